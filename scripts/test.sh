@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the sanitizer configuration and runs every test.
+# Prints how long each phase took, then ctest's summary last.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/env.sh"
+timings=()
+phase() {  # phase NAME COMMAND...
+  local name=$1 start=$SECONDS; shift
+  "$@"
+  timings+=("$name $((SECONDS - start))s")
+}
+phase install bash "$here/install-deps.sh"
+phase configure bash "$here/build.sh" test configure
+phase build bash "$here/build.sh" test build
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$repo_root/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+start=$SECONDS
+set +e
+ctest --test-dir "$repo_root/build/test" --output-on-failure -j "$(nproc)" >"$log" 2>&1
+status=$?
+set -e
+timings+=("test $((SECONDS - start))s")
+# Everything ctest printed up to its summary, then the phase times, then the summary.
+summary_line=$(grep -nE '^[0-9]+% tests passed' "$log" | tail -n1 | cut -d: -f1)
+if [[ -n $summary_line ]]; then
+  head -n $((summary_line - 1)) "$log"
+  echo "Phases: ${timings[*]}"
+  tail -n +"$summary_line" "$log"
+else
+  cat "$log"
+  echo "Phases: ${timings[*]}"
+fi
+exit $status
