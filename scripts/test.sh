@@ -15,11 +15,13 @@ phase configure bash "$here/build.sh" test configure
 phase build bash "$here/build.sh" test build
 
 export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=$(mktemp -d)
+chmod 700 "$XDG_RUNTIME_DIR"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$repo_root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+trap 'rm -rf "$log" "$XDG_RUNTIME_DIR"' EXIT
 start=$SECONDS
 set +e
 ctest --test-dir "$repo_root/build/test" --output-on-failure -j "$(nproc)" >"$log" 2>&1
