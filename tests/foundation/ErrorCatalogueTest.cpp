@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "LogCapture.h"
+#include "TextServicesTestSupport.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/Log.h"
+#include "foundation/Text.h"
 
 // Switches the diagnostic log on for one test, sends its lines to /dev/null and keeps
 // every entry the log hook sees as "TAG|message"; restores the log state afterwards.
@@ -38,3 +39,13 @@ class LogCapture {
     int previousDescriptor_ = 2;
     std::vector<std::string> entries_;
 };
+
+// The characters of a text as bytes (embedded NULs included).
+inline std::string TextBytes(const CText& text) {
+    return text.IsEmpty() ? std::string() : std::string(text.GetText(), text.GetCharacterCount());
+}
+
+// Makes text hold exactly these bytes.
+inline void SetBytes(CText& text, const std::string& bytes) {
+    text.Assign(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
