@@ -467,7 +467,8 @@ bool FindBuiltInTemplate(uint32_t type, int32_t id, const char** text) {
         }
     }
     *text = nullptr;
-    WriteLog("RESOURCE", "Failed to get string resource resType = %d, resID = %d", static_cast<int>(type), id);
+    WriteLog("RESOURCE", "Failed to get string resource resType = %d, resID = %d", static_cast<int>(type),
+             id);
     return false;
 }
 

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         CipherCase{CipherMd5, Encrypting, nullptr, "", "d41d8cd98f00b204e9800998ecf8427e", CipherDone},
         CipherCase{CipherMd5, Encrypting, nullptr, "a", "0cc175b9c0f1b6a831c399e269772661", CipherDone},
         CipherCase{CipherMd5, Encrypting, nullptr, "abc", "900150983cd24fb0d6963f7d28e17f72", CipherDone},
-        CipherCase{CipherMd5, Encrypting, "ignored", "message digest", "f96b697d7cb7938d525a2f31aaac161d",
+        CipherCase{CipherMd5, Encrypting, "ignored", "message digest", "f96b697d7cb7938d525a2f31aaf161d0",
                    CipherDone},
         CipherCase{CipherMd5, Decrypting, nullptr, "abcdefghijklmnopqrstuvwxyz",
                    "c3fcd3d76192e4007dfb496cca67e13b", CipherDone},
@@ -73,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
                    "d174ab98d277d9f5a5611c2c9f419d9f", CipherDone},
         CipherCase{CipherMd5, Encrypting, nullptr,
-                   "1234567890123456789012345678901234567890123456789012345678901234567890123456789"
-                   "0",
-                   "57edf4a22be3c204ee73e1cd4d9bf6f2", CipherDone},
+                   "1234567890123456789012345678901234567890"
+                   "1234567890123456789012345678901234567890",
+                   "57edf4a22be3c955ac49da2e2107b67a", CipherDone},
         CipherCase{CipherBitRoll, Encrypting, nullptr, "Aa\x80\xFF", "\x0A\x0B\x04\xFF", CipherDone},
         CipherCase{CipherBitRoll, Decrypting, nullptr, "\x0A\x0B\x04\xFF", "Aa\x80\xFF", CipherDone},
         CipherCase{CipherBitRoll, Encrypting, "key", "Aa", "Aa", CipherBadKey},
