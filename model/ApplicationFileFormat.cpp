@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/CipherText.h"
 #include "foundation/Text.h"
 #include "model/DiskFile.h"
 #include "model/ModelStatus.h"
@@ -68,4 +69,50 @@ int16_t CSectionMap::Write(TDiskFile& file, uint32_t offset) const {
         entry += kSectionEntrySize;
     }
     return file.WriteRaw(FourCC("smap"), offset, GetSize(), bytes.data());
+}
+
+int16_t WriteTextItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
+                      const CText& text) {
+    if (text.IsEmpty()) return model_status::kOk;
+    uint32_t written = 0;
+    const int16_t status = file.WriteText(tag, position, written, text, true);
+    map.Add(tag, position, written);
+    position += written;
+    return status;
+}
+
+int16_t WriteCipherItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
+                        const CText& text) {
+    if (text.IsEmpty()) return model_status::kOk;
+    CCipherText cipher;
+    cipher = text;
+    cipher.Encrypt(CipherBitRoll, nullptr);
+    return WriteTextItem(file, tag, position, map, cipher);
+}
+
+int16_t WriteLongItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map, int32_t value) {
+    uint32_t written = 0;
+    const int16_t status = file.WriteLong(tag, position, written, value);
+    map.Add(tag, position, written);
+    position += written;
+    return status;
+}
+
+int16_t WriteBytesItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
+                       const std::vector<uint8_t>& bytes) {
+    const auto length = static_cast<uint32_t>(bytes.size());
+    const int16_t status = file.WriteRaw(tag, position, length, bytes.data());
+    map.Add(tag, position, length);
+    position += length;
+    return status;
+}
+
+int16_t ReadCipherItem(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length, CText& text) {
+    CCipherText cipher;
+    const int16_t status = file.ReadText(tag, offset, length, cipher);
+    if (status != model_status::kOk) return status;
+    cipher.Decrypt(CipherBitRoll, nullptr);
+    const char* characters = cipher.GetText() != nullptr ? cipher.GetText() : "";
+    text.Assign(characters, static_cast<uint32_t>(strnlen(characters, cipher.GetCharacterCount())));
+    return status;
 }

@@ -69,6 +69,19 @@ class CSectionMap {
     std::vector<SectionEntry> entries_;
 };
 
+// Item writers: each writes at position, adds its map entry and advances position. A text is written
+// with its NUL, and only when it has at least one character; a cipher text is a text enciphered with the
+// keyless default cipher.
+int16_t WriteTextItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map, const CText& text);
+int16_t WriteCipherItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
+                        const CText& text);
+int16_t WriteLongItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map, int32_t value);
+int16_t WriteBytesItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
+                       const std::vector<uint8_t>& bytes);
+
+// Reads a cipher text item into text: deciphered, then cut at its first NUL. On failure text is unchanged.
+int16_t ReadCipherItem(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length, CText& text);
+
 // Keeps the first failure among a series of writes, so that a save reports it.
 class CWriteStatus {
   public:

@@ -218,34 +218,6 @@ std::vector<uint8_t> TQuerySpecification::AssignmentItem(uint32_t valueSize) con
     return bytes;
 }
 
-int16_t TQuerySpecification::WriteTextItem(TDiskFile& file, uint32_t tag, uint32_t& position,
-                                           CSectionMap& map, const CText& text) {
-    if (text.IsEmpty()) return kOk;
-    uint32_t written = 0;
-    const int16_t status = file.WriteText(tag, position, written, text, true);
-    map.Add(tag, position, written);
-    position += written;
-    return status;
-}
-
-int16_t TQuerySpecification::WriteLongItem(TDiskFile& file, uint32_t tag, uint32_t& position,
-                                           CSectionMap& map, int32_t value) {
-    uint32_t written = 0;
-    const int16_t status = file.WriteLong(tag, position, written, value);
-    map.Add(tag, position, written);
-    position += written;
-    return status;
-}
-
-int16_t TQuerySpecification::WriteBytesItem(TDiskFile& file, uint32_t tag, uint32_t& position,
-                                            CSectionMap& map, const std::vector<uint8_t>& bytes) {
-    const auto length = static_cast<uint32_t>(bytes.size());
-    const int16_t status = file.WriteRaw(tag, position, length, bytes.data());
-    map.Add(tag, position, length);
-    position += length;
-    return status;
-}
-
 std::unique_ptr<IDataSource> TQuerySpecification::CreateDataSource(TRequestContext*) {
     return nullptr;
 }

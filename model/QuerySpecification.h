@@ -145,15 +145,6 @@ class TQuerySpecification {
 
     void AddToSizeEstimate(uint64_t bytes);
 
-    // Item writers for WriteItems: each writes at position, adds its map entry and advances position.
-    // A text is written with its NUL, and only when it has at least one character.
-    static int16_t WriteTextItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
-                                 const CText& text);
-    static int16_t WriteLongItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
-                                 int32_t value);
-    static int16_t WriteBytesItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
-                                  const std::vector<uint8_t>& bytes);
-
   private:
     int16_t ReadAssignments(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length);
     std::vector<uint8_t> AssignmentItem(uint32_t valueSize) const;
