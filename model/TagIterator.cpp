@@ -181,8 +181,8 @@ bool CTagIterator::Next() {
     if (position_ < 0 || static_cast<uint32_t>(position_) >= sourceLength_) return false;
 
     const char* tag = textStart_ + position_;
-    while (*tag != '\0' && !StartsTag(tag)) ++tag;
-    if (*tag == '\0') return false;
+    while ((tag = std::strpbrk(tag, "<@")) != nullptr && !StartsTag(tag)) ++tag;
+    if (tag == nullptr) return false;
 
     // Split into local arrays first, so that a tag that cannot be split leaves the current one intact.
     int32_t count = kMaxTagWords;
