@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view KindPrefixes[] = {"case:", "datetime:", "misc:", "num:", "tel:", "text:"};
 
 struct NamedFormat {
-    std::string_view name;
+    const char* name;
     const char* definition;
 };
 
@@ -38,23 +38,18 @@ constexpr size_t MaximumGroups = 15;
 constexpr uint8_t RepeatGroup = 0;
 constexpr uint8_t NoFurtherGrouping = 127;
 
-int CompareNoCase(std::string_view a, std::string_view b) {
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-        unsigned char x = AsciiToLower(a[i]);
-        unsigned char y = AsciiToLower(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+bool EqualNoCase(const std::string& text, const char* other) {
+    return AsciiCompareNoCase(text.c_str(), other) == 0;
 }
 
-bool BeginsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
+bool BeginsWithNoCase(const std::string& text, std::string_view prefix) {
+    return AsciiCompareNoCaseN(text.c_str(), prefix.data(), prefix.size()) == 0;
 }
 
 std::optional<std::string> ExpandNamedFormat(const char* text) {
     if (text == nullptr) return std::nullopt;
     for (const NamedFormat& named : NamedFormats) {
-        int order = CompareNoCase(text, named.name);
+        int order = AsciiCompareNoCase(text, named.name);
         if (order == 0) return std::string(named.definition);
         if (order < 0) break;
     }
@@ -116,8 +111,8 @@ TFormatter::~TFormatter() = default;
 bool TFormatter::Accepts(Kind kind, const std::string& options) {
     switch (kind) {
         case Case:
-            return CompareNoCase(options, "upper") == 0 || CompareNoCase(options, "lower") == 0 ||
-                   CompareNoCase(options, "word") == 0;
+            return EqualNoCase(options, "upper") || EqualNoCase(options, "lower") ||
+                   EqualNoCase(options, "word");
         case DateTime:
             return inputFormat_ && BeginsWithNoCase(*inputFormat_, KindPrefixes[DateTime]);
         case Num:
@@ -125,15 +120,15 @@ bool TFormatter::Accepts(Kind kind, const std::string& options) {
             return layout_ != nullptr;
         case Tel: {
             if (!BeginsWithNoCase(options, "us-") && !BeginsWithNoCase(options, "ca-")) return false;
-            std::string_view style = std::string_view(options).substr(3);
-            const std::pair<std::string_view, TelephoneStyle> styles[] = {
+            std::string style = options.substr(3);
+            const std::pair<const char*, TelephoneStyle> styles[] = {
                 {"short", TelephoneStyle::Short},
                 {"long", TelephoneStyle::Long},
                 {"intl", TelephoneStyle::International},
                 {"hyphen", TelephoneStyle::Hyphen},
             };
             for (const auto& [name, value] : styles) {
-                if (CompareNoCase(style, name) == 0) telephoneStyle_ = value;
+                if (EqualNoCase(style, name)) telephoneStyle_ = value;
             }
             return telephoneStyle_ != TelephoneStyle::None;
         }

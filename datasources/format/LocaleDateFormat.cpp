@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "datasources/format/TextView.h"
 #include "foundation/DateTime.h"
 #include "foundation/Text.h"
 
@@ -25,10 +26,6 @@ struct PictureTime {
 
 constexpr int32_t FirstRenderedYear = 1601;
 constexpr int32_t LastRenderedYear = 9999;
-
-std::string TextOf(const CText& text) {
-    return std::string(text.GetText() ? text.GetText() : "", text.GetCharacterCount());
-}
 
 // Quotes the literal runs of a strftime format or date text: a quote opens before a character that is
 // neither '%' nor a blank and does not follow a '%', and closes before the next blank or '%'. A quote
@@ -202,7 +199,7 @@ bool RenderWithLocale(const struct tm& time, CText& picture, std::string& text,
             picture.ReplaceAllCase("%v", shortDate->c_str());
         }
     }
-    std::optional<std::string> date = RenderDate(TextOf(picture), t, names);
+    std::optional<std::string> date = RenderDate(ViewOf(picture), t, names);
     if (!date) return false;
     ConvertToTimePicture(date->c_str(), picture);
     if (picture.Find("%V", 0, true) >= 0) {
@@ -210,7 +207,7 @@ bool RenderWithLocale(const struct tm& time, CText& picture, std::string& text,
             picture.ReplaceAllCase("%V", defaultTime->c_str());
         }
     }
-    std::optional<std::string> rendered = RenderTime(TextOf(picture), t, names);
+    std::optional<std::string> rendered = RenderTime(ViewOf(picture), t, names);
     if (!rendered) return false;
     text = std::move(*rendered);
     return true;
@@ -251,9 +248,9 @@ LocaleDateNames LocaleDateNames::FromLocale(const char* name) {
     std::string amPmTime = info(T_FMT_AMPM);
     CText picture;
     ConvertToDatePicture(ExpandComposites(info(D_FMT), amPmTime).c_str(), picture);
-    names.shortDatePicture = TextOf(picture);
+    names.shortDatePicture = ViewOf(picture);
     ConvertToTimePicture(ExpandComposites(info(T_FMT), amPmTime).c_str(), picture);
-    names.timePicture = TextOf(picture);
+    names.timePicture = ViewOf(picture);
     freelocale(locale);
     return names;
 }

@@ -74,12 +74,14 @@ class Variable {
         if (attributes_) attributes_->AssignFrom(*source);
     }
 
-  private:
+    // The text with its ASCII letters lower-cased; null gives the empty text.
     static std::string LowerCased(const char* text) {
         std::string lowered = text ? text : "";
         for (char& c : lowered) c = static_cast<char>(LowerCaseTable[static_cast<unsigned char>(c)]);
         return lowered;
     }
+
+  private:
     static int32_t CopyCut(const std::string& text, char* buffer, uint32_t size) {
         if (buffer == nullptr || size == 0) return 1;
         size_t count = std::min<size_t>(text.size(), size - 1);
