@@ -1,0 +1,174 @@
+#pragma once
+// Run-time variables as the model and the engine see them: the abstract Variable with its Scalar and Array
+// kinds (the variable store of the data sources makes the objects), and the request context's resolving of
+// internal variable references that the CALC evaluator asks for.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "foundation/Text.h"
+#include "foundation/VariableAttributes.h"
+
+class CText;
+class VariableStore;
+
+// A named run-time variable of one user reference. Names and user references are kept lower-cased (ASCII
+// letters only), so they compare without regard to case.
+class Variable {
+  public:
+    Variable(const char* name, const char* userReference, VariableStore* store)
+        : name_(LowerCased(name)), userReference_(LowerCased(userReference)), store_(store) {}
+    Variable(const Variable& other)
+        : name_(other.name_),
+          userReference_(other.userReference_),
+          store_(other.store_),
+          serial_(other.serial_),
+          attributes_(other.attributes_ ? other.attributes_->Clone() : nullptr) {}
+    Variable& operator=(const Variable&) = delete;
+    virtual ~Variable() = default;
+
+    // 0 for Variable, 1 for a scalar, 2 for an array.
+    virtual int32_t GetKind() const { return 0; }
+
+    // Copy the name (user reference) cut to size - 1 characters and terminated; 1.
+    virtual int32_t GetName(char* buffer, uint32_t size) const { return CopyCut(name_, buffer, size); }
+    virtual int32_t GetUserReference(char* buffer, uint32_t size) const {
+        return CopyCut(userReference_, buffer, size);
+    }
+    // Prints the variable to standard output.
+    virtual void Dump() const = 0;
+    virtual int32_t SetName(const char* name) {
+        name_ = LowerCased(name);
+        return 1;
+    }
+    virtual int32_t SetUserReference(const char* userReference) {
+        userReference_ = LowerCased(userReference);
+        return 1;
+    }
+
+    const std::string& Name() const { return name_; }
+    const std::string& UserReference() const { return userReference_; }
+
+    // The store the variable belongs to; not owned.
+    VariableStore* GetStore() const { return store_; }
+    void SetStore(VariableStore* store) { store_ = store; }
+
+    // Stamp set by the store on every variable it stores or changes.
+    int32_t GetSerial() const { return serial_; }
+    void SetSerial(int32_t serial) { serial_ = serial; }
+
+    // The variable's attribute record (a cookie's expiry, path, ...), or null.
+    const VariableAttributes* GetAttributes() const { return attributes_.get(); }
+    void SetAttributes(std::unique_ptr<VariableAttributes> attributes) {
+        attributes_ = std::move(attributes);
+    }
+    // Takes a record of the other's kind assigned from the other's (none when the other has none).
+    void TakeAttributesOf(const Variable& other) {
+        const VariableAttributes* source = other.GetAttributes();
+        if (source == attributes_.get()) return;
+        attributes_ = source ? source->CreateNew() : nullptr;
+        if (attributes_) attributes_->AssignFrom(*source);
+    }
+
+  private:
+    static std::string LowerCased(const char* text) {
+        std::string lowered = text ? text : "";
+        for (char& c : lowered) c = static_cast<char>(LowerCaseTable[static_cast<unsigned char>(c)]);
+        return lowered;
+    }
+    static int32_t CopyCut(const std::string& text, char* buffer, uint32_t size) {
+        if (buffer == nullptr || size == 0) return 1;
+        size_t count = std::min<size_t>(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), count);
+        buffer[count] = '\0';
+        return 1;
+    }
+
+    std::string name_;
+    std::string userReference_;
+    VariableStore* store_;
+    int32_t serial_ = 0;
+    std::unique_ptr<VariableAttributes> attributes_;
+};
+
+class Array;
+
+// A variable holding one value of any bytes.
+class Scalar : public Variable {
+  public:
+    using Variable::Variable;
+    int32_t GetKind() const override { return 1; }
+
+    // The value bytes (followed by a NUL that is not part of the value); null when empty.
+    virtual const char* GetData() const = 0;
+    virtual uint32_t GetLength() const = 0;
+    // The value becomes the other's value; 1.
+    virtual int32_t AssignFrom(const Scalar& other) = 0;
+    // The value becomes the cell's value (empty when the cell lies outside the array); 1.
+    virtual int32_t AssignFromCell(int32_t row, int32_t column, const Array& array) = 0;
+    // The value becomes a copy of the bytes; null or a length of 0 empties it; 1.
+    virtual int32_t SetValue(const char* bytes, uint32_t length) = 0;
+};
+
+// A variable holding rows x columns values plus a row of column names (row 0) and a column of row names
+// (column 0): (rows + 1) x (columns + 1) cells indexed from 0.
+class Array : public Variable {
+  public:
+    Array(const char* name, const char* userReference, VariableStore* store, uint32_t rows, uint32_t columns)
+        : Variable(name, userReference, store), rows_(rows), columns_(columns) {}
+    int32_t GetKind() const override { return 2; }
+
+    uint32_t GetRows() const { return rows_; }
+    uint32_t GetColumns() const { return columns_; }
+
+    // The cell's bytes (followed by a NUL that is not part of the value); null when empty or outside.
+    virtual const char* GetCellData(int32_t row, int32_t column) const = 0;
+    // The cell's length; 0 when outside.
+    virtual uint32_t GetCellLength(int32_t row, int32_t column) const = 0;
+    // Copies a column (row 0, column >= 0), a row (column 0, row >= 0) or, with both -1, every cell of
+    // source; 1, or 3 when the shapes do not fit.
+    virtual int32_t AssignFrom(const Array& source, int32_t row, int32_t column) = 0;
+    // 1, or 3 when the cell lies outside.
+    virtual int32_t SetCellFromScalar(int32_t row, int32_t column, const Scalar& scalar) = 0;
+    virtual int32_t SetCell(int32_t row, int32_t column, const char* bytes, uint32_t length) = 0;
+    virtual int32_t AppendRow() {
+        ++rows_;
+        return 1;
+    }
+    virtual int32_t AppendColumn() {
+        ++columns_;
+        return 1;
+    }
+    // Makes the storage (rows + 1) x (columns + 1), keeping the cells that still fit.
+    virtual void ResizeStorage() = 0;
+
+    bool IsInside(int32_t row, int32_t column) const {
+        return row >= 0 && column >= 0 && static_cast<uint32_t>(row) <= rows_ &&
+               static_cast<uint32_t>(column) <= columns_;
+    }
+
+  protected:
+    void SetDimensions(uint32_t rows, uint32_t columns) {
+        rows_ = rows;
+        columns_ = columns;
+    }
+
+  private:
+    uint32_t rows_;
+    uint32_t columns_;
+};
+
+// What the CALC evaluator needs of a request context beyond TRequestContext: the server's engine implements
+// it on its request context, and the evaluator finds it there.
+class IVariableReferences {
+  public:
+    virtual ~IVariableReferences() = default;
+
+    // The variable that an internal variable-reference tag ("<@_" up to its ">") names, as a working copy
+    // from the server's variable stores; null when there is none.
+    virtual std::unique_ptr<Variable> ResolveVariableReference(const CText& reference) = 0;
+};
