@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "foundation/DateParsers.h"
 #include "foundation/DateTime.h"
 #include "foundation/Log.h"
 #include "model/FourCC.h"
@@ -687,7 +688,7 @@ bool TODBCDataSource::BindParameter(CText& value, uint32_t typeCode) {
 void TODBCDataSource::MakeLiteral(CText& value, const CText& format, const char* pattern) {
     if (value.IsEmpty() || format.IsEmpty()) return;
     struct tm time = {};
-    strptime(value.GetText(), format.GetText(), &time);
+    ParseDateTimeByFormat(value.GetText(), format.GetText(), time);
     FormatTime(value, pattern, time);
 }
 
