@@ -58,6 +58,14 @@ void AppendAttribute(std::string& connect, const char* key, const char* value) {
     connect.append("};");
 }
 
+// At most limit characters of a NUL-terminated text into a field, terminated.
+template <size_t N>
+void CopyCut(char (&field)[N], const char* text, size_t limit) {
+    size_t n = strnlen(text, std::min(limit, N - 1));
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
 bool EqualNoCase(const char* a, const char* b) {
     return CText(a).Equal(CText(b));
 }
@@ -742,8 +750,8 @@ bool TODBCDataSource::ReadError(SQLHSTMT statement, TErrorRecord& record) {
     record = TErrorRecord{};
     record.errorClass = 3;
     record.errorNumber = native;
-    std::strncpy(record.message, reinterpret_cast<char*>(message), 254);
-    std::strncpy(record.detail, reinterpret_cast<char*>(state), sizeof record.detail - 1);
+    CopyCut(record.message, reinterpret_cast<char*>(message), 254);
+    CopyCut(record.detail, reinterpret_cast<char*>(state), sizeof record.detail - 1);
     return true;
 }
 

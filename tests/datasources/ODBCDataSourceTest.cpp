@@ -217,6 +217,20 @@ TEST(ODBCDataSource, PasswordsCompareExactly) {
     first->DisconnectCounted(1);
 }
 
+TEST(ODBCDataSource, LostConnectionDisconnectsWhenItsErrorIsRead) {
+    auto source = OpenDataSource(PostgresDatabase());
+    uint32_t before = ODBCConnectionPool->GetCount();
+    source->Execute("SELECT pg_terminate_backend(pg_backend_pid())");
+    EXPECT_EQ(source->Execute("SELECT 1"), -101);
+    std::string states;
+    TErrorRecord record;
+    while (source->IsConnected() && source->NextErrorRecord(record) == 0)
+        states += std::string(record.detail) + " ";
+    EXPECT_NE(states.find("08S01"), std::string::npos) << states;
+    EXPECT_FALSE(source->IsConnected());
+    EXPECT_EQ(ODBCConnectionPool->GetCount(), before - 1);
+}
+
 TEST(ODBCDataSource, UnknownDataSourceIsNotConnected) {
     auto source = OpenDataSource({"none", "NoSuchSource", "", ""}, false);
     EXPECT_EQ(source->ConnectWithRetries(2, 0), -110);
