@@ -478,15 +478,12 @@ int16_t TODBCDataSource::GetColumnData(char* buffer, uint32_t size, int32_t& len
             decimal = true;
             break;
         case SQL_DATE:
-        case SQL_TYPE_DATE:
             cType = SQL_C_DATE;
             break;
         case SQL_TIME:
-        case SQL_TYPE_TIME:
             cType = SQL_C_TIME;
             break;
         case SQL_TIMESTAMP:
-        case SQL_TYPE_TIMESTAMP:
             cType = SQL_C_TIMESTAMP;
             break;
         default:

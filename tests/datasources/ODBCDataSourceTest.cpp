@@ -71,6 +71,27 @@ TEST_P(ODBCDataSourceTest, ReadsCellsOfTheFetchedRows) {
     EXPECT_EQ(source->FindColumnIndex(nullptr, nullptr, "id"), 2);
 }
 
+TEST_P(ODBCDataSourceTest, CountsMatchingRows) {
+    EXPECT_EQ(source->ExecuteCount("SELECT COUNT(*) FROM people WHERE id > 1"), 0);
+    EXPECT_EQ(source->GetCount(), 3);
+    EXPECT_EQ(source->ExecuteCount("SELECT name FROM people WHERE id = 2"), -101) << "a NULL is no count";
+    EXPECT_EQ(source->GetCount(), -1);
+}
+
+TEST_P(ODBCDataSourceTest, BoundParametersReplaceTheirValues) {
+    ParameterBindingSwitch = true;
+    CText name("Cy"), empty;
+    EXPECT_TRUE(source->BindParameter(name, FourCC("vcha")));
+    EXPECT_FALSE(source->BindParameter(empty, FourCC("vcha")));
+    EXPECT_STREQ(name.GetText(), "?");
+    std::string statement = std::string("SELECT id FROM people WHERE name = ") + name.GetText();
+    EXPECT_EQ(Query(*source, statement.c_str()), "id|3");
+    ParameterBindingSwitch = false;
+    CText kept("Di");
+    EXPECT_FALSE(source->BindParameter(kept, FourCC("vcha")));
+    EXPECT_STREQ(kept.GetText(), "Di");
+}
+
 TEST_P(ODBCDataSourceTest, EmptyResultLeavesTheArrayEmpty) {
     ASSERT_EQ(source->Execute("SELECT id FROM people WHERE id > 10"), 0);
     FetchTarget target(*source);
