@@ -71,6 +71,13 @@ TEST_P(ODBCDataSourceTest, ReadsCellsOfTheFetchedRows) {
     EXPECT_EQ(source->FindColumnIndex(nullptr, nullptr, "id"), 2);
 }
 
+TEST_P(ODBCDataSourceTest, ValuesComeBackAsStoredBytesCutToTheItemBuffer) {
+    ASSERT_EQ(source->Execute("INSERT INTO people VALUES (5, 'caf\xe9 cr\xe8me', NULL)"), 0);
+    EXPECT_EQ(Query(*source, "SELECT name FROM people WHERE id = 5"), "name|caf\xe9 cr\xe8me");
+    ASSERT_EQ(source->SetItemBufferSize(6), 0);
+    EXPECT_EQ(Query(*source, "SELECT name, id FROM people WHERE id = 5"), "name,id|caf\xe9 ,5");
+}
+
 TEST_P(ODBCDataSourceTest, CountsMatchingRows) {
     EXPECT_EQ(source->ExecuteCount("SELECT COUNT(*) FROM people WHERE id > 1"), 0);
     EXPECT_EQ(source->GetCount(), 3);

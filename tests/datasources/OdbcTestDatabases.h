@@ -50,7 +50,8 @@ inline const std::string& OdbcTestFolder() {
             << "NoCreat=1\n\n";
         ini << "[VessaPostgres]\nDriver=" << postgres << "\nServername=" << EnvironmentValue("VESSA_PG_HOST")
             << "\nPort=" << EnvironmentValue("VESSA_PG_PORT")
-            << "\nDatabase=" << EnvironmentValue("VESSA_PG_DATABASE") << "\n";
+            << "\nDatabase=" << EnvironmentValue("VESSA_PG_DATABASE")
+            << "\nConnSettings=SET client_encoding TO 'SQL_ASCII'\n";
         ini.close();
         setenv("ODBCSYSINI", path.c_str(), 1);
         setenv("ODBCINI", (path + "/odbc.ini").c_str(), 1);
