@@ -1,7 +1,6 @@
 #include "datasources/odbc/ODBCDataSource.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -279,7 +278,9 @@ int16_t TODBCDataSource::Disconnect(int32_t) {
     TODBCPoolEntry* entry = FindPoolEntry();
     if (connectionLifetime_ != 0 && entry == nullptr) return Success;
     if (transaction_.IsOpen()) {
+        // A rollback that finds the connection lost has disconnected already.
         EndTransaction(false);
+        if (connection_ == SQL_NULL_HDBC) return Success;
         entry = FindPoolEntry();
     }
     DropStatements();
