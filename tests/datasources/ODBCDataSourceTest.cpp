@@ -259,6 +259,17 @@ TEST(ODBCDataSource, LostConnectionDisconnectsWhenItsErrorIsRead) {
     EXPECT_EQ(ODBCConnectionPool->GetCount(), before - 1);
 }
 
+TEST(ODBCDataSource, StatementsStopAtTheQueryTimeOut) {
+    SetQueryTimeout(1);
+    auto source = OpenDataSource(PostgresDatabase());
+    SetQueryTimeout(600);
+    EXPECT_EQ(source->Execute("SELECT pg_sleep(5)"), -101);
+    TErrorRecord record;
+    ASSERT_EQ(source->NextErrorRecord(record), 0);
+    EXPECT_STREQ(record.detail, "57014") << record.message;  // cancelled by the time-out
+    source->DisconnectCounted(1);
+}
+
 TEST(ODBCDataSource, UnknownDataSourceIsNotConnected) {
     auto source = OpenDataSource({"none", "NoSuchSource", "", ""}, false);
     EXPECT_EQ(source->ConnectWithRetries(2, 0), -110);
