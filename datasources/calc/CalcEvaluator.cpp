@@ -13,6 +13,7 @@
 #include "datasources/calc/CalcOperandMarker.h"
 #include "datasources/calc/CalcText.h"
 #include "datasources/format/DecimalText.h"
+#include "datasources/format/TextView.h"
 #include "foundation/Ascii.h"
 #include "foundation/Text.h"
 #include "model/runtime/RequestContext.h"
@@ -64,10 +65,6 @@ int32_t ToInt32(double value) {
     return static_cast<int32_t>(limited);
 }
 
-std::string CopyOf(const CText& text) {
-    return std::string(text.GetText() ? text.GetText() : "", text.GetCharacterCount());
-}
-
 }  // namespace
 
 TCalcEvaluator::TCalcEvaluator(TRequestContext* context, const CText& decimal, const CText& currency,
@@ -81,7 +78,7 @@ TCalcEvaluator::TCalcEvaluator(TRequestContext* context, const CText& precision,
     : context_(context) {
     Configure(decimal, currency, thousands);
     // Read as atoi does: blanks, a sign and the digits that follow.
-    std::string text = CopyOf(precision);
+    std::string text(ViewOf(precision));
     size_t i = text.find_first_not_of(" \t\n\v\f\r");
     if (i == std::string::npos) return;
     bool negative = text[i] == '-';
@@ -98,7 +95,7 @@ TCalcEvaluator::~TCalcEvaluator() = default;
 void TCalcEvaluator::Configure(const CText& decimal, const CText& currency, const CText& thousands) {
     if (!decimal.IsEmpty()) decimal_ = decimal.GetText()[0];
     if (!thousands.IsEmpty()) thousands_ = thousands.GetText()[0];
-    currency_ = CopyOf(currency);
+    currency_ = ViewOf(currency);
 }
 
 int32_t TCalcEvaluator::Evaluate(CText& expression) {
@@ -109,7 +106,7 @@ int32_t TCalcEvaluator::Evaluate(CText& expression) {
     variables_['P' - 'A'] = std::numbers::pi;
     variables_['Q' - 'A'] = std::numbers::sqrt2;
     error_ = 0;
-    StartScan(CopyOf(expression));
+    StartScan(std::string(ViewOf(expression)));
     double value = StatementList();
     if (error_ == 0) {
         std::string result = FormatResult(value);

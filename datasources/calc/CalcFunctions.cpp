@@ -4,6 +4,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <string>
 
 #include "foundation/Ascii.h"
 
@@ -95,22 +96,16 @@ constexpr std::array<CalcFunction, 31> Functions{{
     {"var", C::List, 0, nullptr, 0, 0},
 }};
 
-int CompareNoCase(std::string_view a, std::string_view b) {
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-        char x = AsciiToLower(a[i]);
-        char y = AsciiToLower(b[i]);
-        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 }  // namespace
 
 const CalcFunction* FindCalcFunction(std::string_view word) {
-    auto found = std::lower_bound(
-        Functions.begin(), Functions.end(), word,
-        [](const CalcFunction& f, std::string_view w) { return CompareNoCase(f.name, w) < 0; });
-    return found != Functions.end() && CompareNoCase(found->name, word) == 0 ? &*found : nullptr;
+    std::string name(word);
+    auto found = std::lower_bound(Functions.begin(), Functions.end(), name,
+                                  [](const CalcFunction& f, const std::string& n) {
+                                      return AsciiCompareNoCase(f.name.data(), n.c_str()) < 0;
+                                  });
+    return found != Functions.end() && AsciiCompareNoCase(found->name.data(), name.c_str()) == 0 ? &*found
+                                                                                                 : nullptr;
 }
 
 double ApplyListFunction(const CalcFunction& function, const std::vector<double>& values) {

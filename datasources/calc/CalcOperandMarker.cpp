@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "datasources/format/TextView.h"
 #include "foundation/Ascii.h"
 #include "foundation/Text.h"
 
@@ -209,6 +210,6 @@ class OperandMarker {
 
 void MarkCalcOperands(CText& text) {
     if (text.GetCharacterCount() < 1) return;
-    std::string marked = OperandMarker(std::string_view(text.GetText(), text.GetCharacterCount())).Run();
+    std::string marked = OperandMarker(ViewOf(text)).Run();
     text.Assign(marked.data(), static_cast<uint32_t>(marked.size()));
 }

@@ -7,6 +7,7 @@
 #include "datasources/calc/CalcOperandMarker.h"
 #include "datasources/calc/CalcText.h"
 #include "datasources/format/DecimalText.h"
+#include "datasources/format/TextView.h"
 #include "foundation/Ascii.h"
 #include "foundation/Text.h"
 #include "model/runtime/RequestContext.h"
@@ -317,9 +318,7 @@ bool TCalcEvaluator::CellNumber(const Array& array, uint32_t row, uint32_t colum
 }
 
 int32_t TCalcEvaluator::CompareValues(const CText& first, const CText& second) {
-    return CompareValues(
-        std::string_view(first.GetText() ? first.GetText() : "", first.GetCharacterCount()),
-        std::string_view(second.GetText() ? second.GetText() : "", second.GetCharacterCount()));
+    return CompareValues(ViewOf(first), ViewOf(second));
 }
 
 int32_t TCalcEvaluator::CompareValues(std::string_view first, std::string_view second) {
@@ -333,7 +332,7 @@ int32_t TCalcEvaluator::CompareValues(std::string_view first, std::string_view s
 }
 
 int32_t TCalcEvaluator::IsPlainNumber(const CText& text) {
-    StartScan(std::string(text.GetText() ? text.GetText() : "", text.GetCharacterCount()));
+    StartScan(std::string(ViewOf(text)));
     int32_t savedError = error_;
     Scanned scanned = Next();
     if (scanned.token == Plus || scanned.token == Minus) scanned = Next();

@@ -10,11 +10,11 @@
 namespace {
 
 std::string ToChars(double value, std::chars_format format, int precision) {
-    // Large enough for any double in fixed notation with the precisions used here.
-    char buffer[400];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
-    if (error != std::errc()) return std::string();
-    return std::string(buffer, end);
+    // Room for the 309 integer digits of the largest double, a sign, a point and the decimals.
+    std::string text(320 + static_cast<size_t>(precision), '\0');
+    auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value, format, precision);
+    text.resize(error == std::errc() ? end - text.data() : 0);
+    return text;
 }
 
 // Whether an out-of-range decimal text (without sign) overflows rather than underflows: its first
@@ -40,14 +40,7 @@ bool Overflows(std::string_view text) {
 }  // namespace
 
 std::string FormatFixed(double value, int decimals) {
-    if (!std::isfinite(value)) return FormatGeneral(value, 1);
-    if (std::fabs(value) < 1e300) return ToChars(value, std::chars_format::fixed, decimals);
-    // Beyond the local buffer: let the library size the text.
-    std::string text(1024 + decimals, '\0');
-    auto [end, error] =
-        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
-    text.resize(error == std::errc() ? end - text.data() : 0);
-    return text;
+    return ToChars(value, std::chars_format::fixed, decimals);
 }
 
 std::string FormatGeneral(double value, int significantDigits) {

@@ -12,14 +12,6 @@ const char* OrEmpty(const char* text) {
     return text ? text : "";
 }
 
-// A name or user reference as the tables hold it: cut, then lower-cased.
-std::string Key(const char* text) {
-    std::string key = OrEmpty(text);
-    if (key.size() > MaximumNameLength) key.resize(MaximumNameLength);
-    for (char& c : key) c = static_cast<char>(LowerCaseTable[static_cast<unsigned char>(c)]);
-    return key;
-}
-
 void ShareInto(Scalar& scalar, const CellRef& value) {
     if (auto heap = dynamic_cast<ScalarHeap*>(&scalar)) {
         heap->SetValueRef(value);
@@ -42,11 +34,11 @@ uint32_t VariableHeapStore::Now() const {
 }
 
 VariableHeapStore::UserEntry* VariableHeapStore::FindUser(const char* userReference) {
-    return users_.Find(Key(userReference));
+    return users_.Find(NameKey(userReference));
 }
 
 VariableHeapStore::UserEntry* VariableHeapStore::FindOrCreateUser(const char* userReference) {
-    std::string key = Key(userReference);
+    std::string key = NameKey(userReference);
     if (UserEntry* user = users_.Find(key)) return user;
     auto entry = std::make_unique<UserEntry>();
     entry->key = key;
@@ -59,7 +51,7 @@ VariableHeapStore::UserEntry* VariableHeapStore::FindOrCreateUser(const char* us
 Variable* VariableHeapStore::FindStoredVariable(const std::string& name, const char* userReference) {
     UserEntry* user = FindUser(userReference);
     if (user == nullptr) return nullptr;
-    VariableEntry* entry = user->variables.Find(Key(name.c_str()));
+    VariableEntry* entry = user->variables.Find(NameKey(name.c_str()));
     if (entry == nullptr) return nullptr;
     user->lastAccess = Now();
     return entry->stored.get();
@@ -75,8 +67,8 @@ std::unique_ptr<Variable> VariableHeapStore::MakeStoredCopy(const Variable& obje
     } else {
         return nullptr;
     }
-    stored->SetName(Key(name.c_str()).c_str());
-    stored->SetUserReference(Key(userReference).c_str());
+    stored->SetName(NameKey(name.c_str()).c_str());
+    stored->SetUserReference(NameKey(userReference).c_str());
     stored->SetStore(this);
     return stored;
 }
@@ -315,7 +307,7 @@ int32_t VariableHeapStore::Grow(Variable* copy, int32_t (Array::*append)()) {
 int32_t VariableHeapStore::DeleteVariable(const char* name, const char* userReference) {
     UserEntry* user = FindUser(userReference);
     if (user == nullptr) return 0;
-    return user->variables.Remove(Key(name)) ? 1 : 0;
+    return user->variables.Remove(NameKey(name)) ? 1 : 0;
 }
 
 void VariableHeapStore::RemoveUser(const std::string& key, const char* userReference) {
@@ -325,7 +317,7 @@ void VariableHeapStore::RemoveUser(const std::string& key, const char* userRefer
 
 int32_t VariableHeapStore::DeleteUserReference(const char* userReference) {
     if (userReference == nullptr) return 0;
-    std::string key = Key(userReference);
+    std::string key = NameKey(userReference);
     if (users_.Find(key) == nullptr) return 0;
     RemoveUser(key, userReference);
     return 1;

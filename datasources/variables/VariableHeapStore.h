@@ -9,7 +9,7 @@
 
 #include "datasources/variables/LookupTable.h"
 #include "datasources/variables/VariableName.h"
-#include "datasources/variables/VariableStore.h"
+#include "model/runtime/VariableServices.h"
 
 class ArrayHeap;
 

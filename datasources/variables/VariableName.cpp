@@ -5,6 +5,7 @@
 
 #include "datasources/variables/ArrayHeap.h"
 #include "foundation/Ascii.h"
+#include "model/runtime/VariableServices.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ int32_t ResolvePart(const std::string& part, const Array* array, bool isRow) {
 }
 
 }  // namespace
+
+std::string NameKey(const char* text) {
+    return Variable::LowerCased(Cut(text ? text : "").c_str());
+}
 
 SplitName SplitVariableName(const char* text) {
     std::string whole = text ? text : "";

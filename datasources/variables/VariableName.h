@@ -10,6 +10,9 @@ class Array;
 // Names and user references are cut to this many characters before use.
 inline constexpr size_t MaximumNameLength = 39;
 
+// A name or user reference as the store's tables hold it: cut, then lower-cased.
+std::string NameKey(const char* text);
+
 struct SplitName {
     std::string name;   // before the first '['
     std::string index;  // between that '[' and the first ']' after it; empty without an index

@@ -16,8 +16,8 @@ class VariableStoreTest : public ::testing::Test {
                                    {"r3", "plum", "3", "30"}};
         for (int i = 0; i < 4; ++i) {
             for (int j = 0; j < 4; ++j) {
-                if (*cells[i][j])
-                    ASSERT_EQ(1, store.SetArrayCell(copy.get(), i, j, cells[i][j], strlen(cells[i][j])));
+                if (*cells[i][j] == '\0') continue;
+                ASSERT_EQ(1, store.SetArrayCell(copy.get(), i, j, cells[i][j], strlen(cells[i][j])));
             }
         }
     }
