@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "datasources/variables/VariableStore.h"
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
 #include "model/runtime/RequestContext.h"

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "datasources/format/LocaleDateFormat.h"
 #include "foundation/DateParsers.h"
 #include "foundation/DateTime.h"
 #include "foundation/Log.h"
@@ -80,10 +81,27 @@ std::string EscapePattern(const char* name, const std::string& escape) {
     return pattern;
 }
 
-void FormatTime(CText& out, const char* format, struct tm& time) {
-    char text[256];
-    size_t n = std::strftime(text, sizeof text, format, &time);
-    out.Assign(text, static_cast<uint32_t>(n));
+// strftime in the "C" locale, at most 255 characters.
+void FormatTime(CText& out, const char* format, const struct tm& time) {
+    std::string text;
+    FormatTimeInCLocale(format, time, text);
+    out.Assign(text.data(), static_cast<uint32_t>(std::min<size_t>(text.size(), 255)));
+}
+
+// A date written with format: years from 1901 to 1969 and from 2036 on through the locale pictures, the
+// others through strftime; a date the pictures cannot render is written as its time of day.
+void FormatDate(const CText& format, const struct tm& time, std::string& text) {
+    int32_t year = time.tm_year;
+    if ((year > 0 && year < 70) || year > 135) {
+        struct tm fullYear = time;
+        fullYear.tm_year += 1900;
+        CText picture;
+        ConvertToDatePicture(format.GetText(), picture);
+        if (RenderWithLocale(fullYear, picture, text)) return;
+        FormatTimeInCLocale("%H:%M:%S", time, text);
+        return;
+    }
+    FormatTimeInCLocale(format.GetText(), time, text);
 }
 
 // Fills day of week and day of year from the date through the foundation's date-time value.
@@ -537,26 +555,32 @@ int32_t TODBCDataSource::FormatTimeValue(SQLSMALLINT cType, const TIMESTAMP_STRU
     CText format;
     struct tm time = {};
     time.tm_isdst = -1;
+    std::string text;
     if (cType == SQL_C_TIME) {
         // The driver's time of day on today's date.
-        const auto* clock = reinterpret_cast<const TIME_STRUCT*>(&stamp);
+        TIME_STRUCT clock;
+        std::memcpy(&clock, &stamp, sizeof clock);
         std::time_t now = std::time(nullptr);
         localtime_r(&now, &time);
-        time.tm_hour = clock->hour, time.tm_min = clock->minute, time.tm_sec = clock->second;
+        time.tm_hour = clock.hour, time.tm_min = clock.minute, time.tm_sec = clock.second;
         if (context != nullptr) context->GetTimeFormat(format);
         if (format.IsEmpty()) format = context != nullptr ? "%X" : "%H:%M:%S";
+        FormatTimeInCLocale(format.GetText(), time, text);
     } else {
-        const auto* date = reinterpret_cast<const DATE_STRUCT*>(&stamp);
-        time.tm_year = date->year - 1900, time.tm_mon = date->month - 1, time.tm_mday = date->day;
+        time.tm_year = stamp.year - 1900, time.tm_mon = stamp.month - 1, time.tm_mday = stamp.day;
         if (cType == SQL_C_TIMESTAMP)
             time.tm_hour = stamp.hour, time.tm_min = stamp.minute, time.tm_sec = stamp.second;
         Normalise(time);
         if (context != nullptr)
             (cType == SQL_C_DATE ? context->GetDateFormat(format) : context->GetTimestampFormat(format));
         if (format.IsEmpty()) format = cType == SQL_C_DATE ? "%Y/%m/%d" : "%Y/%m/%d %H:%M:%S";
+        FormatDate(format, time, text);
     }
-    size_t n = size > 0 ? std::strftime(buffer, size, format.GetText(), &time) : 0;
-    if (n == 0 && size > 0) buffer[0] = '\0';
+    size_t n = size > 0 ? std::min<size_t>(text.size(), size - 1) : 0;
+    if (size > 0) {
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
     return static_cast<int32_t>(n) + 1;
 }
 
