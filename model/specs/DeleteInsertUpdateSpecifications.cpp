@@ -35,8 +35,8 @@ TQuerySpecification* TDeleteSpecification::Clone(TQuerySpecification* target) co
 }
 
 bool TDeleteSpecification::IsEqual(const TQuerySpecification& other) const {
-    return TSearchSpecification::IsEqual(other) &&
-           commit_ == static_cast<const TDeleteSpecification&>(other).commit_;
+    const auto* remove = dynamic_cast<const TDeleteSpecification*>(&other);
+    return remove != nullptr && TSearchSpecification::IsEqual(other) && commit_ == remove->commit_;
 }
 
 int16_t TDeleteSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {
@@ -95,8 +95,9 @@ TQuerySpecification* TInsertSpecification::Clone(TQuerySpecification* target) co
 }
 
 bool TInsertSpecification::IsEqual(const TQuerySpecification& other) const {
-    return TDeleteSpecification::IsEqual(other) &&
-           RecordListsEqual(kValueLayout, values_, static_cast<const TInsertSpecification&>(other).values_);
+    const auto* insert = dynamic_cast<const TInsertSpecification*>(&other);
+    return insert != nullptr && TDeleteSpecification::IsEqual(other) &&
+           RecordListsEqual(kValueLayout, values_, insert->values_);
 }
 
 int16_t TInsertSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {

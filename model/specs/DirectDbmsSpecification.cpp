@@ -21,10 +21,9 @@ TQuerySpecification* TCustomSpecification::Clone(TQuerySpecification* target) co
 }
 
 bool TCustomSpecification::IsEqual(const TQuerySpecification& other) const {
-    if (!TSourceSpecification::IsEqual(other)) return false;
-    const auto& custom = static_cast<const TCustomSpecification&>(other);
-    return sql_.EqualCase(custom.sql_, true) && startRow_.EqualCase(custom.startRow_, true) &&
-           maxMatches_.EqualCase(custom.maxMatches_, true);
+    const auto* custom = dynamic_cast<const TCustomSpecification*>(&other);
+    return custom != nullptr && TSourceSpecification::IsEqual(other) && sql_.EqualCase(custom->sql_, true) &&
+           startRow_.EqualCase(custom->startRow_, true) && maxMatches_.EqualCase(custom->maxMatches_, true);
 }
 
 int16_t TCustomSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {

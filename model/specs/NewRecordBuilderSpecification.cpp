@@ -110,8 +110,9 @@ TQuerySpecification* TInsertGroupSpecification::Clone(TQuerySpecification* targe
 }
 
 bool TInsertGroupSpecification::IsEqual(const TQuerySpecification& other) const {
-    if (!TSourceSpecification::IsEqual(other)) return false;
-    const auto& group = static_cast<const TInsertGroupSpecification&>(other);
+    const auto* found = dynamic_cast<const TInsertGroupSpecification*>(&other);
+    if (found == nullptr || !TSourceSpecification::IsEqual(other)) return false;
+    const TInsertGroupSpecification& group = *found;
     return headerHtml_.EqualCase(group.headerHtml_, true) && footerHtml_.EqualCase(group.footerHtml_, true) &&
            responseHtml_.EqualCase(group.responseHtml_, true) &&
            submitTitle_.EqualCase(group.submitTitle_, true) &&

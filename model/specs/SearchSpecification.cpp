@@ -201,7 +201,6 @@ void TSearchSpecification::UpgradeRecord(uint32_t tag, uint32_t oldSize, const v
 TQuerySpecification* TSearchSpecification::Clone(TQuerySpecification* target) const {
     if (target == nullptr) target = new TSearchSpecification();
     if (auto* search = dynamic_cast<TSearchSpecification*>(target)) {
-        search->tables_.DeleteAll();
         GetTables(search->tables_);
         search->columns_ = columns_;
         search->selectColumns_ = selectColumns_;
@@ -219,8 +218,9 @@ TQuerySpecification* TSearchSpecification::Clone(TQuerySpecification* target) co
 }
 
 bool TSearchSpecification::IsEqual(const TQuerySpecification& other) const {
-    if (!TSourceSpecification::IsEqual(other)) return false;
-    const auto& search = static_cast<const TSearchSpecification&>(other);
+    const auto* found = dynamic_cast<const TSearchSpecification*>(&other);
+    if (found == nullptr || !TSourceSpecification::IsEqual(other)) return false;
+    const TSearchSpecification& search = *found;
     if (totalRows_ != search.totalRows_ || distinctRows_ != search.distinctRows_ ||
         !maxMatches_.EqualCase(search.maxMatches_, true) || !startRow_.EqualCase(search.startRow_, true) ||
         tables_.GetCount() != search.tables_.GetCount()) {

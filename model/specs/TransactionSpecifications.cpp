@@ -41,9 +41,9 @@ TQuerySpecification* TTransOpenSpecification::Clone(TQuerySpecification* target)
 }
 
 bool TTransOpenSpecification::IsEqual(const TQuerySpecification& other) const {
-    if (!TSourceSpecification::IsEqual(other)) return false;
-    const auto& open = static_cast<const TTransOpenSpecification&>(other);
-    return isolationLevel_ == open.isolationLevel_ && rollbackOnError_ == open.rollbackOnError_;
+    const auto* open = dynamic_cast<const TTransOpenSpecification*>(&other);
+    return open != nullptr && TSourceSpecification::IsEqual(other) &&
+           isolationLevel_ == open->isolationLevel_ && rollbackOnError_ == open->rollbackOnError_;
 }
 
 int16_t TTransOpenSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {
@@ -97,8 +97,8 @@ TQuerySpecification* TTransCloseSpecification::Clone(TQuerySpecification* target
 }
 
 bool TTransCloseSpecification::IsEqual(const TQuerySpecification& other) const {
-    return TSourceSpecification::IsEqual(other) &&
-           endAction_ == static_cast<const TTransCloseSpecification&>(other).endAction_;
+    const auto* close = dynamic_cast<const TTransCloseSpecification*>(&other);
+    return close != nullptr && TSourceSpecification::IsEqual(other) && endAction_ == close->endAction_;
 }
 
 int16_t TTransCloseSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {

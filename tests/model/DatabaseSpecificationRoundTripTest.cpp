@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +16,6 @@
 
 namespace {
 
-using ::testing::ElementsAreArray;
 
 // The Search description shared by Search, Delete, Insert and Update, with every list holding a record.
 void FillSearch(TSearchSpecification& search) {

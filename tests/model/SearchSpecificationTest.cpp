@@ -10,7 +10,6 @@
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 
 void PutBytes(Bytes& bytes, size_t offset, const char* text) {
     std::memcpy(bytes.data() + offset, text, std::strlen(text));
