@@ -37,10 +37,7 @@ constexpr RecordLayout TextRecordLayout(std::span<const TextField> texts) {
 }
 
 // A text field given by its record type and member (a char array).
-#define VESSA_TEXT_FIELD(Record, member)                 \
-    TextField {                                          \
-        offsetof(Record, member), sizeof(Record::member) \
-    }
+#define VESSA_TEXT_FIELD(Record, member) (TextField{offsetof(Record, member), sizeof(Record::member)})
 
 // Turns the record's integers between the machine's order and their order on file (the same operation
 // both ways).

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // The Search description shared by Search, Delete, Insert and Update, with every list holding a record.
 void FillSearch(TSearchSpecification& search) {
     CTextArray tables;
@@ -353,6 +352,33 @@ TEST(DatabaseSpecifications, FactoryMakesEachClassWithItsLabel) {
         std::unique_ptr<TQuerySpecification> clone(specification->Clone(nullptr));
         EXPECT_EQ(clone->GetTypeCode(), code);
         EXPECT_TRUE(clone->IsEqual(*specification)) << c.code;
+    }
+}
+
+// Every database action walks the base texts with the logins after the comment, then its own texts.
+TEST(DatabaseSpecifications, PropertyWalkOfANewActionOfEachClass) {
+    const std::vector<std::string> sourcePart = {"1,0", "2,0", "20,0", "21,0", "3,0", "4,0", "5,0"};
+    const struct {
+        const char* code;
+        std::vector<std::string> own;
+    } cases[] = {
+        {"srch", {"150,0", "151,0"}},
+        {"dele", {"150,0", "151,0"}},
+        {"insr", {"150,0", "151,0"}},
+        {"updt", {"150,0", "151,0"}},
+        {"cust", {"140,0", "141,0", "142,0"}},
+        {"bgnt", {}},
+        {"endt", {}},
+        {"igrp", {"5101,0", "5102,0", "5103,0"}},
+        {"sgrp",
+         {"5000,0", "5001,0", "5002,0", "5010,0", "5011,0", "5012,0", "5016,0", "5020,0", "5021,0", "5022,0",
+          "5023,0"}},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<TQuerySpecification> specification(CreateSpecification(CText(c.code).ToFourCC()));
+        std::vector<std::string> expected = sourcePart;
+        expected.insert(expected.end(), c.own.begin(), c.own.end());
+        EXPECT_EQ(PropertyWalk(*specification), expected) << c.code;
     }
 }
 
