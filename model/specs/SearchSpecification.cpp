@@ -96,6 +96,56 @@ bool IsPresent(const char* s) {
     return s != nullptr && *s != '\0';
 }
 
+char* CriterionField(CriterionRecord& criterion, int32_t id) {
+    switch (id) {
+        case search_property::kConjunction:
+            return criterion.conjunction;
+        case search_property::kOperator:
+            return criterion.operatorCode;
+        case search_property::kValue:
+            return criterion.value;
+        case search_property::kIncludeIfEmpty:
+            return criterion.includeIfEmpty;
+        default:
+            return criterion.quoteValue;
+    }
+}
+
+// The operator code whose symbol is text; null when text is no operator's symbol.
+const char* OperatorCodeOfSymbol(const CText& text) {
+    for (const char* code : kSymbolOperators) {
+        if (EqualsExactly(text, OperatorText(code))) return code;
+    }
+    return nullptr;
+}
+
+// The first pass of the select-column lookup: the record's column (and, when given on both sides, its table
+// and qualifier) equals the reference; a record without table compares its column with the name as written.
+bool MatchesReference(const SelectColumnRecord& record, const char* qualifier, const char* table,
+                      const char* column, const char* nameAsWritten) {
+    const CText name = CleanName(record.column, sizeof record.column);
+    if (name.IsEmpty()) return false;
+    CText tableText;
+    ReadTextField(record.table, sizeof record.table, tableText);
+    if (tableText.IsEmpty()) return EqualsExactly(name, nameAsWritten);
+    if (!EqualsExactly(name, column)) return false;
+    const int32_t dot = tableText.Find(".", 0, true);
+    CText recordQualifier;
+    CText recordTable = tableText;
+    if (dot >= 0) {
+        recordQualifier = tableText;
+        recordQualifier.SubString(0, static_cast<uint32_t>(dot));
+        recordTable.SubString(static_cast<uint32_t>(dot) + 1, tableText.GetCharacterCount());
+    }
+    for (CText* part : {&recordQualifier, &recordTable}) {
+        part->MakeLower();
+        part->StripQuotes();
+    }
+    if (table == nullptr || recordTable.IsEmpty()) return true;
+    return EqualsExactly(recordTable, table) &&
+           (qualifier == nullptr || recordQualifier.IsEmpty() || EqualsExactly(recordQualifier, qualifier));
+}
+
 }  // namespace
 
 bool CColumnInfoArray::FindColumn(const CText& table, const CText& column, ColumnRecord& record) const {
@@ -383,33 +433,6 @@ bool TSearchSpecification::IsValidProperty(int32_t id, int32_t row) {
     return id == search_property::kMaxMatches || id == search_property::kStartRow;
 }
 
-namespace {
-
-char* CriterionField(CriterionRecord& criterion, int32_t id) {
-    switch (id) {
-        case search_property::kConjunction:
-            return criterion.conjunction;
-        case search_property::kOperator:
-            return criterion.operatorCode;
-        case search_property::kValue:
-            return criterion.value;
-        case search_property::kIncludeIfEmpty:
-            return criterion.includeIfEmpty;
-        default:
-            return criterion.quoteValue;
-    }
-}
-
-// The operator code whose symbol is text; null when text is no operator's symbol.
-const char* OperatorCodeOfSymbol(const CText& text) {
-    for (const char* code : kSymbolOperators) {
-        if (EqualsExactly(text, OperatorText(code))) return code;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 int16_t TSearchSpecification::GetProperty(CText& text, int32_t id, int32_t row) {
     if (id >= search_property::kConjunction && id <= search_property::kQuoteValue) {
         CriterionRecord* criterion = CriterionAt(row);
@@ -455,35 +478,7 @@ int32_t TSearchSpecification::FindSelectColumn(const char* qualifier, const char
     int32_t matches = 0;
     int32_t position = 0;
     for (uint32_t i = 0; i < selectColumns_.GetCount(); ++i) {
-        const SelectColumnRecord* record = selectColumns_.ElementAt(i);
-        const CText name = CleanName(record->column, sizeof record->column);
-        if (name.IsEmpty()) continue;
-        CText tableText;
-        ReadTextField(record->table, sizeof record->table, tableText);
-        bool match;
-        if (tableText.IsEmpty()) {
-            match = EqualsExactly(name, nameAsWritten);
-        } else {
-            const int32_t dot = tableText.Find(".", 0, true);
-            CText recordQualifier;
-            CText recordTable = tableText;
-            if (dot >= 0) {
-                recordQualifier = tableText;
-                recordQualifier.SubString(0, static_cast<uint32_t>(dot));
-                recordTable.SubString(static_cast<uint32_t>(dot) + 1, tableText.GetCharacterCount());
-            }
-            for (CText* part : {&recordQualifier, &recordTable}) {
-                part->MakeLower();
-                part->StripQuotes();
-            }
-            match = EqualsExactly(name, column);
-            if (match && table != nullptr && !recordTable.IsEmpty()) {
-                match =
-                    EqualsExactly(recordTable, table) && (qualifier == nullptr || recordQualifier.IsEmpty() ||
-                                                          EqualsExactly(recordQualifier, qualifier));
-            }
-        }
-        if (match) {
+        if (MatchesReference(*selectColumns_.ElementAt(i), qualifier, table, column, nameAsWritten)) {
             ++matches;
             position = static_cast<int32_t>(i) + 1;
         }
