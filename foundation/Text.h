@@ -126,7 +126,7 @@ class CText : public CData {
   private:
     // Sets the number of characters, writing the NUL; nothing without a block.
     void SetCharacterCount(uint32_t characters);
-    // Replaces the occurrences of search (only the nth-th when nth > 0) by building the result.
+    // Replaces every occurrence of search, or only the nth one when nth > 0.
     void ReplaceOccurrences(const char* search, const char* replacement, bool exact, int32_t nth);
 };
 
