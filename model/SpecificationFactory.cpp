@@ -25,18 +25,12 @@ struct SpecificationClass {
 
 // One row per action class; every code not listed gives the plain base class.
 constexpr SpecificationClass kSpecificationClasses[] = {
-    {FourCC("bgnt"), Make<TTransOpenSpecification>},
-    {FourCC("cntr"), Make<TContainerSpecification>},
-    {FourCC("cust"), Make<TCustomSpecification>},
-    {FourCC("dele"), Make<TDeleteSpecification>},
-    {FourCC("endt"), Make<TTransCloseSpecification>},
-    {FourCC("grop"), Make<TGroupSpecification>},
-    {FourCC("igrp"), Make<TInsertGroupSpecification>},
-    {FourCC("insr"), Make<TInsertSpecification>},
-    {FourCC("null"), Make<TNullSpecification>},
-    {FourCC("sgrp"), Make<TSearchGroupSpecification>},
-    {FourCC("srch"), Make<TSearchSpecification>},
-    {FourCC("updt"), Make<TUpdateSpecification>},
+    {FourCC("bgnt"), Make<TTransOpenSpecification>},   {FourCC("cntr"), Make<TContainerSpecification>},
+    {FourCC("cust"), Make<TCustomSpecification>},      {FourCC("dele"), Make<TDeleteSpecification>},
+    {FourCC("endt"), Make<TTransCloseSpecification>},  {FourCC("grop"), Make<TGroupSpecification>},
+    {FourCC("igrp"), Make<TInsertGroupSpecification>}, {FourCC("insr"), Make<TInsertSpecification>},
+    {FourCC("null"), Make<TNullSpecification>},        {FourCC("sgrp"), Make<TSearchGroupSpecification>},
+    {FourCC("srch"), Make<TSearchSpecification>},      {FourCC("updt"), Make<TUpdateSpecification>},
 };
 
 }  // namespace
