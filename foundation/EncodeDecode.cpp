@@ -1,0 +1,137 @@
+#include "foundation/EncodeDecode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "foundation/Ascii.h"
+#include "foundation/Text.h"
+
+namespace {
+
+// Rebuilds text with every byte for which escape writes a replacement (and returns true) replaced
+// by it; the other bytes are kept.
+template <typename Escape>
+void RewriteBytes(CText& text, Escape escape) {
+    if (text.IsEmpty()) return;
+    const char* characters = text.GetText();
+    const uint32_t count = text.GetCharacterCount();
+    std::string result;
+    result.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!escape(static_cast<unsigned char>(characters[i]), result)) result += characters[i];
+    }
+    text.Assign(result.data(), static_cast<uint32_t>(result.size()));
+}
+
+void AppendFormatted(std::string& out, const char* format, unsigned value) {
+    char buffer[8];
+    const int length = std::snprintf(buffer, sizeof buffer, format, value);
+    out.append(buffer, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+int HexDigitValue(char c) {
+    return std::max(AsciiHexDigitValue(c), 0);
+}
+
+void TEncodeDecode::Encode(int32_t kind) {
+    if (text_ == nullptr) return;
+    switch (kind) {
+        case EncodingUrl:
+        case EncodingUrlAlternate:
+            EncodeUrl();
+            break;
+        case EncodingNumericReferences:
+            EncodeNumericReferences();
+            break;
+        case EncodingHtml:
+            EncodeHtml();
+            break;
+        case EncodingLineBreaks:
+            EncodeLineBreaks();
+            break;
+        case EncodingJavaScript:
+            EncodeJavaScript();
+            break;
+        case EncodingSql:
+            text_->ReplaceAllCase("'", "''");
+            break;
+        default:
+            break;
+    }
+}
+
+void TEncodeDecode::Decode(int32_t kind) {
+    if (text_ != nullptr && (kind == EncodingUrl || kind == EncodingUrlAlternate)) DecodeUrl();
+}
+
+void TEncodeDecode::ReplaceChar(char c, const char* replacement) {
+    if (text_ == nullptr) return;
+    const char search[] = {c, '\0'};
+    text_->ReplaceAllCase(search, replacement);
+}
+
+void TEncodeDecode::EncodeUrl() {
+    RewriteBytes(*text_, [](unsigned char byte, std::string& out) {
+        if (IsAsciiAlphaNumeric(static_cast<char>(byte))) return false;
+        AppendFormatted(out, "%%%02X", byte);
+        return true;
+    });
+}
+
+void TEncodeDecode::EncodeNumericReferences() {
+    RewriteBytes(*text_, [](unsigned char byte, std::string& out) {
+        if (byte <= 127) return false;
+        AppendFormatted(out, "&#%03u;", byte);
+        return true;
+    });
+}
+
+// '&' goes first so that the entities inserted afterwards keep their ampersands.
+void TEncodeDecode::EncodeHtml() {
+    ReplaceChar('&', "&amp;");
+    ReplaceChar('>', "&gt;");
+    ReplaceChar('<', "&lt;");
+    ReplaceChar('"', "&quot;");
+}
+
+void TEncodeDecode::EncodeLineBreaks() {
+    text_->ReplaceAllCase("\r\n", "<br>");
+    ReplaceChar('\r', "<br>");
+    ReplaceChar('\n', "<br>");
+}
+
+// Backslashes go first so that the escapes inserted afterwards are not doubled.
+void TEncodeDecode::EncodeJavaScript() {
+    ReplaceChar('\\', "\\\\");
+    text_->ReplaceAllCase("\r\n", "\\n");
+    ReplaceChar('\r', "\\n");
+    ReplaceChar('\n', "\\n");
+    ReplaceChar('\t', "\\t");
+    ReplaceChar('\'', "\\'");
+    ReplaceChar('"', "\\\"");
+}
+
+// A decoded byte is never decoded again, so "%2541" gives "%41".
+void TEncodeDecode::DecodeUrl() {
+    if (text_->IsEmpty()) return;
+    const char* characters = text_->GetText();
+    const uint32_t count = text_->GetCharacterCount();
+    std::string result;
+    result.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool escape = characters[i] == '%' && count - i > 2 &&
+                            AsciiHexDigitValue(characters[i + 1]) >= 0 &&
+                            AsciiHexDigitValue(characters[i + 2]) >= 0;
+        if (escape) {
+            result +=
+                static_cast<char>(16 * HexDigitValue(characters[i + 1]) + HexDigitValue(characters[i + 2]));
+            i += 2;
+        } else {
+            result += characters[i];
+        }
+    }
+    text_->Assign(result.data(), static_cast<uint32_t>(result.size()));
+}
