@@ -73,12 +73,14 @@ QString CPreferencesFile::GetFolder() {
     return folder_;
 }
 
-QString CPreferencesFile::UserFilePath() {
-    QString login = UserLoginName();
+QString CPreferencesFile::FileNameForUser(const QString& login) {
     if (login.isEmpty() || login.toUtf8().size() > kMaxLoginName)
-        return GetFolder() + FileNameFromString(IDS_DEFAULT_PREFS_NAME);
-    QString format = FileNameFromString(IDS_USER_PREFS_FORMAT);
-    return GetFolder() + format.replace(QStringLiteral("%s"), login);
+        return FileNameFromString(IDS_DEFAULT_PREFS_NAME);
+    return FileNameFromString(IDS_USER_PREFS_FORMAT).replace(QStringLiteral("%s"), login);
+}
+
+QString CPreferencesFile::UserFilePath() {
+    return GetFolder() + FileNameForUser(UserLoginName());
 }
 
 bool CPreferencesFile::OpenForUser() {

@@ -33,6 +33,9 @@ class CPreferencesFile {
     CPreferencesFile(const CPreferencesFile&) = delete;
     CPreferencesFile& operator=(const CPreferencesFile&) = delete;
 
+    // The file name (with its leading separator) for a login name; "/VessaEditor.prf" when the name is empty
+    // or longer than 254 bytes.
+    static QString FileNameForUser(const QString& login);
     // The profile folder, computed on first use.
     QString GetFolder();
     // The path the next open uses.
