@@ -126,6 +126,23 @@ TEST(WindowUtilities, LineBreaks) {
     EXPECT_EQ(feeds, "\r\na\r\nb\r\nc");
 }
 
+TEST(WindowUtilities, DeleteAllObjectsAndArrowCursor) {
+    int destroyed = 0;
+    QList<QObject*> objects;
+    for (int i = 0; i < 3; ++i) {
+        objects << new QObject;
+        QObject::connect(objects.last(), &QObject::destroyed, [&destroyed] { ++destroyed; });
+    }
+    DeleteAllObjects(objects);
+    EXPECT_EQ(destroyed, 3);
+    EXPECT_TRUE(objects.isEmpty());
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    SetArrowCursor();
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+    QGuiApplication::restoreOverrideCursor();
+}
+
 class ActionWindowStandIn : public QWidget, public IActionWindow {};
 
 TEST(WindowUtilities, FindParentActionWindowLooksUpTheChain) {
