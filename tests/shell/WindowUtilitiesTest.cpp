@@ -40,6 +40,21 @@ TEST(WindowUtilities, SmallTextRules) {
         StripMatchingQuotes(text);
         EXPECT_EQ(text, c.stripOut) << c.in;
     }
+    struct Quoting {
+        const char* in;
+        const char* out;
+    } quoting[] = {
+        {"", "''"},
+        {"plain", "'plain'"},
+        {"\"it's\"", "'it<@SQ>s'"},
+        {"say \"hi\"", "'say <@DQ>hi<@DQ>'"},
+        {"<@ARG NAME='x'>", "'<@ARG NAME='x'>'"},
+    };
+    for (const Quoting& q : quoting) {
+        QString value = q.in;
+        QuoteMetaTagValue(value);
+        EXPECT_EQ(value, q.out) << q.in;
+    }
     QString tag = "VAR";
     WrapAsMetaTag(tag);
     EXPECT_EQ(tag, "<@VAR>");
