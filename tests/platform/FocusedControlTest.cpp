@@ -85,6 +85,7 @@ TEST(FocusedControl, ListsCountSelectionsSingleSelectionAnswersMinusOne) {
     EXPECT_EQ(ListItemCount(&list), 3);
     list.setCurrentRow(2);
     EXPECT_EQ(SelectedItemCount(&list), 1) << "counted whatever the mode";
+    list.clearSelection();
     list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(ListSelectionCount(&list), 0);
     SelectAll(&list);
