@@ -69,7 +69,9 @@ bool WriteFileAtomically(const QString& path, const QByteArray& content, mode_t 
         errno = savedErrno;
         return Fail(errorText, QStringLiteral("Cannot write ") + target);
     }
-    return ReplaceFileWith(temporary, target, errorText);
+    if (ReplaceFileWith(temporary, target, errorText)) return true;
+    ::unlink(pattern.constData());
+    return false;
 }
 
 bool ReplaceFileWith(const QString& temporaryPath, const QString& targetPath, QString* errorText) {
@@ -78,12 +80,8 @@ bool ReplaceFileWith(const QString& temporaryPath, const QString& targetPath, QS
     struct stat old {};
     if (::stat(QFile::encodeName(target).constData(), &old) == 0)
         ::chmod(temporary.constData(), old.st_mode & 07777);
-    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
-        int savedErrno = errno;
-        ::unlink(temporary.constData());
-        errno = savedErrno;
+    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
         return Fail(errorText, QStringLiteral("Cannot replace ") + target);
-    }
     SyncFolder(QFileInfo(target).absolutePath());
     return true;
 }

@@ -11,8 +11,8 @@
 bool WriteFileAtomically(const QString& path, const QByteArray& content, mode_t newFileMode,
                          QString* errorText = nullptr);
 
-// Renames an already written temporary file over a target with the same guarantees (mode of the target
-// kept, folder synced); the temporary file is removed when the rename fails.
+// Renames an already written file over a target in the same folder (mode of the target kept, folder
+// synced); on failure both files stay as they were.
 bool ReplaceFileWith(const QString& temporaryPath, const QString& targetPath, QString* errorText = nullptr);
 
 // Creates a folder and its parents with the given mode for the new ones; true when it exists afterwards.

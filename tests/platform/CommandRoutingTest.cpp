@@ -1,9 +1,12 @@
+#include "platform/Application.h"
 #include "platform/CommandActions.h"
 #include "platform/CommandTarget.h"
 #include "platform/QtTestEnvironment.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QMenu>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -127,6 +130,31 @@ TEST(CommandActions, OneActionPerCommandRoutedAndUpdated) {
     emit popup.aboutToShow();  // a menu refreshes its items before it opens
     thing->trigger();
     EXPECT_EQ(routing.log, std::vector<std::string>{"app"});
+}
+
+}  // namespace
+
+namespace {
+
+class CountingApplication : public Application {
+  public:
+    bool OnIdle(int count) override {
+        counts.push_back(count);
+        return count < 2;  // asks for two more steps, then rests
+    }
+    std::vector<int> counts;
+};
+
+TEST(Application, IdleStepsRunWhenTheLoopWaits) {
+    CountingApplication application;
+    application.StartIdleProcessing();
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_GE(application.counts.size(), 3u);
+    EXPECT_EQ(application.counts[0], 0);
+    EXPECT_EQ(application.counts[1], 1);
+    EXPECT_EQ(application.counts[2], 2);
 }
 
 }  // namespace
