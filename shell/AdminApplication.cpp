@@ -64,6 +64,7 @@ bool CAdminApplication::InitInstance() {
     LoadStdProfileSettings(LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY) + QStringLiteral("\\Profile"), 4);
 
     auto* frame = new CMainFrame;
+    frame->SetSourceControl(sourceControl_);
     if (!frame->LoadFrame(IDR_MAINFRAME)) {
         delete frame;
         return false;

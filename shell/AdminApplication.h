@@ -14,6 +14,7 @@
 
 class CMainFrame;
 class DocTemplate;
+class ISourceControl;
 
 // The program's one application object: start-up (exception handling, settings key, main frame, splash,
 // document templates, preferences take-over), the idle steps that close the splash and open the file named
@@ -32,6 +33,9 @@ class CAdminApplication : public Application {
 
     // The file path given on the command line, opened once on the first idle step after the splash.
     void SetCommandLine(const QString& commandLine) { commandLine_ = commandLine; }
+    // The source-control client the main frame connects to; none (the default) runs without source
+    // control. Not owned.
+    void SetSourceControl(ISourceControl* sourceControl) { sourceControl_ = sourceControl; }
 
     bool InitInstance() override;
     bool OnIdle(int count) override;
@@ -86,6 +90,7 @@ class CAdminApplication : public Application {
     QString ExtensionOf(const QString& path) const;
 
     QString commandLine_;
+    ISourceControl* sourceControl_ = nullptr;
     bool commandLinePending_ = true;
     QList<DocTemplate*> actionTemplates_;
     std::unique_ptr<DocTemplate> sqlQueryTemplate_;

@@ -67,3 +67,56 @@ class MessageBoxRecorder {
 inline void FlushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+#include "shell/AdminApplication.h"
+#include "shell/MainFrame.h"
+
+#include <QElapsedTimer>
+#include <functional>
+
+// Runs the event loop until the condition holds or the time is up; the condition's last answer.
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// The program started as at run time, in a private registry and profile folder.
+class StartedAppTest : public IsolatedUserTest {
+  protected:
+    void SetUp() override {
+        IsolatedUserTest::SetUp();
+        Start();
+    }
+    void TearDown() override {
+        Stop();
+        IsolatedUserTest::TearDown();
+    }
+    void Start(ISourceControl* sourceControl = nullptr) {
+        application_ = std::make_unique<CAdminApplication>();
+        application_->SetSourceControl(sourceControl);
+        ASSERT_TRUE(application_->InitInstance());
+        frame_ = application_->GetMainFrame();
+        ASSERT_NE(frame_, nullptr);
+    }
+    // Closes the main window as the user would; false when it stayed open.
+    bool CloseFrame() { return frame_->close(); }
+    void Stop() {
+        if (frame_) {
+            frame_->close();
+            delete frame_;
+            frame_ = nullptr;
+        }
+        application_.reset();
+        FlushDeletes();
+    }
+    void Restart(ISourceControl* sourceControl = nullptr) {
+        Stop();
+        Start(sourceControl);
+    }
+
+    std::unique_ptr<CAdminApplication> application_;
+    CMainFrame* frame_ = nullptr;
+};
