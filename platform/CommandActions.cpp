@@ -56,13 +56,16 @@ void CommandActions::UpdateMenu(QMenu* menu) {
 }
 
 void CommandActions::FillMenuBar(QMenuBar* bar, ResourceId menuId) {
-    bar->clear();
     const std::vector<MenuItem>* items = Resources::Instance().Menu(menuId);
-    if (!items) return;
-    for (const MenuItem& item : *items) {
-        QMenu* popup = bar->addMenu(MenuText(item.text));
-        FillMenu(popup, item.children);
-    }
+    FillMenuBar(bar, items ? *items : std::vector<MenuItem>());
+}
+
+void CommandActions::FillMenuBar(QMenuBar* bar, const std::vector<MenuItem>& items) {
+    // The popups of the previous menu go once control returns to the loop: one of their items may be the
+    // command that is running now.
+    for (QMenu* popup : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) popup->deleteLater();
+    bar->clear();
+    for (const MenuItem& item : items) FillMenu(bar->addMenu(MenuText(item.text)), item.children);
 }
 
 void CommandActions::FillMenu(QMenu* menu, const std::vector<MenuItem>& items) {

@@ -34,6 +34,7 @@ class CommandActions : public QObject {
 
     // Builds a menu bar or a popup from a menu resource; every menu refreshes its actions before it opens.
     void FillMenuBar(QMenuBar* bar, ResourceId menuId);
+    void FillMenuBar(QMenuBar* bar, const std::vector<MenuItem>& items);
     void FillMenu(QMenu* menu, const std::vector<MenuItem>& items);
     // Adds the buttons of a toolbar resource (0 = separator).
     void FillToolBar(QToolBar* toolBar, ResourceId toolBarId);

@@ -122,7 +122,10 @@ void SelectAll(QWidget* control) {
         plain->selectAll();
         plain->ensureCursorVisible();
     }
-    if (auto* editor = qobject_cast<QsciScintilla*>(control)) editor->selectAll(true);
+    if (auto* editor = qobject_cast<QsciScintilla*>(control)) {
+        editor->selectAll(true);
+        editor->ensureCursorVisible();
+    }
     if (auto* view = qobject_cast<QAbstractItemView*>(control); view && ListSelectionCount(view) >= 0)
         view->selectAll();
 }

@@ -3,6 +3,7 @@
 // The questions the main frame asks the control that has the keyboard focus, and the edit operations it
 // applies to it, answered for the edit, list and tree widgets of Qt and for the text-editing component.
 // Windows of other kinds answer as a control that knows none of these questions: 0, false or nothing.
+// Whether a window is an edit control is known from its type; asking never changes the control.
 
 class QWidget;
 

@@ -81,9 +81,7 @@ void MdiFrameWindow::OnUpdateFrameMenu() {
     DocTemplate* docTemplate = ActiveChild() ? ActiveChild()->Template() : nullptr;
     bool useTemplate = docTemplate && docTemplate->HasSharedMenu();
     const std::vector<MenuItem>& items = useTemplate ? docTemplate->SharedMenu() : defaultMenu_;
-    QMenuBar* bar = menuBar();
-    bar->clear();
-    for (const MenuItem& item : items) commands_->FillMenu(bar->addMenu(item.text), item.children);
+    commands_->FillMenuBar(menuBar(), items);
     ResourceId accelerators =
         useTemplate && docTemplate->AcceleratorId() ? docTemplate->AcceleratorId() : defaultAccelerators_;
     commands_->ApplyAccelerators(accelerators, this);

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
-#include "platform/AtomicFile.h"
+#include "foundation/ReplacementFile.h"
+#include "platform/FileLock.h"
 #include "platform/UserFolders.h"
 
 #include <sys/stat.h>
@@ -246,7 +247,7 @@ class Store {
         if (!lock.IsHeld()) return ERROR_WRITE_FAULT;
         Tree merged = ReadFile();
         for (const Change& change : pending_) Apply(merged, change);
-        if (!WriteFileAtomically(path_, Serialize(merged), 0600)) return ERROR_WRITE_FAULT;
+        if (!WriteFile(Serialize(merged))) return ERROR_WRITE_FAULT;
         pending_.clear();
         view_ = std::move(merged);
         stamp_ = StampOf(path_);
@@ -254,6 +255,13 @@ class Store {
     }
 
   private:
+    // Replaces the file as a whole; it is private to the user whatever mode it had.
+    bool WriteFile(const QByteArray& content) const {
+        ReplacementFile file(QFile::encodeName(path_).constData());
+        return file.Stream() && ::fchmod(::fileno(file.Stream()), 0600) == 0 &&
+               file.Write(content.constData(), size_t(content.size())) && file.Commit();
+    }
+
     Tree ReadFile() const {
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly)) return {};

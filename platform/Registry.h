@@ -5,7 +5,7 @@
 // variable VESSA_REGISTRY names another file). Changes are kept in memory and written when a key is
 // flushed or closed: under a lock file the file is read again and only the changes of this process are
 // applied to it, so two editors running at once never undo each other's settings; the file is replaced
-// atomically, so a crash mid-write never loses it.
+// atomically, so a crash mid-write never loses it. Used on the user-interface thread only.
 
 #include <QByteArray>
 #include <QString>

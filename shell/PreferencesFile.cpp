@@ -1,5 +1,6 @@
 #include "shell/PreferencesFile.h"
 
+#include "foundation/ReplacementFile.h"
 #include "platform/FileException.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
@@ -48,6 +49,14 @@ bool WriteExactly(int descriptor, const char* buffer, qsizetype count) {
         count -= written;
     }
     return true;
+}
+
+QByteArray EncodeRecord(const PreferencesRecord& record) {
+    QByteArray bytes(kHeaderSize, '\0');
+    qToLittleEndian(record.key, bytes.data());
+    qToLittleEndian(record.kind, bytes.data() + 4);
+    qToLittleEndian(uint32_t(record.payload.size()), bytes.data() + 6);
+    return bytes + record.payload;
 }
 
 bool CanOpenForReading(const QString& path) {
@@ -130,11 +139,7 @@ bool CPreferencesFile::WriteRecord(const PreferencesRecord& record) {
     if (!OpenForUser()) return false;
     off_t end = ::lseek(descriptor_, 0, SEEK_END);
     if (end < 0) return false;
-    QByteArray bytes(kHeaderSize, '\0');
-    qToLittleEndian(record.key, bytes.data());
-    qToLittleEndian(record.kind, bytes.data() + 4);
-    qToLittleEndian(uint32_t(record.payload.size()), bytes.data() + 6);
-    bytes += record.payload;
+    QByteArray bytes = EncodeRecord(record);
     if (WriteExactly(descriptor_, bytes.constData(), bytes.size())) return true;
     // A record that could not be written whole leaves no trace.
     [[maybe_unused]] int ignored = ::ftruncate(descriptor_, end);
@@ -171,28 +176,22 @@ bool CPreferencesFile::FindNamedRecord(int32_t key, const QByteArray& name, Memo
 }
 
 bool CPreferencesFile::RemoveRecord(int32_t key, const QByteArray& name) {
-    CPreferencesFile temporary;
-    temporary.SetPath(GetFolder() + FileNameFromString(IDS_TEMP_PREFS_NAME));
-    if (!SeekToStart() || !temporary.OpenForUser() || ::ftruncate(temporary.descriptor_, 0) != 0)
+    if (!SeekToStart()) return false;
+    // The new content goes to a temporary file renamed over this one while this file is still locked.
+    ReplacementFile replacement(QFile::encodeName(path_).constData());
+    if (!replacement.Stream()) {
+        CloseFile();
         return false;
+    }
+    bool written = true;
     while (std::optional<PreferencesRecord> record = ReadRecord()) {
         if (record->key == key && RecordName(record->payload) == name) continue;
-        if (!temporary.WriteRecord(*record)) {
-            temporary.CloseFile();
-            ::unlink(QFile::encodeName(temporary.Path()).constData());
-            CloseFile();
-            return false;
-        }
+        QByteArray bytes = EncodeRecord(*record);
+        written = written && replacement.Write(bytes.constData(), size_t(bytes.size()));
     }
-    temporary.CloseFile();
-    // This file stays locked until the new content has replaced it.
-    QString error;
-    bool replaced = ReplaceFileWith(temporary.Path(), path_, &error);
+    bool replaced = written && replacement.Commit();
     CloseFile();
-    if (!replaced) {
-        ::unlink(QFile::encodeName(temporary.Path()).constData());
-        throw FileException(path_, error);
-    }
+    if (!replaced) throw FileException(path_, QStringLiteral("Cannot rewrite"));
     return true;
 }
 
@@ -201,11 +200,11 @@ void CPreferencesFile::ConvertOldPrefs() {
     if (!CanOpenForReading(old)) return;
     if (path_.isEmpty()) path_ = UserFilePath();
     int answer = ShowMessageBox(IDP_CONVERT_OLD_PREFS, MB_YESNO | MB_ICONINFORMATION);
-    QString error;
     if (answer == IDYES) {
         FileLock lock(path_ + QStringLiteral(".lock"), FileLock::Wait::Block);
         // The rename replaces a current file in one step.
-        if (!ReplaceFileWith(old, path_, &error)) throw FileException(path_, error);
+        if (::rename(QFile::encodeName(old).constData(), QFile::encodeName(path_).constData()) != 0)
+            throw FileException(path_, QStringLiteral("Cannot rename ") + old + QStringLiteral(" to"));
     } else if (!QFile::remove(old)) {
         throw FileException(old, QStringLiteral("Cannot delete"));
     }

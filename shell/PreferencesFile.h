@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
 #include "platform/MemoryBlock.h"
 
 #include <QByteArray>
@@ -57,8 +57,8 @@ class CPreferencesFile {
     void AppendRecord(int32_t key, const MemoryHandle& block, int16_t kind);
     // The last record with the key whose payload begins with the zero-terminated name (exact comparison).
     bool FindNamedRecord(int32_t key, const QByteArray& name, MemoryHandle& block);
-    // Rewrites the file without the records of the key and name, and closes it; false when the file or the
-    // temporary file cannot be opened. A failed rename throws FileException.
+    // Rewrites the file without the records of the key and name (and without a damaged tail), and closes it;
+    // false when the file or its replacement cannot be opened. A failed replacement throws FileException.
     bool RemoveRecord(int32_t key, const QByteArray& name);
     // Takes over the previous version's file after asking the user; failures throw FileException.
     void ConvertOldPrefs();

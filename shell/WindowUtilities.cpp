@@ -2,6 +2,7 @@
 
 #include "foundation/EncodeDecode.h"
 #include "foundation/Text.h"
+#include "model/MetaTagQuoting.h"
 #include "platform/ControlIds.h"
 #include "platform/DataExchange.h"
 #include "platform/Registry.h"
@@ -171,6 +172,13 @@ void StripMatchingQuotes(QString& text) {
     if (text.size() < 2) return;
     QChar first = text.front();
     if ((first == '\'' || first == '"') && text.back() == first) text = text.mid(1, text.size() - 2);
+}
+
+void QuoteMetaTagValue(QString& text) {
+    CText value;
+    if (!CStringToText(text, value)) return;
+    QuoteCalcOperand(value);
+    TextToCString(value, text);
 }
 
 void SpacesToUnderscores(QString& text) {

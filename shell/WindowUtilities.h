@@ -56,6 +56,9 @@ void WrapAsMetaTag(QString& text);
 // its last one. False (text unchanged) otherwise.
 bool UnwrapMetaTag(QString& text);
 void StripMatchingQuotes(QString& text);
+// The text as one single-quoted meta-tag attribute value: '' when empty; one pair of enclosing quotes is
+// dropped and quotes inside become <@SQ> and <@DQ> unless the text holds a meta tag.
+void QuoteMetaTagValue(QString& text);
 void SpacesToUnderscores(QString& text);
 
 // Line breaks: stored texts end lines with a bare CR, edit controls with CR LF.

@@ -8,7 +8,6 @@ namespace ShellIds {
 
 // Preferences file names (as in the string table: a leading backslash stands for the folder separator).
 constexpr ResourceId IDS_DEFAULT_PREFS_NAME = 63815;  // "\VessaEditor.prf"
-constexpr ResourceId IDS_TEMP_PREFS_NAME = 63816;     // "\Temp_Prefs"
 constexpr ResourceId IDS_USER_PREFS_FORMAT = 63817;   // "\%s.prf"
 
 // The editor key and the names of its sections and values.

@@ -6,7 +6,6 @@ using namespace ShellIds;
 
 const StringResource kStrings[] = {
     {IDS_DEFAULT_PREFS_NAME, "\\VessaEditor.prf"},
-    {IDS_TEMP_PREFS_NAME, "\\Temp_Prefs"},
     {IDS_USER_PREFS_FORMAT, "\\%s.prf"},
     {IDS_REG_WORD_WRAP, "WordWrap"},
     {IDS_REG_FIND_DLG_POS, "FindDlgPos"},

@@ -13,6 +13,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 

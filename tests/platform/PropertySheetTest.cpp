@@ -212,6 +212,9 @@ TEST(FloatingBar, FirstShownAtThePointThenWhereLeft) {
     bar.ShowAt({100, 100});
     EXPECT_EQ(bar.pos(), QPoint(300, 200));
     EXPECT_EQ(bar.allowedAreas(), Qt::NoDockWidgetArea) << "it never docks";
+    bar.SetFloatingSize({365, 155});
+    EXPECT_EQ(bar.size(), QSize(365, 155));
+    EXPECT_EQ(bar.pos(), QPoint(300, 200)) << "the corner stays";
 }
 
 }  // namespace

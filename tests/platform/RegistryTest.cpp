@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -124,6 +125,16 @@ TEST_F(RegistryTest, ChangesReachTheFileOnlyWhenFlushedWithPrivateMode) {
     struct stat info {};
     ASSERT_EQ(stat(RegistryFile().toUtf8().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    chmod(RegistryFile().toUtf8().constData(), 0644);
+    RegistrySetString(key, "Name", "changed");
+    ASSERT_EQ(RegistryFlushKey(key), ERROR_SUCCESS);
+    struct stat after {};
+    ASSERT_EQ(stat(RegistryFile().toUtf8().constData(), &after), 0);
+    EXPECT_NE(after.st_ino, info.st_ino) << "replaced whole, never rewritten in place";
+    EXPECT_EQ(after.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList({"registry", "registry.lock"}))
+        << "no temporary file left behind";
     RegistryCloseKey(key);
 }
 

@@ -155,7 +155,8 @@ TEST_F(PreferencesFileTest, RemoveRewritesWithoutTheNamedRecordsAndDropsADamaged
     EXPECT_EQ(Find("a.x"), QByteArray("<none>"));
     EXPECT_EQ(Find("b.y"), QByteArray("2"));
     EXPECT_EQ(QFileInfo(PrefsPath()).size(), 10 + NamedPayload("b.y", "2").size());
-    EXPECT_FALSE(QFile::exists(UserProfileFolder() + "/Temp_Prefs"));
+    EXPECT_EQ(QDir(UserProfileFolder()).entryList(QDir::Files).filter(".tmp"), QStringList())
+        << "no temporary file is left behind";
 }
 
 TEST_F(PreferencesFileTest, AnOpenInstanceKeepsOthersOut) {

@@ -40,6 +40,21 @@ TEST(WindowUtilities, SmallTextRules) {
         StripMatchingQuotes(text);
         EXPECT_EQ(text, c.stripOut) << c.in;
     }
+    struct Quoting {
+        const char* in;
+        const char* out;
+    } quoting[] = {
+        {"", "''"},
+        {"plain", "'plain'"},
+        {"\"it's\"", "'it<@SQ>s'"},
+        {"say \"hi\"", "'say <@DQ>hi<@DQ>'"},
+        {"<@ARG NAME='x'>", "'<@ARG NAME='x'>'"},
+    };
+    for (const Quoting& q : quoting) {
+        QString value = q.in;
+        QuoteMetaTagValue(value);
+        EXPECT_EQ(value, q.out) << q.in;
+    }
     QString tag = "VAR";
     WrapAsMetaTag(tag);
     EXPECT_EQ(tag, "<@VAR>");
@@ -124,6 +139,23 @@ TEST(WindowUtilities, LineBreaks) {
     QString feeds = "\na\r\nb\nc";
     NormalizeLineFeeds(feeds);
     EXPECT_EQ(feeds, "\r\na\r\nb\r\nc");
+}
+
+TEST(WindowUtilities, DeleteAllObjectsAndArrowCursor) {
+    int destroyed = 0;
+    QList<QObject*> objects;
+    for (int i = 0; i < 3; ++i) {
+        objects << new QObject;
+        QObject::connect(objects.last(), &QObject::destroyed, [&destroyed] { ++destroyed; });
+    }
+    DeleteAllObjects(objects);
+    EXPECT_EQ(destroyed, 3);
+    EXPECT_TRUE(objects.isEmpty());
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    SetArrowCursor();
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+    QGuiApplication::restoreOverrideCursor();
 }
 
 class ActionWindowStandIn : public QWidget, public IActionWindow {};
