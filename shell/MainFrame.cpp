@@ -19,6 +19,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QStatusBar>
 
 using namespace AppIds;
@@ -43,6 +44,9 @@ QList<CVessaDocument*> VessaDocumentsOf(const QList<DocTemplate*>& templates) {
 
 CMainFrame::CMainFrame()
     : toolBarManager_(std::make_unique<CToolBarManager>(this)), currentTool_(ID_TOOL_SELECT) {
+    // Windows moved partly out of the area can be scrolled back into view.
+    MdiArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) OnApplicationActivated();
     });
@@ -59,12 +63,13 @@ QString CMainFrame::WorkspaceKey() {
 }
 
 bool CMainFrame::LoadFrame(ResourceId id) {
+    // Connected first: the menu the base shows is adjusted to the providers there are.
+    if (sourceControl_) sourceControl_->Connect();
     if (!MdiFrameWindow::LoadFrame(id)) return false;
     CreateStatusBar(kIndicators);
     statusBar()->setObjectName(QStringLiteral("StatusBar%1").arg(ID_STATUS_BAR));
     if (!CreateToolBars()) return false;
     CreateBars();
-    if (sourceControl_) sourceControl_->Connect();
     int32_t wordWrap = 0;
     CUserRegistryProfile().GetInt(0, ShellIds::IDS_REG_WORD_WRAP, 0, &wordWrap);
     wordWrap_ = wordWrap != 0 ? 1 : 0;
