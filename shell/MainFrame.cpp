@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QScreen>
 #include <QStatusBar>
 
 using namespace AppIds;
@@ -106,10 +107,16 @@ void CMainFrame::AdjustMainMenu(std::vector<MenuItem>& menu) {
         RemoveSubmenuHolding(menu, ID_SCC_GET_LATEST);
 }
 
+// Without a saved layout the window takes most of the screen, as a new desktop window would.
 void CMainFrame::RestoreWindowLayout() {
     QString user = UserLoginName();
-    if (user.isEmpty()) return;
-    if (!LoadLayoutFromRegistry(WorkspaceKey(), user)) SaveLayoutToRegistry(WorkspaceKey(), user);
+    if (!user.isEmpty() && LoadLayoutFromRegistry(WorkspaceKey(), user)) return;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect available = screen->availableGeometry();
+        resize(available.size() * 3 / 4);
+        move(available.center() - rect().center());
+    }
+    if (!user.isEmpty()) SaveLayoutToRegistry(WorkspaceKey(), user);
 }
 
 void CMainFrame::SaveWindowLayout() const {
