@@ -1,6 +1,8 @@
 // The program: makes the application object, starts it with the file named on the command line and runs
 // the event loop until the main window closes.
 
+#include "datasources/DataSource.h"
+#include "datasources/odbc/ODBCDataSource.h"
 #include "shell/AdminApplication.h"
 
 #include <QApplication>
@@ -25,7 +27,11 @@ int main(int argc, char** argv) {
     arguments.removeFirst();
     // One path: a name with blanks given without quotes is still that one path.
     application.SetCommandLine(arguments.join(QLatin1Char(' ')));
+    // The editor only shows the statements of its data sources: values stay in the statement text.
+    ParameterBindingSwitch = false;
     if (!application.InitInstance()) return 0;
     qtApplication.exec();
-    return application.ExitInstance();
+    int exitCode = application.ExitInstance();
+    DeleteODBCConnectionPool();
+    return exitCode;
 }
