@@ -3,6 +3,7 @@
 
 #include "datasources/DataSource.h"
 #include "datasources/odbc/ODBCDataSource.h"
+#include "platform/MdiFrameWindow.h"
 #include "shell/AdminApplication.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     ParameterBindingSwitch = false;
     if (!application.InitInstance()) return 0;
     qtApplication.exec();
+    delete application.MainFrame();
+    application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
     DeleteODBCConnectionPool();
     return exitCode;
