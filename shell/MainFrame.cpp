@@ -43,6 +43,7 @@ QList<CVessaDocument*> VessaDocumentsOf(const QList<DocTemplate*>& templates) {
 
 CMainFrame::CMainFrame()
     : toolBarManager_(std::make_unique<CToolBarManager>(this)), currentTool_(ID_TOOL_SELECT) {
+    RegisterServiceCommands();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) OnApplicationActivated();
     });
