@@ -157,6 +157,11 @@ int ListItemCount(QWidget* control) {
     return CountItems(view->model(), view->rootIndex(), qobject_cast<QTreeView*>(view) != nullptr);
 }
 
+int SelectedItemCount(QWidget* control) {
+    auto* view = qobject_cast<QAbstractItemView*>(control);
+    return view && view->selectionModel() ? int(view->selectionModel()->selectedRows().size()) : 0;
+}
+
 int ListCurrentIndex(QWidget* control) {
     auto* view = qobject_cast<QAbstractItemView*>(control);
     if (!view || !view->currentIndex().isValid()) return -1;

@@ -30,6 +30,8 @@ void PressDeleteKey(QWidget* control);
 // (and for windows that are not lists, so that no selection count question ever looks positive there).
 int ListSelectionCount(QWidget* control);
 int ListItemCount(QWidget* control);
+// The number of selected items whatever the selection mode; 0 for windows that are not lists.
+int SelectedItemCount(QWidget* control);
 // The current item's row, -1 when none.
 int ListCurrentIndex(QWidget* control);
 

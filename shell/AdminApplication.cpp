@@ -1,5 +1,6 @@
 #include "shell/AdminApplication.h"
 
+#include "model/TagDictionary.h"
 #include "platform/FileException.h"
 #include "platform/MessageBox.h"
 #include "platform/resources/FrameworkIds.h"
@@ -84,8 +85,14 @@ bool CAdminApplication::InitInstance() {
     } catch (const FileException& failure) {
         ShowMessageBox(QString::fromStdString(failure.what()), MB_OK | MB_ICONSTOP);
     }
+    BuildTagDictionary();
     StartIdleProcessing();
     return true;
+}
+
+int CAdminApplication::ExitInstance() {
+    FreeTagDictionary();
+    return Application::ExitInstance();
 }
 
 // The registered templates come first: the application file's takes every path no other template

@@ -42,6 +42,7 @@ class CAdminApplication : public Application {
 
     bool InitInstance() override;
     bool OnIdle(int count) override;
+    int ExitInstance() override;
     // A project path (ending in ".vep") goes to the project; every other to the document templates.
     Document* OpenDocumentFile(const QString& path) override;
     // Empty paths are ignored.

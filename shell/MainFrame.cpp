@@ -19,6 +19,8 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
 #include <QStatusBar>
 
 using namespace AppIds;
@@ -44,6 +46,9 @@ QList<CVessaDocument*> VessaDocumentsOf(const QList<DocTemplate*>& templates) {
 CMainFrame::CMainFrame()
     : toolBarManager_(std::make_unique<CToolBarManager>(this)), currentTool_(ID_TOOL_SELECT) {
     RegisterServiceCommands();
+    // Windows moved partly out of the area can be scrolled back into view.
+    MdiArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) OnApplicationActivated();
     });
@@ -60,12 +65,13 @@ QString CMainFrame::WorkspaceKey() {
 }
 
 bool CMainFrame::LoadFrame(ResourceId id) {
+    // Connected first: the menu the base shows is adjusted to the providers there are.
+    if (sourceControl_) sourceControl_->Connect();
     if (!MdiFrameWindow::LoadFrame(id)) return false;
     CreateStatusBar(kIndicators);
     statusBar()->setObjectName(QStringLiteral("StatusBar%1").arg(ID_STATUS_BAR));
     if (!CreateToolBars()) return false;
     CreateBars();
-    if (sourceControl_) sourceControl_->Connect();
     int32_t wordWrap = 0;
     CUserRegistryProfile().GetInt(0, ShellIds::IDS_REG_WORD_WRAP, 0, &wordWrap);
     wordWrap_ = wordWrap != 0 ? 1 : 0;
@@ -102,10 +108,16 @@ void CMainFrame::AdjustMainMenu(std::vector<MenuItem>& menu) {
         RemoveSubmenuHolding(menu, ID_SCC_GET_LATEST);
 }
 
+// Without a saved layout the window takes most of the screen, as a new desktop window would.
 void CMainFrame::RestoreWindowLayout() {
     QString user = UserLoginName();
-    if (user.isEmpty()) return;
-    if (!LoadLayoutFromRegistry(WorkspaceKey(), user)) SaveLayoutToRegistry(WorkspaceKey(), user);
+    if (!user.isEmpty() && LoadLayoutFromRegistry(WorkspaceKey(), user)) return;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect available = screen->availableGeometry();
+        resize(available.size() * 3 / 4);
+        move(available.center() - rect().center());
+    }
+    if (!user.isEmpty()) SaveLayoutToRegistry(WorkspaceKey(), user);
 }
 
 void CMainFrame::SaveWindowLayout() const {

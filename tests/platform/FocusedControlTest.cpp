@@ -83,6 +83,9 @@ TEST(FocusedControl, ListsCountSelectionsSingleSelectionAnswersMinusOne) {
     list.addItems({"a", "b", "c"});
     EXPECT_EQ(ListSelectionCount(&list), -1) << "single selection";
     EXPECT_EQ(ListItemCount(&list), 3);
+    list.setCurrentRow(2);
+    EXPECT_EQ(SelectedItemCount(&list), 1) << "counted whatever the mode";
+    list.clearSelection();
     list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(ListSelectionCount(&list), 0);
     SelectAll(&list);
@@ -108,6 +111,7 @@ TEST(FocusedControl, OtherWindowsKnowNothing) {
     EXPECT_FALSE(CanUndo(&label));
     EXPECT_FALSE(HasText(&label));
     EXPECT_EQ(ListSelectionCount(&label), -1);
+    EXPECT_EQ(SelectedItemCount(&label), 0);
     EXPECT_EQ(ListItemCount(&label), 0);
     EXPECT_EQ(ListCurrentIndex(&label), -1);
 }

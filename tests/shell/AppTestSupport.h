@@ -13,13 +13,15 @@
 // A source-control client whose answers the test sets; a check-out makes the file writable.
 class FakeSourceControl : public ISourceControl {
   public:
+    static constexpr int kNoComponent = -29;
+
     bool Connect() override { return connected = true; }
     bool Disconnect() override {
         bool was = connected;
         connected = false;
         return was;
     }
-    int GetProviderCount() override { return providers; }
+    int GetProviderCount() override { return connected ? providers : kNoComponent; }
     int CloseProject() override {
         ++closedProjects;
         return 0;
