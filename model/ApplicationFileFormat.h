@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/FourCC.h"
+
+class CText;
+class TDiskFile;
+
+// A NUL-terminated text in a fixed field of size bytes: read up to the first NUL or the field's end;
+// written cut to size - 1 characters with zero bytes after them.
+void ReadTextField(const void* field, uint32_t size, CText& text);
+void WriteTextField(void* field, uint32_t size, const CText& text);
+
+// Versions of the head records.
+inline constexpr int32_t kPreviousVersionFormat = 0x01000001;  // query document of the previous version
+inline constexpr int32_t kCurrentFormat = 0x01000002;          // the version written
+inline constexpr int32_t kLongAssignmentFormat = 0x01000003;   // accepted; long 'assn' records
+
+inline constexpr uint32_t kHeadRecordSize = 48;
+inline constexpr uint32_t kHeadNameSize = 32;
+inline constexpr uint32_t kMaxActionNameLength = kHeadNameSize - 1;
+inline constexpr uint32_t kSectionEntrySize = 12;
+
+// Document types.
+inline constexpr uint32_t kEditableDocument = FourCC("docu");
+inline constexpr uint32_t kRunOnlyDocument = FourCC("rdoc");
+
+// The 48-byte record at the start of the file (the document) and after each action's section map.
+struct HeadRecord {
+    int32_t version = 0;
+    uint32_t type = 0;
+    uint32_t mapOffset = 0;
+    uint32_t mapCount = 0;
+    char name[kHeadNameSize] = {};
+
+    // The name field as a text, bounded by its 32 bytes.
+    void GetName(CText& text) const;
+    // The name with its NUL, cut to 31 characters, zero bytes after it.
+    void SetName(const CText& text);
+
+    void FromBytes(const uint8_t (&bytes)[kHeadRecordSize]);
+    void ToBytes(uint8_t (&bytes)[kHeadRecordSize]) const;
+
+    int16_t Read(TDiskFile& file, uint32_t offset);
+    int16_t Write(TDiskFile& file, uint32_t offset) const;
+};
+
+struct SectionEntry {
+    uint32_t tag;
+    uint32_t offset;
+    uint32_t length;
+};
+
+// The section map a writer builds: one entry per item written, in writing order.
+class CSectionMap {
+  public:
+    void Add(uint32_t tag, uint32_t offset, uint32_t length) { entries_.push_back({tag, offset, length}); }
+    uint32_t GetCount() const { return static_cast<uint32_t>(entries_.size()); }
+    const std::vector<SectionEntry>& GetEntries() const { return entries_; }
+    // Size of the map in the file.
+    uint32_t GetSize() const { return 4 + kSectionEntrySize * GetCount(); }
+
+    // Writes the map (count, then each entry, big-endian) at offset.
+    int16_t Write(TDiskFile& file, uint32_t offset) const;
+
+  private:
+    std::vector<SectionEntry> entries_;
+};
+
+// Item writers: each writes at position, adds its map entry and advances position. A text is written
+// with its NUL, and only when it has at least one character; a cipher text is a text enciphered with the
+// keyless default cipher.
+int16_t WriteTextItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map, const CText& text);
+int16_t WriteCipherItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
+                        const CText& text);
+int16_t WriteLongItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map, int32_t value);
+int16_t WriteBytesItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
+                       const std::vector<uint8_t>& bytes);
+
+// Reads a cipher text item into text: deciphered, then cut at its first NUL. On failure text is unchanged.
+int16_t ReadCipherItem(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length, CText& text);
+
+// Keeps the first failure among a series of writes, so that a save reports it.
+class CWriteStatus {
+  public:
+    void Note(int16_t status) {
+        if (status_ == 0) status_ = status;
+    }
+    int16_t Get() const { return status_; }
+
+  private:
+    int16_t status_ = 0;
+};

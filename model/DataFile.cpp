@@ -1,0 +1,278 @@
+#include "model/DataFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "foundation/Text.h"
+#include "model/ModelStatus.h"
+
+using namespace model_status;
+
+namespace {
+
+const char* PathOf(const CText& path) {
+    return path.IsEmpty() ? nullptr : path.GetText();
+}
+
+// The file a save replaces: a symbolic link is followed to its target, so the link stays a link.
+std::string ResolveTarget(const char* path) {
+    struct stat info;
+    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* resolved = realpath(path, nullptr)) {
+            std::string target(resolved);
+            free(resolved);
+            return target;
+        }
+    }
+    return path;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the rename of a file in folder durable.
+void SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Creates a new temporary file beside target, with the target's mode when it exists.
+int CreateTemporaryFile(const std::string& target, bool readable, std::string& temporaryPath) {
+    static std::atomic<uint32_t> counter{0};
+    const int access = readable ? O_RDWR : O_WRONLY;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = target + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        const int fd = open(temporaryPath.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat info;
+            if (stat(target.c_str(), &info) == 0) fchmod(fd, info.st_mode & 07777);
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    temporaryPath.clear();
+    return -1;
+}
+
+uint8_t RotateLeft(uint8_t byte, unsigned bits) {
+    return static_cast<uint8_t>(byte << bits | byte >> (8 - bits));
+}
+
+}  // namespace
+
+TDataFile::TDataFile(FILE* stream) : stream_(stream) {}
+
+TDataFile::TDataFile(uint8_t* image, int32_t length)
+    : memoryMode_(true), image_(image), length_(image != nullptr && length > 0 ? length : 0) {}
+
+TDataFile::~TDataFile() {
+    if (memoryMode_) {
+        FreeImage();
+    } else if (!temporaryPath_.empty()) {
+        Discard();
+    } else if (stream_ != nullptr) {
+        fclose(stream_);
+    }
+}
+
+void TDataFile::Scramble(uint32_t length, uint8_t* bytes) {
+    for (uint32_t i = 0; i < length; ++i) bytes[i] = RotateLeft(bytes[i], kRunOnlyRotation);
+}
+
+void TDataFile::Unscramble(uint32_t length, uint8_t* bytes) {
+    for (uint32_t i = 0; i < length; ++i) bytes[i] = RotateLeft(bytes[i], 8 - kRunOnlyRotation);
+}
+
+int16_t TDataFile::Open(const CText& path, int32_t mode) {
+    const char* name = PathOf(path);
+    if (memoryMode_ || stream_ != nullptr || name == nullptr) return kFailed;
+    switch (mode) {
+        case kRead:
+            return OpenForReading(name);
+        case kWrite:
+            return OpenReplacement(name, "wb");
+        case kAppend:
+            stream_ = fopen(name, "ab");
+            break;
+        case kUpdate:
+            stream_ = fopen(name, "r+b");
+            break;
+        case kReadAppend:
+            stream_ = fopen(name, "a+b");
+            break;
+        default:
+            return OpenReplacement(name, "w+b");
+    }
+    return stream_ != nullptr ? kOk : kFailed;
+}
+
+int16_t TDataFile::OpenForReading(const char* path) {
+    FILE* stream = fopen(path, "rb");
+    if (stream == nullptr) return kFailed;
+    off_t length = 0;
+    if (fseeko(stream, 0, SEEK_END) == 0) length = ftello(stream);
+    if (length <= 0 || length > INT32_MAX || fseeko(stream, 0, SEEK_SET) != 0) {
+        fclose(stream);
+        return kFailed;
+    }
+    auto* image = static_cast<uint8_t*>(malloc(static_cast<size_t>(length) + 1));
+    const size_t got = image != nullptr ? fread(image, 1, static_cast<size_t>(length), stream) : 0;
+    fclose(stream);
+    if (got != static_cast<size_t>(length)) {
+        free(image);
+        return kFailed;
+    }
+    image_ = image;
+    length_ = static_cast<int32_t>(length);
+    position_ = 0;
+    memoryMode_ = true;
+    return kOk;
+}
+
+int16_t TDataFile::OpenReplacement(const char* path, const char* streamMode) {
+    targetPath_ = ResolveTarget(path);
+    const int fd = CreateTemporaryFile(targetPath_, streamMode[1] == '+', temporaryPath_);
+    if (fd < 0) return kFailed;
+    stream_ = fdopen(fd, streamMode);
+    if (stream_ == nullptr) {
+        close(fd);
+        Discard();
+        return kFailed;
+    }
+    writeFailed_ = false;
+    return kOk;
+}
+
+int16_t TDataFile::CommitReplacement() {
+    bool failed = writeFailed_ || fflush(stream_) != 0 || ferror(stream_) != 0 || fsync(fileno(stream_)) != 0;
+    failed = fclose(stream_) != 0 || failed;
+    stream_ = nullptr;
+    if (!failed) failed = rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0;
+    if (failed) {
+        unlink(temporaryPath_.c_str());
+    } else {
+        SyncFolder(FolderOf(targetPath_));
+    }
+    temporaryPath_.clear();
+    targetPath_.clear();
+    return failed ? kFailed : kOk;
+}
+
+void TDataFile::Discard() {
+    if (stream_ != nullptr) fclose(stream_);
+    stream_ = nullptr;
+    if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    targetPath_.clear();
+}
+
+int16_t TDataFile::Flush() {
+    if (memoryMode_ || stream_ == nullptr) return kFailed;
+    return fflush(stream_) == 0 ? kOk : kFailed;
+}
+
+int16_t TDataFile::Close() {
+    if (memoryMode_) {
+        FreeImage();
+        return kOk;
+    }
+    if (!temporaryPath_.empty()) return CommitReplacement();
+    if (stream_ == nullptr) return kOk;
+    const bool failed = fclose(stream_) != 0;
+    stream_ = nullptr;
+    return failed ? kFailed : kOk;
+}
+
+void TDataFile::FreeImage() {
+    free(image_);
+    image_ = nullptr;
+    memoryMode_ = false;
+    length_ = 0;
+    position_ = 0;
+}
+
+int16_t TDataFile::Remove(const CText& path) {
+    const char* name = PathOf(path);
+    if (name == nullptr) return kFailed;
+    return unlink(name) == 0 ? kOk : kFailed;
+}
+
+int32_t TDataFile::GetFileTime(const CText&) {
+    return 0;
+}
+
+uint32_t TDataFile::GetLength() {
+    if (memoryMode_) return static_cast<uint32_t>(length_);
+    if (stream_ == nullptr || fseeko(stream_, 0, SEEK_END) != 0) return 0;
+    const off_t length = ftello(stream_);
+    return length < 0 ? 0 : length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+}
+
+int16_t TDataFile::Seek(uint32_t, uint32_t offset) {
+    if (memoryMode_) {
+        if (offset >= static_cast<uint32_t>(length_)) return kFailed;
+        position_ = static_cast<int32_t>(offset);
+        return kOk;
+    }
+    if (stream_ == nullptr) return kFailed;
+    return fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) == 0 ? kOk : kFailed;
+}
+
+int16_t TDataFile::ReadBytes(uint32_t count, void* bytes) {
+    if (bytes == nullptr) return kFailed;
+    auto* target = static_cast<uint8_t*>(bytes);
+    if (memoryMode_) {
+        if (count > static_cast<uint32_t>(length_ - position_)) return kFailed;
+        memcpy(target, image_ + position_, count);
+        position_ += static_cast<int32_t>(count);
+    } else {
+        // A short read is a failure: the item is not all there.
+        if (stream_ == nullptr || fread(target, 1, count, stream_) != count) return kFailed;
+    }
+    if (IsScrambled()) Unscramble(count, target);
+    return kOk;
+}
+
+int16_t TDataFile::WriteBytes(uint32_t count, const void* bytes) {
+    if (memoryMode_ || bytes == nullptr || stream_ == nullptr) return kFailed;
+    const void* source = bytes;
+    std::vector<uint8_t> scrambled;
+    if (IsScrambled()) {
+        const auto* plain = static_cast<const uint8_t*>(bytes);
+        scrambled.assign(plain, plain + count);
+        Scramble(count, scrambled.data());
+        source = scrambled.data();
+    }
+    if (fwrite(source, 1, count, stream_) != count) {
+        writeFailed_ = true;
+        return kFailed;
+    }
+    return kOk;
+}
+
+void NormalizeFilePath(CText& path) {
+    const uint32_t characters = path.GetCharacterCount();
+    const char* text = path.GetText();
+    uint32_t separators = 0;
+    while (separators < characters && (text[separators] == '/' || text[separators] == '\\')) ++separators;
+    if (separators > 0 && separators < characters) {
+        CText rest;
+        rest.Assign(text + separators, characters - separators);
+        path = rest;
+    }
+    for (uint32_t i = 0; i < path.GetCharacterCount(); ++i) {
+        if (path.GetText()[i] == '\\') path.GetText()[i] = '/';
+    }
+}

@@ -1,0 +1,343 @@
+#include "model/QueryDocument.h"
+
+#include <climits>
+#include <memory>
+
+#include "foundation/StringCatalogue.h"
+#include "model/ActionTree.h"
+#include "model/ActionTreeCheck.h"
+#include "model/ApplicationFileFormat.h"
+#include "model/DataFile.h"
+#include "model/DiskFile.h"
+#include "model/ModelStatus.h"
+#include "model/QuerySpecification.h"
+#include "model/SectionIterator.h"
+#include "model/SpecificationFactory.h"
+#include "model/runtime/RequestContext.h"
+
+using namespace model_status;
+
+namespace {
+
+// The container the reader puts at the root when a file's first action is not a container, and the
+// parent of actions that name none.
+const char* const kDefaultContainerName = "ContainerSpecif__1";
+
+bool IsReadableVersion(int32_t version) {
+    return version >= kPreviousVersionFormat &&
+           (version <= kCurrentFormat || version == kLongAssignmentFormat);
+}
+
+}  // namespace
+
+TQueryDocument::TQueryDocument() : sizeEstimate_(sizeof(TQueryDocument)), hostType_(FourCC("dflt")) {}
+
+TQueryDocument::~TQueryDocument() {
+    DeleteActionTree(root_);
+}
+
+void TQueryDocument::AddToSizeEstimate(uint64_t bytes) {
+    const uint64_t sum = static_cast<uint64_t>(sizeEstimate_) + bytes;
+    sizeEstimate_ = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+}
+
+void TQueryDocument::SetRootNode(ActionTreeNode* root) {
+    if (root == root_) return;
+    DeleteActionTree(root_);
+    root_ = root;
+}
+
+ActionTreeNode* TQueryDocument::FindNodeByName(const CText& name, ActionTreeNode* start) const {
+    if (start == nullptr) start = root_;
+    for (ActionTreeNode* node = start; node != nullptr; node = NextSpecificationInTree(node, start)) {
+        if (node->specification != nullptr && node->specification->Name() == name) return node;
+    }
+    return EndNode();
+}
+
+CText* TQueryDocument::PlainTextItem(uint32_t tag) {
+    switch (tag) {
+        case FourCC("dsrc"):
+            return &dataSourceName_;
+        case FourCC("host"):
+            return &host_;
+        case FourCC("data"):
+            return &database_;
+        case FourCC("dbms"):
+            return &dbms_;
+        case FourCC("form"):
+            return &form_;
+        case FourCC("asts"):
+            return &astSignature_;
+        case FourCC("cmnt"):
+            return &comment_;
+        case FourCC("athr"):
+            return &author_;
+        case FourCC("titl"):
+            return &title_;
+        case FourCC("vers"):
+            return &versionText_;
+        default:
+            return nullptr;
+    }
+}
+
+CText* TQueryDocument::CipherTextItem(uint32_t tag) {
+    switch (tag) {
+        case FourCC("user"):
+            return &user_;
+        case FourCC("pass"):
+            return &password_;
+        case FourCC("dbmu"):
+            return &dbmsUser_;
+        case FourCC("dbmp"):
+            return &dbmsPassword_;
+        case FourCC("dbun"):
+            return &databaseUser_;
+        case FourCC("dbpw"):
+            return &databasePassword_;
+        default:
+            return nullptr;
+    }
+}
+
+int16_t TQueryDocument::ReadDocumentItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {
+    if (file == nullptr) return kNoFile;
+    int16_t status = kOk;
+    if (tag == FourCC("htyp")) {
+        int32_t type = 0;
+        status = file->ReadLong(tag, offset, length, type);
+        if (status == kOk) hostType_ = static_cast<uint32_t>(type);
+    } else if (tag == FourCC("dbug")) {
+        debug_ = true;
+    } else if (CText* member = PlainTextItem(tag)) {
+        CText text;
+        status = file->ReadText(tag, offset, length, text);
+        if (status == kOk) *member = text;
+    } else if (CText* secret = CipherTextItem(tag)) {
+        status = ReadCipherItem(*file, tag, offset, length, *secret);
+    }
+    if (status == kOk) AddToSizeEstimate(length);
+    return status;
+}
+
+int16_t TQueryDocument::ReadApplicationFile(TDiskFile* file, TQuerySpecificationServer* server,
+                                            TRequestContext* context, bool allowRunOnly) {
+    if (file == nullptr) return kNoFile;
+    file->SetScrambled(false);
+    HeadRecord head;
+    int16_t status = head.Read(*file, 0);
+    if (status != kOk) return status;
+    if (!IsReadableVersion(head.version)) return kBadVersion;
+    formatVersion_ = head.version;
+    if (head.type == kRunOnlyDocument) {
+        runOnly_ = true;
+        if (!allowRunOnly) return kRunOnlyRefused;
+        file->SetScrambled(true);
+    }
+    CQuerySectionIterator map(*file, head.mapOffset, head.mapCount);
+    ActionTreeNode* last = root_;
+    bool stop = false;
+    while (const SectionEntry* entry = map.Next()) {
+        if (entry->tag != FourCC("head")) {
+            ReadDocumentItem(file, entry->tag, entry->offset, entry->length);
+            continue;
+        }
+        status = ReadAction(*file, entry->offset, server, context, last, stop);
+        if (status != kOk || stop) break;
+    }
+    if (status == kOk) status = CheckActionTree(server, this, context);
+    return status;
+}
+
+int16_t TQueryDocument::ReadAction(TDiskFile& file, uint32_t offset, TQuerySpecificationServer* server,
+                                   TRequestContext* context, ActionTreeNode*& last, bool& stop) {
+    HeadRecord head;
+    int16_t status = head.Read(file, offset);
+    if (status != kOk) return status;
+    if (head.version > kCurrentFormat && head.version != kLongAssignmentFormat) {
+        stop = true;
+        return kOk;
+    }
+    // Without a specification server only the document items are read.
+    if (server == nullptr) return kOk;
+    std::unique_ptr<TQuerySpecification> specification(CreateSpecification(head.type));
+    if (specification == nullptr) return kOk;
+    CText name;
+    head.GetName(name);
+    specification->SetName(name);
+    status = specification->Read(&file, head);
+    if (status != kOk) return status;
+    specification->SetDocument(this);
+    AddToSizeEstimate(static_cast<uint64_t>(specification->GetSizeEstimate()));
+    auto node = std::make_unique<ActionTreeNode>(specification.get());
+    if (!PlaceInTree(node.get(), last)) return kCorruptStructure;
+    specification.release()->SetTreeNode(node.get());
+    last = node.release();
+    if (context != nullptr) context->OnActionRead(0);
+    return kOk;
+}
+
+bool TQueryDocument::PlaceInTree(ActionTreeNode* node, ActionTreeNode* last) {
+    TQuerySpecification* specification = node->specification;
+    if (root_ == nullptr) {
+        if (specification->GetTypeCode() == FourCC("cntr")) {
+            root_ = node;
+            return true;
+        }
+        TQuerySpecification* container = CreateSpecification(FourCC("cntr"));
+        if (container == nullptr) return false;
+        container->SetName(kDefaultContainerName);
+        container->SetParentName(kDefaultContainerName);
+        container->SetDocument(this);
+        root_ = new ActionTreeNode(container);
+        container->SetTreeNode(root_);
+        specification->SetParentName(kDefaultContainerName);
+        AppendChildNode(root_, node);
+        return true;
+    }
+    if (specification->ParentName().IsEmpty()) specification->SetParentName(kDefaultContainerName);
+    return PlaceNodeUnderNamedAncestor(last != nullptr ? last : root_, specification->ParentName(), node);
+}
+
+int16_t TQueryDocument::WriteApplicationFile(TDiskFile* file, bool runOnly) {
+    if (file == nullptr) return kNoFile;
+    CWriteStatus status;
+    file->SetScrambled(false);
+    // The document head comes last, when its map is known; its place is taken now.
+    const uint8_t reserved[kHeadRecordSize] = {};
+    status.Note(file->WriteRaw(FourCC("head"), 0, sizeof reserved, reserved));
+    uint32_t position = kHeadRecordSize;
+    CText notice;
+    LoadBuiltInTemplate(kTemplateTypeHtml, kTemplateAppFileNotice, notice);
+    if (!notice.IsEmpty()) {
+        uint32_t written = 0;
+        status.Note(file->WriteText(FourCC("blur"), position, written, notice, true));
+        position += written;
+    }
+    file->SetScrambled(runOnly);
+    CSectionMap map;
+    for (ActionTreeNode* node = root_; node != nullptr; node = NextSpecificationInTree(node, root_)) {
+        TQuerySpecification* specification = node->specification;
+        if (specification == nullptr) continue;
+        if (node->parent->specification != nullptr)
+            specification->SetParentName(node->parent->specification->Name());
+        HeadRecord head;
+        status.Note(specification->Write(file, position, head));
+        status.Note(head.Write(*file, position));
+        map.Add(FourCC("head"), position, kHeadRecordSize);
+        position += kHeadRecordSize;
+    }
+    status.Note(WriteDocumentItems(file, position, &map));
+    HeadRecord head;
+    head.version = kCurrentFormat;
+    head.type = runOnly ? kRunOnlyDocument : kEditableDocument;
+    head.mapOffset = position;
+    head.mapCount = map.GetCount();
+    status.Note(map.Write(*file, position));
+    file->SetScrambled(false);
+    status.Note(head.Write(*file, 0));
+    return status.Get();
+}
+
+int16_t TQueryDocument::WriteDocumentItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+    if (file == nullptr || map == nullptr) return kFailed;
+    CWriteStatus status;
+    status.Note(WriteLongItem(*file, FourCC("htyp"), position, *map, static_cast<int32_t>(hostType_)));
+    status.Note(WriteTextItem(*file, FourCC("dsrc"), position, *map, dataSourceName_));
+    status.Note(WriteTextItem(*file, FourCC("host"), position, *map, host_));
+    status.Note(WriteTextItem(*file, FourCC("data"), position, *map, database_));
+    status.Note(WriteCipherItem(*file, FourCC("user"), position, *map, user_));
+    status.Note(WriteCipherItem(*file, FourCC("pass"), position, *map, password_));
+    status.Note(WriteTextItem(*file, FourCC("dbms"), position, *map, dbms_));
+    status.Note(WriteCipherItem(*file, FourCC("dbmu"), position, *map, dbmsUser_));
+    status.Note(WriteCipherItem(*file, FourCC("dbmp"), position, *map, dbmsPassword_));
+    status.Note(WriteCipherItem(*file, FourCC("dbun"), position, *map, databaseUser_));
+    status.Note(WriteCipherItem(*file, FourCC("dbpw"), position, *map, databasePassword_));
+    status.Note(WriteTextItem(*file, FourCC("form"), position, *map, form_));
+    if (debug_) map->Add(FourCC("dbug"), position, 0);
+    status.Note(WriteTextItem(*file, FourCC("asts"), position, *map, astSignature_));
+    status.Note(WriteTextItem(*file, FourCC("cmnt"), position, *map, comment_));
+    status.Note(WriteTextItem(*file, FourCC("athr"), position, *map, author_));
+    status.Note(WriteTextItem(*file, FourCC("titl"), position, *map, title_));
+    status.Note(WriteTextItem(*file, FourCC("vers"), position, *map, versionText_));
+    return status.Get();
+}
+
+int16_t TQueryDocument::SaveApplicationFile(const CText& path, bool runOnly) {
+    TDataFile file;
+    if (file.Open(path, TDataFile::kWrite) != kOk) return kFailed;
+    const int16_t status = WriteApplicationFile(&file, runOnly);
+    if (status != kOk) {
+        file.Discard();
+        return status;
+    }
+    return file.Close();
+}
+
+bool TQueryDocument::IsEqual(const TQueryDocument& other) const {
+    if (formatVersion_ != other.formatVersion_ || debug_ != other.debug_ ||
+        !author_.EqualCase(other.author_, true) || !comment_.EqualCase(other.comment_, true) ||
+        !title_.EqualCase(other.title_, true) || !versionText_.EqualCase(other.versionText_, true) ||
+        !astSignature_.EqualCase(other.astSignature_, true)) {
+        return false;
+    }
+    ActionTreeNode* mine = root_;
+    ActionTreeNode* theirs = other.root_;
+    while (mine != nullptr && theirs != nullptr) {
+        const TQuerySpecification* a = mine->specification;
+        const TQuerySpecification* b = theirs->specification;
+        if ((a == nullptr) != (b == nullptr)) return false;
+        if (a != nullptr && (a->GetTypeCode() != b->GetTypeCode() || !a->IsEqual(*b))) return false;
+        mine = NextSpecificationInTree(mine, root_);
+        theirs = NextSpecificationInTree(theirs, other.root_);
+    }
+    return mine == nullptr && theirs == nullptr;
+}
+
+CText* TQueryDocument::TextProperty(int32_t id) {
+    switch (id) {
+        case document_property::kTitle:
+            return &title_;
+        case document_property::kAuthor:
+            return &author_;
+        case document_property::kVersionText:
+            return &versionText_;
+        case document_property::kComment:
+            return &comment_;
+        default:
+            return nullptr;
+    }
+}
+
+int16_t TQueryDocument::FirstProperty(int32_t& id, int32_t& row) {
+    id = document_property::kTitle;
+    row = 0;
+    return kOk;
+}
+
+int16_t TQueryDocument::NextProperty(int32_t& id, int32_t& row) {
+    if (id != 0 && TextProperty(id) == nullptr) return kUnknownProperty;
+    row = 0;
+    if (id == document_property::kComment) return kFailed;
+    id = id == 0 ? document_property::kAuthor : id + 1;
+    return kOk;
+}
+
+bool TQueryDocument::IsValidProperty(int32_t id, int32_t) {
+    return TextProperty(id) != nullptr;
+}
+
+int16_t TQueryDocument::GetProperty(CText& text, int32_t id, int32_t) {
+    const CText* member = TextProperty(id);
+    if (member == nullptr) return kUnknownProperty;
+    text = *member;
+    return kOk;
+}
+
+int16_t TQueryDocument::SetProperty(const CText& text, int32_t id, int32_t) {
+    CText* member = TextProperty(id);
+    if (member == nullptr) return kUnknownProperty;
+    *member = text;
+    return kOk;
+}

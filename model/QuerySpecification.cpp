@@ -1,0 +1,291 @@
+#include "model/QuerySpecification.h"
+
+#include <climits>
+#include <cstring>
+
+#include "model/ActionTree.h"
+#include "model/ApplicationFileFormat.h"
+#include "model/DiskFile.h"
+#include "model/ModelStatus.h"
+#include "model/SectionIterator.h"
+#include "model/runtime/DataSource.h"
+#include "model/runtime/QueryGenerator.h"
+
+using namespace model_status;
+
+namespace {
+
+constexpr uint32_t kAssignmentNameSize = 32;
+constexpr uint32_t kShortValueSize = 256;  // 'assn' records
+constexpr uint32_t kLongValueSize = 1024;  // 'assx' records, and 'assn' at the long-assignment version
+// The pair counter is a signed 16-bit number.
+constexpr int32_t kMostAssignmentPairs = 32767;
+
+}  // namespace
+
+TQuerySpecification::TQuerySpecification()
+    : TQuerySpecification(FourCC("null"), sizeof(TQuerySpecification)) {}
+
+TQuerySpecification::TQuerySpecification(uint32_t typeCode, size_t objectSize)
+    : sizeEstimate_(static_cast<int32_t>(objectSize)), typeCode_(typeCode) {}
+
+TQuerySpecification::~TQuerySpecification() {
+    assignments_.FreeAll();
+}
+
+void TQuerySpecification::UpgradeRecord(uint32_t, uint32_t, const void*, uint32_t, void*) {}
+
+TQuerySpecification* TQuerySpecification::Clone(TQuerySpecification* target) const {
+    if (target == nullptr) target = new TQuerySpecification();
+    target->document_ = document_;
+    target->errorHtml_ = errorHtml_;
+    target->noResultsHtml_ = noResultsHtml_;
+    target->resultsHtml_ = resultsHtml_;
+    target->name_ = name_;
+    target->typeCode_ = typeCode_;
+    target->formatVersion_ = formatVersion_;
+    target->comment_ = comment_;
+    target->parentName_ = parentName_;
+    target->treeNode_ = treeNode_;
+    target->pushFlag_ = pushFlag_;
+    target->expandedFlag_ = expandedFlag_;
+    for (uint32_t i = 0; i < assignments_.GetCount(); ++i) {
+        target->assignments_.Add(assignments_.GetAt(i)->name, assignments_.GetAt(i)->value);
+    }
+    return target;
+}
+
+int32_t TQuerySpecification::GetSizeEstimate() const {
+    return sizeEstimate_;
+}
+
+void TQuerySpecification::AddToSizeEstimate(uint64_t bytes) {
+    const uint64_t sum = static_cast<uint64_t>(sizeEstimate_) + bytes;
+    sizeEstimate_ = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+}
+
+bool TQuerySpecification::IsEqual(const TQuerySpecification& other) const {
+    return typeCode_ == other.typeCode_ && resultsHtml_.EqualCase(other.resultsHtml_, true) &&
+           errorHtml_.EqualCase(other.errorHtml_, true) &&
+           noResultsHtml_.EqualCase(other.noResultsHtml_, true) && (IsContainer() || name_ == other.name_) &&
+           comment_.EqualCase(other.comment_, true) && pushFlag_ == other.pushFlag_ &&
+           expandedFlag_ == other.expandedFlag_;
+}
+
+int16_t TQuerySpecification::Read(TDiskFile* file, const HeadRecord& head) {
+    if (file == nullptr) return kNoFile;
+    formatVersion_ = head.version;
+    AddToSizeEstimate(name_.GetCharacterCount());
+    CQuerySectionIterator map(*file, head.mapOffset, head.mapCount);
+    if (map.GetStoredCount() != static_cast<int32_t>(head.mapCount)) return kOk;
+    while (const SectionEntry* entry = map.Next()) {
+        const int16_t status = ReadItem(file, entry->tag, entry->offset, entry->length);
+        if (status != kOk) return status;
+        AddToSizeEstimate(entry->length);
+    }
+    return kOk;
+}
+
+CText* TQuerySpecification::TextProperty(int32_t id) {
+    switch (id) {
+        case action_property::kName:
+            return &name_;
+        case action_property::kComment:
+            return &comment_;
+        case action_property::kResultsHtml:
+            return &resultsHtml_;
+        case action_property::kNoResultsHtml:
+            return &noResultsHtml_;
+        case action_property::kErrorHtml:
+            return &errorHtml_;
+        default:
+            return nullptr;
+    }
+}
+
+int16_t TQuerySpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {
+    if (file == nullptr) return kNoFile;
+    CText* member = nullptr;
+    uint8_t* flag = nullptr;
+    switch (tag) {
+        case FourCC("assx"):
+        case FourCC("assn"):
+            return ReadAssignments(*file, tag, offset, length);
+        case FourCC("cmnt"):
+            member = &comment_;
+            break;
+        case FourCC("err "):
+            member = &errorHtml_;
+            break;
+        case FourCC("none"):
+            member = &noResultsHtml_;
+            break;
+        case FourCC("pare"):
+            member = &parentName_;
+            break;
+        case FourCC("rslt"):
+            member = &resultsHtml_;
+            break;
+        case FourCC("push"):
+            flag = &pushFlag_;
+            break;
+        case FourCC("expd"):
+            flag = &expandedFlag_;
+            break;
+        default:
+            return kOk;  // an item of a class the reader did not make
+    }
+    if (member != nullptr) {
+        CText text;
+        const int16_t status = file->ReadText(tag, offset, length, text);
+        if (status == kOk) *member = text;
+        return status;
+    }
+    int32_t value = 0;
+    const int16_t status = file->ReadLong(tag, offset, length, value);
+    if (status == kOk) *flag = value > 0;
+    return status;
+}
+
+int16_t TQuerySpecification::ReadAssignments(TDiskFile& file, uint32_t tag, uint32_t offset,
+                                             uint32_t length) {
+    // Both items carry the same pairs; an 'assx' read earlier wins, since its values are not cut.
+    if (tag == FourCC("assn") && assignments_.GetCount() > 0) return kOk;
+    CData item;
+    const int16_t status = file.ReadData(tag, offset, length, item);
+    if (status != kOk) return status;
+    if (item.GetLength() < 4) return kFailed;
+    int32_t count = static_cast<int32_t>(ReadBigEndian32(item.GetData()));
+    if (count <= 0) return kOk;
+    const bool longValues = tag == FourCC("assx") || formatVersion_ == kLongAssignmentFormat;
+    const uint32_t valueSize = longValues ? kLongValueSize : kShortValueSize;
+    const uint32_t recordSize = kAssignmentNameSize + valueSize;
+    if (static_cast<uint32_t>(count) > (item.GetLength() - 4) / recordSize) return kFailed;
+    if (count > kMostAssignmentPairs) count = kMostAssignmentPairs;
+    const char* record = item.GetData() + 4;
+    for (int32_t i = 0; i < count; ++i, record += recordSize) {
+        AssignmentPair pair;
+        ReadTextField(record, kAssignmentNameSize, pair.name);
+        ReadTextField(record + kAssignmentNameSize, valueSize, pair.value);
+        assignments_.Add(pair.name, pair.value);
+    }
+    return kOk;
+}
+
+int16_t TQuerySpecification::Write(TDiskFile* file, uint32_t& position, HeadRecord& head) {
+    if (file == nullptr) return kNoFile;
+    head = HeadRecord();
+    head.version = kCurrentFormat;
+    head.type = typeCode_;
+    head.SetName(name_);
+    CSectionMap map;
+    CWriteStatus status;
+    status.Note(WriteItems(file, position, &map));
+    head.mapOffset = position;
+    head.mapCount = map.GetCount();
+    status.Note(map.Write(*file, position));
+    position += map.GetSize();
+    return status.Get();
+}
+
+int16_t TQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+    if (file == nullptr || map == nullptr) return kFailed;
+    CWriteStatus status;
+    status.Note(WriteTextItem(*file, FourCC("pare"), position, *map, parentName_));
+    status.Note(WriteTextItem(*file, FourCC("none"), position, *map, noResultsHtml_));
+    status.Note(WriteTextItem(*file, FourCC("rslt"), position, *map, resultsHtml_));
+    status.Note(WriteTextItem(*file, FourCC("err "), position, *map, errorHtml_));
+    if (assignments_.GetCount() > 0) {
+        // Both forms, so that a reader that knows only 'assn' still finds the pairs.
+        status.Note(WriteBytesItem(*file, FourCC("assx"), position, *map, AssignmentItem(kLongValueSize)));
+        status.Note(WriteBytesItem(*file, FourCC("assn"), position, *map, AssignmentItem(kShortValueSize)));
+    }
+    status.Note(WriteTextItem(*file, FourCC("cmnt"), position, *map, comment_));
+    status.Note(WriteLongItem(*file, FourCC("push"), position, *map, pushFlag_));
+    status.Note(WriteLongItem(*file, FourCC("expd"), position, *map, expandedFlag_));
+    return status.Get();
+}
+
+std::vector<uint8_t> TQuerySpecification::AssignmentItem(uint32_t valueSize) const {
+    const uint32_t recordSize = kAssignmentNameSize + valueSize;
+    std::vector<uint8_t> bytes(4 + recordSize * assignments_.GetCount());
+    WriteBigEndian32(bytes.data(), assignments_.GetCount());
+    uint8_t* record = bytes.data() + 4;
+    for (uint32_t i = 0; i < assignments_.GetCount(); ++i, record += recordSize) {
+        WriteTextField(record, kAssignmentNameSize, assignments_.GetAt(i)->name);
+        WriteTextField(record + kAssignmentNameSize, valueSize, assignments_.GetAt(i)->value);
+    }
+    return bytes;
+}
+
+std::unique_ptr<IDataSource> TQuerySpecification::CreateDataSource(TRequestContext*) {
+    return nullptr;
+}
+
+bool TQuerySpecification::MatchesDataSource(IDataSource*, TRequestContext*) {
+    return true;
+}
+
+void TQuerySpecification::DataSourceHook(IDataSource*, TRequestContext*) {}
+
+std::unique_ptr<IQueryGenerator> TQuerySpecification::CreateGenerator(TRequestContext*, IDataSource*) {
+    return nullptr;
+}
+
+ActionTreeNode* TQuerySpecification::NextNode(ActionTreeNode*, TRequestContext*, BranchDestination&) {
+    return treeNode_ != nullptr ? treeNode_->parent : EndNode();
+}
+
+bool TQuerySpecification::CheckChildren(TQueryDocument*) {
+    return treeNode_ == nullptr || treeNode_->firstChild == nullptr;
+}
+
+bool TQuerySpecification::IsContainer() const {
+    return false;
+}
+bool TQuerySpecification::IsGroup() const {
+    return false;
+}
+bool TQuerySpecification::IsLoop() const {
+    return false;
+}
+
+void TQuerySpecification::GetLabel(CText& label, CText& detail) const {
+    label = "[Results Action] ";
+    detail = "";
+}
+
+DataSourceRecord* TQuerySpecification::GetDataSourceRecord() {
+    return nullptr;
+}
+
+int16_t TQuerySpecification::FirstProperty(int32_t& id, int32_t& row) {
+    id = action_property::kName;
+    row = 0;
+    return kOk;
+}
+
+int16_t TQuerySpecification::NextProperty(int32_t& id, int32_t& row) {
+    if (id < 0 || id > action_property::kErrorHtml) return kUnknownProperty;
+    row = 0;
+    if (id == action_property::kErrorHtml) return kFailed;
+    id = id == 0 ? action_property::kComment : id + 1;
+    return kOk;
+}
+
+bool TQuerySpecification::IsValidProperty(int32_t id, int32_t) {
+    return TextProperty(id) != nullptr;
+}
+
+int16_t TQuerySpecification::GetProperty(CText& text, int32_t id, int32_t) {
+    const CText* member = TextProperty(id);
+    if (member == nullptr) return kUnknownProperty;
+    text = *member;
+    return kOk;
+}
+
+int16_t TQuerySpecification::SetProperty(const CText& text, int32_t id, int32_t) {
+    if (CText* member = TextProperty(id)) *member = text;
+    // Find and replace, the only caller, does not use the result.
+    return kUnknownProperty;
+}
