@@ -4,6 +4,15 @@
 
 #include "model/ContainerSpecification.h"
 #include "model/FourCC.h"
+#include "model/specs/AssignSpecification.h"
+#include "model/specs/ExternalSpecifications.h"
+#include "model/specs/FileSpecification.h"
+#include "model/specs/IfSpecification.h"
+#include "model/specs/JumpNodeSpecifications.h"
+#include "model/specs/LoopSpecifications.h"
+#include "model/specs/MailSpecification.h"
+#include "model/specs/ReturnBranchSpecifications.h"
+#include "model/specs/ScriptSpecification.h"
 
 namespace {
 
@@ -19,9 +28,16 @@ struct SpecificationClass {
 
 // One row per action class; every code not listed gives the plain base class.
 constexpr SpecificationClass kSpecificationClasses[] = {
-    {FourCC("cntr"), Make<TContainerSpecification>},
-    {FourCC("grop"), Make<TGroupSpecification>},
-    {FourCC("null"), Make<TNullSpecification>},
+    {FourCC("aevt"), Make<TUnixQuerySpecification>},   {FourCC("asgn"), Make<TAssignSpecification>},
+    {FourCC("bran"), Make<TBranchSpecification>},      {FourCC("brek"), Make<TBreakSpecification>},
+    {FourCC("brfa"), Make<TBranchFalseSpecification>}, {FourCC("brtr"), Make<TBranchTrueSpecification>},
+    {FourCC("cntr"), Make<TContainerSpecification>},   {FourCC("elif"), Make<TElseifSpecification>},
+    {FourCC("else"), Make<TElseSpecification>},        {FourCC("flvt"), Make<TFileQuerySpecification>},
+    {FourCC("forl"), Make<TForSpecification>},         {FourCC("goto"), Make<TControlFlowSpecification>},
+    {FourCC("grop"), Make<TGroupSpecification>},       {FourCC("if  "), Make<TIfSpecification>},
+    {FourCC("mail"), Make<TEmailSpecification>},       {FourCC("null"), Make<TNullSpecification>},
+    {FourCC("scrp"), Make<TScriptSpecification>},      {FourCC("stop"), Make<TStopSpecification>},
+    {FourCC("whil"), Make<TWhileSpecification>},
 };
 
 }  // namespace
