@@ -27,18 +27,18 @@ int32_t CDynamicArray::Prepend(const void* record) {
 }
 
 int32_t CDynamicArray::InsertAt(uint32_t index, const void* record) {
-    const uint32_t count = GetCount();
     if (recordSize_ == 0) return -1;
-    if (count + 1 > elementCapacity_ && !SetElementCapacity(count + 1)) return -1;
-    if (index > count) index = count;
-    // The splice may move the block, so a record taken from this array is copied out first; a null
-    // record becomes zeros rather than whatever the storage held.
+    // Growing may move the block, so a record taken from this array is copied out first; a null record
+    // becomes zeros rather than whatever the storage held.
     std::vector<char> copy;
     if (record == nullptr || IsInsideBlock(record)) {
         copy.assign(recordSize_, 0);
         if (record != nullptr) std::memcpy(copy.data(), record, recordSize_);
         record = copy.data();
     }
+    const uint32_t count = GetCount();
+    if (count + 1 > elementCapacity_ && !SetElementCapacity(count + 1)) return -1;
+    if (index > count) index = count;
     const uint32_t lengthBefore = GetLength();
     Replace(ByteOffset(index), 0, record, recordSize_);
     if (GetLength() != lengthBefore + recordSize_) return -1;

@@ -24,7 +24,8 @@ void SetLogIdentifier(uint32_t identifier);
 // Sets the descriptor entries are written to and returns the previous one.
 int SetLogDescriptor(int descriptor);
 
-// Installs a hook (null removes it). Once this returns, the previous hook is no longer called.
+// Installs a hook (null removes it). Once this returns, the previous hook is no longer called. Hooks run
+// one at a time; a hook may itself log.
 void SetLogHook(LogHook hook, void* userValue);
 
 // "[%5u] %04d-%02d-%02d %02d:%02d:%02d " with the identifier and the local date and time.

@@ -16,7 +16,7 @@ OwnedString::~OwnedString() {
 }
 
 OwnedString& OwnedString::operator=(const char* text) {
-    if (text != text_) Replace(Duplicate(text));
+    if (text != text_) Adopt(Duplicate(text));
     return *this;
 }
 
@@ -25,7 +25,7 @@ OwnedString& OwnedString::operator=(const OwnedString& other) {
 }
 
 OwnedString& OwnedString::operator=(OwnedString&& other) noexcept {
-    if (this != &other) Replace(std::exchange(other.text_, nullptr));
+    if (this != &other) Adopt(std::exchange(other.text_, nullptr));
     return *this;
 }
 
@@ -41,7 +41,7 @@ bool OwnedString::operator>=(const char* text) const {
     return std::strcmp(text_, text) >= 0;
 }
 
-void OwnedString::Replace(char* copy) {
+void OwnedString::Adopt(char* copy) {
     delete[] text_;
     text_ = copy;
 }
@@ -55,15 +55,15 @@ char* OwnedString::Duplicate(const char* text) {
 }
 
 LowerCaseString::LowerCaseString(const char* text) {
-    Replace(LowerCaseCopy(text));
+    Adopt(LowerCaseCopy(text));
 }
 
 LowerCaseString::LowerCaseString(const OwnedString& other) {
-    Replace(LowerCaseCopy(other.GetText()));
+    Adopt(LowerCaseCopy(other.GetText()));
 }
 
 LowerCaseString& LowerCaseString::operator=(const char* text) {
-    if (text != GetText()) Replace(LowerCaseCopy(text));
+    if (text != GetText()) Adopt(LowerCaseCopy(text));
     return *this;
 }
 

@@ -28,7 +28,7 @@ class OwnedString {
 
   protected:
     // Takes ownership of a copy made with Duplicate.
-    void Replace(char* copy);
+    void Adopt(char* copy);
     // A heap copy of the string (null for null).
     static char* Duplicate(const char* text);
 

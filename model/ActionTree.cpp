@@ -66,7 +66,7 @@ bool PlaceNodeUnderNamedAncestor(ActionTreeNode* last, const CText& parentName, 
     // match on the path is the match's last child and node goes right after it.
     ActionTreeNode* below = nullptr;
     for (ActionTreeNode* p = last;; below = p, p = p->parent) {
-        if (p->specification != nullptr && p->specification->Name() == parentName) {
+        if (p->specification != nullptr && p->specification->Name().Equal(parentName)) {
             if (below == nullptr) {
                 AppendChildNode(p, node);
             } else {

@@ -152,6 +152,8 @@ int16_t TDataFile::OpenReplacement(const char* path, const char* streamMode) {
         return kFailed;
     }
     writeFailed_ = false;
+    // Only a write-only stream may skip its seeks: stdio needs one between writing and reading.
+    streamPosition_ = streamMode[1] == '+' ? kUnknownPosition : 0;
     return kOk;
 }
 
@@ -159,6 +161,7 @@ int16_t TDataFile::CommitReplacement() {
     bool failed = writeFailed_ || fflush(stream_) != 0 || ferror(stream_) != 0 || fsync(fileno(stream_)) != 0;
     failed = fclose(stream_) != 0 || failed;
     stream_ = nullptr;
+    streamPosition_ = kUnknownPosition;
     if (!failed) failed = rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0;
     if (failed) {
         unlink(temporaryPath_.c_str());
@@ -173,6 +176,7 @@ int16_t TDataFile::CommitReplacement() {
 void TDataFile::Discard() {
     if (stream_ != nullptr) fclose(stream_);
     stream_ = nullptr;
+    streamPosition_ = kUnknownPosition;
     if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
     targetPath_.clear();
@@ -215,8 +219,13 @@ int32_t TDataFile::GetFileTime(const CText&) {
 
 uint32_t TDataFile::GetLength() {
     if (memoryMode_) return static_cast<uint32_t>(length_);
-    if (stream_ == nullptr || fseeko(stream_, 0, SEEK_END) != 0) return 0;
+    if (stream_ == nullptr) return 0;
+    if (fseeko(stream_, 0, SEEK_END) != 0) {
+        streamPosition_ = kUnknownPosition;
+        return 0;
+    }
     const off_t length = ftello(stream_);
+    if (streamPosition_ != kUnknownPosition) streamPosition_ = length;
     return length < 0 ? 0 : length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
 }
 
@@ -227,7 +236,14 @@ int16_t TDataFile::Seek(uint32_t, uint32_t offset) {
         return kOk;
     }
     if (stream_ == nullptr) return kFailed;
-    return fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) == 0 ? kOk : kFailed;
+    // Moving a stream flushes its buffer; writers go forward item after item, so most seeks stay put.
+    if (streamPosition_ == offset) return kOk;
+    if (fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        streamPosition_ = kUnknownPosition;
+        return kFailed;
+    }
+    if (streamPosition_ != kUnknownPosition) streamPosition_ = offset;
+    return kOk;
 }
 
 int16_t TDataFile::ReadBytes(uint32_t count, void* bytes) {
@@ -257,8 +273,10 @@ int16_t TDataFile::WriteBytes(uint32_t count, const void* bytes) {
     }
     if (fwrite(source, 1, count, stream_) != count) {
         writeFailed_ = true;
+        streamPosition_ = kUnknownPosition;
         return kFailed;
     }
+    if (streamPosition_ != kUnknownPosition) streamPosition_ += count;
     return kOk;
 }
 

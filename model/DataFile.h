@@ -64,6 +64,10 @@ class TDataFile : public TDiskFile {
     std::string targetPath_;
     std::string temporaryPath_;
     bool writeFailed_ = false;
+    // Where the stream stands, so that seeking to it costs nothing; unknown after a failure or a move to
+    // the end.
+    static constexpr int64_t kUnknownPosition = -1;
+    int64_t streamPosition_ = kUnknownPosition;
 };
 
 // Path clean-up: leading separators are dropped when something follows them, and every separator becomes

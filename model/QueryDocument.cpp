@@ -1,5 +1,6 @@
 #include "model/QueryDocument.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -28,6 +29,13 @@ bool IsReadableVersion(int32_t version) {
            (version <= kCurrentFormat || version == kLongAssignmentFormat);
 }
 
+// A name as a head record holds it: parent names are written so, or the reader would not find the parent.
+CText HeadName(const CText& name) {
+    CText cut;
+    cut.Assign(name.GetText(), std::min(name.GetCharacterCount(), kMaxActionNameLength));
+    return cut;
+}
+
 }  // namespace
 
 TQueryDocument::TQueryDocument() : sizeEstimate_(sizeof(TQueryDocument)), hostType_(FourCC("dflt")) {}
@@ -50,7 +58,7 @@ void TQueryDocument::SetRootNode(ActionTreeNode* root) {
 ActionTreeNode* TQueryDocument::FindNodeByName(const CText& name, ActionTreeNode* start) const {
     if (start == nullptr) start = root_;
     for (ActionTreeNode* node = start; node != nullptr; node = NextSpecificationInTree(node, start)) {
-        if (node->specification != nullptr && node->specification->Name() == name) return node;
+        if (node->specification != nullptr && node->specification->Name().Equal(name)) return node;
     }
     return EndNode();
 }
@@ -220,8 +228,9 @@ int16_t TQueryDocument::WriteApplicationFile(TDiskFile* file, bool runOnly) {
     for (ActionTreeNode* node = root_; node != nullptr; node = NextSpecificationInTree(node, root_)) {
         TQuerySpecification* specification = node->specification;
         if (specification == nullptr) continue;
-        if (node->parent->specification != nullptr)
-            specification->SetParentName(node->parent->specification->Name());
+        if (node->parent->specification != nullptr) {
+            specification->SetParentName(HeadName(node->parent->specification->Name()));
+        }
         HeadRecord head;
         status.Note(specification->Write(file, position, head));
         status.Note(head.Write(*file, position));

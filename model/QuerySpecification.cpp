@@ -67,9 +67,9 @@ void TQuerySpecification::AddToSizeEstimate(uint64_t bytes) {
 bool TQuerySpecification::IsEqual(const TQuerySpecification& other) const {
     return typeCode_ == other.typeCode_ && resultsHtml_.EqualCase(other.resultsHtml_, true) &&
            errorHtml_.EqualCase(other.errorHtml_, true) &&
-           noResultsHtml_.EqualCase(other.noResultsHtml_, true) && (IsContainer() || name_ == other.name_) &&
-           comment_.EqualCase(other.comment_, true) && pushFlag_ == other.pushFlag_ &&
-           expandedFlag_ == other.expandedFlag_;
+           noResultsHtml_.EqualCase(other.noResultsHtml_, true) &&
+           (IsContainer() || name_.Equal(other.name_)) && comment_.EqualCase(other.comment_, true) &&
+           pushFlag_ == other.pushFlag_ && expandedFlag_ == other.expandedFlag_;
 }
 
 int16_t TQuerySpecification::Read(TDiskFile* file, const HeadRecord& head) {

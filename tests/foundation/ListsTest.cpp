@@ -1,5 +1,7 @@
 #include "foundation/Lists.h"
 
+#include "foundation/ListNodes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,6 +79,33 @@ TEST(ListsTest, AssignmentReplacesWithIndependentCopies) {
     TextList& alias = self;
     self = alias;
     EXPECT_EQ(Values(self), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(ListsTest, TextListsCopyTheirTexts) {
+    Lists<CText> names;
+    CText name("first");
+    names.Append(name);
+    names.Append(CText("second"));
+    name = "changed";
+    Lists<CText> copy;
+    copy = names;
+    names.First() = "renamed";
+    EXPECT_STREQ(copy.First().GetText(), "first");
+    ListIterators<CText> it(copy);
+    EXPECT_STREQ(it.GetAt(1).GetText(), "second");
+}
+
+// The leak checker sees any node, key or value that Clear or the destructor leaves behind.
+TEST(ListsTest, KeyedListFreesNodesWithTheirKeysAndValues) {
+    KeyedList<CText> list;
+    for (const char* name : {"alpha", "beta"}) {
+        list.head = new KeyedList<CText>::Node{OwnedString(name), CText(name), list.head};
+        ++list.count;
+    }
+    list.Clear();
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(list.count, 0u);
+    list.head = new KeyedList<CText>::Node{OwnedString("left"), CText("for the destructor"), nullptr};
 }
 
 }  // namespace

@@ -234,6 +234,18 @@ TEST(TQueryDocument, ParentsThatCannotBeFoundFailTheRead) {
     EXPECT_EQ(ReadDocument(renamed, bytes), -510);
 }
 
+TEST(TQueryDocument, NamesLongerThanTheHeadRecordHoldsStillReadBackIntoTheSameTree) {
+    TQueryDocument document;
+    ASSERT_EQ(ReadDocument(document, Fixture("shop.vaf")), 0);
+    const std::string longName(40, 'g');
+    document.FindNodeByName(CText("Block"), nullptr)->specification->SetName(CText(longName.c_str()));
+    TQueryDocument back;
+    ASSERT_EQ(ReadDocument(back, WrittenBytes(document)), 0);
+    const ActionTreeNode* group = back.FindNodeByName(CText(longName.substr(0, 31).c_str()), nullptr);
+    ASSERT_NE(group, EndNode());
+    EXPECT_EQ(Children(group), "BlockBody ");
+}
+
 TEST(TQueryDocument, UnknownDocumentItemsAreSkippedAndLoginsCutAtTheirNul) {
     TQueryDocument document;
     ASSERT_EQ(ReadDocument(document, Fixture("odd-document-items.vaf")), 0);

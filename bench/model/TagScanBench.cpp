@@ -1,0 +1,62 @@
+// Scanning a large HTML text for meta tags, beside a plain memchr scan for "<" over the same text.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "model/TagIterator.h"
+
+namespace {
+
+constexpr size_t kTextBytes = 10 * 1024 * 1024;
+
+// Rows of a results page as a Search action writes them: columns, conditions with nested tags,
+// short-form variables and plain markup between them.
+const CText& GeneratedHtml() {
+    static const CText text = [] {
+        const std::string row =
+            "<tr class=\"row\"><td><@COLUMN NAME='people.name' ENCODING=HTML></td>\n"
+            "<td><@IF EXPR='<@VAR NAME=age> >= 18'>adult<@ELSE>minor</@IF></td>\n"
+            "<td>@@count of <@TOTALROWS></td><td><a href=\"detail?id=<@COLUMN "
+            "NAME=id>\">more</a></td></tr>\n";
+        std::string html;
+        html.reserve(kTextBytes + row.size());
+        while (html.size() < kTextBytes) html += row;
+        return CText(html.c_str());
+    }();
+    return text;
+}
+
+void SetThroughput(benchmark::State& state, size_t bytes) {
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void TagScan(benchmark::State& state) {
+    CText text(GeneratedHtml());
+    for (auto _ : state) {
+        CTagIterator scanner(text);
+        int64_t tags = 0;
+        while (scanner.Next()) ++tags;
+        benchmark::DoNotOptimize(tags);
+    }
+    SetThroughput(state, text.GetCharacterCount());
+}
+BENCHMARK(TagScan)->Unit(benchmark::kMillisecond);
+
+void MemchrScan(benchmark::State& state) {
+    const CText& text = GeneratedHtml();
+    const char* end = text.GetText() + text.GetCharacterCount();
+    for (auto _ : state) {
+        int64_t found = 0;
+        for (const char* p = text.GetText(); (p = static_cast<const char*>(std::memchr(p, '<', end - p)));
+             ++p)
+            ++found;
+        benchmark::DoNotOptimize(found);
+    }
+    SetThroughput(state, text.GetCharacterCount());
+}
+BENCHMARK(MemchrScan)->Unit(benchmark::kMillisecond);
+
+}  // namespace

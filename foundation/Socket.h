@@ -1,0 +1,77 @@
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Blocking IPv4 TCP client with its own 64 KB receive buffer. Every wait is bounded by the process-wide
+// number of one-second wait rounds (SetSocketWaitRounds), so a silent peer cannot hang the caller.
+class Socket {
+  public:
+    static constexpr int32_t kBufferSize = 65536;
+    static constexpr int32_t kMaxStoredBytes = 65534;
+    // ReadResponse mode that stops at the first empty line (end of a header block).
+    static constexpr int32_t kReadHeaders = 2;
+    // WaitReadable time-out that waits as long as the wait rounds allow.
+    static constexpr int32_t kWaitUnlimited = -1;
+
+    Socket();
+    // Takes over an already connected handle; copies at most the size of an IPv4 address record.
+    Socket(int handle, const sockaddr* address, socklen_t size);
+    virtual ~Socket();
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    // A new socket for an already connected handle (the object it is called on is not used).
+    virtual std::unique_ptr<Socket> Create(int handle, const sockaddr* address, socklen_t size);
+
+    // Connects to a dotted IPv4 address (null: the any-address) and a decimal port. 0 on success, 1 on
+    // failure with the socket closed.
+    int32_t Open(int32_t family, const char* address, const char* port);
+    int32_t Connect();
+    int32_t Close();
+
+    int32_t SendAll(const void* data, int32_t length);
+    int32_t SendString(const char* text);
+    int32_t ReceiveAll(void* buffer, int32_t length);
+    int32_t ReadUntil(char terminator);
+    int32_t ReadResponse(int32_t mode);
+    bool WaitReadable(int32_t timeoutMicroseconds);
+
+    const char* GetBuffer() const { return buffer_.data(); }
+    int Handle() const { return handle_; }
+
+  private:
+    enum class Wait { kReady, kTimedOut, kFailed };
+    Wait WaitFor(short events, int32_t timeoutMilliseconds);
+    Wait WaitRounds(short events);
+    int32_t ReceiveByte(char* byte);
+    int32_t ConnectBounded();
+    void SetOptions();
+
+    std::vector<char> buffer_;
+    int handle_ = -1;
+    sockaddr_in address_{};
+};
+
+// The client form the mail and Java data sources derive from; it adds nothing.
+class SocClient : public Socket {
+  public:
+    using Socket::Socket;
+};
+
+// Sets the number of one-second rounds any socket wait may last (at least 1); returns the previous number.
+int32_t SetSocketWaitRounds(int32_t rounds);
+
+constexpr size_t kHostAddressTextSize = 256;
+
+// Resolves a host name into dotted IPv4 text in out (kHostAddressTextSize bytes unless outSize says
+// otherwise); with all set every address follows, joined by ':'. A name of digits and periods is copied
+// unchanged and the name returned; "" returns the name; null or an unresolvable name gives null.
+const char* ResolveHostAddresses(const char* name, char* out, bool all,
+                                 size_t outSize = kHostAddressTextSize);
+const char* ResolveHostAddress(const char* name, char* out, size_t outSize = kHostAddressTextSize);

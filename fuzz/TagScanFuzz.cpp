@@ -1,0 +1,36 @@
+// fuzz-links: model foundation
+// The tag scanner over arbitrary text: every tag, its attributes, its body and the conditional block
+// scan must stay inside the text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "model/MetaTagQuoting.h"
+#include "model/TagIterator.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    CText text(input.c_str());
+    CText value;
+    CTagIterator scanner(text);
+    while (scanner.Next()) {
+        for (int32_t pos = -scanner.wordCount; pos <= scanner.wordCount; ++pos)
+            scanner.GetAttribute("", pos, value);
+        scanner.GetAttribute("NAME", 0, value);
+    }
+
+    CText edited(input.c_str());
+    CTagIterator bodies(edited);
+    while (bodies.Next()) bodies.GetTagBody(value);
+
+    CText blocks(input.c_str());
+    CTagIterator conditions(blocks);
+    CText value1, value2;
+    int32_t elsePosition = 0, elseLength = 0, endPosition = 0, endLength = 0;
+    conditions.FindConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength);
+
+    CText operand(input.c_str());
+    QuoteCalcOperand(operand);
+    return 0;
+}

@@ -1,0 +1,66 @@
+// Find and replace over the numbered text properties of one action, with the search engine attached
+// for the duration of a find or replace.
+
+#include "model/ModelStatus.h"
+#include "model/QuerySpecification.h"
+#include "model/SearchEngine.h"
+
+void TQuerySpecification::SetSearchEngine(CSearchEngine* engine) {
+    searchEngine_ = engine;
+}
+
+void TQuerySpecification::ClearSearchEngine() {
+    searchEngine_ = nullptr;
+}
+
+int16_t TQuerySpecification::FindInProperties(CActionMatch& match, int32_t id, int32_t row, int32_t start) {
+    if (searchEngine_ == nullptr) return model_status::kFailed;
+    if (id == 0) {
+        FirstProperty(id, row);
+    } else {
+        while (!IsValidProperty(id, row) && NextProperty(id, row) >= 0) {
+        }
+    }
+    CText text;
+    int16_t status = GetProperty(text, id, row);
+    if (status != model_status::kOk) return status;
+    if (text.IsEmpty()) {
+        searchEngine_->SetText(text);
+        status = model_status::kNoMatch;
+    } else {
+        status = static_cast<int16_t>(searchEngine_->FindFirst(match, text, start));
+    }
+    match.SetProperty(id, row);
+    if (status == model_status::kNoMatch) status = FindInNextProperties(match, 0);
+    return status;
+}
+
+int16_t TQuerySpecification::FindInNextProperties(CActionMatch& match, int32_t extra) {
+    if (searchEngine_ == nullptr) return model_status::kFailed;
+    int16_t status = model_status::kNoMatch;
+    if (match.GetPosition() >= 0) status = static_cast<int16_t>(searchEngine_->FindNext(match, extra));
+    while (status == model_status::kNoMatch) {
+        int32_t id = match.GetPropertyId();
+        int32_t row = match.GetRow();
+        CText text;
+        status = NextProperty(id, row);
+        if (status == model_status::kOk) status = GetProperty(text, id, row);
+        if (status == model_status::kOk)
+            status = static_cast<int16_t>(searchEngine_->FindFirst(match, text, 0));
+        match.SetProperty(id, row);
+    }
+    return status;
+}
+
+int16_t TQuerySpecification::ReplaceAllInProperties(CActionMatch& match) {
+    if (searchEngine_ == nullptr) return model_status::kFailed;
+    for (;;) {
+        int16_t status = static_cast<int16_t>(searchEngine_->ReplaceAll(match));
+        if (status != model_status::kOk) return status;
+        CText text;
+        searchEngine_->GetText(text, false);
+        SetProperty(text, match.GetPropertyId(), match.GetRow());
+        status = FindInNextProperties(match, 0);
+        if (status != model_status::kOk) return status;
+    }
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <regex.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/Text.h"
+
+// Where a find matched in the engine's text: position -1 when there is no match.
+class CTextMatch {
+  public:
+    CTextMatch() = default;
+    virtual ~CTextMatch() = default;
+
+    // Position -1, length 0.
+    virtual void Reset();
+    void SetMatch(int32_t position, int32_t length);
+    int32_t GetPosition() const { return position_; }
+    int32_t GetLength() const { return length_; }
+
+  private:
+    int32_t position_ = -1;
+    int32_t length_ = 0;
+};
+
+// A match inside one numbered text property of an action or a document (property id and row).
+class CActionMatch : public CTextMatch {
+  public:
+    // Also property 0, row 0, not changed.
+    void Reset() override;
+    // Stores the property; it counts as changed when the id differs from the one held before.
+    void SetProperty(int32_t id, int32_t row);
+    int32_t GetPropertyId() const { return propertyId_; }
+    int32_t GetRow() const { return row_; }
+    bool IsPropertyChanged() const { return propertyChanged_; }
+
+  private:
+    int32_t propertyId_ = 0;
+    int32_t row_ = 0;
+    bool propertyChanged_ = false;
+};
+
+// The replacement text of a regular-expression replace, split into literal pieces and references to
+// groups of the match ("\0" the whole match, "\1" to "\9" the groups).
+class CReplacement {
+  public:
+    enum Kind : int32_t { kNone = 0, kLiteral = 1, kGroup = 2 };
+    struct Piece {
+        Kind kind = kNone;
+        CText text;         // a literal piece's characters
+        int32_t group = 0;  // a group piece's group number
+    };
+
+    virtual ~CReplacement() = default;
+
+    // A backslash followed by a digit becomes a group piece, preceded by a literal piece with the
+    // characters since the previous one (also when there are none); the characters after the last group
+    // piece form a final literal piece. Any other backslash is an ordinary character.
+    void Parse(const CText& text);
+    int32_t GetCount() const { return static_cast<int32_t>(pieces_.size()); }
+    // Copies piece index into out when there is one; out stays as it is otherwise.
+    int32_t GetPiece(int32_t index, Piece& out) const;
+
+  private:
+    std::vector<Piece> pieces_;
+};
+
+// Finds a pattern in a text and replaces what it found: plain text (exact bytes, or ASCII case ignored)
+// or POSIX extended regular expressions, matched line by line and always under the "C" locale. The
+// engine searches and edits its own copy of the text (the subject); GetText hands the result back.
+//
+// A client calls FindFirst, then alternates ReplaceMatch (or nothing) with FindNext until it answers 1.
+// After an empty match the next search starts one character further, so a pattern that can match the
+// empty string still moves on.
+class CSearchEngine {
+  public:
+    CSearchEngine() = default;
+    CSearchEngine(const CText& pattern, bool ignoreCase, bool regularExpression);
+    virtual ~CSearchEngine();
+    CSearchEngine(const CSearchEngine&) = delete;
+    CSearchEngine& operator=(const CSearchEngine&) = delete;
+
+    // A regular expression is compiled here; an invalid one is not reported, every search then finds
+    // nothing.
+    void SetPattern(const CText& pattern, bool ignoreCase, bool regularExpression);
+    // A literal text, or in regular-expression mode a text whose "\0" to "\9" stand for groups.
+    int32_t SetReplacement(const CText& text);
+    // The literal replacement, or in regular-expression mode the text the last replace inserted; answers
+    // its number of characters.
+    int32_t GetReplacementText(CText& out) const;
+    // Mode 1, for texts whose lines end in a CR alone: texts that come in have every CR turned into CR LF
+    // (the positions of an edit control), a regular expression takes each such pair as one line end
+    // ("$" matches before it), and GetText turns CR LF back into CR. Switching to 1 converts the held
+    // texts.
+    void SetLineEndMode(int32_t mode);
+
+    // Takes text as the subject and searches it from start: 0 when found, 1 when not.
+    virtual int32_t FindFirst(CTextMatch& match, const CText& text, int32_t start);
+    // Searches on after match: 0 when found, 1 when not. extra is not used.
+    virtual int32_t FindNext(CTextMatch& match, int32_t extra);
+    // Replaces the matched range; the match then covers the inserted text. Answers 0.
+    virtual int32_t ReplaceMatch(CTextMatch& match);
+    // Replaces match and every later one; the match then stands one past the end of the text with length
+    // 0. Answers 0.
+    virtual int32_t ReplaceAll(CTextMatch& match);
+    // The subject, in line-end mode 1 with CR LF turned back into CR unless raw.
+    virtual void GetText(CText& out, bool raw) const;
+    virtual void SetText(const CText& text);
+
+  private:
+    // Position and length of the first match at or after start; position -1 when none.
+    void Search(int32_t start, int32_t& position, int32_t& length);
+    void SearchExpression(int32_t start, int32_t& position, int32_t& length);
+    int32_t FindFrom(CTextMatch& match, int32_t start);
+    // The text that replaces the current match: the literal, or the pieces with the groups filled in.
+    CText BuildReplacement() const;
+    // Offset 0, or just after a line feed.
+    bool IsLineStart(int32_t offset) const;
+    void FreeExpression();
+    // The upper-cased copy of the subject, kept only for a plain search that ignores case.
+    void RefreshFoldedSubject();
+    bool FoldsSubject() const { return ignoreCase_ && !regularExpression_; }
+
+    CText pattern_;
+    bool ignoreCase_ = false;
+    bool regularExpression_ = false;
+    CText subject_;
+    CText foldedSubject_;
+    int32_t lineEndMode_ = 0;
+    bool compiled_ = false;
+    regex_t expression_{};
+    std::vector<regmatch_t> groups_;  // of the last regular-expression search, offsets into the subject
+    CReplacement replacement_;
+    CText replacementText_;
+    // Where the text after the last match goes on (past the text that replaced it); -1 when none. A
+    // search from there starts one character further after an empty match, and takes it as a line
+    // start only when the matched text ended a line.
+    int32_t matchEnd_ = -1;
+    bool matchWasEmpty_ = false;
+    bool matchEndsLine_ = false;
+};

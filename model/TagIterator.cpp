@@ -1,0 +1,394 @@
+#include "model/TagIterator.h"
+
+#include <cstring>
+
+#include "foundation/Ascii.h"
+#include "model/TagDictionary.h"
+
+namespace {
+
+enum class Quote { kNone, kSingle, kDouble };
+
+// Depths of the constructs inside which white space, "=" and ">" do not count.
+struct Nesting {
+    int32_t quoteDepth = 0;
+    Quote quoteKind = Quote::kNone;
+    int32_t bracketDepth = 0;
+    int32_t tagDepth = 0;
+
+    bool Outside() const { return quoteDepth == 0 && bracketDepth == 0 && tagDepth == 0; }
+
+    // A quote opens unless it closes the innermost quote of its own kind; quotes of the other kind nest.
+    void OnQuote(Quote kind) {
+        if (quoteKind != kind) {
+            ++quoteDepth;
+            quoteKind = kind;
+            return;
+        }
+        --quoteDepth;
+        const Quote other = kind == Quote::kSingle ? Quote::kDouble : Quote::kSingle;
+        quoteKind = quoteDepth > 0 ? other : Quote::kNone;
+    }
+};
+
+bool IsVariableNameChar(char c) {
+    return IsAsciiAlphaNumeric(c) || c == '_' || c == '$';
+}
+
+enum class WordEnd { kNextWord, kTagClosed, kTextEnded };
+
+// Takes the character at p into the nesting of the word; true when it closes the tag instead (it then
+// belongs to no word).
+bool ClosesTag(const char* p, bool shortForm, Nesting& nesting, uint8_t& hasEquals) {
+    const char c = *p;
+    if (c == '=' && nesting.Outside()) {
+        hasEquals = 1;
+    } else if (!shortForm && c == '\'') {
+        nesting.OnQuote(Quote::kSingle);
+    } else if (!shortForm && c == '"') {
+        nesting.OnQuote(Quote::kDouble);
+    } else if (c == '[' && nesting.quoteDepth == 0 && nesting.tagDepth == 0) {
+        ++nesting.bracketDepth;
+    } else if (c == ']' && nesting.bracketDepth > 0 && nesting.quoteDepth == 0 && nesting.tagDepth == 0) {
+        --nesting.bracketDepth;
+    } else if (!shortForm && c == '<' && p[1] == '@' && nesting.quoteDepth == 0 &&
+               nesting.bracketDepth == 0) {
+        ++nesting.tagDepth;
+    } else if (!shortForm && c == '>' && nesting.Outside()) {
+        return true;
+    } else if (!shortForm && c == '>' && nesting.tagDepth > 0 && nesting.quoteDepth == 0 &&
+               nesting.bracketDepth == 0) {
+        --nesting.tagDepth;
+    } else if (shortForm && nesting.bracketDepth == 0 && !IsVariableNameChar(c)) {
+        return true;
+    }
+    return false;
+}
+
+// Scans one word from p, counting its characters in length and in tagLength, which also counts the
+// white space after it and the closing ">". p ends on the first character of the next word.
+WordEnd ScanWord(const char*& p, bool shortForm, int32_t& length, uint8_t& hasEquals, int32_t& tagLength) {
+    for (Nesting nesting; *p != '\0'; ++p) {
+        if (!shortForm && IsAsciiSpace(*p) && nesting.Outside()) {
+            for (; IsAsciiSpace(*p); ++p) ++tagLength;
+            if (*p != '>') return WordEnd::kNextWord;
+            ++tagLength;
+            return WordEnd::kTagClosed;
+        }
+        if (ClosesTag(p, shortForm, nesting, hasEquals)) {
+            ++tagLength;
+            return WordEnd::kTagClosed;
+        }
+        ++length;
+        ++tagLength;
+    }
+    return WordEnd::kTextEnded;
+}
+
+bool StartsTag(const char* p) {
+    return (p[0] == '<' && p[1] == '@') || (p[0] == '<' && p[1] == '/' && p[2] == '@') ||
+           (p[0] == '@' && p[1] == '@');
+}
+
+bool EqualNoCase(const char* a, const char* b, size_t n) {
+    return AsciiCompareNoCaseN(a, b, n) == 0;
+}
+
+// The value part of a word: the characters after its "=" at equalsAt, enclosing quotes removed.
+void AssignAfterEquals(const char* word, int32_t length, int32_t equalsAt, CText& value) {
+    value.Assign(word + equalsAt + 1, static_cast<uint32_t>(length - equalsAt - 1));
+    value.StripQuotes();
+}
+
+// Does the word start with name followed by "="?
+bool WordNames(const char* word, int32_t length, const char* name, int32_t nameLength) {
+    return length > nameLength && word[nameLength] == '=' && EqualNoCase(word, name, nameLength);
+}
+
+// The conditional tags, in the order their names are tested.
+const int32_t kConditionalTags[] = {
+    tag_number::kIf,          tag_number::kIfEqual,     tag_number::kIfEmpty,      tag_number::kElse,
+    tag_number::kCloseIf,     tag_number::kEndIf,       tag_number::kCloseIfEqual, tag_number::kElseIf,
+    tag_number::kElseIfEmpty, tag_number::kElseIfEqual,
+};
+
+}  // namespace
+
+bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8_t* wordHasEquals,
+                 int32_t* wordLength, int32_t& tagLength) {
+    tagLength = 0;
+    if (text == nullptr) return false;
+    const bool shortForm = text[0] == '@';
+    if ((text[0] != '<' && !shortForm) || (shortForm && text[1] != '@')) {
+        count = 0;
+        return false;
+    }
+    const char* p = text + (shortForm ? 2 : 1);
+    tagLength = 1;
+    const int32_t max = count;
+    for (int32_t i = 0;; ++i) {
+        if (*p == '\0') {
+            count = i + 1;
+            return false;
+        }
+        if (i == max) return false;
+        if (shortForm && i == 0) {
+            // The "@@name" form stands for the @VAR tag with that name.
+            wordStart[0] = BuiltInTagNames[tag_number::kVar];
+            wordLength[0] = static_cast<int32_t>(std::strlen(wordStart[0]));
+            wordHasEquals[0] = 0;
+            if (++i == max) return false;
+        }
+        wordStart[i] = p;
+        wordLength[i] = 0;
+        wordHasEquals[i] = 0;
+        switch (ScanWord(p, shortForm, wordLength[i], wordHasEquals[i], tagLength)) {
+            case WordEnd::kNextWord:
+                continue;
+            case WordEnd::kTagClosed:
+                count = i + 1;
+                return true;
+            case WordEnd::kTextEnded:
+                // Only the short form is complete at the end of the text.
+                count = i + 1;
+                if (!shortForm) return false;
+                ++tagLength;
+                return true;
+        }
+    }
+}
+
+CTagIterator::CTagIterator(CText& source) : source_(source) {
+    SetPosition(0);
+}
+
+void CTagIterator::SetPosition(int32_t pos) {
+    sourceLength_ = source_.GetCharacterCount();
+    position_ = pos;
+    const char* buffer = source_.GetText();
+    tagStart_ =
+        buffer != nullptr && pos >= 0 && static_cast<uint32_t>(pos) <= sourceLength_ ? buffer + pos : nullptr;
+    restart_ = true;
+    wordCount = 0;
+}
+
+bool CTagIterator::Next() {
+    name.Clear();
+    if (source_.IsEmpty()) return false;
+    textStart_ = source_.GetText();
+    if (!restart_) ++position_;
+    sourceLength_ = source_.GetCharacterCount();
+    if (position_ < 0 || static_cast<uint32_t>(position_) >= sourceLength_) return false;
+
+    const char* tag = textStart_ + position_;
+    while ((tag = std::strpbrk(tag, "<@")) != nullptr && !StartsTag(tag)) ++tag;
+    if (tag == nullptr) return false;
+
+    // Split into local arrays first, so that a tag that cannot be split leaves the current one intact.
+    int32_t count = kMaxTagWords;
+    const char* starts[kMaxTagWords];
+    uint8_t hasEquals[kMaxTagWords];
+    int32_t lengths[kMaxTagWords];
+    int32_t length = 0;
+    if (!TokenizeTag(tag, count, starts, hasEquals, lengths, length)) return false;
+
+    wordCount = count;
+    std::memcpy(wordStart, starts, sizeof(starts[0]) * count);
+    std::memcpy(wordHasEquals, hasEquals, sizeof(hasEquals[0]) * count);
+    std::memcpy(wordLength, lengths, sizeof(lengths[0]) * count);
+    tagLength = length;
+    if (wordCount > 0) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
+    restart_ = false;
+    position_ = static_cast<int32_t>(tag - textStart_);
+    tagStart_ = tag;
+    return true;
+}
+
+bool CTagIterator::NameIs(const char* other) const {
+    return name.EqualBytes(other, static_cast<uint32_t>(std::strlen(other)));
+}
+
+bool CTagIterator::FindTag(const char* wanted) {
+    while (Next())
+        if (NameIs(wanted != nullptr ? wanted : "")) return true;
+    return false;
+}
+
+bool CTagIterator::FindTagStartingWith(CText& prefix) {
+    const uint32_t prefixLength = prefix.GetCharacterCount();
+    while (Next()) {
+        if (name.GetCharacterCount() < prefixLength) continue;
+        if (prefixLength > 0 && !EqualNoCase(name.GetText(), prefix.GetText(), prefixLength)) continue;
+        prefix = name;
+        return true;
+    }
+    return false;
+}
+
+void CTagIterator::CopyAttributeIfPresent(int32_t pos, CText& value) const {
+    if (wordCount > pos) GetAttribute("", pos, value);
+}
+
+bool CTagIterator::FindTagWithArguments(CText& prefix, CText& value1, CText& value2, CText& value3) {
+    value1.Clear();
+    value2.Clear();
+    if (!FindTagStartingWith(prefix)) return false;
+    CopyAttributeIfPresent(1, value1);
+    CopyAttributeIfPresent(2, value2);
+    CopyAttributeIfPresent(3, value3);
+    return true;
+}
+
+bool CTagIterator::NextWithArguments(CText& value1, CText& value2) {
+    value1.Clear();
+    value2.Clear();
+    if (!Next()) return false;
+    CopyAttributeIfPresent(1, value1);
+    CopyAttributeIfPresent(2, value2);
+    return true;
+}
+
+bool CTagIterator::GetAttribute(const char* wanted, int32_t pos, CText& value) const {
+    if (wanted == nullptr) wanted = "";
+    const int32_t nameLength = static_cast<int32_t>(std::strlen(wanted));
+    if (pos < 0) pos += wordCount;
+    if (pos > 0 && pos < wordCount) {
+        const char* word = wordStart[pos];
+        const int32_t length = wordLength[pos];
+        if (!wordHasEquals[pos]) {
+            value.Assign(word, static_cast<uint32_t>(length));
+            value.StripQuotes();
+            return true;
+        }
+        if (WordNames(word, length, wanted, nameLength)) {
+            AssignAfterEquals(word, length, nameLength, value);
+            return true;
+        }
+        if (nameLength == 0) {
+            const char* equals = static_cast<const char*>(std::memchr(word, '=', length));
+            AssignAfterEquals(word, length, static_cast<int32_t>(equals - word), value);
+            return true;
+        }
+    }
+    if (nameLength == 0) return false;
+    for (int32_t i = 1; i < wordCount; ++i) {
+        if (i == pos || !wordHasEquals[i] || !WordNames(wordStart[i], wordLength[i], wanted, nameLength))
+            continue;
+        AssignAfterEquals(wordStart[i], wordLength[i], nameLength, value);
+        return true;
+    }
+    return false;
+}
+
+bool CTagIterator::GetTagBody(CText& body) {
+    if (wordCount == 0 || tagStart_ == nullptr || name.IsEmpty()) return false;
+    const char* after = tagStart_ + tagLength;
+    const char* end = textStart_ + sourceLength_;
+    if (after >= end) return false;
+    // The name after its "@" (or its first character), as it follows "<@" and "</@".
+    const char* key = name.GetText() + 1;
+    const int32_t keyLength = static_cast<int32_t>(name.GetCharacterCount()) - 1;
+
+    int32_t depth = 1;
+    int32_t closeAt = -1;
+    for (int32_t i = 1; after + i + keyLength <= end; ++i) {
+        const char* at = after + i;
+        if (!EqualNoCase(at, key, keyLength) || IsAsciiAlpha(at[keyLength])) continue;
+        if (at[-2] == '<' && at[-1] == '@') {
+            ++depth;
+        } else if (i >= 3 && at[-3] == '<' && at[-2] == '/' && at[-1] == '@') {
+            if (--depth == 0) {
+                closeAt = i - 3;
+                break;
+            }
+        } else {
+            continue;
+        }
+        if (keyLength > 0) i += keyLength - 1;  // skip the key
+    }
+    if (closeAt < 0) return false;
+
+    body.Assign(after, static_cast<uint32_t>(closeAt));
+    int32_t count = kMaxTagWords;
+    const char* starts[kMaxTagWords];
+    uint8_t hasEquals[kMaxTagWords];
+    int32_t lengths[kMaxTagWords];
+    int32_t closingLength = 0;
+    TokenizeTag(after + closeAt, count, starts, hasEquals, lengths, closingLength);
+    tagLength += closeAt + closingLength;
+
+    if (body.GetCharacterCount() > 0 && body.GetText()[0] == '\r')
+        body.SubString(1, body.GetCharacterCount());
+    if (body.GetCharacterCount() > 0 && body.GetText()[0] == '\n')
+        body.SubString(1, body.GetCharacterCount());
+    SkipLineEndAfterTag();
+    return true;
+}
+
+int32_t CTagIterator::NextConditionalTag(CText& value1, CText& value2) {
+    while (NextWithArguments(value1, value2)) {
+        for (const int32_t tag : kConditionalTags)
+            if (NameIs(BuiltInTagNames[tag])) return tag;
+    }
+    return 0;
+}
+
+bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& elsePosition,
+                                        int32_t& elseLength, int32_t& endPosition, int32_t& endLength) {
+    elseLength = 0;
+    int32_t opened = 0;
+    int32_t closed = 0;
+    for (;;) {
+        switch (NextConditionalTag(value1, value2)) {
+            case 0:
+                return false;
+            case tag_number::kIf:
+                if (wordCount <= 2) ++opened;  // with more words it is the inline form
+                break;
+            case tag_number::kIfEqual:
+            case tag_number::kIfEmpty:
+                ++opened;
+                break;
+            case tag_number::kElse:
+            case tag_number::kElseIf:
+            case tag_number::kElseIfEmpty:
+            case tag_number::kElseIfEqual:
+                if (opened - closed == 1 && elseLength == 0) {
+                    elsePosition = position_;
+                    elseLength = tagLength;
+                }
+                break;
+            default:  // the closing words
+                if (++closed == opened) {
+                    endPosition = position_;
+                    endLength = tagLength;
+                    return true;
+                }
+                break;
+        }
+    }
+}
+
+void CTagIterator::RemoveTextBeforeTag() {
+    source_.ReplaceRange(0, static_cast<uint32_t>(position_), CText());
+    textStart_ = tagStart_ = source_.GetText();
+    position_ = 0;
+    sourceLength_ = source_.GetCharacterCount();
+    wordCount = 0;
+}
+
+int32_t CTagIterator::TruncateAfterTag() {
+    const uint32_t end = static_cast<uint32_t>(position_ + tagLength);
+    source_.SubString(0, end);
+    wordCount = 0;
+    sourceLength_ = end;
+    return tagLength;
+}
+
+void CTagIterator::SkipLineEndAfterTag() {
+    const uint32_t at = static_cast<uint32_t>(position_ + tagLength);
+    for (const char lineEnd : {'\r', '\n'}) {
+        if (at < source_.GetCharacterCount() && source_.GetText()[at] == lineEnd)
+            source_.ReplaceRange(at, 1, CText());
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Text.h"
+
+// Most words (tag name and attributes) a tag may have.
+inline constexpr int32_t kMaxTagWords = 12;
+
+// Splits the tag that starts at text into words without copying them: wordStart, wordHasEquals and
+// wordLength receive one entry per word, count (in: the most words accepted; out: the words found) and
+// tagLength (characters from the tag's first character through its closing ">", or through the last
+// character of the variable name of the "@@name" form). Long form "<@name ...>": words are separated by
+// white space outside quotes, square brackets and nested tags, and the tag ends at the first such ">".
+// Short form "@@name": word 0 is "@VAR", word 1 the name, which ends at the first character that is not
+// a letter, digit, "_" or "$" outside square brackets. False when the tag is not closed before the end
+// of the text or has more words than accepted.
+bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8_t* wordHasEquals,
+                 int32_t* wordLength, int32_t& tagLength);
+
+// Walks a text and stops at each meta tag in turn ("<@", "</@" or "@@" starts one), splitting it into
+// words that stay ranges of the text. The scanner does not own the text; the caller keeps it alive, and
+// any edit of it (by the caller or by the editing operations below) invalidates the words until the next
+// search.
+class CTagIterator {
+  public:
+    explicit CTagIterator(CText& source);
+    virtual ~CTagIterator() = default;
+    CTagIterator(const CTagIterator&) = delete;
+    CTagIterator& operator=(const CTagIterator&) = delete;
+
+    // The next search starts exactly at pos; no tag is current.
+    void SetPosition(int32_t pos);
+    void Reset() { SetPosition(0); }
+
+    // Moves to the next tag: from the current tag's start + 1, or from the set position. False at the end
+    // of the text, and also at a tag that cannot be split (unclosed, or more than 12 words), which ends
+    // the scan.
+    bool Next();
+    // Next until the tag's name equals name (ASCII case ignored).
+    bool FindTag(const char* name);
+    // Next until the tag's name begins with prefix (case ignored); prefix then becomes the full name.
+    bool FindTagStartingWith(CText& prefix);
+    // Empties value1 and value2, finds a tag starting with prefix and copies its attributes 1, 2 and 3
+    // into the values where the tag has them; value3 keeps its old text when the tag has no word 3.
+    bool FindTagWithArguments(CText& prefix, CText& value1, CText& value2, CText& value3);
+    // Empties both values, moves to the next tag and copies its attributes 1 and 2 where it has them.
+    bool NextWithArguments(CText& value1, CText& value2);
+
+    // An attribute of the current tag, with one pair of enclosing quotes removed. pos != 0 picks a word
+    // by position (negative counts from the end): a word without "=" is the value itself, a NAME=value
+    // word gives its value when NAME is name or name is empty. Failing that, every other NAME=value word
+    // is searched for name (case ignored). False, value unchanged, when nothing fits.
+    bool GetAttribute(const char* name, int32_t pos, CText& value) const;
+    // The text between the current opening tag and its matching closing tag (same name after "</",
+    // nesting counted, case ignored), without one leading CR and then one LF. The current tag then
+    // covers opening tag, body and closing tag, and one CR and then one LF after it are deleted from the
+    // source. False, nothing changed, when there is no closing tag.
+    bool GetTagBody(CText& body);
+
+    // Moves through the conditional tags (the @IF family with its else and closing words); answers the
+    // tag number of the next one, 0 at the end.
+    int32_t NextConditionalTag(CText& value1, CText& value2);
+    // Starting before a conditional block's opening tag, finds the first else-branch tag at the block's
+    // own depth and the block's closing tag. An @IF with three or more words is an inline condition and
+    // opens no block. value1 and value2 end with the first two attributes of the last conditional tag.
+    bool FindConditionalBlock(CText& value1, CText& value2, int32_t& elsePosition, int32_t& elseLength,
+                              int32_t& endPosition, int32_t& endLength);
+
+    // Deletes the text before the current tag, which then starts the text.
+    void RemoveTextBeforeTag();
+    // Keeps only the text up to the end of the current tag; answers the tag's length.
+    int32_t TruncateAfterTag();
+    // Deletes one CR and then one LF right after the current tag.
+    void SkipLineEndAfterTag();
+
+    int32_t GetPosition() const { return position_; }
+    const char* GetTagStart() const { return tagStart_; }
+
+    // The current tag, read directly by clients.
+    int32_t wordCount = 0;
+    const char* wordStart[kMaxTagWords] = {};
+    uint8_t wordHasEquals[kMaxTagWords] = {};
+    int32_t wordLength[kMaxTagWords] = {};
+    CText name{15u};  // word 0: the tag name with its "@" or "/@" ("@VAR" for "@@name")
+    int32_t tagLength = 0;
+
+  private:
+    // True when the name of the current tag equals the given one, ignoring case.
+    bool NameIs(const char* other) const;
+    // Copies attribute pos into value when the tag has more than pos words.
+    void CopyAttributeIfPresent(int32_t pos, CText& value) const;
+
+    CText& source_;
+    const char* textStart_ = nullptr;
+    const char* tagStart_ = nullptr;
+    int32_t position_ = 0;
+    uint32_t sourceLength_ = 0;
+    bool restart_ = true;
+};

@@ -1,0 +1,143 @@
+#include "foundation/Win32Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::atomic<int32_t> bodyRuns{0};
+std::atomic<bool> releaseStubbornBody{false};
+std::atomic<bool> stubbornBodyEnded{false};
+
+int32_t CountRun(int32_t userValue) {
+    bodyRuns += userValue;
+    return 0;
+}
+
+int32_t LoopUntilAsked(int32_t) {
+    while (!TWin32Thread::StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 0;
+}
+
+int32_t IgnoreTheStopRequest(int32_t) {
+    while (!releaseStubbornBody) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stubbornBodyEnded = true;
+    return 0;
+}
+
+class CountingThread : public TWin32Thread {
+  public:
+    int32_t Run() override {
+        ++runs;
+        return 7;
+    }
+    std::atomic<int32_t> runs{0};
+};
+
+TEST(TWin32Thread, RunsTheCallbackOrRunAndFinishes) {
+    bodyRuns = 0;
+    TWin32Thread thread(CountRun, 3);
+    EXPECT_FALSE(thread.IsValid());
+    thread.Start(0);
+    EXPECT_TRUE(thread.IsValid());
+    EXPECT_NE(thread.ThreadId(), 0);
+    EXPECT_EQ(thread.Wait(TWin32Thread::kInfinite), TWin32Thread::kWaitSignaled);
+    EXPECT_EQ(thread.GetState(), TWin32Thread::kStateFinished);
+    EXPECT_EQ(bodyRuns, 3);
+    EXPECT_NE(thread.Stop(0), 0);
+    EXPECT_EQ(thread.GetState(), TWin32Thread::kStateNone);
+    EXPECT_EQ(thread.Wait(0), TWin32Thread::kWaitFailed);
+
+    CountingThread counting;
+    counting.Start(0).Wait(TWin32Thread::kInfinite);
+    EXPECT_EQ(counting.runs, 1);
+}
+
+TEST(TWin32Thread, StoppingASuspendedThreadNeverRunsItsBody) {
+    bodyRuns = 0;
+    TWin32Thread thread(CountRun, 1);
+    thread.Start(TWin32Thread::kCreateSuspended);
+    EXPECT_EQ(thread.GetState(), TWin32Thread::kStateSuspended);
+    EXPECT_EQ(thread.Wait(10), TWin32Thread::kWaitTimeout);
+    EXPECT_NE(thread.Stop(0), 0);
+    EXPECT_EQ(thread.Stop(0), 0);  // no longer valid
+    EXPECT_EQ(bodyRuns, 0);
+}
+
+TEST(TWin32Thread, StopAsksALoopingBodyToEnd) {
+    TWin32Thread thread(LoopUntilAsked, 0);
+    thread.Start(0);
+    EXPECT_EQ(thread.GetState(), TWin32Thread::kStateRunning);
+    EXPECT_EQ(thread.Wait(10), TWin32Thread::kWaitTimeout);
+    EXPECT_NE(thread.SetPriority(-1), 0);
+    EXPECT_NE(thread.Stop(0), 0);
+    EXPECT_FALSE(thread.IsValid());
+    EXPECT_EQ(thread.SetPriority(0), 0);
+}
+
+TEST(TWin32Thread, ABodyThatIgnoresStopIsLeftToFinishAfterTheObjectIsGone) {
+    releaseStubbornBody = false;
+    stubbornBodyEnded = false;
+    {
+        auto thread = std::make_unique<TWin32Thread>(IgnoreTheStopRequest, 0);
+        thread->Start(0);
+        EXPECT_EQ(thread->Stop(0), 0);
+    }
+    releaseStubbornBody = true;
+    while (!stubbornBodyEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it write its end to the control block
+}
+
+int32_t ThrowFault(int32_t) {
+    throw new TExWin32Exception(0xC0000005, 1, 0x1234);
+}
+int32_t ThrowNullFault(int32_t) {
+    throw static_cast<TExWin32Exception*>(nullptr);
+}
+int32_t ThrowError(int32_t) {
+    throw new TExError(5, "data", "failed %d", 5);
+}
+int32_t ThrowOther(int32_t) {
+    throw 1;
+}
+
+TEST(TWin32Thread, ExceptionsEscapingTheBodyAreReported) {
+    struct Case {
+        ThreadCallback body;
+        const char* line;
+    } cases[] = {
+        {ThrowFault,
+         "General Protection Fault -- Code: 0xc0000005 -- Flags: 0x00000001 -- Address: 0x00001234\n"},
+        {ThrowNullFault, "TExWin32Exception with no information\n"},
+        {ThrowError, "Unhandled exception in TWin32Thread\n"},
+        {ThrowOther, "Unhandled exception in TWin32Thread\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        TWin32Thread thread(c.body, 0);
+        thread.Start(0).Wait(TWin32Thread::kInfinite);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(thread.GetState(), TWin32Thread::kStateFinished);
+    }
+}
+
+TEST(TWin32Thread, ExceptionTypesCarryTheirTexts) {
+    TExError error(-3, "data", "code %d", 7);
+    EXPECT_STREQ(error.message.Text(), "code 7");
+    EXPECT_STREQ(error.data.Text(), "data");
+    TExError bare(1, nullptr, nullptr);
+    EXPECT_EQ(bare.message.Length(), 0u);
+}
+
+TEST(TWin32Thread, CurrentThreadHandle) {
+    EXPECT_EQ(GetCurrentThreadHandle(nullptr), -1);
+    pthread_t handle;
+    EXPECT_EQ(GetCurrentThreadHandle(&handle), 0);
+    EXPECT_TRUE(pthread_equal(handle, pthread_self()));
+}
+
+}  // namespace

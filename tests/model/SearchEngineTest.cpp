@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppFileTestSupport.h"
+#include "model/SearchEngine.h"
+
+namespace {
+
+using Matches = std::vector<std::pair<int32_t, int32_t>>;
+
+// Every match from start on, as FindFirst and then FindNext report them.
+Matches FindAll(CSearchEngine& engine, const char* subject, int32_t start) {
+    Matches matches;
+    CTextMatch match;
+    for (int32_t found = engine.FindFirst(match, CText(subject), start); found == 0 && matches.size() < 20;
+         found = engine.FindNext(match, 0))
+        matches.emplace_back(match.GetPosition(), match.GetLength());
+    EXPECT_EQ(match.GetPosition(), -1);
+    return matches;
+}
+
+std::string ReplaceAll(CSearchEngine& engine, const char* subject, CTextMatch& match) {
+    if (engine.FindFirst(match, CText(subject), 0) == 0) engine.ReplaceAll(match);
+    CText result;
+    engine.GetText(result, false);
+    return Str(result);
+}
+
+TEST(CSearchEngine, FindsEveryMatchFromTheStart) {
+    const struct {
+        const char* pattern;
+        bool ignoreCase;
+        bool regularExpression;
+        const char* subject;
+        int32_t start;
+        Matches matches;
+    } cases[] = {
+        {"abc", true, false, "xABCx abc", 0, {{1, 3}, {6, 3}}},
+        {"abc", false, false, "xABCx abc", 0, {{6, 3}}},
+        {"aa", false, false, "aaaa", 1, {{1, 2}}},
+        {"", false, false, "abc", 0, {}},
+        {"a", false, false, "", 0, {}},
+        {"a", false, false, "aaa", 3, {}},
+        {"a", false, false, "aaa", 4, {}},  // a start past the end finds nothing
+        {"a.c", false, true, "abc a-c", 0, {{0, 3}, {4, 3}}},
+        {"A+", true, true, "baaAb", 0, {{1, 3}}},
+        {"A+", false, true, "baaAb", 0, {{3, 1}}},
+        {"^x", false, true, "ab\nxx", 0, {{3, 1}}},
+        {"^x", false, true, "0123xx", 4, {}},  // a search that starts inside a line is no line start
+        {"^x", false, true, "0\nx", 2, {{2, 1}}},
+        {"b$", false, true, "ab\nab", 0, {{1, 1}, {4, 1}}},
+        {"a.b", false, true, "a\nb", 0, {}},  // "." stops at line ends
+        {"x*", false, true, "ab", 0, {{0, 0}, {1, 0}, {2, 0}}},
+        {"(", false, true, "(((", 0, {}},  // an invalid expression finds nothing
+    };
+    for (const auto& c : cases) {
+        CSearchEngine engine(CText(c.pattern), c.ignoreCase, c.regularExpression);
+        EXPECT_EQ(FindAll(engine, c.subject, c.start), c.matches) << c.pattern << " in " << c.subject;
+    }
+}
+
+TEST(CSearchEngine, ReplaceAllReplacesEveryMatchOnce) {
+    const struct {
+        const char* pattern;
+        bool ignoreCase;
+        bool regularExpression;
+        const char* replacement;
+        const char* subject;
+        const char* result;
+    } cases[] = {
+        {"cat", false, false, "dog", "cat cat", "dog dog"},
+        {"CAT", true, false, "dog", "Cat cAt", "dog dog"},
+        {"ab", true, false, "X", "AbaBab", "XXX"},
+        {"a", false, false, "aa", "aa", "aaaa"},
+        {"a", false, false, "", "banana", "bnn"},
+        {"(a)(b)", false, true, "\\2\\1", "abab", "baba"},
+        {"b", false, true, "x\\y", "abc", "ax\\yc"},
+        {"b", false, true, "[\\0\\0]", "abc", "a[bb]c"},
+        {"(a)|(b)", false, true, "<\\1\\2>", "ab", "<a><b>"},
+        {"(a)", false, true, "\\5x\\", "bab", "bx\\b"},  // a group the expression lacks inserts nothing
+        {"(a)", false, true, "\\1\\1\\1\\1\\1\\1\\1\\1\\1\\1\\1", "a", "aaaaaaaaaaa"},
+        {"A", true, true, "b", "aAa", "bbb"},
+        {"x*", false, true, "-", "ab", "-a-b-"},
+        {"a*", false, true, "", "baaac", "bc"},
+        {"a*", false, true, "-", "aab", "--b-"},
+        {"^a", false, true, "", "aab", "ab"},
+        {"^", false, true, ">", "ab\ncd", ">ab\n>cd"},
+        {"[0-9]+", false, true, "#", "a1b22c333", "a#b#c#"},
+    };
+    for (const auto& c : cases) {
+        CSearchEngine engine(CText(c.pattern), c.ignoreCase, c.regularExpression);
+        engine.SetReplacement(CText(c.replacement));
+        CTextMatch match;
+        const std::string result = ReplaceAll(engine, c.subject, match);
+        EXPECT_EQ(result, c.result) << c.pattern << " in " << c.subject;
+        EXPECT_EQ(match.GetPosition(), static_cast<int32_t>(result.size()) + 1) << c.pattern;
+        EXPECT_EQ(match.GetLength(), 0) << c.pattern;
+        EXPECT_EQ(engine.FindNext(match, 0), 1) << c.pattern;
+    }
+}
+
+TEST(CSearchEngine, ReplaceMatchCoversTheInsertedTextAndFindNextGoesOnAfterIt) {
+    CSearchEngine engine(CText("([a-z]+)=([0-9])"), false, true);
+    engine.SetReplacement(CText("\\2:\\1"));
+    CTextMatch match;
+    ASSERT_EQ(engine.FindFirst(match, CText("ab=1 c=2"), 0), 0);
+    EXPECT_EQ(engine.ReplaceMatch(match), 0);
+    EXPECT_EQ(match.GetPosition(), 0);
+    EXPECT_EQ(match.GetLength(), 4);
+    CText replaced;
+    EXPECT_EQ(engine.GetReplacementText(replaced), 4);
+    EXPECT_EQ(Str(replaced), "1:ab");
+    ASSERT_EQ(engine.FindNext(match, 0), 0);
+    EXPECT_EQ(match.GetPosition(), 5);
+    EXPECT_EQ(match.GetLength(), 3);
+    CText subject;
+    engine.GetText(subject, false);
+    EXPECT_EQ(Str(subject), "1:ab c=2");
+}
+
+TEST(CSearchEngine, AMissLeavesThePositionAtMinusOneWithThePatternLength) {
+    CSearchEngine engine(CText("zz"), false, false);
+    CTextMatch match;
+    match.SetMatch(3, 1);
+    EXPECT_EQ(engine.FindFirst(match, CText("abc"), 0), 1);
+    EXPECT_EQ(match.GetPosition(), -1);
+    EXPECT_EQ(match.GetLength(), 2);
+}
+
+TEST(CSearchEngine, LineEndModeTakesEachCarriageReturnAsALineEnd) {
+    const struct {
+        const char* pattern;
+        const char* replacement;
+        const char* subject;
+        const char* result;
+    } cases[] = {
+        {"[0-9]$", "#", "a1\rb2\rc3", "a#\rb#\rc#"},
+        {"$", ";", "a\rb", "a;\rb;"},
+        {"^", ">", "a\r\rb", ">a\r>\r>b"},
+        {"\n", " ", "a\rb", "a b"},
+        {"a.b", "-", "a\rb", "a\rb"},
+    };
+    for (const auto& c : cases) {
+        CSearchEngine engine(CText(c.pattern), false, true);
+        engine.SetLineEndMode(1);
+        engine.SetReplacement(CText(c.replacement));
+        CTextMatch match;
+        EXPECT_EQ(ReplaceAll(engine, c.subject, match), c.result) << c.pattern;
+    }
+}
+
+TEST(CSearchEngine, LineEndModeHandsOutMatchesInCarriageReturnLineFeedText) {
+    CSearchEngine engine(CText("[0-9]$"), false, true);
+    engine.SetLineEndMode(1);
+    EXPECT_EQ(FindAll(engine, "a1\rb2", 0), (Matches{{1, 1}, {5, 1}}));
+
+    engine.SetReplacement(CText("#"));
+    CTextMatch match;
+    EXPECT_EQ(ReplaceAll(engine, "a1\rb2\rc3", match), "a#\rb#\rc#");
+    CText raw;
+    engine.GetText(raw, true);
+    EXPECT_EQ(Str(raw), "a#\r\nb#\r\nc#");
+
+    engine.SetLineEndMode(0);
+    engine.GetText(raw, false);
+    EXPECT_EQ(Str(raw), "a#\r\nb#\r\nc#");
+}
+
+TEST(CSearchEngine, SwitchingLineEndModeOnConvertsTheHeldText) {
+    CSearchEngine engine(CText("x"), true, false);
+    engine.SetText(CText("x\ry"));
+    engine.SetLineEndMode(1);
+    CText raw;
+    engine.GetText(raw, true);
+    EXPECT_EQ(Str(raw), "x\r\ny");
+    CTextMatch match;
+    match.SetMatch(0, 0);
+    ASSERT_EQ(engine.FindNext(match, 0), 0);
+    EXPECT_EQ(match.GetPosition(), 0);
+}
+
+TEST(CSearchEngine, MatchesBytesUnderAnyUserLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no UTF-8 locale";
+    CSearchEngine engine(CText("a.b"), true, true);
+    const Matches matches = FindAll(engine,
+                                    "xA\xC9"
+                                    "b",
+                                    0);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(matches, (Matches{{1, 3}}));
+}
+
+TEST(CReplacement, SplitsAReplacementIntoLiteralsAndGroupReferences) {
+    const struct {
+        const char* text;
+        std::vector<std::string> pieces;  // "#n" for a reference to group n
+    } cases[] = {
+        {"\\2\\1", {"", "#2", "", "#1"}}, {"x\\y", {"x\\y"}},        {"a\\", {"a\\"}},
+        {"\\0b", {"", "#0", "b"}},        {"a\\\\1", {"a\\", "#1"}}, {"", {}},
+    };
+    for (const auto& c : cases) {
+        CReplacement replacement;
+        replacement.Parse(CText(c.text));
+        std::vector<std::string> pieces;
+        for (int32_t i = 0; i < replacement.GetCount(); ++i) {
+            CReplacement::Piece piece;
+            replacement.GetPiece(i, piece);
+            pieces.push_back(piece.kind == CReplacement::kGroup ? "#" + std::to_string(piece.group)
+                                                                : Str(piece.text));
+        }
+        EXPECT_EQ(pieces, c.pieces) << c.text;
+    }
+}
+
+TEST(CReplacement, GetPieceOutsideTheTableLeavesTheOutputAlone) {
+    CReplacement replacement;
+    replacement.Parse(CText("a\\1"));
+    CReplacement::Piece piece{CReplacement::kLiteral, CText("kept"), 7};
+    replacement.GetPiece(2, piece);
+    replacement.GetPiece(-1, piece);
+    EXPECT_EQ(Str(piece.text), "kept");
+    EXPECT_EQ(piece.group, 7);
+}
+
+TEST(CActionMatch, RecordsWhetherThePropertyChanged) {
+    CActionMatch match;
+    const struct {
+        int32_t id;
+        int32_t row;
+        bool changed;
+    } steps[] = {{1, 0, true}, {1, 3, false}, {2, 0, true}, {2, 0, false}};
+    for (const auto& step : steps) {
+        match.SetProperty(step.id, step.row);
+        EXPECT_EQ(match.IsPropertyChanged(), step.changed) << step.id << "," << step.row;
+        EXPECT_EQ(match.GetRow(), step.row);
+    }
+    match.SetMatch(4, 2);
+    match.Reset();
+    EXPECT_EQ(match.GetPosition(), -1);
+    EXPECT_EQ(match.GetPropertyId(), 0);
+    EXPECT_FALSE(match.IsPropertyChanged());
+}
+
+}  // namespace

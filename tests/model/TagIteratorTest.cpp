@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AppFileTestSupport.h"
+#include "model/TagDictionary.h"
+#include "model/TagIterator.h"
+
+namespace {
+
+// The words of the current tag, "=" marking those that hold one outside quotes, brackets and tags.
+std::vector<std::string> Words(const CTagIterator& scanner) {
+    std::vector<std::string> words;
+    for (int32_t i = 0; i < scanner.wordCount; ++i)
+        words.emplace_back(std::string(scanner.wordStart[i], scanner.wordLength[i]) +
+                           (scanner.wordHasEquals[i] ? " =" : ""));
+    return words;
+}
+
+std::string Repeat(const std::string& word, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += " " + word;
+    return text;
+}
+
+TEST(CTagIterator, SplitsTheFirstTagIntoWords) {
+    const struct {
+        std::string text;
+        int32_t position;
+        int32_t tagLength;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"<@COL 1>", 0, 8, {"@COL", "1"}},
+        {"</@IF>", 0, 6, {"/@IF"}},
+        {"ab <@X  y  >", 3, 9, {"@X", "y"}},
+        {"@@total+1", 0, 7, {"@VAR", "total"}},
+        {"x @@a_$9", 2, 6, {"@VAR", "a_$9"}},
+        {"@@arr[1 2]x y", 0, 11, {"@VAR", "arr[1 2]x"}},
+        {"@@a=b", 0, 5, {"@VAR", "a=b ="}},
+        {"<@IF EXPR='<@VAR x>'>", 0, 21, {"@IF", "EXPR='<@VAR x>' ="}},
+        {"<@A b=\"c d>\" [e f] 'g \"h' i'\"'>", 0, 31, {"@A", "b=\"c d>\" =", "[e f]", "'g \"h' i'\"'"}},
+        {"<@A x=<@B y=1> z>", 0, 17, {"@A", "x=<@B y=1> =", "z"}},
+        {"<@A 'x=1' [y=2]>", 0, 16, {"@A", "'x=1'", "[y=2]"}},
+        {"<@T" + Repeat("w", 11) + ">", 0, 26, {"@T", "w", "w", "w", "w", "w", "w", "w", "w", "w", "w", "w"}},
+    };
+    for (const auto& c : cases) {
+        CText source(c.text.c_str());
+        CTagIterator scanner(source);
+        ASSERT_TRUE(scanner.Next()) << c.text;
+        EXPECT_EQ(scanner.GetPosition(), c.position) << c.text;
+        EXPECT_EQ(scanner.GetTagStart(), source.GetText() + c.position) << c.text;
+        EXPECT_EQ(scanner.tagLength, c.tagLength) << c.text;
+        EXPECT_EQ(Words(scanner), c.words) << c.text;
+        EXPECT_EQ(Str(scanner.name), c.words[0]) << c.text;
+    }
+}
+
+TEST(CTagIterator, EndsTheScanAtATagThatCannotBeSplit) {
+    const std::string cases[] = {
+        "",
+        "no tags < @ here @ x",
+        "<@A",
+        "<@A b='>'",
+        "<@A <@B>",
+        "<@",
+        "<@T" + Repeat("w", 12) + ">",  // thirteen words
+        "<@ok> <@T" + Repeat("w", 12) + "> <@later>",
+    };
+    for (const auto& text : cases) {
+        CText source(text.c_str());
+        CTagIterator scanner(source);
+        int tags = 0;
+        while (scanner.Next()) ++tags;
+        EXPECT_EQ(tags, text.rfind("<@ok>", 0) == 0 ? 1 : 0) << text;
+    }
+}
+
+TEST(CTagIterator, VisitsNestedTagsAfterTheTagsHoldingThem) {
+    const struct {
+        const char* text;
+        std::vector<std::string> names;
+        std::vector<int32_t> positions;
+    } cases[] = {
+        {"<@IF EXPR='<@VAR x>'>", {"@IF", "@VAR"}, {0, 11}},
+        {"a<@B>c@@d e</@B>", {"@B", "@VAR", "/@B"}, {1, 6, 11}},
+        {"<@A x=<@B y=@@z>>", {"@A", "@B", "@VAR"}, {0, 6, 12}},
+    };
+    for (const auto& c : cases) {
+        CText source(c.text);
+        CTagIterator scanner(source);
+        std::vector<std::string> names;
+        std::vector<int32_t> positions;
+        while (scanner.Next()) {
+            names.push_back(Str(scanner.name));
+            positions.push_back(scanner.GetPosition());
+        }
+        EXPECT_EQ(names, c.names) << c.text;
+        EXPECT_EQ(positions, c.positions) << c.text;
+    }
+}
+
+TEST(CTagIterator, SetPositionStartsTheNextSearchExactlyThere) {
+    CText source("<@A><@B><@C>");
+    CTagIterator scanner(source);
+    scanner.SetPosition(4);
+    ASSERT_TRUE(scanner.Next());
+    EXPECT_EQ(Str(scanner.name), "@B");
+    scanner.SetPosition(5);
+    ASSERT_TRUE(scanner.Next());
+    EXPECT_EQ(Str(scanner.name), "@C");
+    scanner.SetPosition(100);
+    EXPECT_FALSE(scanner.Next());
+}
+
+TEST(CTagIterator, GetsAttributesByPositionAndByName) {
+    CText source("<@T one NAME=abc 'q v' Value=\"x y\" =z>");
+    CTagIterator scanner(source);
+    ASSERT_TRUE(scanner.Next());
+    const struct {
+        const char* name;
+        int32_t pos;
+        const char* value;  // null: not found
+    } cases[] = {
+        {"", 1, "one"},   {"name", 0, "abc"}, {"NAME", 2, "abc"},      {"", 2, "abc"},
+        {"", 3, "q v"},   {"name", 3, "q v"}, {"value", 0, "x y"},     {"value", 2, "x y"},
+        {"", -1, "z"},    {"", -5, "one"},    {"missing", 0, nullptr}, {"NAM", 0, nullptr},
+        {"", 0, nullptr}, {"", 6, nullptr},   {"", -6, nullptr},
+    };
+    for (const auto& c : cases) {
+        CText value("unchanged");
+        const bool found = scanner.GetAttribute(c.name, c.pos, value);
+        const std::string label = std::string(c.name) + " " + std::to_string(c.pos);
+        EXPECT_EQ(found, c.value != nullptr) << label;
+        EXPECT_EQ(Str(value), c.value != nullptr ? c.value : "unchanged") << label;
+    }
+}
+
+TEST(CTagIterator, FindsTagsByNameAndPrefixWithTheirArguments) {
+    CText source("<@A x><@CALC 1 'two'> <@CALCX p q r s>");
+    CTagIterator scanner(source);
+    EXPECT_TRUE(scanner.FindTag("@calc"));
+    EXPECT_EQ(scanner.GetPosition(), 6);
+
+    scanner.Reset();
+    CText prefix("@cal");
+    CText value1("old");
+    CText value2("old");
+    CText value3("old");
+    ASSERT_TRUE(scanner.FindTagWithArguments(prefix, value1, value2, value3));
+    EXPECT_EQ(Str(prefix), "@CALC");
+    EXPECT_EQ(Str(value1), "1");
+    EXPECT_EQ(Str(value2), "two");
+    EXPECT_EQ(Str(value3), "old");
+
+    prefix = "@CAL";
+    ASSERT_TRUE(scanner.FindTagWithArguments(prefix, value1, value2, value3));
+    EXPECT_EQ(Str(prefix), "@CALCX");
+    EXPECT_EQ(Str(value3), "r");
+
+    prefix = "@CALCXY";
+    EXPECT_FALSE(scanner.FindTagWithArguments(prefix, value1, value2, value3));
+    EXPECT_TRUE(value1.IsEmpty());
+    EXPECT_TRUE(value2.IsEmpty());
+}
+
+TEST(CTagIterator, GetTagBodyTakesTheTextUpToTheMatchingClosingTag) {
+    const struct {
+        const char* text;
+        const char* body;  // null: no closing tag
+        const char* sourceAfter;
+        int32_t tagLength;
+    } cases[] = {
+        {"<@IF x>\na<@IF y>b</@IF>c</@if>\r\nrest", "a<@IF y>b</@IF>c", "<@IF x>\na<@IF y>b</@IF>c</@if>rest",
+         30},
+        {"<@ROWS>\r\n\r\nx</@ROWS a>\n\n", "\r\nx", "<@ROWS>\r\n\r\nx</@ROWS a>\n", 22},
+        {"<@IF>a</@IFEQUAL>b</@IF>", "a</@IFEQUAL>b", "<@IF>a</@IFEQUAL>b</@IF>", 24},
+        {"<@IF>a</@IF", "a", "<@IF>a</@IF", 11},  // a closing tag is found by its name alone
+        {"<@IFEQUAL a b>x</@IF>", nullptr, "<@IFEQUAL a b>x</@IF>", 14},
+        {"<@IF>", nullptr, "<@IF>", 5},
+    };
+    for (const auto& c : cases) {
+        CText source(c.text);
+        CTagIterator scanner(source);
+        ASSERT_TRUE(scanner.Next()) << c.text;
+        CText body("unchanged");
+        EXPECT_EQ(scanner.GetTagBody(body), c.body != nullptr) << c.text;
+        EXPECT_EQ(Str(body), c.body != nullptr ? c.body : "unchanged") << c.text;
+        EXPECT_EQ(Str(source), c.sourceAfter) << c.text;
+        EXPECT_EQ(scanner.tagLength, c.tagLength) << c.text;
+    }
+}
+
+TEST(CTagIterator, FindConditionalBlockReportsTheElseAndEndOfItsOwnDepth) {
+    const struct {
+        std::string text;
+        bool found;
+        std::string elseTag;  // located from the end of the text; empty: none
+        std::string endTag;   // the last occurrence
+    } cases[] = {
+        {"<@IF a><@IF b>1<@ELSE>2</@IF><@ELSE>3</@IF>", true, "<@ELSE>3", "</@IF>"},
+        {"<@IF a><@IF x y z>1<@ELSE>2</@IF>", true, "<@ELSE>2", "</@IF>"},
+        {"<@IFEQUAL a b>1<@ELSEIF c>2<@ELSEIFEMPTY d>3/@IFEQUAL></@IFEQUAL>", true, "<@ELSEIF c>",
+         "</@IFEQUAL>"},
+        {"<@IFEMPTY a>1<@ENDIF> tail", true, "", "<@ENDIF>"},
+        {"<@IF a>1<@ELSE>2", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        CText source(c.text.c_str());
+        CTagIterator scanner(source);
+        CText value1, value2;
+        int32_t elsePosition = -1, elseLength = -1, endPosition = -1, endLength = -1;
+        ASSERT_EQ(
+            scanner.FindConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength),
+            c.found)
+            << c.text;
+        if (!c.found) continue;
+        if (c.elseTag.empty()) {
+            EXPECT_EQ(elseLength, 0) << c.text;
+        } else {
+            const std::string elseName = c.elseTag.substr(0, c.elseTag.find('>') + 1);
+            EXPECT_EQ(elsePosition, static_cast<int32_t>(c.text.rfind(c.elseTag))) << c.text;
+            EXPECT_EQ(elseLength, static_cast<int32_t>(elseName.size())) << c.text;
+        }
+        EXPECT_EQ(endPosition, static_cast<int32_t>(c.text.rfind(c.endTag))) << c.text;
+        EXPECT_EQ(endLength, static_cast<int32_t>(c.endTag.size())) << c.text;
+    }
+}
+
+TEST(CTagIterator, NextConditionalTagAnswersTagNumbers) {
+    CText source("<@X><@IFEMPTY a><@b><@elseifequal b c></@IF>");
+    CTagIterator scanner(source);
+    CText value1, value2;
+    EXPECT_EQ(scanner.NextConditionalTag(value1, value2), tag_number::kIfEmpty);
+    EXPECT_EQ(Str(value1), "a");
+    EXPECT_EQ(scanner.NextConditionalTag(value1, value2), tag_number::kElseIfEqual);
+    EXPECT_EQ(Str(value2), "c");
+    EXPECT_EQ(scanner.NextConditionalTag(value1, value2), tag_number::kCloseIf);
+    EXPECT_EQ(scanner.NextConditionalTag(value1, value2), 0);
+}
+
+TEST(CTagIterator, EditsTheSourceAroundTheCurrentTag) {
+    const struct {
+        const char* text;
+        void (*edit)(CTagIterator&);
+        const char* sourceAfter;
+    } cases[] = {
+        {"ab<@X y>cd", [](CTagIterator& s) { s.RemoveTextBeforeTag(); }, "<@X y>cd"},
+        {"ab<@X y>cd", [](CTagIterator& s) { EXPECT_EQ(s.TruncateAfterTag(), 6); }, "ab<@X y>"},
+        {"<@X>\r\nz", [](CTagIterator& s) { s.SkipLineEndAfterTag(); }, "<@X>z"},
+        {"<@X>\nz", [](CTagIterator& s) { s.SkipLineEndAfterTag(); }, "<@X>z"},
+        {"<@X>\n\rz", [](CTagIterator& s) { s.SkipLineEndAfterTag(); }, "<@X>\rz"},
+        {"<@X>", [](CTagIterator& s) { s.SkipLineEndAfterTag(); }, "<@X>"},
+    };
+    for (const auto& c : cases) {
+        CText source(c.text);
+        CTagIterator scanner(source);
+        ASSERT_TRUE(scanner.Next()) << c.text;
+        c.edit(scanner);
+        EXPECT_EQ(Str(source), c.sourceAfter) << c.text;
+    }
+}
+
+TEST(CTagIterator, AfterRemovingTheTextBeforeItTheScanGoesOnPastTheTag) {
+    CText source("ab<@X><@Y>");
+    CTagIterator scanner(source);
+    ASSERT_TRUE(scanner.Next());
+    scanner.RemoveTextBeforeTag();
+    EXPECT_EQ(scanner.GetPosition(), 0);
+    EXPECT_EQ(scanner.wordCount, 0);
+    ASSERT_TRUE(scanner.Next());
+    EXPECT_EQ(Str(scanner.name), "@Y");
+    EXPECT_EQ(scanner.GetPosition(), 4);
+}
+
+}  // namespace
