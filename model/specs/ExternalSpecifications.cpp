@@ -286,3 +286,7 @@ int16_t TExternalQuerySpecification::SetProperty(const CText& text, int32_t id, 
 
 TUnixQuerySpecification::TUnixQuerySpecification()
     : TExternalQuerySpecification(FourCC("aevt"), sizeof(TUnixQuerySpecification)) {}
+
+TQuerySpecification* TUnixQuerySpecification::Clone(TQuerySpecification* target) const {
+    return TExternalQuerySpecification::Clone(target != nullptr ? target : new TUnixQuerySpecification());
+}

@@ -96,4 +96,7 @@ class TExternalQuerySpecification : public TQuerySpecification {
 class TUnixQuerySpecification : public TExternalQuerySpecification {
   public:
     TUnixQuerySpecification();
+
+    // Keeps the class in the copy.
+    TQuerySpecification* Clone(TQuerySpecification* target) const override;
 };
