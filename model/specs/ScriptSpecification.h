@@ -72,7 +72,7 @@ class TScriptQueryGenerator : public IQueryGenerator {
   private:
     TRequestContext* context_;
     TScriptSpecification* specification_;
-    IDataSource* dataSource_;
+    [[maybe_unused]] IDataSource* dataSource_;
     bool enabled_ = true;
     CText workingText_;
 };

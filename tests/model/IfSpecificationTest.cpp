@@ -5,6 +5,7 @@
 #include "model/ContainerSpecification.h"
 #include "model/FourCC.h"
 #include "model/QueryDocument.h"
+#include "model/SearchEngine.h"
 #include "model/specs/IfSpecification.h"
 
 namespace {
@@ -22,12 +23,6 @@ TExpressionInfoArray Rows(std::initializer_list<ExpressionInfoRecord> rows) {
     TExpressionInfoArray array;
     for (const ExpressionInfoRecord& row : rows) array.Add(row);
     return array;
-}
-
-std::string ConditionOf(std::initializer_list<ExpressionInfoRecord> rows) {
-    CText text;
-    BuildConditionText(Rows(rows), text);
-    return Str(text);
 }
 
 TEST(BuildConditionText, QuotesOperandsAndJoinsRows) {
@@ -141,7 +136,9 @@ TEST(TIfSpecification, NextNodeChoosesABranchByTheResultText) {
     };
     for (const auto& c : cases) {
         IfTree tree(c.elseHasAction, c.condition);
-        if (c.checked) EXPECT_TRUE(tree.condition_->CheckChildren(nullptr));
+        if (c.checked) {
+            EXPECT_TRUE(tree.condition_->CheckChildren(nullptr));
+        }
         EXPECT_EQ(Walk(tree.tree.root, &context), c.walk) << c.condition;
     }
 }
@@ -233,6 +230,31 @@ TEST(TIfSpecification, ReplacingAnOperatorStoresACodeNeverASymbol) {
     CText left;
     condition.GetProperty(left, 41, 1);
     EXPECT_EQ(left.GetCharacterCount(), 127u);
+}
+
+TEST(TIfSpecification, ReplaceAllThroughThePropertiesKeepsOperatorCodes) {
+    const struct {
+        const char* pattern;
+        const char* replacement;
+        const char* code;
+    } cases[] = {{"=", "!=", "isnt"}, {"=", "~", "iseq"}};
+    for (const auto& c : cases) {
+        TIfSpecification condition;
+        const TExpressionInfoArray rows = Rows({Row("", "a", "iseq", "b")});
+        condition.SetConditionRows(&rows);
+        condition.ConditionText() = "('a'='b')";
+        CSearchEngine engine(CText(c.pattern), false, false);
+        engine.SetReplacement(CText(c.replacement));
+        condition.SetSearchEngine(&engine);
+        CActionMatch match;
+        ASSERT_EQ(condition.FindInProperties(match, 0, 0, 0), 0);
+        EXPECT_EQ(match.GetPropertyId(), 42);
+        condition.ReplaceAllInProperties(match);
+        condition.ClearSearchEngine();
+        TExpressionInfoArray read;
+        condition.GetConditionRows(read);
+        EXPECT_STREQ(read.ElementAt(0)->operatorCode, c.code) << c.replacement;
+    }
 }
 
 TEST(TIfSpecification, CloneCopiesConditionAndKeepsClass) {
