@@ -141,11 +141,7 @@ int16_t TFileQuerySpecification::NextProperty(int32_t& id, int32_t& row) {
             next = kAccess;
             break;
         case kAccess:
-            if (IsWriteMode()) {
-                next = kMacType;
-            } else {
-                next = kStoreVariable;
-            }
+            next = IsWriteMode() ? kMacType : kStoreVariable;
             break;
         case kMacType:
             next = kMacCreator;

@@ -1,5 +1,7 @@
 #include "model/specs/FlowSteps.h"
 
+#include <memory>
+
 #include "foundation/Text.h"
 #include "model/ActionTree.h"
 #include "model/FourCC.h"
