@@ -1,15 +1,13 @@
 #include "model/DataFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "foundation/ReplacementFile.h"
 #include "foundation/Text.h"
 #include "model/ModelStatus.h"
 
@@ -19,51 +17,6 @@ namespace {
 
 const char* PathOf(const CText& path) {
     return path.IsEmpty() ? nullptr : path.GetText();
-}
-
-// The file a save replaces: a symbolic link is followed to its target, so the link stays a link.
-std::string ResolveTarget(const char* path) {
-    struct stat info;
-    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* resolved = realpath(path, nullptr)) {
-            std::string target(resolved);
-            free(resolved);
-            return target;
-        }
-    }
-    return path;
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Makes the rename of a file in folder durable.
-void SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-// Creates a new temporary file beside target, with the target's mode when it exists.
-int CreateTemporaryFile(const std::string& target, bool readable, std::string& temporaryPath) {
-    static std::atomic<uint32_t> counter{0};
-    const int access = readable ? O_RDWR : O_WRONLY;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = target + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-        const int fd = open(temporaryPath.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            struct stat info;
-            if (stat(target.c_str(), &info) == 0) fchmod(fd, info.st_mode & 07777);
-            return fd;
-        }
-        if (errno != EEXIST) break;
-    }
-    temporaryPath.clear();
-    return -1;
 }
 
 uint8_t RotateLeft(uint8_t byte, unsigned bits) {
@@ -80,7 +33,7 @@ TDataFile::TDataFile(uint8_t* image, int32_t length)
 TDataFile::~TDataFile() {
     if (memoryMode_) {
         FreeImage();
-    } else if (!temporaryPath_.empty()) {
+    } else if (replacement_ != nullptr) {
         Discard();
     } else if (stream_ != nullptr) {
         fclose(stream_);
@@ -102,7 +55,7 @@ int16_t TDataFile::Open(const CText& path, int32_t mode) {
         case kRead:
             return OpenForReading(name);
         case kWrite:
-            return OpenReplacement(name, "wb");
+            return OpenReplacement(name);
         case kAppend:
             stream_ = fopen(name, "ab");
             break;
@@ -113,7 +66,7 @@ int16_t TDataFile::Open(const CText& path, int32_t mode) {
             stream_ = fopen(name, "a+b");
             break;
         default:
-            return OpenReplacement(name, "w+b");
+            return OpenReplacement(name);
     }
     return stream_ != nullptr ? kOk : kFailed;
 }
@@ -141,45 +94,30 @@ int16_t TDataFile::OpenForReading(const char* path) {
     return kOk;
 }
 
-int16_t TDataFile::OpenReplacement(const char* path, const char* streamMode) {
-    targetPath_ = ResolveTarget(path);
-    const int fd = CreateTemporaryFile(targetPath_, streamMode[1] == '+', temporaryPath_);
-    if (fd < 0) return kFailed;
-    stream_ = fdopen(fd, streamMode);
+int16_t TDataFile::OpenReplacement(const char* path) {
+    replacement_ = std::make_unique<ReplacementFile>(path);
+    stream_ = replacement_->Stream();
     if (stream_ == nullptr) {
-        close(fd);
-        Discard();
+        replacement_.reset();
         return kFailed;
     }
-    writeFailed_ = false;
-    // Only a write-only stream may skip its seeks: stdio needs one between writing and reading.
-    streamPosition_ = streamMode[1] == '+' ? kUnknownPosition : 0;
+    streamPosition_ = 0;
     return kOk;
 }
 
 int16_t TDataFile::CommitReplacement() {
-    bool failed = writeFailed_ || fflush(stream_) != 0 || ferror(stream_) != 0 || fsync(fileno(stream_)) != 0;
-    failed = fclose(stream_) != 0 || failed;
+    const bool committed = replacement_->Commit();
+    replacement_.reset();
     stream_ = nullptr;
     streamPosition_ = kUnknownPosition;
-    if (!failed) failed = rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0;
-    if (failed) {
-        unlink(temporaryPath_.c_str());
-    } else {
-        SyncFolder(FolderOf(targetPath_));
-    }
-    temporaryPath_.clear();
-    targetPath_.clear();
-    return failed ? kFailed : kOk;
+    return committed ? kOk : kFailed;
 }
 
 void TDataFile::Discard() {
-    if (stream_ != nullptr) fclose(stream_);
+    if (replacement_ == nullptr) return;
+    replacement_.reset();
     stream_ = nullptr;
     streamPosition_ = kUnknownPosition;
-    if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
-    temporaryPath_.clear();
-    targetPath_.clear();
 }
 
 int16_t TDataFile::Flush() {
@@ -192,7 +130,7 @@ int16_t TDataFile::Close() {
         FreeImage();
         return kOk;
     }
-    if (!temporaryPath_.empty()) return CommitReplacement();
+    if (replacement_ != nullptr) return CommitReplacement();
     if (stream_ == nullptr) return kOk;
     const bool failed = fclose(stream_) != 0;
     stream_ = nullptr;
@@ -271,8 +209,8 @@ int16_t TDataFile::WriteBytes(uint32_t count, const void* bytes) {
         Scramble(count, scrambled.data());
         source = scrambled.data();
     }
+    // A failed write leaves the stream's error flag set, so the replacement is never put in place.
     if (fwrite(source, 1, count, stream_) != count) {
-        writeFailed_ = true;
         streamPosition_ = kUnknownPosition;
         return kFailed;
     }

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <memory>
 
 #include "model/DiskFile.h"
 
 class CText;
+class ReplacementFile;
 
 // Run-only files rotate every byte after the notice page left by this many bits when written.
 inline constexpr unsigned kRunOnlyRotation = 5;
@@ -22,7 +23,7 @@ class TDataFile : public TDiskFile {
         kWrite = 2,
         kAppend = 3,
         kUpdate = 4,
-        kReadWrite = 5,
+        kWriteFromStart = 5,
         kReadAppend = 6
     };
 
@@ -51,7 +52,7 @@ class TDataFile : public TDiskFile {
 
   private:
     int16_t OpenForReading(const char* path);
-    int16_t OpenReplacement(const char* path, const char* streamMode);
+    int16_t OpenReplacement(const char* path);
     int16_t CommitReplacement();
     void FreeImage();
 
@@ -60,12 +61,10 @@ class TDataFile : public TDiskFile {
     uint8_t* image_ = nullptr;
     int32_t length_ = 0;
     int32_t position_ = 0;
-    // While a replacement is open: the file it replaces, the temporary file and whether a write failed.
-    std::string targetPath_;
-    std::string temporaryPath_;
-    bool writeFailed_ = false;
-    // Where the stream stands, so that seeking to it costs nothing; unknown after a failure or a move to
-    // the end.
+    // The new content of the file being replaced, while one is open.
+    std::unique_ptr<ReplacementFile> replacement_;
+    // Where a replacement's stream stands, so that seeking to it costs nothing; unknown for the other
+    // streams (stdio needs a seek between writing and reading) and after a failure.
     static constexpr int64_t kUnknownPosition = -1;
     int64_t streamPosition_ = kUnknownPosition;
 };

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/runtime/CalcEvaluator.h"
 #include "model/runtime/DataSource.h"
 #include "model/runtime/QueryGenerator.h"
 
@@ -18,8 +17,8 @@ class TRequestContext;
 class TSearchSpecification;
 class TUpdateSpecification;
 
-// What the model needs of the data sources, executors and the CALC evaluator: it cannot make their
-// objects itself, since they live in a layer above it. The program hands one implementation over at
+// What the model needs of the data sources and executors: it cannot make their objects itself, since they
+// live in a layer above it. The program hands one implementation over at
 // start-up with SetDataSourceServices; tests hand over their own.
 class IDataSourceServices {
   public:
@@ -65,18 +64,6 @@ class IDataSourceServices {
     virtual std::unique_ptr<IQueryGenerator> CreateFileGenerator(TRequestContext* context,
                                                                  TFileQuerySpecification* specification,
                                                                  IDataSource* dataSource) = 0;
-
-    // A CALC evaluator for context (may be null) with the request's decimal, currency and thousands
-    // characters (empty texts keep the evaluator's defaults).
-    virtual std::unique_ptr<ICalcEvaluator> CreateCalcEvaluator(TRequestContext* context,
-                                                                const CText& decimalChar,
-                                                                const CText& currencyChar,
-                                                                const CText& thousandsChar) = 0;
-    // -1, 0 or 1: the two texts compared as numbers when both read completely as numbers, else as texts.
-    virtual int32_t CompareValues(const CText& a, const CText& b) = 0;
-    // Wraps every meta tag, "@@" variable and quoted string of a condition in 0x01 marker bytes, so that
-    // each substituted value stays one operand after expansion.
-    virtual void MarkCalcOperands(CText& expression) = 0;
 };
 
 // The process-wide services; null until the program (or a test) hands them over.

@@ -116,7 +116,7 @@ TEST(TDataFile, ReplacingWritesNeedCloseAndModeFiveTruncates) {
     const std::string path = folder / "target";
     WriteFileBytes(path, {'o', 'l', 'd', '!', '!'});
     TDataFile file;
-    ASSERT_EQ(file.Open(CText(path.c_str()), TDataFile::kReadWrite), 0);
+    ASSERT_EQ(file.Open(CText(path.c_str()), TDataFile::kWriteFromStart), 0);
     ASSERT_EQ(file.WriteRaw(0, 0, 3, "new"), 0);
     EXPECT_EQ(ReadFileBytes(path), (Bytes{'o', 'l', 'd', '!', '!'}));  // nothing replaced before Close
     ASSERT_EQ(file.Close(), 0);

@@ -1,0 +1,489 @@
+// Evaluation of CALC expressions by recursive descent, lowest precedence first. Both operands of every
+// operator (the logical ones and both branches of the conditional included) are always evaluated; the
+// first error stops the evaluation.
+
+#include "datasources/calc/CalcEvaluator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "datasources/calc/CalcFunctions.h"
+#include "datasources/calc/CalcOperandMarker.h"
+#include "datasources/calc/CalcText.h"
+#include "datasources/format/DecimalText.h"
+#include "datasources/format/TextView.h"
+#include "foundation/Ascii.h"
+#include "foundation/Text.h"
+#include "model/runtime/RequestContext.h"
+#include "model/runtime/VariableServices.h"
+
+namespace {
+
+// Reported to the request context for every failed evaluation.
+constexpr int32_t EvaluationErrorNumber = -18;
+
+// "%-.*s" stands for the failing statement.
+constexpr const char* ErrorMessages[] = {
+    "No error",
+    "Illegal symbol in statement [%-.*s]",
+    "Unexpected symbol in statement [%-.*s]",
+    "Function argument(s) expected in statement [%-.*s]",
+    "Nonexistent function in statement [%-.*s]",
+    "Comparison operator expected in statement [%-.*s]",
+    "String expected in statement [%-.*s]",
+    "Statement end missing inside [%-.*s]",
+    "Closing bracket missing in statement [%-.*s]",
+    "String not allowed in statement [%-.*s]",
+    "Malformed operator near [%-.*s]",
+    "Unexpected end of EXPR attribute near [%-.*s]",
+    "Invalid digit in bin/oct/hex string in statement [%-.*s]",
+    "Array reference expected in statement [%-.*s]",
+    "Array reference not allowed in statement [%-.*s]",
+    "Brackets don't match in statement [%-.*s]",
+    "Missing argument in 'contains' clause near [%-.*s]",
+    "Opening brace expected in 'foreach' clause near [%-.*s]",
+    "Closing brace expected in 'foreach' clause near [%-.*s]",
+    "Invalid number of arguments in statement [%-.*s]",
+    "Missing quote in statement [%-.*s]",
+    "Right operand missing in statement [%-.*s]",
+    "Division by zero",
+    "Function argument is out of range",
+    "Negative number in fractional power",
+};
+
+// The loop's variables x, i and j.
+constexpr int VariableX = 'X' - 'A';
+constexpr int VariableI = 'I' - 'A';
+constexpr int VariableJ = 'J' - 'A';
+
+int32_t ToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    double limited = std::clamp(std::trunc(value), double{std::numeric_limits<int32_t>::min()},
+                                double{std::numeric_limits<int32_t>::max()});
+    return static_cast<int32_t>(limited);
+}
+
+}  // namespace
+
+TCalcEvaluator::TCalcEvaluator(TRequestContext* context, const CText& decimal, const CText& currency,
+                               const CText& thousands)
+    : context_(context) {
+    Configure(decimal, currency, thousands);
+}
+
+TCalcEvaluator::TCalcEvaluator(TRequestContext* context, const CText& precision, const CText& decimal,
+                               const CText& currency, const CText& thousands)
+    : context_(context) {
+    Configure(decimal, currency, thousands);
+    // Read as atoi does: blanks, a sign and the digits that follow.
+    std::string text(ViewOf(precision));
+    size_t i = text.find_first_not_of(" \t\n\v\f\r");
+    if (i == std::string::npos) return;
+    bool negative = text[i] == '-';
+    if (text[i] == '-' || text[i] == '+') ++i;
+    long long value = 0;
+    for (; i < text.size() && IsAsciiDigit(text[i]); ++i)
+        value = std::min(value * 10 + (text[i] - '0'), 1000LL);
+    if (negative) value = -value;
+    precision_ = value >= 0 && value <= 15 ? static_cast<int32_t>(value) : -1;
+}
+
+TCalcEvaluator::~TCalcEvaluator() = default;
+
+void TCalcEvaluator::Configure(const CText& decimal, const CText& currency, const CText& thousands) {
+    if (!decimal.IsEmpty()) decimal_ = decimal.GetText()[0];
+    if (!thousands.IsEmpty()) thousands_ = thousands.GetText()[0];
+    currency_ = ViewOf(currency);
+}
+
+int32_t TCalcEvaluator::Evaluate(CText& expression) {
+    variables_.fill(0);
+    variables_['E' - 'A'] = std::numbers::e;
+    variables_['G' - 'A'] = (3 - std::sqrt(5.0)) / 2;
+    variables_['L' - 'A'] = std::numbers::log10e;
+    variables_['P' - 'A'] = std::numbers::pi;
+    variables_['Q' - 'A'] = std::numbers::sqrt2;
+    error_ = 0;
+    StartScan(std::string(ViewOf(expression)));
+    double value = StatementList();
+    if (error_ == 0) {
+        std::string result = FormatResult(value);
+        expression.Assign(result.data(), static_cast<uint32_t>(result.size()));
+        return 0;
+    }
+    if (context_) context_->ReportError(EvaluationErrorNumber, ErrorMessage().c_str());
+    expression = "0";
+    return error_;
+}
+
+bool TCalcEvaluator::Fail(int32_t error) {
+    if (error_ == 0) error_ = error;
+    return false;
+}
+
+double TCalcEvaluator::StatementList() {
+    double value = 0;
+    while (true) {
+        Scanned first = Next();
+        if (first.token == End) return value;
+        statementStart_ = first.start;
+        if (error_) return 0;
+        PushBack();
+        value = Statement();
+        if (error_) return 0;
+        Scanned after = Next();
+        if (after.token == End) return value;
+        if (after.token != Semicolon) return Fail(7);
+    }
+}
+
+double TCalcEvaluator::Statement() {
+    ScannerState before = Save();
+    Scanned first = Next();
+    if (first.token == ArrayReference && Next().token == Foreach) return Loop();
+    if (first.token == VariableName && Next().token == Assign) {
+        double value = Statement();
+        if (error_ == 0) variables_[static_cast<int>(first.value)] = value;
+        return value;
+    }
+    Restore(before);
+    return Logical();
+}
+
+double TCalcEvaluator::Logical() {
+    double value = Comparison();
+    while (error_ == 0) {
+        Scanned op = Next();
+        if (op.token != And && op.token != Or) {
+            PushBack();
+            break;
+        }
+        double right = Comparison();
+        value = op.token == And ? (value != 0 && right != 0) : (value != 0 || right != 0);
+    }
+    return error_ ? 0 : value;
+}
+
+bool TCalcEvaluator::IsComparisonOperator(Token token) {
+    return token == Equal || token == NotEqual || token == Less || token == LessEqual || token == Greater ||
+           token == GreaterEqual;
+}
+
+template <typename T>
+bool TCalcEvaluator::Holds(Token token, T left, T right) {
+    switch (token) {
+        case Equal:
+            return left == right;
+        case NotEqual:
+            return left != right;
+        case Less:
+            return left < right;
+        case LessEqual:
+            return left <= right;
+        case Greater:
+            return left > right;
+        case GreaterEqual:
+            return left >= right;
+        default:
+            return false;
+    }
+}
+
+double TCalcEvaluator::Comparison() {
+    double value = 0;
+    if (TextComparison(value)) return error_ ? 0 : value;
+    value = Additive();
+    while (error_ == 0) {
+        Scanned op = Next();
+        if (IsComparisonOperator(op.token)) {
+            double right = Additive();
+            value = Holds(op.token, value, right);
+        } else if (op.token == Question) {
+            double whenTrue = Additive();
+            if (error_ == 0 && Next().token != Colon) return Fail(10);
+            double whenFalse = Additive();
+            value = value != 0 ? whenTrue : whenFalse;
+        } else {
+            PushBack();
+            break;
+        }
+    }
+    return error_ ? 0 : value;
+}
+
+// The comparisons of texts, tried at the start of every comparison: true when one applied (its value, or
+// its error, is set); otherwise the scanner is back where it was.
+bool TCalcEvaluator::TextComparison(double& value) {
+    ScannerState before = Save();
+    Scanned left = Next();
+    Scanned op = error_ ? Scanned() : Next();
+    if (error_) return true;
+    bool leftIsText = left.token == Number || left.token == String;
+    if (left.token == ArrayReference && op.token == Contains) {
+        Scanned wanted = Next();
+        if (error_) return true;
+        if (wanted.token != Number && wanted.token != String) return !Fail(16);
+        value = ArrayContains(wanted);
+        return true;
+    }
+    if (op.token == BeginsWith || op.token == EndsWith) {
+        if (left.token == ArrayReference) return !Fail(14);
+        if (leftIsText) {
+            Scanned right = Next();
+            if (error_) return true;
+            if (right.token == ArrayReference) return !Fail(14);
+            if (right.token != Number && right.token != String) return !Fail(6);
+            value = op.token == BeginsWith ? TextBeginsWith(TextOf(left), TextOf(right))
+                                           : TextEndsWith(TextOf(left), TextOf(right));
+            return true;
+        }
+    }
+    if (leftIsText && (IsComparisonOperator(op.token) || op.token == Contains)) {
+        Scanned right = Next();
+        if (error_) return true;
+        bool rightIsText = right.token == Number || right.token == String;
+        if (rightIsText && (left.token == String || right.token == String || op.token == Contains)) {
+            if (op.token == Contains) {
+                value = right.textLength == 0 || FindText(TextOf(left), TextOf(right)) < left.textLength;
+            } else {
+                value = Holds(op.token, CompareText(TextOf(left), TextOf(right)), 0);
+            }
+            return true;
+        }
+        if (left.token == String) return !Fail(6);
+        if (right.token == Number) {
+            Scanned end = Next();
+            if (error_) return true;
+            if (end.token == End) {
+                value = Holds(op.token, left.value, right.value);
+                return true;
+            }
+        }
+    } else if (left.token == String) {
+        return !Fail(op.token == OpenParenthesis ? 4 : 5);
+    }
+    Restore(before);
+    return false;
+}
+
+double TCalcEvaluator::ArrayContains(const Scanned& wanted) {
+    const Array& array = *arrayOperand_;
+    for (uint32_t i = 1; i <= array.GetRows(); ++i) {
+        for (uint32_t j = 1; j <= array.GetColumns(); ++j) {
+            const char* data = array.GetCellData(i, j);
+            std::string_view cell(data ? data : "", array.GetCellLength(i, j));
+            if (wanted.token == Number
+                    ? ParsesCompletely(cell) && ParseNumberText(cell, 0).value == wanted.value
+                    : CompareText(cell, TextOf(wanted)) == 0) {
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+double TCalcEvaluator::Additive() {
+    double value = Multiplicative();
+    while (error_ == 0) {
+        Scanned op = Next();
+        if (op.token != Plus && op.token != Minus) {
+            PushBack();
+            break;
+        }
+        double right = Multiplicative();
+        value = op.token == Plus ? value + right : value - right;
+    }
+    return error_ ? 0 : value;
+}
+
+double TCalcEvaluator::Multiplicative() {
+    // An unexpected symbol where an operand belongs shows as a missing right operand.
+    auto operand = [this] {
+        double value = Unary();
+        if (error_ == 2) error_ = 21;
+        return value;
+    };
+    double value = operand();
+    while (error_ == 0) {
+        Scanned op = Next();
+        if (op.token != Multiply && op.token != Divide && op.token != Remainder && op.token != Power) {
+            PushBack();
+            break;
+        }
+        double right = operand();
+        if (error_) break;
+        if (op.token == Multiply) {
+            value *= right;
+        } else if (op.token == Divide) {
+            if (right == 0) return Fail(22);
+            value /= right;
+        } else if (op.token == Remainder) {
+            int32_t divisor = ToInt32(right);
+            if (divisor == 0) return Fail(22);
+            int32_t dividend = ToInt32(value);
+            value = divisor == -1 ? 0 : dividend % divisor;
+        } else {
+            if (value < 0 && right != std::trunc(right)) return Fail(24);
+            value = std::pow(value, right);
+        }
+    }
+    return error_ ? 0 : value;
+}
+
+double TCalcEvaluator::Unary() {
+    Scanned scanned = Next();
+    if (error_) return 0;
+    switch (scanned.token) {
+        case Minus:
+            return -Unary();
+        case Plus:
+            return Unary();
+        case Not: {
+            double operand = Unary();
+            return error_ ? 0 : operand == 0;
+        }
+        case OpenParenthesis: {
+            double value = Statement();
+            if (error_ == 0 && Next().token != CloseParenthesis) return Fail(8);
+            return error_ ? 0 : value;
+        }
+        case Number:
+        case ArrayReference:
+            return scanned.value;
+        case VariableName:
+            return variables_[static_cast<int>(scanned.value)];
+        case Function:
+            return FunctionCall(*scanned.function);
+        case String:
+            return Fail(9);
+        case CloseParenthesis:
+            return Fail(15);
+        case End:
+            return Fail(21);
+        default:
+            return Fail(2);
+    }
+}
+
+double TCalcEvaluator::FunctionCall(const CalcFunction& function) {
+    if (Next().token != OpenParenthesis) {
+        PushBack();
+        return 0;
+    }
+    if (function.functionClass == CalcFunction::List) return ListFunction(function);
+    double argument = Additive();
+    if (error_) return 0;
+    if (!(argument >= function.lowest && argument <= function.highest)) return Fail(23);
+    if (Next().token != CloseParenthesis) return Fail(19);
+    return function.apply(argument);
+}
+
+double TCalcEvaluator::ListFunction(const CalcFunction& function) {
+    std::vector<double> values;
+    while (true) {
+        Scanned scanned = Next();
+        if (error_) return 0;
+        if (scanned.token == CloseParenthesis) break;
+        if (scanned.token == End) return Fail(8);
+        if (scanned.token == ArrayReference) {
+            const Array& array = *arrayOperand_;
+            for (uint32_t i = 1; i <= array.GetRows(); ++i) {
+                for (uint32_t j = 1; j <= array.GetColumns(); ++j) {
+                    double value = 0;
+                    if (CellNumber(array, i, j, value)) values.push_back(value);
+                }
+            }
+            continue;
+        }
+        PushBack();
+        double value = Additive();
+        if (error_) return 0;
+        values.push_back(value);
+    }
+    if (values.empty()) return Fail(3);
+    return ApplyListFunction(function, values);
+}
+
+// array foreach { statements }: the body runs for every data cell that has bytes, with x the cell's
+// number, i its row and j its column; x, i and j get their values back afterwards.
+double TCalcEvaluator::Loop() {
+    std::unique_ptr<Array> array = std::move(arrayOperand_);
+    if (Next().token != OpenBrace) return Fail(17);
+    size_t bodyStart = position_;
+    double saved[] = {variables_[VariableX], variables_[VariableI], variables_[VariableJ]};
+    double value = 0;
+    bool ran = false;
+    for (uint32_t i = 1; i <= array->GetRows() && error_ == 0; ++i) {
+        for (uint32_t j = 1; j <= array->GetColumns() && error_ == 0; ++j) {
+            if (array->GetCellLength(i, j) == 0) continue;
+            CellNumber(*array, i, j, variables_[VariableX]);
+            variables_[VariableI] = i;
+            variables_[VariableJ] = j;
+            value = LoopBody(bodyStart);
+            ran = true;
+        }
+    }
+    if (!ran) SkipBody();
+    variables_[VariableX] = saved[0];
+    variables_[VariableI] = saved[1];
+    variables_[VariableJ] = saved[2];
+    return error_ ? 0 : value;
+}
+
+double TCalcEvaluator::LoopBody(size_t bodyStart) {
+    position_ = bodyStart;
+    pushedBack_ = false;
+    double value = 0;
+    while (error_ == 0) {
+        Scanned scanned = Next();
+        if (error_ || scanned.token == CloseBrace) break;
+        if (scanned.token == End) return Fail(18);
+        if (scanned.token == Semicolon) continue;
+        PushBack();
+        value = Statement();
+    }
+    return value;
+}
+
+// Passes over a body that runs for no cell, to the brace that closes it.
+bool TCalcEvaluator::SkipBody() {
+    for (int depth = 1; error_ == 0;) {
+        Scanned scanned = Next();
+        if (scanned.token == OpenBrace) ++depth;
+        if (scanned.token == CloseBrace && --depth == 0) return true;
+        if (scanned.token == End) return Fail(18);
+    }
+    return false;
+}
+
+std::string TCalcEvaluator::FormatResult(double value) const {
+    std::string text;
+    if (precision_ < 0 || !std::isfinite(value)) {
+        text = FormatGeneral(value, 15);
+    } else {
+        // "%0*.0f" of the value scaled and rounded half away from zero, with the point put before the
+        // last precision digits: 2.5 gives 2.50, -0.05 gives -.05.
+        double scaled = value != 0 ? std::round(value * std::pow(10.0, precision_)) : value;
+        bool negative = std::signbit(scaled);
+        text = FormatFixed(std::fabs(scaled), 0);
+        size_t width = static_cast<size_t>(precision_) + 1 - (negative ? 1 : 0);
+        if (text.size() < width) text.insert(0, width - text.size(), '0');
+        if (negative) text.insert(0, 1, '-');
+        if (precision_ > 0) text.insert(text.size() - precision_, 1, '.');
+    }
+    if (decimal_ != '.') std::replace(text.begin(), text.end(), '.', decimal_);
+    return text;
+}
+
+std::string TCalcEvaluator::ErrorMessage() const {
+    std::string message = ErrorMessages[error_];
+    size_t end = std::min(text_.find(';', statementStart_), text_.size());
+    size_t placeholder = message.find("%-.*s");
+    if (placeholder != std::string::npos) {
+        message.replace(placeholder, 5, text_.substr(statementStart_, end - statementStart_));
+    }
+    std::replace(message.begin(), message.end(), CalcOperandMarker, '"');
+    return message;
+}

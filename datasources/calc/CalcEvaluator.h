@@ -1,0 +1,167 @@
+#pragma once
+// The CALC expression language of @CALC and of the If, Else If and While conditions: numbers, strings,
+// the single-letter variables a to z, arithmetic, comparisons, logical operators, a conditional,
+// mathematical and list functions, text tests and loops over array variables.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/runtime/CalcEvaluator.h"
+
+class Array;
+class CText;
+struct CalcFunction;
+class TRequestContext;
+
+class TCalcEvaluator : public ICalcEvaluator {
+  public:
+    // The decimal and thousands characters are the first characters of their texts (defaults '.' and
+    // none); the currency text (default empty) may be any text. context may be null.
+    TCalcEvaluator(TRequestContext* context, const CText& decimal, const CText& currency,
+                   const CText& thousands);
+    // precision: the number of decimals of results, 0 to 15; anything else (or empty) writes results
+    // with 15 significant digits.
+    TCalcEvaluator(TRequestContext* context, const CText& precision, const CText& decimal,
+                   const CText& currency, const CText& thousands);
+    ~TCalcEvaluator() override;
+
+    // Evaluates the text and replaces it by the result; the error index (0 on success). On an error the
+    // text becomes "0" and the error's message goes to the context's error list with number -18.
+    int32_t Evaluate(CText& expression) override;
+
+    // -1, 0 or 1: numerically when both texts read completely as numbers, otherwise as texts (ASCII case
+    // ignored, a trailing '*' on either side matching any rest). An empty text sorts first.
+    int32_t CompareValues(const CText& first, const CText& second);
+    int32_t CompareValues(std::string_view first, std::string_view second);
+    // 1 when the text is one number (a constant true or false, a len(...) or num(...) form included),
+    // optionally after one '+' or '-', and nothing else.
+    int32_t IsPlainNumber(const CText& text);
+
+  private:
+    enum Token : int32_t {
+        And = 0,
+        ArrayReference = 1,
+        Assign = 2,
+        BeginsWith = 3,
+        CloseBrace = 4,
+        OpenBrace = 5,
+        Colon = 6,
+        Divide = 7,
+        End = 8,
+        EndsWith = 9,
+        Equal = 10,
+        Error = 11,
+        Function = 12,
+        Greater = 13,
+        GreaterEqual = 14,
+        Contains = 15,
+        Less = 17,
+        LessEqual = 18,
+        Foreach = 19,
+        Minus = 20,
+        Remainder = 21,
+        Multiply = 22,
+        VariableName = 23,
+        Not = 24,
+        NotEqual = 25,
+        Number = 26,
+        Or = 27,
+        CloseParenthesis = 28,
+        OpenParenthesis = 29,
+        Plus = 30,
+        Power = 31,
+        Question = 32,
+        Semicolon = 33,
+        String = 34,
+    };
+
+    struct Scanned {
+        Token token = End;
+        double value = 0;      // a number's value, a variable's index, an array's row count
+        size_t textStart = 0;  // the token's text: a number as written, a string's bytes
+        size_t textLength = 0;
+        const CalcFunction* function = nullptr;
+        size_t start = 0;  // where the token begins
+    };
+
+    // Where the scanner stands, to look ahead and come back.
+    struct ScannerState {
+        size_t position;
+        bool pushedBack;
+        Scanned current;
+        int32_t error;
+    };
+
+    struct NumberText {
+        double value = 0;
+        size_t end = 0;  // just after the number; the start when no digit was read
+        bool hasDigits = false;
+    };
+
+    void Configure(const CText& decimal, const CText& currency, const CText& thousands);
+
+    // Scanner.
+    void StartScan(std::string text);
+    Scanned Next();
+    void PushBack() { pushedBack_ = true; }
+    ScannerState Save() const { return {position_, pushedBack_, current_, error_}; }
+    void Restore(const ScannerState& state);
+    char At(size_t position) const { return position < text_.size() ? text_[position] : '\0'; }
+    Scanned ScanToken();
+    Scanned ScanMarkedOperand();
+    Scanned ScanArrayReference(size_t start, size_t end);
+    Scanned ScanWord();
+    Scanned ScanLength(size_t start);
+    Scanned ScanRadixNumber(size_t start);
+    Scanned ScanError(int32_t error);
+    std::string_view TextOf(const Scanned& scanned) const;
+    NumberText ParseNumberText(std::string_view text, size_t start) const;
+    bool ParsesCompletely(std::string_view text) const;
+    // The number in the first 20 characters of a cell (0 when there is none); false when those do not
+    // read completely as a number.
+    bool CellNumber(const Array& array, uint32_t row, uint32_t column, double& value) const;
+
+    // Evaluation, lowest precedence first.
+    double StatementList();
+    double Statement();
+    double Logical();
+    double Comparison();
+    bool TextComparison(double& value);
+    double Additive();
+    double Multiplicative();
+    double Unary();
+    double FunctionCall(const CalcFunction& function);
+    double ListFunction(const CalcFunction& function);
+    double Loop();
+    double LoopBody(size_t bodyStart);
+    bool SkipBody();
+    double ArrayContains(const Scanned& wanted);
+    bool Fail(int32_t error);
+
+    static bool IsComparisonOperator(Token token);
+    // Whether the comparison holds between two numbers, or between a text comparison's result and 0.
+    template <typename T>
+    static bool Holds(Token token, T left, T right);
+
+    std::string FormatResult(double value) const;
+    std::string ErrorMessage() const;
+
+    TRequestContext* context_;
+    int32_t precision_ = -1;
+    char decimal_ = '.';
+    char thousands_ = '\0';
+    std::string currency_;
+    std::array<double, 26> variables_{};
+    std::unique_ptr<Array> arrayOperand_;
+
+    std::string text_;
+    size_t position_ = 0;
+    size_t statementStart_ = 0;
+    Scanned current_;
+    bool pushedBack_ = false;
+    int32_t error_ = 0;
+};

@@ -1,0 +1,215 @@
+#include "datasources/calc/CalcOperandMarker.h"
+
+#include <string>
+#include <string_view>
+
+#include "datasources/format/TextView.h"
+#include "foundation/Ascii.h"
+#include "foundation/Text.h"
+
+namespace {
+
+class OperandMarker {
+  public:
+    explicit OperandMarker(std::string_view text) : text_(text) { marked_.reserve(text.size() * 2); }
+
+    std::string Run() {
+        for (position_ = 0; position_ < text_.size();) Step();
+        if (state_ == State::Variable) marked_ += CalcOperandMarker;
+        if (operands_ == 1 && marked_.size() >= 2 && marked_.front() == CalcOperandMarker &&
+            marked_.back() == CalcOperandMarker) {
+            marked_ = marked_.substr(1, marked_.size() - 2);
+        }
+        return marked_;
+    }
+
+  private:
+    enum class State { Normal, Tag, Variable, Index, String };
+
+    static bool IsQuote(char c) { return c == '"' || c == '\''; }
+    bool At(std::string_view prefix) const { return text_.substr(position_).starts_with(prefix); }
+
+    void Step() {
+        switch (state_) {
+            case State::Normal:
+                return Normal();
+            case State::Tag:
+                return Tag();
+            case State::Variable:
+                return Variable();
+            case State::Index:
+                return Index();
+            case State::String:
+                return String();
+        }
+    }
+
+    void Copy(size_t count = 1) {
+        marked_.append(text_.substr(position_, count));
+        position_ += count;
+    }
+
+    void BeginString(State returnTo) {
+        quoteDepth_ = 1;
+        lastQuote_ = text_[position_];
+        toggle_ = 0;
+        returnState_ = returnTo;
+        state_ = State::String;
+    }
+
+    // A tag or variable operand starts: directly after another operand it joins it (the marker written
+    // after that one is taken back), otherwise it opens with a marker.
+    void OpenJoinedOperand() {
+        if (justClosed_) {
+            marked_.pop_back();
+        } else {
+            marked_ += CalcOperandMarker;
+        }
+        ++operands_;
+        justClosed_ = false;
+    }
+
+    void CloseOperand() {
+        marked_ += CalcOperandMarker;
+        justClosed_ = true;
+        state_ = State::Normal;
+    }
+
+    void Normal() {
+        char c = text_[position_];
+        if (IsQuote(c)) {
+            marked_ += CalcOperandMarker;
+            BeginString(State::Normal);
+            ++position_;
+            ++operands_;
+            justClosed_ = false;
+        } else if (At("<@") || At("</@")) {
+            OpenJoinedOperand();
+            Copy(At("<@") ? 2 : 3);
+            tagDepth_ = 1;
+            state_ = State::Tag;
+        } else if (At("@@")) {
+            OpenJoinedOperand();
+            Copy(2);
+            state_ = State::Variable;
+        } else {
+            Copy();
+            justClosed_ = false;
+        }
+    }
+
+    void Tag() {
+        char c = text_[position_];
+        if (IsQuote(c)) {
+            BeginString(State::Tag);
+            Copy();
+        } else if (c == '<') {
+            Copy();
+            ++tagDepth_;
+        } else if (c == '>') {
+            Copy();
+            if (tagDepth_-- == 1) CloseOperand();
+        } else {
+            Copy();
+        }
+    }
+
+    void Variable() {
+        char c = text_[position_];
+        if (IsAsciiAlphaNumeric(c) || c == '_' || c == '$') {
+            Copy();
+        } else if (c == '[') {
+            Copy();
+            bracketDepth_ = 1;
+            state_ = State::Index;
+        } else if (IsQuote(c)) {
+            marked_ += CalcOperandMarker;
+            marked_ += CalcOperandMarker;
+            BeginString(State::Normal);
+            ++position_;
+        } else {
+            CloseOperand();  // the character is read again in the normal state
+        }
+    }
+
+    void Index() {
+        char c = text_[position_];
+        if (IsQuote(c)) {
+            BeginString(State::Index);
+            Copy();
+        } else if (c == '[') {
+            Copy();
+            ++bracketDepth_;
+        } else if (c == ']') {
+            Copy();
+            if (bracketDepth_-- == 1) CloseOperand();
+        } else {
+            Copy();
+        }
+    }
+
+    void String() {
+        char c = text_[position_];
+        if (quoteDepth_ == 1 && c == '\\') {
+            if (++position_ < text_.size()) {
+                char escaped = text_[position_++];
+                marked_ += escaped == '"'    ? CalcEscapedQuote
+                           : escaped == '\'' ? CalcEscapedApostrophe
+                           : escaped == '\\' ? CalcEscapedBackslash
+                                             : escaped;
+            }
+        } else if (IsQuote(c)) {
+            Quote(c);
+        } else {
+            Copy();
+        }
+    }
+
+    // Quotes of the other kind nest inside a string; the matching quote closes one level.
+    void Quote(char q) {
+        int same = q == lastQuote_ ? 1 : 0;
+        if (toggle_ == same) {
+            Copy();
+            toggle_ ^= same;
+            ++quoteDepth_;
+            lastQuote_ = q;
+        } else if (quoteDepth_ == 1) {
+            if (returnState_ == State::Normal) {
+                marked_ += CalcOperandMarker;
+                ++position_;
+            } else {
+                Copy();
+            }
+            toggle_ = 0;
+            lastQuote_ = 0;
+            quoteDepth_ = 0;
+            state_ = returnState_;
+        } else {
+            Copy();
+            toggle_ ^= same;
+            --quoteDepth_;
+            lastQuote_ = q;
+        }
+    }
+
+    std::string_view text_;
+    std::string marked_;
+    size_t position_ = 0;
+    State state_ = State::Normal;
+    State returnState_ = State::Normal;
+    int operands_ = 0;
+    int tagDepth_ = 0;
+    int bracketDepth_ = 0;
+    int quoteDepth_ = 0;
+    char lastQuote_ = 0;
+    int toggle_ = 0;
+    bool justClosed_ = false;
+};
+
+}  // namespace
+
+void MarkCalcOperands(CText& text) {
+    if (text.GetCharacterCount() < 1) return;
+    std::string marked = OperandMarker(ViewOf(text)).Run();
+    text.Assign(marked.data(), static_cast<uint32_t>(marked.size()));
+}

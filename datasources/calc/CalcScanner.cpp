@@ -1,0 +1,342 @@
+// The scanner of TCalcEvaluator and the operations that use it without evaluating an expression.
+
+#include <algorithm>
+
+#include "datasources/calc/CalcEvaluator.h"
+#include "datasources/calc/CalcFunctions.h"
+#include "datasources/calc/CalcOperandMarker.h"
+#include "datasources/calc/CalcText.h"
+#include "datasources/format/DecimalText.h"
+#include "datasources/format/TextView.h"
+#include "foundation/Ascii.h"
+#include "foundation/Text.h"
+#include "model/runtime/RequestContext.h"
+#include "model/runtime/VariableServices.h"
+
+namespace {
+
+// Cells are read as numbers from at most this many leading characters.
+constexpr size_t CellNumberLength = 20;
+
+bool IsWordByte(char c) {
+    return IsAsciiAlphaNumeric(c) || c == '_' || static_cast<unsigned char>(c) >= 128;
+}
+
+}  // namespace
+
+void TCalcEvaluator::StartScan(std::string text) {
+    text_ = std::move(text);
+    position_ = 0;
+    statementStart_ = 0;
+    pushedBack_ = false;
+    current_ = Scanned();
+}
+
+void TCalcEvaluator::Restore(const ScannerState& state) {
+    position_ = state.position;
+    pushedBack_ = state.pushedBack;
+    current_ = state.current;
+    error_ = state.error;
+}
+
+TCalcEvaluator::Scanned TCalcEvaluator::Next() {
+    if (pushedBack_) {
+        pushedBack_ = false;
+        return current_;
+    }
+    while (position_ < text_.size() && IsAsciiSpace(text_[position_])) ++position_;
+    size_t start = position_;
+    current_ = ScanToken();
+    current_.start = start;
+    return current_;
+}
+
+TCalcEvaluator::Scanned TCalcEvaluator::ScanError(int32_t error) {
+    Fail(error);
+    Scanned scanned;
+    scanned.token = Error;
+    return scanned;
+}
+
+std::string_view TCalcEvaluator::TextOf(const Scanned& scanned) const {
+    return std::string_view(text_).substr(scanned.textStart, scanned.textLength);
+}
+
+TCalcEvaluator::Scanned TCalcEvaluator::ScanToken() {
+    size_t start = position_;
+    char c = At(start);
+    if (c == '\0') return Scanned();
+    if (c == CalcOperandMarker) return ScanMarkedOperand();
+    if (text_.compare(start, 3, "<@_") == 0) {
+        size_t close = text_.find('>', start);
+        if (close != std::string::npos) {
+            position_ = close + 1;
+            return ScanArrayReference(start, close);
+        }
+    }
+
+    struct Symbol {
+        std::string_view text;
+        Token token;
+    };
+    // Two-character symbols before their one-character prefixes.
+    static constexpr Symbol symbols[] = {
+        {"&&", And},
+        {"||", Or},
+        {":=", Assign},
+        {">=", GreaterEqual},
+        {"<=", LessEqual},
+        {"!=", NotEqual},
+        {"{", OpenBrace},
+        {"}", CloseBrace},
+        {":", Colon},
+        {"/", Divide},
+        {"=", Equal},
+        {">", Greater},
+        {"<", Less},
+        {"-", Minus},
+        {"%", Remainder},
+        {"*", Multiply},
+        {"!", Not},
+        {")", CloseParenthesis},
+        {"(", OpenParenthesis},
+        {"+", Plus},
+        {"^", Power},
+        {"?", Question},
+        {";", Semicolon},
+    };
+    std::string_view rest = std::string_view(text_).substr(start);
+    for (const Symbol& symbol : symbols) {
+        if (rest.starts_with(symbol.text)) {
+            position_ = start + symbol.text.size();
+            Scanned scanned;
+            scanned.token = symbol.token;
+            return scanned;
+        }
+    }
+    if (c == '&' || c == '|') return ScanError(10);
+
+    NumberText number = ParseNumberText(text_, start);
+    if (number.hasDigits) {
+        std::string_view written = std::string_view(text_).substr(start, number.end - start);
+        while (!written.empty() && IsAsciiSpace(written.back())) written.remove_suffix(1);
+        position_ = number.end;
+        return {Number, number.value, start, written.size()};
+    }
+    if (IsAsciiAlpha(c) && !IsAsciiAlpha(At(start + 1))) {
+        position_ = start + 1;
+        return {VariableName, static_cast<double>(AsciiToUpper(c) - 'A'), start, 1};
+    }
+    return ScanWord();
+}
+
+TCalcEvaluator::Scanned TCalcEvaluator::ScanWord() {
+    size_t start = position_;
+    size_t end = start;
+    while (IsAsciiAlphaNumeric(At(end))) ++end;
+    const CalcFunction* function = FindCalcFunction(std::string_view(text_).substr(start, end - start));
+    if (function && (function->functionClass != CalcFunction::Text || At(end) == '(')) {
+        position_ = end;
+        Scanned scanned;
+        scanned.textStart = start;
+        scanned.textLength = end - start;
+        switch (function->functionClass) {
+            case CalcFunction::Mathematical:
+            case CalcFunction::List:
+                scanned.token = Function;
+                scanned.function = function;
+                return scanned;
+            case CalcFunction::WordOperator:
+                scanned.token = static_cast<Token>(function->value);
+                return scanned;
+            case CalcFunction::Constant:
+                scanned.token = Number;
+                scanned.value = function->value;
+                return scanned;
+            case CalcFunction::Text:
+                return function->name == "len" ? ScanLength(start) : ScanRadixNumber(start);
+        }
+    }
+    if (!IsWordByte(At(start))) return ScanError(1);
+    while (IsWordByte(At(end))) ++end;
+    if (At(end) == '*') ++end;
+    position_ = end;
+    return {String, 0, start, end - start};
+}
+
+// len(text) or len(<marked text>): the number of characters.
+TCalcEvaluator::Scanned TCalcEvaluator::ScanLength(size_t start) {
+    size_t open = text_.find('(', start) + 1;
+    size_t length = 0;
+    size_t close;
+    if (At(open) == CalcOperandMarker) {
+        size_t marker = text_.find(CalcOperandMarker, open + 1);
+        if (marker == std::string::npos) return ScanError(20);
+        length = marker - open - 1;
+        close = marker + 1;
+        while (IsAsciiSpace(At(close))) ++close;
+        if (At(close) != ')') return ScanError(8);
+    } else {
+        close = text_.find(')', open);
+        if (close == std::string::npos) return ScanError(8);
+        length = close - open;
+    }
+    position_ = close + 1;
+    return {Number, static_cast<double>(length), start, position_ - start};
+}
+
+// num(0x1F), num(017), num(101): a hexadecimal, octal or binary number.
+TCalcEvaluator::Scanned TCalcEvaluator::ScanRadixNumber(size_t start) {
+    size_t at = text_.find('(', start) + 1;
+    if (At(at) == CalcOperandMarker) ++at;
+    int radix = 2;
+    if (At(at) == '0' && (At(at + 1) == 'x' || At(at + 1) == 'X')) {
+        radix = 16;
+        at += 2;
+    } else if (At(at) == '0') {
+        radix = 8;
+        ++at;
+    }
+    double value = 0;
+    for (int digit; (digit = AsciiHexDigitValue(At(at))) >= 0 && digit < radix; ++at)
+        value = value * radix + digit;
+    if (IsAsciiAlphaNumeric(At(at))) return ScanError(12);
+    if (At(at) == CalcOperandMarker) ++at;
+    if (At(at) != ')') return ScanError(8);
+    position_ = at + 1;
+    return {Number, value, start, position_ - start};
+}
+
+TCalcEvaluator::Scanned TCalcEvaluator::ScanMarkedOperand() {
+    size_t open = position_;
+    size_t inner = open + 1;
+    size_t close = text_.find(CalcOperandMarker, inner);
+    if (close == std::string::npos) return ScanError(20);
+    if (text_.compare(inner, 3, "<@_") == 0) {
+        size_t end = text_.find('>', inner);
+        if (end == std::string::npos || end + 1 != close) return ScanError(11);
+        position_ = close + 1;
+        return ScanArrayReference(inner, end);
+    }
+    position_ = close + 1;
+    std::string_view operand = std::string_view(text_).substr(inner, close - inner);
+    if (ParsesCompletely(operand)) {
+        return {Number, ParseNumberText(operand, 0).value, inner, operand.size()};
+    }
+    for (size_t i = inner; i < close; ++i) {
+        if (text_[i] == CalcEscapedApostrophe) text_[i] = '\'';
+        if (text_[i] == CalcEscapedQuote) text_[i] = '"';
+        if (text_[i] == CalcEscapedBackslash) text_[i] = '\\';
+    }
+    return {String, 0, inner, close - inner};
+}
+
+// "<@_" up to its ">": the array variable the request context resolves it to becomes the current array
+// operand; the token's value is its row count.
+TCalcEvaluator::Scanned TCalcEvaluator::ScanArrayReference(size_t start, size_t end) {
+    auto references = dynamic_cast<IVariableReferences*>(context_);
+    std::unique_ptr<Variable> variable;
+    if (references) {
+        CText reference;
+        reference.Assign(text_.data() + start, static_cast<uint32_t>(end + 1 - start));
+        variable = references->ResolveVariableReference(reference);
+    }
+    auto array = dynamic_cast<Array*>(variable.get());
+    if (array == nullptr) return ScanError(13);
+    variable.release();
+    arrayOperand_.reset(array);
+    return {ArrayReference, static_cast<double>(array->GetRows()), start, end + 1 - start};
+}
+
+TCalcEvaluator::NumberText TCalcEvaluator::ParseNumberText(std::string_view text, size_t start) const {
+    NumberText number;
+    number.end = start;
+    auto skipSpaces = [&text](size_t& i) {
+        while (i < text.size() && IsAsciiSpace(text[i])) ++i;
+    };
+    auto at = [&text](size_t i) { return i < text.size() ? text[i] : '\0'; };
+    size_t i = start;
+    skipSpaces(i);
+    bool currencyFirst = !currency_.empty() && text.substr(i).starts_with(currency_);
+    if (currencyFirst) {
+        i += currency_.size();
+        skipSpaces(i);
+    }
+    std::string digits;
+    if (at(i) == '-' || at(i) == '+') digits += text[i++] == '-' ? "-" : "";
+    size_t count = 0;
+    // Where the thousands character was taken when it is the last character taken so far.
+    size_t thousandsAt = std::string_view::npos;
+    while (true) {
+        if (IsAsciiDigit(at(i))) {
+            digits += text[i++];
+            ++count;
+            thousandsAt = std::string_view::npos;
+        } else if (thousands_ != '\0' && at(i) == thousands_) {
+            thousandsAt = i++;
+            skipSpaces(i);
+        } else {
+            break;
+        }
+    }
+    if (at(i) == decimal_) {
+        thousandsAt = std::string_view::npos;
+        digits += '.';
+        for (++i; IsAsciiDigit(at(i)); ++i, ++count) digits += text[i];
+    }
+    if (count == 0) return number;
+    if (at(i) == 'e' || at(i) == 'E') {
+        std::string exponent = "e";
+        ++i;
+        if (at(i) == '-' || at(i) == '+') exponent += text[i++];
+        size_t exponentDigits = 0;
+        for (; IsAsciiDigit(at(i)); ++i, ++exponentDigits) exponent += text[i];
+        if (exponentDigits > 0) digits += exponent;
+        thousandsAt = std::string_view::npos;
+    }
+    if (thousandsAt != std::string_view::npos && thousands_ == ',') i = thousandsAt;
+    skipSpaces(i);
+    if (!currencyFirst && !currency_.empty() && text.substr(i).starts_with(currency_)) i += currency_.size();
+    ParseDecimal(digits, number.value);
+    number.end = i;
+    number.hasDigits = true;
+    return number;
+}
+
+bool TCalcEvaluator::ParsesCompletely(std::string_view text) const {
+    NumberText number = ParseNumberText(text, 0);
+    return number.hasDigits && number.end == text.size();
+}
+
+bool TCalcEvaluator::CellNumber(const Array& array, uint32_t row, uint32_t column, double& value) const {
+    const char* data = array.GetCellData(row, column);
+    std::string_view cell(data ? data : "",
+                          std::min<size_t>(array.GetCellLength(row, column), CellNumberLength));
+    NumberText number = ParseNumberText(cell, 0);
+    value = number.value;
+    return number.hasDigits && number.end == cell.size();
+}
+
+int32_t TCalcEvaluator::CompareValues(const CText& first, const CText& second) {
+    return CompareValues(ViewOf(first), ViewOf(second));
+}
+
+int32_t TCalcEvaluator::CompareValues(std::string_view first, std::string_view second) {
+    if (first.empty() || second.empty()) return first.empty() ? (second.empty() ? 0 : -1) : 1;
+    if (ParsesCompletely(first) && ParsesCompletely(second)) {
+        double a = ParseNumberText(first, 0).value;
+        double b = ParseNumberText(second, 0).value;
+        return a > b ? 1 : a < b ? -1 : 0;
+    }
+    return CompareText(first, second);
+}
+
+int32_t TCalcEvaluator::IsPlainNumber(const CText& text) {
+    StartScan(std::string(ViewOf(text)));
+    int32_t savedError = error_;
+    Scanned scanned = Next();
+    if (scanned.token == Plus || scanned.token == Minus) scanned = Next();
+    bool plain = scanned.token == Number && Next().token == End;
+    error_ = savedError;
+    return plain ? 1 : 0;
+}

@@ -1,0 +1,49 @@
+#include "datasources/calc/CalcText.h"
+
+#include <algorithm>
+
+#include "foundation/Text.h"
+
+namespace {
+
+int32_t Upper(char c) {
+    return UpperCaseTable[static_cast<unsigned char>(c)];
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+}  // namespace
+
+int CompareText(std::string_view left, std::string_view right) {
+    size_t shorter = std::min(left.size(), right.size());
+    for (size_t k = 0; k < shorter; ++k) {
+        if (Upper(left[k]) == Upper(right[k])) continue;
+        bool leftStar = k + 1 == left.size() && left[k] == '*';
+        bool rightStar = k + 1 == right.size() && right[k] == '*';
+        if (leftStar || rightStar) return 0;
+        return Upper(left[k]) < Upper(right[k]) ? -1 : 1;
+    }
+    if (left.size() == right.size()) return 0;
+    std::string_view longer = left.size() > right.size() ? left : right;
+    if (longer[shorter] == '*') return 0;
+    return left.size() > right.size() ? 1 : -1;
+}
+
+bool TextBeginsWith(std::string_view left, std::string_view right) {
+    return left.size() >= right.size() && EqualNoCase(left.substr(0, right.size()), right);
+}
+
+bool TextEndsWith(std::string_view left, std::string_view right) {
+    return left.size() >= right.size() && EqualNoCase(left.substr(left.size() - right.size()), right);
+}
+
+size_t FindText(std::string_view left, std::string_view right) {
+    if (right.size() > left.size()) return left.size();
+    for (size_t at = 0; at + right.size() <= left.size(); ++at) {
+        if (EqualNoCase(left.substr(at, right.size()), right)) return at;
+    }
+    return left.size();
+}

@@ -1,0 +1,192 @@
+#include "datasources/variables/ArrayHeap.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "datasources/variables/ScalarHeap.h"
+
+ArrayHeap::ArrayHeap(const char* name, const char* userReference, VariableStore* store, uint32_t rows,
+                     uint32_t columns)
+    : Array(name, userReference, store, rows, columns), cells_(rows, columns) {}
+
+ArrayHeap::ArrayHeap(const Array& source, int32_t row, int32_t column)
+    : Array(source), cells_(row < 0 ? source.GetRows() : 1, column < 0 ? source.GetColumns() : 1) {
+    SetDimensions(row < 0 ? source.GetRows() : 1, column < 0 ? source.GetColumns() : 1);
+    ShareCellsOf(source, row, column);
+}
+
+void ArrayHeap::ShareCellsOf(const Array& source, int32_t row, int32_t column) {
+    if (column >= 0 && static_cast<uint32_t>(column) <= source.GetColumns()) {
+        for (uint32_t i = 0; i <= GetRows(); ++i) {
+            SetCellRef(i, 0, ShareCell(source, i, 0));
+            SetCellRef(i, 1, ShareCell(source, i, column));
+        }
+    } else if (row >= 0 && static_cast<uint32_t>(row) <= source.GetRows()) {
+        for (uint32_t j = 0; j <= GetColumns(); ++j) {
+            SetCellRef(0, j, ShareCell(source, 0, j));
+            SetCellRef(1, j, ShareCell(source, row, j));
+        }
+    } else if (row == -1 && column == -1) {
+        for (uint32_t i = 0; i <= GetRows(); ++i) {
+            for (uint32_t j = 0; j <= GetColumns(); ++j) SetCellRef(i, j, ShareCell(source, i, j));
+        }
+    }
+}
+
+const CellRef* ArrayHeap::Find(int32_t row, int32_t column) const {
+    if (!IsInside(row, column) || !cells_.IsValid()) return nullptr;
+    return &cells_.At(row, column);
+}
+
+const char* ArrayHeap::GetCellData(int32_t row, int32_t column) const {
+    const CellRef* cell = Find(row, column);
+    return cell ? cell->Data() : nullptr;
+}
+
+uint32_t ArrayHeap::GetCellLength(int32_t row, int32_t column) const {
+    const CellRef* cell = Find(row, column);
+    return cell ? cell->Length() : 0;
+}
+
+CellRef ArrayHeap::CellAt(int32_t row, int32_t column) const {
+    const CellRef* cell = Find(row, column);
+    return cell ? *cell : CellRef();
+}
+
+int32_t ArrayHeap::SetCellRef(int32_t row, int32_t column, CellRef value) {
+    if (Find(row, column) == nullptr) return 3;
+    cells_.At(row, column) = std::move(value);
+    return 1;
+}
+
+int32_t ArrayHeap::SetCell(int32_t row, int32_t column, const char* bytes, uint32_t length) {
+    if (Find(row, column) == nullptr) return 3;
+    return SetCellRef(row, column, CellRef(bytes, length));
+}
+
+int32_t ArrayHeap::SetCellFromScalar(int32_t row, int32_t column, const Scalar& scalar) {
+    return SetCellRef(row, column, ShareValue(scalar));
+}
+
+int32_t ArrayHeap::AssignFrom(const Array& source, int32_t row, int32_t column) {
+    if (&source == this) return 1;
+    if (column >= 0 && static_cast<uint32_t>(column) <= source.GetColumns() && row == 0 &&
+        GetRows() == source.GetRows()) {
+        for (uint32_t i = 0; i <= GetRows(); ++i) {
+            SetCellRef(i, 0, ShareCell(source, i, 0));
+            SetCellRef(i, 1, ShareCell(source, i, column));
+        }
+    } else if (row >= 0 && static_cast<uint32_t>(row) <= source.GetRows() && column == 0 &&
+               GetColumns() == source.GetColumns()) {
+        for (uint32_t j = 0; j <= GetColumns(); ++j) {
+            SetCellRef(0, j, ShareCell(source, 0, j));
+            SetCellRef(1, j, ShareCell(source, row, j));
+        }
+    } else if (row == -1 && column == -1 && GetRows() == source.GetRows() &&
+               GetColumns() == source.GetColumns()) {
+        for (uint32_t i = 0; i <= GetRows(); ++i) {
+            for (uint32_t j = 0; j <= GetColumns(); ++j) SetCellRef(i, j, ShareCell(source, i, j));
+        }
+    } else {
+        return 3;
+    }
+    return 1;
+}
+
+int32_t ArrayHeap::AppendRow() {
+    if (!cells_.AppendRow()) return 0;
+    return Array::AppendRow();
+}
+
+int32_t ArrayHeap::AppendColumn() {
+    if (!cells_.AppendColumn()) return 0;
+    return Array::AppendColumn();
+}
+
+void ArrayHeap::ResizeStorage() {
+    cells_.Resize(GetRows(), GetColumns());
+}
+
+bool ArrayHeap::Resize(uint32_t rows, uint32_t columns) {
+    SetDimensions(rows, columns);
+    return cells_.Resize(rows, columns);
+}
+
+int32_t ArrayHeap::ToText(std::string& text, const char* rowPrefix, const char* rowSuffix,
+                          const char* cellPrefix, const char* cellSuffix) const {
+    auto affix = [](const char* s) { return s ? s : ""; };
+    try {
+        text.clear();
+        for (uint32_t i = 1; i <= GetRows(); ++i) {
+            text += affix(rowPrefix);
+            for (uint32_t j = 1; j <= GetColumns(); ++j) {
+                text += affix(cellPrefix);
+                const char* data = GetCellData(i, j);
+                uint32_t length = GetCellLength(i, j);
+                size_t characters = data ? strnlen(data, length) : 0;
+                text.append(data ? data : "", characters);
+                text.append(length - characters, '\0');
+                text += affix(cellSuffix);
+            }
+            text += affix(rowSuffix);
+        }
+    } catch (const std::bad_alloc&) {
+        text.clear();
+        return 0;
+    }
+    return 1;
+}
+
+void ArrayHeap::Dump() const {
+    static const char line[] = "----------------------------------------\n";
+    std::printf("%s", line);
+    std::printf("Name: %s\n", Name().c_str());
+    std::printf("UserRef: %s\n", UserReference().c_str());
+    for (uint32_t i = 1; i <= GetRows(); ++i) {
+        for (uint32_t j = 1; j <= GetColumns(); ++j) {
+            std::printf("\t------------------------------------\n");
+            std::printf("\tArray Element: %lu, %lu\n", static_cast<unsigned long>(i),
+                        static_cast<unsigned long>(j));
+            if (GetCellData(i, j)) {
+                std::printf("\tData: %.*s\n", static_cast<int>(GetCellLength(i, j)), GetCellData(i, j));
+                std::printf("\tDataLen: %lu\n", static_cast<unsigned long>(GetCellLength(i, j)));
+            } else {
+                std::printf("\tNULL Data!\n");
+            }
+        }
+    }
+    std::printf("%s", line);
+}
+
+CellRef ShareCell(const Array& array, int32_t row, int32_t column) {
+    if (auto heap = dynamic_cast<const ArrayHeap*>(&array)) return heap->CellAt(row, column);
+    return CellRef(array.GetCellData(row, column), array.GetCellLength(row, column));
+}
+
+namespace {
+// The first index from 1 to count whose cell, as cellOf gives it, equals name ignoring ASCII case.
+template <typename CellOf>
+int32_t FindByName(const char* name, uint32_t count, CellOf cellOf) {
+    if (name == nullptr) return -1;
+    CText wanted(name);
+    for (uint32_t i = 1; i <= count; ++i) {
+        auto [data, length] = cellOf(i);
+        if (wanted.EqualBytes(data, length)) return static_cast<int32_t>(i);
+    }
+    return 0;
+}
+}  // namespace
+
+int32_t FindRowIndex(const Array& array, const char* name) {
+    return FindByName(name, array.GetRows(), [&array](uint32_t i) {
+        return std::pair(array.GetCellData(i, 0), array.GetCellLength(i, 0));
+    });
+}
+
+int32_t FindColumnIndex(const Array& array, const char* name) {
+    return FindByName(name, array.GetColumns(), [&array](uint32_t j) {
+        return std::pair(array.GetCellData(0, j), array.GetCellLength(0, j));
+    });
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The hash table of the variable store, used for user references and for the variables of each: a fixed
+// number of buckets, each a list kept in ascending byte order of its keys, with a small lookup cache in
+// front. The cache remembers the last keys asked for, found or not, so that the repeated look-ups of one
+// request are answered without walking a bucket, and a repeated miss costs no walk either; every insertion
+// and removal keeps it exact.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Text.h"
+
+// Entry needs a std::string key and an Entry* next.
+template <typename Entry>
+class LookupTable {
+  public:
+    LookupTable(int32_t bucketCount, int32_t cacheSize) : buckets_(bucketCount), cache_(cacheSize) {}
+    LookupTable(const LookupTable&) = delete;
+    LookupTable& operator=(const LookupTable&) = delete;
+    ~LookupTable() { Clear(); }
+
+    // Bucket of a key: h = (h * 128 + upper-case byte) mod bucket count over its bytes.
+    int32_t BucketOf(const std::string& key) const {
+        int32_t n = static_cast<int32_t>(buckets_.size());
+        int32_t h = 0;
+        for (char c : key) h = (h * 128 + UpperCaseTable[static_cast<unsigned char>(c)]) % n;
+        return h;
+    }
+
+    // The entry of key (already lower-cased), or null; goes through the cache.
+    Entry* Find(const std::string& key) {
+        CacheSlot& slot = SlotFor(key);
+        if (slot.found || slot.hits > 1) return slot.found;
+        slot.found = FindInBucket(key);
+        return slot.found;
+    }
+
+    // Adds the entry unless its key is present; false (the entry deleted) when it is.
+    bool Insert(std::unique_ptr<Entry> entry) {
+        Bucket& bucket = buckets_[BucketOf(entry->key)];
+        Entry** link = &bucket.first;
+        while (*link && (*link)->key < entry->key) link = &(*link)->next;
+        if (*link && (*link)->key == entry->key) return false;
+        entry->next = *link;
+        *link = entry.release();
+        ++bucket.count;
+        for (CacheSlot& slot : cache_) {
+            if (slot.used && slot.key == (*link)->key) slot.found = *link;
+        }
+        return true;
+    }
+
+    // Unlinks and returns the entry of key; null when absent.
+    std::unique_ptr<Entry> Remove(const std::string& key) {
+        Bucket& bucket = buckets_[BucketOf(key)];
+        Entry** link = &bucket.first;
+        while (*link && (*link)->key < key) link = &(*link)->next;
+        if (!*link || (*link)->key != key) return nullptr;
+        std::unique_ptr<Entry> removed(*link);
+        *link = removed->next;
+        removed->next = nullptr;
+        --bucket.count;
+        for (CacheSlot& slot : cache_) {
+            if (slot.used && slot.key == key) {
+                slot.found = nullptr;
+                slot.hits = 0;
+            }
+        }
+        return removed;
+    }
+
+    // Calls visit(entry) for every entry in table order (bucket by bucket, each in list order); visit may
+    // remove the entry it is given.
+    template <typename Visit>
+    void ForEach(Visit visit) {
+        for (Bucket& bucket : buckets_) {
+            for (Entry* entry = bucket.first; entry;) {
+                Entry* next = entry->next;
+                visit(*entry);
+                entry = next;
+            }
+        }
+    }
+
+    int32_t Count() const {
+        int32_t count = 0;
+        for (const Bucket& bucket : buckets_) count += bucket.count;
+        return count;
+    }
+
+    void Clear() {
+        for (Bucket& bucket : buckets_) {
+            while (Entry* entry = bucket.first) {
+                bucket.first = entry->next;
+                delete entry;
+            }
+            bucket.count = 0;
+        }
+        for (CacheSlot& slot : cache_) slot = CacheSlot();
+    }
+
+  private:
+    struct Bucket {
+        Entry* first = nullptr;
+        int32_t count = 0;
+    };
+    struct CacheSlot {
+        bool used = false;
+        std::string key;
+        Entry* found = nullptr;
+        uint32_t hits = 0;
+    };
+
+    // The slot already holding key (one more hit), or the least-hit slot taken over for it.
+    CacheSlot& SlotFor(const std::string& key) {
+        CacheSlot* least = &cache_.front();
+        for (CacheSlot& slot : cache_) {
+            if (slot.used && slot.key == key) {
+                ++slot.hits;
+                return slot;
+            }
+            if (slot.hits < least->hits) least = &slot;
+        }
+        *least = CacheSlot{true, key, nullptr, 1};
+        return *least;
+    }
+
+    Entry* FindInBucket(const std::string& key) const {
+        Entry* entry = buckets_[BucketOf(key)].first;
+        while (entry && entry->key < key) entry = entry->next;
+        return entry && entry->key == key ? entry : nullptr;
+    }
+
+    std::vector<Bucket> buckets_;
+    std::vector<CacheSlot> cache_;
+};

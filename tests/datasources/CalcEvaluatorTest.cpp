@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+
+#include "FakeRequestContext.h"
+#include "datasources/calc/CalcEvaluator.h"
+#include "datasources/calc/CalcOperandMarker.h"
+
+namespace {
+
+struct Settings {
+    const char* precision = "";
+    const char* decimal = "";
+    const char* currency = "";
+    const char* thousands = "";
+};
+
+struct Evaluation {
+    int32_t error;
+    std::string result;
+};
+
+Evaluation Evaluate(const std::string& expression, const Settings& settings = {},
+                    TRequestContext* context = nullptr) {
+    TCalcEvaluator evaluator(context, settings.precision, settings.decimal, settings.currency,
+                             settings.thousands);
+    CText text;
+    text.Assign(expression.data(), static_cast<uint32_t>(expression.size()));
+    int32_t error = evaluator.Evaluate(text);
+    return {error, text.GetText() ? text.GetText() : ""};
+}
+
+struct ResultCase {
+    const char* expression;
+    const char* result;
+};
+
+void ExpectResults(std::initializer_list<ResultCase> cases, const Settings& settings = {},
+                   TRequestContext* context = nullptr) {
+    for (const ResultCase& c : cases) {
+        SCOPED_TRACE(c.expression);
+        Evaluation evaluation = Evaluate(c.expression, settings, context);
+        EXPECT_EQ(0, evaluation.error);
+        EXPECT_EQ(c.result, evaluation.result);
+    }
+}
+
+TEST(CalcEvaluatorTest, ArithmeticPrecedenceAndVariables) {
+    ExpectResults({
+        {"1+2*3", "7"},
+        {"(1+2)*3", "9"},
+        {"2^3^2", "64"},
+        {"2*3^2", "36"},
+        {"-2^2", "4"},
+        {"10 - 2 - 3", "5"},
+        {"7 % 3", "1"},
+        {"-7 % 3", "-1"},
+        {"7.9 % 3.2", "1"},
+        {"10/4", "2.5"},
+        {"+-+3", "-3"},
+        {"x := 3; y := x*2; y", "6"},
+        {"a := b := 4; a+b", "8"},
+        {"X := 2; x", "2"},
+        {"p", "3.14159265358979"},
+        {"e", "2.71828182845905"},
+        {"q * q", "2"},
+        {"", "0"},
+        {"  ", "0"},
+        {"5;", "5"},
+        {"1e3 + .5", "1000.5"},
+        {"2e", "2"},
+        {"1e300 * 1e10", "inf"},
+    });
+}
+
+TEST(CalcEvaluatorTest, ComparisonsLogicAndTheConditional) {
+    ExpectResults({
+        {"1 < 2", "1"},
+        {"2 <= 1", "0"},
+        {"3 >= 3", "1"},
+        {"1 != 2", "1"},
+        {"1 + 1 = 2", "1"},
+        {"1 = 1 && 0", "0"},
+        {"0 or 1", "1"},
+        {"1 and 2", "1"},
+        {"not 0", "1"},
+        {"!5", "0"},
+        {"1 ? 2 : 3", "2"},
+        {"0 ? 2 : 3", "3"},
+        {"1 < 2 ? 10 : 20", "10"},
+        {"true + TRUE + false", "2"},
+    });
+}
+
+TEST(CalcEvaluatorTest, Functions) {
+    ExpectResults({
+        {"sum(1 2 3)", "6"},
+        {"sum(1 -2)", "-1"},
+        {"prod(2 3 4)", "24"},
+        {"min(3 1 2)", "1"},
+        {"max(3 1 2)", "3"},
+        {"mean(1 2)", "1.5"},
+        {"var(2 4 4 4 5 5 7 9)", "4.57142857142857"},
+        {"var(5)", "0"},
+        {"sqrt(16)", "4"},
+        {"abs(-2.5)", "2.5"},
+        {"floor(2.7) + ceil(2.1)", "5"},
+        {"fac(5)", "120"},
+        {"fac(0)", "1"},
+        {"LOG10(1000)", "3"},
+        {"exp(0) + cos(0) + sin(0) + tan(0) + atan(0) + acos(1) + asin(0) + log(1)", "2"},
+        {"sin", "0"},
+        {"num(0x1F)", "31"},
+        {"num(017)", "15"},
+        {"num(101)", "5"},
+        {"len(abc)", "3"},
+        {"len( a b )", "5"},
+        {"len(\x01x y\x01)", "3"},
+        {"num(\x01"
+         "0x10\x01)",
+         "16"},
+    });
+}
+
+TEST(CalcEvaluatorTest, TextComparisons) {
+    ExpectResults({
+        {"abc = ABC", "1"},
+        {"abc* = abcdef", "1"},
+        {"abcdef = ab*", "1"},
+        {"abc = abcd", "0"},
+        {"abc < abd", "1"},
+        {"bb > abc", "1"},
+        {"b > 1", "0"},  // a single letter is a variable
+        {"10 > \x01"
+         "9a\x01",
+         "0"},  // a number compares as written
+        {"10 < \x01"
+         "9a\x01",
+         "1"},
+        {"hello contains ELL", "1"},
+        {"hello contains xyz", "0"},
+        {"123 contains 23", "1"},
+        {"\x01hello\x01 contains \x01\x01", "1"},
+        {"hello beginswith HE", "1"},
+        {"hello endswith lo", "1"},
+        {"lo endswith hello", "0"},
+        {"\x01"
+         "a b\x01 = \x01"
+         "A B\x01",
+         "1"},
+        {"\x01it\x02s\x01 = \x01IT's\x01", "1"},
+        {"\x01"
+         "10\x01 > \x01"
+         "9\x01",
+         "1"},  // marked numbers are numbers
+        {"\x01"
+         "10\x01 = 10.0",
+         "1"},
+        {"sinx = SINX", "1"},  // a bare word, not the function sin
+    });
+}
+
+TEST(CalcEvaluatorTest, ErrorIndexes) {
+    struct Case {
+        const char* expression;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"sqrt(-1)", 23},
+        {"log(-1)", 23},
+        {"1/0", 22},
+        {"7 % 0.5", 22},
+        {"sum()", 3},
+        {"1 +", 21},
+        {"1 == 1", 21},
+        {"* 2", 21},
+        {"sum(1, 2)", 1},
+        {"1 # 2", 1},
+        {"abc", 5},
+        {"\x01"
+         "abc\x01",
+         5},
+        {"abc(1)", 4},
+        {"abc = (", 6},
+        {"abc beginswith (", 6},
+        {"1 + abc", 9},
+        {"num(0x1G)", 12},
+        {"num(19)", 12},
+        {"num(101", 8},
+        {"len(abc", 8},
+        {"(1+2", 8},
+        {"sum(1 2", 8},
+        {"1 2", 7},
+        {")", 15},
+        {"1 & 2", 10},
+        {"1 | 2", 10},
+        {"1 ? 2", 10},
+        {"(0-2)^0.5", 24},
+        {"\x01"
+         "abc",
+         20},
+        {"sin(1 2)", 19},
+        {"<@_ name=none>", 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        Evaluation evaluation = Evaluate(c.expression);
+        EXPECT_EQ(c.error, evaluation.error);
+        EXPECT_EQ("0", evaluation.result);
+    }
+}
+
+TEST(CalcEvaluatorTest, ErrorMessagesNameTheFailingStatement) {
+    struct Case {
+        const char* expression;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1/0", "Division by zero"},
+        {"x := 1; 2 +; 3", "Right operand missing in statement [2 +]"},
+        {"\x01"
+         "a\x01 (",
+         "Nonexistent function in statement [\"a\" (]"},
+        {"1 2", "Statement end missing inside [1 2]"},
+        {"<@_ name=none>", "Array reference expected in statement [<@_ name=none>]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        FakeRequestContext context;
+        EXPECT_NE(0, Evaluate(c.expression, {}, &context).error);
+        ASSERT_EQ(1u, context.errors.size());
+        EXPECT_EQ(-18, context.errors[0].first);
+        EXPECT_EQ(c.message, context.errors[0].second);
+    }
+}
+
+TEST(CalcEvaluatorTest, PrecisionAndTheRequestsCharacters) {
+    ExpectResults({{"p", "3.14"}, {"1/3", "0.33"}, {"2.5", "2.50"}, {"-0.05", "-.05"}, {"0", "0.00"}},
+                  {.precision = "2"});
+    ExpectResults({{"2.5", "3"}, {"-2.5", "-3"}}, {.precision = "0"});
+    ExpectResults({{"1/3", "0.333333333333333"}}, {.precision = "16"});
+    ExpectResults({{"1/4", "0,25"}, {"1,5 * 2", "3"}}, {.decimal = ","});
+    ExpectResults({{"1, 2", "12"}, {"sum(1, 2)", "12"}, {"1,000,000 / 1,000", "1000"}}, {.thousands = ","});
+    ExpectResults({{"$5 + 1", "6"}, {"5 $ * 2", "10"}, {"$ 1.5 = 1.5", "1"}}, {.currency = "$"});
+}
+
+class CalcArrayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto numbers = std::make_unique<ArrayHeap>("numbers", "u", nullptr, 2, 2);
+        const char* cells[] = {"10", "20", "x", "30 "};
+        for (int k = 0; k < 4; ++k) numbers->SetCell(1 + k / 2, 1 + k % 2, cells[k], strlen(cells[k]));
+        context.references["<@_ name=numbers>"] = std::move(numbers);
+        context.references["<@_ name=empty>"] = std::make_unique<ArrayHeap>("empty", "u", nullptr, 2, 1);
+    }
+    FakeRequestContext context;
+};
+
+TEST_F(CalcArrayTest, ArraysInExpressions) {
+    ExpectResults(
+        {
+            {"<@_ name=numbers>", "2"},
+            {"\x01<@_ name=numbers>\x01 * 2", "4"},
+            {"sum(<@_ name=numbers> 1)", "61"},
+            {"<@_ name=numbers> contains 20", "1"},
+            {"<@_ name=numbers> contains 40", "0"},
+            {"<@_ name=numbers> contains \x01X\x01", "1"},
+            {"<@_ name=numbers> foreach { s := s + x }; s", "60"},
+            {"<@_ name=numbers> foreach { n := n + 1; r := r + i * 10 + j }; n * 1000 + r", "4066"},
+            {"i := 7; <@_ name=numbers> foreach { i }; i", "7"},
+            {"<@_ name=empty> foreach { s := 1; { } }; s", "0"},
+            {"<@_ name=numbers> foreach { <@_ name=numbers> foreach { c := c + 1 } }; c", "16"},
+        },
+        {}, &context);
+    struct Case {
+        const char* expression;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"<@_ name=numbers> contains (", 16},     {"<@_ name=numbers> beginswith 1", 14},
+        {"abc beginswith <@_ name=numbers>", 14}, {"<@_ name=numbers> foreach s", 17},
+        {"<@_ name=numbers> foreach { s", 18},    {"<@_ name=empty> foreach { s", 18},
+        {"\x01<@_ name=numbers>x\x01", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(c.error, Evaluate(c.expression, {}, &context).error);
+    }
+}
+
+TEST(CalcEvaluatorTest, PlainNumbers) {
+    struct Case {
+        const char* text;
+        int32_t plain;
+    };
+    const Case cases[] = {
+        {"12", 1},    {" -3.5 ", 1}, {"1e3", 1},  {"true", 1}, {"+4", 1},  {"len(ab)", 1}, {"", 0},
+        {"12 13", 0}, {"x", 0},      {"0x10", 0}, {"1-", 0},   {"--1", 0}, {"abc", 0},
+    };
+    TCalcEvaluator evaluator(nullptr, "", "", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.plain, evaluator.IsPlainNumber(c.text));
+    }
+    TCalcEvaluator withThousands(nullptr, "", "$", ",");
+    EXPECT_EQ(1, withThousands.IsPlainNumber("$1,234"));
+}
+
+TEST(CalcEvaluatorTest, CompareValuesAsNumbersOrTexts) {
+    struct Case {
+        const char* first;
+        const char* second;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"10", "9", 1},    {"10", "9a", -1},  {"", "a", -1},   {"a", "", 1},          {"", "", 0},
+        {"abc", "ABC", 0}, {"1.0", " 1 ", 0}, {"-2", "1", -1}, {"abc*", "abcdef", 0}, {"b", "abc", 1},
+    };
+    TCalcEvaluator evaluator(nullptr, "", "", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " vs " << c.second);
+        EXPECT_EQ(c.result, evaluator.CompareValues(CText(c.first), CText(c.second)));
+    }
+}
+
+TEST(CalcOperandMarkerTest, WrapsTagsVariablesAndStrings) {
+    struct Case {
+        const char* text;
+        const char* marked;
+    };
+    const Case cases[] = {
+        {"@@total * 2", "\x01@@total\x01 * 2"},
+        {"\"abc\" = @@name",
+         "\x01"
+         "abc\x01 = \x01@@name\x01"},
+        {"<@VAR a><@VAR b> = 1", "\x01<@VAR a><@VAR b>\x01 = 1"},
+        {"@@list[1,\"a]b\"] = 'x'", "\x01@@list[1,\"a]b\"]\x01 = \x01x\x01"},
+        {"\"say \\\"hi\\\"\" = 1", "\x01say \x03hi\x03\x01 = 1"},
+        {"'it\\'s' = 1", "\x01it\x02s\x01 = 1"},
+        {"\"a 'b' c\" = 1",
+         "\x01"
+         "a 'b' c\x01 = 1"},
+        {"<@ARG \"x>y\"> > 1", "\x01<@ARG \"x>y\">\x01 > 1"},
+        {"</@IF> < @ 2", "\x01</@IF>\x01 < @ 2"},
+        {"@@x", "@@x"},
+        {"'lone'", "lone"},
+        {"<@VAR a>", "<@VAR a>"},
+        {"", ""},
+        {"\"open", "\x01open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CText text(c.text);
+        MarkCalcOperands(text);
+        EXPECT_EQ(std::string(c.marked), std::string(text.GetText() ? text.GetText() : ""));
+    }
+}
+
+TEST(CalcOperandMarkerTest, MarkedExpressionEvaluatesAfterExpansion) {
+    // What the engine does: mark, expand the tags inside the marks, evaluate.
+    CText text("@@name = \"Big Apple\" && @@count * 2 > 10");
+    MarkCalcOperands(text);
+    text.ReplaceAll("@@name", "big apple", true);
+    text.ReplaceAll("@@count", "6", true);
+    TCalcEvaluator evaluator(nullptr, "", "", "");
+    EXPECT_EQ(0, evaluator.Evaluate(text));
+    EXPECT_STREQ("1", text.GetText());
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// A request context for tests: records the errors reported to it and resolves internal variable
+// references to arrays the test registers. Everything else does nothing.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "datasources/variables/ArrayHeap.h"
+#include "foundation/Text.h"
+#include "model/runtime/RequestContext.h"
+#include "model/runtime/VariableServices.h"
+
+class FakeRequestContext : public TRequestContext, public IVariableReferences {
+  public:
+    std::vector<std::pair<int32_t, std::string>> errors;
+    std::map<std::string, std::unique_ptr<Array>> references;
+
+    std::unique_ptr<Variable> ResolveVariableReference(const CText& reference) override {
+        auto found = references.find(reference.GetText());
+        if (found == references.end()) return nullptr;
+        return std::make_unique<ArrayHeap>(*found->second, -1, -1);
+    }
+    void ReportError(int32_t number, const char* message) override {
+        errors.emplace_back(number, message ? message : "");
+    }
+
+    void ExpandMetaTags(CText&, int32_t, bool, bool, bool, bool) override {}
+    void WriteLog(const char*) override {}
+    int32_t GetLogLevel() override { return 0; }
+    void GetDecimalChar(CText&) override {}
+    void GetCurrencyChar(CText&) override {}
+    void GetThousandsChar(CText&) override {}
+    void GetDBDecimalChar(CText&) override {}
+    void GetDateFormat(CText&) override {}
+    void GetTimeFormat(CText&) override {}
+    void GetTimestampFormat(CText&) override {}
+    bool UsesFileImages() override { return false; }
+    bool GetFileImage(const CText&, uint8_t*&, int32_t&) override { return false; }
+    void OnActionRead(int32_t) override {}
+    void RunScript(CText&, const CText&, bool) override {}
+    TServerState* GetServerState() override { return nullptr; }
+    TQuerySpecification* GetCurrentSpecification() override { return nullptr; }
+    void SetCurrentSql(const CText&) override {}
+    void SetStartRow(const CText&) override {}
+    IDataSource* GetTransactionDataSource() override { return nullptr; }
+    void SetInTransaction(bool) override {}
+    void SetAffectedRows(int32_t) override {}
+    void BeforeExecution() override {}
+    void AfterExecution() override {}
+    void Yield(int32_t) override {}
+    void Pause(int32_t) override {}
+    void BeforeWait() override {}
+    void AfterWait() override {}
+    void BeginLongTransfer() override {}
+    void EndLongTransfer() override {}
+};

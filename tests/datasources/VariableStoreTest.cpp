@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include "VariableTestSupport.h"
+
+namespace {
+
+class VariableStoreTest : public ::testing::Test {
+  protected:
+    // list: 3 rows (Apple, Pear, Plum) x 3 columns (Name, Price, Qty).
+    void SetUp() override {
+        std::unique_ptr<Variable> copy;
+        ASSERT_EQ(1, store.GetOrCreateArray(&copy, "list", "u1", 3, 3));
+        const char* cells[4][4] = {{"", "Name", "Price", "Qty"},
+                                   {"r1", "apple", "1.5", "10"},
+                                   {"r2", "pear", "2", "20"},
+                                   {"r3", "plum", "3", "30"}};
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                if (*cells[i][j] == '\0') continue;
+                ASSERT_EQ(1, store.SetArrayCell(copy.get(), i, j, cells[i][j], strlen(cells[i][j])));
+            }
+        }
+    }
+
+    std::unique_ptr<Variable> Get(const char* name, const char* userReference = "u1") {
+        std::unique_ptr<Variable> copy;
+        store.GetVariable(name, userReference, &copy);
+        return copy;
+    }
+
+    ClockedStore store;
+};
+
+TEST_F(VariableStoreTest, NamesAndUserReferencesIgnoreCaseAndAreCutTo39Characters) {
+    ASSERT_EQ(1, store.SetScalarValue(nullptr, "Name", "User", "v", 1));
+    EXPECT_EQ("v", ValueOf(Get("NAME", "user").get()));
+    EXPECT_EQ("v", ValueOf(Get("name", "USER").get()));
+
+    std::string longName(45, 'x');
+    ASSERT_EQ(1, store.SetScalarValue(nullptr, longName.c_str(), "u", "w", 1));
+    auto copy = Get(std::string(39, 'X').c_str(), "u");
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(std::string(39, 'x'), copy->Name());
+    EXPECT_EQ("w", ValueOf(copy.get()));
+}
+
+TEST_F(VariableStoreTest, IndexSelectsRowsColumnsAndCells) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        const char* content;  // scalar value or every cell
+    };
+    const Case cases[] = {
+        {"list[2,*]", 2, ",Name,Price,Qty|r2,pear,2,20"},
+        {"list[*,Price]", 2, ",Price|r1,1.5|r2,2|r3,3"},
+        {"list[ *,\tPRICE ]", 2, ",Price|r1,1.5|r2,2|r3,3"},
+        {"list[r3,*]", 2, ",Name,Price,Qty|r3,plum,3,30"},
+        {"list[3,Price]", 1, "3"},
+        {"list[r1,qty]", 1, "10"},
+        {"list[0,2]", 1, "Price"},
+        {"list[*,Nothing]", 2, ",|r1,r1|r2,r2|r3,r3"},  // no such column: column 0
+        {"list[Nothing,*]", 2, ",Name,Price,Qty|,Name,Price,Qty"},
+        {"list[9,*]", 2, ",,,|,,,"},  // beyond the rows: the shape, cells empty
+        {"list[7]", 2, ",Name,Price,Qty|r1,apple,1.5,10|r2,pear,2,20|r3,plum,3,30"},
+        {"list[*,*]", 2, ",Name,Price,Qty|r1,apple,1.5,10|r2,pear,2,20|r3,plum,3,30"},
+        {"list[5,1]", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto copy = Get(c.name);
+        ASSERT_NE(nullptr, copy);
+        EXPECT_EQ(c.kind, copy->GetKind());
+        EXPECT_EQ(c.kind == 1 ? ValueOf(copy.get()) : CellsOf(copy.get()), c.content);
+    }
+    EXPECT_EQ("list[2,*]", Get("LIST[2,*]")->Name());
+    EXPECT_EQ(nullptr, Get("missing"));
+}
+
+TEST_F(VariableStoreTest, ScalarAddressedWithAnIndexFindsButGivesNoCopy) {
+    store.SetScalarValue(nullptr, "s", "u1", "x", 1);
+    std::unique_ptr<Variable> copy;
+    EXPECT_EQ(1, store.GetVariable("s[1,1]", "u1", &copy));
+    EXPECT_EQ(nullptr, copy);
+}
+
+TEST_F(VariableStoreTest, ArrayGrowsThroughItsWorkingCopy) {
+    std::unique_ptr<Variable> copy;
+    ASSERT_EQ(1, store.DeleteVariable("list", "u1"));
+    ASSERT_EQ(1, store.GetOrCreateArray(&copy, "list", "u1", 0, 0));
+    EXPECT_EQ(3, store.SetArrayCell(copy.get(), 1, 1, "a", 1));
+    ASSERT_EQ(1, store.AppendColumn(copy.get()));
+    ASSERT_EQ(1, store.AppendRow(copy.get()));
+    EXPECT_EQ(1, store.SetArrayCell(copy.get(), 1, 1, "a", 1));
+    EXPECT_EQ(3, store.SetArrayCell(copy.get(), 2, 1, "b", 1));
+    EXPECT_EQ(3, store.SetArrayCell(copy.get(), 1, -1, "b", 1));
+
+    auto stored = Get("list");
+    EXPECT_EQ(",|,a", CellsOf(stored.get()));
+    EXPECT_EQ(",|,a", CellsOf(copy.get()));
+    // The stored cell and the copy's share one buffer.
+    EXPECT_EQ(static_cast<const Array*>(stored.get())->GetCellData(1, 1),
+              static_cast<const Array*>(copy.get())->GetCellData(1, 1));
+}
+
+TEST_F(VariableStoreTest, WritingThroughOneCopyLeavesAnEarlierCopyUnchanged) {
+    auto before = Get("list");
+    auto writer = Get("list");
+    ASSERT_EQ(1, store.SetArrayCell(writer.get(), 1, 1, "quince", 6));
+    EXPECT_EQ("apple", CellOf(before.get(), 1, 1));
+    EXPECT_EQ("quince", CellOf(writer.get(), 1, 1));
+    EXPECT_EQ("quince", CellOf(Get("list").get(), 1, 1));
+}
+
+TEST_F(VariableStoreTest, CopiesOfSelectionsCannotGrowOrWriteTheStoredArray) {
+    auto row = Get("list[1,*]");
+    EXPECT_EQ(0, store.AppendRow(row.get()));
+    EXPECT_EQ(3, store.SetArrayCell(row.get(), 1, 1, "x", 1));
+    auto scalar = Get("list[1,1]");
+    EXPECT_EQ(0, store.AppendColumn(scalar.get()));
+    EXPECT_EQ(3, store.SetArrayCell(scalar.get(), 1, 1, "x", 1));
+    EXPECT_EQ(3u, static_cast<Array*>(Get("list").get())->GetRows());
+}
+
+TEST_F(VariableStoreTest, ResizingKeepsTheCellsThatStillFit) {
+    std::unique_ptr<Variable> copy;
+    ASSERT_EQ(1, store.GetOrCreateArray(&copy, "grid", "u1", 5, 3));
+    auto array = static_cast<Array*>(copy.get());
+    SetCellText(*array, 0, 0, "corner");
+    ASSERT_EQ(1, store.StoreVariable(nullptr, *copy));
+    ASSERT_EQ(1, store.GetOrCreateArray(&copy, "grid", "u1", 0, 0));
+    EXPECT_EQ("corner", CellsOf(copy.get()));
+    ASSERT_EQ(1, store.GetOrCreateArray(&copy, "grid", "u1", 1, 1));
+    EXPECT_EQ("corner,|,", CellsOf(copy.get()));
+    EXPECT_EQ(0, store.GetOrCreateArray(&copy, "grid[1,1]", "u1", 1, 1));
+    // A scalar of the name is replaced by an array.
+    store.SetScalarValue(nullptr, "s", "u1", "x", 1);
+    ASSERT_EQ(1, store.GetOrCreateArray(&copy, "s", "u1", 1, 2));
+    EXPECT_EQ(2, copy->GetKind());
+}
+
+TEST_F(VariableStoreTest, SetScalarValueResults) {
+    store.SetScalarValue(nullptr, "s", "u1", "x", 1);
+    struct Case {
+        const char* name;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"s[1,1]", 4},         // index on a scalar
+        {"list[2,Price]", 1},  // a cell by row number and column name
+        {"list[4,1]", 3},      // outside
+        {"list[*,1]", 3},      // all rows
+        {"absent[1,1]", 2},    // index on a missing variable
+        {"fresh", 1},          // a new scalar
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, store.SetScalarValue(nullptr, c.name, "u1", "9", 1));
+    }
+    EXPECT_EQ("9", CellOf(Get("list").get(), 2, 2));
+    EXPECT_EQ(nullptr, Get("absent"));
+    // Without a usable index the array is replaced by a scalar.
+    std::unique_ptr<Variable> copy;
+    EXPECT_EQ(1, store.SetScalarValue(&copy, "list", "u1", "flat", 4));
+    EXPECT_EQ("flat", ValueOf(copy.get()));
+    EXPECT_EQ(1, Get("list")->GetKind());
+}
+
+TEST_F(VariableStoreTest, StoreVariableAsWritesWholeArraysRowsAndColumns) {
+    auto row = Get("list[2,*]");
+    SetCellText(*static_cast<Array*>(row.get()), 1, 1, "peach");
+    EXPECT_EQ(1, store.StoreVariable(nullptr, *row));  // its own name list[2,*]
+    EXPECT_EQ("peach", CellOf(Get("list").get(), 2, 1));
+
+    auto column = Get("list[*,qty]");
+    SetCellText(*static_cast<Array*>(column.get()), 3, 1, "33");
+    EXPECT_EQ(1, store.StoreVariableAs(nullptr, "list[*,3]", "u1", *column));
+    EXPECT_EQ("33", CellOf(Get("list").get(), 3, 3));
+
+    // The shape must fit the addressed row or column.
+    EXPECT_EQ(6, store.StoreVariableAs(nullptr, "list[1,*]", "u1", *column));
+    EXPECT_EQ(6, store.StoreVariableAs(nullptr, "list[*,1]", "u1", *row));
+
+    // A whole array replaces the stored cells and dimensions, under another user reference too.
+    ArrayHeap small("ignored", "other", nullptr, 1, 1);
+    SetCellText(small, 1, 1, "only");
+    std::unique_ptr<Variable> copy;
+    EXPECT_EQ(1, store.StoreVariableAs(&copy, "list", "u1", small));
+    EXPECT_EQ(",|,only", CellsOf(copy.get()));
+    EXPECT_EQ("list", copy->Name());
+    EXPECT_EQ(",|,only", CellsOf(Get("list").get()));
+
+    // A value of another kind replaces the variable.
+    ScalarHeap text("t", "u1", nullptr, "abc", 3);
+    EXPECT_EQ(1, store.StoreVariableAs(&copy, "list", "u1", text));
+    EXPECT_EQ("abc", ValueOf(Get("list").get()));
+    EXPECT_EQ(2, store.StoreVariableAs(nullptr, "bad[name", "u1", text));
+}
+
+TEST_F(VariableStoreTest, UpdateScalarWritesThroughACellCopy) {
+    auto cell = Get("list[1,Price]");
+    ASSERT_EQ(1, store.UpdateScalar(cell.get(), "7.25", 4));
+    EXPECT_EQ("7.25", ValueOf(cell.get()));
+    EXPECT_EQ("7.25", CellOf(Get("list").get(), 1, 2));
+
+    store.SetScalarValue(nullptr, "s", "u1", "x", 1);
+    auto scalar = Get("s");
+    ASSERT_EQ(1, store.UpdateScalar(scalar.get(), "y", 1));
+    EXPECT_EQ("y", ValueOf(Get("s").get()));
+
+    auto rowCopy = Get("list[1,*]");
+    EXPECT_EQ(0, store.UpdateScalar(rowCopy.get(), "z", 1));
+    store.DeleteVariable("s", "u1");
+    EXPECT_EQ(0, store.UpdateScalar(scalar.get(), "z", 1));
+}
+
+TEST_F(VariableStoreTest, UserReferencesExpireAfterTheirIdleTimeOut) {
+    // 10 seconds are 11 clock units of 960 ms: a time-out never ends early.
+    struct Case {
+        int32_t timeoutSeconds;
+        uint32_t touchedAt;
+        uint32_t purgedAt;
+        bool removed;
+    };
+    const Case cases[] = {
+        {10, 100, 110, false},   {10, 100, 111, true},
+        {0, 100, 100000, false}, {-1, 100, 100000, false},  // the store's default: none
+        {10, 200, 100, true},                               // touched "after" now: idle for a very long time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.timeoutSeconds << " " << c.touchedAt << " " << c.purgedAt);
+        ClockedStore timed;
+        timed.SetUserTimeout("user", c.timeoutSeconds);
+        timed.clock = c.touchedAt;
+        timed.TouchUserReference("user");
+        timed.clock = c.purgedAt;
+        EXPECT_EQ(1, timed.PurgeExpiredUsers());
+        EXPECT_EQ(c.removed ? 0 : 1, timed.HasUserReference("user"));
+    }
+    ClockedStore withDefault(10);
+    withDefault.SetScalarValue(nullptr, "v", "a", "1", 1);
+    withDefault.SetScalarValue(nullptr, "v", "b", "1", 1);
+    withDefault.SetUserTimeout("b", 0);
+    withDefault.clock = 11;
+    withDefault.PurgeExpiredUsers();
+    EXPECT_EQ(0, withDefault.HasUserReference("a"));
+    EXPECT_EQ(1, withDefault.HasUserReference("b"));
+    EXPECT_EQ(10, ClockedStore(-1).GetUserTimeout("none") == -1 ? 10 : 0);
+}
+
+TEST_F(VariableStoreTest, SeveralUserReferencesAndTheirHooks) {
+    std::vector<std::string> events;
+    auto created = [](void* data, const char* user, VariableStore*) {
+        static_cast<std::vector<std::string>*>(data)->push_back(std::string("+") + user);
+    };
+    auto removed = [](void* data, const char* user, VariableStore*) {
+        static_cast<std::vector<std::string>*>(data)->push_back(std::string("-") + user);
+    };
+    store.SetUserReferenceCreatedHook(created, &events);
+    store.SetUserReferenceRemovedHook(removed, &events);
+    store.SetScalarValue(nullptr, "a", "U2", "1", 1);
+    store.SetScalarValue(nullptr, "b", "u2", "2", 1);
+    store.SetUserTimeout("u3", 60);
+    EXPECT_EQ(60, store.GetUserTimeout("U3"));
+    EXPECT_EQ(-1, store.GetUserTimeout("u2"));
+    EXPECT_EQ(3, store.CountUserReferences());
+    EXPECT_EQ(2, store.CountVariables("u2"));
+    EXPECT_EQ(3, store.CountAllVariables());
+    EXPECT_EQ(nullptr, Get("a", "u1"));
+
+    EXPECT_EQ(1, store.DeleteUserReference("U2"));
+    EXPECT_EQ(0, store.DeleteUserReference("u2"));
+    EXPECT_EQ(0, store.DeleteUserReference(nullptr));
+    EXPECT_EQ(1, store.DeleteVariable("LIST", "u1"));
+    EXPECT_EQ(0, store.DeleteVariable("list", "u1"));
+    EXPECT_EQ(1, store.HasUserReference("u1"));  // an emptied user reference stays
+    EXPECT_EQ(0, store.CountAllVariables());
+    EXPECT_EQ((std::vector<std::string>{"+U2", "+u3", "-U2"}), events);
+}
+
+TEST_F(VariableStoreTest, VariablesByIndexFollowTableOrder) {
+    // "a" and "b" hash to buckets 65 and 66; "list" to a later one.
+    store.SetScalarValue(nullptr, "b", "u1", "2", 1);
+    store.SetScalarValue(nullptr, "a", "u1", "1", 1);
+    std::vector<std::string> names;
+    std::unique_ptr<Variable> copy;
+    for (int32_t i = 1; store.GetVariableByIndex(i, "u1", &copy) == 1; ++i) names.push_back(copy->Name());
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "list"}), names);
+    EXPECT_EQ(0, store.GetVariableByIndex(0, "u1", &copy));
+    EXPECT_EQ(nullptr, copy);
+}
+
+TEST(VariableStoreSerialTest, CountsUpFromZero) {
+    VariableHeapStore store(-1);
+    EXPECT_EQ(0, store.NextSerial());
+    EXPECT_EQ(1, store.NextSerial());
+    EXPECT_EQ(2, store.NextSerial());
+}
+
+TEST(ArrayHeapTest, CellsOutsideReadEmptyAndRefuseWrites) {
+    ArrayHeap array("a", "u", nullptr, 2, 3);
+    EXPECT_EQ(0u, array.GetCellLength(2, 3));
+    EXPECT_EQ(nullptr, array.GetCellData(3, 1));
+    EXPECT_EQ(3, array.SetCell(2, 4, "x", 1));
+    EXPECT_EQ(1, array.AppendColumn());
+    EXPECT_EQ(1, array.SetCell(2, 4, "x", 1));
+    EXPECT_EQ("x", CellOf(&array, 2, 4));
+}
+
+TEST(ArrayHeapTest, FindsNamesOfTheSameLengthIgnoringCase) {
+    ArrayHeap array("a", "u", nullptr, 1, 2);
+    SetCellText(array, 0, 1, "price ");
+    SetCellText(array, 0, 2, "PRICE");
+    EXPECT_EQ(2, FindColumnIndex(array, "price"));
+    EXPECT_EQ(0, FindRowIndex(array, "price"));
+    EXPECT_EQ(-1, FindRowIndex(array, nullptr));
+}
+
+TEST(ArrayHeapTest, ToTextJoinsDataCellsWithTheirAffixes) {
+    ArrayHeap array("a", "u", nullptr, 1, 2);
+    SetCellText(array, 0, 1, "header");
+    SetCellText(array, 1, 1, "a");
+    array.SetCell(1, 2, "b\0c", 3);
+    std::string text;
+    ASSERT_EQ(1, array.ToText(text, "R", "S", "P", "Q"));
+    EXPECT_EQ(std::string("RPaQPb\0\0QS", 10), text);
+    ASSERT_EQ(1, array.ToText(text, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(std::string("ab\0\0", 4), text);
+}
+
+}  // namespace
