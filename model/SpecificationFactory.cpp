@@ -28,15 +28,24 @@ struct SpecificationClass {
 
 // One row per action class; every code not listed gives the plain base class.
 constexpr SpecificationClass kSpecificationClasses[] = {
-    {FourCC("aevt"), Make<TUnixQuerySpecification>},   {FourCC("asgn"), Make<TAssignSpecification>},
-    {FourCC("bran"), Make<TBranchSpecification>},      {FourCC("brek"), Make<TBreakSpecification>},
-    {FourCC("brfa"), Make<TBranchFalseSpecification>}, {FourCC("brtr"), Make<TBranchTrueSpecification>},
-    {FourCC("cntr"), Make<TContainerSpecification>},   {FourCC("elif"), Make<TElseifSpecification>},
-    {FourCC("else"), Make<TElseSpecification>},        {FourCC("flvt"), Make<TFileQuerySpecification>},
-    {FourCC("forl"), Make<TForSpecification>},         {FourCC("goto"), Make<TControlFlowSpecification>},
-    {FourCC("grop"), Make<TGroupSpecification>},       {FourCC("if  "), Make<TIfSpecification>},
-    {FourCC("mail"), Make<TEmailSpecification>},       {FourCC("null"), Make<TNullSpecification>},
-    {FourCC("scrp"), Make<TScriptSpecification>},      {FourCC("stop"), Make<TStopSpecification>},
+    {FourCC("aevt"), Make<TUnixQuerySpecification>},
+    {FourCC("asgn"), Make<TAssignSpecification>},
+    {FourCC("bran"), Make<TBranchSpecification>},
+    {FourCC("brek"), Make<TBreakSpecification>},
+    {FourCC("brfa"), Make<TBranchFalseSpecification>},
+    {FourCC("brtr"), Make<TBranchTrueSpecification>},
+    {FourCC("cntr"), Make<TContainerSpecification>},
+    {FourCC("elif"), Make<TElseifSpecification>},
+    {FourCC("else"), Make<TElseSpecification>},
+    {FourCC("flvt"), Make<TFileQuerySpecification>},
+    {FourCC("forl"), Make<TForSpecification>},
+    {FourCC("goto"), Make<TControlFlowSpecification>},
+    {FourCC("grop"), Make<TGroupSpecification>},
+    {FourCC("if  "), Make<TIfSpecification>},
+    {FourCC("mail"), Make<TEmailSpecification>},
+    {FourCC("null"), Make<TNullSpecification>},
+    {FourCC("scrp"), Make<TScriptSpecification>},
+    {FourCC("stop"), Make<TStopSpecification>},
     {FourCC("whil"), Make<TWhileSpecification>},
 };
 

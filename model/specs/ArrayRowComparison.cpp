@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "foundation/Text.h"
-#include "model/runtime/ArrayVariable.h"
 #include "model/runtime/ValueComparer.h"
+#include "model/runtime/VariableServices.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ int32_t CompareCells(const ArrayCell& a, const ArrayCell& b, Fold fold) {
 }
 
 ArrayCell CellOf(const ArrayRowRef& ref, int32_t column) {
-    const char* text = ref.array->GetCellText(ref.row, column);
-    const int32_t length = ref.array->GetCellLength(ref.row, column);
-    if (text == nullptr || length <= 0) return {"", 0};
-    return {text, static_cast<uint32_t>(length)};
+    const char* text = ref.array->GetCellData(ref.row, column);
+    const uint32_t length = ref.array->GetCellLength(ref.row, column);
+    if (text == nullptr) return {"", 0};
+    return {text, length};
 }
 
 // The comparison of one key's cells; kinds other than the three give 0, so those keys play no part.

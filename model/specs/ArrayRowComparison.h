@@ -22,7 +22,7 @@ struct ArraySortKey {
 // One row of an array as the array tags compare it. Both rows of a comparison carry the same keys; the
 // keys are taken from the first.
 struct ArrayRowRef {
-    Array* array;
+    const Array* array;
     int32_t row;
     int32_t keyCount;
     const ArraySortKey* keys;

@@ -3,8 +3,8 @@
 #include "model/ApplicationFileFormat.h"
 #include "model/DiskFile.h"
 #include "model/ModelStatus.h"
-#include "model/runtime/ArrayVariable.h"
 #include "model/runtime/RequestContext.h"
+#include "model/runtime/VariableServices.h"
 #include "model/specs/FlowSteps.h"
 #include "model/specs/SpecItems.h"
 
@@ -145,23 +145,21 @@ bool TScriptQueryGenerator::ReturnsRows() {
 }
 
 Array* TScriptQueryGenerator::FetchResultsInto(Array* variable) {
-    IVariableStore* store = variable != nullptr ? variable->GetStore() : nullptr;
+    VariableStore* store = variable != nullptr ? variable->GetStore() : nullptr;
     if (store == nullptr) return variable;
-    {
-        CVariableStoreLock lock(*store);
-        store->AddArrayColumn(variable);
-    }
-    {
-        CVariableStoreLock lock(*store);
-        store->AddArrayRow(variable);
-    }
+    // One call at a time under the store's mutex, so that requests sharing the store see all or none of it.
+    const auto locked = [store](auto change) {
+        store->mutex.Lock();
+        const int32_t status = change();
+        store->mutex.Unlock();
+        return status;
+    };
+    locked([&] { return store->AppendColumn(variable); });
+    locked([&] { return store->AppendRow(variable); });
     if (workingText_.IsEmpty()) return variable;
-    int32_t status = 0;
-    {
-        CVariableStoreLock lock(*store);
-        status =
-            store->SetArrayCell(variable, 1, 1, workingText_.GetText(), workingText_.GetCharacterCount());
-    }
+    const int32_t status = locked([&] {
+        return store->SetArrayCell(variable, 1, 1, workingText_.GetText(), workingText_.GetCharacterCount());
+    });
     if (status != kCellOutsideArray) return variable;
     if (context_ != nullptr) context_->ReportError(kCellNotStored, "row = 1 col = 1");
     return nullptr;

@@ -4,31 +4,10 @@
 #include <vector>
 
 #include "FlowSpecsTestSupport.h"
-#include "model/runtime/ArrayVariable.h"
 #include "model/runtime/ValueComparer.h"
 #include "model/specs/ArrayRowComparison.h"
 
 namespace {
-
-// Rows of texts; row and column counted from 1.
-class TextArray : public Array {
-  public:
-    explicit TextArray(std::vector<std::vector<std::string>> rows) : rows_(std::move(rows)) {}
-    const char* GetCellText(int32_t row, int32_t column) override {
-        return Inside(row, column) ? rows_[row - 1][column - 1].data() : nullptr;
-    }
-    int32_t GetCellLength(int32_t row, int32_t column) override {
-        return Inside(row, column) ? static_cast<int32_t>(rows_[row - 1][column - 1].size()) : 0;
-    }
-    IVariableStore* GetStore() override { return nullptr; }
-
-  private:
-    bool Inside(int32_t row, int32_t column) const {
-        return row >= 1 && row <= static_cast<int32_t>(rows_.size()) && column >= 1 &&
-               column <= static_cast<int32_t>(rows_[row - 1].size());
-    }
-    std::vector<std::vector<std::string>> rows_;
-};
 
 class ServicesComparer : public IValueComparer {
   public:

@@ -80,7 +80,7 @@ TEST(TFileQuerySpecification, StoreVariableExistsOnlyInReadMode) {
 }
 
 TEST(TFileQuerySpecification, WorksWithoutADataSourceThroughItsExecutor) {
-    FakeCalcServices services;
+    RecordingDataSourceServices services;
     TFileQuerySpecification file;
     EXPECT_TRUE(file.MatchesDataSource(nullptr, nullptr));
     file.CreateGenerator(nullptr, nullptr);

@@ -16,8 +16,10 @@
 #include "model/QuerySpecification.h"
 #include "model/SectionIterator.h"
 #include "model/SpecificationFactory.h"
+#include "model/runtime/CalcServices.h"
 #include "model/runtime/DataSourceServices.h"
 #include "model/runtime/ServerState.h"
+#include "model/runtime/VariableServices.h"
 #include "model/specs/FileSpecification.h"
 #include "model/specs/MailSpecification.h"
 
@@ -247,10 +249,31 @@ class FakeCalcEvaluator : public ICalcEvaluator {
 
 // CALC services for the walk: conditions are evaluated by FakeCalcEvaluator, and values compare as numbers
 // when both are whole numbers, else as texts.
-class FakeCalcServices : public IDataSourceServices {
+class FakeCalcServices : public ICalcServices {
   public:
-    FakeCalcServices() { SetDataSourceServices(this); }
-    ~FakeCalcServices() override { SetDataSourceServices(nullptr); }
+    FakeCalcServices() { SetCalcServices(this); }
+    ~FakeCalcServices() override { SetCalcServices(nullptr); }
+
+    std::unique_ptr<ICalcEvaluator> CreateCalcEvaluator(TRequestContext*, const CText&, const CText&,
+                                                        const CText&) override {
+        return std::make_unique<FakeCalcEvaluator>();
+    }
+    int32_t CompareValues(const CText& a, const CText& b) override {
+        const std::string x = Str(a), y = Str(b);
+        const auto isNumber = [](const std::string& s) {
+            return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+        };
+        if (isNumber(x) && isNumber(y)) return std::stol(x) < std::stol(y) ? -1 : std::stol(x) > std::stol(y);
+        return x < y ? -1 : x > y;
+    }
+    void MarkCalcOperands(CText&) override {}
+};
+
+// Data-source services that record which mail and file objects the actions ask for; they make none.
+class RecordingDataSourceServices : public IDataSourceServices {
+  public:
+    RecordingDataSourceServices() { SetDataSourceServices(this); }
+    ~RecordingDataSourceServices() override { SetDataSourceServices(nullptr); }
 
     std::unique_ptr<IDataSource> CreateDataSource(uint32_t, TRequestContext*, const CText&,
                                                   const CText&) override {
@@ -261,9 +284,9 @@ class FakeCalcServices : public IDataSourceServices {
                                                      const CText&) override {
         return nullptr;
     }
-    std::unique_ptr<IDataSource> CreateEmailDataSource(TRequestContext*, const CText&,
-                                                       const CText&) override {
-        calls.push_back("mail data source");
+    std::unique_ptr<IDataSource> CreateEmailDataSource(TRequestContext*, const CText& name,
+                                                       const CText& database) override {
+        calls.push_back("mail data source '" + Str(name) + "' '" + Str(database) + "'");
         return nullptr;
     }
     std::unique_ptr<IQueryGenerator> CreateSelectGenerator(uint32_t, TRequestContext*, TSearchSpecification*,
@@ -304,22 +327,95 @@ class FakeCalcServices : public IDataSourceServices {
         executorOf = specification;
         return nullptr;
     }
-    std::unique_ptr<ICalcEvaluator> CreateCalcEvaluator(TRequestContext*, const CText&, const CText&,
-                                                        const CText&) override {
-        return std::make_unique<FakeCalcEvaluator>();
-    }
-    int32_t CompareValues(const CText& a, const CText& b) override {
-        const std::string x = Str(a), y = Str(b);
-        const auto isNumber = [](const std::string& s) {
-            return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
-        };
-        if (isNumber(x) && isNumber(y)) return std::stol(x) < std::stol(y) ? -1 : std::stol(x) > std::stol(y);
-        return x < y ? -1 : x > y;
-    }
-    void MarkCalcOperands(CText&) override {}
 
     std::vector<std::string> calls;
     TQuerySpecification* executorOf = nullptr;
+};
+
+// An array variable of texts; cells counted from 1, nothing in row or column 0.
+class TextArray : public Array {
+  public:
+    explicit TextArray(std::vector<std::vector<std::string>> rows, VariableStore* store = nullptr)
+        : Array("a", "", store, static_cast<uint32_t>(rows.size()), 0), rows_(std::move(rows)) {}
+
+    const char* GetCellData(int32_t row, int32_t column) const override {
+        return Inside(row, column) ? rows_[row - 1][column - 1].data() : nullptr;
+    }
+    uint32_t GetCellLength(int32_t row, int32_t column) const override {
+        return Inside(row, column) ? static_cast<uint32_t>(rows_[row - 1][column - 1].size()) : 0;
+    }
+    void Dump() const override {}
+    int32_t AssignFrom(const Array&, int32_t, int32_t) override { return 3; }
+    int32_t SetCellFromScalar(int32_t, int32_t, const Scalar&) override { return 3; }
+    int32_t SetCell(int32_t, int32_t, const char*, uint32_t) override { return 3; }
+    void ResizeStorage() override {}
+
+  private:
+    bool Inside(int32_t row, int32_t column) const {
+        return row >= 1 && row <= static_cast<int32_t>(rows_.size()) && column >= 1 &&
+               column <= static_cast<int32_t>(rows_[row - 1].size());
+    }
+    std::vector<std::vector<std::string>> rows_;
+};
+
+// A store that records the changes made to its arrays and whether its mutex was held for each.
+class RecordingStore : public VariableStore {
+  public:
+    RecordingStore() : VariableStore(0) {}
+
+    int32_t SetArrayCell(Variable*, int32_t row, int32_t column, const char* bytes,
+                         uint32_t length) override {
+        Record("cell " + std::to_string(row) + "," + std::to_string(column) + " " +
+               std::string(bytes, length));
+        return cellStatus;
+    }
+    int32_t AppendRow(Variable*) override { return Record("row"); }
+    int32_t AppendColumn(Variable*) override { return Record("column"); }
+
+    int32_t GetVariableByIndex(int32_t, const char*, std::unique_ptr<Variable>*) override { return 0; }
+    int32_t GetVariable(const char*, const char*, std::unique_ptr<Variable>*) override { return 0; }
+    int32_t StoreVariable(std::unique_ptr<Variable>*, const Variable&) override { return 0; }
+    int32_t StoreVariableAs(std::unique_ptr<Variable>*, const char*, const char*, const Variable&) override {
+        return 0;
+    }
+    int32_t GetUserTimeout(const char*) override { return -1; }
+    int32_t SetUserTimeout(const char*, int32_t) override { return 0; }
+    int32_t SetScalarValue(std::unique_ptr<Variable>*, const char*, const char*, const char*,
+                           uint32_t) override {
+        return 0;
+    }
+    int32_t GetOrCreateArray(std::unique_ptr<Variable>*, const char*, const char*, uint32_t,
+                             uint32_t) override {
+        return 0;
+    }
+    int32_t UpdateScalar(Variable*, const char*, uint32_t) override { return 0; }
+    int32_t DeleteUserReference(const char*) override { return 0; }
+    int32_t PurgeExpiredUsers() override { return 0; }
+    int32_t DeleteVariable(const char*, const char*) override { return 0; }
+    int32_t SaveVariables(std::FILE*) override { return 0; }
+    int32_t LoadVariables(std::FILE*) override { return 0; }
+    int32_t TouchUserReference(const char*) override { return 0; }
+    int32_t HasUserReference(const char*) override { return 0; }
+    int32_t CountVariables(const char*) override { return 0; }
+    int32_t CountAllVariables() override { return 0; }
+    int32_t CountUserReferences() override { return 0; }
+    int32_t NextSerial() override { return 0; }
+
+    // True when this thread holds the mutex (it is recursive: releasing succeeds only for its holder).
+    bool MutexHeld() {
+        if (mutex.Unlock() != 0) return false;
+        mutex.Lock();
+        return true;
+    }
+
+    int32_t cellStatus = 1;
+    std::vector<std::string> calls;
+
+  private:
+    int32_t Record(const std::string& call) {
+        calls.push_back(call + (MutexHeld() ? "" : " (unlocked)"));
+        return 1;
+    }
 };
 
 // Runs the server's walk from root as the engine does: each node is asked for the next one, with the node

@@ -53,7 +53,7 @@ TEST(TEmailSpecification, WritesOnlyTheTextsItHas) {
 }
 
 TEST(TEmailSpecification, UsesTheMailDataSourceAndExecutor) {
-    FakeCalcServices services;
+    RecordingDataSourceServices services;
     TEmailSpecification mail;
     KindOnlyDataSource mailSource(FourCC("EMAL"));
     KindOnlyDataSource database(FourCC("odbc"));
@@ -62,7 +62,7 @@ TEST(TEmailSpecification, UsesTheMailDataSourceAndExecutor) {
     EXPECT_FALSE(mail.MatchesDataSource(nullptr, nullptr));
     mail.CreateDataSource(nullptr);
     mail.CreateGenerator(nullptr, &mailSource);
-    EXPECT_THAT(services.calls, testing::ElementsAre("mail data source", "mail executor"));
+    EXPECT_THAT(services.calls, testing::ElementsAre("mail data source '' ''", "mail executor"));
     EXPECT_EQ(services.executorOf, &mail);
 }
 

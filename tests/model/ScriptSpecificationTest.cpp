@@ -2,7 +2,6 @@
 
 #include "FlowSpecsTestSupport.h"
 #include "model/FourCC.h"
-#include "model/runtime/ArrayVariable.h"
 #include "model/specs/ScriptSpecification.h"
 
 namespace {
@@ -90,28 +89,6 @@ TEST(TScriptQueryGenerator, EmptyScriptRunsNothing) {
     EXPECT_EQ(withoutSpecification.Execute(), 0);
 }
 
-// An array variable whose store records every call and whether the store's lock was held for it.
-class RecordingArray : public Array, public IVariableStore {
-  public:
-    const char* GetCellText(int32_t, int32_t) override { return nullptr; }
-    int32_t GetCellLength(int32_t, int32_t) override { return 0; }
-    IVariableStore* GetStore() override { return this; }
-    void Lock() override { ++locks; }
-    void Unlock() override { --locks; }
-    void AddArrayColumn(Array*&) override { Record("column"); }
-    void AddArrayRow(Array*&) override { Record("row"); }
-    int32_t SetArrayCell(Array*, int32_t row, int32_t column, const char* text, uint32_t length) override {
-        Record("cell " + std::to_string(row) + "," + std::to_string(column) + " " +
-               std::string(text, length));
-        return cellStatus;
-    }
-    void Record(const std::string& call) { calls.push_back(call + (locks == 1 ? "" : " (unlocked)")); }
-
-    int locks = 0;
-    int32_t cellStatus = 0;
-    std::vector<std::string> calls;
-};
-
 TEST(TScriptQueryGenerator, ResultGoesIntoTheFirstCellUnderTheStoresLock) {
     const struct {
         const char* script;
@@ -120,8 +97,8 @@ TEST(TScriptQueryGenerator, ResultGoesIntoTheFirstCellUnderTheStoresLock) {
         bool returnsVariable;
         std::vector<std::string> errors;
     } cases[] = {
-        {"", 0, {"column", "row"}, true, {}},
-        {"go", 0, {"column", "row", "cell 1,1 result"}, true, {}},
+        {"", 1, {"column", "row"}, true, {}},
+        {"go", 1, {"column", "row", "cell 1,1 result"}, true, {}},
         {"go", 3, {"column", "row", "cell 1,1 result"}, false, {"-603 row = 1 col = 1"}},
     };
     for (const auto& c : cases) {
@@ -135,12 +112,13 @@ TEST(TScriptQueryGenerator, ResultGoesIntoTheFirstCellUnderTheStoresLock) {
         TScriptQueryGenerator generator(&context, &script, nullptr);
         generator.Prepare();
         generator.Execute();
-        RecordingArray variable;
-        variable.cellStatus = c.cellStatus;
+        RecordingStore store;
+        store.cellStatus = c.cellStatus;
+        TextArray variable({}, &store);
         Array* result = generator.FetchResultsInto(&variable);
         EXPECT_EQ(result, c.returnsVariable ? &variable : nullptr);
-        EXPECT_EQ(variable.calls, c.calls);
-        EXPECT_EQ(variable.locks, 0);
+        EXPECT_EQ(store.calls, c.calls);
+        EXPECT_FALSE(store.MutexHeld());
         EXPECT_EQ(context.errors, c.errors);
     }
 }
