@@ -143,7 +143,7 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 // The find and replace walk over an action: every property visited, as "id" or "id:row", and how it ended.
-inline std::string PropertyWalk(TQuerySpecification& specification) {
+inline std::string PropertyWalkText(TQuerySpecification& specification) {
     std::string walk;
     int32_t id = 0, row = 0;
     int16_t status = specification.FirstProperty(id, row);
