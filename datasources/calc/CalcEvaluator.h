@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "model/runtime/CalcEvaluator.h"
+#include "model/runtime/ValueComparer.h"
 
 class Array;
 class CText;
 struct CalcFunction;
 class TRequestContext;
 
-class TCalcEvaluator : public ICalcEvaluator {
+class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
   public:
     // The decimal and thousands characters are the first characters of their texts (defaults '.' and
     // none); the currency text (default empty) may be any text. context may be null.
@@ -35,7 +36,7 @@ class TCalcEvaluator : public ICalcEvaluator {
 
     // -1, 0 or 1: numerically when both texts read completely as numbers, otherwise as texts (ASCII case
     // ignored, a trailing '*' on either side matching any rest). An empty text sorts first.
-    int32_t CompareValues(const CText& first, const CText& second);
+    int32_t CompareValues(const CText& first, const CText& second) override;
     int32_t CompareValues(std::string_view first, std::string_view second);
     // 1 when the text is one number (a constant true or false, a len(...) or num(...) form included),
     // optionally after one '+' or '-', and nothing else.

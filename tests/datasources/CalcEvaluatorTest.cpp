@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FakeRequestContext.h"
+#include "VariableRequestContext.h"
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcOperandMarker.h"
 
@@ -224,7 +224,7 @@ TEST(CalcEvaluatorTest, ErrorMessagesNameTheFailingStatement) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
-        FakeRequestContext context;
+        VariableRequestContext context;
         EXPECT_NE(0, Evaluate(c.expression, {}, &context).error);
         ASSERT_EQ(1u, context.errors.size());
         EXPECT_EQ(-18, context.errors[0].first);
@@ -251,7 +251,7 @@ class CalcArrayTest : public ::testing::Test {
         context.references["<@_ name=numbers>"] = std::move(numbers);
         context.references["<@_ name=empty>"] = std::make_unique<ArrayHeap>("empty", "u", nullptr, 2, 1);
     }
-    FakeRequestContext context;
+    VariableRequestContext context;
 };
 
 TEST_F(CalcArrayTest, ArraysInExpressions) {

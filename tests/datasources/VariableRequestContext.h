@@ -13,7 +13,7 @@
 #include "model/runtime/RequestContext.h"
 #include "model/runtime/VariableServices.h"
 
-class FakeRequestContext : public TRequestContext, public IVariableReferences {
+class VariableRequestContext : public TRequestContext, public IVariableReferences {
   public:
     std::vector<std::pair<int32_t, std::string>> errors;
     std::map<std::string, std::unique_ptr<Array>> references;
