@@ -80,8 +80,8 @@ void CommandActions::FillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
             menu->addAction(action);
         }
     }
-    connect(
-        menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); }, Qt::UniqueConnection);
+    // Each menu is filled once, right after it is made, so one connection per menu.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
 }
 
 void CommandActions::FillToolBar(QToolBar* toolBar, ResourceId toolBarId) {

@@ -127,7 +127,9 @@ TEST(CommandActions, OneActionPerCommandRoutedAndUpdated) {
     EXPECT_TRUE(thing->isEnabled());
     EXPECT_FALSE(actions.Action(61002)->isEnabled()) << "nothing handles it";
 
+    routing.app.Handle(61002);
     emit popup.aboutToShow();  // a menu refreshes its items before it opens
+    EXPECT_TRUE(actions.Action(61002)->isEnabled()) << "refreshed when the menu opened";
     thing->trigger();
     EXPECT_EQ(routing.log, std::vector<std::string>{"app"});
 }
