@@ -4,7 +4,7 @@
 #include "model/ActionTree.h"
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
-#include "model/runtime/DataSourceServices.h"
+#include "model/runtime/CalcServices.h"
 #include "model/runtime/RequestContext.h"
 #include "model/runtime/ServerState.h"
 
@@ -26,7 +26,7 @@ void ExpandRequestTags(TRequestContext* context, CText& text, bool scriptOption)
 }
 
 bool ConditionHolds(TRequestContext* context, const CText& condition) {
-    IDataSourceServices* services = GetDataSourceServices();
+    ICalcServices* services = GetCalcServices();
     if (services == nullptr) return false;
     CText decimalChar, currencyChar, thousandsChar;
     if (context != nullptr) {

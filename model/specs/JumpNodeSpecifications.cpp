@@ -11,7 +11,7 @@
 #include "model/ModelStatus.h"
 #include "model/OperatorText.h"
 #include "model/QueryDocument.h"
-#include "model/runtime/DataSourceServices.h"
+#include "model/runtime/CalcServices.h"
 #include "model/runtime/RequestContext.h"
 #include "model/specs/FlowSteps.h"
 #include "model/specs/SpecItems.h"
@@ -170,7 +170,7 @@ bool TControlFlowSpecification::Compare(TRequestContext* context, uint32_t code,
         line += "\"";
         context->WriteLog(line.GetText());
     }
-    IDataSourceServices* services = GetDataSourceServices();
+    ICalcServices* services = GetCalcServices();
     if (services == nullptr) return false;
     return Holds(code, services->CompareValues(left, right));
 }

@@ -71,10 +71,10 @@ TEST(TAssignSpecification, CountIsASigned16BitNumberCheckedAgainstTheBytes) {
 
 TEST(TAssignSpecification, PropertyWalkSkipsTheResultsHtml) {
     TAssignSpecification assign;
-    EXPECT_EQ(PropertyWalk(assign), "1 2 4 5 end -1");
+    EXPECT_EQ(PropertyWalkText(assign), "1 2 4 5 end -1");
     assign.GetAssignItems().Add(Item("a", "1"));
     assign.GetAssignItems().Add(Item("b", "2"));
-    EXPECT_EQ(PropertyWalk(assign), "1 2 4 5 200:1 201:1 200:2 201:2 end -1");
+    EXPECT_EQ(PropertyWalkText(assign), "1 2 4 5 200:1 201:1 200:2 201:2 end -1");
 
     CText text("stale");
     EXPECT_EQ(assign.GetProperty(text, 200, 3), 0);

@@ -274,12 +274,6 @@ class FakeDataSourceServices : public IDataSourceServices {
                                                          IDataSource*) override {
         return nullptr;
     }
-    std::unique_ptr<ICalcEvaluator> CreateCalcEvaluator(TRequestContext*, const CText&, const CText&,
-                                                        const CText&) override {
-        return nullptr;
-    }
-    int32_t CompareValues(const CText&, const CText&) override { return 0; }
-    void MarkCalcOperands(CText&) override {}
 
     static std::string FourCCText(uint32_t code) {
         const char characters[] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16),

@@ -116,7 +116,7 @@ TEST(TExternalQuerySpecification, PropertyWalkDependsOnThePlatform) {
     for (const auto& c : cases) {
         auto external =
             c.withPairs ? External(c.platform, {{"a", "1"}, {"b", "2"}}) : External(c.platform, {});
-        EXPECT_EQ(PropertyWalk(*external), c.walk);
+        EXPECT_EQ(PropertyWalkText(*external), c.walk);
     }
 }
 

@@ -53,7 +53,7 @@ TEST(TFileQuerySpecification, PropertyWalkFollowsTheMode) {
     for (const auto& c : cases) {
         TFileQuerySpecification file;
         file.mode = c.mode;
-        EXPECT_EQ(PropertyWalk(file), c.walk) << c.mode;
+        EXPECT_EQ(PropertyWalkText(file), c.walk) << c.mode;
         EXPECT_TRUE(file.IsValidProperty(214, 0));
     }
 }

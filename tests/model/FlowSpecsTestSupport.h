@@ -16,6 +16,7 @@
 #include "model/QuerySpecification.h"
 #include "model/SectionIterator.h"
 #include "model/SpecificationFactory.h"
+#include "model/runtime/CalcServices.h"
 #include "model/runtime/DataSourceServices.h"
 #include "model/runtime/ServerState.h"
 #include "model/specs/FileSpecification.h"
@@ -141,7 +142,7 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 // The find and replace walk over an action: every property visited, as "id" or "id:row", and how it ended.
-inline std::string PropertyWalk(TQuerySpecification& specification) {
+inline std::string PropertyWalkText(TQuerySpecification& specification) {
     std::string walk;
     int32_t id = 0, row = 0;
     int16_t status = specification.FirstProperty(id, row);
@@ -247,10 +248,16 @@ class FakeCalcEvaluator : public ICalcEvaluator {
 
 // CALC services for the walk: conditions are evaluated by FakeCalcEvaluator, and values compare as numbers
 // when both are whole numbers, else as texts.
-class FakeCalcServices : public IDataSourceServices {
+class FakeCalcServices : public IDataSourceServices, public ICalcServices {
   public:
-    FakeCalcServices() { SetDataSourceServices(this); }
-    ~FakeCalcServices() override { SetDataSourceServices(nullptr); }
+    FakeCalcServices() {
+        SetDataSourceServices(this);
+        SetCalcServices(this);
+    }
+    ~FakeCalcServices() override {
+        SetDataSourceServices(nullptr);
+        SetCalcServices(nullptr);
+    }
 
     std::unique_ptr<IDataSource> CreateDataSource(uint32_t, TRequestContext*, const CText&,
                                                   const CText&) override {

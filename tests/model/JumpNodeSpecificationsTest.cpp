@@ -132,7 +132,7 @@ TEST(TControlFlowSpecification, NextNodeJumpsToTheTargetOrEndsTheRun) {
     EXPECT_EQ(Walk(document.GetRootNode(), nullptr), "Skip Target Root Stay Root Finish end");
     std::unique_ptr<TQuerySpecification> clone(skip->Clone(nullptr));
     EXPECT_EQ(static_cast<TControlFlowSpecification&>(*clone).GetTargetNode(), skip->GetTargetNode());
-    EXPECT_EQ(PropertyWalk(*skip), "1 2 3 4 5 end -1");
+    EXPECT_EQ(PropertyWalkText(*skip), "1 2 3 4 5 end -1");
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(TForSpecification, ItemsAndPropertiesFollowTheFiveMembers) {
     loop->SetSign(1);
     EXPECT_FALSE(clone->IsEqual(*loop));
 
-    EXPECT_EQ(PropertyWalk(*loop), "1 2 3 4 5 160 161 162 163 end -1");
+    EXPECT_EQ(PropertyWalkText(*loop), "1 2 3 4 5 160 161 162 163 end -1");
     EXPECT_EQ(loop->SetProperty(CText("j"), 160, 0), -2);
     CText value;
     EXPECT_EQ(loop->GetProperty(value, 160, 0), 0);
@@ -206,9 +206,9 @@ TEST(TWhileSpecification, ItemsAndPropertiesDifferFromTheIfs) {
     EXPECT_TRUE(copy->IsEqual(loop));
     EXPECT_EQ(WrittenSpec(*copy).items, written.items);
 
-    EXPECT_EQ(PropertyWalk(loop), "1 2 3 4 5 45 end -1");
+    EXPECT_EQ(PropertyWalkText(loop), "1 2 3 4 5 45 end -1");
     loop.ConditionText() = "('a'='b')";
-    EXPECT_EQ(PropertyWalk(loop), "1 2 3 4 5 41:1 42:1 43:1 end -1");
+    EXPECT_EQ(PropertyWalkText(loop), "1 2 3 4 5 41:1 42:1 43:1 end -1");
     CText value;
     EXPECT_EQ(loop.GetProperty(value, 42, 1), 0);
     EXPECT_EQ(Str(value), "iseq");
