@@ -29,7 +29,13 @@ std::string Code(uint32_t code) {
 // A previous-version document built in memory: actions are added in pre-order under a named parent.
 class OldDocument {
   public:
-    OldDocument() { root_ = Add<TQuerySpecification>("cntr", "Root", nullptr); }
+    OldDocument() { Add<TQuerySpecification>("cntr", "Root", nullptr); }
+    // A hand-made file of the previous version.
+    explicit OldDocument(const char* fixture) {
+        const Bytes bytes = ReadFileBytes(std::filesystem::path(VESSA_FIXTURES_DIR) / "convert" / fixture);
+        EXPECT_EQ(ReadDocument(document, bytes), 0);
+        EXPECT_EQ(document.GetVersionNumber(), 0x01000001);
+    }
 
     template <class Specification = TQuerySpecification>
     Specification* Add(const char* code, const char* name, const char* parent = "Root") {
@@ -103,9 +109,6 @@ class OldDocument {
 
     TQueryDocument document;
     MessageQueue messages;
-
-  private:
-    TQuerySpecification* root_;
 };
 
 std::string Html(const TQuerySpecification* action) {
@@ -276,6 +279,36 @@ TEST(CV3DocumentConverter, GivesDatabaseActionsAnExplicitDataSource) {
     old.document.GetHost(host);
     EXPECT_TRUE(host.IsEmpty());
     EXPECT_EQ(old.document.GetHostType(), FourCC("dflt"));
+    old.ExpectWrittenAndReadBackEqual();
+}
+
+TEST(CV3DocumentConverter, ConvertsAPreviousVersionFile) {
+    OldDocument old("previous-shop.vaf");
+    ASSERT_EQ(old.Convert(), 0);
+    EXPECT_EQ(old.Shape(),
+              "Root:cntr[Welcome:null Welcome_Assigns:asgn Welcome_Purge:null Find:srch Find_Assigns:asgn "
+              "Check_HTML:null If_Check:if  [If_Check_true:cntr[Check:bran] If_Check_false:cntr] "
+              "If_Skip:if  [If_Skip_true:cntr If_Skip_false:cntr[Skip:bran]] Always:bran Never:null "
+              "Done_HTML:null Done:stop]");
+    EXPECT_EQ(Html(old.Find("Welcome")), "<@ACTIONRESULT 'it<@SQ>s'> see list.vaf, now");
+    EXPECT_EQ(Html(old.Find("Welcome_Assigns")), "<@ASSIGN NAME=local$userKey VALUE='<@ARG id>'>");
+    EXPECT_EQ(Html(old.Find("Find")), "<@ROWS><@COL 1></@ROWS>");
+    EXPECT_EQ(Html(old.Find("Find_Assigns")),
+              "<@ASSIGN NAME=total VALUE='<@VAR resultSet[<@NUMROWS ARRAY=resultSet>, 2]>'>");
+    EXPECT_EQ(Html(old.Find("Done_HTML")), "bye <@RESULTS>");
+    EXPECT_EQ(Str(static_cast<TIfSpecification*>(old.Find("If_Check"))->ConditionText()),
+              "('<@VAR total>'>'5')");
+    EXPECT_EQ(Str(static_cast<TIfSpecification*>(old.Find("If_Skip"))->ConditionText()),
+              "(!LEN('<@ARG x>'))");
+    for (const char* name : {"Check", "Skip", "Always"}) {
+        EXPECT_EQ(Str(static_cast<TBranchSpecification*>(old.Find(name))->DestinationAction()), "Done_HTML");
+    }
+    DataSourceRecord* record = old.Find("Find")->GetDataSourceRecord();
+    EXPECT_EQ(record->kind, FourCC("odbc"));
+    EXPECT_EQ(Str(record->dataSourceName), "db1");
+    EXPECT_EQ(Str(record->deploymentPassword), "s3cret");
+    EXPECT_EQ(old.document.GetHostType(), FourCC("dflt"));
+    EXPECT_EQ(old.MessageNumbers(), (std::vector<int32_t>{-501, -103}));
     old.ExpectWrittenAndReadBackEqual();
 }
 
