@@ -43,6 +43,14 @@ CText TargetOf(const TQuerySpecification& action) {
     return target;
 }
 
+// The comparison of a jump node; empty for any other action.
+ComparisonRecord ComparisonOf(const TQuerySpecification& action) {
+    ComparisonRecord comparison{};
+    if (const auto* jump = dynamic_cast<const TControlFlowSpecification*>(&action))
+        jump->GetComparison(comparison);
+    return comparison;
+}
+
 bool IsJumpNode(const TQuerySpecification& action) {
     const uint32_t code = action.GetTypeCode();
     return IsOneOf(code, {FourCC("brtr"), FourCC("brfa")}) ||
@@ -120,8 +128,7 @@ bool IsComparisonCode(const CText& code) {
 enum class JumpBehaviour { kAlways, kNever, kWhenHolds, kWhenFails };
 
 JumpBehaviour BehaviourOf(const TQuerySpecification& jump) {
-    ComparisonRecord comparison{};
-    static_cast<const TControlFlowSpecification&>(jump).GetComparison(comparison);
+    const ComparisonRecord comparison = ComparisonOf(jump);
     const CText code = OperatorCode(FieldText(comparison.operatorCode, sizeof comparison.operatorCode));
     const bool compares = IsComparisonCode(code);
     switch (jump.GetTypeCode()) {
@@ -179,7 +186,7 @@ void NormaliseRecord(DataSourceRecord& record) {
     record.deploymentDatabasePassword = record.databasePassword;
 }
 
-// The index of node among its parent's children, or the link that points at it.
+// The link in node's parent's child list that points at node; null when there is none.
 ActionTreeNode** LinkTo(ActionTreeNode* node) {
     ActionTreeNode** link = &node->parent->firstChild;
     while (*link != nullptr && *link != node) link = &(*link)->nextSibling;
@@ -301,23 +308,16 @@ void CV3DocumentConverter::BuildDataSourceRecord(DataSourceRecord& record) const
     d.GetHost(record.host);
     d.GetDatabase(record.database);
     d.GetDataSourceName(record.dataSourceName);
-    if (record.dataSourceName.IsEmpty()) {
-        record.dataSourceName = record.kind == FourCC("FMPm") ? record.database : record.host;
-    }
     d.GetUser(record.user);
     d.GetPassword(record.password);
-    record.deploymentUser = record.user;
-    record.deploymentPassword = record.password;
-    if (record.kind != FourCC("dal ")) return;
-    d.GetDbms(record.dbms);
-    d.GetDbmsUser(record.dbmsUser);
-    d.GetDbmsPassword(record.dbmsPassword);
-    d.GetDatabaseUser(record.databaseUser);
-    d.GetDatabasePassword(record.databasePassword);
-    record.deploymentDbmsUser = record.dbmsUser;
-    record.deploymentDbmsPassword = record.dbmsPassword;
-    record.deploymentDatabaseUser = record.databaseUser;
-    record.deploymentDatabasePassword = record.databasePassword;
+    if (record.kind == FourCC("dal ")) {
+        d.GetDbms(record.dbms);
+        d.GetDbmsUser(record.dbmsUser);
+        d.GetDbmsPassword(record.dbmsPassword);
+        d.GetDatabaseUser(record.databaseUser);
+        d.GetDatabasePassword(record.databasePassword);
+    }
+    NormaliseRecord(record);
 }
 
 void CV3DocumentConverter::ConvertEndOfRunNodes() {
@@ -353,8 +353,11 @@ void CV3DocumentConverter::MoveAssignments() {
     ActionTreeNode* root = document_->GetRootNode();
     for (ActionTreeNode* node = root; node != nullptr; node = NextSpecificationInTree(node, root)) {
         TQuerySpecification* action = node->specification;
-        if (action == nullptr || action->GetTypeCode() == FourCC("asgn") || !HasAssignments(*action))
+        // The root stays as it is: nothing can stand beside it.
+        if (action == nullptr || node->IsRoot() || action->GetTypeCode() == FourCC("asgn") ||
+            !HasAssignments(*action)) {
             continue;
+        }
         const uint32_t code = action->GetTypeCode();
         const Assignment assignment =
             MakeAssignAction(*action, IsExternalAction(code) || IsDatabaseAction(code));
@@ -520,8 +523,7 @@ CV3DocumentConverter::Assignment CV3DocumentConverter::MakeAssignAction(TQuerySp
 }
 
 TQuerySpecification* CV3DocumentConverter::MakeIfAction(const TQuerySpecification& jump) {
-    ComparisonRecord comparison{};
-    static_cast<const TControlFlowSpecification&>(jump).GetComparison(comparison);
+    const ComparisonRecord comparison = ComparisonOf(jump);
     CText ifName("If_");
     ifName += jump.Name();
     auto* ifAction = static_cast<TIfSpecification*>(NewAction(FourCC("if  "), MakeUniqueName(ifName, "")));
@@ -578,8 +580,7 @@ TQuerySpecification* CV3DocumentConverter::MakeBranchAction(const TQuerySpecific
 
 bool CV3DocumentConverter::ConditionUsesAssignedNames(const TQuerySpecification& jump,
                                                       TQuerySpecification& assign) const {
-    ComparisonRecord comparison{};
-    static_cast<const TControlFlowSpecification&>(jump).GetComparison(comparison);
+    const ComparisonRecord comparison = ComparisonOf(jump);
     const CText left = FieldText(comparison.left, sizeof comparison.left);
     const CText right = FieldText(comparison.right, sizeof comparison.right);
     if (left.IsEmpty() || right.IsEmpty()) return false;
