@@ -19,4 +19,14 @@ if(VESSA_SANITIZE)
   add_link_options(${vessa_sanitizers})
 endif()
 
+if(VESSA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VESSA_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  # Every library is instrumented for coverage; only the fuzz targets link libFuzzer's main.
+  set(vessa_fuzz_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link ${vessa_fuzz_sanitizers} -O1 -g)
+  add_link_options(${vessa_fuzz_sanitizers})
+endif()
+
 find_package(Threads REQUIRED)

@@ -90,6 +90,8 @@ class CText : public CData {
     void AppendUnsignedLong(uint32_t value);
 
     bool operator==(const CData& other) const { return Equal(other); }
+    // Exact match for two texts, so C++20's reversed candidates leave no ambiguity.
+    bool operator==(const CText& other) const { return Equal(other); }
     bool operator!=(const CData& other) const { return !Equal(other); }
     bool operator>=(const CText& other) const { return CompareNoCase(other) >= 0; }
     // Negative, 0 or positive; the empty text sorts before every other.

@@ -24,7 +24,7 @@ log=$(mktemp)
 trap 'rm -rf "$log" "$XDG_RUNTIME_DIR"' EXIT
 start=$SECONDS
 set +e
-ctest --test-dir "$repo_root/build/test" --output-on-failure -j "$(nproc)" >"$log" 2>&1
+bash "$here/postgres.sh" ctest --test-dir "$repo_root/build/test" --output-on-failure -j "$(nproc)" >"$log" 2>&1
 status=$?
 set -e
 timings+=("test $((SECONDS - start))s")

@@ -411,7 +411,11 @@ TEST(DatabaseSpecifications, TreeCheckRules) {
             AppendChildNode(node, childNode);
         }
         ::testing::NiceMock<MockRequestContext> context;
-        if (c.reported != 0) EXPECT_CALL(context, ReportError(c.reported, ::testing::StrEq("Action")));
+        if (c.reported != 0) {
+            EXPECT_CALL(context, ReportError(c.reported, ::testing::StrEq("Action")));
+        } else {
+            EXPECT_CALL(context, ReportError(::testing::_, ::testing::_)).Times(0);
+        }
         EXPECT_EQ(CheckActionTree(nullptr, &document, &context), c.reported == 0 ? 0 : -510) << c.code;
     }
 }

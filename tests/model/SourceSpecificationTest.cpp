@@ -186,11 +186,15 @@ TEST_F(SourceRequest, CreateDataSourceByKind) {
         action.SetUser("user");
         action.SetPassword("pass");
         auto made = std::make_unique<MockDataSource>();
-        if (c.made != nullptr) EXPECT_CALL(*made, SetLogin(CText("user"), CText("pass")));
+        if (c.made != nullptr) {
+            EXPECT_CALL(*made, SetLogin(CText("user"), CText("pass")));
+        }
         services.next = std::move(made);
         std::unique_ptr<IDataSource> dataSource = action.CreateDataSource(&context);
         EXPECT_EQ(dataSource != nullptr, c.made != nullptr) << c.kind;
-        if (c.made != nullptr) EXPECT_THAT(services.made, ElementsAre(c.made));
+        if (c.made != nullptr) {
+            EXPECT_THAT(services.made, ElementsAre(c.made));
+        }
         services.next.reset();
     }
 }

@@ -1,0 +1,40 @@
+// The program: makes the application object, starts it with the file named on the command line and runs
+// the event loop until the main window closes.
+
+#include "datasources/DataSource.h"
+#include "datasources/odbc/ODBCDataSource.h"
+#include "platform/MdiFrameWindow.h"
+#include "shell/AdminApplication.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace {
+
+// The icon theme of the standard commands when the desktop names none.
+constexpr char kFallbackIconTheme[] = "Adwaita";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qtApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vessa Editor"));
+    QApplication::setApplicationVersion(QStringLiteral(VESSA_VERSION));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QLatin1String(kFallbackIconTheme));
+
+    CAdminApplication application;
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    // One path: a name with blanks given without quotes is still that one path.
+    application.SetCommandLine(arguments.join(QLatin1Char(' ')));
+    // The editor only shows the statements of its data sources: values stay in the statement text.
+    ParameterBindingSwitch = false;
+    if (!application.InitInstance()) return 0;
+    qtApplication.exec();
+    delete application.MainFrame();
+    application.SetMainFrame(nullptr);
+    int exitCode = application.ExitInstance();
+    DeleteODBCConnectionPool();
+    return exitCode;
+}

@@ -1,0 +1,456 @@
+#include "datasources/DataSource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "model/FourCC.h"
+#include "model/QuerySpecification.h"
+#include "model/runtime/RequestContext.h"
+#include "model/runtime/ServerState.h"
+#include "model/runtime/VariableServices.h"
+
+using namespace DataSourceStatus;
+
+bool ParameterBindingSwitch = true;
+
+namespace {
+int32_t queryTimeoutSeconds = 600;
+
+constexpr uint32_t DefaultItemBufferSize = 32767;
+
+// Runs one change of an array under its store's mutex (an array outside any store is changed directly).
+template <typename Change>
+int32_t UnderStoreLock(Array* array, Change change) {
+    VariableStore* store = array->GetStore();
+    if (store == nullptr) return change(nullptr);
+    store->mutex.Lock();
+    int32_t result = change(store);
+    store->mutex.Unlock();
+    return result;
+}
+
+bool IsBlankFrom(const std::string& text, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+        if (text[i] != ' ') return false;
+    return true;
+}
+}  // namespace
+
+int32_t GetQueryTimeout() {
+    return queryTimeoutSeconds;
+}
+
+void SetQueryTimeout(int32_t seconds) {
+    queryTimeoutSeconds = seconds;
+}
+
+bool TTransaction::Begin(uint8_t mode, int32_t isolation) {
+    if (open_) return false;
+    mode_ = mode;
+    isolation_ = isolation;
+    open_ = true;
+    return true;
+}
+
+bool TTransaction::End() {
+    if (!open_) return false;
+    open_ = false;
+    isolation_ = 0;
+    mode_ = 1;
+    return true;
+}
+
+TDataSource::TDataSource(TRequestContext* context, const char* name, const char* database)
+    : context_(context), name_(name), database_(database) {
+    if (context_ != nullptr && context_->GetServerState() != nullptr)
+        connectionLifetime_ = context_->GetServerState()->GetDataSourceLife() * 3600;
+}
+
+TDataSource::~TDataSource() {
+    delete resultColumnNames_;
+    parameterValues_.DeleteAll();
+}
+
+int16_t TDataSource::Connect(bool) {
+    return Success;
+}
+int16_t TDataSource::Disconnect(int32_t) {
+    return Success;
+}
+int16_t TDataSource::ExecuteStatement(const char*) {
+    return Success;
+}
+int16_t TDataSource::ExecuteCountStatement(const char*) {
+    return Success;
+}
+int16_t TDataSource::Commit() {
+    return Success;
+}
+int16_t TDataSource::Rollback() {
+    return Success;
+}
+int16_t TDataSource::PollExecution() {
+    return Success;
+}
+int16_t TDataSource::GetColumnData(char*, uint32_t, int32_t& length) {
+    length = 0;
+    return General;
+}
+bool TDataSource::IsRowComplete() {
+    return true;
+}
+bool TDataSource::Exists(const CText&) {
+    return true;
+}
+int16_t TDataSource::FinishCount() {
+    count_ = -1;
+    return Success;
+}
+void TDataSource::EndStatement(int16_t) {}
+bool TDataSource::IsHarnelSQL() {
+    return false;
+}
+bool TDataSource::IsAccess() {
+    return false;
+}
+bool TDataSource::IsMicrosoftSQLServer() {
+    return false;
+}
+bool TDataSource::IsSQLServer() {
+    return false;
+}
+bool TDataSource::IsOracle() {
+    return false;
+}
+bool TDataSource::CanBeginTransaction() {
+    return true;
+}
+bool TDataSource::CheckConnection() {
+    return connectionUsable_;
+}
+int16_t TDataSource::SelectDatabase(const CText&) {
+    return Success;
+}
+void TDataSource::SetFetchWindow(const CText&, const CText&) {}
+void TDataSource::AppendNullLiteral(CText&) {}
+bool TDataSource::InTransaction() {
+    return transaction_.IsOpen();
+}
+void TDataSource::OpenTransactionState(uint8_t, int32_t) {}
+bool TDataSource::RestoreTransactionMode() {
+    return true;
+}
+int16_t TDataSource::BeginTransaction() {
+    return Success;
+}
+bool TDataSource::BindParameter(CText&, uint32_t) {
+    return false;
+}
+void TDataSource::MakeDateLiteral(CText&, const CText&) {}
+void TDataSource::MakeTimeLiteral(CText&, const CText&) {}
+void TDataSource::MakeTimestampLiteral(CText&, const CText&) {}
+void TDataSource::MakeNumberLiteral(CText&, const CText&) {}
+void TDataSource::GetTypeName(CText& name) {
+    name = "";
+}
+uint32_t TDataSource::GetKindCode() {
+    return FourCC("none");
+}
+void TDataSource::GetDbmsName(CText& name) {
+    name = "";
+}
+int16_t TDataSource::NextErrorRecord(TErrorRecord&) {
+    return General;
+}
+int32_t TDataSource::ListTables(CTableCatalogArray&, const char*) {
+    return 0;
+}
+int32_t TDataSource::ListColumns(const TTableCatalogRecord&, CColumnCatalogArray&) {
+    return 0;
+}
+int32_t TDataSource::DescribeResultColumns(CColumnCatalogArray&) {
+    return 0;
+}
+bool TDataSource::IsConnected() {
+    return true;
+}
+
+void TDataSource::AttachThread(bool attach, TRequestContext* context) {
+    attached_ = attach;
+    context_ = attach ? context : nullptr;
+}
+
+int16_t TDataSource::WaitForExecution() {
+    int16_t status;
+    while ((status = PollExecution()) == 1)
+        if (context_ != nullptr) context_->Yield(0);
+    return status;
+}
+
+void TDataSource::ReportToContext(int32_t number, const char* message) {
+    if (context_ != nullptr) context_->ReportError(number, message);
+}
+
+int16_t TDataSource::ConnectWithRetries(int32_t retryCount, int32_t pause) {
+    if (!Exists(name_)) return NotFound;
+    if (itemBufferSize_ == 0 && SetItemBufferSize(DefaultItemBufferSize) != 0) return Memory;
+    int16_t status = Connect(InTransaction());
+    for (; status != Success && retryCount > 0; --retryCount) {
+        if (context_ != nullptr) context_->Pause(pause);
+        status = Connect(InTransaction());
+    }
+    return status;
+}
+
+int16_t TDataSource::DisconnectCounted(int32_t argument) {
+    return Disconnect(argument);
+}
+
+int16_t TDataSource::Execute(const char* statement) {
+    ResetStatement();
+    int16_t status = ExecuteStatement(statement);
+    if (status == Success) status = WaitForExecution();
+    if (status == General) {
+        ReportErrors();
+        ReportToContext(General, nullptr);
+    } else if (status == TimedOut) {
+        ReportToContext(TimedOut, nullptr);
+    } else if (status == NoData) {
+        status = Success;
+    }
+    EndStatement(status);
+    return status;
+}
+
+int16_t TDataSource::ExecuteCount(const char* statement) {
+    count_ = -1;
+    return ExecuteCountStatement(statement);
+}
+
+void TDataSource::ResetStatement() {
+    currentRow_ = 0;
+    titlesWritten_ = false;
+    columnsDescribed_ = false;
+    columnCatalog_.ClearDynamicArray();
+}
+
+bool TDataSource::WriteArrayCell(uint32_t row, uint32_t column, const char* bytes, uint32_t length) {
+    Array* array = resultArray_;
+    if (row > array->GetRows())
+        UnderStoreLock(array, [&](VariableStore* store) {
+            return store ? store->AppendRow(array) : array->AppendRow();
+        });
+    if (column > array->GetColumns())
+        UnderStoreLock(array, [&](VariableStore* store) {
+            return store ? store->AppendColumn(array) : array->AppendColumn();
+        });
+    int32_t result = UnderStoreLock(array, [&](VariableStore* store) {
+        int32_t r = static_cast<int32_t>(row), c = static_cast<int32_t>(column);
+        return store ? store->SetArrayCell(array, r, c, bytes, length) : array->SetCell(r, c, bytes, length);
+    });
+    if (result != 3) return true;
+    std::string where = "row = " + std::to_string(row) + " col = " + std::to_string(column);
+    ReportToContext(CellOutOfRange, where.c_str());
+    return false;
+}
+
+bool TDataSource::StripBlanksFrom(uint32_t column) const {
+    if (context_ == nullptr || !stripBlanks_) return false;
+    for (uint32_t i = 0; i < columnCatalog_.GetCount(); ++i) {
+        if (i + 1 != column) continue;
+        uint32_t type = columnCatalog_.ElementAt(i)->typeCode;
+        return type == FourCC("lcha") || type == FourCC("text") || type == FourCC("vcha");
+    }
+    return false;
+}
+
+// Column titles of a Search action come from its selected columns; they are written only for a request
+// context running one.
+void TDataSource::WriteColumnTitles() {
+    titlesWritten_ = true;
+}
+
+int16_t TDataSource::FetchRow() {
+    int16_t status = WaitForExecution();
+    if (!countWanted_) {
+        count_ = -1;
+    } else if (status == Success) {
+        FinishCount();
+        status = WaitForExecution();
+    }
+    if (status != Success) {
+        if (status == General) ReportErrors();
+        return status;
+    }
+    if (context_ != nullptr && stripBlanks_ && !columnsDescribed_) {
+        columnCatalog_.ClearDynamicArray();
+        DescribeResultColumns(columnCatalog_);
+        columnsDescribed_ = true;
+    }
+    if (!titlesWritten_) WriteColumnTitles();
+    char* buffer = itemBuffer_.GetData();
+    for (uint32_t column = 1; !IsRowComplete(); ++column) {
+        int32_t length = 0;
+        status = GetColumnData(buffer, itemBufferSize_, length);
+        if (status != Success) break;
+        if (length > 0) --length;
+        if (StripBlanksFrom(column)) {
+            while (length > 0 && buffer[length - 1] == ' ') --length;
+            buffer[length] = '\0';
+        }
+        if (!WriteArrayCell(currentRow_, column, buffer, static_cast<uint32_t>(length))) return Success;
+    }
+    if (status == General) ReportErrors();
+    return status;
+}
+
+int16_t TDataSource::FetchAll() {
+    if (resultArray_ == nullptr || resultArray_->GetRows() > 0) return Memory;
+    TServerState* server = context_ != nullptr ? context_->GetServerState() : nullptr;
+    if (server != nullptr) {
+        CText value;
+        server->GetVariableValue(context_, CText("stripChars"), CText("system"), value);
+        stripBlanks_ = !value.Equal(CText("false"));
+    }
+    currentRow_ = 1;
+    int16_t status = FetchRow();
+    while (status == Success) {
+        if (server != nullptr && server->IsLowOnMemory()) {
+            ReportToContext(Memory, nullptr);
+            status = Memory;
+            break;
+        }
+        if (context_ != nullptr) context_->Yield(0);
+        ++currentRow_;
+        status = FetchRow();
+    }
+    if (status == Success || status == NoData) {
+        if (resultArray_->GetRows() >= 1) SetCurrentRow(1);
+        status = Success;
+    }
+    columnsDescribed_ = false;
+    columnCatalog_.ClearDynamicArray();
+    return status;
+}
+
+int16_t TDataSource::GetColumnValue(int32_t column, CText& value) {
+    value = "";
+    if (currentRow_ == 0) return Success;
+    if (resultArray_ == nullptr || column < 1 || static_cast<uint32_t>(column) > resultArray_->GetColumns())
+        return BadColumn;
+    int32_t row = static_cast<int32_t>(currentRow_);
+    value.Assign(resultArray_->GetCellData(row, column), resultArray_->GetCellLength(row, column));
+    return Success;
+}
+
+int16_t TDataSource::SetCurrentRow(uint32_t row) {
+    if (resultArray_ == nullptr || row > resultArray_->GetRows()) return NoData;
+    currentRow_ = row;
+    return Success;
+}
+
+int32_t TDataSource::GetColumnCount() {
+    return resultArray_ != nullptr ? static_cast<int32_t>(resultArray_->GetColumns()) : 0;
+}
+
+int32_t TDataSource::GetRowCount() {
+    return resultArray_ != nullptr ? static_cast<int32_t>(resultArray_->GetRows()) : -1;
+}
+
+int32_t TDataSource::GetCount() {
+    return count_;
+}
+
+uint32_t TDataSource::GetCurrentRow() {
+    return currentRow_;
+}
+
+void TDataSource::CommitAndWait(bool force) {
+    if (transaction_.IsOpen() && !force) return;
+    int16_t status = Commit();
+    if (status == Success) status = WaitForExecution();
+    if (status == General) ReportErrors();
+}
+
+void TDataSource::RollbackAndWait() {
+    int16_t status = Rollback();
+    if (status == Success) status = WaitForExecution();
+    if (status == General) ReportErrors();
+}
+
+bool TDataSource::EndTransaction(bool commit) {
+    if (!transaction_.IsOpen()) return false;
+    if (commit)
+        CommitAndWait(true);
+    else
+        RollbackAndWait();
+    RestoreTransactionMode();
+    transaction_.End();
+    return true;
+}
+
+void TDataSource::GetName(CText& name) {
+    name = name_;
+    if (context_ != nullptr) context_->ExpandMetaTags(name, -1, false, false, true, false);
+}
+
+void TDataSource::GetDatabase(CText& database) {
+    database = database_;
+    if (context_ != nullptr) context_->ExpandMetaTags(database, -1, false, false, true, false);
+}
+
+void TDataSource::SetLogin(const CText& user, const CText& password) {
+    user_ = user;
+    password_ = password;
+}
+
+void TDataSource::GetLogin(CText& user, CText& password) {
+    user = user_;
+    password = password_;
+}
+
+int16_t TDataSource::SetItemBufferSize(uint32_t size) {
+    if (size == itemBufferSize_) return Success;
+    if (!itemBuffer_.SetCapacity(size)) return Memory;
+    itemBufferSize_ = size;
+    return Success;
+}
+
+void TDataSource::ReportErrors() {
+    if (context_ == nullptr) return;
+    TErrorRecord record;
+    while (NextErrorRecord(record) == Success) context_->ReportError(record.errorNumber, record.message);
+}
+
+int32_t TDataSource::FindColumnIndex(const char* owner, const char* table, const char* column) {
+    if (resultColumnNames_ == nullptr || column == nullptr) return 0;
+    int32_t found = 0;
+    for (uint32_t i = 0; i < resultColumnNames_->GetCount(); ++i) {
+        CText name(static_cast<const char*>(resultColumnNames_->ElementAt(i)));
+        name.MakeLower();
+        if (std::strcmp(name.GetText() ? name.GetText() : "", column) == 0) found = found == 0 ? i + 1 : 0;
+    }
+    if (found != 0 || lastStatement_.IsEmpty()) return found;
+
+    CText lowered(lastStatement_);
+    lowered.MakeLower();
+    int32_t select = lowered.Find("select", 0, true);
+    int32_t from = select < 0 ? -1 : lowered.Find("from", select, true);
+    if (from < 0) return 0;
+    std::string list(lowered.GetText() + select + 6, lowered.GetText() + from);
+    std::string reference;
+    for (const char* part : {owner, table})
+        if (part != nullptr && *part != '\0') reference.append(part).append(".");
+    reference.append(column);
+    for (size_t at = list.find(reference); at != std::string::npos; at = list.find(reference, at + 1)) {
+        size_t comma = at == 0 ? std::string::npos : list.rfind(',', at - 1);
+        size_t start = comma == std::string::npos ? 0 : comma + 1;
+        size_t end = at + reference.size();
+        size_t after = list.find(',', end);
+        if (after == std::string::npos) after = list.size();
+        if (IsBlankFrom(list, start, at) && IsBlankFrom(list, end, after))
+            return 1 + static_cast<int32_t>(std::count(list.begin(), list.begin() + at, ','));
+    }
+    return 0;
+}

@@ -1,0 +1,220 @@
+#pragma once
+// The one interface through which the rest of the system talks to a database or a server back end, and
+// the logic every kind shares: connect retries, waiting for a running statement, the fetch loop into an
+// attached array variable, row positioning, commit and rollback with waiting, transaction end.
+//
+// Statuses are 16-bit: 0 success, negative data-source errors (-1 memory or state, -3 null statement,
+// -4 cannot connect, -101 general error, -102 not connected, -104 no more data, -105 bad column,
+// -110 data source not found, -112 time-out, -113 connection lost, -603 array cell out of range).
+//
+// Without a request context (always so in the editor) no context step runs: no meta-tag expansion, no
+// error reports, no yielding; error records stay with the driver for NextErrorRecord.
+
+#include <cstdint>
+
+#include "datasources/CatalogArrays.h"
+#include "foundation/Data.h"
+#include "foundation/DynamicArray.h"
+#include "foundation/Text.h"
+#include "foundation/TextArray.h"
+#include "model/runtime/DataSource.h"
+
+class Array;
+class TRequestContext;
+
+namespace DataSourceStatus {
+inline constexpr int16_t Success = 0;
+inline constexpr int16_t Memory = -1;
+inline constexpr int16_t NullStatement = -3;
+inline constexpr int16_t CannotConnect = -4;
+inline constexpr int16_t General = -101;
+inline constexpr int16_t NotConnected = -102;
+inline constexpr int16_t NoData = -104;
+inline constexpr int16_t BadColumn = -105;
+inline constexpr int16_t NotFound = -110;
+inline constexpr int16_t TimedOut = -112;
+inline constexpr int16_t ConnectionLost = -113;
+inline constexpr int16_t CellOutOfRange = -603;
+}  // namespace DataSourceStatus
+
+// One error of a data source as the driver reports it.
+struct TErrorRecord {
+    int32_t errorClass = 0;   // 3 for data-source errors
+    int32_t errorNumber = 0;  // the driver's native error code
+    int32_t position = 0;
+    char message[256] = {};
+    char detail[256] = {};  // the SQLSTATE for ODBC
+};
+
+// Values put into statement texts are bound as parameters only while this is on; the editor's start-up
+// switches it off.
+extern bool ParameterBindingSwitch;
+
+// The time-out, in seconds, of every statement the data sources run (0: none). 600 until set.
+int32_t GetQueryTimeout();
+void SetQueryTimeout(int32_t seconds);
+
+// The transaction state every data source embeds. Isolation 2 asks for serializable, 1 for read committed.
+class TTransaction {
+  public:
+    virtual ~TTransaction() = default;
+    // False when already open.
+    virtual bool Begin(uint8_t mode, int32_t isolation);
+    virtual bool IsOpen() const { return open_; }
+    virtual uint8_t GetMode() const { return mode_; }
+    virtual int32_t GetIsolation() const { return isolation_; }
+    // False when not open; otherwise closes it with mode 1 and isolation 0.
+    virtual bool End();
+
+  private:
+    bool open_ = false;
+    uint8_t mode_ = 1;
+    int32_t isolation_ = 1;
+};
+
+class TDataSource : public IDataSource {
+  public:
+    // Each may be null.
+    TDataSource(TRequestContext* context, const char* name, const char* database);
+    TDataSource(const TDataSource&) = delete;
+    TDataSource& operator=(const TDataSource&) = delete;
+    // Does not disconnect: callers disconnect first.
+    ~TDataSource() override;
+
+    // Per kind. Statuses as above.
+    virtual int16_t Connect(bool inTransaction);
+    virtual int16_t Disconnect(int32_t argument);
+    // 0 = started, possibly still running.
+    virtual int16_t ExecuteStatement(const char* statement);
+    virtual int16_t ExecuteCountStatement(const char* statement);
+    virtual int16_t Commit();
+    virtual int16_t Rollback();
+    // 1 still executing, 0 done, -101 failed.
+    virtual int16_t PollExecution();
+    // Reads the next column of the current row into buffer; length counts a terminating NUL.
+    virtual int16_t GetColumnData(char* buffer, uint32_t size, int32_t& length);
+    virtual bool IsRowComplete();
+    // True when a data source of that name is configured.
+    virtual bool Exists(const CText& name);
+    virtual int16_t FinishCount();
+    // Writes the current row of the result into the attached array at the current row.
+    virtual int16_t FetchRow();
+    virtual void EndStatement(int16_t status);
+
+    virtual void AttachThread(bool attach, TRequestContext* context);
+
+    // DBMS tests; all false unless a kind says otherwise.
+    virtual bool IsHarnelSQL();
+    virtual bool IsAccess();
+    virtual bool IsMicrosoftSQLServer();
+    virtual bool IsSQLServer();
+    virtual bool IsOracle();
+    virtual bool CanBeginTransaction();
+
+    // Connect, then retryCount further attempts while it fails (pausing a context between them).
+    virtual int16_t ConnectWithRetries(int32_t retryCount, int32_t pause);
+    virtual int16_t DisconnectCounted(int32_t argument);
+    virtual bool CheckConnection();
+    // Runs a statement to its end (waiting while it executes).
+    virtual int16_t Execute(const char* statement);
+    virtual int16_t ExecuteCount(const char* statement);
+    // Every row of the result into the attached array, which must have no rows yet.
+    virtual int16_t FetchAll();
+    // A cell of the current row (column from 1); empty when the current row is 0.
+    virtual int16_t GetColumnValue(int32_t column, CText& value);
+    int16_t SelectDatabase(const CText& database) override;
+    virtual void SetFetchWindow(const CText& firstRow, const CText& maximumRows);
+    // Without force, nothing happens while a transaction is open.
+    virtual void CommitAndWait(bool force);
+    virtual void RollbackAndWait();
+    virtual void AppendNullLiteral(CText& text);
+    virtual void ResetStatement();
+    virtual bool InTransaction();
+    void OpenTransactionState(uint8_t mode, int32_t isolation) override;
+    // Commits or rolls back the open transaction and closes it; false when none is open.
+    virtual bool EndTransaction(bool commit);
+    virtual bool RestoreTransactionMode();
+    int16_t BeginTransaction() override;
+    // 0, or -104 when no array is attached or n lies beyond its rows.
+    virtual int16_t SetCurrentRow(uint32_t row);
+    virtual int32_t GetColumnCount();
+    // True when the value was replaced by a parameter marker.
+    virtual bool BindParameter(CText& value, uint32_t typeCode);
+    // Rewrite a value read with format as a literal of the DBMS.
+    virtual void MakeDateLiteral(CText& value, const CText& format);
+    virtual void MakeTimeLiteral(CText& value, const CText& format);
+    virtual void MakeTimestampLiteral(CText& value, const CText& format);
+    virtual void MakeNumberLiteral(CText& value, const CText& databaseDecimalChar);
+    virtual void GetTypeName(CText& name);
+    uint32_t GetKindCode() override;
+    virtual void GetDbmsName(CText& name);
+    // 0 when a record was taken; otherwise none is left.
+    virtual int16_t NextErrorRecord(TErrorRecord& record);
+    // Rows of the attached array; -1 when none is attached.
+    virtual int32_t GetRowCount();
+    virtual int32_t GetCount();
+    virtual uint32_t GetCurrentRow();
+    // Catalog listings; each answers the number of records added.
+    virtual int32_t ListTables(CTableCatalogArray& tables, const char* filter);
+    virtual int32_t ListColumns(const TTableCatalogRecord& table, CColumnCatalogArray& columns);
+    virtual int32_t DescribeResultColumns(CColumnCatalogArray& columns);
+
+    bool IsConnected() override;
+
+    void GetName(CText& name) override;
+    void GetDatabase(CText& database) override;
+    void SetLogin(const CText& user, const CText& password) override;
+    void GetLogin(CText& user, CText& password) override;
+    TRequestContext* GetContext() const { return context_; }
+    uint32_t GetItemBufferSize() const { return itemBufferSize_; }
+    // 0, or -1 when the buffer cannot be resized.
+    int16_t SetItemBufferSize(uint32_t size);
+    void SetCountWanted(bool wanted) { countWanted_ = wanted; }
+    // Hands the pending error records to the request context (nothing without one).
+    void ReportErrors();
+    // The 1-based position of a column in the current result; 0 when not found or ambiguous.
+    int32_t FindColumnIndex(const char* owner, const char* table, const char* column);
+
+    // The array variable rows are fetched into; not owned. Attach before fetching, detach afterwards.
+    void AttachArray(Array* array) { resultArray_ = array; }
+    Array* GetAttachedArray() const { return resultArray_; }
+
+  protected:
+    // Polls a started statement until it is no longer executing; the last poll result.
+    int16_t WaitForExecution();
+    // Appends the row or column an array cell needs and writes it, under the store's mutex. False (after
+    // reporting -603 to a context) when the array refuses the cell.
+    bool WriteArrayCell(uint32_t row, uint32_t column, const char* bytes, uint32_t length);
+    void ReportToContext(int32_t number, const char* message);
+
+    // Column names of the current result, one 256-byte record each; null until a kind learns them.
+    static constexpr uint32_t ColumnNameSize = 256;
+    CDynamicArray* resultColumnNames_ = nullptr;
+    CText lastStatement_;
+    TTransaction transaction_;
+    CTextArray parameterValues_;
+    CRecordArray<uint32_t> parameterTypes_;
+    int32_t connectionLifetime_ = -1;  // seconds; 0 = never pool
+    int32_t count_ = -1;
+    uint32_t currentRow_ = 0;
+    bool countWanted_ = false;
+    bool connectionUsable_ = true;
+    bool attached_ = false;
+
+  private:
+    void WriteColumnTitles();
+    bool StripBlanksFrom(uint32_t column) const;
+
+    TRequestContext* context_;
+    CText name_;
+    CText database_;
+    CText user_;
+    CText password_;
+    CData itemBuffer_;
+    uint32_t itemBufferSize_ = 0;
+    CColumnCatalogArray columnCatalog_;
+    Array* resultArray_ = nullptr;
+    bool columnsDescribed_ = false;
+    bool titlesWritten_ = false;
+    bool stripBlanks_ = true;
+};

@@ -1,0 +1,142 @@
+#pragma once
+// The data source of kind 'odbc': works through the ODBC driver manager. Statements run asynchronously on
+// a main statement handle, counts on a secondary one; connections with the same data-source name, user and
+// password are shared through a process-wide pool.
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "datasources/DataSource.h"
+#include "foundation/DynamicArray.h"
+
+// One shared connection of the pool.
+struct TODBCPoolEntry {
+    char name[SQL_MAX_DSN_LENGTH + 1];
+    char user[32];
+    char password[32];
+    SQLHDBC connection;
+    int32_t maximumUsers;  // 0: no limit
+    int32_t users;         // data sources attached to a request through it
+    int32_t references;    // data sources connected through it
+    uint8_t usable;
+    uint8_t transaction;
+};
+
+using CODBCConnectionPool = CRecordArray<TODBCPoolEntry>;
+
+// The process-wide pool; null until the first connect. Unlocked: one thread uses the data sources.
+extern CODBCConnectionPool* ODBCConnectionPool;
+// Empties and deletes the pool at exit; the connections are left as they are.
+void DeleteODBCConnectionPool();
+
+class TODBCDataSource : public TDataSource {
+  public:
+    // Allocates the process's ODBC environment when there is none.
+    TODBCDataSource(TRequestContext* context, const char* name, const char* database);
+    ~TODBCDataSource() override;
+
+    int16_t Connect(bool inTransaction) override;
+    int16_t Disconnect(int32_t argument) override;
+    int16_t ExecuteStatement(const char* statement) override;
+    int16_t ExecuteCountStatement(const char* statement) override;
+    int16_t Commit() override;
+    int16_t Rollback() override;
+    int16_t PollExecution() override;
+    int16_t GetColumnData(char* buffer, uint32_t size, int32_t& length) override;
+    bool IsRowComplete() override;
+    bool Exists(const CText& name) override;
+    int16_t FinishCount() override;
+    int16_t FetchRow() override;
+    void EndStatement(int16_t status) override;
+    void AttachThread(bool attach, TRequestContext* context) override;
+    bool IsHarnelSQL() override;
+    bool IsAccess() override;
+    bool IsMicrosoftSQLServer() override;
+    bool IsSQLServer() override;
+    bool IsOracle() override;
+    bool CanBeginTransaction() override;
+    bool CheckConnection() override;
+    void SetFetchWindow(const CText& firstRow, const CText& maximumRows) override;
+    void AppendNullLiteral(CText& text) override;
+    void ResetStatement() override;
+    void OpenTransactionState(uint8_t mode, int32_t isolation) override;
+    bool RestoreTransactionMode() override;
+    int16_t BeginTransaction() override;
+    bool BindParameter(CText& value, uint32_t typeCode) override;
+    void MakeDateLiteral(CText& value, const CText& format) override;
+    void MakeTimeLiteral(CText& value, const CText& format) override;
+    void MakeTimestampLiteral(CText& value, const CText& format) override;
+    void MakeNumberLiteral(CText& value, const CText& databaseDecimalChar) override;
+    void GetTypeName(CText& name) override;
+    uint32_t GetKindCode() override;
+    void GetDbmsName(CText& name) override;
+    int16_t NextErrorRecord(TErrorRecord& record) override;
+    int32_t ListTables(CTableCatalogArray& tables, const char* filter) override;
+    int32_t ListColumns(const TTableCatalogRecord& table, CColumnCatalogArray& columns) override;
+    int32_t DescribeResultColumns(CColumnCatalogArray& columns) override;
+    bool IsConnected() override;
+
+    // The four-character column type code of an ODBC SQL type number given as text; -1 when unknown.
+    static uint32_t TypeCodeFromSqlType(const CText& sqlType);
+    bool IsInformix();
+
+    // What the SELECT generator and the outer-join builder read of the driver.
+    int32_t GetSqlConformance() const { return sqlConformance_; }
+    bool SupportsOuterJoins() const { return outerJoins_; }
+    bool SupportsNestedOuterJoins() const { return outerJoinsFull_; }
+
+  private:
+    bool DbmsBeginsWith(const char* prefix);
+    // Allocates a statement with asynchronous execution and the query time-out.
+    SQLHSTMT AllocateStatement();
+    void ReadDriverInformation();
+    TODBCPoolEntry* FindPoolEntry();
+    TODBCPoolEntry* LookUpPool(const char* user, const char* password, bool inTransaction);
+    void DropStatements();
+    void CloseMainCursor();
+    bool BindParameters(SQLHSTMT statement);
+    void WriteColumnNames();
+    // A literal of value (read with format) written with pattern; nothing for an empty value or format.
+    void MakeLiteral(CText& value, const CText& format, const char* pattern);
+    // Fetches a catalog result into the attached array; its row count, or 0 when it failed.
+    int32_t FetchCatalogRows(SQLRETURN result);
+    // Keeps the error records of a failed connect before its handle goes (hands them to a context).
+    void KeepPendingErrors();
+    // The next error record of the statement (or, with none, of the connection); false when none is left.
+    bool ReadError(SQLHSTMT statement, TErrorRecord& record);
+    bool ReadEnvironmentError(TErrorRecord& record);
+    // Renders a date, time or timestamp value as text into buffer; the length with its NUL.
+    int32_t FormatTimeValue(SQLSMALLINT cType, const TIMESTAMP_STRUCT& stamp, char* buffer, uint32_t size);
+    // Replaces the database decimal character by the display one (the request's settings).
+    void ConvertDecimalChar(char* buffer, SQLLEN length);
+    // Whether the error of a record means the connection is gone; may mark the connection unusable.
+    bool IsConnectionLost(const TErrorRecord& record);
+
+    CText mainStatementText_;
+    CText dbmsName_;
+    CText dbmsVersion_;
+    CText reportedName_;
+    CText countStatementText_;
+    int16_t columnCount_ = -1;
+    int16_t columnPosition_ = 0;
+    CRecordArray<int16_t>* columnSqlTypes_ = nullptr;
+    SQLUINTEGER defaultIsolation_ = 0;
+    bool mainStillExecuting_ = false;
+    bool countStillExecuting_ = false;
+    bool singleStatement_ = false;
+    bool mainCursorOpen_ = false;
+    int32_t countState_ = -1;  // -1 shares the main handle, 0 own handle, 1 own handle with a cursor
+    int32_t sqlConformance_ = 2;
+    bool outerJoins_ = false;
+    bool outerJoinsFull_ = false;
+    CRecordArray<SQLLEN> parameterLengths_;
+    SQLHDBC connection_ = SQL_NULL_HDBC;
+    SQLHSTMT mainStatement_ = SQL_NULL_HSTMT;
+    SQLHSTMT countStatement_ = SQL_NULL_HSTMT;
+    uint32_t firstRow_ = 0;
+    std::vector<TErrorRecord> pendingErrors_;
+    bool disconnecting_ = false;
+};
