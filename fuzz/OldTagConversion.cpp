@@ -12,13 +12,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    CSearchColumnArray columns;
+    CSearchColumnArray columnArray;
     SelectColumnRecord column{};
     std::strcpy(column.column, "'a\"b'");
-    columns.Add(column);
+    columnArray.Add(column);
+    const CSearchColumnArray* const lists[] = {nullptr, &columnArray};
     MessageQueue messages;
     CV3TagsConverter converter(&messages);
-    for (const CSearchColumnArray* list : {static_cast<const CSearchColumnArray*>(nullptr), &columns}) {
+    for (const CSearchColumnArray* list : lists) {
         CText text(input.c_str());
         converter.SetColumnList(list);
         converter.Convert(text);
