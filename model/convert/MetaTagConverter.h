@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/Text.h"
+#include "model/convert/ConversionMessages.h"
+
+class CSearchColumnArray;
+class CSearchEngine;
+
+// Rewrites a text written for the previous version: every old meta tag in the current syntax (tags
+// nested in arguments first), and references to old query files (name.qry) as references to application
+// files (name.vaf).
+class CV3TagsConverter : public CConverter {
+  public:
+    explicit CV3TagsConverter(MessageQueue* queue);
+    ~CV3TagsConverter() override;
+
+    // Converts text in place; answers 0.
+    virtual int32_t Convert(CText& text);
+    // The selected columns against which old column references by number are resolved; null for none.
+    // The array is not owned.
+    virtual void SetColumnList(const CSearchColumnArray* columns) { columns_ = columns; }
+    // The action whose texts are converted, named in the messages; empty for a text on its own.
+    void SetActionName(const CText& name) { actionName_ = name; }
+
+    // Builds in result the current-syntax tag for one old tag; false, result empty, when the tag needs no
+    // change.
+    bool ConvertOldTags(const CText& name, const CText& argument1, const CText& argument2, CText& result);
+
+  private:
+    void ConvertTags(CText& text);
+    bool ConvertAssign(const CText& argument1, const CText& argument2, CText& result);
+    bool ConvertColumn(const CText& argument1, const CText& encoding, CText& result);
+    // The quoted column name that old column number argument1 stands for; false when it is not one of
+    // the selected columns.
+    bool ResolveColumn(const CText& argument1, CText& column) const;
+    void Report(int32_t number, const CText& text) { ReportMessage(number, text.GetText(), 0, actionName_); }
+
+    const CSearchColumnArray* columns_ = nullptr;
+    std::unique_ptr<CSearchEngine> queryReferenceEngine_;
+    CText actionName_;
+};
