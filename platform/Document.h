@@ -52,6 +52,10 @@ class Document : public QObject, public CommandTarget {
 
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
 
+  protected:
+    // Forgets the path, so the next save asks for one (the title stays).
+    void ClearPathName() { pathName_.clear(); }
+
   private:
     friend class DocTemplate;
     void UpdateFrameTitles();

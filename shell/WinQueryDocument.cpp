@@ -7,6 +7,8 @@
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
 #include "model/SpecificationServer.h"
+#include "model/convert/ConversionMessages.h"
+#include "model/convert/DocumentConverter.h"
 #include "platform/DocTemplate.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -146,14 +148,8 @@ bool CWinQueryDocument::OnOpenDocument(const QString& path) {
     }
     // The document in memory is replaced only by one the editor can keep: a reload that is refused leaves
     // the open document as it was.
-    if (read->GetVersionNumber() == kPreviousVersionFormat) {
-        CAdminApplication* application = CAdminApplication::Instance();
-        // No converter of previous-version documents is part of the program yet: a conversion the user
-        // asked for fails as a failed conversion does.
-        if (application && application->AskConvertOldDocument())
-            ShowMessageBox(IDS_CONVERSION_FAILED, MB_OK | MB_ICONSTOP);
-        return false;
-    }
+    const bool previousVersion = read->GetVersionNumber() == kPreviousVersionFormat;
+    if (previousVersion && !ConvertPreviousVersion(*read)) return false;
 
     queryDocument_ = std::move(read);
     CText form;
@@ -163,6 +159,25 @@ bool CWinQueryDocument::OnOpenDocument(const QString& path) {
     if (!formText.isEmpty()) formText_ = formText;
     debug_ = queryDocument_->IsDebugEnabled() ? 1 : 0;
     RememberFileStatus(path);
+    if (previousVersion) {
+        SetModified(true);
+        converted_ = 1;
+    }
+    return true;
+}
+
+// Converts a previous-version document in place once the user agrees. The converter's messages are not
+// shown: the converted document is opened modified and without a path, so the user reviews it and saves
+// it under a new name.
+bool CWinQueryDocument::ConvertPreviousVersion(TQueryDocument& document) {
+    CAdminApplication* application = CAdminApplication::Instance();
+    if (application == nullptr || !application->AskConvertOldDocument()) return false;
+    MessageQueue messages;
+    CV3DocumentConverter converter(&messages);
+    if (converter.Convert(&document) != 0) {
+        ShowMessageBox(IDS_CONVERSION_FAILED, MB_OK | MB_ICONSTOP);
+        return false;
+    }
     return true;
 }
 
@@ -326,6 +341,7 @@ void CWinQueryDocument::SetTitle(const QString& title) {
         if (converted_) {
             if (plain.endsWith(QStringLiteral(".qry"), Qt::CaseInsensitive)) plain.chop(4);
             plain.replace(QLatin1Char(' '), QLatin1Char('_'));
+            ClearPathName();
             converted_ = 0;
         }
         shown = IsModified() ? plain + kModifiedMark : plain;

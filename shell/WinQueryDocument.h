@@ -92,6 +92,7 @@ class CWinQueryDocument : public CVessaDocument {
 
     WriteResult WriteQueryDocument(const QString& path, bool runOnly);
     void ReportWriteFailure(WriteResult result, const QString& path);
+    bool ConvertPreviousVersion(TQueryDocument& document);
     void CloseActionWindows();
     void OpenHtmlPage(int32_t pageId);
     IActionsWindow* FirstViewAsActionsWindow() const;

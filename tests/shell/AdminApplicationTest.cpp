@@ -8,6 +8,8 @@
 #include "shell/ConvertDialog.h"
 #include "shell/ExceptionReport.h"
 #include "shell/Toolbars.h"
+#include "model/QueryDocument.h"
+#include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
@@ -263,6 +266,23 @@ TEST_F(AdminApplicationTest, ConvertAnswerIsSharedWhenAppliedToAll) {
     EXPECT_FALSE(boxEnabled) << "one file: Apply to all is disabled";
     AnswerConvertQuestion(true, false);
     EXPECT_TRUE(application_->AskConvertOldDocument()) << "not applied to all: asked again";
+}
+
+TEST_F(AdminApplicationTest, PreviousVersionDocumentOpensConvertedModifiedAndUnnamed) {
+    application_->Splash().Close();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("Old Query.qry");
+    ASSERT_TRUE(QFile::copy(VESSA_FIXTURES_DIR "/convert/previous-shop.vaf", path));
+
+    application_->ResetConvertAnswer(1);
+    AnswerConvertQuestion(true, false);
+    CWinQueryDocument document;
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    ASSERT_NE(document.GetQueryDocument(), nullptr);
+    document.SetPathName(path, false);  // as the framework does after a successful open
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_TRUE(document.PathName().isEmpty()) << "the first save asks for a name";
+    EXPECT_EQ(document.Title(), "Old_Query *");
 }
 
 TEST_F(AdminApplicationTest, AboutBoxShowsTheVersion) {
