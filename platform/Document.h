@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/CommandTarget.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+class DocTemplate;
+class MdiChildFrame;
+class View;
+
+// The data of one open window (or several): its file, title and modified flag. Made by its template,
+// shown by its views, closed when its last frame closes.
+class Document : public QObject, public CommandTarget {
+  public:
+    Document();
+    ~Document() override;
+
+    DocTemplate* Template() const { return template_; }
+    const QString& PathName() const { return pathName_; }
+    // Takes the absolute path; the title becomes its file name. The path joins the recent-file list.
+    virtual void SetPathName(const QString& path, bool addToRecentFiles = true);
+    const QString& Title() const { return title_; }
+    virtual void SetTitle(const QString& title);
+    bool IsModified() const { return modified_; }
+    virtual void SetModifiedFlag(bool modified = true);
+
+    const QList<View*>& Views() const { return views_; }
+    void AddView(View* view);
+    void RemoveView(View* view);
+    void UpdateAllViews(View* sender, intptr_t hint = 0);
+    // The frame of the first view; null when the document has none.
+    MdiChildFrame* FirstFrame() const;
+
+    virtual bool OnNewDocument();
+    virtual bool OnOpenDocument(const QString& path);
+    virtual bool OnSaveDocument(const QString& path);
+    // Closes every frame of the document and deletes it; the caller must not use it afterwards.
+    virtual void OnCloseDocument();
+    virtual void DeleteContents() {}
+
+    // Asks "Save changes to <name>?" when modified: Yes saves, No discards, Cancel keeps it open (false).
+    virtual bool SaveModified();
+    // True when the frame may close: another frame still shows the document, or SaveModified agreed.
+    virtual bool CanCloseFrame(MdiChildFrame* frame);
+    // Saves to the document's path, or asks for one when it has none.
+    bool DoFileSave();
+    // Saves to the path, or asks for one when it is empty; the document takes the new path when replace.
+    virtual bool DoSave(const QString& path, bool replace = true);
+
+    bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
+
+  private:
+    friend class DocTemplate;
+    void UpdateFrameTitles();
+
+    DocTemplate* template_ = nullptr;
+    QString pathName_;
+    QString title_;
+    bool modified_ = false;
+    QList<View*> views_;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+// File dialogs that take the platform's filter strings, and opening a file or URL with the desktop's
+// program. A responder can be installed to answer dialogs without showing a window.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+struct FileDialogRequest {
+    bool open = true;        // false: a Save dialog
+    bool multiple = false;   // several files may be chosen (Open only)
+    bool mustExist = false;  // chosen files must exist (Open only)
+    QString title;
+    QString folder;          // initial folder; empty for the current one
+    QString fileName;        // initial file name
+    QString defaultSuffix;   // without the dot; added to a name typed without one
+    QStringList filters;     // in Qt's form, "Name (*.a *.b)"
+    int selectedFilter = 0;  // index into filters
+};
+
+struct FileDialogResult {
+    bool accepted = false;
+    QStringList paths;
+    int selectedFilter = -1;
+};
+
+using FileDialogResponder = std::function<FileDialogResult(const FileDialogRequest&)>;
+
+// Installs (or, with an empty function, removes) the responder; returns the one it replaces.
+FileDialogResponder SetFileDialogResponder(FileDialogResponder responder);
+
+FileDialogResult RunFileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
+
+// One filter from a name and a pattern list: ("Text Files (*.txt)", "*.txt;*.htm") gives
+// "Text Files (*.txt *.htm)"; a pattern list in parentheses at the end of the name is replaced.
+QString MakeFileFilter(const QString& name, const QString& patterns);
+// Filters from a "name|patterns|name|patterns||" string.
+QStringList ParseFileFilters(const QString& filterString);
+
+// Opens a path or a URL with the program the desktop associates with it; false when that fails.
+bool OpenWithDesktop(const QString& pathOrUrl);

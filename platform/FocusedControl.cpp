@@ -1,0 +1,171 @@
+#include "platform/FocusedControl.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTreeView>
+
+namespace FocusedControl {
+
+namespace {
+
+QLineEdit* AsLineEdit(QWidget* control) {
+    if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->lineEdit();
+    return qobject_cast<QLineEdit*>(control);
+}
+
+// The widget that receives key presses for a control: item views and text edits take them on themselves,
+// the text-editing component on its viewport.
+QWidget* KeyReceiver(QWidget* control) {
+    if (auto* editor = qobject_cast<QsciScintilla*>(control)) return editor->viewport();
+    return control;
+}
+
+int CountItems(const QAbstractItemModel* model, const QModelIndex& parent, bool recurse) {
+    int rows = model->rowCount(parent);
+    int count = rows;
+    if (recurse)
+        for (int row = 0; row < rows; ++row) count += CountItems(model, model->index(row, 0, parent), true);
+    return count;
+}
+
+}  // namespace
+
+bool IsEdit(QWidget* control) {
+    return AsLineEdit(control) || qobject_cast<QTextEdit*>(control) ||
+           qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QsciScintilla*>(control);
+}
+
+bool IsReadOnly(QWidget* control) {
+    if (auto* line = AsLineEdit(control)) return line->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(control)) return text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->isReadOnly();
+    if (auto* editor = qobject_cast<QsciScintilla*>(control)) return editor->isReadOnly();
+    return false;
+}
+
+bool CanUndo(QWidget* control) {
+    if (auto* line = AsLineEdit(control)) return line->isUndoAvailable();
+    if (auto* text = qobject_cast<QTextEdit*>(control)) return text->document()->isUndoAvailable();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->document()->isUndoAvailable();
+    if (auto* editor = qobject_cast<QsciScintilla*>(control)) return editor->isUndoAvailable();
+    return false;
+}
+
+bool HasText(QWidget* control) {
+    if (auto* line = AsLineEdit(control)) return !line->text().isEmpty();
+    if (auto* text = qobject_cast<QTextEdit*>(control)) return !text->document()->isEmpty();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return !plain->document()->isEmpty();
+    if (auto* editor = qobject_cast<QsciScintilla*>(control)) return editor->length() > 0;
+    return false;
+}
+
+void Selection(QWidget* control, int* start, int* end) {
+    *start = *end = 0;
+    if (auto* line = AsLineEdit(control)) {
+        if (line->hasSelectedText()) {
+            *start = line->selectionStart();
+            *end = line->selectionEnd();
+        }
+    } else if (auto* text = qobject_cast<QTextEdit*>(control)) {
+        *start = text->textCursor().selectionStart();
+        *end = text->textCursor().selectionEnd();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+        *start = plain->textCursor().selectionStart();
+        *end = plain->textCursor().selectionEnd();
+    } else if (auto* editor = qobject_cast<QsciScintilla*>(control)) {
+        *start = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
+        *end = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
+    }
+}
+
+void Undo(QWidget* control) {
+    if (auto* line = AsLineEdit(control)) line->undo();
+    if (auto* text = qobject_cast<QTextEdit*>(control)) text->undo();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->undo();
+    if (auto* editor = qobject_cast<QsciScintilla*>(control)) editor->undo();
+}
+
+void Cut(QWidget* control) {
+    if (auto* line = AsLineEdit(control)) line->cut();
+    if (auto* text = qobject_cast<QTextEdit*>(control)) text->cut();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->cut();
+    if (auto* editor = qobject_cast<QsciScintilla*>(control)) editor->cut();
+}
+
+void Copy(QWidget* control) {
+    if (auto* line = AsLineEdit(control)) line->copy();
+    if (auto* text = qobject_cast<QTextEdit*>(control)) text->copy();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->copy();
+    if (auto* editor = qobject_cast<QsciScintilla*>(control)) editor->copy();
+}
+
+void Paste(QWidget* control) {
+    if (auto* line = AsLineEdit(control)) line->paste();
+    if (auto* text = qobject_cast<QTextEdit*>(control)) text->paste();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->paste();
+    if (auto* editor = qobject_cast<QsciScintilla*>(control)) editor->paste();
+}
+
+void SelectAll(QWidget* control) {
+    if (auto* line = AsLineEdit(control)) line->selectAll();
+    if (auto* text = qobject_cast<QTextEdit*>(control)) {
+        text->selectAll();
+        text->ensureCursorVisible();
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+        plain->selectAll();
+        plain->ensureCursorVisible();
+    }
+    if (auto* editor = qobject_cast<QsciScintilla*>(control)) {
+        editor->selectAll(true);
+        editor->ensureCursorVisible();
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(control); view && ListSelectionCount(view) >= 0)
+        view->selectAll();
+}
+
+void PressDeleteKey(QWidget* control) {
+    QWidget* receiver = KeyReceiver(control);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &press);
+    QApplication::sendEvent(receiver, &release);
+}
+
+int ListSelectionCount(QWidget* control) {
+    auto* view = qobject_cast<QAbstractItemView*>(control);
+    if (!view || !view->selectionModel()) return -1;
+    switch (view->selectionMode()) {
+        case QAbstractItemView::MultiSelection:
+        case QAbstractItemView::ExtendedSelection:
+        case QAbstractItemView::ContiguousSelection:
+            return int(view->selectionModel()->selectedRows().size());
+        default:
+            return -1;
+    }
+}
+
+int ListItemCount(QWidget* control) {
+    auto* view = qobject_cast<QAbstractItemView*>(control);
+    if (!view || !view->model()) return 0;
+    return CountItems(view->model(), view->rootIndex(), qobject_cast<QTreeView*>(view) != nullptr);
+}
+
+int SelectedItemCount(QWidget* control) {
+    auto* view = qobject_cast<QAbstractItemView*>(control);
+    return view && view->selectionModel() ? int(view->selectionModel()->selectedRows().size()) : 0;
+}
+
+int ListCurrentIndex(QWidget* control) {
+    auto* view = qobject_cast<QAbstractItemView*>(control);
+    if (!view || !view->currentIndex().isValid()) return -1;
+    return view->currentIndex().row();
+}
+
+}  // namespace FocusedControl

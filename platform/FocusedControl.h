@@ -1,0 +1,38 @@
+#pragma once
+
+// The questions the main frame asks the control that has the keyboard focus, and the edit operations it
+// applies to it, answered for the edit, list and tree widgets of Qt and for the text-editing component.
+// Windows of other kinds answer as a control that knows none of these questions: 0, false or nothing.
+// Whether a window is an edit control is known from its type; asking never changes the control.
+
+class QWidget;
+
+namespace FocusedControl {
+
+// Edit controls: line and text edits, the text-editing component, the edit field of an editable combo box.
+bool IsEdit(QWidget* control);
+bool IsReadOnly(QWidget* control);
+bool CanUndo(QWidget* control);
+bool HasText(QWidget* control);
+// Selection as character offsets; start == end when nothing is selected.
+void Selection(QWidget* control, int* start, int* end);
+
+void Undo(QWidget* control);
+void Cut(QWidget* control);
+void Copy(QWidget* control);
+void Paste(QWidget* control);
+// Selects all the text of an edit control, or every item of a list or tree that allows several.
+void SelectAll(QWidget* control);
+// Delivers a press of the Delete key, as if the user typed it.
+void PressDeleteKey(QWidget* control);
+
+// Lists and trees (item views): the number of selected items, -1 for views that allow only one selection
+// (and for windows that are not lists, so that no selection count question ever looks positive there).
+int ListSelectionCount(QWidget* control);
+int ListItemCount(QWidget* control);
+// The number of selected items whatever the selection mode; 0 for windows that are not lists.
+int SelectedItemCount(QWidget* control);
+// The current item's row, -1 when none.
+int ListCurrentIndex(QWidget* control);
+
+}  // namespace FocusedControl

@@ -1,0 +1,193 @@
+#include "platform/MdiFrameWindow.h"
+
+#include "platform/Application.h"
+#include "platform/DocTemplate.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/Registry.h"
+#include "platform/WindowMessages.h"
+
+#include <QCloseEvent>
+#include <QDataStream>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+
+constexpr int kLayoutVersion = 1;
+
+QString BarName(const char* kind, ResourceId id) {
+    return QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(id);
+}
+
+}  // namespace
+
+MdiFrameWindow* MainMdiFrame() {
+    return dynamic_cast<MdiFrameWindow*>(MainWindow());
+}
+
+MdiFrameWindow::MdiFrameWindow() : area_(new QMdiArea(this)), commands_(new CommandActions(this)) {
+    setCentralWidget(area_);
+    commands_->SetRoot(this);
+    connect(area_, &QMdiArea::subWindowActivated, this, [this] { OnSubWindowActivated(); });
+}
+
+MdiFrameWindow::~MdiFrameWindow() {
+    disconnect(area_, nullptr, this, nullptr);  // the area reports activations while it is torn down
+    commands_->SetRoot(nullptr);
+    if (MainWindow() == this) SetMainWindow(nullptr);
+}
+
+MdiChildFrame* MdiFrameWindow::ActiveChild() const {
+    return dynamic_cast<MdiChildFrame*>(area_->currentSubWindow());
+}
+
+void MdiFrameWindow::MDIActivate(MdiChildFrame* frame) {
+    if (frame && frame->isMinimized()) frame->showNormal();
+    area_->setActiveSubWindow(frame);
+    OnSubWindowActivated();
+}
+
+void MdiFrameWindow::MDICascade() {
+    area_->cascadeSubWindows();
+}
+
+void MdiFrameWindow::OnSubWindowActivated() {
+    MdiChildFrame* next = ActiveChild();
+    // A frame being destroyed is no longer an MdiChildFrame: it gets no deactivation.
+    auto* previous = dynamic_cast<MdiChildFrame*>(activeChild_.data());
+    if (next == activeChild_) return;
+    activeChild_ = next;
+    if (previous) previous->OnMDIActivate(false, next);
+    if (next) next->OnMDIActivate(true, previous);
+    OnUpdateFrameMenu();
+}
+
+bool MdiFrameWindow::LoadFrame(ResourceId id) {
+    setWindowTitle(LoadResourceString(id));
+    setWindowIcon(Resources::Instance().Icon(id));
+    defaultAccelerators_ = id;
+    const std::vector<MenuItem>* menu = Resources::Instance().Menu(id);
+    if (!menu) return false;
+    defaultMenu_ = *menu;
+    OnUpdateFrameMenu();
+    return true;
+}
+
+void MdiFrameWindow::OnUpdateFrameMenu() {
+    DocTemplate* docTemplate = ActiveChild() ? ActiveChild()->Template() : nullptr;
+    bool useTemplate = docTemplate && docTemplate->HasSharedMenu();
+    const std::vector<MenuItem>& items = useTemplate ? docTemplate->SharedMenu() : defaultMenu_;
+    commands_->FillMenuBar(menuBar(), items);
+    ResourceId accelerators =
+        useTemplate && docTemplate->AcceleratorId() ? docTemplate->AcceleratorId() : defaultAccelerators_;
+    commands_->ApplyAccelerators(accelerators, this);
+}
+
+void MdiFrameWindow::CreateStatusBar(std::span<const ResourceId> indicators) {
+    for (QLabel* pane : panes_) delete pane;
+    panes_.clear();
+    for (ResourceId indicator : indicators) {
+        auto* pane = new QLabel(indicator ? LoadResourceString(indicator) : QString(), statusBar());
+        pane->setProperty("indicator", indicator);
+        if (panes_.empty())
+            statusBar()->addWidget(pane, 1);
+        else
+            statusBar()->addPermanentWidget(pane);
+        panes_.push_back(pane);
+    }
+}
+
+void MdiFrameWindow::SetPaneText(int pane, const QString& text) {
+    if (pane >= 0 && pane < PaneCount()) panes_[pane]->setText(text);
+}
+
+QString MdiFrameWindow::PaneText(int pane) const {
+    return pane >= 0 && pane < PaneCount() ? panes_[pane]->text() : QString();
+}
+
+QToolBar* MdiFrameWindow::AddToolBar(ResourceId controlId, const QString& title,
+                                     const std::vector<ResourceId>& buttons, Qt::ToolBarArea area) {
+    auto* toolBar = new QToolBar(title, this);
+    toolBar->setObjectName(BarName("ToolBar", controlId));
+    commands_->FillToolBar(toolBar, buttons);
+    addToolBar(area, toolBar);
+    return toolBar;
+}
+
+QDockWidget* MdiFrameWindow::AddDockBar(ResourceId controlId, const QString& title, QWidget* content,
+                                        Qt::DockWidgetArea area) {
+    auto* bar = new QDockWidget(title, this);
+    bar->setObjectName(BarName("Bar", controlId));
+    bar->setWidget(content);
+    addDockWidget(area, bar);
+    return bar;
+}
+
+QToolBar* MdiFrameWindow::FindToolBar(ResourceId controlId) const {
+    return findChild<QToolBar*>(BarName("ToolBar", controlId), Qt::FindDirectChildrenOnly);
+}
+
+QDockWidget* MdiFrameWindow::FindDockBar(ResourceId controlId) const {
+    return findChild<QDockWidget*>(BarName("Bar", controlId), Qt::FindDirectChildrenOnly);
+}
+
+QByteArray MdiFrameWindow::SaveLayout() const {
+    QByteArray layout;
+    QDataStream out(&layout, QIODevice::WriteOnly);
+    out << qint32(kLayoutVersion) << saveGeometry() << saveState(kLayoutVersion);
+    return layout;
+}
+
+bool MdiFrameWindow::RestoreLayout(const QByteArray& layout) {
+    QDataStream in(layout);
+    qint32 version = 0;
+    QByteArray geometry, state;
+    in >> version >> geometry >> state;
+    if (in.status() != QDataStream::Ok || version != kLayoutVersion) return false;
+    return restoreGeometry(geometry) && restoreState(state, kLayoutVersion);
+}
+
+bool MdiFrameWindow::SaveLayoutToRegistry(const QString& registryKey, const QString& name) const {
+    HKEY key = nullptr;
+    if (RegistryCreateKey(HKEY_CURRENT_USER, registryKey, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return false;
+    QByteArray layout = SaveLayout();
+    bool saved =
+        RegistrySetValue(key, name, REG_BINARY, layout.constData(), uint32_t(layout.size())) == ERROR_SUCCESS;
+    return RegistryCloseKey(key) == ERROR_SUCCESS && saved;
+}
+
+bool MdiFrameWindow::LoadLayoutFromRegistry(const QString& registryKey, const QString& name) {
+    HKEY key = nullptr;
+    if (RegistryOpenKey(HKEY_CURRENT_USER, registryKey, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    uint32_t type = REG_NONE;
+    QByteArray layout;
+    bool found = RegistryQueryValue(key, name, &type, &layout) == ERROR_SUCCESS && type == REG_BINARY;
+    RegistryCloseKey(key);
+    return found && RestoreLayout(layout);
+}
+
+bool MdiFrameWindow::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
+    if (MdiChildFrame* child = ActiveChild(); child && child->OnCmdMsg(id, pass, ui)) return true;
+    if (DispatchOwnCommand(id, pass, ui)) return true;
+    Application* application = Application::Instance();
+    return application && application->OnCmdMsg(id, pass, ui);
+}
+
+bool MdiFrameWindow::CanClose() {
+    Application* application = Application::Instance();
+    return !application || application->SaveAllModified();
+}
+
+void MdiFrameWindow::closeEvent(QCloseEvent* event) {
+    if (!CanClose()) {
+        event->ignore();
+        return;
+    }
+    if (Application* application = Application::Instance()) application->CloseAllDocuments();
+    QMainWindow::closeEvent(event);
+}

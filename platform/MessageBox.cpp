@@ -1,0 +1,84 @@
+#include "platform/MessageBox.h"
+
+#include "platform/WindowMessages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+MessageBoxResponder& Responder() {
+    static MessageBoxResponder responder;
+    return responder;
+}
+
+QMessageBox::Icon IconOf(uint32_t style) {
+    switch (style & MB_ICON_MASK) {
+        case MB_ICONSTOP:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONWARNING:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::StandardButtons ButtonsOf(uint32_t style) {
+    switch (style & MB_BUTTON_MASK) {
+        case MB_OKCANCEL:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case MB_YESNOCANCEL:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case MB_YESNO:
+            return QMessageBox::Yes | QMessageBox::No;
+        default:
+            return QMessageBox::Ok;
+    }
+}
+
+int AnswerOf(int button, uint32_t style) {
+    switch (button) {
+        case QMessageBox::Ok:
+            return IDOK;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        default:
+            return (style & MB_BUTTON_MASK) == MB_YESNO ? IDNO
+                   : (style & MB_BUTTON_MASK) == MB_OK  ? IDOK
+                                                        : IDCANCEL;
+    }
+}
+
+}  // namespace
+
+MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
+    MessageBoxResponder previous = std::move(Responder());
+    Responder() = std::move(responder);
+    return previous;
+}
+
+int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const QString& caption) {
+    MessageBoxRequest request{caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
+                              style};
+    if (Responder()) return Responder()(request);
+    QMessageBox box(IconOf(style), request.caption, text, ButtonsOf(style), parent ? parent : MainWindow());
+    return AnswerOf(box.exec(), style);
+}
+
+int ShowMessageBox(ResourceId textId, uint32_t style, const QStringList& arguments) {
+    QString text = LoadResourceString(textId);
+    for (const QString& argument : arguments) text = text.arg(argument);
+    return ShowMessageBox(text, style);
+}
+
+void MessageBeep() {
+    QApplication::beep();
+}

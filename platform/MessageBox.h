@@ -1,0 +1,49 @@
+#pragma once
+
+// Message boxes with the platform's style flags and answers. A responder can be installed to answer
+// without showing a window (automation and headless tests); without one the box is shown modally.
+
+#include "platform/Resources.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+constexpr uint32_t MB_OK = 0x00;
+constexpr uint32_t MB_OKCANCEL = 0x01;
+constexpr uint32_t MB_YESNOCANCEL = 0x03;
+constexpr uint32_t MB_YESNO = 0x04;
+constexpr uint32_t MB_ICONSTOP = 0x10;
+constexpr uint32_t MB_ICONQUESTION = 0x20;
+constexpr uint32_t MB_ICONWARNING = 0x30;  // also the exclamation icon
+constexpr uint32_t MB_ICONINFORMATION = 0x40;
+constexpr uint32_t MB_BUTTON_MASK = 0x0F;
+constexpr uint32_t MB_ICON_MASK = 0xF0;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+struct MessageBoxRequest {
+    QString caption;
+    QString text;
+    uint32_t style = MB_OK;
+};
+
+using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
+
+// Installs (or, with an empty function, removes) the responder; returns the one it replaces.
+MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
+
+// Shows the text with the style's buttons and icon; the caption defaults to the application's name.
+// Returns IDOK, IDCANCEL, IDYES or IDNO (closing the box answers Cancel, or No when there is no Cancel).
+int ShowMessageBox(const QString& text, uint32_t style = MB_OK, QWidget* parent = nullptr,
+                   const QString& caption = QString());
+// The same with a string-table text; %1, %2, ... in it are replaced by the arguments.
+int ShowMessageBox(ResourceId textId, uint32_t style = MB_OK, const QStringList& arguments = {});
+
+// The default alert sound.
+void MessageBeep();

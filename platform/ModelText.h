@@ -1,0 +1,36 @@
+#pragma once
+
+// Texts at the boundary between the model (bytes exactly as they stand in files) and the widgets (QString).
+// A text that is valid UTF-8 is shown as UTF-8, any other as windows-1252 (every byte maps to one
+// character and back, the five unassigned bytes to U+0081, U+008D, U+008F, U+0090, U+009D). Storing a
+// text back uses the encoding the stored text already had, so showing a text never changes it; new texts
+// are stored as UTF-8. A character that windows-1252 cannot hold is refused, never replaced.
+
+#include <QByteArray>
+#include <QString>
+
+class CText;
+
+enum class TextEncoding { Utf8, Windows1252 };
+
+bool IsValidUtf8(const char* bytes, qsizetype size);
+// The encoding a stored text is shown in.
+TextEncoding EncodingOf(const char* bytes, qsizetype size);
+
+QString DecodeModelText(const char* bytes, qsizetype size);
+inline QString DecodeModelText(const QByteArray& bytes) {
+    return DecodeModelText(bytes.constData(), bytes.size());
+}
+// False when a character has no windows-1252 byte; out is then left alone.
+bool EncodeModelText(const QString& text, TextEncoding encoding, QByteArray* out);
+
+// The characters of the text; an empty text (length 0 or 1) empties the string.
+void TextToCString(const CText& text, QString& out);
+// Stores the string in the text, in the encoding of the text it replaces (UTF-8 when that was empty or
+// UTF-8). False, with the text unchanged, when a character cannot be stored in that encoding.
+bool CStringToText(const QString& in, CText& out);
+bool CStringToText(const QString& in, CText& out, TextEncoding encoding);
+
+// Line ends between stored texts that use CR LF and widgets, which use LF.
+QString CrLfToWidget(const QString& text);
+QString WidgetToCrLf(const QString& text);

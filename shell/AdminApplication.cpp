@@ -1,0 +1,268 @@
+#include "shell/AdminApplication.h"
+
+#include "model/TagDictionary.h"
+#include "platform/FileException.h"
+#include "platform/MessageBox.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/AboutDialog.h"
+#include "shell/ConvertDialog.h"
+#include "shell/DocTemplates.h"
+#include "shell/ExceptionReport.h"
+#include "shell/MainFrame.h"
+#include "shell/PreferencesFile.h"
+#include "shell/WindowUtilities.h"
+#include "shell/resources/AppIds.h"
+#include "shell/resources/ShellIds.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+
+using namespace AppIds;
+
+// Closes the splash on the first key or mouse-button press anywhere in the program; every event goes on.
+class CAdminApplication::InputWatcher : public QObject {
+  public:
+    explicit InputWatcher(CSplashDialog& splash) : splash_(splash) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        splash_.CloseOnInput(event);
+        return false;
+    }
+
+  private:
+    CSplashDialog& splash_;
+};
+
+CAdminApplication::CAdminApplication() {
+    OnCommand(FrameworkIds::ID_FILE_NEW, [this] { OnFileNew(); });
+    OnCommand(ID_FILE_NEW_TEXT, [this] { OnFileNewText(); });
+    OnCommand(FrameworkIds::ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+}
+
+CAdminApplication::~CAdminApplication() {
+    if (inputWatcher_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(inputWatcher_.get());
+    splash_.Close();
+    qDeleteAll(actionTemplates_);
+    actionTemplates_.clear();
+}
+
+CAdminApplication* CAdminApplication::Instance() {
+    return dynamic_cast<CAdminApplication*>(Application::Instance());
+}
+
+CMainFrame* CAdminApplication::GetMainFrame() const {
+    return dynamic_cast<CMainFrame*>(MainFrame());
+}
+
+bool CAdminApplication::InitInstance() {
+    InstallUnhandledExceptionFilter();
+    RegisterFrameworkResources();
+    RegisterShellResources();
+    RegisterAppResources();
+    LoadStdProfileSettings(LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY) + QStringLiteral("\\Profile"), 4);
+
+    auto* frame = new CMainFrame;
+    frame->SetSourceControl(sourceControl_);
+    if (!frame->LoadFrame(IDR_MAINFRAME)) {
+        delete frame;
+        return false;
+    }
+    SetMainFrame(frame);
+    frame->show();
+
+    splash_.Show(frame, kSplashMilliseconds);
+    inputWatcher_ = std::make_unique<InputWatcher>(splash_);
+    QCoreApplication::instance()->installEventFilter(inputWatcher_.get());
+
+    RegisterTemplates();
+    try {
+        CPreferencesFile().ConvertOldPrefs();
+    } catch (const FileException& failure) {
+        ShowMessageBox(QString::fromStdString(failure.what()), MB_OK | MB_ICONSTOP);
+    }
+    BuildTagDictionary();
+    StartIdleProcessing();
+    return true;
+}
+
+int CAdminApplication::ExitInstance() {
+    FreeTagDictionary();
+    return Application::ExitInstance();
+}
+
+// The registered templates come first: the application file's takes every path no other template
+// claims. The other templates stay with the application.
+void CAdminApplication::RegisterTemplates() {
+    for (const TemplateDefinition& definition : RegisteredTemplateTable()) {
+        DocTemplate* docTemplate = MakeTemplate(definition);
+        docTemplate->LoadTemplate();
+        AddDocTemplate(docTemplate);
+    }
+    for (const TemplateDefinition& definition : ActionTemplateTable())
+        AddActionTemplate(MakeTemplate(definition));
+    htmlTemplate_.reset(MakeTemplate(::HtmlWindowTemplate()));
+    sqlQueryTemplate_.reset(MakeTemplate(::SqlQueryTemplate()));
+}
+
+// The splash closing wakes the event loop, so the step after it opens the command-line file without the
+// idle steps having to poll meanwhile.
+bool CAdminApplication::OnIdle(int count) {
+    bool more = Application::OnIdle(count);
+    if (commandLinePending_ && !splash_.IsShown() && MainFrame()) {
+        commandLinePending_ = false;
+        if (!commandLine_.isEmpty()) OpenDocumentFile(commandLine_);
+    }
+    return more;
+}
+
+Document* CAdminApplication::OpenDocumentFile(const QString& path) {
+    if (path.right(4) == QLatin1Char('.') + LoadResourceString(IDS_PROJECT_EXTENSION)) {
+        OpenProject(path);
+        return nullptr;
+    }
+    return Application::OpenDocumentFile(path);
+}
+
+void CAdminApplication::AddToRecentFileList(const QString& path) {
+    if (!path.isEmpty()) Application::AddToRecentFileList(path);
+}
+
+void CAdminApplication::OpenProject(const QString& path) {
+    ShowMessageBox(IDS_PROJECTS_NOT_YET, MB_OK | MB_ICONINFORMATION, {QFileInfo(path).fileName()});
+}
+
+void CAdminApplication::OnFileNew() {
+    if (DocTemplate* first = DocTemplates().value(0)) first->OpenDocumentFile(QString());
+}
+
+void CAdminApplication::OnFileNewText() {
+    if (DocTemplate* text = DocTemplates().value(1)) text->OpenDocumentFile(QString());
+}
+
+void CAdminApplication::OnFileOpen() {
+    QStringList paths;
+    if (!PromptForFiles(paths, FrameworkIds::IDS_OPEN_TITLE, true) || paths.isEmpty()) return;
+    ResetConvertAnswer(int(paths.size()));
+    for (const QString& path : paths) OpenDocumentFile(path);
+}
+
+void CAdminApplication::ResetConvertAnswer(int openCount) {
+    convertAnswer_ = -1;
+    openCount_ = openCount;
+}
+
+bool CAdminApplication::PromptForFiles(QStringList& paths, ResourceId titleId, bool open) {
+    FileDialogRequest request;
+    request.open = open;
+    request.multiple = open;
+    request.mustExist = open;
+    request.title = LoadResourceString(titleId);
+    QStringList filters;
+    QString defaultExtension;
+    if (DocTemplate* first = DocTemplates().value(0))
+        AppendTemplateFilter(filters, request, first, openFilterState_ == 0 ? &defaultExtension : nullptr);
+    filters << MakeFileFilter(LoadResourceString(IDS_APPLICATION_AND_QUERY_FILTER),
+                              LoadResourceString(IDS_APPLICATION_AND_QUERY_PATTERNS))
+            << MakeFileFilter(LoadResourceString(IDS_TEXT_FILTER), LoadResourceString(IDS_TEXT_PATTERNS))
+            << MakeFileFilter(LoadResourceString(IDS_PROJECT_FILTER),
+                              QStringLiteral("*.") + LoadResourceString(IDS_PROJECT_EXTENSION))
+            << MakeFileFilter(LoadResourceString(FrameworkIds::IDS_ALL_FILES_FILTER), QStringLiteral("*"));
+    request.filters = filters;
+    GetLastDirectory(request.folder);
+
+    FileDialogResult result = RunFileDialog(request, MainFrame());
+    if (!result.accepted) return false;
+    if (!result.paths.isEmpty()) SaveLastDirectory(result.paths.first());
+    for (const QString& path : result.paths) {
+        paths << path;
+        openFilterState_ = filters.first().startsWith(LoadResourceString(IDS_APPLICATION_AND_QUERY_FILTER))
+                               ? -1
+                               : FirstTemplateWithFilterExtension();
+    }
+    return true;
+}
+
+void CAdminApplication::AppendTemplateFilter(QStringList& filters, FileDialogRequest& request,
+                                             DocTemplate* docTemplate, QString* defaultExtension) {
+    QString extension, name;
+    if (!docTemplate->GetDocString(&extension, DocTemplate::DocString::FilterExt) ||
+        !docTemplate->GetDocString(&name, DocTemplate::DocString::FilterName))
+        return;
+    if (defaultExtension) {
+        *defaultExtension = extension.mid(extension.startsWith(QLatin1Char('.')) ? 1 : 0);
+        request.defaultSuffix = *defaultExtension;
+        request.selectedFilter = int(filters.size());
+    }
+    filters << MakeFileFilter(name, QLatin1Char('*') + extension);
+}
+
+int CAdminApplication::FirstTemplateWithFilterExtension() const {
+    for (int index = 0; index < DocTemplates().size(); ++index) {
+        QString extension;
+        if (DocTemplates()[index]->GetDocString(&extension, DocTemplate::DocString::FilterExt)) return index;
+    }
+    return -1;
+}
+
+bool CAdminApplication::AskConvertOldDocument() {
+    if (convertAnswer_ != -1) return convertAnswer_ == 1;
+    CConvertDlg dialog(openCount_, MainFrame());
+    int answer = dialog.exec() == QDialog::Accepted ? 1 : 0;
+    if (dialog.ApplyToAll()) convertAnswer_ = answer;
+    return answer == 1;
+}
+
+// The extension of the file name, dot included; empty when the name has none.
+QString CAdminApplication::ExtensionOf(const QString& path) const {
+    QString name = QFileInfo(path).fileName();
+    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+bool CAdminApplication::IsApplicationFileType(const QString& path) const {
+    QString extension = ExtensionOf(path), templateExtension;
+    DocTemplate* first = DocTemplates().value(0);
+    return !extension.isEmpty() && first &&
+           first->GetDocString(&templateExtension, DocTemplate::DocString::FilterExt) &&
+           extension == templateExtension;
+}
+
+bool CAdminApplication::IsTextFileType(const QString& path) const {
+    QString extension = ExtensionOf(path);
+    if (extension.isEmpty()) return false;
+    if (extension.compare(QLatin1Char('.') + LoadResourceString(IDS_PROJECT_EXTENSION),
+                          Qt::CaseInsensitive) == 0)
+        return true;
+    for (int index = 1; index < DocTemplates().size(); ++index) {
+        QString templateExtension;
+        if (DocTemplates()[index]->GetDocString(&templateExtension, DocTemplate::DocString::FilterExt) &&
+            extension == templateExtension)
+            return true;
+    }
+    return false;
+}
+
+void CAdminApplication::AddActionTemplate(DocTemplate* docTemplate) {
+    if (!docTemplate) return;
+    docTemplate->LoadTemplate();
+    actionTemplates_.append(docTemplate);
+}
+
+DocTemplate* CAdminApplication::GetActionTemplate(int index) const {
+    return unsigned(index) < unsigned(actionTemplates_.size()) ? actionTemplates_[index] : nullptr;
+}
+
+void CAdminApplication::OnAppAbout() {
+    CAboutDlg dialog(MainFrame());
+    dialog.exec();
+}
+
+QString CAdminApplication::GetFileVersion() {
+    static QString version;
+    if (version.isEmpty() && !QCoreApplication::applicationVersion().isEmpty())
+        version = QCoreApplication::applicationVersion() + QStringLiteral(" P");
+    return version;
+}

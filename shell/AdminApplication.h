@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/FileDialog.h"
+#include "platform/Resources.h"
+#include "shell/SplashWindow.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+class CMainFrame;
+class DocTemplate;
+class ISourceControl;
+
+// The program's one application object: start-up (exception handling, settings key, main frame, splash,
+// document templates, preferences take-over), the idle steps that close the splash and open the file named
+// on the command line, shutdown, File New and File Open, where an opened path goes, and the file-type
+// tests.
+class CAdminApplication : public Application {
+  public:
+    // How long the splash stays at start-up, in milliseconds.
+    static constexpr int kSplashMilliseconds = 3000;
+
+    CAdminApplication();
+    ~CAdminApplication() override;
+
+    // The application object while one exists.
+    static CAdminApplication* Instance();
+
+    // The file path given on the command line, opened once on the first idle step after the splash.
+    void SetCommandLine(const QString& commandLine) { commandLine_ = commandLine; }
+    // The source-control client the main frame connects to; none (the default) runs without source
+    // control. Not owned.
+    void SetSourceControl(ISourceControl* sourceControl) { sourceControl_ = sourceControl; }
+
+    bool InitInstance() override;
+    bool OnIdle(int count) override;
+    int ExitInstance() override;
+    // A project path (ending in ".vep") goes to the project; every other to the document templates.
+    Document* OpenDocumentFile(const QString& path) override;
+    // Empty paths are ignored.
+    void AddToRecentFileList(const QString& path) override;
+
+    void OnFileNew();
+    void OnFileNewText();
+    void OnFileOpen();
+    void OnAppAbout();
+    // Opens a project file.
+    void OpenProject(const QString& path);
+
+    // Runs the file dialog (several existing files for Open) with the filters of the program's files; true
+    // when the user chose files (appended to paths).
+    bool PromptForFiles(QStringList& paths, ResourceId titleId, bool open);
+    // Appends a template's filter; with a default extension it also becomes the selected filter and the
+    // extension typed names get.
+    static void AppendTemplateFilter(QStringList& filters, FileDialogRequest& request,
+                                     DocTemplate* docTemplate, QString* defaultExtension);
+    // Whether a query document of the previous version is converted; a multi-file Open shares the answer
+    // when the user ticks "Apply to all".
+    bool AskConvertOldDocument();
+    // Nothing decided yet for the files opened together, how many there are.
+    void ResetConvertAnswer(int openCount);
+
+    bool IsApplicationFileType(const QString& path) const;
+    bool IsTextFileType(const QString& path) const;
+
+    // The action-window templates of the application's own array (not registered: File Open, File New
+    // and saving all documents never see them).
+    void AddActionTemplate(DocTemplate* docTemplate);
+    int GetActionTemplateCount() const { return int(actionTemplates_.size()); }
+    DocTemplate* GetActionTemplate(int index) const;
+    DocTemplate* HtmlWindowTemplate() const { return htmlTemplate_.get(); }
+    DocTemplate* SqlQueryTemplate() const { return sqlQueryTemplate_.get(); }
+
+    CMainFrame* GetMainFrame() const;
+    CSplashDialog& Splash() { return splash_; }
+    bool IsCommandLinePending() const { return commandLinePending_; }
+
+    // The program's version followed by " P"; empty when the program has none.
+    static QString GetFileVersion();
+
+  private:
+    class InputWatcher;
+
+    void RegisterTemplates();
+    int FirstTemplateWithFilterExtension() const;
+    QString ExtensionOf(const QString& path) const;
+
+    QString commandLine_;
+    ISourceControl* sourceControl_ = nullptr;
+    bool commandLinePending_ = true;
+    QList<DocTemplate*> actionTemplates_;
+    std::unique_ptr<DocTemplate> sqlQueryTemplate_;
+    std::unique_ptr<DocTemplate> htmlTemplate_;
+    CSplashDialog splash_;
+    std::unique_ptr<InputWatcher> inputWatcher_;
+    int32_t openFilterState_ = -1;
+    int32_t convertAnswer_ = -1;
+    int32_t openCount_ = 0;
+};

@@ -1,0 +1,104 @@
+#include "shell/DocTemplates.h"
+
+#include "platform/MessageBox.h"
+#include "shell/MenuEditing.h"
+#include "shell/resources/AppIds.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+using namespace AppIds;
+
+namespace {
+
+using Kind = TemplateDefinition::Kind;
+
+// Only the Direct DBMS, Assign, Mail and Script windows edit texts that wrap.
+constexpr ResourceId kWordWrapTemplates[] = {IDR_DIRECT_DBMS_ACTION, IDR_ASSIGN_ACTION, IDR_MAIL_ACTION,
+                                             IDR_SCRIPT_ACTION};
+
+constexpr ResourceId kRegisteredIds[] = {
+    IDR_APPLICATION_FILE, IDR_TEXT_TXT, IDR_TEXT_HTM, IDR_TEXT_HTML, IDR_TEXT_HTX, IDR_TEXT_CSS, IDR_TEXT_INC,
+    IDR_TEXT_LOG,         IDR_TEXT_XML, IDR_TEXT_XSL, IDR_TEXT_DTD,  IDR_TEXT_SQL, IDR_TEXT_JAVA};
+
+// The builders' templates are plain: they bring menus of their own.
+constexpr struct {
+    ResourceId id;
+    Kind kind;
+} kActionTemplates[] = {
+    {IDR_BRANCH_ACTION, Kind::Action},          {IDR_SEARCH_ACTION, Kind::Action},
+    {IDR_DELETE_ACTION, Kind::Action},          {IDR_INSERT_ACTION, Kind::Action},
+    {IDR_UPDATE_ACTION, Kind::Action},          {IDR_DIRECT_DBMS_ACTION, Kind::Action},
+    {IDR_EXTERNAL_ACTION, Kind::Action},        {IDR_MAIL_ACTION, Kind::Action},
+    {IDR_SEARCH_BUILDER, Kind::Plain},          {IDR_RECORD_BUILDER, Kind::Plain},
+    {IDR_SCRIPT_ACTION, Kind::Action},          {IDR_BEGIN_TRANSACTION_ACTION, Kind::Action},
+    {IDR_END_TRANSACTION_ACTION, Kind::Action}, {IDR_FILE_ACTION, Kind::Action},
+    {IDR_WHILE_LOOP_ACTION, Kind::Action},      {IDR_FOR_LOOP_ACTION, Kind::Action},
+    {IDR_IF_ELSE_ACTION, Kind::Action},         {IDR_ASSIGN_ACTION, Kind::Action},
+};
+
+}  // namespace
+
+CActionDocTemplate::CActionDocTemplate(ResourceId templateId, ResourceId menuId, DocumentFactory newDocument,
+                                       FrameFactory newFrame, ViewFactory newView)
+    : DocTemplate(templateId, newDocument, newFrame, newView),
+      canCreate_(newDocument && newFrame && newView) {
+    SetMenuIds(menuId, menuId);
+}
+
+void CActionDocTemplate::LoadTemplate() {
+    bool hadMenu = HasSharedMenu();
+    DocTemplate::LoadTemplate();
+    if (!hadMenu && HasSharedMenu() && !TemplateKeepsWordWrap(Id()))
+        RemoveCommandAndSeparatorBefore(SharedMenu(), ID_VIEW_WORD_WRAP);
+}
+
+Document* CActionDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible) {
+    if (canCreate_) return DocTemplate::OpenDocumentFile(path, makeVisible);
+    QString kind;
+    GetDocString(&kind, DocString::FileNewName);
+    QString name = path.isEmpty() ? kind : QFileInfo(path).fileName();
+    ShowMessageBox(IDS_CANNOT_OPEN_YET, MB_OK | MB_ICONSTOP, {name, kind});
+    return nullptr;
+}
+
+bool TemplateKeepsWordWrap(ResourceId templateId) {
+    return std::find(std::begin(kWordWrapTemplates), std::end(kWordWrapTemplates), templateId) !=
+           std::end(kWordWrapTemplates);
+}
+
+std::vector<TemplateDefinition> RegisteredTemplateTable() {
+    std::vector<TemplateDefinition> table;
+    for (ResourceId id : kRegisteredIds) table.push_back({id, Kind::Action, {}, {}, {}});
+    return table;
+}
+
+std::vector<TemplateDefinition> ActionTemplateTable() {
+    std::vector<TemplateDefinition> table;
+    for (const auto& entry : kActionTemplates) table.push_back({entry.id, entry.kind, {}, {}, {}});
+    return table;
+}
+
+TemplateDefinition HtmlWindowTemplate() {
+    return {IDR_HTML_WINDOW, Kind::Action, {}, {}, {}};
+}
+
+TemplateDefinition SqlQueryTemplate() {
+    return {IDR_SQL_QUERY, Kind::Plain, {}, {}, {}};
+}
+
+DocTemplate* MakeTemplate(const TemplateDefinition& definition) {
+    if (definition.kind == Kind::Action)
+        return new CActionDocTemplate(definition.id, IDR_MAINFRAME, definition.newDocument,
+                                      definition.newFrame, definition.newView);
+    auto* plain =
+        new DocTemplate(definition.id, definition.newDocument, definition.newFrame, definition.newView);
+    plain->SetMenuIds(definition.id, definition.id);
+    return plain;
+}
+
+int ActionTemplateIndex(ResourceId templateId) {
+    for (size_t index = 0; index < std::size(kActionTemplates); ++index)
+        if (kActionTemplates[index].id == templateId) return int(index);
+    return -1;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The document templates of the program: the application-file template and the twelve text templates
+// that the application registers (File Open and File New see them), the eighteen action-window templates
+// it keeps in its own array, and the HTML-window and SQL Query templates it keeps apart.
+
+#include "platform/DocTemplate.h"
+
+#include <vector>
+
+// A template that shows the main menu (or a copy of it without Word Wrap) and its accelerators.
+class CActionDocTemplate : public DocTemplate {
+  public:
+    CActionDocTemplate(ResourceId templateId, ResourceId menuId, DocumentFactory newDocument,
+                       FrameFactory newFrame, ViewFactory newView);
+
+    // Loads the shared menu and accelerators of the menu id; templates whose windows have no use for
+    // Word Wrap lose that item.
+    void LoadTemplate() override;
+    // A template whose window classes do not exist yet reports that its files cannot be opened yet.
+    Document* OpenDocumentFile(const QString& path, bool makeVisible = true) override;
+
+  private:
+    bool canCreate_;
+};
+
+// Whether the windows of a template offer Word Wrap in their View menu.
+bool TemplateKeepsWordWrap(ResourceId templateId);
+
+// One row of the template table. A template whose document, frame or view class is not built yet has
+// empty factories; the issue that builds the classes fills them in here.
+struct TemplateDefinition {
+    enum class Kind { Action, Plain };
+    ResourceId id;
+    Kind kind;
+    DocTemplate::DocumentFactory newDocument;
+    DocTemplate::FrameFactory newFrame;
+    DocTemplate::ViewFactory newView;
+};
+
+// In the order they are registered: the application file, then the text templates.
+std::vector<TemplateDefinition> RegisteredTemplateTable();
+// In the order of the application's own array.
+std::vector<TemplateDefinition> ActionTemplateTable();
+TemplateDefinition HtmlWindowTemplate();
+TemplateDefinition SqlQueryTemplate();
+
+// Makes the template of a row: an action template with the main menu, or a plain one that loads its own
+// menu of its id.
+DocTemplate* MakeTemplate(const TemplateDefinition& definition);
+
+// The position in the own array of the template with the id; -1 for an id that is not an action-window
+// template (the HTML window's included).
+int ActionTemplateIndex(ResourceId templateId);

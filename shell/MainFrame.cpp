@@ -1,0 +1,166 @@
+#include "shell/MainFrame.h"
+
+#include "platform/Application.h"
+#include "platform/Bars.h"
+#include "platform/DocTemplate.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/MessageBox.h"
+#include "platform/UserFolders.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/AdminApplication.h"
+#include "shell/MenuEditing.h"
+#include "shell/Profile.h"
+#include "shell/Toolbars.h"
+#include "shell/VessaDocument.h"
+#include "shell/resources/AppIds.h"
+#include "shell/resources/ShellIds.h"
+#include "shell/services/SourceControlServices.h"
+
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
+#include <QStatusBar>
+
+using namespace AppIds;
+
+namespace {
+
+constexpr ResourceId kIndicators[] = {FrameworkIds::ID_SEPARATOR, FrameworkIds::ID_SEPARATOR,
+                                      FrameworkIds::ID_INDICATOR_CAPS, FrameworkIds::ID_INDICATOR_NUM,
+                                      FrameworkIds::ID_INDICATOR_SCRL};
+constexpr int kWorkspaceWidth = 240;
+constexpr int kWorkspaceHeight = 180;
+
+QList<CVessaDocument*> VessaDocumentsOf(const QList<DocTemplate*>& templates) {
+    QList<CVessaDocument*> documents;
+    for (DocTemplate* docTemplate : templates)
+        for (Document* document : docTemplate->Documents())
+            if (auto* vessaDocument = dynamic_cast<CVessaDocument*>(document)) documents << vessaDocument;
+    return documents;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame()
+    : toolBarManager_(std::make_unique<CToolBarManager>(this)), currentTool_(ID_TOOL_SELECT) {
+    // Windows moved partly out of the area can be scrolled back into view.
+    MdiArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) OnApplicationActivated();
+    });
+}
+
+CMainFrame::~CMainFrame() = default;
+
+CMainFrame* CMainFrame::Instance() {
+    return dynamic_cast<CMainFrame*>(MainMdiFrame());
+}
+
+QString CMainFrame::WorkspaceKey() {
+    return LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY) + QStringLiteral("\\Workspace Manager");
+}
+
+bool CMainFrame::LoadFrame(ResourceId id) {
+    // Connected first: the menu the base shows is adjusted to the providers there are.
+    if (sourceControl_) sourceControl_->Connect();
+    if (!MdiFrameWindow::LoadFrame(id)) return false;
+    CreateStatusBar(kIndicators);
+    statusBar()->setObjectName(QStringLiteral("StatusBar%1").arg(ID_STATUS_BAR));
+    if (!CreateToolBars()) return false;
+    CreateBars();
+    int32_t wordWrap = 0;
+    CUserRegistryProfile().GetInt(0, ShellIds::IDS_REG_WORD_WRAP, 0, &wordWrap);
+    wordWrap_ = wordWrap != 0 ? 1 : 0;
+
+    RestoreWindowLayout();
+    // Word Wrap is offered only by the windows that edit wrapping texts.
+    RemoveCommandAndSeparatorBefore(DefaultMenu(), ID_VIEW_WORD_WRAP);
+    OnUpdateFrameMenu();
+    return true;
+}
+
+// The Workspace bar docks on the right, empty until its trees exist; the Properties bar floats, hidden.
+void CMainFrame::CreateBars() {
+    auto* workspaceContent = new QWidget;
+    workspaceContent->resize(kWorkspaceWidth, kWorkspaceHeight);
+    workspaceBar_ = AddDockBar(ID_WORKSPACE_BAR, LoadResourceString(IDS_WORKSPACE_TITLE), workspaceContent,
+                               Qt::RightDockWidgetArea);
+    resizeDocks({workspaceBar_}, {kWorkspaceWidth}, Qt::Horizontal);
+
+    propertiesBar_ = new FloatingBar(LoadResourceString(IDS_PROPERTIES_TITLE), this);
+    propertiesBar_->setObjectName(QStringLiteral("Bar%1").arg(ID_PROPERTIES_BAR));
+    propertiesBar_->setWidget(new QWidget);
+}
+
+void CMainFrame::OnUpdateFrameMenu() {
+    DocTemplate* docTemplate = ActiveChild() ? ActiveChild()->Template() : nullptr;
+    AdjustMainMenu(docTemplate && docTemplate->HasSharedMenu() ? docTemplate->SharedMenu() : DefaultMenu());
+    MdiFrameWindow::OnUpdateFrameMenu();
+}
+
+void CMainFrame::AdjustMainMenu(std::vector<MenuItem>& menu) {
+    RemoveCommand(menu, ID_DATASOURCE_NEW_DAL);
+    if (!sourceControl_ || sourceControl_->GetProviderCount() <= 0)
+        RemoveSubmenuHolding(menu, ID_SCC_GET_LATEST);
+}
+
+// Without a saved layout the window takes most of the screen, as a new desktop window would.
+void CMainFrame::RestoreWindowLayout() {
+    QString user = UserLoginName();
+    if (!user.isEmpty() && LoadLayoutFromRegistry(WorkspaceKey(), user)) return;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect available = screen->availableGeometry();
+        resize(available.size() * 3 / 4);
+        move(available.center() - rect().center());
+    }
+    if (!user.isEmpty()) SaveLayoutToRegistry(WorkspaceKey(), user);
+}
+
+void CMainFrame::SaveWindowLayout() const {
+    QString user = UserLoginName();
+    if (!user.isEmpty()) SaveLayoutToRegistry(WorkspaceKey(), user);
+}
+
+bool CMainFrame::CanClose() {
+    if (!MdiFrameWindow::CanClose()) return false;
+    SaveWindowLayout();
+    CUserRegistryProfile().WriteInt(0, ShellIds::IDS_REG_WORD_WRAP, wordWrap_);
+    if (sourceControl_) {
+        sourceControl_->CloseProject();
+        sourceControl_->Disconnect();
+    }
+    return true;
+}
+
+void CMainFrame::OnApplicationActivated() {
+    int32_t saved = outsideChangeCheck_;
+    outsideChangeCheck_ = 1;
+    CheckForOutsideChanges(false);
+    outsideChangeCheck_ = saved;
+}
+
+void CMainFrame::CheckForOutsideChanges(bool offerModified, const QStringList* paths) {
+    Application* application = Application::Instance();
+    // The question itself can make the program inactive and active again.
+    if (!outsideChangeCheck_ || !application || checkingOutsideChanges_) return;
+    checkingOutsideChanges_ = true;
+    for (CVessaDocument* document : VessaDocumentsOf(application->DocTemplates())) {
+        const QString path = document->PathName();
+        bool candidate = document->HasChangedOnDisk() || (offerModified && document->IsModified());
+        if (candidate && !path.isEmpty() && (!paths || paths->contains(path)) &&
+            ShowMessageBox(IDS_CHANGED_OUTSIDE, MB_YESNO | MB_ICONQUESTION, {QFileInfo(path).fileName()}) ==
+                IDYES)
+            document->Reload();
+        document->RememberFileStatus();
+    }
+    if (auto* admin = CAdminApplication::Instance()) {
+        QList<DocTemplate*> actionTemplates;
+        for (int index = 0; index < admin->GetActionTemplateCount(); ++index)
+            actionTemplates << admin->GetActionTemplate(index);
+        for (CVessaDocument* document : VessaDocumentsOf(actionTemplates)) document->Reload();
+    }
+    checkingOutsideChanges_ = false;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/MdiFrameWindow.h"
+
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CToolBarManager;
+class FloatingBar;
+class ISourceControl;
+class QDockWidget;
+
+// The program's single top-level window: the MDI area with its menus, the status bar, the three toolbars,
+// the Workspace bar and the floating Properties bar. It keeps the window layout per user, closes the
+// source-control connection when the program ends, and asks about files changed by other programs when
+// the program becomes active again.
+class CMainFrame : public MdiFrameWindow {
+  public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The main frame while one exists.
+    static CMainFrame* Instance();
+    // The registry key under which the window layout of each user is kept.
+    static QString WorkspaceKey();
+
+    // The source-control client; set before LoadFrame, which connects it. Not owned.
+    void SetSourceControl(ISourceControl* sourceControl) { sourceControl_ = sourceControl; }
+    ISourceControl* SourceControl() const { return sourceControl_; }
+
+    // Loads menu, accelerators, icon and title, creates the bars and restores the user's layout; false
+    // when the menu or a bar cannot be made.
+    bool LoadFrame(ResourceId id) override;
+    // Adjusts the menu about to be shown, then shows it.
+    void OnUpdateFrameMenu() override;
+    // The DataSource menu offers no DAL data source; without a source-control provider the Project menu
+    // has no Source Control submenu.
+    void AdjustMainMenu(std::vector<MenuItem>& menu);
+
+    void SaveWindowLayout() const;
+    // Asks about every document whose file changed on disk (and, with offerModified, every modified one)
+    // whose path is in the list (every path when none is given), reloading those the user wants.
+    void CheckForOutsideChanges(bool offerModified, const QStringList* paths = nullptr);
+    // While 0 the check does nothing (a rewrite of many files in progress).
+    void SetOutsideChangeCheck(int32_t on) { outsideChangeCheck_ = on; }
+
+    bool IsWordWrapOn() const { return wordWrap_ == 1; }
+    int32_t CurrentTool() const { return currentTool_; }
+    QDockWidget* WorkspaceBar() const { return workspaceBar_; }
+    FloatingBar* PropertiesBar() const { return propertiesBar_; }
+
+  protected:
+    // Asks to save the modified documents first; only when the user goes on are the layout and Word Wrap
+    // saved and source control closed.
+    bool CanClose() override;
+
+  private:
+    bool CreateToolBars();
+    void CreateBars();
+    void RestoreWindowLayout();
+    void OnApplicationActivated();
+
+    std::unique_ptr<CToolBarManager> toolBarManager_;
+    QDockWidget* workspaceBar_ = nullptr;
+    FloatingBar* propertiesBar_ = nullptr;
+    ISourceControl* sourceControl_ = nullptr;
+    int32_t currentTool_;
+    int32_t wordWrap_ = 0;
+    int32_t outsideChangeCheck_ = 1;
+    bool checkingOutsideChanges_ = false;
+};

@@ -1,0 +1,70 @@
+#include "shell/PictureDialog.h"
+
+#include "shell/AdminApplication.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace {
+
+constexpr int kPictureWidth = 288;
+constexpr int kPictureHeight = 378;
+constexpr int kVersionLabelId = 1352;
+
+}  // namespace
+
+QPixmap ProgramPicture() {
+    QPixmap picture(kPictureWidth, kPictureHeight);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, kPictureHeight);
+    sky.setColorAt(0, QColor(0x1d, 0x3b, 0x6e));
+    sky.setColorAt(1, QColor(0x4f, 0x8f, 0xc9));
+    painter.fillRect(picture.rect(), sky);
+    // A small tree of actions: the program's subject.
+    painter.setPen(QPen(QColor(0xff, 0xff, 0xff, 0xb0), 2));
+    painter.setBrush(QColor(0xf2, 0xa9, 0x3b));
+    const QRect nodes[] = {{124, 60, 40, 24}, {64, 120, 40, 24}, {184, 120, 40, 24}, {124, 180, 40, 24}};
+    painter.drawLine(144, 84, 84, 120);
+    painter.drawLine(144, 84, 204, 120);
+    painter.drawLine(84, 144, 144, 180);
+    for (const QRect& node : nodes) painter.drawRoundedRect(node, 5, 5);
+    painter.setPen(Qt::white);
+    QFont title(QStringLiteral("DejaVu Sans"), 26, QFont::Bold);
+    painter.setFont(title);
+    painter.drawText(QRect(0, 230, kPictureWidth, 44), Qt::AlignCenter, QStringLiteral("Vessa Editor"));
+    QFont subtitle(QStringLiteral("DejaVu Sans"), 11);
+    painter.setFont(subtitle);
+    painter.drawText(QRect(0, 276, kPictureWidth, 24), Qt::AlignCenter,
+                     QStringLiteral("Web application files, built visually"));
+    return picture;
+}
+
+CPictureDialog::CPictureDialog(QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), picture_(ProgramPicture()), version_(new QLabel(this)) {
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    version_->setObjectName(QString::number(kVersionLabelId));
+    version_->setText(CAdminApplication::GetFileVersion());
+    version_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    version_->move(8, kPictureHeight - 24);
+    version_->resize(kPictureWidth - 16, 20);
+    setFixedSize(kPictureWidth, kPictureHeight);
+}
+
+QString CPictureDialog::VersionText() const {
+    return version_->text();
+}
+
+void CPictureDialog::paintEvent(QPaintEvent*) {
+    if (picture_.isNull()) return;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture_);
+}
+
+void CPictureDialog::ReleasePicture() {
+    picture_ = QPixmap();
+}

@@ -1,0 +1,48 @@
+#include "shell/SplashWindow.h"
+
+#include "shell/PictureDialog.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+CSplashDialog::CSplashDialog() : timer_(new QTimer(this)) {
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &CSplashDialog::Close);
+}
+
+CSplashDialog::~CSplashDialog() {
+    delete window_.data();
+}
+
+void CSplashDialog::Show(QWidget* mainWindow, int displayMilliseconds) {
+    if (mainWindow && mainWindow->isMinimized()) return;
+    window_ = new CPictureDialog(mainWindow, Qt::SplashScreen | Qt::FramelessWindowHint);
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    if (mainWindow) window_->move(mainWindow->geometry().center() - window_->rect().center());
+    window_->show();
+    timer_->start(displayMilliseconds);
+}
+
+void CSplashDialog::CloseOnInput(const QEvent* event) {
+    if (!IsShown()) return;
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+            Close();
+            break;
+        default:
+            break;
+    }
+}
+
+void CSplashDialog::Close() {
+    timer_->stop();
+    if (!IsShown()) return;
+    QWidget* main = window_->parentWidget();
+    window_->close();
+    window_ = nullptr;
+    if (main) main->update();
+    if (onClosed_) onClosed_();
+}

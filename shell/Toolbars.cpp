@@ -1,0 +1,68 @@
+#include "shell/Toolbars.h"
+
+#include "platform/MdiFrameWindow.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/MainFrame.h"
+#include "shell/resources/AppIcons.h"
+#include "shell/resources/AppIds.h"
+
+using namespace AppIds;
+
+namespace {
+
+constexpr int kButtonSize = 16;
+
+std::vector<ResourceId> PaletteButtons() {
+    std::vector<ResourceId> buttons;
+    for (ResourceId tool = ID_TOOL_SELECT; tool <= ID_TOOL_LAST; ++tool) buttons.push_back(tool);
+    return buttons;
+}
+
+}  // namespace
+
+QString ToolBarObjectName(ResourceId controlId) {
+    return QStringLiteral("ToolBar%1").arg(controlId);
+}
+
+CFixedToolbar::CFixedToolbar(const QString& title, QWidget* parent) : QToolBar(title, parent) {
+    setIconSize(QSize(kButtonSize, kButtonSize));
+}
+
+CToolBarManager::CToolBarManager(MdiFrameWindow* frame) : frame_(frame) {}
+
+std::vector<ToolBarDefinition> CToolBarManager::MainFrameToolBars() {
+    using namespace FrameworkIds;
+    return {
+        {ID_VIEW_TOOLBAR,
+         IDS_TOOLBAR_TITLE,
+         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR,
+          ID_EDIT_INSERT, 0, ID_HELP_HOME_PAGE},
+         Qt::TopToolBarArea},
+        {ID_ACTIONS_BAR, IDS_ACTIONS_TITLE, PaletteButtons(), Qt::LeftToolBarArea},
+        // Docked on the top row after the standard toolbar, so next to it.
+        {ID_ATTRIBUTES_BAR,
+         IDS_ATTRIBUTES_TITLE,
+         {ID_RESULTS_HTML, ID_NO_RESULTS_HTML, ID_ERROR_HTML},
+         Qt::TopToolBarArea},
+    };
+}
+
+bool CToolBarManager::CreateDefaultBars(const std::vector<ToolBarDefinition>& definitions) {
+    for (const ToolBarDefinition& definition : definitions) {
+        QString title = LoadResourceString(definition.titleId);
+        bool isPalette = title == LoadResourceString(IDS_ACTIONS_TITLE);
+        CFixedToolbar* toolBar =
+            isPalette && paletteFactory_ ? paletteFactory_(title, frame_) : new CFixedToolbar(title, frame_);
+        if (!toolBar) return false;
+        toolBar->setObjectName(ToolBarObjectName(definition.controlId));
+        frame_->Commands().FillToolBar(toolBar, definition.buttons);
+        frame_->addToolBar(definition.area, toolBar);
+        toolBar->setVisible(definition.visible);
+    }
+    return true;
+}
+
+bool CMainFrame::CreateToolBars() {
+    ApplyAppIcons(Commands());
+    return toolBarManager_->CreateDefaultBars(CToolBarManager::MainFrameToolBars());
+}

@@ -1,0 +1,101 @@
+#include "shell/VessaDocument.h"
+
+#include "platform/MessageBox.h"
+#include "shell/MainFrame.h"
+#include "shell/Profile.h"
+#include "shell/resources/AppIds.h"
+#include "shell/resources/ShellIds.h"
+#include "shell/services/SourceControlServices.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <ctime>
+
+namespace {
+
+struct FileStatus {
+    int64_t modified = 0;
+    int64_t size = 0;
+    uint32_t attributes = 0;
+};
+
+// The read-only bit follows the owner's write permission, so that it means the same for every user
+// (root included, whom the system lets write anyway).
+bool ReadFileStatus(const QString& path, FileStatus* status) {
+    if (path.isEmpty()) return false;
+    QFileInfo info(path);
+    if (!info.exists()) return false;
+    status->modified = info.lastModified().toSecsSinceEpoch();
+    status->size = info.size();
+    status->attributes = 0;
+    if (!info.permission(QFileDevice::WriteOwner) || !info.isWritable())
+        status->attributes |= CVessaDocument::kReadOnly;
+    if (info.fileName().startsWith(QLatin1Char('.'))) status->attributes |= CVessaDocument::kHidden;
+    if (info.isDir()) status->attributes |= CVessaDocument::kDirectory;
+    return true;
+}
+
+ISourceControl* FrameSourceControl() {
+    CMainFrame* frame = CMainFrame::Instance();
+    return frame ? frame->SourceControl() : nullptr;
+}
+
+}  // namespace
+
+CVessaDocument::CVessaDocument() : fileTime_(QDateTime::currentSecsSinceEpoch()) {}
+
+bool CVessaDocument::RememberFileStatus(const QString& path) {
+    FileStatus status;
+    if (!ReadFileStatus(path.isEmpty() ? PathName() : path, &status)) return false;
+    fileTime_ = status.modified;
+    fileSize_ = status.size;
+    attributes_ = status.attributes & 0xFF;
+    readOnlyNotice_ = IsReadOnly();
+    return true;
+}
+
+bool CVessaDocument::HasChangedOnDisk() const {
+    FileStatus status;
+    if (!ReadFileStatus(PathName(), &status)) return false;
+    return status.size != fileSize_ || status.modified != fileTime_;
+}
+
+QString CVessaDocument::GetFileTimeText() const {
+    time_t time = time_t(fileTime_);
+    struct tm local {};
+    char text[128] = {};
+    if (!localtime_r(&time, &local) || strftime(text, sizeof text, "%x %X", &local) == 0) return QString();
+    return QString::fromLocal8Bit(text);
+}
+
+bool CVessaDocument::CanModify(bool quiet, bool refresh) {
+    ISourceControl* sourceControl = FrameSourceControl();
+    bool active = sourceControl && sourceControl->IsActive();
+    const QString& path = PathName();
+    if (!IsReadOnly()) {
+        if (path.isEmpty() || !active || !sourceControl->IsFileControlled(path) ||
+            sourceControl->IsCheckedOutByUser(path))
+            return true;
+    }
+    if (quiet) return !IsReadOnly();
+    if (active && sourceControl->CanCheckOut(path)) return AskCheckOut(*sourceControl, refresh);
+    if (readOnlyNotice_) {
+        readOnlyNotice_ = false;
+        ShowMessageBox(AppIds::IDS_READ_ONLY_FILE, MB_OK | MB_ICONSTOP, {path});
+    } else {
+        MessageBeep();
+    }
+    return false;
+}
+
+bool CVessaDocument::AskCheckOut(ISourceControl& sourceControl, bool refresh) {
+    const QString& path = PathName();
+    if (ShowMessageBox(AppIds::IDS_CHECK_OUT_QUESTION, MB_YESNO | MB_ICONQUESTION, {path}) != IDYES)
+        return false;
+    int32_t prompt = 0;
+    CUserRegistryProfile().GetInt(ShellIds::IDS_REG_SOURCE_CONTROL, ShellIds::IDS_REG_CHECKOUT_PROMPT, 0,
+                                  &prompt);
+    sourceControl.CheckOutFiles({path}, QString(), prompt != 0, refresh);
+    RememberFileStatus();
+    return !IsReadOnly() && sourceControl.IsCheckedOutByUser(path);
+}

@@ -1,0 +1,343 @@
+#include "shell/WindowUtilities.h"
+
+#include "foundation/EncodeDecode.h"
+#include "foundation/Text.h"
+#include "model/MetaTagQuoting.h"
+#include "platform/ControlIds.h"
+#include "platform/DataExchange.h"
+#include "platform/Registry.h"
+#include "platform/Resources.h"
+#include "shell/PreferencesFile.h"
+#include "shell/resources/ShellIds.h"
+#include "shell/services/ActionWindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QWidget>
+#include <cstring>
+
+using namespace ShellIds;
+
+namespace {
+
+constexpr qsizetype kRecordNameField = 129;  // the name and its zero; the title follows
+
+// Bytes of a UTF-8 text cut to at most limit bytes without splitting a character.
+QByteArray CutUtf8(const QByteArray& bytes, qsizetype limit) {
+    if (bytes.size() <= limit) return bytes;
+    qsizetype end = limit;
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) --end;
+    return bytes.left(end);
+}
+
+QByteArray FieldName(const QString& table, const QString& column) {
+    return CutUtf8((table + QLatin1Char('.') + column).toUtf8(), kRecordNameField - 1);
+}
+
+QString LastDirectoryKey() {
+    return LoadResourceString(IDS_REG_EDITOR_KEY) + QLatin1Char('\\') +
+           LoadResourceString(IDS_REG_INITIAL_DIRECTORY);
+}
+
+// The dialog base units of the application font: the average width of the letters and the line height.
+QSize DialogBaseUnits() {
+    QFontMetrics metrics(QApplication::font());
+    int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+int Margin() {
+    return IsLargeFontMode() ? 11 : 9;
+}
+int Gap() {
+    return IsLargeFontMode() ? 6 : 5;
+}
+int ExtraTop() {
+    return IsLargeFontMode() ? 4 : 3;
+}
+
+struct Edges {
+    int left, top, right, bottom;
+    explicit Edges(const QRect& rect)
+        : left(rect.x()), top(rect.y()), right(rect.x() + rect.width()), bottom(rect.y() + rect.height()) {}
+};
+
+void MoveControl(QWidget* control, int left, int top, int right, int bottom) {
+    control->setGeometry(left, top, right - left, bottom - top);
+    control->update();
+}
+
+int Width(QWidget* control, int width) {
+    return width ? width : control->width();
+}
+int Height(QWidget* control, int height) {
+    return height ? height : control->height();
+}
+int NeighbourRoom(QWidget* neighbour) {
+    return neighbour ? neighbour->width() + Gap() : 0;
+}
+int StretchMargin(int flags) {
+    return Margin() + ((flags & kLayoutDoubleMargin) ? Margin() : 0);
+}
+
+QByteArray ReplaceBytes(const QByteArray& bytes, const QByteArray& from, const QByteArray& to) {
+    QByteArray result = bytes;
+    return result.replace(from, to);
+}
+
+void ReplaceInText(CText& text, const QByteArray& from, const QByteArray& to) {
+    if (text.IsEmpty()) return;
+    QByteArray bytes =
+        ReplaceBytes(QByteArray(text.GetText(), qsizetype(text.GetCharacterCount())), from, to);
+    text.Assign(bytes.constData(), uint32_t(bytes.size()));
+}
+
+}  // namespace
+
+IActionWindow* FindParentActionWindow(QWidget* window) {
+    for (QWidget* current = window; current; current = current->parentWidget())
+        if (auto* actionWindow = dynamic_cast<IActionWindow*>(current)) return actionWindow;
+    return nullptr;
+}
+
+void SetArrowCursor() {
+    if (QGuiApplication::overrideCursor()) QGuiApplication::changeOverrideCursor(Qt::ArrowCursor);
+}
+
+void HtmlEncodeString(QString& text) {
+    CText encoded;
+    if (!CStringToText(text, encoded)) return;
+    TEncodeDecode(&encoded).Encode(EncodingHtml);
+    TextToCString(encoded, text);
+}
+
+void FormatLong(int32_t number, QString& text) {
+    text = QString::number(number);
+}
+
+int ParseInt(const QString& text, int32_t* number) {
+    return ScanInt32(text, number);
+}
+
+void CopyStringToBuffer(const QString& text, char* buffer, int16_t size) {
+    if (!buffer) return;
+    if (size < 1) return;
+    QByteArray bytes = size < 2 ? QByteArray() : CutUtf8(text.toUtf8(), size - 1);
+    std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
+    buffer[bytes.size()] = '\0';
+}
+
+bool StringListContainsNoCase(const QStringList& list, const QString& text) {
+    return list.contains(text) || list.contains(text, Qt::CaseInsensitive);
+}
+
+void CopyToLocalMemory(const void* bytes, uint32_t size, MemoryHandle& handle) {
+    handle = std::make_unique<QByteArray>(qsizetype(size) + 1, '\0');
+    if (size) std::memcpy(handle->data(), bytes, size);
+}
+
+void CopyLocalBufferToHeap(const MemoryHandle& handle, std::unique_ptr<char[]>& buffer, uint32_t& size) {
+    buffer.reset();
+    size = handle ? uint32_t(handle->size()) : 0;
+    if (size == 0) return;
+    buffer = std::make_unique<char[]>(size);
+    std::memcpy(buffer.get(), handle->constData(), size);
+}
+
+void LocalBufferToString(const MemoryHandle& handle, QString& text) {
+    text = handle ? DecodeModelText(RecordName(*handle)) : QString();
+}
+
+MemoryHandle CopyToGlobalMemory(const void* bytes, uint32_t length) {
+    MemoryHandle handle;
+    CopyToLocalMemory(bytes, length, handle);
+    return handle;
+}
+
+void WrapAsMetaTag(QString& text) {
+    text = QStringLiteral("<@") + text + QLatin1Char('>');
+}
+
+bool UnwrapMetaTag(QString& text) {
+    if (text.isEmpty() || !text.startsWith(QLatin1Char('<')) || !text.endsWith(QLatin1Char('>')))
+        return false;
+    text = text.size() < 3 ? QString() : text.mid(2, text.size() - 3);
+    return true;
+}
+
+void StripMatchingQuotes(QString& text) {
+    if (text.size() < 2) return;
+    QChar first = text.front();
+    if ((first == '\'' || first == '"') && text.back() == first) text = text.mid(1, text.size() - 2);
+}
+
+void QuoteMetaTagValue(QString& text) {
+    CText value;
+    if (!CStringToText(text, value)) return;
+    QuoteCalcOperand(value);
+    TextToCString(value, text);
+}
+
+void SpacesToUnderscores(QString& text) {
+    text.replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+void ExpandLineBreaks(CText& text) {
+    ReplaceInText(text, "\r", "\r\n");
+}
+
+void CollapseLineBreaks(CText& text) {
+    ReplaceInText(text, "\r\n", "\r");
+}
+
+void NormalizeLineFeeds(QString& text) {
+    QString result;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == '\n' && (at == 0 || text[at - 1] != '\r')) result += QLatin1Char('\r');
+        result += text[at];
+    }
+    text = result;
+}
+
+bool IsJapaneseUserLanguage() {
+    return QLocale::system().language() == QLocale::Japanese;
+}
+
+bool IsLargeFontMode() {
+    return DialogBaseUnits().width() > 8;
+}
+
+bool IsExtraLargeFontMode() {
+    return DialogBaseUnits().height() > 16;
+}
+
+void GetLastDirectory(QString& folder) {
+    folder.clear();
+    HKEY key = nullptr;
+    if (RegistryOpenKey(HKEY_CURRENT_USER, LastDirectoryKey(), KEY_READ, &key) != ERROR_SUCCESS) return;
+    QString stored;
+    if (RegistryQueryString(key, LoadResourceString(IDS_REG_LAST_DIRECTORY), &stored) == ERROR_SUCCESS &&
+        !stored.isEmpty() && QFileInfo(stored).isDir())
+        folder = stored;
+    RegistryCloseKey(key);
+}
+
+void SaveLastDirectory(const QString& path) {
+    qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    QString folder = path.left(separator + 1);
+    HKEY key = nullptr;
+    if (RegistryCreateKey(HKEY_CURRENT_USER, LastDirectoryKey(), KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return;
+    RegistrySetString(key, LoadResourceString(IDS_REG_LAST_DIRECTORY), folder);
+    RegistryCloseKey(key);
+}
+
+void GetFieldTitle(const QString& table, const QString& column, QString& title) {
+    QString stored;
+    CPreferencesFile preferences;
+    if (preferences.OpenForUser()) {
+        MemoryHandle block;
+        if (preferences.FindNamedRecord(CPreferencesFile::kFieldTitleKey, FieldName(table, column), block) &&
+            block->size() > kRecordNameField)
+            stored = DecodeModelText(RecordName(block->mid(kRecordNameField)));
+        preferences.CloseFile();
+    }
+    if (!stored.isEmpty()) {
+        title = stored;
+    } else if (title.isEmpty()) {
+        title = column;
+        title.replace(QLatin1Char('_'), QLatin1Char(' '));
+        if (!title.isEmpty() && title[0].unicode() >= 1 && title[0].unicode() <= 127)
+            title[0] = title[0].toUpper();
+    }
+}
+
+void SetFieldTitle(const QString& table, const QString& column, const QString& title) {
+    QByteArray name = FieldName(table, column);
+    {
+        CPreferencesFile remover;
+        remover.RemoveRecord(CPreferencesFile::kFieldTitleKey, name);
+    }
+    CPreferencesFile preferences;
+    if (!preferences.OpenForUser()) return;
+    QByteArray record(kRecordNameField, '\0');
+    std::memcpy(record.data(), name.constData(), size_t(name.size()));
+    record += title.toUtf8();
+    record += '\0';
+    MemoryHandle block;
+    CopyToLocalMemory(record.constData(), uint32_t(record.size()), block);
+    preferences.AppendRecord(CPreferencesFile::kFieldTitleKey, block, 1);
+    preferences.CloseFile();
+}
+
+void LayoutInsideFrame(QWidget*, QWidget* frame, QWidget* control, QWidget* neighbour, int flags, int height,
+                       int width) {
+    Edges f(frame->geometry());
+    int left = f.left + Margin();
+    int right = (flags & kLayoutStretchRight) ? f.right - Margin() - NeighbourRoom(neighbour)
+                                              : left + Width(control, width);
+    int top = f.top + (IsLargeFontMode() ? 21 : 17) + ((flags & kLayoutAdjustVertical) ? 2 : 0) +
+              ((flags & kLayoutExtraTop) ? ExtraTop() : 0);
+    int bottom = (flags & kLayoutStretchBottom) ? f.bottom - Margin() : top + Height(control, height);
+    MoveControl(control, left, top, right, bottom);
+}
+
+void LayoutRightOf(QWidget* parent, QWidget* anchor, QWidget* control, QWidget* neighbour, int flags,
+                   int height, int width) {
+    Edges a(anchor->geometry()), p(parent->rect());
+    int left = a.right + Gap();
+    int right = (flags & kLayoutStretchRight) ? p.right - StretchMargin(flags) - NeighbourRoom(neighbour)
+                                              : left + Width(control, width);
+    int top = a.top - ((flags & kLayoutAdjustVertical) ? 2 : 0);
+    int bottom =
+        (flags & kLayoutStretchBottom) ? p.bottom - StretchMargin(flags) : top + Height(control, height);
+    MoveControl(control, left, top, right, bottom);
+}
+
+void LayoutBelow(QWidget* parent, QWidget* anchor, QWidget* control, QWidget* neighbour, int flags,
+                 int height, int width) {
+    Edges a(anchor->geometry()), p(parent->rect());
+    int left = (flags & kLayoutFromParentLeft) ? p.left
+               : (flags & kLayoutIndent)       ? a.left + Margin()
+                                               : a.left;
+    int right = (flags & kLayoutToParentRight)  ? p.right
+                : (flags & kLayoutStretchRight) ? p.right - StretchMargin(flags) - NeighbourRoom(neighbour)
+                                                : left + Width(control, width);
+    int top = a.bottom + Gap() + ((flags & kLayoutAdjustVertical) ? 2 : 0) +
+              ((flags & kLayoutExtraTop) ? ExtraTop() : 0);
+    int bottom =
+        (flags & kLayoutStretchBottom) ? p.bottom - StretchMargin(flags) : top + Height(control, height);
+    MoveControl(control, left, top, right, bottom);
+}
+
+namespace {
+
+using Layout = void (*)(QWidget*, QWidget*, QWidget*, QWidget*, int, int, int);
+
+void LayoutById(Layout layout, QWidget* dialog, int anchorId, int controlId, int neighbourId, int flags,
+                int height, int width) {
+    QWidget* anchor = FindControl(dialog, anchorId);
+    QWidget* control = FindControl(dialog, controlId);
+    if (!anchor || !control) return;
+    layout(dialog, anchor, control, FindControl(dialog, neighbourId), flags, height, width);
+}
+
+}  // namespace
+
+void LayoutInsideFrameById(QWidget* dialog, int frameId, int controlId, int neighbourId, int flags,
+                           int height, int width) {
+    LayoutById(LayoutInsideFrame, dialog, frameId, controlId, neighbourId, flags, height, width);
+}
+
+void LayoutRightOfById(QWidget* dialog, int anchorId, int controlId, int neighbourId, int flags, int height,
+                       int width) {
+    LayoutById(LayoutRightOf, dialog, anchorId, controlId, neighbourId, flags, height, width);
+}
+
+void LayoutBelowById(QWidget* dialog, int anchorId, int controlId, int neighbourId, int flags, int height,
+                     int width) {
+    LayoutById(LayoutBelow, dialog, anchorId, controlId, neighbourId, flags, height, width);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+// Free functions shared by the user-interface code of every subsystem: messages up the parent chain, texts
+// between widgets and the model, memory blocks, small text rules of meta tags, line breaks, the font mode,
+// control placement, the remembered folder of the file dialogs and the field titles.
+
+#include "platform/MemoryBlock.h"
+#include "platform/ModelText.h"
+#include "platform/WindowMessages.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+class CText;
+class IActionWindow;
+class QWidget;
+
+// Messages: SendToParents, PostToParents and the message numbers come from platform/WindowMessages.h;
+// texts between widgets and the model (TextToCString, CStringToText) from platform/ModelText.h.
+
+// The nearest action editor window among the window and its parents; null when none.
+IActionWindow* FindParentActionWindow(QWidget* window);
+void SetArrowCursor();
+
+void HtmlEncodeString(QString& text);
+void FormatLong(int32_t number, QString& text);
+// The number of fields read by scanning the text as "%d": 1 when a number was read.
+int ParseInt(const QString& text, int32_t* number);
+// Copies at most size - 1 bytes (cut at a character boundary) and a terminating zero; a null buffer is left
+// alone, a size below 2 gives the empty string.
+void CopyStringToBuffer(const QString& text, char* buffer, int16_t size);
+// True when the list holds the text exactly, or else ignoring case.
+bool StringListContainsNoCase(const QStringList& list, const QString& text);
+// Deletes every object of the list and empties it.
+template <typename Object>
+void DeleteAllObjects(QList<Object*>& list) {
+    qDeleteAll(list);
+    list.clear();
+}
+
+// Memory blocks: a new block of size + 1 zero-filled bytes holding the bytes (the old block is freed).
+void CopyToLocalMemory(const void* bytes, uint32_t size, MemoryHandle& handle);
+// A heap copy of the block (nothing, with size 0, for a null handle); the old buffer is freed.
+void CopyLocalBufferToHeap(const MemoryHandle& handle, std::unique_ptr<char[]>& buffer, uint32_t& size);
+// The block's text up to its first zero; empty for a null handle.
+void LocalBufferToString(const MemoryHandle& handle, QString& text);
+// A block of length + 1 bytes with the bytes and a terminating zero.
+MemoryHandle CopyToGlobalMemory(const void* bytes, uint32_t length);
+
+// Meta-tag and SQL text rules.
+void WrapAsMetaTag(QString& text);
+// <@NAME> becomes NAME: a text that starts with "<" and ends with ">" loses its first two characters and
+// its last one. False (text unchanged) otherwise.
+bool UnwrapMetaTag(QString& text);
+void StripMatchingQuotes(QString& text);
+// The text as one single-quoted meta-tag attribute value: '' when empty; one pair of enclosing quotes is
+// dropped and quotes inside become <@SQ> and <@DQ> unless the text holds a meta tag.
+void QuoteMetaTagValue(QString& text);
+void SpacesToUnderscores(QString& text);
+
+// Line breaks: stored texts end lines with a bare CR, edit controls with CR LF.
+void ExpandLineBreaks(CText& text);
+void CollapseLineBreaks(CText& text);
+void NormalizeLineFeeds(QString& text);
+
+// Language and font mode (from the dialog base units of the application font).
+bool IsJapaneseUserLanguage();
+bool IsLargeFontMode();
+bool IsExtraLargeFontMode();
+
+// The remembered folder of the file dialogs; empty when missing or no longer a folder.
+void GetLastDirectory(QString& folder);
+// Remembers the folder of a path (its file name dropped, the trailing separator kept).
+void SaveLastDirectory(const QString& path);
+
+// Field titles kept in the preferences file under "table.column".
+void GetFieldTitle(const QString& table, const QString& column, QString& title);
+void SetFieldTitle(const QString& table, const QString& column, const QString& title);
+
+// Control placement in the parent's client coordinates; the margin is 11 in large-font mode, else 9, the gap
+// between controls 6, else 5. Flags: 1 stretch to the right edge, 2 stretch to the bottom, 4 double margin at
+// the stretched edges, 8 extra top offset, 0x10 start at the parent's left edge, 0x20 end at its right edge,
+// 0x40 indent by the margin, 0x80 small vertical adjustment. A height or width of 0 keeps the control's own.
+enum LayoutFlags : int {
+    kLayoutStretchRight = 0x01,
+    kLayoutStretchBottom = 0x02,
+    kLayoutDoubleMargin = 0x04,
+    kLayoutExtraTop = 0x08,
+    kLayoutFromParentLeft = 0x10,
+    kLayoutToParentRight = 0x20,
+    kLayoutIndent = 0x40,
+    kLayoutAdjustVertical = 0x80,
+};
+void LayoutInsideFrame(QWidget* parent, QWidget* frame, QWidget* control, QWidget* neighbour, int flags,
+                       int height, int width);
+void LayoutRightOf(QWidget* parent, QWidget* anchor, QWidget* control, QWidget* neighbour, int flags,
+                   int height, int width);
+void LayoutBelow(QWidget* parent, QWidget* anchor, QWidget* control, QWidget* neighbour, int flags,
+                 int height, int width);
+void LayoutInsideFrameById(QWidget* dialog, int frameId, int controlId, int neighbourId, int flags,
+                           int height, int width);
+void LayoutRightOfById(QWidget* dialog, int anchorId, int controlId, int neighbourId, int flags, int height,
+                       int width);
+void LayoutBelowById(QWidget* dialog, int anchorId, int controlId, int neighbourId, int flags, int height,
+                     int width);

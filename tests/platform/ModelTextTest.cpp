@@ -1,0 +1,61 @@
+#include "foundation/Text.h"
+#include "platform/ModelText.h"
+#include "platform/QtTestEnvironment.h"
+
+namespace {
+
+TEST(ModelText, Utf8IsShownAsUtf8AndAnythingElseAsWindows1252) {
+    struct Case {
+        QByteArray bytes;
+        QString shown;
+        TextEncoding encoding;
+    } cases[] = {
+        {"plain", "plain", TextEncoding::Utf8},
+        {"caf\xc3\xa9", QString::fromUtf8("caf\xc3\xa9"), TextEncoding::Utf8},
+        {"caf\xe9", QString::fromUtf8("caf\xc3\xa9"), TextEncoding::Windows1252},
+        {"\x80\x81\x8d\x8f\x90\x9d\x9f", QString::fromUtf16(u"\u20ac\u0081\u008d\u008f\u0090\u009d\u0178"),
+         TextEncoding::Windows1252},
+        {"\xc0\xaf", QString::fromUtf16(u"\u00c0\u00af"), TextEncoding::Windows1252},  // overlong form
+        {"\xed\xa0\x80", QString::fromUtf16(u"\u00ed\u00a0\u20ac"), TextEncoding::Windows1252},  // surrogate
+        {"\xe2\x82", QString::fromUtf16(u"\u00e2\u201a"), TextEncoding::Windows1252},            // cut short
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodingOf(c.bytes.constData(), c.bytes.size()), c.encoding) << c.bytes.toHex().constData();
+        EXPECT_EQ(DecodeModelText(c.bytes), c.shown) << c.bytes.toHex().constData();
+    }
+}
+
+TEST(ModelText, EveryByteSurvivesShowingAndStoringBack) {
+    QByteArray all;
+    for (int byte = 1; byte < 256; ++byte) all.append(char(byte));
+    CText text(all.constData());
+    QString shown;
+    TextToCString(text, shown);
+    EXPECT_EQ(shown.size(), 255);
+    CText stored = text;
+    ASSERT_TRUE(CStringToText(shown, stored));
+    EXPECT_EQ(QByteArray(stored.GetText(), int(stored.GetCharacterCount())), all);
+}
+
+TEST(ModelText, StoringKeepsTheTextsEncodingAndRefusesWhatItCannotHold) {
+    CText legacy("na\xefve");
+    ASSERT_TRUE(CStringToText(QString::fromUtf8("\xc3\xa9t\xc3\xa9"), legacy));
+    EXPECT_STREQ(legacy.GetText(), "\xe9t\xe9");
+    EXPECT_FALSE(CStringToText(QString::fromUtf8("\xe2\x98\x83"), legacy)) << "no windows-1252 byte";
+    EXPECT_STREQ(legacy.GetText(), "\xe9t\xe9") << "a refused text leaves the old one";
+
+    CText fresh;
+    ASSERT_TRUE(CStringToText(QString::fromUtf8("\xe2\x98\x83"), fresh));
+    EXPECT_STREQ(fresh.GetText(), "\xe2\x98\x83") << "new texts are UTF-8";
+
+    QString out = "stale";
+    TextToCString(CText(), out);
+    EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(ModelText, LineEndsAtTheWidget) {
+    EXPECT_EQ(CrLfToWidget("a\r\nb\rc\nd"), "a\nb\nc\nd");
+    EXPECT_EQ(WidgetToCrLf("a\nb\r\nc"), "a\r\nb\r\nc");
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+// Shared by the Qt test executables: one QApplication for the whole run (offscreen when no platform is
+// chosen) and a temporary folder per test that holds the registry file and the user's profile folder.
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QTemporaryDir>
+
+class QtEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "vessa-tests";
+        static char* argv[] = {name, nullptr};
+        application_ = new QApplication(argc, argv);
+    }
+    void TearDown() override {
+        delete application_;
+        application_ = nullptr;
+    }
+
+  private:
+    QApplication* application_ = nullptr;
+};
+
+// Points the registry and the profile folder ($XDG_CONFIG_HOME) at a fresh temporary folder.
+class IsolatedUserTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        savedRegistry_ = qgetenv("VESSA_REGISTRY");
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("VESSA_REGISTRY", (folder_.path() + "/registry").toUtf8());
+        qputenv("XDG_CONFIG_HOME", folder_.path().toUtf8());
+    }
+    void TearDown() override {
+        qputenv("VESSA_REGISTRY", savedRegistry_);
+        qputenv("XDG_CONFIG_HOME", savedConfig_);
+    }
+    QString Folder() const { return folder_.path(); }
+    QString RegistryFile() const { return folder_.path() + "/registry"; }
+
+  private:
+    QTemporaryDir folder_;
+    QByteArray savedRegistry_;
+    QByteArray savedConfig_;
+};
+
+#define VESSA_QT_TEST_ENVIRONMENT()                      \
+    static ::testing::Environment* const qtEnvironment = \
+        ::testing::AddGlobalTestEnvironment(new QtEnvironment)

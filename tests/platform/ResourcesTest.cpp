@@ -1,0 +1,44 @@
+#include "platform/QtTestEnvironment.h"
+#include "platform/Resources.h"
+
+namespace {
+
+TEST(Resources, ConflictsAndCommandsWithoutTextAreReported) {
+    Resources resources = Resources();  // a private table, not the program's
+    static const StringResource first[] = {{10, "One"}, {11, "Prompt\nTip"}};
+    static const StringResource same[] = {{10, "One"}};
+    static const StringResource different[] = {{10, "Uno"}};
+    resources.AddStrings(first);
+    resources.AddStrings(same);
+    EXPECT_TRUE(resources.Problems().isEmpty());
+    resources.AddStrings(different);
+    EXPECT_EQ(resources.String(10), "One") << "the first definition stays";
+
+    static const MenuEntry menu[] = {{0, 0, "&File"}, {1, 20, "&Open"}, {1, 0, nullptr}, {1, 21, ""}};
+    resources.AddMenu(1, menu);
+    static const ResourceId bar[] = {20, 0, 11, 22};
+    resources.AddToolBar(2, bar);
+
+    QStringList problems = resources.Problems();
+    ASSERT_EQ(problems.size(), 3) << problems.join("; ").toStdString();
+    EXPECT_TRUE(problems[0].contains("string 10"));
+    EXPECT_TRUE(problems[1].contains("command 21"));
+    EXPECT_TRUE(problems[2].contains("command 22")) << "11 has a tool tip, 20 a menu text";
+}
+
+TEST(Resources, MenusNestByLevel) {
+    Resources resources = Resources();
+    static const MenuEntry menu[] = {
+        {0, 0, "&View"}, {1, 0, "&Bars"}, {2, 30, "&Toolbar"}, {1, 31, "&Status"}, {0, 0, "&Help"}};
+    resources.AddMenu(5, menu);
+    const std::vector<MenuItem>& top = *resources.Menu(5);
+    ASSERT_EQ(top.size(), 2u);
+    ASSERT_EQ(top[0].children.size(), 2u);
+    EXPECT_TRUE(top[0].children[0].IsPopup());
+    EXPECT_EQ(top[0].children[0].children[0].command, 30u);
+    EXPECT_EQ(top[0].children[1].command, 31u);
+    EXPECT_EQ(resources.CommandText(30), "&Toolbar");
+    EXPECT_EQ(resources.Menu(6), nullptr);
+}
+
+}  // namespace

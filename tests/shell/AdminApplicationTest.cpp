@@ -1,0 +1,291 @@
+#include "AppTestSupport.h"
+#include "platform/DocTemplate.h"
+#include "platform/FileDialog.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/UserFolders.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/AboutDialog.h"
+#include "shell/ConvertDialog.h"
+#include "shell/ExceptionReport.h"
+#include "shell/Toolbars.h"
+#include "shell/resources/AppIds.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+using namespace AppIds;
+using FrameworkIds::ID_FILE_NEW;
+using FrameworkIds::ID_FILE_OPEN;
+using FrameworkIds::ID_FILE_SAVE;
+
+// The command ids of a toolbar's buttons, 0 for separators.
+std::vector<ResourceId> Buttons(QToolBar* toolBar) {
+    std::vector<ResourceId> ids;
+    for (QAction* action : toolBar->actions())
+        ids.push_back(action->isSeparator() ? 0 : action->data().toUInt());
+    return ids;
+}
+
+QStringList MenuTitles(QMenuBar* bar) {
+    QStringList titles;
+    for (QAction* action : bar->actions()) titles << action->text();
+    return titles;
+}
+
+QMenu* TopMenu(QMenuBar* bar, const QString& title) {
+    for (QAction* action : bar->actions())
+        if (action->text() == title) return action->menu();
+    return nullptr;
+}
+
+bool MenuHolds(QMenu* menu, ResourceId command) {
+    for (QAction* action : menu->actions()) {
+        if (action->menu() && MenuHolds(action->menu(), command)) return true;
+        if (!action->isSeparator() && !action->menu() && action->data().toUInt() == command) return true;
+    }
+    return false;
+}
+
+using AdminApplicationTest = StartedAppTest;
+
+TEST_F(AdminApplicationTest, StartsWithItsTemplatesMenusAndBarsAndShutsDownCleanly) {
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_EQ(frame_->windowTitle(), "Vessa Editor");
+    EXPECT_EQ(application_->DocTemplates().size(), 13);
+    EXPECT_EQ(application_->DocTemplates()[0]->Id(), IDR_APPLICATION_FILE);
+    EXPECT_EQ(application_->GetActionTemplateCount(), 18);
+    EXPECT_EQ(application_->GetActionTemplate(18), nullptr);
+    EXPECT_EQ(application_->GetActionTemplate(-1), nullptr);
+    EXPECT_NE(application_->HtmlWindowTemplate(), nullptr);
+    EXPECT_NE(application_->SqlQueryTemplate(), nullptr);
+    EXPECT_TRUE(application_->Splash().IsShown());
+    EXPECT_EQ(frame_->PaneCount(), 5);
+    EXPECT_TRUE(Resources::Instance().Problems().isEmpty())
+        << Resources::Instance().Problems().join("\n").toStdString();
+
+    ASSERT_TRUE(CloseFrame());
+    EXPECT_TRUE(WaitFor([this] { return !frame_->isVisible(); }));
+}
+
+TEST_F(AdminApplicationTest, MenusAndToolbarsHoldTheirCommands) {
+    QMenuBar* bar = frame_->menuBar();
+    EXPECT_EQ(MenuTitles(bar), QStringList({"&File", "&Edit", "&View", "&Attributes", "&DataSource",
+                                            "&Project", "&Window", "&Help"}));
+    EXPECT_FALSE(MenuHolds(TopMenu(bar, "&View"), ID_VIEW_WORD_WRAP)) << "no window that wraps is open";
+    EXPECT_TRUE(MenuHolds(TopMenu(bar, "&View"), ID_VIEW_PROPERTIES));
+    EXPECT_FALSE(MenuHolds(TopMenu(bar, "&DataSource"), ID_DATASOURCE_NEW_DAL));
+    EXPECT_TRUE(MenuHolds(TopMenu(bar, "&DataSource"), ID_DATASOURCE_NEW_ODBC));
+    EXPECT_FALSE(MenuHolds(TopMenu(bar, "&Project"), ID_SCC_CHECK_OUT)) << "no source-control component";
+    EXPECT_TRUE(MenuHolds(TopMenu(bar, "&Help"), ID_APP_ABOUT));
+
+    EXPECT_EQ(Buttons(frame_->FindToolBar(ID_VIEW_TOOLBAR)),
+              (std::vector<ResourceId>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY,
+                                       ID_EDIT_PASTE, ID_EDIT_CLEAR, ID_EDIT_INSERT, 0, ID_HELP_HOME_PAGE}));
+    EXPECT_EQ(Buttons(frame_->FindToolBar(ID_ATTRIBUTES_BAR)),
+              (std::vector<ResourceId>{ID_RESULTS_HTML, ID_NO_RESULTS_HTML, ID_ERROR_HTML}));
+    std::vector<ResourceId> palette = Buttons(frame_->FindToolBar(ID_ACTIONS_BAR));
+    ASSERT_EQ(palette.size(), 25u);
+    for (size_t index = 0; index < palette.size(); ++index) EXPECT_EQ(palette[index], ID_TOOL_SELECT + index);
+    EXPECT_EQ(frame_->toolBarArea(frame_->FindToolBar(ID_ACTIONS_BAR)), Qt::LeftToolBarArea);
+    EXPECT_FALSE(frame_->Commands().Action(ID_TOOL_SELECT + 1)->icon().isNull());
+    EXPECT_EQ(frame_->Commands().Action(ID_TOOL_SELECT + 1)->toolTip(), "Search");
+}
+
+TEST_F(AdminApplicationTest, CommandsAreEnabledWhereSomethingHandlesThem) {
+    struct Case {
+        ResourceId command;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {ID_FILE_NEW, true},       {ID_FILE_NEW_TEXT, true},          {ID_FILE_OPEN, true},
+        {ID_APP_ABOUT, true},      {FrameworkIds::ID_APP_EXIT, true}, {ID_EDIT_CUT, false},
+        {ID_PREFERENCES, false},   {ID_TOOL_SELECT + 3, false},       {ID_RESULTS_HTML, false},
+        {ID_SCC_CHECK_OUT, false},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(UpdateCommand(frame_, test.command).Enabled(), test.enabled) << test.command;
+}
+
+TEST_F(AdminApplicationTest, BarLayoutIsRestoredForTheUser) {
+    ASSERT_FALSE(UserLoginName().isEmpty());
+    QToolBar* palette = frame_->FindToolBar(ID_ACTIONS_BAR);
+    frame_->addToolBar(Qt::RightToolBarArea, palette);
+    frame_->FindToolBar(ID_ATTRIBUTES_BAR)->hide();
+    frame_->WorkspaceBar()->hide();
+    ASSERT_TRUE(CloseFrame());
+
+    Restart();
+    palette = frame_->FindToolBar(ID_ACTIONS_BAR);
+    EXPECT_EQ(frame_->toolBarArea(palette), Qt::RightToolBarArea);
+    EXPECT_EQ(Buttons(palette).size(), 25u) << "buttons always come from the definition";
+    EXPECT_TRUE(frame_->FindToolBar(ID_ATTRIBUTES_BAR)->isHidden());
+    EXPECT_TRUE(frame_->WorkspaceBar()->isHidden());
+    EXPECT_TRUE(frame_->FindToolBar(ID_VIEW_TOOLBAR)->isVisibleTo(frame_));
+}
+
+TEST_F(AdminApplicationTest, PathsGoToTheProjectOrToTheirTemplate) {
+    struct Case {
+        const char* path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/work/site.vep", "cannot open projects yet"},
+        {"/work/SITE.VEP", "cannot open a Vessa Application File yet"},
+        {"/work/old.qry", "cannot open a Vessa Application File yet"},
+        {"/work/orders.vaf", "cannot open a Vessa Application File yet"},
+        {"/work/page.htm", "cannot open a Text File yet"},
+        {"/work/query.sql", "cannot open a Text File yet"},
+    };
+    for (const Case& test : cases) {
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(application_->OpenDocumentFile(test.path), nullptr);
+        ASSERT_EQ(boxes.texts.size(), 1) << test.path;
+        EXPECT_TRUE(boxes.texts[0].contains(test.message))
+            << test.path << ": " << boxes.texts[0].toStdString();
+    }
+}
+
+TEST_F(AdminApplicationTest, FileTypeTestsCompareTheExtensionExactly) {
+    struct Case {
+        const char* path;
+        bool application;
+        bool text;
+    };
+    const Case cases[] = {
+        {"a.vaf", true, false},  {"a.va", false, false},      {"a.", false, false},
+        {"a.qry", false, false}, {"a.htm", false, true},      {"a.html", false, true},
+        {"a.vep", false, true},  {"a.VEP", false, true},      {"a.TXT", false, false},
+        {"a", false, false},     {"dir.vaf/a", false, false}, {"a.xsl", false, true},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(application_->IsApplicationFileType(test.path), test.application) << test.path;
+        EXPECT_EQ(application_->IsTextFileType(test.path), test.text) << test.path;
+    }
+}
+
+TEST_F(AdminApplicationTest, CommandLineFileOpensOnceAfterTheSplash) {
+    application_->SetCommandLine("/work/my site.vep");
+    MessageBoxRecorder boxes;
+    application_->OnIdle(0);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << "not while the splash shows";
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame_, &press);
+    EXPECT_FALSE(application_->Splash().IsShown()) << "a key closes the splash";
+    application_->OnIdle(0);
+    application_->OnIdle(1);
+    ASSERT_EQ(boxes.texts.size(), 1) << "once, as one path";
+    EXPECT_TRUE(boxes.texts[0].startsWith("my site.vep"));
+    EXPECT_FALSE(application_->IsCommandLinePending());
+}
+
+TEST_F(AdminApplicationTest, SplashClosesOnItsTimerAndOnMousePress) {
+    application_->Splash().Close();
+    CSplashDialog timed;
+    timed.Show(frame_, 50);
+    EXPECT_TRUE(timed.IsShown());
+    EXPECT_TRUE(WaitFor([&timed] { return !timed.IsShown(); }));
+
+    CSplashDialog clicked;
+    clicked.Show(frame_, CAdminApplication::kSplashMilliseconds);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    clicked.CloseOnInput(&press);
+    EXPECT_FALSE(clicked.IsShown());
+
+    frame_->showMinimized();
+    CSplashDialog minimised;
+    minimised.Show(frame_, CAdminApplication::kSplashMilliseconds);
+    EXPECT_FALSE(minimised.IsShown()) << "no splash over a minimised window";
+}
+
+TEST_F(AdminApplicationTest, FileOpenOffersTheFiltersAndLaterTheDefaultExtension) {
+    std::vector<FileDialogRequest> requests;
+    FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest& request) {
+        requests.push_back(request);
+        return FileDialogResult{true, {Folder() + "/one.vaf", Folder() + "/two.htm"}, 0};
+    });
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(RunCommand(frame_, ID_FILE_OPEN));
+    ASSERT_TRUE(RunCommand(frame_, ID_FILE_OPEN));
+    SetFileDialogResponder(previous);
+
+    ASSERT_EQ(requests.size(), 2u);
+    const FileDialogRequest& first = requests[0];
+    EXPECT_TRUE(first.open && first.multiple && first.mustExist);
+    EXPECT_EQ(first.title, "Open");
+    EXPECT_EQ(
+        first.filters,
+        QStringList({"Vessa Application Files (*.vaf)", "Vessa Application and Query Files (*.vaf *.qry)",
+                     "Text Files (*.html *.htm *.htx *.txt *.css *.inc *.log *.xml *.XSL *.dtd "
+                     "*.sql *.java)",
+                     "Vessa Editor Projects (*.vep)", "All Files (*)"}));
+    EXPECT_TRUE(first.defaultSuffix.isEmpty()) << "the first Open after start-up has no default extension";
+    EXPECT_EQ(requests[1].defaultSuffix, "vaf");
+    EXPECT_EQ(requests[1].selectedFilter, 0);
+    EXPECT_EQ(QDir(requests[1].folder).absolutePath(), QDir(Folder()).absolutePath());
+    EXPECT_EQ(boxes.texts.size(), 4) << "each chosen file is opened";
+}
+
+// Answers the Convert question that is about to run modally.
+void AnswerConvertQuestion(bool yes, bool applyToAll, bool* boxEnabled = nullptr) {
+    QTimer::singleShot(0, [=] {
+        auto* dialog = dynamic_cast<CConvertDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (boxEnabled) *boxEnabled = dialog->ApplyToAllBox()->isEnabled();
+        dialog->ApplyToAllBox()->setChecked(applyToAll);
+        yes ? dialog->accept() : dialog->reject();
+    });
+}
+
+TEST_F(AdminApplicationTest, ConvertAnswerIsSharedWhenAppliedToAll) {
+    application_->Splash().Close();
+    bool boxEnabled = false;
+    application_->ResetConvertAnswer(3);
+    AnswerConvertQuestion(true, true, &boxEnabled);
+    EXPECT_TRUE(application_->AskConvertOldDocument());
+    EXPECT_TRUE(boxEnabled);
+    EXPECT_TRUE(application_->AskConvertOldDocument()) << "remembered: no dialog runs";
+    EXPECT_TRUE(application_->AskConvertOldDocument());
+
+    application_->ResetConvertAnswer(1);
+    AnswerConvertQuestion(false, false, &boxEnabled);
+    EXPECT_FALSE(application_->AskConvertOldDocument());
+    EXPECT_FALSE(boxEnabled) << "one file: Apply to all is disabled";
+    AnswerConvertQuestion(true, false);
+    EXPECT_TRUE(application_->AskConvertOldDocument()) << "not applied to all: asked again";
+}
+
+TEST_F(AdminApplicationTest, AboutBoxShowsTheVersion) {
+    QCoreApplication::setApplicationVersion("3.0.0");
+    CAboutDlg about(frame_);
+    EXPECT_EQ(about.VersionText(), "3.0.0 P");
+    EXPECT_EQ(about.windowTitle(), "About Vessa Editor");
+}
+
+TEST(ExceptionReport, ReportHoldsTheLinesInOrder) {
+    QCoreApplication::setApplicationVersion("3.0.0");
+    QString report = BuildExceptionReport({0xC0000005, 0x1234, QString()});
+    QStringList lines = report.split("\r\n");
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_TRUE(lines[0].startsWith("Date: ") && lines[0].endsWith("\n"))
+        << "the time text keeps its line feed";
+    EXPECT_EQ(lines[1], "Product: Vessa Editor");
+    EXPECT_EQ(lines[2], "Version: 3.0.0 P");
+    EXPECT_TRUE(lines[3].startsWith("Operating System: "));
+    EXPECT_EQ(lines[4], "Unhandled exception: 0xc0000005");
+    EXPECT_EQ(lines[5], "Address:0x1234");
+    EXPECT_TRUE(report.endsWith("\r\n"));
+    EXPECT_TRUE(BuildExceptionReport({1, 0, "bad_alloc"}).contains("Description: bad_alloc\r\n"));
+}
+
+}  // namespace

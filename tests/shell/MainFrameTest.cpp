@@ -1,0 +1,168 @@
+#include "AppTestSupport.h"
+#include "platform/DocTemplate.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/Registry.h"
+#include "platform/UserFolders.h"
+#include "platform/View.h"
+#include "shell/MenuEditing.h"
+#include "shell/Profile.h"
+#include "shell/VessaDocument.h"
+#include "shell/resources/AppIds.h"
+#include "shell/resources/ShellIds.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QToolBar>
+
+namespace {
+
+using namespace AppIds;
+
+constexpr ResourceId kTestTemplate = 9300;
+
+// A document that counts its reloads.
+class CountingDocument : public CVessaDocument {
+  public:
+    bool OnOpenDocument(const QString& path) override { return RememberFileStatus(path); }
+    void Reload() override { ++reloads; }
+    int reloads = 0;
+};
+
+class MainFrameTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        IsolatedUserTest::SetUp();
+        Start(&sourceControl_);
+        static const StringResource strings[] = {
+            {kTestTemplate, "\nPage\nPage\nPages (*.pg)\n.pg\nPage\nPage"}};
+        Resources::Instance().AddStrings(strings);
+        testTemplate_ = new DocTemplate(
+            kTestTemplate, [] { return new CountingDocument; }, [] { return new MdiChildFrame; },
+            [] { return new View; });
+        testTemplate_->LoadTemplate();
+        application_->AddDocTemplate(testTemplate_);
+        application_->Splash().Close();
+    }
+    QString WriteFile(const QString& name, const QByteArray& content) {
+        QString path = Folder() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+    CountingDocument* Open(const QString& path) {
+        return static_cast<CountingDocument*>(testTemplate_->OpenDocumentFile(path));
+    }
+    static void Touch(const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(120), QFileDevice::FileModificationTime));
+    }
+    QByteArray SavedLayout() {
+        HKEY key = nullptr;
+        if (RegistryOpenKey(HKEY_CURRENT_USER, CMainFrame::WorkspaceKey(), KEY_READ, &key) != ERROR_SUCCESS)
+            return {};
+        uint32_t type = 0;
+        QByteArray layout;
+        RegistryQueryValue(key, UserLoginName(), &type, &layout);
+        RegistryCloseKey(key);
+        return layout;
+    }
+
+    FakeSourceControl sourceControl_;
+    DocTemplate* testTemplate_ = nullptr;
+};
+
+TEST_F(MainFrameTest, SourceControlSubmenuNeedsAProvider) {
+    EXPECT_TRUE(sourceControl_.connected) << "connected when the frame is created";
+    EXPECT_NE(FindMenuCommand(frame_->DefaultMenu(), ID_SCC_CHECK_OUT), nullptr);
+
+    std::vector<MenuItem> menu = *Resources::Instance().Menu(IDR_MAINFRAME);
+    sourceControl_.providers = 0;
+    frame_->AdjustMainMenu(menu);
+    EXPECT_EQ(FindMenuCommand(menu, ID_SCC_CHECK_OUT), nullptr);
+    const std::vector<MenuItem>& project = menu[5].children;
+    for (size_t index = 1; index < project.size(); ++index)
+        EXPECT_FALSE(project[index].IsSeparator() && project[index - 1].IsSeparator())
+            << "no doubled separator";
+    EXPECT_EQ(FindMenuCommand(menu, ID_DATASOURCE_NEW_DAL), nullptr);
+    EXPECT_NE(FindMenuCommand(menu, ID_DATASOURCE_NEW_ORACLE), nullptr);
+}
+
+TEST_F(MainFrameTest, CancellingTheSaveQuestionLeavesEverythingAsItWas) {
+    QByteArray layoutBefore = SavedLayout();
+    frame_->FindToolBar(ID_ATTRIBUTES_BAR)->hide();
+    CountingDocument* document = Open(WriteFile("a.pg", "x"));
+    ASSERT_NE(document, nullptr);
+    document->SetModifiedFlag(true);
+
+    MessageBoxRecorder boxes;
+    boxes.answer = IDCANCEL;
+    EXPECT_FALSE(CloseFrame());
+    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_TRUE(sourceControl_.connected);
+    EXPECT_EQ(sourceControl_.closedProjects, 0);
+    EXPECT_EQ(SavedLayout(), layoutBefore) << "the layout is saved only when the program really closes";
+
+    boxes.answer = IDNO;
+    EXPECT_TRUE(CloseFrame());
+    EXPECT_FALSE(sourceControl_.connected);
+    EXPECT_EQ(sourceControl_.closedProjects, 1);
+    EXPECT_NE(SavedLayout(), layoutBefore);
+}
+
+TEST_F(MainFrameTest, WordWrapSettingIsReadAndWritten) {
+    EXPECT_FALSE(frame_->IsWordWrapOn());
+    Stop();  // closing writes the setting
+    CUserRegistryProfile().WriteInt(0, ShellIds::IDS_REG_WORD_WRAP, 7);
+    Start(&sourceControl_);
+    EXPECT_TRUE(frame_->IsWordWrapOn()) << "any value but 0 turns it on";
+    ASSERT_TRUE(CloseFrame());
+    int32_t stored = 0;
+    CUserRegistryProfile().GetInt(0, ShellIds::IDS_REG_WORD_WRAP, 0, &stored);
+    EXPECT_EQ(stored, 1);
+}
+
+TEST_F(MainFrameTest, OutsideChangesAreAskedAboutOnce) {
+    QString path = WriteFile("page.pg", "one");
+    CountingDocument* document = Open(path);
+    CountingDocument* untitled = static_cast<CountingDocument*>(testTemplate_->OpenDocumentFile(QString()));
+    ASSERT_TRUE(document && untitled);
+    untitled->SetModifiedFlag(true);
+    MessageBoxRecorder boxes;
+
+    frame_->CheckForOutsideChanges(false);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << "nothing changed; a document without a path is never asked about";
+
+    Touch(path);
+    boxes.answer = IDNO;
+    frame_->CheckForOutsideChanges(false);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts[0],
+              "The file page.pg has been changed outside the Vessa Editor.  Do you wish to reload?");
+    EXPECT_EQ(document->reloads, 0);
+    frame_->CheckForOutsideChanges(false);
+    EXPECT_EQ(boxes.texts.size(), 1) << "asked once per change";
+
+    Touch(path);
+    frame_->SetOutsideChangeCheck(0);
+    frame_->CheckForOutsideChanges(false);
+    EXPECT_EQ(boxes.texts.size(), 1) << "switched off while files are rewritten";
+    frame_->SetOutsideChangeCheck(1);
+    QStringList others{Folder() + "/other.pg"};
+    frame_->CheckForOutsideChanges(false, &others);
+    EXPECT_EQ(boxes.texts.size(), 1) << "not in the list: not asked, but remembered";
+
+    document->SetModifiedFlag(true);
+    boxes.answer = IDYES;
+    QStringList list{path};
+    frame_->CheckForOutsideChanges(true, &list);
+    EXPECT_EQ(boxes.texts.size(), 2) << "a modified document is offered when asked for";
+    EXPECT_EQ(document->reloads, 1);
+    document->SetModifiedFlag(false);
+    untitled->SetModifiedFlag(false);
+}
+
+}  // namespace
