@@ -4,6 +4,12 @@
 
 #include "model/ContainerSpecification.h"
 #include "model/FourCC.h"
+#include "model/specs/DeleteInsertUpdateSpecifications.h"
+#include "model/specs/DirectDbmsSpecification.h"
+#include "model/specs/NewRecordBuilderSpecification.h"
+#include "model/specs/SearchBuilderSpecification.h"
+#include "model/specs/SearchSpecification.h"
+#include "model/specs/TransactionSpecifications.h"
 
 namespace {
 
@@ -19,9 +25,12 @@ struct SpecificationClass {
 
 // One row per action class; every code not listed gives the plain base class.
 constexpr SpecificationClass kSpecificationClasses[] = {
-    {FourCC("cntr"), Make<TContainerSpecification>},
-    {FourCC("grop"), Make<TGroupSpecification>},
-    {FourCC("null"), Make<TNullSpecification>},
+    {FourCC("bgnt"), Make<TTransOpenSpecification>},   {FourCC("cntr"), Make<TContainerSpecification>},
+    {FourCC("cust"), Make<TCustomSpecification>},      {FourCC("dele"), Make<TDeleteSpecification>},
+    {FourCC("endt"), Make<TTransCloseSpecification>},  {FourCC("grop"), Make<TGroupSpecification>},
+    {FourCC("igrp"), Make<TInsertGroupSpecification>}, {FourCC("insr"), Make<TInsertSpecification>},
+    {FourCC("null"), Make<TNullSpecification>},        {FourCC("sgrp"), Make<TSearchGroupSpecification>},
+    {FourCC("srch"), Make<TSearchSpecification>},      {FourCC("updt"), Make<TUpdateSpecification>},
 };
 
 }  // namespace

@@ -46,7 +46,7 @@ class Document : public QObject, public CommandTarget {
     // True when the frame may close: another frame still shows the document, or SaveModified agreed.
     virtual bool CanCloseFrame(MdiChildFrame* frame);
     // Saves to the document's path, or asks for one when it has none.
-    bool DoFileSave();
+    virtual bool DoFileSave();
     // Saves to the path, or asks for one when it is empty; the document takes the new path when replace.
     virtual bool DoSave(const QString& path, bool replace = true);
 

@@ -11,6 +11,7 @@
 #include "shell/MainFrame.h"
 #include "shell/PreferencesFile.h"
 #include "shell/WindowUtilities.h"
+#include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
 #include "shell/resources/ShellIds.h"
 
@@ -62,6 +63,7 @@ bool CAdminApplication::InitInstance() {
     RegisterFrameworkResources();
     RegisterShellResources();
     RegisterAppResources();
+    RegisterAppFileResources();
     LoadStdProfileSettings(LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY) + QStringLiteral("\\Profile"), 4);
 
     auto* frame = new CMainFrame;

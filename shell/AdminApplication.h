@@ -4,15 +4,18 @@
 #include "platform/FileDialog.h"
 #include "platform/Resources.h"
 #include "shell/SplashWindow.h"
+#include "shell/VessaDocument.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
 
 class CMainFrame;
+class CVessaDocument;
 class DocTemplate;
 class ISourceControl;
 
@@ -77,6 +80,20 @@ class CAdminApplication : public Application {
     DocTemplate* SqlQueryTemplate() const { return sqlQueryTemplate_.get(); }
 
     CMainFrame* GetMainFrame() const;
+
+    // Services for the other subsystems (ApplicationServices.cpp).
+    // The document whose action window opens or activates next; null when none or closed.
+    void SetCurrentDocument(CVessaDocument* document);
+    CVessaDocument* GetCurrentDocument() const;
+    // Opens the path through the first text template; null with fewer than two templates registered.
+    Document* OpenTextDocument(const QString& path);
+    void OpenSqlQueryWindow();
+    bool HasSqlQueryDocument() const;
+    void ActivateSqlQueryWindow();
+    bool IsSqlQueryWindowActive() const;
+    // Shows the data source's name in the status bar's second pane; an empty name clears it.
+    void ShowDataSourceInStatusBar(const QString& name);
+    void SetBarVisible(QWidget* bar, bool show);
     CSplashDialog& Splash() { return splash_; }
     bool IsCommandLinePending() const { return commandLinePending_; }
 
@@ -91,6 +108,7 @@ class CAdminApplication : public Application {
     QString ExtensionOf(const QString& path) const;
 
     QString commandLine_;
+    QPointer<CVessaDocument> currentDocument_;
     ISourceControl* sourceControl_ = nullptr;
     bool commandLinePending_ = true;
     QList<DocTemplate*> actionTemplates_;

@@ -45,6 +45,7 @@ QList<CVessaDocument*> VessaDocumentsOf(const QList<DocTemplate*>& templates) {
 
 CMainFrame::CMainFrame()
     : toolBarManager_(std::make_unique<CToolBarManager>(this)), currentTool_(ID_TOOL_SELECT) {
+    RegisterServiceCommands();
     // Windows moved partly out of the area can be scrolled back into view.
     MdiArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -2,6 +2,8 @@
 
 #include "platform/MdiFrameWindow.h"
 
+#include <QList>
+#include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
@@ -10,6 +12,8 @@
 class CToolBarManager;
 class FloatingBar;
 class ISourceControl;
+class IWordWrapNotify;
+class QToolBar;
 class QDockWidget;
 
 // The program's single top-level window: the MDI area with its menus, the status bar, the three toolbars,
@@ -47,6 +51,30 @@ class CMainFrame : public MdiFrameWindow {
     void SetOutsideChangeCheck(int32_t on) { outsideChangeCheck_ = on; }
 
     bool IsWordWrapOn() const { return wordWrap_ == 1; }
+
+    // Services and commands of the frame (MainFrameServices.cpp).
+    enum class ToolBarKind { Standard = 1, Attributes = 2, Actions = 3 };
+    using MdiFrameWindow::FindToolBar;
+    QToolBar* FindToolBar(ToolBarKind kind) const;
+    void ToggleToolBar(ToolBarKind kind);
+    bool IsToolBarVisible(ToolBarKind kind) const;
+    bool IsPropertiesBarVisible() const;
+    // The first showing floats the bar at (100, 100); later ones keep where the user left it.
+    void ShowPropertiesBar(bool show);
+    void SetBarVisible(QWidget* bar, bool show);
+    void TogglePropertiesBar();
+    // False when the listener is already registered.
+    bool RegisterWordWrapNotify(IWordWrapNotify* listener);
+    // False when the listener was not registered.
+    bool UnregisterWordWrapNotify(IWordWrapNotify* listener);
+    // The find and replace texts keep only the first line of what they are given.
+    void SetFindText(const QString& text);
+    const QString& FindText() const { return findText_; }
+    void SetReplaceFindText(const QString& text);
+    const QString& ReplaceFindText() const { return replaceText_; }
+    void SetCurrentTool(CommandId id) { currentTool_ = int32_t(id); }
+    // The Workspace bar, when it holds the focus, sees a command before the active window.
+    bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
     int32_t CurrentTool() const { return currentTool_; }
     QDockWidget* WorkspaceBar() const { return workspaceBar_; }
     FloatingBar* PropertiesBar() const { return propertiesBar_; }
@@ -57,6 +85,14 @@ class CMainFrame : public MdiFrameWindow {
     bool CanClose() override;
 
   private:
+    void RegisterServiceCommands();
+    void RegisterEditCommands();
+    void RegisterViewCommands();
+    void ToggleWordWrap();
+    void ToggleWorkspaceBar();
+    void OnSqlQuery();
+    void CascadeWindows();
+
     bool CreateToolBars();
     void CreateBars();
     void RestoreWindowLayout();
@@ -70,4 +106,7 @@ class CMainFrame : public MdiFrameWindow {
     int32_t wordWrap_ = 0;
     int32_t outsideChangeCheck_ = 1;
     bool checkingOutsideChanges_ = false;
+    QList<IWordWrapNotify*> wordWrapListeners_;
+    QString findText_;
+    QString replaceText_;
 };

@@ -5,6 +5,7 @@
 #include "model/MetaTagQuoting.h"
 #include "platform/ControlIds.h"
 #include "platform/DataExchange.h"
+#include "platform/FileException.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "shell/PreferencesFile.h"
@@ -257,9 +258,11 @@ void GetFieldTitle(const QString& table, const QString& column, QString& title) 
 
 void SetFieldTitle(const QString& table, const QString& column, const QString& title) {
     QByteArray name = FieldName(table, column);
-    {
+    try {
         CPreferencesFile remover;
         remover.RemoveRecord(CPreferencesFile::kFieldTitleKey, name);
+    } catch (const FileException&) {
+        // The lookup takes the last record of a name, so the new title still wins over the old one.
     }
     CPreferencesFile preferences;
     if (!preferences.OpenForUser()) return;

@@ -314,6 +314,30 @@ TEST_F(DocumentTest, LayoutIsSavedAndRestoredPerUser) {
     EXPECT_FALSE(restored.RestoreLayout("damaged"));
 }
 
+TEST_F(DocumentTest, StatusBarPanesAndToolBarsFromDefinitions) {
+    static const StringResource indicators[] = {{59137, "CAP"}};
+    Resources::Instance().AddStrings(indicators);
+    const ResourceId panes[] = {0, 0, 59137};
+    frame_->CreateStatusBar(panes);
+    ASSERT_EQ(frame_->PaneCount(), 3);
+    EXPECT_EQ(frame_->PaneText(2), "CAP");
+    frame_->SetPaneText(0, "Ready");
+    frame_->SetPaneText(1, "dsn: sample");
+    frame_->SetPaneText(7, "ignored");
+    EXPECT_EQ(frame_->PaneText(0), "Ready");
+    EXPECT_EQ(frame_->PaneText(1), "dsn: sample");
+    EXPECT_EQ(frame_->PaneText(7), "");
+
+    static const ResourceId buttons[] = {FrameworkIds::ID_FILE_OPEN, 0, FrameworkIds::ID_FILE_SAVE};
+    Resources::Instance().AddToolBar(9104, buttons);
+    QToolBar* bar = frame_->AddToolBar(59392, "Toolbar", {}, Qt::TopToolBarArea);
+    frame_->Commands().FillToolBar(bar, 9104);
+    ASSERT_EQ(bar->actions().size(), 3);
+    EXPECT_EQ(bar->actions()[0], frame_->Commands().Action(FrameworkIds::ID_FILE_OPEN))
+        << "the menus' action";
+    EXPECT_TRUE(bar->actions()[1]->isSeparator());
+}
+
 TEST_F(DocumentTest, RecentFilesKeepTheNewestFirstAndOpenFromTheMenuCommand) {
     QStringList paths;
     for (int i = 0; i < 5; ++i) paths << WriteFile(QString("f%1.txt").arg(i), "x");

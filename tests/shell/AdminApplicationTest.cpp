@@ -109,7 +109,7 @@ TEST_F(AdminApplicationTest, CommandsAreEnabledWhereSomethingHandlesThem) {
     const Case cases[] = {
         {ID_FILE_NEW, true},       {ID_FILE_NEW_TEXT, true},          {ID_FILE_OPEN, true},
         {ID_APP_ABOUT, true},      {FrameworkIds::ID_APP_EXIT, true}, {ID_EDIT_CUT, false},
-        {ID_PREFERENCES, false},   {ID_TOOL_SELECT + 3, false},       {ID_RESULTS_HTML, false},
+        {ID_PREFERENCES, false},   {ID_TOOL_SELECT + 3, true},        {ID_RESULTS_HTML, false},
         {ID_SCC_CHECK_OUT, false},
     };
     for (const Case& test : cases)

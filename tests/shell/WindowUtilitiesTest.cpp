@@ -158,7 +158,11 @@ TEST(WindowUtilities, DeleteAllObjectsAndArrowCursor) {
     QGuiApplication::restoreOverrideCursor();
 }
 
-class ActionWindowStandIn : public QWidget, public IActionWindow {};
+class ActionWindowStandIn : public QWidget, public IActionWindow {
+    void UpdateEditableState(bool) override {}
+    void ShowProperties() override {}
+    void RefreshPropertiesBar() override {}
+};
 
 TEST(WindowUtilities, FindParentActionWindowLooksUpTheChain) {
     ActionWindowStandIn window;

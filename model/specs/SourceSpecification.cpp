@@ -1,0 +1,333 @@
+#include "model/specs/SourceSpecification.h"
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/Data.h"
+#include "foundation/DynamicArray.h"
+#include "model/ApplicationFileFormat.h"
+#include "model/DiskFile.h"
+#include "model/ModelStatus.h"
+#include "model/QueryDocument.h"
+#include "model/runtime/DataSourceServices.h"
+#include "model/runtime/RequestContext.h"
+#include "model/runtime/ServerState.h"
+#include "model/specs/RecordLayout.h"
+
+using namespace model_status;
+
+namespace {
+
+// The texts of the record in file order, with their items and where the document keeps the default
+// data source's value.
+struct SourceText {
+    uint32_t tag;
+    CText DataSourceRecord::*member;
+    bool cipher;
+    void (TQueryDocument::*fromDocument)(CText&) const;
+};
+
+constexpr SourceText kSourceTexts[] = {
+    {FourCC("dsrc"), &DataSourceRecord::dataSourceName, false, &TQueryDocument::GetDataSourceName},
+    {FourCC("host"), &DataSourceRecord::host, false, &TQueryDocument::GetHost},
+    {FourCC("data"), &DataSourceRecord::database, false, &TQueryDocument::GetDatabase},
+    {FourCC("user"), &DataSourceRecord::user, true, &TQueryDocument::GetUser},
+    {FourCC("pass"), &DataSourceRecord::password, true, &TQueryDocument::GetPassword},
+    {FourCC("dbms"), &DataSourceRecord::dbms, false, &TQueryDocument::GetDbms},
+    {FourCC("dbmu"), &DataSourceRecord::dbmsUser, true, &TQueryDocument::GetDbmsUser},
+    {FourCC("dbmp"), &DataSourceRecord::dbmsPassword, true, &TQueryDocument::GetDbmsPassword},
+    {FourCC("dbun"), &DataSourceRecord::databaseUser, true, &TQueryDocument::GetDatabaseUser},
+    {FourCC("dbpw"), &DataSourceRecord::databasePassword, true, &TQueryDocument::GetDatabasePassword},
+    {FourCC("dusr"), &DataSourceRecord::deploymentUser, true, nullptr},
+    {FourCC("dpas"), &DataSourceRecord::deploymentPassword, true, nullptr},
+    {FourCC("dmsu"), &DataSourceRecord::deploymentDbmsUser, true, nullptr},
+    {FourCC("dmsp"), &DataSourceRecord::deploymentDbmsPassword, true, nullptr},
+    {FourCC("ddbu"), &DataSourceRecord::deploymentDatabaseUser, true, nullptr},
+    {FourCC("ddbp"), &DataSourceRecord::deploymentDatabasePassword, true, nullptr},
+};
+
+const SourceText* FindSourceText(uint32_t tag) {
+    for (const SourceText& row : kSourceTexts) {
+        if (row.tag == tag) return &row;
+    }
+    return nullptr;
+}
+
+const SourceText* FindSourceText(CText DataSourceRecord::*member) {
+    for (const SourceText& row : kSourceTexts) {
+        if (row.member == member) return &row;
+    }
+    return nullptr;
+}
+
+void CutAtNul(const CText& text, CText& result) {
+    const char* characters = text.GetText() != nullptr ? text.GetText() : "";
+    result.Assign(characters, static_cast<uint32_t>(strnlen(characters, text.GetCharacterCount())));
+}
+
+void ExpandMetaTags(TRequestContext& context, CText& text) {
+    context.ExpandMetaTags(text, -1, false, false, true, false);
+}
+
+bool IsPassThroughDisabled(TRequestContext& context) {
+    TServerState* state = context.GetServerState();
+    if (state == nullptr) return false;
+    CText value;
+    state->GetVariableValue(&context, "passThroughSwitch", "system", value);
+    return value.EqualBytesCase("off", 3, true) || value.EqualBytesCase("OFF", 3, true);
+}
+
+}  // namespace
+
+bool DataSourceRecord::IsEqual(const DataSourceRecord& other) const {
+    if (kind != other.kind) return false;
+    for (const SourceText& row : kSourceTexts) {
+        if (row.member == &DataSourceRecord::dataSourceName) continue;
+        if (!(this->*row.member).EqualCase(other.*row.member, true)) return false;
+    }
+    return true;
+}
+
+TSourceSpecification::TSourceSpecification()
+    : TSourceSpecification(FourCC("null"), sizeof(TSourceSpecification)) {}
+
+TSourceSpecification::TSourceSpecification(uint32_t typeCode, size_t objectSize)
+    : TQuerySpecification(typeCode, objectSize) {}
+
+TQuerySpecification* TSourceSpecification::Clone(TQuerySpecification* target) const {
+    if (target == nullptr) target = new TSourceSpecification();
+    if (auto* source = dynamic_cast<TSourceSpecification*>(target)) source->record_ = record_;
+    return TQuerySpecification::Clone(target);
+}
+
+bool TSourceSpecification::IsEqual(const TQuerySpecification& other) const {
+    const auto* source = dynamic_cast<const TSourceSpecification*>(&other);
+    return source != nullptr && TQuerySpecification::IsEqual(other) && record_.IsEqual(source->record_);
+}
+
+int16_t TSourceSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {
+    if (file == nullptr) return kNoFile;
+    if (tag == FourCC("htyp")) {
+        int32_t kind = 0;
+        const int16_t status = file->ReadLong(tag, offset, length, kind);
+        if (status == kOk) record_.kind = static_cast<uint32_t>(kind);
+        return status;
+    }
+    const SourceText* row = FindSourceText(tag);
+    if (row == nullptr) return TQuerySpecification::ReadItem(file, tag, offset, length);
+    CText& member = record_.*row->member;
+    if (row->cipher) return ReadCipherItem(*file, tag, offset, length, member);
+    CText text;
+    const int16_t status = file->ReadText(tag, offset, length, text);
+    if (status == kOk) CutAtNul(text, member);
+    return status;
+}
+
+int16_t TSourceSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+    if (file == nullptr || map == nullptr) return kFailed;
+    CWriteStatus status;
+    status.Note(WriteLongItem(*file, FourCC("htyp"), position, *map, static_cast<int32_t>(record_.kind)));
+    for (const SourceText& row : kSourceTexts) {
+        const CText& text = record_.*row.member;
+        status.Note(row.cipher ? WriteCipherItem(*file, row.tag, position, *map, text)
+                               : WriteTextItem(*file, row.tag, position, *map, text));
+    }
+    status.Note(TQuerySpecification::WriteItems(file, position, map));
+    return status.Get();
+}
+
+void TSourceSpecification::Resolved(CText DataSourceRecord::*member, CText& text) const {
+    TQueryDocument* document = GetDocument();
+    const SourceText* row = FindSourceText(member);
+    if (record_.kind == kDefaultDataSourceKind && document != nullptr && row->fromDocument != nullptr) {
+        (document->*row->fromDocument)(text);
+    } else {
+        text = record_.*member;
+    }
+}
+
+uint32_t TSourceSpecification::GetDataSourceType(bool resolve) const {
+    if (resolve && record_.kind == kDefaultDataSourceKind && GetDocument() != nullptr) {
+        return GetDocument()->GetHostType();
+    }
+    return record_.kind;
+}
+
+void TSourceSpecification::SetLogin(CText& member, const CText& text) {
+    CutAtNul(text, member);
+}
+
+void TSourceSpecification::ResolveDefaultDataSource() {
+    for (const SourceText& row : kSourceTexts) {
+        if (row.fromDocument == nullptr || row.member == &DataSourceRecord::dataSourceName) continue;
+        CText value;
+        Resolved(row.member, value);
+        if (!value.IsEmpty()) record_.*row.member = value;
+    }
+    record_.kind = GetDataSourceType(true);
+}
+
+DataSourceRecord* TSourceSpecification::GetDataSourceRecord() {
+    if (record_.kind == kDefaultDataSourceKind) ResolveDefaultDataSource();
+    return &record_;
+}
+
+void TSourceSpecification::GetLabel(CText& label, CText& detail) const {
+    label = "[Data Source] ";
+    detail = "";
+}
+
+bool TSourceSpecification::ExpandedLogin(TRequestContext* context, CText& user, CText& password) const {
+    GetUser(user);
+    GetPassword(password);
+    if (context == nullptr) return false;
+    const CText storedUser = user;
+    const CText storedPassword = password;
+    ExpandMetaTags(*context, user);
+    ExpandMetaTags(*context, password);
+    return !user.EqualCase(storedUser, true) || !password.EqualCase(storedPassword, true);
+}
+
+std::unique_ptr<IDataSource> TSourceSpecification::CreateDataSource(TRequestContext* context) {
+    if (context == nullptr) return nullptr;
+    CText user;
+    CText password;
+    if (ExpandedLogin(context, user, password) && IsPassThroughDisabled(*context)) {
+        context->ReportError(-401, "Pass-Through data source security is not available");
+        return nullptr;
+    }
+    CText host;
+    CText database;
+    GetHost(host);
+    GetDatabase(database);
+    const uint32_t kind = GetDataSourceType(true);
+    if (kind == 0) {
+        context->ReportError(-117, nullptr);
+        return nullptr;
+    }
+    IDataSourceServices* services = GetDataSourceServices();
+    if (services == nullptr) return nullptr;
+    std::unique_ptr<IDataSource> dataSource;
+    if (kind == FourCC("dal ")) {
+        CText dbms;
+        CText dbmsUser;
+        CText dbmsPassword;
+        CText databaseUser;
+        CText databasePassword;
+        GetDbms(dbms);
+        GetDbmsUser(dbmsUser);
+        GetDbmsPassword(dbmsPassword);
+        GetDatabaseUser(databaseUser);
+        GetDatabasePassword(databasePassword);
+        for (CText* login : {&dbmsUser, &dbmsPassword, &databaseUser, &databasePassword}) {
+            ExpandMetaTags(*context, *login);
+        }
+        dataSource = services->CreateDalDataSource(context, host, database, dbms, dbmsUser, dbmsPassword,
+                                                   databaseUser, databasePassword);
+    } else if (kind == FourCC("oci ") || kind == FourCC("odbc")) {
+        dataSource = services->CreateDataSource(kind, context, host, database);
+    }
+    if (dataSource != nullptr) dataSource->SetLogin(user, password);
+    return dataSource;
+}
+
+bool TSourceSpecification::MatchesDataSource(IDataSource* dataSource, TRequestContext* context) {
+    const uint32_t kind = GetDataSourceType(true);
+    if (dataSource == nullptr || dataSource->GetKindCode() != kind) return false;
+    if (kind == FourCC("FMPm")) {
+        CText open;
+        CText wanted;
+        dataSource->GetDatabase(open);
+        GetDatabase(wanted);
+        if (open != wanted) return false;
+    }
+    CText user;
+    CText password;
+    if (ExpandedLogin(context, user, password) && IsPassThroughDisabled(*context)) return false;
+    CText name;
+    CText host;
+    CText openUser;
+    CText openPassword;
+    dataSource->GetName(name);
+    GetHost(host);
+    dataSource->GetLogin(openUser, openPassword);
+    return name == host && openUser == user && openPassword == password;
+}
+
+void TSourceSpecification::DataSourceHook(IDataSource* dataSource, TRequestContext* context) {
+    if (dataSource == nullptr) return;
+    CText database;
+    GetDatabase(database);
+    const int16_t status = dataSource->SelectDatabase(database);
+    if (status != kOk && context != nullptr) context->ReportError(status, record_.database.GetText());
+}
+
+int16_t TSourceSpecification::NextProperty(int32_t& id, int32_t& row) {
+    switch (id) {
+        case action_property::kComment:
+            id = source_property::kUser;
+            break;
+        case source_property::kUser:
+            id = source_property::kPassword;
+            break;
+        case source_property::kPassword:
+            id = action_property::kResultsHtml;
+            break;
+        default:
+            return TQuerySpecification::NextProperty(id, row);
+    }
+    row = 0;
+    return kOk;
+}
+
+bool TSourceSpecification::IsValidProperty(int32_t id, int32_t row) {
+    return id == source_property::kUser || id == source_property::kPassword ||
+           TQuerySpecification::IsValidProperty(id, row);
+}
+
+int16_t TSourceSpecification::GetProperty(CText& text, int32_t id, int32_t row) {
+    if (id == source_property::kUser) {
+        GetUser(text);
+    } else if (id == source_property::kPassword) {
+        GetPassword(text);
+    } else {
+        return TQuerySpecification::GetProperty(text, id, row);
+    }
+    return kOk;
+}
+
+int16_t TSourceSpecification::SetProperty(const CText& text, int32_t id, int32_t row) {
+    if (id == source_property::kUser) {
+        SetUser(text);
+    } else if (id == source_property::kPassword) {
+        SetPassword(text);
+    } else {
+        return TQuerySpecification::SetProperty(text, id, row);
+    }
+    // Find and replace, the only caller, does not use the result.
+    return kUnknownProperty;
+}
+
+const RecordLayout* TSourceSpecification::RecordLayoutFor(uint32_t) const {
+    return nullptr;
+}
+
+int16_t TSourceSpecification::ReadRecordArray(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length,
+                                              CDynamicArray& array) {
+    const RecordLayout* layout = RecordLayoutFor(tag);
+    if (layout == nullptr) return kFailed;
+    CData item;
+    const int16_t status = file.ReadData(tag, offset, length, item);
+    if (status != kOk) return status;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(item.GetData());
+    return DecodeRecordList(*layout, bytes, item.GetLength(), array) ? kOk : kFailed;
+}
+
+int16_t TSourceSpecification::WriteRecordArray(TDiskFile& file, uint32_t tag, uint32_t& position,
+                                               CSectionMap& map, const CDynamicArray& array) {
+    const RecordLayout* layout = RecordLayoutFor(tag);
+    if (layout == nullptr) return kFailed;
+    std::vector<uint8_t> item(RecordListItemSize(*layout, array));
+    EncodeRecordList(*layout, array, item.data());
+    return WriteBytesItem(file, tag, position, map, item);
+}

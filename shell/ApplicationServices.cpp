@@ -1,0 +1,71 @@
+// The application's services for the other subsystems: the current document, the text editor, the SQL
+// Query window, the status bar and the bars of the main frame.
+
+#include "platform/DocTemplate.h"
+#include "platform/MdiChildFrame.h"
+#include "shell/AdminApplication.h"
+#include "shell/MainFrame.h"
+#include "shell/resources/AppFileIds.h"
+
+#include <QMdiArea>
+
+using namespace AppFileIds;
+
+namespace {
+
+// The one frame of the SQL Query document; null when the window is not open.
+MdiChildFrame* SqlQueryFrame(const CAdminApplication& application) {
+    DocTemplate* sqlQuery = application.SqlQueryTemplate();
+    if (!sqlQuery || sqlQuery->Documents().isEmpty()) return nullptr;
+    return sqlQuery->Documents().first()->FirstFrame();
+}
+
+}  // namespace
+
+void CAdminApplication::SetCurrentDocument(CVessaDocument* document) {
+    currentDocument_ = document;
+}
+
+CVessaDocument* CAdminApplication::GetCurrentDocument() const {
+    return currentDocument_.data();
+}
+
+Document* CAdminApplication::OpenTextDocument(const QString& path) {
+    if (DocTemplates().size() < 2) return nullptr;
+    return DocTemplates()[1]->OpenDocumentFile(path);
+}
+
+void CAdminApplication::OpenSqlQueryWindow() {
+    if (!SqlQueryTemplate() || HasSqlQueryDocument()) return;
+    if (Document* document = SqlQueryTemplate()->OpenDocumentFile(QString()))
+        document->SetTitle(LoadResourceString(IDS_SQL_QUERY_TITLE));
+}
+
+bool CAdminApplication::HasSqlQueryDocument() const {
+    return SqlQueryTemplate() && !SqlQueryTemplate()->Documents().isEmpty();
+}
+
+void CAdminApplication::ActivateSqlQueryWindow() {
+    MdiChildFrame* frame = SqlQueryFrame(*this);
+    CMainFrame* main = GetMainFrame();
+    if (!frame || !main) return;
+    if (frame->isHidden()) frame->showNormal();
+    main->MDIActivate(frame);
+}
+
+bool CAdminApplication::IsSqlQueryWindowActive() const {
+    MdiChildFrame* frame = SqlQueryFrame(*this);
+    return frame && GetMainFrame() && GetMainFrame()->ActiveChild() == frame;
+}
+
+void CAdminApplication::ShowDataSourceInStatusBar(const QString& name) {
+    CMainFrame* main = GetMainFrame();
+    if (!main || main->PaneCount() < 2) return;
+    main->SetPaneText(1, name.isEmpty()
+                             ? QString()
+                             : QStringLiteral("%1: %2").arg(LoadResourceString(IDS_DATA_SOURCE_LABEL), name));
+}
+
+void CAdminApplication::SetBarVisible(QWidget* bar, bool show) {
+    if (CMainFrame* main = GetMainFrame()) main->SetBarVisible(bar, show);
+}

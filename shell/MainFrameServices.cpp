@@ -1,0 +1,250 @@
+// The main frame's commands and the services it offers the other windows: edit commands on the focused
+// control, the bars and toolbars, Word Wrap, the find and replace texts and the Actions palette's tool.
+
+#include "platform/Bars.h"
+#include "platform/FocusedControl.h"
+#include "platform/WindowMessages.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/AdminApplication.h"
+#include "shell/MainFrame.h"
+#include "shell/resources/AppIds.h"
+#include "shell/services/WordWrapNotify.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QToolBar>
+
+using namespace AppIds;
+
+namespace {
+
+// Commands without a menu item of their own.
+constexpr CommandId ID_EDIT_RENAME = 32810;
+// Where the Properties bar floats the first time it is shown.
+constexpr QPoint kPropertiesBarFirstPlace{100, 100};
+
+QWidget* Focused() {
+    return QApplication::focusWidget();
+}
+
+bool HasSelection(QWidget* control) {
+    int start = 0, end = 0;
+    FocusedControl::Selection(control, &start, &end);
+    return start < end;
+}
+
+bool IsWritableEdit(QWidget* control) {
+    return FocusedControl::IsEdit(control) && !FocusedControl::IsReadOnly(control);
+}
+
+bool ClipboardHasText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+bool CanDelete(QWidget* control) {
+    using namespace FocusedControl;
+    if (IsWritableEdit(control) && HasText(control)) return true;
+    return ListSelectionCount(control) > 0 || (ListItemCount(control) > 0 && ListCurrentIndex(control) >= 0);
+}
+
+bool CanSelectAll(QWidget* control) {
+    using namespace FocusedControl;
+    if (IsEdit(control)) return HasText(control);
+    return ListSelectionCount(control) >= 0 && ListItemCount(control) > 0;
+}
+
+// The first line of a text: up to the first CR or LF.
+QString FirstLine(const QString& text) {
+    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return end < 0 ? text : text.left(end);
+}
+
+ResourceId ToolBarTitle(CMainFrame::ToolBarKind kind) {
+    switch (kind) {
+        case CMainFrame::ToolBarKind::Standard:
+            return IDS_TOOLBAR_TITLE;
+        case CMainFrame::ToolBarKind::Attributes:
+            return IDS_ATTRIBUTES_TITLE;
+        case CMainFrame::ToolBarKind::Actions:
+            return IDS_ACTIONS_TITLE;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void CMainFrame::RegisterServiceCommands() {
+    RegisterEditCommands();
+    RegisterViewCommands();
+}
+
+void CMainFrame::RegisterEditCommands() {
+    using namespace FocusedControl;
+    const struct {
+        CommandId id;
+        void (*run)(QWidget*);
+        bool (*enabled)(QWidget*);
+    } editCommands[] = {
+        {ID_EDIT_UNDO, Undo, CanUndo},
+        {ID_EDIT_CUT, Cut, [](QWidget* control) { return IsWritableEdit(control) && HasSelection(control); }},
+        {ID_EDIT_COPY, Copy, [](QWidget* control) { return IsEdit(control) && HasSelection(control); }},
+        {ID_EDIT_PASTE, Paste,
+         [](QWidget* control) { return IsWritableEdit(control) && ClipboardHasText(); }},
+        {ID_EDIT_CLEAR,
+         [](QWidget* control) {
+             if (IsEdit(control))
+                 PressDeleteKey(control);
+             else
+                 SendWindowMessage(control, WM_DELETE_SELECTION);
+         },
+         CanDelete},
+        {ID_EDIT_SELECT_ALL, SelectAll, CanSelectAll},
+        {ID_EDIT_RENAME, [](QWidget* control) { PostWindowMessage(control, WM_BEGIN_RENAME); },
+         [](QWidget* control) { return ListSelectionCount(control) == 1 && ListItemCount(control) > 0; }},
+    };
+    for (const auto& command : editCommands) {
+        OnCommand(command.id, [run = command.run] {
+            if (QWidget* control = Focused()) run(control);
+        });
+        OnUpdate(command.id, [enabled = command.enabled](CommandUI& ui) {
+            QWidget* control = Focused();
+            ui.Enable(control && enabled(control));
+        });
+    }
+}
+
+void CMainFrame::RegisterViewCommands() {
+    OnCommand(ID_VIEW_PROPERTIES, [this] {
+        if (SendWindowMessage(Focused(), WM_QUERY_OWN_PROPERTIES) != 1) TogglePropertiesBar();
+    });
+    OnUpdate(ID_VIEW_PROPERTIES, [this](CommandUI& ui) {
+        ui.SetCheck(IsPropertiesBarVisible() ? 1 : 0);
+        ui.Enable(ActiveChild() != nullptr || IsPropertiesBarVisible());
+    });
+    OnCommand(ID_VIEW_WORKSPACE, [this] { ToggleWorkspaceBar(); });
+    OnUpdate(ID_VIEW_WORKSPACE,
+             [this](CommandUI& ui) { ui.SetCheck(workspaceBar_ && workspaceBar_->isVisible() ? 1 : 0); });
+    const struct {
+        CommandId id;
+        ToolBarKind kind;
+    } toolBarCommands[] = {{ID_VIEW_TOOLBAR, ToolBarKind::Standard},
+                           {ID_VIEW_ACTIONS_BAR, ToolBarKind::Actions},
+                           {ID_VIEW_ATTRIBUTES_BAR, ToolBarKind::Attributes}};
+    for (const auto& command : toolBarCommands) {
+        OnCommand(command.id, [this, kind = command.kind] { ToggleToolBar(kind); });
+        OnUpdate(command.id,
+                 [this, kind = command.kind](CommandUI& ui) { ui.SetCheck(IsToolBarVisible(kind) ? 1 : 0); });
+    }
+    OnCommand(ID_VIEW_WORD_WRAP, [this] { ToggleWordWrap(); });
+    OnUpdate(ID_VIEW_WORD_WRAP, [this](CommandUI& ui) { ui.SetCheck(IsWordWrapOn() ? 1 : 0); });
+    OnCommand(ID_SQL_QUERY, [this] { OnSqlQuery(); });
+    OnUpdate(ID_SQL_QUERY, [](CommandUI& ui) {
+        CAdminApplication* application = CAdminApplication::Instance();
+        ui.SetCheck(application && application->IsSqlQueryWindowActive() ? 1 : 0);
+    });
+    OnCommand(FrameworkIds::ID_WINDOW_CASCADE, [this] { CascadeWindows(); });
+    OnCommandRange(ID_TOOL_SELECT, ID_TOOL_LAST, [this](CommandId id) { SetCurrentTool(id); });
+    OnUpdateRange(ID_TOOL_SELECT, ID_TOOL_LAST,
+                  [this](CommandUI& ui) { ui.SetCheck(CommandId(currentTool_) == ui.Id() ? 1 : 0); });
+}
+
+bool CMainFrame::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
+    QWidget* focus = Focused();
+    if (focus && workspaceBar_ && workspaceBar_->isVisible() && workspaceBar_->isAncestorOf(focus))
+        if (auto* workspace = dynamic_cast<CommandTarget*>(workspaceBar_->widget());
+            workspace && workspace->OnCmdMsg(id, pass, ui))
+            return true;
+    return MdiFrameWindow::OnCmdMsg(id, pass, ui);
+}
+
+// ---- Bars and toolbars ----
+
+QToolBar* CMainFrame::FindToolBar(ToolBarKind kind) const {
+    const QString title = LoadResourceString(ToolBarTitle(kind));
+    for (QToolBar* toolBar : findChildren<QToolBar*>())
+        if (toolBar->windowTitle() == title) return toolBar;
+    return nullptr;
+}
+
+void CMainFrame::ToggleToolBar(ToolBarKind kind) {
+    if (QToolBar* toolBar = FindToolBar(kind)) toolBar->setVisible(!toolBar->isVisible());
+}
+
+bool CMainFrame::IsToolBarVisible(ToolBarKind kind) const {
+    QToolBar* toolBar = FindToolBar(kind);
+    return toolBar && toolBar->isVisible();
+}
+
+bool CMainFrame::IsPropertiesBarVisible() const {
+    return propertiesBar_ && propertiesBar_->isVisible();
+}
+
+void CMainFrame::ShowPropertiesBar(bool show) {
+    if (show && propertiesBar_ && !propertiesBar_->WasShown()) {
+        propertiesBar_->ShowAt(kPropertiesBarFirstPlace);
+        return;
+    }
+    SetBarVisible(propertiesBar_, show);
+}
+
+void CMainFrame::SetBarVisible(QWidget* bar, bool show) {
+    if (bar) bar->setVisible(show);
+}
+
+void CMainFrame::TogglePropertiesBar() {
+    if (!propertiesBar_) return;
+    const bool show = !IsPropertiesBarVisible();
+    ShowPropertiesBar(show);
+    if (show) propertiesBar_->setWindowTitle(LoadResourceString(IDS_PROPERTIES_TITLE));
+}
+
+void CMainFrame::ToggleWorkspaceBar() {
+    if (!workspaceBar_) return;
+    workspaceBar_->setVisible(!workspaceBar_->isVisible());
+    if (workspaceBar_->isVisible() && workspaceBar_->isFloating()) workspaceBar_->activateWindow();
+}
+
+// ---- Word Wrap, find texts, windows ----
+
+bool CMainFrame::RegisterWordWrapNotify(IWordWrapNotify* listener) {
+    if (wordWrapListeners_.contains(listener)) return false;
+    wordWrapListeners_.append(listener);
+    return true;
+}
+
+bool CMainFrame::UnregisterWordWrapNotify(IWordWrapNotify* listener) {
+    return wordWrapListeners_.removeOne(listener);
+}
+
+void CMainFrame::ToggleWordWrap() {
+    wordWrap_ = wordWrap_ ? 0 : 1;
+    const QList<IWordWrapNotify*> listeners = wordWrapListeners_;
+    for (IWordWrapNotify* listener : listeners) listener->OnWordWrapChanged(IsWordWrapOn());
+}
+
+void CMainFrame::SetFindText(const QString& text) {
+    findText_ = FirstLine(text);
+}
+
+void CMainFrame::SetReplaceFindText(const QString& text) {
+    replaceText_ = FirstLine(text);
+}
+
+void CMainFrame::OnSqlQuery() {
+    CAdminApplication* application = CAdminApplication::Instance();
+    if (!application) return;
+    if (!application->HasSqlQueryDocument())
+        application->OpenSqlQueryWindow();
+    else if (!application->IsSqlQueryWindowActive())
+        application->ActivateSqlQueryWindow();
+}
+
+void CMainFrame::CascadeWindows() {
+    MDICascade();
+    // One pixel more in each direction makes the children lay themselves out again.
+    resize(width() + 1, height() + 1);
+}

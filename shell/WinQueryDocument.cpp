@@ -1,0 +1,495 @@
+#include "shell/WinQueryDocument.h"
+
+#include "model/ActionTree.h"
+#include "model/DataFile.h"
+#include "model/FourCC.h"
+#include "model/ModelStatus.h"
+#include "model/QueryDocument.h"
+#include "model/QuerySpecification.h"
+#include "model/SpecificationServer.h"
+#include "platform/DocTemplate.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/ModelText.h"
+#include "platform/View.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/ActionWindowDoc.h"
+#include "shell/AdminApplication.h"
+#include "shell/WindowUtilities.h"
+#include "shell/resources/AppFileIds.h"
+#include "shell/resources/AppIds.h"
+#include "shell/services/ActionTreeServices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace AppFileIds;
+using namespace model_status;
+
+namespace {
+
+// The format version of the previous major version's query documents.
+constexpr int32_t kPreviousVersionFormat = 0x01000001;
+// The Branch action's numbered text property holding its target path.
+constexpr int32_t kBranchTargetProperty = 100;
+constexpr uint32_t kBranchTypeCode = FourCC("bran");
+const QString kModifiedMark = QStringLiteral(" *");
+
+CText PathText(const QString& path) {
+    return CText(QFile::encodeName(path).constData());
+}
+
+QString WithoutModifiedMark(const QString& title) {
+    return title.endsWith(kModifiedMark) ? title.chopped(kModifiedMark.size()) : title;
+}
+
+class WaitCursor {
+  public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+CWinQueryDocument::CommandFlags CWinQueryDocument::CommandFlagsOf(int32_t actionType) {
+    using namespace action_type;
+    //                              Results NoRes Error Build1 Push Build2
+    switch (actionType) {
+        case kSearch:
+            return {1, 1, 1, 1, 1, 1};
+        case kInsert:
+        case kUpdate:
+        case kDelete:
+            return {1, 0, 1, 0, 1, 1};
+        case kDirectDbms:
+            return {1, 1, 1, 0, 1, 1};
+        case kResults:
+        case kMail:
+            return {1, 0, 1, 0, 1, 0};
+        case kScript:
+        case kExternal:
+            return {1, 1, 1, 0, 1, 0};
+        case kBeginTransaction:
+        case kEndTransaction:
+        case kFile:
+        case kAssign:
+        case kIf:
+        case kElseIf:
+        case kWhileLoop:
+        case kForLoop:
+        case kBranch:
+            return {0, 0, 1, 0, 0, 0};
+        case kSearchBuilder:
+        case kNewRecordBuilder:
+            return {0, 0, 0, 1, 0, 1};
+        default:
+            return {};
+    }
+}
+
+CWinQueryDocument::CWinQueryDocument() {
+    OnCommand(AppIds::ID_FILE_SAVE_RUN_ONLY, [this] { OnSaveAsRunOnly(); });
+    OnCommand(AppIds::ID_DEBUG_APPLICATION_FILE, [this] { OnDebugApplicationFile(); });
+    OnUpdate(AppIds::ID_DEBUG_APPLICATION_FILE, [this](CommandUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(IsDebugOn() ? 1 : 0);
+    });
+}
+
+CWinQueryDocument::~CWinQueryDocument() = default;
+
+void CWinQueryDocument::SetModified(bool modified) {
+    SetModifiedFlag(modified);
+    if (modified && currentItem_ && treeWindow_) treeWindow_->MarkAncestorsChanged(currentItem_);
+    SetTitle(Title());
+}
+
+// ---- Opening ----
+
+bool CWinQueryDocument::OnNewDocument() {
+    if (!CVessaDocument::OnNewDocument()) return false;
+    queryDocument_ = std::make_unique<TQueryDocument>();
+    return true;
+}
+
+bool CWinQueryDocument::OnOpenDocument(const QString& path) {
+    const QString projectSuffix = QLatin1Char('.') + LoadResourceString(AppIds::IDS_PROJECT_EXTENSION);
+    if (path.endsWith(projectSuffix, Qt::CaseInsensitive)) {
+        if (CAdminApplication* application = CAdminApplication::Instance()) application->OpenProject(path);
+        return false;
+    }
+
+    auto read = std::make_unique<TQueryDocument>();
+    int16_t status;
+    {
+        auto file = NewDataFile();
+        if (file->Open(PathText(path), TDataFile::kRead) != kOk) return false;
+        TQuerySpecificationServer server(0);
+        try {
+            status = read->ReadApplicationFile(file.get(), &server, nullptr, false);
+        } catch (...) {
+            status = kBadVersion;
+        }
+        file->Close();
+    }
+    if (status == kRunOnlyRefused) {
+        refusedAsRunOnly_ = 1;
+        ReportOpenRefusal(IDS_RUN_ONLY_REFUSED);
+        return false;
+    }
+    if (status == kBadVersion) {
+        ReportOpenRefusal(IDS_UNREADABLE_FORMAT);
+        return false;
+    }
+
+    queryDocument_ = std::move(read);
+    CText form;
+    queryDocument_->GetForm(form);
+    QString formText;
+    TextToCString(form, formText);
+    if (!formText.isEmpty()) formText_ = formText;
+
+    if (queryDocument_->GetVersionNumber() == kPreviousVersionFormat) {
+        CAdminApplication* application = CAdminApplication::Instance();
+        const bool convert = application && application->AskConvertOldDocument();
+        // No converter of previous-version documents is part of the program yet: a conversion the user
+        // asked for fails as a failed conversion does.
+        if (convert) ShowMessageBox(IDS_CONVERSION_FAILED, MB_OK | MB_ICONSTOP);
+        queryDocument_.reset();
+        return false;
+    }
+    debug_ = queryDocument_->IsDebugEnabled() ? 1 : 0;
+    RememberFileStatus(path);
+    return true;
+}
+
+void CWinQueryDocument::ReportOpenRefusal(ResourceId textId) {
+    ShowMessageBox(textId, MB_OK | MB_ICONSTOP);
+}
+
+// ---- Saving ----
+
+std::unique_ptr<TDataFile> CWinQueryDocument::NewDataFile() {
+    return std::make_unique<TDataFile>();
+}
+
+CWinQueryDocument::WriteResult CWinQueryDocument::WriteQueryDocument(const QString& path, bool runOnly) {
+    auto file = NewDataFile();
+    if (file->Open(PathText(path), TDataFile::kWrite) != kOk) return WriteResult::OpenFailed;
+    if (queryDocument_->WriteApplicationFile(file.get(), runOnly) != kOk) {
+        file->Discard();
+        return WriteResult::WriteFailed;
+    }
+    return file->Close() == kOk ? WriteResult::Written : WriteResult::WriteFailed;
+}
+
+void CWinQueryDocument::ReportWriteFailure(WriteResult result, const QString& path) {
+    const ResourceId textId =
+        result == WriteResult::OpenFailed ? IDS_SAVE_NOT_PERMITTED : IDS_SAVE_WRITE_FAILED;
+    ShowMessageBox(textId, MB_OK | MB_ICONSTOP, {QDir::toNativeSeparators(path)});
+}
+
+bool CWinQueryDocument::OnSaveDocument(const QString& path) {
+    if (treeWindow_) treeWindow_->UpdateDocumentFromTree();
+    if (!queryDocument_) return false;
+    CText form;
+    queryDocument_->GetForm(form);
+    if (CStringToText(formText_, form)) queryDocument_->SetForm(form);
+    runOnlyWrite_ = 0;
+    writePath_ = path;
+    MakeBranchPathsRelative();
+    const WriteResult result = WriteQueryDocument(path, false);
+    MakeBranchPathsAbsolute();
+    writePath_.clear();
+    if (result != WriteResult::Written) {
+        ReportWriteFailure(result, path);
+        return false;
+    }
+    refusedAsRunOnly_ = 0;
+    SetModified(false);
+    return true;
+}
+
+void CWinQueryDocument::OnSaveAsRunOnly() {
+    FileDialogRequest request;
+    request.open = false;
+    request.fileName = runOnlyPath_;
+    request.defaultSuffix = LoadResourceString(IDS_APPLICATION_FILE_EXTENSION);
+    request.filters = ParseFileFilters(LoadResourceString(IDS_RUN_ONLY_FILTER_PREFIX) +
+                                       LoadResourceString(IDS_APPLICATION_FILE_FILTER));
+    const FileDialogResult chosen = RunFileDialog(request);
+    if (!chosen.accepted || chosen.paths.isEmpty()) return;
+    const QString path = chosen.paths.first();
+    SaveLastDirectory(path);
+    runOnlyPath_ = path;
+    if (treeWindow_) treeWindow_->UpdateDocumentFromTree();
+    if (!queryDocument_) return;
+
+    // The document stays the editable file it was: the debug flag and the Branch targets are put back
+    // whatever the write did.
+    runOnlyWrite_ = 1;
+    CText form;
+    queryDocument_->GetForm(form);
+    if (CStringToText(formText_, form)) queryDocument_->SetForm(form);
+    const bool debug = queryDocument_->IsDebugEnabled();
+    queryDocument_->SetDebugEnabled(false);
+    writePath_ = path;
+    MakeBranchPathsRelative();
+    const WriteResult result = WriteQueryDocument(path, true);
+    MakeBranchPathsAbsolute();
+    writePath_.clear();
+    queryDocument_->SetDebugEnabled(debug);
+    runOnlyWrite_ = 0;
+    if (result != WriteResult::Written) ReportWriteFailure(result, path);
+}
+
+bool CWinQueryDocument::DoFileSave() {
+    QFileInfo file(PathName());
+    const bool readOnly = PathName().isEmpty() || !file.exists() ||
+                          !file.permission(QFileDevice::WriteOwner) || !file.isWritable();
+    return DoSave(readOnly ? QString() : PathName(), true);
+}
+
+bool CWinQueryDocument::DoSave(const QString& path, bool replace) {
+    QString name = path;
+    if (name.isEmpty()) {
+        name = PathName();
+        if (name.isEmpty() && replace) {
+            name = WithoutModifiedMark(Title());
+            const qsizetype cut = name.indexOf(QRegularExpression(QStringLiteral("[ #%;/\\\\]")));
+            if (cut >= 0) name.truncate(cut);
+            QString extension;
+            if (Template() && Template()->GetDocString(&extension, DocTemplate::DocString::FilterExt))
+                name += extension;
+        }
+        const ResourceId titleId = replace ? FrameworkIds::IDS_SAVE_AS_TITLE : IDS_SAVE_COPY_AS_TITLE;
+        if (!PromptForSaveName(name, titleId, Template())) return false;
+    }
+    bool saved;
+    {
+        WaitCursor wait;
+        saved = OnSaveDocument(name);
+    }
+    // A failed save leaves no file behind: the replacement file is thrown away before it takes the name.
+    if (!saved) return false;
+    if (replace) SetPathName(name);
+    RememberFileStatus(name);
+    return true;
+}
+
+bool CWinQueryDocument::PromptForSaveName(QString& fileName, ResourceId titleId, DocTemplate* docTemplate) {
+    FileDialogRequest request;
+    request.open = false;
+    request.title = LoadResourceString(titleId);
+    request.fileName = fileName;
+    QStringList filters;
+    if (docTemplate) {
+        QString extension;
+        CAdminApplication::AppendTemplateFilter(filters, request, docTemplate, &extension);
+        request.defaultSuffix = extension;
+    } else if (Application* application = Application::Instance()) {
+        for (DocTemplate* registered : application->DocTemplates())
+            CAdminApplication::AppendTemplateFilter(filters, request, registered, nullptr);
+        request.selectedFilter = 0;
+    }
+    filters << MakeFileFilter(LoadResourceString(FrameworkIds::IDS_ALL_FILES_FILTER), QStringLiteral("*"));
+    request.filters = filters;
+    const FileDialogResult chosen = RunFileDialog(request);
+    if (!chosen.accepted || chosen.paths.isEmpty()) return false;
+    fileName = chosen.paths.first();
+    SaveLastDirectory(fileName);
+    return true;
+}
+
+bool CWinQueryDocument::SaveModified() {
+    if (!IsModified()) return true;
+    QString name = PathName();
+    if (name.isEmpty()) name = Title();
+    if (name.isEmpty()) name = LoadResourceString(FrameworkIds::IDS_UNTITLED);
+    name = WithoutModifiedMark(name);
+    switch (ShowMessageBox(FrameworkIds::IDP_ASK_TO_SAVE, MB_YESNOCANCEL | MB_ICONWARNING, {name})) {
+        case IDCANCEL:
+            return false;
+        case IDYES:
+            return DoFileSave();
+        default:
+            return true;
+    }
+}
+
+// ---- Title and reloading ----
+
+void CWinQueryDocument::SetTitle(const QString& title) {
+    QString shown = title;
+    QString plain = plainTitle_;
+    if (!title.isEmpty()) {
+        plain = WithoutModifiedMark(title);
+        if (converted_) {
+            if (plain.endsWith(QStringLiteral(".qry"), Qt::CaseInsensitive)) plain.chop(4);
+            plain.replace(QLatin1Char(' '), QLatin1Char('_'));
+            converted_ = 0;
+        }
+        shown = IsModified() ? plain + kModifiedMark : plain;
+    }
+    CVessaDocument::SetTitle(shown);
+    if (hasPlainTitle_) {
+        if (treeWindow_) treeWindow_->RefreshItems();
+        if (IActionsWindow* tree = FirstViewAsActionsWindow()) tree->SetRootTitle(shown);
+    }
+    plainTitle_ = plain;
+    hasPlainTitle_ = true;
+}
+
+void CWinQueryDocument::Reload() {
+    if (PathName().isEmpty()) return;
+    // The items of the old tree go away with the rebuild: no window may keep writing into one of them.
+    CloseActionWindows();
+    SetCurrentItem(nullptr);
+    if (!OnOpenDocument(PathName())) return;
+    bool rebuilt = false;
+    for (View* view : Views())
+        if (auto* tree = dynamic_cast<IActionsWindow*>(view)) {
+            tree->RebuildTree();
+            rebuilt = true;
+        }
+    if (rebuilt) SetModified(false);
+}
+
+void CWinQueryDocument::CloseActionWindows() {
+    CAdminApplication* application = CAdminApplication::Instance();
+    if (!application) return;
+    QList<DocTemplate*> templates;
+    for (int index = 0; index < application->GetActionTemplateCount(); ++index)
+        templates << application->GetActionTemplate(index);
+    templates << application->HtmlWindowTemplate();
+    for (DocTemplate* docTemplate : templates) {
+        if (!docTemplate) continue;
+        const QList<Document*> documents = docTemplate->Documents();
+        for (Document* document : documents)
+            if (auto* actionDocument = dynamic_cast<CActionWindowDoc*>(document);
+                actionDocument && actionDocument->GetOwnerDocument() == this)
+                actionDocument->OnCloseDocument();
+    }
+}
+
+// ---- Branch targets ----
+
+QString CWinQueryDocument::BranchBase() const {
+    // While a file is written its targets are relative to the file written, wherever that is.
+    return writePath_.isEmpty() ? PathName() : writePath_;
+}
+
+namespace {
+
+// Rewrites a Branch specification's target path; an empty target stays empty.
+template <typename Rewrite>
+void RewriteBranchTarget(TQuerySpecification& specification, const QDir& folder, Rewrite rewrite) {
+    if (!specification.IsValidProperty(kBranchTargetProperty, 0)) return;
+    CText target;
+    specification.GetProperty(target, kBranchTargetProperty, 0);
+    const QString path = QFile::decodeName(target.GetText() ? target.GetText() : "");
+    if (!path.isEmpty()) specification.SetProperty(PathText(rewrite(folder, path)), kBranchTargetProperty, 0);
+}
+
+}  // namespace
+
+// The items' specifications are what the tree shows; the document's tree holds the clones that are
+// written, so both are rewritten (a rewrite done twice changes nothing).
+template <typename Rewrite>
+void CWinQueryDocument::RewriteBranchTargets(Rewrite rewrite) {
+    const QString base = BranchBase();
+    if (base.isEmpty()) return;
+    const QDir folder = QFileInfo(base).absoluteDir();
+    if (actionList_)
+        for (IActionItem* item : *actionList_) {
+            TQuerySpecification* specification = item->GetSpecification();
+            if (item->GetActionType() != action_type::kBranch || !specification) continue;
+            RewriteBranchTarget(*specification, folder, rewrite);
+            item->SetSpecification(specification);
+        }
+    ActionTreeNode* root = GetActionTree();
+    for (ActionTreeNode* node = root; node; node = NextSpecificationInTree(node, root))
+        if (node->specification && node->specification->GetTypeCode() == kBranchTypeCode)
+            RewriteBranchTarget(*node->specification, folder, rewrite);
+}
+
+void CWinQueryDocument::MakeBranchPathsRelative() {
+    RewriteBranchTargets([](const QDir& folder, const QString& path) {
+        return QDir::isAbsolutePath(path) ? folder.relativeFilePath(path) : path;
+    });
+}
+
+void CWinQueryDocument::MakeBranchPathsAbsolute() {
+    RewriteBranchTargets([](const QDir& folder, const QString& path) {
+        return QDir::isAbsolutePath(path) ? path : QDir::cleanPath(folder.absoluteFilePath(path));
+    });
+}
+
+// ---- Current action and attribute commands ----
+
+void CWinQueryDocument::SetCurrentItem(IActionItem* item) {
+    currentItem_ = item;
+    flags_ = item ? CommandFlagsOf(item->GetActionType()) : CommandFlags{};
+}
+
+void CWinQueryDocument::OpenHtmlPage(int32_t pageId) {
+    if (!currentItem_ || currentItem_->RefreshHtmlWindow(pageId)) return;
+    if (IActionWindowServices* services = GetActionWindowServices())
+        services->OpenHtmlWindow(pageId, this, currentItem_);
+}
+
+void CWinQueryDocument::OnTogglePush() {
+    if (!CanModify(false, true) || !currentItem_) return;
+    TQuerySpecification* specification = currentItem_->GetSpecification();
+    if (!specification) return;
+    specification->SetPushFlag(!specification->GetPushFlag());
+    SetModified(true);
+    if (specification->GetPushFlag())
+        SetItemAttributeBits(kPushAttributeBit);
+    else
+        ClearItemAttributeBits(kPushAttributeBit);
+}
+
+void CWinQueryDocument::OnDebugApplicationFile() {
+    if (!CanModify(false, true)) return;
+    debug_ = debug_ ? 0 : 1;
+    if (queryDocument_) queryDocument_->SetDebugEnabled(debug_ != 0);
+    if (treeWindow_) treeWindow_->RefreshPropertiesBar();
+    SetModified(true);
+}
+
+void CWinQueryDocument::SetItemAttributeBits(uint16_t bits) {
+    if (!currentItem_) return;
+    currentItem_->SetAttributeBits(currentItem_->GetAttributeBits() | bits);
+    if (IActionsWindow* tree = FirstViewAsActionsWindow()) tree->RefreshCurrentAttributes();
+}
+
+void CWinQueryDocument::ClearItemAttributeBits(uint16_t bits) {
+    if (!currentItem_) return;
+    currentItem_->SetAttributeBits(currentItem_->GetAttributeBits() & ~bits);
+    if (IActionsWindow* tree = FirstViewAsActionsWindow()) tree->RefreshCurrentAttributes();
+}
+
+void CWinQueryDocument::ApplyOptions() {
+    if (!actionList_) return;
+    for (IActionItem* item : *actionList_) item->ApplyOptionsToHtmlWindow();
+}
+
+View* CWinQueryDocument::GetView() const {
+    return Views().isEmpty() ? nullptr : Views().first();
+}
+
+IActionsWindow* CWinQueryDocument::FirstViewAsActionsWindow() const {
+    return dynamic_cast<IActionsWindow*>(GetView());
+}
+
+ActionTreeNode* CWinQueryDocument::GetActionTree() const {
+    return queryDocument_ ? queryDocument_->GetRootNode() : nullptr;
+}
+
+void CWinQueryDocument::SetActionTree(ActionTreeNode* root) {
+    if (queryDocument_) queryDocument_->SetRootNode(root);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/Resources.h"
+#include "shell/VessaDocument.h"
+
+#include <QList>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class DocTemplate;
+class IActionItem;
+class IActionsWindow;
+class TDataFile;
+class TQueryDocument;
+class View;
+struct ActionTreeNode;
+
+// The document of an open application file. It owns the file in memory, reads it (refusing run-only and
+// unreadable files), writes it and run-only copies of it through a replacement file, keeps the title with
+// its modified mark, makes Branch targets relative to the file while it is written, and follows the
+// action selected in its tree with the attribute commands.
+class CWinQueryDocument : public CVessaDocument {
+  public:
+    // Enable states of the attribute commands, in this order.
+    enum CommandFlag { kResultsHtml, kNoResultsHtml, kErrorHtml, kBuilder1, kPush, kBuilder2, kFlagCount };
+    using CommandFlags = std::array<int32_t, kFlagCount>;
+    // The flags an action type enables; all clear for a type outside 1 to 24.
+    static CommandFlags CommandFlagsOf(int32_t actionType);
+
+    // Page ids of the HTML window.
+    static constexpr int32_t kResultsPage = 3;
+    static constexpr int32_t kNoResultsPage = 4;
+    static constexpr int32_t kErrorPage = 5;
+
+    CWinQueryDocument();
+    ~CWinQueryDocument() override;
+
+    TQueryDocument* GetQueryDocument() const { return queryDocument_.get(); }
+    QString& GetFormText() { return formText_; }
+    void SetFormText(const QString& text) { formText_ = text; }
+    // Sets the modified flag and the title's mark; setting it marks the current action's ancestors changed.
+    void SetModified(bool modified);
+    bool IsRefusedAsRunOnly() const { return refusedAsRunOnly_ != 0; }
+
+    void MakeBranchPathsRelative();
+    void MakeBranchPathsAbsolute();
+
+    void OnSaveAsRunOnly();
+    // The Save dialog with the template's filter (or every registered template's); true on OK.
+    bool PromptForSaveName(QString& fileName, ResourceId titleId, DocTemplate* docTemplate);
+
+    void SetTitle(const QString& title) override;
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const QString& path) override;
+    bool OnSaveDocument(const QString& path) override;
+    bool SaveModified() override;
+    bool DoSave(const QString& path, bool replace = true) override;
+    bool DoFileSave() override;
+    void Reload() override;
+    void ApplyOptions() override;
+
+    // The current action and its attribute commands.
+    void SetCurrentItem(IActionItem* item);
+    IActionItem* GetCurrentItem() const { return currentItem_; }
+    bool IsResultsHtmlEnabled() const { return flags_[kResultsHtml] != 0; }
+    bool IsNoResultsHtmlEnabled() const { return flags_[kNoResultsHtml] != 0; }
+    bool IsErrorHtmlEnabled() const { return flags_[kErrorHtml] != 0; }
+    bool IsPushEnabled() const { return flags_[kPush] != 0; }
+    void OnResultsHtml() { OpenHtmlPage(kResultsPage); }
+    void OnNoResultsHtml() { OpenHtmlPage(kNoResultsPage); }
+    void OnErrorHtml() { OpenHtmlPage(kErrorPage); }
+    void OnTogglePush();
+    void OnDebugApplicationFile();
+    bool IsDebugOn() const { return debug_ != 0; }
+    void SetItemAttributeBits(uint16_t bits);
+    void ClearItemAttributeBits(uint16_t bits);
+
+    void SetActionsWindow(IActionsWindow* window) { treeWindow_ = window; }
+    void SetActionList(const QList<IActionItem*>* list) { actionList_ = list; }
+    View* GetView() const;
+    ActionTreeNode* GetActionTree() const;
+    void SetActionTree(ActionTreeNode* root);
+
+  protected:
+    // The file object a save writes through; tests give one that fails.
+    virtual std::unique_ptr<TDataFile> NewDataFile();
+
+  private:
+    enum class WriteResult { Written, OpenFailed, WriteFailed };
+
+    WriteResult WriteQueryDocument(const QString& path, bool runOnly);
+    void ReportWriteFailure(WriteResult result, const QString& path);
+    void CloseActionWindows();
+    void OpenHtmlPage(int32_t pageId);
+    IActionsWindow* FirstViewAsActionsWindow() const;
+    QString BranchBase() const;
+    template <typename Rewrite>
+    void RewriteBranchTargets(Rewrite rewrite);
+    void ReportOpenRefusal(ResourceId textId);
+
+    QString formText_;
+    std::unique_ptr<TQueryDocument> queryDocument_;
+    IActionsWindow* treeWindow_ = nullptr;
+    IActionItem* currentItem_ = nullptr;
+    const QList<IActionItem*>* actionList_ = nullptr;
+    QString plainTitle_;
+    bool hasPlainTitle_ = false;
+    QString runOnlyPath_;
+    QString writePath_;
+    CommandFlags flags_{};
+    int32_t runOnlyWrite_ = 0;
+    int32_t refusedAsRunOnly_ = 0;
+    int32_t converted_ = 0;
+    int32_t debug_ = 0;
+};

@@ -1,0 +1,34 @@
+#include "datasources/calc/CalcServices.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/Text.h"
+#include "model/runtime/CalcEvaluator.h"
+
+namespace {
+
+// The model reaches CALC only through the installed services: evaluators they make and the comparison they
+// offer must behave as the evaluator itself does.
+TEST(CalcServicesTest, EvaluatorsComparisonAndMarkingReachTheCalcEngine) {
+    TCalcServices services;
+    SetCalcServices(&services);
+    ASSERT_EQ(GetCalcServices(), &services);
+
+    std::unique_ptr<ICalcEvaluator> evaluator = GetCalcServices()->CreateCalcEvaluator(nullptr, ",", "", ".");
+    CText expression("1.000,5 + 2");
+    EXPECT_EQ(evaluator->Evaluate(expression), 0);
+    EXPECT_STREQ(expression.GetText(), "1002,5");
+
+    EXPECT_EQ(GetCalcServices()->CompareValues("10", "9"), 1);  // numbers compare as numbers
+    EXPECT_EQ(GetCalcServices()->CompareValues("abc", "ABD"), -1);
+    EXPECT_EQ(GetCalcServices()->CompareValues("Smith", "smi*"), 0);
+
+    CText marked("'a b' = 'a b'");
+    GetCalcServices()->MarkCalcOperands(marked);
+    CText result(marked);
+    EXPECT_EQ(evaluator->Evaluate(result), 0);
+    EXPECT_STREQ(result.GetText(), "1");
+    SetCalcServices(nullptr);
+}
+
+}  // namespace

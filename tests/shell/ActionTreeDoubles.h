@@ -1,0 +1,97 @@
+#pragma once
+
+// Stand-ins for the action tree, its items and the action editor windows, which the shell reaches only
+// through its service interfaces.
+
+#include "model/QuerySpecification.h"
+#include "platform/View.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/services/ActionTreeServices.h"
+#include "shell/services/ActionWindow.h"
+
+#include <QStringList>
+#include <vector>
+
+class FakeActionItem : public IActionItem {
+  public:
+    explicit FakeActionItem(int32_t type, TQuerySpecification* specification = nullptr)
+        : type(type), specification(specification) {}
+
+    int32_t GetActionType() const override { return type; }
+    QString GetName() const override { return name; }
+    TQuerySpecification* GetSpecification() const override { return specification; }
+    void SetSpecification(TQuerySpecification* attached) override {
+        specification = attached;
+        ++attachCount;
+    }
+    uint16_t GetAttributeBits() const override { return bits; }
+    void SetAttributeBits(uint16_t value) override { bits = value; }
+    bool RefreshHtmlWindow(int32_t pageId) override {
+        if (!hasHtmlWindow) return false;
+        refreshedPages.push_back(pageId);
+        return true;
+    }
+    void ApplyOptionsToHtmlWindow() override { optionsApplied += hasHtmlWindow ? 1 : 0; }
+    QRect GetEditorWindowRect() const override { return editorRect; }
+
+    int32_t type;
+    TQuerySpecification* specification;
+    QString name = QStringLiteral("Action");
+    uint16_t bits = 0;
+    bool hasHtmlWindow = false;
+    std::vector<int32_t> refreshedPages;
+    int attachCount = 0;
+    int optionsApplied = 0;
+    QRect editorRect;
+};
+
+// The tree window: records what the document asks of it.
+class FakeActionsWindow : public View, public IActionsWindow {
+  public:
+    void UpdateDocumentFromTree() override { calls << "UpdateDocumentFromTree"; }
+    void RebuildTree() override { calls << "RebuildTree"; }
+    void RefreshCurrentAttributes() override { calls << "RefreshCurrentAttributes"; }
+    void RefreshItems() override { calls << "RefreshItems"; }
+    void RefreshPropertiesBar() override { calls << "RefreshPropertiesBar"; }
+    void SetRootTitle(const QString& title) override { rootTitle = title; }
+    void MarkAncestorsChanged(IActionItem*) override { calls << "MarkAncestorsChanged"; }
+    void OnFrameActivated() override { calls << "OnFrameActivated"; }
+    IActionItem* ItemFromSpecification(TQuerySpecification* specification) override {
+        made.push_back(std::make_unique<FakeActionItem>(action_type::kSearch, specification));
+        return made.back().get();
+    }
+    void MakeUniqueName(QString& name) override { name += QLatin1Char('1'); }
+
+    QStringList calls;
+    QString rootTitle;
+    std::vector<std::unique_ptr<FakeActionItem>> made;
+};
+
+// An action editor window.
+class FakeActionWindow : public View, public IActionWindow {
+  public:
+    void UpdateEditableState(bool refresh) override { editableChecks.push_back(refresh); }
+    void ShowProperties() override { ++propertiesShown; }
+    void RefreshPropertiesBar() override { ++propertiesRefreshed; }
+
+    std::vector<bool> editableChecks;
+    int propertiesShown = 0;
+    int propertiesRefreshed = 0;
+};
+
+// Records the HTML windows the documents ask for.
+class FakeActionWindowServices : public IActionWindowServices {
+  public:
+    FakeActionWindowServices() { SetActionWindowServices(this); }
+    ~FakeActionWindowServices() override { SetActionWindowServices(nullptr); }
+    void OpenHtmlWindow(int32_t pageId, CWinQueryDocument* document, IActionItem* item) override {
+        opened.push_back({pageId, document, item});
+    }
+
+    struct Request {
+        int32_t pageId;
+        CWinQueryDocument* document;
+        IActionItem* item;
+    };
+    std::vector<Request> opened;
+};

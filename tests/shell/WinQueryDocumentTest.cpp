@@ -1,0 +1,374 @@
+#include "ActionTreeDoubles.h"
+#include "AppTestSupport.h"
+#include "model/DataFile.h"
+#include "model/FourCC.h"
+#include "model/ModelStatus.h"
+#include "model/QueryDocument.h"
+#include "model/SpecificationServer.h"
+#include "platform/FileDialog.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/ActionWindowDoc.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/resources/AppFileIds.h"
+#include "shell/resources/AppIds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <functional>
+
+using namespace AppFileIds;
+using namespace model_status;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString Fixture(const char* name) {
+    return QStringLiteral(VESSA_FIXTURES_DIR "/%1").arg(QLatin1String(name));
+}
+
+// A file object whose writes fail once the given number of bytes has been written, as on a full disk.
+class FullDiskFile : public TDataFile {
+  public:
+    explicit FullDiskFile(uint32_t room) : room_(room) {}
+    int16_t WriteBytes(uint32_t count, const void* bytes) override {
+        if (count > room_) return kFailed;
+        room_ -= count;
+        return TDataFile::WriteBytes(count, bytes);
+    }
+
+  private:
+    uint32_t room_;
+};
+
+class TestQueryDocument : public CWinQueryDocument {
+  public:
+    std::function<std::unique_ptr<TDataFile>()> makeFile;
+
+  protected:
+    std::unique_ptr<TDataFile> NewDataFile() override {
+        return makeFile ? makeFile() : CWinQueryDocument::NewDataFile();
+    }
+};
+
+// Answers the Save dialogs with a path (or cancels with an empty one) and keeps the requests.
+class SaveDialogAnswer {
+  public:
+    explicit SaveDialogAnswer(QString path) : path_(std::move(path)) {
+        previous_ = SetFileDialogResponder([this](const FileDialogRequest& request) {
+            requests.push_back(request);
+            FileDialogResult result;
+            result.accepted = !path_.isEmpty();
+            if (result.accepted) result.paths << path_;
+            return result;
+        });
+    }
+    ~SaveDialogAnswer() { SetFileDialogResponder(previous_); }
+
+    std::vector<FileDialogRequest> requests;
+
+  private:
+    QString path_;
+    FileDialogResponder previous_;
+};
+
+// A Branch specification as far as the document relies on it: its target file is text property 100.
+class BranchStandIn : public TQuerySpecification {
+  public:
+    BranchStandIn() : TQuerySpecification(FourCC("bran"), sizeof(BranchStandIn)) {}
+    bool IsValidProperty(int32_t id, int32_t row) override {
+        return id == 100 ? row == 0 : TQuerySpecification::IsValidProperty(id, row);
+    }
+    int16_t GetProperty(CText& text, int32_t id, int32_t row) override {
+        if (id != 100) return TQuerySpecification::GetProperty(text, id, row);
+        text = target;
+        return kOk;
+    }
+    int16_t SetProperty(const CText& text, int32_t id, int32_t row) override {
+        if (id != 100) return TQuerySpecification::SetProperty(text, id, row);
+        target = text;
+        return -2;
+    }
+    QString Target() const { return QString::fromUtf8(target.GetText() ? target.GetText() : ""); }
+
+    CText target;
+};
+
+class WinQueryDocumentTest : public IsolatedUserTest {
+  protected:
+    void SetUp() override {
+        IsolatedUserTest::SetUp();
+        RegisterAppResources();
+        RegisterAppFileResources();
+        path_ = Folder() + "/shop.vaf";
+        ASSERT_TRUE(QFile::copy(Fixture("appfile/shop.vaf"), path_));
+        QFile::setPermissions(path_, QFile::permissions(path_) | QFileDevice::WriteOwner);
+        original_ = ReadBytes(path_);
+    }
+
+    // Opens the file as the framework does: the document, then its path.
+    bool Open(CWinQueryDocument& document, const QString& path) {
+        if (!document.OnOpenDocument(path)) return false;
+        document.SetPathName(path, false);
+        return true;
+    }
+    // Reads a file written by a save back as the editor would.
+    std::unique_ptr<TQueryDocument> ReadBack(const QString& path, bool allowRunOnly, int16_t* status) {
+        TDataFile file;
+        auto document = std::make_unique<TQueryDocument>();
+        *status = file.Open(CText(QFile::encodeName(path).constData()), TDataFile::kRead);
+        TQuerySpecificationServer server(0);
+        if (*status == kOk) *status = document->ReadApplicationFile(&file, &server, nullptr, allowRunOnly);
+        return document;
+    }
+    QStringList FilesInFolder() const { return QDir(Folder()).entryList(QDir::Files | QDir::Hidden); }
+
+    MessageBoxRecorder boxes_;
+    QString path_;
+    QByteArray original_;
+};
+
+TEST_F(WinQueryDocumentTest, OpensAnApplicationFileWithItsDebugFlagAndStatus) {
+    CWinQueryDocument document;
+    ASSERT_TRUE(Open(document, path_));
+    ASSERT_NE(document.GetQueryDocument(), nullptr);
+    EXPECT_NE(document.GetActionTree(), nullptr);
+    EXPECT_EQ(document.IsDebugOn(), document.GetQueryDocument()->IsDebugEnabled());
+    EXPECT_EQ(document.RememberedFileSize(), original_.size());
+    EXPECT_EQ(document.Title(), "shop.vaf");
+    EXPECT_TRUE(boxes_.texts.isEmpty());
+}
+
+TEST_F(WinQueryDocumentTest, RefusesFilesItCannotEdit) {
+    const struct {
+        QString path;
+        QString message;  // empty: refused silently
+        bool refusedAsRunOnly;
+    } cases[] = {
+        {Fixture("appfile/shop-run-only.vaf"), LoadResourceString(IDS_RUN_ONLY_REFUSED), true},
+        {Fixture("shell/not-an-application-file.vaf"), LoadResourceString(IDS_UNREADABLE_FORMAT), false},
+        {Folder() + "/missing.vaf", QString(), false},
+        // Declining the conversion of a previous-version document (no application asks: declined).
+        {Fixture("appfile/previous-version.vaf"), QString(), false},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.path.toStdString());
+        boxes_.texts.clear();
+        CWinQueryDocument document;
+        EXPECT_FALSE(document.OnOpenDocument(refused.path));
+        EXPECT_EQ(document.GetQueryDocument(), nullptr);
+        EXPECT_EQ(document.IsRefusedAsRunOnly(), refused.refusedAsRunOnly);
+        EXPECT_EQ(boxes_.texts, refused.message.isEmpty() ? QStringList() : QStringList{refused.message});
+    }
+}
+
+TEST_F(WinQueryDocumentTest, SavingAnUnchangedFileWritesTheSameBytes) {
+    CWinQueryDocument document;
+    ASSERT_TRUE(Open(document, path_));
+    const QString copy = Folder() + "/copy.vaf";
+    EXPECT_TRUE(document.OnSaveDocument(copy));
+    EXPECT_EQ(ReadBytes(copy), original_);
+}
+
+TEST_F(WinQueryDocumentTest, SaveWritesTheEditAndClearsTheModifiedMark) {
+    TestQueryDocument document;
+    ASSERT_TRUE(Open(document, path_));
+    FakeActionsWindow tree;
+    document.AddView(&tree);
+    document.SetActionsWindow(&tree);
+    const bool debug = document.IsDebugOn();
+    document.OnDebugApplicationFile();
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(document.Title(), "shop.vaf *");
+    EXPECT_EQ(tree.rootTitle, "shop.vaf *");
+
+    ASSERT_TRUE(document.DoFileSave());
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(document.Title(), "shop.vaf");
+    EXPECT_TRUE(tree.calls.contains("UpdateDocumentFromTree"));
+    int16_t status;
+    auto saved = ReadBack(path_, false, &status);
+    EXPECT_EQ(status, kOk);
+    EXPECT_EQ(saved->IsDebugEnabled(), !debug);
+    EXPECT_EQ(document.RememberedFileSize(), ReadBytes(path_).size());
+    document.RemoveView(&tree);
+}
+
+TEST_F(WinQueryDocumentTest, FailedSaveKeepsTheOldFileAndTheDocumentModified) {
+    const struct {
+        const char* name;
+        QString target;
+        uint32_t room;  // bytes the disk takes before it is full
+        ResourceId message;
+    } cases[] = {
+        {"disk full at once", QString(), 0, IDS_SAVE_WRITE_FAILED},
+        {"disk full midway", QString(), 300, IDS_SAVE_WRITE_FAILED},
+        {"folder missing", "/missing-folder/shop.vaf", UINT32_MAX, IDS_SAVE_NOT_PERMITTED},
+    };
+    for (const auto& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        boxes_.texts.clear();
+        TestQueryDocument document;
+        ASSERT_TRUE(Open(document, path_));
+        document.OnDebugApplicationFile();
+        const QString target = failure.target.isEmpty() ? path_ : Folder() + failure.target;
+        const uint32_t room = failure.room;
+        document.makeFile = [room] { return std::make_unique<FullDiskFile>(room); };
+
+        EXPECT_FALSE(document.DoSave(target));
+        EXPECT_TRUE(document.IsModified());
+        EXPECT_EQ(document.Title(), "shop.vaf *");
+        EXPECT_EQ(ReadBytes(path_), original_);
+        EXPECT_EQ(FilesInFolder(), QStringList{"shop.vaf"});
+        ASSERT_EQ(boxes_.texts.size(), 1);
+        EXPECT_TRUE(boxes_.texts[0].startsWith(LoadResourceString(failure.message).section("%1", 0, 0)));
+    }
+}
+
+TEST_F(WinQueryDocumentTest, SaveAsTakesTheNewNameAndAFailedOneDeletesNothing) {
+    CWinQueryDocument document;
+    ASSERT_TRUE(Open(document, path_));
+    const QString other = Folder() + "/other.vaf";
+    {
+        SaveDialogAnswer answer(other);
+        ASSERT_TRUE(document.DoSave(QString()));
+        ASSERT_EQ(answer.requests.size(), 1u);
+        EXPECT_EQ(answer.requests[0].title, LoadResourceString(FrameworkIds::IDS_SAVE_AS_TITLE));
+    }
+    EXPECT_EQ(document.PathName(), other);
+    EXPECT_EQ(document.Title(), "other.vaf");
+    EXPECT_EQ(ReadBytes(other), original_);
+
+    // A Save As onto an existing file that fails leaves that file as it was.
+    auto failing = std::make_unique<TestQueryDocument>();
+    ASSERT_TRUE(Open(*failing, path_));
+    failing->makeFile = [] { return std::make_unique<FullDiskFile>(100); };
+    const QString existing = Folder() + "/existing.vaf";
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    SaveDialogAnswer answer(existing);
+    EXPECT_FALSE(failing->DoSave(QString()));
+    EXPECT_EQ(ReadBytes(existing), "keep me");
+    EXPECT_EQ(failing->PathName(), path_);
+
+    // Nor does one to a new name leave a file behind.
+    SaveDialogAnswer newName(Folder() + "/new.vaf");
+    EXPECT_FALSE(failing->DoSave(QString()));
+    EXPECT_FALSE(QFile::exists(Folder() + "/new.vaf"));
+}
+
+TEST_F(WinQueryDocumentTest, SaveAsRunOnlyWritesACopyAndLeavesTheDocumentAsItWas) {
+    TestQueryDocument document;
+    ASSERT_TRUE(Open(document, path_));
+    if (!document.IsDebugOn()) document.OnDebugApplicationFile();
+    document.SetModified(true);
+    const QString runOnly = Folder() + "/shop-deployed.vaf";
+    {
+        SaveDialogAnswer answer(runOnly);
+        document.OnSaveAsRunOnly();
+    }
+    EXPECT_EQ(document.PathName(), path_);
+    EXPECT_EQ(document.Title(), "shop.vaf *");
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_TRUE(document.GetQueryDocument()->IsDebugEnabled());
+    EXPECT_EQ(ReadBytes(path_), original_);
+
+    int16_t status;
+    ReadBack(runOnly, false, &status);
+    EXPECT_EQ(status, kRunOnlyRefused);
+    auto copy = ReadBack(runOnly, true, &status);
+    EXPECT_EQ(status, kOk);
+    EXPECT_TRUE(copy->IsRunOnly());
+    EXPECT_FALSE(copy->IsDebugEnabled());
+
+    // The dialog proposes the last run-only path; a failed write leaves the debug flag as it was.
+    document.makeFile = [] { return std::make_unique<FullDiskFile>(50); };
+    SaveDialogAnswer again(Folder() + "/failed.vaf");
+    document.OnSaveAsRunOnly();
+    ASSERT_EQ(again.requests.size(), 1u);
+    EXPECT_EQ(again.requests[0].fileName, runOnly);
+    EXPECT_TRUE(document.GetQueryDocument()->IsDebugEnabled());
+    EXPECT_FALSE(QFile::exists(Folder() + "/failed.vaf"));
+    EXPECT_EQ(boxes_.texts.size(), 1);
+}
+
+TEST_F(WinQueryDocumentTest, CloseQuestionSavesDiscardsOrCancels) {
+    const struct {
+        int answer;
+        bool mayClose;
+        bool saved;
+    } cases[] = {{IDCANCEL, false, false}, {IDNO, true, false}, {IDYES, true, true}};
+    for (const auto& question : cases) {
+        SCOPED_TRACE(question.answer);
+        ASSERT_TRUE(QFile::remove(path_) && QFile::copy(Fixture("appfile/shop.vaf"), path_));
+        QFile::setPermissions(path_, QFile::permissions(path_) | QFileDevice::WriteOwner);
+        CWinQueryDocument document;
+        ASSERT_TRUE(Open(document, path_));
+        EXPECT_TRUE(document.SaveModified());  // unchanged: nothing asked
+        document.OnDebugApplicationFile();
+        boxes_.texts.clear();
+        boxes_.answer = question.answer;
+        EXPECT_EQ(document.SaveModified(), question.mayClose);
+        ASSERT_EQ(boxes_.texts.size(), 1);
+        EXPECT_TRUE(boxes_.texts[0].contains("shop.vaf")) << boxes_.texts[0].toStdString();
+        EXPECT_FALSE(boxes_.texts[0].contains(" *"));
+        EXPECT_EQ(ReadBytes(path_) != original_, question.saved);
+    }
+}
+
+TEST_F(WinQueryDocumentTest, ReloadReadsTheChangedFileAndRebuildsTheTree) {
+    CWinQueryDocument document;
+    ASSERT_TRUE(Open(document, path_));
+    FakeActionsWindow tree;
+    document.AddView(&tree);
+    FakeActionItem item(action_type::kSearch);
+    document.SetCurrentItem(&item);
+    document.SetModified(true);
+
+    // Another program writes the file with the debug flag switched.
+    CWinQueryDocument other;
+    ASSERT_TRUE(Open(other, path_));
+    other.OnDebugApplicationFile();
+    ASSERT_TRUE(other.OnSaveDocument(path_));
+
+    document.Reload();
+    EXPECT_EQ(document.IsDebugOn(), other.IsDebugOn());
+    EXPECT_TRUE(tree.calls.contains("RebuildTree"));
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(document.GetCurrentItem(), nullptr);
+    document.RemoveView(&tree);
+}
+
+TEST_F(WinQueryDocumentTest, BranchTargetsAreRelativeToTheFileWrittenAndAbsoluteAfterwards) {
+    TestQueryDocument document;
+    ASSERT_TRUE(Open(document, path_));
+    BranchStandIn branch;
+    const QString target = Folder() + "/orders/checkout.vaf";
+    branch.target = CText(target.toUtf8().constData());
+    FakeActionItem item(action_type::kBranch, &branch);
+    FakeActionItem notBranch(action_type::kSearch);
+    const QList<IActionItem*> list{&item, &notBranch};
+    document.SetActionList(&list);
+
+    QString targetWhileWriting;
+    document.makeFile = [&] {
+        targetWhileWriting = branch.Target();
+        return std::make_unique<TDataFile>();
+    };
+    ASSERT_TRUE(QDir(Folder()).mkdir("deploy"));
+    SaveDialogAnswer answer(Folder() + "/deploy/shop.vaf");
+    ASSERT_TRUE(document.DoSave(QString()));
+
+    EXPECT_EQ(targetWhileWriting, "../orders/checkout.vaf");
+    EXPECT_EQ(branch.Target(), target);
+    EXPECT_GE(item.attachCount, 2);
+}
+
+}  // namespace
