@@ -166,3 +166,9 @@ void CActionItem::CloseOpenWindows() {
     editorWindow_ = nullptr;
     htmlWindow_ = nullptr;
 }
+
+bool CActionItem::RefreshHtmlWindow(int32_t /*pageId*/) {
+    if (htmlWindow_ == nullptr) return false;
+    htmlWindow_->show();
+    return true;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/services/ActionTreeServices.h"
+
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -23,11 +25,11 @@ inline constexpr uint16_t kPush = 8;
 // One action of an open application file as the editor holds it: its type and name, its own copy of the
 // specification (never the document's) with the container specifications between it and its children,
 // its place in the tree by names, and the windows open on it (not owned).
-class CActionItem {
+class CActionItem : public IActionItem {
   public:
     CActionItem();
     CActionItem(int32_t type, const QString& name);
-    ~CActionItem();
+    ~CActionItem() override;
     CActionItem(const CActionItem&) = delete;
     CActionItem& operator=(const CActionItem&) = delete;
 
@@ -35,7 +37,8 @@ class CActionItem {
     std::unique_ptr<CActionItem> Clone() const;
 
     int32_t GetType() const { return type_; }
-    const QString& GetName() const { return name_; }
+    int32_t GetActionType() const override { return type_; }
+    QString GetName() const override { return name_; }
     const QString& GetPreviousName() const { return previousName_; }
     void Rename(const QString& name);
     void RefreshWindowTitles();
@@ -52,11 +55,11 @@ class CActionItem {
     // Names every container "ContainerSpecif_N" from the tree's counter, raised before each use.
     void NameContainers(int32_t& containerCounter);
 
-    TQuerySpecification* GetSpecification() const { return specification_.get(); }
-    void SetSpecification(TQuerySpecification* specification);
+    TQuerySpecification* GetSpecification() const override { return specification_.get(); }
+    void SetSpecification(TQuerySpecification* specification) override;
     void UpdateAttributes();
-    uint16_t GetAttributeBits() const { return attributeBits_; }
-    void SetAttributeBits(uint16_t bits) { attributeBits_ = bits; }
+    uint16_t GetAttributeBits() const override { return attributeBits_; }
+    void SetAttributeBits(uint16_t bits) override { attributeBits_ = bits; }
 
     int32_t GetContainerCount() const { return static_cast<int32_t>(containers_.size()); }
     TQuerySpecification* GetContainer(int32_t index) const;
@@ -75,6 +78,10 @@ class CActionItem {
     QWidget* GetHtmlWindow() const { return htmlWindow_; }
     void SetHtmlWindow(QWidget* window) { htmlWindow_ = window; }
     void CloseOpenWindows();
+    // The HTML window shows its pages itself; without one the caller opens it.
+    bool RefreshHtmlWindow(int32_t pageId) override;
+    void ApplyOptionsToHtmlWindow() override {}
+    QRect GetEditorWindowRect() const override { return editorFrameRect; }
     QRect editorFrameRect;
     QRect htmlFrameRect;
 

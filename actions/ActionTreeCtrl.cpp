@@ -2,6 +2,7 @@
 
 #include "actions/ActionItem.h"
 #include "actions/ActionTypes.h"
+#include "actions/AttributeIconsDelegate.h"
 #include "actions/resources/ActionIds.h"
 #include "foundation/Text.h"
 #include "model/ActionTree.h"
@@ -9,6 +10,7 @@
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
 #include "platform/ModelText.h"
+#include "shell/WindowUtilities.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -81,7 +83,9 @@ QString StripTrailingDigits(const QString& name) {
 
 }  // namespace
 
-CActionTreeCtrl::CActionTreeCtrl(QWidget* parent) : CDragTreeCtrl(parent) {}
+CActionTreeCtrl::CActionTreeCtrl(QWidget* parent) : CDragTreeCtrl(parent) {
+    setItemDelegateForColumn(kAttributesColumn, new CAttributeIconsDelegate(this));
+}
 
 CActionTreeCtrl::~CActionTreeCtrl() = default;
 
@@ -94,7 +98,7 @@ void CActionTreeCtrl::InitTree(const QString& fileName) {
     setColumnCount(kColumnCount);
     setHeaderLabels({LoadResourceString(IDS_COLUMN_ACTION), LoadResourceString(IDS_COLUMN_ATTRIBUTES),
                      LoadResourceString(IDS_COLUMN_DATA_SOURCE), LoadResourceString(IDS_COLUMN_COMMENTS)});
-    const bool large = fontMetrics().averageCharWidth() > 8;  // large-font mode
+    const bool large = IsLargeFontMode();
     const int scale = large ? 10 : 8;
     setColumnWidth(kActionColumn, kActionColumnWidth);
     setColumnWidth(kAttributesColumn, kAttributesColumnWidth);
@@ -123,6 +127,15 @@ std::unique_ptr<CActionItem> CActionTreeCtrl::ItemFromLoadedSpecification(
     specification->SetTreeNode(nullptr);  // the document's node is not the item's
     item->SetSpecification(specification);
     if (!parentName.isEmpty()) item->SetParentName(parentName);
+    return item;
+}
+
+std::unique_ptr<CActionItem> CActionTreeCtrl::ItemFromSpecification(TQuerySpecification* specification) {
+    if (specification == nullptr || !IsEditable(0)) return nullptr;
+    auto item = std::make_unique<CActionItem>(ActionTypeFromKind(specification->GetTypeCode()),
+                                              ToString(specification->Name()));
+    item->SetSpecification(specification);
+    AddNewContainers(item.get());
     return item;
 }
 

@@ -40,6 +40,8 @@ class CActionTreeCtrl : public CDragTreeCtrl {
 
     // An item for a clone of a specification read from the file, taking the clone; see the parent rules.
     std::unique_ptr<CActionItem> ItemFromLoadedSpecification(TQuerySpecification* specification);
+    // An item for a specification made elsewhere, with new containers; null when the file is read-only.
+    std::unique_ptr<CActionItem> ItemFromSpecification(TQuerySpecification* specification);
     void PlaceItemsByParentName();
     void DeleteAllNodes();
     void RebuildItemList();

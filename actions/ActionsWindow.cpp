@@ -9,12 +9,19 @@
 #include "model/QuerySpecification.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "shell/WindowUtilities.h"
 #include "shell/VessaDocument.h"
+#include "shell/WinQueryDocument.h"
+
+#include "platform/MdiChildFrame.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr QSize kFrameSize{375, 365};
+constexpr QSize kLargeFrameSize{468, 456};
 
 // The number a container's name ends with ("ContainerSpecif_12" gives 12); 0 when there is none.
 int32_t ContainerNumber(const CText& name) {
@@ -36,6 +43,10 @@ CActionsWindow::CActionsWindow(QWidget* parent) : View(parent) {
 }
 
 CActionsWindow::~CActionsWindow() {
+    if (CWinQueryDocument* document = GetQueryDocumentWindow()) {
+        document->SetActionsWindow(nullptr);
+        document->SetActionList(nullptr);
+    }
     tree_.DeleteAllNodes();
     DeleteItems();
 }
@@ -66,6 +77,7 @@ void CActionsWindow::LoadTree(const QString& title) {
         }
     }
     tree_.PlaceItemsByParentName();
+    PublishItems();
 }
 
 void CActionsWindow::BuildItemsFromDocument() {
@@ -98,7 +110,7 @@ void CActionsWindow::BuildItemsFromDocument() {
     }
 }
 
-bool CActionsWindow::UpdateDocumentFromTree() {
+bool CActionsWindow::WriteTreeToDocument() {
     if (queryDocument_ == nullptr) return false;
     tree_.RebuildItemList();
     std::vector<TQuerySpecification*> clones = tree_.CollectSpecifications();
@@ -113,6 +125,7 @@ bool CActionsWindow::UpdateDocumentFromTree() {
         node->specification->SetTreeNode(node);
     }
     queryDocument_->SetRootNode(newRoot);
+    PublishItems();
     return true;
 }
 
@@ -123,6 +136,7 @@ void CActionsWindow::ReloadTree() {
     DeleteItems();
     BuildItemsFromDocument();
     tree_.PlaceItemsByParentName();
+    PublishItems();
 }
 
 void CActionsWindow::OpenAction(CActionItem* item) {
@@ -178,4 +192,47 @@ bool CActionsWindow::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM /*l
 void CActionsWindow::closeEvent(QCloseEvent* event) {
     for (CActionItem* item : items_) item->CloseOpenWindows();
     View::closeEvent(event);
+}
+
+void CActionsWindow::PublishItems() {
+    publishedItems_.clear();
+    for (CActionItem* item : items_) publishedItems_.append(item);
+}
+
+CWinQueryDocument* CActionsWindow::GetQueryDocumentWindow() const {
+    return dynamic_cast<CWinQueryDocument*>(GetDocument());
+}
+
+void CActionsWindow::OnInitialUpdate() {
+    CWinQueryDocument* document = GetQueryDocumentWindow();
+    if (document == nullptr) return;
+    SetQueryDocument(document->GetQueryDocument());
+    LoadTree(document->Title());
+    if (MdiChildFrame* frame = ParentFrame()) {
+        const bool large = IsLargeFontMode();
+        frame->resize(large ? kLargeFrameSize : kFrameSize);
+    }
+    document->SetActionList(&publishedItems_);
+    document->SetActionsWindow(this);
+    tree_.setFocus();
+}
+
+void CActionsWindow::RefreshCurrentAttributes() {
+    if (CWinQueryDocument* document = GetQueryDocumentWindow()) {
+        tree_.RefreshAttributes(dynamic_cast<CActionItem*>(document->GetCurrentItem()));
+    }
+}
+
+void CActionsWindow::MarkAncestorsChanged(IActionItem* item) {
+    if (auto* actionItem = dynamic_cast<CActionItem*>(item))
+        tree_.MarkAncestorsChanged(actionItem->GetTreeNode());
+}
+
+void CActionsWindow::OnFrameActivated() {
+    if (CWinQueryDocument* document = GetQueryDocumentWindow())
+        document->SetCurrentItem(tree_.GetSelectedActionItem());
+}
+
+IActionItem* CActionsWindow::ItemFromSpecification(TQuerySpecification* specification) {
+    return tree_.ItemFromSpecification(specification).release();
 }

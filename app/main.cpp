@@ -1,7 +1,10 @@
 // The program: makes the application object, starts it with the file named on the command line and runs
 // the event loop until the main window closes.
 
+#include "actions/ActionsWindow.h"
+#include "actions/resources/ActionIds.h"
 #include "shell/AdminApplication.h"
+#include "shell/DocTemplates.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -20,6 +23,8 @@ int main(int argc, char** argv) {
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QLatin1String(kFallbackIconTheme));
 
+    RegisterActionResources();
+    SetApplicationFileViewFactory([] { return new CActionsWindow; });
     CAdminApplication application;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -40,7 +40,7 @@ TEST_F(ActionsWindowTest, SavingWithoutEditsWritesTheSameBytes) {
     QTemporaryDir folder;
     const QString path = folder.filePath("saved.vaf");
     for (int save = 0; save < 2; ++save) {
-        ASSERT_TRUE(window.UpdateDocumentFromTree());
+        ASSERT_TRUE(window.WriteTreeToDocument());
         ASSERT_EQ(queryDocument.SaveApplicationFile(CText(path.toUtf8().constData()), false), 0);
         EXPECT_TRUE(ReadFileBytes(path.toStdString()) == original) << "save " << save;
     }
@@ -97,7 +97,7 @@ TEST_F(ContainerNumbersTest, ATreeThatCannotBeBuiltLeavesTheDocumentAlone) {
         ++boxes;
         return IDOK;
     });
-    EXPECT_FALSE(window.UpdateDocumentFromTree());
+    EXPECT_FALSE(window.WriteTreeToDocument());
     SetMessageBoxResponder(previous);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(queryDocument.GetRootNode(), before);
