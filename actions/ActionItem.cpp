@@ -4,6 +4,7 @@
 #include "actions/resources/ActionIds.h"
 #include "foundation/Text.h"
 #include "model/QuerySpecification.h"
+#include "model/specs/SourceSpecification.h"
 #include "platform/ModelText.h"
 
 #include <QWidget>
@@ -158,6 +159,18 @@ void CActionItem::SetExpanded(bool expanded) {
 bool CActionItem::UsesDataSource() const {
     const ActionTypeInfo* info = FindActionType(type_);
     return info != nullptr && info->usesDataSource;
+}
+
+uint32_t CActionItem::GetDataSourceKind() const {
+    if (!specification_ || !UsesDataSource()) return 0;
+    const DataSourceRecord* record = specification_->GetDataSourceRecord();
+    return record != nullptr ? record->kind : 0;
+}
+
+QString CActionItem::GetDataSourceName() const {
+    const uint32_t kind = GetDataSourceKind();
+    if (kind == 0 || kind == kDefaultDataSourceKind) return QString();
+    return ToString(specification_->GetDataSourceRecord()->dataSourceName);
 }
 
 void CActionItem::CloseOpenWindows() {

@@ -71,6 +71,10 @@ class CActionItem : public IActionItem {
     bool IsExpanded() const { return expanded_ != 0; }
     void SetExpanded(bool expanded);
     bool UsesDataSource() const;
+    // The kind code of the action's data source; 0 without one.
+    uint32_t GetDataSourceKind() const;
+    // The action's own data source; empty when it uses the file's default or none.
+    QString GetDataSourceName() const;
 
     // The windows open on the action; the item only refers to them.
     QWidget* GetEditorWindow() const { return editorWindow_; }

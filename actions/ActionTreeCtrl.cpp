@@ -264,6 +264,10 @@ QTreeWidgetItem* CActionTreeCtrl::InsertActionItem(CActionItem* item, QTreeWidge
 void CActionTreeCtrl::ShowItemColumns(QTreeWidgetItem* node, const CActionItem* item) const {
     node->setText(kAttributesColumn,
                   item->GetAttributeBits() != 0 ? QString::number(item->GetAttributeBits()) : QString());
+    const QString dataSource = item->GetDataSourceName();
+    node->setText(kDataSourceColumn, dataSource);
+    if (!dataSource.isEmpty())
+        node->setIcon(kDataSourceColumn, style()->standardIcon(QStyle::SP_DriveNetIcon));
     node->setText(kCommentsColumn, item->GetComment());
 }
 

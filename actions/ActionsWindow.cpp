@@ -9,9 +9,9 @@
 #include "model/QuerySpecification.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
-#include "shell/WindowUtilities.h"
 #include "shell/VessaDocument.h"
 #include "shell/WinQueryDocument.h"
+#include "shell/WindowUtilities.h"
 
 #include "platform/MdiChildFrame.h"
 
@@ -141,6 +141,8 @@ void CActionsWindow::ReloadTree() {
 
 void CActionsWindow::OpenAction(CActionItem* item) {
     if (item == nullptr) return;
+    CWinQueryDocument* document = GetQueryDocumentWindow();
+    if (document != nullptr) document->SetCurrentItem(item);
     if (QWidget* editor = item->GetEditorWindow()) {
         editor->show();
         editor->activateWindow();
@@ -148,8 +150,12 @@ void CActionsWindow::OpenAction(CActionItem* item) {
     }
     if (item->GetSpecification() == nullptr)
         item->SetSpecification(tree_.CreateSpecificationForType(item->GetType()));
-    // The editor windows and the HTML window of the Results action come with their own templates; until
-    // they are registered, opening an action shows nothing.
+    const ActionTypeInfo* info = FindActionType(item->GetType());
+    if (info != nullptr && info->templateId == kResultsHtmlTemplate && document != nullptr) {
+        document->OnResultsHtml();
+    }
+    // The editor windows come with their own templates; until they are registered, opening any other
+    // action shows nothing.
 }
 
 void CActionsWindow::OpenSelectedAction() {

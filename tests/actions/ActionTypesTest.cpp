@@ -3,6 +3,7 @@
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
 #include "model/SpecificationFactory.h"
+#include "model/specs/SourceSpecification.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,24 @@ TEST(ActionItem, AttributesFollowTheSpecificationExceptAssignResults) {
         CActionItem item(c.type, "x");
         item.SetSpecification(specification);
         EXPECT_EQ(item.GetAttributeBits(), c.bits) << c.type;
+    }
+}
+
+TEST(ActionItem, DataSourceNameOnlyForOwnDataSources) {
+    const struct {
+        int32_t type;
+        const char* kind;
+        const char* name;
+    } cases[] = {{1, "odbc", "shop"}, {1, "dflt", ""}, {8, "odbc", ""}};
+    for (const auto& c : cases) {
+        TQuerySpecification* specification = CreateSpecification(FourCC("srch"));
+        DataSourceRecord* record = specification->GetDataSourceRecord();
+        ASSERT_NE(record, nullptr);
+        record->kind = CText(c.kind).ToFourCC();
+        record->dataSourceName = CText("shop");
+        CActionItem item(c.type, "x");
+        item.SetSpecification(specification);
+        EXPECT_EQ(item.GetDataSourceName(), c.name) << c.type << " " << c.kind;
     }
 }
 
