@@ -81,10 +81,19 @@ QString StripTrailingDigits(const QString& name) {
     return name.left(length);
 }
 
+void SetNodeExpanded(QTreeWidgetItem* node, bool expanded) {
+    if (CActionItem* item = CActionTreeCtrl::ItemOf(node)) item->SetExpanded(expanded);
+}
+
 }  // namespace
 
 CActionTreeCtrl::CActionTreeCtrl(QWidget* parent) : CDragTreeCtrl(parent) {
     setItemDelegateForColumn(kAttributesColumn, new CAttributeIconsDelegate(this));
+    // The expanded state is kept in the specification, so the file remembers it.
+    connect(this, &QTreeWidget::itemExpanded, this,
+            [](QTreeWidgetItem* node) { SetNodeExpanded(node, true); });
+    connect(this, &QTreeWidget::itemCollapsed, this,
+            [](QTreeWidgetItem* node) { SetNodeExpanded(node, false); });
 }
 
 CActionTreeCtrl::~CActionTreeCtrl() = default;

@@ -31,6 +31,10 @@ TEST_F(ActionsWindowTest, FixtureOpensIntoTheTree) {
     EXPECT_EQ(welcome->text(CActionTreeCtrl::kAttributesColumn), "15");  // every HTML and push
     EXPECT_EQ(block->text(CActionTreeCtrl::kCommentsColumn), "a group");
     EXPECT_EQ(CActionTreeCtrl::ItemOf(block)->GetContainerCount(), 1);
+
+    const bool wasExpanded = block->isExpanded();
+    block->setExpanded(!wasExpanded);  // the file remembers what the user opened
+    EXPECT_EQ(CActionTreeCtrl::ItemOf(block)->GetSpecification()->GetExpandedFlag(), wasExpanded ? 0 : 1);
 }
 
 TEST_F(ActionsWindowTest, SavingWithoutEditsWritesTheSameBytes) {
