@@ -3,6 +3,9 @@
 
 #include "actions/ActionsWindow.h"
 #include "actions/resources/ActionIds.h"
+#include "datasources/DataSource.h"
+#include "datasources/odbc/ODBCDataSource.h"
+#include "platform/MdiFrameWindow.h"
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
 
@@ -30,7 +33,13 @@ int main(int argc, char** argv) {
     arguments.removeFirst();
     // One path: a name with blanks given without quotes is still that one path.
     application.SetCommandLine(arguments.join(QLatin1Char(' ')));
+    // The editor only shows the statements of its data sources: values stay in the statement text.
+    ParameterBindingSwitch = false;
     if (!application.InitInstance()) return 0;
     qtApplication.exec();
-    return application.ExitInstance();
+    delete application.MainFrame();
+    application.SetMainFrame(nullptr);
+    int exitCode = application.ExitInstance();
+    DeleteODBCConnectionPool();
+    return exitCode;
 }

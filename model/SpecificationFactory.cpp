@@ -4,9 +4,18 @@
 
 #include "model/ContainerSpecification.h"
 #include "model/FourCC.h"
+#include "model/specs/AssignSpecification.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/DirectDbmsSpecification.h"
+#include "model/specs/ExternalSpecifications.h"
+#include "model/specs/FileSpecification.h"
+#include "model/specs/IfSpecification.h"
+#include "model/specs/JumpNodeSpecifications.h"
+#include "model/specs/LoopSpecifications.h"
+#include "model/specs/MailSpecification.h"
 #include "model/specs/NewRecordBuilderSpecification.h"
+#include "model/specs/ReturnBranchSpecifications.h"
+#include "model/specs/ScriptSpecification.h"
 #include "model/specs/SearchBuilderSpecification.h"
 #include "model/specs/SearchSpecification.h"
 #include "model/specs/TransactionSpecifications.h"
@@ -25,12 +34,34 @@ struct SpecificationClass {
 
 // One row per action class; every code not listed gives the plain base class.
 constexpr SpecificationClass kSpecificationClasses[] = {
-    {FourCC("bgnt"), Make<TTransOpenSpecification>},   {FourCC("cntr"), Make<TContainerSpecification>},
-    {FourCC("cust"), Make<TCustomSpecification>},      {FourCC("dele"), Make<TDeleteSpecification>},
-    {FourCC("endt"), Make<TTransCloseSpecification>},  {FourCC("grop"), Make<TGroupSpecification>},
-    {FourCC("igrp"), Make<TInsertGroupSpecification>}, {FourCC("insr"), Make<TInsertSpecification>},
-    {FourCC("null"), Make<TNullSpecification>},        {FourCC("sgrp"), Make<TSearchGroupSpecification>},
-    {FourCC("srch"), Make<TSearchSpecification>},      {FourCC("updt"), Make<TUpdateSpecification>},
+    {FourCC("aevt"), Make<TUnixQuerySpecification>},
+    {FourCC("asgn"), Make<TAssignSpecification>},
+    {FourCC("bgnt"), Make<TTransOpenSpecification>},
+    {FourCC("bran"), Make<TBranchSpecification>},
+    {FourCC("brek"), Make<TBreakSpecification>},
+    {FourCC("brfa"), Make<TBranchFalseSpecification>},
+    {FourCC("brtr"), Make<TBranchTrueSpecification>},
+    {FourCC("cntr"), Make<TContainerSpecification>},
+    {FourCC("cust"), Make<TCustomSpecification>},
+    {FourCC("dele"), Make<TDeleteSpecification>},
+    {FourCC("elif"), Make<TElseifSpecification>},
+    {FourCC("else"), Make<TElseSpecification>},
+    {FourCC("endt"), Make<TTransCloseSpecification>},
+    {FourCC("flvt"), Make<TFileQuerySpecification>},
+    {FourCC("forl"), Make<TForSpecification>},
+    {FourCC("goto"), Make<TControlFlowSpecification>},
+    {FourCC("grop"), Make<TGroupSpecification>},
+    {FourCC("if  "), Make<TIfSpecification>},
+    {FourCC("igrp"), Make<TInsertGroupSpecification>},
+    {FourCC("insr"), Make<TInsertSpecification>},
+    {FourCC("mail"), Make<TEmailSpecification>},
+    {FourCC("null"), Make<TNullSpecification>},
+    {FourCC("scrp"), Make<TScriptSpecification>},
+    {FourCC("sgrp"), Make<TSearchGroupSpecification>},
+    {FourCC("srch"), Make<TSearchSpecification>},
+    {FourCC("stop"), Make<TStopSpecification>},
+    {FourCC("updt"), Make<TUpdateSpecification>},
+    {FourCC("whil"), Make<TWhileSpecification>},
 };
 
 }  // namespace

@@ -137,11 +137,21 @@ bool CWinQueryDocument::OnOpenDocument(const QString& path) {
     }
     if (status == kRunOnlyRefused) {
         refusedAsRunOnly_ = 1;
-        ReportOpenRefusal(IDS_RUN_ONLY_REFUSED);
+        ShowMessageBox(IDS_RUN_ONLY_REFUSED, MB_OK | MB_ICONSTOP);
         return false;
     }
     if (status == kBadVersion) {
-        ReportOpenRefusal(IDS_UNREADABLE_FORMAT);
+        ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    // The document in memory is replaced only by one the editor can keep: a reload that is refused leaves
+    // the open document as it was.
+    if (read->GetVersionNumber() == kPreviousVersionFormat) {
+        CAdminApplication* application = CAdminApplication::Instance();
+        // No converter of previous-version documents is part of the program yet: a conversion the user
+        // asked for fails as a failed conversion does.
+        if (application && application->AskConvertOldDocument())
+            ShowMessageBox(IDS_CONVERSION_FAILED, MB_OK | MB_ICONSTOP);
         return false;
     }
 
@@ -151,23 +161,9 @@ bool CWinQueryDocument::OnOpenDocument(const QString& path) {
     QString formText;
     TextToCString(form, formText);
     if (!formText.isEmpty()) formText_ = formText;
-
-    if (queryDocument_->GetVersionNumber() == kPreviousVersionFormat) {
-        CAdminApplication* application = CAdminApplication::Instance();
-        const bool convert = application && application->AskConvertOldDocument();
-        // No converter of previous-version documents is part of the program yet: a conversion the user
-        // asked for fails as a failed conversion does.
-        if (convert) ShowMessageBox(IDS_CONVERSION_FAILED, MB_OK | MB_ICONSTOP);
-        queryDocument_.reset();
-        return false;
-    }
     debug_ = queryDocument_->IsDebugEnabled() ? 1 : 0;
     RememberFileStatus(path);
     return true;
-}
-
-void CWinQueryDocument::ReportOpenRefusal(ResourceId textId) {
-    ShowMessageBox(textId, MB_OK | MB_ICONSTOP);
 }
 
 // ---- Saving ----

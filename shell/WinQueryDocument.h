@@ -98,7 +98,6 @@ class CWinQueryDocument : public CVessaDocument {
     QString BranchBase() const;
     template <typename Rewrite>
     void RewriteBranchTargets(Rewrite rewrite);
-    void ReportOpenRefusal(ResourceId textId);
 
     QString formText_;
     std::unique_ptr<TQueryDocument> queryDocument_;

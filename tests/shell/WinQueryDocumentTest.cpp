@@ -346,6 +346,25 @@ TEST_F(WinQueryDocumentTest, ReloadReadsTheChangedFileAndRebuildsTheTree) {
     document.RemoveView(&tree);
 }
 
+TEST_F(WinQueryDocumentTest, AReloadThatIsRefusedKeepsTheOpenDocument) {
+    for (const char* replacement :
+         {"shell/not-an-application-file.vaf", "appfile/shop-run-only.vaf", "appfile/previous-version.vaf"}) {
+        SCOPED_TRACE(replacement);
+        ASSERT_TRUE(QFile::remove(path_) && QFile::copy(Fixture("appfile/shop.vaf"), path_));
+        CWinQueryDocument document;
+        ASSERT_TRUE(Open(document, path_));
+        FakeActionsWindow tree;
+        document.AddView(&tree);
+        TQueryDocument* open = document.GetQueryDocument();
+        ASSERT_TRUE(QFile::remove(path_) && QFile::copy(Fixture(replacement), path_));
+
+        document.Reload();
+        EXPECT_EQ(document.GetQueryDocument(), open);
+        EXPECT_FALSE(tree.calls.contains("RebuildTree"));
+        document.RemoveView(&tree);
+    }
+}
+
 TEST_F(WinQueryDocumentTest, BranchTargetsAreRelativeToTheFileWrittenAndAbsoluteAfterwards) {
     TestQueryDocument document;
     ASSERT_TRUE(Open(document, path_));

@@ -1,0 +1,292 @@
+#include "model/specs/ExternalSpecifications.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/ApplicationFileFormat.h"
+#include "model/DiskFile.h"
+#include "model/ModelStatus.h"
+
+using namespace model_status;
+using namespace external_property;
+
+namespace {
+
+constexpr uint32_t kUnknownCode = FourCC("????");
+
+// The header shared by the three parameter items.
+constexpr uint32_t kTargetOffset = 8;
+constexpr uint32_t kTargetSize = 64;
+constexpr uint32_t kCountOffset = 72;
+constexpr uint32_t kHeaderSize = 76;
+
+// The record layout of a parameter item.
+struct ParameterLayout {
+    uint32_t keywordSize;  // the 'exev' keyword is NUL-terminated; the others are four raw characters
+    uint32_t valueSize;
+    bool keywordIsCode;
+
+    uint32_t RecordSize() const { return keywordSize + valueSize; }
+};
+
+constexpr ParameterLayout kDllLayout{32, 1024, false};
+constexpr ParameterLayout kCommandLineLayout{4, 1024, true};
+constexpr ParameterLayout kAppleEventLayout{4, 256, true};
+
+ParameterLayout LayoutOf(uint32_t tag, int32_t formatVersion) {
+    if (tag == FourCC("exev")) return kDllLayout;
+    if (tag == FourCC("aevx")) return kCommandLineLayout;
+    // Files of the long-assignment version wrote 'aevt' with the command-line records.
+    return formatVersion == kLongAssignmentFormat ? kCommandLineLayout : kAppleEventLayout;
+}
+
+bool IsParameterItem(uint32_t tag) {
+    return tag == FourCC("exev") || tag == FourCC("aevx") || tag == FourCC("aevt");
+}
+
+// The four characters of a code, as a text of length 4 whatever the bytes are.
+CText CodeText(uint32_t code) {
+    char bytes[4];
+    WriteBigEndian32(bytes, code);
+    CText text;
+    text.Assign(bytes, sizeof bytes);
+    return text;
+}
+
+// The first four characters of a text, padded with blanks.
+uint32_t CodeOfText(const CText& text) {
+    char bytes[4] = {' ', ' ', ' ', ' '};
+    std::memcpy(bytes, text.GetText() != nullptr ? text.GetText() : "",
+                std::min(text.GetCharacterCount(), 4u));
+    return ReadBigEndian32(bytes);
+}
+
+}  // namespace
+
+void CExternalParameterArray::Clear() {
+    while (!pairs_.empty()) pairs_.pop_back();
+}
+
+TExternalQuerySpecification::TExternalQuerySpecification()
+    : TExternalQuerySpecification(FourCC("aevt"), sizeof(TExternalQuerySpecification)) {}
+
+TExternalQuerySpecification::TExternalQuerySpecification(uint32_t typeCode, size_t objectSize)
+    : TQuerySpecification(typeCode, objectSize), eventClass_(kUnknownCode), eventId_(kUnknownCode) {}
+
+TQuerySpecification* TExternalQuerySpecification::Clone(TQuerySpecification* target) const {
+    auto* copy = static_cast<TExternalQuerySpecification*>(
+        target != nullptr ? target : new TExternalQuerySpecification());
+    copy->eventClass_ = eventClass_;
+    copy->eventId_ = eventId_;
+    copy->target_ = target_;
+    copy->platform_ = platform_;
+    for (uint32_t i = 0; i < parameters_.GetCount(); ++i) {
+        copy->parameters_.Add(parameters_.GetAt(i)->keyword, parameters_.GetAt(i)->value);
+    }
+    return TQuerySpecification::Clone(copy);
+}
+
+bool TExternalQuerySpecification::IsEqual(const TQuerySpecification& other) const {
+    if (!TQuerySpecification::IsEqual(other)) return false;
+    const auto& external = static_cast<const TExternalQuerySpecification&>(other);
+    if (eventClass_ != external.eventClass_ || eventId_ != external.eventId_ ||
+        platform_ != external.platform_ || !target_.EqualCase(external.target_, true) ||
+        parameters_.GetCount() != external.parameters_.GetCount()) {
+        return false;
+    }
+    for (uint32_t i = 0; i < parameters_.GetCount(); ++i) {
+        const ExternalParameter& a = *parameters_.GetAt(i);
+        const ExternalParameter& b = *external.parameters_.GetAt(i);
+        if (!a.keyword.EqualCase(b.keyword, true) || !a.value.EqualCase(b.value, true)) return false;
+    }
+    return true;
+}
+
+int16_t TExternalQuerySpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset,
+                                              uint32_t length) {
+    if (file == nullptr) return kNoFile;
+    if (IsParameterItem(tag)) return ReadParameterItem(*file, tag, offset, length);
+    if (tag == FourCC("plat")) {
+        int32_t value = 0;
+        const int16_t status = file->ReadLong(tag, offset, length, value);
+        if (status == kOk) platform_ = static_cast<uint32_t>(value);
+        return status;
+    }
+    return TQuerySpecification::ReadItem(file, tag, offset, length);
+}
+
+int16_t TExternalQuerySpecification::ReadParameterItem(TDiskFile& file, uint32_t tag, uint32_t offset,
+                                                       uint32_t length) {
+    if (parameters_.GetCount() > 0) return kOk;
+    CData item;
+    const int16_t status = file.ReadData(tag, offset, length, item);
+    if (status != kOk) return status;
+    if (item.GetLength() < kHeaderSize) return kFailed;
+    const char* bytes = item.GetData();
+    const auto count = static_cast<int32_t>(ReadBigEndian32(bytes + kCountOffset));
+    const ParameterLayout layout = LayoutOf(tag, GetFormatVersion());
+    // The records must lie inside the item; a count that claims more is a damaged item.
+    if (count > 0 && static_cast<uint32_t>(count) > (item.GetLength() - kHeaderSize) / layout.RecordSize()) {
+        return kFailed;
+    }
+    eventClass_ = ReadBigEndian32(bytes);
+    eventId_ = ReadBigEndian32(bytes + 4);
+    ReadTextField(bytes + kTargetOffset, kTargetSize, target_);
+    const char* record = bytes + kHeaderSize;
+    for (int32_t i = 0; i < count; ++i, record += layout.RecordSize()) {
+        CText keyword, value;
+        if (layout.keywordIsCode) {
+            keyword.Assign(record, layout.keywordSize);
+        } else {
+            ReadTextField(record, layout.keywordSize, keyword);
+        }
+        ReadTextField(record + layout.keywordSize, layout.valueSize, value);
+        parameters_.Add(keyword, value);
+    }
+    return kOk;
+}
+
+int16_t TExternalQuerySpecification::WriteParameterItem(TDiskFile& file, uint32_t tag, uint32_t& position,
+                                                        CSectionMap& map) {
+    const ParameterLayout layout = LayoutOf(tag, kCurrentFormat);
+    std::vector<uint8_t> item(kHeaderSize + parameters_.GetCount() * layout.RecordSize());
+    WriteBigEndian32(item.data(), eventClass_);
+    WriteBigEndian32(item.data() + 4, eventId_);
+    WriteTextField(item.data() + kTargetOffset, kTargetSize, target_);
+    WriteBigEndian32(item.data() + kCountOffset, parameters_.GetCount());
+    uint8_t* record = item.data() + kHeaderSize;
+    for (uint32_t i = 0; i < parameters_.GetCount(); ++i, record += layout.RecordSize()) {
+        const ExternalParameter& parameter = *parameters_.GetAt(i);
+        if (layout.keywordIsCode) {
+            // A keyword shorter than four characters leaves zero bytes after it.
+            std::memcpy(record, parameter.keyword.GetText() != nullptr ? parameter.keyword.GetText() : "",
+                        std::min(parameter.keyword.GetCharacterCount(), layout.keywordSize));
+        } else {
+            WriteTextField(record, layout.keywordSize, parameter.keyword);
+        }
+        WriteTextField(record + layout.keywordSize, layout.valueSize, parameter.value);
+    }
+    return WriteBytesItem(file, tag, position, map, item);
+}
+
+int16_t TExternalQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
+    if (file == nullptr || map == nullptr) return kFailed;
+    CWriteStatus status;
+    for (const uint32_t tag : {FourCC("exev"), FourCC("aevx"), FourCC("aevt")}) {
+        status.Note(WriteParameterItem(*file, tag, position, *map));
+    }
+    status.Note(WriteLongItem(*file, FourCC("plat"), position, *map, static_cast<int32_t>(platform_)));
+    status.Note(TQuerySpecification::WriteItems(file, position, map));
+    return status.Get();
+}
+
+bool TExternalQuerySpecification::MatchesDataSource(IDataSource*, TRequestContext*) {
+    return false;
+}
+
+void TExternalQuerySpecification::GetLabel(CText& label, CText& detail) const {
+    label = "[External Action] ";
+    detail = "";
+}
+
+int16_t TExternalQuerySpecification::NextProperty(int32_t& id, int32_t& row) {
+    int32_t next = 0;
+    int32_t nextRow = 0;
+    switch (id) {
+        case action_property::kErrorHtml:
+            next = kTarget;
+            break;
+        case kTarget:
+        case kEventClass:
+            if (platform_ == kAppleEventPlatform) {
+                next = id + 1;
+            } else {
+                next = platform_ == kCommandLinePlatform ? kKeyword : kValue;
+                nextRow = 1;
+            }
+            break;
+        case kEventId:
+            next = kKeyword;
+            nextRow = 1;
+            break;
+        case kKeyword:
+            next = kValue;
+            nextRow = row;
+            break;
+        case kValue:
+            // Keywords of the DLL platform are names the library defines; they are not searched.
+            next = platform_ == kDllPlatform ? kValue : kKeyword;
+            nextRow = row + 1;
+            break;
+        default:
+            return TQuerySpecification::NextProperty(id, row);
+    }
+    if (nextRow > static_cast<int32_t>(parameters_.GetCount())) return kFailed;
+    id = next;
+    row = nextRow;
+    return kOk;
+}
+
+bool TExternalQuerySpecification::IsValidProperty(int32_t id, int32_t row) {
+    if (id >= kTarget && id <= kEventId) return true;
+    if (id == kKeyword || id == kValue) return ParameterText(id, row) != nullptr;
+    return TQuerySpecification::IsValidProperty(id, row);
+}
+
+uint32_t* TExternalQuerySpecification::CodeProperty(int32_t id) {
+    if (id == kEventClass) return &eventClass_;
+    if (id == kEventId) return &eventId_;
+    return nullptr;
+}
+
+CText* TExternalQuerySpecification::ParameterText(int32_t id, int32_t row) {
+    if (row < 1) return nullptr;
+    ExternalParameter* parameter = parameters_.GetAt(static_cast<uint32_t>(row - 1));
+    if (parameter == nullptr) return nullptr;
+    if (id == kKeyword) return &parameter->keyword;
+    if (id == kValue) return &parameter->value;
+    return nullptr;
+}
+
+int16_t TExternalQuerySpecification::GetProperty(CText& text, int32_t id, int32_t row) {
+    if (id == kTarget) {
+        text = target_;
+        return kOk;
+    }
+    if (const uint32_t* code = CodeProperty(id)) {
+        text = CodeText(*code);
+        return kOk;
+    }
+    if (id == kKeyword || id == kValue) {
+        const CText* member = ParameterText(id, row);
+        if (member == nullptr) return kUnknownProperty;
+        text = *member;
+        return kOk;
+    }
+    return TQuerySpecification::GetProperty(text, id, row);
+}
+
+int16_t TExternalQuerySpecification::SetProperty(const CText& text, int32_t id, int32_t row) {
+    if (id == kTarget) {
+        target_ = text;
+        return kOk;
+    }
+    if (uint32_t* code = CodeProperty(id)) {
+        *code = CodeOfText(text);
+        return kOk;
+    }
+    if (id == kKeyword || id == kValue) {
+        CText* member = ParameterText(id, row);
+        if (member == nullptr) return kUnknownProperty;
+        *member = text;
+        return kOk;
+    }
+    return TQuerySpecification::SetProperty(text, id, row);
+}
+
+TUnixQuerySpecification::TUnixQuerySpecification()
+    : TExternalQuerySpecification(FourCC("aevt"), sizeof(TUnixQuerySpecification)) {}
+
+TQuerySpecification* TUnixQuerySpecification::Clone(TQuerySpecification* target) const {
+    return TExternalQuerySpecification::Clone(target != nullptr ? target : new TUnixQuerySpecification());
+}
