@@ -3,6 +3,8 @@
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
 #include "model/SpecificationFactory.h"
+#include "model/specs/FileSpecification.h"
+#include "model/specs/TransactionSpecifications.h"
 
 #include <array>
 
@@ -39,6 +41,13 @@ constexpr std::array<ActionTypeInfo, 24> kActionTypes{{
 constexpr uint32_t kExternalKinds[] = {FourCC("adll"), FourCC("jvvt")};
 constexpr int32_t kExternalActionType = 12;
 
+// Images of End Transaction by its end action and of File by its mode.
+constexpr int32_t kCommitImage = 16;
+constexpr int32_t kRollbackImage = 18;
+constexpr int32_t kReadFileImage = 26;
+constexpr int32_t kWriteFileImage = 28;
+constexpr int32_t kDeleteFileImage = 30;
+
 }  // namespace
 
 const ActionTypeInfo* FindActionType(int32_t type) {
@@ -61,9 +70,24 @@ int32_t ActionTypeImage(int32_t type) {
     return info != nullptr ? info->image : 0;
 }
 
-int32_t ActionImage(int32_t type, const TQuerySpecification* /*specification*/) {
-    // The End Transaction and File images by commit flag and file mode need those actions' classes; until
-    // they are in the model every action shows its type's image.
+int32_t ActionImage(int32_t type, const TQuerySpecification* specification) {
+    if (const auto* end = dynamic_cast<const TTransCloseSpecification*>(specification); end != nullptr) {
+        return end->IsCommit() ? kCommitImage : kRollbackImage;
+    }
+    if (const auto* file = dynamic_cast<const TFileQuerySpecification*>(specification); file != nullptr) {
+        switch (file->mode) {
+            case file_mode::kRead:
+                return kReadFileImage;
+            case file_mode::kWrite:
+            case file_mode::kAppend:
+            case file_mode::kWriteNew:
+                return kWriteFileImage;
+            case file_mode::kDelete:
+                return kDeleteFileImage;
+            default:
+                break;
+        }
+    }
     return ActionTypeImage(type);
 }
 

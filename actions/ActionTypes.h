@@ -30,7 +30,7 @@ int32_t ActionTypeFromKind(uint32_t kind);
 // The node image of a type: 0 for the root and unknown types.
 int32_t ActionTypeImage(int32_t type);
 // The node image of an action with its specification: End Transaction by commit or rollback, File by its
-// mode, every other type by the table.
+// mode, every other action (and one without specification) by its type.
 int32_t ActionImage(int32_t type, const TQuerySpecification* specification);
 // A new specification of the type's class; a plain specification for an unknown type, null for the root.
 TQuerySpecification* NewSpecificationForType(int32_t type);

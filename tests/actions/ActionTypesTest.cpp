@@ -3,7 +3,9 @@
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
 #include "model/SpecificationFactory.h"
+#include "model/specs/FileSpecification.h"
 #include "model/specs/SourceSpecification.h"
+#include "model/specs/TransactionSpecifications.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,23 @@ TEST(ActionTypes, TableGivesEveryTypeItsFacts) {
     EXPECT_EQ(ActionTypeImage(kRootActionType), 0);
     EXPECT_EQ(ActionTypeImage(21), 52);
     EXPECT_EQ(NewSpecificationForType(kRootActionType), nullptr);
+}
+
+TEST(ActionTypes, EndTransactionAndFileImagesFollowTheirSpecification) {
+    TTransCloseSpecification end;
+    EXPECT_EQ(ActionImage(7, &end), 16);
+    end.SetEndAction(2);
+    EXPECT_EQ(ActionImage(7, &end), 18);
+    EXPECT_EQ(ActionImage(7, nullptr), 14);
+    const struct {
+        char mode;
+        int32_t image;
+    } cases[] = {{'r', 26}, {'w', 28}, {'a', 28}, {'e', 28}, {'d', 30}, {'x', 24}};
+    for (const auto& c : cases) {
+        TFileQuerySpecification file;
+        file.mode = c.mode;
+        EXPECT_EQ(ActionImage(10, &file), c.image) << c.mode;
+    }
 }
 
 TEST(ActionItem, TypeNamesComeFromTheStringTable) {
