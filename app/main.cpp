@@ -1,10 +1,13 @@
 // The program: makes the application object, starts it with the file named on the command line and runs
 // the event loop until the main window closes.
 
+#include "actions/ActionsWindow.h"
+#include "actions/resources/ActionIds.h"
 #include "datasources/DataSource.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "platform/MdiFrameWindow.h"
 #include "shell/AdminApplication.h"
+#include "shell/DocTemplates.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -23,6 +26,8 @@ int main(int argc, char** argv) {
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QLatin1String(kFallbackIconTheme));
 
+    RegisterActionResources();
+    SetApplicationFileViewFactory([] { return new CActionsWindow; });
     CAdminApplication application;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -1,7 +1,9 @@
 #include "shell/DocTemplates.h"
 
 #include "platform/MessageBox.h"
+#include "shell/ChildFrames.h"
 #include "shell/MenuEditing.h"
+#include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
 
 #include <QFileInfo>
@@ -37,7 +39,16 @@ constexpr struct {
     {IDR_IF_ELSE_ACTION, Kind::Action},         {IDR_ASSIGN_ACTION, Kind::Action},
 };
 
+DocTemplate::ViewFactory& ApplicationFileViewFactory() {
+    static DocTemplate::ViewFactory newView;
+    return newView;
+}
+
 }  // namespace
+
+void SetApplicationFileViewFactory(DocTemplate::ViewFactory newView) {
+    ApplicationFileViewFactory() = std::move(newView);
+}
 
 CActionDocTemplate::CActionDocTemplate(ResourceId templateId, ResourceId menuId, DocumentFactory newDocument,
                                        FrameFactory newFrame, ViewFactory newView)
@@ -70,6 +81,11 @@ bool TemplateKeepsWordWrap(ResourceId templateId) {
 std::vector<TemplateDefinition> RegisteredTemplateTable() {
     std::vector<TemplateDefinition> table;
     for (ResourceId id : kRegisteredIds) table.push_back({id, Kind::Action, {}, {}, {}});
+    if (ApplicationFileViewFactory()) {
+        table.front().newDocument = [] { return new CWinQueryDocument; };
+        table.front().newFrame = [] { return new CMDIChildQueryDocWnd; };
+        table.front().newView = ApplicationFileViewFactory();
+    }
     return table;
 }
 

@@ -27,6 +27,10 @@ class CActionDocTemplate : public DocTemplate {
 // Whether the windows of a template offer Word Wrap in their View menu.
 bool TemplateKeepsWordWrap(ResourceId templateId);
 
+// The view of application files belongs to a library above the shell; the program hands its factory over
+// before the templates are registered.
+void SetApplicationFileViewFactory(DocTemplate::ViewFactory newView);
+
 // One row of the template table. A template whose document, frame or view class is not built yet has
 // empty factories; the issue that builds the classes fills them in here.
 struct TemplateDefinition {

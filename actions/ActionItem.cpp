@@ -1,0 +1,187 @@
+#include "actions/ActionItem.h"
+
+#include "actions/ActionTypes.h"
+#include "actions/resources/ActionIds.h"
+#include "foundation/Text.h"
+#include "model/QuerySpecification.h"
+#include "model/specs/SourceSpecification.h"
+#include "platform/ModelText.h"
+
+#include <QWidget>
+
+namespace {
+
+// Longest name a specification takes, in characters.
+constexpr qsizetype kMaxSpecificationName = 255;
+
+CText ToText(const QString& string) {
+    CText text;
+    CStringToText(string, text);
+    return text;
+}
+
+QString ToString(const CText& text) {
+    QString string;
+    TextToCString(text, string);
+    return string;
+}
+
+void CloseWindow(QWidget* window) {
+    if (window != nullptr) window->window()->close();
+}
+
+}  // namespace
+
+TQuerySpecification* CloneUnlinked(const TQuerySpecification& specification) {
+    TQuerySpecification* copy = specification.Clone(nullptr);
+    if (copy == nullptr) return nullptr;
+    copy->SetDocument(nullptr);
+    copy->SetTreeNode(nullptr);
+    return copy;
+}
+
+CActionItem::CActionItem() = default;
+
+CActionItem::CActionItem(int32_t type, const QString& name) : type_(type), name_(name) {}
+
+CActionItem::~CActionItem() = default;
+
+std::unique_ptr<CActionItem> CActionItem::Clone() const {
+    auto copy = std::make_unique<CActionItem>(type_, name_);
+    copy->parentName_ = parentName_;
+    copy->previousSiblingName_ = previousSiblingName_;
+    copy->previousParentName_ = previousParentName_;
+    copy->previousPreviousSiblingName_ = previousPreviousSiblingName_;
+    copy->attributeBits_ = attributeBits_;
+    copy->editorFrameRect = editorFrameRect;
+    copy->htmlFrameRect = htmlFrameRect;
+    copy->changed = changed;
+    copy->newAction = newAction;
+    copy->expanded_ = expanded_;
+    if (specification_) copy->specification_.reset(CloneUnlinked(*specification_));
+    for (const auto& container : containers_) copy->AddContainer(CloneUnlinked(*container));
+    return copy;
+}
+
+void CActionItem::Rename(const QString& name) {
+    previousName_ = name_;
+    name_ = name;
+    if (specification_) specification_->SetName(ToText(name.left(kMaxSpecificationName)));
+    RefreshWindowTitles();
+}
+
+void CActionItem::RefreshWindowTitles() {
+    // The editor and HTML windows build their titles from the item when they are shown; there is nothing
+    // to refresh until they exist.
+}
+
+void CActionItem::SetParentName(const QString& name) {
+    if (name == parentName_) return;
+    previousParentName_ = parentName_;
+    parentName_ = name;
+}
+
+void CActionItem::SetPreviousSiblingName(const QString& name) {
+    if (name == previousSiblingName_) return;
+    previousPreviousSiblingName_ = previousSiblingName_;
+    previousSiblingName_ = name;
+}
+
+void CActionItem::SetSpecificationParentName(const QString& text) {
+    if (specification_) specification_->SetParentName(ToText(text));
+}
+
+void CActionItem::SetContainersParentName() {
+    const CText name = ToText(name_);
+    for (const auto& container : containers_) container->SetParentName(name);
+}
+
+QString CActionItem::GetChildParentName() const {
+    return containers_.empty() ? name_ : ToString(containers_.front()->Name());
+}
+
+void CActionItem::NameContainers(int32_t& containerCounter) {
+    const QString prefix = LoadResourceString(ActionIds::IDS_CONTAINER_PREFIX);
+    for (const auto& container : containers_) {
+        container->SetName(ToText(QString("%1_%2").arg(prefix).arg(++containerCounter)));
+    }
+}
+
+void CActionItem::SetSpecification(TQuerySpecification* specification) {
+    specification_.reset(specification);
+    UpdateAttributes();
+}
+
+void CActionItem::UpdateAttributes() {
+    if (!specification_) return;
+    CText text;
+    specification_->GetResultsHtml(text);
+    if (!text.IsEmpty() && type_ != 13) attributeBits_ |= action_attribute::kResultsHtml;
+    specification_->GetNoResultsHtml(text);
+    if (!text.IsEmpty()) attributeBits_ |= action_attribute::kNoResultsHtml;
+    specification_->GetErrorHtml(text);
+    if (!text.IsEmpty()) attributeBits_ |= action_attribute::kErrorHtml;
+    if (specification_->GetPushFlag() != 0) attributeBits_ |= action_attribute::kPush;
+}
+
+TQuerySpecification* CActionItem::GetContainer(int32_t index) const {
+    if (index < 0 || index >= GetContainerCount()) return nullptr;
+    return containers_[static_cast<size_t>(index)].get();
+}
+
+void CActionItem::AddContainer(TQuerySpecification* container) {
+    if (container == nullptr || container == specification_.get()) return;
+    containers_.emplace_back(container);
+}
+
+void CActionItem::RemoveLastContainer() {
+    if (!containers_.empty()) containers_.pop_back();
+}
+
+bool CActionItem::GetTypeName(QString& name) const {
+    name.clear();
+    const ActionTypeInfo* info = FindActionType(type_);
+    return info != nullptr && Resources::Instance().LoadString(static_cast<ResourceId>(info->nameId), &name);
+}
+
+QString CActionItem::GetComment() const {
+    if (!specification_) return QString();
+    CText comment;
+    specification_->GetComment(comment);
+    return ToString(comment);
+}
+
+void CActionItem::SetExpanded(bool expanded) {
+    expanded_ = expanded ? 1 : 0;
+    if (specification_) specification_->SetExpandedFlag(static_cast<uint8_t>(expanded_));
+}
+
+bool CActionItem::UsesDataSource() const {
+    const ActionTypeInfo* info = FindActionType(type_);
+    return info != nullptr && info->usesDataSource;
+}
+
+uint32_t CActionItem::GetDataSourceKind() const {
+    if (!specification_ || !UsesDataSource()) return 0;
+    const DataSourceRecord* record = specification_->GetDataSourceRecord();
+    return record != nullptr ? record->kind : 0;
+}
+
+QString CActionItem::GetDataSourceName() const {
+    const uint32_t kind = GetDataSourceKind();
+    if (kind == 0 || kind == kDefaultDataSourceKind) return QString();
+    return ToString(specification_->GetDataSourceRecord()->dataSourceName);
+}
+
+void CActionItem::CloseOpenWindows() {
+    CloseWindow(editorWindow_);
+    CloseWindow(htmlWindow_);
+    editorWindow_ = nullptr;
+    htmlWindow_ = nullptr;
+}
+
+bool CActionItem::RefreshHtmlWindow(int32_t /*pageId*/) {
+    if (htmlWindow_ == nullptr) return false;
+    htmlWindow_->show();
+    return true;
+}

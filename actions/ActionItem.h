@@ -1,0 +1,122 @@
+#pragma once
+
+#include "shell/services/ActionTreeServices.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CActionTreeCtrl;
+class QTreeWidgetItem;
+class TQuerySpecification;
+
+// Attribute bits of an action, shown in the tree's Attributes column.
+namespace action_attribute {
+inline constexpr uint16_t kResultsHtml = 1;
+inline constexpr uint16_t kNoResultsHtml = 2;
+inline constexpr uint16_t kErrorHtml = 4;
+inline constexpr uint16_t kPush = 8;
+}  // namespace action_attribute
+
+// One action of an open application file as the editor holds it: its type and name, its own copy of the
+// specification (never the document's) with the container specifications between it and its children,
+// its place in the tree by names, and the windows open on it (not owned).
+class CActionItem : public IActionItem {
+  public:
+    CActionItem();
+    CActionItem(int32_t type, const QString& name);
+    ~CActionItem() override;
+    CActionItem(const CActionItem&) = delete;
+    CActionItem& operator=(const CActionItem&) = delete;
+
+    // A copy without windows or tree; its specification and containers are independent clones.
+    std::unique_ptr<CActionItem> Clone() const;
+
+    int32_t GetType() const { return type_; }
+    int32_t GetActionType() const override { return type_; }
+    QString GetName() const override { return name_; }
+    const QString& GetPreviousName() const { return previousName_; }
+    void Rename(const QString& name);
+    void RefreshWindowTitles();
+
+    const QString& GetParentName() const { return parentName_; }
+    const QString& GetPreviousParentName() const { return previousParentName_; }
+    void SetParentName(const QString& name);
+    const QString& GetPreviousSiblingName() const { return previousSiblingName_; }
+    const QString& GetPreviousPreviousSiblingName() const { return previousPreviousSiblingName_; }
+    void SetPreviousSiblingName(const QString& name);
+    void SetSpecificationParentName(const QString& text);
+    void SetContainersParentName();
+    QString GetChildParentName() const;
+    // Names every container "ContainerSpecif_N" from the tree's counter, raised before each use.
+    void NameContainers(int32_t& containerCounter);
+
+    TQuerySpecification* GetSpecification() const override { return specification_.get(); }
+    void SetSpecification(TQuerySpecification* specification) override;
+    void UpdateAttributes();
+    uint16_t GetAttributeBits() const override { return attributeBits_; }
+    void SetAttributeBits(uint16_t bits) override { attributeBits_ = bits; }
+
+    int32_t GetContainerCount() const { return static_cast<int32_t>(containers_.size()); }
+    TQuerySpecification* GetContainer(int32_t index) const;
+    void AddContainer(TQuerySpecification* container);
+    void RemoveLastContainer();
+
+    bool GetTypeName(QString& name) const;
+    QString GetComment() const;
+    bool IsExpanded() const { return expanded_ != 0; }
+    void SetExpanded(bool expanded);
+    bool UsesDataSource() const;
+    // The kind code of the action's data source; 0 without one.
+    uint32_t GetDataSourceKind() const;
+    // The action's own data source; empty when it uses the file's default or none.
+    QString GetDataSourceName() const;
+
+    // The windows open on the action; the item only refers to them.
+    QWidget* GetEditorWindow() const { return editorWindow_; }
+    void SetEditorWindow(QWidget* window) { editorWindow_ = window; }
+    QWidget* GetHtmlWindow() const { return htmlWindow_; }
+    void SetHtmlWindow(QWidget* window) { htmlWindow_ = window; }
+    void CloseOpenWindows();
+    // The HTML window shows its pages itself; without one the caller opens it.
+    bool RefreshHtmlWindow(int32_t pageId) override;
+    void ApplyOptionsToHtmlWindow() override {}
+    QRect GetEditorWindowRect() const override { return editorFrameRect; }
+    QRect editorFrameRect;
+    QRect htmlFrameRect;
+
+    QTreeWidgetItem* GetTreeNode() const { return treeNode_; }
+    CActionTreeCtrl* GetTreeControl() const { return tree_; }
+    void SetTreeNode(QTreeWidgetItem* node, CActionTreeCtrl* tree) {
+        treeNode_ = node;
+        tree_ = tree;
+    }
+
+    int32_t changed = 0;
+    int32_t newAction = 0;
+    int32_t insertedMark = 0;
+
+  private:
+    int32_t type_ = 8;
+    QString name_;
+    QString previousName_;
+    QPointer<QWidget> editorWindow_;
+    QPointer<QWidget> htmlWindow_;
+    uint16_t attributeBits_ = 0;
+    std::unique_ptr<TQuerySpecification> specification_;
+    std::vector<std::unique_ptr<TQuerySpecification>> containers_;
+    QTreeWidgetItem* treeNode_ = nullptr;
+    QString previousParentName_;
+    QString previousPreviousSiblingName_;
+    QString parentName_;
+    QString previousSiblingName_;
+    CActionTreeCtrl* tree_ = nullptr;
+    int32_t expanded_ = 0;
+};
+
+// A clone of the specification, unlinked from any document and tree; null when cloning fails.
+TQuerySpecification* CloneUnlinked(const TQuerySpecification& specification);

@@ -1,0 +1,396 @@
+#include "actions/ActionTreeCtrl.h"
+
+#include "actions/ActionItem.h"
+#include "actions/ActionTypes.h"
+#include "actions/AttributeIconsDelegate.h"
+#include "actions/resources/ActionIds.h"
+#include "foundation/Text.h"
+#include "model/ActionTree.h"
+#include "model/ContainerSpecification.h"
+#include "model/FourCC.h"
+#include "model/QuerySpecification.h"
+#include "platform/ModelText.h"
+#include "shell/WindowUtilities.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+using namespace ActionIds;
+
+constexpr int kActionColumnWidth = 202;
+constexpr int kAttributesColumnWidth = 66;
+constexpr int kDataSourceColumnWidth = 86;
+constexpr int kCommentsColumnWidth = 101;
+constexpr int kRootImage = 0;
+constexpr int kRootSelectedImage = 1;
+// Longest action name the unique-name search makes.
+constexpr qsizetype kMaxActionName = 31;
+
+// Types that open nothing.
+bool OpensNothing(int32_t type) {
+    return type == 14 || type == 20 || type == 22;
+}
+
+QString ToString(const CText& text) {
+    QString string;
+    TextToCString(text, string);
+    return string;
+}
+
+CText ToText(const QString& string) {
+    CText text;
+    CStringToText(string, text);
+    return text;
+}
+
+// The icon of a node image: the file, containers, database actions and the other actions look apart.
+QIcon ImageIcon(const QStyle* style, int image) {
+    if (image <= kRootSelectedImage) return style->standardIcon(QStyle::SP_DriveHDIcon);
+    const int32_t type = image / 2;  // images are two per type, from 2
+    if (CActionTreeCtrl::IsContainerType(type)) return style->standardIcon(QStyle::SP_DirIcon);
+    if (type <= 6) return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+    return style->standardIcon(QStyle::SP_FileIcon);
+}
+
+// The node that holds a specification in the document's tree: its parent's parent name, or for an Else
+// If and an Else the parent of the If they continue.
+QString LoadedParentName(const ActionTreeNode* node) {
+    if (node == nullptr || node->IsRoot()) return QString();
+    const uint32_t kind = node->specification->GetTypeCode();
+    if (kind != FourCC("elif") && kind != FourCC("else")) {
+        return ToString(node->parent->specification->ParentName());
+    }
+    const ActionTreeNode* reached = node->parent->parent;
+    while (!reached->IsRoot() && reached->specification->GetTypeCode() == FourCC("elif")) {
+        reached = reached->parent->parent;
+    }
+    if (reached->specification->GetTypeCode() == FourCC("if  ")) {
+        return reached->IsRoot() ? QString() : ToString(reached->parent->specification->ParentName());
+    }
+    return ToString(reached->specification->Name());
+}
+
+// The name without its trailing digits, keeping at least one character.
+QString StripTrailingDigits(const QString& name) {
+    qsizetype length = name.size();
+    while (length > 1 && name[length - 1].isDigit() && name[length - 1].unicode() < 0x80) --length;
+    return name.left(length);
+}
+
+void SetNodeExpanded(QTreeWidgetItem* node, bool expanded) {
+    if (CActionItem* item = CActionTreeCtrl::ItemOf(node)) item->SetExpanded(expanded);
+}
+
+}  // namespace
+
+CActionTreeCtrl::CActionTreeCtrl(QWidget* parent) : CDragTreeCtrl(parent) {
+    setItemDelegateForColumn(kAttributesColumn, new CAttributeIconsDelegate(this));
+    // The expanded state is kept in the specification, so the file remembers it.
+    connect(this, &QTreeWidget::itemExpanded, this,
+            [](QTreeWidgetItem* node) { SetNodeExpanded(node, true); });
+    connect(this, &QTreeWidget::itemCollapsed, this,
+            [](QTreeWidgetItem* node) { SetNodeExpanded(node, false); });
+}
+
+CActionTreeCtrl::~CActionTreeCtrl() = default;
+
+CActionItem* CActionTreeCtrl::ItemOf(const QTreeWidgetItem* node) {
+    if (node == nullptr) return nullptr;
+    return reinterpret_cast<CActionItem*>(node->data(kActionColumn, kItemRole).value<quintptr>());
+}
+
+void CActionTreeCtrl::InitTree(const QString& fileName) {
+    setColumnCount(kColumnCount);
+    setHeaderLabels({LoadResourceString(IDS_COLUMN_ACTION), LoadResourceString(IDS_COLUMN_ATTRIBUTES),
+                     LoadResourceString(IDS_COLUMN_DATA_SOURCE), LoadResourceString(IDS_COLUMN_COMMENTS)});
+    const bool large = IsLargeFontMode();
+    const int scale = large ? 10 : 8;
+    setColumnWidth(kActionColumn, kActionColumnWidth);
+    setColumnWidth(kAttributesColumn, kAttributesColumnWidth);
+    setColumnWidth(kDataSourceColumn, kDataSourceColumnWidth * scale / 8);
+    int commentsWidth = kCommentsColumnWidth * scale / 8;
+    if (verticalScrollBar()->maximum() > 0) commentsWidth -= verticalScrollBar()->width();
+    setColumnWidth(kCommentsColumn, commentsWidth);
+
+    rootNode_ = new QTreeWidgetItem(this, QStringList{fileName});
+    rootNode_->setData(kActionColumn, kImageRole, kRootImage);
+    rootNode_->setIcon(kActionColumn, ImageIcon(style(), kRootImage));
+    rootItem_ = NewActionItem(kRootActionType, fileName);
+    rootNode_->setData(kActionColumn, kItemRole,
+                       QVariant::fromValue(reinterpret_cast<quintptr>(rootItem_.get())));
+    rootNode_->setText(kCommentsColumn, fileComment_);
+    viewport()->update();
+}
+
+std::unique_ptr<CActionItem> CActionTreeCtrl::ItemFromLoadedSpecification(
+    TQuerySpecification* specification) {
+    auto item = std::make_unique<CActionItem>();
+    if (specification == nullptr) return item;
+    item = std::make_unique<CActionItem>(ActionTypeFromKind(specification->GetTypeCode()), QString());
+    if (!specification->Name().IsEmpty()) item->Rename(ToString(specification->Name()));
+    const QString parentName = LoadedParentName(specification->GetTreeNode());
+    specification->SetTreeNode(nullptr);  // the document's node is not the item's
+    item->SetSpecification(specification);
+    if (!parentName.isEmpty()) item->SetParentName(parentName);
+    return item;
+}
+
+std::unique_ptr<CActionItem> CActionTreeCtrl::ItemFromSpecification(TQuerySpecification* specification) {
+    if (specification == nullptr || !IsEditable(0)) return nullptr;
+    auto item = std::make_unique<CActionItem>(ActionTypeFromKind(specification->GetTypeCode()),
+                                              ToString(specification->Name()));
+    item->SetSpecification(specification);
+    AddNewContainers(item.get());
+    return item;
+}
+
+void CActionTreeCtrl::PlaceItemsByParentName() {
+    if (actionItems_ == nullptr || rootNode_ == nullptr) return;
+    for (CActionItem* item : *actionItems_) {
+        QTreeWidgetItem* parent = FindNodeByName(item->GetParentName());
+        InsertActionItem(item, parent != nullptr ? parent : rootNode_);
+    }
+    if (!actionItems_->isEmpty() && !rootNode_->isExpanded()) rootNode_->setExpanded(true);
+    for (CActionItem* item : *actionItems_) {
+        const TQuerySpecification* specification = item->GetSpecification();
+        QTreeWidgetItem* node = item->GetTreeNode();
+        if (specification == nullptr || specification->GetExpandedFlag() == 0 || node == nullptr) continue;
+        if (node->parent() == nullptr || node->parent()->isExpanded()) node->setExpanded(true);
+    }
+    scrollToItem(rootNode_, QAbstractItemView::PositionAtTop);
+}
+
+void CActionTreeCtrl::DeleteAllNodes() {
+    if (rootNode_ == nullptr) return;
+    if (actionItems_ != nullptr) {
+        for (CActionItem* item : *actionItems_) item->SetTreeNode(nullptr, nullptr);
+    }
+    qDeleteAll(rootNode_->takeChildren());
+}
+
+void CActionTreeCtrl::RebuildItemList() {
+    if (actionItems_ == nullptr || rootNode_ == nullptr || !IsEditable(1)) return;
+    actionItems_->clear();
+    std::vector<QTreeWidgetItem*> pending{rootNode_};
+    // Pre-order: each visited node files its children, which are then visited before its next sibling.
+    while (!pending.empty()) {
+        QTreeWidgetItem* node = pending.back();
+        pending.pop_back();
+        CActionItem* visited = ItemOf(node);
+        const QString childParentName = visited->GetChildParentName();
+        QString previousSibling;
+        for (int i = 0; i < node->childCount(); ++i) {
+            CActionItem* child = ItemOf(node->child(i));
+            child->SetParentName(visited->GetName());
+            child->SetSpecificationParentName(childParentName);
+            child->SetPreviousSiblingName(previousSibling);
+            previousSibling = child->GetName();
+        }
+        for (int i = node->childCount() - 1; i >= 0; --i) pending.push_back(node->child(i));
+        if (node != rootNode_) actionItems_->append(visited);
+    }
+}
+
+int32_t CActionTreeCtrl::CountSpecifications() const {
+    int32_t count = 1;  // the root's container
+    if (rootNode_ == nullptr) return count;
+    for (QTreeWidgetItemIterator it(rootNode_); *it != nullptr; ++it) {
+        if (*it == rootNode_) continue;
+        const CActionItem* item = ItemOf(*it);
+        count += (item->GetSpecification() != nullptr ? 1 : 0) + item->GetContainerCount();
+    }
+    return count;
+}
+
+std::vector<TQuerySpecification*> CActionTreeCtrl::CollectSpecifications() {
+    std::vector<TQuerySpecification*> specifications;
+    specifications.reserve(static_cast<size_t>(CountSpecifications()));
+    if (rootNode_ != nullptr) CollectNode(rootNode_, QString(), specifications);
+    return specifications;
+}
+
+void CActionTreeCtrl::CollectNode(QTreeWidgetItem* node, const QString& inheritedParent,
+                                  std::vector<TQuerySpecification*>& out) {
+    CActionItem* item = ItemOf(node);
+    if (TQuerySpecification* specification = item->GetSpecification()) {
+        specification->SetName(ToText(item->GetName()));
+        item->SetContainersParentName();
+        QString parentName = inheritedParent;
+        const int32_t type = item->GetType();
+        if (type == 16 || type == 17) {
+            const QString continued = SecondContainerNameOfPreviousSibling(node);
+            if (!continued.isNull()) parentName = continued;
+        }
+        specification->SetParentName(ToText(parentName));
+        out.push_back(CloneUnlinked(*specification));
+    }
+    QString childrenParent = inheritedParent;
+    if (item->GetContainerCount() > 0) {
+        childrenParent = ToString(item->GetContainer(0)->Name());
+        out.push_back(CloneUnlinked(*item->GetContainer(0)));
+    }
+    for (int i = 0; i < node->childCount(); ++i) CollectNode(node->child(i), childrenParent, out);
+    for (int32_t i = 1; i < item->GetContainerCount(); ++i)
+        out.push_back(CloneUnlinked(*item->GetContainer(i)));
+}
+
+QString CActionTreeCtrl::SecondContainerNameOfPreviousSibling(QTreeWidgetItem* node) const {
+    QTreeWidgetItem* parent = node->parent();
+    if (parent == nullptr) return QString();
+    const int index = parent->indexOfChild(node);
+    if (index <= 0) return QString();
+    const CActionItem* previous = ItemOf(parent->child(index - 1));
+    if ((previous->GetType() != 15 && previous->GetType() != 16) || previous->GetContainerCount() < 2) {
+        return QString();
+    }
+    return ToString(previous->GetContainer(1)->Name());
+}
+
+QTreeWidgetItem* CActionTreeCtrl::InsertActionItem(CActionItem* item, QTreeWidgetItem* parent,
+                                                   QTreeWidgetItem* insertAfter) {
+    item->Rename(item->GetName());
+    item->SetParentName(parent->text(kActionColumn));
+    int position = parent->childCount();
+    if (insertAfter != nullptr) {
+        item->SetPreviousSiblingName(insertAfter->text(kActionColumn));
+        position = parent->indexOfChild(insertAfter) + 1;
+    }
+    auto* node = new QTreeWidgetItem(QStringList{item->GetName()});
+    const int image = ActionImage(item->GetType(), item->GetSpecification());
+    node->setData(kActionColumn, kImageRole, image);
+    node->setIcon(kActionColumn, ImageIcon(style(), image));
+    node->setData(kActionColumn, kItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+    ShowItemColumns(node, item);
+    parent->insertChild(position, node);
+    item->SetTreeNode(node, this);
+    return node;
+}
+
+void CActionTreeCtrl::ShowItemColumns(QTreeWidgetItem* node, const CActionItem* item) const {
+    node->setText(kAttributesColumn,
+                  item->GetAttributeBits() != 0 ? QString::number(item->GetAttributeBits()) : QString());
+    const QString dataSource = item->GetDataSourceName();
+    node->setText(kDataSourceColumn, dataSource);
+    if (!dataSource.isEmpty())
+        node->setIcon(kDataSourceColumn, style()->standardIcon(QStyle::SP_DriveNetIcon));
+    node->setText(kCommentsColumn, item->GetComment());
+}
+
+std::unique_ptr<CActionItem> CActionTreeCtrl::NewActionItem(int32_t type, const QString& name) {
+    if (name.isEmpty()) return nullptr;
+    QString unique = name;
+    MakeUniqueName(unique);
+    auto item = std::make_unique<CActionItem>(type, unique);
+    item->SetSpecification(CreateSpecificationForType(type));
+    AddNewContainers(item.get());
+    return item;
+}
+
+void CActionTreeCtrl::AddNewContainers(CActionItem* item) {
+    const int32_t type = item->GetType();
+    int containers = 0;
+    if (type == 14 || type == 17 || type == 18 || type == 19 || type == 23 || type == 24 ||
+        type == kRootActionType) {
+        containers = 1;
+    } else if (type == 15 || type == 16) {
+        containers = 2;
+    }
+    for (int i = 0; i < containers; ++i) item->AddContainer(new TContainerSpecification());
+    item->NameContainers(containerCounter_);
+}
+
+TQuerySpecification* CActionTreeCtrl::CreateSpecificationForType(int32_t type) const {
+    TQuerySpecification* specification = NewSpecificationForType(type);
+    if (specification != nullptr) specification->SetDocument(queryDocument_);
+    return specification;
+}
+
+void CActionTreeCtrl::MakeUniqueName(QString& name) const {
+    name.replace(' ', '_');
+    if (!ItemExistsByName(name, nullptr)) return;
+    const QString base = StripTrailingDigits(name);
+    for (int number = 1;; ++number) {
+        const QString digits = QString::number(number);
+        QString candidate = base + digits;
+        if (candidate.size() > kMaxActionName) {
+            const qsizetype keep = kMaxActionName - digits.size();
+            if (keep <= 0) {
+                name = base;
+                return;
+            }
+            candidate = base.left(keep) + digits;
+        }
+        if (!ItemExistsByName(candidate, nullptr)) {
+            name = candidate;
+            return;
+        }
+    }
+}
+
+bool CActionTreeCtrl::ItemExistsByName(const QString& name, const CActionItem* excepted) const {
+    if (actionItems_ == nullptr) return false;
+    for (const CActionItem* item : *actionItems_) {
+        if (item != excepted && item->GetName().compare(name, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
+QTreeWidgetItem* CActionTreeCtrl::FindNodeByName(const QString& name) const {
+    if (name.isEmpty() || actionItems_ == nullptr) return nullptr;
+    for (const CActionItem* item : *actionItems_) {
+        if (item->GetName() == name) return item->GetTreeNode();
+    }
+    return nullptr;
+}
+
+bool CActionTreeCtrl::IsContainerType(int32_t type) {
+    return (type >= 14 && type <= 19) || type == 23 || type == 24;
+}
+
+void CActionTreeCtrl::MarkAncestorsChanged(QTreeWidgetItem* node) {
+    if (node == nullptr) return;
+    for (QTreeWidgetItem* ancestor = node->parent(); ancestor != nullptr; ancestor = ancestor->parent()) {
+        if (CActionItem* item = ItemOf(ancestor)) item->changed = 1;
+    }
+}
+
+CActionItem* CActionTreeCtrl::GetSelectedActionItem() const {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.size() == 1 ? ItemOf(selected.front()) : nullptr;
+}
+
+bool CActionTreeCtrl::CanOpenSelected() const {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.size() == 1 && selected.front() != rootNode_ &&
+           !OpensNothing(ItemOf(selected.front())->GetType());
+}
+
+void CActionTreeCtrl::SetRootText(const QString& text) {
+    if (rootNode_ != nullptr) rootNode_->setText(kActionColumn, text);
+}
+
+void CActionTreeCtrl::ExpandWithAncestors(QTreeWidgetItem* node) {
+    std::vector<QTreeWidgetItem*> chain;
+    for (QTreeWidgetItem* each = node; each != nullptr; each = each->parent()) chain.push_back(each);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!(*it)->isExpanded()) (*it)->setExpanded(true);
+    }
+}
+
+void CActionTreeCtrl::RefreshAttributes(CActionItem* item) {
+    if (item == nullptr || item->GetTreeControl() != this || item->GetTreeNode() == nullptr || !IsEditable(1))
+        return;
+    item->GetTreeNode()->setText(kAttributesColumn, QString::number(item->GetAttributeBits()));
+}
+
+void CActionTreeCtrl::RaiseContainerCounter(int32_t number) {
+    if (number > containerCounter_) containerCounter_ = number;
+}
+
+bool CActionTreeCtrl::IsEditable(WPARAM silent) {
+    return SendToParents(this, WM_QUERY_EDITABLE, silent, 0) != 0;
+}

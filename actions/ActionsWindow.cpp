@@ -1,0 +1,244 @@
+#include "actions/ActionsWindow.h"
+
+#include "actions/ActionItem.h"
+#include "actions/ActionTypes.h"
+#include "actions/resources/ActionIds.h"
+#include "foundation/Text.h"
+#include "model/ActionTree.h"
+#include "model/QueryDocument.h"
+#include "model/QuerySpecification.h"
+#include "platform/MessageBox.h"
+#include "platform/ModelText.h"
+#include "shell/VessaDocument.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/WindowUtilities.h"
+
+#include "platform/MdiChildFrame.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize kFrameSize{375, 365};
+constexpr QSize kLargeFrameSize{468, 456};
+
+// The number a container's name ends with ("ContainerSpecif_12" gives 12); 0 when there is none.
+int32_t ContainerNumber(const CText& name) {
+    QString text;
+    TextToCString(name, text);
+    const QString prefix = LoadResourceString(ActionIds::IDS_CONTAINER_PREFIX);
+    return text.mid(prefix.size() + 1).toInt();
+}
+
+}  // namespace
+
+CActionsWindow::CActionsWindow(QWidget* parent) : View(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&tree_);
+    tree_.setParent(this);
+    tree_.SetActionItems(&items_);
+    connect(&tree_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedAction(); });
+}
+
+CActionsWindow::~CActionsWindow() {
+    if (CWinQueryDocument* document = GetQueryDocumentWindow()) {
+        document->SetActionsWindow(nullptr);
+        document->SetActionList(nullptr);
+    }
+    tree_.DeleteAllNodes();
+    DeleteItems();
+}
+
+void CActionsWindow::DeleteItems() {
+    qDeleteAll(items_);
+    items_.clear();
+}
+
+void CActionsWindow::LoadTree(const QString& title) {
+    tree_.SetQueryDocument(queryDocument_);
+    QString comment;
+    if (queryDocument_ != nullptr) {
+        CText text;
+        queryDocument_->GetComment(text);
+        TextToCString(text, comment);
+    }
+    tree_.SetFileComment(comment);
+    // The root is made first and keeps a copy of the document's own container, so that the counter ends at
+    // the file's highest container number and saving an unchanged file changes nothing.
+    tree_.InitTree(title);
+    BuildItemsFromDocument();
+    ActionTreeNode* root = queryDocument_ != nullptr ? queryDocument_->GetRootNode() : nullptr;
+    if (root != nullptr && root->specification != nullptr) {
+        if (TQuerySpecification* container = CloneUnlinked(*root->specification)) {
+            tree_.RootItem()->RemoveLastContainer();
+            tree_.RootItem()->AddContainer(container);
+        }
+    }
+    tree_.PlaceItemsByParentName();
+    PublishItems();
+}
+
+void CActionsWindow::BuildItemsFromDocument() {
+    ActionTreeNode* root = queryDocument_ != nullptr ? queryDocument_->GetRootNode() : nullptr;
+    for (ActionTreeNode* node = root; node != nullptr; node = NextSpecificationInTree(node, root)) {
+        if (node->specification == nullptr) continue;
+        TQuerySpecification* clone = node->specification->Clone(nullptr);
+        if (clone == nullptr) continue;
+        if (!clone->IsContainer()) {
+            items_.append(tree_.ItemFromLoadedSpecification(clone).release());
+            continue;
+        }
+        tree_.RaiseContainerCounter(ContainerNumber(clone->Name()));
+        QString parentName;
+        TextToCString(clone->ParentName(), parentName);
+        CActionItem* owner = nullptr;
+        for (CActionItem* item : items_) {
+            if (!parentName.isEmpty() && item->GetName() == parentName) {
+                owner = item;
+                break;
+            }
+        }
+        clone->SetTreeNode(nullptr);
+        clone->SetDocument(nullptr);
+        if (owner != nullptr) {
+            owner->AddContainer(clone);
+        } else {
+            delete clone;  // the root's container, or one whose action is missing
+        }
+    }
+}
+
+bool CActionsWindow::WriteTreeToDocument() {
+    if (queryDocument_ == nullptr) return false;
+    tree_.RebuildItemList();
+    std::vector<TQuerySpecification*> clones = tree_.CollectSpecifications();
+    ActionTreeNode* newRoot = BuildActionTree(clones.data(), static_cast<int32_t>(clones.size()));
+    if (newRoot == nullptr) {
+        qDeleteAll(clones);
+        ShowMessageBox(ActionIds::IDS_TREE_NOT_WRITTEN, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    for (ActionTreeNode* node = newRoot; node != nullptr; node = NextSpecificationInTree(node, newRoot)) {
+        node->specification->SetDocument(queryDocument_);
+        node->specification->SetTreeNode(node);
+    }
+    queryDocument_->SetRootNode(newRoot);
+    PublishItems();
+    return true;
+}
+
+void CActionsWindow::ReloadTree() {
+    // The windows open on the old items refer to them: they close before the items go.
+    for (CActionItem* item : items_) item->CloseOpenWindows();
+    tree_.DeleteAllNodes();
+    DeleteItems();
+    BuildItemsFromDocument();
+    tree_.PlaceItemsByParentName();
+    PublishItems();
+}
+
+void CActionsWindow::OpenAction(CActionItem* item) {
+    if (item == nullptr) return;
+    CWinQueryDocument* document = GetQueryDocumentWindow();
+    if (document != nullptr) document->SetCurrentItem(item);
+    if (QWidget* editor = item->GetEditorWindow()) {
+        editor->show();
+        editor->activateWindow();
+        return;
+    }
+    if (item->GetSpecification() == nullptr)
+        item->SetSpecification(tree_.CreateSpecificationForType(item->GetType()));
+    const ActionTypeInfo* info = FindActionType(item->GetType());
+    if (info != nullptr && info->templateId == kResultsHtmlTemplate && document != nullptr) {
+        document->OnResultsHtml();
+    }
+    // The editor windows come with their own templates; until they are registered, opening any other
+    // action shows nothing.
+}
+
+void CActionsWindow::OpenSelectedAction() {
+    OpenAction(tree_.GetSelectedActionItem());
+}
+
+void CActionsWindow::SelectActionItem(CActionItem* item) {
+    if (item == nullptr || !items_.contains(item) || item->GetTreeNode() == nullptr) return;
+    QTreeWidgetItem* node = item->GetTreeNode();
+    if (node->parent() != nullptr) tree_.ExpandWithAncestors(node->parent());
+    tree_.SelectOnly(node);
+    tree_.scrollToItem(node);
+}
+
+void CActionsWindow::SetModified(bool modified) {
+    if (Document* document = GetDocument()) document->SetModifiedFlag(modified);
+}
+
+bool CActionsWindow::CanModify(bool quiet) {
+    auto* document = dynamic_cast<CVessaDocument*>(GetDocument());
+    return document != nullptr && document->CanModify(quiet, false);
+}
+
+bool CActionsWindow::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& answer) {
+    switch (message) {
+        case WM_QUERY_EDITABLE:
+            answer = CanModify(wParam != 0) ? 1 : 0;
+            return true;
+        case WM_DOC_MODIFIED:
+            SetModified(true);
+            return true;
+        case WM_OPEN_SELECTED_ACTION:
+            OpenSelectedAction();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CActionsWindow::closeEvent(QCloseEvent* event) {
+    for (CActionItem* item : items_) item->CloseOpenWindows();
+    View::closeEvent(event);
+}
+
+void CActionsWindow::PublishItems() {
+    publishedItems_.clear();
+    for (CActionItem* item : items_) publishedItems_.append(item);
+}
+
+CWinQueryDocument* CActionsWindow::GetQueryDocumentWindow() const {
+    return dynamic_cast<CWinQueryDocument*>(GetDocument());
+}
+
+void CActionsWindow::OnInitialUpdate() {
+    CWinQueryDocument* document = GetQueryDocumentWindow();
+    if (document == nullptr) return;
+    SetQueryDocument(document->GetQueryDocument());
+    LoadTree(document->Title());
+    if (MdiChildFrame* frame = ParentFrame()) {
+        const bool large = IsLargeFontMode();
+        frame->resize(large ? kLargeFrameSize : kFrameSize);
+    }
+    document->SetActionList(&publishedItems_);
+    document->SetActionsWindow(this);
+    tree_.setFocus();
+}
+
+void CActionsWindow::RefreshCurrentAttributes() {
+    if (CWinQueryDocument* document = GetQueryDocumentWindow()) {
+        tree_.RefreshAttributes(dynamic_cast<CActionItem*>(document->GetCurrentItem()));
+    }
+}
+
+void CActionsWindow::MarkAncestorsChanged(IActionItem* item) {
+    if (auto* actionItem = dynamic_cast<CActionItem*>(item))
+        tree_.MarkAncestorsChanged(actionItem->GetTreeNode());
+}
+
+void CActionsWindow::OnFrameActivated() {
+    if (CWinQueryDocument* document = GetQueryDocumentWindow())
+        document->SetCurrentItem(tree_.GetSelectedActionItem());
+}
+
+IActionItem* CActionsWindow::ItemFromSpecification(TQuerySpecification* specification) {
+    return tree_.ItemFromSpecification(specification).release();
+}

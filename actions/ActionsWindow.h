@@ -1,0 +1,70 @@
+#pragma once
+
+#include "actions/ActionTreeCtrl.h"
+#include "platform/View.h"
+#include "platform/WindowMessages.h"
+#include "shell/services/ActionTreeServices.h"
+
+#include <QList>
+
+class CActionItem;
+class CWinQueryDocument;
+class TQueryDocument;
+
+// The view of an open application file: the action tree over the file's action items, which it owns. It
+// builds the items from clones of the document's specifications, writes them back as a new specification
+// tree before the document saves, and answers the editable and modified questions of the windows below.
+class CActionsWindow : public View, public IMessageHandler, public IActionsWindow {
+  public:
+    explicit CActionsWindow(QWidget* parent = nullptr);
+    ~CActionsWindow() override;
+
+    // The file in memory the window shows; not owned.
+    void SetQueryDocument(TQueryDocument* document) { queryDocument_ = document; }
+    TQueryDocument* GetQueryDocument() const { return queryDocument_; }
+    CActionTreeCtrl& Tree() { return tree_; }
+    ActionItemList& GetActionItemList() { return items_; }
+
+    // Builds the items and the tree; the root is labelled with the title.
+    void LoadTree(const QString& title);
+    void BuildItemsFromDocument();
+    // Gives the document a new specification tree built from the items; false, with the document's tree
+    // kept and the user told, when the items cannot be arranged into one.
+    bool WriteTreeToDocument();
+    void ReloadTree();
+    void OpenAction(CActionItem* item);
+    void OpenSelectedAction();
+    void SelectActionItem(CActionItem* item);
+    void SetModified(bool modified);
+
+    // Built from the application-file document it is the view of.
+    void OnInitialUpdate() override;
+
+    void UpdateDocumentFromTree() override { WriteTreeToDocument(); }
+    void RebuildTree() override { ReloadTree(); }
+    void RefreshCurrentAttributes() override;
+    void RefreshItems() override { tree_.viewport()->update(); }
+    void RefreshPropertiesBar() override {}
+    void SetRootTitle(const QString& title) override { tree_.SetRootText(title); }
+    void MarkAncestorsChanged(IActionItem* item) override;
+    void OnFrameActivated() override;
+    IActionItem* ItemFromSpecification(TQuerySpecification* specification) override;
+    void MakeUniqueName(QString& name) override { tree_.MakeUniqueName(name); }
+
+    bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void DeleteItems();
+    void PublishItems();
+    CWinQueryDocument* GetQueryDocumentWindow() const;
+    bool CanModify(bool quiet);
+
+    TQueryDocument* queryDocument_ = nullptr;
+    ActionItemList items_;
+    // The same items as the shell sees them.
+    QList<IActionItem*> publishedItems_;
+    CActionTreeCtrl tree_;
+};

@@ -1,0 +1,105 @@
+#include "ActionTestSupport.h"
+
+#include "actions/ActionTypes.h"
+
+namespace {
+
+class ActionTreeTest : public ActionsWindowFixture {
+  protected:
+    void SetUp() override {
+        ActionsWindowFixture::SetUp();
+        window.LoadTree("empty");
+    }
+    // A new action of the type, placed last under the parent (the root by default).
+    CActionItem* Add(int32_t type, const QString& name, QTreeWidgetItem* parent = nullptr) {
+        CActionItem* item = window.Tree().NewActionItem(type, name).release();
+        window.GetActionItemList().append(item);
+        window.Tree().InsertActionItem(item, parent != nullptr ? parent : window.Tree().RootNode());
+        return item;
+    }
+};
+
+TEST_F(ActionTreeTest, NewNamesAreUniqueWithoutRegardToCase) {
+    Add(1, "Search");
+    Add(1, "Search");
+    Add(1, "Search12");
+    const struct {
+        const char* wanted;
+        const char* made;
+    } cases[] = {
+        {"search", "search2"},
+        {"Search12", "Search2"},
+        {"Begin Transaction", "Begin_Transaction"},
+    };
+    for (const auto& c : cases) {
+        QString name = c.wanted;
+        window.Tree().MakeUniqueName(name);
+        EXPECT_EQ(name, c.made) << c.wanted;
+    }
+    EXPECT_EQ(window.GetActionItemList().at(1)->GetName(), "Search1");
+
+    Add(8, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");  // 31 characters
+    QString longName = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde";
+    window.Tree().MakeUniqueName(longName);
+    EXPECT_EQ(longName, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd1");
+}
+
+TEST_F(ActionTreeTest, IfElseIfElseCollectInDocumentOrder) {
+    CActionItem* group = Add(14, "G");
+    CActionItem* ifItem = Add(15, "If", group->GetTreeNode());
+    Add(8, "Inner", ifItem->GetTreeNode());
+    Add(16, "Elseif", group->GetTreeNode());
+    Add(17, "Else", group->GetTreeNode());
+
+    EXPECT_EQ(window.Tree().CountSpecifications(), 1 + 2 + 3 + 1 + 3 + 2);
+    const std::vector<TQuerySpecification*> clones = window.Tree().CollectSpecifications();
+    QStringList order;
+    for (TQuerySpecification* clone : clones) {
+        order << NameOf(clone) + "<" + ParentNameOf(clone);
+        delete clone;
+    }
+    // Containers are numbered in creation order: root 1, G 2, If 3 and 4, Elseif 5 and 6, Else 7.
+    EXPECT_EQ(order, (QStringList{
+                         "ContainerSpecif__1<",
+                         "G<ContainerSpecif__1",
+                         "ContainerSpecif__2<G",
+                         "If<ContainerSpecif__2",
+                         "ContainerSpecif__3<If",
+                         "Inner<ContainerSpecif__3",
+                         "ContainerSpecif__4<If",
+                         "Elseif<ContainerSpecif__4",
+                         "ContainerSpecif__5<Elseif",
+                         "ContainerSpecif__6<Elseif",
+                         "Else<ContainerSpecif__6",
+                         "ContainerSpecif__7<Else",
+                     }));
+}
+
+TEST_F(ActionTreeTest, RebuildingTheListFollowsTheTreeInPreOrder) {
+    CActionItem* group = Add(14, "G");
+    Add(8, "Last");
+    CActionItem* inner = Add(8, "Inner", group->GetTreeNode());
+    window.Tree().RebuildItemList();
+    QStringList names;
+    for (CActionItem* item : window.GetActionItemList()) names << item->GetName();
+    EXPECT_EQ(names, (QStringList{"G", "Inner", "Last"}));
+    EXPECT_EQ(inner->GetParentName(), "G");
+    EXPECT_EQ(ParentNameOf(inner->GetSpecification()), "ContainerSpecif__2");
+    EXPECT_EQ(window.GetActionItemList().at(2)->GetPreviousSiblingName(), "G");
+}
+
+TEST_F(ActionTreeTest, OnlyOneSelectedActionCanBeOpened) {
+    CActionItem* results = Add(8, "R");
+    CActionItem* group = Add(14, "G");
+    window.Tree().SelectOnly(results->GetTreeNode());
+    EXPECT_TRUE(window.Tree().CanOpenSelected());
+    EXPECT_EQ(window.Tree().GetSelectedActionItem(), results);
+    window.Tree().SelectOnly(group->GetTreeNode());
+    EXPECT_FALSE(window.Tree().CanOpenSelected());
+    results->GetTreeNode()->setSelected(true);
+    EXPECT_EQ(window.Tree().GetSelectedActionItem(), nullptr);
+    window.Tree().SelectOnly(window.Tree().RootNode());
+    EXPECT_FALSE(window.Tree().CanOpenSelected());
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "ActionTestSupport.h"
+
+#include "actions/ActionTypes.h"
+#include "model/ContainerSpecification.h"
+#include "model/FourCC.h"
+#include "model/SpecificationFactory.h"
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+using ActionsWindowTest = ActionsWindowFixture;
+
+TEST_F(ActionsWindowTest, FixtureOpensIntoTheTree) {
+    ASSERT_EQ(ReadDocument(queryDocument, ReadFileBytes(ActionFixture("shop.vaf"))), 0);
+    window.LoadTree("shop.vaf");
+    CActionTreeCtrl& tree = window.Tree();
+
+    EXPECT_EQ(TreeOutline(), (QStringList{"shop.vaf", "  Welcome", "  Block", "    Inner", "  Last"}));
+    EXPECT_EQ(tree.columnCount(), 4);
+    EXPECT_EQ(tree.headerItem()->text(CActionTreeCtrl::kCommentsColumn), " Comments");
+    EXPECT_EQ(tree.columnWidth(CActionTreeCtrl::kActionColumn), 202);
+    QTreeWidgetItem* welcome = tree.RootNode()->child(0);
+    QTreeWidgetItem* block = tree.RootNode()->child(1);
+    EXPECT_EQ(tree.RootNode()->data(0, CActionTreeCtrl::kImageRole).toInt(), 0);
+    EXPECT_EQ(welcome->data(0, CActionTreeCtrl::kImageRole).toInt(), 20);
+    EXPECT_EQ(block->data(0, CActionTreeCtrl::kImageRole).toInt(), 38);
+    EXPECT_EQ(welcome->text(CActionTreeCtrl::kCommentsColumn), "greets the user");
+    EXPECT_EQ(welcome->text(CActionTreeCtrl::kAttributesColumn), "15");  // every HTML and push
+    EXPECT_EQ(block->text(CActionTreeCtrl::kCommentsColumn), "a group");
+    EXPECT_EQ(CActionTreeCtrl::ItemOf(block)->GetContainerCount(), 1);
+
+    const bool wasExpanded = block->isExpanded();
+    block->setExpanded(!wasExpanded);  // the file remembers what the user opened
+    EXPECT_EQ(CActionTreeCtrl::ItemOf(block)->GetSpecification()->GetExpandedFlag(), wasExpanded ? 0 : 1);
+}
+
+TEST_F(ActionsWindowTest, SavingWithoutEditsWritesTheSameBytes) {
+    const Bytes original = ReadFileBytes(ActionFixture("shop.vaf"));
+    ASSERT_EQ(ReadDocument(queryDocument, original), 0);
+    window.LoadTree("shop.vaf");
+    QTemporaryDir folder;
+    const QString path = folder.filePath("saved.vaf");
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_TRUE(window.WriteTreeToDocument());
+        ASSERT_EQ(queryDocument.SaveApplicationFile(CText(path.toUtf8().constData()), false), 0);
+        EXPECT_TRUE(ReadFileBytes(path.toStdString()) == original) << "save " << save;
+    }
+    // The document holds clones: the items' specifications are never the document's.
+    CActionItem* welcome = window.GetActionItemList().front();
+    for (ActionTreeNode* node = queryDocument.GetRootNode(); node != nullptr;
+         node = NextSpecificationInTree(node, queryDocument.GetRootNode())) {
+        EXPECT_NE(node->specification, welcome->GetSpecification());
+    }
+}
+
+// Root container, a group G with its container numbered 12, and a container naming "g" as its action.
+class ContainerNumbersTest : public ActionsWindowFixture {
+  protected:
+    void SetUp() override {
+        ActionsWindowFixture::SetUp();
+        auto* root = new ActionTreeNode(Make("cntr", "ContainerSpecif__1", ""));
+        auto* group = new ActionTreeNode(Make("grop", "G", "ContainerSpecif__1"));
+        AppendChildNode(root, group);
+        AppendChildNode(group, new ActionTreeNode(Make("cntr", "ContainerSpecif__12", "G")));
+        AppendChildNode(group, new ActionTreeNode(Make("cntr", "ContainerSpecif__3", "g")));
+        queryDocument.SetRootNode(root);
+        window.LoadTree("numbers");
+    }
+    static TQuerySpecification* Make(const char (&kind)[5], const char* name, const char* parent) {
+        TQuerySpecification* specification = CreateSpecification(FourCC(kind));
+        specification->SetName(CText(name));
+        specification->SetParentName(CText(parent));
+        return specification;
+    }
+};
+
+TEST_F(ContainerNumbersTest, CounterFollowsTheHighestContainerNumber) {
+    EXPECT_EQ(window.Tree().ContainerCounter(), 12);
+    const std::unique_ptr<CActionItem> group = window.Tree().NewActionItem(14, "Another");
+    EXPECT_EQ(NameOf(group->GetContainer(0)), "ContainerSpecif__13");
+}
+
+TEST_F(ContainerNumbersTest, ContainerWhoseActionIsMissingIsDropped) {
+    ASSERT_EQ(window.GetActionItemList().size(), 1);
+    const CActionItem* group = window.GetActionItemList().front();
+    ASSERT_EQ(group->GetContainerCount(), 1);
+    EXPECT_EQ(NameOf(group->GetContainer(0)), "ContainerSpecif__12");
+}
+
+TEST_F(ContainerNumbersTest, ATreeThatCannotBeBuiltLeavesTheDocumentAlone) {
+    window.Tree().InsertActionItem(window.Tree().NewActionItem(8, "Second").release(),
+                                   window.Tree().RootNode());
+    window.GetActionItemList().append(CActionTreeCtrl::ItemOf(window.Tree().RootNode()->child(1)));
+    window.Tree().RootItem()->RemoveLastContainer();  // the top-level actions now name no parent above them
+    ActionTreeNode* before = queryDocument.GetRootNode();
+    int boxes = 0;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+        ++boxes;
+        return IDOK;
+    });
+    EXPECT_FALSE(window.WriteTreeToDocument());
+    SetMessageBoxResponder(previous);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(queryDocument.GetRootNode(), before);
+    EXPECT_EQ(NameOf(before->firstChild->specification), "G");
+}
+
+TEST_F(ContainerNumbersTest, ReloadClosesTheItemsWindowsFirst) {
+    auto* editor = new QWidget;
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->show();
+    QPointer<QWidget> watched(editor);
+    window.GetActionItemList().front()->SetEditorWindow(editor);
+    window.ReloadTree();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(TreeOutline(), (QStringList{"numbers", "  G"}));
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "platform/QtTestEnvironment.h"
+
+VESSA_QT_TEST_ENVIRONMENT();
