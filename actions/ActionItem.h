@@ -19,7 +19,7 @@ namespace action_attribute {
 inline constexpr uint16_t kResultsHtml = 1;
 inline constexpr uint16_t kNoResultsHtml = 2;
 inline constexpr uint16_t kErrorHtml = 4;
-inline constexpr uint16_t kPush = 8;
+inline constexpr uint16_t kPush = kPushAttributeBit;
 }  // namespace action_attribute
 
 // One action of an open application file as the editor holds it: its type and name, its own copy of the

@@ -40,7 +40,7 @@ inline constexpr int32_t kNewRecordBuilder = 24;
 }  // namespace action_type
 
 // Attribute bit of an item whose action pushes its results.
-inline constexpr uint16_t kPushAttributeBit = 0x0100;
+inline constexpr uint16_t kPushAttributeBit = 8;
 
 // One action of the tree.
 class IActionItem {
