@@ -174,6 +174,32 @@ void CActionsWindow::SetModified(bool modified) {
     if (Document* document = GetDocument()) document->SetModifiedFlag(modified);
 }
 
+bool CActionsWindow::CheckForOutsideChange() {
+    auto* document = dynamic_cast<CVessaDocument*>(GetDocument());
+    if (document == nullptr || !document->HasChangedOnDisk() || !AskReload()) return false;
+    document->Reload();
+    return true;
+}
+
+bool CActionsWindow::AskReload() {
+    if (queryDocument_ != nullptr && queryDocument_->IsRunOnly()) return false;
+    reloadToggle_ = !reloadToggle_;
+    if (!reloadToggle_) return reloadAnswer_;
+    reloadAnswer_ = false;
+    SetModified(true);
+    if (reloadDeclined_) return false;
+    const QString path = GetDocument() != nullptr ? GetDocument()->PathName() : QString();
+    const int answer = ShowMessageBox(ActionIds::IDS_ASK_RELOAD, MB_YESNO | MB_ICONWARNING, {path});
+    reloadAnswer_ = answer == IDYES;
+    reloadDeclined_ = answer == IDNO;
+    return reloadAnswer_;
+}
+
+void CActionsWindow::OnActivateView(bool activate, View* activated, View* deactivated) {
+    if (activate) CheckForOutsideChange();
+    View::OnActivateView(activate, activated, deactivated);
+}
+
 bool CActionsWindow::CanModify(bool quiet) {
     auto* document = dynamic_cast<CVessaDocument*>(GetDocument());
     return document != nullptr && document->CanModify(quiet, false);

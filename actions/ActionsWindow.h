@@ -36,9 +36,12 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     void OpenSelectedAction();
     void SelectActionItem(CActionItem* item);
     void SetModified(bool modified);
+    // Offers to reload the document when its file was changed by another program; true when it reloaded.
+    bool CheckForOutsideChange();
 
     // Built from the application-file document it is the view of.
     void OnInitialUpdate() override;
+    void OnActivateView(bool activate, View* activated, View* deactivated) override;
 
     void UpdateDocumentFromTree() override { WriteTreeToDocument(); }
     void RebuildTree() override { ReloadTree(); }
@@ -61,10 +64,16 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     void PublishItems();
     CWinQueryDocument* GetQueryDocumentWindow() const;
     bool CanModify(bool quiet);
+    bool AskReload();
 
     TQueryDocument* queryDocument_ = nullptr;
     ActionItemList items_;
     // The same items as the shell sees them.
     QList<IActionItem*> publishedItems_;
     CActionTreeCtrl tree_;
+    // The reload question: the message box itself reactivates the window, and every second activation
+    // repeats the last answer instead of asking again; once declined, it is never asked again.
+    bool reloadToggle_ = false;
+    bool reloadAnswer_ = false;
+    bool reloadDeclined_ = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -118,6 +119,79 @@ TEST_F(ContainerNumbersTest, ReloadClosesTheItemsWindowsFirst) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
     EXPECT_EQ(TreeOutline(), (QStringList{"numbers", "  G"}));
+}
+
+// An application file on disk that another program changes while the window is open.
+class OutsideChangeTest : public ::testing::Test {
+  protected:
+    class ReloadCountingDocument : public CVessaDocument {
+      public:
+        void Reload() override { ++reloads; }
+        int reloads = 0;
+    };
+
+    void SetUp() override {
+        path = folder.filePath("shop.vaf");
+        WriteFile("before");
+        document.SetPathName(path, false);
+        ASSERT_TRUE(document.RememberFileStatus());
+        document.AddView(&window);
+        window.SetQueryDocument(&queryDocument);
+        WriteFile("changed by another program");
+        previous = SetMessageBoxResponder([this](const MessageBoxRequest& request) {
+            questions << request.text;
+            return answer;
+        });
+    }
+    void TearDown() override {
+        SetMessageBoxResponder(previous);
+        document.RemoveView(&window);
+    }
+    void WriteFile(const char* text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    QTemporaryDir folder;
+    QString path;
+    TQueryDocument queryDocument;
+    ReloadCountingDocument document;
+    CActionsWindow window;
+    MessageBoxResponder previous;
+    QStringList questions;
+    int answer = IDNO;
+};
+
+TEST_F(OutsideChangeTest, YesReloadsTheDocument) {
+    answer = IDYES;
+    EXPECT_TRUE(window.CheckForOutsideChange());
+    EXPECT_EQ(document.reloads, 1);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.front(),
+              path + "\n\nThis application file has been modified. Do you want to reload it?");
+}
+
+TEST_F(OutsideChangeTest, AfterNoItNeverAsksAgainButMarksTheDocumentModified) {
+    EXPECT_FALSE(window.CheckForOutsideChange());
+    EXPECT_TRUE(document.IsModified());
+    // The activation the message box causes repeats the answer without asking.
+    document.SetModifiedFlag(false);
+    EXPECT_FALSE(window.CheckForOutsideChange());
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_FALSE(window.CheckForOutsideChange());
+    EXPECT_TRUE(document.IsModified());
+    answer = IDYES;
+    EXPECT_FALSE(window.CheckForOutsideChange());
+    EXPECT_FALSE(window.CheckForOutsideChange());
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(document.reloads, 0);
+}
+
+TEST_F(OutsideChangeTest, UnchangedFileIsNotQuestioned) {
+    ASSERT_TRUE(document.RememberFileStatus());
+    EXPECT_FALSE(window.CheckForOutsideChange());
+    EXPECT_TRUE(questions.isEmpty());
 }
 
 }  // namespace
