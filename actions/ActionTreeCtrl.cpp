@@ -3,18 +3,23 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionTypes.h"
 #include "actions/AttributeIconsDelegate.h"
+#include "actions/BranchTarget.h"
 #include "actions/resources/ActionIds.h"
 #include "foundation/Text.h"
 #include "model/ActionTree.h"
 #include "model/ContainerSpecification.h"
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
+#include "platform/Document.h"
 #include "platform/ModelText.h"
+#include "platform/View.h"
 #include "shell/WindowUtilities.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -393,4 +398,28 @@ void CActionTreeCtrl::RaiseContainerCounter(int32_t number) {
 
 bool CActionTreeCtrl::IsEditable(WPARAM silent) {
     return SendToParents(this, WM_QUERY_EDITABLE, silent, 0) != 0;
+}
+
+QString CActionTreeCtrl::DocumentPath() const {
+    const auto* view = dynamic_cast<const View*>(parentWidget());
+    return view != nullptr && view->GetDocument() != nullptr ? view->GetDocument()->PathName() : QString();
+}
+
+QString CActionTreeCtrl::BranchTipText(const QTreeWidgetItem* node) const {
+    const CActionItem* item = node != nullptr ? ItemOf(node) : nullptr;
+    if (item == nullptr) return QString();
+    const std::optional<BranchTarget> target = BranchTargetOf(*item, DocumentPath());
+    return target ? BranchTargetTip(*target) : QString();
+}
+
+bool CActionTreeCtrl::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = BranchTipText(itemAt(help->pos()));
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, viewport());
+            return true;
+        }
+    }
+    return CDragTreeCtrl::viewportEvent(event);
 }

@@ -63,11 +63,17 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     void SetRootText(const QString& text);
     void ExpandWithAncestors(QTreeWidgetItem* node);
     void RefreshAttributes(CActionItem* item);
+    // The tip of a Branch action's node: where it continues; empty for other nodes.
+    QString BranchTipText(const QTreeWidgetItem* node) const;
 
     int32_t ContainerCounter() const { return containerCounter_; }
     void RaiseContainerCounter(int32_t number);
 
+  protected:
+    bool viewportEvent(QEvent* event) override;
+
   private:
+    QString DocumentPath() const;
     void AddNewContainers(CActionItem* item);
     void ShowItemColumns(QTreeWidgetItem* node, const CActionItem* item) const;
     void CollectNode(QTreeWidgetItem* node, const QString& inheritedParent,

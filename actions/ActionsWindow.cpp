@@ -7,6 +7,7 @@
 #include "model/ActionTree.h"
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "shell/VessaDocument.h"
@@ -168,6 +169,49 @@ void CActionsWindow::SelectActionItem(CActionItem* item) {
     if (node->parent() != nullptr) tree_.ExpandWithAncestors(node->parent());
     tree_.SelectOnly(node);
     tree_.scrollToItem(node);
+}
+
+QString CActionsWindow::DocumentPath() const {
+    return GetDocument() != nullptr ? GetDocument()->PathName() : QString();
+}
+
+std::optional<BranchTarget> CActionsWindow::SelectedBranchTarget() const {
+    const CActionItem* item = tree_.GetSelectedActionItem();
+    if (item == nullptr) return std::nullopt;
+    return BranchTargetOf(*item, DocumentPath());
+}
+
+bool CActionsWindow::CanGoToDestination() const {
+    const std::optional<BranchTarget> target = SelectedBranchTarget();
+    return target && !target->action.isEmpty();
+}
+
+void CActionsWindow::GoToDestination() {
+    const std::optional<BranchTarget> target = SelectedBranchTarget();
+    if (!target) return;
+    if (target->file.isEmpty()) {
+        SelectItemNamed(target->action);
+        return;
+    }
+    Application* application = Application::Instance();
+    Document* opened = application != nullptr ? application->OpenDocumentFile(target->file) : nullptr;
+    if (opened == nullptr) return;
+    for (View* view : opened->Views()) {
+        if (auto* window = dynamic_cast<CActionsWindow*>(view)) {
+            window->SelectItemNamed(target->action);
+            return;
+        }
+    }
+}
+
+bool CActionsWindow::SelectItemNamed(const QString& name) {
+    for (CActionItem* item : items_) {
+        if (item->GetName() != name || item->GetTreeNode() == nullptr) continue;
+        tree_.SelectOnly(item->GetTreeNode());
+        tree_.scrollToItem(item->GetTreeNode());
+        return true;
+    }
+    return false;
 }
 
 void CActionsWindow::SetModified(bool modified) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "actions/ActionTreeCtrl.h"
+#include "actions/BranchTarget.h"
 #include "platform/View.h"
 #include "platform/WindowMessages.h"
 #include "shell/services/ActionTreeServices.h"
 
 #include <QList>
+#include <optional>
 
 class CActionItem;
 class CWinQueryDocument;
@@ -35,6 +37,10 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     void OpenAction(CActionItem* item);
     void OpenSelectedAction();
     void SelectActionItem(CActionItem* item);
+    // Selects the destination of the single selected Branch action, opening the file it lies in when that
+    // is another one; nothing happens when the file or the action cannot be found.
+    void GoToDestination();
+    bool CanGoToDestination() const;
     void SetModified(bool modified);
     // Offers to reload the document when its file was changed by another program; true when it reloaded.
     bool CheckForOutsideChange();
@@ -65,6 +71,10 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     CWinQueryDocument* GetQueryDocumentWindow() const;
     bool CanModify(bool quiet);
     bool AskReload();
+    QString DocumentPath() const;
+    std::optional<BranchTarget> SelectedBranchTarget() const;
+    // Selects the first item named exactly so; false when there is none.
+    bool SelectItemNamed(const QString& name);
 
     TQueryDocument* queryDocument_ = nullptr;
     ActionItemList items_;

@@ -1,0 +1,34 @@
+#include "actions/BranchTarget.h"
+
+#include "actions/ActionItem.h"
+#include "model/specs/ReturnBranchSpecifications.h"
+#include "platform/ModelText.h"
+
+namespace {
+
+constexpr int32_t kBranchType = 21;
+constexpr int kTipLength = 77;
+
+}  // namespace
+
+std::optional<BranchTarget> BranchTargetOf(const CActionItem& item, const QString& documentPath) {
+    auto* branch = dynamic_cast<TBranchSpecification*>(item.GetSpecification());
+    if (item.GetType() != kBranchType || branch == nullptr) return std::nullopt;
+    BranchTarget target;
+    TextToCString(branch->DestinationPath(), target.file);
+    TextToCString(branch->DestinationAction(), target.action);
+    if (!documentPath.isEmpty() && target.file == documentPath) target.file.clear();
+    return target;
+}
+
+QString BranchTargetLabel(const BranchTarget& target) {
+    if (target.action.isEmpty()) return QString();
+    return target.file.isEmpty() ? target.action : target.file + ':' + target.action;
+}
+
+QString BranchTargetTip(const BranchTarget& target) {
+    QString tip = BranchTargetLabel(target);
+    if (tip.size() > kTipLength) tip = tip.left(kTipLength) + "...";
+    tip.replace('\r', ' ').replace('\n', ' ');
+    return tip;
+}
