@@ -15,8 +15,11 @@
 #include "platform/View.h"
 #include "shell/WindowUtilities.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
@@ -94,11 +97,40 @@ void SetNodeExpanded(QTreeWidgetItem* node, bool expanded) {
 
 CActionTreeCtrl::CActionTreeCtrl(QWidget* parent) : CDragTreeCtrl(parent) {
     setItemDelegateForColumn(kAttributesColumn, new CAttributeIconsDelegate(this));
-    // The expanded state is kept in the specification, so the file remembers it.
+    // A double click opens the action; only the expand button and the keyboard open and close nodes.
+    setExpandsOnDoubleClick(false);
     connect(this, &QTreeWidget::itemExpanded, this,
-            [](QTreeWidgetItem* node) { SetNodeExpanded(node, true); });
+            [this](QTreeWidgetItem* node) { OnNodeExpanded(node, true); });
     connect(this, &QTreeWidget::itemCollapsed, this,
-            [](QTreeWidgetItem* node) { SetNodeExpanded(node, false); });
+            [this](QTreeWidgetItem* node) { OnNodeExpanded(node, false); });
+}
+
+void CActionTreeCtrl::OnNodeExpanded(QTreeWidgetItem* node, bool expanded) {
+    // The expanded state is kept in the specification, so the file remembers it.
+    SetNodeExpanded(node, expanded);
+    if (!(inputKeys_ & Qt::ControlModifier)) return;
+    inputKeys_ = Qt::NoModifier;  // the descendants follow without spreading again
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ExpandSubtree(node, expanded);
+    QApplication::restoreOverrideCursor();
+}
+
+void CActionTreeCtrl::mousePressEvent(QMouseEvent* event) {
+    inputKeys_ = event->modifiers();
+    CDragTreeCtrl::mousePressEvent(event);
+    inputKeys_ = Qt::NoModifier;
+}
+
+void CActionTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
+    inputKeys_ = event->modifiers();
+    CDragTreeCtrl::mouseReleaseEvent(event);
+    inputKeys_ = Qt::NoModifier;
+}
+
+void CActionTreeCtrl::keyPressEvent(QKeyEvent* event) {
+    inputKeys_ = event->modifiers();
+    CDragTreeCtrl::keyPressEvent(event);
+    inputKeys_ = Qt::NoModifier;
 }
 
 CActionTreeCtrl::~CActionTreeCtrl() = default;

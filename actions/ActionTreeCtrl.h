@@ -71,9 +71,14 @@ class CActionTreeCtrl : public CDragTreeCtrl {
 
   protected:
     bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QString DocumentPath() const;
+    // With Ctrl held the node's whole subtree follows it.
+    void OnNodeExpanded(QTreeWidgetItem* node, bool expanded);
     void AddNewContainers(CActionItem* item);
     void ShowItemColumns(QTreeWidgetItem* node, const CActionItem* item) const;
     void CollectNode(QTreeWidgetItem* node, const QString& inheritedParent,
@@ -87,4 +92,6 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     int32_t containerCounter_ = 0;
     QString fileComment_;
     std::unique_ptr<CActionItem> rootItem_;
+    // The keys held during the mouse or key event being handled.
+    Qt::KeyboardModifiers inputKeys_;
 };

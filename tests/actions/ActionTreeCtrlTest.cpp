@@ -2,6 +2,10 @@
 
 #include "actions/ActionTypes.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 namespace {
 
 class ActionTreeTest : public ActionsWindowFixture {
@@ -100,6 +104,56 @@ TEST_F(ActionTreeTest, OnlyOneSelectedActionCanBeOpened) {
     EXPECT_EQ(window.Tree().GetSelectedActionItem(), nullptr);
     window.Tree().SelectOnly(window.Tree().RootNode());
     EXPECT_FALSE(window.Tree().CanOpenSelected());
+}
+
+// Outer holds Inner, which holds Leaf; everything collapsed, Outer current.
+class ExpandingTest : public ActionTreeTest {
+  protected:
+    void SetUp() override {
+        ActionTreeTest::SetUp();
+        outer = Add(14, "Outer")->GetTreeNode();
+        inner = Add(14, "Inner", outer)->GetTreeNode();
+        Add(8, "Leaf", inner);
+        window.Tree().RootNode()->setExpanded(true);
+        inner->setExpanded(false);
+        outer->setExpanded(false);
+        window.Tree().SelectOnly(outer);
+    }
+    void Press(Qt::Key key, Qt::KeyboardModifiers keys) {
+        QKeyEvent press(QEvent::KeyPress, key, keys);
+        QApplication::sendEvent(&window.Tree(), &press);
+    }
+
+    QTreeWidgetItem* outer = nullptr;
+    QTreeWidgetItem* inner = nullptr;
+};
+
+TEST_F(ExpandingTest, CtrlCarriesTheWholeSubtree) {
+    Press(Qt::Key_Plus, Qt::NoModifier);
+    EXPECT_TRUE(outer->isExpanded());
+    EXPECT_FALSE(inner->isExpanded());
+    Press(Qt::Key_Minus, Qt::NoModifier);
+    Press(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_TRUE(outer->isExpanded());
+    EXPECT_TRUE(inner->isExpanded());
+    EXPECT_TRUE(CActionTreeCtrl::ItemOf(inner)->IsExpanded());  // saved with the file
+    Press(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_FALSE(outer->isExpanded());
+    EXPECT_FALSE(inner->isExpanded());
+}
+
+TEST_F(ExpandingTest, DoubleClickOnTheLabelDoesNotExpand) {
+    CActionTreeCtrl& tree = window.Tree();
+    tree.resize(400, 300);
+    tree.show();
+    const QPoint label = tree.visualItemRect(outer).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, label, tree.viewport()->mapToGlobal(label), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &event);
+    }
+    EXPECT_FALSE(outer->isExpanded());
 }
 
 }  // namespace
