@@ -8,6 +8,8 @@
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
 #include "platform/Application.h"
+#include "platform/CommandActions.h"
+#include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "shell/VessaDocument.h"
@@ -17,6 +19,8 @@
 #include "platform/MdiChildFrame.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,6 +45,14 @@ CActionsWindow::CActionsWindow(QWidget* parent) : View(parent) {
     tree_.setParent(this);
     tree_.SetActionItems(&items_);
     connect(&tree_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedAction(); });
+    // The other commands of the context menu belong to the editing, properties and HTML windows; until
+    // they are handled there, the command chain shows them disabled.
+    OnCommand(ActionIds::ID_OPEN_ACTION, [this] { OpenSelectedAction(); });
+    CommandTarget::OnUpdate(ActionIds::ID_OPEN_ACTION,
+                            [this](CommandUI& ui) { ui.Enable(tree_.CanOpenSelected()); });
+    OnCommand(ActionIds::ID_GO_TO_DESTINATION, [this] { GoToDestination(); });
+    CommandTarget::OnUpdate(ActionIds::ID_GO_TO_DESTINATION,
+                            [this](CommandUI& ui) { ui.Enable(CanGoToDestination()); });
 }
 
 CActionsWindow::~CActionsWindow() {
@@ -202,6 +214,36 @@ void CActionsWindow::GoToDestination() {
             return;
         }
     }
+}
+
+std::vector<MenuItem> CActionsWindow::ContextMenuItems() {
+    const std::vector<MenuItem>* menu = Resources::Instance().Menu(ActionIds::IDR_ACTIONS_MENU);
+    if (menu == nullptr || menu->empty()) return {};
+    std::vector<MenuItem> items = menu->front().children;
+    const std::optional<BranchTarget> target = SelectedBranchTarget();
+    if (!target) return items;
+    QString text = LoadResourceString(ActionIds::IDS_GO_TO_DESTINATION);
+    const QString label = BranchTargetLabel(*target);
+    if (!label.isEmpty()) text += '(' + label + ')';
+    const auto at = items.begin() + std::min<size_t>(1, items.size());
+    items.insert(items.insert(at, MenuItem{}) + 1, MenuItem{ActionIds::ID_GO_TO_DESTINATION, text, {}});
+    return items;
+}
+
+void CActionsWindow::contextMenuEvent(QContextMenuEvent* event) {
+    QPoint point = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        point = mapToGlobal(QPoint(5, 5));
+        const QList<QTreeWidgetItem*> selected = tree_.SelectedItemsInOrder();
+        const QRect label = selected.isEmpty() ? QRect() : tree_.visualItemRect(selected.back());
+        if (!label.isEmpty()) point = tree_.viewport()->mapToGlobal(label.center());
+    }
+    Application* application = Application::Instance();
+    MdiFrameWindow* frame = application != nullptr ? application->MainFrame() : nullptr;
+    if (frame == nullptr) return;
+    QMenu menu(this);
+    frame->Commands().FillMenu(&menu, ContextMenuItems());
+    menu.exec(point);
 }
 
 bool CActionsWindow::SelectItemNamed(const QString& name) {

@@ -2,12 +2,14 @@
 
 #include "actions/ActionTreeCtrl.h"
 #include "actions/BranchTarget.h"
+#include "platform/Resources.h"
 #include "platform/View.h"
 #include "platform/WindowMessages.h"
 #include "shell/services/ActionTreeServices.h"
 
 #include <QList>
 #include <optional>
+#include <vector>
 
 class CActionItem;
 class CWinQueryDocument;
@@ -41,6 +43,8 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     // is another one; nothing happens when the file or the action cannot be found.
     void GoToDestination();
     bool CanGoToDestination() const;
+    // The tree's context menu; a single selected Branch action adds Go To Destination, naming it.
+    std::vector<MenuItem> ContextMenuItems();
     void SetModified(bool modified);
     // Offers to reload the document when its file was changed by another program; true when it reloaded.
     bool CheckForOutsideChange();
@@ -64,6 +68,7 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void DeleteItems();

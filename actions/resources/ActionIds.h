@@ -12,6 +12,17 @@ inline constexpr ResourceId IDS_COLUMN_COMMENTS = 64071;
 inline constexpr ResourceId IDS_ASK_RELOAD = 61341;
 // The tree could not be written back: the document keeps what it had.
 inline constexpr ResourceId IDS_TREE_NOT_WRITTEN = 64099;
+inline constexpr ResourceId IDS_GO_TO_DESTINATION = 64062;
+
+// The context menu of the tree and the commands the actions window handles itself.
+inline constexpr ResourceId IDR_ACTIONS_MENU = 388;
+inline constexpr ResourceId ID_OPEN_ACTION = 32882;
+inline constexpr ResourceId ID_SQL_QUERY_ACTION = 32883;
+inline constexpr ResourceId ID_GO_TO_DESTINATION = 32885;
+inline constexpr ResourceId ID_ACTION_PROPERTIES = 32888;
+inline constexpr ResourceId ID_RENAME_ACTION = 32929;
+inline constexpr ResourceId ID_GROUP_ACTIONS = 32930;
+inline constexpr ResourceId ID_UNGROUP_ACTIONS = 32931;
 }  // namespace ActionIds
 
 // Adds the strings of the action types, the tree and the actions window to the resource table.

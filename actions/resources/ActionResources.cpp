@@ -17,12 +17,38 @@ const StringResource kStrings[] = {
     {IDS_TREE_NOT_WRITTEN,
      "The actions could not be arranged into a tree: an action names a parent that is not above it. The "
      "application file keeps its previous actions."},
+    {IDS_GO_TO_DESTINATION, "Go To Destination "},
+};
+
+// Command ids of the shell's edit and HTML commands, the same in every menu.
+constexpr ResourceId kCut = 57635, kCopy = 57634, kPaste = 57637, kDelete = 57632;
+constexpr ResourceId kResultsHtml = 32772, kErrorHtml = 32773, kNoResultsHtml = 32774, kPush = 32775;
+constexpr ResourceId kDebugApplicationFile = 33134;
+
+const MenuEntry kContextMenu[] = {
+    {0, 0, "ApplicationFile"},
+    {1, ID_OPEN_ACTION, "&Open"},
+    {1, kCut, "Cu&t"},
+    {1, kCopy, "&Copy"},
+    {1, kPaste, "&Paste"},
+    {1, kDelete, "&Delete"},
+    {1, ID_RENAME_ACTION, "Rena&me"},
+    {1, kResultsHtml, "&Results HTML"},
+    {1, kNoResultsHtml, "&No Results HTML"},
+    {1, kErrorHtml, "&Error HTML"},
+    {1, kPush, "P&ush"},
+    {1, kDebugApplicationFile, "De&bug Application File"},
+    {1, ID_SQL_QUERY_ACTION, "S&QL Query"},
+    {1, ID_GROUP_ACTIONS, "&Group"},
+    {1, ID_UNGROUP_ACTIONS, "&Ungroup"},
+    {1, ID_ACTION_PROPERTIES, "Propert&ies"},
 };
 
 }  // namespace
 
 void RegisterActionResources() {
     Resources::Instance().AddStrings(kStrings);
+    Resources::Instance().AddMenu(IDR_ACTIONS_MENU, kContextMenu);
     std::vector<StringResource> typeNames;
     for (int32_t type = kFirstActionType; type <= kLastActionType; ++type) {
         const ActionTypeInfo* info = FindActionType(type);

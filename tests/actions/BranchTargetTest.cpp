@@ -1,6 +1,9 @@
 #include "ActionTestSupport.h"
 
+#include "actions/resources/ActionIds.h"
 #include "model/specs/ReturnBranchSpecifications.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -74,6 +77,32 @@ TEST_F(BranchTargetTest, MissingDestinationLeavesTheSelection) {
     EXPECT_EQ(window.Tree().selectedItems(), QList<QTreeWidgetItem*>{jump});
     window.Tree().SelectOnly(target);
     EXPECT_FALSE(window.CanGoToDestination());  // not a Branch action
+}
+
+TEST_F(BranchTargetTest, ContextMenuOffersTheDestinationOfABranch) {
+    using namespace ActionIds;
+    SetDestination("/apps/other.vaf", "Next");
+    window.Tree().SelectOnly(jump);
+    const std::vector<MenuItem> items = window.ContextMenuItems();
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items[0].command, ID_OPEN_ACTION);
+    EXPECT_TRUE(items[1].IsSeparator());
+    EXPECT_EQ(items[2], (MenuItem{ID_GO_TO_DESTINATION, "Go To Destination (/apps/other.vaf:Next)", {}}));
+    EXPECT_TRUE(UpdateCommand(&window, ID_GO_TO_DESTINATION).Enabled());
+    EXPECT_TRUE(UpdateCommand(&window, ID_OPEN_ACTION).Enabled());
+
+    SetDestination("", "");
+    EXPECT_EQ(window.ContextMenuItems()[2].text, "Go To Destination ");
+    EXPECT_FALSE(UpdateCommand(&window, ID_GO_TO_DESTINATION).Enabled());
+
+    window.Tree().SelectOnly(target);
+    const std::vector<MenuItem> plain = window.ContextMenuItems();
+    EXPECT_EQ(plain.size(), items.size() - 2);
+    EXPECT_TRUE(std::none_of(plain.begin(), plain.end(),
+                             [](const MenuItem& item) { return item.command == ID_GO_TO_DESTINATION; }));
+    EXPECT_FALSE(UpdateCommand(&window, ID_GROUP_ACTIONS).Enabled());  // handled by no one yet
+    window.Tree().SelectOnly(target->parent());
+    EXPECT_FALSE(UpdateCommand(&window, ID_OPEN_ACTION).Enabled());  // a Group opens nothing
 }
 
 }  // namespace
