@@ -225,8 +225,8 @@ std::vector<MenuItem> CActionsWindow::ContextMenuItems() {
     QString text = LoadResourceString(ActionIds::IDS_GO_TO_DESTINATION);
     const QString label = BranchTargetLabel(*target);
     if (!label.isEmpty()) text += '(' + label + ')';
-    const auto at = items.begin() + std::min<size_t>(1, items.size());
-    items.insert(items.insert(at, MenuItem{}) + 1, MenuItem{ActionIds::ID_GO_TO_DESTINATION, text, {}});
+    const auto position = items.begin() + std::min<size_t>(1, items.size());
+    items.insert(position, {MenuItem{}, MenuItem{ActionIds::ID_GO_TO_DESTINATION, text, {}}});
     return items;
 }
 
@@ -235,7 +235,7 @@ void CActionsWindow::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Keyboard) {
         point = mapToGlobal(QPoint(5, 5));
         const QList<QTreeWidgetItem*> selected = tree_.SelectedItemsInOrder();
-        const QRect label = selected.isEmpty() ? QRect() : tree_.visualItemRect(selected.back());
+        const QRect label = selected.isEmpty() ? QRect() : tree_.CellRect(selected.back());
         if (!label.isEmpty()) point = tree_.viewport()->mapToGlobal(label.center());
     }
     Application* application = Application::Instance();
