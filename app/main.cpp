@@ -4,6 +4,7 @@
 #include "actions/ActionsWindow.h"
 #include "actions/resources/ActionIds.h"
 #include "datasources/DataSource.h"
+#include "datasources/calc/CalcServices.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "platform/MdiFrameWindow.h"
 #include "shell/AdminApplication.h"
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QLatin1String(kFallbackIconTheme));
 
+    // The model evaluates CALC (the SQL generators' number test, the date samples) through these services.
+    TCalcServices calcServices;
+    SetCalcServices(&calcServices);
     RegisterActionResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
     CAdminApplication application;
@@ -41,5 +45,6 @@ int main(int argc, char** argv) {
     application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
     DeleteODBCConnectionPool();
+    SetCalcServices(nullptr);
     return exitCode;
 }

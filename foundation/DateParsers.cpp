@@ -12,24 +12,9 @@
 #include <vector>
 
 #include "foundation/Ascii.h"
+#include "foundation/CLocale.h"
 
 namespace {
-
-// Regular expressions and scanning behave as in the "C" locale whatever locale the program runs under.
-class CLocaleScope {
-  public:
-    CLocaleScope() : previous_(uselocale(CLocale())) {}
-    ~CLocaleScope() { uselocale(previous_); }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-  private:
-    static locale_t CLocale() {
-        static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-        return c;
-    }
-    locale_t previous_;
-};
 
 constexpr const char* kIsoCalendarPattern = "^([[:digit:]]{4})-?([[:digit:]]{2})-?([[:digit:]]{2})$";
 constexpr const char* kIsoWeekPattern = "^([[:digit:]]{4})-?W([[:digit:]]{2})-?([[:digit:]])$";

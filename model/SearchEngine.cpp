@@ -7,26 +7,9 @@
 #include <string>
 
 #include "foundation/Ascii.h"
+#include "foundation/CLocale.h"
 
 namespace {
-
-// Regular expressions are compiled and run under the "C" locale whatever locale the program runs in,
-// so that bytes are single characters and only ASCII letters have a case.
-class CLocaleScope {
-  public:
-    CLocaleScope() : previous_(uselocale(CLocale())) {}
-    ~CLocaleScope() { uselocale(previous_); }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-  private:
-    static locale_t CLocale() {
-        static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        return locale;
-    }
-
-    locale_t previous_;
-};
 
 // What a regular expression runs on in line-end mode 1: the text with every CR LF pair shown as one LF,
 // so that each line ends where the stored text has its CR (a "$" matches before it, "." never crosses

@@ -103,7 +103,10 @@ void Document::OnCloseDocument() {
 
 bool Document::SaveModified() {
     if (!IsModified()) return true;
-    QString name = pathName_.isEmpty() ? title_ : QFileInfo(pathName_).fileName();
+    return AskToSave(pathName_.isEmpty() ? title_ : QFileInfo(pathName_).fileName());
+}
+
+bool Document::AskToSave(const QString& name) {
     switch (ShowMessageBox(IDP_ASK_TO_SAVE, MB_YESNOCANCEL | MB_ICONWARNING, {name})) {
         case IDCANCEL:
             return false;

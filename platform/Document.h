@@ -53,6 +53,8 @@ class Document : public QObject, public CommandTarget {
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
 
   protected:
+    // "Save changes to <name>?": Yes saves, No discards, Cancel keeps the document open (false).
+    bool AskToSave(const QString& name);
     // Forgets the path, so the next save asks for one (the title stays).
     void ClearPathName() { pathName_.clear(); }
 

@@ -320,15 +320,7 @@ bool CWinQueryDocument::SaveModified() {
     QString name = PathName();
     if (name.isEmpty()) name = Title();
     if (name.isEmpty()) name = LoadResourceString(FrameworkIds::IDS_UNTITLED);
-    name = WithoutModifiedMark(name);
-    switch (ShowMessageBox(FrameworkIds::IDP_ASK_TO_SAVE, MB_YESNOCANCEL | MB_ICONWARNING, {name})) {
-        case IDCANCEL:
-            return false;
-        case IDYES:
-            return DoFileSave();
-        default:
-            return true;
-    }
+    return AskToSave(WithoutModifiedMark(name));
 }
 
 // ---- Title and reloading ----

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datasources/format/TextView.h"
+#include "foundation/CLocale.h"
 #include "foundation/DateTime.h"
 #include "foundation/Text.h"
 
@@ -214,7 +215,7 @@ bool RenderWithLocale(const struct tm& time, CText& picture, std::string& text,
 }
 
 bool FormatTimeInCLocale(const char* format, const struct tm& time, std::string& text) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const locale_t cLocale = CLocale();
     text.clear();
     // strftime answers 0 both for an empty result and for one that does not fit; a marker at the end of
     // the format tells them apart, and the buffer grows until the result fits.

@@ -602,28 +602,33 @@ ActionTreeNode* CV3DocumentConverter::NodeOf(TQuerySpecification* action) {
     return action->GetTreeNode();
 }
 
-void CV3DocumentConverter::InsertBefore(TQuerySpecification* existing, TQuerySpecification* action) {
+// The node of a new action placed beside existing, unlinked and ready to link; null (and the action
+// deleted) when existing has no place beside it.
+ActionTreeNode* CV3DocumentConverter::DetachedNodeBeside(TQuerySpecification* existing,
+                                                         TQuerySpecification* action) {
     ActionTreeNode* at = existing->GetTreeNode();
     if (at == nullptr || at->IsRoot()) {
         delete action;
-        return;
+        return nullptr;
     }
     action->SetParentName(existing->ParentName());
     ActionTreeNode* node = NodeOf(action);
     Unlink(node);
+    return node;
+}
+
+void CV3DocumentConverter::InsertBefore(TQuerySpecification* existing, TQuerySpecification* action) {
+    ActionTreeNode* node = DetachedNodeBeside(existing, action);
+    if (node == nullptr) return;
+    ActionTreeNode* at = existing->GetTreeNode();
     LinkAt(LinkTo(at), at->parent, node);
     Retarget(existing->Name(), action->Name());
 }
 
 void CV3DocumentConverter::InsertAfter(TQuerySpecification* existing, TQuerySpecification* action) {
+    ActionTreeNode* node = DetachedNodeBeside(existing, action);
+    if (node == nullptr) return;
     ActionTreeNode* at = existing->GetTreeNode();
-    if (at == nullptr || at->IsRoot()) {
-        delete action;
-        return;
-    }
-    action->SetParentName(existing->ParentName());
-    ActionTreeNode* node = NodeOf(action);
-    Unlink(node);
     LinkAt(&at->nextSibling, at->parent, node);
 }
 

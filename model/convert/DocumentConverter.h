@@ -75,6 +75,7 @@ class CV3DocumentConverter : public CConverter {
     void ReplaceAction(TQuerySpecification* old, TQuerySpecification* action);
     void Retarget(const CText& from, const CText& to);
     ActionTreeNode* NodeOf(TQuerySpecification* action);
+    ActionTreeNode* DetachedNodeBeside(TQuerySpecification* existing, TQuerySpecification* action);
 
     std::vector<TQuerySpecification*> endActions_;  // not owned
     std::vector<V2Branch> jumps_;

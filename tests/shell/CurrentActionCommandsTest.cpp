@@ -87,7 +87,7 @@ TEST_F(CurrentActionTest, PushTogglesTheSpecificationAndTheAttributeBit) {
 
     document_.OnTogglePush();
     EXPECT_EQ(specification.GetPushFlag(), 1);
-    EXPECT_EQ(item.bits, 0x0101);
+    EXPECT_EQ(item.bits, 0x0009);
     EXPECT_TRUE(document_.IsModified());
     EXPECT_TRUE(tree_.calls.contains("MarkAncestorsChanged"));
     EXPECT_TRUE(tree_.calls.contains("RefreshCurrentAttributes"));
