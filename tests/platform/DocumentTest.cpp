@@ -85,13 +85,6 @@ class DocumentTest : public IsolatedUserTest {
             id, [] { return new TextDocument; }, [] { return new MdiChildFrame; }, [] { return new View; });
     }
     static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    QString WriteFile(const QString& name, const QByteArray& content) {
-        QString path = Folder() + "/" + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
     int FrameCount() const { return int(frame_->MdiArea()->subWindowList().size()); }
 
     Application application_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 class QtEnvironment : public ::testing::Environment {
@@ -41,6 +42,14 @@ class IsolatedUserTest : public ::testing::Test {
     }
     QString Folder() const { return folder_.path(); }
     QString RegistryFile() const { return folder_.path() + "/registry"; }
+    // Writes a file of the given content into the test's folder and returns its path.
+    QString WriteFile(const QString& name, const QByteArray& content) {
+        QString path = Folder() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
 
   private:
     QTemporaryDir folder_;

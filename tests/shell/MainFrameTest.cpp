@@ -43,13 +43,6 @@ class MainFrameTest : public StartedAppTest {
         application_->AddDocTemplate(testTemplate_);
         application_->Splash().Close();
     }
-    QString WriteFile(const QString& name, const QByteArray& content) {
-        QString path = Folder() + "/" + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
     CountingDocument* Open(const QString& path) {
         return static_cast<CountingDocument*>(testTemplate_->OpenDocumentFile(path));
     }
