@@ -26,10 +26,6 @@ QString ToString(const CText& text) {
     return string;
 }
 
-void CloseWindow(QWidget* window) {
-    if (window != nullptr) window->window()->close();
-}
-
 }  // namespace
 
 TQuerySpecification* CloneUnlinked(const TQuerySpecification& specification) {
@@ -71,8 +67,8 @@ void CActionItem::Rename(const QString& name) {
 }
 
 void CActionItem::RefreshWindowTitles() {
-    // The editor and HTML windows build their titles from the item when they are shown; there is nothing
-    // to refresh until they exist.
+    if (editorWindow_) editorWindow_->RefreshTitle();
+    if (IHtmlWindow* html = HtmlWindowInterface()) html->RefreshTitle();
 }
 
 void CActionItem::SetParentName(const QString& name) {
@@ -173,15 +169,31 @@ QString CActionItem::GetDataSourceName() const {
     return ToString(specification_->GetDataSourceRecord()->dataSourceName);
 }
 
+IHtmlWindow* CActionItem::HtmlWindowInterface() const {
+    return dynamic_cast<IHtmlWindow*>(htmlWindow_.data());
+}
+
+int32_t CActionItem::StoreOpenWindows() {
+    int32_t answer = editorWindow_ ? editorWindow_->SaveAction() : 0;
+    if (IHtmlWindow* html = HtmlWindowInterface()) answer = html->StoreAllPages();
+    return answer;
+}
+
+void CActionItem::ReloadOpenWindows() {
+    if (editorWindow_) editorWindow_->RefreshFromAction();
+    if (IHtmlWindow* html = HtmlWindowInterface()) html->LoadAllPages();
+}
+
 void CActionItem::CloseOpenWindows() {
-    CloseWindow(editorWindow_);
-    CloseWindow(htmlWindow_);
+    if (editorWindow_) editorWindow_->CloseFrame();
+    if (htmlWindow_) htmlWindow_->close();
     editorWindow_ = nullptr;
     htmlWindow_ = nullptr;
 }
 
-bool CActionItem::RefreshHtmlWindow(int32_t /*pageId*/) {
-    if (htmlWindow_ == nullptr) return false;
-    htmlWindow_->show();
+bool CActionItem::RefreshHtmlWindow(int32_t pageId) {
+    IHtmlWindow* html = HtmlWindowInterface();
+    if (html == nullptr) return false;
+    html->ShowPage(pageId);
     return true;
 }

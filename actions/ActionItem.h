@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/ActionWindow.h"
 #include "shell/services/ActionTreeServices.h"
 
 #include <QPointer>
@@ -76,13 +77,18 @@ class CActionItem : public IActionItem {
     // The action's own data source; empty when it uses the file's default or none.
     QString GetDataSourceName() const;
 
-    // The windows open on the action; the item only refers to them.
-    QWidget* GetEditorWindow() const { return editorWindow_; }
-    void SetEditorWindow(QWidget* window) { editorWindow_ = window; }
+    // The windows open on the action; the item only refers to them. The HTML window is its MDI frame.
+    CActionWindow* GetEditorWindow() const { return editorWindow_; }
+    void SetEditorWindow(CActionWindow* window) { editorWindow_ = window; }
     QWidget* GetHtmlWindow() const { return htmlWindow_; }
     void SetHtmlWindow(QWidget* window) { htmlWindow_ = window; }
+    // The open windows write their controls into the specification; the HTML window's answer when one
+    // is open, else the editor's, else 0.
+    int32_t StoreOpenWindows();
+    void ReloadOpenWindows();
+    // Closes the open windows (the editor storing itself as it closes) and forgets them.
     void CloseOpenWindows();
-    // The HTML window shows its pages itself; without one the caller opens it.
+    // Makes the open HTML window show the page; false without one, so that the caller opens one.
     bool RefreshHtmlWindow(int32_t pageId) override;
     void ApplyOptionsToHtmlWindow() override {}
     QRect GetEditorWindowRect() const override { return editorFrameRect; }
@@ -104,7 +110,10 @@ class CActionItem : public IActionItem {
     int32_t type_ = 8;
     QString name_;
     QString previousName_;
-    QPointer<QWidget> editorWindow_;
+    // The HTML window as the item talks to it; null when none is open.
+    IHtmlWindow* HtmlWindowInterface() const;
+
+    QPointer<CActionWindow> editorWindow_;
     QPointer<QWidget> htmlWindow_;
     uint16_t attributeBits_ = 0;
     std::unique_ptr<TQuerySpecification> specification_;

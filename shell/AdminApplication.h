@@ -17,7 +17,10 @@
 class CMainFrame;
 class CVessaDocument;
 class DocTemplate;
+class IActionItem;
+class IActionWindow;
 class ISourceControl;
+class TQuerySpecification;
 
 // The program's one application object: start-up (exception handling, settings key, main frame, splash,
 // document templates, preferences take-over), the idle steps that close the splash and open the file named
@@ -93,6 +96,13 @@ class CAdminApplication : public Application {
     bool IsSqlQueryWindowActive() const;
     // Shows the data source's name in the status bar's second pane; an empty name clears it.
     void ShowDataSourceInStatusBar(const QString& name);
+    // A new editor window from the action-window template with the id, bound to the item and the data (the
+    // item list), loaded and given the commands of the action's type; null when no template serves the id.
+    IActionWindow* OpenActionWindow(ResourceId templateId, IActionItem* item, intptr_t data);
+    // The data-source browser and the SQL Query window's part; nothing (false) while there is no browser.
+    bool OpenDataSourceOfSpec(TQuerySpecification* specification);
+    void SelectDataSourceOfSpec(TQuerySpecification* specification);
+    void SendActionToSqlQuery(IActionItem* item);
     void SetBarVisible(QWidget* bar, bool show);
     CSplashDialog& Splash() { return splash_; }
     bool IsCommandLinePending() const { return commandLinePending_; }

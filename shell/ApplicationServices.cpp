@@ -1,11 +1,18 @@
-// The application's services for the other subsystems: the current document, the text editor, the SQL
-// Query window, the status bar and the bars of the main frame.
+// The application's services for the other subsystems: the current document, the text editor, the action
+// editor windows, the SQL Query window, the data-source browser, the status bar and the bars of the main
+// frame.
 
 #include "platform/DocTemplate.h"
 #include "platform/MdiChildFrame.h"
+#include "platform/View.h"
+#include "shell/ActionWindowDoc.h"
 #include "shell/AdminApplication.h"
+#include "shell/DocTemplates.h"
 #include "shell/MainFrame.h"
 #include "shell/resources/AppFileIds.h"
+#include "shell/services/ActionTreeServices.h"
+#include "shell/services/ActionWindow.h"
+#include "shell/services/DataSourceServices.h"
 
 #include <QMdiArea>
 
@@ -68,4 +75,35 @@ void CAdminApplication::ShowDataSourceInStatusBar(const QString& name) {
 
 void CAdminApplication::SetBarVisible(QWidget* bar, bool show) {
     if (CMainFrame* main = GetMainFrame()) main->SetBarVisible(bar, show);
+}
+
+IActionWindow* CAdminApplication::OpenActionWindow(ResourceId templateId, IActionItem* item, intptr_t data) {
+    const int index = ActionTemplateIndex(templateId);
+    DocTemplate* actionTemplate = index < 0 ? nullptr : GetActionTemplate(index);
+    Document* document = actionTemplate ? actionTemplate->OpenDocumentFile(QString()) : nullptr;
+    MdiChildFrame* frame = document ? document->FirstFrame() : nullptr;
+    auto* window = frame ? dynamic_cast<IActionWindow*>(frame->GetActiveView()) : nullptr;
+    if (!window) return nullptr;
+    if (auto* actionDocument = dynamic_cast<CActionWindowDoc*>(document))
+        actionDocument->SetActionItem(item, data);
+    window->LoadAction(item, data);
+    const int32_t type = item ? item->GetActionType() : action_type::kResults;
+    window->SetCommandSet(type);
+    if (type != action_type::kAssign) window->RefreshPropertiesBar();
+    return window;
+}
+
+bool CAdminApplication::OpenDataSourceOfSpec(TQuerySpecification* specification) {
+    IDataSourceServices* browser = GetDataSourceServices();
+    return browser && specification && browser->OpenDataSourceOfSpec(specification);
+}
+
+void CAdminApplication::SelectDataSourceOfSpec(TQuerySpecification* specification) {
+    if (IDataSourceServices* browser = GetDataSourceServices(); browser && specification)
+        browser->SelectDataSourceOfSpec(specification);
+}
+
+void CAdminApplication::SendActionToSqlQuery(IActionItem* item) {
+    if (IDataSourceServices* browser = GetDataSourceServices(); browser && item && HasSqlQueryDocument())
+        browser->SendActionToSqlQuery(item);
 }

@@ -23,6 +23,11 @@ inline constexpr ResourceId ID_ACTION_PROPERTIES = 32888;
 inline constexpr ResourceId ID_RENAME_ACTION = 32929;
 inline constexpr ResourceId ID_GROUP_ACTIONS = 32930;
 inline constexpr ResourceId ID_UNGROUP_ACTIONS = 32931;
+
+// Action editor windows: the commands they hand to the focused grid, list box or edit.
+inline constexpr ResourceId ID_INSERT_META_TAG = 32937;
+inline constexpr ResourceId ID_INSERT_CUSTOM_COLUMN = 33089;
+inline constexpr ResourceId ID_INSERT_CRITERIA_SEPARATOR = 33090;
 }  // namespace ActionIds
 
 // Adds the strings of the action types, the tree and the actions window to the resource table.

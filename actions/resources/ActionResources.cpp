@@ -24,6 +24,7 @@ const StringResource kStrings[] = {
 constexpr ResourceId kCut = 57635, kCopy = 57634, kPaste = 57637, kDelete = 57632;
 constexpr ResourceId kResultsHtml = 32772, kErrorHtml = 32773, kNoResultsHtml = 32774, kPush = 32775;
 constexpr ResourceId kDebugApplicationFile = 33134;
+constexpr ResourceId kSetDataSource = 33046;
 
 const MenuEntry kContextMenu[] = {
     {0, 0, "ApplicationFile"},
@@ -41,6 +42,14 @@ const MenuEntry kContextMenu[] = {
     {1, ID_SQL_QUERY_ACTION, "S&QL Query"},
     {1, ID_GROUP_ACTIONS, "&Group"},
     {1, ID_UNGROUP_ACTIONS, "&Ungroup"},
+    {1, ID_ACTION_PROPERTIES, "Propert&ies"},
+    {0, 0, "Action"},
+    {1, kResultsHtml, "&Results HTML"},
+    {1, kNoResultsHtml, "&No Results HTML"},
+    {1, kErrorHtml, "&Error HTML"},
+    {1, kPush, "P&ush"},
+    {1, kSetDataSource, "&Set Data Source..."},
+    {1, ID_SQL_QUERY_ACTION, "S&QL Query"},
     {1, ID_ACTION_PROPERTIES, "Propert&ies"},
 };
 

@@ -124,7 +124,7 @@ TEST(ActionItem, CloneIsIndependentAndWithoutWindows) {
     item.AddContainer(CreateSpecification(FourCC("cntr")));
     item.GetContainer(0)->SetName(CText("ContainerSpecif__4"));
     item.SetParentName("P");
-    QWidget window;
+    CActionWindow window(0);
     item.SetEditorWindow(&window);
 
     const std::unique_ptr<CActionItem> copy = item.Clone();

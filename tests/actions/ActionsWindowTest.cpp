@@ -4,6 +4,7 @@
 #include "model/ContainerSpecification.h"
 #include "model/FourCC.h"
 #include "model/SpecificationFactory.h"
+#include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
@@ -110,9 +111,10 @@ TEST_F(ContainerNumbersTest, ATreeThatCannotBeBuiltLeavesTheDocumentAlone) {
 }
 
 TEST_F(ContainerNumbersTest, ReloadClosesTheItemsWindowsFirst) {
-    auto* editor = new QWidget;
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    editor->show();
+    auto* frame = new MdiChildFrame;
+    auto* editor = new CActionWindow(0);
+    frame->setWidget(editor);
+    frame->show();
     QPointer<QWidget> watched(editor);
     window.GetActionItemList().front()->SetEditorWindow(editor);
     window.ReloadTree();

@@ -159,6 +159,9 @@ TEST(WindowUtilities, DeleteAllObjectsAndArrowCursor) {
 }
 
 class ActionWindowStandIn : public QWidget, public IActionWindow {
+    void LoadAction(IActionItem*, intptr_t) override {}
+    int32_t SaveAction() override { return 0; }
+    void SetCommandSet(int32_t) override {}
     void UpdateEditableState(bool) override {}
     void ShowProperties() override {}
     void RefreshPropertiesBar() override {}

@@ -1,0 +1,304 @@
+#include "actions/ActionWindow.h"
+
+#include "actions/ActionItem.h"
+#include "actions/ActionTreeCtrl.h"
+#include "actions/resources/ActionIds.h"
+#include "model/QuerySpecification.h"
+#include "model/specs/SourceSpecification.h"
+#include "platform/Application.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/MdiFrameWindow.h"
+#include "platform/ModelText.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/ActionWindowDoc.h"
+#include "shell/AdminApplication.h"
+#include "shell/ChildFrames.h"
+#include "shell/MainFrame.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/WindowUtilities.h"
+#include "shell/resources/AppIds.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <algorithm>
+
+namespace {
+
+// Commands that belong to the grid, list box or edit holding the focus.
+constexpr CommandId kFocusedControlCommands[] = {AppIds::ID_EDIT_INSERT, ActionIds::ID_INSERT_META_TAG,
+                                                 ActionIds::ID_INSERT_CUSTOM_COLUMN,
+                                                 ActionIds::ID_INSERT_CRITERIA_SEPARATOR};
+
+// The popup of the actions menu that editor windows show.
+const QString kActionPopup = QStringLiteral("Action");
+
+// Frame sizes are given for normal fonts and grow by a quarter with large ones.
+int ScaledToFont(int pixels, bool largeFonts) {
+    return largeFonts ? pixels * 10 / 8 : pixels;
+}
+
+// The size with each set value of the request, scaled to the font.
+QSize ApplySize(QSize size, QSize request, bool largeFonts) {
+    if (request.width() != CActionWindow::kUnset) size.setWidth(ScaledToFont(request.width(), largeFonts));
+    if (request.height() != CActionWindow::kUnset) size.setHeight(ScaledToFont(request.height(), largeFonts));
+    return size;
+}
+
+bool IsDatabaseActionType(int32_t type) {
+    return type >= action_type::kSearch && type <= action_type::kDirectDbms;
+}
+
+// An edit losing the focus to Tab keeps no selection and shows its caret.
+void DropSelection(QWidget* control) {
+    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        line->deselect();
+        return;
+    }
+    auto clear = [](auto* edit) {
+        QTextCursor cursor = edit->textCursor();
+        cursor.clearSelection();
+        edit->setTextCursor(cursor);
+        edit->ensureCursorVisible();
+    };
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) clear(plain);
+    if (auto* rich = qobject_cast<QTextEdit*>(control)) clear(rich);
+}
+
+}  // namespace
+
+CActionWindow::CActionWindow(ResourceId formId, QWidget* parent) : View(parent), formId_(formId) {
+    OnCommand(ActionIds::ID_SQL_QUERY_ACTION, [this] { OnSqlQuery(); });
+    CommandTarget::OnUpdate(ActionIds::ID_SQL_QUERY_ACTION, [this](CommandUI& ui) {
+        if (tree_) ui.Enable(CanSendToSqlQuery());
+    });
+    OnCommand(ActionIds::ID_ACTION_PROPERTIES, [this] { ShowProperties(); });
+    CommandTarget::OnUpdate(ActionIds::ID_ACTION_PROPERTIES, [](CommandUI& ui) {
+        CAdminApplication* application = CAdminApplication::Instance();
+        CMainFrame* frame = application ? application->GetMainFrame() : nullptr;
+        ui.SetCheck(frame && frame->IsPropertiesBarVisible() ? 1 : 0);
+    });
+}
+
+CActionWindow::~CActionWindow() = default;
+
+void CActionWindow::LoadAction(IActionItem* item, intptr_t data) {
+    item_ = dynamic_cast<CActionItem*>(item);
+    itemList_ = reinterpret_cast<ActionItemList*>(data);
+    type_ = item_ ? item_->GetType() : 0;
+    if (Document* document = GetDocument())
+        connect(document, &QObject::destroyed, this, &CActionWindow::OnClosing, Qt::UniqueConnection);
+    TQuerySpecification* specification = item_ ? item_->GetSpecification() : nullptr;
+    CAdminApplication* application = CAdminApplication::Instance();
+    if (specification && item_->UsesDataSource() && application)
+        application->OpenDataSourceOfSpec(specification);
+}
+
+void CActionWindow::SetCommandSet(int32_t actionType) {
+    if (CActionWindowDoc* document = GetActionDocument()) document->SetCommandSet(actionType);
+}
+
+void CActionWindow::SetWindowTitle(const QString& caption) {
+    if (CAdminApplication* application = CAdminApplication::Instance())
+        application->ShowDataSourceInStatusBar(caption);
+}
+
+QString CActionWindow::GetWindowTitle() const {
+    auto* source = item_ ? dynamic_cast<TSourceSpecification*>(item_->GetSpecification()) : nullptr;
+    if (!source) return QString();
+    CText text;
+    source->GetDataSourceName(text);
+    if (text.IsEmpty()) source->GetHost(text);
+    QString caption;
+    TextToCString(text, caption);
+    return caption;
+}
+
+bool CActionWindow::GetFindContext(CActionMatch& /*match*/, bool /*fromStart*/) {
+    return false;
+}
+
+void CActionWindow::ShowFoundText(const CActionMatch& /*match*/) {}
+
+void CActionWindow::ReplaceFoundText(const CActionMatch& /*match*/, const QString& /*wholeText*/,
+                                     const QString& /*replacement*/) {}
+
+void CActionWindow::InitializeTitle() {
+    SetWindowTitle(GetWindowTitle());
+    View::OnInitialUpdate();
+}
+
+CActionWindowDoc* CActionWindow::GetActionDocument() const {
+    return dynamic_cast<CActionWindowDoc*>(GetDocument());
+}
+
+void CActionWindow::SetOwnerDocument(CWinQueryDocument* document) {
+    if (CActionWindowDoc* own = GetActionDocument()) own->SetOwnerDocument(document);
+}
+
+CWinQueryDocument* CActionWindow::GetOwnerDocument() const {
+    CActionWindowDoc* own = GetActionDocument();
+    return own ? own->GetOwnerDocument() : nullptr;
+}
+
+void CActionWindow::NotifyActionChanged() {
+    if (item_ && tree_) tree_->MarkAncestorsChanged(item_->GetTreeNode());
+    if (CWinQueryDocument* owner = GetOwnerDocument()) owner->SetModified(true);
+}
+
+bool CActionWindow::CanModify(bool quiet) const {
+    CWinQueryDocument* owner = GetOwnerDocument();
+    return owner && owner->CanModify(quiet, true);
+}
+
+void CActionWindow::RefreshEditable(bool mayInvolveUser) {
+    const LRESULT answer = SendToParents(this, WM_QUERY_EDITABLE, mayInvolveUser ? 0 : 1, 0);
+    editable_ = answer == 1 ? 1 : 0;
+    EnableControls();
+}
+
+void CActionWindow::RefreshTitle() {
+    Document* own = GetDocument();
+    if (!item_ || !own) return;
+    CWinQueryDocument* owner = GetOwnerDocument();
+    QString title = owner ? owner->Title() : QString();
+    if (const qsizetype mark = title.indexOf(QStringLiteral(" *")); mark >= 0) title.truncate(mark);
+    own->SetTitle(title.isEmpty() ? item_->GetName() : title + QStringLiteral(" : ") + item_->GetName());
+}
+
+void CActionWindow::CloseFrame() {
+    if (MdiChildFrame* frame = ParentFrame()) frame->close();
+}
+
+void CActionWindow::SetFrameTrackSizes(QSize minimum, QSize maximum, QSize initial) {
+    MdiChildFrame* frame = ParentFrame();
+    if (!frame) return;
+    const bool largeFonts = IsLargeFontMode();
+    frame->SetMinTrackSize(ApplySize(frame->minimumSize(), minimum, largeFonts));
+    frame->SetMaxTrackSize(ApplySize(frame->maximumSize(), maximum, largeFonts));
+    auto* actionFrame = dynamic_cast<CMDIChildActionWnd*>(frame);
+    if (!actionFrame || actionFrame->UsesDefaultSize()) {
+        frame->resize(ApplySize(frame->size(), initial, largeFonts));
+        return;
+    }
+    // Placed where the action's editor was last: the size stays, but the layout runs again.
+    const QSize size = frame->size();
+    frame->resize(size.width() + 1, size.height());
+    frame->resize(size);
+}
+
+std::vector<MenuItem> CActionWindow::ActionContextMenu() {
+    if (const std::vector<MenuItem>* menu = Resources::Instance().Menu(ActionIds::IDR_ACTIONS_MENU))
+        for (const MenuItem& popup : *menu)
+            if (popup.IsPopup() && popup.text == kActionPopup) return popup.children;
+    return {};
+}
+
+void CActionWindow::ShowContextMenu(QPoint globalPoint, const std::vector<MenuItem>* menu) {
+    contextPoint_ = globalPoint;
+    Application* application = Application::Instance();
+    MdiFrameWindow* mainFrame = application ? application->MainFrame() : nullptr;
+    if (!mainFrame) return;
+    QMenu popup(ParentFrame() ? static_cast<QWidget*>(ParentFrame()) : this);
+    mainFrame->Commands().FillMenu(&popup, menu ? *menu : ActionContextMenu());
+    popup.exec(globalPoint);
+}
+
+void CActionWindow::ShowProperties() {
+    if (SendWindowMessage(QApplication::focusWidget(), WM_QUERY_OWN_PROPERTIES) == 1) return;
+}
+
+void CActionWindow::RefreshPropertiesBar() {}
+
+bool CActionWindow::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& answer) {
+    switch (message) {
+        case WM_DOC_MODIFIED:
+            NotifyActionChanged();
+            return true;
+        case WM_QUERY_EDITABLE:
+            answer = CanModify(wParam != 0) ? 1 : 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CActionWindow::RunSaveCommand(CommandId id) {
+    SaveAction();
+    CWinQueryDocument* owner = GetOwnerDocument();
+    if (!owner) return true;
+    if (id == FrameworkIds::ID_FILE_SAVE)
+        owner->DoFileSave();
+    else
+        owner->DoSave(QString(), true);
+    return true;
+}
+
+bool CActionWindow::RouteToFocusedControl(CommandId id, CommandPass pass, CommandUI* ui) {
+    if (std::find(std::begin(kFocusedControlCommands), std::end(kFocusedControlCommands), id) ==
+        std::end(kFocusedControlCommands))
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    auto* control = focus && isAncestorOf(focus) ? dynamic_cast<CommandTarget*>(focus) : nullptr;
+    return control && control->OnCmdMsg(id, pass, ui);
+}
+
+bool CActionWindow::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
+    // The application file saves, with what the editor shows; the window's own document holds no file.
+    const bool save = id == FrameworkIds::ID_FILE_SAVE || id == FrameworkIds::ID_FILE_SAVE_AS;
+    if (save && pass == CommandPass::Run) return RunSaveCommand(id);
+    if (save && pass == CommandPass::Probe) return true;
+    return RouteToFocusedControl(id, pass, ui) || View::OnCmdMsg(id, pass, ui);
+}
+
+void CActionWindow::OnActivateView(bool activate, View* activated, View* deactivated) {
+    View::OnActivateView(activate, activated, deactivated);
+    CAdminApplication* application = CAdminApplication::Instance();
+    if (!activate || !application) return;
+    QString caption;
+    TQuerySpecification* specification = item_ ? item_->GetSpecification() : nullptr;
+    if (specification && item_->UsesDataSource()) {
+        application->SelectDataSourceOfSpec(specification);
+        caption = GetWindowTitle();
+    }
+    application->ShowDataSourceInStatusBar(caption);
+    CWinQueryDocument* owner = GetOwnerDocument();
+    if (owner) owner->SetCurrentItem(item_);
+    application->SetCurrentDocument(owner);
+}
+
+void CActionWindow::OnSqlQuery() {
+    CAdminApplication* application = CAdminApplication::Instance();
+    if (!application) return;
+    if (!application->HasSqlQueryDocument()) application->OpenSqlQueryWindow();
+    SaveAction();
+    application->SendActionToSqlQuery(item_);
+}
+
+bool CActionWindow::CanSendToSqlQuery() const {
+    CActionItem* selected = tree_ ? tree_->GetSelectedActionItem() : nullptr;
+    return selected && IsDatabaseActionType(selected->GetType());
+}
+
+void CActionWindow::OnClosing() {
+    if (closed_) return;
+    closed_ = true;
+    if (item_) {
+        if (MdiChildFrame* frame = ParentFrame()) item_->editorFrameRect = frame->geometry();
+        if (item_->GetEditorWindow() == this) item_->SetEditorWindow(nullptr);
+    }
+    SaveAction();
+}
+
+void CActionWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) ShowContextMenu(event->globalPosition().toPoint());
+    View::mouseReleaseEvent(event);
+}
+
+bool CActionWindow::focusNextPrevChild(bool next) {
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) DropSelection(focus);
+    return View::focusNextPrevChild(next);
+}

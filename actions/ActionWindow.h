@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/Resources.h"
+#include "platform/View.h"
+#include "platform/WindowMessages.h"
+#include "shell/services/ActionWindow.h"
+
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class CActionItem;
+class CActionMatch;
+class CActionTreeCtrl;
+class CActionWindowDoc;
+class CWinQueryDocument;
+
+using ActionItemList = QList<CActionItem*>;
+
+// The base of every action editor window: a form in its own MDI child frame whose document binds it to
+// one action item and to the application file that owns the action. It holds the contract between the
+// actions window and the editors: loading the action's specification into the controls, storing them
+// back, the editable state, the find and replace hooks, the data-source caption, the Properties bar, the
+// context menu and the routing of the insert commands to the focused control.
+//
+// Editors write the specification only in SaveAction; every change of a control calls NotifyActionChanged.
+// When its document closes (the frame closing) the window writes its frame rectangle into the item, lets
+// the item forget it and stores its controls.
+class CActionWindow : public View, public IMessageHandler, public IActionWindow {
+  public:
+    // Sizes of SetFrameTrackSizes: -1 leaves a width or height as it is.
+    static constexpr int kUnset = -1;
+
+    explicit CActionWindow(ResourceId formId, QWidget* parent = nullptr);
+    ~CActionWindow() override;
+
+    ResourceId GetFormId() const { return formId_; }
+
+    // The editor contract. Subclasses call the base LoadAction first, then fill their controls from
+    // GetActionItem()'s specification (nothing more without one). The data is the item list.
+    void LoadAction(IActionItem* item, intptr_t data) override;
+    // Writes the controls into the specification; must be safe at any time, even during destruction.
+    int32_t SaveAction() override { return 0; }
+    void SetCommandSet(int32_t actionType) final;
+    // Shows the caption in the status bar's data-source pane.
+    virtual void SetWindowTitle(const QString& caption);
+    // The action's data-source name, or its host when it has no name; empty without one.
+    virtual QString GetWindowTitle() const;
+    // Places the match on the control a find runs over; true when the window takes part in the find.
+    virtual bool GetFindContext(CActionMatch& match, bool fromStart);
+    virtual void ShowFoundText(const CActionMatch& match);
+    virtual void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+                                  const QString& replacement);
+    // Reloads the controls from the specification after something else changed it.
+    virtual void RefreshFromAction() {}
+    // Enables or disables every editing control by IsEditable().
+    virtual void EnableControls() {}
+    void InitializeTitle();
+
+    CActionItem* GetActionItem() const { return item_; }
+    ActionItemList* GetItemList() const { return itemList_; }
+    int32_t GetActionType() const { return type_; }
+    // The item list as the data of LoadAction.
+    static intptr_t ItemListData(ActionItemList* list) { return reinterpret_cast<intptr_t>(list); }
+
+    void SetActionTree(CActionTreeCtrl* tree) { tree_ = tree; }
+    CActionTreeCtrl* GetActionTree() const { return tree_; }
+    void SetOwnerDocument(CWinQueryDocument* document);
+    CWinQueryDocument* GetOwnerDocument() const;
+
+    // After each change of a control: the item's ancestors are marked changed and the owner modified.
+    void NotifyActionChanged();
+    // Asks the window chain whether the action may be edited (quietly unless the flag is set) and enables
+    // the controls by the answer.
+    void RefreshEditable(bool mayInvolveUser);
+    bool IsEditable() const { return editable_ != 0; }
+    // The window's title: the owner's title without its modified mark, " : ", the action's name.
+    void RefreshTitle();
+    void CloseFrame();
+    // Minimum and maximum track sizes of the frame, and its size when it was not placed where the
+    // action's editor was last; given for normal fonts.
+    void SetFrameTrackSizes(QSize minimum, QSize maximum, QSize initial);
+    // Remembers the point and pops up the menu, by default the "Action" popup of the actions menu.
+    void ShowContextMenu(QPoint globalPoint, const std::vector<MenuItem>* menu = nullptr);
+    QPoint GetContextPoint() const { return contextPoint_; }
+    // The menu ShowContextMenu shows without one of its own.
+    static std::vector<MenuItem> ActionContextMenu();
+
+    void UpdateEditableState(bool refresh) override { RefreshEditable(refresh); }
+    void ShowProperties() override;
+    void RefreshPropertiesBar() override;
+
+    bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
+    bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
+    void OnActivateView(bool activate, View* activated, View* deactivated) override;
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+  private:
+    CActionWindowDoc* GetActionDocument() const;
+    bool CanModify(bool quiet) const;
+    // The window's part of closing, run once while the editor's controls still exist.
+    void OnClosing();
+    bool RunSaveCommand(CommandId id);
+    bool RouteToFocusedControl(CommandId id, CommandPass pass, CommandUI* ui);
+    void OnSqlQuery();
+    bool CanSendToSqlQuery() const;
+
+    ResourceId formId_;
+    int32_t type_ = 0;
+    CActionItem* item_ = nullptr;
+    ActionItemList* itemList_ = nullptr;
+    CActionTreeCtrl* tree_ = nullptr;
+    QPoint contextPoint_;
+    int32_t editable_ = 1;
+    bool closed_ = false;
+};
