@@ -1,6 +1,7 @@
 #include "shell/DocTemplates.h"
 
 #include "platform/MessageBox.h"
+#include "shell/ActionWindowDoc.h"
 #include "shell/ChildFrames.h"
 #include "shell/MenuEditing.h"
 #include "shell/WinQueryDocument.h"
@@ -8,6 +9,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <map>
 
 using namespace AppIds;
 
@@ -44,10 +46,22 @@ DocTemplate::ViewFactory& ApplicationFileViewFactory() {
     return newView;
 }
 
+std::map<ResourceId, DocTemplate::ViewFactory>& ActionWindowViewFactories() {
+    static std::map<ResourceId, DocTemplate::ViewFactory> factories;
+    return factories;
+}
+
 }  // namespace
 
 void SetApplicationFileViewFactory(DocTemplate::ViewFactory newView) {
     ApplicationFileViewFactory() = std::move(newView);
+}
+
+void SetActionWindowViewFactory(ResourceId templateId, DocTemplate::ViewFactory newView) {
+    if (newView)
+        ActionWindowViewFactories()[templateId] = std::move(newView);
+    else
+        ActionWindowViewFactories().erase(templateId);
 }
 
 CActionDocTemplate::CActionDocTemplate(ResourceId templateId, ResourceId menuId, DocumentFactory newDocument,
@@ -91,7 +105,14 @@ std::vector<TemplateDefinition> RegisteredTemplateTable() {
 
 std::vector<TemplateDefinition> ActionTemplateTable() {
     std::vector<TemplateDefinition> table;
-    for (const auto& entry : kActionTemplates) table.push_back({entry.id, entry.kind, {}, {}, {}});
+    for (const auto& entry : kActionTemplates) {
+        table.push_back({entry.id, entry.kind, {}, {}, {}});
+        const auto factory = ActionWindowViewFactories().find(entry.id);
+        if (entry.kind != Kind::Action || factory == ActionWindowViewFactories().end()) continue;
+        table.back().newDocument = [] { return new CActionWindowDoc; };
+        table.back().newFrame = [] { return new CMDIChildActionWnd; };
+        table.back().newView = factory->second;
+    }
     return table;
 }
 

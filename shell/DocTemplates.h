@@ -30,6 +30,9 @@ bool TemplateKeepsWordWrap(ResourceId templateId);
 // The view of application files belongs to a library above the shell; the program hands its factory over
 // before the templates are registered.
 void SetApplicationFileViewFactory(DocTemplate::ViewFactory newView);
+// Likewise the action editor windows: the view of one action-window template (an empty factory takes it
+// back). Its documents are action-window documents in action-window frames.
+void SetActionWindowViewFactory(ResourceId templateId, DocTemplate::ViewFactory newView);
 
 // One row of the template table. A template whose document, frame or view class is not built yet has
 // empty factories; the issue that builds the classes fills them in here.

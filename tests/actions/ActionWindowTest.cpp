@@ -1,0 +1,402 @@
+#include "ActionTestSupport.h"
+#include "shell/AppTestSupport.h"
+
+#include "actions/ActionTypes.h"
+#include "actions/ActionWindow.h"
+#include "actions/resources/ActionIds.h"
+#include "model/specs/SourceSpecification.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/ModelText.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/ActionWindowDoc.h"
+#include "shell/DocTemplates.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/resources/AppFileIds.h"
+#include "shell/resources/AppIds.h"
+#include "shell/services/DataSourceServices.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+namespace {
+
+using namespace AppIds;
+
+// An editor with one edit that shows and stores the action's comment, sized as a small editor is.
+class CommentEditor : public CActionWindow {
+  public:
+    static constexpr int32_t kSaved = 7;
+
+    CommentEditor() : CActionWindow(kForm), comment(new QLineEdit(this)) {}
+
+    void OnInitialUpdate() override {
+        SetFrameTrackSizes({208, 116}, {kUnset, kUnset}, {360, 260});
+        CActionWindow::OnInitialUpdate();
+    }
+    void LoadAction(IActionItem* item, intptr_t data) override {
+        CActionWindow::LoadAction(item, data);
+        calls << "LoadAction";
+        specification_ = GetActionItem() ? GetActionItem()->GetSpecification() : nullptr;
+        if (!specification_) return;
+        CText text;
+        specification_->GetComment(text);
+        QString shown;
+        TextToCString(text, shown);
+        comment->setText(shown);
+    }
+    int32_t SaveAction() override {
+        ++saves;
+        if (!specification_ || !comment) return 0;
+        CText text;
+        CStringToText(comment->text(), text);
+        specification_->SetComment(text);
+        return kSaved;
+    }
+    void EnableControls() override { comment->setEnabled(IsEditable()); }
+    void RefreshPropertiesBar() override { calls << "RefreshPropertiesBar"; }
+    // What happened since the action was loaded.
+    QStringList CallsSinceLoading() const { return calls.mid(calls.lastIndexOf("LoadAction")); }
+
+    QPointer<QLineEdit> comment;
+    QStringList calls;
+    int saves = 0;
+
+  private:
+    static constexpr ResourceId kForm = 419;
+    TQuerySpecification* specification_ = nullptr;
+};
+
+// The browser as the editors use it: records what it was asked.
+class RecordingBrowser : public IDataSourceServices {
+  public:
+    RecordingBrowser() { SetDataSourceServices(this); }
+    ~RecordingBrowser() override { SetDataSourceServices(nullptr); }
+    bool OpenDataSourceOfSpec(TQuerySpecification* specification) override {
+        opened.push_back(specification);
+        return true;
+    }
+    void SelectDataSourceOfSpec(TQuerySpecification* specification) override {
+        selected.push_back(specification);
+    }
+    void SendActionToSqlQuery(IActionItem*) override {}
+
+    std::vector<TQuerySpecification*> opened, selected;
+};
+
+QString CommentOf(const TQuerySpecification* specification) {
+    CText text;
+    specification->GetComment(text);
+    QString comment;
+    TextToCString(text, comment);
+    return comment;
+}
+
+constexpr ResourceId kEditorTemplates[] = {IDR_SCRIPT_ACTION, IDR_SEARCH_ACTION, IDR_ASSIGN_ACTION};
+
+// The program with the comment editor serving Script, Search and Assign actions, and shop.vaf open in
+// its actions window.
+class ActionWindowTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        for (ResourceId id : kEditorTemplates)
+            SetActionWindowViewFactory(id, [] { return new CommentEditor; });
+        SetApplicationFileViewFactory([] { return new CActionsWindow; });
+        StartedAppTest::SetUp();
+        RegisterAppFileResources();
+        path_ = Folder() + "/shop.vaf";
+        ASSERT_TRUE(QFile::copy(VESSA_FIXTURES_DIR "/actions/shop.vaf", path_));
+        QFile::setPermissions(path_, QFile::permissions(path_) | QFileDevice::WriteOwner);
+        owner_ = dynamic_cast<CWinQueryDocument*>(application_->OpenDocumentFile(path_));
+        ASSERT_NE(owner_, nullptr);
+        actions_ = dynamic_cast<CActionsWindow*>(owner_->GetView());
+        ASSERT_NE(actions_, nullptr);
+    }
+    void TearDown() override {
+        StartedAppTest::TearDown();
+        for (ResourceId id : kEditorTemplates) SetActionWindowViewFactory(id, {});
+        SetApplicationFileViewFactory({});
+    }
+
+    // A new action at the end of the node's children.
+    CActionItem* AddAction(int32_t type, const QString& name, QTreeWidgetItem* parent = nullptr) {
+        CActionTreeCtrl& tree = actions_->Tree();
+        CActionItem* item = tree.NewActionItem(type, name).release();
+        actions_->GetActionItemList().append(item);
+        tree.InsertActionItem(item, parent ? parent : tree.RootNode());
+        return item;
+    }
+
+    // Opens the editor as the actions window does.
+    CommentEditor* Open(CActionItem* item) {
+        application_->SetCurrentDocument(owner_);
+        owner_->SetCurrentItem(item);
+        const int32_t templateId = FindActionType(item->GetType())->templateId;
+        auto* editor = dynamic_cast<CommentEditor*>(application_->OpenActionWindow(
+            templateId, item, CActionWindow::ItemListData(&actions_->GetActionItemList())));
+        if (!editor) return nullptr;
+        item->SetEditorWindow(editor);
+        editor->SetActionTree(&actions_->Tree());
+        editor->SetOwnerDocument(owner_);
+        editor->RefreshTitle();
+        editor->RefreshEditable(false);
+        return editor;
+    }
+
+    static QWidget* Frame(CActionWindow* editor) { return editor->ParentFrame(); }
+
+    // Closing the program does not save the file.
+    MessageBoxRecorder boxes_;
+    QString path_;
+    CWinQueryDocument* owner_ = nullptr;
+    CActionsWindow* actions_ = nullptr;
+};
+
+TEST_F(ActionWindowTest, OpeningBindsAndLoadsTheEditorWithoutModifyingTheFile) {
+    CActionItem* item = AddAction(action_type::kScript, "Lookup");
+    item->GetSpecification()->SetComment(CText("finds the user"));
+    CommentEditor* editor = Open(item);
+    ASSERT_NE(editor, nullptr);
+
+    EXPECT_EQ(editor->GetActionItem(), item);
+    EXPECT_EQ(editor->GetItemList(), &actions_->GetActionItemList());
+    EXPECT_EQ(editor->comment->text(), "finds the user");
+    auto* document = dynamic_cast<CActionWindowDoc*>(editor->GetDocument());
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetActionItem(), item);
+    EXPECT_EQ(document->GetCommandFlags(), CWinQueryDocument::CommandFlagsOf(action_type::kScript));
+    EXPECT_EQ(document->Title(), "shop.vaf : Lookup");
+    EXPECT_FALSE(owner_->IsModified());
+    EXPECT_TRUE(editor->IsEditable());
+    EXPECT_EQ(editor->CallsSinceLoading(), (QStringList{"LoadAction", "RefreshPropertiesBar"}));
+
+    // The Assign editor leaves the Properties bar alone; Results actions have no editor window.
+    CommentEditor* assign = Open(AddAction(action_type::kAssign, "Set"));
+    ASSERT_NE(assign, nullptr);
+    EXPECT_EQ(assign->CallsSinceLoading(), QStringList{"LoadAction"});
+    EXPECT_EQ(application_->OpenActionWindow(IDR_HTML_WINDOW, item, 0), nullptr);
+}
+
+TEST_F(ActionWindowTest, SaveInTheEditorWritesWhatItShowsIntoTheFile) {
+    CActionItem* item = AddAction(action_type::kScript, "Lookup");
+    CommentEditor* editor = Open(item);
+    ASSERT_NE(editor, nullptr);
+    editor->comment->setText("typed, not yet stored");
+
+    EXPECT_TRUE(RunCommand(editor, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_EQ(editor->saves, 1);
+    EXPECT_FALSE(owner_->IsModified());
+    TQueryDocument saved;
+    ASSERT_EQ(ReadDocument(saved, ReadFileBytes(path_.toStdString())), 0);
+    const TQuerySpecification* lookup = nullptr;
+    for (ActionTreeNode* node = saved.GetRootNode(); node;
+         node = NextSpecificationInTree(node, saved.GetRootNode()))
+        if (NameOf(node->specification) == "Lookup") lookup = node->specification;
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(CommentOf(lookup), "typed, not yet stored");
+}
+
+TEST_F(ActionWindowTest, ClosingStoresTheEditorAndTheNextOneOpensWhereItWas) {
+    CActionItem* item = AddAction(action_type::kScript, "Lookup");
+    EXPECT_EQ(item->StoreOpenWindows(), 0) << "nothing is open";
+    CommentEditor* editor = Open(item);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Frame(editor)->size(), QSize(360, 260));
+    EXPECT_EQ(Frame(editor)->minimumSize(), QSize(208, 116));
+
+    editor->comment->setText("stored on request");
+    EXPECT_EQ(item->StoreOpenWindows(), CommentEditor::kSaved);
+    EXPECT_EQ(CommentOf(item->GetSpecification()), "stored on request");
+
+    const QRect placed(30, 40, 500, 300);
+    Frame(editor)->setGeometry(placed);
+    editor->comment->setText("stored on closing");
+    QPointer<CommentEditor> closing(editor);
+    item->CloseOpenWindows();
+    EXPECT_EQ(item->GetEditorWindow(), nullptr);
+    EXPECT_EQ(item->editorFrameRect, placed);
+    EXPECT_EQ(CommentOf(item->GetSpecification()), "stored on closing");
+    FlushDeletes();
+    EXPECT_TRUE(closing.isNull());
+
+    CommentEditor* reopened = Open(item);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(Frame(reopened)->geometry(), placed);
+    EXPECT_EQ(reopened->comment->text(), "stored on closing");
+}
+
+TEST_F(ActionWindowTest, AReadOnlyFileMakesTheEditorReadOnly) {
+    CommentEditor* editor = Open(AddAction(action_type::kScript, "Lookup"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(SendWindowMessage(editor, WM_QUERY_EDITABLE, 1), 1);
+
+    QFile::setPermissions(path_,
+                          QFile::permissions(path_) & ~QFileDevice::WriteOwner & ~QFileDevice::WriteUser);
+    ASSERT_TRUE(owner_->RememberFileStatus());
+    EXPECT_EQ(SendWindowMessage(editor, WM_QUERY_EDITABLE, 1), 0);
+    editor->RefreshEditable(false);
+    EXPECT_FALSE(editor->IsEditable());
+    EXPECT_FALSE(editor->comment->isEnabled());
+
+    editor->SetOwnerDocument(nullptr);
+    EXPECT_EQ(SendWindowMessage(editor, WM_QUERY_EDITABLE, 1), 0) << "no file, no editing";
+}
+
+TEST_F(ActionWindowTest, AChangeMarksTheFileModifiedAndTheActionsAbove) {
+    QTreeWidgetItem* block = actions_->Tree().RootNode()->child(1);
+    CActionItem* item = AddAction(action_type::kScript, "Lookup", block);
+    CommentEditor* editor = Open(item);
+    ASSERT_NE(editor, nullptr);
+
+    SendToParents(editor->comment, WM_DOC_MODIFIED, 0, 0);
+    EXPECT_TRUE(owner_->IsModified());
+    EXPECT_EQ(CActionTreeCtrl::ItemOf(block)->changed, 1);
+    EXPECT_EQ(item->changed, 0);
+
+    // The editor's title leaves out the file's modified mark.
+    ASSERT_TRUE(owner_->Title().endsWith(" *"));
+    editor->RefreshTitle();
+    EXPECT_EQ(editor->GetDocument()->Title(), "shop.vaf : Lookup");
+    editor->SetOwnerDocument(nullptr);
+    editor->RefreshTitle();
+    EXPECT_EQ(editor->GetDocument()->Title(), "Lookup");
+}
+
+TEST_F(ActionWindowTest, TheCaptionNamesTheDataSourceOrElseItsHost) {
+    RecordingBrowser browser;
+    const struct {
+        int32_t type;
+        const char* name;
+        const char* host;
+        QString caption;
+    } cases[] = {
+        {action_type::kSearch, "Shop", "db1", "Shop"},
+        {action_type::kSearch, "", "db1", "db1"},
+        {action_type::kScript, "", "", ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.host);
+        CActionItem* item = AddAction(row.type, "Lookup");
+        if (auto* source = dynamic_cast<TSourceSpecification*>(item->GetSpecification())) {
+            source->SetDataSourceType(FourCC("odbc"));
+            source->SetDataSourceName(CText(row.name));
+            source->SetHost(CText(row.host));
+        }
+        browser.opened.clear();
+        browser.selected.clear();
+        CommentEditor* editor = Open(item);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->GetWindowTitle(), row.caption);
+
+        owner_->SetCurrentItem(nullptr);
+        application_->SetCurrentDocument(nullptr);
+        editor->OnActivateView(true, editor, nullptr);
+        EXPECT_EQ(owner_->GetCurrentItem(), item);
+        EXPECT_EQ(application_->GetCurrentDocument(), owner_);
+        const QString pane = LoadResourceString(AppFileIds::IDS_DATA_SOURCE_LABEL) + ": " + row.caption;
+        EXPECT_EQ(frame_->PaneText(1), row.caption.isEmpty() ? QString() : pane);
+        const bool database = item->UsesDataSource();
+        EXPECT_EQ(browser.opened.size(), database ? 1u : 0u) << "the browser opens it as the editor loads";
+        EXPECT_EQ(browser.selected.size(), database ? 1u : 0u);
+    }
+}
+
+TEST_F(ActionWindowTest, SqlQueryIsOfferedForOneSelectedDatabaseAction) {
+    CActionItem* search = AddAction(action_type::kSearch, "Find");
+    CActionItem* script = AddAction(action_type::kScript, "Lookup");
+    CommentEditor* editor = Open(script);
+    ASSERT_NE(editor, nullptr);
+    CActionTreeCtrl& tree = actions_->Tree();
+    auto enabled = [&] { return UpdateCommand(editor, ActionIds::ID_SQL_QUERY_ACTION).Enabled(); };
+
+    tree.SelectOnly(search->GetTreeNode());
+    EXPECT_TRUE(enabled());
+    script->GetTreeNode()->setSelected(true);
+    EXPECT_FALSE(enabled()) << "two actions";
+    tree.SelectOnly(script->GetTreeNode());
+    EXPECT_FALSE(enabled());
+}
+
+// An edit that takes the Insert command itself, as the grids and list boxes do.
+class InsertingEdit : public QLineEdit, public CommandTarget {
+  public:
+    explicit InsertingEdit(QWidget* parent) : QLineEdit(parent) {
+        OnCommand(ID_EDIT_INSERT, [this] { ++inserts; });
+    }
+    int inserts = 0;
+};
+
+TEST_F(ActionWindowTest, InsertGoesToTheFocusedControlAndTabLeavesNoSelection) {
+    CommentEditor* editor = Open(AddAction(action_type::kScript, "Lookup"));
+    ASSERT_NE(editor, nullptr);
+    auto* inserting = new InsertingEdit(editor);
+    inserting->show();
+    frame_->activateWindow();
+
+    inserting->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == inserting; }));
+    RunCommand(editor, ID_EDIT_INSERT);
+    EXPECT_EQ(inserting->inserts, 1);
+
+    // A multi-line edit keeps its selection when it loses the focus, unless the window drops it on Tab.
+    auto* notes = new QPlainTextEdit("selected text", editor);
+    notes->setTabChangesFocus(true);
+    notes->show();
+    notes->selectAll();
+    notes->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == notes; }));
+    RunCommand(editor, ID_EDIT_INSERT);
+    EXPECT_EQ(inserting->inserts, 1) << "the focused edit does not take it";
+
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(notes, &tab);
+    EXPECT_NE(QApplication::focusWidget(), notes);
+    EXPECT_FALSE(notes->textCursor().hasSelection());
+}
+
+TEST_F(ActionWindowTest, LargeFontsScaleTheFrameSizes) {
+    const QFont normal = QApplication::font();
+    QFont large = normal;
+    large.setPixelSize(normal.pixelSize() > 0 ? normal.pixelSize() * 2 : 24);
+    QApplication::setFont(large);
+    CommentEditor* editor = Open(AddAction(action_type::kScript, "Lookup"));
+    QApplication::setFont(normal);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Frame(editor)->minimumSize(), QSize(260, 145));
+    EXPECT_EQ(Frame(editor)->size(), QSize(450, 325));
+}
+
+// An HTML window as the items see it.
+class RecordingHtmlWindow : public QWidget, public IHtmlWindow {
+  public:
+    void ShowPage(int32_t pageId) override { calls << QStringLiteral("ShowPage %1").arg(pageId); }
+    int32_t StoreAllPages() override {
+        calls << "StoreAllPages";
+        return 5;
+    }
+    void LoadAllPages() override { calls << "LoadAllPages"; }
+    void RefreshTitle() override { calls << "RefreshTitle"; }
+    QStringList calls;
+};
+
+TEST(ActionItemWindows, TheHtmlWindowStoresReloadsAndCloses) {
+    CActionItem item(action_type::kScript, "Lookup");
+    EXPECT_FALSE(item.RefreshHtmlWindow(3)) << "the caller opens one";
+    RecordingHtmlWindow html;
+    html.show();
+    item.SetHtmlWindow(&html);
+
+    EXPECT_TRUE(item.RefreshHtmlWindow(3));
+    EXPECT_EQ(item.StoreOpenWindows(), 5);
+    item.ReloadOpenWindows();
+    item.Rename("Find");
+    item.CloseOpenWindows();
+    EXPECT_EQ(html.calls, (QStringList{"ShowPage 3", "StoreAllPages", "LoadAllPages", "RefreshTitle"}));
+    EXPECT_FALSE(html.isVisible());
+    EXPECT_EQ(item.GetHtmlWindow(), nullptr);
+}
+
+}  // namespace
