@@ -1,7 +1,11 @@
+// The implementations the program hands to the shell at start-up.
+
 #include "shell/services/ActionTreeServices.h"
+#include "shell/services/FindServices.h"
 
 namespace {
 IActionWindowServices* actionWindowServices = nullptr;
+IFindDialogs* findDialogs = nullptr;
 }  // namespace
 
 void SetActionWindowServices(IActionWindowServices* services) {
@@ -10,4 +14,12 @@ void SetActionWindowServices(IActionWindowServices* services) {
 
 IActionWindowServices* GetActionWindowServices() {
     return actionWindowServices;
+}
+
+void SetFindDialogs(IFindDialogs* dialogs) {
+    findDialogs = dialogs;
+}
+
+IFindDialogs* GetFindDialogs() {
+    return findDialogs;
 }
