@@ -1,11 +1,13 @@
 // The implementations the program hands to the shell at start-up.
 
 #include "shell/services/ActionTreeServices.h"
+#include "shell/services/DataSourceServices.h"
 #include "shell/services/FindServices.h"
 
 namespace {
 IActionWindowServices* actionWindowServices = nullptr;
 IFindDialogs* findDialogs = nullptr;
+IDataSourceBrowser* dataSourceBrowser = nullptr;
 }  // namespace
 
 void SetActionWindowServices(IActionWindowServices* services) {
@@ -22,4 +24,12 @@ void SetFindDialogs(IFindDialogs* dialogs) {
 
 IFindDialogs* GetFindDialogs() {
     return findDialogs;
+}
+
+void SetDataSourceBrowser(IDataSourceBrowser* browser) {
+    dataSourceBrowser = browser;
+}
+
+IDataSourceBrowser* GetDataSourceBrowser() {
+    return dataSourceBrowser;
 }
