@@ -3,8 +3,8 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
 #include "actions/resources/ActionIds.h"
+#include "browser/common/DataSourceDescriptor.h"
 #include "model/QuerySpecification.h"
-#include "model/specs/SourceSpecification.h"
 #include "platform/Application.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MdiFrameWindow.h"
@@ -17,6 +17,7 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/FindServices.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -75,6 +76,11 @@ CActionWindow::CActionWindow(ResourceId formId, QWidget* parent) : View(parent),
     CommandTarget::OnUpdate(ActionIds::ID_SQL_QUERY_ACTION, [this](CommandUI& ui) {
         if (tree_) ui.Enable(CanSendToSqlQuery());
     });
+    OnCommand(AppIds::ID_DATASOURCE_SET, [this] { OnSetDataSource(); });
+    CommandTarget::OnUpdate(AppIds::ID_DATASOURCE_SET,
+                            [this](CommandUI& ui) { ui.Enable(item_ && item_->UsesDataSource()); });
+    OnCommand(AppIds::ID_EDIT_FIND, [this] { OpenFindDialog(false); });
+    OnCommand(AppIds::ID_EDIT_REPLACE, [this] { OpenFindDialog(true); });
     OnCommand(ActionIds::ID_ACTION_PROPERTIES, [this] { ShowProperties(); });
     CommandTarget::OnUpdate(ActionIds::ID_ACTION_PROPERTIES, [](CommandUI& ui) {
         CAdminApplication* application = CAdminApplication::Instance();
@@ -104,17 +110,16 @@ void CActionWindow::SetCommandSet(int32_t actionType) {
 void CActionWindow::SetWindowTitle(const QString& caption) {
     if (CAdminApplication* application = CAdminApplication::Instance())
         application->ShowDataSourceInStatusBar(caption);
+    // Without a caption the action has no data source. One that has none, or uses the file's default,
+    // is left alone: clearing it would lose the default and mark the file modified by merely looking.
+    if (caption.isEmpty() && item_ && !item_->LacksDataSource()) item_->ApplyDataSource(nullptr);
 }
 
 QString CActionWindow::GetWindowTitle() const {
-    auto* source = item_ ? dynamic_cast<TSourceSpecification*>(item_->GetSpecification()) : nullptr;
-    if (!source) return QString();
-    CText text;
-    source->GetDataSourceName(text);
-    if (text.IsEmpty()) source->GetHost(text);
-    QString caption;
-    TextToCString(text, caption);
-    return caption;
+    TQuerySpecification* specification = item_ ? item_->GetSpecification() : nullptr;
+    const std::unique_ptr<CDSPref> descriptor = specification ? MakeDSPrefFromSpec(*specification) : nullptr;
+    if (!descriptor) return QString();
+    return descriptor->GetName().isEmpty() ? descriptor->GetHostName() : descriptor->GetName();
 }
 
 bool CActionWindow::GetFindContext(CActionMatch& /*match*/, bool /*fromStart*/) {
@@ -276,6 +281,23 @@ void CActionWindow::OnSqlQuery() {
     if (!application->HasSqlQueryDocument()) application->OpenSqlQueryWindow();
     SaveAction();
     application->SendActionToSqlQuery(item_);
+}
+
+void CActionWindow::OnSetDataSource() {
+    CAdminApplication* application = CAdminApplication::Instance();
+    if (!item_ || !application || !item_->PickDataSource(false)) return;
+    application->OpenDataSourceOfSpec(item_->GetSpecification());
+    SetWindowTitle(GetWindowTitle());
+}
+
+void CActionWindow::OpenFindDialog(bool replace) {
+    CAdminApplication* application = CAdminApplication::Instance();
+    if (!application) return;
+    const FindScope scope{nullptr, this, GetOwnerDocument()};
+    if (replace)
+        application->OpenReplaceDialog(scope);
+    else
+        application->OpenFindDialog(scope);
 }
 
 bool CActionWindow::CanSendToSqlQuery() const {

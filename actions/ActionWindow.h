@@ -109,6 +109,8 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
     bool RunSaveCommand(CommandId id);
     bool RouteToFocusedControl(CommandId id, CommandPass pass, CommandUI* ui);
     void OnSqlQuery();
+    void OnSetDataSource();
+    void OpenFindDialog(bool replace);
     bool CanSendToSqlQuery() const;
 
     ResourceId formId_;

@@ -14,13 +14,17 @@
 #include <cstdint>
 #include <memory>
 
+class CColumnInfo;
+class CDSPref;
 class CMainFrame;
+class CTableInfo;
+class TQuerySpecification;
 class CVessaDocument;
 class DocTemplate;
 class IActionItem;
 class IActionWindow;
+struct FindScope;
 class ISourceControl;
-class TQuerySpecification;
 
 // The program's one application object: start-up (exception handling, settings key, main frame, splash,
 // document templates, preferences take-over), the idle steps that close the splash and open the file named
@@ -94,15 +98,24 @@ class CAdminApplication : public Application {
     bool HasSqlQueryDocument() const;
     void ActivateSqlQueryWindow();
     bool IsSqlQueryWindowActive() const;
+    // Hands a database action to the open SQL Query window, which shows its SQL; nothing without one.
+    void SendActionToSqlQuery(IActionItem* item);
+    int OpenFindDialog(const FindScope& scope);
+    int OpenReplaceDialog(const FindScope& scope);
+    // The data-source browser; each answers false or null while there is none.
+    bool IsDataSourceOpen(const CDSPref& descriptor) const;
+    bool OpenDataSource(CDSPref& descriptor);
+    bool OpenDataSourceOfSpec(TQuerySpecification* specification);
+    void SelectDataSource(const CDSPref& descriptor);
+    void SelectDataSourceOfSpec(TQuerySpecification* specification);
+    // The current data source's table named "owner.table" or "table", ignoring case.
+    const CTableInfo* FindTableInfo(const QString& name) const;
+    const CColumnInfo* FindColumnInfo(const QString& table, const QString& column) const;
     // Shows the data source's name in the status bar's second pane; an empty name clears it.
     void ShowDataSourceInStatusBar(const QString& name);
     // A new editor window from the action-window template with the id, bound to the item and the data (the
     // item list), loaded and given the commands of the action's type; null when no template serves the id.
     IActionWindow* OpenActionWindow(ResourceId templateId, IActionItem* item, intptr_t data);
-    // The data-source browser and the SQL Query window's part; nothing (false) while there is no browser.
-    bool OpenDataSourceOfSpec(TQuerySpecification* specification);
-    void SelectDataSourceOfSpec(TQuerySpecification* specification);
-    void SendActionToSqlQuery(IActionItem* item);
     void SetBarVisible(QWidget* bar, bool show);
     CSplashDialog& Splash() { return splash_; }
     bool IsCommandLinePending() const { return commandLinePending_; }

@@ -2,6 +2,7 @@
 // editor windows, the SQL Query window, the data-source browser, the status bar and the bars of the main
 // frame.
 
+#include "browser/common/DataSourceDescriptor.h"
 #include "platform/DocTemplate.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/View.h"
@@ -13,6 +14,8 @@
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/ActionWindow.h"
 #include "shell/services/DataSourceServices.h"
+#include "shell/services/FindServices.h"
+#include "shell/services/SqlQueryServices.h"
 
 #include <QMdiArea>
 
@@ -93,17 +96,60 @@ IActionWindow* CAdminApplication::OpenActionWindow(ResourceId templateId, IActio
     return window;
 }
 
+void CAdminApplication::SendActionToSqlQuery(IActionItem* item) {
+    MdiChildFrame* frame = SqlQueryFrame(*this);
+    if (auto* window = frame ? dynamic_cast<ISqlQueryWindow*>(frame->GetActiveView()) : nullptr)
+        window->ShowActionSql(item);
+}
+
+int CAdminApplication::OpenFindDialog(const FindScope& scope) {
+    return GetMainFrame() ? GetMainFrame()->OpenFindDialog(scope) : 0;
+}
+
+int CAdminApplication::OpenReplaceDialog(const FindScope& scope) {
+    return GetMainFrame() ? GetMainFrame()->OpenReplaceDialog(scope) : 0;
+}
+
+bool CAdminApplication::IsDataSourceOpen(const CDSPref& descriptor) const {
+    IDataSourceBrowser* browser = GetDataSourceBrowser();
+    return browser != nullptr && browser->IsDataSourceOpen(descriptor);
+}
+
+bool CAdminApplication::OpenDataSource(CDSPref& descriptor) {
+    IDataSourceBrowser* browser = GetDataSourceBrowser();
+    return browser != nullptr && browser->OpenDataSource(descriptor);
+}
+
 bool CAdminApplication::OpenDataSourceOfSpec(TQuerySpecification* specification) {
-    IDataSourceServices* browser = GetDataSourceServices();
-    return browser && specification && browser->OpenDataSourceOfSpec(specification);
+    std::unique_ptr<CDSPref> descriptor = specification ? MakeDSPrefFromSpec(*specification) : nullptr;
+    return descriptor != nullptr && OpenDataSource(*descriptor);
+}
+
+void CAdminApplication::SelectDataSource(const CDSPref& descriptor) {
+    if (IDataSourceBrowser* browser = GetDataSourceBrowser()) browser->SelectDataSource(descriptor);
 }
 
 void CAdminApplication::SelectDataSourceOfSpec(TQuerySpecification* specification) {
-    if (IDataSourceServices* browser = GetDataSourceServices(); browser && specification)
-        browser->SelectDataSourceOfSpec(specification);
+    if (std::unique_ptr<CDSPref> descriptor = specification ? MakeDSPrefFromSpec(*specification) : nullptr)
+        SelectDataSource(*descriptor);
 }
 
-void CAdminApplication::SendActionToSqlQuery(IActionItem* item) {
-    if (IDataSourceServices* browser = GetDataSourceServices(); browser && item && HasSqlQueryDocument())
-        browser->SendActionToSqlQuery(item);
+const CTableInfo* CAdminApplication::FindTableInfo(const QString& name) const {
+    IDataSourceBrowser* browser = GetDataSourceBrowser();
+    const TableList* tables = browser != nullptr ? browser->CurrentTables() : nullptr;
+    if (tables == nullptr) return nullptr;
+    for (const auto& table : *tables) {
+        if (table->GetQualifiedName().compare(name, Qt::CaseInsensitive) == 0 ||
+            table->GetName().compare(name, Qt::CaseInsensitive) == 0)
+            return table.get();
+    }
+    return nullptr;
+}
+
+const CColumnInfo* CAdminApplication::FindColumnInfo(const QString& table, const QString& column) const {
+    const CTableInfo* found = FindTableInfo(table);
+    if (found == nullptr) return nullptr;
+    for (const auto& each : found->Columns())
+        if (each->GetName().compare(column, Qt::CaseInsensitive) == 0) return each.get();
+    return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "ActionTestSupport.h"
 #include "shell/AppTestSupport.h"
+#include "shell/DataSourceBrowserDouble.h"
 
 #include "actions/ActionTypes.h"
 #include "actions/ActionWindow.h"
@@ -13,7 +14,6 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
-#include "shell/services/DataSourceServices.h"
 
 #include <QApplication>
 #include <QFile>
@@ -68,23 +68,6 @@ class CommentEditor : public CActionWindow {
   private:
     static constexpr ResourceId kForm = 419;
     TQuerySpecification* specification_ = nullptr;
-};
-
-// The browser as the editors use it: records what it was asked.
-class RecordingBrowser : public IDataSourceServices {
-  public:
-    RecordingBrowser() { SetDataSourceServices(this); }
-    ~RecordingBrowser() override { SetDataSourceServices(nullptr); }
-    bool OpenDataSourceOfSpec(TQuerySpecification* specification) override {
-        opened.push_back(specification);
-        return true;
-    }
-    void SelectDataSourceOfSpec(TQuerySpecification* specification) override {
-        selected.push_back(specification);
-    }
-    void SendActionToSqlQuery(IActionItem*) override {}
-
-    std::vector<TQuerySpecification*> opened, selected;
 };
 
 QString CommentOf(const TQuerySpecification* specification) {
@@ -266,30 +249,39 @@ TEST_F(ActionWindowTest, AChangeMarksTheFileModifiedAndTheActionsAbove) {
 }
 
 TEST_F(ActionWindowTest, TheCaptionNamesTheDataSourceOrElseItsHost) {
-    RecordingBrowser browser;
+    FakeDataSourceBrowser browser;
     const struct {
         int32_t type;
+        uint32_t kind;
         const char* name;
         const char* host;
         QString caption;
     } cases[] = {
-        {action_type::kSearch, "Shop", "db1", "Shop"},
-        {action_type::kSearch, "", "db1", "db1"},
-        {action_type::kScript, "", "", ""},
+        {action_type::kSearch, FourCC("odbc"), "Shop", "db1", "Shop"},
+        {action_type::kSearch, FourCC("dal "), "", "db1", "db1"},
+        {action_type::kSearch, kDefaultDataSourceKind, "", "", ""},
+        {action_type::kScript, 0, "", "", ""},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.host);
+        SCOPED_TRACE(row.caption.toStdString());
         CActionItem* item = AddAction(row.type, "Lookup");
         if (auto* source = dynamic_cast<TSourceSpecification*>(item->GetSpecification())) {
-            source->SetDataSourceType(FourCC("odbc"));
+            source->SetDataSourceType(row.kind);
             source->SetDataSourceName(CText(row.name));
             source->SetHost(CText(row.host));
         }
         browser.opened.clear();
         browser.selected.clear();
+        owner_->SetModified(false);
         CommentEditor* editor = Open(item);
         ASSERT_NE(editor, nullptr);
+        const bool database = item->UsesDataSource();
+        EXPECT_EQ(browser.opened.size(), database ? 1 : 0) << "the browser opens it as the editor loads";
+
+        editor->InitializeTitle();
         EXPECT_EQ(editor->GetWindowTitle(), row.caption);
+        EXPECT_EQ(item->GetDataSourceKind(), row.kind) << "an action keeps the file's default data source";
+        EXPECT_FALSE(owner_->IsModified());
 
         owner_->SetCurrentItem(nullptr);
         application_->SetCurrentDocument(nullptr);
@@ -298,9 +290,7 @@ TEST_F(ActionWindowTest, TheCaptionNamesTheDataSourceOrElseItsHost) {
         EXPECT_EQ(application_->GetCurrentDocument(), owner_);
         const QString pane = LoadResourceString(AppFileIds::IDS_DATA_SOURCE_LABEL) + ": " + row.caption;
         EXPECT_EQ(frame_->PaneText(1), row.caption.isEmpty() ? QString() : pane);
-        const bool database = item->UsesDataSource();
-        EXPECT_EQ(browser.opened.size(), database ? 1u : 0u) << "the browser opens it as the editor loads";
-        EXPECT_EQ(browser.selected.size(), database ? 1u : 0u);
+        EXPECT_EQ(browser.selected.size(), database ? 1 : 0);
     }
 }
 
