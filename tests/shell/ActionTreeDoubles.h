@@ -72,27 +72,13 @@ class FakeActionsWindow : public View, public IActionsWindow {
 // An action editor window.
 class FakeActionWindow : public View, public IActionWindow {
   public:
-    void LoadAction(IActionItem* item, intptr_t data) override {
-        loadedItem = item;
-        loadedData = data;
-        calls << "LoadAction";
-    }
+    void LoadAction(IActionItem*, intptr_t) override {}
     int32_t SaveAction() override { return 0; }
-    void SetCommandSet(int32_t actionType) override {
-        commandSetType = actionType;
-        calls << "SetCommandSet";
-    }
+    void SetCommandSet(int32_t) override {}
     void UpdateEditableState(bool refresh) override { editableChecks.push_back(refresh); }
     void ShowProperties() override { ++propertiesShown; }
-    void RefreshPropertiesBar() override {
-        ++propertiesRefreshed;
-        calls << "RefreshPropertiesBar";
-    }
+    void RefreshPropertiesBar() override { ++propertiesRefreshed; }
 
-    IActionItem* loadedItem = nullptr;
-    intptr_t loadedData = 0;
-    int32_t commandSetType = 0;
-    QStringList calls;
     std::vector<bool> editableChecks;
     int propertiesShown = 0;
     int propertiesRefreshed = 0;
