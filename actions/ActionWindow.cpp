@@ -248,7 +248,20 @@ bool CActionWindow::RouteToFocusedControl(CommandId id, CommandPass pass, Comman
         return false;
     QWidget* focus = QApplication::focusWidget();
     auto* control = focus && isAncestorOf(focus) ? dynamic_cast<CommandTarget*>(focus) : nullptr;
-    return control && control->OnCmdMsg(id, pass, ui);
+    const bool taken = control && control->OnCmdMsg(id, CommandPass::Probe, nullptr);
+    // Nothing else in the window inserts: without a control that takes it the command stays here,
+    // disabled.
+    switch (pass) {
+        case CommandPass::Probe:
+            return taken;
+        case CommandPass::Run:
+            if (taken) control->OnCmdMsg(id, pass, ui);
+            return true;
+        case CommandPass::Update:
+            if (!taken || !control->OnCmdMsg(id, pass, ui)) ui->Enable(taken);
+            return true;
+    }
+    return false;
 }
 
 bool CActionWindow::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {

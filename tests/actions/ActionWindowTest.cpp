@@ -330,6 +330,7 @@ TEST_F(ActionWindowTest, InsertGoesToTheFocusedControlAndTabLeavesNoSelection) {
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == inserting; }));
     RunCommand(editor, ID_EDIT_INSERT);
     EXPECT_EQ(inserting->inserts, 1);
+    EXPECT_TRUE(UpdateCommand(editor, ID_EDIT_INSERT).Enabled());
 
     // A multi-line edit keeps its selection when it loses the focus, unless the window drops it on Tab.
     auto* notes = new QPlainTextEdit("selected text", editor);
@@ -340,6 +341,7 @@ TEST_F(ActionWindowTest, InsertGoesToTheFocusedControlAndTabLeavesNoSelection) {
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == notes; }));
     RunCommand(editor, ID_EDIT_INSERT);
     EXPECT_EQ(inserting->inserts, 1) << "the focused edit does not take it";
+    EXPECT_FALSE(UpdateCommand(editor, ID_EDIT_INSERT).Enabled());
 
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(notes, &tab);
