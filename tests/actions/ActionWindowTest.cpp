@@ -14,6 +14,7 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/FindServices.h"
 
 #include <QApplication>
 #include <QFile>
@@ -291,6 +292,46 @@ TEST_F(ActionWindowTest, TheCaptionNamesTheDataSourceOrElseItsHost) {
         const QString pane = LoadResourceString(AppFileIds::IDS_DATA_SOURCE_LABEL) + ": " + row.caption;
         EXPECT_EQ(frame_->PaneText(1), row.caption.isEmpty() ? QString() : pane);
         EXPECT_EQ(browser.selected.size(), database ? 1 : 0);
+    }
+}
+
+// Find and Replace dialogs that record where they were asked to search.
+class RecordingFindDialogs : public IFindDialogs {
+  public:
+    RecordingFindDialogs() { SetFindDialogs(this); }
+    ~RecordingFindDialogs() override { SetFindDialogs(nullptr); }
+    int RunFind(const FindScope& scope) override {
+        scopes.push_back(scope);
+        return 1;
+    }
+    int RunReplace(const FindScope& scope) override { return RunFind(scope); }
+    std::vector<FindScope> scopes;
+};
+
+TEST_F(ActionWindowTest, SetDataSourceAndFindActOnTheEditorsAction) {
+    FakeDataSourceBrowser browser;
+    CDSPref choice;
+    choice.HostType = FourCC("odbc");
+    choice.Name = choice.HostName = "Shop";
+    browser.choice = &choice;
+    CommentEditor* search = Open(AddAction(action_type::kSearch, "Find"));
+    CommentEditor* script = Open(AddAction(action_type::kScript, "Lookup"));
+    ASSERT_TRUE(search && script);
+
+    EXPECT_FALSE(UpdateCommand(script, ID_DATASOURCE_SET).Enabled());
+    EXPECT_TRUE(UpdateCommand(search, ID_DATASOURCE_SET).Enabled());
+    EXPECT_TRUE(RunCommand(search, ID_DATASOURCE_SET));
+    EXPECT_EQ(search->GetWindowTitle(), "Shop");
+    EXPECT_EQ(frame_->PaneText(1), LoadResourceString(AppFileIds::IDS_DATA_SOURCE_LABEL) + ": Shop");
+    EXPECT_TRUE(owner_->IsModified());
+
+    RecordingFindDialogs dialogs;
+    EXPECT_TRUE(RunCommand(script, ID_EDIT_FIND));
+    EXPECT_TRUE(RunCommand(script, ID_EDIT_REPLACE));
+    ASSERT_EQ(dialogs.scopes.size(), 2u);
+    for (const FindScope& scope : dialogs.scopes) {
+        EXPECT_EQ(scope.window, script);
+        EXPECT_EQ(scope.document, owner_);
     }
 }
 
