@@ -103,6 +103,7 @@ CActionTreeCtrl::CActionTreeCtrl(QWidget* parent) : CDragTreeCtrl(parent) {
             [this](QTreeWidgetItem* node) { OnNodeExpanded(node, true); });
     connect(this, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem* node) { OnNodeExpanded(node, false); });
+    InstallCommandHooks();
 }
 
 void CActionTreeCtrl::OnNodeExpanded(QTreeWidgetItem* node, bool expanded) {

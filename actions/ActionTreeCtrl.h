@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/DragTreeCtrl.h"
+#include "controls/HitsEditor.h"
 
 #include <QList>
 #include <QString>
@@ -69,6 +70,26 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     int32_t ContainerCounter() const { return containerCounter_; }
     void RaiseContainerCounter(int32_t number);
 
+    // Commands: rename, group and ungroup, builder groups, data source, insert at a point
+    void BeginRename();
+    // Renames the edited node to the editor's text; the editor stays open on a refused name unless forced.
+    void EndRename(int32_t force);
+    bool ApplyRename(const QString& newName);
+    void CloseLabelEditor();
+    bool IsRenaming() const;
+    // Renames the single selected action; false when the name was refused.
+    bool RenameSelected(const QString& newName);
+    bool CanRenameSelected() const;
+    CHitsEditor& LabelEditor() { return labelEditor_; }
+    QTreeWidgetItem* EditedNode() const { return editedNode_; }
+    // The label rectangle of a node in viewport coordinates: its text, without the icon.
+    QRect LabelRect(QTreeWidgetItem* node) const;
+    // Lets the user pick a data source for the first selected action and gives it to every selected
+    // action that uses one; false when nothing was picked.
+    bool SetDataSourceOnSelection();
+    // The double click at a viewport point: opens the action, or the HTML page of an attribute icon.
+    void OnDblClk(const QPoint& point);
+
   protected:
     bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -94,4 +115,21 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     std::unique_ptr<CActionItem> rootItem_;
     // The keys held during the mouse or key event being handled.
     Qt::KeyboardModifiers inputKeys_;
+
+    // Commands: rename, group and ungroup, builder groups, data source, insert at a point
+    void InstallCommandHooks();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool OnViewportMouse(QMouseEvent* event);
+    bool OnTreeKey(QKeyEvent* event);
+    bool OnLabelEditorKey(QKeyEvent* event);
+    void StartSlowClickRename(const QPoint& point);
+    void OnTimer();
+    void OpenAttributeAt(QTreeWidgetItem* node, const QPoint& point);
+    void RenameBranchDestinations(const QString& oldName, const QString& newName);
+    void ShowDataSource(CActionItem* item);
+    QTreeWidgetItem* editedNode_ = nullptr;
+    CHitsEditor labelEditor_;
+    int32_t renameNotCancelled_ = 0;
+    int renameTimer_ = 0;
 };

@@ -1,0 +1,13 @@
+#include "shell/services/DataSourceServices.h"
+
+namespace {
+IDataSourceServices* dataSourceServices = nullptr;
+}  // namespace
+
+void SetDataSourceServices(IDataSourceServices* services) {
+    dataSourceServices = services;
+}
+
+IDataSourceServices* GetDataSourceServices() {
+    return dataSourceServices;
+}

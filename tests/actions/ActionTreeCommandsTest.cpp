@@ -1,0 +1,294 @@
+#include "ActionTestSupport.h"
+
+#include "model/specs/ReturnBranchSpecifications.h"
+#include "model/specs/SourceSpecification.h"
+#include "platform/ModelText.h"
+#include "shell/services/DataSourceServices.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+constexpr CommandId kResultsHtml = 32772, kErrorHtml = 32773, kNoResultsHtml = 32774;
+
+// An application-file document that can be made read-only and records the HTML commands it runs.
+class CommandsDocument : public CVessaDocument {
+  public:
+    CommandsDocument() {
+        for (CommandId id : {kResultsHtml, kErrorHtml, kNoResultsHtml})
+            OnCommand(id, [this, id] { commands.push_back(id); });
+    }
+    bool CanModify(bool, bool) override { return editable; }
+
+    bool editable = true;
+    std::vector<CommandId> commands;
+};
+
+QString TextOf(const CText& text) {
+    QString string;
+    TextToCString(text, string);
+    return string;
+}
+
+class ActionTreeCommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        document.AddView(&window);
+        window.SetQueryDocument(&queryDocument);
+        window.LoadTree("file.vaf");
+        window.resize(600, 400);
+        window.show();
+        search = Add(1, "Search1");
+        other = Add(8, "Other");
+        Tree().RootNode()->setExpanded(true);
+    }
+    void TearDown() override { document.RemoveView(&window); }
+
+    CActionTreeCtrl& Tree() { return window.Tree(); }
+    CActionItem* Add(int32_t type, const QString& name, QTreeWidgetItem* parent = nullptr) {
+        return AddAction(window, type, name, parent);
+    }
+    static void Key(QWidget* target, int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, keys);
+        QApplication::sendEvent(target, &press);
+    }
+    void Mouse(QEvent::Type type, const QPoint& point, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        QWidget* viewport = Tree().viewport();
+        QMouseEvent event(type, point, viewport->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, keys);
+        QApplication::sendEvent(viewport, &event);
+    }
+    static void ProcessEventsFor(int milliseconds) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // Whether the action's editor window was asked to show, which is how the window opens an action.
+    bool OpensAfterEvents(CActionItem* item) {
+        QWidget editor;
+        item->SetEditorWindow(&editor);
+        QApplication::processEvents();
+        item->SetEditorWindow(nullptr);
+        return !editor.isHidden();
+    }
+
+    TQueryDocument queryDocument;
+    CommandsDocument document;
+    CActionsWindow window;
+    CActionItem* search = nullptr;
+    CActionItem* other = nullptr;
+};
+
+TEST_F(ActionTreeCommandsTest, TheLabelEditorRenamesOrStaysOpen) {
+    const struct {
+        const char* typed;
+        const char* label;
+        bool stillEditing;
+    } cases[] = {
+        {"search1", "search1", false},  // a change of case of its own name
+        {"OTHER", "Search1", true},     // another action's name in any case
+        {"", "Search1", true},
+        {"Found_2", "Found_2", false},
+    };
+    for (const auto& c : cases) {
+        Tree().SelectOnly(search->GetTreeNode());
+        Key(&Tree(), Qt::Key_F2);
+        ASSERT_TRUE(Tree().IsRenaming());
+        EXPECT_EQ(Tree().LabelEditor().text(), "Search1");
+        EXPECT_EQ(Tree().EditedNode(), search->GetTreeNode());
+        Tree().LabelEditor().setText(c.typed);
+        Key(&Tree().LabelEditor(), Qt::Key_Return);
+        EXPECT_EQ(search->GetTreeNode()->text(0), c.label) << c.typed;
+        EXPECT_EQ(search->GetName(), c.label) << c.typed;
+        EXPECT_EQ(TextOf(search->GetSpecification()->Name()), c.label) << c.typed;
+        EXPECT_EQ(Tree().IsRenaming(), c.stillEditing) << c.typed;
+        Key(&Tree().LabelEditor(), Qt::Key_Escape);
+        EXPECT_FALSE(Tree().IsRenaming());
+        search->Rename("Search1");
+        search->GetTreeNode()->setText(0, "Search1");
+    }
+}
+
+TEST_F(ActionTreeCommandsTest, EscapeAbandonsAndAForcedEndClosesOnARefusedName) {
+    Tree().SelectOnly(search->GetTreeNode());
+    Tree().BeginRename();
+    Tree().LabelEditor().setText("Changed");
+    Key(&Tree(), Qt::Key_Escape);  // keys to the tree go to the editor while it is open
+    EXPECT_FALSE(Tree().IsRenaming());
+    EXPECT_EQ(search->GetName(), "Search1");
+
+    Tree().BeginRename();
+    Tree().LabelEditor().setText("other");
+    Tree().EndRename(1);
+    EXPECT_FALSE(Tree().IsRenaming());
+    EXPECT_EQ(search->GetName(), "Search1");
+
+    Tree().SelectOnly(Tree().RootNode());
+    Tree().BeginRename();
+    EXPECT_FALSE(Tree().IsRenaming());  // the file is not renamed here
+}
+
+TEST_F(ActionTreeCommandsTest, AReadOnlyDocumentKeepsItsNames) {
+    Tree().SelectOnly(search->GetTreeNode());
+    Tree().BeginRename();
+    Tree().LabelEditor().setText("Changed");
+    document.editable = false;
+    Key(&Tree().LabelEditor(), Qt::Key_Tab);
+    EXPECT_TRUE(Tree().IsRenaming());
+    EXPECT_FALSE(Tree().RenameSelected("Changed"));
+    EXPECT_EQ(search->GetName(), "Search1");
+}
+
+TEST_F(ActionTreeCommandsTest, RenamingFollowsIntoBranchDestinations) {
+    const struct {
+        const char* destination;
+        const char* path;
+        const char* after;
+    } branches[] = {
+        {"Search1", "", "Found"},
+        {"Search1", "/elsewhere/other.vaf", "Found"},
+        {"search1", "", "search1"},  // names are followed exactly
+        {"Other", "", "Other"},
+    };
+    std::vector<TBranchSpecification*> specifications;
+    for (const auto& b : branches) {
+        auto* branch = dynamic_cast<TBranchSpecification*>(Add(21, "Branch")->GetSpecification());
+        ASSERT_NE(branch, nullptr);
+        CStringToText(b.destination, branch->DestinationAction());
+        CStringToText(b.path, branch->DestinationPath());
+        specifications.push_back(branch);
+    }
+    Tree().SelectOnly(search->GetTreeNode());
+    EXPECT_TRUE(Tree().RenameSelected("Found"));
+    EXPECT_EQ(search->GetTreeNode()->text(0), "Found");
+    for (size_t i = 0; i < specifications.size(); ++i) {
+        EXPECT_EQ(TextOf(specifications[i]->DestinationAction()), branches[i].after) << i;
+    }
+    EXPECT_EQ(Tree().EditedNode(), nullptr);
+}
+
+TEST_F(ActionTreeCommandsTest, EnterOpensTheOneSelectedAction) {
+    Tree().SelectOnly(other->GetTreeNode());
+    Key(&Tree(), Qt::Key_Return);
+    EXPECT_TRUE(OpensAfterEvents(other));
+    other->GetTreeNode()->setSelected(false);
+    search->GetTreeNode()->setSelected(true);
+    Key(&Tree(), Qt::Key_Return);
+    EXPECT_TRUE(OpensAfterEvents(search));
+    other->GetTreeNode()->setSelected(true);
+    Key(&Tree(), Qt::Key_Return);
+    EXPECT_FALSE(OpensAfterEvents(search));
+}
+
+TEST_F(ActionTreeCommandsTest, ASlowSecondClickRenamesAndADoubleClickOpens) {
+    const int interval = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(20);
+    QTreeWidgetItem* node = other->GetTreeNode();
+    Tree().SelectOnly(node);
+    const QPoint label = Tree().LabelRect(node).center();
+
+    Mouse(QEvent::MouseButtonPress, label);
+    Mouse(QEvent::MouseButtonRelease, label);
+    Mouse(QEvent::MouseButtonDblClick, label);
+    Mouse(QEvent::MouseButtonRelease, label);
+    EXPECT_TRUE(OpensAfterEvents(other));
+    ProcessEventsFor(60);
+    EXPECT_FALSE(Tree().IsRenaming());
+
+    Mouse(QEvent::MouseButtonPress, label);
+    Mouse(QEvent::MouseButtonRelease, label);
+    EXPECT_FALSE(Tree().IsRenaming());  // not before the double-click time
+    ProcessEventsFor(60);
+    EXPECT_TRUE(Tree().IsRenaming());
+    EXPECT_EQ(Tree().EditedNode(), node);
+
+    Mouse(QEvent::MouseButtonPress, Tree().LabelRect(search->GetTreeNode()).center());
+    EXPECT_FALSE(Tree().IsRenaming());  // a press in the tree ends the rename
+    QApplication::setDoubleClickInterval(interval);
+}
+
+TEST_F(ActionTreeCommandsTest, DoubleClickOnAnAttributeIconOpensItsPage) {
+    other->SetAttributeBits(15);
+    Tree().RefreshAttributes(other);
+    const QRect cell = Tree().visualRect(Tree().indexFromItem(other->GetTreeNode(), 1));
+    const struct {
+        int slot;
+        std::vector<CommandId> commands;
+    } cases[] = {{0, {kResultsHtml}}, {1, {kNoResultsHtml}}, {2, {kErrorHtml}}, {3, {}}};
+    for (const auto& c : cases) {
+        document.commands.clear();
+        Tree().ClearSelection();
+        search->GetTreeNode()->setSelected(true);
+        other->GetTreeNode()->setSelected(true);
+        Mouse(QEvent::MouseButtonDblClick, QPoint(cell.left() + c.slot * 16 + 8, cell.center().y()));
+        EXPECT_EQ(document.commands, c.commands) << c.slot;
+        const bool opened = !c.commands.empty();
+        EXPECT_EQ(Tree().SelectedItemsInOrder().size(), opened ? 1 : 2) << c.slot;
+        if (opened) EXPECT_EQ(Tree().currentItem(), other->GetTreeNode());
+    }
+    document.commands.clear();
+    other->SetAttributeBits(0);
+    Mouse(QEvent::MouseButtonDblClick, QPoint(cell.left() + 8, cell.center().y()));
+    EXPECT_TRUE(document.commands.empty());
+}
+
+// A browser stand-in: picking gives the data source "Sales"; applying copies the picked one.
+class FakeDataSources : public IDataSourceServices {
+  public:
+    struct Pref : IDataSourcePref {
+        CText name;
+    };
+    bool PickDataSource(QWidget*, TQuerySpecification& specification, bool) override {
+        if (!answer) return false;
+        DataSourceRecord* record = specification.GetDataSourceRecord();
+        record->kind = FourCC("odbc");
+        CStringToText("Sales", record->dataSourceName);
+        return true;
+    }
+    std::unique_ptr<IDataSourcePref> MakeDSPrefFromSpec(const TQuerySpecification& specification) override {
+        auto pref = std::make_unique<Pref>();
+        pref->name = const_cast<TQuerySpecification&>(specification).GetDataSourceRecord()->dataSourceName;
+        return pref;
+    }
+    void ApplyDataSource(const IDataSourcePref* descriptor, TQuerySpecification& specification) override {
+        DataSourceRecord* record = specification.GetDataSourceRecord();
+        record->kind = FourCC("odbc");
+        record->dataSourceName = static_cast<const Pref*>(descriptor)->name;
+    }
+    void QualifyTablesFromCatalog(const IDataSourcePref*, int32_t type, TQuerySpecification&) override {
+        qualified.push_back(type);
+    }
+    bool answer = true;
+    std::vector<int32_t> qualified;
+};
+
+TEST_F(ActionTreeCommandsTest, OnePickedDataSourceGoesToEverySelectedDatabaseAction) {
+    FakeDataSources dataSources;
+    SetDataSourceServices(&dataSources);
+    CActionItem* insert = Add(2, "Insert");
+    for (CActionItem* item : {search, other, insert}) item->GetTreeNode()->setSelected(true);
+
+    dataSources.answer = false;
+    EXPECT_FALSE(Tree().SetDataSourceOnSelection());
+    EXPECT_TRUE(insert->GetDataSourceName().isEmpty());
+    EXPECT_FALSE(document.IsModified());
+
+    dataSources.answer = true;
+    EXPECT_TRUE(Tree().SetDataSourceOnSelection());
+    for (CActionItem* item : {search, insert}) {
+        EXPECT_EQ(item->GetDataSourceName(), "Sales");
+        EXPECT_EQ(item->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn), "Sales");
+    }
+    EXPECT_TRUE(other->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn).isEmpty());
+    EXPECT_EQ(dataSources.qualified, (std::vector<int32_t>{1, 2}));
+    EXPECT_TRUE(document.IsModified());
+
+    document.editable = false;
+    EXPECT_FALSE(Tree().SetDataSourceOnSelection());
+    SetDataSourceServices(nullptr);
+}
+
+}  // namespace
