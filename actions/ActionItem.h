@@ -13,6 +13,7 @@
 class CActionTreeCtrl;
 class QTreeWidgetItem;
 class TQuerySpecification;
+struct DataSourceRecord;
 
 // Attribute bits of an action, shown in the tree's Attributes column.
 namespace action_attribute {
@@ -101,6 +102,7 @@ class CActionItem : public IActionItem {
     int32_t insertedMark = 0;
 
   private:
+    const DataSourceRecord* StoredDataSource() const;
     int32_t type_ = 8;
     QString name_;
     QString previousName_;

@@ -17,6 +17,8 @@
 class CMainFrame;
 class CVessaDocument;
 class DocTemplate;
+class IActionItem;
+struct FindScope;
 class ISourceControl;
 
 // The program's one application object: start-up (exception handling, settings key, main frame, splash,
@@ -91,6 +93,10 @@ class CAdminApplication : public Application {
     bool HasSqlQueryDocument() const;
     void ActivateSqlQueryWindow();
     bool IsSqlQueryWindowActive() const;
+    // Hands a database action to the open SQL Query window, which shows its SQL; nothing without one.
+    void SendActionToSqlQuery(IActionItem* item);
+    int OpenFindDialog(const FindScope& scope);
+    int OpenReplaceDialog(const FindScope& scope);
     // Shows the data source's name in the status bar's second pane; an empty name clears it.
     void ShowDataSourceInStatusBar(const QString& name);
     void SetBarVisible(QWidget* bar, bool show);

@@ -3,9 +3,12 @@
 
 #include "platform/DocTemplate.h"
 #include "platform/MdiChildFrame.h"
+#include "platform/View.h"
 #include "shell/AdminApplication.h"
 #include "shell/MainFrame.h"
 #include "shell/resources/AppFileIds.h"
+#include "shell/services/FindServices.h"
+#include "shell/services/SqlQueryServices.h"
 
 #include <QMdiArea>
 
@@ -68,4 +71,18 @@ void CAdminApplication::ShowDataSourceInStatusBar(const QString& name) {
 
 void CAdminApplication::SetBarVisible(QWidget* bar, bool show) {
     if (CMainFrame* main = GetMainFrame()) main->SetBarVisible(bar, show);
+}
+
+void CAdminApplication::SendActionToSqlQuery(IActionItem* item) {
+    MdiChildFrame* frame = SqlQueryFrame(*this);
+    if (auto* window = frame ? dynamic_cast<ISqlQueryWindow*>(frame->GetActiveView()) : nullptr)
+        window->ShowActionSql(item);
+}
+
+int CAdminApplication::OpenFindDialog(const FindScope& scope) {
+    return GetMainFrame() ? GetMainFrame()->OpenFindDialog(scope) : 0;
+}
+
+int CAdminApplication::OpenReplaceDialog(const FindScope& scope) {
+    return GetMainFrame() ? GetMainFrame()->OpenReplaceDialog(scope) : 0;
 }
