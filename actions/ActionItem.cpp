@@ -164,7 +164,7 @@ bool CActionItem::UsesDataSource() const {
 // Showing an action never resolves its record: one that follows the file's default data source must
 // keep following it.
 const DataSourceRecord* CActionItem::StoredDataSource() const {
-    const auto* source = dynamic_cast<const TSourceSpecification*>(specification_);
+    const auto* source = dynamic_cast<const TSourceSpecification*>(specification_.get());
     return source != nullptr && UsesDataSource() ? &source->GetStoredDataSourceRecord() : nullptr;
 }
 
