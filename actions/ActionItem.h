@@ -11,6 +11,7 @@
 #include <vector>
 
 class CActionTreeCtrl;
+class CDSPref;
 class QTreeWidgetItem;
 class TQuerySpecification;
 struct DataSourceRecord;
@@ -76,6 +77,14 @@ class CActionItem : public IActionItem {
     uint32_t GetDataSourceKind() const;
     // The action's own data source; empty when it uses the file's default or none.
     QString GetDataSourceName() const;
+
+    // Data source: picking one and applying one
+    // Lets the user pick a data source for the action and writes it in; true when the specification
+    // holds a data source afterwards. With onlyWhenUnset, one that is set already answers true at once.
+    bool PickDataSource(bool onlyWhenUnset);
+    // Writes the descriptor into the specification when the browser has its data source open, else an
+    // empty one.
+    void ApplyDataSource(const CDSPref* descriptor);
 
     // The windows open on the action; the item only refers to them.
     QWidget* GetEditorWindow() const { return editorWindow_; }

@@ -4,13 +4,13 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
 #include "actions/resources/ActionIds.h"
+#include "browser/common/DataSourceDescriptor.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "platform/View.h"
 #include "shell/MainFrame.h"
 #include "shell/resources/AppIds.h"
-#include "shell/services/DataSourceServices.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -285,23 +285,13 @@ void CActionTreeCtrl::OpenAttributeAt(QTreeWidgetItem* node, const QPoint& point
 
 bool CActionTreeCtrl::SetDataSourceOnSelection() {
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
-    IDataSourceServices* services = GetDataSourceServices();
-    if (selected.isEmpty() || services == nullptr) return false;
+    if (selected.isEmpty()) return false;
     CActionItem* first = ItemOf(selected.front());
-    TQuerySpecification* firstSpecification = first != nullptr ? first->GetSpecification() : nullptr;
-    if (!IsEditable(1) || firstSpecification == nullptr || !first->UsesDataSource() ||
-        !services->PickDataSource(this, *firstSpecification, false)) {
-        return false;
-    }
-    ShowDataSource(first);
-    const std::unique_ptr<IDataSourcePref> descriptor = services->MakeDSPrefFromSpec(*firstSpecification);
+    if (first == nullptr || !first->PickDataSource(false)) return false;
+    const std::unique_ptr<CDSPref> descriptor = MakeDSPrefFromSpec(*first->GetSpecification());
     for (QTreeWidgetItem* node : selected) {
         CActionItem* item = ItemOf(node);
-        TQuerySpecification* specification = item != nullptr ? item->GetSpecification() : nullptr;
-        if (specification == nullptr || !item->UsesDataSource() || !IsEditable(1)) continue;
-        services->ApplyDataSource(descriptor.get(), *specification);
-        ShowDataSource(item);
-        services->QualifyTablesFromCatalog(descriptor.get(), item->GetType(), *specification);
+        if (item != nullptr && item->UsesDataSource()) item->ApplyDataSource(descriptor.get());
     }
     return true;
 }

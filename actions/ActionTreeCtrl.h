@@ -91,6 +91,8 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     // Lets the user pick a data source for the first selected action and gives it to every selected
     // action that uses one; false when nothing was picked.
     bool SetDataSourceOnSelection();
+    // Shows the item's data source in its node and reports the change.
+    void ShowDataSource(CActionItem* item);
     // The double click at a viewport point: opens the action, or the HTML page of an attribute icon.
     void OnDblClk(const QPoint& point);
 
@@ -131,7 +133,6 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     void OnTimer();
     void OpenAttributeAt(QTreeWidgetItem* node, const QPoint& point);
     void RenameBranchDestinations(const QString& oldName, const QString& newName);
-    void ShowDataSource(CActionItem* item);
     QTreeWidgetItem* editedNode_ = nullptr;
     CHitsEditor labelEditor_;
     int32_t renameNotCancelled_ = 0;

@@ -1,8 +1,10 @@
 #include "ActionTestSupport.h"
 
+#include "browser/common/DataSourceDescriptor.h"
+#include "model/FourCC.h"
 #include "model/specs/ReturnBranchSpecifications.h"
-#include "model/specs/SourceSpecification.h"
 #include "platform/ModelText.h"
+#include "shell/WinQueryDocument.h"
 #include "shell/services/DataSourceServices.h"
 
 #include <QApplication>
@@ -12,19 +14,22 @@
 
 namespace {
 
-constexpr CommandId kResultsHtml = 32772, kErrorHtml = 32773, kNoResultsHtml = 32774;
-
-// An application-file document that can be made read-only and records the HTML commands it runs.
-class CommandsDocument : public CVessaDocument {
+// An application-file document that can be made read-only.
+class CommandsDocument : public CWinQueryDocument {
   public:
-    CommandsDocument() {
-        for (CommandId id : {kResultsHtml, kErrorHtml, kNoResultsHtml})
-            OnCommand(id, [this, id] { commands.push_back(id); });
-    }
     bool CanModify(bool, bool) override { return editable; }
-
     bool editable = true;
-    std::vector<CommandId> commands;
+};
+
+// Records the HTML pages the document asks to open.
+class HtmlWindows : public IActionWindowServices {
+  public:
+    void OpenHtmlWindow(int32_t pageId, CWinQueryDocument*, IActionItem* item) override {
+        pages.push_back(pageId);
+        lastItem = item;
+    }
+    std::vector<int32_t> pages;
+    IActionItem* lastItem = nullptr;
 };
 
 QString TextOf(const CText& text) {
@@ -216,79 +221,78 @@ TEST_F(ActionTreeCommandsTest, DoubleClickOnAnAttributeIconOpensItsPage) {
     const QRect cell = Tree().visualRect(Tree().indexFromItem(other->GetTreeNode(), 1));
     const struct {
         int slot;
-        std::vector<CommandId> commands;
-    } cases[] = {{0, {kResultsHtml}}, {1, {kNoResultsHtml}}, {2, {kErrorHtml}}, {3, {}}};
+        std::vector<int32_t> pages;
+    } cases[] = {{0, {CWinQueryDocument::kResultsPage}},
+                 {1, {CWinQueryDocument::kNoResultsPage}},
+                 {2, {CWinQueryDocument::kErrorPage}},
+                 {3, {}}};
+    HtmlWindows htmlWindows;
+    SetActionWindowServices(&htmlWindows);
     for (const auto& c : cases) {
-        document.commands.clear();
+        htmlWindows.pages.clear();
         Tree().ClearSelection();
         search->GetTreeNode()->setSelected(true);
         other->GetTreeNode()->setSelected(true);
         Mouse(QEvent::MouseButtonDblClick, QPoint(cell.left() + c.slot * 16 + 8, cell.center().y()));
-        EXPECT_EQ(document.commands, c.commands) << c.slot;
-        const bool opened = !c.commands.empty();
+        EXPECT_EQ(htmlWindows.pages, c.pages) << c.slot;
+        const bool opened = !c.pages.empty();
         EXPECT_EQ(Tree().SelectedItemsInOrder().size(), opened ? 1 : 2) << c.slot;
-        if (opened) EXPECT_EQ(Tree().currentItem(), other->GetTreeNode());
+        if (opened) EXPECT_EQ(htmlWindows.lastItem, other);
     }
-    document.commands.clear();
+    htmlWindows.pages.clear();
     other->SetAttributeBits(0);
     Mouse(QEvent::MouseButtonDblClick, QPoint(cell.left() + 8, cell.center().y()));
-    EXPECT_TRUE(document.commands.empty());
+    EXPECT_TRUE(htmlWindows.pages.empty());
+    SetActionWindowServices(nullptr);
 }
 
-// A browser stand-in: picking gives the data source "Sales"; applying copies the picked one.
-class FakeDataSources : public IDataSourceServices {
+// A browser stand-in: the dialog picks the data source "Sales" unless told to cancel; only what it opened
+// is open.
+class FakeBrowser : public IDataSourceBrowser {
   public:
-    struct Pref : IDataSourcePref {
-        CText name;
-    };
-    bool PickDataSource(QWidget*, TQuerySpecification& specification, bool) override {
-        if (!answer) return false;
-        DataSourceRecord* record = specification.GetDataSourceRecord();
-        record->kind = FourCC("odbc");
-        CStringToText("Sales", record->dataSourceName);
+    bool IsDataSourceOpen(const CDSPref& descriptor) override { return descriptor.IsSame(&opened); }
+    bool OpenDataSource(CDSPref& descriptor) override {
+        opened.Assign(descriptor);
         return true;
     }
-    std::unique_ptr<IDataSourcePref> MakeDSPrefFromSpec(const TQuerySpecification& specification) override {
-        auto pref = std::make_unique<Pref>();
-        pref->name = const_cast<TQuerySpecification&>(specification).GetDataSourceRecord()->dataSourceName;
-        return pref;
+    void SelectDataSource(const CDSPref&) override { ++selections; }
+    const TableList* CurrentTables() override { return nullptr; }
+    bool ChooseDataSource(QWidget*, CDSPref& descriptor) override {
+        if (cancel) return false;
+        descriptor.HostType = FourCC("odbc");
+        descriptor.Name = "Sales";
+        descriptor.HostName = "Sales";
+        return true;
     }
-    void ApplyDataSource(const IDataSourcePref* descriptor, TQuerySpecification& specification) override {
-        DataSourceRecord* record = specification.GetDataSourceRecord();
-        record->kind = FourCC("odbc");
-        record->dataSourceName = static_cast<const Pref*>(descriptor)->name;
-    }
-    void QualifyTablesFromCatalog(const IDataSourcePref*, int32_t type, TQuerySpecification&) override {
-        qualified.push_back(type);
-    }
-    bool answer = true;
-    std::vector<int32_t> qualified;
+    bool cancel = false;
+    CDSPref opened;
+    int selections = 0;
 };
 
 TEST_F(ActionTreeCommandsTest, OnePickedDataSourceGoesToEverySelectedDatabaseAction) {
-    FakeDataSources dataSources;
-    SetDataSourceServices(&dataSources);
+    FakeBrowser browser;
+    SetDataSourceBrowser(&browser);
     CActionItem* insert = Add(2, "Insert");
     for (CActionItem* item : {search, other, insert}) item->GetTreeNode()->setSelected(true);
 
-    dataSources.answer = false;
+    browser.cancel = true;
     EXPECT_FALSE(Tree().SetDataSourceOnSelection());
     EXPECT_TRUE(insert->GetDataSourceName().isEmpty());
     EXPECT_FALSE(document.IsModified());
 
-    dataSources.answer = true;
+    browser.cancel = false;
     EXPECT_TRUE(Tree().SetDataSourceOnSelection());
     for (CActionItem* item : {search, insert}) {
         EXPECT_EQ(item->GetDataSourceName(), "Sales");
         EXPECT_EQ(item->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn), "Sales");
     }
     EXPECT_TRUE(other->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn).isEmpty());
-    EXPECT_EQ(dataSources.qualified, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(browser.selections, 2);
     EXPECT_TRUE(document.IsModified());
 
     document.editable = false;
     EXPECT_FALSE(Tree().SetDataSourceOnSelection());
-    SetDataSourceServices(nullptr);
+    SetDataSourceBrowser(nullptr);
 }
 
 }  // namespace
