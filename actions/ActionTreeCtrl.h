@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class CActionDragList;
 class CActionItem;
 class TQueryDocument;
 class TQuerySpecification;
@@ -17,7 +18,7 @@ using ActionItemList = QList<CActionItem*>;
 // The actions of one application file as a tree of four columns (action, attributes, data source,
 // comments). The root node stands for the file; every other node shows one action item of the actions
 // window's list, which the tree orders but does not own.
-class CActionTreeCtrl : public CDragTreeCtrl {
+class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
   public:
     enum Column { kActionColumn, kAttributesColumn, kDataSourceColumn, kCommentsColumn, kColumnCount };
     // Item data roles of a node: its action item and its image index.
@@ -110,6 +111,21 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     // Inserts the item (taken into the actions window's list) at the viewport point, selects it and, with
     // the open flag 1, has the actions window open it. Null for a null item.
     QTreeWidgetItem* InsertNewItem(const QPoint& point, std::unique_ptr<CActionItem> item, int32_t openFlag);
+    // Copies of the selected actions with everything inside them, onto the clipboard.
+    void Copy();
+    void Cut();
+    // The clipboard's actions after the single selected action, or at the end of the selected container.
+    void Paste();
+    bool CanPaste() const;
+    // Inserts copies of the dropped actions at the list's drop point; nothing for null.
+    void OnTreeDrop(const CActionDragList* payload);
+    // Hands copies of the dragged actions to the window under the screen point.
+    void CopyDrop(const QPoint& screenPoint) override;
+    // The edit commands of the actions window (Delete, Copy, Cut, Paste, Undo, Select All), for the tree
+    // or its label editor, whichever has the focus.
+    void OnEditCommand(int32_t id);
+    bool CanDoEditCommand(int32_t id) const;
+    bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
     // A new node for the node's item under the parent, taking over the node's children; the caller deletes
     // the old node. The item keeps its specification and windows.
     QTreeWidgetItem* MoveNode(QTreeWidgetItem* node, QTreeWidgetItem* parent, NodePlace place);
@@ -161,6 +177,12 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     void NotifyModified();
     QList<QTreeWidgetItem*> SelectedSubtreeRoots() const;
     QTreeWidgetItem* InsertAtPlace(CActionItem* item, const DropPlace& place);
+    QTreeWidgetItem* InsertNewItemAt(DropPlace target, CActionItem* item, int32_t openFlag);
+    void InsertCopies(const CActionDragList& payload, const QPoint& point);
+    void AddSubtreeClones(CActionDragList& list, QTreeWidgetItem* node) const;
+    void CopySelection(CActionDragList& list);
+    // The focused edit control inside the tree (the label editor); null when there is none.
+    QWidget* FocusedLabelEditor() const;
     void UndoGroup();
     // The names of the copies being inserted by a paste or drop: their children follow them.
     QStringList copyNames_;
