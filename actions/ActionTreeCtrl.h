@@ -9,6 +9,7 @@
 #include <vector>
 
 class CActionDragList;
+class QFrame;
 class CActionItem;
 class TQueryDocument;
 class TQuerySpecification;
@@ -126,6 +127,22 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void OnEditCommand(int32_t id);
     bool CanDoEditCommand(int32_t id) const;
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
+    // The mouse: inserting with a palette tool, dragging with either button, the drop menu of a right drag.
+    void OnLButtonDown(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnMouseMove(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnRButtonDown(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnRButtonUp(const QPoint& point) override;
+    // Set by every right press and cleared when a right drag ends; the actions window shows its context
+    // menu for a mouse request only while it is set, and clears it.
+    int32_t menuRequest = 0;
+    // Feedback while actions are dragged over the tree, with screen points.
+    void OnTreeDragEnter(const QPoint& screenPoint);
+    void OnTreeDragScroll(const QPoint& screenPoint);
+    void OnTreeDragLeave();
+    // Where the insertion mark goes for a viewport point; empty when it is not drawn there.
+    QRect InsertionMarkRect(const QPoint& point) const;
+    bool IsInsertionMarkShown() const;
     // A new node for the node's item under the parent, taking over the node's children; the caller deletes
     // the old node. The item keeps its specification and windows.
     QTreeWidgetItem* MoveNode(QTreeWidgetItem* node, QTreeWidgetItem* parent, NodePlace place);
@@ -183,6 +200,20 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void CopySelection(CActionDragList& list);
     // The focused edit control inside the tree (the label editor); null when there is none.
     QWidget* FocusedLabelEditor() const;
+    void DragOver(const QPoint& point) override;
+    void DragLeave(const QPoint& point) override;
+    bool DragScroll(const QPoint& point) override;
+    void DrawInsertionMark();
+    void EraseInsertionMark();
+    // The palette tool the main frame has chosen; the selection tool without a main frame.
+    static int32_t CurrentTool();
+    void InsertWithTool(Qt::KeyboardModifiers keys, const QPoint& point);
+    void ShowDropMenu(const QPoint& point);
+    QFrame* insertionMark_ = nullptr;
+    bool insertionMarkHidden_ = false;
+    // The viewport point of the last insertion mark or drop, and of the last press.
+    QPoint dropPoint_;
+    QPoint pressPoint_;
     void UndoGroup();
     // The names of the copies being inserted by a paste or drop: their children follow them.
     QStringList copyNames_;

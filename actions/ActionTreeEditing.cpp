@@ -688,14 +688,3 @@ bool CActionTreeCtrl::CanDoEditCommand(int32_t id) const {
             return false;
     }
 }
-
-bool CActionTreeCtrl::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPARAM lParam,
-                                      LRESULT& /*answer*/) {
-    switch (message) {
-        case WM_TREE_DROP:
-            OnTreeDrop(reinterpret_cast<const CActionDragList*>(lParam));
-            return true;
-        default:
-            return false;
-    }
-}
