@@ -3,9 +3,12 @@
 #include "actions/ActionDragList.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/MessageBox.h"
+#include "shell/MainFrame.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 namespace {
 
@@ -315,6 +318,101 @@ TEST_F(TreeClipboardTest, ADropInsertsCopiesAtItsPoint) {
 
     Tree().OnTreeDrop(nullptr);
     EXPECT_EQ(TreeOutline(), original);
+}
+
+}  // namespace
+
+namespace {
+
+class TreeMouseTest : public TreeEditingTest {
+  protected:
+    LPARAM Packed(const QPoint& point) {
+        const QPoint screen = Tree().viewport()->mapToGlobal(point);
+        return static_cast<LPARAM>(uint32_t(uint16_t(screen.y())) << 16 | uint16_t(screen.x()));
+    }
+    QRect Mark() {
+        return Tree().viewport()->findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly)->geometry();
+    }
+};
+
+TEST_F(TreeMouseTest, TheInsertionMarkShowsWhereTheActionsGo) {
+    const QRect aRow = Tree().visualItemRect(a);
+    const QRect gLabel = Tree().CellRect(g);
+    const struct {
+        const char* what;
+        QPoint point;
+        int top;  // of a line, or of the frame around a container's label
+        int height;
+    } cases[] = {
+        {"upper part of a row: a line at its top", OnRow(a, 2), aRow.top(), 2},
+        {"last 5 pixels of a row: a line at its bottom", OnRow(a, -2), aRow.bottom() - 1, 2},
+        {"into a group: a frame around its label", OnRow(g, 7), gLabel.top(), gLabel.height()},
+    };
+    for (const auto& c : cases) {
+        const QRect mark = Tree().InsertionMarkRect(c.point);
+        EXPECT_EQ(mark.top(), c.top) << c.what;
+        EXPECT_EQ(mark.height(), c.height) << c.what;
+        EXPECT_EQ(mark.right(), c.height == 2 ? Tree().viewport()->rect().right() : mark.right()) << c.what;
+    }
+    EXPECT_TRUE(Tree().InsertionMarkRect({10, -3}).isEmpty());
+}
+
+TEST_F(TreeMouseTest, DragFeedbackDrawsAndErasesTheMark) {
+    const QPoint point = OnRow(b, -2);
+    SendWindowMessage(&Tree(), WM_TREE_DRAG_ENTER, 0, Packed(point));
+    ASSERT_TRUE(Tree().IsInsertionMarkShown());
+    EXPECT_EQ(Mark(), Tree().InsertionMarkRect(point));
+    SendWindowMessage(&Tree(), WM_TREE_DRAG_SCROLL, 0, Packed(OnRow(a, 2)));
+    EXPECT_EQ(Mark(), Tree().InsertionMarkRect(OnRow(a, 2)));
+    SendWindowMessage(&Tree(), WM_TREE_DRAG_LEAVE, 0, 0);
+    EXPECT_FALSE(Tree().IsInsertionMarkShown());
+}
+
+TEST_F(TreeMouseTest, DraggingNearTheBottomScrollsOneRow) {
+    for (int i = 0; i < 40; ++i) Add(8, QString("R%1").arg(i));
+    QApplication::processEvents();
+    QScrollBar* bar = Tree().verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QPoint nearBottom(20, Tree().viewport()->height() - 3);
+    SendWindowMessage(&Tree(), WM_TREE_DRAG_ENTER, 0, Packed(nearBottom));
+    SendWindowMessage(&Tree(), WM_TREE_DRAG_SCROLL, 0, Packed(nearBottom));
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_FALSE(Tree().IsInsertionMarkShown());  // hidden until the pointer moves again
+    SendWindowMessage(&Tree(), WM_TREE_DRAG_SCROLL, 0, Packed({20, 4}));
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(TreeMouseTest, AClickWithAPaletteToolInsertsANewAction) {
+    struct MainFrameScope {
+        MainFrameScope() { SetMainWindow(&frame); }
+        ~MainFrameScope() { SetMainWindow(nullptr); }
+        CMainFrame frame;
+    } main;
+    CMainFrame& frame = main.frame;
+    frame.SetCurrentTool(32835);  // If
+    Select({b});
+    Tree().OnLButtonDown(Qt::NoModifier, OnRow(a, -3));
+    EXPECT_TRUE(b->isSelected());  // a press with a tool selects nothing
+    Tree().OnLButtonUp(Qt::ControlModifier, OnRow(a, -3));
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  A", "  If", "  B", "  G", "    G1", "    G2"}));
+    const CActionItem* inserted = Tree().GetSelectedActionItem();
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(inserted->GetType(), 15);
+    EXPECT_EQ(inserted->newAction, 1);
+    EXPECT_EQ(inserted->GetContainerCount(), 2);
+    EXPECT_EQ(frame.CurrentTool(), 32820);  // back to the selection tool
+    EXPECT_TRUE(document.IsModified());
+}
+
+TEST_F(TreeMouseTest, ARightPressAsksForTheMenuAndKeepsASelection) {
+    Select({a, b});
+    Tree().menuRequest = 0;
+    Tree().OnRButtonDown(Qt::NoModifier, OnRow(b, 3));
+    EXPECT_EQ(Tree().menuRequest, 1);
+    EXPECT_EQ(Tree().DragCandidate(), b);
+    EXPECT_TRUE(a->isSelected() && b->isSelected());
+    Tree().OnRButtonUp(OnRow(b, 3));
+    EXPECT_EQ(Tree().DragCandidate(), nullptr);
 }
 
 }  // namespace
