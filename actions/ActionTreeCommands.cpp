@@ -9,7 +9,6 @@
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "platform/View.h"
-#include "shell/MainFrame.h"
 #include "shell/resources/AppIds.h"
 
 #include <QApplication>
@@ -48,10 +47,17 @@ bool IsEnterKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-bool IsSelectToolActive() {
-    const CMainFrame* frame = CMainFrame::Instance();
-    return frame == nullptr || frame->CurrentTool() == int32_t(AppIds::ID_TOOL_SELECT);
-}
+// The fixed actions of the insert-at-point commands.
+const struct {
+    uint32_t command;
+    int32_t type;
+    ResourceId nameId;
+} kInsertAtPoint[] = {
+    {32944, action_type::kSearch, 63554},     {32945, action_type::kInsert, 63552},
+    {32946, action_type::kUpdate, 63556},     {32947, action_type::kDelete, 63551},
+    {32948, action_type::kDirectDbms, 63550}, {32949, action_type::kExternal, 63559},
+    {32950, action_type::kResults, 63553},    {32954, action_type::kBranch, 63549},
+};
 
 }  // namespace
 
@@ -104,13 +110,16 @@ bool CActionTreeCtrl::OnTreeKey(QKeyEvent* event) {
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     const bool rename = key == Qt::Key_F2;
     const bool open = IsEnterKey(key) && !ctrl;
-    if (!rename && !open) return false;
+    const bool erase = key == Qt::Key_Delete && ctrl;
+    if (!rename && !open && !erase) return false;
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept();
         return true;
     }
     if (rename) {
         BeginRename();
+    } else if (erase) {
+        DeleteWithoutQuestion();
     } else if (SelectedItemsInOrder().size() == 1) {
         PostWindowMessage(parentWidget(), WM_OPEN_SELECTED_ACTION);
     }
@@ -233,7 +242,9 @@ bool CActionTreeCtrl::RenameSelected(const QString& newName) {
 }
 
 void CActionTreeCtrl::StartSlowClickRename(const QPoint& point) {
-    if (!IsSelectToolActive() || PressChangedSelection() || IsDragging() || renameTimer_ != 0) return;
+    if (CurrentTool() != int32_t(AppIds::ID_TOOL_SELECT) || PressChangedSelection() || IsDragging() ||
+        renameTimer_ != 0)
+        return;
     QTreeWidgetItem* caret = currentItem();
     if (caret == nullptr || !LabelRect(caret).contains(point)) return;
     renameNotCancelled_ = 1;
@@ -299,4 +310,112 @@ bool CActionTreeCtrl::SetDataSourceOnSelection() {
 void CActionTreeCtrl::ShowDataSource(CActionItem* item) {
     if (QTreeWidgetItem* node = item->GetTreeNode()) ShowItemColumns(node, item);
     SendToParents(this, WM_DOC_MODIFIED, 0, 0);
+}
+
+bool CActionTreeCtrl::CanUngroup() const {
+    const CActionItem* item = GetSelectedActionItem();
+    return item != nullptr && IsContainerType(item->GetType());
+}
+
+void CActionTreeCtrl::Group() {
+    if (actionItems_ == nullptr || !IsEditable(0)) return;
+    const QList<QTreeWidgetItem*> grouped = SelectedSubtreeRoots();
+    if (grouped.isEmpty()) return;
+    EndRename(1);
+    RebuildItemList();
+    ClearInsertedMarks();
+    QTreeWidgetItem* first = grouped.front();
+    QTreeWidgetItem* parent = first->parent();
+    const int index = parent->indexOfChild(first);
+    CActionItem* group =
+        NewActionItem(action_type::kGroup, LoadResourceString(ActionIds::IDS_GROUP_NAME)).release();
+    group->insertedMark = 1;
+    actionItems_->append(group);
+    QTreeWidgetItem* groupNode =
+        InsertAtPlace(group, {parent, NodePlace::After(index > 0 ? parent->child(index - 1) : nullptr)});
+    if (!parent->isExpanded()) parent->setExpanded(true);
+    for (QTreeWidgetItem* node : grouped) {
+        MarkAncestorsChanged(node);
+        CActionItem* item = ItemOf(node);
+        item->moveUndoParentName = item->GetParentName();
+        item->moveUndoPreviousSiblingName = item->GetPreviousSiblingName();
+        MoveNode(node, groupNode, NodePlace::Last());
+        delete node;
+    }
+    SetAnchorRow(-1);
+    groupNode->setExpanded(true);
+    SelectOnly(groupNode);
+    BeginRename();
+    viewport()->update();
+    lastUndoOperation_ = kUndoGroup;
+    NotifyModified();
+}
+
+void CActionTreeCtrl::Ungroup() {
+    if (!IsEditable(0)) return;
+    EndRename(1);
+    const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
+    if (selected.isEmpty() || selected.front() == rootNode_) return;
+    QTreeWidgetItem* node = selected.front();
+    MarkAncestorsChanged(node);
+    RebuildItemList();
+    EmptyUndoList();
+    if (node->childCount() > 0) {
+        ClearSelection();
+        node->setExpanded(true);  // only shown rows count as selected
+        for (int i = 0; i < node->childCount(); ++i) node->child(i)->setSelected(true);
+        scrollToItem(node);
+        if (RowOf(node) < 0) return;
+        // Just inside the top of the node's label: the children go before it, in their order.
+        const QRect label = LabelRect(node);
+        MoveDrop(QPoint(label.left() + 2, label.top() + 1));
+    }
+    SelectOnly(node);
+    DeleteSelection();
+    lastUndoOperation_ = kUndoUngroup;
+    SetAnchorRow(-1);
+    NotifyModified();
+}
+
+bool CActionTreeCtrl::ClearBuilderGroup(QTreeWidgetItem* node) {
+    const CActionItem* group = ItemOf(node);
+    if (group == nullptr || !IsEditable(0)) return false;
+    if (node->childCount() > 0 && group->changed != 0 &&
+        ShowMessageBox(ActionIds::IDS_REPLACE_BUILDER_ACTIONS, MB_YESNO | MB_ICONWARNING) != IDYES) {
+        return false;
+    }
+    if (node->isExpanded()) node->setExpanded(false);
+    EmptyUndoList();
+    QList<QTreeWidgetItem*> children;
+    for (int i = 0; i < node->childCount(); ++i) children.append(node->child(i));
+    for (QTreeWidgetItem* child : children) DeleteItemNode(child);
+    NotifyModified();
+    viewport()->update();
+    return true;
+}
+
+void CActionTreeCtrl::FillBuilderGroup(const ActionItemList* items, QTreeWidgetItem* node) {
+    CActionItem* group = ItemOf(node);
+    if (items == nullptr || group == nullptr || actionItems_ == nullptr) return;
+    NotifyModified();
+    for (CActionItem* item : *items) {
+        QTreeWidgetItem* parent = FindNodeByName(item->GetParentName());
+        InsertActionItem(item, parent != nullptr ? parent : node);
+        actionItems_->append(item);
+        item->changed = 0;
+    }
+    group->changed = 0;
+    if (node->childCount() > 0 && !node->isExpanded()) node->setExpanded(true);
+    group->SetExpanded(node->isExpanded());
+    viewport()->update();
+}
+
+void CActionTreeCtrl::InsertAtPoint(uint32_t commandId, const QPoint& point) {
+    if (!IsEditable(0)) return;
+    for (const auto& entry : kInsertAtPoint) {
+        if (entry.command == commandId) {
+            InsertNewItem(point, NewActionItem(entry.type, LoadResourceString(entry.nameId)), 0);
+            return;
+        }
+    }
 }

@@ -186,6 +186,21 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void ShowDataSource(CActionItem* item);
     // The double click at a viewport point: opens the action, or the HTML page of an attribute icon.
     void OnDblClk(const QPoint& point);
+    // Moves the selected actions into a new Group at the first one's place and starts naming it.
+    void Group();
+    // Moves the children of the selected container before it and deletes it.
+    void Ungroup();
+    bool CanUngroup() const;
+    // Empties a builder group before its builder fills it again; asks first when an action inside was
+    // edited. False when the document is read-only, the user declined or there is no group.
+    bool ClearBuilderGroup(QTreeWidgetItem* node);
+    // Places the builder's new items (which the actions window's list takes) in the group, each under the
+    // new action its parent name gives, else at the group's end.
+    void FillBuilderGroup(const ActionItemList* items, QTreeWidgetItem* node);
+    // Inserts the fixed action of an insert-at-point command at the viewport point.
+    void InsertAtPoint(uint32_t commandId, const QPoint& point);
+    // Deletes the selection as the Delete command does after its question.
+    void DeleteWithoutQuestion();
 
   protected:
     bool viewportEvent(QEvent* event) override;

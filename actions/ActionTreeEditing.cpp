@@ -440,6 +440,10 @@ void CActionTreeCtrl::ConfirmAndDelete() {
     const bool ask = !(QApplication::queryKeyboardModifiers() & Qt::ControlModifier);
     if (ask && ShowMessageBox(ActionIds::IDS_CONFIRM_DELETE_ACTIONS, MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
+    DeleteWithoutQuestion();
+}
+
+void CActionTreeCtrl::DeleteWithoutQuestion() {
     DeleteSelection();
     ClearSelection();
     viewport()->update();
@@ -542,9 +546,7 @@ void CActionTreeCtrl::UndoGroup() {
         if (item->insertedMark == 0 || !IsContainerType(item->GetType()) || item->GetTreeNode() == nullptr)
             continue;
         SelectOnly(item->GetTreeNode());
-        // Ungrouping is the grouping commands' own; it runs through the command chain like the menu's.
-        if (CMainFrame* frame = CMainFrame::Instance())
-            RunCommand(frame->Commands().Root(), ActionIds::ID_UNGROUP_ACTIONS);
+        Ungroup();
         return;
     }
 }

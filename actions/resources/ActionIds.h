@@ -30,6 +30,13 @@ inline constexpr ResourceId IDS_DELETE_BRANCH_DESTINATION = 61312;
 // The menu of a right-button drop: Copy (the shell's Copy command), Move and Cancel.
 inline constexpr ResourceId ID_DRAG_MOVE = 33115;
 inline constexpr ResourceId ID_DRAG_CANCEL = 33116;
+
+// Renaming, grouping and the action commands of the tree.
+inline constexpr ResourceId IDS_GROUP_NAME = 63558;
+inline constexpr ResourceId IDS_REPLACE_BUILDER_ACTIONS = 61361;
+// The commands that insert a fixed action at a point the actions window keeps.
+inline constexpr ResourceId ID_INSERT_AT_POINT_FIRST = 32944;
+inline constexpr ResourceId ID_INSERT_AT_POINT_LAST = 32956;
 }  // namespace ActionIds
 
 // Adds the strings of the action types, the tree and the actions window to the resource table.

@@ -23,6 +23,9 @@ const StringResource kStrings[] = {
     {IDS_DELETE_BRANCH_DESTINATION,
      "Couldn't delete the selected action \"%1\" because this action is the destination of a branch action "
      "\"%2\"."},
+    {IDS_REPLACE_BUILDER_ACTIONS,
+     "The actions in the builder group have been modified. Are you sure you want to replace the actions in "
+     "the builder group and lose your changes?"},
 };
 
 const MenuEntry kContextMenu[] = {

@@ -3,6 +3,7 @@
 #include "browser/common/DataSourceDescriptor.h"
 #include "model/FourCC.h"
 #include "model/specs/ReturnBranchSpecifications.h"
+#include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/services/DataSourceServices.h"
@@ -293,6 +294,169 @@ TEST_F(ActionTreeCommandsTest, OnePickedDataSourceGoesToEverySelectedDatabaseAct
     document.editable = false;
     EXPECT_FALSE(Tree().SetDataSourceOnSelection());
     SetDataSourceBrowser(nullptr);
+}
+
+// The tree's labels in pre-order, children indented by two blanks per level, the file's row left out.
+QStringList Outline(QTreeWidgetItem* node, int depth = 0) {
+    QStringList lines;
+    for (int i = 0; i < node->childCount(); ++i) {
+        lines << QString(depth * 2, ' ') + node->child(i)->text(0);
+        lines << Outline(node->child(i), depth + 1);
+    }
+    return lines;
+}
+
+// Answers every question with the given button and counts the questions.
+class Questions {
+  public:
+    explicit Questions(int answer)
+        : previous_(SetMessageBoxResponder([this, answer](const MessageBoxRequest&) {
+              ++asked;
+              return answer;
+          })) {}
+    ~Questions() { SetMessageBoxResponder(previous_); }
+    int asked = 0;
+
+  private:
+    MessageBoxResponder previous_;
+};
+
+// A, G1 holding B and G2 (which holds E), D; everything expanded.
+class GroupingTest : public ActionTreeCommandsTest {
+  protected:
+    void SetUp() override {
+        ActionTreeCommandsTest::SetUp();
+        for (CActionItem* item : {search, other}) Tree().DeleteItemNode(item->GetTreeNode());
+        window.GetActionItemList().clear();
+        Tree().EmptyUndoList();
+        a = Add(8, "A");
+        g1 = Add(14, "G1");
+        b = Add(8, "B", g1->GetTreeNode());
+        g2 = Add(14, "G2", g1->GetTreeNode());
+        e = Add(8, "E", g2->GetTreeNode());
+        d = Add(8, "D");
+        Tree().ExpandSubtree(Tree().RootNode(), true);
+    }
+    void Select(std::initializer_list<CActionItem*> items) {
+        Tree().ClearSelection();
+        for (CActionItem* item : items) item->GetTreeNode()->setSelected(true);
+    }
+    QStringList Outline() { return ::Outline(Tree().RootNode()); }
+
+    CActionItem *a = nullptr, *g1 = nullptr, *b = nullptr, *g2 = nullptr, *e = nullptr, *d = nullptr;
+};
+
+TEST_F(GroupingTest, GroupGathersTheSelectionAtTheFirstPlaceAndNamesIt) {
+    Select({b, e, d});
+    Tree().Group();
+    EXPECT_EQ(Outline(), (QStringList{"A", "G1", "  Group", "    B", "    E", "    D", "  G2"}));
+    QTreeWidgetItem* group = Tree().FindNodeByName("Group");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(Tree().SelectedItemsInOrder(), QList<QTreeWidgetItem*>{group});
+    EXPECT_TRUE(Tree().IsRenaming());
+    EXPECT_EQ(Tree().EditedNode(), group);
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(e->GetTreeNode()->parent(), group);  // the same items, still with their windows
+
+    Tree().Undo();  // ungroups again
+    EXPECT_EQ(Outline(), (QStringList{"A", "G1", "  B", "  E", "  D", "  G2"}));
+}
+
+TEST_F(GroupingTest, UngroupPutsTheChildrenInItsPlaceAndUndoBringsItBack) {
+    Select({g1});
+    EXPECT_TRUE(Tree().CanUngroup());
+    Tree().Ungroup();
+    EXPECT_EQ(Outline(), (QStringList{"A", "B", "G2", "  E", "D"}));
+    EXPECT_EQ(Tree().FindNodeByName("G1"), nullptr);
+    EXPECT_TRUE(document.IsModified());
+
+    Tree().Undo();
+    EXPECT_EQ(Outline(), (QStringList{"A", "G1", "  B", "  G2", "    E", "D"}));
+}
+
+TEST_F(GroupingTest, OnlyASingleContainerCanBeUngrouped) {
+    Select({a});
+    EXPECT_FALSE(Tree().CanUngroup());
+    Select({g1, g2});
+    EXPECT_FALSE(Tree().CanUngroup());
+    Select({g2});
+    document.editable = false;
+    Tree().Ungroup();
+    Select({a, d});
+    Tree().Group();
+    EXPECT_EQ(Outline(), (QStringList{"A", "G1", "  B", "  G2", "    E", "D"}));
+}
+
+TEST_F(GroupingTest, CtrlDeleteDeletesWithoutTheQuestion) {
+    Questions questions(IDNO);
+    Select({a});
+    Key(&Tree(), Qt::Key_Delete);  // plain Delete is the window's command, which asks
+    EXPECT_NE(Tree().FindNodeByName("A"), nullptr);
+    Key(&Tree(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Tree().FindNodeByName("A"), nullptr);
+    EXPECT_EQ(questions.asked, 0);
+    EXPECT_TRUE(document.IsModified());
+}
+
+TEST_F(GroupingTest, ABuilderGroupIsReplacedSilentlyUnlessItsActionsWereEdited) {
+    CActionItem* builder = Add(23, "Builder");
+    QTreeWidgetItem* node = builder->GetTreeNode();
+    Add(8, "Old", node);
+    {
+        Questions questions(IDNO);
+        builder->changed = 1;
+        EXPECT_FALSE(Tree().ClearBuilderGroup(node));
+        EXPECT_EQ(node->childCount(), 1);
+        EXPECT_EQ(questions.asked, 1);
+        builder->changed = 0;
+        EXPECT_TRUE(Tree().ClearBuilderGroup(node));
+        EXPECT_EQ(node->childCount(), 0);
+        EXPECT_EQ(questions.asked, 1);
+    }
+    EXPECT_EQ(Tree().FindNodeByName("Old"), nullptr);
+
+    ActionItemList built;
+    for (const auto& [name, parent] : {std::pair{"P", ""}, {"Q", "P"}, {"R", "Nowhere"}}) {
+        auto* item = new CActionItem(8, name);
+        item->SetParentName(parent);
+        item->changed = 1;
+        built.append(item);
+    }
+    builder->changed = 1;
+    Tree().FillBuilderGroup(&built, node);
+    EXPECT_EQ(::Outline(node), (QStringList{"P", "  Q", "R"}));
+    EXPECT_EQ(built[2]->GetParentName(), "Builder");
+    for (CActionItem* item : built) EXPECT_EQ(item->changed, 0);
+    EXPECT_EQ(builder->changed, 0);
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_TRUE(builder->IsExpanded());
+    EXPECT_TRUE(window.GetActionItemList().contains(built[1]));
+
+    document.editable = false;
+    EXPECT_FALSE(Tree().ClearBuilderGroup(node));
+}
+
+TEST_F(GroupingTest, InsertAtPointMakesTheCommandsFixedAction) {
+    const struct {
+        uint32_t command;
+        const char* name;
+        int32_t type;
+    } cases[] = {{32944, "Search", 1}, {32950, "Results", 8}, {32954, "Branch", 21}, {32951, nullptr, 0}};
+    const QPoint onRoot = Tree().LabelRect(Tree().RootNode()).center();
+    for (const auto& c : cases) {
+        const qsizetype before = window.GetActionItemList().size();
+        Tree().InsertAtPoint(c.command, onRoot);
+        if (c.name == nullptr) {
+            EXPECT_EQ(window.GetActionItemList().size(), before);
+            continue;
+        }
+        const CActionItem* inserted = window.GetActionItemList().back();
+        EXPECT_EQ(inserted->GetName(), c.name);
+        EXPECT_EQ(inserted->GetType(), c.type);
+        EXPECT_EQ(Tree().RootNode()->child(Tree().RootNode()->childCount() - 1), inserted->GetTreeNode());
+    }
+    Tree().InsertAtPoint(32944, onRoot);
+    EXPECT_EQ(window.GetActionItemList().back()->GetName(), "Search1");
 }
 
 }  // namespace
