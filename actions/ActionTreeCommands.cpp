@@ -307,6 +307,15 @@ bool CActionTreeCtrl::SetDataSourceOnSelection() {
     return true;
 }
 
+bool CActionTreeCtrl::CanSetDataSource() {
+    // Asked when menus are updated, so silently: a read-only file is reported when a command runs.
+    if (!IsEditable(1)) return false;
+    for (QTreeWidgetItem* node : SelectedItemsInOrder()) {
+        if (const CActionItem* item = ItemOf(node)) return item->UsesDataSource();
+    }
+    return false;
+}
+
 void CActionTreeCtrl::ShowDataSource(CActionItem* item) {
     if (QTreeWidgetItem* node = item->GetTreeNode()) ShowItemColumns(node, item);
     SendToParents(this, WM_DOC_MODIFIED, 0, 0);

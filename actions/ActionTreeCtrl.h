@@ -182,6 +182,8 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     // Lets the user pick a data source for the first selected action and gives it to every selected
     // action that uses one; false when nothing was picked.
     bool SetDataSourceOnSelection();
+    // The document may be changed and the first selected action uses a data source.
+    bool CanSetDataSource();
     // Shows the item's data source in its node and reports the change.
     void ShowDataSource(CActionItem* item);
     // The double click at a viewport point: opens the action, or the HTML page of an attribute icon.

@@ -272,6 +272,7 @@ void CActionTreeCtrl::InsertCopies(const CActionDragList& payload, const QPoint&
 }
 
 void CActionTreeCtrl::OnTreeDrop(const CActionDragList* payload) {
+    EndRename(1);
     if (payload == nullptr || FocusedLabelEditor() != nullptr || !IsEditable(0)) return;
     if (QWidget* frame = window()) frame->raise();
     ClearInsertedMarks();

@@ -274,7 +274,10 @@ TEST_F(ActionTreeCommandsTest, OnePickedDataSourceGoesToEverySelectedDatabaseAct
     FakeBrowser browser;
     SetDataSourceBrowser(&browser);
     CActionItem* insert = Add(2, "Insert");
+    other->GetTreeNode()->setSelected(true);
+    EXPECT_FALSE(Tree().CanSetDataSource());
     for (CActionItem* item : {search, other, insert}) item->GetTreeNode()->setSelected(true);
+    EXPECT_TRUE(Tree().CanSetDataSource());
 
     browser.cancel = true;
     EXPECT_FALSE(Tree().SetDataSourceOnSelection());
@@ -293,6 +296,7 @@ TEST_F(ActionTreeCommandsTest, OnePickedDataSourceGoesToEverySelectedDatabaseAct
 
     document.editable = false;
     EXPECT_FALSE(Tree().SetDataSourceOnSelection());
+    EXPECT_FALSE(Tree().CanSetDataSource());
     SetDataSourceBrowser(nullptr);
 }
 
