@@ -78,13 +78,18 @@ class CActionItem : public IActionItem {
     // The action's own data source; empty when it uses the file's default or none.
     QString GetDataSourceName() const;
 
-    // Data source: picking one and applying one
-    // Lets the user pick a data source for the action and writes it in; true when the specification
-    // holds a data source afterwards. With onlyWhenUnset, one that is set already answers true at once.
-    bool PickDataSource(bool onlyWhenUnset);
-    // Writes the descriptor into the specification when the browser has its data source open, else an
-    // empty one.
+    // Data source of the action (ActionItemDataSource.cpp). Each changes nothing while the file may not
+    // be modified or the action has no data source.
+    // Writes the descriptor (an empty one when null or not open in the browser) into the specification.
     void ApplyDataSource(const CDSPref* descriptor);
+    // Lets the user choose the data source; true when the action has one afterwards. With onlyWhenUnset
+    // an action that already has one keeps it without asking.
+    bool PickDataSource(bool onlyWhenUnset);
+    // No specification, no data source of its own kind, or an unset one.
+    bool LacksDataSource() const;
+    // Qualifies the table names of a Search, Insert, Update or Delete action from the browser's current
+    // catalog and records their columns; nothing for a null descriptor.
+    void QualifyTablesFromCatalog(const CDSPref* descriptor);
 
     // The windows open on the action; the item only refers to them.
     QWidget* GetEditorWindow() const { return editorWindow_; }
@@ -116,6 +121,10 @@ class CActionItem : public IActionItem {
 
   private:
     const DataSourceRecord* StoredDataSource() const;
+    // Asks the tree's window chain, silently, whether the file may be modified; true outside a tree.
+    bool IsEditable() const;
+    // Shows the new data source in the tree and tells the browser and the document.
+    void ShowDataSourceChange(const CDSPref& descriptor);
     int32_t type_ = 8;
     QString name_;
     QString previousName_;

@@ -302,7 +302,9 @@ bool CActionTreeCtrl::SetDataSourceOnSelection() {
     const std::unique_ptr<CDSPref> descriptor = MakeDSPrefFromSpec(*first->GetSpecification());
     for (QTreeWidgetItem* node : selected) {
         CActionItem* item = ItemOf(node);
-        if (item != nullptr && item->UsesDataSource()) item->ApplyDataSource(descriptor.get());
+        if (item == nullptr || !item->UsesDataSource()) continue;
+        item->ApplyDataSource(descriptor.get());
+        item->QualifyTablesFromCatalog(descriptor.get());
     }
     return true;
 }
@@ -314,11 +316,6 @@ bool CActionTreeCtrl::CanSetDataSource() {
         if (const CActionItem* item = ItemOf(node)) return item->UsesDataSource();
     }
     return false;
-}
-
-void CActionTreeCtrl::ShowDataSource(CActionItem* item) {
-    if (QTreeWidgetItem* node = item->GetTreeNode()) ShowItemColumns(node, item);
-    SendToParents(this, WM_DOC_MODIFIED, 0, 0);
 }
 
 bool CActionTreeCtrl::CanUngroup() const {

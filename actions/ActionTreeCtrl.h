@@ -184,8 +184,6 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     bool SetDataSourceOnSelection();
     // The document may be changed and the first selected action uses a data source.
     bool CanSetDataSource();
-    // Shows the item's data source in its node and reports the change.
-    void ShowDataSource(CActionItem* item);
     // The double click at a viewport point: opens the action, or the HTML page of an attribute icon.
     void OnDblClk(const QPoint& point);
     // Moves the selected actions into a new Group at the first one's place and starts naming it.

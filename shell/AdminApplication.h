@@ -14,7 +14,11 @@
 #include <cstdint>
 #include <memory>
 
+class CColumnInfo;
+class CDSPref;
 class CMainFrame;
+class CTableInfo;
+class TQuerySpecification;
 class CVessaDocument;
 class DocTemplate;
 class IActionItem;
@@ -97,6 +101,15 @@ class CAdminApplication : public Application {
     void SendActionToSqlQuery(IActionItem* item);
     int OpenFindDialog(const FindScope& scope);
     int OpenReplaceDialog(const FindScope& scope);
+    // The data-source browser; each answers false or null while there is none.
+    bool IsDataSourceOpen(const CDSPref& descriptor) const;
+    bool OpenDataSource(CDSPref& descriptor);
+    bool OpenDataSourceOfSpec(TQuerySpecification* specification);
+    void SelectDataSource(const CDSPref& descriptor);
+    void SelectDataSourceOfSpec(TQuerySpecification* specification);
+    // The current data source's table named "owner.table" or "table", ignoring case.
+    const CTableInfo* FindTableInfo(const QString& name) const;
+    const CColumnInfo* FindColumnInfo(const QString& table, const QString& column) const;
     // Shows the data source's name in the status bar's second pane; an empty name clears it.
     void ShowDataSourceInStatusBar(const QString& name);
     void SetBarVisible(QWidget* bar, bool show);

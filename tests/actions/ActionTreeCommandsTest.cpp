@@ -3,8 +3,11 @@
 #include "browser/common/DataSourceDescriptor.h"
 #include "model/FourCC.h"
 #include "model/specs/ReturnBranchSpecifications.h"
+#include "model/specs/SearchSpecification.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "shell/AdminApplication.h"
+#include "shell/DataSourceBrowserDouble.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/services/DataSourceServices.h"
 
@@ -247,57 +250,45 @@ TEST_F(ActionTreeCommandsTest, DoubleClickOnAnAttributeIconOpensItsPage) {
     SetActionWindowServices(nullptr);
 }
 
-// A browser stand-in: the dialog picks the data source "Sales" unless told to cancel; only what it opened
-// is open.
-class FakeBrowser : public IDataSourceBrowser {
-  public:
-    bool IsDataSourceOpen(const CDSPref& descriptor) override { return descriptor.IsSame(&opened); }
-    bool OpenDataSource(CDSPref& descriptor) override {
-        opened.Assign(descriptor);
-        return true;
-    }
-    void SelectDataSource(const CDSPref&) override { ++selections; }
-    const TableList* CurrentTables() override { return nullptr; }
-    bool ChooseDataSource(QWidget*, CDSPref& descriptor) override {
-        if (cancel) return false;
-        descriptor.HostType = FourCC("odbc");
-        descriptor.Name = "Sales";
-        descriptor.HostName = "Sales";
-        return true;
-    }
-    bool cancel = false;
-    CDSPref opened;
-    int selections = 0;
-};
-
 TEST_F(ActionTreeCommandsTest, OnePickedDataSourceGoesToEverySelectedDatabaseAction) {
-    FakeBrowser browser;
-    SetDataSourceBrowser(&browser);
+    CAdminApplication application;
+    FakeDataSourceBrowser browser;
+    browser.AddTable("dbo", "Orders");
+    CDSPref sales;
+    sales.HostType = FourCC("odbc");
+    sales.Name = "Sales";
+    sales.HostName = "sales-dsn";
     CActionItem* insert = Add(2, "Insert");
+    auto* searchSpecification = dynamic_cast<TSearchSpecification*>(search->GetSpecification());
+    CTextArray tables;
+    tables.Add(new CText("orders"));
+    searchSpecification->SetTables(&tables);
     other->GetTreeNode()->setSelected(true);
     EXPECT_FALSE(Tree().CanSetDataSource());
     for (CActionItem* item : {search, other, insert}) item->GetTreeNode()->setSelected(true);
     EXPECT_TRUE(Tree().CanSetDataSource());
 
-    browser.cancel = true;
-    EXPECT_FALSE(Tree().SetDataSourceOnSelection());
+    EXPECT_FALSE(Tree().SetDataSourceOnSelection());  // the dialog is cancelled
     EXPECT_TRUE(insert->GetDataSourceName().isEmpty());
     EXPECT_FALSE(document.IsModified());
 
-    browser.cancel = false;
+    browser.choice = &sales;
     EXPECT_TRUE(Tree().SetDataSourceOnSelection());
+    EXPECT_EQ(browser.dialogsShown, 2);
     for (CActionItem* item : {search, insert}) {
         EXPECT_EQ(item->GetDataSourceName(), "Sales");
         EXPECT_EQ(item->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn), "Sales");
     }
     EXPECT_TRUE(other->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn).isEmpty());
-    EXPECT_EQ(browser.selections, 2);
+    searchSpecification->GetTables(tables);
+    ASSERT_EQ(tables.GetCount(), 1u);
+    EXPECT_EQ(TextOf(*tables.GetAt(0)), "dbo.Orders");
+    tables.DeleteAll();
     EXPECT_TRUE(document.IsModified());
 
     document.editable = false;
     EXPECT_FALSE(Tree().SetDataSourceOnSelection());
     EXPECT_FALSE(Tree().CanSetDataSource());
-    SetDataSourceBrowser(nullptr);
 }
 
 // The tree's labels in pre-order, children indented by two blanks per level, the file's row left out.
