@@ -2,12 +2,15 @@
 
 #include "actions/ActionDragList.h"
 #include "model/specs/ReturnBranchSpecifications.h"
+#include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 #include "shell/MainFrame.h"
+#include "shell/resources/AppIds.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 
 namespace {
@@ -413,6 +416,71 @@ TEST_F(TreeMouseTest, ARightPressAsksForTheMenuAndKeepsASelection) {
     EXPECT_TRUE(a->isSelected() && b->isSelected());
     Tree().OnRButtonUp(OnRow(b, 3));
     EXPECT_EQ(Tree().DragCandidate(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace AppIds;
+
+class TreeCommandTest : public TreeEditingTest {
+  protected:
+    void SetUp() override {
+        TreeEditingTest::SetUp();
+        QApplication::setActiveWindow(&window);
+        FocusOn(&Tree());
+        SetClipboardText("plain text");
+    }
+    static void FocusOn(QWidget* widget) {
+        widget->setFocus();
+        for (int i = 0; i < 50 && QApplication::focusWidget() != widget; ++i) QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), widget);
+    }
+    QList<bool> Enabled() {
+        QList<bool> enabled;
+        for (int32_t id :
+             {ID_EDIT_CLEAR, ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_EDIT_SELECT_ALL})
+            enabled << Tree().CanDoEditCommand(id);
+        return enabled;
+    }
+};
+
+TEST_F(TreeCommandTest, TheTreeCommandsFollowTheSelectionClipboardAndUndo) {
+    using L = QList<bool>;
+    Select({Tree().RootNode()});
+    EXPECT_EQ(Enabled(), (L{false, false, false, false, false, true}));
+    Select({a});
+    EXPECT_EQ(Enabled(), (L{true, true, true, false, false, true}));
+
+    Tree().OnEditCommand(ID_EDIT_COPY);
+    EXPECT_FALSE(document.IsModified());  // a copy changes nothing
+    EXPECT_EQ(Enabled(), (L{true, true, true, true, true, true}));
+    Tree().OnEditCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  A", "  A1", "  B", "  G", "    G1", "    G2"}));
+    EXPECT_TRUE(document.IsModified());
+    Tree().OnEditCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(TreeOutline(), original);
+    EXPECT_FALSE(Tree().CanDoEditCommand(ID_EDIT_UNDO));
+
+    Tree().OnEditCommand(ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(Tree().SelectedItemsInOrder().size(), 5);
+}
+
+TEST_F(TreeCommandTest, TheLabelEditorTakesTheCommandsWhileItHasTheFocus) {
+    auto* editor = new QLineEdit("Renamed", Tree().viewport());
+    editor->show();
+    FocusOn(editor);
+    editor->deselect();
+    EXPECT_TRUE(Tree().CanPaste());  // text, while a label is edited
+    EXPECT_FALSE(Tree().CanDoEditCommand(ID_EDIT_COPY));
+    Tree().OnEditCommand(ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(editor->selectedText(), "Renamed");
+    EXPECT_TRUE(Tree().CanDoEditCommand(ID_EDIT_COPY));
+    Tree().OnEditCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(editor->text(), "plain text");
+    EXPECT_EQ(TreeOutline(), original);
+    delete editor;
 }
 
 }  // namespace
