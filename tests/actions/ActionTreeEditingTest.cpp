@@ -11,7 +11,9 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -481,6 +483,81 @@ TEST_F(TreeCommandTest, TheLabelEditorTakesTheCommandsWhileItHasTheFocus) {
     EXPECT_EQ(editor->text(), "plain text");
     EXPECT_EQ(TreeOutline(), original);
     delete editor;
+}
+
+}  // namespace
+
+namespace {
+
+// A window elsewhere on the screen that records the names of the actions dropped on it.
+class DropReceiver : public QWidget, public IMessageHandler {
+  public:
+    bool OnWindowMessage(uint32_t message, WPARAM, LPARAM lParam, LRESULT&) override {
+        if (message != WM_TREE_DROP) return false;
+        const auto* payload = reinterpret_cast<const CActionDragList*>(lParam);
+        for (int32_t i = 0; payload != nullptr && i < payload->GetCount(); ++i)
+            dropped << payload->GetAt(i)->GetName();
+        return true;
+    }
+    QStringList dropped;
+};
+
+class TreeDragTest : public TreeEditingTest {
+  protected:
+    void SetUp() override {
+        TreeEditingTest::SetUp();
+        receiver.setGeometry(window.geometry().right() + 100, 100, 100, 100);
+        receiver.show();
+    }
+    QPoint OnReceiver() { return receiver.mapToGlobal(QPoint(50, 50)); }
+    QStringList ClipboardNames() {
+        QStringList names;
+        const std::unique_ptr<CActionDragList> copies = ActionsFromClipboard();
+        for (int32_t i = 0; i < copies->GetCount(); ++i) names << copies->GetAt(i)->GetName();
+        return names;
+    }
+
+    DropReceiver receiver;
+};
+
+TEST_F(TreeDragTest, ACopyDragHandsCopiesToTheWindowUnderThePoint) {
+    ASSERT_EQ(QApplication::widgetAt(OnReceiver()), &receiver);
+    Select({g2});
+    Tree().CopyDrop(OnReceiver());
+    QApplication::processEvents();
+    EXPECT_EQ(receiver.dropped, QStringList{"G2"});
+    EXPECT_EQ(ClipboardNames(), QStringList{"G2"});  // the drag replaced the clipboard
+
+    // The file's row dragged out carries every action of the file.
+    receiver.dropped.clear();
+    Tree().OnLButtonDown(Qt::NoModifier, OnRow(Tree().RootNode(), 3));
+    ASSERT_EQ(Tree().DragCandidate(), Tree().RootNode());
+    Tree().CopyDrop(OnReceiver());
+    QApplication::processEvents();
+    EXPECT_EQ(receiver.dropped, (QStringList{"A", "B", "G", "G1", "G2"}));
+}
+
+TEST_F(TreeDragTest, ARightDropOnAnotherActionOffersCopyAndMove) {
+    Select({a});
+    Tree().OnRButtonDown(Qt::NoModifier, OnRow(a, 3));
+    ASSERT_TRUE(Tree().OnBeginDrag());
+    Tree().OnMouseMove(Qt::NoModifier, OnRow(g2, -3));
+    QStringList offered;
+    QTimer::singleShot(0, [&offered] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions()) {
+            offered << action->text();
+            if (action->text() == "&Move") menu->setActiveAction(action);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(menu, &enter);
+    });
+    Tree().OnRButtonUp(OnRow(g2, -3));
+    EXPECT_EQ(offered, (QStringList{"&Copy", "&Move", "", "C&ancel"}));
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  B", "  G", "    G1", "    G2", "    A"}));
+    EXPECT_EQ(Tree().menuRequest, 0);
+    EXPECT_FALSE(Tree().IsDragging());
 }
 
 }  // namespace
