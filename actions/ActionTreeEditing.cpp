@@ -432,7 +432,7 @@ bool CActionTreeCtrl::DeleteSelection() {
 void CActionTreeCtrl::ConfirmAndDelete() {
     if (!IsEditable(0)) return;
     QWidget* focus = QApplication::focusWidget();
-    if (focus != nullptr && focus != this) {
+    if (focus != nullptr && focus != this && focus != viewport()) {
         FocusedControl::PressDeleteKey(focus);
         return;
     }
@@ -550,9 +550,7 @@ void CActionTreeCtrl::UndoGroup() {
 }
 
 void CActionTreeCtrl::Undo() {
-    const int32_t operation = lastUndoOperation_;
-    lastUndoOperation_ = kUndoNothing;
-    switch (operation) {
+    switch (lastUndoOperation_) {
         case kUndoDelete:
         case kUndoCut:
             RestoreDeletedItems();
@@ -575,6 +573,8 @@ void CActionTreeCtrl::Undo() {
         default:
             break;
     }
+    // Undo is never undone, whatever the step above recorded.
+    lastUndoOperation_ = kUndoNothing;
 }
 
 void CActionTreeCtrl::NotifyModified() {

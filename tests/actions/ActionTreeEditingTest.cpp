@@ -188,6 +188,21 @@ TEST_F(TreeEditingTest, DeletedActionsComeBackInPlaceWithUndo) {
     EXPECT_EQ(TreeOutline(), original);
 }
 
+TEST_F(TreeEditingTest, UndoOfAnUngroupRestoresTheGroupAroundItsActions) {
+    // Ungrouping moves the actions out before the group, then deletes the group.
+    Tree().RebuildItemList();
+    Select({g1, g2});
+    Tree().MoveDrop(OnRow(g, 2));
+    Select({g});
+    ASSERT_TRUE(Tree().DeleteSelection());
+    Tree().SetLastUndoOperation(CActionTreeCtrl::kUndoUngroup);
+    ASSERT_EQ(TreeOutline(), (QStringList{"file", "  A", "  B", "  G1", "  G2"}));
+
+    Tree().Undo();
+    EXPECT_EQ(TreeOutline(), original);
+    EXPECT_EQ(Tree().LastUndoOperation(), CActionTreeCtrl::kUndoNothing);
+}
+
 TEST_F(TreeEditingTest, TheNextDeleteForgetsTheItemsKeptForUndo) {
     Select({a});
     ASSERT_TRUE(Tree().DeleteSelection());
