@@ -10,8 +10,8 @@
 #include <vector>
 
 class CActionDragList;
-class QFrame;
 class CActionItem;
+class QFrame;
 class TQueryDocument;
 class TQuerySpecification;
 
@@ -240,6 +240,8 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void InsertCopies(const CActionDragList& payload, const QPoint& point);
     void AddSubtreeClones(CActionDragList& list, QTreeWidgetItem* node) const;
     void CopySelection(CActionDragList& list);
+    // Brings the file's window to the top of the others.
+    void RaiseFrame();
     // The focused edit control inside the tree (the label editor); null when there is none.
     QWidget* FocusedLabelEditor() const;
     void DragOver(const QPoint& point) override;
@@ -247,16 +249,18 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     bool DragScroll(const QPoint& point) override;
     void DrawInsertionMark();
     void EraseInsertionMark();
+    int IconExtent() const;
     // The palette tool the main frame has chosen; the selection tool without a main frame.
     static int32_t CurrentTool();
     void InsertWithTool(Qt::KeyboardModifiers keys, const QPoint& point);
     void ShowDropMenu(const QPoint& point);
+    void UndoGroup();
+
     QFrame* insertionMark_ = nullptr;
     bool insertionMarkHidden_ = false;
     // The viewport point of the last insertion mark or drop, and of the last press.
     QPoint dropPoint_;
     QPoint pressPoint_;
-    void UndoGroup();
     // The names of the copies being inserted by a paste or drop: their children follow them.
     QStringList copyNames_;
     // The items of the last delete, in the order they were deleted.

@@ -111,7 +111,7 @@ void CActionTreeCtrl::InsertWithTool(Qt::KeyboardModifiers keys, const QPoint& p
     EraseInsertionMark();
     const ActionTypeInfo* type = ActionTypeOfTool(CurrentTool());
     if (type != nullptr && viewport()->rect().contains(point) && IsEditable(0)) {
-        window()->raise();
+        RaiseFrame();
         std::unique_ptr<CActionItem> item = NewActionItem(type->type, type->name);
         if (item != nullptr) {
             item->newAction = 1;
@@ -257,6 +257,10 @@ QRect CActionTreeCtrl::InsertionMarkRect(const QPoint& point) const {
         mark = HorizontalLine(left, inside.right(), under ? row.bottom() - 1 : row.top());
     }
     return inside.contains(mark) ? mark : QRect();
+}
+
+int CActionTreeCtrl::IconExtent() const {
+    return iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize);
 }
 
 void CActionTreeCtrl::DrawInsertionMark() {

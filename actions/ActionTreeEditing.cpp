@@ -10,6 +10,7 @@
 #include "platform/CommandActions.h"
 #include "platform/Document.h"
 #include "platform/FocusedControl.h"
+#include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
 #include "platform/View.h"
 #include "shell/MainFrame.h"
@@ -25,8 +26,9 @@ namespace {
 constexpr int kIntoContainerOffset = 5;
 // A point within this many pixels of a row's bottom places after the row, above them before it.
 constexpr int kAfterRowZone = 9;
-// How far right of a label's left edge a paste aims.
+// A paste aims this far right of the target's label and this far above the bottom of its row.
 constexpr int kPastePointIndent = 4;
+constexpr int kPastePointRise = 3;
 
 int RowBottom(const QRect& row) {
     return row.top() + row.height();
@@ -85,7 +87,7 @@ QTreeWidgetItem* CActionTreeCtrl::GetDropContainer(const QPoint& point) const {
     const bool lastChild = parent != nullptr && parent->indexOfChild(hit) == parent->childCount() - 1;
     if (lastChild && point.x() < CellRect(hit).left()) {
         // Left of the last child of a group: one of the group's ancestors, as far out as the pointer is.
-        const QTreeWidgetItem* below = itemAt(QPoint(point.x(), point.y() + iconSize().height()));
+        const QTreeWidgetItem* below = itemAt(QPoint(point.x(), point.y() + IconExtent()));
         const QTreeWidgetItem* belowParent = below != nullptr ? below->parent() : rootNode_;
         for (QTreeWidgetItem* ancestor = parent; ancestor != nullptr; ancestor = ancestor->parent()) {
             if (ancestor == belowParent || CellRect(ancestor).left() <= point.x()) return ancestor;
@@ -213,7 +215,7 @@ void CActionTreeCtrl::Paste() {
     ClearInsertedMarks();
     // A point in the lower part of the target's row: the end of a container, or after an action.
     const QRect row = visualItemRect(target);
-    InsertCopies(*copies, {CellRect(target).left() + kPastePointIndent, row.top() + row.height() - 3});
+    InsertCopies(*copies, {CellRect(target).left() + kPastePointIndent, RowBottom(row) - kPastePointRise});
     lastUndoOperation_ = kUndoPaste;
 }
 
@@ -271,10 +273,15 @@ void CActionTreeCtrl::InsertCopies(const CActionDragList& payload, const QPoint&
     copyNames_.clear();
 }
 
+void CActionTreeCtrl::RaiseFrame() {
+    const auto* view = dynamic_cast<const View*>(parentWidget());
+    if (MdiChildFrame* frame = view != nullptr ? view->ParentFrame() : nullptr) frame->raise();
+}
+
 void CActionTreeCtrl::OnTreeDrop(const CActionDragList* payload) {
     EndRename(1);
     if (payload == nullptr || FocusedLabelEditor() != nullptr || !IsEditable(0)) return;
-    if (QWidget* frame = window()) frame->raise();
+    RaiseFrame();
     ClearInsertedMarks();
     InsertCopies(*payload, viewport()->mapFromGlobal(payload->dropPoint));
     viewport()->update();
@@ -283,12 +290,11 @@ void CActionTreeCtrl::OnTreeDrop(const CActionDragList* payload) {
 }
 
 void CActionTreeCtrl::CopyDrop(const QPoint& screenPoint) {
-    auto* payload = new CActionDragList;
+    auto payload = std::make_unique<CActionDragList>();
     const bool outside = !viewport()->rect().contains(viewport()->mapFromGlobal(screenPoint));
     if (DragCandidate() == rootNode_ && outside) {
         // The file's row dragged out: every action of the file.
         RebuildItemList();
-        payload->Clear();
         for (const CActionItem* item : *actionItems_) payload->AddClone(*item);
         PutActionsOnClipboard(*payload);
     } else {
@@ -297,18 +303,15 @@ void CActionTreeCtrl::CopyDrop(const QPoint& screenPoint) {
     payload->dropPoint = screenPoint;
     QWidget* target = QApplication::widgetAt(screenPoint);
     if (target == viewport() || target == this) {
-        OnTreeDrop(payload);
-        delete payload;
+        OnTreeDrop(payload.get());
         return;
     }
-    if (target == nullptr) {
-        delete payload;
-        return;
-    }
+    if (target == nullptr) return;
     // The receivers read the list while their posted messages are handled; it goes after them.
-    payload->setParent(target->window());
-    PostToParents(target, WM_TREE_DROP, 0, payload->GetCount() > 0 ? reinterpret_cast<LPARAM>(payload) : 0);
-    payload->deleteLater();
+    CActionDragList* posted = payload.release();
+    posted->setParent(target->window());
+    PostToParents(target, WM_TREE_DROP, 0, posted->GetCount() > 0 ? reinterpret_cast<LPARAM>(posted) : 0);
+    posted->deleteLater();
 }
 
 // Moving ----------------------------------------------------------------------------------------------
@@ -433,7 +436,7 @@ bool CActionTreeCtrl::DeleteSelection() {
 void CActionTreeCtrl::ConfirmAndDelete() {
     if (!IsEditable(0)) return;
     QWidget* focus = QApplication::focusWidget();
-    if (focus != nullptr && focus != this) {
+    if (focus != nullptr && focus != this && focus != viewport()) {
         FocusedControl::PressDeleteKey(focus);
         return;
     }
@@ -553,9 +556,7 @@ void CActionTreeCtrl::UndoGroup() {
 }
 
 void CActionTreeCtrl::Undo() {
-    const int32_t operation = lastUndoOperation_;
-    lastUndoOperation_ = kUndoNothing;
-    switch (operation) {
+    switch (lastUndoOperation_) {
         case kUndoDelete:
         case kUndoCut:
             RestoreDeletedItems();
@@ -578,6 +579,8 @@ void CActionTreeCtrl::Undo() {
         default:
             break;
     }
+    // Undo is never undone, whatever the step above recorded.
+    lastUndoOperation_ = kUndoNothing;
 }
 
 void CActionTreeCtrl::NotifyModified() {

@@ -2,13 +2,18 @@
 
 #include "actions/ActionDragList.h"
 #include "model/specs/ReturnBranchSpecifications.h"
+#include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 #include "shell/MainFrame.h"
+#include "shell/resources/AppIds.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -181,6 +186,21 @@ TEST_F(TreeEditingTest, DeletedActionsComeBackInPlaceWithUndo) {
     EXPECT_EQ(CActionTreeCtrl::ItemOf(group->GetTreeNode()), group);
     Tree().Undo();  // an Undo is never undone
     EXPECT_EQ(TreeOutline(), original);
+}
+
+TEST_F(TreeEditingTest, UndoOfAnUngroupRestoresTheGroupAroundItsActions) {
+    // Ungrouping moves the actions out before the group, then deletes the group.
+    Tree().RebuildItemList();
+    Select({g1, g2});
+    Tree().MoveDrop(OnRow(g, 2));
+    Select({g});
+    ASSERT_TRUE(Tree().DeleteSelection());
+    Tree().SetLastUndoOperation(CActionTreeCtrl::kUndoUngroup);
+    ASSERT_EQ(TreeOutline(), (QStringList{"file", "  A", "  B", "  G1", "  G2"}));
+
+    Tree().Undo();
+    EXPECT_EQ(TreeOutline(), original);
+    EXPECT_EQ(Tree().LastUndoOperation(), CActionTreeCtrl::kUndoNothing);
 }
 
 TEST_F(TreeEditingTest, TheNextDeleteForgetsTheItemsKeptForUndo) {
@@ -413,6 +433,146 @@ TEST_F(TreeMouseTest, ARightPressAsksForTheMenuAndKeepsASelection) {
     EXPECT_TRUE(a->isSelected() && b->isSelected());
     Tree().OnRButtonUp(OnRow(b, 3));
     EXPECT_EQ(Tree().DragCandidate(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace AppIds;
+
+class TreeCommandTest : public TreeEditingTest {
+  protected:
+    void SetUp() override {
+        TreeEditingTest::SetUp();
+        QApplication::setActiveWindow(&window);
+        FocusOn(&Tree());
+        SetClipboardText("plain text");
+    }
+    static void FocusOn(QWidget* widget) {
+        widget->setFocus();
+        for (int i = 0; i < 50 && QApplication::focusWidget() != widget; ++i) QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), widget);
+    }
+    QList<bool> Enabled() {
+        QList<bool> enabled;
+        for (int32_t id :
+             {ID_EDIT_CLEAR, ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_EDIT_SELECT_ALL})
+            enabled << Tree().CanDoEditCommand(id);
+        return enabled;
+    }
+};
+
+TEST_F(TreeCommandTest, TheTreeCommandsFollowTheSelectionClipboardAndUndo) {
+    using L = QList<bool>;
+    Select({Tree().RootNode()});
+    EXPECT_EQ(Enabled(), (L{false, false, false, false, false, true}));
+    Select({a});
+    EXPECT_EQ(Enabled(), (L{true, true, true, false, false, true}));
+
+    Tree().OnEditCommand(ID_EDIT_COPY);
+    EXPECT_FALSE(document.IsModified());  // a copy changes nothing
+    EXPECT_EQ(Enabled(), (L{true, true, true, true, true, true}));
+    Tree().OnEditCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  A", "  A1", "  B", "  G", "    G1", "    G2"}));
+    EXPECT_TRUE(document.IsModified());
+    Tree().OnEditCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(TreeOutline(), original);
+    EXPECT_FALSE(Tree().CanDoEditCommand(ID_EDIT_UNDO));
+
+    Tree().OnEditCommand(ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(Tree().SelectedItemsInOrder().size(), 5);
+}
+
+TEST_F(TreeCommandTest, TheLabelEditorTakesTheCommandsWhileItHasTheFocus) {
+    auto* editor = new QLineEdit("Renamed", Tree().viewport());
+    editor->show();
+    FocusOn(editor);
+    editor->deselect();
+    EXPECT_TRUE(Tree().CanPaste());  // text, while a label is edited
+    EXPECT_FALSE(Tree().CanDoEditCommand(ID_EDIT_COPY));
+    Tree().OnEditCommand(ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(editor->selectedText(), "Renamed");
+    EXPECT_TRUE(Tree().CanDoEditCommand(ID_EDIT_COPY));
+    Tree().OnEditCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(editor->text(), "plain text");
+    EXPECT_EQ(TreeOutline(), original);
+    delete editor;
+}
+
+}  // namespace
+
+namespace {
+
+// A window elsewhere on the screen that records the names of the actions dropped on it.
+class DropReceiver : public QWidget, public IMessageHandler {
+  public:
+    bool OnWindowMessage(uint32_t message, WPARAM, LPARAM lParam, LRESULT&) override {
+        if (message != WM_TREE_DROP) return false;
+        const auto* payload = reinterpret_cast<const CActionDragList*>(lParam);
+        for (int32_t i = 0; payload != nullptr && i < payload->GetCount(); ++i)
+            dropped << payload->GetAt(i)->GetName();
+        return true;
+    }
+    QStringList dropped;
+};
+
+class TreeDragTest : public TreeEditingTest {
+  protected:
+    void SetUp() override {
+        TreeEditingTest::SetUp();
+        receiver.setGeometry(window.geometry().right() + 100, 100, 100, 100);
+        receiver.show();
+    }
+    QPoint OnReceiver() { return receiver.mapToGlobal(QPoint(50, 50)); }
+    QStringList ClipboardNames() {
+        QStringList names;
+        const std::unique_ptr<CActionDragList> copies = ActionsFromClipboard();
+        for (int32_t i = 0; i < copies->GetCount(); ++i) names << copies->GetAt(i)->GetName();
+        return names;
+    }
+
+    DropReceiver receiver;
+};
+
+TEST_F(TreeDragTest, ACopyDragHandsCopiesToTheWindowUnderThePoint) {
+    ASSERT_EQ(QApplication::widgetAt(OnReceiver()), &receiver);
+    Select({g2});
+    Tree().CopyDrop(OnReceiver());
+    QApplication::processEvents();
+    EXPECT_EQ(receiver.dropped, QStringList{"G2"});
+    EXPECT_EQ(ClipboardNames(), QStringList{"G2"});  // the drag replaced the clipboard
+
+    // The file's row dragged out carries every action of the file.
+    receiver.dropped.clear();
+    Tree().OnLButtonDown(Qt::NoModifier, OnRow(Tree().RootNode(), 3));
+    ASSERT_EQ(Tree().DragCandidate(), Tree().RootNode());
+    Tree().CopyDrop(OnReceiver());
+    QApplication::processEvents();
+    EXPECT_EQ(receiver.dropped, (QStringList{"A", "B", "G", "G1", "G2"}));
+}
+
+TEST_F(TreeDragTest, ARightDropOnAnotherActionOffersCopyAndMove) {
+    Select({a});
+    Tree().OnRButtonDown(Qt::NoModifier, OnRow(a, 3));
+    ASSERT_TRUE(Tree().OnBeginDrag());
+    Tree().OnMouseMove(Qt::NoModifier, OnRow(g2, -3));
+    QStringList offered;
+    QTimer::singleShot(0, [&offered] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions()) {
+            offered << action->text();
+            if (action->text() == "&Move") menu->setActiveAction(action);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(menu, &enter);
+    });
+    Tree().OnRButtonUp(OnRow(g2, -3));
+    EXPECT_EQ(offered, (QStringList{"&Copy", "&Move", "", "C&ancel"}));
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  B", "  G", "    G1", "    G2", "    A"}));
+    EXPECT_EQ(Tree().menuRequest, 0);
+    EXPECT_FALSE(Tree().IsDragging());
 }
 
 }  // namespace
