@@ -1,5 +1,6 @@
 // The action tree's commands beyond the clipboard: renaming in place, the keyboard and the double click,
-// the data source of the selection and fixed actions inserted at a point.
+// grouping and ungrouping, the groups the builders fill, the data source of the selection and fixed
+// actions inserted at a point.
 
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
