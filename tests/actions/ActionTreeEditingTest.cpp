@@ -552,6 +552,17 @@ TEST_F(TreeDragTest, ACopyDragHandsCopiesToTheWindowUnderThePoint) {
     EXPECT_EQ(receiver.dropped, (QStringList{"A", "B", "G", "G1", "G2"}));
 }
 
+TEST_F(TreeDragTest, ARightDragReleasedOutsideTheTreeCopiesWithoutAMenu) {
+    Select({a});
+    Tree().OnRButtonDown(Qt::NoModifier, OnRow(a, 3));
+    ASSERT_TRUE(Tree().OnBeginDrag());
+    Tree().OnRButtonUp(Tree().viewport()->mapFromGlobal(OnReceiver()));
+    QApplication::processEvents();
+    EXPECT_EQ(receiver.dropped, QStringList{"A"});
+    EXPECT_EQ(TreeOutline(), original);
+    EXPECT_FALSE(Tree().IsDragging());
+}
+
 TEST_F(TreeDragTest, ARightDropOnAnotherActionOffersCopyAndMove) {
     Select({a});
     Tree().OnRButtonDown(Qt::NoModifier, OnRow(a, 3));
