@@ -99,6 +99,10 @@ class CActionItem : public IActionItem {
     int32_t changed = 0;
     int32_t newAction = 0;
     int32_t insertedMark = 0;
+    // Where the item stood before its last move by dragging or grouping; empty when Undo has nothing to
+    // move back.
+    QString moveUndoParentName;
+    QString moveUndoPreviousSiblingName;
 
   private:
     int32_t type_ = 8;

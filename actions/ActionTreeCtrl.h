@@ -69,6 +69,64 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     int32_t ContainerCounter() const { return containerCounter_; }
     void RaiseContainerCounter(int32_t number);
 
+    // Editing: clipboard, drag and drop, undo
+    // The last edit Undo can take back; Undo itself is never undone.
+    enum UndoOperation : int32_t {
+        kUndoNothing = 0,
+        kUndoDelete = 1,
+        kUndoCut = 2,
+        kUndoCopy = 3,
+        kUndoPaste = 4,
+        kUndoDrop = 5,
+        kUndoMove = 6,
+        kUndoGroup = 7,
+        kUndoUngroup = 8
+    };
+    int32_t LastUndoOperation() const { return lastUndoOperation_; }
+    void SetLastUndoOperation(int32_t operation) { lastUndoOperation_ = operation; }
+    // A place among a parent's children: first, last, or right after one of them.
+    struct NodePlace {
+        enum Kind { kFirst, kLast, kAfter };
+        Kind kind = kLast;
+        QTreeWidgetItem* sibling = nullptr;
+        static NodePlace First() { return {kFirst, nullptr}; }
+        static NodePlace Last() { return {kLast, nullptr}; }
+        // After the sibling, or first when there is none.
+        static NodePlace After(QTreeWidgetItem* sibling) {
+            return sibling != nullptr ? NodePlace{kAfter, sibling} : First();
+        }
+    };
+    // Where a new, pasted or dropped action goes for a viewport point.
+    struct DropPlace {
+        QTreeWidgetItem* parent = nullptr;
+        NodePlace place;
+    };
+    enum class RowPart { kNoRow, kBefore, kAfter };
+    QTreeWidgetItem* GetDropContainer(const QPoint& point) const;
+    // Whether the point asks for a place before or after the row it is on; no row for the root's row.
+    RowPart WhereInRow(const QPoint& point) const;
+    DropPlace DropPlaceAt(const QPoint& point) const;
+
+    // Inserts the item (taken into the actions window's list) at the viewport point, selects it and, with
+    // the open flag 1, has the actions window open it. Null for a null item.
+    QTreeWidgetItem* InsertNewItem(const QPoint& point, std::unique_ptr<CActionItem> item, int32_t openFlag);
+    // A new node for the node's item under the parent, taking over the node's children; the caller deletes
+    // the old node. The item keeps its specification and windows.
+    QTreeWidgetItem* MoveNode(QTreeWidgetItem* node, QTreeWidgetItem* parent, NodePlace place);
+    // Moves the selected actions to the place of the viewport point.
+    void MoveDrop(const QPoint& point) override;
+    // Deletes the node and its subtree, keeping their items for Undo.
+    void DeleteItemNode(QTreeWidgetItem* node);
+    // Deletes the selected actions without asking; false when nothing was deleted.
+    bool DeleteSelection();
+    void ConfirmAndDelete();
+    void EmptyUndoList();
+    void ClearInsertedMarks();
+    void ClearMoveUndoNames();
+    void SelectAll();
+    void Undo();
+    bool HasDeletableSelection() const;
+
     // Images and painting
     static constexpr int kSelectedImageRole = Qt::UserRole + 2;
     static void SetNodeImages(QTreeWidgetItem* node, int32_t image, int32_t selectedImage);
@@ -102,4 +160,19 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     std::unique_ptr<CActionItem> rootItem_;
     // The keys held during the mouse or key event being handled.
     Qt::KeyboardModifiers inputKeys_;
+
+    // Editing: clipboard, drag and drop, undo
+    bool DeleteWouldOrphanBranch();
+    void RestoreDeletedItems();
+    void MoveBack();
+    void RemoveInsertedItems();
+    void NotifyModified();
+    QList<QTreeWidgetItem*> SelectedSubtreeRoots() const;
+    QTreeWidgetItem* InsertAtPlace(CActionItem* item, const DropPlace& place);
+    void UndoGroup();
+    // The names of the copies being inserted by a paste or drop: their children follow them.
+    QStringList copyNames_;
+    // The items of the last delete, in the order they were deleted.
+    std::vector<std::unique_ptr<CActionItem>> deletedItems_;
+    int32_t lastUndoOperation_ = kUndoNothing;
 };

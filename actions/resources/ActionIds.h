@@ -23,6 +23,10 @@ inline constexpr ResourceId ID_ACTION_PROPERTIES = 32888;
 inline constexpr ResourceId ID_RENAME_ACTION = 32929;
 inline constexpr ResourceId ID_GROUP_ACTIONS = 32930;
 inline constexpr ResourceId ID_UNGROUP_ACTIONS = 32931;
+
+// Editing the tree.
+inline constexpr ResourceId IDS_CONFIRM_DELETE_ACTIONS = 61310;
+inline constexpr ResourceId IDS_DELETE_BRANCH_DESTINATION = 61312;
 }  // namespace ActionIds
 
 // Adds the strings of the action types, the tree and the actions window to the resource table.

@@ -18,6 +18,10 @@ const StringResource kStrings[] = {
      "The actions could not be arranged into a tree: an action names a parent that is not above it. The "
      "application file keeps its previous actions."},
     {IDS_GO_TO_DESTINATION, "Go To Destination "},
+    {IDS_CONFIRM_DELETE_ACTIONS, "Are you sure you want to delete the selected action(s)?"},
+    {IDS_DELETE_BRANCH_DESTINATION,
+     "Couldn't delete the selected action \"%1\" because this action is the destination of a branch action "
+     "\"%2\"."},
 };
 
 // Command ids of the shell's edit and HTML commands, the same in every menu.

@@ -1,0 +1,225 @@
+#include "ActionTestSupport.h"
+
+#include "model/specs/ReturnBranchSpecifications.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace {
+
+// A shown tree: A, B and the group G holding the group G1 and G2; everything expanded.
+class TreeEditingTest : public ActionsWindowFixture {
+  protected:
+    void SetUp() override {
+        ActionsWindowFixture::SetUp();
+        window.LoadTree("file");
+        a = Add(8, "A");
+        b = Add(8, "B");
+        g = Add(14, "G");
+        g1 = Add(14, "G1", g);
+        g2 = Add(8, "G2", g);
+        Tree().RootNode()->setExpanded(true);
+        g->setExpanded(true);
+        window.resize(400, 400);
+        window.show();
+        HoldKeys(Qt::NoModifier);
+        previousResponder = SetMessageBoxResponder([this](const MessageBoxRequest& request) {
+            questions << request.text;
+            return answer;
+        });
+    }
+    void TearDown() override {
+        SetMessageBoxResponder(previousResponder);
+        ActionsWindowFixture::TearDown();
+    }
+
+    CActionTreeCtrl& Tree() { return window.Tree(); }
+    // The keys the application takes as held, as after a key event.
+    void HoldKeys(Qt::KeyboardModifiers keys) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Shift, keys);
+        QApplication::sendEvent(&Tree(), &event);
+    }
+    QTreeWidgetItem* Add(int32_t type, const QString& name, QTreeWidgetItem* parent = nullptr) {
+        CActionItem* item = Tree().NewActionItem(type, name).release();
+        window.GetActionItemList().append(item);
+        return Tree().InsertActionItem(item, parent != nullptr ? parent : Tree().RootNode());
+    }
+    void Select(std::initializer_list<QTreeWidgetItem*> nodes) {
+        Tree().ClearSelection();
+        for (QTreeWidgetItem* node : nodes) node->setSelected(true);
+    }
+    // A point on the node's label, dy pixels below the top of its row (negative: above its bottom).
+    QPoint OnRow(QTreeWidgetItem* node, int dy) {
+        const QRect row = Tree().visualItemRect(node);
+        const int y = dy >= 0 ? row.top() + dy : row.top() + row.height() + dy;
+        return {Tree().CellRect(node).left() + 4, y};
+    }
+    QPoint BelowLastRow(int x) {
+        const QRect last = Tree().visualItemRect(Tree().ItemAtRow(Tree().RowCount() - 1));
+        return {x, last.top() + last.height() + 4};
+    }
+    static QString Describe(const CActionTreeCtrl::DropPlace& place) {
+        QString text = place.parent != nullptr ? place.parent->text(0) : "none";
+        switch (place.place.kind) {
+            case CActionTreeCtrl::NodePlace::kFirst:
+                return text + " first";
+            case CActionTreeCtrl::NodePlace::kLast:
+                return text + " last";
+            case CActionTreeCtrl::NodePlace::kAfter:
+                break;
+        }
+        return text + " after " + place.place.sibling->text(0);
+    }
+    QStringList Names() {
+        QStringList names;
+        for (const CActionItem* item : window.GetActionItemList()) names << item->GetName();
+        return names;
+    }
+
+    QTreeWidgetItem* a = nullptr;
+    QTreeWidgetItem* b = nullptr;
+    QTreeWidgetItem* g = nullptr;
+    QTreeWidgetItem* g1 = nullptr;
+    QTreeWidgetItem* g2 = nullptr;
+    QStringList questions;
+    int answer = IDYES;
+    MessageBoxResponder previousResponder;
+    const QStringList original{"file", "  A", "  B", "  G", "    G1", "    G2"};
+};
+
+TEST_F(TreeEditingTest, ThePointPicksTheDropPlace) {
+    ASSERT_GE(Tree().visualItemRect(a).height(), 15);
+    const int g2Icon = Tree().CellRect(g2).left();
+    const int gIcon = Tree().CellRect(g).left();
+    const struct {
+        const char* what;
+        QPoint point;
+        const char* place;
+    } cases[] = {
+        {"top of the first action", OnRow(a, 2), "file first"},
+        {"last 9 pixels of an action", OnRow(a, -3), "file after A"},
+        {"top of an action", OnRow(b, 2), "file after A"},
+        {"top 5 pixels of a group", OnRow(g, 2), "file after B"},
+        {"lower part of a group", OnRow(g, 7), "G last"},
+        {"top of a group's first child", OnRow(g1, 2), "G first"},
+        {"lower part of a nested group", OnRow(g1, -3), "G1 last"},
+        {"bottom of a group's last child", OnRow(g2, -3), "G after G2"},
+        {"below the rows at the last action's level", BelowLastRow(g2Icon + 2), "G last"},
+        {"below the rows left of the last action", BelowLastRow(gIcon + 2), "file last"},
+        {"left of the last child, at its group's level", {gIcon + 2, OnRow(g2, 2).y()}, "G last"},
+        {"the file's row", OnRow(Tree().RootNode(), 3), "file last"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Describe(Tree().DropPlaceAt(c.point)), c.place) << c.what;
+}
+
+TEST_F(TreeEditingTest, MovedActionsKeepTheirOrderAndUndoPutsThemBack) {
+    Select({a, b});
+    Tree().MoveDrop(OnRow(g2, 2));
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  G", "    G1", "    A", "    B", "    G2"}));
+    ASSERT_EQ(Tree().SelectedItemsInOrder().size(), 1);
+    EXPECT_EQ(Tree().SelectedItemsInOrder().front()->text(0), "A");
+    CActionItem* moved = CActionTreeCtrl::ItemOf(Tree().FindNodeByName("B"));
+    EXPECT_EQ(moved->GetParentName(), "G");
+    EXPECT_EQ(moved->GetPreviousSiblingName(), "A");
+    EXPECT_EQ(moved->moveUndoPreviousSiblingName, "A");
+    EXPECT_EQ(Tree().LastUndoOperation(), CActionTreeCtrl::kUndoMove);
+    EXPECT_TRUE(document.IsModified());
+
+    Tree().Undo();
+    EXPECT_EQ(TreeOutline(), original);
+    EXPECT_EQ(Tree().LastUndoOperation(), CActionTreeCtrl::kUndoNothing);
+    EXPECT_TRUE(moved->moveUndoParentName.isEmpty());
+}
+
+TEST_F(TreeEditingTest, AMovedGroupTakesItsActionsAlong) {
+    CActionItem* group = CActionTreeCtrl::ItemOf(g);
+    Select({g});
+    Tree().MoveDrop(OnRow(a, 2));
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  G", "    G1", "    G2", "  A", "  B"}));
+    EXPECT_NE(group->GetTreeNode(), g);  // a new node for the same item
+    EXPECT_EQ(CActionTreeCtrl::ItemOf(group->GetTreeNode()), group);
+    EXPECT_EQ(group->GetTreeNode()->child(0), g1);
+}
+
+TEST_F(TreeEditingTest, MovesIntoTheSelectionChangeNothing) {
+    const struct {
+        const char* what;
+        std::initializer_list<QTreeWidgetItem*> selected;
+        QPoint point;
+    } cases[] = {
+        {"onto a selected action", {a, b}, OnRow(b, -3)},
+        {"into the selected group", {g}, OnRow(g2, 2)},
+        {"into a group inside the selected one", {g}, OnRow(g1, 7)},
+        {"with the file selected", {Tree().RootNode(), a}, OnRow(g2, 2)},
+    };
+    for (const auto& c : cases) {
+        Select(c.selected);
+        Tree().MoveDrop(c.point);
+        EXPECT_EQ(TreeOutline(), original) << c.what;
+        EXPECT_EQ(Tree().LastUndoOperation(), CActionTreeCtrl::kUndoNothing) << c.what;
+    }
+}
+
+TEST_F(TreeEditingTest, DeletedActionsComeBackInPlaceWithUndo) {
+    Tree().RebuildItemList();
+    CActionItem* group = CActionTreeCtrl::ItemOf(g);
+    Select({a, g, g2});
+    ASSERT_TRUE(Tree().DeleteSelection());
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  B"}));
+    EXPECT_EQ(Names(), QStringList{"B"});
+    EXPECT_EQ(group->GetTreeNode(), nullptr);
+    EXPECT_EQ(Tree().LastUndoOperation(), CActionTreeCtrl::kUndoDelete);
+
+    Tree().Undo();
+    EXPECT_EQ(TreeOutline(), original);
+    EXPECT_EQ(Names(), (QStringList{"B", "A", "G", "G1", "G2"}));
+    EXPECT_EQ(CActionTreeCtrl::ItemOf(group->GetTreeNode()), group);
+    Tree().Undo();  // an Undo is never undone
+    EXPECT_EQ(TreeOutline(), original);
+}
+
+TEST_F(TreeEditingTest, TheNextDeleteForgetsTheItemsKeptForUndo) {
+    Select({a});
+    ASSERT_TRUE(Tree().DeleteSelection());
+    Select({b});
+    ASSERT_TRUE(Tree().DeleteSelection());
+    Tree().Undo();
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  B", "  G", "    G1", "    G2"}));
+}
+
+TEST_F(TreeEditingTest, TheDestinationOfABranchIsNotDeleted) {
+    QTreeWidgetItem* jump = Add(21, "Jump");
+    auto* branch = dynamic_cast<TBranchSpecification*>(CActionTreeCtrl::ItemOf(jump)->GetSpecification());
+    ASSERT_NE(branch, nullptr);
+    branch->DestinationAction() = CText("G2");
+    for (QTreeWidgetItem* selected : {g2, g}) {
+        Select({selected});
+        EXPECT_FALSE(Tree().DeleteSelection());
+    }
+    EXPECT_EQ(questions, QStringList(2,
+                                     "Couldn't delete the selected action \"G2\" because this action is "
+                                     "the destination of a branch action \"Jump\"."));
+    Select({g, jump});  // the branch goes too
+    EXPECT_TRUE(Tree().DeleteSelection());
+}
+
+TEST_F(TreeEditingTest, DeleteAsksFirst) {
+    Tree().setFocus();
+    Select({a});
+    answer = IDNO;
+    Tree().ConfirmAndDelete();
+    EXPECT_EQ(TreeOutline(), original);
+    EXPECT_EQ(questions, QStringList{"Are you sure you want to delete the selected action(s)?"});
+    answer = IDYES;
+    Tree().ConfirmAndDelete();
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  B", "  G", "    G1", "    G2"}));
+    EXPECT_TRUE(document.IsModified());
+    Select({b});
+    HoldKeys(Qt::ControlModifier);  // Ctrl skips the question
+    Tree().ConfirmAndDelete();
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  G", "    G1", "    G2"}));
+    EXPECT_EQ(questions.size(), 2);
+}
+
+}  // namespace
