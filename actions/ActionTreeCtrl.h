@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class CActionDragList;
+class QFrame;
 class CActionItem;
 class TQueryDocument;
 class TQuerySpecification;
@@ -17,7 +19,7 @@ using ActionItemList = QList<CActionItem*>;
 // The actions of one application file as a tree of four columns (action, attributes, data source,
 // comments). The root node stands for the file; every other node shows one action item of the actions
 // window's list, which the tree orders but does not own.
-class CActionTreeCtrl : public CDragTreeCtrl {
+class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
   public:
     enum Column { kActionColumn, kAttributesColumn, kDataSourceColumn, kCommentsColumn, kColumnCount };
     // Item data roles of a node: its action item and its image index.
@@ -110,6 +112,37 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     // Inserts the item (taken into the actions window's list) at the viewport point, selects it and, with
     // the open flag 1, has the actions window open it. Null for a null item.
     QTreeWidgetItem* InsertNewItem(const QPoint& point, std::unique_ptr<CActionItem> item, int32_t openFlag);
+    // Copies of the selected actions with everything inside them, onto the clipboard.
+    void Copy();
+    void Cut();
+    // The clipboard's actions after the single selected action, or at the end of the selected container.
+    void Paste();
+    bool CanPaste() const;
+    // Inserts copies of the dropped actions at the list's drop point; nothing for null.
+    void OnTreeDrop(const CActionDragList* payload);
+    // Hands copies of the dragged actions to the window under the screen point.
+    void CopyDrop(const QPoint& screenPoint) override;
+    // The edit commands of the actions window (Delete, Copy, Cut, Paste, Undo, Select All), for the tree
+    // or its label editor, whichever has the focus.
+    void OnEditCommand(int32_t id);
+    bool CanDoEditCommand(int32_t id) const;
+    bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
+    // The mouse: inserting with a palette tool, dragging with either button, the drop menu of a right drag.
+    void OnLButtonDown(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnMouseMove(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnRButtonDown(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnRButtonUp(const QPoint& point) override;
+    // Set by every right press and cleared when a right drag ends; the actions window shows its context
+    // menu for a mouse request only while it is set, and clears it.
+    int32_t menuRequest = 0;
+    // Feedback while actions are dragged over the tree, with screen points.
+    void OnTreeDragEnter(const QPoint& screenPoint);
+    void OnTreeDragScroll(const QPoint& screenPoint);
+    void OnTreeDragLeave();
+    // Where the insertion mark goes for a viewport point; empty when it is not drawn there.
+    QRect InsertionMarkRect(const QPoint& point) const;
+    bool IsInsertionMarkShown() const;
     // A new node for the node's item under the parent, taking over the node's children; the caller deletes
     // the old node. The item keeps its specification and windows.
     QTreeWidgetItem* MoveNode(QTreeWidgetItem* node, QTreeWidgetItem* parent, NodePlace place);
@@ -169,6 +202,26 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     void NotifyModified();
     QList<QTreeWidgetItem*> SelectedSubtreeRoots() const;
     QTreeWidgetItem* InsertAtPlace(CActionItem* item, const DropPlace& place);
+    QTreeWidgetItem* InsertNewItemAt(DropPlace target, CActionItem* item, int32_t openFlag);
+    void InsertCopies(const CActionDragList& payload, const QPoint& point);
+    void AddSubtreeClones(CActionDragList& list, QTreeWidgetItem* node) const;
+    void CopySelection(CActionDragList& list);
+    // The focused edit control inside the tree (the label editor); null when there is none.
+    QWidget* FocusedLabelEditor() const;
+    void DragOver(const QPoint& point) override;
+    void DragLeave(const QPoint& point) override;
+    bool DragScroll(const QPoint& point) override;
+    void DrawInsertionMark();
+    void EraseInsertionMark();
+    // The palette tool the main frame has chosen; the selection tool without a main frame.
+    static int32_t CurrentTool();
+    void InsertWithTool(Qt::KeyboardModifiers keys, const QPoint& point);
+    void ShowDropMenu(const QPoint& point);
+    QFrame* insertionMark_ = nullptr;
+    bool insertionMarkHidden_ = false;
+    // The viewport point of the last insertion mark or drop, and of the last press.
+    QPoint dropPoint_;
+    QPoint pressPoint_;
     void UndoGroup();
     // The names of the copies being inserted by a paste or drop: their children follow them.
     QStringList copyNames_;

@@ -1,9 +1,12 @@
 // Editing the action tree: where new, pasted and dropped actions go, moving, deleting and Undo.
 
+#include "actions/ActionDragList.h"
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
 #include "actions/BranchTarget.h"
 #include "actions/resources/ActionIds.h"
+#include "model/QuerySpecification.h"
+#include "platform/Clipboard.h"
 #include "platform/CommandActions.h"
 #include "platform/Document.h"
 #include "platform/FocusedControl.h"
@@ -22,6 +25,8 @@ namespace {
 constexpr int kIntoContainerOffset = 5;
 // A point within this many pixels of a row's bottom places after the row, above them before it.
 constexpr int kAfterRowZone = 9;
+// How far right of a label's left edge a paste aims.
+constexpr int kPastePointIndent = 4;
 
 int RowBottom(const QRect& row) {
     return row.top() + row.height();
@@ -140,20 +145,22 @@ QTreeWidgetItem* CActionTreeCtrl::InsertAtPlace(CActionItem* item, const DropPla
 QTreeWidgetItem* CActionTreeCtrl::InsertNewItem(const QPoint& point, std::unique_ptr<CActionItem> item,
                                                 int32_t openFlag) {
     if (item == nullptr || actionItems_ == nullptr || rootNode_ == nullptr) return nullptr;
-    CActionItem* inserted = item.release();
-    inserted->insertedMark = 1;
-    actionItems_->append(inserted);
+    return InsertNewItemAt(DropPlaceAt(point), item.release(), openFlag);
+}
+
+QTreeWidgetItem* CActionTreeCtrl::InsertNewItemAt(DropPlace target, CActionItem* item, int32_t openFlag) {
+    item->insertedMark = 1;
+    actionItems_->append(item);
     SetAnchorRow(-1);
-    DropPlace target = DropPlaceAt(point);
     // A child of an action being pasted goes back under the copy of its parent.
-    const bool pastedChild = copyNames_.contains(inserted->GetParentName());
+    const bool pastedChild = copyNames_.contains(item->GetParentName());
     if (pastedChild) {
-        QTreeWidgetItem* parent = FindNodeByName(inserted->GetParentName());
-        QTreeWidgetItem* previous = FindNodeByName(inserted->GetPreviousSiblingName());
+        QTreeWidgetItem* parent = FindNodeByName(item->GetParentName());
+        QTreeWidgetItem* previous = FindNodeByName(item->GetPreviousSiblingName());
         target = {parent != nullptr ? parent : rootNode_,
                   previous != nullptr ? NodePlace::After(previous) : NodePlace::Last()};
     }
-    QTreeWidgetItem* node = InsertAtPlace(inserted, target);
+    QTreeWidgetItem* node = InsertAtPlace(item, target);
     ClearSelection();
     QTreeWidgetItem* parent = node->parent();
     const CActionItem* parentItem = ItemOf(parent);
@@ -167,6 +174,140 @@ QTreeWidgetItem* CActionTreeCtrl::InsertNewItem(const QPoint& point, std::unique
     if (CMainFrame* frame = CMainFrame::Instance()) frame->SetCurrentTool(AppIds::ID_TOOL_SELECT);
     setFocus();
     return node;
+}
+
+// Copying ---------------------------------------------------------------------------------------------
+
+void CActionTreeCtrl::AddSubtreeClones(CActionDragList& list, QTreeWidgetItem* node) const {
+    if (const CActionItem* item = ItemOf(node)) list.AddClone(*item);
+    for (int i = 0; i < node->childCount(); ++i) AddSubtreeClones(list, node->child(i));
+}
+
+void CActionTreeCtrl::CopySelection(CActionDragList& list) {
+    list.Clear();
+    for (QTreeWidgetItem* node : SelectedSubtreeRoots()) AddSubtreeClones(list, node);
+    PutActionsOnClipboard(list);
+    lastUndoOperation_ = kUndoCopy;
+}
+
+void CActionTreeCtrl::Copy() {
+    CActionDragList list;
+    CopySelection(list);
+}
+
+void CActionTreeCtrl::Cut() {
+    Copy();
+    DeleteSelection();
+    setCurrentItem(ItemAtRow(0), 0, QItemSelectionModel::NoUpdate);
+    SelectOnly(rootNode_);
+    lastUndoOperation_ = kUndoCut;
+}
+
+void CActionTreeCtrl::Paste() {
+    if (actionItems_ == nullptr || !IsEditable(0)) return;
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.size() > 1) return;
+    const std::unique_ptr<CActionDragList> copies = ActionsFromClipboard();
+    if (copies->GetCount() == 0) return;
+    QTreeWidgetItem* target = selected.isEmpty() ? rootNode_ : selected.front();
+    ClearInsertedMarks();
+    // A point in the lower part of the target's row: the end of a container, or after an action.
+    const QRect row = visualItemRect(target);
+    InsertCopies(*copies, {CellRect(target).left() + kPastePointIndent, row.top() + row.height() - 3});
+    lastUndoOperation_ = kUndoPaste;
+}
+
+bool CActionTreeCtrl::CanPaste() const {
+    if (FocusedLabelEditor() != nullptr) return !ClipboardText().isEmpty();
+    return ClipboardHoldsActions();
+}
+
+void CActionTreeCtrl::InsertCopies(const CActionDragList& payload, const QPoint& point) {
+    // The copies' names as they become unique here; a child finds its parent's copy by the new name.
+    struct Names {
+        QString name, parent, previousSibling;
+    };
+    std::vector<Names> names;
+    for (int32_t i = 0; i < payload.GetCount(); ++i) {
+        const CActionItem* item = payload.GetAt(i);
+        names.push_back({item->GetName(), item->GetParentName(), item->GetPreviousSiblingName()});
+    }
+    QTreeWidgetItem* lastTopCopy = nullptr;
+    copyNames_.clear();
+    for (int32_t i = 0; i < payload.GetCount(); ++i) {
+        const CActionItem& original = *payload.GetAt(i);
+        std::unique_ptr<CActionItem> copy;
+        if (original.GetSpecification() != nullptr) {
+            copy = original.Clone();
+            copy->GetSpecification()->SetDocument(queryDocument_);
+            copy->NameContainers(containerCounter_);
+        } else {
+            copy = NewActionItem(original.GetType(), original.GetName());
+            if (copy == nullptr) continue;
+            copy->newAction = 1;
+        }
+        QString unique = original.GetName();
+        MakeUniqueName(unique);
+        copy->Rename(unique);
+        for (Names& each : names) {
+            if (each.parent == names[i].name) {
+                each.parent = unique;
+            } else if (each.previousSibling == names[i].name) {
+                each.previousSibling = unique;
+            }
+        }
+        names[i].name = unique;
+        copy->SetParentName(names[i].parent);
+        copy->SetPreviousSiblingName(names[i].previousSibling);
+        const int32_t openFlag = original.GetType() == action_type::kElse ? 0 : payload.openFlag;
+        const bool child = copyNames_.contains(names[i].parent);
+        const DropPlace target = lastTopCopy == nullptr
+                                     ? DropPlaceAt(point)
+                                     : DropPlace{lastTopCopy->parent(), NodePlace::After(lastTopCopy)};
+        QTreeWidgetItem* node = InsertNewItemAt(target, copy.release(), openFlag);
+        if (!child) lastTopCopy = node;
+        copyNames_.append(unique);
+    }
+    copyNames_.clear();
+}
+
+void CActionTreeCtrl::OnTreeDrop(const CActionDragList* payload) {
+    if (payload == nullptr || FocusedLabelEditor() != nullptr || !IsEditable(0)) return;
+    if (QWidget* frame = window()) frame->raise();
+    ClearInsertedMarks();
+    InsertCopies(*payload, viewport()->mapFromGlobal(payload->dropPoint));
+    viewport()->update();
+    if (payload->openFlag == 0 && selectedItems().size() == 1) RefreshWindowAfterEdit(this);
+    lastUndoOperation_ = kUndoDrop;
+}
+
+void CActionTreeCtrl::CopyDrop(const QPoint& screenPoint) {
+    auto* payload = new CActionDragList;
+    const bool outside = !viewport()->rect().contains(viewport()->mapFromGlobal(screenPoint));
+    if (DragCandidate() == rootNode_ && outside) {
+        // The file's row dragged out: every action of the file.
+        RebuildItemList();
+        payload->Clear();
+        for (const CActionItem* item : *actionItems_) payload->AddClone(*item);
+        PutActionsOnClipboard(*payload);
+    } else {
+        CopySelection(*payload);
+    }
+    payload->dropPoint = screenPoint;
+    QWidget* target = QApplication::widgetAt(screenPoint);
+    if (target == viewport() || target == this) {
+        OnTreeDrop(payload);
+        delete payload;
+        return;
+    }
+    if (target == nullptr) {
+        delete payload;
+        return;
+    }
+    // The receivers read the list while their posted messages are handled; it goes after them.
+    payload->setParent(target->window());
+    PostToParents(target, WM_TREE_DROP, 0, payload->GetCount() > 0 ? reinterpret_cast<LPARAM>(payload) : 0);
+    payload->deleteLater();
 }
 
 // Moving ----------------------------------------------------------------------------------------------
@@ -438,4 +579,112 @@ void CActionTreeCtrl::Undo() {
 
 void CActionTreeCtrl::NotifyModified() {
     SendToParents(this, WM_DOC_MODIFIED, 0, 0);
+}
+
+// Commands ----------------------------------------------------------------------------------------------
+
+QWidget* CActionTreeCtrl::FocusedLabelEditor() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && isAncestorOf(focus) && FocusedControl::IsEdit(focus) ? focus : nullptr;
+}
+
+void CActionTreeCtrl::OnEditCommand(int32_t id) {
+    using namespace AppIds;
+    const bool changes =
+        id == ID_EDIT_CLEAR || id == ID_EDIT_CUT || id == ID_EDIT_PASTE || id == ID_EDIT_UNDO;
+    if (changes && !IsEditable(0)) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && FocusedControl::IsEdit(focus)) {
+        switch (id) {
+            case ID_EDIT_SELECT_ALL:
+                FocusedControl::SelectAll(focus);
+                break;
+            case ID_EDIT_CLEAR:
+                FocusedControl::PressDeleteKey(focus);
+                break;
+            case ID_EDIT_COPY:
+                FocusedControl::Copy(focus);
+                break;
+            case ID_EDIT_CUT:
+                FocusedControl::Cut(focus);
+                break;
+            case ID_EDIT_PASTE:
+                FocusedControl::Paste(focus);
+                break;
+            case ID_EDIT_UNDO:
+                FocusedControl::Undo(focus);
+                break;
+            default:
+                return;
+        }
+    } else if (focus == this || focus == viewport()) {
+        if (id != ID_EDIT_UNDO) RebuildItemList();
+        switch (id) {
+            case ID_EDIT_SELECT_ALL:
+                SelectAll();
+                break;
+            case ID_EDIT_CLEAR:
+                ConfirmAndDelete();
+                break;
+            case ID_EDIT_COPY:
+                Copy();
+                break;
+            case ID_EDIT_CUT:
+                Cut();
+                break;
+            case ID_EDIT_PASTE:
+                Paste();
+                break;
+            case ID_EDIT_UNDO:
+                Undo();
+                break;
+            default:
+                return;
+        }
+        viewport()->update();
+        RefreshWindowAfterEdit(this);
+    } else {
+        return;
+    }
+    // Copying and selecting change nothing in the file.
+    if (changes) NotifyModified();
+}
+
+bool CActionTreeCtrl::CanDoEditCommand(int32_t id) const {
+    using namespace AppIds;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && FocusedControl::IsEdit(focus)) {
+        int start = 0;
+        int end = 0;
+        FocusedControl::Selection(focus, &start, &end);
+        switch (id) {
+            case ID_EDIT_SELECT_ALL:
+            case ID_EDIT_CLEAR:
+                return FocusedControl::HasText(focus);
+            case ID_EDIT_COPY:
+            case ID_EDIT_CUT:
+                return start != end;
+            case ID_EDIT_PASTE:
+                return ClipboardHasText();
+            case ID_EDIT_UNDO:
+                return FocusedControl::CanUndo(focus);
+            default:
+                return false;
+        }
+    }
+    if (focus != this && focus != viewport()) return false;
+    switch (id) {
+        case ID_EDIT_SELECT_ALL:
+            return RowCount() > 1;
+        case ID_EDIT_CLEAR:
+        case ID_EDIT_COPY:
+        case ID_EDIT_CUT:
+            return rootNode_ != nullptr && !rootNode_->isSelected() && HasDeletableSelection();
+        case ID_EDIT_PASTE:
+            return CanPaste();
+        case ID_EDIT_UNDO:
+            return lastUndoOperation_ != kUndoNothing;
+        default:
+            return false;
+    }
 }

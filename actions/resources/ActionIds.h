@@ -27,6 +27,9 @@ inline constexpr ResourceId ID_UNGROUP_ACTIONS = 32931;
 // Editing the tree.
 inline constexpr ResourceId IDS_CONFIRM_DELETE_ACTIONS = 61310;
 inline constexpr ResourceId IDS_DELETE_BRANCH_DESTINATION = 61312;
+// The menu of a right-button drop: Copy (the shell's Copy command), Move and Cancel.
+inline constexpr ResourceId ID_DRAG_MOVE = 33115;
+inline constexpr ResourceId ID_DRAG_CANCEL = 33116;
 }  // namespace ActionIds
 
 // Adds the strings of the action types, the tree and the actions window to the resource table.

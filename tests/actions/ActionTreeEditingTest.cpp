@@ -1,5 +1,6 @@
 #include "ActionTestSupport.h"
 
+#include "actions/ActionDragList.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/MessageBox.h"
 
@@ -220,6 +221,100 @@ TEST_F(TreeEditingTest, DeleteAsksFirst) {
     Tree().ConfirmAndDelete();
     EXPECT_EQ(TreeOutline(), (QStringList{"file", "  G", "    G1", "    G2"}));
     EXPECT_EQ(questions.size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+class TreeClipboardTest : public TreeEditingTest {};
+
+TEST_F(TreeClipboardTest, PastingTwiceGivesTwoCopiesWithTheirActions) {
+    Tree().RebuildItemList();
+    Select({g});
+    Tree().Copy();
+    EXPECT_EQ(Tree().LastUndoOperation(), CActionTreeCtrl::kUndoCopy);
+    for (int paste = 0; paste < 2; ++paste) {
+        Select({b});
+        Tree().Paste();
+    }
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  A", "  B", "  G6", "    G7", "    G8", "  G3", "    G4",
+                                          "    G5", "  G", "    G1", "    G2"}));
+    const CActionItem* copy = CActionTreeCtrl::ItemOf(Tree().FindNodeByName("G7"));
+    EXPECT_EQ(copy->GetParentName(), "G6");
+    EXPECT_EQ(NameOf(copy->GetSpecification()), "G7");
+    // The copies have containers of their own.
+    const CActionItem* group = CActionTreeCtrl::ItemOf(Tree().FindNodeByName("G6"));
+    EXPECT_NE(NameOf(group->GetContainer(0)), NameOf(CActionTreeCtrl::ItemOf(g)->GetContainer(0)));
+    EXPECT_EQ(Tree().LastUndoOperation(), CActionTreeCtrl::kUndoPaste);
+
+    Tree().Undo();  // only the last paste goes
+    EXPECT_EQ(TreeOutline(),
+              (QStringList{"file", "  A", "  B", "  G3", "    G4", "    G5", "  G", "    G1", "    G2"}));
+}
+
+TEST_F(TreeClipboardTest, AGroupAndItsActionAreCopiedOnce) {
+    Tree().RebuildItemList();
+    Select({g, g2});
+    Tree().Copy();
+    const std::unique_ptr<CActionDragList> copies = ActionsFromClipboard();
+    QStringList names;
+    for (int32_t i = 0; i < copies->GetCount(); ++i) names << copies->GetAt(i)->GetName();
+    EXPECT_EQ(names, (QStringList{"G", "G1", "G2"}));
+}
+
+TEST_F(TreeClipboardTest, PasteLandsAfterAnActionOrAtTheEndOfAContainer) {
+    Tree().RebuildItemList();
+    Select({a});
+    Tree().Copy();
+    const struct {
+        QTreeWidgetItem* selected;
+        QStringList outline;
+    } cases[] = {
+        {a, {"file", "  A", "  A1", "  B", "  G", "    G1", "    G2"}},
+        {g, {"file", "  A", "  B", "  G", "    G1", "    G2", "    A1"}},
+        {nullptr, {"file", "  A", "  B", "  G", "    G1", "    G2", "  A1"}},
+    };
+    for (const auto& c : cases) {
+        Tree().ClearSelection();
+        if (c.selected != nullptr) c.selected->setSelected(true);
+        Tree().Paste();
+        EXPECT_EQ(TreeOutline(), c.outline);
+        Tree().Undo();
+        EXPECT_EQ(TreeOutline(), original);
+    }
+}
+
+TEST_F(TreeClipboardTest, CutAndUndo) {
+    Tree().RebuildItemList();
+    Select({a, g1});
+    Tree().Cut();
+    EXPECT_EQ(TreeOutline(), (QStringList{"file", "  B", "  G", "    G2"}));
+    EXPECT_TRUE(Tree().RootNode()->isSelected());
+    EXPECT_EQ(ActionsFromClipboard()->GetCount(), 2);
+    Tree().Undo();
+    EXPECT_EQ(TreeOutline(), original);
+}
+
+TEST_F(TreeClipboardTest, ADropInsertsCopiesAtItsPoint) {
+    CActionDragList payload;
+    payload.Add(std::make_unique<CActionItem>(14, "Group"));  // palette prototypes carry no specification
+    payload.Add(std::make_unique<CActionItem>(8, "A"));
+    payload.dropPoint = Tree().viewport()->mapToGlobal(OnRow(g, 2));
+    Tree().OnTreeDrop(&payload);
+    EXPECT_EQ(TreeOutline(),
+              (QStringList{"file", "  A", "  B", "  Group", "  A1", "  G", "    G1", "    G2"}));
+    const CActionItem* group = CActionTreeCtrl::ItemOf(Tree().FindNodeByName("Group"));
+    EXPECT_EQ(group->newAction, 1);
+    ASSERT_NE(group->GetSpecification(), nullptr);
+    EXPECT_EQ(group->GetContainerCount(), 1);
+    EXPECT_EQ(payload.GetAt(1)->GetName(), "A");  // the payload is left as it was
+    EXPECT_EQ(Tree().LastUndoOperation(), CActionTreeCtrl::kUndoDrop);
+    Tree().Undo();
+    EXPECT_EQ(TreeOutline(), original);
+
+    Tree().OnTreeDrop(nullptr);
+    EXPECT_EQ(TreeOutline(), original);
 }
 
 }  // namespace
