@@ -103,12 +103,8 @@ void Folder(QPainter& p) {
     p.drawRect(QRectF(0.5, 5.5, 14, 8));
 }
 
-void Diamond(QPainter& p, const QColor& colour, const QPointF& centre = {7.5, 7.5}) {
-    const qreal r = 6.5;
-    const QPolygonF shape{{centre.x(), centre.y() - r},
-                          {centre.x() + r, centre.y()},
-                          {centre.x(), centre.y() + r},
-                          {centre.x() - r, centre.y()}};
+void Diamond(QPainter& p, const QColor& colour) {
+    const QPolygonF shape{{7.5, 1}, {14, 7.5}, {7.5, 14}, {1, 7.5}};
     p.setPen(Line(colour.darker(170)));
     p.setBrush(colour);
     p.drawPolygon(shape);
@@ -271,9 +267,8 @@ void IfDiamond(QPainter& p) {
 }
 
 void ElseIfDiamond(QPainter& p) {
-    Diamond(p, kOtherwise, {6, 7.5});
-    Diamond(p, kDecision, {9.5, 8.5});
-    Glyph(p, QRectF(3, 2, 13, 13), QStringLiteral("?"), kOutline, 8);
+    Diamond(p, kOtherwise);
+    Glyph(p, QRectF(1, 1, 13, 13), QStringLiteral("?"), Qt::white, 9);
 }
 
 void ElseDiamond(QPainter& p) {

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -96,13 +97,13 @@ void CActionTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
     PaintBackground(painter, cell);
+    if (index.column() == CActionTreeCtrl::kActionColumn) {
+        PaintLabel(painter, cell, index);
+        return;
+    }
     painter->save();
     painter->setClipRect(option.rect);
     switch (index.column()) {
-        case CActionTreeCtrl::kActionColumn:
-            painter->setClipping(false);
-            PaintLabel(painter, cell, index);
-            break;
         case CActionTreeCtrl::kAttributesColumn:
             PaintAttributes(painter, cell, index.data().toInt());
             break;

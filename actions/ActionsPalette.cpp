@@ -167,7 +167,6 @@ bool CActionsPalette::eventFilter(QObject* watched, QEvent* event) {
     } else if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
                OnLButtonUp(point, mouse->modifiers())) {
         // A drag ends without clicking the button.
-        button->setAttribute(Qt::WA_UnderMouse, false);
         if (auto* toolButton = qobject_cast<QToolButton*>(button)) toolButton->setDown(false);
         return true;
     }
