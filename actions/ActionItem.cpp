@@ -161,16 +161,22 @@ bool CActionItem::UsesDataSource() const {
     return info != nullptr && info->usesDataSource;
 }
 
+// Showing an action never resolves its record: one that follows the file's default data source must
+// keep following it.
+const DataSourceRecord* CActionItem::StoredDataSource() const {
+    const auto* source = dynamic_cast<const TSourceSpecification*>(specification_.get());
+    return source != nullptr && UsesDataSource() ? &source->GetStoredDataSourceRecord() : nullptr;
+}
+
 uint32_t CActionItem::GetDataSourceKind() const {
-    if (!specification_ || !UsesDataSource()) return 0;
-    const DataSourceRecord* record = specification_->GetDataSourceRecord();
+    const DataSourceRecord* record = StoredDataSource();
     return record != nullptr ? record->kind : 0;
 }
 
 QString CActionItem::GetDataSourceName() const {
-    const uint32_t kind = GetDataSourceKind();
-    if (kind == 0 || kind == kDefaultDataSourceKind) return QString();
-    return ToString(specification_->GetDataSourceRecord()->dataSourceName);
+    const DataSourceRecord* record = StoredDataSource();
+    if (record == nullptr || record->kind == 0 || record->kind == kDefaultDataSourceKind) return QString();
+    return ToString(record->dataSourceName);
 }
 
 void CActionItem::CloseOpenWindows() {

@@ -85,6 +85,9 @@ class IActionsWindow {
     virtual IActionItem* ItemFromSpecification(TQuerySpecification* specification) = 0;
     // Makes an action name unique in the application file, at most 31 characters long.
     virtual void MakeUniqueName(QString& name) = 0;
+    // The application file's comment, shown on the root of the tree.
+    virtual void SetFileComment(const QString& comment) = 0;
+    virtual void SetDocumentDebugFlag(bool on) = 0;
 };
 
 // Opening the windows of an action, which the application does through its action templates.

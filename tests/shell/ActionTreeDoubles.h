@@ -61,6 +61,8 @@ class FakeActionsWindow : public View, public IActionsWindow {
         return made.back().get();
     }
     void MakeUniqueName(QString& name) override { name += QLatin1Char('1'); }
+    void SetFileComment(const QString& comment) override { calls << "SetFileComment " + comment; }
+    void SetDocumentDebugFlag(bool on) override { calls << QString("SetDocumentDebugFlag %1").arg(on); }
 
     QStringList calls;
     QString rootTitle;
