@@ -43,7 +43,7 @@ const MenuEntry kContextMenu[] = {
     {1, ID_UNGROUP_ACTIONS, "&Ungroup"},
     {1, ID_ACTION_PROPERTIES, "Propert&ies"},
     {0, 0, "DragActions"},
-    {1, kCopy, "&Copy"},
+    {1, AppIds::ID_EDIT_COPY, "&Copy"},
     {1, ID_DRAG_MOVE, "&Move"},
     {1, 0, ""},
     {1, ID_DRAG_CANCEL, "C&ancel"},
