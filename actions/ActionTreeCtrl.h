@@ -202,6 +202,14 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     // Deletes the selection as the Delete command does after its question.
     void DeleteWithoutQuestion();
 
+    // Images and painting
+    static constexpr int kSelectedImageRole = Qt::UserRole + 2;
+    static void SetNodeImages(QTreeWidgetItem* node, int32_t image, int32_t selectedImage);
+    void SetEndTransactionImage(QTreeWidgetItem* node, bool commit);
+    // The mode code is the File editor's: read, write or delete; any other keeps the image.
+    void SetFileActionImage(QTreeWidgetItem* node, int32_t modeCode);
+    void SetTypeImage(QTreeWidgetItem* node, int32_t type);
+
   protected:
     bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -12,6 +12,7 @@
 class CToolBarManager;
 struct FindScope;
 class FloatingBar;
+class IActionItem;
 class ISourceControl;
 class IWordWrapNotify;
 class QToolBar;
@@ -81,6 +82,8 @@ class CMainFrame : public MdiFrameWindow {
     // The Workspace bar, when it holds the focus, sees a command before the active window.
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
     int32_t CurrentTool() const { return currentTool_; }
+    // The Actions palette's prototype for the current tool; null while the tool is Select or without palette.
+    IActionItem* GetCurrentToolEntry() const;
     QDockWidget* WorkspaceBar() const { return workspaceBar_; }
     FloatingBar* PropertiesBar() const { return propertiesBar_; }
 

@@ -102,3 +102,13 @@ class IActionWindowServices {
 // The program hands its implementation over at start-up; null (the default) while there is none.
 void SetActionWindowServices(IActionWindowServices* services);
 IActionWindowServices* GetActionWindowServices();
+
+// The Actions palette of the main frame, which keeps one prototype action per tool.
+class IActionsPalette {
+  public:
+    virtual ~IActionsPalette() = default;
+
+    // The prototype of a tool command 32821 to 32844, whose type and name a new action takes; null for any
+    // other id.
+    virtual IActionItem* GetPrototype(int32_t commandId) const = 0;
+};
