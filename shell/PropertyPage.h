@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/PropertySheet.h"
+#include "shell/resources/AppIds.h"
+
+#include <QPlainTextEdit>
+#include <cstdint>
+
+// Base of every page the Properties bar shows. The page's owner keeps it, gives it the object to show and
+// sets whether that object may be changed; the page enables its input controls from that flag. Edits go
+// into the object at once: there is no Apply step.
+class CPropertyDlgPage : public PropertyPage {
+  public:
+    // Which size the bar takes for a page.
+    enum class BarSize { Standard, Assign, DataSource, SnippetFolder, Snippet, Table };
+
+    CPropertyDlgPage() : CPropertyDlgPage(AppIds::IDD_NO_PROPERTIES, 0) {}
+    // A caption id of 0 takes the template's caption.
+    CPropertyDlgPage(ResourceId templateId, ResourceId captionId) : PropertyPage(templateId, captionId) {}
+
+    bool IsEditable() const { return editable_ != 0; }
+    void SetEditable(bool editable) { editable_ = editable ? 1 : 0; }
+
+    // Enables or disables the page's controls from the editable flag; nothing in the base.
+    virtual void UpdateControls() {}
+    virtual BarSize GetBarSize() const { return BarSize::Standard; }
+
+    bool OnSetActive() override;
+
+  private:
+    int32_t editable_ = 1;
+};
+
+// A multi-line edit that refuses typing or pasting beyond a number of characters, as a line edit does.
+class CLimitedTextEdit : public QPlainTextEdit {
+  public:
+    explicit CLimitedTextEdit(int maxLength, QWidget* parent = nullptr)
+        : QPlainTextEdit(parent), maxLength_(maxLength) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+  private:
+    // How many more characters fit when the selection is replaced.
+    int Room() const;
+
+    int maxLength_;
+};
+
+// Selects the characters from position for length and scrolls them into view.
+void SelectInEdit(QWidget* edit, int32_t position, int32_t length);
+// Replaces the selection, as an edit the user can undo.
+void ReplaceSelectionInEdit(QWidget* edit, const QString& replacement);
