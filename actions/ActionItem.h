@@ -66,11 +66,11 @@ class CActionItem : public IActionItem {
     void AddContainer(TQuerySpecification* container);
     void RemoveLastContainer();
 
-    bool GetTypeName(QString& name) const;
+    bool GetTypeName(QString& name) const override;
     QString GetComment() const;
     bool IsExpanded() const { return expanded_ != 0; }
     void SetExpanded(bool expanded);
-    bool UsesDataSource() const;
+    bool UsesDataSource() const override;
     // The kind code of the action's data source; 0 without one.
     uint32_t GetDataSourceKind() const;
     // The action's own data source; empty when it uses the file's default or none.
@@ -86,6 +86,10 @@ class CActionItem : public IActionItem {
     bool RefreshHtmlWindow(int32_t pageId) override;
     void ApplyOptionsToHtmlWindow() override {}
     QRect GetEditorWindowRect() const override { return editorFrameRect; }
+    // Property pages (ActionItemProperties.cpp).
+    void RefreshComment() override;
+    bool ChangeDataSource(bool keepSetSource) override;
+    void RefreshTablesForDataSource() override;
     QRect editorFrameRect;
     QRect htmlFrameRect;
 

@@ -69,6 +69,11 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     int32_t ContainerCounter() const { return containerCounter_; }
     void RaiseContainerCounter(int32_t number);
 
+    // Property pages: the columns follow the item's edited comment and chosen data source, and the
+    // document is reported modified (ActionTreeProperties.cpp).
+    void RefreshComment(QTreeWidgetItem* node);
+    void RefreshDataSource(QTreeWidgetItem* node);
+
   protected:
     bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -1,6 +1,9 @@
 #include "shell/PropertyPage.h"
 
+#include "foundation/Text.h"
+#include "model/SearchEngine.h"
 #include "platform/MessageBox.h"
+#include "platform/ModelText.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +14,16 @@ bool CPropertyDlgPage::OnSetActive() {
     if (!PropertyPage::OnSetActive()) return false;
     UpdateControls();
     return true;
+}
+
+void CPropertyDlgPage::ActivateInSheet() {
+    for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        auto* sheet = dynamic_cast<PropertySheet*>(parent);
+        if (!sheet) continue;
+        for (int index = 0; index < sheet->PageCount(); ++index)
+            if (sheet->GetPage(index) == this) sheet->SetActivePage(index);
+        return;
+    }
 }
 
 int CLimitedTextEdit::Room() const {
@@ -37,7 +50,33 @@ void CLimitedTextEdit::insertFromMimeData(const QMimeData* source) {
     if (room > 0) insertPlainText(text.left(room));
 }
 
-void SelectInEdit(QWidget* edit, int32_t position, int32_t length) {
+QString ShownText(const CText& stored) {
+    QString text;
+    TextToCString(stored, text);
+    return CrLfToWidget(text);
+}
+
+bool StoreShownText(const QString& shown, CText& stored) {
+    return CStringToText(WidgetToCrLf(shown), stored);
+}
+
+namespace {
+
+// The number of characters an edit shows for count bytes of the stored text from start.
+int ShownLength(const CText& stored, int32_t start, int32_t count) {
+    CText part;
+    part.Assign(stored.GetText() + start, uint32_t(count));
+    return int(ShownText(part).size());
+}
+
+}  // namespace
+
+void SelectMatch(QWidget* edit, const CText& stored, const CTextMatch& match) {
+    const int32_t size = int32_t(stored.GetCharacterCount());
+    const int32_t start = match.GetPosition();
+    if (start < 0 || start > size || match.GetLength() < 0 || match.GetLength() > size - start) return;
+    const int position = ShownLength(stored, 0, start);
+    const int length = ShownLength(stored, start, match.GetLength());
     if (auto* line = qobject_cast<QLineEdit*>(edit)) {
         line->setSelection(position, length);
         return;

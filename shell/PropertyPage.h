@@ -6,6 +6,9 @@
 #include <QPlainTextEdit>
 #include <cstdint>
 
+class CText;
+class CTextMatch;
+
 // Base of every page the Properties bar shows. The page's owner keeps it, gives it the object to show and
 // sets whether that object may be changed; the page enables its input controls from that flag. Edits go
 // into the object at once: there is no Apply step.
@@ -26,6 +29,10 @@ class CPropertyDlgPage : public PropertyPage {
     virtual BarSize GetBarSize() const { return BarSize::Standard; }
 
     bool OnSetActive() override;
+
+  protected:
+    // Makes the page the active page of the sheet that holds it.
+    void ActivateInSheet();
 
   private:
     int32_t editable_ = 1;
@@ -48,7 +55,11 @@ class CLimitedTextEdit : public QPlainTextEdit {
     int maxLength_;
 };
 
-// Selects the characters from position for length and scrolls them into view.
-void SelectInEdit(QWidget* edit, int32_t position, int32_t length);
-// Replaces the selection, as an edit the user can undo.
+// A stored text as an edit shows it, and an edited text stored back in the encoding the stored text had
+// (false, with the text unchanged, when a character cannot be stored). Stored line ends are CR LF.
+QString ShownText(const CText& stored);
+bool StoreShownText(const QString& shown, CText& stored);
+// Selects in the edit what the match found in the stored text it shows, and scrolls it into view.
+void SelectMatch(QWidget* edit, const CText& stored, const CTextMatch& match);
+// Replaces the edit's selection, as an edit the user can undo.
 void ReplaceSelectionInEdit(QWidget* edit, const QString& replacement);

@@ -61,6 +61,18 @@ class IActionItem {
     virtual void ApplyOptionsToHtmlWindow() = 0;
     // Where the editor window was last, in MDI-area coordinates; empty when never placed.
     virtual QRect GetEditorWindowRect() const = 0;
+
+    // Property pages: the action's type name and data source, its comment in the tree.
+    // The display name of the action's type; false, with an empty name, for an unknown type.
+    virtual bool GetTypeName(QString& name) const = 0;
+    virtual bool UsesDataSource() const = 0;
+    // Shows the specification's comment in the tree's Comments column and reports the file modified.
+    virtual void RefreshComment() = 0;
+    // Lets the user choose the action's data source (with keepSetSource, a source already set is kept
+    // without asking); true when one was chosen and stored. False for a file that must not change.
+    virtual bool ChangeDataSource(bool keepSetSource) = 0;
+    // Brings the action's table names in line with the tables of its newly chosen data source.
+    virtual void RefreshTablesForDataSource() = 0;
 };
 
 // The view of an application file: the tree of its actions.

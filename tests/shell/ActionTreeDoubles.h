@@ -10,6 +10,7 @@
 #include "shell/services/ActionWindow.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class FakeActionItem : public IActionItem {
@@ -33,6 +34,14 @@ class FakeActionItem : public IActionItem {
     }
     void ApplyOptionsToHtmlWindow() override { optionsApplied += hasHtmlWindow ? 1 : 0; }
     QRect GetEditorWindowRect() const override { return editorRect; }
+    bool GetTypeName(QString& name) const override {
+        name = typeName;
+        return !name.isEmpty();
+    }
+    bool UsesDataSource() const override { return usesDataSource; }
+    void RefreshComment() override { ++commentRefreshes; }
+    bool ChangeDataSource(bool) override { return ++dataSourceChanges, chooseDataSource(*this); }
+    void RefreshTablesForDataSource() override { ++tableRefreshes; }
 
     int32_t type;
     TQuerySpecification* specification;
@@ -43,6 +52,13 @@ class FakeActionItem : public IActionItem {
     int attachCount = 0;
     int optionsApplied = 0;
     QRect editorRect;
+    QString typeName;
+    bool usesDataSource = false;
+    int commentRefreshes = 0;
+    int dataSourceChanges = 0;
+    int tableRefreshes = 0;
+    // What the data-source selection does; nothing chosen by default.
+    std::function<bool(FakeActionItem&)> chooseDataSource = [](FakeActionItem&) { return false; };
 };
 
 // The tree window: records what the document asks of it.
