@@ -4,7 +4,6 @@
 #include "model/QuerySpecification.h"
 #include "model/SearchEngine.h"
 #include "model/specs/SourceSpecification.h"
-#include "platform/ControlIds.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
@@ -29,28 +28,6 @@ CWinQueryDocument* CurrentApplicationFile() {
     return application ? dynamic_cast<CWinQueryDocument*>(application->GetCurrentDocument()) : nullptr;
 }
 
-template <typename Control>
-Control* WithId(Control* control, int id) {
-    SetControlId(control, id);
-    return control;
-}
-
-// A row of the page's grid: a label and the control beside it.
-QLabel* AddRow(QGridLayout* grid, const QString& label, QWidget* control) {
-    const int row = grid->rowCount();
-    auto* labelWidget = new QLabel(label);
-    labelWidget->setBuddy(control);
-    grid->addWidget(labelWidget, row, 0, Qt::AlignTop);
-    grid->addWidget(control, row, 1);
-    return labelWidget;
-}
-
-QString ToQString(const CText& text) {
-    QString string;
-    TextToCString(text, string);
-    return string;
-}
-
 QString DataSourceTypeName(uint32_t kind) {
     if (kind == FourCC("odbc")) return QStringLiteral("ODBC");
     if (kind == FourCC("oci ")) return QStringLiteral("Oracle");
@@ -70,10 +47,10 @@ void CPropertyActionPage::CreateControls() {
     typeText_ = WithId(new QLabel, 1010);
     pushBox_ = WithId(new QCheckBox(QStringLiteral("&Push")), 1426);
     commentsEdit_ = WithId(new CLimitedTextEdit(kCommentsLimit), 1410);
-    AddRow(grid, QStringLiteral("Name:"), nameText_);
-    AddRow(grid, QStringLiteral("Type:"), typeText_);
+    AddPropertyRow(grid, QStringLiteral("Name:"), nameText_);
+    AddPropertyRow(grid, QStringLiteral("Type:"), typeText_);
     grid->addWidget(pushBox_, 1, 2);
-    AddRow(grid, QStringLiteral("&Comments:"), commentsEdit_);
+    AddPropertyRow(grid, QStringLiteral("&Comments:"), commentsEdit_);
     grid->setColumnStretch(1, 1);
     OnChange(commentsEdit_, &QPlainTextEdit::textChanged, [this] { OnCommentsEdited(); });
     OnChange(pushBox_, &QCheckBox::clicked, [this] { OnPushClicked(); });
@@ -181,10 +158,10 @@ void CPropertyActionPage2::CreateControls() {
     hostText_ = WithId(new QLabel, 1480);
     userText_ = WithId(new QLabel, 1489);
     changeButton_ = WithId(new QPushButton(QStringLiteral("&Change...")), 1490);
-    AddRow(grid, QStringLiteral("Name:"), nameText_);
-    AddRow(grid, QStringLiteral("Type:"), typeText_);
-    hostLabel_ = WithId(AddRow(grid, QStringLiteral("Host:"), hostText_), 1647);
-    AddRow(grid, QStringLiteral("Username:"), userText_);
+    AddPropertyRow(grid, QStringLiteral("Name:"), nameText_);
+    AddPropertyRow(grid, QStringLiteral("Type:"), typeText_);
+    hostLabel_ = WithId(AddPropertyRow(grid, QStringLiteral("Host:"), hostText_), 1647);
+    AddPropertyRow(grid, QStringLiteral("Username:"), userText_);
     grid->addWidget(changeButton_, 0, 2);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(grid->rowCount(), 1);
@@ -211,15 +188,15 @@ void CPropertyActionPage2::SetObject(IActionItem* item) {
 void CPropertyActionPage2::LoadFromObject() {
     DataSourceRecord record;
     if (!item_ || !GetActionDataSource(item_->GetSpecification(), record)) return;
-    name_ = ToQString(record.dataSourceName);
+    name_ = ShownText(record.dataSourceName);
     if (record.kind == FourCC("odbc")) {
         IDataSourceBrowser* browser = GetDataSourceBrowser();
         host_ = browser ? browser->GetDataSourceDescription(name_) : QString();
     } else {
-        host_ = ToQString(record.host);
+        host_ = ShownText(record.host);
     }
     type_ = DataSourceTypeName(record.kind);
-    userName_ = ToQString(record.user);
+    userName_ = ShownText(record.user);
 }
 
 void CPropertyActionPage2::UpdateControls() {
@@ -245,8 +222,8 @@ void CPropertyActionPage3::CreateControls() {
     passwordEdit_ = WithId(new QLineEdit, 1485);
     passwordEdit_->setEchoMode(QLineEdit::Password);
     grid->addWidget(sameBox_, 0, 0, 1, 2);
-    AddRow(grid, QStringLiteral("&Username:"), userEdit_);
-    AddRow(grid, QStringLiteral("&Password:"), passwordEdit_);
+    AddPropertyRow(grid, QStringLiteral("&Username:"), userEdit_);
+    AddPropertyRow(grid, QStringLiteral("&Password:"), passwordEdit_);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(grid->rowCount(), 1);
     OnChange(sameBox_, &QCheckBox::clicked, [this] { OnSameAsDevelopmentClicked(); });
@@ -276,8 +253,8 @@ void CPropertyActionPage3::LoadFromObject() {
     const bool same = record.deploymentUser.EqualCase(record.user, true) &&
                       record.deploymentPassword.EqualCase(record.password, true);
     sameAsDevelopment_ = same ? 1 : 0;
-    userName_ = ToQString(record.deploymentUser);
-    password_ = ToQString(record.deploymentPassword);
+    userName_ = ShownText(record.deploymentUser);
+    password_ = ShownText(record.deploymentPassword);
 }
 
 bool CPropertyActionPage3::OnSetActive() {

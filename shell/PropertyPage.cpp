@@ -5,7 +5,9 @@
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTextCursor>
@@ -48,6 +50,15 @@ void CLimitedTextEdit::insertFromMimeData(const QMimeData* source) {
     const int room = Room();
     if (room < text.size()) MessageBeep();
     if (room > 0) insertPlainText(text.left(room));
+}
+
+QLabel* AddPropertyRow(QGridLayout* grid, const QString& label, QWidget* control) {
+    const int row = grid->rowCount();
+    auto* labelWidget = new QLabel(label);
+    labelWidget->setBuddy(control);
+    grid->addWidget(labelWidget, row, 0, Qt::AlignTop);
+    grid->addWidget(control, row, 1);
+    return labelWidget;
 }
 
 QString ShownText(const CText& stored) {

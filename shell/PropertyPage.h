@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ControlIds.h"
 #include "platform/PropertySheet.h"
 #include "shell/resources/AppIds.h"
 
@@ -8,6 +9,8 @@
 
 class CText;
 class CTextMatch;
+class QGridLayout;
+class QLabel;
 
 // Base of every page the Properties bar shows. The page's owner keeps it, gives it the object to show and
 // sets whether that object may be changed; the page enables its input controls from that flag. Edits go
@@ -54,6 +57,14 @@ class CLimitedTextEdit : public QPlainTextEdit {
 
     int maxLength_;
 };
+
+// Building pages: a control with its id, and a row of a page's grid (a label and the control beside it).
+template <typename Control>
+Control* WithId(Control* control, int id) {
+    SetControlId(control, id);
+    return control;
+}
+QLabel* AddPropertyRow(QGridLayout* grid, const QString& label, QWidget* control);
 
 // A stored text as an edit shows it, and an edited text stored back in the encoding the stored text had
 // (false, with the text unchanged, when a character cannot be stored). Stored line ends are CR LF.

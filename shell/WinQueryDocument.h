@@ -74,6 +74,7 @@ class CWinQueryDocument : public CVessaDocument {
     void OnTogglePush();
     void OnDebugApplicationFile();
     bool IsDebugOn() const { return debug_ != 0; }
+    void SetDebugOn(bool on) { debug_ = on ? 1 : 0; }
     void SetItemAttributeBits(uint16_t bits);
     void ClearItemAttributeBits(uint16_t bits);
 

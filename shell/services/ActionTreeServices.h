@@ -99,6 +99,19 @@ class IActionsWindow {
     virtual void MakeUniqueName(QString& name) = 0;
 };
 
+// What the application-file property pages need of the action tree window that shows the file.
+class IApplicationFileWindow {
+  public:
+    virtual ~IApplicationFileWindow() = default;
+
+    // Marks the window's application-file document modified or not.
+    virtual void SetModified(bool modified) = 0;
+    // Shows the file's new comment at the tree's root.
+    virtual void SetFileComment(const QString& comment) = 0;
+    // The window's application-file document takes the debug setting (CWinQueryDocument::SetDebugOn).
+    virtual void SetDebugMode(bool on) = 0;
+};
+
 // Opening the windows of an action, which the application does through its action templates.
 class IActionWindowServices {
   public:

@@ -1,10 +1,12 @@
 #include "ActionTreeDoubles.h"
 #include "AppTestSupport.h"
 #include "model/FourCC.h"
+#include "model/QueryDocument.h"
 #include "model/SearchEngine.h"
 #include "model/specs/TransactionSpecifications.h"
 #include "platform/ControlIds.h"
 #include "shell/ActionPropertyPages.h"
+#include "shell/FilePropertyPages.h"
 #include "shell/PropertiesBar.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
@@ -279,6 +281,145 @@ TEST_F(ActionPagesTest, PagesWithoutAnActionIgnoreEdits) {
     Find<QCheckBox>(&logon, 1484)->click();
     Find<QLineEdit>(&logon, 1482)->setText("typed");
     EXPECT_FALSE(document_.IsModified());
+}
+
+// The action tree window of an open application file, as the file pages see it.
+class FakeFileWindow : public IApplicationFileWindow {
+  public:
+    void SetModified(bool modified) override { modifiedMarks += modified ? 1 : 0; }
+    void SetFileComment(const QString& comment) override { rootComment = comment; }
+    void SetDebugMode(bool on) override { debug = on; }
+
+    int modifiedMarks = 0;
+    QString rootComment;
+    bool debug = false;
+};
+
+class FilePagesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        document_.SetTitle(Stored("Shop"));
+        document_.SetAuthor(Stored("Ann"));
+        document_.SetComment(Stored("one\r\ntwo"));
+        document_.SetAstSignature(Stored("AB1"));
+    }
+    // Shows the page for the file as an owner would.
+    template <typename Page>
+    void Show(Page& page, IApplicationFileWindow* window, bool editable = true) {
+        page.SetDocument(&document_);
+        page.SetWindow(window);
+        page.SetFileName("shop.vaf");
+        page.SetEditable(editable);
+        page.LoadFromObject();
+        page.OnSetActive();
+    }
+    QString Held(void (TQueryDocument::*get)(CText&) const) {
+        CText text;
+        (document_.*get)(text);
+        return Shown(text);
+    }
+
+    TQueryDocument document_;
+    FakeFileWindow window_;
+};
+
+TEST_F(FilePagesTest, GeneralPageEditsGoIntoTheFileAndMarkItsWindow) {
+    CPropertyFilePage1 page;
+    Show(page, &window_);
+    EXPECT_EQ(Find<QLabel>(&page, 1420)->text(), "shop.vaf");
+    auto* title = Find<QLineEdit>(&page, 1423);
+    EXPECT_EQ(title->text(), "Shop");
+    EXPECT_EQ(Find<QLineEdit>(&page, 1424)->text(), "Ann");
+    EXPECT_EQ(window_.modifiedMarks, 0) << "showing is no edit";
+
+    Find<QLineEdit>(&page, 1425)->setText("2.1");
+    EXPECT_EQ(Held(&TQueryDocument::GetVersion), "2.1");
+    EXPECT_EQ(window_.modifiedMarks, 1);
+    Find<QCheckBox>(&page, 1422)->click();
+    EXPECT_TRUE(document_.IsDebugEnabled());
+    EXPECT_TRUE(window_.debug);
+
+    title->setText(QString(CPropertyFilePage1::kTextLimit, 't'));
+    Type(title, "u");
+    EXPECT_EQ(Held(&TQueryDocument::GetTitle).size(), CPropertyFilePage1::kTextLimit);
+}
+
+TEST_F(FilePagesTest, AFileThatIsNotOpenChangesOnlyInMemory) {
+    CPropertyFilePage1 page;
+    Show(page, nullptr);
+    Find<QCheckBox>(&page, 1422)->click();
+    EXPECT_TRUE(document_.IsDebugEnabled());
+    EXPECT_EQ(window_.modifiedMarks, 0);
+}
+
+TEST_F(FilePagesTest, AReadOnlyFileShowsEveryInputDisabled) {
+    CPropertyFilePage1 general;
+    CPropertyFilePage2 comments;
+    CPropertyFilePage3 advanced;
+    Show(general, &window_, false);
+    Show(comments, &window_, false);
+    Show(advanced, &window_, false);
+    for (int id : {1422, 1423, 1424, 1425}) EXPECT_FALSE(FindControl(&general, id)->isEnabled()) << id;
+    EXPECT_FALSE(FindControl(&comments, 1410)->isEnabled());
+    EXPECT_FALSE(FindControl(&advanced, 1644)->isEnabled());
+}
+
+TEST_F(FilePagesTest, FoundTextIsShownAndReplacedInTheFieldThatHoldsIt) {
+    CPropertyFilePage1 general;
+    CPropertyFilePage2 comments;
+    CPropertyDlgSheet sheet;
+    for (CPropertyFilePageBase* page : std::initializer_list<CPropertyFilePageBase*>{&general, &comments}) {
+        page->SetDocument(&document_);
+        page->SetWindow(&window_);
+        page->LoadFromObject();
+    }
+    sheet.SetPages({&general, &comments});
+    sheet.SetActivePage(1);
+    sheet.SetActivePage(0);
+
+    CActionMatch match;
+    match.SetProperty(document_property::kAuthor, 0);
+    match.SetMatch(1, 2);
+    general.ShowMatch(match);
+    EXPECT_EQ(Find<QLineEdit>(&general, 1424)->selectedText(), "nn");
+    general.ReplaceMatch(match, "lex");
+    EXPECT_EQ(Held(&TQueryDocument::GetAuthor), "Alex");
+
+    match.SetProperty(document_property::kComment, 0);
+    match.SetMatch(5, 3);
+    comments.ShowMatch(match);
+    EXPECT_EQ(sheet.GetActivePage(), &comments) << "the comments page shows itself";
+    comments.ReplaceMatch("2");
+    EXPECT_EQ(Held(&TQueryDocument::GetComment), "one\r\n2");
+    EXPECT_EQ(window_.rootComment, "one\n2");
+}
+
+TEST_F(FilePagesTest, TheSignatureTakesOnlyLettersDigitsAndBlanks) {
+    const struct {
+        const char* typed;
+        const char* stored;
+    } rows[] = {{"x1 ", "x1 "}, {"\xc3\xa9", "\xc3\xa9"}, {"", ""}, {"a_", "AB1"}, {"-", "AB1"}};
+    for (const auto& row : rows) {
+        document_.SetAstSignature(Stored("AB1"));
+        CPropertyFilePage3 page;
+        Show(page, &window_);
+        auto* signature = Find<QLineEdit>(&page, 1644);
+        signature->setText(QString::fromUtf8(row.typed));
+        EXPECT_EQ(Held(&TQueryDocument::GetAstSignature), QString::fromUtf8(row.stored)) << row.typed;
+        EXPECT_EQ(signature->text(), QString::fromUtf8(row.stored)) << row.typed;
+    }
+}
+
+TEST_F(FilePagesTest, ProjectItemPagesShowWhatTheirOwnerFilledIn) {
+    CPropertyRootItemPage root;
+    root.projectName = "Shop";
+    root.numberOfItems = "3";
+    root.OnSetActive();
+    EXPECT_EQ(Find<QLabel>(&root, 1668)->text(), "Shop");
+    root.numberOfItems = "4";
+    root.OnSetActive();
+    EXPECT_EQ(Find<QLabel>(&root, 1667)->text(), "4");
+    EXPECT_EQ(root.findChild<QLineEdit*>(), nullptr);
 }
 
 }  // namespace
