@@ -1,5 +1,6 @@
 #include "actions/ActionItem.h"
 
+#include "actions/ActionTreeCtrl.h"
 #include "actions/ActionTypes.h"
 #include "actions/resources/ActionIds.h"
 #include "foundation/Text.h"
@@ -144,6 +145,10 @@ bool CActionItem::GetTypeName(QString& name) const {
     return info != nullptr && Resources::Instance().LoadString(static_cast<ResourceId>(info->nameId), &name);
 }
 
+void CActionItem::RefreshComment() {
+    if (tree_ != nullptr) tree_->RefreshComment(treeNode_);
+}
+
 QString CActionItem::GetComment() const {
     if (!specification_) return QString();
     CText comment;
@@ -161,16 +166,22 @@ bool CActionItem::UsesDataSource() const {
     return info != nullptr && info->usesDataSource;
 }
 
+// Showing an action never resolves its record: one that follows the file's default data source must
+// keep following it.
+const DataSourceRecord* CActionItem::StoredDataSource() const {
+    const auto* source = dynamic_cast<const TSourceSpecification*>(specification_.get());
+    return source != nullptr && UsesDataSource() ? &source->GetStoredDataSourceRecord() : nullptr;
+}
+
 uint32_t CActionItem::GetDataSourceKind() const {
-    if (!specification_ || !UsesDataSource()) return 0;
-    const DataSourceRecord* record = specification_->GetDataSourceRecord();
+    const DataSourceRecord* record = StoredDataSource();
     return record != nullptr ? record->kind : 0;
 }
 
 QString CActionItem::GetDataSourceName() const {
-    const uint32_t kind = GetDataSourceKind();
-    if (kind == 0 || kind == kDefaultDataSourceKind) return QString();
-    return ToString(specification_->GetDataSourceRecord()->dataSourceName);
+    const DataSourceRecord* record = StoredDataSource();
+    if (record == nullptr || record->kind == 0 || record->kind == kDefaultDataSourceKind) return QString();
+    return ToString(record->dataSourceName);
 }
 
 void CActionItem::CloseOpenWindows() {

@@ -11,8 +11,10 @@
 #include <vector>
 
 class CActionTreeCtrl;
+class CDSPref;
 class QTreeWidgetItem;
 class TQuerySpecification;
+struct DataSourceRecord;
 
 // Attribute bits of an action, shown in the tree's Attributes column.
 namespace action_attribute {
@@ -76,6 +78,19 @@ class CActionItem : public IActionItem {
     // The action's own data source; empty when it uses the file's default or none.
     QString GetDataSourceName() const;
 
+    // Data source of the action (ActionItemDataSource.cpp). Each changes nothing while the file may not
+    // be modified or the action has no data source.
+    // Writes the descriptor (an empty one when null or not open in the browser) into the specification.
+    void ApplyDataSource(const CDSPref* descriptor);
+    // Lets the user choose the data source; true when the action has one afterwards. With onlyWhenUnset
+    // an action that already has one keeps it without asking.
+    bool PickDataSource(bool onlyWhenUnset) override;
+    // No specification, no data source of its own kind, or an unset one.
+    bool LacksDataSource() const;
+    // Qualifies the table names of a Search, Insert, Update or Delete action from the browser's current
+    // catalog and records their columns; nothing for a null descriptor.
+    void QualifyTablesFromCatalog(const CDSPref* descriptor) override;
+
     // The windows open on the action; the item only refers to them.
     QWidget* GetEditorWindow() const { return editorWindow_; }
     void SetEditorWindow(QWidget* window) { editorWindow_ = window; }
@@ -86,10 +101,7 @@ class CActionItem : public IActionItem {
     bool RefreshHtmlWindow(int32_t pageId) override;
     void ApplyOptionsToHtmlWindow() override {}
     QRect GetEditorWindowRect() const override { return editorFrameRect; }
-    // Property pages (ActionItemProperties.cpp).
     void RefreshComment() override;
-    bool ChangeDataSource(bool keepSetSource) override;
-    void RefreshTablesForDataSource() override;
     QRect editorFrameRect;
     QRect htmlFrameRect;
 
@@ -105,6 +117,11 @@ class CActionItem : public IActionItem {
     int32_t insertedMark = 0;
 
   private:
+    const DataSourceRecord* StoredDataSource() const;
+    // Asks the tree's window chain, silently, whether the file may be modified; true outside a tree.
+    bool IsEditable() const;
+    // Shows the new data source in the tree and tells the browser and the document.
+    void ShowDataSourceChange(const CDSPref& descriptor);
     int32_t type_ = 8;
     QString name_;
     QString previousName_;

@@ -406,6 +406,12 @@ bool CActionTreeCtrl::CanOpenSelected() const {
            !OpensNothing(ItemOf(selected.front())->GetType());
 }
 
+bool CActionTreeCtrl::CanQuerySelected() const {
+    const CActionItem* item = GetSelectedActionItem();
+    return item != nullptr && item->GetType() >= action_type::kSearch &&
+           item->GetType() <= action_type::kDirectDbms;
+}
+
 void CActionTreeCtrl::SetRootText(const QString& text) {
     if (rootNode_ != nullptr) rootNode_->setText(kActionColumn, text);
 }
@@ -422,6 +428,14 @@ void CActionTreeCtrl::RefreshAttributes(CActionItem* item) {
     if (item == nullptr || item->GetTreeControl() != this || item->GetTreeNode() == nullptr || !IsEditable(1))
         return;
     item->GetTreeNode()->setText(kAttributesColumn, QString::number(item->GetAttributeBits()));
+}
+
+void CActionTreeCtrl::RefreshComment(QTreeWidgetItem* node) {
+    if (node == nullptr || !IsEditable(1)) return;
+    const CActionItem* item = node == rootNode_ ? nullptr : ItemOf(node);
+    node->setText(kCommentsColumn, item != nullptr ? item->GetComment() : fileComment_);
+    SendToParents(this, WM_DOC_MODIFIED, 0, 0);
+    MarkAncestorsChanged(node);
 }
 
 void CActionTreeCtrl::RaiseContainerCounter(int32_t number) {

@@ -60,19 +60,18 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     void MarkAncestorsChanged(QTreeWidgetItem* node);
     CActionItem* GetSelectedActionItem() const;
     bool CanOpenSelected() const;
+    // Exactly one database action (Search, Insert, Update, Delete, Direct DBMS) is selected.
+    bool CanQuerySelected() const;
     void SetRootText(const QString& text);
     void ExpandWithAncestors(QTreeWidgetItem* node);
     void RefreshAttributes(CActionItem* item);
+    // Shows the comment of the node's action (the file's for the root) and reports the change.
+    void RefreshComment(QTreeWidgetItem* node);
     // The tip of a Branch action's node: where it continues; empty for other nodes.
     QString BranchTipText(const QTreeWidgetItem* node) const;
 
     int32_t ContainerCounter() const { return containerCounter_; }
     void RaiseContainerCounter(int32_t number);
-
-    // Property pages: the columns follow the item's edited comment and chosen data source, and the
-    // document is reported modified (ActionTreeProperties.cpp).
-    void RefreshComment(QTreeWidgetItem* node);
-    void RefreshDataSource(QTreeWidgetItem* node);
 
   protected:
     bool viewportEvent(QEvent* event) override;

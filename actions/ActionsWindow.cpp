@@ -12,9 +12,12 @@
 #include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "shell/AdminApplication.h"
 #include "shell/VessaDocument.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
+#include "shell/resources/AppIds.h"
+#include "shell/services/FindServices.h"
 
 #include "platform/MdiChildFrame.h"
 
@@ -45,14 +48,59 @@ CActionsWindow::CActionsWindow(QWidget* parent) : View(parent) {
     tree_.setParent(this);
     tree_.SetActionItems(&items_);
     connect(&tree_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedAction(); });
-    // The other commands of the context menu belong to the editing, properties and HTML windows; until
-    // they are handled there, the command chain shows them disabled.
+    RegisterCommands();
+}
+
+void CActionsWindow::RegisterCommands() {
+    const auto enableWhen = [this](CommandId id, std::function<bool()> enabled) {
+        CommandTarget::OnUpdate(id, [enabled](CommandUI& ui) { ui.Enable(enabled()); });
+    };
     OnCommand(ActionIds::ID_OPEN_ACTION, [this] { OpenSelectedAction(); });
-    CommandTarget::OnUpdate(ActionIds::ID_OPEN_ACTION,
-                            [this](CommandUI& ui) { ui.Enable(tree_.CanOpenSelected()); });
+    enableWhen(ActionIds::ID_OPEN_ACTION, [this] { return tree_.CanOpenSelected(); });
     OnCommand(ActionIds::ID_GO_TO_DESTINATION, [this] { GoToDestination(); });
-    CommandTarget::OnUpdate(ActionIds::ID_GO_TO_DESTINATION,
-                            [this](CommandUI& ui) { ui.Enable(CanGoToDestination()); });
+    enableWhen(ActionIds::ID_GO_TO_DESTINATION, [this] { return CanGoToDestination(); });
+    OnCommand(ActionIds::ID_SQL_QUERY_ACTION, [this] { QuerySelectedAction(); });
+    enableWhen(ActionIds::ID_SQL_QUERY_ACTION, [this] { return tree_.CanQuerySelected(); });
+    OnCommand(AppIds::ID_EDIT_FIND, [this] { OpenFindDialog(false); });
+    enableWhen(AppIds::ID_EDIT_FIND, [] { return true; });
+    OnCommand(AppIds::ID_EDIT_REPLACE, [this] { OpenFindDialog(true); });
+    enableWhen(AppIds::ID_EDIT_REPLACE, [] { return true; });
+
+    // The HTML pages and the push flag of the current action, through the document.
+    for (const auto& command : CWinQueryDocument::AttributeCommands()) {
+        OnCommand(command.id, [this, run = command.run] {
+            CWinQueryDocument* document = GetQueryDocumentWindow();
+            if (document == nullptr) return;
+            (document->*run)();
+            tree_.viewport()->update();
+        });
+        CommandTarget::OnUpdate(command.id, [this, command](CommandUI& ui) {
+            CWinQueryDocument* document = GetQueryDocumentWindow();
+            ui.Enable(document != nullptr && document->IsCommandEnabled(command.flag));
+            if (command.id != AppIds::ID_PUSH) return;
+            IActionItem* current = document != nullptr ? document->GetCurrentItem() : nullptr;
+            TQuerySpecification* specification = current != nullptr ? current->GetSpecification() : nullptr;
+            ui.SetCheck(specification != nullptr && specification->GetPushFlag() ? 1 : 0);
+        });
+    }
+}
+
+void CActionsWindow::QuerySelectedAction() {
+    CActionItem* item = tree_.GetSelectedActionItem();
+    CAdminApplication* application = CAdminApplication::Instance();
+    if (item == nullptr || application == nullptr) return;
+    if (!application->HasSqlQueryDocument()) application->OpenSqlQueryWindow();
+    application->SendActionToSqlQuery(item);
+}
+
+void CActionsWindow::OpenFindDialog(bool replace) {
+    CAdminApplication* application = CAdminApplication::Instance();
+    if (application == nullptr) return;
+    const FindScope scope{nullptr, nullptr, dynamic_cast<CVessaDocument*>(GetDocument())};
+    if (replace)
+        application->OpenReplaceDialog(scope);
+    else
+        application->OpenFindDialog(scope);
 }
 
 CActionsWindow::~CActionsWindow() {
@@ -282,7 +330,16 @@ bool CActionsWindow::AskReload() {
 }
 
 void CActionsWindow::OnActivateView(bool activate, View* activated, View* deactivated) {
-    if (activate) CheckForOutsideChange();
+    CAdminApplication* application = CAdminApplication::Instance();
+    if (activate) {
+        CheckForOutsideChange();
+        if (application != nullptr) {
+            application->SetCurrentDocument(dynamic_cast<CVessaDocument*>(GetDocument()));
+            application->ShowDataSourceInStatusBar(QString());
+        }
+    } else if (application != nullptr) {
+        application->SetCurrentDocument(nullptr);
+    }
     View::OnActivateView(activate, activated, deactivated);
 }
 
@@ -332,7 +389,33 @@ void CActionsWindow::OnInitialUpdate() {
     }
     document->SetActionList(&publishedItems_);
     document->SetActionsWindow(this);
+    document->MakeBranchPathsAbsolute();
+    if (CAdminApplication* application = CAdminApplication::Instance())
+        application->SetCurrentDocument(document);
     tree_.setFocus();
+}
+
+void CActionsWindow::SetFileComment(const QString& comment) {
+    if (queryDocument_ != nullptr) {
+        CText text;
+        if (CStringToText(comment, text)) queryDocument_->SetComment(text);
+    }
+    tree_.SetFileComment(comment);
+    tree_.RefreshComment(tree_.RootNode());
+}
+
+void CActionsWindow::SetDocumentDebugFlag(bool on) {
+    if (CWinQueryDocument* document = GetQueryDocumentWindow()) document->SetDebug(on);
+}
+
+void CActionsWindow::RefreshAllTitles() {
+    tree_.RebuildItemList();
+    for (CActionItem* item : items_) item->RefreshWindowTitles();
+}
+
+void CActionsWindow::RefreshItems() {
+    RefreshAllTitles();
+    tree_.viewport()->update();
 }
 
 void CActionsWindow::RefreshCurrentAttributes() {

@@ -56,13 +56,17 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     void UpdateDocumentFromTree() override { WriteTreeToDocument(); }
     void RebuildTree() override { ReloadTree(); }
     void RefreshCurrentAttributes() override;
-    void RefreshItems() override { tree_.viewport()->update(); }
+    void RefreshItems() override;
     void RefreshPropertiesBar() override {}
     void SetRootTitle(const QString& title) override { tree_.SetRootText(title); }
     void MarkAncestorsChanged(IActionItem* item) override;
     void OnFrameActivated() override;
     IActionItem* ItemFromSpecification(TQuerySpecification* specification) override;
     void MakeUniqueName(QString& name) override { tree_.MakeUniqueName(name); }
+    void SetFileComment(const QString& comment) override;
+    void SetDocumentDebugFlag(bool on) override;
+    // The item list in tree order, then every open window's title; the document's title changed.
+    void RefreshAllTitles();
 
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
 
@@ -71,6 +75,10 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    void RegisterCommands();
+    // The single selected database action goes to the SQL Query window, opened first when needed.
+    void QuerySelectedAction();
+    void OpenFindDialog(bool replace);
     void DeleteItems();
     void PublishItems();
     CWinQueryDocument* GetQueryDocumentWindow() const;

@@ -15,17 +15,21 @@ function(vessa_subsystem name)
   endif()
 endfunction()
 
-# vessa_test_suite(SUBSYSTEM [DEPS target...])
-# One test executable per subsystem from tests/SUBSYSTEM/*.cpp, one CTest entry.
+# vessa_test_suite(SUBSYSTEM [LIBRARY target] [DEPS target...])
+# One test executable per subsystem from tests/SUBSYSTEM/*.cpp, one CTest entry; it links the subsystem's
+# library, or LIBRARY when given.
 function(vessa_test_suite subsystem)
-  cmake_parse_arguments(arg "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(arg "" "LIBRARY" "DEPS" ${ARGN})
+  if(NOT arg_LIBRARY)
+    set(arg_LIBRARY ${subsystem})
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/*.cpp)
   if(NOT sources)
     return()
   endif()
   set(target ${subsystem}_tests)
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${subsystem} ${arg_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${arg_LIBRARY} ${arg_DEPS} GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${target} PRIVATE VESSA_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
   target_precompile_headers(${target} PRIVATE

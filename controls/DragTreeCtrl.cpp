@@ -71,10 +71,9 @@ QList<QTreeWidgetItem*> CDragTreeCtrl::SelectedItemsInOrder() const {
     return selected;
 }
 
+// Nodes under a collapsed parent count as selected too, so they are cleared with the visible ones.
 void CDragTreeCtrl::ClearSelection() {
-    for (QTreeWidgetItem* item = topLevelItem(0); item != nullptr; item = itemBelow(item)) {
-        item->setSelected(false);
-    }
+    for (QTreeWidgetItem* item : selectedItems()) item->setSelected(false);
 }
 
 void CDragTreeCtrl::ExpandSubtree(QTreeWidgetItem* node, bool expand) {

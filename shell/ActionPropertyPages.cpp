@@ -1,9 +1,9 @@
 #include "shell/ActionPropertyPages.h"
 
+#include "browser/common/DataSourceDescriptor.h"
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
 #include "model/SearchEngine.h"
-#include "model/specs/SourceSpecification.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
@@ -11,7 +11,7 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
-#include "shell/services/DataSourceBrowserServices.h"
+#include "shell/services/DataSourceServices.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -26,6 +26,12 @@ namespace {
 CWinQueryDocument* CurrentApplicationFile() {
     CAdminApplication* application = CAdminApplication::Instance();
     return application ? dynamic_cast<CWinQueryDocument*>(application->GetCurrentDocument()) : nullptr;
+}
+
+// The data source of the item's action as the data-source dialogs take it; null without one.
+std::unique_ptr<CDSPref> DescriptorOf(IActionItem* item) {
+    TQuerySpecification* specification = item ? item->GetSpecification() : nullptr;
+    return specification ? MakeDSPrefFromSpec(*specification) : nullptr;
 }
 
 QString DataSourceTypeName(uint32_t kind) {
@@ -186,17 +192,17 @@ void CPropertyActionPage2::SetObject(IActionItem* item) {
 }
 
 void CPropertyActionPage2::LoadFromObject() {
-    DataSourceRecord record;
-    if (!item_ || !GetActionDataSource(item_->GetSpecification(), record)) return;
-    name_ = ShownText(record.dataSourceName);
-    if (record.kind == FourCC("odbc")) {
+    std::unique_ptr<CDSPref> descriptor = DescriptorOf(item_);
+    if (!descriptor) return;
+    name_ = descriptor->Name;
+    if (descriptor->HostType == FourCC("odbc")) {
         IDataSourceBrowser* browser = GetDataSourceBrowser();
         host_ = browser ? browser->GetDataSourceDescription(name_) : QString();
     } else {
-        host_ = ShownText(record.host);
+        host_ = descriptor->HostName;
     }
-    type_ = DataSourceTypeName(record.kind);
-    userName_ = ShownText(record.user);
+    type_ = DataSourceTypeName(descriptor->HostType);
+    userName_ = descriptor->UID;
 }
 
 void CPropertyActionPage2::UpdateControls() {
@@ -205,7 +211,7 @@ void CPropertyActionPage2::UpdateControls() {
 
 void CPropertyActionPage2::OnChange() {
     if (!item_ || !item_->UsesDataSource()) return;
-    if (item_->ChangeDataSource(false)) item_->RefreshTablesForDataSource();
+    if (item_->PickDataSource(false)) item_->QualifyTablesFromCatalog(DescriptorOf(item_).get());
     LoadFromObject();
     UpdateData(false);
     UpdateControls();
@@ -245,16 +251,12 @@ void CPropertyActionPage3::SetObject(IActionItem* item) {
     UpdateControls();
 }
 
-// The server's login is the design-time one while both texts agree with it; an action on the file's
-// default data source always takes the default's.
 void CPropertyActionPage3::LoadFromObject() {
-    DataSourceRecord record;
-    if (!item_ || !GetActionDataSource(item_->GetSpecification(), record)) return;
-    const bool same = record.deploymentUser.EqualCase(record.user, true) &&
-                      record.deploymentPassword.EqualCase(record.password, true);
-    sameAsDevelopment_ = same ? 1 : 0;
-    userName_ = ShownText(record.deploymentUser);
-    password_ = ShownText(record.deploymentPassword);
+    std::unique_ptr<CDSPref> descriptor = DescriptorOf(item_);
+    if (!descriptor) return;
+    sameAsDevelopment_ = descriptor->SameDeploymentLogins;
+    userName_ = descriptor->SRVUID;
+    password_ = descriptor->SRVPWD;
 }
 
 bool CPropertyActionPage3::OnSetActive() {
@@ -279,21 +281,13 @@ void CPropertyActionPage3::OnSameAsDevelopmentClicked() {
 void CPropertyActionPage3::WriteDeploymentLogon() {
     if (!item_) return;
     UpdateData(true);
-    DataSourceRecord record;
-    auto* source = dynamic_cast<TSourceSpecification*>(item_->GetSpecification());
-    // An action on the default data source keeps taking the default's logins.
-    if (source && GetActionDataSource(source, record) && record.kind != kDefaultDataSourceKind) {
-        CText user = record.deploymentUser;
-        CText password = record.deploymentPassword;
-        if (sameAsDevelopment_) {
-            user = record.user;
-            password = record.password;
-        } else if (!CStringToText(userName_, user) || !CStringToText(password_, password)) {
-            MessageBeep();
-            return;
-        }
-        source->SetDeploymentUser(user);
-        source->SetDeploymentPassword(password);
+    std::unique_ptr<CDSPref> descriptor = DescriptorOf(item_);
+    // An action on the file's default data source (a descriptor of no kind) keeps the default's logins.
+    if (descriptor && descriptor->HostType != 0) {
+        descriptor->SameDeploymentLogins = sameAsDevelopment_;
+        descriptor->SRVUID = sameAsDevelopment_ ? descriptor->UID : userName_;
+        descriptor->SRVPWD = sameAsDevelopment_ ? descriptor->PWD : password_;
+        StoreDSPrefInSpec(*descriptor, *item_->GetSpecification());
     }
     if (CWinQueryDocument* document = CurrentApplicationFile()) document->SetModified(true);
 }

@@ -9,19 +9,8 @@
 using namespace AppIds;
 
 CActionWindowDoc::CActionWindowDoc() {
-    using Flag = CWinQueryDocument::CommandFlag;
     // The attribute commands act on the owning file's current action, whichever window is active.
-    const struct {
-        CommandId id;
-        Flag flag;
-        void (CWinQueryDocument::*run)();
-    } forwarded[] = {
-        {ID_RESULTS_HTML, CWinQueryDocument::kResultsHtml, &CWinQueryDocument::OnResultsHtml},
-        {ID_NO_RESULTS_HTML, CWinQueryDocument::kNoResultsHtml, &CWinQueryDocument::OnNoResultsHtml},
-        {ID_ERROR_HTML, CWinQueryDocument::kErrorHtml, &CWinQueryDocument::OnErrorHtml},
-        {ID_PUSH, CWinQueryDocument::kPush, &CWinQueryDocument::OnTogglePush},
-    };
-    for (const auto& command : forwarded) {
+    for (const auto& command : CWinQueryDocument::AttributeCommands()) {
         OnCommand(command.id, [this, run = command.run] {
             if (CWinQueryDocument* owner = GetOwnerDocument()) (owner->*run)();
         });

@@ -14,9 +14,15 @@
 #include <cstdint>
 #include <memory>
 
+class CColumnInfo;
+class CDSPref;
 class CMainFrame;
+class CTableInfo;
+class TQuerySpecification;
 class CVessaDocument;
 class DocTemplate;
+class IActionItem;
+struct FindScope;
 class ISourceControl;
 
 // The program's one application object: start-up (exception handling, settings key, main frame, splash,
@@ -91,6 +97,19 @@ class CAdminApplication : public Application {
     bool HasSqlQueryDocument() const;
     void ActivateSqlQueryWindow();
     bool IsSqlQueryWindowActive() const;
+    // Hands a database action to the open SQL Query window, which shows its SQL; nothing without one.
+    void SendActionToSqlQuery(IActionItem* item);
+    int OpenFindDialog(const FindScope& scope);
+    int OpenReplaceDialog(const FindScope& scope);
+    // The data-source browser; each answers false or null while there is none.
+    bool IsDataSourceOpen(const CDSPref& descriptor) const;
+    bool OpenDataSource(CDSPref& descriptor);
+    bool OpenDataSourceOfSpec(TQuerySpecification* specification);
+    void SelectDataSource(const CDSPref& descriptor);
+    void SelectDataSourceOfSpec(TQuerySpecification* specification);
+    // The current data source's table named "owner.table" or "table", ignoring case.
+    const CTableInfo* FindTableInfo(const QString& name) const;
+    const CColumnInfo* FindColumnInfo(const QString& table, const QString& column) const;
     // Shows the data source's name in the status bar's second pane; an empty name clears it.
     void ShowDataSourceInStatusBar(const QString& name);
     void SetBarVisible(QWidget* bar, bool show);

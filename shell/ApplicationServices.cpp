@@ -1,11 +1,16 @@
 // The application's services for the other subsystems: the current document, the text editor, the SQL
 // Query window, the status bar and the bars of the main frame.
 
+#include "browser/common/DataSourceDescriptor.h"
 #include "platform/DocTemplate.h"
 #include "platform/MdiChildFrame.h"
+#include "platform/View.h"
 #include "shell/AdminApplication.h"
 #include "shell/MainFrame.h"
 #include "shell/resources/AppFileIds.h"
+#include "shell/services/DataSourceServices.h"
+#include "shell/services/FindServices.h"
+#include "shell/services/SqlQueryServices.h"
 
 #include <QMdiArea>
 
@@ -68,4 +73,62 @@ void CAdminApplication::ShowDataSourceInStatusBar(const QString& name) {
 
 void CAdminApplication::SetBarVisible(QWidget* bar, bool show) {
     if (CMainFrame* main = GetMainFrame()) main->SetBarVisible(bar, show);
+}
+
+void CAdminApplication::SendActionToSqlQuery(IActionItem* item) {
+    MdiChildFrame* frame = SqlQueryFrame(*this);
+    if (auto* window = frame ? dynamic_cast<ISqlQueryWindow*>(frame->GetActiveView()) : nullptr)
+        window->ShowActionSql(item);
+}
+
+int CAdminApplication::OpenFindDialog(const FindScope& scope) {
+    return GetMainFrame() ? GetMainFrame()->OpenFindDialog(scope) : 0;
+}
+
+int CAdminApplication::OpenReplaceDialog(const FindScope& scope) {
+    return GetMainFrame() ? GetMainFrame()->OpenReplaceDialog(scope) : 0;
+}
+
+bool CAdminApplication::IsDataSourceOpen(const CDSPref& descriptor) const {
+    IDataSourceBrowser* browser = GetDataSourceBrowser();
+    return browser != nullptr && browser->IsDataSourceOpen(descriptor);
+}
+
+bool CAdminApplication::OpenDataSource(CDSPref& descriptor) {
+    IDataSourceBrowser* browser = GetDataSourceBrowser();
+    return browser != nullptr && browser->OpenDataSource(descriptor);
+}
+
+bool CAdminApplication::OpenDataSourceOfSpec(TQuerySpecification* specification) {
+    std::unique_ptr<CDSPref> descriptor = specification ? MakeDSPrefFromSpec(*specification) : nullptr;
+    return descriptor != nullptr && OpenDataSource(*descriptor);
+}
+
+void CAdminApplication::SelectDataSource(const CDSPref& descriptor) {
+    if (IDataSourceBrowser* browser = GetDataSourceBrowser()) browser->SelectDataSource(descriptor);
+}
+
+void CAdminApplication::SelectDataSourceOfSpec(TQuerySpecification* specification) {
+    if (std::unique_ptr<CDSPref> descriptor = specification ? MakeDSPrefFromSpec(*specification) : nullptr)
+        SelectDataSource(*descriptor);
+}
+
+const CTableInfo* CAdminApplication::FindTableInfo(const QString& name) const {
+    IDataSourceBrowser* browser = GetDataSourceBrowser();
+    const TableList* tables = browser != nullptr ? browser->CurrentTables() : nullptr;
+    if (tables == nullptr) return nullptr;
+    for (const auto& table : *tables) {
+        if (table->GetQualifiedName().compare(name, Qt::CaseInsensitive) == 0 ||
+            table->GetName().compare(name, Qt::CaseInsensitive) == 0)
+            return table.get();
+    }
+    return nullptr;
+}
+
+const CColumnInfo* CAdminApplication::FindColumnInfo(const QString& table, const QString& column) const {
+    const CTableInfo* found = FindTableInfo(table);
+    if (found == nullptr) return nullptr;
+    for (const auto& each : found->Columns())
+        if (each->GetName().compare(column, Qt::CaseInsensitive) == 0) return each.get();
+    return nullptr;
 }

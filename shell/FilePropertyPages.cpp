@@ -5,6 +5,7 @@
 #include "model/SearchEngine.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageBox.h"
+#include "platform/ModelText.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
 
@@ -122,7 +123,7 @@ void CPropertyFilePage1::OnDebugClicked() {
     UpdateData(true);
     if (!document_) return;
     document_->SetDebugEnabled(debug_ != 0);
-    if (window_) window_->SetDebugMode(debug_ != 0);
+    if (window_) window_->SetDocumentDebugFlag(debug_ != 0);
     MarkWindowModified();
 }
 
@@ -216,7 +217,7 @@ void CPropertyFilePage2::OnCommentsEdited() {
         UpdateData(false);
         return;
     }
-    if (window_) window_->SetFileComment(comments_);
+    if (window_) window_->SetFileComment(WidgetToCrLf(comments_));
     MarkWindowModified();
 }
 

@@ -7,7 +7,7 @@
 
 class CActionMatch;
 class CLimitedTextEdit;
-class IApplicationFileWindow;
+class IActionsWindow;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -23,7 +23,7 @@ class CPropertyFilePageBase : public CPropertyDlgPage {
     // The file in memory; not owned, may be none.
     void SetDocument(TQueryDocument* document) { document_ = document; }
     // The window that shows the file; not owned, none when the file is not open.
-    void SetWindow(IApplicationFileWindow* window) { window_ = window; }
+    void SetWindow(IActionsWindow* window) { window_ = window; }
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
     void SetPath(const QString& path) { path_ = path; }
     const QString& GetPath() const { return path_; }
@@ -40,7 +40,7 @@ class CPropertyFilePageBase : public CPropertyDlgPage {
     void AddFileNameRow();
 
     TQueryDocument* document_ = nullptr;
-    IApplicationFileWindow* window_ = nullptr;
+    IActionsWindow* window_ = nullptr;
     QString fileName_;
     QString path_;
     QLabel* fileNameText_ = nullptr;

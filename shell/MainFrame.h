@@ -12,6 +12,7 @@
 class CPropertyDlg;
 class CPropertyDlgPage;
 class CToolBarManager;
+struct FindScope;
 class FloatingBar;
 class ISourceControl;
 class IWordWrapNotify;
@@ -84,6 +85,10 @@ class CMainFrame : public MdiFrameWindow {
     const QString& FindText() const { return findText_; }
     void SetReplaceFindText(const QString& text);
     const QString& ReplaceFindText() const { return replaceText_; }
+    // Runs the Find or Replace dialog over the scope; 0 when it does not run (nothing to search, no
+    // dialogs installed, or for Replace a document that may not be modified).
+    int OpenFindDialog(const FindScope& scope);
+    int OpenReplaceDialog(const FindScope& scope);
     void SetCurrentTool(CommandId id) { currentTool_ = int32_t(id); }
     // The Workspace bar, when it holds the focus, sees a command before the active window.
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;

@@ -8,7 +8,9 @@
 #include "shell/AdminApplication.h"
 #include "shell/MainFrame.h"
 #include "shell/PropertiesBar.h"
+#include "shell/VessaDocument.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/FindServices.h"
 #include "shell/services/WordWrapNotify.h"
 
 #include <QApplication>
@@ -268,6 +270,20 @@ void CMainFrame::SetFindText(const QString& text) {
 
 void CMainFrame::SetReplaceFindText(const QString& text) {
     replaceText_ = FirstLine(text);
+}
+
+// Without project files there is nothing to search unless the caller names a scope.
+int CMainFrame::OpenFindDialog(const FindScope& scope) {
+    IFindDialogs* dialogs = GetFindDialogs();
+    if (dialogs == nullptr || scope.IsEmpty()) return 0;
+    return dialogs->RunFind(scope);
+}
+
+int CMainFrame::OpenReplaceDialog(const FindScope& scope) {
+    if (scope.document != nullptr && !scope.document->CanModify(false, true)) return 0;
+    IFindDialogs* dialogs = GetFindDialogs();
+    if (dialogs == nullptr || scope.IsEmpty()) return 0;
+    return dialogs->RunReplace(scope);
 }
 
 void CMainFrame::OnSqlQuery() {

@@ -92,6 +92,16 @@ CWinQueryDocument::CommandFlags CWinQueryDocument::CommandFlagsOf(int32_t action
     }
 }
 
+const std::array<CWinQueryDocument::AttributeCommand, 4>& CWinQueryDocument::AttributeCommands() {
+    static const std::array<AttributeCommand, 4> commands{{
+        {AppIds::ID_RESULTS_HTML, kResultsHtml, &CWinQueryDocument::OnResultsHtml},
+        {AppIds::ID_NO_RESULTS_HTML, kNoResultsHtml, &CWinQueryDocument::OnNoResultsHtml},
+        {AppIds::ID_ERROR_HTML, kErrorHtml, &CWinQueryDocument::OnErrorHtml},
+        {AppIds::ID_PUSH, kPush, &CWinQueryDocument::OnTogglePush},
+    }};
+    return commands;
+}
+
 CWinQueryDocument::CWinQueryDocument() {
     OnCommand(AppIds::ID_FILE_SAVE_RUN_ONLY, [this] { OnSaveAsRunOnly(); });
     OnCommand(AppIds::ID_DEBUG_APPLICATION_FILE, [this] { OnDebugApplicationFile(); });
@@ -463,6 +473,11 @@ void CWinQueryDocument::OnDebugApplicationFile() {
     if (queryDocument_) queryDocument_->SetDebugEnabled(debug_ != 0);
     if (treeWindow_) treeWindow_->RefreshPropertiesBar();
     SetModified(true);
+}
+
+void CWinQueryDocument::SetDebug(bool on) {
+    debug_ = on ? 1 : 0;
+    if (queryDocument_) queryDocument_->SetDebugEnabled(on);
 }
 
 void CWinQueryDocument::SetItemAttributeBits(uint16_t bits) {

@@ -28,6 +28,13 @@ class CWinQueryDocument : public CVessaDocument {
     using CommandFlags = std::array<int32_t, kFlagCount>;
     // The flags an action type enables; all clear for a type outside 1 to 24.
     static CommandFlags CommandFlagsOf(int32_t actionType);
+    // The commands that act on the current action's HTML pages and push flag, with the flag enabling each.
+    struct AttributeCommand {
+        CommandId id;
+        CommandFlag flag;
+        void (CWinQueryDocument::*run)();
+    };
+    static const std::array<AttributeCommand, 4>& AttributeCommands();
 
     // Page ids of the HTML window.
     static constexpr int32_t kResultsPage = 3;
@@ -64,6 +71,7 @@ class CWinQueryDocument : public CVessaDocument {
     // The current action and its attribute commands.
     void SetCurrentItem(IActionItem* item);
     IActionItem* GetCurrentItem() const { return currentItem_; }
+    bool IsCommandEnabled(CommandFlag flag) const { return flags_[flag] != 0; }
     bool IsResultsHtmlEnabled() const { return flags_[kResultsHtml] != 0; }
     bool IsNoResultsHtmlEnabled() const { return flags_[kNoResultsHtml] != 0; }
     bool IsErrorHtmlEnabled() const { return flags_[kErrorHtml] != 0; }
@@ -74,7 +82,8 @@ class CWinQueryDocument : public CVessaDocument {
     void OnTogglePush();
     void OnDebugApplicationFile();
     bool IsDebugOn() const { return debug_ != 0; }
-    void SetDebugOn(bool on) { debug_ = on ? 1 : 0; }
+    // The debug flag as the Application File property page sets it; the page asks about modifying first.
+    void SetDebug(bool on);
     void SetItemAttributeBits(uint16_t bits);
     void ClearItemAttributeBits(uint16_t bits);
 

@@ -1,13 +1,18 @@
 #include "shell/WindowUtilities.h"
 
+#include "browser/common/CatalogInfo.h"
+#include "foundation/Ascii.h"
 #include "foundation/EncodeDecode.h"
 #include "foundation/Text.h"
+#include "model/FourCC.h"
 #include "model/MetaTagQuoting.h"
+#include "model/specs/SearchSpecification.h"
 #include "platform/ControlIds.h"
 #include "platform/DataExchange.h"
 #include "platform/FileException.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
+#include "shell/AdminApplication.h"
 #include "shell/PreferencesFile.h"
 #include "shell/resources/ShellIds.h"
 #include "shell/services/ActionWindow.h"
@@ -173,6 +178,72 @@ void StripMatchingQuotes(QString& text) {
     if (text.size() < 2) return;
     QChar first = text.front();
     if ((first == '\'' || first == '"') && text.back() == first) text = text.mid(1, text.size() - 2);
+}
+
+namespace {
+
+bool IsPlainIdentifier(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u > 127 || IsAsciiAlphaNumeric(static_cast<char>(u)) || u == '_' || u == '.';
+    });
+}
+
+// Copies the text into a fixed field of a column record, cut at a whole character.
+void CopyToField(const QString& text, char (&field)[128]) {
+    QByteArray bytes = text.toUtf8();
+    qsizetype length = std::min<qsizetype>(bytes.size(), sizeof(field) - 1);
+    while (length > 0 && length < bytes.size() && (uchar(bytes[length]) & 0xC0) == 0x80) --length;
+    memcpy(field, bytes.constData(), size_t(length));
+    field[length] = '\0';
+}
+
+QString Unquoted(const char* field) {
+    QString text = QString::fromUtf8(field);
+    StripMatchingQuotes(text);
+    return text;
+}
+
+}  // namespace
+
+void QuoteIdentifier(QString& text) {
+    if (text.isEmpty() || IsPlainIdentifier(text)) return;
+    CAdminApplication* application = CAdminApplication::Instance();
+    const CTableInfo* table = application != nullptr ? application->FindTableInfo(text) : nullptr;
+    if (table != nullptr && table->GetName().compare(text, Qt::CaseInsensitive) != 0) return;
+    text = QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+void MakeColumnRecord(ColumnRecord& record, const QString& table, const QString& column, int32_t typeCode) {
+    record = ColumnRecord{};
+    for (const auto& [text, field] : {std::pair{column, &record.column}, std::pair{table, &record.table}}) {
+        QString name = text;
+        StripMatchingQuotes(name);
+        QuoteIdentifier(name);
+        CopyToField(name, *field);
+    }
+    record.typeCode = uint32_t(typeCode);
+    record.flag1 = 1;
+    record.mode = typeCode == int32_t(FourCC("rowi")) ? 3 : 0;
+}
+
+void AddFieldValue(CColumnInfoArray& array, const QString& table, const QString& column, int32_t typeCode) {
+    if (typeCode == -1 && !column.isEmpty()) typeCode = int32_t(FourCC("!CST"));
+    ColumnRecord record;
+    MakeColumnRecord(record, table, column, typeCode);
+    QString wantedTable = table, wantedColumn = column;
+    StripMatchingQuotes(wantedTable);
+    StripMatchingQuotes(wantedColumn);
+    for (uint32_t index = 0; index < array.GetCount(); ++index) {
+        ColumnRecord existing;
+        array.GetAt(index, existing);
+        if (Unquoted(existing.table).compare(wantedTable, Qt::CaseInsensitive) == 0 &&
+            Unquoted(existing.column).compare(wantedColumn, Qt::CaseInsensitive) == 0) {
+            array.SetAt(index, record);
+            return;
+        }
+    }
+    array.Add(record);
 }
 
 void QuoteMetaTagValue(QString& text) {

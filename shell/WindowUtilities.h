@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <memory>
 
+class CColumnInfoArray;
 class CText;
 class IActionWindow;
+struct ColumnRecord;
 class QWidget;
 
 // Messages: SendToParents, PostToParents and the message numbers come from platform/WindowMessages.h;
@@ -60,6 +62,14 @@ void StripMatchingQuotes(QString& text);
 // dropped and quotes inside become <@SQ> and <@DQ> unless the text holds a meta tag.
 void QuoteMetaTagValue(QString& text);
 void SpacesToUnderscores(QString& text);
+// An identifier with other characters than letters, digits, "_" and "." goes between double quotes, unless
+// it names a table of the browser's current data source by a qualified name.
+void QuoteIdentifier(QString& text);
+
+// Column records of database actions: column and table unquoted once, then quoted where SQL needs it.
+void MakeColumnRecord(ColumnRecord& record, const QString& table, const QString& column, int32_t typeCode);
+// Overwrites the record of the same table and column (quotes and case aside), else appends one.
+void AddFieldValue(CColumnInfoArray& array, const QString& table, const QString& column, int32_t typeCode);
 
 // Line breaks: stored texts end lines with a bare CR, edit controls with CR LF.
 void ExpandLineBreaks(CText& text);

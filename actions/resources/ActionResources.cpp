@@ -1,5 +1,6 @@
 #include "actions/ActionTypes.h"
 #include "actions/resources/ActionIds.h"
+#include "shell/resources/AppIds.h"
 
 #include <vector>
 
@@ -20,24 +21,19 @@ const StringResource kStrings[] = {
     {IDS_GO_TO_DESTINATION, "Go To Destination "},
 };
 
-// Command ids of the shell's edit and HTML commands, the same in every menu.
-constexpr ResourceId kCut = 57635, kCopy = 57634, kPaste = 57637, kDelete = 57632;
-constexpr ResourceId kResultsHtml = 32772, kErrorHtml = 32773, kNoResultsHtml = 32774, kPush = 32775;
-constexpr ResourceId kDebugApplicationFile = 33134;
-
 const MenuEntry kContextMenu[] = {
     {0, 0, "ApplicationFile"},
     {1, ID_OPEN_ACTION, "&Open"},
-    {1, kCut, "Cu&t"},
-    {1, kCopy, "&Copy"},
-    {1, kPaste, "&Paste"},
-    {1, kDelete, "&Delete"},
+    {1, AppIds::ID_EDIT_CUT, "Cu&t"},
+    {1, AppIds::ID_EDIT_COPY, "&Copy"},
+    {1, AppIds::ID_EDIT_PASTE, "&Paste"},
+    {1, AppIds::ID_EDIT_CLEAR, "&Delete"},
     {1, ID_RENAME_ACTION, "Rena&me"},
-    {1, kResultsHtml, "&Results HTML"},
-    {1, kNoResultsHtml, "&No Results HTML"},
-    {1, kErrorHtml, "&Error HTML"},
-    {1, kPush, "P&ush"},
-    {1, kDebugApplicationFile, "De&bug Application File"},
+    {1, AppIds::ID_RESULTS_HTML, "&Results HTML"},
+    {1, AppIds::ID_NO_RESULTS_HTML, "&No Results HTML"},
+    {1, AppIds::ID_ERROR_HTML, "&Error HTML"},
+    {1, AppIds::ID_PUSH, "P&ush"},
+    {1, AppIds::ID_DEBUG_APPLICATION_FILE, "De&bug Application File"},
     {1, ID_SQL_QUERY_ACTION, "S&QL Query"},
     {1, ID_GROUP_ACTIONS, "&Group"},
     {1, ID_UNGROUP_ACTIONS, "&Ungroup"},

@@ -113,6 +113,8 @@ class TSourceSpecification : public TQuerySpecification {
     }
 
     void SetDataSourceRecord(const DataSourceRecord& record) { record_ = record; }
+    // The record as stored, a 'dflt' kind included.
+    const DataSourceRecord& GetStoredDataSourceRecord() const { return record_; }
     // Stores the document's values that are not empty in the record and takes the document's kind.
     void ResolveDefaultDataSource();
 

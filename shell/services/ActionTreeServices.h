@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 
+class CDSPref;
 class CWinQueryDocument;
 class TQuerySpecification;
 
@@ -68,11 +69,11 @@ class IActionItem {
     virtual bool UsesDataSource() const = 0;
     // Shows the specification's comment in the tree's Comments column and reports the file modified.
     virtual void RefreshComment() = 0;
-    // Lets the user choose the action's data source (with keepSetSource, a source already set is kept
-    // without asking); true when one was chosen and stored. False for a file that must not change.
-    virtual bool ChangeDataSource(bool keepSetSource) = 0;
-    // Brings the action's table names in line with the tables of its newly chosen data source.
-    virtual void RefreshTablesForDataSource() = 0;
+    // Lets the user choose the data source; true when the action has one afterwards. With onlyWhenUnset
+    // an action that already has one keeps it without asking.
+    virtual bool PickDataSource(bool onlyWhenUnset) = 0;
+    // Qualifies the action's table names from the browser's catalog of the data source.
+    virtual void QualifyTablesFromCatalog(const CDSPref* descriptor) = 0;
 };
 
 // The view of an application file: the tree of its actions.
@@ -97,19 +98,11 @@ class IActionsWindow {
     virtual IActionItem* ItemFromSpecification(TQuerySpecification* specification) = 0;
     // Makes an action name unique in the application file, at most 31 characters long.
     virtual void MakeUniqueName(QString& name) = 0;
-};
-
-// What the application-file property pages need of the action tree window that shows the file.
-class IApplicationFileWindow {
-  public:
-    virtual ~IApplicationFileWindow() = default;
-
-    // Marks the window's application-file document modified or not.
-    virtual void SetModified(bool modified) = 0;
-    // Shows the file's new comment at the tree's root.
+    // The application file's comment, shown on the root of the tree.
     virtual void SetFileComment(const QString& comment) = 0;
-    // The window's application-file document takes the debug setting (CWinQueryDocument::SetDebugOn).
-    virtual void SetDebugMode(bool on) = 0;
+    virtual void SetDocumentDebugFlag(bool on) = 0;
+    // Marks the application-file document modified or not.
+    virtual void SetModified(bool modified) = 0;
 };
 
 // Opening the windows of an action, which the application does through its action templates.

@@ -158,4 +158,12 @@ TEST_F(DragTreeTest, ExpandSubtreeLeavesTheNodeItself) {
     EXPECT_TRUE(root->child(1)->isExpanded());
 }
 
+TEST_F(DragTreeTest, SelectOnlyAlsoClearsNodesHiddenUnderACollapsedParent) {
+    tree.SelectOnly(Row(3));  // B1
+    Row(2)->setExpanded(false);
+    tree.SelectOnly(Row(1));
+    EXPECT_EQ(tree.selectedItems().size(), 1);
+    EXPECT_EQ(Selected(), QStringList{"A"});
+}
+
 }  // namespace

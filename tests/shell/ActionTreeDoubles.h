@@ -40,8 +40,10 @@ class FakeActionItem : public IActionItem {
     }
     bool UsesDataSource() const override { return usesDataSource; }
     void RefreshComment() override { ++commentRefreshes; }
-    bool ChangeDataSource(bool) override { return ++dataSourceChanges, chooseDataSource(*this); }
-    void RefreshTablesForDataSource() override { ++tableRefreshes; }
+    bool PickDataSource(bool) override { return ++dataSourceChanges, chooseDataSource(*this); }
+    void QualifyTablesFromCatalog(const CDSPref* descriptor) override {
+        tableRefreshes += descriptor ? 1 : 0;
+    }
 
     int32_t type;
     TQuerySpecification* specification;
@@ -77,6 +79,9 @@ class FakeActionsWindow : public View, public IActionsWindow {
         return made.back().get();
     }
     void MakeUniqueName(QString& name) override { name += QLatin1Char('1'); }
+    void SetFileComment(const QString& comment) override { calls << "SetFileComment " + comment; }
+    void SetDocumentDebugFlag(bool on) override { calls << QString("SetDocumentDebugFlag %1").arg(on); }
+    void SetModified(bool modified) override { calls << QString("SetModified %1").arg(modified); }
 
     QStringList calls;
     QString rootTitle;

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "model/QueryDocument.h"
 #include "platform/DocTemplate.h"
 #include "platform/FileDialog.h"
 #include "platform/MdiChildFrame.h"
@@ -8,7 +9,6 @@
 #include "shell/ConvertDialog.h"
 #include "shell/ExceptionReport.h"
 #include "shell/Toolbars.h"
-#include "model/QueryDocument.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
 

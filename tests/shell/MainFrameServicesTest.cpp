@@ -8,6 +8,7 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/FindServices.h"
 #include "shell/services/WordWrapNotify.h"
 
 #include <QApplication>
@@ -266,6 +267,42 @@ TEST_F(MainFrameServicesTest, ApplicationServices) {
     EXPECT_EQ(application_->GetCurrentDocument(), nullptr);
     EXPECT_FALSE(application_->HasSqlQueryDocument());
     EXPECT_FALSE(application_->IsSqlQueryWindowActive());
+}
+
+// Counts the dialogs run and keeps the last scope.
+class RecordingFindDialogs : public IFindDialogs {
+  public:
+    int RunFind(const FindScope& scope) override { return Record("find", scope); }
+    int RunReplace(const FindScope& scope) override { return Record("replace", scope); }
+
+    QStringList runs;
+    FindScope lastScope;
+
+  private:
+    int Record(const QString& name, const FindScope& scope) {
+        runs << name;
+        lastScope = scope;
+        return 1;
+    }
+};
+
+TEST_F(MainFrameServicesTest, FindAndReplaceRunOverAScopeAndReplaceNeedsAWritableDocument) {
+    RecordingFindDialogs dialogs;
+    SetFindDialogs(&dialogs);
+    MessageBoxRecorder messages;
+    CVessaDocument writable;
+    CVessaDocument readOnly;
+    const QString path = WriteFile("locked.vaf", "x");
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    ASSERT_TRUE(readOnly.RememberFileStatus(path));
+
+    EXPECT_EQ(application_->OpenFindDialog(FindScope{}), 0);  // no project files: nothing to search
+    EXPECT_EQ(application_->OpenFindDialog(FindScope{nullptr, nullptr, &readOnly}), 1);
+    EXPECT_EQ(application_->OpenReplaceDialog(FindScope{nullptr, nullptr, &readOnly}), 0);
+    EXPECT_EQ(application_->OpenReplaceDialog(FindScope{nullptr, nullptr, &writable}), 1);
+    EXPECT_EQ(dialogs.runs, (QStringList{"find", "replace"}));
+    EXPECT_EQ(dialogs.lastScope.document, &writable);
+    SetFindDialogs(nullptr);
 }
 
 TEST_F(MainFrameServicesTest, ActionFramesOpenWhereTheEditorWasLastOrAtTheDefaultSize) {

@@ -1,5 +1,6 @@
 #include "ActionTreeDoubles.h"
 #include "AppTestSupport.h"
+#include "DataSourceBrowserDouble.h"
 #include "model/FourCC.h"
 #include "model/QueryDocument.h"
 #include "model/SearchEngine.h"
@@ -8,7 +9,6 @@
 #include "shell/ActionPropertyPages.h"
 #include "shell/FilePropertyPages.h"
 #include "shell/PropertiesBar.h"
-#include "shell/services/DataSourceBrowserServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <map>
 
 namespace {
 
@@ -44,18 +43,6 @@ CText Stored(const char* text) {
 QString Shown(const CText& text) {
     return QString::fromUtf8(text.GetText() ? text.GetText() : "");
 }
-
-class FakeDataSourceBrowser : public IDataSourceBrowser {
-  public:
-    FakeDataSourceBrowser() { SetDataSourceBrowser(this); }
-    ~FakeDataSourceBrowser() override { SetDataSourceBrowser(nullptr); }
-
-    QString GetDataSourceDescription(const QString& name) override { return descriptions[name]; }
-    bool ChooseDataSource(QWidget*, DataSourceRecord&) override { return false; }
-    void RefreshTablesForDataSource(int32_t, TQuerySpecification&) override {}
-
-    std::map<QString, QString> descriptions;
-};
 
 // A Begin Transaction action of an open application file, which is the current document.
 class ActionPagesTest : public StartedAppTest {
@@ -283,18 +270,6 @@ TEST_F(ActionPagesTest, PagesWithoutAnActionIgnoreEdits) {
     EXPECT_FALSE(document_.IsModified());
 }
 
-// The action tree window of an open application file, as the file pages see it.
-class FakeFileWindow : public IApplicationFileWindow {
-  public:
-    void SetModified(bool modified) override { modifiedMarks += modified ? 1 : 0; }
-    void SetFileComment(const QString& comment) override { rootComment = comment; }
-    void SetDebugMode(bool on) override { debug = on; }
-
-    int modifiedMarks = 0;
-    QString rootComment;
-    bool debug = false;
-};
-
 class FilePagesTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -305,7 +280,7 @@ class FilePagesTest : public ::testing::Test {
     }
     // Shows the page for the file as an owner would.
     template <typename Page>
-    void Show(Page& page, IApplicationFileWindow* window, bool editable = true) {
+    void Show(Page& page, IActionsWindow* window, bool editable = true) {
         page.SetDocument(&document_);
         page.SetWindow(window);
         page.SetFileName("shop.vaf");
@@ -320,7 +295,7 @@ class FilePagesTest : public ::testing::Test {
     }
 
     TQueryDocument document_;
-    FakeFileWindow window_;
+    FakeActionsWindow window_;
 };
 
 TEST_F(FilePagesTest, GeneralPageEditsGoIntoTheFileAndMarkItsWindow) {
@@ -330,14 +305,14 @@ TEST_F(FilePagesTest, GeneralPageEditsGoIntoTheFileAndMarkItsWindow) {
     auto* title = Find<QLineEdit>(&page, 1423);
     EXPECT_EQ(title->text(), "Shop");
     EXPECT_EQ(Find<QLineEdit>(&page, 1424)->text(), "Ann");
-    EXPECT_EQ(window_.modifiedMarks, 0) << "showing is no edit";
+    EXPECT_TRUE(window_.calls.isEmpty()) << "showing is no edit";
 
     Find<QLineEdit>(&page, 1425)->setText("2.1");
     EXPECT_EQ(Held(&TQueryDocument::GetVersion), "2.1");
-    EXPECT_EQ(window_.modifiedMarks, 1);
+    EXPECT_EQ(window_.calls, QStringList{"SetModified 1"});
     Find<QCheckBox>(&page, 1422)->click();
     EXPECT_TRUE(document_.IsDebugEnabled());
-    EXPECT_TRUE(window_.debug);
+    EXPECT_TRUE(window_.calls.contains("SetDocumentDebugFlag 1"));
 
     title->setText(QString(CPropertyFilePage1::kTextLimit, 't'));
     Type(title, "u");
@@ -349,7 +324,7 @@ TEST_F(FilePagesTest, AFileThatIsNotOpenChangesOnlyInMemory) {
     Show(page, nullptr);
     Find<QCheckBox>(&page, 1422)->click();
     EXPECT_TRUE(document_.IsDebugEnabled());
-    EXPECT_EQ(window_.modifiedMarks, 0);
+    EXPECT_TRUE(window_.calls.isEmpty());
 }
 
 TEST_F(FilePagesTest, AReadOnlyFileShowsEveryInputDisabled) {
@@ -391,7 +366,7 @@ TEST_F(FilePagesTest, FoundTextIsShownAndReplacedInTheFieldThatHoldsIt) {
     EXPECT_EQ(sheet.GetActivePage(), &comments) << "the comments page shows itself";
     comments.ReplaceMatch("2");
     EXPECT_EQ(Held(&TQueryDocument::GetComment), "one\r\n2");
-    EXPECT_EQ(window_.rootComment, "one\n2");
+    EXPECT_TRUE(window_.calls.contains("SetFileComment one\r\n2"));
 }
 
 TEST_F(FilePagesTest, TheSignatureTakesOnlyLettersDigitsAndBlanks) {

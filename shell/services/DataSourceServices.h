@@ -1,0 +1,32 @@
+#pragma once
+
+#include "browser/common/CatalogInfo.h"
+
+class CDSPref;
+class QWidget;
+
+// What the shell, the action tree and the editors need of the data-source browser and its dialogs. The
+// browser implements it; the program hands the implementation over at start-up.
+class IDataSourceBrowser {
+  public:
+    virtual ~IDataSourceBrowser() = default;
+
+    // The data source is loaded in the browser.
+    virtual bool IsDataSourceOpen(const CDSPref& descriptor) = 0;
+    // Opens the data source, loading its tables when needed, and makes it current; false when it cannot.
+    // A failed open clears the descriptor's retry flag.
+    virtual bool OpenDataSource(CDSPref& descriptor) = 0;
+    // Highlights the loaded data source and makes it current.
+    virtual void SelectDataSource(const CDSPref& descriptor) = 0;
+    // The loaded tables of the current data source; null when none is current or loaded.
+    virtual const TableList* CurrentTables() = 0;
+    // The Data Source Selection dialog, preselecting the descriptor; true on OK with the choice in it.
+    virtual bool ChooseDataSource(QWidget* parent, CDSPref& descriptor) = 0;
+    // The description of the configured data source with the name (for ODBC its driver); empty when
+    // unknown.
+    virtual QString GetDataSourceDescription(const QString& name) = 0;
+};
+
+// Null (the default) while no browser exists.
+void SetDataSourceBrowser(IDataSourceBrowser* browser);
+IDataSourceBrowser* GetDataSourceBrowser();
