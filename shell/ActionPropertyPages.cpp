@@ -6,7 +6,6 @@
 #include "model/SearchEngine.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageBox.h"
-#include "platform/ModelText.h"
 #include "shell/AdminApplication.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
