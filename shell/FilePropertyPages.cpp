@@ -26,6 +26,21 @@ bool IsValidSignature(const QString& signature) {
     return true;
 }
 
+// The texts of the General page: label, control id, property id and the file's accessors.
+struct DocumentText {
+    const char* label;
+    int controlId;
+    int32_t propertyId;
+    void (TQueryDocument::*get)(CText&) const;
+    void (TQueryDocument::*set)(const CText&);
+};
+const DocumentText kGeneralTexts[] = {
+    {"Title:", 1423, document_property::kTitle, &TQueryDocument::GetTitle, &TQueryDocument::SetTitle},
+    {"Author:", 1424, document_property::kAuthor, &TQueryDocument::GetAuthor, &TQueryDocument::SetAuthor},
+    {"Version:", 1425, document_property::kVersionText, &TQueryDocument::GetVersion,
+     &TQueryDocument::SetVersion},
+};
+
 QLineEdit* LimitedLineEdit(int maxLength, int id) {
     auto* edit = WithId(new QLineEdit, id);
     edit->setMaxLength(maxLength);
@@ -74,20 +89,17 @@ void CPropertyFilePage1::CreateControls() {
     auto* grid = static_cast<QGridLayout*>(layout());
     lastModifiedText_ = WithId(new QLabel, 1421);
     debugBox_ = WithId(new QCheckBox(QStringLiteral("Debug Mode")), 1422);
-    titleEdit_ = LimitedLineEdit(kTextLimit, 1423);
-    authorEdit_ = LimitedLineEdit(kTextLimit, 1424);
-    versionEdit_ = LimitedLineEdit(kTextLimit, 1425);
     AddPropertyRow(grid, QStringLiteral("Last Modified:"), lastModifiedText_);
     grid->addWidget(debugBox_, 0, 2);
-    AddPropertyRow(grid, QStringLiteral("Title:"), titleEdit_);
-    AddPropertyRow(grid, QStringLiteral("Author:"), authorEdit_);
-    AddPropertyRow(grid, QStringLiteral("Version:"), versionEdit_);
-    grid->setColumnStretch(1, 1);
     OnChange(debugBox_, &QCheckBox::clicked, [this] { OnDebugClicked(); });
-    for (QLineEdit* edit : {titleEdit_, authorEdit_, versionEdit_}) {
-        OnChange(edit, &QLineEdit::textChanged, [this] { OnTextEdited(); });
+    for (int index = 0; index < kTextCount; ++index) {
+        QLineEdit* edit = LimitedLineEdit(kTextLimit, kGeneralTexts[index].controlId);
+        AddPropertyRow(grid, QString::fromLatin1(kGeneralTexts[index].label), edit);
+        OnChange(edit, &QLineEdit::textChanged, [this, index] { OnTextEdited(index); });
         edit->installEventFilter(this);
+        textEdits_[index] = edit;
     }
+    grid->setColumnStretch(1, 1);
 }
 
 void CPropertyFilePage1::DoDataExchange(DataExchange& dx) {
@@ -96,27 +108,23 @@ void CPropertyFilePage1::DoDataExchange(DataExchange& dx) {
         lastModifiedText_->setText(lastModified_);
     }
     dx.Check(debugBox_, debug_);
-    dx.Text(titleEdit_, title_);
-    dx.Text(authorEdit_, author_);
-    dx.Text(versionEdit_, version_);
+    for (int index = 0; index < kTextCount; ++index) dx.Text(textEdits_[index], texts_[index]);
 }
 
 void CPropertyFilePage1::LoadFromObject() {
     if (!document_) return;
     debug_ = document_->IsDebugEnabled() ? 1 : 0;
-    CText text;
-    document_->GetAuthor(text);
-    author_ = ShownText(text);
-    document_->GetTitle(text);
-    title_ = ShownText(text);
-    document_->GetVersion(text);
-    version_ = ShownText(text);
+    for (int index = 0; index < kTextCount; ++index) {
+        CText text;
+        (document_->*kGeneralTexts[index].get)(text);
+        texts_[index] = ShownText(text);
+    }
 }
 
 void CPropertyFilePage1::UpdateControls() {
     if (!IsCreated()) return;
-    for (QWidget* input : std::initializer_list<QWidget*>{debugBox_, titleEdit_, authorEdit_, versionEdit_})
-        input->setEnabled(IsEditable());
+    debugBox_->setEnabled(IsEditable());
+    for (QLineEdit* edit : textEdits_) edit->setEnabled(IsEditable());
 }
 
 void CPropertyFilePage1::OnDebugClicked() {
@@ -127,14 +135,12 @@ void CPropertyFilePage1::OnDebugClicked() {
     MarkWindowModified();
 }
 
-void CPropertyFilePage1::OnTextEdited() {
+// Only the edited text is stored, so a longer text the file holds in another field stays whole.
+void CPropertyFilePage1::OnTextEdited(int index) {
     UpdateData(true);
     if (!document_) return;
-    const bool stored =
-        StoreDocumentText(document_, &TQueryDocument::GetTitle, &TQueryDocument::SetTitle, title_) &&
-        StoreDocumentText(document_, &TQueryDocument::GetAuthor, &TQueryDocument::SetAuthor, author_) &&
-        StoreDocumentText(document_, &TQueryDocument::GetVersion, &TQueryDocument::SetVersion, version_);
-    if (!stored) {
+    const DocumentText& text = kGeneralTexts[index];
+    if (!StoreDocumentText(document_, text.get, text.set, texts_[index])) {
         LoadFromObject();
         UpdateData(false);
         return;
@@ -142,32 +148,23 @@ void CPropertyFilePage1::OnTextEdited() {
     MarkWindowModified();
 }
 
-QLineEdit* CPropertyFilePage1::EditFor(int32_t propertyId) const {
-    switch (propertyId) {
-        case document_property::kTitle:
-            return titleEdit_;
-        case document_property::kAuthor:
-            return authorEdit_;
-        case document_property::kVersionText:
-            return versionEdit_;
-        default:
-            return nullptr;
-    }
+int CPropertyFilePage1::TextIndex(int32_t propertyId) {
+    for (int index = 0; index < kTextCount; ++index)
+        if (kGeneralTexts[index].propertyId == propertyId) return index;
+    return -1;
 }
 
 void CPropertyFilePage1::ShowMatch(const CActionMatch& match) {
-    QLineEdit* edit = IsCreated() ? EditFor(match.GetPropertyId()) : nullptr;
-    if (!edit || !document_) return;
+    const int index = TextIndex(match.GetPropertyId());
+    if (!IsCreated() || index < 0 || !document_) return;
     CText text;
-    if (edit == titleEdit_) document_->GetTitle(text);
-    if (edit == authorEdit_) document_->GetAuthor(text);
-    if (edit == versionEdit_) document_->GetVersion(text);
-    SelectMatch(edit, text, match);
+    (document_->*kGeneralTexts[index].get)(text);
+    SelectMatch(textEdits_[index], text, match);
 }
 
 void CPropertyFilePage1::ReplaceMatch(const CActionMatch& match, const QString& replacement) {
-    if (QLineEdit* edit = IsCreated() ? EditFor(match.GetPropertyId()) : nullptr)
-        ReplaceSelectionInEdit(edit, replacement);
+    const int index = TextIndex(match.GetPropertyId());
+    if (IsCreated() && index >= 0) ReplaceSelectionInEdit(textEdits_[index], replacement);
 }
 
 bool CPropertyFilePage1::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include "shell/PropertyPage.h"
 
 #include <QString>
+#include <array>
 #include <vector>
 
 class CActionMatch;
@@ -67,20 +68,19 @@ class CPropertyFilePage1 : public CPropertyFilePageBase {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    QLineEdit* EditFor(int32_t propertyId) const;
+    // The title, author and version, in this order.
+    static constexpr int kTextCount = 3;
+    // The index of the text with the property id; -1 for another id.
+    static int TextIndex(int32_t propertyId);
     void OnDebugClicked();
-    void OnTextEdited();
+    void OnTextEdited(int index);
 
     int debug_ = 0;
-    QString author_;
-    QString title_;
-    QString version_;
+    std::array<QString, kTextCount> texts_;
     QString lastModified_;
     QLabel* lastModifiedText_ = nullptr;
     QCheckBox* debugBox_ = nullptr;
-    QLineEdit* titleEdit_ = nullptr;
-    QLineEdit* authorEdit_ = nullptr;
-    QLineEdit* versionEdit_ = nullptr;
+    std::array<QLineEdit*, kTextCount> textEdits_{};
 };
 
 // Comments: the file's comment.

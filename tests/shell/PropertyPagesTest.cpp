@@ -319,6 +319,16 @@ TEST_F(FilePagesTest, GeneralPageEditsGoIntoTheFileAndMarkItsWindow) {
     EXPECT_EQ(Held(&TQueryDocument::GetTitle).size(), CPropertyFilePage1::kTextLimit);
 }
 
+TEST_F(FilePagesTest, EditingOneTextLeavesALongerTextOfTheFileWhole) {
+    const QString longTitle(CPropertyFilePage1::kTextLimit + 20, 'T');
+    document_.SetTitle(Stored(longTitle.toLatin1().constData()));
+    CPropertyFilePage1 page;
+    Show(page, &window_);
+    Find<QLineEdit>(&page, 1424)->setText("Bo");
+    EXPECT_EQ(Held(&TQueryDocument::GetAuthor), "Bo");
+    EXPECT_EQ(Held(&TQueryDocument::GetTitle), longTitle);
+}
+
 TEST_F(FilePagesTest, AFileThatIsNotOpenChangesOnlyInMemory) {
     CPropertyFilePage1 page;
     Show(page, nullptr);
