@@ -40,7 +40,10 @@ class FakeActionItem : public IActionItem {
     }
     bool UsesDataSource() const override { return usesDataSource; }
     void RefreshComment() override { ++commentRefreshes; }
-    bool PickDataSource(bool) override { return ++dataSourceChanges, chooseDataSource(*this); }
+    bool PickDataSource(bool) override {
+        ++dataSourceChanges;
+        return chooseDataSource(*this);
+    }
     void QualifyTablesFromCatalog(const CDSPref* descriptor) override {
         tableRefreshes += descriptor ? 1 : 0;
     }
