@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class CPropertyDlg;
+class CPropertyDlgPage;
 class CToolBarManager;
 struct FindScope;
 class FloatingBar;
@@ -65,6 +67,16 @@ class CMainFrame : public MdiFrameWindow {
     void ShowPropertiesBar(bool show);
     void SetBarVisible(QWidget* bar, bool show);
     void TogglePropertiesBar();
+    // Properties bar: pages of the caller's selection under a caption. The Show forms toggle the bar and
+    // set the pages when it is then visible; the Set forms change only a visible bar. The pages stay the
+    // caller's, which must clear the bar before it destroys them.
+    void ShowPropertiesPage(CPropertyDlgPage* page, const QString& caption);
+    void SetPropertiesPage(CPropertyDlgPage* page, const QString& caption);
+    void ShowPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption);
+    void SetPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption);
+    void ClearPropertiesPages();
+    void RemoveAllPropertyPages();
+    CPropertyDlg* PropertiesDialog() const { return propertiesDlg_; }
     // False when the listener is already registered.
     bool RegisterWordWrapNotify(IWordWrapNotify* listener);
     // False when the listener was not registered.
@@ -109,6 +121,7 @@ class CMainFrame : public MdiFrameWindow {
     std::unique_ptr<CToolBarManager> toolBarManager_;
     QDockWidget* workspaceBar_ = nullptr;
     FloatingBar* propertiesBar_ = nullptr;
+    CPropertyDlg* propertiesDlg_ = nullptr;
     ISourceControl* sourceControl_ = nullptr;
     int32_t currentTool_;
     int32_t wordWrap_ = 0;
