@@ -1,5 +1,6 @@
 #include "actions/ActionItem.h"
 
+#include "actions/ActionTreeCtrl.h"
 #include "actions/ActionTypes.h"
 #include "actions/resources/ActionIds.h"
 #include "foundation/Text.h"
@@ -138,6 +139,10 @@ bool CActionItem::GetTypeName(QString& name) const {
     name.clear();
     const ActionTypeInfo* info = FindActionType(type_);
     return info != nullptr && Resources::Instance().LoadString(static_cast<ResourceId>(info->nameId), &name);
+}
+
+void CActionItem::RefreshComment() {
+    if (tree_ != nullptr) tree_->RefreshComment(treeNode_);
 }
 
 QString CActionItem::GetComment() const {

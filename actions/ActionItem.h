@@ -69,11 +69,11 @@ class CActionItem : public IActionItem {
     void AddContainer(TQuerySpecification* container);
     void RemoveLastContainer();
 
-    bool GetTypeName(QString& name) const;
+    bool GetTypeName(QString& name) const override;
     QString GetComment() const;
     bool IsExpanded() const { return expanded_ != 0; }
     void SetExpanded(bool expanded);
-    bool UsesDataSource() const;
+    bool UsesDataSource() const override;
     // The kind code of the action's data source; 0 without one.
     uint32_t GetDataSourceKind() const;
     // The action's own data source; empty when it uses the file's default or none.
@@ -85,12 +85,12 @@ class CActionItem : public IActionItem {
     void ApplyDataSource(const CDSPref* descriptor);
     // Lets the user choose the data source; true when the action has one afterwards. With onlyWhenUnset
     // an action that already has one keeps it without asking.
-    bool PickDataSource(bool onlyWhenUnset);
+    bool PickDataSource(bool onlyWhenUnset) override;
     // No specification, no data source of its own kind, or an unset one.
     bool LacksDataSource() const;
     // Qualifies the table names of a Search, Insert, Update or Delete action from the browser's current
     // catalog and records their columns; nothing for a null descriptor.
-    void QualifyTablesFromCatalog(const CDSPref* descriptor);
+    void QualifyTablesFromCatalog(const CDSPref* descriptor) override;
 
     // The windows open on the action; the item only refers to them. The HTML window is its MDI frame.
     CActionWindow* GetEditorWindow() const { return editorWindow_; }
@@ -107,6 +107,7 @@ class CActionItem : public IActionItem {
     bool RefreshHtmlWindow(int32_t pageId) override;
     void ApplyOptionsToHtmlWindow() override {}
     QRect GetEditorWindowRect() const override { return editorFrameRect; }
+    void RefreshComment() override;
     QRect editorFrameRect;
     QRect htmlFrameRect;
 
@@ -120,6 +121,10 @@ class CActionItem : public IActionItem {
     int32_t changed = 0;
     int32_t newAction = 0;
     int32_t insertedMark = 0;
+    // Where the item stood before its last move by dragging or grouping; empty when Undo has nothing to
+    // move back.
+    QString moveUndoParentName;
+    QString moveUndoPreviousSiblingName;
 
   private:
     const DataSourceRecord* StoredDataSource() const;

@@ -1,8 +1,9 @@
 #include "actions/ActionTreeCtrl.h"
 
+#include "actions/ActionImages.h"
 #include "actions/ActionItem.h"
+#include "actions/ActionTreeDelegate.h"
 #include "actions/ActionTypes.h"
-#include "actions/AttributeIconsDelegate.h"
 #include "actions/BranchTarget.h"
 #include "actions/resources/ActionIds.h"
 #include "foundation/Text.h"
@@ -21,7 +22,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyle>
 #include <QToolTip>
 #include <QTreeWidgetItemIterator>
 
@@ -53,15 +53,6 @@ CText ToText(const QString& string) {
     CText text;
     CStringToText(string, text);
     return text;
-}
-
-// The icon of a node image: the file, containers, database actions and the other actions look apart.
-QIcon ImageIcon(const QStyle* style, int image) {
-    if (image <= kRootSelectedImage) return style->standardIcon(QStyle::SP_DriveHDIcon);
-    const int32_t type = image / 2;  // images are two per type, from 2
-    if (CActionTreeCtrl::IsContainerType(type)) return style->standardIcon(QStyle::SP_DirIcon);
-    if (type <= 6) return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    return style->standardIcon(QStyle::SP_FileIcon);
 }
 
 // The node that holds a specification in the document's tree: its parent's parent name, or for an Else
@@ -96,13 +87,15 @@ void SetNodeExpanded(QTreeWidgetItem* node, bool expanded) {
 }  // namespace
 
 CActionTreeCtrl::CActionTreeCtrl(QWidget* parent) : CDragTreeCtrl(parent) {
-    setItemDelegateForColumn(kAttributesColumn, new CAttributeIconsDelegate(this));
+    setItemDelegate(new CActionTreeDelegate(this));
+    setIconSize(kNodeImageSize);
     // A double click opens the action; only the expand button and the keyboard open and close nodes.
     setExpandsOnDoubleClick(false);
     connect(this, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* node) { OnNodeExpanded(node, true); });
     connect(this, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem* node) { OnNodeExpanded(node, false); });
+    InstallCommandHooks();
 }
 
 void CActionTreeCtrl::OnNodeExpanded(QTreeWidgetItem* node, bool expanded) {
@@ -154,8 +147,7 @@ void CActionTreeCtrl::InitTree(const QString& fileName) {
     setColumnWidth(kCommentsColumn, commentsWidth);
 
     rootNode_ = new QTreeWidgetItem(this, QStringList{fileName});
-    rootNode_->setData(kActionColumn, kImageRole, kRootImage);
-    rootNode_->setIcon(kActionColumn, ImageIcon(style(), kRootImage));
+    SetNodeImages(rootNode_, kRootImage, kRootSelectedImage);
     rootItem_ = NewActionItem(kRootActionType, fileName);
     rootNode_->setData(kActionColumn, kItemRole,
                        QVariant::fromValue(reinterpret_cast<quintptr>(rootItem_.get())));
@@ -298,8 +290,7 @@ QTreeWidgetItem* CActionTreeCtrl::InsertActionItem(CActionItem* item, QTreeWidge
     }
     auto* node = new QTreeWidgetItem(QStringList{item->GetName()});
     const int image = ActionImage(item->GetType(), item->GetSpecification());
-    node->setData(kActionColumn, kImageRole, image);
-    node->setIcon(kActionColumn, ImageIcon(style(), image));
+    SetNodeImages(node, image, image);
     node->setData(kActionColumn, kItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
     ShowItemColumns(node, item);
     parent->insertChild(position, node);
@@ -312,8 +303,6 @@ void CActionTreeCtrl::ShowItemColumns(QTreeWidgetItem* node, const CActionItem* 
                   item->GetAttributeBits() != 0 ? QString::number(item->GetAttributeBits()) : QString());
     const QString dataSource = item->GetDataSourceName();
     node->setText(kDataSourceColumn, dataSource);
-    if (!dataSource.isEmpty())
-        node->setIcon(kDataSourceColumn, style()->standardIcon(QStyle::SP_DriveNetIcon));
     node->setText(kCommentsColumn, item->GetComment());
 }
 

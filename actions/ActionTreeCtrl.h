@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/DragTreeCtrl.h"
+#include "controls/HitsEditor.h"
 
 #include <QList>
 #include <QString>
@@ -8,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+class CActionDragList;
 class CActionItem;
+class QFrame;
 class TQueryDocument;
 class TQuerySpecification;
 
@@ -17,7 +20,7 @@ using ActionItemList = QList<CActionItem*>;
 // The actions of one application file as a tree of four columns (action, attributes, data source,
 // comments). The root node stands for the file; every other node shows one action item of the actions
 // window's list, which the tree orders but does not own.
-class CActionTreeCtrl : public CDragTreeCtrl {
+class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
   public:
     enum Column { kActionColumn, kAttributesColumn, kDataSourceColumn, kCommentsColumn, kColumnCount };
     // Item data roles of a node: its action item and its image index.
@@ -73,6 +76,140 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     int32_t ContainerCounter() const { return containerCounter_; }
     void RaiseContainerCounter(int32_t number);
 
+    // Editing: clipboard, drag and drop, undo
+    // The last edit Undo can take back; Undo itself is never undone.
+    enum UndoOperation : int32_t {
+        kUndoNothing = 0,
+        kUndoDelete = 1,
+        kUndoCut = 2,
+        kUndoCopy = 3,
+        kUndoPaste = 4,
+        kUndoDrop = 5,
+        kUndoMove = 6,
+        kUndoGroup = 7,
+        kUndoUngroup = 8
+    };
+    int32_t LastUndoOperation() const { return lastUndoOperation_; }
+    void SetLastUndoOperation(int32_t operation) { lastUndoOperation_ = operation; }
+    // A place among a parent's children: first, last, or right after one of them.
+    struct NodePlace {
+        enum Kind { kFirst, kLast, kAfter };
+        Kind kind = kLast;
+        QTreeWidgetItem* sibling = nullptr;
+        static NodePlace First() { return {kFirst, nullptr}; }
+        static NodePlace Last() { return {kLast, nullptr}; }
+        // After the sibling, or first when there is none.
+        static NodePlace After(QTreeWidgetItem* sibling) {
+            return sibling != nullptr ? NodePlace{kAfter, sibling} : First();
+        }
+    };
+    // Where a new, pasted or dropped action goes for a viewport point.
+    struct DropPlace {
+        QTreeWidgetItem* parent = nullptr;
+        NodePlace place;
+    };
+    enum class RowPart { kNoRow, kBefore, kAfter };
+    QTreeWidgetItem* GetDropContainer(const QPoint& point) const;
+    // Whether the point asks for a place before or after the row it is on; no row for the root's row.
+    RowPart WhereInRow(const QPoint& point) const;
+    DropPlace DropPlaceAt(const QPoint& point) const;
+
+    // Inserts the item (taken into the actions window's list) at the viewport point, selects it and, with
+    // the open flag 1, has the actions window open it. Null for a null item.
+    QTreeWidgetItem* InsertNewItem(const QPoint& point, std::unique_ptr<CActionItem> item, int32_t openFlag);
+    // Copies of the selected actions with everything inside them, onto the clipboard.
+    void Copy();
+    void Cut();
+    // The clipboard's actions after the single selected action, or at the end of the selected container.
+    void Paste();
+    bool CanPaste() const;
+    // Inserts copies of the dropped actions at the list's drop point; nothing for null.
+    void OnTreeDrop(const CActionDragList* payload);
+    // Hands copies of the dragged actions to the window under the screen point.
+    void CopyDrop(const QPoint& screenPoint) override;
+    // The edit commands of the actions window (Delete, Copy, Cut, Paste, Undo, Select All), for the tree
+    // or its label editor, whichever has the focus.
+    void OnEditCommand(int32_t id);
+    bool CanDoEditCommand(int32_t id) const;
+    bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
+    // The mouse: inserting with a palette tool, dragging with either button, the drop menu of a right drag.
+    void OnLButtonDown(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnMouseMove(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnRButtonDown(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnRButtonUp(const QPoint& point) override;
+    // Set by every right press and cleared when a right drag ends; the actions window shows its context
+    // menu for a mouse request only while it is set, and clears it.
+    int32_t menuRequest = 0;
+    // Feedback while actions are dragged over the tree, with screen points.
+    void OnTreeDragEnter(const QPoint& screenPoint);
+    void OnTreeDragScroll(const QPoint& screenPoint);
+    void OnTreeDragLeave();
+    // Where the insertion mark goes for a viewport point; empty when it is not drawn there.
+    QRect InsertionMarkRect(const QPoint& point) const;
+    bool IsInsertionMarkShown() const;
+    // A new node for the node's item under the parent, taking over the node's children; the caller deletes
+    // the old node. The item keeps its specification and windows.
+    QTreeWidgetItem* MoveNode(QTreeWidgetItem* node, QTreeWidgetItem* parent, NodePlace place);
+    // Moves the selected actions to the place of the viewport point.
+    void MoveDrop(const QPoint& point) override;
+    // Deletes the node and its subtree, keeping their items for Undo.
+    void DeleteItemNode(QTreeWidgetItem* node);
+    // Deletes the selected actions without asking; false when nothing was deleted.
+    bool DeleteSelection();
+    void ConfirmAndDelete();
+    void EmptyUndoList();
+    void ClearInsertedMarks();
+    void ClearMoveUndoNames();
+    void SelectAll();
+    void Undo();
+    bool HasDeletableSelection() const;
+
+    // Commands: rename, group and ungroup, builder groups, data source, insert at a point
+    void BeginRename();
+    // Renames the edited node to the editor's text; the editor stays open on a refused name unless forced.
+    void EndRename(int32_t force);
+    bool ApplyRename(const QString& newName);
+    void CloseLabelEditor();
+    bool IsRenaming() const;
+    // Renames the single selected action; false when the name was refused.
+    bool RenameSelected(const QString& newName);
+    bool CanRenameSelected() const;
+    CHitsEditor& LabelEditor() { return labelEditor_; }
+    QTreeWidgetItem* EditedNode() const { return editedNode_; }
+    // The label rectangle of a node in viewport coordinates: its text, without the icon.
+    QRect LabelRect(QTreeWidgetItem* node) const;
+    // Lets the user pick a data source for the first selected action and gives it to every selected
+    // action that uses one; false when nothing was picked.
+    bool SetDataSourceOnSelection();
+    // The document may be changed and the first selected action uses a data source.
+    bool CanSetDataSource();
+    // The double click at a viewport point: opens the action, or the HTML page of an attribute icon.
+    void OnDblClk(const QPoint& point);
+    // Moves the selected actions into a new Group at the first one's place and starts naming it.
+    void Group();
+    // Moves the children of the selected container before it and deletes it.
+    void Ungroup();
+    bool CanUngroup() const;
+    // Empties a builder group before its builder fills it again; asks first when an action inside was
+    // edited. False when the document is read-only, the user declined or there is no group.
+    bool ClearBuilderGroup(QTreeWidgetItem* node);
+    // Places the builder's new items (which the actions window's list takes) in the group, each under the
+    // new action its parent name gives, else at the group's end.
+    void FillBuilderGroup(const ActionItemList* items, QTreeWidgetItem* node);
+    // Inserts the fixed action of an insert-at-point command at the viewport point.
+    void InsertAtPoint(uint32_t commandId, const QPoint& point);
+    // Deletes the selection as the Delete command does after its question.
+    void DeleteWithoutQuestion();
+
+    // Images and painting
+    static constexpr int kSelectedImageRole = Qt::UserRole + 2;
+    static void SetNodeImages(QTreeWidgetItem* node, int32_t image, int32_t selectedImage);
+    void SetEndTransactionImage(QTreeWidgetItem* node, bool commit);
+    // The mode code is the File editor's: read, write or delete; any other keeps the image.
+    void SetFileActionImage(QTreeWidgetItem* node, int32_t modeCode);
+    void SetTypeImage(QTreeWidgetItem* node, int32_t type);
+
   protected:
     bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -98,4 +235,59 @@ class CActionTreeCtrl : public CDragTreeCtrl {
     std::unique_ptr<CActionItem> rootItem_;
     // The keys held during the mouse or key event being handled.
     Qt::KeyboardModifiers inputKeys_;
+
+    // Editing: clipboard, drag and drop, undo
+    bool DeleteWouldOrphanBranch();
+    void RestoreDeletedItems();
+    void MoveBack();
+    void RemoveInsertedItems();
+    void NotifyModified();
+    QList<QTreeWidgetItem*> SelectedSubtreeRoots() const;
+    QTreeWidgetItem* InsertAtPlace(CActionItem* item, const DropPlace& place);
+    QTreeWidgetItem* InsertNewItemAt(DropPlace target, CActionItem* item, int32_t openFlag);
+    void InsertCopies(const CActionDragList& payload, const QPoint& point);
+    void AddSubtreeClones(CActionDragList& list, QTreeWidgetItem* node) const;
+    void CopySelection(CActionDragList& list);
+    // Brings the file's window to the top of the others.
+    void RaiseFrame();
+    // The focused edit control inside the tree (the label editor); null when there is none.
+    QWidget* FocusedLabelEditor() const;
+    void DragOver(const QPoint& point) override;
+    void DragLeave(const QPoint& point) override;
+    bool DragScroll(const QPoint& point) override;
+    void DrawInsertionMark();
+    void EraseInsertionMark();
+    int IconExtent() const;
+    // The palette tool the main frame has chosen; the selection tool without a main frame.
+    static int32_t CurrentTool();
+    void InsertWithTool(Qt::KeyboardModifiers keys, const QPoint& point);
+    void ShowDropMenu(const QPoint& point);
+    void UndoGroup();
+
+    QFrame* insertionMark_ = nullptr;
+    bool insertionMarkHidden_ = false;
+    // The viewport point of the last insertion mark or drop, and of the last press.
+    QPoint dropPoint_;
+    QPoint pressPoint_;
+    // The names of the copies being inserted by a paste or drop: their children follow them.
+    QStringList copyNames_;
+    // The items of the last delete, in the order they were deleted.
+    std::vector<std::unique_ptr<CActionItem>> deletedItems_;
+    int32_t lastUndoOperation_ = kUndoNothing;
+
+    // Commands: rename, group and ungroup, builder groups, data source, insert at a point
+    void InstallCommandHooks();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool OnViewportMouse(QMouseEvent* event);
+    bool OnTreeKey(QKeyEvent* event);
+    bool OnLabelEditorKey(QKeyEvent* event);
+    void StartSlowClickRename(const QPoint& point);
+    void OnTimer();
+    void OpenAttributeAt(QTreeWidgetItem* node, const QPoint& point);
+    void RenameBranchDestinations(const QString& oldName, const QString& newName);
+    QTreeWidgetItem* editedNode_ = nullptr;
+    CHitsEditor labelEditor_;
+    int32_t renameNotCancelled_ = 0;
+    int renameTimer_ = 0;
 };

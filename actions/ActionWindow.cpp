@@ -10,10 +10,12 @@
 #include "platform/MdiFrameWindow.h"
 #include "platform/ModelText.h"
 #include "platform/resources/FrameworkIds.h"
+#include "shell/ActionPropertyPages.h"
 #include "shell/ActionWindowDoc.h"
 #include "shell/AdminApplication.h"
 #include "shell/ChildFrames.h"
 #include "shell/MainFrame.h"
+#include "shell/PropertiesBar.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
@@ -36,6 +38,11 @@ constexpr CommandId kFocusedControlCommands[] = {AppIds::ID_EDIT_INSERT, ActionI
 
 // The popup of the actions menu that editor windows show.
 const QString kActionPopup = QStringLiteral("Action");
+
+CMainFrame* MainFrameWindow() {
+    CAdminApplication* application = CAdminApplication::Instance();
+    return application ? application->GetMainFrame() : nullptr;
+}
 
 // Frame sizes are given for normal fonts and grow by a quarter with large ones.
 int ScaledToFont(int pixels, bool largeFonts) {
@@ -71,7 +78,12 @@ void DropSelection(QWidget* control) {
 
 }  // namespace
 
-CActionWindow::CActionWindow(ResourceId formId, QWidget* parent) : View(parent), formId_(formId) {
+CActionWindow::CActionWindow(ResourceId formId, QWidget* parent)
+    : View(parent),
+      formId_(formId),
+      generalPage_(std::make_unique<CPropertyActionPage>()),
+      dataSourcePage_(std::make_unique<CPropertyActionPage2>()),
+      logonPage_(std::make_unique<CPropertyActionPage3>()) {
     OnCommand(ActionIds::ID_SQL_QUERY_ACTION, [this] { OnSqlQuery(); });
     CommandTarget::OnUpdate(ActionIds::ID_SQL_QUERY_ACTION, [this](CommandUI& ui) {
         if (tree_) ui.Enable(CanSendToSqlQuery());
@@ -83,13 +95,24 @@ CActionWindow::CActionWindow(ResourceId formId, QWidget* parent) : View(parent),
     OnCommand(AppIds::ID_EDIT_REPLACE, [this] { OpenFindDialog(true); });
     OnCommand(ActionIds::ID_ACTION_PROPERTIES, [this] { ShowProperties(); });
     CommandTarget::OnUpdate(ActionIds::ID_ACTION_PROPERTIES, [](CommandUI& ui) {
-        CAdminApplication* application = CAdminApplication::Instance();
-        CMainFrame* frame = application ? application->GetMainFrame() : nullptr;
+        CMainFrame* frame = MainFrameWindow();
         ui.SetCheck(frame && frame->IsPropertiesBarVisible() ? 1 : 0);
     });
 }
 
-CActionWindow::~CActionWindow() = default;
+// The Properties bar must not keep pages that go with the window.
+CActionWindow::~CActionWindow() {
+    for (CPropertyDlgPage* page : {static_cast<CPropertyDlgPage*>(generalPage_.get()),
+                                   static_cast<CPropertyDlgPage*>(dataSourcePage_.get()),
+                                   static_cast<CPropertyDlgPage*>(logonPage_.get())}) {
+        CPropertyDlgSheet* sheet = nullptr;
+        for (QWidget* parent = page->parentWidget(); parent && !sheet; parent = parent->parentWidget())
+            sheet = dynamic_cast<CPropertyDlgSheet*>(parent);
+        if (!sheet) continue;
+        sheet->RemovePage(page);
+        if (sheet->PageCount() == 0) sheet->ShowDefaultPage();
+    }
+}
 
 void CActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     item_ = dynamic_cast<CActionItem*>(item);
@@ -212,11 +235,32 @@ void CActionWindow::ShowContextMenu(QPoint globalPoint, const std::vector<MenuIt
     popup.exec(globalPoint);
 }
 
-void CActionWindow::ShowProperties() {
-    if (SendWindowMessage(QApplication::focusWidget(), WM_QUERY_OWN_PROPERTIES) == 1) return;
+void CActionWindow::AddPropertyPages(QList<CPropertyDlgPage*>& pages) {
+    QList<CPropertyActionPageBase*> own{generalPage_.get()};
+    if (item_ && item_->UsesDataSource()) own << dataSourcePage_.get() << logonPage_.get();
+    for (CPropertyActionPageBase* page : own) {
+        page->SetEditable(IsEditable());
+        page->SetObject(item_);
+        pages << page;
+    }
 }
 
-void CActionWindow::RefreshPropertiesBar() {}
+void CActionWindow::ShowProperties() {
+    if (SendWindowMessage(QApplication::focusWidget(), WM_QUERY_OWN_PROPERTIES) == 1) return;
+    CMainFrame* frame = MainFrameWindow();
+    if (!frame) return;
+    QList<CPropertyDlgPage*> pages;
+    AddPropertyPages(pages);
+    frame->ShowPropertiesPages(pages, LoadResourceString(AppIds::IDS_ACTION_PROPERTIES));
+}
+
+void CActionWindow::RefreshPropertiesBar() {
+    CMainFrame* frame = MainFrameWindow();
+    if (!frame || !frame->IsPropertiesBarVisible()) return;
+    QList<CPropertyDlgPage*> pages;
+    AddPropertyPages(pages);
+    frame->SetPropertiesPages(pages, LoadResourceString(AppIds::IDS_ACTION_PROPERTIES));
+}
 
 bool CActionWindow::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& answer) {
     switch (message) {
@@ -321,6 +365,9 @@ bool CActionWindow::CanSendToSqlQuery() const {
 void CActionWindow::OnClosing() {
     if (closed_) return;
     closed_ = true;
+    // The hidden bar may still hold this window's pages.
+    if (CMainFrame* frame = MainFrameWindow(); frame && !frame->IsPropertiesBarVisible())
+        frame->RemoveAllPropertyPages();
     if (item_) {
         if (MdiChildFrame* frame = ParentFrame()) item_->editorFrameRect = frame->geometry();
         if (item_->GetEditorWindow() == this) item_->SetEditorWindow(nullptr);

@@ -10,12 +10,18 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CActionItem;
 class CActionMatch;
 class CActionTreeCtrl;
 class CActionWindowDoc;
+class CMainFrame;
+class CPropertyActionPage;
+class CPropertyActionPage2;
+class CPropertyActionPage3;
+class CPropertyDlgPage;
 class CWinQueryDocument;
 
 using ActionItemList = QList<CActionItem*>;
@@ -89,6 +95,10 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
     // The menu ShowContextMenu shows without one of its own.
     static std::vector<MenuItem> ActionContextMenu();
 
+    // The General page, and for an action with a data source the Data Source and Deployment Logon pages,
+    // each showing the action with the window's editable flag.
+    void AddPropertyPages(QList<CPropertyDlgPage*>& pages);
+
     void UpdateEditableState(bool refresh) override { RefreshEditable(refresh); }
     void ShowProperties() override;
     void RefreshPropertiesBar() override;
@@ -121,4 +131,7 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
     QPoint contextPoint_;
     int32_t editable_ = 1;
     bool closed_ = false;
+    std::unique_ptr<CPropertyActionPage> generalPage_;
+    std::unique_ptr<CPropertyActionPage2> dataSourcePage_;
+    std::unique_ptr<CPropertyActionPage3> logonPage_;
 };

@@ -1,6 +1,7 @@
 // The program: makes the application object, starts it with the file named on the command line and runs
 // the event loop until the main window closes.
 
+#include "actions/ActionsPalette.h"
 #include "actions/ActionsWindow.h"
 #include "actions/resources/ActionIds.h"
 #include "datasources/DataSource.h"
@@ -9,6 +10,7 @@
 #include "platform/MdiFrameWindow.h"
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
+#include "shell/Toolbars.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     SetCalcServices(&calcServices);
     RegisterActionResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
+    SetActionsPaletteFactory(
+        [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     CAdminApplication application;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -249,6 +249,12 @@ void CDragTreeCtrl::OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint& point)
     QTreeWidget::mouseReleaseEvent(&release);
 }
 
+void CDragTreeCtrl::OnRButtonDown(Qt::KeyboardModifiers keys, const QPoint& point) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), QPointF(viewport()->mapToGlobal(point)),
+                      Qt::RightButton, Qt::RightButton, keys);
+    QTreeWidget::mousePressEvent(&press);
+}
+
 void CDragTreeCtrl::OnRButtonUp(const QPoint& point) {
     if (itemAt(point) == nullptr) ClearSelection();
 }
@@ -297,11 +303,13 @@ LPARAM CDragTreeCtrl::PackPoint(const QPoint& screenPoint) {
 }
 
 void CDragTreeCtrl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonDown(event->modifiers(), event->position().toPoint());
+    } else if (event->button() == Qt::RightButton) {
+        OnRButtonDown(event->modifiers(), event->position().toPoint());
+    } else {
         QTreeWidget::mousePressEvent(event);
-        return;
     }
-    OnLButtonDown(event->modifiers(), event->position().toPoint());
 }
 
 void CDragTreeCtrl::mouseMoveEvent(QMouseEvent* event) {

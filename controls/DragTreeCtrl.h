@@ -52,10 +52,12 @@ class CDragTreeCtrl : public QTreeWidget {
     void SelectNextRow(int32_t caretRow, bool shift, bool ctrl);
 
     // The mouse protocol, with points in viewport coordinates.
-    void OnLButtonDown(Qt::KeyboardModifiers keys, const QPoint& point);
+    virtual void OnLButtonDown(Qt::KeyboardModifiers keys, const QPoint& point);
     virtual void OnMouseMove(Qt::KeyboardModifiers keys, const QPoint& point);
-    void OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint& point);
-    void OnRButtonUp(const QPoint& point);
+    virtual void OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint& point);
+    // The toolkit's own handling of a right press.
+    virtual void OnRButtonDown(Qt::KeyboardModifiers keys, const QPoint& point);
+    virtual void OnRButtonUp(const QPoint& point);
     bool OnBeginDrag();
     void CancelDrag();
 
@@ -75,6 +77,10 @@ class CDragTreeCtrl : public QTreeWidget {
     virtual void MoveDrop(const QPoint& point);
     virtual void CopyDrop(const QPoint& screenPoint);
 
+    // Whether a press at the point may drag the item: on its label, or a little left of its icon.
+    bool InDragArea(QTreeWidgetItem* item, const QPoint& point) const;
+    // A drag by another button starts from this item once the mouse moves.
+    void SetDragCandidate(QTreeWidgetItem* item) { dragCandidate_ = item; }
     // The top-level window under a viewport point, null over none.
     QWidget* WindowAtPoint(const QPoint& point) const;
     static LPARAM PackPoint(const QPoint& screenPoint);
@@ -87,7 +93,6 @@ class CDragTreeCtrl : public QTreeWidget {
 
   private:
     void StepToRow(int32_t caretRow, int32_t newRow, bool shift);
-    bool InDragArea(QTreeWidgetItem* item, const QPoint& point) const;
     void PassPressToBase(Qt::KeyboardModifiers keys, const QPoint& point);
     void MoveDragImage();
     void EndDragImage();

@@ -70,12 +70,18 @@ void PropertySheet::AddPage(PropertyPage* page) {
 void PropertySheet::RemovePage(PropertyPage* page) {
     qsizetype index = pages_.indexOf(page);
     if (index < 0) return;
+    const bool wasActive = index == activeIndex_;
     switching_ = true;
     tabs_->removeTab(int(index));
     pages_.removeAt(index);
     page->hide();
     page->setParent(nullptr);
     switching_ = false;
+    // Only the removal of the active page shows another one.
+    if (!wasActive) {
+        if (index < activeIndex_) --activeIndex_;
+        return;
+    }
     activeIndex_ = -1;
     if (!pages_.isEmpty()) SetActivePage(std::min(int(index), PageCount() - 1));
 }

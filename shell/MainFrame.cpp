@@ -10,6 +10,7 @@
 #include "shell/AdminApplication.h"
 #include "shell/MenuEditing.h"
 #include "shell/Profile.h"
+#include "shell/PropertiesBar.h"
 #include "shell/Toolbars.h"
 #include "shell/VessaDocument.h"
 #include "shell/resources/AppIds.h"
@@ -93,7 +94,7 @@ void CMainFrame::CreateBars() {
 
     propertiesBar_ = new FloatingBar(LoadResourceString(IDS_PROPERTIES_TITLE), this);
     propertiesBar_->setObjectName(QStringLiteral("Bar%1").arg(ID_PROPERTIES_BAR));
-    propertiesBar_->setWidget(new QWidget);
+    propertiesDlg_ = new CPropertyDlg(propertiesBar_);
 }
 
 void CMainFrame::OnUpdateFrameMenu() {
@@ -163,5 +164,7 @@ void CMainFrame::CheckForOutsideChanges(bool offerModified, const QStringList* p
             actionTemplates << admin->GetActionTemplate(index);
         for (CVessaDocument* document : VessaDocumentsOf(actionTemplates)) document->Reload();
     }
+    // A reloaded object shows its new values.
+    if (propertiesDlg_) propertiesDlg_->UpdateActivePage();
     checkingOutsideChanges_ = false;
 }

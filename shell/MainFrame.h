@@ -9,9 +9,12 @@
 #include <memory>
 #include <vector>
 
+class CPropertyDlg;
+class CPropertyDlgPage;
 class CToolBarManager;
 struct FindScope;
 class FloatingBar;
+class IActionItem;
 class ISourceControl;
 class IWordWrapNotify;
 class QToolBar;
@@ -64,6 +67,16 @@ class CMainFrame : public MdiFrameWindow {
     void ShowPropertiesBar(bool show);
     void SetBarVisible(QWidget* bar, bool show);
     void TogglePropertiesBar();
+    // Properties bar: pages of the caller's selection under a caption. The Show forms toggle the bar and
+    // set the pages when it is then visible; the Set forms change only a visible bar. The pages stay the
+    // caller's, which must clear the bar before it destroys them.
+    void ShowPropertiesPage(CPropertyDlgPage* page, const QString& caption);
+    void SetPropertiesPage(CPropertyDlgPage* page, const QString& caption);
+    void ShowPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption);
+    void SetPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption);
+    void ClearPropertiesPages();
+    void RemoveAllPropertyPages();
+    CPropertyDlg* PropertiesDialog() const { return propertiesDlg_; }
     // False when the listener is already registered.
     bool RegisterWordWrapNotify(IWordWrapNotify* listener);
     // False when the listener was not registered.
@@ -81,6 +94,8 @@ class CMainFrame : public MdiFrameWindow {
     // The Workspace bar, when it holds the focus, sees a command before the active window.
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
     int32_t CurrentTool() const { return currentTool_; }
+    // The Actions palette's prototype for the current tool; null while the tool is Select or without palette.
+    IActionItem* GetCurrentToolEntry() const;
     QDockWidget* WorkspaceBar() const { return workspaceBar_; }
     FloatingBar* PropertiesBar() const { return propertiesBar_; }
 
@@ -106,6 +121,7 @@ class CMainFrame : public MdiFrameWindow {
     std::unique_ptr<CToolBarManager> toolBarManager_;
     QDockWidget* workspaceBar_ = nullptr;
     FloatingBar* propertiesBar_ = nullptr;
+    CPropertyDlg* propertiesDlg_ = nullptr;
     ISourceControl* sourceControl_ = nullptr;
     int32_t currentTool_;
     int32_t wordWrap_ = 0;

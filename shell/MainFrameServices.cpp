@@ -7,6 +7,7 @@
 #include "platform/resources/FrameworkIds.h"
 #include "shell/AdminApplication.h"
 #include "shell/MainFrame.h"
+#include "shell/PropertiesBar.h"
 #include "shell/VessaDocument.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/FindServices.h"
@@ -201,7 +202,42 @@ void CMainFrame::TogglePropertiesBar() {
     if (!propertiesBar_) return;
     const bool show = !IsPropertiesBarVisible();
     ShowPropertiesBar(show);
-    if (show) propertiesBar_->setWindowTitle(LoadResourceString(IDS_PROPERTIES_TITLE));
+    if (show) {
+        propertiesDlg_->SetTitle(LoadResourceString(IDS_PROPERTIES_TITLE));
+        propertiesDlg_->SetPage(nullptr);
+    }
+}
+
+void CMainFrame::ShowPropertiesPage(CPropertyDlgPage* page, const QString& caption) {
+    if (!propertiesBar_) return;
+    ShowPropertiesBar(!IsPropertiesBarVisible());
+    SetPropertiesPage(page, caption);
+}
+
+void CMainFrame::SetPropertiesPage(CPropertyDlgPage* page, const QString& caption) {
+    if (!IsPropertiesBarVisible()) return;
+    propertiesDlg_->SetTitle(caption);
+    propertiesDlg_->SetPage(page);
+}
+
+void CMainFrame::ShowPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption) {
+    if (!propertiesBar_) return;
+    ShowPropertiesBar(!IsPropertiesBarVisible());
+    SetPropertiesPages(pages, caption);
+}
+
+void CMainFrame::SetPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption) {
+    if (!IsPropertiesBarVisible()) return;
+    propertiesDlg_->SetTitle(caption);
+    propertiesDlg_->SetPages(pages);
+}
+
+void CMainFrame::ClearPropertiesPages() {
+    if (propertiesDlg_) propertiesDlg_->ClearPages();
+}
+
+void CMainFrame::RemoveAllPropertyPages() {
+    if (propertiesDlg_) propertiesDlg_->Sheet().RemoveAllPages();
 }
 
 void CMainFrame::ToggleWorkspaceBar() {

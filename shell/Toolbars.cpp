@@ -5,12 +5,18 @@
 #include "shell/MainFrame.h"
 #include "shell/resources/AppIcons.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/ActionTreeServices.h"
 
 using namespace AppIds;
 
 namespace {
 
 constexpr int kButtonSize = 16;
+
+CToolBarManager::PaletteFactory& ActionsPaletteFactory() {
+    static CToolBarManager::PaletteFactory factory;
+    return factory;
+}
 
 std::vector<ResourceId> PaletteButtons() {
     std::vector<ResourceId> buttons;
@@ -28,7 +34,12 @@ CFixedToolbar::CFixedToolbar(const QString& title, QWidget* parent) : QToolBar(t
     setIconSize(QSize(kButtonSize, kButtonSize));
 }
 
-CToolBarManager::CToolBarManager(MdiFrameWindow* frame) : frame_(frame) {}
+void SetActionsPaletteFactory(CToolBarManager::PaletteFactory factory) {
+    ActionsPaletteFactory() = std::move(factory);
+}
+
+CToolBarManager::CToolBarManager(MdiFrameWindow* frame)
+    : frame_(frame), paletteFactory_(ActionsPaletteFactory()) {}
 
 std::vector<ToolBarDefinition> CToolBarManager::MainFrameToolBars() {
     using namespace FrameworkIds;
@@ -65,4 +76,10 @@ bool CToolBarManager::CreateDefaultBars(const std::vector<ToolBarDefinition>& de
 bool CMainFrame::CreateToolBars() {
     ApplyAppIcons(Commands());
     return toolBarManager_->CreateDefaultBars(CToolBarManager::MainFrameToolBars());
+}
+
+IActionItem* CMainFrame::GetCurrentToolEntry() const {
+    if (currentTool_ == int32_t(ID_TOOL_SELECT)) return nullptr;
+    const auto* palette = dynamic_cast<const IActionsPalette*>(FindToolBar(ToolBarKind::Actions));
+    return palette != nullptr ? palette->GetPrototype(currentTool_) : nullptr;
 }

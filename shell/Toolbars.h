@@ -30,6 +30,7 @@ class CToolBarManager {
   public:
     using PaletteFactory = std::function<CFixedToolbar*(const QString& title, QWidget* parent)>;
 
+    // The palette factory is the one the program set with SetActionsPaletteFactory, if any.
     explicit CToolBarManager(MdiFrameWindow* frame);
 
     static std::vector<ToolBarDefinition> MainFrameToolBars();
@@ -41,6 +42,9 @@ class CToolBarManager {
     MdiFrameWindow* frame_;
     PaletteFactory paletteFactory_;
 };
+
+// The program hands over the factory of its Actions palette at start-up, before the main frame is made.
+void SetActionsPaletteFactory(CToolBarManager::PaletteFactory factory);
 
 // The names the window layout knows a toolbar by: "ToolBar" and its control id.
 QString ToolBarObjectName(ResourceId controlId);

@@ -24,6 +24,20 @@ inline constexpr ResourceId ID_RENAME_ACTION = 32929;
 inline constexpr ResourceId ID_GROUP_ACTIONS = 32930;
 inline constexpr ResourceId ID_UNGROUP_ACTIONS = 32931;
 
+// Editing the tree.
+inline constexpr ResourceId IDS_CONFIRM_DELETE_ACTIONS = 61310;
+inline constexpr ResourceId IDS_DELETE_BRANCH_DESTINATION = 61312;
+// The menu of a right-button drop: Copy (the shell's Copy command), Move and Cancel.
+inline constexpr ResourceId ID_DRAG_MOVE = 33115;
+inline constexpr ResourceId ID_DRAG_CANCEL = 33116;
+
+// Renaming, grouping and the action commands of the tree.
+inline constexpr ResourceId IDS_GROUP_NAME = 63558;
+inline constexpr ResourceId IDS_REPLACE_BUILDER_ACTIONS = 61361;
+// The commands that insert a fixed action at a point the actions window keeps.
+inline constexpr ResourceId ID_INSERT_AT_POINT_FIRST = 32944;
+inline constexpr ResourceId ID_INSERT_AT_POINT_LAST = 32956;
+
 // Action editor windows: the commands they hand to the focused grid, list box or edit.
 inline constexpr ResourceId ID_INSERT_META_TAG = 32937;
 inline constexpr ResourceId ID_INSERT_CUSTOM_COLUMN = 33089;

@@ -19,6 +19,13 @@ const StringResource kStrings[] = {
      "The actions could not be arranged into a tree: an action names a parent that is not above it. The "
      "application file keeps its previous actions."},
     {IDS_GO_TO_DESTINATION, "Go To Destination "},
+    {IDS_CONFIRM_DELETE_ACTIONS, "Are you sure you want to delete the selected action(s)?"},
+    {IDS_DELETE_BRANCH_DESTINATION,
+     "Couldn't delete the selected action \"%1\" because this action is the destination of a branch action "
+     "\"%2\"."},
+    {IDS_REPLACE_BUILDER_ACTIONS,
+     "The actions in the builder group have been modified. Are you sure you want to replace the actions in "
+     "the builder group and lose your changes?"},
 };
 
 const MenuEntry kContextMenu[] = {
@@ -46,6 +53,11 @@ const MenuEntry kContextMenu[] = {
     {1, AppIds::ID_DATASOURCE_SET, "&Set Data Source..."},
     {1, ID_SQL_QUERY_ACTION, "S&QL Query"},
     {1, ID_ACTION_PROPERTIES, "Propert&ies"},
+    {0, 0, "DragActions"},
+    {1, AppIds::ID_EDIT_COPY, "&Copy"},
+    {1, ID_DRAG_MOVE, "&Move"},
+    {1, 0, ""},
+    {1, ID_DRAG_CANCEL, "C&ancel"},
 };
 
 }  // namespace

@@ -157,6 +157,25 @@ constexpr ResourceId IDD_SPLASH = 182;
 constexpr ResourceId IDD_CONVERT = 470;
 constexpr ResourceId IDD_EXCEPTION = 653;
 
+// Properties bar: captions and the templates of its pages.
+constexpr ResourceId IDS_ACTION_PROPERTIES = 64032;
+constexpr ResourceId IDS_APPLICATION_FILE_PROPERTIES = 64034;
+constexpr ResourceId IDS_DRIVER_LABEL = 64043;
+constexpr ResourceId IDS_HTML_OR_TEXT_FILE_PROPERTIES = 64044;
+constexpr ResourceId IDS_FILE_PROPERTIES = 64050;
+constexpr ResourceId IDS_PROJECT_FOLDER_PROPERTIES = 64030;
+constexpr ResourceId IDS_PROJECT_ROOT_PROPERTIES = 64029;
+constexpr ResourceId IDD_NO_PROPERTIES = 388;
+constexpr ResourceId IDD_ACTION_GENERAL = 10004;
+constexpr ResourceId IDD_FILE_GENERAL = 10006;
+constexpr ResourceId IDD_FILE_COMMENTS = 10007;
+constexpr ResourceId IDD_ACTION_DATA_SOURCE = 10013;
+constexpr ResourceId IDD_ACTION_DEPLOYMENT_LOGON = 10014;
+constexpr ResourceId IDD_FILE_ADVANCED = 10020;
+constexpr ResourceId IDD_OTHER_FILE_GENERAL = 10025;
+constexpr ResourceId IDD_FOLDER_ITEM_GENERAL = 10026;
+constexpr ResourceId IDD_ROOT_ITEM_GENERAL = 10027;
+
 }  // namespace AppIds
 
 // Registers the strings, menus, accelerators, toolbars, icons and dialogs of the main window and the

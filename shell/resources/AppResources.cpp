@@ -109,6 +109,13 @@ const StringResource kStrings[] = {
     {ID_TOOL_SELECT + 22, "Places a Return action\nReturn"},
     {ID_TOOL_SELECT + 23, "Places a Search Builder action\nSearch Builder"},
     {ID_TOOL_SELECT + 24, "Places a New Record Builder action\nNew Record Builder"},
+    {IDS_ACTION_PROPERTIES, "Action Properties"},
+    {IDS_APPLICATION_FILE_PROPERTIES, "Application File Properties"},
+    {IDS_DRIVER_LABEL, "Driver:"},
+    {IDS_HTML_OR_TEXT_FILE_PROPERTIES, "HTML or Text File Properties"},
+    {IDS_FILE_PROPERTIES, "File Properties"},
+    {IDS_PROJECT_FOLDER_PROPERTIES, "Project Folder Properties"},
+    {IDS_PROJECT_ROOT_PROPERTIES, "Project Root Properties"},
 };
 
 #undef VESSA_TEXT_TEMPLATE
@@ -281,6 +288,16 @@ const DialogResource kDialogs[] = {
     {IDD_SPLASH, "", 0, 0},
     {IDD_CONVERT, "Vessa Editor", 0, 0},
     {IDD_EXCEPTION, "Unhandled Exception", 0, 0},
+    {IDD_NO_PROPERTIES, "", 232, 74},
+    {IDD_ACTION_GENERAL, "General", 232, 74},
+    {IDD_FILE_GENERAL, "General", 232, 74},
+    {IDD_FILE_COMMENTS, "Comments", 232, 74},
+    {IDD_ACTION_DATA_SOURCE, "Data Source", 232, 74},
+    {IDD_ACTION_DEPLOYMENT_LOGON, "Deployment Logon", 232, 74},
+    {IDD_FILE_ADVANCED, "Advanced", 232, 74},
+    {IDD_OTHER_FILE_GENERAL, "General", 232, 74},
+    {IDD_FOLDER_ITEM_GENERAL, "General", 232, 74},
+    {IDD_ROOT_ITEM_GENERAL, "General", 232, 74},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 
+class CDSPref;
 class CWinQueryDocument;
 class TQuerySpecification;
 
@@ -61,6 +62,18 @@ class IActionItem {
     virtual void ApplyOptionsToHtmlWindow() = 0;
     // Where the editor window was last, in MDI-area coordinates; empty when never placed.
     virtual QRect GetEditorWindowRect() const = 0;
+
+    // Property pages: the action's type name and data source, its comment in the tree.
+    // The display name of the action's type; false, with an empty name, for an unknown type.
+    virtual bool GetTypeName(QString& name) const = 0;
+    virtual bool UsesDataSource() const = 0;
+    // Shows the specification's comment in the tree's Comments column and reports the file modified.
+    virtual void RefreshComment() = 0;
+    // Lets the user choose the data source; true when the action has one afterwards. With onlyWhenUnset
+    // an action that already has one keeps it without asking.
+    virtual bool PickDataSource(bool onlyWhenUnset) = 0;
+    // Qualifies the action's table names from the browser's catalog of the data source.
+    virtual void QualifyTablesFromCatalog(const CDSPref* descriptor) = 0;
 };
 
 // The view of an application file: the tree of its actions.
@@ -88,6 +101,8 @@ class IActionsWindow {
     // The application file's comment, shown on the root of the tree.
     virtual void SetFileComment(const QString& comment) = 0;
     virtual void SetDocumentDebugFlag(bool on) = 0;
+    // Marks the application-file document modified or not.
+    virtual void SetModified(bool modified) = 0;
 };
 
 // Opening the windows of an action, which the application does through its action templates.
@@ -102,3 +117,13 @@ class IActionWindowServices {
 // The program hands its implementation over at start-up; null (the default) while there is none.
 void SetActionWindowServices(IActionWindowServices* services);
 IActionWindowServices* GetActionWindowServices();
+
+// The Actions palette of the main frame, which keeps one prototype action per tool.
+class IActionsPalette {
+  public:
+    virtual ~IActionsPalette() = default;
+
+    // The prototype of a tool command 32821 to 32844, whose type and name a new action takes; null for any
+    // other id.
+    virtual IActionItem* GetPrototype(int32_t commandId) const = 0;
+};

@@ -22,6 +22,9 @@ class IDataSourceBrowser {
     virtual const TableList* CurrentTables() = 0;
     // The Data Source Selection dialog, preselecting the descriptor; true on OK with the choice in it.
     virtual bool ChooseDataSource(QWidget* parent, CDSPref& descriptor) = 0;
+    // The description of the configured data source with the name (for ODBC its driver); empty when
+    // unknown.
+    virtual QString GetDataSourceDescription(const QString& name) = 0;
 };
 
 // Null (the default) while no browser exists.

@@ -84,3 +84,12 @@ class ActionsWindowFixture : public ::testing::Test {
         for (int i = 0; i < node->childCount(); ++i) Outline(node->child(i), depth + 1, lines);
     }
 };
+
+// A new action of the type in the window's list, placed last under the parent (the root when null).
+inline CActionItem* AddAction(CActionsWindow& window, int32_t type, const QString& name,
+                              QTreeWidgetItem* parent = nullptr) {
+    CActionItem* item = window.Tree().NewActionItem(type, name).release();
+    window.GetActionItemList().append(item);
+    window.Tree().InsertActionItem(item, parent != nullptr ? parent : window.Tree().RootNode());
+    return item;
+}

@@ -132,6 +132,21 @@ TEST_F(PropertySheetTest, ActivationHooksMayRefuse) {
     EXPECT_EQ(first.count, 3) << "leaving a page saves it";
 }
 
+TEST_F(PropertySheetTest, RemovingAPageShowsAnotherOnlyWhenItWasTheActiveOne) {
+    NamePage first("One"), second("Two"), third("Three");
+    PropertySheet sheet("Sheet");
+    for (NamePage* page : {&first, &second, &third}) sheet.AddPage(page);
+    ASSERT_TRUE(sheet.SetActivePage(2));
+
+    sheet.RemovePage(&first);
+    EXPECT_EQ(sheet.GetActivePage(), &third);
+    EXPECT_EQ(sheet.TabControl()->currentIndex(), 1);
+    EXPECT_EQ(second.createCount, 0) << "a page that was never shown stays unmade";
+
+    sheet.RemovePage(&third);
+    EXPECT_EQ(sheet.GetActivePage(), &second);
+}
+
 TEST_F(PropertySheetTest, OkStaysOpenUntilTheActivePageIsValid) {
     NamePage page("One");
     PropertySheet sheet("Sheet");

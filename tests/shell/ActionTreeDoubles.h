@@ -10,6 +10,7 @@
 #include "shell/services/ActionWindow.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class FakeActionItem : public IActionItem {
@@ -33,6 +34,19 @@ class FakeActionItem : public IActionItem {
     }
     void ApplyOptionsToHtmlWindow() override { optionsApplied += hasHtmlWindow ? 1 : 0; }
     QRect GetEditorWindowRect() const override { return editorRect; }
+    bool GetTypeName(QString& name) const override {
+        name = typeName;
+        return !name.isEmpty();
+    }
+    bool UsesDataSource() const override { return usesDataSource; }
+    void RefreshComment() override { ++commentRefreshes; }
+    bool PickDataSource(bool) override {
+        ++dataSourceChanges;
+        return chooseDataSource(*this);
+    }
+    void QualifyTablesFromCatalog(const CDSPref* descriptor) override {
+        tableRefreshes += descriptor ? 1 : 0;
+    }
 
     int32_t type;
     TQuerySpecification* specification;
@@ -43,6 +57,13 @@ class FakeActionItem : public IActionItem {
     int attachCount = 0;
     int optionsApplied = 0;
     QRect editorRect;
+    QString typeName;
+    bool usesDataSource = false;
+    int commentRefreshes = 0;
+    int dataSourceChanges = 0;
+    int tableRefreshes = 0;
+    // What the data-source selection does; nothing chosen by default.
+    std::function<bool(FakeActionItem&)> chooseDataSource = [](FakeActionItem&) { return false; };
 };
 
 // The tree window: records what the document asks of it.
@@ -63,6 +84,7 @@ class FakeActionsWindow : public View, public IActionsWindow {
     void MakeUniqueName(QString& name) override { name += QLatin1Char('1'); }
     void SetFileComment(const QString& comment) override { calls << "SetFileComment " + comment; }
     void SetDocumentDebugFlag(bool on) override { calls << QString("SetDocumentDebugFlag %1").arg(on); }
+    void SetModified(bool modified) override { calls << QString("SetModified %1").arg(modified); }
 
     QStringList calls;
     QString rootTitle;

@@ -4,6 +4,7 @@
 #include "browser/common/DataSourceDescriptor.h"
 #include "shell/services/DataSourceServices.h"
 
+#include <QMap>
 #include <QStringList>
 
 // A data-source browser with one current data source whose tables the test adds; it installs itself for
@@ -44,7 +45,10 @@ class FakeDataSourceBrowser : public IDataSourceBrowser {
         return true;
     }
 
+    QString GetDataSourceDescription(const QString& name) override { return descriptions.value(name); }
+
     TableList tables;
+    QMap<QString, QString> descriptions;
     CDSPref open;
     bool openSucceeds = true;
     const CDSPref* choice = nullptr;

@@ -1,0 +1,292 @@
+// The action tree's mouse: inserting with a palette tool, dragging actions with either button, the
+// feedback while actions are dragged over it and the menu of a right-button drop.
+
+#include "actions/ActionDragList.h"
+#include "actions/ActionItem.h"
+#include "actions/ActionTreeCtrl.h"
+#include "actions/ActionTypes.h"
+#include "actions/resources/ActionIds.h"
+#include "shell/MainFrame.h"
+#include "shell/WindowUtilities.h"
+#include "shell/resources/AppIds.h"
+
+#include <QFrame>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
+#include <cstdlib>
+
+namespace {
+
+// Moves that stay this close to the press point never start a drag.
+constexpr int kDragThreshold = 3;
+// A point this close to a row's bottom draws the insertion line under the row.
+constexpr int kBottomLineZone = 5;
+constexpr int kMarkThickness = 2;
+constexpr char kDropMenuTitle[] = "DragActions";
+
+QPoint UnpackPoint(LPARAM packed) {
+    const auto bits = static_cast<uint32_t>(packed);
+    return {static_cast<int16_t>(bits & 0xFFFF), static_cast<int16_t>(bits >> 16)};
+}
+
+const ActionTypeInfo* ActionTypeOfTool(int32_t tool) {
+    for (int32_t type = kFirstActionType; type <= kLastActionType; ++type) {
+        const ActionTypeInfo* info = FindActionType(type);
+        if (info != nullptr && info->commandId == tool) return info;
+    }
+    return nullptr;
+}
+
+QRect HorizontalLine(int left, int right, int top) {
+    return QRect(QPoint(left, top), QPoint(right, top + kMarkThickness - 1));
+}
+
+}  // namespace
+
+int32_t CActionTreeCtrl::CurrentTool() {
+    const CMainFrame* frame = CMainFrame::Instance();
+    return frame != nullptr ? frame->CurrentTool() : int32_t(AppIds::ID_TOOL_SELECT);
+}
+
+bool CActionTreeCtrl::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPARAM lParam,
+                                      LRESULT& /*answer*/) {
+    switch (message) {
+        case WM_TREE_DROP:
+            OnTreeDrop(reinterpret_cast<const CActionDragList*>(lParam));
+            return true;
+        case WM_TREE_DRAG_ENTER:
+            OnTreeDragEnter(UnpackPoint(lParam));
+            return true;
+        case WM_TREE_DRAG_SCROLL:
+            OnTreeDragScroll(UnpackPoint(lParam));
+            return true;
+        case WM_TREE_DRAG_LEAVE:
+            OnTreeDragLeave();
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Left button --------------------------------------------------------------------------------------------
+
+void CActionTreeCtrl::OnLButtonDown(Qt::KeyboardModifiers keys, const QPoint& point) {
+    pressPoint_ = point;
+    if (CurrentTool() != AppIds::ID_TOOL_SELECT || FocusedLabelEditor() != nullptr) return;
+    CDragTreeCtrl::OnLButtonDown(keys, point);
+}
+
+void CActionTreeCtrl::OnMouseMove(Qt::KeyboardModifiers keys, const QPoint& point) {
+    if (CurrentTool() == AppIds::ID_TOOL_SELECT) {
+        const QPoint moved = point - pressPoint_;
+        if (!IsDragging() && std::abs(moved.x()) <= kDragThreshold && std::abs(moved.y()) <= kDragThreshold)
+            return;
+        CDragTreeCtrl::OnMouseMove(keys, point);
+        return;
+    }
+    EraseInsertionMark();
+    if (viewport()->rect().contains(point) && WindowAtPoint(point) == viewport()) {
+        viewport()->setCursor(Qt::CrossCursor);
+        viewport()->grabMouse();
+        dropPoint_ = point;
+        DrawInsertionMark();
+    } else {
+        viewport()->unsetCursor();
+        SetArrowCursor();
+        viewport()->releaseMouse();
+    }
+}
+
+void CActionTreeCtrl::OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint& point) {
+    if (CurrentTool() != AppIds::ID_TOOL_SELECT) {
+        InsertWithTool(keys, point);
+        return;
+    }
+    if (FocusedLabelEditor() != nullptr) return;
+    CDragTreeCtrl::OnLButtonUp(keys, point);
+}
+
+void CActionTreeCtrl::InsertWithTool(Qt::KeyboardModifiers keys, const QPoint& point) {
+    EraseInsertionMark();
+    const ActionTypeInfo* type = ActionTypeOfTool(CurrentTool());
+    if (type != nullptr && viewport()->rect().contains(point) && IsEditable(0)) {
+        RaiseFrame();
+        std::unique_ptr<CActionItem> item = NewActionItem(type->type, type->name);
+        if (item != nullptr) {
+            item->newAction = 1;
+            InsertNewItem(point, std::move(item), (keys & Qt::ControlModifier) ? 0 : 1);
+        }
+    }
+    viewport()->releaseMouse();
+    viewport()->unsetCursor();
+    SetArrowCursor();
+    viewport()->update();
+}
+
+// Right button -------------------------------------------------------------------------------------------
+
+void CActionTreeCtrl::OnRButtonDown(Qt::KeyboardModifiers keys, const QPoint& point) {
+    pressPoint_ = point;
+    menuRequest = 1;
+    if (FocusedLabelEditor() != nullptr) return;
+    QTreeWidgetItem* hit = dragEnabled != 0 ? itemAt(point) : nullptr;
+    QTreeWidgetItem* candidate = hit != nullptr && hit != rootNode_ && InDragArea(hit, point) ? hit : nullptr;
+    SetDragCandidate(candidate);
+    // A right press on a selected action keeps a multiple selection.
+    if (candidate == nullptr || !candidate->isSelected()) CDragTreeCtrl::OnRButtonDown(keys, point);
+}
+
+void CActionTreeCtrl::OnRButtonUp(const QPoint& point) {
+    if (FocusedLabelEditor() != nullptr) return;
+    if (!IsDragging()) {
+        CDragTreeCtrl::OnRButtonUp(point);
+        SetDragCandidate(nullptr);
+        return;
+    }
+    menuRequest = 0;
+    QTreeWidgetItem* candidate = DragCandidate();
+    DragLeave(point);
+    CancelDrag();
+    // The candidate stays known while the drop is handled: a dragged file row copies every action.
+    SetDragCandidate(candidate);
+    if (!viewport()->rect().contains(point)) {
+        CopyDrop(viewport()->mapToGlobal(point));
+    } else if (itemAt(point) != candidate) {
+        ShowDropMenu(point);
+    }
+    SetDragCandidate(nullptr);
+}
+
+void CActionTreeCtrl::ShowDropMenu(const QPoint& point) {
+    const std::vector<MenuItem>* menus = Resources::Instance().Menu(ActionIds::IDR_ACTIONS_MENU);
+    if (menus == nullptr) return;
+    const auto popup = std::find_if(menus->begin(), menus->end(),
+                                    [](const MenuItem& item) { return item.text == kDropMenuTitle; });
+    if (popup == menus->end()) return;
+    QMenu menu(this);
+    for (const MenuItem& entry : popup->children) {
+        if (entry.IsSeparator()) {
+            menu.addSeparator();
+        } else {
+            menu.addAction(entry.text)->setData(entry.command);
+        }
+    }
+    const QAction* chosen = menu.exec(viewport()->mapToGlobal(point));
+    const ResourceId command = chosen != nullptr ? chosen->data().toUInt() : 0;
+    if (command == AppIds::ID_EDIT_COPY) {
+        CopyDrop(viewport()->mapToGlobal(dropPoint_));
+    } else if (command == ActionIds::ID_DRAG_MOVE) {
+        MoveDrop(dropPoint_);
+    }
+}
+
+// Dragging over the tree ---------------------------------------------------------------------------------
+
+void CActionTreeCtrl::DragOver(const QPoint& point) {
+    if (QWidget* window = WindowAtPoint(point))
+        SendToParents(window, WM_TREE_DRAG_ENTER, 0, PackPoint(viewport()->mapToGlobal(point)));
+}
+
+void CActionTreeCtrl::DragLeave(const QPoint& point) {
+    if (QWidget* window = WindowAtPoint(point)) SendToParents(window, WM_TREE_DRAG_LEAVE, 0, 0);
+}
+
+bool CActionTreeCtrl::DragScroll(const QPoint& point) {
+    if (QWidget* window = WindowAtPoint(point))
+        SendToParents(window, WM_TREE_DRAG_SCROLL, 0, PackPoint(viewport()->mapToGlobal(point)));
+    return true;
+}
+
+void CActionTreeCtrl::OnTreeDragEnter(const QPoint& screenPoint) {
+    dropPoint_ = viewport()->mapFromGlobal(screenPoint);
+    insertionMarkHidden_ = false;
+    DrawInsertionMark();
+}
+
+void CActionTreeCtrl::OnTreeDragScroll(const QPoint& screenPoint) {
+    if (!insertionMarkHidden_) EraseInsertionMark();
+    dropPoint_ = viewport()->mapFromGlobal(screenPoint);
+    QTreeWidgetItem* hit = itemAt(dropPoint_);
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    if (hit != nullptr) {
+        const int rowHeight = visualItemRect(hit).height();
+        const int step = verticalScrollMode() == ScrollPerItem ? 1 : rowHeight;
+        const QRect inside = viewport()->rect();
+        if (dropPoint_.y() > inside.bottom() - rowHeight) {
+            bar->setValue(before + step);
+        } else if (hit != rootNode_ && dropPoint_.y() < inside.top() + rowHeight) {
+            bar->setValue(before - step);
+        }
+    }
+    insertionMarkHidden_ = bar->value() != before;
+    if (!insertionMarkHidden_) DrawInsertionMark();
+}
+
+void CActionTreeCtrl::OnTreeDragLeave() {
+    if (!insertionMarkHidden_) EraseInsertionMark();
+    SelectDropTarget(nullptr);
+}
+
+// The insertion mark -------------------------------------------------------------------------------------
+
+QRect CActionTreeCtrl::InsertionMarkRect(const QPoint& point) const {
+    const QRect inside = viewport()->rect();
+    if (point.y() < inside.top() || point.y() > inside.bottom()) return {};
+    QTreeWidgetItem* hit = itemAt(point);
+    QTreeWidgetItem* container = GetDropContainer(point);
+    const int halfIcon =
+        (iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize)) / 2;
+    QRect mark;
+    if (container != nullptr && hit == nullptr) {
+        QTreeWidgetItem* last = ItemAtRow(RowCount() - 1);
+        const QRect row = visualItemRect(last);
+        mark = HorizontalLine(CellRect(last).left() - halfIcon, inside.right(), row.bottom() - 1);
+    } else if (container != nullptr && container == hit) {
+        mark = CellRect(container);
+        const int label = 2 * halfIcon + fontMetrics().horizontalAdvance(container->text(kActionColumn)) + 8;
+        mark.setWidth(std::min(mark.width(), label));
+    } else if (container != nullptr) {
+        mark = HorizontalLine(CellRect(container).left() + halfIcon, inside.right(),
+                              visualItemRect(hit).bottom() - 1);
+    } else if (hit != nullptr) {
+        const QRect row = visualItemRect(hit);
+        const int left = CellRect(hit).left() + halfIcon - indentation();
+        const bool under = point.y() + kBottomLineZone > row.bottom();
+        mark = HorizontalLine(left, inside.right(), under ? row.bottom() - 1 : row.top());
+    }
+    return inside.contains(mark) ? mark : QRect();
+}
+
+int CActionTreeCtrl::IconExtent() const {
+    return iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize);
+}
+
+void CActionTreeCtrl::DrawInsertionMark() {
+    const QRect mark = InsertionMarkRect(dropPoint_);
+    if (mark.isEmpty()) return;
+    if (insertionMark_ == nullptr) {
+        insertionMark_ = new QFrame(viewport());
+        insertionMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QPalette colours = insertionMark_->palette();
+        colours.setColor(QPalette::Window, palette().color(QPalette::Text));
+        colours.setColor(QPalette::WindowText, palette().color(QPalette::Text));
+        insertionMark_->setPalette(colours);
+    }
+    // A line between rows, or a frame around the label of the container the actions go into.
+    const bool frame = mark.height() > kMarkThickness;
+    insertionMark_->setFrameStyle(frame ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    insertionMark_->setAutoFillBackground(!frame);
+    insertionMark_->setGeometry(mark);
+    insertionMark_->show();
+    insertionMark_->raise();
+}
+
+void CActionTreeCtrl::EraseInsertionMark() {
+    if (insertionMark_ != nullptr) insertionMark_->hide();
+}
+
+bool CActionTreeCtrl::IsInsertionMarkShown() const {
+    return insertionMark_ != nullptr && !insertionMark_->isHidden();
+}

@@ -1,0 +1,696 @@
+// Editing the action tree: where new, pasted and dropped actions go, moving, deleting and Undo.
+
+#include "actions/ActionDragList.h"
+#include "actions/ActionItem.h"
+#include "actions/ActionTreeCtrl.h"
+#include "actions/BranchTarget.h"
+#include "actions/resources/ActionIds.h"
+#include "model/QuerySpecification.h"
+#include "platform/Clipboard.h"
+#include "platform/CommandActions.h"
+#include "platform/Document.h"
+#include "platform/FocusedControl.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/MessageBox.h"
+#include "platform/View.h"
+#include "shell/MainFrame.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/resources/AppIds.h"
+
+#include <QApplication>
+#include <algorithm>
+
+namespace {
+
+// A press this far below the top of a container's row drops into the container.
+constexpr int kIntoContainerOffset = 5;
+// A point within this many pixels of a row's bottom places after the row, above them before it.
+constexpr int kAfterRowZone = 9;
+// A paste aims this far right of the target's label and this far above the bottom of its row.
+constexpr int kPastePointIndent = 4;
+constexpr int kPastePointRise = 3;
+
+int RowBottom(const QRect& row) {
+    return row.top() + row.height();
+}
+
+int IndexForPlace(QTreeWidgetItem* parent, const CActionTreeCtrl::NodePlace& place) {
+    switch (place.kind) {
+        case CActionTreeCtrl::NodePlace::kFirst:
+            return 0;
+        case CActionTreeCtrl::NodePlace::kAfter: {
+            const int index = parent->indexOfChild(place.sibling);
+            return index >= 0 ? index + 1 : parent->childCount();
+        }
+        case CActionTreeCtrl::NodePlace::kLast:
+            break;
+    }
+    return parent->childCount();
+}
+
+CWinQueryDocument* QueryDocumentWindowOf(const QWidget* tree) {
+    const auto* view = dynamic_cast<const View*>(tree->parentWidget());
+    return view != nullptr ? dynamic_cast<CWinQueryDocument*>(view->GetDocument()) : nullptr;
+}
+
+// The actions window takes the tree's selection as the current item and shows its properties.
+void RefreshWindowAfterEdit(const QWidget* tree) {
+    if (auto* window = dynamic_cast<IActionsWindow*>(tree->parentWidget())) {
+        window->OnFrameActivated();
+        window->RefreshPropertiesBar();
+    }
+}
+
+bool IsSelectedOrInsideSelected(QTreeWidgetItem* node) {
+    for (; node != nullptr; node = node->parent()) {
+        if (node->isSelected()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Where things go -------------------------------------------------------------------------------------
+
+QTreeWidgetItem* CActionTreeCtrl::GetDropContainer(const QPoint& point) const {
+    QTreeWidgetItem* hit = itemAt(point);
+    if (hit == rootNode_) return rootNode_;
+    if (hit == nullptr) {
+        // Below the last row the pointer's horizontal position picks the level.
+        for (QTreeWidgetItem* node = ItemAtRow(RowCount() - 1); node != nullptr && node != rootNode_;
+             node = node->parent()) {
+            if (CellRect(node).left() <= point.x()) return node->parent();
+        }
+        return rootNode_;
+    }
+    QTreeWidgetItem* parent = hit->parent();
+    const bool lastChild = parent != nullptr && parent->indexOfChild(hit) == parent->childCount() - 1;
+    if (lastChild && point.x() < CellRect(hit).left()) {
+        // Left of the last child of a group: one of the group's ancestors, as far out as the pointer is.
+        const QTreeWidgetItem* below = itemAt(QPoint(point.x(), point.y() + IconExtent()));
+        const QTreeWidgetItem* belowParent = below != nullptr ? below->parent() : rootNode_;
+        for (QTreeWidgetItem* ancestor = parent; ancestor != nullptr; ancestor = ancestor->parent()) {
+            if (ancestor == belowParent || CellRect(ancestor).left() <= point.x()) return ancestor;
+        }
+        return nullptr;
+    }
+    const CActionItem* item = ItemOf(hit);
+    const QRect row = visualItemRect(hit);
+    if (item != nullptr && IsContainerType(item->GetType()) && point.y() > row.top() + kIntoContainerOffset)
+        return hit;
+    return nullptr;
+}
+
+CActionTreeCtrl::RowPart CActionTreeCtrl::WhereInRow(const QPoint& point) const {
+    QTreeWidgetItem* hit = itemAt(point);
+    if (hit == nullptr || hit == rootNode_) return RowPart::kNoRow;
+    return point.y() + kAfterRowZone <= RowBottom(visualItemRect(hit)) ? RowPart::kBefore : RowPart::kAfter;
+}
+
+CActionTreeCtrl::DropPlace CActionTreeCtrl::DropPlaceAt(const QPoint& point) const {
+    QTreeWidgetItem* hit = itemAt(point);
+    if (QTreeWidgetItem* container = GetDropContainer(point)) {
+        // Into the container: at its end, or before the child of it that lies just below the point.
+        if (hit != nullptr && hit != rootNode_ && hit != container) {
+            QTreeWidgetItem* below = itemAt(QPoint(point.x(), point.y() + visualItemRect(hit).height()));
+            if (below != nullptr && below->parent() == container) {
+                const int index = container->indexOfChild(below);
+                return {container, NodePlace::After(index > 0 ? container->child(index - 1) : nullptr)};
+            }
+        }
+        return {container, NodePlace::Last()};
+    }
+    switch (WhereInRow(point)) {
+        case RowPart::kNoRow:
+            return {rootNode_, NodePlace::Last()};
+        case RowPart::kAfter:
+            return {hit->parent(), NodePlace::After(hit)};
+        case RowPart::kBefore:
+            break;
+    }
+    QTreeWidgetItem* parent = hit->parent();
+    const int index = parent->indexOfChild(hit);
+    return {parent, NodePlace::After(index > 0 ? parent->child(index - 1) : nullptr)};
+}
+
+QTreeWidgetItem* CActionTreeCtrl::InsertAtPlace(CActionItem* item, const DropPlace& target) {
+    if (target.place.kind == NodePlace::kAfter)
+        return InsertActionItem(item, target.parent, target.place.sibling);
+    QTreeWidgetItem* node = InsertActionItem(item, target.parent);
+    if (target.place.kind == NodePlace::kFirst && target.parent->indexOfChild(node) != 0) {
+        target.parent->insertChild(0, target.parent->takeChild(target.parent->indexOfChild(node)));
+        item->SetPreviousSiblingName(QString());
+    }
+    return node;
+}
+
+QTreeWidgetItem* CActionTreeCtrl::InsertNewItem(const QPoint& point, std::unique_ptr<CActionItem> item,
+                                                int32_t openFlag) {
+    if (item == nullptr || actionItems_ == nullptr || rootNode_ == nullptr) return nullptr;
+    return InsertNewItemAt(DropPlaceAt(point), item.release(), openFlag);
+}
+
+QTreeWidgetItem* CActionTreeCtrl::InsertNewItemAt(DropPlace target, CActionItem* item, int32_t openFlag) {
+    item->insertedMark = 1;
+    actionItems_->append(item);
+    SetAnchorRow(-1);
+    // A child of an action being pasted goes back under the copy of its parent.
+    const bool pastedChild = copyNames_.contains(item->GetParentName());
+    if (pastedChild) {
+        QTreeWidgetItem* parent = FindNodeByName(item->GetParentName());
+        QTreeWidgetItem* previous = FindNodeByName(item->GetPreviousSiblingName());
+        target = {parent != nullptr ? parent : rootNode_,
+                  previous != nullptr ? NodePlace::After(previous) : NodePlace::Last()};
+    }
+    QTreeWidgetItem* node = InsertAtPlace(item, target);
+    ClearSelection();
+    QTreeWidgetItem* parent = node->parent();
+    const CActionItem* parentItem = ItemOf(parent);
+    const bool expand = !pastedChild || (parentItem != nullptr && parentItem->IsExpanded() &&
+                                         (parent->parent() == nullptr || parent->parent()->isExpanded()));
+    if (expand && !parent->isExpanded()) parent->setExpanded(true);
+    SelectOnly(node);
+    if (openFlag == 1) PostWindowMessage(parentWidget(), WM_OPEN_SELECTED_ACTION, 0, 0);
+    NotifyModified();
+    MarkAncestorsChanged(node);
+    if (CMainFrame* frame = CMainFrame::Instance()) frame->SetCurrentTool(AppIds::ID_TOOL_SELECT);
+    setFocus();
+    return node;
+}
+
+// Copying ---------------------------------------------------------------------------------------------
+
+void CActionTreeCtrl::AddSubtreeClones(CActionDragList& list, QTreeWidgetItem* node) const {
+    if (const CActionItem* item = ItemOf(node)) list.AddClone(*item);
+    for (int i = 0; i < node->childCount(); ++i) AddSubtreeClones(list, node->child(i));
+}
+
+void CActionTreeCtrl::CopySelection(CActionDragList& list) {
+    list.Clear();
+    for (QTreeWidgetItem* node : SelectedSubtreeRoots()) AddSubtreeClones(list, node);
+    PutActionsOnClipboard(list);
+    lastUndoOperation_ = kUndoCopy;
+}
+
+void CActionTreeCtrl::Copy() {
+    CActionDragList list;
+    CopySelection(list);
+}
+
+void CActionTreeCtrl::Cut() {
+    Copy();
+    DeleteSelection();
+    setCurrentItem(ItemAtRow(0), 0, QItemSelectionModel::NoUpdate);
+    SelectOnly(rootNode_);
+    lastUndoOperation_ = kUndoCut;
+}
+
+void CActionTreeCtrl::Paste() {
+    if (actionItems_ == nullptr || !IsEditable(0)) return;
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.size() > 1) return;
+    const std::unique_ptr<CActionDragList> copies = ActionsFromClipboard();
+    if (copies->GetCount() == 0) return;
+    QTreeWidgetItem* target = selected.isEmpty() ? rootNode_ : selected.front();
+    ClearInsertedMarks();
+    // A point in the lower part of the target's row: the end of a container, or after an action.
+    const QRect row = visualItemRect(target);
+    InsertCopies(*copies, {CellRect(target).left() + kPastePointIndent, RowBottom(row) - kPastePointRise});
+    lastUndoOperation_ = kUndoPaste;
+}
+
+bool CActionTreeCtrl::CanPaste() const {
+    if (FocusedLabelEditor() != nullptr) return !ClipboardText().isEmpty();
+    return ClipboardHoldsActions();
+}
+
+void CActionTreeCtrl::InsertCopies(const CActionDragList& payload, const QPoint& point) {
+    // The copies' names as they become unique here; a child finds its parent's copy by the new name.
+    struct Names {
+        QString name, parent, previousSibling;
+    };
+    std::vector<Names> names;
+    for (int32_t i = 0; i < payload.GetCount(); ++i) {
+        const CActionItem* item = payload.GetAt(i);
+        names.push_back({item->GetName(), item->GetParentName(), item->GetPreviousSiblingName()});
+    }
+    QTreeWidgetItem* lastTopCopy = nullptr;
+    copyNames_.clear();
+    for (int32_t i = 0; i < payload.GetCount(); ++i) {
+        const CActionItem& original = *payload.GetAt(i);
+        std::unique_ptr<CActionItem> copy;
+        if (original.GetSpecification() != nullptr) {
+            copy = original.Clone();
+            copy->GetSpecification()->SetDocument(queryDocument_);
+            copy->NameContainers(containerCounter_);
+        } else {
+            copy = NewActionItem(original.GetType(), original.GetName());
+            if (copy == nullptr) continue;
+            copy->newAction = 1;
+        }
+        QString unique = original.GetName();
+        MakeUniqueName(unique);
+        copy->Rename(unique);
+        for (Names& each : names) {
+            if (each.parent == names[i].name) {
+                each.parent = unique;
+            } else if (each.previousSibling == names[i].name) {
+                each.previousSibling = unique;
+            }
+        }
+        names[i].name = unique;
+        copy->SetParentName(names[i].parent);
+        copy->SetPreviousSiblingName(names[i].previousSibling);
+        const int32_t openFlag = original.GetType() == action_type::kElse ? 0 : payload.openFlag;
+        const bool child = copyNames_.contains(names[i].parent);
+        const DropPlace target = lastTopCopy == nullptr
+                                     ? DropPlaceAt(point)
+                                     : DropPlace{lastTopCopy->parent(), NodePlace::After(lastTopCopy)};
+        QTreeWidgetItem* node = InsertNewItemAt(target, copy.release(), openFlag);
+        if (!child) lastTopCopy = node;
+        copyNames_.append(unique);
+    }
+    copyNames_.clear();
+}
+
+void CActionTreeCtrl::RaiseFrame() {
+    const auto* view = dynamic_cast<const View*>(parentWidget());
+    if (MdiChildFrame* frame = view != nullptr ? view->ParentFrame() : nullptr) frame->raise();
+}
+
+void CActionTreeCtrl::OnTreeDrop(const CActionDragList* payload) {
+    EndRename(1);
+    if (payload == nullptr || FocusedLabelEditor() != nullptr || !IsEditable(0)) return;
+    RaiseFrame();
+    ClearInsertedMarks();
+    InsertCopies(*payload, viewport()->mapFromGlobal(payload->dropPoint));
+    viewport()->update();
+    if (payload->openFlag == 0 && selectedItems().size() == 1) RefreshWindowAfterEdit(this);
+    lastUndoOperation_ = kUndoDrop;
+}
+
+void CActionTreeCtrl::CopyDrop(const QPoint& screenPoint) {
+    auto payload = std::make_unique<CActionDragList>();
+    const bool outside = !viewport()->rect().contains(viewport()->mapFromGlobal(screenPoint));
+    if (DragCandidate() == rootNode_ && outside) {
+        // The file's row dragged out: every action of the file.
+        RebuildItemList();
+        for (const CActionItem* item : *actionItems_) payload->AddClone(*item);
+        PutActionsOnClipboard(*payload);
+    } else {
+        CopySelection(*payload);
+    }
+    payload->dropPoint = screenPoint;
+    QWidget* target = QApplication::widgetAt(screenPoint);
+    if (target == viewport() || target == this) {
+        OnTreeDrop(payload.get());
+        return;
+    }
+    if (target == nullptr) return;
+    // The receivers read the list while their posted messages are handled; it goes after them.
+    CActionDragList* posted = payload.release();
+    posted->setParent(target->window());
+    PostToParents(target, WM_TREE_DROP, 0, posted->GetCount() > 0 ? reinterpret_cast<LPARAM>(posted) : 0);
+    posted->deleteLater();
+}
+
+// Moving ----------------------------------------------------------------------------------------------
+
+QTreeWidgetItem* CActionTreeCtrl::MoveNode(QTreeWidgetItem* node, QTreeWidgetItem* parent, NodePlace place) {
+    if (node == nullptr || parent == nullptr || node == rootNode_) return nullptr;
+    auto* moved = new QTreeWidgetItem(*node);  // every column's text, image and data, no children
+    for (int column = 0; column < columnCount(); ++column) moved->setData(column, Qt::BackgroundRole, {});
+    parent->insertChild(IndexForPlace(parent, place), moved);
+    if (CActionItem* item = ItemOf(moved)) {
+        const int index = parent->indexOfChild(moved);
+        item->SetParentName(parent->text(kActionColumn));
+        item->SetPreviousSiblingName(index > 0 ? parent->child(index - 1)->text(kActionColumn) : QString());
+        item->SetTreeNode(moved, this);
+    }
+    // The children keep their nodes, names and places under the new node.
+    moved->addChildren(node->takeChildren());
+    return moved;
+}
+
+QList<QTreeWidgetItem*> CActionTreeCtrl::SelectedSubtreeRoots() const {
+    QList<QTreeWidgetItem*> roots;
+    for (QTreeWidgetItem* node : SelectedItemsInOrder()) {
+        if (node == rootNode_) continue;
+        bool inside = false;
+        for (QTreeWidgetItem* ancestor = node->parent(); ancestor != nullptr && ancestor != rootNode_;
+             ancestor = ancestor->parent()) {
+            inside = inside || ancestor->isSelected();
+        }
+        if (!inside) roots.append(node);
+    }
+    return roots;
+}
+
+void CActionTreeCtrl::MoveDrop(const QPoint& point) {
+    if (actionItems_ == nullptr || !IsEditable(0)) return;
+    RebuildItemList();
+    ClearMoveUndoNames();
+    SetAnchorRow(-1);
+    SelectDropTarget(nullptr);
+    const QTreeWidgetItem* hit = itemAt(point);
+    if (hit != nullptr && hit->isSelected()) return;
+    const DropPlace target = DropPlaceAt(point);
+    if (target.parent == nullptr || target.parent->isSelected()) return;
+    if (IsSelectedOrInsideSelected(target.parent)) {
+        MessageBeep();  // into its own subtree
+        return;
+    }
+    NodePlace place = target.place;
+    QString firstMoved;
+    for (QTreeWidgetItem* node : SelectedSubtreeRoots()) {
+        MarkAncestorsChanged(node);
+        CActionItem* item = ItemOf(node);
+        item->moveUndoParentName = item->GetParentName();
+        item->moveUndoPreviousSiblingName = item->GetPreviousSiblingName();
+        QTreeWidgetItem* moved = MoveNode(node, target.parent, place);
+        if (place.kind != NodePlace::kLast) place = NodePlace::After(moved);
+        delete node;
+        if (firstMoved.isNull()) firstMoved = item->GetName();
+    }
+    if (!target.parent->isExpanded()) target.parent->setExpanded(true);
+    SelectOnly(FindNodeByName(firstMoved));
+    viewport()->update();
+    NotifyModified();
+    setFocus();
+    lastUndoOperation_ = kUndoMove;
+}
+
+// Deleting --------------------------------------------------------------------------------------------
+
+void CActionTreeCtrl::DeleteItemNode(QTreeWidgetItem* node) {
+    if (node == nullptr || node == rootNode_) return;
+    CActionItem* item = ItemOf(node);
+    const auto kept = [item](const std::unique_ptr<CActionItem>& each) { return each.get() == item; };
+    if (item == nullptr || std::any_of(deletedItems_.begin(), deletedItems_.end(), kept)) return;
+    item->CloseOpenWindows();  // an editor stores its edits into the item as it closes
+    CWinQueryDocument* document = QueryDocumentWindowOf(this);
+    if (document != nullptr && document->GetCurrentItem() == item) document->SetCurrentItem(nullptr);
+    if (actionItems_ != nullptr) actionItems_->removeOne(item);
+    deletedItems_.emplace_back(item);
+    QList<QTreeWidgetItem*> children;
+    for (int i = 0; i < node->childCount(); ++i) children.append(node->child(i));
+    for (QTreeWidgetItem* child : children) DeleteItemNode(child);
+    item->SetTreeNode(nullptr, nullptr);
+    delete node;
+}
+
+bool CActionTreeCtrl::DeleteWouldOrphanBranch() {
+    const QString path = DocumentPath();
+    for (const CActionItem* item : *actionItems_) {
+        const QTreeWidgetItem* node = item->GetTreeNode();
+        if (item->GetType() != action_type::kBranch || node == nullptr || node->isSelected()) continue;
+        const std::optional<BranchTarget> target = BranchTargetOf(*item, path);
+        if (!target || !target->file.isEmpty() || target->action.isEmpty()) continue;
+        if (!IsSelectedOrInsideSelected(FindNodeByName(target->action))) continue;
+        ShowMessageBox(ActionIds::IDS_DELETE_BRANCH_DESTINATION, MB_OK | MB_ICONSTOP,
+                       {target->action, item->GetName()});
+        return true;
+    }
+    return false;
+}
+
+bool CActionTreeCtrl::DeleteSelection() {
+    if (!IsEditable(0)) return false;
+    EmptyUndoList();
+    const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
+    if (actionItems_ == nullptr || selected.isEmpty() || DeleteWouldOrphanBranch()) return false;
+    SelectDropTarget(nullptr);
+    QTreeWidgetItem* above = itemAbove(selected.front());
+    for (QTreeWidgetItem* node : SelectedSubtreeRoots()) {
+        MarkAncestorsChanged(node);
+        DeleteItemNode(node);
+    }
+    if (above != nullptr && !(above == rootNode_ && !actionItems_->isEmpty()))
+        setCurrentItem(above, 0, QItemSelectionModel::NoUpdate);
+    ClearSelection();
+    viewport()->update();
+    lastUndoOperation_ = kUndoDelete;
+    return true;
+}
+
+void CActionTreeCtrl::ConfirmAndDelete() {
+    if (!IsEditable(0)) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus != this && focus != viewport()) {
+        FocusedControl::PressDeleteKey(focus);
+        return;
+    }
+    if (!HasDeletableSelection()) return;
+    const bool ask = !(QApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+    if (ask && ShowMessageBox(ActionIds::IDS_CONFIRM_DELETE_ACTIONS, MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    DeleteWithoutQuestion();
+}
+
+void CActionTreeCtrl::DeleteWithoutQuestion() {
+    DeleteSelection();
+    ClearSelection();
+    viewport()->update();
+    if (QTreeWidgetItem* caret = currentItem()) SelectOnly(caret);
+    NotifyModified();
+    RefreshWindowAfterEdit(this);
+}
+
+void CActionTreeCtrl::EmptyUndoList() {
+    if (!IsEditable(1)) return;
+    deletedItems_.clear();
+}
+
+bool CActionTreeCtrl::HasDeletableSelection() const {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.size() > 1 || (selected.size() == 1 && selected.front() != rootNode_);
+}
+
+void CActionTreeCtrl::SelectAll() {
+    if (RowCount() <= 1) return;
+    for (QTreeWidgetItem* node = itemBelow(rootNode_); node != nullptr; node = itemBelow(node))
+        node->setSelected(true);
+}
+
+// Undo ------------------------------------------------------------------------------------------------
+
+void CActionTreeCtrl::ClearInsertedMarks() {
+    if (actionItems_ == nullptr) return;
+    for (CActionItem* item : *actionItems_) item->insertedMark = 0;
+}
+
+void CActionTreeCtrl::ClearMoveUndoNames() {
+    if (actionItems_ == nullptr) return;
+    for (CActionItem* item : *actionItems_) {
+        item->moveUndoParentName.clear();
+        item->moveUndoPreviousSiblingName.clear();
+    }
+}
+
+void CActionTreeCtrl::RestoreDeletedItems() {
+    if (actionItems_ == nullptr || !IsEditable(0)) return;
+    ClearSelection();
+    for (std::unique_ptr<CActionItem>& kept : deletedItems_) {
+        CActionItem* item = kept.release();
+        actionItems_->append(item);
+        QTreeWidgetItem* parent = FindNodeByName(item->GetParentName());
+        if (parent == nullptr) parent = rootNode_;
+        InsertAtPlace(item, {parent, NodePlace::After(FindNodeByName(item->GetPreviousSiblingName()))});
+        if (!parent->isExpanded()) parent->setExpanded(true);
+    }
+    deletedItems_.clear();
+}
+
+void CActionTreeCtrl::MoveBack() {
+    if (actionItems_ == nullptr || !IsEditable(0)) return;
+    ClearSelection();
+    const ActionItemList items = *actionItems_;
+    for (CActionItem* item : items) {
+        if (item->moveUndoParentName.isEmpty() || item->GetTreeNode() == nullptr) continue;
+        QTreeWidgetItem* parent = FindNodeByName(item->moveUndoParentName);
+        if (parent == nullptr) parent = rootNode_;
+        QTreeWidgetItem* old = item->GetTreeNode();
+        QTreeWidgetItem* moved =
+            MoveNode(old, parent, NodePlace::After(FindNodeByName(item->moveUndoPreviousSiblingName)));
+        delete old;
+        const CActionItem* parentItem = ItemOf(parent);
+        if (parentItem != nullptr && parentItem->IsExpanded() && !parent->isExpanded())
+            parent->setExpanded(true);
+        setCurrentItem(moved, 0, QItemSelectionModel::NoUpdate);
+        if (item->IsExpanded() && moved->childCount() > 0) moved->setExpanded(true);
+    }
+    ClearMoveUndoNames();
+}
+
+void CActionTreeCtrl::RemoveInsertedItems() {
+    if (actionItems_ == nullptr || !IsEditable(0)) return;
+    for (qsizetype i = actionItems_->size() - 1; i >= 0; --i) {
+        CActionItem* item = actionItems_->at(i);
+        if (item->insertedMark == 0) continue;
+        item->CloseOpenWindows();
+        CWinQueryDocument* document = QueryDocumentWindowOf(this);
+        if (document != nullptr && document->GetCurrentItem() == item) document->SetCurrentItem(nullptr);
+        actionItems_->removeAt(i);
+        QTreeWidgetItem* node = item->GetTreeNode();
+        if (node != nullptr) {
+            // Children that were not inserted with it (none after a paste) stay in the file's tree.
+            for (QTreeWidgetItem* child : node->takeChildren()) node->parent()->addChild(child);
+            delete node;
+        }
+        delete item;
+    }
+    ClearInsertedMarks();
+}
+
+void CActionTreeCtrl::UndoGroup() {
+    ClearSelection();
+    if (actionItems_ == nullptr) return;
+    for (qsizetype i = actionItems_->size() - 1; i >= 0; --i) {
+        const CActionItem* item = actionItems_->at(i);
+        if (item->insertedMark == 0 || !IsContainerType(item->GetType()) || item->GetTreeNode() == nullptr)
+            continue;
+        SelectOnly(item->GetTreeNode());
+        Ungroup();
+        return;
+    }
+}
+
+void CActionTreeCtrl::Undo() {
+    switch (lastUndoOperation_) {
+        case kUndoDelete:
+        case kUndoCut:
+            RestoreDeletedItems();
+            break;
+        case kUndoPaste:
+        case kUndoDrop:
+            RemoveInsertedItems();
+            break;
+        case kUndoMove:
+            MoveBack();
+            break;
+        case kUndoGroup:
+            UndoGroup();
+            break;
+        case kUndoUngroup:
+            ClearSelection();
+            RestoreDeletedItems();
+            MoveBack();
+            break;
+        default:
+            break;
+    }
+    // Undo is never undone, whatever the step above recorded.
+    lastUndoOperation_ = kUndoNothing;
+}
+
+void CActionTreeCtrl::NotifyModified() {
+    SendToParents(this, WM_DOC_MODIFIED, 0, 0);
+}
+
+// Commands ----------------------------------------------------------------------------------------------
+
+QWidget* CActionTreeCtrl::FocusedLabelEditor() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && isAncestorOf(focus) && FocusedControl::IsEdit(focus) ? focus : nullptr;
+}
+
+void CActionTreeCtrl::OnEditCommand(int32_t id) {
+    using namespace AppIds;
+    const bool changes =
+        id == ID_EDIT_CLEAR || id == ID_EDIT_CUT || id == ID_EDIT_PASTE || id == ID_EDIT_UNDO;
+    if (changes && !IsEditable(0)) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && FocusedControl::IsEdit(focus)) {
+        switch (id) {
+            case ID_EDIT_SELECT_ALL:
+                FocusedControl::SelectAll(focus);
+                break;
+            case ID_EDIT_CLEAR:
+                FocusedControl::PressDeleteKey(focus);
+                break;
+            case ID_EDIT_COPY:
+                FocusedControl::Copy(focus);
+                break;
+            case ID_EDIT_CUT:
+                FocusedControl::Cut(focus);
+                break;
+            case ID_EDIT_PASTE:
+                FocusedControl::Paste(focus);
+                break;
+            case ID_EDIT_UNDO:
+                FocusedControl::Undo(focus);
+                break;
+            default:
+                return;
+        }
+    } else if (focus == this || focus == viewport()) {
+        if (id != ID_EDIT_UNDO) RebuildItemList();
+        switch (id) {
+            case ID_EDIT_SELECT_ALL:
+                SelectAll();
+                break;
+            case ID_EDIT_CLEAR:
+                ConfirmAndDelete();
+                break;
+            case ID_EDIT_COPY:
+                Copy();
+                break;
+            case ID_EDIT_CUT:
+                Cut();
+                break;
+            case ID_EDIT_PASTE:
+                Paste();
+                break;
+            case ID_EDIT_UNDO:
+                Undo();
+                break;
+            default:
+                return;
+        }
+        viewport()->update();
+        RefreshWindowAfterEdit(this);
+    } else {
+        return;
+    }
+    // Copying and selecting change nothing in the file.
+    if (changes) NotifyModified();
+}
+
+bool CActionTreeCtrl::CanDoEditCommand(int32_t id) const {
+    using namespace AppIds;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && FocusedControl::IsEdit(focus)) {
+        int start = 0;
+        int end = 0;
+        FocusedControl::Selection(focus, &start, &end);
+        switch (id) {
+            case ID_EDIT_SELECT_ALL:
+            case ID_EDIT_CLEAR:
+                return FocusedControl::HasText(focus);
+            case ID_EDIT_COPY:
+            case ID_EDIT_CUT:
+                return start != end;
+            case ID_EDIT_PASTE:
+                return ClipboardHasText();
+            case ID_EDIT_UNDO:
+                return FocusedControl::CanUndo(focus);
+            default:
+                return false;
+        }
+    }
+    if (focus != this && focus != viewport()) return false;
+    switch (id) {
+        case ID_EDIT_SELECT_ALL:
+            return RowCount() > 1;
+        case ID_EDIT_CLEAR:
+        case ID_EDIT_COPY:
+        case ID_EDIT_CUT:
+            return rootNode_ != nullptr && !rootNode_->isSelected() && HasDeletableSelection();
+        case ID_EDIT_PASTE:
+            return CanPaste();
+        case ID_EDIT_UNDO:
+            return lastUndoOperation_ != kUndoNothing;
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,104 @@
+#include "controls/HitsEditor.h"
+
+#include "platform/MessageBox.h"
+#include "platform/WindowMessages.h"
+
+#include <algorithm>
+
+namespace {
+
+// Room the editor keeps beside its text when it grows.
+constexpr int kGrowthMargin = 4;
+// The largest text an edit control takes when no limit of its own is set.
+constexpr int kUnlimitedLength = 32767;
+
+bool IsAsciiLetter(QChar c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsAsciiDigit(QChar c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+CHitsEditor::CHitsEditor(QWidget* parent) : QLineEdit(parent) {
+    hide();
+    // Only the user's changes pass the filter; texts the program sets are accepted as they are.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { OnTextUpdate(text); });
+}
+
+void CHitsEditor::CreateInCell(QWidget* parent, const QRect& cell) {
+    setParent(parent);
+    setGeometry(cell);
+    created_ = true;
+    setMaxLength(textLimit_ > 0 ? textLimit_ : kUnlimitedLength);
+    setText(acceptedText_);
+    setFocus();
+    selectAll();
+}
+
+void CHitsEditor::DestroyWindow() {
+    hide();
+    setParent(nullptr);
+    created_ = false;
+}
+
+void CHitsEditor::SetAcceptedText(const QString& text) {
+    acceptedText_ = text;
+    if (created_) setText(text);
+}
+
+void CHitsEditor::SetTextLimit(int32_t limit) {
+    textLimit_ = limit;
+    if (created_) setMaxLength(limit > 0 ? limit : kUnlimitedLength);
+}
+
+int32_t CHitsEditor::FirstDifference(const QString& accepted, const QString& text) {
+    const qsizetype common = std::min(accepted.size(), text.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (accepted[i] != text[i]) return static_cast<int32_t>(i);
+    }
+    if (text.size() > accepted.size()) return static_cast<int32_t>(accepted.size());
+    return -1;
+}
+
+bool CHitsEditor::FilterIdentifier(QString& text, int32_t from) {
+    for (qsizetype i = std::max(from, 0); i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == ' ') {
+            text[i] = '_';
+        } else if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '_') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CHitsEditor::OnTextUpdate(const QString& text) {
+    if (text == acceptedText_) return;
+    const int32_t difference = FirstDifference(acceptedText_, text);
+    QString filtered = text;
+    if (identifier != 0 && !FilterIdentifier(filtered, difference)) {
+        MessageBeep();
+        setText(acceptedText_);
+        setCursorPosition(std::max(difference, 0));
+        return;
+    }
+    if (filtered != text) {
+        const int caret = cursorPosition();
+        setText(filtered);
+        setCursorPosition(caret);
+    }
+    acceptedText_ = filtered;
+    GrowToText();
+    SendToParents(this, WM_DOC_MODIFIED, 0, 0);
+}
+
+void CHitsEditor::GrowToText() {
+    const int textWidth = fontMetrics().horizontalAdvance(acceptedText_);
+    if (textWidth <= contentsRect().width()) return;
+    int width = textWidth + kGrowthMargin;
+    if (parentWidget() != nullptr) width = std::min(width, parentWidget()->width() - x());
+    if (width > this->width()) resize(width, height());
+}

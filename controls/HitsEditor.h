@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+
+// An in-place text editor laid over a cell or a label. It can restrict its text to an identifier, grows
+// with its text up to the right edge of its parent, and reports every accepted change with
+// WM_DOC_MODIFIED up its parents. Its window comes and goes with each edit; the accepted text survives it.
+class CHitsEditor : public QLineEdit {
+  public:
+    explicit CHitsEditor(QWidget* parent = nullptr);
+
+    // Lays the editor over the cell of the parent (not yet visible), with the text limit and the accepted
+    // text; it takes the focus with all its text selected.
+    void CreateInCell(QWidget* parent, const QRect& cell);
+    // Takes the editor off its parent; it is created again by the next CreateInCell.
+    void DestroyWindow();
+    bool IsCreated() const { return created_; }
+
+    const QString& AcceptedText() const { return acceptedText_; }
+    // The text the next edit starts from; shown at once while the editor is created.
+    void SetAcceptedText(const QString& text);
+    // Characters the editor takes; 0 for no limit of its own.
+    void SetTextLimit(int32_t limit);
+
+    // Letters, digits and "_" only: a typed blank becomes "_", anything else is refused with a beep.
+    int32_t identifier = 0;
+
+    // The first index at which the texts differ; the accepted length when the accepted text is a prefix
+    // of the new one, -1 when the new text is a prefix of the accepted one.
+    static int32_t FirstDifference(const QString& accepted, const QString& text);
+
+  private:
+    void OnTextUpdate(const QString& text);
+    // The text with each blank from the position on turned into "_"; false at the first other character
+    // that an identifier cannot hold.
+    static bool FilterIdentifier(QString& text, int32_t from);
+    void GrowToText();
+
+    QString acceptedText_;
+    int32_t textLimit_ = 0;
+    bool created_ = false;
+};

@@ -1,0 +1,457 @@
+#include "ActionTestSupport.h"
+
+#include "browser/common/DataSourceDescriptor.h"
+#include "model/FourCC.h"
+#include "model/specs/ReturnBranchSpecifications.h"
+#include "model/specs/SearchSpecification.h"
+#include "platform/MessageBox.h"
+#include "platform/ModelText.h"
+#include "shell/AdminApplication.h"
+#include "shell/DataSourceBrowserDouble.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/services/DataSourceServices.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+// An application-file document that can be made read-only.
+class CommandsDocument : public CWinQueryDocument {
+  public:
+    bool CanModify(bool, bool) override { return editable; }
+    bool editable = true;
+};
+
+// Records the HTML pages the document asks to open.
+class HtmlWindows : public IActionWindowServices {
+  public:
+    void OpenHtmlWindow(int32_t pageId, CWinQueryDocument*, IActionItem* item) override {
+        pages.push_back(pageId);
+        lastItem = item;
+    }
+    std::vector<int32_t> pages;
+    IActionItem* lastItem = nullptr;
+};
+
+QString TextOf(const CText& text) {
+    QString string;
+    TextToCString(text, string);
+    return string;
+}
+
+class ActionTreeCommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        document.AddView(&window);
+        window.SetQueryDocument(&queryDocument);
+        window.LoadTree("file.vaf");
+        window.resize(600, 400);
+        window.show();
+        search = Add(1, "Search1");
+        other = Add(8, "Other");
+        Tree().RootNode()->setExpanded(true);
+    }
+    void TearDown() override { document.RemoveView(&window); }
+
+    CActionTreeCtrl& Tree() { return window.Tree(); }
+    CActionItem* Add(int32_t type, const QString& name, QTreeWidgetItem* parent = nullptr) {
+        return AddAction(window, type, name, parent);
+    }
+    static void Key(QWidget* target, int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, keys);
+        QApplication::sendEvent(target, &press);
+    }
+    void Mouse(QEvent::Type type, const QPoint& point, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        QWidget* viewport = Tree().viewport();
+        QMouseEvent event(type, point, viewport->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, keys);
+        QApplication::sendEvent(viewport, &event);
+    }
+    static void ProcessEventsFor(int milliseconds) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // Whether the action's editor window was asked to show, which is how the window opens an action.
+    bool OpensAfterEvents(CActionItem* item) {
+        CActionWindow editor(0);
+        item->SetEditorWindow(&editor);
+        QApplication::processEvents();
+        item->SetEditorWindow(nullptr);
+        return !editor.isHidden();
+    }
+
+    TQueryDocument queryDocument;
+    CommandsDocument document;
+    CActionsWindow window;
+    CActionItem* search = nullptr;
+    CActionItem* other = nullptr;
+};
+
+TEST_F(ActionTreeCommandsTest, TheLabelEditorRenamesOrStaysOpen) {
+    const struct {
+        const char* typed;
+        const char* label;
+        bool stillEditing;
+    } cases[] = {
+        {"search1", "search1", false},  // a change of case of its own name
+        {"OTHER", "Search1", true},     // another action's name in any case
+        {"", "Search1", true},
+        {"Found_2", "Found_2", false},
+    };
+    for (const auto& c : cases) {
+        Tree().SelectOnly(search->GetTreeNode());
+        Key(&Tree(), Qt::Key_F2);
+        ASSERT_TRUE(Tree().IsRenaming());
+        EXPECT_EQ(Tree().LabelEditor().text(), "Search1");
+        EXPECT_EQ(Tree().EditedNode(), search->GetTreeNode());
+        Tree().LabelEditor().setText(c.typed);
+        Key(&Tree().LabelEditor(), Qt::Key_Return);
+        EXPECT_EQ(search->GetTreeNode()->text(0), c.label) << c.typed;
+        EXPECT_EQ(search->GetName(), c.label) << c.typed;
+        EXPECT_EQ(TextOf(search->GetSpecification()->Name()), c.label) << c.typed;
+        EXPECT_EQ(Tree().IsRenaming(), c.stillEditing) << c.typed;
+        Key(&Tree().LabelEditor(), Qt::Key_Escape);
+        EXPECT_FALSE(Tree().IsRenaming());
+        search->Rename("Search1");
+        search->GetTreeNode()->setText(0, "Search1");
+    }
+}
+
+TEST_F(ActionTreeCommandsTest, EscapeAbandonsAndAForcedEndClosesOnARefusedName) {
+    Tree().SelectOnly(search->GetTreeNode());
+    Tree().BeginRename();
+    Tree().LabelEditor().setText("Changed");
+    Key(&Tree(), Qt::Key_Escape);  // keys to the tree go to the editor while it is open
+    EXPECT_FALSE(Tree().IsRenaming());
+    EXPECT_EQ(search->GetName(), "Search1");
+
+    Tree().BeginRename();
+    Tree().LabelEditor().setText("other");
+    Tree().EndRename(1);
+    EXPECT_FALSE(Tree().IsRenaming());
+    EXPECT_EQ(search->GetName(), "Search1");
+
+    Tree().SelectOnly(Tree().RootNode());
+    Tree().BeginRename();
+    EXPECT_FALSE(Tree().IsRenaming());  // the file is not renamed here
+}
+
+TEST_F(ActionTreeCommandsTest, AReadOnlyDocumentKeepsItsNames) {
+    Tree().SelectOnly(search->GetTreeNode());
+    Tree().BeginRename();
+    Tree().LabelEditor().setText("Changed");
+    document.editable = false;
+    Key(&Tree().LabelEditor(), Qt::Key_Tab);
+    EXPECT_TRUE(Tree().IsRenaming());
+    EXPECT_FALSE(Tree().RenameSelected("Changed"));
+    EXPECT_EQ(search->GetName(), "Search1");
+}
+
+TEST_F(ActionTreeCommandsTest, RenamingFollowsIntoBranchDestinations) {
+    const struct {
+        const char* destination;
+        const char* path;
+        const char* after;
+    } branches[] = {
+        {"Search1", "", "Found"},
+        {"Search1", "/elsewhere/other.vaf", "Found"},
+        {"search1", "", "search1"},  // names are followed exactly
+        {"Other", "", "Other"},
+    };
+    std::vector<TBranchSpecification*> specifications;
+    for (const auto& b : branches) {
+        auto* branch = dynamic_cast<TBranchSpecification*>(Add(21, "Branch")->GetSpecification());
+        ASSERT_NE(branch, nullptr);
+        CStringToText(b.destination, branch->DestinationAction());
+        CStringToText(b.path, branch->DestinationPath());
+        specifications.push_back(branch);
+    }
+    Tree().SelectOnly(search->GetTreeNode());
+    EXPECT_TRUE(Tree().RenameSelected("Found"));
+    EXPECT_EQ(search->GetTreeNode()->text(0), "Found");
+    for (size_t i = 0; i < specifications.size(); ++i) {
+        EXPECT_EQ(TextOf(specifications[i]->DestinationAction()), branches[i].after) << i;
+    }
+    EXPECT_EQ(Tree().EditedNode(), nullptr);
+}
+
+TEST_F(ActionTreeCommandsTest, EnterOpensTheOneSelectedAction) {
+    Tree().SelectOnly(other->GetTreeNode());
+    Key(&Tree(), Qt::Key_Return);
+    EXPECT_TRUE(OpensAfterEvents(other));
+    other->GetTreeNode()->setSelected(false);
+    search->GetTreeNode()->setSelected(true);
+    Key(&Tree(), Qt::Key_Return);
+    EXPECT_TRUE(OpensAfterEvents(search));
+    other->GetTreeNode()->setSelected(true);
+    Key(&Tree(), Qt::Key_Return);
+    EXPECT_FALSE(OpensAfterEvents(search));
+}
+
+TEST_F(ActionTreeCommandsTest, ASlowSecondClickRenamesAndADoubleClickOpens) {
+    const int interval = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(20);
+    QTreeWidgetItem* node = other->GetTreeNode();
+    Tree().SelectOnly(node);
+    const QPoint label = Tree().LabelRect(node).center();
+
+    Mouse(QEvent::MouseButtonPress, label);
+    Mouse(QEvent::MouseButtonRelease, label);
+    Mouse(QEvent::MouseButtonDblClick, label);
+    Mouse(QEvent::MouseButtonRelease, label);
+    EXPECT_TRUE(OpensAfterEvents(other));
+    ProcessEventsFor(60);
+    EXPECT_FALSE(Tree().IsRenaming());
+
+    Mouse(QEvent::MouseButtonPress, label);
+    Mouse(QEvent::MouseButtonRelease, label);
+    EXPECT_FALSE(Tree().IsRenaming());  // not before the double-click time
+    ProcessEventsFor(60);
+    EXPECT_TRUE(Tree().IsRenaming());
+    EXPECT_EQ(Tree().EditedNode(), node);
+
+    Mouse(QEvent::MouseButtonPress, Tree().LabelRect(search->GetTreeNode()).center());
+    EXPECT_FALSE(Tree().IsRenaming());  // a press in the tree ends the rename
+    QApplication::setDoubleClickInterval(interval);
+}
+
+TEST_F(ActionTreeCommandsTest, DoubleClickOnAnAttributeIconOpensItsPage) {
+    other->SetAttributeBits(15);
+    Tree().RefreshAttributes(other);
+    const QRect cell = Tree().visualRect(Tree().indexFromItem(other->GetTreeNode(), 1));
+    const struct {
+        int slot;
+        std::vector<int32_t> pages;
+    } cases[] = {{0, {CWinQueryDocument::kResultsPage}},
+                 {1, {CWinQueryDocument::kNoResultsPage}},
+                 {2, {CWinQueryDocument::kErrorPage}},
+                 {3, {}}};
+    HtmlWindows htmlWindows;
+    SetActionWindowServices(&htmlWindows);
+    for (const auto& c : cases) {
+        htmlWindows.pages.clear();
+        Tree().ClearSelection();
+        search->GetTreeNode()->setSelected(true);
+        other->GetTreeNode()->setSelected(true);
+        Mouse(QEvent::MouseButtonDblClick, QPoint(cell.left() + c.slot * 16 + 8, cell.center().y()));
+        EXPECT_EQ(htmlWindows.pages, c.pages) << c.slot;
+        const bool opened = !c.pages.empty();
+        EXPECT_EQ(Tree().SelectedItemsInOrder().size(), opened ? 1 : 2) << c.slot;
+        if (opened) EXPECT_EQ(htmlWindows.lastItem, other);
+    }
+    htmlWindows.pages.clear();
+    other->SetAttributeBits(0);
+    Mouse(QEvent::MouseButtonDblClick, QPoint(cell.left() + 8, cell.center().y()));
+    EXPECT_TRUE(htmlWindows.pages.empty());
+    SetActionWindowServices(nullptr);
+}
+
+TEST_F(ActionTreeCommandsTest, OnePickedDataSourceGoesToEverySelectedDatabaseAction) {
+    CAdminApplication application;
+    FakeDataSourceBrowser browser;
+    browser.AddTable("dbo", "Orders");
+    CDSPref sales;
+    sales.HostType = FourCC("odbc");
+    sales.Name = "Sales";
+    sales.HostName = "sales-dsn";
+    CActionItem* insert = Add(2, "Insert");
+    auto* searchSpecification = dynamic_cast<TSearchSpecification*>(search->GetSpecification());
+    CTextArray tables;
+    tables.Add(new CText("orders"));
+    searchSpecification->SetTables(&tables);
+    other->GetTreeNode()->setSelected(true);
+    EXPECT_FALSE(Tree().CanSetDataSource());
+    for (CActionItem* item : {search, other, insert}) item->GetTreeNode()->setSelected(true);
+    EXPECT_TRUE(Tree().CanSetDataSource());
+
+    EXPECT_FALSE(Tree().SetDataSourceOnSelection());  // the dialog is cancelled
+    EXPECT_TRUE(insert->GetDataSourceName().isEmpty());
+    EXPECT_FALSE(document.IsModified());
+
+    browser.choice = &sales;
+    EXPECT_TRUE(Tree().SetDataSourceOnSelection());
+    EXPECT_EQ(browser.dialogsShown, 2);
+    for (CActionItem* item : {search, insert}) {
+        EXPECT_EQ(item->GetDataSourceName(), "Sales");
+        EXPECT_EQ(item->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn), "Sales");
+    }
+    EXPECT_TRUE(other->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn).isEmpty());
+    searchSpecification->GetTables(tables);
+    ASSERT_EQ(tables.GetCount(), 1u);
+    EXPECT_EQ(TextOf(*tables.GetAt(0)), "dbo.Orders");
+    tables.DeleteAll();
+    EXPECT_TRUE(document.IsModified());
+
+    document.editable = false;
+    EXPECT_FALSE(Tree().SetDataSourceOnSelection());
+    EXPECT_FALSE(Tree().CanSetDataSource());
+}
+
+// The tree's labels in pre-order, children indented by two blanks per level, the file's row left out.
+QStringList Outline(QTreeWidgetItem* node, int depth = 0) {
+    QStringList lines;
+    for (int i = 0; i < node->childCount(); ++i) {
+        lines << QString(depth * 2, ' ') + node->child(i)->text(0);
+        lines << Outline(node->child(i), depth + 1);
+    }
+    return lines;
+}
+
+// Answers every question with the given button and counts the questions.
+class Questions {
+  public:
+    explicit Questions(int answer)
+        : previous_(SetMessageBoxResponder([this, answer](const MessageBoxRequest&) {
+              ++asked;
+              return answer;
+          })) {}
+    ~Questions() { SetMessageBoxResponder(previous_); }
+    int asked = 0;
+
+  private:
+    MessageBoxResponder previous_;
+};
+
+// A, G1 holding B and G2 (which holds E), D; everything expanded.
+class GroupingTest : public ActionTreeCommandsTest {
+  protected:
+    void SetUp() override {
+        ActionTreeCommandsTest::SetUp();
+        for (CActionItem* item : {search, other}) Tree().DeleteItemNode(item->GetTreeNode());
+        window.GetActionItemList().clear();
+        Tree().EmptyUndoList();
+        a = Add(8, "A");
+        g1 = Add(14, "G1");
+        b = Add(8, "B", g1->GetTreeNode());
+        g2 = Add(14, "G2", g1->GetTreeNode());
+        e = Add(8, "E", g2->GetTreeNode());
+        d = Add(8, "D");
+        Tree().ExpandSubtree(Tree().RootNode(), true);
+    }
+    void Select(std::initializer_list<CActionItem*> items) {
+        Tree().ClearSelection();
+        for (CActionItem* item : items) item->GetTreeNode()->setSelected(true);
+    }
+    QStringList Outline() { return ::Outline(Tree().RootNode()); }
+
+    CActionItem *a = nullptr, *g1 = nullptr, *b = nullptr, *g2 = nullptr, *e = nullptr, *d = nullptr;
+};
+
+TEST_F(GroupingTest, GroupGathersTheSelectionAtTheFirstPlaceAndNamesIt) {
+    Select({b, e, d});
+    Tree().Group();
+    EXPECT_EQ(Outline(), (QStringList{"A", "G1", "  Group", "    B", "    E", "    D", "  G2"}));
+    QTreeWidgetItem* group = Tree().FindNodeByName("Group");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(Tree().SelectedItemsInOrder(), QList<QTreeWidgetItem*>{group});
+    EXPECT_TRUE(Tree().IsRenaming());
+    EXPECT_EQ(Tree().EditedNode(), group);
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(e->GetTreeNode()->parent(), group);  // the same items, still with their windows
+
+    Tree().Undo();  // ungroups again
+    EXPECT_EQ(Outline(), (QStringList{"A", "G1", "  B", "  E", "  D", "  G2"}));
+}
+
+TEST_F(GroupingTest, UngroupPutsTheChildrenInItsPlaceAndUndoBringsItBack) {
+    Select({g1});
+    EXPECT_TRUE(Tree().CanUngroup());
+    Tree().Ungroup();
+    EXPECT_EQ(Outline(), (QStringList{"A", "B", "G2", "  E", "D"}));
+    EXPECT_EQ(Tree().FindNodeByName("G1"), nullptr);
+    EXPECT_TRUE(document.IsModified());
+
+    Tree().Undo();
+    EXPECT_EQ(Outline(), (QStringList{"A", "G1", "  B", "  G2", "    E", "D"}));
+}
+
+TEST_F(GroupingTest, OnlyASingleContainerCanBeUngrouped) {
+    Select({a});
+    EXPECT_FALSE(Tree().CanUngroup());
+    Select({g1, g2});
+    EXPECT_FALSE(Tree().CanUngroup());
+    Select({g2});
+    document.editable = false;
+    Tree().Ungroup();
+    Select({a, d});
+    Tree().Group();
+    EXPECT_EQ(Outline(), (QStringList{"A", "G1", "  B", "  G2", "    E", "D"}));
+}
+
+TEST_F(GroupingTest, CtrlDeleteDeletesWithoutTheQuestion) {
+    Questions questions(IDNO);
+    Select({a});
+    Key(&Tree(), Qt::Key_Delete);  // plain Delete is the window's command, which asks
+    EXPECT_NE(Tree().FindNodeByName("A"), nullptr);
+    Key(&Tree(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Tree().FindNodeByName("A"), nullptr);
+    EXPECT_EQ(questions.asked, 0);
+    EXPECT_TRUE(document.IsModified());
+}
+
+TEST_F(GroupingTest, ABuilderGroupIsReplacedSilentlyUnlessItsActionsWereEdited) {
+    CActionItem* builder = Add(23, "Builder");
+    QTreeWidgetItem* node = builder->GetTreeNode();
+    Add(8, "Old", node);
+    {
+        Questions questions(IDNO);
+        builder->changed = 1;
+        EXPECT_FALSE(Tree().ClearBuilderGroup(node));
+        EXPECT_EQ(node->childCount(), 1);
+        EXPECT_EQ(questions.asked, 1);
+        builder->changed = 0;
+        EXPECT_TRUE(Tree().ClearBuilderGroup(node));
+        EXPECT_EQ(node->childCount(), 0);
+        EXPECT_EQ(questions.asked, 1);
+    }
+    EXPECT_EQ(Tree().FindNodeByName("Old"), nullptr);
+
+    ActionItemList built;
+    for (const auto& [name, parent] : {std::pair{"P", ""}, {"Q", "P"}, {"R", "Nowhere"}}) {
+        auto* item = new CActionItem(8, name);
+        item->SetParentName(parent);
+        item->changed = 1;
+        built.append(item);
+    }
+    builder->changed = 1;
+    Tree().FillBuilderGroup(&built, node);
+    EXPECT_EQ(::Outline(node), (QStringList{"P", "  Q", "R"}));
+    EXPECT_EQ(built[2]->GetParentName(), "Builder");
+    for (CActionItem* item : built) EXPECT_EQ(item->changed, 0);
+    EXPECT_EQ(builder->changed, 0);
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_TRUE(builder->IsExpanded());
+    EXPECT_TRUE(window.GetActionItemList().contains(built[1]));
+
+    document.editable = false;
+    EXPECT_FALSE(Tree().ClearBuilderGroup(node));
+}
+
+TEST_F(GroupingTest, InsertAtPointMakesTheCommandsFixedAction) {
+    const struct {
+        uint32_t command;
+        const char* name;
+        int32_t type;
+    } cases[] = {{32944, "Search", 1}, {32950, "Results", 8}, {32954, "Branch", 21}, {32951, nullptr, 0}};
+    const QPoint onRoot = Tree().LabelRect(Tree().RootNode()).center();
+    for (const auto& c : cases) {
+        const qsizetype before = window.GetActionItemList().size();
+        Tree().InsertAtPoint(c.command, onRoot);
+        if (c.name == nullptr) {
+            EXPECT_EQ(window.GetActionItemList().size(), before);
+            continue;
+        }
+        const CActionItem* inserted = window.GetActionItemList().back();
+        EXPECT_EQ(inserted->GetName(), c.name);
+        EXPECT_EQ(inserted->GetType(), c.type);
+        EXPECT_EQ(Tree().RootNode()->child(Tree().RootNode()->childCount() - 1), inserted->GetTreeNode());
+    }
+    Tree().InsertAtPoint(32944, onRoot);
+    EXPECT_EQ(window.GetActionItemList().back()->GetName(), "Search1");
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "controls/HitsEditor.h"
+#include "platform/WindowMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+
+namespace {
+
+// The editor's parent; counts the changes the editor reports.
+class CellParent : public QWidget, public IMessageHandler {
+  public:
+    bool OnWindowMessage(uint32_t message, WPARAM, LPARAM, LRESULT& answer) override {
+        if (message != WM_DOC_MODIFIED) return false;
+        ++modified;
+        answer = 1;
+        return true;
+    }
+    int modified = 0;
+};
+
+class HitsEditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        parent.resize(150, 40);
+        editor.identifier = 1;
+        editor.SetTextLimit(31);
+        editor.SetAcceptedText("ab");
+        editor.CreateInCell(&parent, QRect(10, 5, 60, 20));
+        editor.show();
+        editor.setCursorPosition(2);
+    }
+    void Type(const QString& text) {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&editor, &press);
+        }
+    }
+
+    CellParent parent;
+    CHitsEditor editor;
+};
+
+TEST_F(HitsEditorTest, IdentifierFilterTurnsBlanksIntoUnderscoresAndRefusesTheRest) {
+    const struct {
+        const char* typed;
+        const char* shown;
+        int reported;
+    } cases[] = {
+        {"c1_", "abc1_", 3}, {" ", "ab_", 1},       {"-", "ab", 0},
+        {"x.", "abx", 1},    {"\xc3\xa9", "ab", 0},  // a letter outside ASCII
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        parent.modified = 0;
+        Type(QString::fromUtf8(c.typed));
+        EXPECT_EQ(editor.text(), c.shown) << c.typed;
+        EXPECT_EQ(editor.AcceptedText(), c.shown) << c.typed;
+        EXPECT_EQ(parent.modified, c.reported) << c.typed;
+    }
+}
+
+TEST_F(HitsEditorTest, APasteWithAForbiddenCharacterIsRefusedWhole) {
+    editor.setCursorPosition(1);
+    QApplication::clipboard()->setText("xy-z");
+    editor.paste();
+    EXPECT_EQ(editor.text(), "ab");
+    EXPECT_EQ(editor.cursorPosition(), 1);
+    EXPECT_EQ(parent.modified, 0);
+
+    QApplication::clipboard()->setText("x y");
+    editor.paste();
+    EXPECT_EQ(editor.text(), "ax_yb");
+    EXPECT_EQ(parent.modified, 1);
+}
+
+TEST_F(HitsEditorTest, WithoutTheIdentifierFlagEveryCharacterPasses) {
+    editor.identifier = 0;
+    Type("- .");
+    EXPECT_EQ(editor.AcceptedText(), "ab- .");
+}
+
+TEST_F(HitsEditorTest, TextLimitAndProgramTextsAreNotFiltered) {
+    Type(QString(40, 'x'));
+    EXPECT_EQ(editor.text().size(), 31);
+    parent.modified = 0;
+    editor.SetAcceptedText("not an identifier");
+    EXPECT_EQ(editor.text(), "not an identifier");
+    EXPECT_EQ(parent.modified, 0);
+}
+
+TEST_F(HitsEditorTest, GrowsWithItsTextButNotPastTheParentsRightEdge) {
+    Type("cdefghij");
+    const int grown = editor.width();
+    EXPECT_GT(grown, 60);
+    Type(QString(22, 'k'));
+    EXPECT_EQ(editor.geometry().right(), parent.width() - 1);
+    editor.setText("a");
+    editor.setCursorPosition(1);
+    Type("b");
+    EXPECT_EQ(editor.geometry().right(), parent.width() - 1);  // never shrinks
+}
+
+TEST(HitsEditorDifference, FirstDifferingPosition) {
+    const struct {
+        const char* accepted;
+        const char* text;
+        int32_t position;
+    } cases[] = {{"abc", "abX", 2}, {"abc", "abcd", 3}, {"abc", "ab", -1}, {"", "a", 0}, {"abc", "Xbc", 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CHitsEditor::FirstDifference(c.accepted, c.text), c.position) << c.accepted << c.text;
+    }
+}
+
+TEST(HitsEditorWindow, TheAcceptedTextSurvivesTheWindow) {
+    QWidget parent;
+    CHitsEditor editor;
+    editor.SetAcceptedText("kept");
+    editor.CreateInCell(&parent, QRect(0, 0, 80, 20));
+    EXPECT_TRUE(editor.IsCreated());
+    EXPECT_EQ(editor.selectedText(), "kept");
+    editor.DestroyWindow();
+    EXPECT_FALSE(editor.IsCreated());
+    EXPECT_EQ(editor.parentWidget(), nullptr);
+    EXPECT_EQ(editor.AcceptedText(), "kept");
+}
+
+}  // namespace
