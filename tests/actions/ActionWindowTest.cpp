@@ -11,6 +11,7 @@
 #include "platform/resources/FrameworkIds.h"
 #include "shell/ActionWindowDoc.h"
 #include "shell/DocTemplates.h"
+#include "shell/PropertiesBar.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
@@ -58,7 +59,10 @@ class CommentEditor : public CActionWindow {
         return kSaved;
     }
     void EnableControls() override { comment->setEnabled(IsEditable()); }
-    void RefreshPropertiesBar() override { calls << "RefreshPropertiesBar"; }
+    void RefreshPropertiesBar() override {
+        calls << "RefreshPropertiesBar";
+        CActionWindow::RefreshPropertiesBar();
+    }
     // What happened since the action was loaded.
     QStringList CallsSinceLoading() const { return calls.mid(calls.lastIndexOf("LoadAction")); }
 
@@ -293,6 +297,40 @@ TEST_F(ActionWindowTest, TheCaptionNamesTheDataSourceOrElseItsHost) {
         EXPECT_EQ(frame_->PaneText(1), row.caption.isEmpty() ? QString() : pane);
         EXPECT_EQ(browser.selected.size(), database ? 1 : 0);
     }
+}
+
+TEST_F(ActionWindowTest, ThePropertiesBarShowsTheActionsPagesWhileTheEditorLives) {
+    CPropertyDlgSheet& sheet = frame_->PropertiesDialog()->Sheet();
+    auto captions = [&] {
+        QStringList shown;
+        for (int index = 0; index < sheet.PageCount(); ++index) shown << sheet.GetPage(index)->Caption();
+        return shown;
+    };
+    frame_->ShowPropertiesBar(true);
+    CommentEditor* script = Open(AddAction(action_type::kScript, "Lookup"));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(captions(), QStringList{"General"});
+    EXPECT_EQ(frame_->PropertiesDialog()->Title(), "Action Properties");
+
+    CommentEditor* search = Open(AddAction(action_type::kSearch, "Find"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(captions(), (QStringList{"General", "Data Source", "Deployment Logon"}));
+
+    // Properties toggles the bar; the pages follow the editor's editable state.
+    RunCommand(search, ID_VIEW_PROPERTIES);
+    EXPECT_FALSE(frame_->IsPropertiesBarVisible());
+    search->SetOwnerDocument(nullptr);
+    search->RefreshEditable(false);
+    RunCommand(search, ID_VIEW_PROPERTIES);
+    ASSERT_TRUE(frame_->IsPropertiesBarVisible());
+    ASSERT_EQ(sheet.PageCount(), 3);
+    EXPECT_FALSE(static_cast<CPropertyDlgPage*>(sheet.GetPage(0))->IsEditable());
+
+    // A closed editor takes its pages out of the bar.
+    search->CloseFrame();
+    FlushDeletes();
+    EXPECT_EQ(sheet.PageCount(), 1);
+    EXPECT_EQ(sheet.GetPage(0), sheet.DefaultPage());
 }
 
 // Find and Replace dialogs that record where they were asked to search.
