@@ -17,7 +17,6 @@ class CActionItem;
 class CActionMatch;
 class CActionTreeCtrl;
 class CActionWindowDoc;
-class CMainFrame;
 class CPropertyActionPage;
 class CPropertyActionPage2;
 class CPropertyActionPage3;
