@@ -10,6 +10,8 @@
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QMenu>
 #include <QScrollBar>
@@ -142,6 +144,9 @@ void CActionTreeCtrl::OnRButtonUp(const QPoint& point) {
     if (!IsDragging()) {
         CDragTreeCtrl::OnRButtonUp(point);
         SetDragCandidate(nullptr);
+        // The window shows its menu now that no drag can start any more.
+        QContextMenuEvent request(QContextMenuEvent::Other, point, viewport()->mapToGlobal(point));
+        if (parentWidget() != nullptr) QCoreApplication::sendEvent(parentWidget(), &request);
         return;
     }
     menuRequest = 0;

@@ -1,4 +1,5 @@
 #include "actions/ActionsWindow.h"
+#include "actions/ActionsWindowPages.h"
 
 #include "actions/ActionItem.h"
 #include "actions/ActionTypes.h"
@@ -20,7 +21,10 @@
 #include "shell/services/FindServices.h"
 
 #include "platform/MdiChildFrame.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/MainFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -41,13 +45,15 @@ int32_t ContainerNumber(const CText& name) {
 
 }  // namespace
 
-CActionsWindow::CActionsWindow(QWidget* parent) : View(parent) {
+CActionsWindow::CActionsWindow(QWidget* parent) : View(parent), pages_(std::make_unique<OwnedPages>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(&tree_);
     tree_.setParent(this);
     tree_.SetActionItems(&items_);
-    connect(&tree_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedAction(); });
+    connect(&tree_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (tree_.hasFocus()) OnTreeSelectionChanged();
+    });
     RegisterCommands();
 }
 
@@ -61,6 +67,41 @@ void CActionsWindow::RegisterCommands() {
     enableWhen(ActionIds::ID_GO_TO_DESTINATION, [this] { return CanGoToDestination(); });
     OnCommand(ActionIds::ID_SQL_QUERY_ACTION, [this] { QuerySelectedAction(); });
     enableWhen(ActionIds::ID_SQL_QUERY_ACTION, [this] { return tree_.CanQuerySelected(); });
+    // The tree's own editing commands.
+    for (CommandId id : {AppIds::ID_EDIT_CLEAR, AppIds::ID_EDIT_COPY, AppIds::ID_EDIT_CUT,
+                         AppIds::ID_EDIT_PASTE, AppIds::ID_EDIT_UNDO, AppIds::ID_EDIT_SELECT_ALL}) {
+        OnCommand(id, [this, id] { tree_.OnEditCommand(id); });
+        enableWhen(id, [this, id] { return tree_.CanDoEditCommand(id); });
+    }
+    OnCommand(ActionIds::ID_RENAME_ACTION, [this] {
+        if (CanModify(false)) tree_.BeginRename();
+    });
+    enableWhen(ActionIds::ID_RENAME_ACTION,
+               [this] { return tree_.CanRenameSelected() && !tree_.IsRenaming(); });
+    OnCommand(ActionIds::ID_GROUP_ACTIONS, [this] { tree_.Group(); });
+    enableWhen(ActionIds::ID_GROUP_ACTIONS,
+               [this] { return !tree_.selectedItems().isEmpty() && !tree_.RootNode()->isSelected(); });
+    OnCommand(ActionIds::ID_UNGROUP_ACTIONS, [this] { tree_.Ungroup(); });
+    enableWhen(ActionIds::ID_UNGROUP_ACTIONS, [this] { return tree_.CanUngroup(); });
+    OnCommand(AppIds::ID_DATASOURCE_SET, [this] {
+        if (tree_.SetDataSourceOnSelection()) SetModified(true);
+    });
+    enableWhen(AppIds::ID_DATASOURCE_SET, [this] { return tree_.CanSetDataSource(); });
+    OnCommandRange(
+        ActionIds::ID_INSERT_AT_POINT_FIRST, ActionIds::ID_INSERT_AT_POINT_LAST,
+        [this](CommandId id) { tree_.InsertAtPoint(id, tree_.viewport()->mapFromGlobal(contextPoint_)); });
+    OnCommand(ActionIds::ID_ACTION_PROPERTIES, [this] {
+        if (tree_.hasFocus())
+            ToggleProperties();
+        else
+            SendWindowMessage(QApplication::focusWidget(), WM_QUERY_OWN_PROPERTIES);
+    });
+    CommandTarget::OnUpdate(ActionIds::ID_ACTION_PROPERTIES, [this](CommandUI& ui) {
+        CMainFrame* frame = CMainFrame::Instance();
+        ui.SetCheck(frame != nullptr && frame->IsPropertiesBarVisible() ? 1 : 0);
+        ui.Enable(CanShowProperties());
+    });
+
     OnCommand(AppIds::ID_EDIT_FIND, [this] { OpenFindDialog(false); });
     enableWhen(AppIds::ID_EDIT_FIND, [] { return true; });
     OnCommand(AppIds::ID_EDIT_REPLACE, [this] { OpenFindDialog(true); });
@@ -94,6 +135,7 @@ void CActionsWindow::QuerySelectedAction() {
 }
 
 void CActionsWindow::OpenFindDialog(bool replace) {
+    tree_.EndRename(1);
     CAdminApplication* application = CAdminApplication::Instance();
     if (application == nullptr) return;
     const FindScope scope{nullptr, nullptr, dynamic_cast<CVessaDocument*>(GetDocument())};
@@ -104,9 +146,9 @@ void CActionsWindow::OpenFindDialog(bool replace) {
 }
 
 CActionsWindow::~CActionsWindow() {
+    ReleasePropertiesBar();
     if (CWinQueryDocument* document = GetQueryDocumentWindow()) {
         document->SetActionsWindow(nullptr);
-        document->SetActionList(nullptr);
     }
     tree_.DeleteAllNodes();
     DeleteItems();
@@ -138,7 +180,6 @@ void CActionsWindow::LoadTree(const QString& title) {
         }
     }
     tree_.PlaceItemsByParentName();
-    PublishItems();
 }
 
 void CActionsWindow::BuildItemsFromDocument() {
@@ -186,7 +227,6 @@ bool CActionsWindow::WriteTreeToDocument() {
         node->specification->SetTreeNode(node);
     }
     queryDocument_->SetRootNode(newRoot);
-    PublishItems();
     return true;
 }
 
@@ -197,7 +237,6 @@ void CActionsWindow::ReloadTree() {
     DeleteItems();
     BuildItemsFromDocument();
     tree_.PlaceItemsByParentName();
-    PublishItems();
 }
 
 void CActionsWindow::OpenAction(CActionItem* item) {
@@ -220,6 +259,7 @@ void CActionsWindow::OpenAction(CActionItem* item) {
 }
 
 void CActionsWindow::OpenSelectedAction() {
+    tree_.EndRename(1);
     OpenAction(tree_.GetSelectedActionItem());
 }
 
@@ -283,9 +323,16 @@ void CActionsWindow::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Keyboard) {
         point = mapToGlobal(QPoint(5, 5));
         const QList<QTreeWidgetItem*> selected = tree_.SelectedItemsInOrder();
-        const QRect label = selected.isEmpty() ? QRect() : tree_.CellRect(selected.back());
+        const QRect label = selected.isEmpty() ? QRect() : tree_.LabelRect(selected.back());
         if (!label.isEmpty()) point = tree_.viewport()->mapToGlobal(label.center());
+    } else {
+        // The press itself opens nothing, or a right-button drag could not start: the tree asks for the
+        // menu when the button is released without a drag.
+        if (event->reason() == QContextMenuEvent::Mouse || tree_.menuRequest == 0) return;
+        tree_.menuRequest = 0;
     }
+    contextPoint_ = point;
+    OnTreeSelectionChanged();
     Application* application = Application::Instance();
     MdiFrameWindow* frame = application != nullptr ? application->MainFrame() : nullptr;
     if (frame == nullptr) return;
@@ -337,8 +384,9 @@ void CActionsWindow::OnActivateView(bool activate, View* activated, View* deacti
             application->SetCurrentDocument(dynamic_cast<CVessaDocument*>(GetDocument()));
             application->ShowDataSourceInStatusBar(QString());
         }
-    } else if (application != nullptr) {
-        application->SetCurrentDocument(nullptr);
+    } else {
+        if (application != nullptr) application->SetCurrentDocument(nullptr);
+        tree_.EndRename(1);
     }
     View::OnActivateView(activate, activated, deactivated);
 }
@@ -346,6 +394,14 @@ void CActionsWindow::OnActivateView(bool activate, View* activated, View* deacti
 bool CActionsWindow::CanModify(bool quiet) {
     auto* document = dynamic_cast<CVessaDocument*>(GetDocument());
     return document != nullptr && document->CanModify(quiet, false);
+}
+
+bool CActionsWindow::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
+    // A label being edited is taken before the file is saved, closed or another one opened.
+    const bool fileCommand = id == AppIds::ID_FILE_SAVE_RUN_ONLY ||
+                             (id >= FrameworkIds::ID_FILE_OPEN && id <= FrameworkIds::ID_FILE_SAVE_AS);
+    if (pass == CommandPass::Run && fileCommand) tree_.EndRename(1);
+    return View::OnCmdMsg(id, pass, ui);
 }
 
 bool CActionsWindow::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& answer) {
@@ -369,9 +425,8 @@ void CActionsWindow::closeEvent(QCloseEvent* event) {
     View::closeEvent(event);
 }
 
-void CActionsWindow::PublishItems() {
-    publishedItems_.clear();
-    for (CActionItem* item : items_) publishedItems_.append(item);
+QList<IActionItem*> CActionsWindow::GetActionItems() const {
+    return QList<IActionItem*>(items_.begin(), items_.end());
 }
 
 CWinQueryDocument* CActionsWindow::GetQueryDocumentWindow() const {
@@ -387,7 +442,6 @@ void CActionsWindow::OnInitialUpdate() {
         const bool large = IsLargeFontMode();
         frame->resize(large ? kLargeFrameSize : kFrameSize);
     }
-    document->SetActionList(&publishedItems_);
     document->SetActionsWindow(this);
     document->MakeBranchPathsAbsolute();
     if (CAdminApplication* application = CAdminApplication::Instance())

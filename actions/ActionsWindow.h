@@ -12,6 +12,8 @@
 #include <vector>
 
 class CActionItem;
+class CActionMatch;
+class CPropertyDlgPage;
 class CWinQueryDocument;
 class TQueryDocument;
 
@@ -45,7 +47,7 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     bool CanGoToDestination() const;
     // The tree's context menu; a single selected Branch action adds Go To Destination, naming it.
     std::vector<MenuItem> ContextMenuItems();
-    void SetModified(bool modified);
+    void SetModified(bool modified) override;
     // Offers to reload the document when its file was changed by another program; true when it reloaded.
     bool CheckForOutsideChange();
 
@@ -57,7 +59,9 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     void RebuildTree() override { ReloadTree(); }
     void RefreshCurrentAttributes() override;
     void RefreshItems() override;
-    void RefreshPropertiesBar() override {}
+    // When the Properties bar is visible, it shows the pages of the tree's selection.
+    void RefreshPropertiesBar() override;
+    QList<IActionItem*> GetActionItems() const override;
     void SetRootTitle(const QString& title) override { tree_.SetRootText(title); }
     void MarkAncestorsChanged(IActionItem* item) override;
     void OnFrameActivated() override;
@@ -68,7 +72,16 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     // The item list in tree order, then every open window's title; the document's title changed.
     void RefreshAllTitles();
 
+    // Properties of the selection and of find matches (ActionsWindowProperties.cpp).
+    // Shows the action's pages whatever the bar's state, for a find in them.
+    void ShowActionProperties(CActionItem* item);
+    // Hides the bar a find showed.
+    void HideFoundProperties();
+    void ShowFoundInProperties(const CActionMatch& match);
+    void ReplaceInProperties(const CActionMatch& match, const QString& replacement);
+
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
+    bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,7 +93,16 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     void QuerySelectedAction();
     void OpenFindDialog(bool replace);
     void DeleteItems();
-    void PublishItems();
+    // Properties command: the pages of one action, else those of the file, into or out of the bar.
+    void ToggleProperties();
+    bool CanShowProperties() const;
+    void OnTreeSelectionChanged();
+    QList<CPropertyDlgPage*> ActionPages(CActionItem* item);
+    QList<CPropertyDlgPage*> FilePages();
+    // The pages of the selection: none for several actions, the file's for the root.
+    QList<CPropertyDlgPage*> SelectionPages(QString& caption);
+    // Takes this window's pages out of the bar before they go.
+    void ReleasePropertiesBar();
     CWinQueryDocument* GetQueryDocumentWindow() const;
     bool CanModify(bool quiet);
     bool AskReload();
@@ -91,9 +113,15 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
 
     TQueryDocument* queryDocument_ = nullptr;
     ActionItemList items_;
-    // The same items as the shell sees them.
-    QList<IActionItem*> publishedItems_;
     CActionTreeCtrl tree_;
+    // Where the last context menu was asked for, in screen coordinates: the insert commands insert there.
+    QPoint contextPoint_;
+    // The Properties bar shows an action's pages for a find.
+    bool foundTextShown_ = false;
+    // The pages this window gives the Properties bar. The bar's sheet parents them while it shows them,
+    // so whichever of the two goes first, the pages are deleted once (QPointer).
+    struct OwnedPages;
+    std::unique_ptr<OwnedPages> pages_;
     // The reload question: the message box itself reactivates the window, and every second activation
     // repeats the last answer instead of asking again; once declined, it is never asked again.
     bool reloadToggle_ = false;

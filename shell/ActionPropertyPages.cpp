@@ -152,6 +152,10 @@ void CPropertyActionPage::ShowMatch(const CActionMatch& match) {
     SelectMatch(commentsEdit_, comment, match);
 }
 
+void CPropertyActionPage::ReplaceMatch(const QString& replacement) {
+    if (IsCreated()) ReplaceSelectionInEdit(commentsEdit_, replacement);
+}
+
 // ---- Data Source ----
 
 CPropertyActionPage2::CPropertyActionPage2() : CPropertyActionPageBase(IDD_ACTION_DATA_SOURCE, 0) {}

@@ -43,6 +43,8 @@ class CPropertyActionPage : public CPropertyActionPageBase {
     bool OnSetActive() override;
     // Shows a match that find or replace found in the action's comment.
     void ShowMatch(const CActionMatch& match);
+    // Replaces the match that ShowMatch selected in the comment.
+    void ReplaceMatch(const QString& replacement);
 
   protected:
     void CreateControls() override;

@@ -417,8 +417,8 @@ void CWinQueryDocument::RewriteBranchTargets(Rewrite rewrite) {
     const QString base = BranchBase();
     if (base.isEmpty()) return;
     const QDir folder = QFileInfo(base).absoluteDir();
-    if (actionList_)
-        for (IActionItem* item : *actionList_) {
+    if (treeWindow_)
+        for (IActionItem* item : treeWindow_->GetActionItems()) {
             TQuerySpecification* specification = item->GetSpecification();
             if (item->GetActionType() != action_type::kBranch || !specification) continue;
             RewriteBranchTarget(*specification, folder, rewrite);
@@ -493,8 +493,8 @@ void CWinQueryDocument::ClearItemAttributeBits(uint16_t bits) {
 }
 
 void CWinQueryDocument::ApplyOptions() {
-    if (!actionList_) return;
-    for (IActionItem* item : *actionList_) item->ApplyOptionsToHtmlWindow();
+    if (!treeWindow_) return;
+    for (IActionItem* item : treeWindow_->GetActionItems()) item->ApplyOptionsToHtmlWindow();
 }
 
 View* CWinQueryDocument::GetView() const {

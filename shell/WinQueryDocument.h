@@ -88,7 +88,6 @@ class CWinQueryDocument : public CVessaDocument {
     void ClearItemAttributeBits(uint16_t bits);
 
     void SetActionsWindow(IActionsWindow* window) { treeWindow_ = window; }
-    void SetActionList(const QList<IActionItem*>* list) { actionList_ = list; }
     View* GetView() const;
     ActionTreeNode* GetActionTree() const;
     void SetActionTree(ActionTreeNode* root);
@@ -114,7 +113,6 @@ class CWinQueryDocument : public CVessaDocument {
     std::unique_ptr<TQueryDocument> queryDocument_;
     IActionsWindow* treeWindow_ = nullptr;
     IActionItem* currentItem_ = nullptr;
-    const QList<IActionItem*>* actionList_ = nullptr;
     QString plainTitle_;
     bool hasPlainTitle_ = false;
     QString runOnlyPath_;

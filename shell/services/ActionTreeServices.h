@@ -4,6 +4,7 @@
 // and its items. The action tree implements these on its window and items; the shell reaches them only
 // through these interfaces.
 
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -84,6 +85,8 @@ class IActionsWindow {
     // Stores the pending edits of the open action windows and gives the document a new specification tree
     // built from clones of the items' specifications.
     virtual void UpdateDocumentFromTree() = 0;
+    // Every action item of the file as it stands now.
+    virtual QList<IActionItem*> GetActionItems() const = 0;
     // Builds the tree of items again from the document.
     virtual void RebuildTree() = 0;
     virtual void RefreshCurrentAttributes() = 0;

@@ -100,9 +100,11 @@ TEST_F(BranchTargetTest, ContextMenuOffersTheDestinationOfABranch) {
     EXPECT_EQ(plain.size(), items.size() - 2);
     EXPECT_TRUE(std::none_of(plain.begin(), plain.end(),
                              [](const MenuItem& item) { return item.command == ID_GO_TO_DESTINATION; }));
-    EXPECT_FALSE(UpdateCommand(&window, ID_GROUP_ACTIONS).Enabled());  // handled by no one yet
+    EXPECT_TRUE(UpdateCommand(&window, ID_GROUP_ACTIONS).Enabled());
     window.Tree().SelectOnly(target->parent());
     EXPECT_FALSE(UpdateCommand(&window, ID_OPEN_ACTION).Enabled());  // a Group opens nothing
+    window.Tree().SelectOnly(window.Tree().RootNode());
+    EXPECT_FALSE(UpdateCommand(&window, ID_GROUP_ACTIONS).Enabled());  // the file itself is not grouped
 }
 
 }  // namespace

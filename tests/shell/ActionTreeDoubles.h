@@ -73,6 +73,7 @@ class FakeActionsWindow : public View, public IActionsWindow {
     void RebuildTree() override { calls << "RebuildTree"; }
     void RefreshCurrentAttributes() override { calls << "RefreshCurrentAttributes"; }
     void RefreshItems() override { calls << "RefreshItems"; }
+    QList<IActionItem*> GetActionItems() const override { return items; }
     void RefreshPropertiesBar() override { calls << "RefreshPropertiesBar"; }
     void SetRootTitle(const QString& title) override { rootTitle = title; }
     void MarkAncestorsChanged(IActionItem*) override { calls << "MarkAncestorsChanged"; }
@@ -87,6 +88,7 @@ class FakeActionsWindow : public View, public IActionsWindow {
     void SetModified(bool modified) override { calls << QString("SetModified %1").arg(modified); }
 
     QStringList calls;
+    QList<IActionItem*> items;
     QString rootTitle;
     std::vector<std::unique_ptr<FakeActionItem>> made;
 };

@@ -126,8 +126,7 @@ TEST_F(CurrentActionTest, DebugCommandTogglesTheFileFlagAndItsCheckMark) {
 TEST_F(CurrentActionTest, OptionsReachTheOpenHtmlWindows) {
     FakeActionItem withWindow(action_type::kSearch), withoutWindow(action_type::kInsert);
     withWindow.hasHtmlWindow = true;
-    const QList<IActionItem*> list{&withWindow, &withoutWindow};
-    document_.SetActionList(&list);
+    tree_.items = {&withWindow, &withoutWindow};
     document_.ApplyOptions();
     EXPECT_EQ(withWindow.optionsApplied, 1);
     EXPECT_EQ(withoutWindow.optionsApplied, 0);

@@ -366,6 +366,7 @@ TEST_F(WinQueryDocumentTest, AReloadThatIsRefusedKeepsTheOpenDocument) {
 }
 
 TEST_F(WinQueryDocumentTest, BranchTargetsAreRelativeToTheFileWrittenAndAbsoluteAfterwards) {
+    FakeActionsWindow tree;  // outlives the document
     TestQueryDocument document;
     ASSERT_TRUE(Open(document, path_));
     BranchStandIn branch;
@@ -373,8 +374,8 @@ TEST_F(WinQueryDocumentTest, BranchTargetsAreRelativeToTheFileWrittenAndAbsolute
     branch.target = CText(target.toUtf8().constData());
     FakeActionItem item(action_type::kBranch, &branch);
     FakeActionItem notBranch(action_type::kSearch);
-    const QList<IActionItem*> list{&item, &notBranch};
-    document.SetActionList(&list);
+    tree.items = {&item, &notBranch};
+    document.SetActionsWindow(&tree);
 
     QString targetWhileWriting;
     document.makeFile = [&] {

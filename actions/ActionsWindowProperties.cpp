@@ -1,0 +1,172 @@
+// The Properties bar of the actions window: the pages of the selected action or of the application file,
+// and the pages that show and replace find matches.
+
+#include "actions/ActionItem.h"
+#include "actions/ActionsWindow.h"
+#include "actions/ActionsWindowPages.h"
+#include "model/QuerySpecification.h"
+#include "model/SearchEngine.h"
+#include "platform/Resources.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/ActionPropertyPages.h"
+#include "shell/FilePropertyPages.h"
+#include "shell/MainFrame.h"
+#include "shell/PropertiesBar.h"
+#include "shell/VessaDocument.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/resources/AppIds.h"
+
+namespace {
+
+// Action properties: the properties that find and replace reach in the pages.
+constexpr int32_t kActionNameProperty = 1;
+constexpr int32_t kActionCommentProperty = 2;
+constexpr int32_t kFirstFileTextProperty = 11;
+constexpr int32_t kLastFileTextProperty = 13;
+constexpr int32_t kFileCommentProperty = 14;
+
+CMainFrame* Frame() {
+    return CMainFrame::Instance();
+}
+
+bool BarVisible() {
+    return Frame() != nullptr && Frame()->IsPropertiesBarVisible();
+}
+
+}  // namespace
+
+QList<CPropertyDlgPage*> CActionsWindow::ActionPages(CActionItem* item) {
+    const bool editable = CanModify(true);
+    for (CPropertyActionPageBase* page : std::initializer_list<CPropertyActionPageBase*>{
+             pages_->general.get(), pages_->dataSource.get(), pages_->logon.get()}) {
+        page->SetObject(item);
+        page->SetEditable(editable);
+    }
+    QList<CPropertyDlgPage*> pages{pages_->general.get()};
+    if (item != nullptr && item->UsesDataSource()) pages << pages_->dataSource.get() << pages_->logon.get();
+    return pages;
+}
+
+QList<CPropertyDlgPage*> CActionsWindow::FilePages() {
+    auto* document = dynamic_cast<CVessaDocument*>(GetDocument());
+    QString path = document != nullptr ? document->PathName() : QString();
+    QString display = path;
+    if (display.isEmpty() && document != nullptr) display = document->Title();
+    if (display.isEmpty()) display = LoadResourceString(FrameworkIds::IDS_UNTITLED);
+    const bool editable = CanModify(true);
+    const QList<CPropertyFilePageBase*> pages{pages_->file.get(), pages_->comments.get(),
+                                              pages_->advanced.get()};
+    for (CPropertyFilePageBase* page : pages) {
+        page->SetDocument(queryDocument_);
+        page->SetWindow(this);
+        page->SetFileName(display);
+        page->SetPath(path);
+        page->SetEditable(editable);
+    }
+    if (document != nullptr) pages_->file->SetLastModified(document->GetFileTimeText());
+    for (CPropertyFilePageBase* page : pages) {
+        page->LoadFromObject();
+        if (page->IsCreated()) page->UpdateData(false);
+    }
+    return {pages.begin(), pages.end()};
+}
+
+QList<CPropertyDlgPage*> CActionsWindow::SelectionPages(QString& caption) {
+    const QList<QTreeWidgetItem*> selected = tree_.selectedItems();
+    if (selected.size() != 1) return {};
+    if (selected.front() == tree_.RootNode()) {
+        caption = LoadResourceString(AppIds::IDS_APPLICATION_FILE_PROPERTIES);
+        return FilePages();
+    }
+    caption = LoadResourceString(AppIds::IDS_ACTION_PROPERTIES);
+    return ActionPages(CActionTreeCtrl::ItemOf(selected.front()));
+}
+
+void CActionsWindow::ToggleProperties() {
+    if (Frame() == nullptr) return;
+    const QList<QTreeWidgetItem*> selected = tree_.selectedItems();
+    if (selected.size() == 1 && selected.front() != tree_.RootNode()) {
+        Frame()->ShowPropertiesPages(ActionPages(CActionTreeCtrl::ItemOf(selected.front())),
+                                     LoadResourceString(AppIds::IDS_ACTION_PROPERTIES));
+    } else {
+        Frame()->ShowPropertiesPages(FilePages(),
+                                     LoadResourceString(AppIds::IDS_APPLICATION_FILE_PROPERTIES));
+    }
+}
+
+bool CActionsWindow::CanShowProperties() const {
+    return BarVisible() || (tree_.selectedItems().size() <= 1 && !tree_.IsRenaming());
+}
+
+void CActionsWindow::OnTreeSelectionChanged() {
+    if (CWinQueryDocument* document = GetQueryDocumentWindow())
+        document->SetCurrentItem(tree_.GetSelectedActionItem());
+    RefreshPropertiesBar();
+}
+
+void CActionsWindow::RefreshPropertiesBar() {
+    if (!BarVisible()) return;
+    QString caption;
+    const QList<CPropertyDlgPage*> pages = SelectionPages(caption);
+    if (pages.isEmpty())
+        Frame()->ClearPropertiesPages();
+    else
+        Frame()->SetPropertiesPages(pages, caption);
+}
+
+void CActionsWindow::ShowActionProperties(CActionItem* item) {
+    if (Frame() == nullptr) return;
+    if (!BarVisible()) Frame()->ShowPropertiesBar(true);
+    Frame()->SetPropertiesPages(ActionPages(item), LoadResourceString(AppIds::IDS_ACTION_PROPERTIES));
+    foundTextShown_ = true;
+}
+
+void CActionsWindow::HideFoundProperties() {
+    if (BarVisible()) Frame()->TogglePropertiesBar();
+    foundTextShown_ = false;
+}
+
+void CActionsWindow::ShowFoundInProperties(const CActionMatch& match) {
+    if (Frame() == nullptr) return;
+    const int32_t property = match.GetPropertyId();
+    if (property == kActionCommentProperty) {
+        pages_->general->ShowMatch(match);
+    } else if (property >= kFirstFileTextProperty && property <= kLastFileTextProperty) {
+        if (!BarVisible()) Frame()->ShowPropertiesBar(true);
+        Frame()->SetPropertiesPages(FilePages(), LoadResourceString(AppIds::IDS_APPLICATION_FILE_PROPERTIES));
+        pages_->file->ShowMatch(match);
+    } else if (property == kFileCommentProperty) {
+        pages_->comments->ShowMatch(match);
+    }
+}
+
+void CActionsWindow::ReplaceInProperties(const CActionMatch& match, const QString& replacement) {
+    switch (match.GetPropertyId()) {
+        case kActionNameProperty:
+            tree_.RenameSelected(replacement);
+            break;
+        case kActionCommentProperty:
+            pages_->general->ReplaceMatch(replacement);
+            break;
+        case kFileCommentProperty:
+            pages_->comments->ReplaceMatch(replacement);
+            break;
+        default:
+            if (match.GetPropertyId() >= kFirstFileTextProperty &&
+                match.GetPropertyId() <= kLastFileTextProperty)
+                pages_->file->ReplaceMatch(match, replacement);
+    }
+}
+
+void CActionsWindow::ReleasePropertiesBar() {
+    CMainFrame* frame = Frame();
+    CPropertyDlg* dialog = frame != nullptr ? frame->PropertiesDialog() : nullptr;
+    if (dialog == nullptr) return;
+    const QList<CPropertyDlgPage*> own = pages_->All();
+    for (int index = 0; index < dialog->Sheet().PageCount(); ++index) {
+        if (own.contains(static_cast<CPropertyDlgPage*>(dialog->Sheet().GetPage(index)))) {
+            frame->ClearPropertiesPages();
+            return;
+        }
+    }
+}
