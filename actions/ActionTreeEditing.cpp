@@ -387,7 +387,9 @@ void CActionTreeCtrl::DeleteItemNode(QTreeWidgetItem* node) {
     CActionItem* item = ItemOf(node);
     const auto kept = [item](const std::unique_ptr<CActionItem>& each) { return each.get() == item; };
     if (item == nullptr || std::any_of(deletedItems_.begin(), deletedItems_.end(), kept)) return;
-    item->CloseOpenWindows();  // an editor stores its edits into the item as it closes
+    // The deleted item is kept for Undo with what its editor showed.
+    item->StoreOpenWindows();
+    item->CloseOpenWindows();
     CWinQueryDocument* document = QueryDocumentWindowOf(this);
     if (document != nullptr && document->GetCurrentItem() == item) document->SetCurrentItem(nullptr);
     if (actionItems_ != nullptr) actionItems_->removeOne(item);

@@ -3,6 +3,7 @@
 
 #include "actions/ActionItem.h"
 #include "actions/ActionTypes.h"
+#include "actions/ActionWindow.h"
 #include "actions/resources/ActionIds.h"
 #include "foundation/Text.h"
 #include "model/ActionTree.h"
@@ -214,6 +215,7 @@ void CActionsWindow::BuildItemsFromDocument() {
 
 bool CActionsWindow::WriteTreeToDocument() {
     if (queryDocument_ == nullptr) return false;
+    for (CActionItem* item : items_) item->StoreOpenWindows();
     tree_.RebuildItemList();
     std::vector<TQuerySpecification*> clones = tree_.CollectSpecifications();
     ActionTreeNode* newRoot = BuildActionTree(clones.data(), static_cast<int32_t>(clones.size()));
@@ -243,19 +245,47 @@ void CActionsWindow::OpenAction(CActionItem* item) {
     if (item == nullptr) return;
     CWinQueryDocument* document = GetQueryDocumentWindow();
     if (document != nullptr) document->SetCurrentItem(item);
-    if (QWidget* editor = item->GetEditorWindow()) {
-        editor->show();
-        editor->activateWindow();
-        return;
+    CActionWindow* editor = item->GetEditorWindow();
+    if (editor != nullptr) {
+        ActivateEditor(*editor);
+        if (item->GetType() == action_type::kBranch) editor->SaveAction();
+    } else {
+        editor = OpenEditor(*item, document);
+        if (editor == nullptr) return;
     }
-    if (item->GetSpecification() == nullptr)
-        item->SetSpecification(tree_.CreateSpecificationForType(item->GetType()));
-    const ActionTypeInfo* info = FindActionType(item->GetType());
-    if (info != nullptr && info->templateId == kResultsHtmlTemplate && document != nullptr) {
-        document->OnResultsHtml();
+    editor->SetActionTree(&tree_);
+    editor->SetOwnerDocument(document);
+    editor->RefreshTitle();
+    editor->RefreshEditable(false);
+    if (item->GetType() >= action_type::kSearch && item->GetType() <= action_type::kBeginTransaction)
+        editor->InitializeTitle();
+}
+
+void CActionsWindow::ActivateEditor(CActionWindow& editor) {
+    MdiChildFrame* frame = editor.ParentFrame();
+    if (frame == nullptr) return;
+    if (frame->isHidden() || frame->isMinimized()) frame->showNormal();
+    if (MdiFrameWindow* main = MainMdiFrame()) main->MDIActivate(frame);
+}
+
+// Results actions show their page in the HTML window; types without a template open nothing.
+CActionWindow* CActionsWindow::OpenEditor(CActionItem& item, CWinQueryDocument* document) {
+    if (item.GetSpecification() == nullptr)
+        item.SetSpecification(tree_.CreateSpecificationForType(item.GetType()));
+    const ActionTypeInfo* info = FindActionType(item.GetType());
+    if (info == nullptr || info->templateId == 0) return nullptr;
+    if (info->templateId == kResultsHtmlTemplate) {
+        if (document != nullptr) document->OnResultsHtml();
+        return nullptr;
     }
-    // The editor windows come with their own templates; until they are registered, opening any other
-    // action shows nothing.
+    CAdminApplication* application = CAdminApplication::Instance();
+    if (application == nullptr) return nullptr;
+    // The new frame starts where the item's editor was last, which it reads from the current document.
+    application->SetCurrentDocument(document);
+    auto* editor = dynamic_cast<CActionWindow*>(
+        application->OpenActionWindow(info->templateId, &item, CActionWindow::ItemListData(&items_)));
+    if (editor != nullptr) item.SetEditorWindow(editor);
+    return editor;
 }
 
 void CActionsWindow::OpenSelectedAction() {

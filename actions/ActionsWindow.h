@@ -12,6 +12,7 @@
 #include <vector>
 
 class CActionItem;
+class CActionWindow;
 class CActionMatch;
 class CPropertyDlgPage;
 class CWinQueryDocument;
@@ -93,6 +94,10 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     void QuerySelectedAction();
     void OpenFindDialog(bool replace);
     void DeleteItems();
+    // Shows and activates the editor's frame, restored when hidden or minimised.
+    static void ActivateEditor(CActionWindow& editor);
+    // Opens the action's editor from its type's template; null for types that open none.
+    CActionWindow* OpenEditor(CActionItem& item, CWinQueryDocument* document);
     // Properties command: the pages of one action, else those of the file, into or out of the bar.
     void ToggleProperties();
     bool CanShowProperties() const;

@@ -75,13 +75,13 @@ class ActionTreeCommandsTest : public ::testing::Test {
         clock.start();
         while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    // Whether the action's editor window was asked to show, which is how the window opens an action.
+    // Whether the actions window opened the action: it hands its tree to the action's open editor.
     bool OpensAfterEvents(CActionItem* item) {
         CActionWindow editor(0);
         item->SetEditorWindow(&editor);
         QApplication::processEvents();
         item->SetEditorWindow(nullptr);
-        return !editor.isHidden();
+        return editor.GetActionTree() == &Tree();
     }
 
     TQueryDocument queryDocument;
