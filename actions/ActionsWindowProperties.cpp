@@ -4,6 +4,7 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionsWindow.h"
 #include "actions/ActionsWindowPages.h"
+#include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
 #include "model/SearchEngine.h"
 #include "platform/Resources.h"
@@ -18,12 +19,10 @@
 
 namespace {
 
-// Action properties: the properties that find and replace reach in the pages.
-constexpr int32_t kActionNameProperty = 1;
-constexpr int32_t kActionCommentProperty = 2;
-constexpr int32_t kFirstFileTextProperty = 11;
-constexpr int32_t kLastFileTextProperty = 13;
-constexpr int32_t kFileCommentProperty = 14;
+// The file's texts on the General page, title to the last before the comment.
+bool IsFileGeneralText(int32_t property) {
+    return property >= document_property::kTitle && property < document_property::kComment;
+}
 
 CMainFrame* Frame() {
     return CMainFrame::Instance();
@@ -129,32 +128,30 @@ void CActionsWindow::HideFoundProperties() {
 void CActionsWindow::ShowFoundInProperties(const CActionMatch& match) {
     if (Frame() == nullptr) return;
     const int32_t property = match.GetPropertyId();
-    if (property == kActionCommentProperty) {
+    if (property == action_property::kComment) {
         pages_->general->ShowMatch(match);
-    } else if (property >= kFirstFileTextProperty && property <= kLastFileTextProperty) {
+    } else if (IsFileGeneralText(property)) {
         if (!BarVisible()) Frame()->ShowPropertiesBar(true);
         Frame()->SetPropertiesPages(FilePages(), LoadResourceString(AppIds::IDS_APPLICATION_FILE_PROPERTIES));
         pages_->file->ShowMatch(match);
-    } else if (property == kFileCommentProperty) {
+    } else if (property == document_property::kComment) {
         pages_->comments->ShowMatch(match);
     }
 }
 
 void CActionsWindow::ReplaceInProperties(const CActionMatch& match, const QString& replacement) {
     switch (match.GetPropertyId()) {
-        case kActionNameProperty:
+        case action_property::kName:
             tree_.RenameSelected(replacement);
             break;
-        case kActionCommentProperty:
+        case action_property::kComment:
             pages_->general->ReplaceMatch(replacement);
             break;
-        case kFileCommentProperty:
+        case document_property::kComment:
             pages_->comments->ReplaceMatch(replacement);
             break;
         default:
-            if (match.GetPropertyId() >= kFirstFileTextProperty &&
-                match.GetPropertyId() <= kLastFileTextProperty)
-                pages_->file->ReplaceMatch(match, replacement);
+            if (IsFileGeneralText(match.GetPropertyId())) pages_->file->ReplaceMatch(match, replacement);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "actions/ActionTypes.h"
 #include "actions/resources/ActionIds.h"
 #include "model/QuerySpecification.h"
+#include "model/SearchEngine.h"
 #include "platform/CommandTarget.h"
 #include "platform/ModelText.h"
 #include "shell/AdminApplication.h"
@@ -25,6 +26,7 @@ class ActionsWindowCommandsTest : public ::testing::Test {
             window.GetActionItemList().append(item);
             window.Tree().InsertActionItem(item, window.Tree().RootNode());
         }
+        window.Tree().RootNode()->setExpanded(true);
     }
     void TearDown() override {
         document.SetActionsWindow(nullptr);
@@ -92,6 +94,17 @@ TEST_F(ActionsWindowCommandsTest, ActivationMakesTheDocumentCurrentAndDeactivati
     EXPECT_EQ(application.GetCurrentDocument(), &document);
     window.OnActivateView(false, nullptr, &window);
     EXPECT_EQ(application.GetCurrentDocument(), nullptr);
+}
+
+TEST_F(ActionsWindowCommandsTest, ReplacingAFoundNameRenamesTheSelectedAction) {
+    CActionItem* mail = Select(action_type::kMail);
+    CActionMatch match;
+    match.SetProperty(action_property::kName, 0);
+    window.ReplaceInProperties(match, "SendReceipt");
+    EXPECT_EQ(mail->GetName(), "SendReceipt");
+    EXPECT_EQ(mail->GetTreeNode()->text(CActionTreeCtrl::kActionColumn), "SendReceipt");
+    window.ReplaceInProperties(match, "Action1");  // another action's name: refused
+    EXPECT_EQ(mail->GetName(), "SendReceipt");
 }
 
 }  // namespace
