@@ -44,6 +44,8 @@ constexpr uint32_t WM_QUERY_OWN_PROPERTIES = WM_USER + 1033;
 constexpr uint32_t WM_ASSIGN_EDITOR_DONE = WM_USER + 1034;
 constexpr uint32_t WM_ASSIGN_ROWS_DROP = WM_USER + 1035;
 constexpr uint32_t WM_CHECK_TOGGLED = WM_USER + 1999;
+// A control's notification to its parent: wParam its control id, lParam the address of its notice.
+constexpr uint32_t WM_NOTIFY = 0x004E;
 
 // Implemented by windows that answer private messages.
 class IMessageHandler {
