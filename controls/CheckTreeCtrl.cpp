@@ -89,9 +89,7 @@ CCheckTreeCtrl::CCheckTreeCtrl(uint32_t style, QWidget* parent) : CDragTreeCtrl(
     stateImagesInstalled_ = true;
 }
 
-CCheckTreeCtrl::~CCheckTreeCtrl() {
-    records_.clear();
-}
+CCheckTreeCtrl::~CCheckTreeCtrl() = default;
 
 QTreeWidgetItem* CCheckTreeCtrl::InsertItem(const CCheckTreeInsert& insert, bool withState) {
     auto record = std::make_unique<CCheckTreeCtrlData>();

@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QTimerEvent>
 
+#include <climits>
+
 namespace {
 
 constexpr uint32_t kNotifyMask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
@@ -31,6 +33,28 @@ CTreeCtrlEx::CTreeCtrlEx(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);  // only the slow second click edits a label
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) { DeselectBelow(node); });
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) { ForgetRemoved(parent, first, last); });
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { ForgetRemoved({}, 0, INT_MAX); });
+}
+
+// The base's destruction empties the model after this part of the tree is gone.
+CTreeCtrlEx::~CTreeCtrlEx() {
+    disconnect(model(), nullptr, this, nullptr);
+}
+
+// The items the tree remembers must not outlive their rows.
+void CTreeCtrlEx::ForgetRemoved(const QModelIndex& parent, int first, int last) {
+    for (QTreeWidgetItem** remembered : {&timerItem_, &pressedItem_, &anchor_}) {
+        if (*remembered == nullptr) continue;
+        for (QModelIndex index = indexFromItem(*remembered); index.isValid(); index = index.parent()) {
+            if (index.parent() == parent && index.row() >= first && index.row() <= last) {
+                *remembered = nullptr;
+                break;
+            }
+        }
+    }
 }
 
 bool CTreeCtrlEx::CreateEx(const QRect& rect, QWidget* parent, int id) {

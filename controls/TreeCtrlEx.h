@@ -43,6 +43,7 @@ class CTreeCtrlEx : public QTreeWidget {
     static constexpr int kLabelEditDelay = 500;  // milliseconds
 
     explicit CTreeCtrlEx(QWidget* parent = nullptr);
+    ~CTreeCtrlEx() override;
 
     // Places the tree in the parent with the control id; the label-edit timer starts idle.
     bool CreateEx(const QRect& rect, QWidget* parent, int id);
@@ -91,6 +92,7 @@ class CTreeCtrlEx : public QTreeWidget {
     void StartClickTimer(QTreeWidgetItem* item);
     void KillClickTimer();
     void DeselectBelow(QTreeWidgetItem* node);
+    void ForgetRemoved(const QModelIndex& parent, int first, int last);
     void Notify(int32_t code, QTreeWidgetItem* oldItem, QTreeWidgetItem* newItem, const QPoint& dragPoint);
 
     int clickTimer_ = 0;

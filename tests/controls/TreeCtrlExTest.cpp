@@ -140,6 +140,17 @@ TEST_F(TreeCtrlExTest, ASlowSecondClickOnTheCaretEditsItsLabel) {
     EXPECT_TRUE(EditingLabel());
 }
 
+TEST_F(TreeCtrlExTest, DeletingTheItemWaitingForItsLabelEditForgetsIt) {
+    Click("B");
+    Click("B");
+    delete Item("B");  // with its child
+    tree.OnTimer(tree.ClickTimer());
+    EXPECT_FALSE(EditingLabel());
+    ASSERT_EQ(tree.currentItem(), Item("A"));
+    Click("C", Qt::ShiftModifier);  // the anchor went with the item: the caret anchors the range
+    EXPECT_EQ(Selected(), (QStringList{"A", "C"}));
+}
+
 TEST_F(TreeCtrlExTest, ADoubleClickCancelsTheLabelEdit) {
     Click("A");
     tree.OnLButtonDown(Qt::NoModifier, Label("A"));
