@@ -4,6 +4,7 @@
 #include "actions/ActionsPalette.h"
 #include "actions/ActionsWindow.h"
 #include "actions/resources/ActionIds.h"
+#include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
 #include "datasources/calc/CalcServices.h"
 #include "datasources/odbc/ODBCDataSource.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     // The model evaluates CALC (the SQL generators' number test, the date samples) through these services.
     TCalcServices calcServices;
     SetCalcServices(&calcServices);
+    RegisterControlResources();
     RegisterActionResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
     SetActionsPaletteFactory(

@@ -1,3 +1,16 @@
+#include "controls/resources/ControlIds.h"
 #include "platform/QtTestEnvironment.h"
 
 VESSA_QT_TEST_ENVIRONMENT();
+
+namespace {
+
+class ControlResourcesEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { RegisterControlResources(); }
+};
+
+::testing::Environment* const controlResources =
+    ::testing::AddGlobalTestEnvironment(new ControlResourcesEnvironment);
+
+}  // namespace

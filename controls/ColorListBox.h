@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QListWidget>
+#include <cstdint>
+
+struct CSyntaxColorInfo;
+class QPainter;
+class QStyleOptionViewItem;
+
+// The list of text-colouring categories: each item is drawn in its category's font and text colour. The
+// items refer to records of the owning page, which outlive the list.
+class CColorListBox : public QListWidget {
+  public:
+    explicit CColorListBox(QWidget* parent = nullptr);
+
+    // Appends an item showing the category's name; answers its index.
+    int AddCategory(const CSyntaxColorInfo* info);
+    // The category of an item; null for an index out of range.
+    const CSyntaxColorInfo* ItemInfo(int index) const;
+
+    void DrawItem(QPainter& painter, const QStyleOptionViewItem& option, int index) const;
+    int MeasureItem() const;
+
+    int32_t minimumItemHeight = 19;
+};

@@ -1,0 +1,57 @@
+#include "controls/CustomColumnTextDlg.h"
+
+#include "controls/resources/ControlIds.h"
+#include "platform/ControlIds.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kOkId = 1;
+constexpr int kCancelId = 2;
+constexpr int kTextFieldId = 1287;
+
+}  // namespace
+
+CCustomColumnTextDlg::CCustomColumnTextDlg(QWidget* parent)
+    : QDialog(parent), textField_(new QPlainTextEdit(this)) {
+    const DialogInfo* info = Resources::Instance().Dialog(ControlIds::IDD_CUSTOM_COLUMN_TEXT);
+    setWindowTitle(info ? info->caption : QString());
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(QStringLiteral("Custom Column &Text:"), this);
+    label->setBuddy(textField_);
+    layout->addWidget(label);
+    SetControlId(textField_, kTextFieldId);
+    textField_->setTabChangesFocus(true);
+    layout->addWidget(textField_);
+
+    auto* box = new QDialogButtonBox(this);
+    ok_ = box->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    ok_->setDefault(true);
+    SetControlId(ok_, kOkId);
+    SetControlId(box->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole), kCancelId);
+    layout->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(textField_, &QPlainTextEdit::textChanged, this, [this] { OnChangeText(); });
+}
+
+void CCustomColumnTextDlg::OnInitDialog() {
+    initialized_ = true;
+    ok_->setEnabled(!text_.isEmpty());
+    textField_->setPlainText(text_);
+}
+
+void CCustomColumnTextDlg::showEvent(QShowEvent* event) {
+    if (!initialized_) OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void CCustomColumnTextDlg::OnChangeText() {
+    text_ = textField_->toPlainText();
+    ok_->setEnabled(!text_.isEmpty());
+}
