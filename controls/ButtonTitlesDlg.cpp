@@ -4,7 +4,6 @@
 #include "platform/ControlIds.h"
 #include "shell/services/BuilderServices.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kOkId = 1;
-constexpr int kCancelId = 2;
 
 struct TitleRow {
     int labelId;
@@ -52,14 +48,7 @@ CButtonTitlesDlg::CButtonTitlesDlg(int32_t okEnabled, QWidget* parent)
     titles_[2]->hide();
     layout->addLayout(fields);
 
-    auto* box = new QDialogButtonBox(this);
-    ok_ = box->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    ok_->setDefault(true);
-    SetControlId(ok_, kOkId);
-    SetControlId(box->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole), kCancelId);
-    layout->addWidget(box);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    ok_ = AddOkCancelButtons(this, layout);
 }
 
 int CButtonTitlesDlg::ListedButtons() const {

@@ -3,7 +3,6 @@
 #include "controls/resources/ControlIds.h"
 #include "platform/ControlIds.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,8 +10,6 @@
 
 namespace {
 
-constexpr int kOkId = 1;
-constexpr int kCancelId = 2;
 constexpr int kTextFieldId = 1287;
 
 }  // namespace
@@ -29,14 +26,7 @@ CCustomColumnTextDlg::CCustomColumnTextDlg(QWidget* parent)
     textField_->setTabChangesFocus(true);
     layout->addWidget(textField_);
 
-    auto* box = new QDialogButtonBox(this);
-    ok_ = box->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    ok_->setDefault(true);
-    SetControlId(ok_, kOkId);
-    SetControlId(box->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole), kCancelId);
-    layout->addWidget(box);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    ok_ = AddOkCancelButtons(this, layout);
     connect(textField_, &QPlainTextEdit::textChanged, this, [this] { OnChangeText(); });
 }
 
