@@ -79,11 +79,7 @@ void DropSelection(QWidget* control) {
 }  // namespace
 
 CActionWindow::CActionWindow(ResourceId formId, QWidget* parent)
-    : View(parent),
-      formId_(formId),
-      generalPage_(std::make_unique<CPropertyActionPage>()),
-      dataSourcePage_(std::make_unique<CPropertyActionPage2>()),
-      logonPage_(std::make_unique<CPropertyActionPage3>()) {
+    : View(parent), formId_(formId), actionPages_(std::make_unique<CActionPropertyPageSet>()) {
     OnCommand(ActionIds::ID_SQL_QUERY_ACTION, [this] { OnSqlQuery(); });
     CommandTarget::OnUpdate(ActionIds::ID_SQL_QUERY_ACTION, [this](CommandUI& ui) {
         if (tree_) ui.Enable(CanSendToSqlQuery());
@@ -100,19 +96,7 @@ CActionWindow::CActionWindow(ResourceId formId, QWidget* parent)
     });
 }
 
-// The Properties bar must not keep pages that go with the window.
-CActionWindow::~CActionWindow() {
-    for (CPropertyDlgPage* page : {static_cast<CPropertyDlgPage*>(generalPage_.get()),
-                                   static_cast<CPropertyDlgPage*>(dataSourcePage_.get()),
-                                   static_cast<CPropertyDlgPage*>(logonPage_.get())}) {
-        CPropertyDlgSheet* sheet = nullptr;
-        for (QWidget* parent = page->parentWidget(); parent && !sheet; parent = parent->parentWidget())
-            sheet = dynamic_cast<CPropertyDlgSheet*>(parent);
-        if (!sheet) continue;
-        sheet->RemovePage(page);
-        if (sheet->PageCount() == 0) sheet->ShowDefaultPage();
-    }
-}
+CActionWindow::~CActionWindow() = default;
 
 void CActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     item_ = dynamic_cast<CActionItem*>(item);
@@ -236,13 +220,7 @@ void CActionWindow::ShowContextMenu(QPoint globalPoint, const std::vector<MenuIt
 }
 
 void CActionWindow::AddPropertyPages(QList<CPropertyDlgPage*>& pages) {
-    QList<CPropertyActionPageBase*> own{generalPage_.get()};
-    if (item_ && item_->UsesDataSource()) own << dataSourcePage_.get() << logonPage_.get();
-    for (CPropertyActionPageBase* page : own) {
-        page->SetEditable(IsEditable());
-        page->SetObject(item_);
-        pages << page;
-    }
+    pages << actionPages_->PagesFor(item_, IsEditable());
 }
 
 void CActionWindow::ShowProperties() {

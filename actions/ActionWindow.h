@@ -17,9 +17,7 @@ class CActionItem;
 class CActionMatch;
 class CActionTreeCtrl;
 class CActionWindowDoc;
-class CPropertyActionPage;
-class CPropertyActionPage2;
-class CPropertyActionPage3;
+class CActionPropertyPageSet;
 class CPropertyDlgPage;
 class CWinQueryDocument;
 
@@ -130,7 +128,5 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
     QPoint contextPoint_;
     int32_t editable_ = 1;
     bool closed_ = false;
-    std::unique_ptr<CPropertyActionPage> generalPage_;
-    std::unique_ptr<CPropertyActionPage2> dataSourcePage_;
-    std::unique_ptr<CPropertyActionPage3> logonPage_;
+    std::unique_ptr<CActionPropertyPageSet> actionPages_;
 };

@@ -147,7 +147,6 @@ void CActionsWindow::OpenFindDialog(bool replace) {
 }
 
 CActionsWindow::~CActionsWindow() {
-    ReleasePropertiesBar();
     if (CWinQueryDocument* document = GetQueryDocumentWindow()) {
         document->SetActionsWindow(nullptr);
     }

@@ -106,8 +106,6 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     QList<CPropertyDlgPage*> FilePages();
     // The pages of the selection: none for several actions, the file's for the root.
     QList<CPropertyDlgPage*> SelectionPages(QString& caption);
-    // Takes this window's pages out of the bar before they go.
-    void ReleasePropertiesBar();
     CWinQueryDocument* GetQueryDocumentWindow() const;
     bool CanModify(bool quiet);
     bool AskReload();
@@ -123,8 +121,7 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     QPoint contextPoint_;
     // The Properties bar shows an action's pages for a find.
     bool foundTextShown_ = false;
-    // The pages this window gives the Properties bar. The bar's sheet parents them while it shows them,
-    // so whichever of the two goes first, the pages are deleted once (QPointer).
+    // The pages this window lends the Properties bar.
     struct OwnedPages;
     std::unique_ptr<OwnedPages> pages_;
     // The reload question: the message box itself reactivates the window, and every second activation

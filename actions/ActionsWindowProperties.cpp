@@ -12,7 +12,6 @@
 #include "shell/ActionPropertyPages.h"
 #include "shell/FilePropertyPages.h"
 #include "shell/MainFrame.h"
-#include "shell/PropertiesBar.h"
 #include "shell/VessaDocument.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
@@ -35,15 +34,7 @@ bool BarVisible() {
 }  // namespace
 
 QList<CPropertyDlgPage*> CActionsWindow::ActionPages(CActionItem* item) {
-    const bool editable = CanModify(true);
-    for (CPropertyActionPageBase* page : std::initializer_list<CPropertyActionPageBase*>{
-             pages_->general.get(), pages_->dataSource.get(), pages_->logon.get()}) {
-        page->SetObject(item);
-        page->SetEditable(editable);
-    }
-    QList<CPropertyDlgPage*> pages{pages_->general.get()};
-    if (item != nullptr && item->UsesDataSource()) pages << pages_->dataSource.get() << pages_->logon.get();
-    return pages;
+    return pages_->action.PagesFor(item, CanModify(true));
 }
 
 QList<CPropertyDlgPage*> CActionsWindow::FilePages() {
@@ -129,7 +120,7 @@ void CActionsWindow::ShowFoundInProperties(const CActionMatch& match) {
     if (Frame() == nullptr) return;
     const int32_t property = match.GetPropertyId();
     if (property == action_property::kComment) {
-        pages_->general->ShowMatch(match);
+        pages_->action.General()->ShowMatch(match);
     } else if (IsFileGeneralText(property)) {
         if (!BarVisible()) Frame()->ShowPropertiesBar(true);
         Frame()->SetPropertiesPages(FilePages(), LoadResourceString(AppIds::IDS_APPLICATION_FILE_PROPERTIES));
@@ -145,25 +136,12 @@ void CActionsWindow::ReplaceInProperties(const CActionMatch& match, const QStrin
             tree_.RenameSelected(replacement);
             break;
         case action_property::kComment:
-            pages_->general->ReplaceMatch(replacement);
+            pages_->action.General()->ReplaceMatch(replacement);
             break;
         case document_property::kComment:
             pages_->comments->ReplaceMatch(replacement);
             break;
         default:
             if (IsFileGeneralText(match.GetPropertyId())) pages_->file->ReplaceMatch(match, replacement);
-    }
-}
-
-void CActionsWindow::ReleasePropertiesBar() {
-    CMainFrame* frame = Frame();
-    CPropertyDlg* dialog = frame != nullptr ? frame->PropertiesDialog() : nullptr;
-    if (dialog == nullptr) return;
-    const QList<CPropertyDlgPage*> own = pages_->All();
-    for (int index = 0; index < dialog->Sheet().PageCount(); ++index) {
-        if (own.contains(static_cast<CPropertyDlgPage*>(dialog->Sheet().GetPage(index)))) {
-            frame->ClearPropertiesPages();
-            return;
-        }
     }
 }

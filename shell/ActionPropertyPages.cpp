@@ -294,3 +294,14 @@ void CPropertyActionPage3::WriteDeploymentLogon() {
     }
     if (CWinQueryDocument* document = CurrentApplicationFile()) document->SetModified(true);
 }
+
+QList<CPropertyDlgPage*> CActionPropertyPageSet::PagesFor(IActionItem* item, bool editable) {
+    const QList<CPropertyActionPageBase*> all{general_.get(), dataSource_.get(), logon_.get()};
+    for (CPropertyActionPageBase* page : all) {
+        page->SetEditable(editable);
+        page->SetObject(item);
+    }
+    QList<CPropertyDlgPage*> pages{general_.get()};
+    if (item != nullptr && item->UsesDataSource()) pages << dataSource_.get() << logon_.get();
+    return pages;
+}

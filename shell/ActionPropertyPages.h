@@ -120,3 +120,16 @@ class CPropertyActionPage3 : public CPropertyActionPageBase {
     QLineEdit* userEdit_ = nullptr;
     QLineEdit* passwordEdit_ = nullptr;
 };
+
+// The action pages one window gives the Properties bar.
+class CActionPropertyPageSet {
+  public:
+    // General, and for an action with a data source Data Source and Deployment Logon, showing the item.
+    QList<CPropertyDlgPage*> PagesFor(IActionItem* item, bool editable);
+    CPropertyActionPage* General() const { return general_.get(); }
+
+  private:
+    OwnedPropertyPage<CPropertyActionPage> general_;
+    OwnedPropertyPage<CPropertyActionPage2> dataSource_;
+    OwnedPropertyPage<CPropertyActionPage3> logon_;
+};

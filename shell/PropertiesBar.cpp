@@ -190,3 +190,13 @@ void CPropertyDlg::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     UpdateActivePage();
 }
+
+void TakePageOutOfSheet(CPropertyDlgPage* page) {
+    CPropertyDlgSheet* sheet = nullptr;
+    for (QWidget* parent = page->parentWidget(); parent != nullptr && sheet == nullptr;
+         parent = parent->parentWidget())
+        sheet = dynamic_cast<CPropertyDlgSheet*>(parent);
+    if (sheet == nullptr) return;
+    sheet->RemovePage(page);
+    if (sheet->PageCount() == 0) sheet->ShowDefaultPage();
+}

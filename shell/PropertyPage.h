@@ -5,6 +5,7 @@
 #include "shell/resources/AppIds.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <cstdint>
 
 class CText;
@@ -39,6 +40,30 @@ class CPropertyDlgPage : public PropertyPage {
 
   private:
     int32_t editable_ = 1;
+};
+
+// Takes the page out of the Properties bar's sheet that shows it (the sheet then shows its default page
+// when it is left empty); nothing when no sheet holds it.
+void TakePageOutOfSheet(CPropertyDlgPage* page);
+
+// A page a window owns and lends to the Properties bar. Going, it leaves the bar first; and since the bar's
+// sheet parents the pages it shows, a page the sheet already deleted is not deleted again.
+template <typename Page>
+class OwnedPropertyPage {
+  public:
+    OwnedPropertyPage() : page_(new Page) {}
+    ~OwnedPropertyPage() {
+        if (page_ == nullptr) return;
+        TakePageOutOfSheet(page_.data());
+        delete page_.data();
+    }
+    OwnedPropertyPage(const OwnedPropertyPage&) = delete;
+    OwnedPropertyPage& operator=(const OwnedPropertyPage&) = delete;
+    Page* operator->() const { return page_.data(); }
+    Page* get() const { return page_.data(); }
+
+  private:
+    QPointer<Page> page_;
 };
 
 // A multi-line edit that refuses typing or pasting beyond a number of characters, as a line edit does.
