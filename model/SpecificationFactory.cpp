@@ -7,9 +7,11 @@
 #include "model/specs/AssignSpecification.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/DirectDbmsSpecification.h"
+#include "model/specs/DllSpecification.h"
 #include "model/specs/ExternalSpecifications.h"
 #include "model/specs/FileSpecification.h"
 #include "model/specs/IfSpecification.h"
+#include "model/specs/JavaSpecification.h"
 #include "model/specs/JumpNodeSpecifications.h"
 #include "model/specs/LoopSpecifications.h"
 #include "model/specs/MailSpecification.h"
@@ -19,6 +21,7 @@
 #include "model/specs/SearchBuilderSpecification.h"
 #include "model/specs/SearchSpecification.h"
 #include "model/specs/TransactionSpecifications.h"
+#include "model/specs/UnknownTypeSpecification.h"
 
 namespace {
 
@@ -32,8 +35,9 @@ struct SpecificationClass {
     TQuerySpecification* (*make)();
 };
 
-// One row per action class; every code not listed gives the plain base class.
+// One row per action class; 'glob' is the old global action, a plain Results action.
 constexpr SpecificationClass kSpecificationClasses[] = {
+    {FourCC("adll"), Make<TNTQuerySpecification>},
     {FourCC("aevt"), Make<TUnixQuerySpecification>},
     {FourCC("asgn"), Make<TAssignSpecification>},
     {FourCC("bgnt"), Make<TTransOpenSpecification>},
@@ -49,11 +53,13 @@ constexpr SpecificationClass kSpecificationClasses[] = {
     {FourCC("endt"), Make<TTransCloseSpecification>},
     {FourCC("flvt"), Make<TFileQuerySpecification>},
     {FourCC("forl"), Make<TForSpecification>},
+    {FourCC("glob"), Make<TQuerySpecification>},
     {FourCC("goto"), Make<TControlFlowSpecification>},
     {FourCC("grop"), Make<TGroupSpecification>},
     {FourCC("if  "), Make<TIfSpecification>},
     {FourCC("igrp"), Make<TInsertGroupSpecification>},
     {FourCC("insr"), Make<TInsertSpecification>},
+    {FourCC("jvvt"), Make<TJavaQuerySpecification>},
     {FourCC("mail"), Make<TEmailSpecification>},
     {FourCC("null"), Make<TNullSpecification>},
     {FourCC("scrp"), Make<TScriptSpecification>},
@@ -72,5 +78,5 @@ TQuerySpecification* CreateSpecification(uint32_t typeCode) {
     for (const SpecificationClass& row : kSpecificationClasses) {
         if (row.typeCode == typeCode) return row.make();
     }
-    return Make<TQuerySpecification>();
+    return new (std::nothrow) TUnknownTypeSpecification(typeCode);
 }

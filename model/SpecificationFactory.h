@@ -11,6 +11,6 @@ class TNullSpecification : public TQuerySpecification {
 };
 
 // A new, empty specification of the class of an action type code, owned by the caller: the one place
-// that knows every action class. 'glob' and unknown codes give a plain TQuerySpecification (type 'null').
-// Null only when memory runs out.
+// that knows every action class. 'glob' gives a plain TQuerySpecification (type 'null'); a code it does not
+// know gives an action that keeps that code and its items. Null only when memory runs out.
 TQuerySpecification* CreateSpecification(uint32_t typeCode);

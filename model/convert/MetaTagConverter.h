@@ -9,9 +9,14 @@
 class CSearchColumnArray;
 class CSearchEngine;
 
+// Tags nested deeper than this in the arguments of other tags are left as written, with a message.
+inline constexpr int32_t kMostNestedOldTags = 32;
+inline constexpr int32_t kOldTagsNestedTooDeep = -502;
+
 // Rewrites a text written for the previous version: every old meta tag in the current syntax (tags
 // nested in arguments first), and references to old query files (name.qry) as references to application
-// files (name.vaf).
+// files (name.vaf). Each character of the text is scanned once per nesting level, so a text converts in
+// time at most quadratic in its length whatever it holds.
 class CV3TagsConverter : public CConverter {
   public:
     explicit CV3TagsConverter(MessageQueue* queue);
@@ -30,7 +35,8 @@ class CV3TagsConverter : public CConverter {
     bool ConvertOldTags(const CText& name, const CText& argument1, const CText& argument2, CText& result);
 
   private:
-    void ConvertTags(CText& text);
+    // Converts the old tags of text, which is nested depth levels deep in the arguments of other tags.
+    void ConvertTags(CText& text, int32_t depth);
     bool ConvertAssign(const CText& argument1, const CText& argument2, CText& result);
     bool ConvertColumn(const CText& argument1, const CText& encoding, CText& result);
     // The quoted column name that old column number argument1 stands for; false when it is not one of
@@ -41,4 +47,5 @@ class CV3TagsConverter : public CConverter {
     const CSearchColumnArray* columns_ = nullptr;
     std::unique_ptr<CSearchEngine> queryReferenceEngine_;
     CText actionName_;
+    bool reportedTooDeep_ = false;
 };

@@ -1,6 +1,8 @@
 #include "model/convert/OldTagScanner.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -22,9 +24,11 @@ const char* FindOldTagStart(const char* from) {
 
 }  // namespace
 
-int32_t ParseOldTag(const char* text, CText& name, CText& argument1, CText& argument2, int32_t& length) {
+int32_t ParseOldTag(const char* text, CText& name, CText& argument1, CText& argument2, int32_t& length,
+                    OldTagWordSpan (*spans)[3]) {
     CText* words[] = {&name, &argument1, &argument2};
     for (CText* word : words) word->Clear();
+    if (spans != nullptr) std::fill(std::begin(*spans), std::end(*spans), OldTagWordSpan{});
     length = 0;
     if (text == nullptr || text[0] != '<') return 0;
     length = 1;
@@ -32,12 +36,18 @@ int32_t ParseOldTag(const char* text, CText& name, CText& argument1, CText& argu
     for (int32_t i = 0; i < 3; ++i) {
         CText& word = *words[i];
         const char* const wordStart = c;
+        const auto endWord = [&](const char* end) {
+            if (spans != nullptr) {
+                (*spans)[i] = {static_cast<int32_t>(wordStart - text), static_cast<int32_t>(end - wordStart)};
+            }
+        };
         char quote = 0;
         bool inQuotes = false;
         int32_t nested = 0;
         bool wordEnded = false;
         for (; *c != '\0' && !wordEnded; ++c) {
             if (IsBlankOrTab(*c) && !inQuotes && nested == 0 && i < 2) {
+                endWord(c);
                 for (; IsBlankOrTab(*c); ++c) ++length;
                 --c;  // the loop steps past the last blank
                 wordEnded = true;
@@ -58,6 +68,7 @@ int32_t ParseOldTag(const char* text, CText& name, CText& argument1, CText& argu
                     ++nested;
                 } else if (*c == '>') {
                     if (nested == 0) {
+                        endWord(c);
                         ++length;
                         return i + 1;
                     }
@@ -67,7 +78,10 @@ int32_t ParseOldTag(const char* text, CText& name, CText& argument1, CText& argu
             word.AppendChar(*c);
             ++length;
         }
-        if (!wordEnded) return i + 1;
+        if (!wordEnded) {
+            endWord(c);
+            return i + 1;
+        }
     }
     return 3;
 }
@@ -94,9 +108,13 @@ bool CV2TagIterator::Next(CText& name, CText& argument1, CText& argument2, int32
     const char* tag = FindOldTagStart(buffer + position_);
     if (tag == nullptr) return false;
 
-    const int32_t words = ParseOldTag(tag, name, argument1, argument2, length);
+    const int32_t words = ParseOldTag(tag, name, argument1, argument2, length, &spans_);
     CText* split[] = {&name, &argument1, &argument2};
-    for (int32_t i = 0; i < words; ++i) split[i]->TrimTrailingWhitespace();
+    for (int32_t i = 0; i < words; ++i) {
+        const uint32_t untrimmed = split[i]->GetCharacterCount();
+        split[i]->TrimTrailingWhitespace();
+        spans_[i].length -= static_cast<int32_t>(untrimmed - split[i]->GetCharacterCount());
+    }
     position_ = static_cast<int32_t>(tag - buffer);
     position = position_;
     restart_ = false;

@@ -13,3 +13,24 @@ void SetDataSourceServices(IDataSourceServices* services) {
 IDataSourceServices* GetDataSourceServices() {
     return installedServices.load();
 }
+
+std::unique_ptr<IDataSource> IDataSourceServices::CreateDllDataSource(TRequestContext*, const CText&,
+                                                                      int32_t) {
+    return nullptr;
+}
+
+std::unique_ptr<IQueryGenerator> IDataSourceServices::CreateDllGenerator(TRequestContext*,
+                                                                         TNTQuerySpecification*,
+                                                                         IDataSource*) {
+    return nullptr;
+}
+
+std::unique_ptr<IDataSource> IDataSourceServices::CreateJavaDataSource(TRequestContext*) {
+    return nullptr;
+}
+
+std::unique_ptr<IQueryGenerator> IDataSourceServices::CreateJavaGenerator(TRequestContext*,
+                                                                          TJavaQuerySpecification*,
+                                                                          IDataSource*) {
+    return nullptr;
+}

@@ -12,6 +12,8 @@ class TDeleteSpecification;
 class TEmailSpecification;
 class TFileQuerySpecification;
 class TInsertSpecification;
+class TJavaQuerySpecification;
+class TNTQuerySpecification;
 class TQuerySpecification;
 class TRequestContext;
 class TSearchSpecification;
@@ -64,6 +66,20 @@ class IDataSourceServices {
     virtual std::unique_ptr<IQueryGenerator> CreateFileGenerator(TRequestContext* context,
                                                                  TFileQuerySpecification* specification,
                                                                  IDataSource* dataSource) = 0;
+
+    // The External actions' back ends: null from an implementation that has none.
+    // A DLL action's data source over the library at path (kind 'aevt', named by the path); a negative
+    // yield threshold keeps the data source's own.
+    virtual std::unique_ptr<IDataSource> CreateDllDataSource(TRequestContext* context, const CText& path,
+                                                             int32_t yieldThreshold);
+    virtual std::unique_ptr<IQueryGenerator> CreateDllGenerator(TRequestContext* context,
+                                                                TNTQuerySpecification* specification,
+                                                                IDataSource* dataSource);
+    // A Java action's data source (kind 'java'), which connects to the Java server each execution.
+    virtual std::unique_ptr<IDataSource> CreateJavaDataSource(TRequestContext* context);
+    virtual std::unique_ptr<IQueryGenerator> CreateJavaGenerator(TRequestContext* context,
+                                                                 TJavaQuerySpecification* specification,
+                                                                 IDataSource* dataSource);
 };
 
 // The process-wide services; null until the program (or a test) hands them over.

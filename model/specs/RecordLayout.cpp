@@ -98,7 +98,7 @@ void EncodeRecordList(const RecordLayout& layout, const CDynamicArray& records, 
 }
 
 bool DecodeRecordList(const RecordLayout& layout, const uint8_t* item, uint32_t length,
-                      CDynamicArray& records) {
+                      CDynamicArray& records, const RecordUpgrade& upgrade) {
     if (length < 4) return false;
     const auto count = static_cast<int32_t>(ReadBigEndian32(item));
     if (count < 1) return true;
@@ -106,10 +106,17 @@ bool DecodeRecordList(const RecordLayout& layout, const uint8_t* item, uint32_t 
     if (stride == 0) return false;
     const uint32_t copied = std::min(stride, layout.storedSize);
     std::vector<uint8_t> record(layout.size);
+    const bool older = upgrade && stride != layout.storedSize;
+    std::vector<uint8_t> oldRecord(older ? std::max(stride, layout.size) : 0);
     const uint8_t* stored = item + 4;
     for (int32_t i = 0; i < count; ++i, stored += stride) {
         std::fill(record.begin(), record.end(), 0);
-        std::memcpy(record.data(), stored, copied);
+        if (older) {
+            std::memcpy(oldRecord.data(), stored, stride);
+            upgrade(stride, oldRecord.data(), record.data());
+        } else {
+            std::memcpy(record.data(), stored, copied);
+        }
         TerminateTexts(layout, record.data());
         if (layout.zeroAfterNul) ZeroAfterNul(layout, record.data());
         SwapRecordIntegers(layout, record.data());

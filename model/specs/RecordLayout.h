@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 class CDynamicArray;
@@ -54,11 +55,16 @@ bool RecordListsEqual(const RecordLayout& layout, const CDynamicArray& a, const 
 void EncodeRecordList(const RecordLayout& layout, const CDynamicArray& records, uint8_t* item);
 uint32_t RecordListItemSize(const RecordLayout& layout, const CDynamicArray& records);
 
+// Turns a record of an older layout (oldSize bytes as stored, zero bytes after them up to the current
+// record size) into the current layout; integers keep their byte order on file.
+using RecordUpgrade = std::function<void(uint32_t oldSize, const uint8_t* oldRecord, uint8_t* newRecord)>;
+
 // Appends the records of an item of length bytes (count and records) to records. Records lie at a stride
-// of (length - 4) / count; a stride shorter than a stored record is zero-filled, a longer one is cut, and
-// nothing is read when the count does not fit the item. False for such an item.
+// of (length - 4) / count; a stride other than the stored record's size is a record of an older layout,
+// converted by upgrade when one is given; otherwise a shorter stride is zero-filled and a longer one cut.
+// Nothing is read when the count does not fit the item. False for such an item.
 bool DecodeRecordList(const RecordLayout& layout, const uint8_t* item, uint32_t length,
-                      CDynamicArray& records);
+                      CDynamicArray& records, const RecordUpgrade& upgrade = {});
 
 // One field of a record of an older layout and where it goes in the current one: a text (copied up to its
 // NUL into a 128-byte field) or raw bytes (integers keep their byte order).

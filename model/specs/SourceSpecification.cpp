@@ -320,7 +320,14 @@ int16_t TSourceSpecification::ReadRecordArray(TDiskFile& file, uint32_t tag, uin
     const int16_t status = file.ReadData(tag, offset, length, item);
     if (status != kOk) return status;
     const auto* bytes = reinterpret_cast<const uint8_t*>(item.GetData());
-    return DecodeRecordList(*layout, bytes, item.GetLength(), array) ? kOk : kFailed;
+    // Records of a previous-version action have the older layout and are converted, not copied.
+    RecordUpgrade upgrade;
+    if (GetFormatVersion() == kPreviousVersionFormat) {
+        upgrade = [this, tag, layout](uint32_t oldSize, const uint8_t* oldRecord, uint8_t* newRecord) {
+            UpgradeRecord(tag, oldSize, oldRecord, layout->size, newRecord);
+        };
+    }
+    return DecodeRecordList(*layout, bytes, item.GetLength(), array, upgrade) ? kOk : kFailed;
 }
 
 int16_t TSourceSpecification::WriteRecordArray(TDiskFile& file, uint32_t tag, uint32_t& position,

@@ -312,6 +312,67 @@ TEST(CV3DocumentConverter, ConvertsAPreviousVersionFile) {
     old.ExpectWrittenAndReadBackEqual();
 }
 
+// Record lists of the older layout, whose texts were 32-byte fields, keep every field.
+TEST(CV3DocumentConverter, UpgradesOlderRecordLists) {
+    OldDocument old("previous-search-records.vaf");
+    ASSERT_EQ(old.Convert(), 0);
+    auto* search = dynamic_cast<TSearchSpecification*>(old.Find("Find"));
+    ASSERT_NE(search, nullptr);
+    const auto text = [](const char* field) { return std::string(field); };
+
+    const ColumnRecord* column = search->ColumnInfo().ElementAt(0);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(text(column->column) + "|" + text(column->table) + "|" + text(column->text1) + "|" +
+                  text(column->text2),
+              "price|items|t1|t2");
+    EXPECT_EQ(column->typeCode, FourCC("vcha"));
+    EXPECT_EQ(std::vector<int>({column->flag1, column->flag2, column->flag3, column->mode}),
+              std::vector<int>({1, 0, 1, 2}));
+
+    CSearchColumnArray selected;
+    search->GetSelectColumns(selected);
+    ASSERT_EQ(selected.GetCount(), 2u);
+    EXPECT_EQ(text(selected.ElementAt(0)->column) + "|" + text(selected.ElementAt(0)->table) + "|" +
+                  text(selected.ElementAt(0)->alias) + "|" + text(selected.ElementAt(1)->column),
+              "price|items|cost|name");
+
+    CCriteriaArray criteria;
+    search->GetCriteria(criteria);
+    ASSERT_EQ(criteria.GetCount(), 1u);
+    const CriterionRecord& criterion = *criteria.ElementAt(0);
+    EXPECT_EQ(text(criterion.conjunction) + "|" + text(criterion.operatorCode) + "|" +
+                  text(criterion.column) + "|" + text(criterion.table) + "|" + text(criterion.value) + "|" +
+                  text(criterion.nullIfEmpty) + "|" + text(criterion.includeIfEmpty) + "|" +
+                  text(criterion.quoteValue),
+              "|gthn|price|items|10|true|false|true");
+
+    CJoinCriteriaArray joins;
+    search->GetJoins(joins);
+    ASSERT_EQ(joins.GetCount(), 1u);
+    const JoinRecord& join = *joins.ElementAt(0);
+    EXPECT_EQ(text(join.leftColumn) + "|" + text(join.leftTable) + "|" + text(join.rightColumn) + "|" +
+                  text(join.rightTable) + "|" + text(join.joinType),
+              "id|items|item|stock|left");
+    EXPECT_EQ(join.operatorCode, FourCC(" *= "));
+    EXPECT_EQ(join.sameTable, 1);
+
+    COrderInfoArray order;
+    search->GetOrderBy(order);
+    CColumnReferenceArray groupBy;
+    search->GetGroupBy(groupBy);
+    ASSERT_EQ(order.GetCount(), 1u);
+    ASSERT_EQ(groupBy.GetCount(), 1u);
+    EXPECT_EQ(text(order.ElementAt(0)->column) + "|" + text(order.ElementAt(0)->table) + "|" +
+                  text(order.ElementAt(0)->ascending) + "|" + text(groupBy.ElementAt(0)->column) + "|" +
+                  text(groupBy.ElementAt(0)->table),
+              "name|items|true|name|items");
+
+    // The old column reference resolves against the upgraded select list: its expression field.
+    EXPECT_EQ(Html(search), "<@COLUMN \"cost\">");
+    EXPECT_TRUE(old.MessageNumbers().empty());
+    old.ExpectWrittenAndReadBackEqual();
+}
+
 TEST(CV3DocumentConverter, LeavesCurrentDocumentsAlone) {
     TQueryDocument current;
     ASSERT_EQ(ReadDocument(current, Fixture("shop.vaf")), 0);

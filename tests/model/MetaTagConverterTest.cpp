@@ -175,6 +175,47 @@ TEST(CV3TagsConverter, ConvertsAPreviousVersionPage) {
               "</BODY></HTML>\r");
 }
 
+TEST(CV3TagsConverter, ConvertsTagsNestedInAnUnconvertedTagOnce) {
+    const CSearchColumnArray columns = TwoColumns();
+    const struct {
+        const char* old;
+        const char* current;
+        int32_t messages;
+    } cases[] = {
+        {"<@NOSUCH <@QUERYDOC> <@HITS 2>x</@HITS>>", "<@NOSUCH <@APPFILE> <@ROWS 2>x</@ROWS>>", 0},
+        {"<@NOSUCH<@QUERYPATH>  a>", "<@NOSUCH<@APPFILEPATH>  a>", 0},
+        {"<@NOSUCH <@NOSUCH <@COL 0>>> <@COL 1>", "<@NOSUCH <@NOSUCH <@COL 0>>> <@COLUMN \"items.price\">",
+         1},
+        {"<@ <@ <@QUERYDOC", "<@ <@ <@APPFILE>", 0},
+    };
+    for (const auto& c : cases) {
+        MessageQueue queue;
+        EXPECT_EQ(Converted(c.old, &columns, &queue), c.current) << c.old;
+        EXPECT_EQ(queue.GetCount(), c.messages) << c.old;
+    }
+}
+
+TEST(CV3TagsConverter, StopsAtTagsNestedTooDeeply) {
+    // Each unclosed tag takes the rest of the text as its argument.
+    std::string unclosed;
+    for (int i = 0; i < 10000; ++i) unclosed += "<@ ";
+    MessageQueue queue;
+    EXPECT_EQ(Converted(unclosed.c_str(), nullptr, &queue), unclosed);
+    ASSERT_EQ(queue.GetCount(), 1);
+    EXPECT_EQ(queue.GetAt(0)->number, kOldTagsNestedTooDeep);
+
+    std::string nested;
+    for (int i = 0; i < kMostNestedOldTags + 8; ++i) nested += "<@VAR ";
+    nested += "x" + std::string(kMostNestedOldTags + 8, '>');
+    MessageQueue nestedQueue;
+    const std::string converted = Converted(nested.c_str(), nullptr, &nestedQueue);
+    std::string expected;
+    for (int i = 0; i < kMostNestedOldTags; ++i) expected += "<@ACTIONRESULT ";
+    for (int i = 0; i < 8; ++i) expected += "<@VAR ";
+    EXPECT_EQ(converted, expected + "x" + std::string(kMostNestedOldTags + 8, '>'));
+    EXPECT_EQ(nestedQueue.GetCount(), 1);
+}
+
 TEST(MessageObject, KeepsLongTextsWhole) {
     const std::string longText(300, 'x');
     EXPECT_EQ(Str(MessageObject(1, 2, longText.c_str(), 0, CText()).text), longText);

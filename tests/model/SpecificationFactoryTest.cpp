@@ -27,10 +27,16 @@ TEST(CreateSpecification, MakesTheClassOfATypeCode) {
         uint32_t type;
         bool container;
         bool group;
+        const char* label;
     } cases[] = {
-        {"cntr", FourCC("cntr"), true, false},  {"grop", FourCC("grop"), false, true},
-        {"null", FourCC("null"), false, false}, {"glob", FourCC("null"), false, false},
-        {"zzzz", FourCC("null"), false, false},
+        {"cntr", FourCC("cntr"), true, false, "[Results Action] "},
+        {"grop", FourCC("grop"), false, true, "[Results Action] "},
+        {"null", FourCC("null"), false, false, "[Results Action] "},
+        {"glob", FourCC("null"), false, false, "[Results Action] "},
+        {"adll", FourCC("adll"), false, false, "[DLL External Action] "},
+        {"jvvt", FourCC("jvvt"), false, false, "[Java External Action] "},
+        // A code of no known class keeps itself, so the action is saved as it was read.
+        {"zzzz", FourCC("zzzz"), false, false, "[Results Action] "},
     };
     for (const auto& c : cases) {
         std::unique_ptr<TQuerySpecification> specification(CreateSpecification(CText(c.code).ToFourCC()));
@@ -40,8 +46,12 @@ TEST(CreateSpecification, MakesTheClassOfATypeCode) {
         EXPECT_EQ(specification->IsGroup(), c.group) << c.code;
         CText label, detail("x");
         specification->GetLabel(label, detail);
-        EXPECT_EQ(Str(label), "[Results Action] ") << c.code;
+        EXPECT_EQ(Str(label), c.label) << c.code;
         EXPECT_TRUE(detail.IsEmpty());
+        std::unique_ptr<TQuerySpecification> copy(specification->Clone(nullptr));
+        copy->GetLabel(label, detail);
+        EXPECT_EQ(Str(label), c.label) << c.code;
+        EXPECT_TRUE(copy->IsEqual(*specification)) << c.code;
     }
     std::unique_ptr<TQuerySpecification> results(CreateSpecification(FourCC("null")));
     EXPECT_NE(dynamic_cast<TNullSpecification*>(results.get()), nullptr);
