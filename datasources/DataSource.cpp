@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
 #include "model/runtime/RequestContext.h"
 #include "model/runtime/ServerState.h"
 #include "model/runtime/VariableServices.h"
+#include "model/specs/SearchSpecification.h"
 
 using namespace DataSourceStatus;
 
@@ -28,6 +31,14 @@ int32_t UnderStoreLock(Array* array, Change change) {
     int32_t result = change(store);
     store->mutex.Unlock();
     return result;
+}
+
+// The text of a fixed field, which holds at most its size less one bytes before a NUL.
+template <size_t N>
+CText FieldText(const char (&field)[N]) {
+    CText text;
+    text.Assign(field, static_cast<uint32_t>(strnlen(field, N - 1)));
+    return text;
 }
 
 bool IsBlankFrom(const std::string& text, size_t from, size_t to) {
@@ -181,10 +192,16 @@ void TDataSource::AttachThread(bool attach, TRequestContext* context) {
     context_ = attach ? context : nullptr;
 }
 
+void TDataSource::YieldWhileExecuting() {
+    if (context_ != nullptr)
+        context_->Yield(0);
+    else
+        std::this_thread::yield();
+}
+
 int16_t TDataSource::WaitForExecution() {
     int16_t status;
-    while ((status = PollExecution()) == 1)
-        if (context_ != nullptr) context_->Yield(0);
+    while ((status = PollExecution()) == 1) YieldWhileExecuting();
     return status;
 }
 
@@ -197,7 +214,11 @@ int16_t TDataSource::ConnectWithRetries(int32_t retryCount, int32_t pause) {
     if (itemBufferSize_ == 0 && SetItemBufferSize(DefaultItemBufferSize) != 0) return Memory;
     int16_t status = Connect(InTransaction());
     for (; status != Success && retryCount > 0; --retryCount) {
-        if (context_ != nullptr) context_->Pause(pause);
+        if (context_ != nullptr) {
+            context_->Pause(pause);
+            // Only the errors of the attempt that decides the outcome stay on the request's list.
+            context_->ClearErrors();
+        }
         status = Connect(InTransaction());
     }
     return status;
@@ -265,10 +286,33 @@ bool TDataSource::StripBlanksFrom(uint32_t column) const {
     return false;
 }
 
-// Column titles of a Search action come from its selected columns; they are written only for a request
-// context running one.
+// Row 0 of a Search action's result shows the titles of its selected columns: a column's own title, or
+// else its expression (cut to the bare column name when the request resolves search columns by name).
 void TDataSource::WriteColumnTitles() {
+    TQuerySpecification* action = context_ != nullptr ? context_->GetCurrentSpecification() : nullptr;
+    auto* search = action != nullptr && action->GetTypeCode() == FourCC("srch")
+                       ? dynamic_cast<TSearchSpecification*>(action)
+                       : nullptr;
+    if (search != nullptr) {
+        const CSearchColumnArray& columns = search->SelectColumns();
+        for (uint32_t i = 0; i < columns.GetCount(); ++i) {
+            CText title = ColumnTitle(*columns.ElementAt(i));
+            if (!WriteArrayCell(0, i + 1, title.GetText(), title.GetCharacterCount())) return;
+        }
+    }
     titlesWritten_ = true;
+}
+
+CText TDataSource::ColumnTitle(const SelectColumnRecord& column) {
+    CText title = FieldText(column.alias), expression = FieldText(column.column);
+    for (CText* text : {&title, &expression})
+        if (!text->IsEmpty()) context_->ExpandMetaTags(*text, -1, false, false, true, false);
+    if (!title.IsEmpty()) return title;
+    std::string_view bare(expression.GetText() ? expression.GetText() : "", expression.GetCharacterCount());
+    size_t dot = bare.rfind('.');
+    if (dot != std::string_view::npos && dot + 1 < bare.size() && context_->HasSearchColumnResolver())
+        expression.SubString(static_cast<uint32_t>(dot + 1), static_cast<uint32_t>(bare.size() - dot - 1));
+    return expression;
 }
 
 int16_t TDataSource::FetchRow() {
@@ -296,8 +340,9 @@ int16_t TDataSource::FetchRow() {
         if (status != Success) break;
         if (length > 0) --length;
         if (StripBlanksFrom(column)) {
+            int32_t whole = length;
             while (length > 0 && buffer[length - 1] == ' ') --length;
-            buffer[length] = '\0';
+            if (length < whole) buffer[length] = '\0';
         }
         if (!WriteArrayCell(currentRow_, column, buffer, static_cast<uint32_t>(length))) return Success;
     }
@@ -420,7 +465,7 @@ int16_t TDataSource::SetItemBufferSize(uint32_t size) {
 void TDataSource::ReportErrors() {
     if (context_ == nullptr) return;
     TErrorRecord record;
-    while (NextErrorRecord(record) == Success) context_->ReportError(record.errorNumber, record.message);
+    while (NextErrorRecord(record) == Success) context_->AddErrorRecord(record);
 }
 
 int32_t TDataSource::FindColumnIndex(const char* owner, const char* table, const char* column) {

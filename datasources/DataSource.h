@@ -18,9 +18,11 @@
 #include "foundation/Text.h"
 #include "foundation/TextArray.h"
 #include "model/runtime/DataSource.h"
+#include "model/runtime/ErrorRecord.h"
 
 class Array;
 class TRequestContext;
+struct SelectColumnRecord;
 
 namespace DataSourceStatus {
 inline constexpr int16_t Success = 0;
@@ -36,15 +38,6 @@ inline constexpr int16_t TimedOut = -112;
 inline constexpr int16_t ConnectionLost = -113;
 inline constexpr int16_t CellOutOfRange = -603;
 }  // namespace DataSourceStatus
-
-// One error of a data source as the driver reports it.
-struct TErrorRecord {
-    int32_t errorClass = 0;   // 3 for data-source errors
-    int32_t errorNumber = 0;  // the driver's native error code
-    int32_t position = 0;
-    char message[256] = {};
-    char detail[256] = {};  // the SQLSTATE for ODBC
-};
 
 // Values put into statement texts are bound as parameters only while this is on; the editor's start-up
 // switches it off.
@@ -180,6 +173,8 @@ class TDataSource : public IDataSource {
     Array* GetAttachedArray() const { return resultArray_; }
 
   protected:
+    // Lets the request context, or without one another thread, run while a statement executes.
+    void YieldWhileExecuting();
     // Polls a started statement until it is no longer executing; the last poll result.
     int16_t WaitForExecution();
     // Appends the row or column an array cell needs and writes it, under the store's mutex. False (after
@@ -203,6 +198,7 @@ class TDataSource : public IDataSource {
 
   private:
     void WriteColumnTitles();
+    CText ColumnTitle(const SelectColumnRecord& column);
     bool StripBlanksFrom(uint32_t column) const;
 
     TRequestContext* context_;

@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 // Shared by the object and its thread; whichever lets go last frees it, so a thread that outlives its
 // object still has somewhere to write.
@@ -24,7 +25,7 @@ struct TWin32Thread::Control {
     pid_t id = 0;
     ThreadCallback callback = nullptr;
     int32_t userValue = 0;
-    TWin32Thread* owner = nullptr;
+    std::shared_ptr<TThreadBody> body;
 };
 
 namespace {
@@ -54,9 +55,10 @@ int NiceForPriority(int32_t priority) {
 }
 
 // The body's result; an exception escaping it is reported and gives -1.
-int32_t RunBody(ThreadCallback callback, int32_t userValue, TWin32Thread* owner) {
+int32_t RunBody(ThreadCallback callback, int32_t userValue, TThreadBody* body) {
     try {
-        return callback ? callback(userValue) : owner->Run();
+        if (callback) return callback(userValue);
+        return body ? body->Run() : -1;
     } catch (TExWin32Exception* fault) {
         ReportFault(fault);
         delete fault;
@@ -76,12 +78,12 @@ TWin32Thread::TWin32Thread(ThreadCallback callback, int32_t userValue)
     SetInvalid();
 }
 
-TWin32Thread::~TWin32Thread() {
-    Stop(-1);
+TWin32Thread::TWin32Thread(std::shared_ptr<TThreadBody> body) : body_(std::move(body)) {
+    SetInvalid();
 }
 
-int32_t TWin32Thread::Run() {
-    return -1;
+TWin32Thread::~TWin32Thread() {
+    Stop(-1);
 }
 
 TWin32Thread& TWin32Thread::Start(uint32_t creationFlags) {
@@ -90,7 +92,7 @@ TWin32Thread& TWin32Thread::Start(uint32_t creationFlags) {
     auto control = std::make_shared<Control>();
     control->callback = callback_;
     control->userValue = userValue_;
-    control->owner = this;
+    control->body = body_;
     control->state = creationFlags & kCreateSuspended ? kStateSuspended : kStateRunning;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -126,7 +128,7 @@ void* TWin32Thread::ThreadProc(void* argument) {
         runBody = !control->stopRequested;
     }
     if (runBody) {
-        RunBody(control->callback, control->userValue, control->owner);
+        RunBody(control->callback, control->userValue, control->body.get());
         control->state = kStateFinished;
     }
     std::lock_guard lock(control->mutex);
@@ -148,7 +150,7 @@ int32_t TWin32Thread::Stop(int32_t /*exitCode*/) {
         std::unique_lock lock(control_->mutex);
         control_->stopRequested = true;
         control_->changed.notify_all();
-        ended = control_->changed.wait_for(lock, std::chrono::milliseconds(kStopWaitMilliseconds),
+        ended = control_->changed.wait_for(lock, std::chrono::milliseconds(stopWaitMilliseconds_),
                                            [&] { return control_->ended; });
         lock.unlock();
         if (ended) {

@@ -28,11 +28,19 @@ struct TSecurityAttr {
 
 using ThreadCallback = int32_t (*)(int32_t userValue);
 
-// A worker thread whose body is the callback, or Run when there is none. A thread is never killed: Stop
-// releases a suspended thread without running its body, and asks a running one to end (bodies that loop
-// check StopRequested). A body that does not end in time is left to finish on its own; from then on the
-// thread touches only a control block it shares with this object, never the object itself. A subclass
-// whose Run uses its own members stops the thread in its own destructor.
+// A thread's body with the state it works on. The thread shares ownership of it with the object that
+// starts it, so a body left running after a stop gave up waiting still owns everything it touches.
+class TThreadBody {
+  public:
+    virtual ~TThreadBody() = default;
+    virtual int32_t Run() = 0;
+};
+
+// A worker thread whose body is the callback or a shared body object (-1 without either). A thread is
+// never killed: Stop releases a suspended thread without running its body, and asks a running one to end
+// (bodies that loop check StopRequested). A body that does not end in time is left to finish on its own;
+// the thread then touches only what it shares with this object (a control block and the body object),
+// never the object itself, so the object may go at once.
 class TWin32Thread : public TValidator, public TSecurityAttr {
   public:
     enum State : int32_t { kStateNone = 0, kStateSuspended = 1, kStateFinished = 2, kStateRunning = 3 };
@@ -45,16 +53,17 @@ class TWin32Thread : public TValidator, public TSecurityAttr {
     static constexpr int32_t kStopWaitMilliseconds = 2000;
 
     explicit TWin32Thread(ThreadCallback callback = nullptr, int32_t userValue = 0);
+    explicit TWin32Thread(std::shared_ptr<TThreadBody> body);
     ~TWin32Thread() override;
     TWin32Thread(const TWin32Thread&) = delete;
     TWin32Thread& operator=(const TWin32Thread&) = delete;
 
-    virtual int32_t Run();
-
     TWin32Thread& Start(uint32_t creationFlags);
     // Non-zero when the thread ended (or never ran); 0 when the object was not valid or the body did not end
-    // within kStopWaitMilliseconds and was left running.
+    // within the stop wait and was left running.
     int32_t Stop(int32_t exitCode);
+    // How long Stop waits for a running body to end; kStopWaitMilliseconds unless set.
+    void SetStopWait(uint32_t milliseconds) { stopWaitMilliseconds_ = milliseconds; }
     int32_t SetPriority(int32_t priority);
     int32_t Wait(uint32_t milliseconds);
 
@@ -69,8 +78,10 @@ class TWin32Thread : public TValidator, public TSecurityAttr {
 
     pthread_t handle_{};
     bool hasHandle_ = false;
-    ThreadCallback callback_;
-    int32_t userValue_;
+    ThreadCallback callback_ = nullptr;
+    int32_t userValue_ = 0;
+    std::shared_ptr<TThreadBody> body_;
+    uint32_t stopWaitMilliseconds_ = kStopWaitMilliseconds;
     std::shared_ptr<Control> control_;
 };
 

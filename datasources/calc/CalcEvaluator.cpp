@@ -51,7 +51,14 @@ constexpr const char* ErrorMessages[] = {
     "Division by zero",
     "Function argument is out of range",
     "Negative number in fractional power",
+    "Expression nested too deeply in statement [%-.*s]",
 };
+
+// Operands, assignments and loops nest by recursion, and texts come from files and requests: the depth is
+// bounded so that the deepest text accepted still fits the stack of a worker thread (TWin32Thread), even
+// in the checked build. An operand inside n parentheses lies at depth n + 1.
+constexpr int32_t MaxNestingDepth = 128;
+constexpr int32_t NestedTooDeeply = 25;
 
 // The loop's variables x, i and j.
 constexpr int VariableX = 'X' - 'A';
@@ -106,6 +113,7 @@ int32_t TCalcEvaluator::Evaluate(CText& expression) {
     variables_['P' - 'A'] = std::numbers::pi;
     variables_['Q' - 'A'] = std::numbers::sqrt2;
     error_ = 0;
+    depth_ = 0;
     StartScan(std::string(ViewOf(expression)));
     double value = StatementList();
     if (error_ == 0) {
@@ -139,12 +147,24 @@ double TCalcEvaluator::StatementList() {
     }
 }
 
+TCalcEvaluator::Nesting::Nesting(TCalcEvaluator& evaluator) : evaluator_(evaluator) {
+    if (++evaluator_.depth_ > MaxNestingDepth) evaluator_.Fail(NestedTooDeeply);
+}
+
+TCalcEvaluator::Nesting::~Nesting() {
+    --evaluator_.depth_;
+}
+
 double TCalcEvaluator::Statement() {
     ScannerState before = Save();
     Scanned first = Next();
-    if (first.token == ArrayReference && Next().token == Foreach) return Loop();
+    if (first.token == ArrayReference && Next().token == Foreach) {
+        Nesting nesting(*this);
+        return error_ ? 0 : Loop();
+    }
     if (first.token == VariableName && Next().token == Assign) {
-        double value = Statement();
+        Nesting nesting(*this);
+        double value = error_ ? 0 : Statement();
         if (error_ == 0) variables_[static_cast<int>(first.value)] = value;
         return value;
     }
@@ -333,6 +353,8 @@ double TCalcEvaluator::Multiplicative() {
 }
 
 double TCalcEvaluator::Unary() {
+    Nesting nesting(*this);
+    if (error_) return 0;
     Scanned scanned = Next();
     if (error_) return 0;
     switch (scanned.token) {

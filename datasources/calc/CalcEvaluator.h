@@ -126,6 +126,18 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // read completely as a number.
     bool CellNumber(const Array& array, uint32_t row, uint32_t column, double& value) const;
 
+    // One level of recursion for as long as it lives; past the limit it fails the evaluation.
+    class Nesting {
+      public:
+        explicit Nesting(TCalcEvaluator& evaluator);
+        ~Nesting();
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+      private:
+        TCalcEvaluator& evaluator_;
+    };
+
     // Evaluation, lowest precedence first.
     double StatementList();
     double Statement();
@@ -165,4 +177,5 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     Scanned current_;
     bool pushedBack_ = false;
     int32_t error_ = 0;
+    int32_t depth_ = 0;
 };

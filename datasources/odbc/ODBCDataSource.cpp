@@ -127,15 +127,6 @@ TODBCDataSource::~TODBCDataSource() {
     delete columnSqlTypes_;
 }
 
-// Repeats an asynchronous call while it is still executing, letting a request context yield in between.
-template <typename Call>
-static SQLRETURN Repeat(TRequestContext* context, Call call) {
-    SQLRETURN result;
-    while ((result = call()) == SQL_STILL_EXECUTING)
-        if (context != nullptr) context->Yield(0);
-    return result;
-}
-
 bool TODBCDataSource::DbmsBeginsWith(const char* prefix) {
     return !dbmsName_.IsEmpty() &&
            dbmsName_.BeginsWithNoCase(prefix, static_cast<uint32_t>(std::strlen(prefix)));
@@ -450,7 +441,7 @@ int16_t TODBCDataSource::FetchRow() {
             (!Succeeded(SQLNumResultCols(mainStatement_, &columns)) || columns == 0))
             return NoData;
     }
-    auto fetch = [&] { return Repeat(context, [&] { return SQLFetch(mainStatement_); }); };
+    auto fetch = [&] { return Repeat([&] { return SQLFetch(mainStatement_); }); };
     SQLRETURN result = SQL_SUCCESS;
     for (; firstRow_ > 1 && Succeeded(result); --firstRow_) result = fetch();
     firstRow_ = 0;
@@ -511,7 +502,7 @@ int16_t TODBCDataSource::GetColumnData(char* buffer, uint32_t size, int32_t& len
     TIMESTAMP_STRUCT stamp{};
     bool isTime = cType == SQL_C_DATE || cType == SQL_C_TIME || cType == SQL_C_TIMESTAMP;
     SQLLEN got = 0;
-    SQLRETURN result = Repeat(GetContext(), [&] {
+    SQLRETURN result = Repeat([&] {
         return SQLGetData(mainStatement_, static_cast<SQLUSMALLINT>(columnPosition_), cType,
                           isTime ? static_cast<SQLPOINTER>(&stamp) : buffer,
                           isTime ? static_cast<SQLLEN>(sizeof stamp) : static_cast<SQLLEN>(size), &got);
@@ -538,13 +529,14 @@ int16_t TODBCDataSource::GetColumnData(char* buffer, uint32_t size, int32_t& len
         return Success;
     }
     if (got > 0 && static_cast<uint64_t>(got) < size && buffer[got] != '\0') buffer[got] = '\0';
-    if (static_cast<uint64_t>(got) >= size) {
+    // A binary value may fill the buffer exactly; a character value always leaves room for its NUL.
+    if (static_cast<uint64_t>(got) > size || (static_cast<uint64_t>(got) == size && cType == SQL_C_CHAR)) {
         got = static_cast<SQLLEN>(size) - 1;
         buffer[got] = '\0';
     }
     if (cType == SQL_C_CHAR && GetContext() != nullptr && got > 0)
         got = static_cast<SQLLEN>(std::strlen(buffer));
-    if (decimal && GetContext() != nullptr) ConvertDecimalChar(buffer, got);
+    if (decimal && GetContext() != nullptr) got = ConvertDecimalChar(buffer, size, got);
     length = static_cast<int32_t>(got) + 1;
     return Success;
 }
@@ -584,15 +576,19 @@ int32_t TODBCDataSource::FormatTimeValue(SQLSMALLINT cType, const TIMESTAMP_STRU
     return static_cast<int32_t>(n) + 1;
 }
 
-void TODBCDataSource::ConvertDecimalChar(char* buffer, SQLLEN length) {
+SQLLEN TODBCDataSource::ConvertDecimalChar(char* buffer, uint32_t size, SQLLEN length) {
     CText from, to;
     GetContext()->GetDBDecimalChar(from);
     GetContext()->GetDecimalChar(to);
-    if (from.IsEmpty()) return;
+    if (from.IsEmpty() || length <= 0) return length;
     CText value;
     value.Assign(buffer, static_cast<uint32_t>(length));
     value.ReplaceAllCase(from.GetText(), to.GetText() ? to.GetText() : "");
-    std::memcpy(buffer, value.GetText(), static_cast<size_t>(length));
+    // The display character may be longer or shorter than the database one.
+    uint32_t converted = std::min(value.GetCharacterCount(), size - 1);
+    std::memcpy(buffer, value.GetText(), converted);
+    buffer[converted] = '\0';
+    return static_cast<SQLLEN>(converted);
 }
 
 int16_t TODBCDataSource::ExecuteCountStatement(const char* statement) {
@@ -626,15 +622,14 @@ int16_t TODBCDataSource::ExecuteCountStatement(const char* statement) {
 int16_t TODBCDataSource::FinishCount() {
     if (count_ >= 0) return Success;
     if (countStillExecuting_) {
-        SQLRETURN result = Repeat(GetContext(), [&] {
-            return SQLExecDirect(countStatement_, Sql(countStatementText_.GetText()), SQL_NTS);
-        });
+        SQLRETURN result = Repeat(
+            [&] { return SQLExecDirect(countStatement_, Sql(countStatementText_.GetText()), SQL_NTS); });
         countStillExecuting_ = false;
         if (!Succeeded(result)) return General;
     }
     SQLINTEGER value = -1;
     SQLLEN got = 0;
-    bool read = Succeeded(Repeat(GetContext(), [&] { return SQLFetch(countStatement_); })) &&
+    bool read = Succeeded(Repeat([&] { return SQLFetch(countStatement_); })) &&
                 Succeeded(SQLGetData(countStatement_, 1, SQL_C_LONG, &value, sizeof value, &got)) &&
                 got != SQL_NULL_DATA;
     count_ = read ? value : -1;
@@ -756,8 +751,7 @@ void TODBCDataSource::KeepPendingErrors() {
     TErrorRecord record;
     while (ReadError(SQL_NULL_HSTMT, record)) pendingErrors_.push_back(record);
     if (GetContext() != nullptr) {
-        for (const TErrorRecord& kept : pendingErrors_)
-            GetContext()->ReportError(kept.errorNumber, kept.message);
+        for (const TErrorRecord& kept : pendingErrors_) GetContext()->AddErrorRecord(kept);
         pendingErrors_.clear();
     }
 }
@@ -803,11 +797,11 @@ bool TODBCDataSource::ReadEnvironmentError(TErrorRecord& record) {
     return found;
 }
 
-bool TODBCDataSource::IsConnectionLost(const TErrorRecord& record) {
+bool TODBCDataSource::IsConnectionLost(TErrorRecord& record) {
     std::string state = record.detail;
     int32_t native = record.errorNumber;
     if (state == "08S01") {
-        if (GetContext() != nullptr) GetContext()->ReportError(ConnectionLost, nullptr);
+        if (GetContext() != nullptr) GetContext()->FillErrorRecord(ConnectionLost, record);
         return true;
     }
     if (state == "S1010") return !IsSQLServer();
@@ -850,12 +844,10 @@ int32_t TODBCDataSource::ListTables(CTableCatalogArray& tables, const char* filt
         filter != nullptr && std::strcmp(filter, "USERTABLES") == 0 ? "'TABLE','SYNONYM','VIEW'" : nullptr;
     SQLRETURN result =
         SQLTables(mainStatement_, nullptr, 0, nullptr, 0, nullptr, 0, Sql(types), types ? SQL_NTS : 0);
-    result =
-        result == SQL_STILL_EXECUTING
-            ? Repeat(
-                  GetContext(),
-                  [&] { return SQLTables(mainStatement_, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); })
-            : result;
+    result = result == SQL_STILL_EXECUTING ? Repeat([&] {
+        return SQLTables(mainStatement_, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+    })
+                                           : result;
     int32_t rows = FetchCatalogRows(result);
     int32_t added = 0;
     for (int32_t row = 1; row <= rows; ++row) {
@@ -886,7 +878,7 @@ int32_t TODBCDataSource::ListColumns(const TTableCatalogRecord& table, CColumnCa
     std::string owner = EscapePattern(table.owner, escapeText);
     CloseMainCursor();
     mainCursorOpen_ = true;
-    SQLRETURN result = Repeat(GetContext(), [&] {
+    SQLRETURN result = Repeat([&] {
         return SQLColumns(mainStatement_, nullptr, 0, owner.empty() ? nullptr : Sql(owner.c_str()),
                           owner.empty() ? 0 : SQL_NTS, Sql(name.c_str()), SQL_NTS, nullptr, 0);
     });
@@ -926,7 +918,7 @@ int32_t TODBCDataSource::DescribeResultColumns(CColumnCatalogArray& columns) {
         char name[255] = {};
         SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        SQLRETURN result = Repeat(GetContext(), [&] {
+        SQLRETURN result = Repeat([&] {
             return SQLDescribeCol(mainStatement_, i, reinterpret_cast<SQLCHAR*>(name), sizeof name,
                                   &nameLength, &sqlType, &size, &digits, &nullable);
         });

@@ -110,10 +110,19 @@ class TODBCDataSource : public TDataSource {
     bool ReadEnvironmentError(TErrorRecord& record);
     // Renders a date, time or timestamp value as text into buffer; the length with its NUL.
     int32_t FormatTimeValue(SQLSMALLINT cType, const TIMESTAMP_STRUCT& stamp, char* buffer, uint32_t size);
-    // Replaces the database decimal character by the display one (the request's settings).
-    void ConvertDecimalChar(char* buffer, SQLLEN length);
-    // Whether the error of a record means the connection is gone; may mark the connection unusable.
-    bool IsConnectionLost(const TErrorRecord& record);
+    // Replaces the database decimal character by the display one (the request's settings) in a value of
+    // length bytes; the converted value's length, cut to the buffer.
+    SQLLEN ConvertDecimalChar(char* buffer, uint32_t size, SQLLEN length);
+    // Whether the error of a record means the connection is gone; may mark the connection unusable. A
+    // request context gets a lost link as the catalogue's connection-lost error.
+    bool IsConnectionLost(TErrorRecord& record);
+    // Repeats an asynchronous call while it is still executing.
+    template <typename Call>
+    SQLRETURN Repeat(Call call) {
+        SQLRETURN result;
+        while ((result = call()) == SQL_STILL_EXECUTING) YieldWhileExecuting();
+        return result;
+    }
 
     CText mainStatementText_;
     CText dbmsName_;

@@ -6,6 +6,7 @@ class CText;
 class IDataSource;
 class TQuerySpecification;
 class TServerState;
+struct TErrorRecord;
 
 // The server's request context as the model and the data sources see it: the request whose action tree is
 // being run. The editor never makes one and passes null wherever a context is asked for; the server's engine
@@ -24,6 +25,11 @@ class TRequestContext {
 
     // Adds an error with the catalogue text of number, and message when given, to the request's error list.
     virtual void ReportError(int32_t number, const char* message) = 0;
+    // The error list itself: adds a filled record; refills a record with the catalogue entry of number;
+    // empties the list.
+    virtual void AddErrorRecord(const TErrorRecord& record) = 0;
+    virtual void FillErrorRecord(int32_t number, TErrorRecord& record) = 0;
+    virtual void ClearErrors() = 0;
 
     virtual void WriteLog(const char* line) = 0;
     virtual int32_t GetLogLevel() = 0;
@@ -55,6 +61,9 @@ class TRequestContext {
     virtual TQuerySpecification* GetCurrentSpecification() = 0;
     virtual void SetCurrentSql(const CText& sql) = 0;
     virtual void SetStartRow(const CText& row) = 0;
+    // True when the request resolves search columns by their bare names: untitled column expressions
+    // then lose their qualifiers in the result's title row.
+    virtual bool HasSearchColumnResolver() = 0;
 
     // The data source whose transaction the request has open, null when none.
     virtual IDataSource* GetTransactionDataSource() = 0;

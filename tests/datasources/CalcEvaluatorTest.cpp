@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "VariableRequestContext.h"
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcOperandMarker.h"
+#include "foundation/Win32Thread.h"
 
 namespace {
 
@@ -230,6 +233,60 @@ TEST(CalcEvaluatorTest, ErrorMessagesNameTheFailingStatement) {
         EXPECT_EQ(-18, context.errors[0].first);
         EXPECT_EQ(c.message, context.errors[0].second);
     }
+}
+
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// Texts come from files and requests: nesting deep enough to exhaust the stack is refused like any
+// syntax error, while nesting that people write still evaluates.
+TEST(CalcEvaluatorTest, DeepNestingIsAnErrorNotACrash) {
+    struct Case {
+        std::string expression;
+        int32_t error;
+        const char* result;
+    };
+    const Case cases[] = {
+        {Repeated("(", 127) + "1" + Repeated(")", 127), 0, "1"},
+        {Repeated("-", 127) + "2", 0, "-2"},
+        {Repeated("abs(", 126) + "-3" + Repeated(")", 126), 0, "3"},
+        {Repeated("a:=", 127) + "4", 0, "4"},
+        {Repeated("(", 128) + "1" + Repeated(")", 128), 25, "0"},
+        {Repeated("(", 10000) + "1" + Repeated(")", 10000), 25, "0"},
+        {Repeated("-!", 5000) + "1", 25, "0"},
+        {Repeated("abs(", 10000) + "1" + Repeated(")", 10000), 25, "0"},
+        {Repeated("a:=", 10000) + "1", 25, "0"},
+        {"1; " + Repeated("(", 300) + "1" + Repeated(")", 300), 25, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression.substr(0, 12));
+        VariableRequestContext context;
+        Evaluation evaluation = Evaluate(c.expression, {}, &context);
+        EXPECT_EQ(c.error, evaluation.error);
+        EXPECT_EQ(c.result, evaluation.result);
+        if (c.error == 0) continue;
+        ASSERT_EQ(1u, context.errors.size());
+        EXPECT_EQ(-18, context.errors[0].first);
+        EXPECT_TRUE(context.errors[0].second.starts_with("Expression nested too deeply in statement ["))
+            << context.errors[0].second.substr(0, 60);
+    }
+}
+
+std::atomic<int32_t> deepestNestingError{-1};
+
+int32_t EvaluateDeepestNesting(int32_t) {
+    deepestNestingError = Evaluate(Repeated("(", 127) + "1" + Repeated(")", 127)).error;
+    return 0;
+}
+
+TEST(CalcEvaluatorTest, DeepestAcceptedNestingFitsAWorkerThreadsStack) {
+    TWin32Thread thread(EvaluateDeepestNesting, 0);
+    ASSERT_EQ(thread.Start(0).Wait(TWin32Thread::kInfinite), TWin32Thread::kWaitSignaled);
+    EXPECT_EQ(thread.GetState(), TWin32Thread::kStateFinished);
+    EXPECT_EQ(deepestNestingError, 0);
 }
 
 TEST(CalcEvaluatorTest, PrecisionAndTheRequestsCharacters) {

@@ -24,7 +24,7 @@ class ODBCDataSourceTest : public ::testing::TestWithParam<OdbcDatabase> {
         ASSERT_TRUE(source->IsConnected());
         for (const char* statement :
              {"DROP TABLE IF EXISTS people", "DROP TABLE IF EXISTS a_b", "DROP TABLE IF EXISTS axb",
-              "CREATE TABLE people (id INTEGER, name VARCHAR(20), born DATE)",
+              "DROP TABLE IF EXISTS blobs", "CREATE TABLE people (id INTEGER, name VARCHAR(20), born DATE)",
               "INSERT INTO people VALUES (1, 'Ann', '1950-03-01')",
               "INSERT INTO people VALUES (2, NULL, NULL)",
               "INSERT INTO people VALUES (3, 'Cy', '2040-12-31')",
@@ -76,6 +76,28 @@ TEST_P(ODBCDataSourceTest, ValuesComeBackAsStoredBytesCutToTheItemBuffer) {
     EXPECT_EQ(Query(*source, "SELECT name FROM people WHERE id = 5"), "name|caf\xe9 cr\xe8me");
     ASSERT_EQ(source->SetItemBufferSize(6), 0);
     EXPECT_EQ(Query(*source, "SELECT name, id FROM people WHERE id = 5"), "name,id|caf\xe9 ,5");
+}
+
+// A binary value needs no terminating NUL: one that fills the item buffer exactly keeps every byte.
+TEST_P(ODBCDataSourceTest, BinaryValueFillingTheItemBufferKeepsItsLastByte) {
+    ASSERT_EQ(
+        source->Execute(IsPostgres() ? "CREATE TABLE blobs (data BYTEA)" : "CREATE TABLE blobs (data BLOB)"),
+        0);
+    ASSERT_EQ(source->Execute(IsPostgres() ? "INSERT INTO blobs VALUES ('\\x41420043444546ff'::bytea)"
+                                           : "INSERT INTO blobs VALUES (X'41420043444546ff')"),
+              0);
+    struct Case {
+        uint32_t itemBufferSize;
+        std::string data;
+    };
+    for (const Case& c : {Case{8, std::string("AB\0CDEF\xff", 8)}, Case{9, std::string("AB\0CDEF\xff", 8)},
+                          Case{7, std::string("AB\0CDE", 6)}}) {
+        ASSERT_EQ(source->SetItemBufferSize(c.itemBufferSize), 0);
+        ASSERT_EQ(source->Execute("SELECT data FROM blobs"), 0);
+        FetchTarget target(*source);
+        ASSERT_EQ(source->FetchAll(), 0);
+        EXPECT_EQ(target.Cell(1, 1), c.data) << c.itemBufferSize;
+    }
 }
 
 TEST_P(ODBCDataSourceTest, CountsMatchingRows) {
@@ -212,23 +234,33 @@ INSTANTIATE_TEST_SUITE_P(Databases, ODBCDataSourceTest,
                          ::testing::Values(SQLiteDatabase(), PostgresDatabase()),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A refused login is told apart from other failed connects by the server's own message.
 TEST(ODBCDataSource, RefusedConnectKeepsItsErrorRecord) {
     struct Case {
         OdbcDatabase database;
         const char* state;
+        const char* because;
+        bool passwordRefused;
     };
     OdbcDatabase wrongPassword = PostgresDatabase();
     wrongPassword.password = "wrong";
-    for (const Case& c :
-         {Case{{"SQLite", "VessaBrokenSQLite", "", ""}, "S1000"}, Case{wrongPassword, "08001"}}) {
+    OdbcDatabase noDatabase = PostgresDatabase();
+    noDatabase.dsn = "VessaPostgresNoDatabase";
+    for (const Case& c : {Case{{"SQLite", "VessaBrokenSQLite", "", ""}, "S1000", "", false},
+                          Case{wrongPassword, "08001", "password authentication failed for user", true},
+                          Case{noDatabase, "08001", "database \"no_such_database\" does not exist", false}}) {
         auto source = OpenDataSource(c.database, false);
-        EXPECT_EQ(source->ConnectWithRetries(0, 0), -4) << c.database.label;
+        EXPECT_EQ(source->ConnectWithRetries(0, 0), -4) << c.database.dsn;
         EXPECT_FALSE(source->IsConnected());
         TErrorRecord record;
-        ASSERT_EQ(source->NextErrorRecord(record), 0) << c.database.label;
+        ASSERT_EQ(source->NextErrorRecord(record), 0) << c.database.dsn;
+        const std::string message = record.message;
         EXPECT_EQ(record.errorClass, 3);
-        EXPECT_STREQ(record.detail, c.state) << record.message;
-        EXPECT_NE(record.message[0], '\0');
+        EXPECT_STREQ(record.detail, c.state) << message;
+        EXPECT_FALSE(message.empty());
+        EXPECT_NE(message.find(c.because), std::string::npos) << message;
+        EXPECT_EQ(message.find("password authentication failed") != std::string::npos, c.passwordRefused)
+            << message;
     }
 }
 

@@ -51,7 +51,10 @@ inline const std::string& OdbcTestFolder() {
         ini << "[VessaPostgres]\nDriver=" << postgres << "\nServername=" << EnvironmentValue("VESSA_PG_HOST")
             << "\nPort=" << EnvironmentValue("VESSA_PG_PORT")
             << "\nDatabase=" << EnvironmentValue("VESSA_PG_DATABASE")
-            << "\nConnSettings=SET client_encoding TO 'SQL_ASCII'\n";
+            << "\nConnSettings=SET client_encoding TO 'SQL_ASCII'\n\n";
+        ini << "[VessaPostgresNoDatabase]\nDriver=" << postgres
+            << "\nServername=" << EnvironmentValue("VESSA_PG_HOST")
+            << "\nPort=" << EnvironmentValue("VESSA_PG_PORT") << "\nDatabase=no_such_database\n";
         ini.close();
         setenv("ODBCSYSINI", path.c_str(), 1);
         setenv("ODBCINI", (path + "/odbc.ini").c_str(), 1);
@@ -69,12 +72,15 @@ inline OdbcDatabase PostgresDatabase() {
             EnvironmentValue("VESSA_PG_PASSWORD")};
 }
 
-// A data source of a database; connected unless told otherwise.
-inline std::unique_ptr<TODBCDataSource> OpenDataSource(const OdbcDatabase& database, bool connect = true) {
+// A data source of a database, for a request context or none; connected unless told otherwise.
+inline std::unique_ptr<TODBCDataSource> OpenDataSource(const OdbcDatabase& database, bool connect = true,
+                                                       TRequestContext* context = nullptr) {
     OdbcTestFolder();
-    auto source = std::make_unique<TODBCDataSource>(nullptr, database.dsn, nullptr);
+    auto source = std::make_unique<TODBCDataSource>(context, database.dsn, nullptr);
     source->SetLogin(CText(database.user.c_str()), CText(database.password.c_str()));
-    if (connect) EXPECT_EQ(source->ConnectWithRetries(0, 0), 0) << database.label;
+    if (connect) {
+        EXPECT_EQ(source->ConnectWithRetries(0, 0), 0) << database.label;
+    }
     return source;
 }
 

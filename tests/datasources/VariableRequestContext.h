@@ -10,6 +10,7 @@
 
 #include "datasources/variables/ArrayHeap.h"
 #include "foundation/Text.h"
+#include "model/runtime/ErrorRecord.h"
 #include "model/runtime/RequestContext.h"
 #include "model/runtime/VariableServices.h"
 
@@ -26,6 +27,12 @@ class VariableRequestContext : public TRequestContext, public IVariableReference
     void ReportError(int32_t number, const char* message) override {
         errors.emplace_back(number, message ? message : "");
     }
+
+    void AddErrorRecord(const TErrorRecord& record) override {
+        ReportError(record.errorNumber, record.message);
+    }
+    void FillErrorRecord(int32_t number, TErrorRecord& record) override { record.errorNumber = number; }
+    void ClearErrors() override { errors.clear(); }
 
     void ExpandMetaTags(CText&, int32_t, bool, bool, bool, bool) override {}
     void WriteLog(const char*) override {}
@@ -45,6 +52,7 @@ class VariableRequestContext : public TRequestContext, public IVariableReference
     TQuerySpecification* GetCurrentSpecification() override { return nullptr; }
     void SetCurrentSql(const CText&) override {}
     void SetStartRow(const CText&) override {}
+    bool HasSearchColumnResolver() override { return false; }
     IDataSource* GetTransactionDataSource() override { return nullptr; }
     void SetInTransaction(bool) override {}
     void SetAffectedRows(int32_t) override {}

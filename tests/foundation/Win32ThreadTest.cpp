@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <latch>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 std::atomic<int32_t> bodyRuns{0};
-std::atomic<bool> releaseStubbornBody{false};
-std::atomic<bool> stubbornBodyEnded{false};
 
 int32_t CountRun(int32_t userValue) {
     bodyRuns += userValue;
@@ -19,18 +19,11 @@ int32_t CountRun(int32_t userValue) {
 }
 
 int32_t LoopUntilAsked(int32_t) {
-    while (!TWin32Thread::StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!TWin32Thread::StopRequested()) std::this_thread::yield();
     return 0;
 }
 
-int32_t IgnoreTheStopRequest(int32_t) {
-    while (!releaseStubbornBody) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    stubbornBodyEnded = true;
-    return 0;
-}
-
-class CountingThread : public TWin32Thread {
-  public:
+struct CountingBody : TThreadBody {
     int32_t Run() override {
         ++runs;
         return 7;
@@ -52,9 +45,14 @@ TEST(TWin32Thread, RunsTheCallbackOrRunAndFinishes) {
     EXPECT_EQ(thread.GetState(), TWin32Thread::kStateNone);
     EXPECT_EQ(thread.Wait(0), TWin32Thread::kWaitFailed);
 
-    CountingThread counting;
+    auto body = std::make_shared<CountingBody>();
+    TWin32Thread counting(body);
     counting.Start(0).Wait(TWin32Thread::kInfinite);
-    EXPECT_EQ(counting.runs, 1);
+    EXPECT_EQ(body->runs, 1);
+
+    TWin32Thread bodiless;
+    bodiless.Start(0).Wait(TWin32Thread::kInfinite);
+    EXPECT_EQ(bodiless.GetState(), TWin32Thread::kStateFinished);
 }
 
 TEST(TWin32Thread, StoppingASuspendedThreadNeverRunsItsBody) {
@@ -79,17 +77,55 @@ TEST(TWin32Thread, StopAsksALoopingBodyToEnd) {
     EXPECT_EQ(thread.SetPriority(0), 0);
 }
 
-TEST(TWin32Thread, ABodyThatIgnoresStopIsLeftToFinishAfterTheObjectIsGone) {
-    releaseStubbornBody = false;
-    stubbornBodyEnded = false;
-    {
-        auto thread = std::make_unique<TWin32Thread>(IgnoreTheStopRequest, 0);
-        thread->Start(0);
-        EXPECT_EQ(thread->Stop(0), 0);
+// The steps of a body that ignores the stop request, each one a latch the test or the body opens.
+struct Steps {
+    std::latch running{1};
+    std::latch release{1};
+    std::latch bodyGone{1};
+};
+
+// Works on state of its own (heap memory) after the test lets it go on, long after its worker is gone.
+class StubbornBody : public TThreadBody {
+  public:
+    explicit StubbornBody(std::shared_ptr<Steps> steps) : steps_(std::move(steps)) {}
+    ~StubbornBody() override { steps_->bodyGone.count_down(); }
+    int32_t Run() override {
+        steps_->running.count_down();
+        steps_->release.wait();
+        for (int i = 0; i < 1000; ++i) results_.push_back(i);
+        return static_cast<int32_t>(results_.size());
     }
-    releaseStubbornBody = true;
-    while (!stubbornBodyEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it write its end to the control block
+
+  private:
+    std::shared_ptr<Steps> steps_;
+    std::vector<int> results_;
+};
+
+// Stops its thread in its destructor and gives up at once on a body that does not end.
+class Worker : public TWin32Thread {
+  public:
+    explicit Worker(std::shared_ptr<Steps> steps) : TWin32Thread(std::make_shared<StubbornBody>(steps)) {
+        SetStopWait(0);
+    }
+    ~Worker() override { Stop(-1); }
+};
+
+TEST(TWin32Thread, ABodyLeftRunningOutlivesItsWorkerSafely) {
+    for (bool stopFirst : {false, true}) {
+        auto steps = std::make_shared<Steps>();
+        {
+            Worker worker(steps);
+            worker.Start(0);
+            steps->running.wait();
+            EXPECT_EQ(worker.GetState(), TWin32Thread::kStateRunning);
+            if (stopFirst) {
+                EXPECT_EQ(worker.Stop(0), 0) << "left running";
+                EXPECT_FALSE(worker.IsValid());
+            }
+        }  // otherwise the destructor's stop leaves it running
+        steps->release.count_down();
+        steps->bodyGone.wait();  // the thread has let go of the body and touches nothing of ours
+    }
 }
 
 int32_t ThrowFault(int32_t) {

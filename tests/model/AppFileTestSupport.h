@@ -15,6 +15,7 @@
 #include "model/DataFile.h"
 #include "model/QueryDocument.h"
 #include "model/SpecificationServer.h"
+#include "model/runtime/ErrorRecord.h"
 #include "model/runtime/RequestContext.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -83,6 +84,9 @@ class MockRequestContext : public TRequestContext {
   public:
     MOCK_METHOD(void, ExpandMetaTags, (CText&, int32_t, bool, bool, bool, bool), (override));
     MOCK_METHOD(void, ReportError, (int32_t, const char*), (override));
+    MOCK_METHOD(void, AddErrorRecord, (const TErrorRecord&), (override));
+    MOCK_METHOD(void, FillErrorRecord, (int32_t, TErrorRecord&), (override));
+    MOCK_METHOD(void, ClearErrors, (), (override));
     MOCK_METHOD(void, WriteLog, (const char*), (override));
     MOCK_METHOD(int32_t, GetLogLevel, (), (override));
     MOCK_METHOD(void, GetDecimalChar, (CText&), (override));
@@ -100,6 +104,7 @@ class MockRequestContext : public TRequestContext {
     MOCK_METHOD(TQuerySpecification*, GetCurrentSpecification, (), (override));
     MOCK_METHOD(void, SetCurrentSql, (const CText&), (override));
     MOCK_METHOD(void, SetStartRow, (const CText&), (override));
+    MOCK_METHOD(bool, HasSearchColumnResolver, (), (override));
     MOCK_METHOD(IDataSource*, GetTransactionDataSource, (), (override));
     MOCK_METHOD(void, SetInTransaction, (bool), (override));
     MOCK_METHOD(void, SetAffectedRows, (int32_t), (override));
