@@ -92,8 +92,11 @@ void CDynamicArray::Assign(const CData& other) {
 bool CDynamicArray::SetElementCapacity(uint32_t n) {
     if (n <= elementCapacity_ && elementCapacity_ - n < 4) return true;
     uint64_t m = elementCapacity_ == 0 && n == 1 ? 1 : (n & ~uint64_t{3}) + 4;
-    if (n > elementCapacity_ && uint64_t{elementCapacity_} * recordSize_ >= kProportionalGrowthFrom)
-        m = std::max(m, elementCapacity_ + uint64_t{elementCapacity_} / 2);
+    if (n > elementCapacity_ && uint64_t{elementCapacity_} * recordSize_ >= kProportionalGrowthFrom) {
+        // Half again, but never so much that the bytes no longer fit where the 4-record step would.
+        const uint64_t halfAgain = elementCapacity_ + uint64_t{elementCapacity_} / 2;
+        m = std::max(m, std::min<uint64_t>(halfAgain, UINT32_MAX / recordSize_));
+    }
     if (m == elementCapacity_) return false;
     const uint64_t bytes = m * recordSize_;
     if (bytes > UINT32_MAX) return false;
