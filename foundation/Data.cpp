@@ -19,8 +19,12 @@ const char kEmptyString[] = "";
 uint32_t GrownCapacity(uint32_t capacity, uint32_t n) {
     if (capacity == 0 || n <= capacity) return n;
     const uint64_t step = capacity <= kLargeStep ? kSmallStep : kLargeStep;
-    const uint64_t stepped = (n & ~(step - 1)) + step;
-    return stepped <= UINT32_MAX ? static_cast<uint32_t>(stepped) : n;
+    uint64_t grown = (n & ~(step - 1)) + step;
+    if (capacity >= CData::kProportionalGrowthFrom) {
+        const uint64_t halfAgain = capacity + uint64_t{capacity} / 2;
+        grown = std::max(grown, (halfAgain + step - 1) & ~(step - 1));
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(grown, UINT32_MAX));
 }
 
 }  // namespace
@@ -130,10 +134,6 @@ void CData::ReplaceWithNumber(uint32_t start, uint32_t count, int32_t value) {
     char digits[16];
     const int n = std::snprintf(digits, sizeof digits, "%" PRId32, value);
     Replace(start, count, digits, static_cast<uint32_t>(n));
-}
-
-void CData::ReplaceWithChar(uint32_t start, uint32_t count, char c) {
-    Replace(start, count, &c, 1);
 }
 
 void CData::Replace(uint32_t start, uint32_t count, const void* p, uint32_t n) {

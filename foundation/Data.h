@@ -11,6 +11,10 @@
 // array never allocate) or the meaning of a length (texts count their terminating NUL).
 class CData {
   public:
+    // From this size on, fixed steps would copy a growing buffer once per step (quadratic
+    // appends): growth then adds at least half the current size.
+    static constexpr uint32_t kProportionalGrowthFrom = 64 * 1024;
+
     CData();
     // Empty buffer whose first allocation is exactly initialCapacity bytes, made at once.
     explicit CData(uint32_t initialCapacity);
@@ -25,7 +29,8 @@ class CData {
     const char* GetData() const { return const_cast<CData*>(this)->GetData(); }
 
     // True when at least n bytes are available afterwards. Grows in 16-byte steps up to 4096
-    // bytes, in 4096-byte steps beyond; shrinks only for a reduction of 32 bytes or more.
+    // bytes, in 4096-byte steps beyond, and from 64 KiB on by at least half the capacity (rounded
+    // to the 4096-byte step); shrinks only for a reduction of 32 bytes or more.
     virtual bool SetCapacity(uint32_t n);
     // Clears, then frees the block.
     virtual void Free();
@@ -46,7 +51,15 @@ class CData {
     virtual void CopyTo(CData& target) const;
     // Replace with the decimal characters of value / with one byte.
     virtual void ReplaceWithNumber(uint32_t start, uint32_t count, int32_t value);
-    virtual void ReplaceWithChar(uint32_t start, uint32_t count, char c);
+    // Inline because buffers are often built one byte at a time: a byte appended within the
+    // capacity needs no splice.
+    virtual void ReplaceWithChar(uint32_t start, uint32_t count, char c) {
+        if (start == length_ && count == 0 && length_ != 0 && length_ < capacity_) {
+            buffer_[length_++] = c;
+            return;
+        }
+        Replace(start, count, &c, 1);
+    }
     // The splice: count bytes at start are replaced by n bytes from p. A null p leaves the n
     // bytes undefined (makes room, or with n = 0 deletes). On an empty buffer it is Assign(p, n).
     virtual void Replace(uint32_t start, uint32_t count, const void* p, uint32_t n);

@@ -1,5 +1,6 @@
 #include "foundation/DynamicArray.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -90,10 +91,19 @@ void CDynamicArray::Assign(const CData& other) {
 
 bool CDynamicArray::SetElementCapacity(uint32_t n) {
     if (n <= elementCapacity_ && elementCapacity_ - n < 4) return true;
-    const uint64_t m = elementCapacity_ == 0 && n == 1 ? 1 : (n & ~uint64_t{3}) + 4;
+    uint64_t m = elementCapacity_ == 0 && n == 1 ? 1 : (n & ~uint64_t{3}) + 4;
+    if (n > elementCapacity_ && uint64_t{elementCapacity_} * recordSize_ >= kProportionalGrowthFrom) {
+        // Half again, but never so much that the bytes no longer fit where the 4-record step would.
+        const uint64_t halfAgain = elementCapacity_ + uint64_t{elementCapacity_} / 2;
+        m = std::max(m, std::min<uint64_t>(halfAgain, UINT32_MAX / recordSize_));
+    }
     if (m == elementCapacity_) return false;
     const uint64_t bytes = m * recordSize_;
-    if (bytes > UINT32_MAX || !SetCapacity(static_cast<uint32_t>(bytes))) return false;
+    if (bytes > UINT32_MAX) return false;
+    // Growing within bytes the buffer already holds must not hand them back: the byte buffer's own
+    // steps run ahead of the 4-record steps, and trimming to the exact size would shrink and regrow.
+    const bool roomAlready = m > elementCapacity_ && bytes <= GetCapacity();
+    if (!roomAlready && !SetCapacity(static_cast<uint32_t>(bytes))) return false;
     elementCapacity_ = static_cast<uint32_t>(m);
     return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Fixed-size records stored by value in one byte buffer. Records are raw bytes copied in and out, never
 // constructed or destroyed by the array; record i starts at byte i x record size. The element capacity
-// grows in steps of 4 records (a first single record takes exactly one) over the byte buffer's own
-// growth rule. Operations report failure by -1 or null and leave the array unchanged.
+// grows in steps of 4 records (a first single record takes exactly one), and from 64 KiB of records on
+// by at least half, over the byte buffer's own growth rule; growing never hands bytes of the buffer back.
+// Operations report failure by -1 or null and leave the array unchanged.
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "foundation/Data.h"
@@ -48,6 +50,19 @@ class CDynamicArray : public CData {
     // Room for n records (see the growth rule); false when none could be made.
     virtual bool SetElementCapacity(uint32_t n);
 
+  protected:
+    // The common case of Add without a call: a record of size bytes (the caller's compile-time record
+    // size, so that neither the count nor the copy needs a division or a call) appended in room already
+    // requested. False when room must be made first.
+    bool AppendWithinRoom(const void* record, uint32_t size) {
+        if (record == nullptr || size != recordSize_ || length_ % size != 0 ||
+            length_ / size >= elementCapacity_ || capacity_ - length_ < size)
+            return false;
+        std::memmove(buffer_ + length_, record, size);
+        length_ += size;
+        return true;
+    }
+
   private:
     uint32_t elementCapacity_ = 0;
     uint32_t recordSize_;
@@ -62,7 +77,11 @@ class CRecordArray : public CDynamicArray {
   public:
     CRecordArray() : CDynamicArray(sizeof(Record)) {}
 
-    int32_t Add(const Record& record) { return CDynamicArray::Add(&record); }
+    int32_t Add(const Record& record) {
+        const uint32_t count = GetLength() / sizeof(Record);
+        return AppendWithinRoom(&record, sizeof(Record)) ? static_cast<int32_t>(count)
+                                                         : CDynamicArray::Add(&record);
+    }
     int32_t Prepend(const Record& record) { return CDynamicArray::Prepend(&record); }
     int32_t InsertAt(uint32_t index, const Record& record) { return CDynamicArray::InsertAt(index, &record); }
     int32_t GetAt(uint32_t index, Record& destination) const {

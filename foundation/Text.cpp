@@ -294,7 +294,7 @@ void CText::Append(const char* s) {
     }
 }
 
-void CText::AppendChar(char c) {
+void CText::AppendCharMakingRoom(char c) {
     if (c == '\0') return;
     if (IsEmpty()) {
         SetChar(c);

@@ -85,7 +85,17 @@ class CText : public CData {
     CText& operator+=(const char* s);
     CText& operator+=(char c);
     void Append(const char* s);
-    void AppendChar(char c);
+    // Inline because texts are often built one character at a time: within the capacity the
+    // character goes in before the NUL at once, the rest takes the general splice.
+    void AppendChar(char c) {
+        if (c != '\0' && length_ > 1 && length_ < capacity_) {
+            buffer_[length_ - 1] = c;
+            buffer_[length_] = '\0';
+            ++length_;
+            return;
+        }
+        AppendCharMakingRoom(c);
+    }
     void AppendLong(int32_t value);
     void AppendUnsignedLong(uint32_t value);
 
@@ -126,6 +136,7 @@ class CText : public CData {
     int32_t Find(const char* s, int32_t start, bool forward) const;
 
   private:
+    void AppendCharMakingRoom(char c);
     // Sets the number of characters, writing the NUL; nothing without a block.
     void SetCharacterCount(uint32_t characters);
     // Replaces every occurrence of search, or only the nth one when nth > 0.

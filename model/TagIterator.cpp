@@ -1,6 +1,8 @@
 #include "model/TagIterator.h"
 
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "foundation/Ascii.h"
 #include "model/TagDictionary.h"
@@ -31,7 +33,7 @@ struct Nesting {
     }
 };
 
-bool IsVariableNameChar(char c) {
+constexpr bool IsVariableNameChar(char c) {
     return IsAsciiAlphaNumeric(c) || c == '_' || c == '$';
 }
 
@@ -39,7 +41,8 @@ enum class WordEnd { kNextWord, kTagClosed, kTextEnded };
 
 // Takes the character at p into the nesting of the word; true when it closes the tag instead (it then
 // belongs to no word).
-bool ClosesTag(const char* p, bool shortForm, Nesting& nesting, uint8_t& hasEquals) {
+template <bool shortForm>
+bool ClosesTag(const char* p, Nesting& nesting, uint8_t& hasEquals) {
     const char c = *p;
     if (c == '=' && nesting.Outside()) {
         hasEquals = 1;
@@ -65,29 +68,65 @@ bool ClosesTag(const char* p, bool shortForm, Nesting& nesting, uint8_t& hasEqua
     return false;
 }
 
+// Characters that belong to the word whatever the nesting, so that runs of them are taken at once: in
+// the long form all but white space, the quotes, "=", brackets and angle brackets; in the short form the
+// characters of a variable name.
+enum : uint8_t { kPlainInLongForm = 1, kPlainInShortForm = 2 };
+
+constexpr std::array<uint8_t, 256> MakePlainCharacters() {
+    std::array<uint8_t, 256> plain{};
+    for (int i = 1; i < 256; ++i) {
+        const char c = static_cast<char>(i);
+        if (!IsAsciiSpace(c) && std::string_view("='\"[]<>").find(c) == std::string_view::npos)
+            plain[i] |= kPlainInLongForm;
+        if (IsVariableNameChar(c)) plain[i] |= kPlainInShortForm;
+    }
+    return plain;
+}
+
+constexpr std::array<uint8_t, 256> kPlainCharacters = MakePlainCharacters();
+
 // Scans one word from p, counting its characters in length and in tagLength, which also counts the
-// white space after it and the closing ">". p ends on the first character of the next word.
-WordEnd ScanWord(const char*& p, bool shortForm, int32_t& length, uint8_t& hasEquals, int32_t& tagLength) {
-    for (Nesting nesting; *p != '\0'; ++p) {
+// white space after it and the closing ">". p ends on the first character of the next word. The form is
+// a template argument because this loop is the scanner's inner loop.
+template <bool shortForm>
+WordEnd ScanWord(const char*& p, int32_t& length, uint8_t& hasEquals, int32_t& tagLength) {
+    constexpr uint8_t plain = shortForm ? kPlainInShortForm : kPlainInLongForm;
+    for (Nesting nesting;; ++p) {
+        const char* const run = p;
+        while ((kPlainCharacters[static_cast<unsigned char>(*p)] & plain) != 0) ++p;
+        length += static_cast<int32_t>(p - run);
+        tagLength += static_cast<int32_t>(p - run);
+        if (*p == '\0') return WordEnd::kTextEnded;
         if (!shortForm && IsAsciiSpace(*p) && nesting.Outside()) {
             for (; IsAsciiSpace(*p); ++p) ++tagLength;
             if (*p != '>') return WordEnd::kNextWord;
             ++tagLength;
             return WordEnd::kTagClosed;
         }
-        if (ClosesTag(p, shortForm, nesting, hasEquals)) {
+        if (ClosesTag<shortForm>(p, nesting, hasEquals)) {
             ++tagLength;
             return WordEnd::kTagClosed;
         }
         ++length;
         ++tagLength;
     }
-    return WordEnd::kTextEnded;
 }
 
 bool StartsTag(const char* p) {
     return (p[0] == '<' && p[1] == '@') || (p[0] == '<' && p[1] == '/' && p[2] == '@') ||
            (p[0] == '@' && p[1] == '@');
+}
+
+// The first tag start from from on, or null when the text ends (at its first NUL, where the tag splitter
+// ends it too) before one. Every tag start has an "@" among its first three characters, so the scan
+// jumps from "@" to "@" and looks at most two characters back from each.
+const char* FindTagStart(const char* from) {
+    for (const char* at = std::strchr(from, '@'); at != nullptr; at = std::strchr(at + 1, '@')) {
+        for (const char* start = at - from >= 2 ? at - 2 : from; start <= at; ++start)
+            if (StartsTag(start)) return start;
+    }
+    return nullptr;
 }
 
 bool EqualNoCase(const char* a, const char* b, size_t n) {
@@ -142,7 +181,9 @@ bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8
         wordStart[i] = p;
         wordLength[i] = 0;
         wordHasEquals[i] = 0;
-        switch (ScanWord(p, shortForm, wordLength[i], wordHasEquals[i], tagLength)) {
+        const WordEnd end = shortForm ? ScanWord<true>(p, wordLength[i], wordHasEquals[i], tagLength)
+                                      : ScanWord<false>(p, wordLength[i], wordHasEquals[i], tagLength);
+        switch (end) {
             case WordEnd::kNextWord:
                 continue;
             case WordEnd::kTagClosed:
@@ -180,22 +221,26 @@ bool CTagIterator::Next() {
     sourceLength_ = source_.GetCharacterCount();
     if (position_ < 0 || static_cast<uint32_t>(position_) >= sourceLength_) return false;
 
-    const char* tag = textStart_ + position_;
-    while ((tag = std::strpbrk(tag, "<@")) != nullptr && !StartsTag(tag)) ++tag;
+    const char* tag = FindTagStart(textStart_ + position_);
     if (tag == nullptr) return false;
 
-    // Split into local arrays first, so that a tag that cannot be split leaves the current one intact.
+    // Split into copies of the word arrays first, so that a tag that cannot be split leaves the current one
+    // intact. Whole arrays are copied (the splitter touches only the words it finds): fixed-size copies
+    // need no library call.
     int32_t count = kMaxTagWords;
     const char* starts[kMaxTagWords];
     uint8_t hasEquals[kMaxTagWords];
     int32_t lengths[kMaxTagWords];
+    std::memcpy(starts, wordStart, sizeof starts);
+    std::memcpy(hasEquals, wordHasEquals, sizeof hasEquals);
+    std::memcpy(lengths, wordLength, sizeof lengths);
     int32_t length = 0;
     if (!TokenizeTag(tag, count, starts, hasEquals, lengths, length)) return false;
 
     wordCount = count;
-    std::memcpy(wordStart, starts, sizeof(starts[0]) * count);
-    std::memcpy(wordHasEquals, hasEquals, sizeof(hasEquals[0]) * count);
-    std::memcpy(wordLength, lengths, sizeof(lengths[0]) * count);
+    std::memcpy(wordStart, starts, sizeof starts);
+    std::memcpy(wordHasEquals, hasEquals, sizeof hasEquals);
+    std::memcpy(wordLength, lengths, sizeof lengths);
     tagLength = length;
     if (wordCount > 0) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
     restart_ = false;

@@ -20,6 +20,17 @@ void AppendCharToText(benchmark::State& state) {
 }
 BENCHMARK(AppendCharToText)->Unit(benchmark::kMillisecond);
 
+// The byte buffer under every text and array grows by the same rule.
+void AppendByteToData(benchmark::State& state) {
+    for (auto _ : state) {
+        CData data;
+        for (int i = 0; i < kMegabyte; ++i) data.ReplaceWithChar(data.GetLength(), 0, 'x');
+        benchmark::DoNotOptimize(data.GetData());
+    }
+    state.SetBytesProcessed(state.iterations() * kMegabyte);
+}
+BENCHMARK(AppendByteToData)->Unit(benchmark::kMillisecond);
+
 void AppendCharToStdString(benchmark::State& state) {
     for (auto _ : state) {
         std::string text;

@@ -33,15 +33,22 @@ TEST(CDataTest, CapacityFollowsTheGrowthRule) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {0, 10, 10},                                       // the first allocation is exact
-        {10, 15, 16},                                      // growth steps 16 bytes ...
-        {16, 19, 32},                                      // ... always past the request
-        {16, 32, 48},                                      // a request on a step boundary still adds a step
-        {4096, 4097, 4112},                                // up to 4096 bytes the step stays 16
-        {5000, 5001, 8192},                                // beyond it the step is 4096
-        {100, 80, 100},                                    // a shrink by fewer than 32 bytes keeps the block
-        {100, 68, 68},                                     // a shrink by 32 or more reallocates exactly
-        {100, 60, 60},      {100, 100, 100}, {100, 0, 0},  // shrinking to nothing frees the block
+        {0, 10, 10},              // the first allocation is exact
+        {10, 15, 16},             // growth steps 16 bytes ...
+        {16, 19, 32},             // ... always past the request
+        {16, 32, 48},             // a request on a step boundary still adds a step
+        {4096, 4097, 4112},       // up to 4096 bytes the step stays 16
+        {5000, 5001, 8192},       // beyond it the step is 4096
+        {61440, 61441, 65536},    // ... up to 64 KiB
+        {65536, 65537, 98304},    // from 64 KiB growth adds half the capacity
+        {69632, 69633, 106496},   // ... rounded up to the 4096 step
+        {65536, 200000, 200704},  // a larger request still gets a step beyond it
+        {98304, 65536, 65536},    // shrinking stays exact
+        {100, 80, 100},           // a shrink by fewer than 32 bytes keeps the block
+        {100, 68, 68},            // a shrink by 32 or more reallocates exactly
+        {100, 60, 60},
+        {100, 100, 100},
+        {100, 0, 0},  // shrinking to nothing frees the block
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.initial << " -> " << c.request);
@@ -147,6 +154,27 @@ TEST(CDataTest, ReplaceWithNumberAndChar) {
     EXPECT_EQ(Bytes(data), "-2147483648a-42b");
     data.ReplaceWithChar(0, 11, '+');
     EXPECT_EQ(Bytes(data), "+a-42b");
+}
+
+TEST(CDataTest, AppendingByteByByteGrowsInFewSteps) {
+    CData data;
+    std::string expected;
+    uint32_t capacity = 0;
+    int reallocations = 0;
+    for (int i = 0; i < 1'000'000; ++i) {
+        const char c = static_cast<char>('a' + i % 26);
+        data.ReplaceWithChar(data.GetLength(), 0, c);
+        expected.push_back(c);
+        ASSERT_GE(data.GetCapacity(), capacity);
+        reallocations += data.GetCapacity() != capacity;
+        capacity = data.GetCapacity();
+    }
+    EXPECT_EQ(Bytes(data), expected);
+    // 16-byte steps to 4 KiB, 4 KiB steps to 64 KiB, then a handful of proportional ones.
+    EXPECT_LT(reallocations, 300);
+
+    data.ReplaceWithChar(1, 0, '<');  // inserting inside still shifts the tail
+    EXPECT_EQ(Bytes(data).substr(0, 4), "a<bc");
 }
 
 TEST(CDataTest, FailedAllocationLeavesTheBufferUnchanged) {

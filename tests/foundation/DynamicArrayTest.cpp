@@ -68,6 +68,42 @@ TEST(DynamicArrayTest, SetElementCapacityKeepsSmallShrinksAndRefusesNoChange) {
     }
 }
 
+TEST(DynamicArrayTest, LargeArraysGrowByHalfTheirElementCapacity) {
+    CDynamicArray array(16);
+    const struct {
+        uint32_t request;
+        uint32_t elementCapacity;
+    } steps[] = {
+        {4096, 4100},  // 4-record steps while the records take less than 64 KiB
+        {4101, 6150},  // beyond, at least half again
+        {6151, 9225},  //
+        {3, 4},        // an explicit shrink stays exact
+    };
+    for (const auto& step : steps) {
+        EXPECT_TRUE(array.SetElementCapacity(step.request)) << step.request;
+        EXPECT_EQ(array.GetElementCapacity(), step.elementCapacity) << step.request;
+        EXPECT_GE(array.GetCapacity(), step.elementCapacity * 16u);
+    }
+    EXPECT_EQ(array.GetCapacity(), 64u);
+}
+
+TEST(DynamicArrayTest, AppendingNeverHandsStorageBack) {
+    Records array;
+    uint32_t capacity = 0;
+    int reallocations = 0;
+    for (int32_t i = 0; i < 100'000; ++i) {
+        ASSERT_EQ(array.Add(MakeRecord(i)), i);
+        ASSERT_GE(array.GetCapacity(), capacity) << "record " << i;
+        ASSERT_GE(array.GetElementCapacity(), array.GetCount());
+        reallocations += array.GetCapacity() != capacity;
+        capacity = array.GetCapacity();
+    }
+    // 4-record steps while small, then a handful of proportional ones.
+    EXPECT_LT(reallocations, 150);
+    EXPECT_EQ(array.ElementAt(99'999)->id, 99'999);
+    EXPECT_STREQ(array.ElementAt(54'321)->name, "record 5432");  // the name is cut to its 12 bytes
+}
+
 TEST(DynamicArrayTest, InsertAndRemoveShiftTheTail) {
     Records array = MakeArray({1, 2, 3});
     EXPECT_EQ(array.InsertAt(100, MakeRecord(4)), 3);

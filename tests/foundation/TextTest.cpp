@@ -168,6 +168,20 @@ TEST(CTextTest, Appending) {
     EXPECT_EQ(fromEmpty.GetLength(), 2u);
 }
 
+TEST(CTextTest, AppendingCharacterByCharacterStaysTerminated) {
+    CText text;
+    std::string expected;
+    for (int i = 0; i < 200'000; ++i) {
+        const char c = static_cast<char>('a' + i % 26);
+        text.AppendChar(c);
+        expected.push_back(c);
+        ASSERT_EQ(text.GetLength(), expected.size() + 1);
+        ASSERT_EQ(text.GetText()[expected.size()], '\0');
+    }
+    EXPECT_EQ(Str(text), expected);
+    EXPECT_GT(text.GetCapacity(), CData::kProportionalGrowthFrom);
+}
+
 TEST(CTextTest, AppendingOrSplicingATextIntoItself) {
     CText text("abc");
     text += text;

@@ -100,6 +100,38 @@ TEST(CTagIterator, VisitsNestedTagsAfterTheTagsHoldingThem) {
     }
 }
 
+TEST(CTagIterator, FindsTagStartsAmongOrdinaryAtSignsAndAngleBrackets) {
+    const struct {
+        std::string text;
+        int32_t from;
+        std::vector<std::string> names;
+        std::vector<int32_t> positions;
+    } cases[] = {
+        {"mail me@example.org <b>x</b> <@A>", 0, {"@A"}, {29}},
+        {"@@@x", 0, {"@VAR", "@VAR"}, {0, 1}},
+        {"<</@B>", 0, {"/@B"}, {1}},
+        {"a@</@C>@", 0, {"/@C"}, {2}},
+        {"</@A>", 1, {}, {}},  // a search starting inside a tag start does not look back before it
+        {"@</@A>", 2, {}, {}},
+        {"x <@", 0, {}, {}},
+        {std::string("<@A>\0<@B>", 9), 0, {"@A"}, {0}},  // the text ends at a NUL
+    };
+    for (const auto& c : cases) {
+        CText source;
+        source.Assign(c.text.data(), static_cast<uint32_t>(c.text.size()));
+        CTagIterator scanner(source);
+        scanner.SetPosition(c.from);
+        std::vector<std::string> names;
+        std::vector<int32_t> positions;
+        while (scanner.Next()) {
+            names.push_back(Str(scanner.name));
+            positions.push_back(scanner.GetPosition());
+        }
+        EXPECT_EQ(names, c.names) << c.text;
+        EXPECT_EQ(positions, c.positions) << c.text;
+    }
+}
+
 TEST(CTagIterator, SetPositionStartsTheNextSearchExactlyThere) {
     CText source("<@A><@B><@C>");
     CTagIterator scanner(source);
