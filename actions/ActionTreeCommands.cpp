@@ -101,9 +101,14 @@ bool CActionTreeCtrl::OnViewportMouse(QMouseEvent* event) {
 
 bool CActionTreeCtrl::OnTreeKey(QKeyEvent* event) {
     if (IsRenaming()) {
+        // Shortcuts the editor does not take (Save, Find) run as usual.
         if (event->type() == QEvent::ShortcutOverride) return false;
+        // A key the editor leaves comes back up through its parents: it stops here instead of going round.
+        if (forwardingKey_) return true;
         labelEditor_.setFocus();
+        forwardingKey_ = true;
         QApplication::sendEvent(&labelEditor_, event);
+        forwardingKey_ = false;
         return true;
     }
     const int key = event->key();
@@ -127,6 +132,8 @@ bool CActionTreeCtrl::OnTreeKey(QKeyEvent* event) {
 }
 
 bool CActionTreeCtrl::OnLabelEditorKey(QKeyEvent* event) {
+    // Alt with a key is a system key (a menu or a shortcut), never the end of a rename.
+    if (event->modifiers() & Qt::AltModifier) return false;
     const int key = event->key();
     const bool ends = key == Qt::Key_Tab || key == Qt::Key_Backtab || IsEnterKey(key);
     if (!ends && key != Qt::Key_Escape) return false;

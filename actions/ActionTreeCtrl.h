@@ -295,4 +295,6 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     CHitsEditor labelEditor_;
     int32_t renameNotCancelled_ = 0;
     int renameTimer_ = 0;
+    // Set while a key typed at the tree is handed on to the label editor.
+    bool forwardingKey_ = false;
 };
