@@ -15,18 +15,6 @@ namespace {
 // Longest name a specification takes, in characters.
 constexpr qsizetype kMaxSpecificationName = 255;
 
-CText ToText(const QString& string) {
-    CText text;
-    CStringToText(string, text);
-    return text;
-}
-
-QString ToString(const CText& text) {
-    QString string;
-    TextToCString(text, string);
-    return string;
-}
-
 }  // namespace
 
 TQuerySpecification* CloneUnlinked(const TQuerySpecification& specification) {
@@ -60,11 +48,25 @@ std::unique_ptr<CActionItem> CActionItem::Clone() const {
     return copy;
 }
 
-void CActionItem::Rename(const QString& name) {
+bool CActionItem::Rename(const QString& name) {
+    if (specification_) {
+        CText stored = specification_->Name();
+        if (!CStringToText(name.left(kMaxSpecificationName), stored)) return false;
+        specification_->SetName(stored);
+    }
     previousName_ = name_;
     name_ = name;
-    if (specification_) specification_->SetName(ToText(name.left(kMaxSpecificationName)));
     RefreshWindowTitles();
+    return true;
+}
+
+CText CActionItem::StoredName() const {
+    CText stored;
+    if (specification_) stored = specification_->Name();
+    // A name the stored encoding cannot hold never got past Rename; a new name is UTF-8.
+    const QString name = name_.left(kMaxSpecificationName);
+    if (!CStringToText(name, stored)) CStringToText(name, stored, TextEncoding::Utf8);
+    return stored;
 }
 
 void CActionItem::RefreshWindowTitles() {
@@ -84,23 +86,25 @@ void CActionItem::SetPreviousSiblingName(const QString& name) {
     previousSiblingName_ = name;
 }
 
-void CActionItem::SetSpecificationParentName(const QString& text) {
-    if (specification_) specification_->SetParentName(ToText(text));
+void CActionItem::SetSpecificationParentName(const CText& name) {
+    if (specification_) specification_->SetParentName(name);
 }
 
 void CActionItem::SetContainersParentName() {
-    const CText name = ToText(name_);
+    const CText name = StoredName();
     for (const auto& container : containers_) container->SetParentName(name);
 }
 
-QString CActionItem::GetChildParentName() const {
-    return containers_.empty() ? name_ : ToString(containers_.front()->Name());
+CText CActionItem::GetChildParentName() const {
+    return containers_.empty() ? StoredName() : containers_.front()->Name();
 }
 
 void CActionItem::NameContainers(int32_t& containerCounter) {
     const QString prefix = LoadResourceString(ActionIds::IDS_CONTAINER_PREFIX);
     for (const auto& container : containers_) {
-        container->SetName(ToText(QString("%1_%2").arg(prefix).arg(++containerCounter)));
+        CText name;
+        CStringToText(QString("%1_%2").arg(prefix).arg(++containerCounter), name, TextEncoding::Utf8);
+        container->SetName(name);
     }
 }
 
@@ -149,7 +153,7 @@ QString CActionItem::GetComment() const {
     if (!specification_) return QString();
     CText comment;
     specification_->GetComment(comment);
-    return ToString(comment);
+    return TextToString(comment);
 }
 
 void CActionItem::SetExpanded(bool expanded) {
@@ -177,7 +181,7 @@ uint32_t CActionItem::GetDataSourceKind() const {
 QString CActionItem::GetDataSourceName() const {
     const DataSourceRecord* record = StoredDataSource();
     if (record == nullptr || record->kind == 0 || record->kind == kDefaultDataSourceKind) return QString();
-    return ToString(record->dataSourceName);
+    return TextToString(record->dataSourceName);
 }
 
 IHtmlWindow* CActionItem::HtmlWindowInterface() const {

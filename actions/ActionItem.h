@@ -13,6 +13,7 @@
 
 class CActionTreeCtrl;
 class CDSPref;
+class CText;
 class QTreeWidgetItem;
 class TQuerySpecification;
 struct DataSourceRecord;
@@ -43,7 +44,10 @@ class CActionItem : public IActionItem {
     int32_t GetActionType() const override { return type_; }
     QString GetName() const override { return name_; }
     const QString& GetPreviousName() const { return previousName_; }
-    void Rename(const QString& name);
+    // False, with nothing changed, when the stored name's encoding cannot hold a character of the name.
+    bool Rename(const QString& name);
+    // The name as the file stores it: in the encoding of the specification's name (new names in UTF-8).
+    CText StoredName() const;
     void RefreshWindowTitles();
 
     const QString& GetParentName() const { return parentName_; }
@@ -52,9 +56,10 @@ class CActionItem : public IActionItem {
     const QString& GetPreviousSiblingName() const { return previousSiblingName_; }
     const QString& GetPreviousPreviousSiblingName() const { return previousPreviousSiblingName_; }
     void SetPreviousSiblingName(const QString& name);
-    void SetSpecificationParentName(const QString& text);
+    void SetSpecificationParentName(const CText& name);
     void SetContainersParentName();
-    QString GetChildParentName() const;
+    // The name the children's specifications give as their parent: the first container's, else the item's.
+    CText GetChildParentName() const;
     // Names every container "ContainerSpecif_N" from the tree's counter, raised before each use.
     void NameContainers(int32_t& containerCounter);
 

@@ -6,6 +6,7 @@
 #include "actions/ActionTreeCtrl.h"
 #include "actions/resources/ActionIds.h"
 #include "browser/common/DataSourceDescriptor.h"
+#include "model/ApplicationFileFormat.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-// Longest label the editor takes.
-constexpr int32_t kMaxLabelLength = 31;
 // How far the label editor reaches beyond the label's text on each side.
 constexpr int kEditorLeftMargin = 3;
 constexpr int kEditorRightMargin = 8;
@@ -64,7 +63,7 @@ const struct {
 
 void CActionTreeCtrl::InstallCommandHooks() {
     labelEditor_.identifier = 1;
-    labelEditor_.SetTextLimit(kMaxLabelLength);
+    labelEditor_.SetTextLimit(int32_t(kMaxActionNameLength));
     viewport()->installEventFilter(this);
     installEventFilter(this);
     labelEditor_.installEventFilter(this);
@@ -102,9 +101,14 @@ bool CActionTreeCtrl::OnViewportMouse(QMouseEvent* event) {
 
 bool CActionTreeCtrl::OnTreeKey(QKeyEvent* event) {
     if (IsRenaming()) {
+        // Shortcuts the editor does not take (Save, Find) run as usual.
         if (event->type() == QEvent::ShortcutOverride) return false;
+        // A key the editor leaves comes back up through its parents: it stops here instead of going round.
+        if (forwardingKey_) return true;
         labelEditor_.setFocus();
+        forwardingKey_ = true;
         QApplication::sendEvent(&labelEditor_, event);
+        forwardingKey_ = false;
         return true;
     }
     const int key = event->key();
@@ -128,6 +132,8 @@ bool CActionTreeCtrl::OnTreeKey(QKeyEvent* event) {
 }
 
 bool CActionTreeCtrl::OnLabelEditorKey(QKeyEvent* event) {
+    // Alt with a key is a system key (a menu or a shortcut), never the end of a rename.
+    if (event->modifiers() & Qt::AltModifier) return false;
     const int key = event->key();
     const bool ends = key == Qt::Key_Tab || key == Qt::Key_Backtab || IsEnterKey(key);
     if (!ends && key != Qt::Key_Escape) return false;
@@ -173,6 +179,8 @@ void CActionTreeCtrl::BeginRename() {
     QToolTip::hideText();
     const QRect rect = LabelRect(editedNode_).adjusted(-kEditorLeftMargin, 0, kEditorRightMargin, 0);
     labelEditor_.SetAcceptedText(editedNode_->text(kActionColumn));
+    if (const CActionItem* item = ItemOf(editedNode_))
+        labelEditor_.SetStoredEncoding(EncodingOf(item->StoredName()));
     if (rect.isEmpty()) return;
     if (labelEditor_.IsCreated()) {
         labelEditor_.setGeometry(rect);
@@ -197,25 +205,34 @@ bool CActionTreeCtrl::ApplyRename(const QString& newName) {
     if (!IsEditable(1) || newName.isEmpty()) return false;
     CActionItem* item = ItemOf(editedNode_);
     if (item == nullptr) return true;
-    if (ItemExistsByName(newName, item)) {
+    // A name the stored name's encoding cannot hold is refused like a taken one.
+    const QString name =
+        CutToStoredName(newName, EncodingOf(item->StoredName()), qsizetype(kMaxActionNameLength));
+    const QString oldName = item->GetName();
+    if (name.isEmpty() || ItemExistsByName(name, item) || !item->Rename(name)) {
         MessageBeep();
         return false;
     }
-    const QString oldName = item->GetName();
-    item->Rename(newName);
-    RenameBranchDestinations(oldName, newName);
-    editedNode_->setText(kActionColumn, newName);
+    RenameBranchDestinations(oldName, item->StoredName());
+    editedNode_->setText(kActionColumn, name);
     return true;
 }
 
-void CActionTreeCtrl::RenameBranchDestinations(const QString& oldName, const QString& newName) {
+QString CActionTreeCtrl::CutToStoredName(const QString& name, TextEncoding encoding, qsizetype limit) {
+    QString cut = name;
+    QByteArray stored;
+    while (!cut.isEmpty() && EncodeModelText(cut, encoding, &stored) && stored.size() > limit) {
+        cut.chop(cut.size() > 1 && cut.back().isLowSurrogate() ? 2 : 1);
+    }
+    return EncodeModelText(cut, encoding, &stored) ? cut : QString();
+}
+
+void CActionTreeCtrl::RenameBranchDestinations(const QString& oldName, const CText& newName) {
     if (actionItems_ == nullptr) return;
     for (const CActionItem* item : *actionItems_) {
         auto* branch = dynamic_cast<TBranchSpecification*>(item->GetSpecification());
         if (item->GetType() != action_type::kBranch || branch == nullptr) continue;
-        QString destination;
-        TextToCString(branch->DestinationAction(), destination);
-        if (destination == oldName) CStringToText(newName, branch->DestinationAction());
+        if (TextToString(branch->DestinationAction()) == oldName) branch->DestinationAction() = newName;
     }
 }
 

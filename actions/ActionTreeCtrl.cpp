@@ -8,6 +8,7 @@
 #include "actions/resources/ActionIds.h"
 #include "foundation/Text.h"
 #include "model/ActionTree.h"
+#include "model/ApplicationFileFormat.h"
 #include "model/ContainerSpecification.h"
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
@@ -35,24 +36,10 @@ constexpr int kDataSourceColumnWidth = 86;
 constexpr int kCommentsColumnWidth = 101;
 constexpr int kRootImage = 0;
 constexpr int kRootSelectedImage = 1;
-// Longest action name the unique-name search makes.
-constexpr qsizetype kMaxActionName = 31;
 
 // Types that open nothing.
 bool OpensNothing(int32_t type) {
     return type == 14 || type == 20 || type == 22;
-}
-
-QString ToString(const CText& text) {
-    QString string;
-    TextToCString(text, string);
-    return string;
-}
-
-CText ToText(const QString& string) {
-    CText text;
-    CStringToText(string, text);
-    return text;
 }
 
 // The node that holds a specification in the document's tree: its parent's parent name, or for an Else
@@ -61,16 +48,16 @@ QString LoadedParentName(const ActionTreeNode* node) {
     if (node == nullptr || node->IsRoot()) return QString();
     const uint32_t kind = node->specification->GetTypeCode();
     if (kind != FourCC("elif") && kind != FourCC("else")) {
-        return ToString(node->parent->specification->ParentName());
+        return TextToString(node->parent->specification->ParentName());
     }
     const ActionTreeNode* reached = node->parent->parent;
     while (!reached->IsRoot() && reached->specification->GetTypeCode() == FourCC("elif")) {
         reached = reached->parent->parent;
     }
     if (reached->specification->GetTypeCode() == FourCC("if  ")) {
-        return reached->IsRoot() ? QString() : ToString(reached->parent->specification->ParentName());
+        return reached->IsRoot() ? QString() : TextToString(reached->parent->specification->ParentName());
     }
-    return ToString(reached->specification->Name());
+    return TextToString(reached->specification->Name());
 }
 
 // The name without its trailing digits, keeping at least one character.
@@ -160,7 +147,7 @@ std::unique_ptr<CActionItem> CActionTreeCtrl::ItemFromLoadedSpecification(
     auto item = std::make_unique<CActionItem>();
     if (specification == nullptr) return item;
     item = std::make_unique<CActionItem>(ActionTypeFromKind(specification->GetTypeCode()), QString());
-    if (!specification->Name().IsEmpty()) item->Rename(ToString(specification->Name()));
+    if (!specification->Name().IsEmpty()) item->Rename(TextToString(specification->Name()));
     const QString parentName = LoadedParentName(specification->GetTreeNode());
     specification->SetTreeNode(nullptr);  // the document's node is not the item's
     item->SetSpecification(specification);
@@ -171,7 +158,7 @@ std::unique_ptr<CActionItem> CActionTreeCtrl::ItemFromLoadedSpecification(
 std::unique_ptr<CActionItem> CActionTreeCtrl::ItemFromSpecification(TQuerySpecification* specification) {
     if (specification == nullptr || !IsEditable(0)) return nullptr;
     auto item = std::make_unique<CActionItem>(ActionTypeFromKind(specification->GetTypeCode()),
-                                              ToString(specification->Name()));
+                                              TextToString(specification->Name()));
     item->SetSpecification(specification);
     AddNewContainers(item.get());
     return item;
@@ -210,7 +197,7 @@ void CActionTreeCtrl::RebuildItemList() {
         QTreeWidgetItem* node = pending.back();
         pending.pop_back();
         CActionItem* visited = ItemOf(node);
-        const QString childParentName = visited->GetChildParentName();
+        const CText childParentName = visited->GetChildParentName();
         QString previousSibling;
         for (int i = 0; i < node->childCount(); ++i) {
             CActionItem* child = ItemOf(node->child(i));
@@ -238,28 +225,25 @@ int32_t CActionTreeCtrl::CountSpecifications() const {
 std::vector<TQuerySpecification*> CActionTreeCtrl::CollectSpecifications() {
     std::vector<TQuerySpecification*> specifications;
     specifications.reserve(static_cast<size_t>(CountSpecifications()));
-    if (rootNode_ != nullptr) CollectNode(rootNode_, QString(), specifications);
+    if (rootNode_ != nullptr) CollectNode(rootNode_, CText(), specifications);
     return specifications;
 }
 
-void CActionTreeCtrl::CollectNode(QTreeWidgetItem* node, const QString& inheritedParent,
+void CActionTreeCtrl::CollectNode(QTreeWidgetItem* node, const CText& inheritedParent,
                                   std::vector<TQuerySpecification*>& out) {
     CActionItem* item = ItemOf(node);
     if (TQuerySpecification* specification = item->GetSpecification()) {
-        specification->SetName(ToText(item->GetName()));
+        specification->SetName(item->StoredName());
         item->SetContainersParentName();
-        QString parentName = inheritedParent;
         const int32_t type = item->GetType();
-        if (type == 16 || type == 17) {
-            const QString continued = SecondContainerNameOfPreviousSibling(node);
-            if (!continued.isNull()) parentName = continued;
-        }
-        specification->SetParentName(ToText(parentName));
+        const CText* continued =
+            type == 16 || type == 17 ? SecondContainerNameOfPreviousSibling(node) : nullptr;
+        specification->SetParentName(continued != nullptr ? *continued : inheritedParent);
         out.push_back(CloneUnlinked(*specification));
     }
-    QString childrenParent = inheritedParent;
+    CText childrenParent = inheritedParent;
     if (item->GetContainerCount() > 0) {
-        childrenParent = ToString(item->GetContainer(0)->Name());
+        childrenParent = item->GetContainer(0)->Name();
         out.push_back(CloneUnlinked(*item->GetContainer(0)));
     }
     for (int i = 0; i < node->childCount(); ++i) CollectNode(node->child(i), childrenParent, out);
@@ -267,16 +251,17 @@ void CActionTreeCtrl::CollectNode(QTreeWidgetItem* node, const QString& inherite
         out.push_back(CloneUnlinked(*item->GetContainer(i)));
 }
 
-QString CActionTreeCtrl::SecondContainerNameOfPreviousSibling(QTreeWidgetItem* node) const {
+const CText* CActionTreeCtrl::SecondContainerNameOfPreviousSibling(QTreeWidgetItem* node) const {
     QTreeWidgetItem* parent = node->parent();
-    if (parent == nullptr) return QString();
+    if (parent == nullptr) return nullptr;
     const int index = parent->indexOfChild(node);
-    if (index <= 0) return QString();
+    if (index <= 0) return nullptr;
     const CActionItem* previous = ItemOf(parent->child(index - 1));
     if ((previous->GetType() != 15 && previous->GetType() != 16) || previous->GetContainerCount() < 2) {
-        return QString();
+        return nullptr;
     }
-    return ToString(previous->GetContainer(1)->Name());
+    const CText& name = previous->GetContainer(1)->Name();
+    return name.IsEmpty() ? nullptr : &name;
 }
 
 QTreeWidgetItem* CActionTreeCtrl::InsertActionItem(CActionItem* item, QTreeWidgetItem* parent,
@@ -341,15 +326,14 @@ void CActionTreeCtrl::MakeUniqueName(QString& name) const {
     const QString base = StripTrailingDigits(name);
     for (int number = 1;; ++number) {
         const QString digits = QString::number(number);
-        QString candidate = base + digits;
-        if (candidate.size() > kMaxActionName) {
-            const qsizetype keep = kMaxActionName - digits.size();
-            if (keep <= 0) {
-                name = base;
-                return;
-            }
-            candidate = base.left(keep) + digits;
+        // Measured in UTF-8, which never takes fewer bytes than windows-1252.
+        const QString kept =
+            CutToStoredName(base, TextEncoding::Utf8, qsizetype(kMaxActionNameLength) - digits.size());
+        if (kept.isEmpty()) {
+            name = base;
+            return;
         }
+        const QString candidate = kept + digits;
         if (!ItemExistsByName(candidate, nullptr)) {
             name = candidate;
             return;

@@ -11,6 +11,7 @@
 
 class CActionDragList;
 class CActionItem;
+class CText;
 class QFrame;
 class TQueryDocument;
 class TQuerySpecification;
@@ -222,9 +223,10 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void OnNodeExpanded(QTreeWidgetItem* node, bool expanded);
     void AddNewContainers(CActionItem* item);
     void ShowItemColumns(QTreeWidgetItem* node, const CActionItem* item) const;
-    void CollectNode(QTreeWidgetItem* node, const QString& inheritedParent,
+    void CollectNode(QTreeWidgetItem* node, const CText& inheritedParent,
                      std::vector<TQuerySpecification*>& out);
-    QString SecondContainerNameOfPreviousSibling(QTreeWidgetItem* node) const;
+    // The name of the second container of an If or Else If just before the node; null when it has none.
+    const CText* SecondContainerNameOfPreviousSibling(QTreeWidgetItem* node) const;
     bool IsEditable(WPARAM silent);
 
     QTreeWidgetItem* rootNode_ = nullptr;
@@ -285,9 +287,14 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void StartSlowClickRename(const QPoint& point);
     void OnTimer();
     void OpenAttributeAt(QTreeWidgetItem* node, const QPoint& point);
-    void RenameBranchDestinations(const QString& oldName, const QString& newName);
+    void RenameBranchDestinations(const QString& oldName, const CText& newName);
+    // The name cut to whole characters that take at most limit bytes stored in the encoding; empty when
+    // the encoding cannot hold one of them.
+    static QString CutToStoredName(const QString& name, TextEncoding encoding, qsizetype limit);
     QTreeWidgetItem* editedNode_ = nullptr;
     CHitsEditor labelEditor_;
     int32_t renameNotCancelled_ = 0;
     int renameTimer_ = 0;
+    // Set while a key typed at the tree is handed on to the label editor.
+    bool forwardingKey_ = false;
 };

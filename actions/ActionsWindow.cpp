@@ -481,6 +481,7 @@ void CActionsWindow::OnInitialUpdate() {
 void CActionsWindow::SetFileComment(const QString& comment) {
     if (queryDocument_ != nullptr) {
         CText text;
+        queryDocument_->GetComment(text);
         if (CStringToText(comment, text)) queryDocument_->SetComment(text);
     }
     tree_.SetFileComment(comment);

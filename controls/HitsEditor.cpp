@@ -79,7 +79,7 @@ void CHitsEditor::OnTextUpdate(const QString& text) {
     if (text == acceptedText_) return;
     const int32_t difference = FirstDifference(acceptedText_, text);
     QString filtered = text;
-    if (identifier != 0 && !FilterIdentifier(filtered, difference)) {
+    if ((identifier != 0 && !FilterIdentifier(filtered, difference)) || !FitsStoredField(filtered)) {
         MessageBeep();
         setText(acceptedText_);
         setCursorPosition(std::max(difference, 0));
@@ -93,6 +93,12 @@ void CHitsEditor::OnTextUpdate(const QString& text) {
     acceptedText_ = filtered;
     GrowToText();
     SendToParents(this, WM_DOC_MODIFIED, 0, 0);
+}
+
+bool CHitsEditor::FitsStoredField(const QString& text) const {
+    QByteArray stored;
+    return EncodeModelText(text, storedEncoding_, &stored) &&
+           (textLimit_ <= 0 || stored.size() <= textLimit_);
 }
 
 void CHitsEditor::GrowToText() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ModelText.h"
+
 #include <QLineEdit>
 #include <QRect>
 #include <QString>
@@ -22,8 +24,10 @@ class CHitsEditor : public QLineEdit {
     const QString& AcceptedText() const { return acceptedText_; }
     // The text the next edit starts from; shown at once while the editor is created.
     void SetAcceptedText(const QString& text);
-    // Characters the editor takes; 0 for no limit of its own.
+    // Bytes the text takes once stored in the encoding the editor stores it in; 0 for no limit of its own.
     void SetTextLimit(int32_t limit);
+    // The encoding of the text being edited (UTF-8 unless set); a character it cannot hold is refused.
+    void SetStoredEncoding(TextEncoding encoding) { storedEncoding_ = encoding; }
 
     // Letters, digits and "_" only: a typed blank becomes "_", anything else is refused with a beep.
     int32_t identifier = 0;
@@ -38,8 +42,11 @@ class CHitsEditor : public QLineEdit {
     // that an identifier cannot hold.
     static bool FilterIdentifier(QString& text, int32_t from);
     void GrowToText();
+    // Whether the text can be stored in the editor's encoding within its limit.
+    bool FitsStoredField(const QString& text) const;
 
     QString acceptedText_;
     int32_t textLimit_ = 0;
+    TextEncoding storedEncoding_ = TextEncoding::Utf8;
     bool created_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/CharacterBoundary.h"
 #include "foundation/CipherText.h"
 #include "foundation/Text.h"
 #include "model/DiskFile.h"
@@ -17,8 +18,8 @@ void ReadTextField(const void* field, uint32_t size, CText& text) {
 
 void WriteTextField(void* field, uint32_t size, const CText& text) {
     std::memset(field, 0, size);
-    const uint32_t characters = text.GetCharacterCount();
-    if (characters > 0) std::memcpy(field, text.GetText(), std::min(characters, size - 1));
+    const uint32_t length = size > 0 ? CharacterBoundaryLength(text, size - 1) : 0;
+    if (length > 0) std::memcpy(field, text.GetText(), length);
 }
 
 void HeadRecord::GetName(CText& text) const {

@@ -9,7 +9,7 @@ class CText;
 class TDiskFile;
 
 // A NUL-terminated text in a fixed field of size bytes: read up to the first NUL or the field's end;
-// written cut to size - 1 characters with zero bytes after them.
+// written cut to at most size - 1 bytes at a character boundary of its encoding, zero bytes after them.
 void ReadTextField(const void* field, uint32_t size, CText& text);
 void WriteTextField(void* field, uint32_t size, const CText& text);
 
@@ -37,7 +37,7 @@ struct HeadRecord {
 
     // The name field as a text, bounded by its 32 bytes.
     void GetName(CText& text) const;
-    // The name with its NUL, cut to 31 characters, zero bytes after it.
+    // The name with its NUL, cut to at most 31 bytes at a character boundary, zero bytes after it.
     void SetName(const CText& text);
 
     void FromBytes(const uint8_t (&bytes)[kHeadRecordSize]);

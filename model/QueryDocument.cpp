@@ -4,6 +4,7 @@
 #include <climits>
 #include <memory>
 
+#include "foundation/CharacterBoundary.h"
 #include "foundation/StringCatalogue.h"
 #include "model/ActionTree.h"
 #include "model/ActionTreeCheck.h"
@@ -31,9 +32,7 @@ bool IsReadableVersion(int32_t version) {
 
 // A name as a head record holds it: parent names are written so, or the reader would not find the parent.
 CText HeadName(const CText& name) {
-    CText cut;
-    cut.Assign(name.GetText(), std::min(name.GetCharacterCount(), kMaxActionNameLength));
-    return cut;
+    return CutAtCharacterBoundary(name, kMaxActionNameLength);
 }
 
 }  // namespace

@@ -28,38 +28,12 @@ bool ToWindows1252(char16_t character, char* byte) {
 
 }  // namespace
 
-bool IsValidUtf8(const char* bytes, qsizetype size) {
-    auto byte = [&](qsizetype at) { return static_cast<unsigned char>(bytes[at]); };
-    for (qsizetype at = 0; at < size;) {
-        unsigned char lead = byte(at);
-        int extra;
-        uint32_t minimum;
-        uint32_t code;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1, minimum = 0x80, code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, minimum = 0x800, code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, minimum = 0x10000, code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (at + extra >= size) return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((byte(at + i) & 0xC0) != 0x80) return false;
-            code = (code << 6) | (byte(at + i) & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        at += extra + 1;
-    }
-    return true;
+TextEncoding EncodingOf(const char* bytes, qsizetype size) {
+    return IsValidUtf8(bytes, size_t(size)) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
 }
 
-TextEncoding EncodingOf(const char* bytes, qsizetype size) {
-    return IsValidUtf8(bytes, size) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+TextEncoding EncodingOf(const CText& text) {
+    return text.IsEmpty() ? TextEncoding::Utf8 : EncodingOf(text.GetText(), text.GetCharacterCount());
 }
 
 QString DecodeModelText(const char* bytes, qsizetype size) {
@@ -88,10 +62,14 @@ void TextToCString(const CText& text, QString& out) {
     out = text.IsEmpty() ? QString() : DecodeModelText(text.GetText(), text.GetCharacterCount());
 }
 
+QString TextToString(const CText& text) {
+    QString string;
+    TextToCString(text, string);
+    return string;
+}
+
 bool CStringToText(const QString& in, CText& out) {
-    TextEncoding encoding =
-        out.IsEmpty() ? TextEncoding::Utf8 : EncodingOf(out.GetText(), out.GetCharacterCount());
-    return CStringToText(in, out, encoding);
+    return CStringToText(in, out, EncodingOf(out));
 }
 
 bool CStringToText(const QString& in, CText& out, TextEncoding encoding) {

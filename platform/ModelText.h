@@ -6,6 +6,8 @@
 // text back uses the encoding the stored text already had, so showing a text never changes it; new texts
 // are stored as UTF-8. A character that windows-1252 cannot hold is refused, never replaced.
 
+#include "foundation/CharacterBoundary.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,9 +15,9 @@ class CText;
 
 enum class TextEncoding { Utf8, Windows1252 };
 
-bool IsValidUtf8(const char* bytes, qsizetype size);
-// The encoding a stored text is shown in.
+// The encoding a stored text is shown in; UTF-8 for the empty text.
 TextEncoding EncodingOf(const char* bytes, qsizetype size);
+TextEncoding EncodingOf(const CText& text);
 
 QString DecodeModelText(const char* bytes, qsizetype size);
 inline QString DecodeModelText(const QByteArray& bytes) {
@@ -26,6 +28,7 @@ bool EncodeModelText(const QString& text, TextEncoding encoding, QByteArray* out
 
 // The characters of the text; an empty text (length 0 or 1) empties the string.
 void TextToCString(const CText& text, QString& out);
+QString TextToString(const CText& text);
 // Stores the string in the text, in the encoding of the text it replaces (UTF-8 when that was empty or
 // UTF-8). False, with the text unchanged, when a character cannot be stored in that encoding.
 bool CStringToText(const QString& in, CText& out);

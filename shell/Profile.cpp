@@ -1,5 +1,6 @@
 #include "shell/Profile.h"
 
+#include "foundation/CharacterBoundary.h"
 #include "shell/resources/ShellIds.h"
 
 #include <QtEndian>
@@ -14,8 +15,8 @@ QString Text(ResourceId id) {
 // Copies a text into a caller's buffer, cut to fit with its terminating zero.
 void CopyDefault(const QString& text, char* buffer, uint32_t size) {
     if (!buffer || size == 0) return;
-    QByteArray bytes = text.toUtf8();
-    uint32_t count = std::min<uint32_t>(uint32_t(bytes.size()), size - 1);
+    const QByteArray bytes = text.toUtf8();
+    const size_t count = CharacterBoundaryLength(bytes.constData(), size_t(bytes.size()), size - 1);
     std::memcpy(buffer, bytes.constData(), count);
     buffer[count] = '\0';
 }

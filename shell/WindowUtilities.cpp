@@ -2,6 +2,7 @@
 
 #include "browser/common/CatalogInfo.h"
 #include "foundation/Ascii.h"
+#include "foundation/CharacterBoundary.h"
 #include "foundation/EncodeDecode.h"
 #include "foundation/Text.h"
 #include "model/FourCC.h"
@@ -30,16 +31,14 @@ namespace {
 
 constexpr qsizetype kRecordNameField = 129;  // the name and its zero; the title follows
 
-// Bytes of a UTF-8 text cut to at most limit bytes without splitting a character.
-QByteArray CutUtf8(const QByteArray& bytes, qsizetype limit) {
-    if (bytes.size() <= limit) return bytes;
-    qsizetype end = limit;
-    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) --end;
-    return bytes.left(end);
+// The bytes cut to at most limit bytes without splitting a character.
+QByteArray CutAtCharacterBoundary(const QByteArray& bytes, qsizetype limit) {
+    return bytes.left(
+        qsizetype(CharacterBoundaryLength(bytes.constData(), size_t(bytes.size()), size_t(limit))));
 }
 
 QByteArray FieldName(const QString& table, const QString& column) {
-    return CutUtf8((table + QLatin1Char('.') + column).toUtf8(), kRecordNameField - 1);
+    return CutAtCharacterBoundary((table + QLatin1Char('.') + column).toUtf8(), kRecordNameField - 1);
 }
 
 QString LastDirectoryKey() {
@@ -131,7 +130,7 @@ int ParseInt(const QString& text, int32_t* number) {
 void CopyStringToBuffer(const QString& text, char* buffer, int16_t size) {
     if (!buffer) return;
     if (size < 1) return;
-    QByteArray bytes = size < 2 ? QByteArray() : CutUtf8(text.toUtf8(), size - 1);
+    QByteArray bytes = size < 2 ? QByteArray() : CutAtCharacterBoundary(text.toUtf8(), size - 1);
     std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
     buffer[bytes.size()] = '\0';
 }
@@ -191,11 +190,9 @@ bool IsPlainIdentifier(const QString& text) {
 
 // Copies the text into a fixed field of a column record, cut at a whole character.
 void CopyToField(const QString& text, char (&field)[128]) {
-    QByteArray bytes = text.toUtf8();
-    qsizetype length = std::min<qsizetype>(bytes.size(), sizeof(field) - 1);
-    while (length > 0 && length < bytes.size() && (uchar(bytes[length]) & 0xC0) == 0x80) --length;
-    memcpy(field, bytes.constData(), size_t(length));
-    field[length] = '\0';
+    const QByteArray bytes = CutAtCharacterBoundary(text.toUtf8(), sizeof(field) - 1);
+    memcpy(field, bytes.constData(), size_t(bytes.size()));
+    field[bytes.size()] = '\0';
 }
 
 QString Unquoted(const char* field) {

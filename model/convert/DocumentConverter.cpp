@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "foundation/CharacterBoundary.h"
 #include "model/ActionTree.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/ContainerSpecification.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr uint32_t kMaxNameCharacters = 31;
+constexpr uint32_t kMaxNameBytes = 31;
 constexpr int16_t kEndOfProperties = -1;
 
 // A column reference by number in an assignment now reads the last row of the action's result set.
@@ -98,22 +99,10 @@ CText FieldText(const char* field, size_t size) {
     return text;
 }
 
-void CopyField(char* field, size_t size, const CText& text) {
-    std::memset(field, 0, size);
-    const size_t length = std::min<size_t>(text.GetCharacterCount(), size - 1);
-    if (length > 0) std::memcpy(field, text.GetText(), length);
-}
-
-CText Cut(const CText& text, uint32_t characters) {
-    CText cut(text);
-    if (cut.GetCharacterCount() > characters) cut.SubString(0, characters);
-    return cut;
-}
-
 // The four-letter code of a comparison's operator field, lower-cased as the run-time test reads it;
 // empty when there is no operator.
 CText OperatorCode(const CText& field) {
-    CText code = Cut(field, 4);
+    CText code = CutAtCharacterBoundary(field, 4);
     code.MakeLower();
     return code == CText("none") ? CText() : code;
 }
@@ -428,13 +417,13 @@ void CV3DocumentConverter::ClearDefaultDataSource() {
 
 CText CV3DocumentConverter::MakeUniqueName(const CText& name, const char* suffix) {
     const uint32_t suffixLength = static_cast<uint32_t>(std::strlen(suffix));
-    CText base = Cut(name, kMaxNameCharacters - suffixLength);
+    CText base = CutAtCharacterBoundary(name, kMaxNameBytes - suffixLength);
     base += suffix;
     CText candidate = base;
     while (document_->FindNodeByName(candidate, nullptr) != EndNode()) {
         CText digits;
         digits.AppendLong(++uniqueNameCounter_);
-        candidate = Cut(base, kMaxNameCharacters - digits.GetCharacterCount());
+        candidate = CutAtCharacterBoundary(base, kMaxNameBytes - digits.GetCharacterCount());
         candidate += digits;
     }
     return candidate;
@@ -500,7 +489,7 @@ CV3DocumentConverter::Assignment CV3DocumentConverter::MakeAssignAction(TQuerySp
         }
         RenameOldScopeVariables(name);
         auto* item = new TAssignItem();
-        CopyField(item->name, 128, name);
+        WriteTextField(item->name, 128, name);
         item->value = value;
         std::strcpy(item->scope, "Default");
         assign->GetAssignItems().Add(item);
@@ -543,9 +532,9 @@ TQuerySpecification* CV3DocumentConverter::MakeIfAction(const TQuerySpecificatio
     if (right.IsEmpty() && code == CText("isnt")) code = "nemp";
 
     ExpressionInfoRecord row{};
-    CopyField(row.left, sizeof row.left, left);
-    CopyField(row.operatorCode, sizeof row.operatorCode, code);
-    CopyField(row.right, sizeof row.right, right);
+    WriteTextField(row.left, sizeof row.left, left);
+    WriteTextField(row.operatorCode, sizeof row.operatorCode, code);
+    WriteTextField(row.right, sizeof row.right, right);
     TExpressionInfoArray rows;
     rows.Add(row);
     ifAction->SetConditionRows(&rows);

@@ -121,6 +121,71 @@ TEST_F(ActionTreeCommandsTest, TheLabelEditorRenamesOrStaysOpen) {
     }
 }
 
+// Every kind of key the label editor can receive, delivered as the application delivers a typed key: the
+// shortcut check first, then the press to the receiver and, while that ignores it, to its parents.
+TEST_F(ActionTreeCommandsTest, KeysTypedWhileRenamingGoToTheEditorAndEndWithTheNewName) {
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const struct {
+        bool atTree;  // typed while the tree, not the editor, has the focus
+        int key;
+        Qt::KeyboardModifiers keys;
+        const char* text;
+        const char* shown;
+    } typed[] = {
+        {false, Qt::Key_F, shift, "F", "F"},  // replaces the selected label
+        {false, Qt::Key_I, {}, "i", "Fi"},
+        {true, Qt::Key_N, {}, "n", "Fin"},
+        {false, Qt::Key_D, {}, "d", "Find"},
+        {false, Qt::Key_Underscore, shift, "_", "Find_"},
+        {false, Qt::Key_P, shift, "P", "Find_P"},
+        {false, Qt::Key_R, {}, "r", "Find_Pr"},
+        {false, Qt::Key_Minus, {}, "-", "Find_Pr"},  // refused with a beep
+        {false, Qt::Key_Space, {}, " ", "Find_Pr_"},
+        {false, Qt::Key_Backspace, {}, "", "Find_Pr"},
+        {false, Qt::Key_2, {}, "2", "Find_Pr2"},
+        {false, Qt::Key_Left, {}, "", "Find_Pr2"},
+        {false, Qt::Key_Delete, {}, "", "Find_Pr"},
+        {false, Qt::Key_Home, shift, "", "Find_Pr"},
+        {false, Qt::Key_End, {}, "", "Find_Pr"},
+        {false, Qt::Key_Up, {}, "", "Find_Pr"},
+        {false, Qt::Key_Down, {}, "", "Find_Pr"},
+        {false, Qt::Key_PageDown, {}, "", "Find_Pr"},
+        {false, Qt::Key_F2, {}, "", "Find_Pr"},
+        {false, Qt::Key_A, ctrl, "\x01", "Find_Pr"},
+        {false, Qt::Key_C, ctrl, "\x03", "Find_Pr"},
+        {false, Qt::Key_S, ctrl, "\x13", "Find_Pr"},
+        {false, Qt::Key_Return, Qt::AltModifier, "\r", "Find_Pr"},
+        {true, Qt::Key_Down, {}, "", "Find_Pr"},
+        {false, Qt::Key_End, {}, "", "Find_Pr"},
+        {false, Qt::Key_O, {}, "o", "Find_Pro"},
+        {false, Qt::Key_D, {}, "d", "Find_Prod"},
+        {false, Qt::Key_U, {}, "u", "Find_Produ"},
+        {false, Qt::Key_C, {}, "c", "Find_Produc"},
+        {false, Qt::Key_T, {}, "t", "Find_Product"},
+        {false, Qt::Key_S, {}, "s", "Find_Products"},
+    };
+    Tree().SelectOnly(search->GetTreeNode());
+    Tree().BeginRename();
+    ASSERT_TRUE(Tree().IsRenaming());
+    for (const auto& k : typed) {
+        QWidget* target = k.atTree ? static_cast<QWidget*>(&Tree()) : &Tree().LabelEditor();
+        // No shortcut of the program takes the key here, so the press follows whatever the check answers.
+        QKeyEvent shortcut(QEvent::ShortcutOverride, k.key, k.keys, k.text);
+        shortcut.ignore();
+        QApplication::sendEvent(target, &shortcut);
+        QKeyEvent press(QEvent::KeyPress, k.key, k.keys, k.text);
+        QApplication::sendEvent(target, &press);
+        ASSERT_TRUE(Tree().IsRenaming()) << k.shown;
+        EXPECT_EQ(Tree().LabelEditor().text(), QString(k.shown));
+        EXPECT_EQ(Tree().SelectedItemsInOrder(), QList<QTreeWidgetItem*>{search->GetTreeNode()}) << k.shown;
+    }
+    Key(&Tree().LabelEditor(), Qt::Key_Return);
+    EXPECT_FALSE(Tree().IsRenaming());
+    EXPECT_EQ(search->GetTreeNode()->text(0), "Find_Products");
+    EXPECT_EQ(TextOf(search->GetSpecification()->Name()), "Find_Products");
+}
+
 TEST_F(ActionTreeCommandsTest, EscapeAbandonsAndAForcedEndClosesOnARefusedName) {
     Tree().SelectOnly(search->GetTreeNode());
     Tree().BeginRename();

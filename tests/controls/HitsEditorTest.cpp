@@ -91,6 +91,33 @@ TEST_F(HitsEditorTest, TextLimitAndProgramTextsAreNotFiltered) {
     EXPECT_EQ(parent.modified, 0);
 }
 
+TEST_F(HitsEditorTest, TheLimitCountsTheBytesOfTheStoredEncoding) {
+    const QString acutes =
+        QString::fromUtf8("\xc3\xa9").repeated(14);  // 28 bytes in UTF-8, 14 in windows-1252
+    const struct {
+        TextEncoding encoding;
+        const char* typed;
+        int acceptedLetters;
+    } cases[] = {
+        {TextEncoding::Utf8, "xyzw", 3},  // 28 + 3 bytes fill the 31
+        {TextEncoding::Windows1252, "xyzw", 4},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        editor.SetStoredEncoding(c.encoding);
+        editor.SetAcceptedText(acutes);
+        editor.setCursorPosition(int(acutes.size()));
+        Type(c.typed);
+        EXPECT_EQ(editor.AcceptedText(), acutes + QString(c.typed).left(c.acceptedLetters));
+    }
+    editor.identifier = 0;
+    editor.SetStoredEncoding(TextEncoding::Windows1252);
+    editor.SetAcceptedText("ab");
+    editor.setCursorPosition(2);
+    Type(QString::fromUtf8("\xe2\x98\x83"));  // a snowman has no windows-1252 byte
+    EXPECT_EQ(editor.AcceptedText(), "ab");
+}
+
 TEST_F(HitsEditorTest, GrowsWithItsTextButNotPastTheParentsRightEdge) {
     Type("cdefghij");
     const int grown = editor.width();

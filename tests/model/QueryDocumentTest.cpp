@@ -234,16 +234,29 @@ TEST(TQueryDocument, ParentsThatCannotBeFoundFailTheRead) {
     EXPECT_EQ(ReadDocument(renamed, bytes), -510);
 }
 
-TEST(TQueryDocument, NamesLongerThanTheHeadRecordHoldsStillReadBackIntoTheSameTree) {
-    TQueryDocument document;
-    ASSERT_EQ(ReadDocument(document, Fixture("shop.vaf")), 0);
-    const std::string longName(40, 'g');
-    document.FindNodeByName(CText("Block"), nullptr)->specification->SetName(CText(longName.c_str()));
-    TQueryDocument back;
-    ASSERT_EQ(ReadDocument(back, WrittenBytes(document)), 0);
-    const ActionTreeNode* group = back.FindNodeByName(CText(longName.substr(0, 31).c_str()), nullptr);
-    ASSERT_NE(group, EndNode());
-    EXPECT_EQ(Children(group), "BlockBody ");
+TEST(TQueryDocument, NamesLongerThanTheHeadRecordHoldsReadBackWholeCharactersIntoTheSameTree) {
+    std::string acutes;
+    for (int i = 0; i < 20; ++i) acutes += "\xC3\xA9";
+    const struct {
+        std::string name;
+        std::string stored;
+    } cases[] = {
+        {std::string(40, 'g'), std::string(31, 'g')},
+        {acutes, acutes.substr(0, 30)},                      // UTF-8: 15 whole letters
+        {std::string(40, '\xE9'), std::string(31, '\xE9')},  // windows-1252: one byte each
+        {"a" + acutes, "a" + acutes.substr(0, 30)},
+    };
+    for (const auto& c : cases) {
+        TQueryDocument document;
+        ASSERT_EQ(ReadDocument(document, Fixture("shop.vaf")), 0);
+        document.FindNodeByName(CText("Block"), nullptr)->specification->SetName(CText(c.name.c_str()));
+        TQueryDocument back;
+        ASSERT_EQ(ReadDocument(back, WrittenBytes(document)), 0) << c.name;
+        const ActionTreeNode* group = back.FindNodeByName(CText(c.stored.c_str()), nullptr);
+        ASSERT_NE(group, EndNode()) << c.name;
+        EXPECT_EQ(Str(group->specification->Name()), c.stored);
+        EXPECT_EQ(Children(group), "BlockBody ");
+    }
 }
 
 TEST(TQueryDocument, UnknownDocumentItemsAreSkippedAndLoginsCutAtTheirNul) {
