@@ -316,7 +316,7 @@ int16_t TDataSource::FetchAll() {
     currentRow_ = 1;
     int16_t status = FetchRow();
     while (status == Success) {
-        if (server != nullptr && server->IsLowOnMemory()) {
+        if (server != nullptr && server->IsMemoryLow()) {
             ReportToContext(Memory, nullptr);
             status = Memory;
             break;
@@ -392,12 +392,12 @@ bool TDataSource::EndTransaction(bool commit) {
 
 void TDataSource::GetName(CText& name) {
     name = name_;
-    if (context_ != nullptr) context_->ExpandMetaTags(name, -1, false, false, true, false);
+    if (context_ != nullptr) context_->ExpandMetaTags(name, -1, 0, 0, 1, 0);
 }
 
 void TDataSource::GetDatabase(CText& database) {
     database = database_;
-    if (context_ != nullptr) context_->ExpandMetaTags(database, -1, false, false, true, false);
+    if (context_ != nullptr) context_->ExpandMetaTags(database, -1, 0, 0, 1, 0);
 }
 
 void TDataSource::SetLogin(const CText& user, const CText& password) {

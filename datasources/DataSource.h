@@ -18,6 +18,7 @@
 #include "foundation/Text.h"
 #include "foundation/TextArray.h"
 #include "model/runtime/DataSource.h"
+#include "model/runtime/RequestContext.h"
 
 class Array;
 class TRequestContext;
@@ -37,14 +38,6 @@ inline constexpr int16_t ConnectionLost = -113;
 inline constexpr int16_t CellOutOfRange = -603;
 }  // namespace DataSourceStatus
 
-// One error of a data source as the driver reports it.
-struct TErrorRecord {
-    int32_t errorClass = 0;   // 3 for data-source errors
-    int32_t errorNumber = 0;  // the driver's native error code
-    int32_t position = 0;
-    char message[256] = {};
-    char detail[256] = {};  // the SQLSTATE for ODBC
-};
 
 // Values put into statement texts are bound as parameters only while this is on; the editor's start-up
 // switches it off.
