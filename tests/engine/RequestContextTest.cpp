@@ -4,6 +4,7 @@
 #include "EngineTestHost.h"
 #include "datasources/calc/CalcServices.h"
 #include "engine/FindCookieValue.h"
+#include "engine/HandlerConventions.h"
 #include "model/specs/FlowSteps.h"
 #include "model/specs/SearchSpecification.h"
 
@@ -265,6 +266,28 @@ TEST_F(RequestValues, NavigationFormsAskForTheAdjacentPage) {
               "SRC=\"prev.gif\" VALUE=\"Previous 5\"><p></FORM>");
     request->SetExecutionStack(nullptr);
     request->SetCurrentSearch(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using Conventions = EngineTest;
+
+TEST_F(Conventions, ScopeKeysBecomeScopeNamesAndAssignmentsAreRecordedAboveLevelTwo) {
+    const std::pair<const char*, const char*> scopes[] = {
+        {"U1", "user"}, {"loc", "local"}, {"cook", "cookie"}, {"DOM", "domain"}, {"local", "local"}, {"x", "x"}};
+    for (const auto& [scope, name] : scopes) EXPECT_EQ(Str(ScopeKeyToScopeName(CText(scope), *request)), name);
+
+    RecordAssignment(*request, 0, CText("loc"), CText("a"), CText("1"), false);
+    EXPECT_TRUE(request->GetAssignedVariables().empty());
+    state->SetLoggingLevel(3);
+    RecordAssignment(*request, -603, CText("loc"), CText("b"), CText("1"), false);
+    RecordAssignment(*request, 0, CText("loc"), CText("a"), CText("1"), false);
+    RecordAssignment(*request, 0, CText(), CText("t"), CText("<@__REF name=t userref=loc>"), true);
+    EXPECT_THAT(request->GetAssignedVariables(),
+                ElementsAre(std::pair<const std::string, std::string>("local$a", "1"),
+                            std::pair<const std::string, std::string>("t", "[Array]")));
 }
 
 }  // namespace
