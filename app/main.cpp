@@ -8,6 +8,7 @@
 #include "datasources/DataSource.h"
 #include "datasources/calc/CalcServices.h"
 #include "datasources/odbc/ODBCDataSource.h"
+#include "engine/MetaTagHandlerTable.h"
 #include "platform/MdiFrameWindow.h"
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
+    // The tag dictionary the application builds at start-up takes its handlers from this table.
+    FillMetaTagHandlerTable();
     CAdminApplication application;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

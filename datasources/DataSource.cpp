@@ -306,7 +306,7 @@ void TDataSource::WriteColumnTitles() {
 CText TDataSource::ColumnTitle(const SelectColumnRecord& column) {
     CText title = FieldText(column.alias), expression = FieldText(column.column);
     for (CText* text : {&title, &expression})
-        if (!text->IsEmpty()) context_->ExpandMetaTags(*text, -1, false, false, true, false);
+        if (!text->IsEmpty()) context_->ExpandMetaTags(*text, -1, 0, 0, 1, 0);
     if (!title.IsEmpty()) return title;
     std::string_view bare(expression.GetText() ? expression.GetText() : "", expression.GetCharacterCount());
     size_t dot = bare.rfind('.');
@@ -361,7 +361,7 @@ int16_t TDataSource::FetchAll() {
     currentRow_ = 1;
     int16_t status = FetchRow();
     while (status == Success) {
-        if (server != nullptr && server->IsLowOnMemory()) {
+        if (server != nullptr && server->IsMemoryLow()) {
             ReportToContext(Memory, nullptr);
             status = Memory;
             break;
@@ -437,12 +437,12 @@ bool TDataSource::EndTransaction(bool commit) {
 
 void TDataSource::GetName(CText& name) {
     name = name_;
-    if (context_ != nullptr) context_->ExpandMetaTags(name, -1, false, false, true, false);
+    if (context_ != nullptr) context_->ExpandMetaTags(name, -1, 0, 0, 1, 0);
 }
 
 void TDataSource::GetDatabase(CText& database) {
     database = database_;
-    if (context_ != nullptr) context_->ExpandMetaTags(database, -1, false, false, true, false);
+    if (context_ != nullptr) context_->ExpandMetaTags(database, -1, 0, 0, 1, 0);
 }
 
 void TDataSource::SetLogin(const CText& user, const CText& password) {
@@ -465,7 +465,7 @@ int16_t TDataSource::SetItemBufferSize(uint32_t size) {
 void TDataSource::ReportErrors() {
     if (context_ == nullptr) return;
     TErrorRecord record;
-    while (NextErrorRecord(record) == Success) context_->AddErrorRecord(record);
+    while (NextErrorRecord(record) == Success) context_->AddError(record);
 }
 
 int32_t TDataSource::FindColumnIndex(const char* owner, const char* table, const char* column) {

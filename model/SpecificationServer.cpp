@@ -15,10 +15,10 @@ using namespace model_status;
 TQuerySpecificationServer::~TQuerySpecificationServer() = default;
 
 TDataFile* OpenApplicationFile(const CText& path, TRequestContext* context) {
-    if (context != nullptr && context->UsesFileImages()) {
+    if (context != nullptr && context->HasFileReader()) {
         uint8_t* image = nullptr;
         int32_t length = 0;
-        if (!context->GetFileImage(path, image, length)) return nullptr;
+        if (!context->ReadFileData(path, image, length)) return nullptr;
         return new TDataFile(image, length);
     }
     auto file = std::unique_ptr<TDataFile>(new (std::nothrow) TDataFile());

@@ -239,7 +239,7 @@ TCalcEvaluator::Scanned TCalcEvaluator::ScanArrayReference(size_t start, size_t 
     if (references) {
         CText reference;
         reference.Assign(text_.data() + start, static_cast<uint32_t>(end + 1 - start));
-        variable = references->ResolveVariableReference(reference);
+        variable = references->ResolveObjectReference(reference);
     }
     auto array = dynamic_cast<Array*>(variable.get());
     if (array == nullptr) return ScanError(13);

@@ -751,7 +751,7 @@ void TODBCDataSource::KeepPendingErrors() {
     TErrorRecord record;
     while (ReadError(SQL_NULL_HSTMT, record)) pendingErrors_.push_back(record);
     if (GetContext() != nullptr) {
-        for (const TErrorRecord& kept : pendingErrors_) GetContext()->AddErrorRecord(kept);
+        for (const TErrorRecord& kept : pendingErrors_) GetContext()->AddError(kept);
         pendingErrors_.clear();
     }
 }
@@ -801,7 +801,7 @@ bool TODBCDataSource::IsConnectionLost(TErrorRecord& record) {
     std::string state = record.detail;
     int32_t native = record.errorNumber;
     if (state == "08S01") {
-        if (GetContext() != nullptr) GetContext()->FillErrorRecord(ConnectionLost, record);
+        FillErrorRecord(ConnectionLost, record);
         return true;
     }
     if (state == "S1010") return !IsSQLServer();

@@ -2,33 +2,38 @@
 
 #include <cstdint>
 
+#include "model/runtime/ErrorRecord.h"
+
 class CText;
 class IDataSource;
 class TQuerySpecification;
 class TServerState;
-struct TErrorRecord;
+
+// Fills record from the error catalogue's row of number: its class, its message and its hint. A number the
+// catalogue lacks gives class 0 and the texts "Unknown error" and "Error text missing".
+void FillErrorRecord(int32_t number, TErrorRecord& record);
+// The text, cut to 255 characters, into a message field of a record; null gives the empty text.
+void CopyErrorText(char (&field)[256], const char* text);
 
 // The server's request context as the model and the data sources see it: the request whose action tree is
 // being run. The editor never makes one and passes null wherever a context is asked for; the server's engine
-// implements it.
+// implements the engine's operations and leaves the host's operations to the web server that embeds it.
 class TRequestContext {
   public:
     virtual ~TRequestContext() = default;
 
-    // Replaces the meta tags and variable references of text, in place, by their values. limit -1 expands
-    // the whole text. handlerFlag is handed to every tag handler (the script executor and the control-flow
-    // comparison pass true). defaultEncoding HTML-encodes substituted values whose tag names no encoding;
-    // renderArrays false leaves an array reference for array values; sqlEncoding SQL-encodes substituted
-    // values.
-    virtual void ExpandMetaTags(CText& text, int32_t limit, bool handlerFlag, bool defaultEncoding,
-                                bool renderArrays, bool sqlEncoding) = 0;
+    // Replaces the meta tags of text, in place, by their handlers' output. Tags starting at or after
+    // endPosition stay (-1: the whole text). rowPrepass is handed to every handler (set while a row block
+    // expands its body once before the rows); htmlEncode HTML-encodes the output of tags that name no
+    // encoding; bodyText is 1 for body text (array values render) and 0 for attribute values (array values
+    // stay references); sqlEncode doubles the single quotes of the output of tags that name no encoding.
+    virtual void ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
+                                int32_t bodyText, uint8_t sqlEncode) = 0;
 
-    // Adds an error with the catalogue text of number, and message when given, to the request's error list.
+    // Adds an error with the catalogue text of number, and message as its second text when given.
     virtual void ReportError(int32_t number, const char* message) = 0;
-    // The error list itself: adds a filled record; refills a record with the catalogue entry of number;
-    // empties the list.
-    virtual void AddErrorRecord(const TErrorRecord& record) = 0;
-    virtual void FillErrorRecord(int32_t number, TErrorRecord& record) = 0;
+    // Appends a filled record to the request's error list.
+    virtual void AddError(const TErrorRecord& record) = 0;
     virtual void ClearErrors() = 0;
 
     virtual void WriteLog(const char* line) = 0;
@@ -43,13 +48,13 @@ class TRequestContext {
     virtual void GetTimeFormat(CText& text) = 0;
     virtual void GetTimestampFormat(CText& text) = 0;
 
-    // True when the request supplies its application files as memory images instead of paths on disk.
-    virtual bool UsesFileImages() = 0;
-    // The memory image of the application file of path. On true, image and length describe a block from
-    // the C allocator that now belongs to the caller.
-    virtual bool GetFileImage(const CText& path, uint8_t*& image, int32_t& length) = 0;
+    // Host: true when the host reads the request's application and include files itself.
+    virtual bool HasFileReader() = 0;
+    // Host: the bytes of the file of path as the host reads it. On true, image and length describe a block
+    // from the C allocator that now belongs to the caller.
+    virtual bool ReadFileData(const CText& path, uint8_t*& image, int32_t& length) = 0;
 
-    // Called once for each action read into a document.
+    // Host: called once for each action read into a document.
     virtual void OnActionRead(int32_t value) = 0;
 
     // Runs a JavaScript text; script is replaced by the result text.
@@ -66,11 +71,15 @@ class TRequestContext {
     virtual bool HasSearchColumnResolver() = 0;
 
     // The data source whose transaction the request has open, null when none.
-    virtual IDataSource* GetTransactionDataSource() = 0;
+    virtual IDataSource* GetTransaction() = 0;
     // Marks the request as in or out of a transaction; false also forgets the transaction's data source.
-    virtual void SetInTransaction(bool inTransaction) = 0;
+    virtual void SetTransactionOpen(bool open) = 0;
 
     virtual void SetAffectedRows(int32_t rows) = 0;
+
+    // Host operations around a statement's start and completion, while polling (also the hook called after
+    // every row or iteration of a loop block), between connect attempts, around a mail dialogue and around
+    // long file transfers.
     virtual void BeforeExecution() = 0;
     virtual void AfterExecution() = 0;
     virtual void Yield(int32_t value) = 0;

@@ -225,6 +225,9 @@ class VariableStore {
     // The serial counter before it is incremented (0 first).
     virtual int32_t NextSerial() = 0;
 
+    // The idle time-out of user references without one of their own; 0 or less: none.
+    void SetDefaultTimeout(int32_t seconds) { defaultTimeout_ = SecondsToClockUnits(seconds); }
+
     // Hooks called when a user reference comes into being or is removed; none is set by the store.
     void SetUserReferenceCreatedHook(UserReferenceHook hook, void* userData) {
         createdHook_ = hook;
@@ -273,7 +276,7 @@ class IVariableReferences {
   public:
     virtual ~IVariableReferences() = default;
 
-    // The variable that an internal variable-reference tag ("<@_" up to its ">") names, as a working copy
+    // The variable that an object reference ("<@__REF name=... userref=...>") names, as a working copy
     // from the server's variable stores; null when there is none.
-    virtual std::unique_ptr<Variable> ResolveVariableReference(const CText& reference) = 0;
+    virtual std::unique_ptr<Variable> ResolveObjectReference(const CText& reference) = 0;
 };

@@ -34,7 +34,7 @@ TQuerySpecification* TNTQuerySpecification::Clone(TQuerySpecification* target) c
 CText TNTQuerySpecification::LibraryPath(TRequestContext* context) const {
     CText path;
     GetTarget(path);
-    if (context != nullptr) context->ExpandMetaTags(path, -1, false, false, true, false);
+    if (context != nullptr) context->ExpandMetaTags(path, -1, 0, 0, 1, 0);
     return path;
 }
 

@@ -24,7 +24,7 @@ ActionTreeNode* FirstChildOrParent(ActionTreeNode* node) {
 }
 
 void ExpandRequestTags(TRequestContext* context, CText& text, bool scriptOption) {
-    if (context != nullptr) context->ExpandMetaTags(text, -1, scriptOption, false, true, false);
+    if (context != nullptr) context->ExpandMetaTags(text, -1, 0, 0, scriptOption ? 1 : 0, 0);
 }
 
 bool ConditionHolds(TRequestContext* context, const CText& condition) {
@@ -64,5 +64,5 @@ void GetRequestVariable(TRequestContext* context, const CText& name, const char*
 
 void AssignRequestVariable(TRequestContext* context, const CText& name, const char* scope,
                            const CText& value) {
-    if (TServerState* state = ServerStateOf(context)) state->AssignVariable(context, name, scope, value, 0);
+    if (TServerState* state = ServerStateOf(context)) state->AssignVariable(context, name, scope, value, nullptr);
 }

@@ -499,8 +499,8 @@ int32_t TSearchSpecification::FindSelectColumn(const char* qualifier, const char
         CText name = CleanName(record->table, sizeof record->table);
         CText columnName = CleanName(record->column, sizeof record->column);
         if (context != nullptr) {
-            context->ExpandMetaTags(name, -1, false, false, true, false);
-            context->ExpandMetaTags(columnName, -1, false, false, true, false);
+            context->ExpandMetaTags(name, -1, 0, 0, 1, 0);
+            context->ExpandMetaTags(columnName, -1, 0, 0, 1, 0);
         }
         if (record->table[0] != '\0') name += ".";
         name += columnName;

@@ -66,7 +66,7 @@ void CutAtNul(const CText& text, CText& result) {
 }
 
 void ExpandMetaTags(TRequestContext& context, CText& text) {
-    context.ExpandMetaTags(text, -1, false, false, true, false);
+    context.ExpandMetaTags(text, -1, 0, 0, 1, 0);
 }
 
 bool IsPassThroughDisabled(TRequestContext& context) {

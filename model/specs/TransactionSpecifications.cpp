@@ -122,7 +122,7 @@ int16_t TTransCloseSpecification::WriteItems(TDiskFile* file, uint32_t& position
 
 std::unique_ptr<IQueryGenerator> TTransCloseSpecification::CreateGenerator(TRequestContext* context,
                                                                            IDataSource*) {
-    IDataSource* transaction = context != nullptr ? context->GetTransactionDataSource() : nullptr;
+    IDataSource* transaction = context != nullptr ? context->GetTransaction() : nullptr;
     return MakeTransactionGenerator(context, this, transaction, IsCommit() ? 1 : 0);
 }
 

@@ -30,10 +30,11 @@ class ConfiguredServer : public TServerState {
         value = name.Equal(CText("stripChars")) && scope.Equal(CText("system")) ? stripChars.c_str() : "";
         return 0;
     }
-    int16_t AssignVariable(TRequestContext*, const CText&, const CText&, const CText&, int32_t) override {
+    int16_t AssignVariable(TRequestContext*, const CText&, const CText&, const CText&,
+                           const VariableAttributes*) override {
         return 0;
     }
-    bool IsLowOnMemory() override { return false; }
+    bool IsMemoryLow() override { return false; }
     int32_t GetDataSourceLife() override { return 1; }
     void GetDomainName(CText&) override {}
     int32_t GetYieldThreshold() override { return 0; }
@@ -58,23 +59,14 @@ class RecordingRequestContext : public VariableRequestContext {
         if (message != nullptr) std::snprintf(record.message, sizeof record.message, "%s", message);
         records.push_back(record);
     }
-    void AddErrorRecord(const TErrorRecord& record) override { records.push_back(record); }
-    void FillErrorRecord(int32_t number, TErrorRecord& record) override {
-        record = TErrorRecord{};
-        const char* message = nullptr;
-        const char* hint = nullptr;
-        int32_t first = 0, second = 0;
-        FindError(number, &first, &record.errorClass, &second, &message, &hint);
-        record.errorNumber = number;
-        if (message != nullptr) std::snprintf(record.message, sizeof record.message, "%s", message);
-    }
+    void AddError(const TErrorRecord& record) override { records.push_back(record); }
     void ClearErrors() override {
         records.clear();
         ++clears;
     }
     void Pause(int32_t value) override { pauses.push_back(value); }
 
-    void ExpandMetaTags(CText& text, int32_t, bool, bool, bool, bool) override {
+    void ExpandMetaTags(CText& text, int32_t, uint8_t, uint8_t, int32_t, uint8_t) override {
         text.ReplaceAll("<@X>", "expanded", true);
     }
     void GetDateFormat(CText& text) override { text = dateFormat.c_str(); }

@@ -19,7 +19,7 @@ class VariableRequestContext : public TRequestContext, public IVariableReference
     std::vector<std::pair<int32_t, std::string>> errors;
     std::map<std::string, std::unique_ptr<Array>> references;
 
-    std::unique_ptr<Variable> ResolveVariableReference(const CText& reference) override {
+    std::unique_ptr<Variable> ResolveObjectReference(const CText& reference) override {
         auto found = references.find(reference.GetText());
         if (found == references.end()) return nullptr;
         return std::make_unique<ArrayHeap>(*found->second, -1, -1);
@@ -27,14 +27,12 @@ class VariableRequestContext : public TRequestContext, public IVariableReference
     void ReportError(int32_t number, const char* message) override {
         errors.emplace_back(number, message ? message : "");
     }
-
-    void AddErrorRecord(const TErrorRecord& record) override {
-        ReportError(record.errorNumber, record.message);
+    void AddError(const TErrorRecord& record) override {
+        errors.emplace_back(record.errorNumber, record.message);
     }
-    void FillErrorRecord(int32_t number, TErrorRecord& record) override { record.errorNumber = number; }
     void ClearErrors() override { errors.clear(); }
 
-    void ExpandMetaTags(CText&, int32_t, bool, bool, bool, bool) override {}
+    void ExpandMetaTags(CText&, int32_t, uint8_t, uint8_t, int32_t, uint8_t) override {}
     void WriteLog(const char*) override {}
     int32_t GetLogLevel() override { return 0; }
     void GetDecimalChar(CText&) override {}
@@ -44,8 +42,8 @@ class VariableRequestContext : public TRequestContext, public IVariableReference
     void GetDateFormat(CText&) override {}
     void GetTimeFormat(CText&) override {}
     void GetTimestampFormat(CText&) override {}
-    bool UsesFileImages() override { return false; }
-    bool GetFileImage(const CText&, uint8_t*&, int32_t&) override { return false; }
+    bool HasFileReader() override { return false; }
+    bool ReadFileData(const CText&, uint8_t*&, int32_t&) override { return false; }
     void OnActionRead(int32_t) override {}
     void RunScript(CText&, const CText&, bool) override {}
     TServerState* GetServerState() override { return nullptr; }
@@ -53,8 +51,8 @@ class VariableRequestContext : public TRequestContext, public IVariableReference
     void SetCurrentSql(const CText&) override {}
     void SetStartRow(const CText&) override {}
     bool HasSearchColumnResolver() override { return false; }
-    IDataSource* GetTransactionDataSource() override { return nullptr; }
-    void SetInTransaction(bool) override {}
+    IDataSource* GetTransaction() override { return nullptr; }
+    void SetTransactionOpen(bool) override {}
     void SetAffectedRows(int32_t) override {}
     void BeforeExecution() override {}
     void AfterExecution() override {}

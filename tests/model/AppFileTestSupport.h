@@ -82,10 +82,9 @@ inline std::string Str(const CText& text) {
 
 class MockRequestContext : public TRequestContext {
   public:
-    MOCK_METHOD(void, ExpandMetaTags, (CText&, int32_t, bool, bool, bool, bool), (override));
+    MOCK_METHOD(void, ExpandMetaTags, (CText&, int32_t, uint8_t, uint8_t, int32_t, uint8_t), (override));
     MOCK_METHOD(void, ReportError, (int32_t, const char*), (override));
-    MOCK_METHOD(void, AddErrorRecord, (const TErrorRecord&), (override));
-    MOCK_METHOD(void, FillErrorRecord, (int32_t, TErrorRecord&), (override));
+    MOCK_METHOD(void, AddError, (const TErrorRecord&), (override));
     MOCK_METHOD(void, ClearErrors, (), (override));
     MOCK_METHOD(void, WriteLog, (const char*), (override));
     MOCK_METHOD(int32_t, GetLogLevel, (), (override));
@@ -96,8 +95,8 @@ class MockRequestContext : public TRequestContext {
     MOCK_METHOD(void, GetDateFormat, (CText&), (override));
     MOCK_METHOD(void, GetTimeFormat, (CText&), (override));
     MOCK_METHOD(void, GetTimestampFormat, (CText&), (override));
-    MOCK_METHOD(bool, UsesFileImages, (), (override));
-    MOCK_METHOD(bool, GetFileImage, (const CText&, uint8_t*&, int32_t&), (override));
+    MOCK_METHOD(bool, HasFileReader, (), (override));
+    MOCK_METHOD(bool, ReadFileData, (const CText&, uint8_t*&, int32_t&), (override));
     MOCK_METHOD(void, OnActionRead, (int32_t), (override));
     MOCK_METHOD(void, RunScript, (CText&, const CText&, bool), (override));
     MOCK_METHOD(TServerState*, GetServerState, (), (override));
@@ -105,8 +104,8 @@ class MockRequestContext : public TRequestContext {
     MOCK_METHOD(void, SetCurrentSql, (const CText&), (override));
     MOCK_METHOD(void, SetStartRow, (const CText&), (override));
     MOCK_METHOD(bool, HasSearchColumnResolver, (), (override));
-    MOCK_METHOD(IDataSource*, GetTransactionDataSource, (), (override));
-    MOCK_METHOD(void, SetInTransaction, (bool), (override));
+    MOCK_METHOD(IDataSource*, GetTransaction, (), (override));
+    MOCK_METHOD(void, SetTransactionOpen, (bool), (override));
     MOCK_METHOD(void, SetAffectedRows, (int32_t), (override));
     MOCK_METHOD(void, BeforeExecution, (), (override));
     MOCK_METHOD(void, AfterExecution, (), (override));

@@ -186,8 +186,9 @@ class MockServerState : public TServerState {
     MOCK_METHOD(int16_t, GetVariableValue, (TRequestContext*, const CText&, const CText&, CText&),
                 (override));
     MOCK_METHOD(int16_t, AssignVariable,
-                (TRequestContext*, const CText&, const CText&, const CText&, int32_t), (override));
-    MOCK_METHOD(bool, IsLowOnMemory, (), (override));
+                (TRequestContext*, const CText&, const CText&, const CText&, const VariableAttributes*),
+                (override));
+    MOCK_METHOD(bool, IsMemoryLow, (), (override));
     MOCK_METHOD(int32_t, GetDataSourceLife, (), (override));
     MOCK_METHOD(void, GetDomainName, (CText&), (override));
     MOCK_METHOD(int32_t, GetYieldThreshold, (), (override));

@@ -187,12 +187,12 @@ class FakeServerState : public TServerState {
         return 0;
     }
     int16_t AssignVariable(TRequestContext*, const CText& name, const CText& scope, const CText& value,
-                           int32_t) override {
+                           const VariableAttributes*) override {
         variables[Key(name, scope)] = Str(value);
         assigned.push_back(Str(value));
         return 0;
     }
-    bool IsLowOnMemory() override { return false; }
+    bool IsMemoryLow() override { return false; }
     int32_t GetDataSourceLife() override { return 0; }
     void GetDomainName(CText& name) override { name = ""; }
     int32_t GetYieldThreshold() override { return 0; }
@@ -209,7 +209,7 @@ class FakeRequestContext : public testing::NiceMock<MockRequestContext> {
     FakeRequestContext() {
         using testing::_;
         ON_CALL(*this, ExpandMetaTags(_, _, _, _, _, _))
-            .WillByDefault([this](CText& text, int32_t, bool scriptOption, bool, bool, bool) {
+            .WillByDefault([this](CText& text, int32_t, uint8_t, uint8_t, int32_t bodyText, uint8_t) {
                 std::string expanded = Str(text);
                 for (const auto& [tag, value] : tags) {
                     for (size_t at = expanded.find(tag); at != std::string::npos;
@@ -218,7 +218,7 @@ class FakeRequestContext : public testing::NiceMock<MockRequestContext> {
                         at += value.size();
                     }
                 }
-                scriptOptions.push_back(scriptOption);
+                scriptOptions.push_back(bodyText != 0);
                 text = expanded.c_str();
             });
         ON_CALL(*this, GetServerState()).WillByDefault(testing::Return(&state));

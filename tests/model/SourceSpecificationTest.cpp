@@ -145,7 +145,7 @@ class SourceRequest : public ::testing::Test {
   protected:
     void SetUp() override {
         ON_CALL(context, ExpandMetaTags(_, _, _, _, _, _))
-            .WillByDefault(Invoke([](CText& text, int32_t, bool, bool, bool, bool) {
+            .WillByDefault(Invoke([](CText& text, int32_t, uint8_t, uint8_t, int32_t, uint8_t) {
                 text.ReplaceAll("<@ARG pw>", "typed", true);
             }));
         ON_CALL(context, GetServerState()).WillByDefault(Return(&state));

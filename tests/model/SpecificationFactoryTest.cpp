@@ -136,8 +136,8 @@ TEST(CheckActionTree, RootMustBeAContainer) {
 
 // Hands the bytes over as the request's memory image of every path.
 void SupplyImage(MockRequestContext& context, const Bytes& bytes) {
-    EXPECT_CALL(context, UsesFileImages()).WillRepeatedly(Return(true));
-    EXPECT_CALL(context, GetFileImage(_, _, _))
+    EXPECT_CALL(context, HasFileReader()).WillRepeatedly(Return(true));
+    EXPECT_CALL(context, ReadFileData(_, _, _))
         .WillOnce([bytes](const CText&, uint8_t*& image, int32_t& length) {
             image = static_cast<uint8_t*>(malloc(bytes.size()));
             memcpy(image, bytes.data(), bytes.size());

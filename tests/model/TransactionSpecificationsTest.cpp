@@ -90,7 +90,7 @@ TEST(TTransactionSpecifications, ExecutorsAndTheirDataSources) {
     FakeDataSourceServices services;
     NiceMock<MockRequestContext> context;
     NiceMock<MockDataSource> own, transaction;
-    ON_CALL(context, GetTransactionDataSource()).WillByDefault(Return(&transaction));
+    ON_CALL(context, GetTransaction()).WillByDefault(Return(&transaction));
 
     TTransOpenSpecification open;
     std::unique_ptr<IQueryGenerator> begin = open.CreateGenerator(&context, &own);

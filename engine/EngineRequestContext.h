@@ -1,0 +1,250 @@
+#pragma once
+// The engine's request context: one browser request as the tag handlers, the action executors and the
+// data sources see it. The host web server creates one per request, fills its arguments, request values,
+// keys and named numbers, runs the request and destroys it; the host operations are its own.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/FixedText.h"
+#include "foundation/Text.h"
+#include "model/runtime/RequestContext.h"
+#include "model/runtime/VariableServices.h"
+
+class CTagIterator;
+class TDataSource;
+class TEngineServerState;
+class TQueryDocument;
+class TSearchSpecification;
+
+inline constexpr int32_t kRequestValueCount = 22;
+// Nested expansions (through ENCODING=METAHTML or handlers expanding their attributes and bodies) deeper
+// than this leave the text as written, so a text that expands to itself cannot exhaust the stack.
+inline constexpr int32_t kMaxExpansionDepth = 64;
+
+// One open loop block (@ROWS, @COLS, @FOR).
+struct LoopRecord {
+    LoopRecord* outer = nullptr;
+    CText arrayName;
+    int32_t row = 0;
+    int32_t column = 0;
+};
+
+// One application file being executed. The action executors push and pop the frames.
+struct ExecutionFrame {
+    ExecutionFrame* outer = nullptr;
+    TQueryDocument* document = nullptr;
+    TQueryDocument* secondDocument = nullptr;  // used when document is null
+    TQuerySpecification* currentAction = nullptr;
+    CText fileName;  // full path of the application file
+    CText filePath;  // its folder, a prefix of fileName
+};
+
+// ASCII case-insensitive ordering of names.
+struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+class TEngineRequestContext : public TRequestContext, public IVariableReferences {
+  public:
+    explicit TEngineRequestContext(TEngineServerState& serverState);
+    ~TEngineRequestContext() override;
+    TEngineRequestContext(const TEngineRequestContext&) = delete;
+    TEngineRequestContext& operator=(const TEngineRequestContext&) = delete;
+
+    // ---- Host operations.
+    virtual void BlockingCallStarted() = 0;
+    virtual void BlockingCallEnded() = 0;
+    virtual void WriteToClient(const char* bytes, uint32_t length) = 0;
+    virtual bool MustStop() = 0;
+    virtual void GetCgiPath(CText& out) = 0;
+    virtual void GetCgiName(CText& out) = 0;
+    virtual void GetCgiUrl(CText& out) = 0;
+    // Turns a URL-decoded application-file path into a file path.
+    virtual void MapDocumentPath(CText& path) = 0;
+    // The time stamp of the file the host read last.
+    virtual int32_t GetFileTime() = 0;
+
+    // ---- Filled by the host before the request runs.
+    void SetRequestNumber(int32_t number) { requestNumber_ = number; }
+    void AddSearchArgument(const CText& name, const CText& value);
+    void AddPostArgument(const CText& name, const CText& value);
+    // index 0 to 21 in the order of the request value names.
+    void SetRequestValue(int32_t index, const CText& value);
+    void SetKeys(const CText& domainKey, const CText& localKey, const CText& cookieKey);
+    void SetUserKeyTemplates(const CText& userKeyTemplate, const CText& alternativeTemplate);
+    void SetNamedNumber(const CText& name, int32_t value);
+    void SetStartStamp(int32_t stamp) { startStamp_ = stamp; }
+    int32_t GetStartStamp() const { return startStamp_; }
+    void SetCurrentDataSource(TDataSource* dataSource) { currentDataSource_ = dataSource; }
+    TDataSource* GetCurrentDataSource() const { return currentDataSource_; }
+    void SetCurrentSearch(TSearchSpecification* search) { currentSearch_ = search; }
+    TSearchSpecification* GetCurrentSearch() const { return currentSearch_; }
+    void SetExecutionStack(ExecutionFrame* top) { executionStack_ = top; }
+    void SetNumberFormats(const CText& decimalChar, const CText& thousandsChar, const CText& currencyChar);
+    void SetTransactionRecord(IDataSource* transaction) { transaction_ = transaction; }
+
+    // ---- Expansion (TRequestContext).
+    void ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
+                        int32_t bodyText, uint8_t sqlEncode) final;
+
+    // ---- Errors.
+    void ReportError(int32_t number, const char* message) final;
+    void ReportErrorDetail(int32_t errorClass, int32_t number1, int32_t number2, const char* message1,
+                           const char* message2);
+    void AddError(const TErrorRecord& record) final;
+    void ClearErrors() final { errors_.clear(); }
+    const std::vector<TErrorRecord>& GetErrors() const { return errors_; }
+    void GetErrorField(const CText& keyword, CText& out);
+
+    // ---- Logging and debug output.
+    bool IsDebugOn();
+    int32_t GetLogLevel() final;
+    bool IsLogToResults();
+    void WriteLog(const char* message) final;
+    const CText& GetDebugOutput() const { return debugOutput_; }
+
+    // ---- Configuration getters.
+    void GetDateFormat(CText& out) final;
+    void GetTimeFormat(CText& out) final;
+    void GetTimestampFormat(CText& out) final;
+    void GetDecimalChar(CText& out) final;
+    void GetThousandsChar(CText& out) final;
+    void GetCurrencyChar(CText& out) final;
+    void GetDBDecimalChar(CText& out) final;
+    // Validates and applies a system-scope assignment; may rewrite value. False refuses it.
+    bool SetConfigurationValue(const CText& name, CText& value);
+
+    // ---- State.
+    bool GetNamedNumber(const CText& name, int32_t& value) const;
+    int32_t GetRequestNumber() const { return requestNumber_; }
+    int32_t GetCurrentColumn() const { return loopStack_ != nullptr ? loopStack_->column : 0; }
+    LoopRecord*& LoopStack() { return loopStack_; }
+    bool IsInLoop() const { return inLoop_; }
+    void SetInLoop(bool inLoop) { inLoop_ = inLoop; }
+    void SetTransactionOpen(bool open) final;
+    bool IsTransactionOpen() const { return transactionOpen_; }
+    IDataSource* GetTransaction() final { return transaction_; }
+    TQueryDocument* GetCurrentDocument() const;
+    TQuerySpecification* GetCurrentSpecification() final;
+    void GetAppFileName(CText& out) const;
+    void GetAppFilePath(CText& out) const;
+    void GetCurrentActionLabel(CText& out) const;
+    void* GetServerInfo();
+    TServerState* GetServerState() final;
+    TEngineServerState& GetEngineServerState() const { return serverState_; }
+    void SendHttpHeader();
+    void BeginBlockingCall();
+    bool EndBlockingCall();
+    void SetCurrentSql(const CText& sql) final { sqlText_ = sql; }
+    const CText& GetCurrentSql() const { return sqlText_; }
+    // No search-column resolver is installed yet, so untitled column expressions keep their qualifiers.
+    bool HasSearchColumnResolver() final { return false; }
+    void SetAffectedRows(int32_t rows) final { affectedRows_ = rows; }
+    int32_t GetAffectedRows() const { return affectedRows_; }
+    CText& Results() { return results_; }
+    bool IsOutputProtected() const { return outputProtected_; }
+    // The assignments recorded for the debug listing: "scope$name" to value.
+    const std::map<std::string, std::string, NoCaseLess>& GetAssignedVariables() const { return assigned_; }
+    void RecordAssignment(const CText& key, const CText& value);
+    void SetUserReferenceText(const CText& text) { userReference_ = text; }
+    const CText& GetUserReferenceText() const { return userReference_; }
+    uint8_t exitFlag = 0;
+    uint8_t breakFlag = 0;
+    uint8_t continueFlag = 0;
+    uint8_t userReferenceCookie = 0;
+    CText includeStripText;
+
+    // ---- Arguments and request values.
+    void GetPostArgument(const CText& name, CText& out);
+    void GetArgument(const CText& name, CText& out);
+    void GetSearchArgument(const CText& name, CText& out);
+    void GetRequestValue(const CText& name, const CText& cookieName, CText& out);
+    void GetRequestValueByIndex(int32_t index, CText& out) const;
+    void GetUserKey(CText& out);
+    const CText& GetLocalKey() const { return localKey_; }
+    const CText& GetDomainKey() const { return domainKey_; }
+    const CText& GetCookieKey() const { return cookieKey_; }
+    const CText& GetUserKeyTemplate() const { return userKeyTemplate_; }
+    const CText& GetAlternativeUserKeyTemplate() const { return alternativeUserKeyTemplate_; }
+
+    // ---- Object references and variables.
+    CText MakeObjectReference(const Variable& variable) const;
+    std::unique_ptr<Variable> ResolveObjectReference(const CText& text) final;
+    bool IsObjectReference(const CText& text) const;
+    bool ObjectReferenceToName(CText& text) const;
+    std::unique_ptr<Variable> FindVariable(const CText& name, const CText& scope);
+    void RenderArrayReference(CTagIterator& tag, const CText& name, const CText& scope, CText& out);
+    CText MakeTemporaryName();
+    void GetHiddenArrayCell(const CText& name, int32_t column, CText& out);
+
+    // ---- Dates, start row, navigation.
+    void FormatCurrentDateTime(CText& out, const CText& format, const CText& extra, const CText& defaultFormat);
+    void CurrentDate(CText& out, const CText& format, const CText& extra);
+    void CurrentTime(CText& out, const CText& format, const CText& extra);
+    void CurrentTimestamp(CText& out, const CText& format, const CText& extra);
+    void SetStartRow(const CText& row) final { startRow_ = row.IsEmpty() ? CText("1") : row; }
+    void GetStartRow(CText& out) const { out = startRow_; }
+    // A one-button form asking for the page of the current search after (forward) or before the one shown;
+    // its label tells how many rows that page holds.
+    void MakeNavigationForm(CText& out, bool forward, const CText& labelFormat,
+                            const CText& argumentName, const CText& searchArguments, const CText& postText,
+                            const CText& image);
+
+  private:
+    using ArgumentList = std::map<std::string, std::vector<CText>, NoCaseLess>;
+
+    void ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
+                    int32_t bodyText, uint8_t sqlEncode);
+    void ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
+                       int32_t bodyText, uint8_t sqlEncode);
+    void ReadConfiguration(const char* name, CText& out);
+    // The request's format, or the system's when the request has none.
+    void ReadFormat(const char* name, CText& out);
+    const ExecutionFrame* TopFrame() const { return executionStack_; }
+    void AppendDebugRow(const char* message);
+    static bool FindArgument(const ArgumentList& list, const CText& name, CText& out);
+    void AddArgument(ArgumentList& list, const CText& name, const CText& value);
+
+    TEngineServerState& serverState_;
+    int32_t requestNumber_ = 0;
+    CText results_;
+    bool headerSent_ = false;
+    int32_t affectedRows_ = -1;
+    bool inLoop_ = false;
+    bool numberFormatsSet_ = false;
+    CText decimalChar_, thousandsChar_, currencyChar_;
+    LoopRecord* loopStack_ = nullptr;
+    std::map<std::string, int32_t, NoCaseLess> namedNumbers_;
+    int32_t startStamp_ = 0;
+    ArgumentList searchArguments_, postArguments_, arguments_;
+    std::array<CText, kRequestValueCount> requestValues_;
+    CText domainKey_, localKey_, cookieKey_;
+    CText userKeyTemplate_, alternativeUserKeyTemplate_, userKey_;
+    int32_t userKeyDepth_ = 0;
+    bool userKeyRecursionReported_ = false;
+    CText userReference_;
+    TDataSource* currentDataSource_ = nullptr;
+    TSearchSpecification* currentSearch_ = nullptr;
+    CText logLine_;
+    CText debugOutput_;
+    bool blocking_ = false;
+    CText startRow_{"1"};
+    bool transactionOpen_ = false;
+    IDataSource* transaction_ = nullptr;
+    std::vector<TErrorRecord> errors_;
+    ExecutionFrame* executionStack_ = nullptr;
+    uint32_t temporaryNameCounter_ = 0;
+    bool outputProtected_ = false;
+    CText sqlText_;
+    std::map<std::string, std::string, NoCaseLess> assigned_;
+    int32_t expansionDepth_ = 0;
+    bool depthReported_ = false;
+};
+
+// The engine's context behind a context the model hands over; null for null or a context of another kind.
+TEngineRequestContext* EngineContext(TRequestContext* context);

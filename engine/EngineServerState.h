@@ -1,0 +1,163 @@
+#pragma once
+// The engine's server state: the variable stores of every scope, configuration variables with their file,
+// the application-file and include caches, statistics and the server log line. One per server, shared by
+// every request; the host creates it and supplies its host operations.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/EngineClock.h"
+#include "foundation/Text.h"
+#include "model/SpecificationServer.h"
+#include "model/TagDictionary.h"
+#include "model/runtime/ServerState.h"
+#include "model/runtime/VariableServices.h"
+
+class ConfigFile;
+class TEngineRequestContext;
+class TQueryDocument;
+
+// Raised while a request holds a transaction open under "transactionBlocking"; a hint for the host.
+extern std::atomic<bool> TransactionInProgress;
+// The query time-out of every data source of the process, in seconds.
+extern std::atomic<uint32_t> ProcessQueryTimeout;
+
+// The kind name of a data-source kind code ('dal ', 'dam ', 'oci ', 'odbc'); empty for any other code.
+void DataSourceKindName(uint32_t kind, CText& out);
+
+class TEngineServerState : public TServerState {
+  public:
+    // The stores and the configuration file belong to the host and outlive the state. serverSection names
+    // the configuration file's section of server settings.
+    TEngineServerState(VariableStore& userStore, VariableStore& localStore, ConfigFile& configuration,
+                       const char* serverSection);
+    ~TEngineServerState() override;
+    TEngineServerState(const TEngineServerState&) = delete;
+    TEngineServerState& operator=(const TEngineServerState&) = delete;
+
+    // ---- Host operations.
+    virtual void GetVersionText(CText& out) = 0;
+    virtual void GetPlatformText(CText& out) = 0;
+    virtual void DateFormatChanged(const CText& format) = 0;
+    virtual void TimeFormatChanged(const CText& format) = 0;
+    virtual void TimestampFormatChanged(const CText& format) = 0;
+    // Decides on a system-scope setting the engine does not know; true accepts it.
+    virtual bool AcceptOtherSetting(const CText& name, const CText& value) = 0;
+    virtual void WriteLogLine(const CText& line) = 0;
+    virtual void LoggingStopped() = 0;
+    virtual void* GetServiceObject() = 0;
+
+    // ---- Set up by the host.
+    void SetClock(const EngineClock* clock) { clock_ = clock != nullptr ? clock : &systemClock_; }
+    const EngineClock& Clock() const { return *clock_; }
+    void SetConfigurationWriteLock(bool locked) { configurationWriteLock_ = locked; }
+    void SetTransactionBlocking(bool on) { transactionBlocking_ = on; }
+    bool IsTransactionBlocking() const { return transactionBlocking_; }
+    void SetLoggingLevel(int32_t level) { loggingLevel_ = level; }
+    int32_t GetLoggingLevel() const { return loggingLevel_; }
+    VariableStore& UserStore() { return userStore_; }
+    VariableStore& LocalStore() { return localStore_; }
+    std::atomic<uint32_t>& RandomSeed() { return randomSeed_; }
+
+    // ---- Variables and scopes.
+    int16_t LookupVariable(TRequestContext* context, CText& name, CText& scope,
+                           std::unique_ptr<Variable>* variable, VariableStore** store);
+    static void SplitScopedName(CText& name, CText& scope);
+    int16_t GetVariableValue(TRequestContext* context, const CText& name, const CText& scope,
+                             CText& value) override;
+    int16_t GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
+                              std::vector<char>& bytes);
+    int16_t AssignVariable(TRequestContext* context, const CText& name, const CText& scope, const CText& value,
+                           const VariableAttributes* attributes) override;
+    int16_t AssignVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
+                                 const char* bytes, uint32_t length);
+    int16_t PurgeVariables(TRequestContext* context, const CText& name, const CText& scope);
+    static bool IsConfigurationName(const CText& scope, const CText& name);
+    int32_t GetDebugMode(TRequestContext* context);
+
+    // ---- Configuration side effects.
+    void SetVariableTimeout(int32_t minutes);
+    void SetQueryTimeout(uint32_t seconds) { ProcessQueryTimeout = seconds; }
+    void SetMaxSessions(uint32_t sessions);
+    void SetCacheEnabled(bool on, TRequestContext* context);
+    bool IsCacheEnabled() const { return cacheEnabled_; }
+    void SetCacheSize(int32_t bytes);
+    void SetItemBufferSize(int32_t size);
+    void SetPostArgFilter(const CText& filter);
+    void SetDataSourceLife(uint32_t hours);
+    int32_t GetDataSourceLife() override;
+    void WriteConfiguration(TRequestContext* context);
+    void WriteConfigurationValue(const CText& name);
+    void WriteDataSourceConfiguration(TRequestContext* context);
+
+    // ---- Caches, statistics, log line.
+    TQueryDocument* GetApplicationDocument(const CText& path, TRequestContext* context);
+    void ReleaseApplicationDocument(TQueryDocument* document);
+    int16_t GetIncludeFile(const CText& path, CText& out, TRequestContext* context);
+    void FlushDocumentCache(TRequestContext* context);
+    void FlushIncludeCache(TRequestContext* context);
+    ServerStatusValues GetStatistics() const;
+    void SetStatistic(int32_t item, int32_t value) { statistics_[item] = value; }
+    int32_t GetCachedBytes() const;
+    void FormatLogLine(CText& out, const CText& message, const CText& userText, TRequestContext* context);
+
+  private:
+    struct DocumentEntry {
+        CText path;
+        int32_t fileTime = 0;
+        TQueryDocument* document = nullptr;
+    };
+    struct IncludeEntry {
+        CText path;
+        int32_t fileTime = 0;
+        std::unique_ptr<CText> text;
+    };
+
+    int16_t ResolveAssignment(TEngineRequestContext* context, CText& name, CText& scope, VariableStore*& store);
+    int16_t AssignSystemValue(TEngineRequestContext* context, const CText& name, CText& value);
+    void WriteConfigurationFiles(TEngineRequestContext* context, const CText& name);
+    int16_t StoreScalar(TEngineRequestContext* context, VariableStore& store, const CText& name,
+                        const CText& scope, const char* bytes, uint32_t length,
+                        const VariableAttributes* attributes);
+    int16_t AssignArray(TEngineRequestContext* context, VariableStore& store, const CText& name,
+                        const CText& scope, const CText& reference);
+    void WriteBack(const char* name, const CText& value);
+
+    // Caches; the caller holds cacheMutex_.
+    int32_t CurrentFileTime(const CText& path, TEngineRequestContext* context);
+    TQueryDocument* FindCachedDocument(const CText& path, TEngineRequestContext* context);
+    void DropDocumentEntry(size_t index);
+    void FlushDocumentsLocked(TRequestContext* context);
+    void FlushIncludesLocked(TRequestContext* context);
+    // Makes room for size bytes by flushing; false when the item is not to be cached at all.
+    bool MakeRoom(int32_t size, TRequestContext* context);
+    void FreeMemoryWhileLow(TRequestContext* context);
+    void RecordDocumentRead(uint32_t elapsedTicks, int32_t size);
+
+    VariableStore& userStore_;
+    VariableStore& localStore_;
+    ConfigFile& configuration_;
+    CText serverSection_;
+    EngineClock systemClock_;
+    const EngineClock* clock_ = &systemClock_;
+    std::atomic<int32_t> loggingLevel_{0};
+    std::atomic<bool> configurationWriteLock_{false};
+    std::atomic<bool> transactionBlocking_{false};
+    std::atomic<uint32_t> randomSeed_{0};
+    std::mutex configurationMutex_;
+
+    // Recursive: an error reported while a cache operation runs may flush the caches.
+    mutable std::recursive_mutex cacheMutex_;
+    std::vector<DocumentEntry> documents_;  // newest first
+    std::vector<IncludeEntry> includes_;    // newest first
+    std::atomic<bool> cacheEnabled_{true};
+    std::atomic<int32_t> cacheSizeLimit_{0};
+    std::atomic<int32_t> itemBufferSize_{0};
+    int32_t cachedBytes_ = 0;
+    std::array<std::atomic<int32_t>, kServerStatusItemCount> statistics_{};
+    TQuerySpecificationServer reader_{0};
+};

@@ -1,0 +1,21 @@
+#pragma once
+// Small conversions between the engine's texts and the C strings and standard strings of the stores.
+
+#include <string>
+
+#include "foundation/Ascii.h"
+#include "foundation/Text.h"
+
+// The characters of text, "" for a text that never had a block.
+inline const char* Chars(const CText& text) {
+    return text.GetText() != nullptr ? text.GetText() : "";
+}
+
+inline std::string TextString(const CText& text) {
+    return std::string(Chars(text), text.GetCharacterCount());
+}
+
+// Equality ignoring ASCII letter case with a C string.
+inline bool IsWord(const CText& text, const char* word) {
+    return AsciiCompareNoCase(Chars(text), word) == 0;
+}

@@ -1,0 +1,26 @@
+#include "engine/MetaTagHandlerTable.h"
+
+#include <cstring>
+
+#include "foundation/TagNames.h"
+
+namespace {
+
+// Tags of features this server does not offer: they are known names, so the editor colours them, but
+// they pass to the page as written.
+constexpr const char* kKeptTagNames[] = {"@CONNECTIONS", "@COOKIENAMES", "@EXPIRE", "@JAVA"};
+
+}  // namespace
+
+bool KeepTagHandler(uint8_t, CText&, CTagIterator&, uint8_t*, int32_t*, uint8_t*, TRequestContext&) {
+    return false;
+}
+
+void FillMetaTagHandlerTable() {
+    MetaTagHandlerTable.fill(nullptr);
+    for (int32_t tag = 0; tag < kTagNameCount; ++tag) {
+        for (const char* kept : kKeptTagNames) {
+            if (std::strcmp(BuiltInTagNames[tag], kept) == 0) MetaTagHandlerTable[tag] = KeepTagHandler;
+        }
+    }
+}

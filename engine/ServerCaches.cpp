@@ -1,0 +1,271 @@
+// The application-file and include caches of the server state, its load statistics and the server log
+// line. Requests run in parallel, so every cache operation holds the cache mutex.
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "engine/EngineRequestContext.h"
+#include "engine/EngineServerState.h"
+#include "engine/EngineStatus.h"
+#include "engine/EngineText.h"
+#include "foundation/EncodeDecode.h"
+#include "foundation/Log.h"
+#include "model/DataFile.h"
+#include "model/QueryDocument.h"
+
+using namespace engine_status;
+
+namespace {
+
+constexpr int32_t kNumAFRead = 12;
+constexpr int32_t kAvgAFReadTime = 13;
+constexpr int32_t kAvgAFSize = 14;
+constexpr int32_t kActiveQryThr = 3;
+constexpr int32_t kNumCachedDocs = 21;
+constexpr int32_t kNumCachedIncl = 22;
+// Coarse ticks (16 ms) to the log line's elapsed time.
+constexpr double kTicksToElapsed = 16.666666666666668;
+
+// A path with a NUL byte (a "%00" in the request) would name a different file than it shows.
+bool HoldsNul(const CText& path) {
+    return std::memchr(Chars(path), '\0', path.GetCharacterCount()) != nullptr;
+}
+
+// The file's modification time in seconds; 0 when it cannot be read. Read here because the file object
+// answers no time stamp, and a cache that never sees a change would serve an edited file's old version.
+int32_t DiskFileTime(const CText& path) {
+    struct stat status {};
+    if (stat(Chars(path), &status) != 0) return 0;
+    return static_cast<int32_t>(status.st_mtime);
+}
+
+}  // namespace
+
+TEngineServerState::~TEngineServerState() {
+    std::lock_guard<std::recursive_mutex> lock(cacheMutex_);
+    FlushDocumentsLocked(nullptr);
+    FlushIncludesLocked(nullptr);
+}
+
+ServerStatusValues TEngineServerState::GetStatistics() const {
+    ServerStatusValues values{};
+    for (int32_t i = 0; i < kServerStatusItemCount; ++i) values[i] = statistics_[i];
+    return values;
+}
+
+int32_t TEngineServerState::GetCachedBytes() const {
+    std::lock_guard<std::recursive_mutex> lock(cacheMutex_);
+    return cachedBytes_;
+}
+
+void TEngineServerState::SetCacheEnabled(bool on, TRequestContext* context) {
+    if (!on && cacheEnabled_.exchange(false)) {
+        std::lock_guard<std::recursive_mutex> lock(cacheMutex_);
+        FlushDocumentsLocked(context);
+        FlushIncludesLocked(context);
+    }
+    cacheEnabled_ = on;
+}
+
+int32_t TEngineServerState::CurrentFileTime(const CText& path, TEngineRequestContext* context) {
+    if (context != nullptr && context->HasFileReader()) return context->GetFileTime();
+    return DiskFileTime(path);
+}
+
+TQueryDocument* TEngineServerState::FindCachedDocument(const CText& path, TEngineRequestContext* context) {
+    for (size_t i = 0; i < documents_.size(); ++i) {
+        if (!(documents_[i].path == path)) continue;
+        if (documents_[i].fileTime == CurrentFileTime(path, context)) return documents_[i].document;
+        DropDocumentEntry(i);
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// The entry leaves the cache; a document still in use is deleted by its last release.
+void TEngineServerState::DropDocumentEntry(size_t index) {
+    TQueryDocument* document = documents_[index].document;
+    cachedBytes_ -= document->GetSizeEstimate();
+    document->SetCached(false);
+    if (document->GetCacheUseCount() == 0) delete document;
+    documents_.erase(documents_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void TEngineServerState::FlushDocumentsLocked(TRequestContext* context) {
+    const size_t count = documents_.size();
+    if (count == 0) return;
+    statistics_[kNumCachedDocs] = static_cast<int32_t>(count);
+    TEngineRequestContext* request = EngineContext(context);
+    if (request != nullptr && loggingLevel_ > 0) request->WriteLog("[Warning] Memory is low, flushing document cache");
+    ::WriteLog("INFO", "Flushing %d documents from document cache", static_cast<int>(count));
+    while (!documents_.empty()) DropDocumentEntry(documents_.size() - 1);
+}
+
+void TEngineServerState::FlushIncludesLocked(TRequestContext* context) {
+    const size_t count = includes_.size();
+    if (count == 0) return;
+    statistics_[kNumCachedIncl] = static_cast<int32_t>(count);
+    TEngineRequestContext* request = EngineContext(context);
+    if (request != nullptr && loggingLevel_ > 0) request->WriteLog("[Warning] Memory is low, flushing include cache");
+    ::WriteLog("INFO", "Flushing %d documents from include cache", static_cast<int>(count));
+    for (const IncludeEntry& entry : includes_) cachedBytes_ -= static_cast<int32_t>(entry.text->GetCharacterCount());
+    includes_.clear();
+}
+
+void TEngineServerState::FlushDocumentCache(TRequestContext* context) {
+    std::lock_guard<std::recursive_mutex> lock(cacheMutex_);
+    FlushDocumentsLocked(context);
+}
+
+void TEngineServerState::FlushIncludeCache(TRequestContext* context) {
+    std::lock_guard<std::recursive_mutex> lock(cacheMutex_);
+    FlushIncludesLocked(context);
+}
+
+void TEngineServerState::FreeMemoryWhileLow(TRequestContext* context) {
+    if (!IsMemoryLow()) return;
+    FlushIncludesLocked(context);
+    if (IsMemoryLow()) FlushDocumentsLocked(context);
+}
+
+bool TEngineServerState::MakeRoom(int32_t size, TRequestContext* context) {
+    const int32_t limit = cacheSizeLimit_;
+    if (limit == 0) return true;
+    if (size >= limit) return false;
+    if (size > limit - cachedBytes_) FlushIncludesLocked(context);
+    if (size > limit - cachedBytes_) FlushDocumentsLocked(context);
+    return true;
+}
+
+void TEngineServerState::RecordDocumentRead(uint32_t elapsedTicks, int32_t size) {
+    const uint64_t n = static_cast<uint32_t>(statistics_[kNumAFRead].load());
+    const uint64_t averageTime = static_cast<uint32_t>(statistics_[kAvgAFReadTime].load());
+    const uint64_t averageSize = static_cast<uint32_t>(statistics_[kAvgAFSize].load());
+    statistics_[kNumAFRead] = static_cast<int32_t>(n + 1);
+    statistics_[kAvgAFReadTime] = static_cast<int32_t>((n * averageTime + elapsedTicks) / (n + 1));
+    statistics_[kAvgAFSize] = static_cast<int32_t>((n * averageSize + static_cast<uint32_t>(size)) / (n + 1));
+}
+
+TQueryDocument* TEngineServerState::GetApplicationDocument(const CText& path, TRequestContext* context) {
+    TEngineRequestContext* request = EngineContext(context);
+    const uint32_t start = clock_->CoarseTicks();
+    CText mapped(path);
+    TEncodeDecode(&mapped).Decode(EncodingUrl);
+    if (request != nullptr) request->MapDocumentPath(mapped);
+    if (HoldsNul(mapped)) {
+        if (request != nullptr) request->ReportError(kNotFound, nullptr);
+        return nullptr;
+    }
+    std::lock_guard<std::recursive_mutex> lock(cacheMutex_);
+    const bool caching = cacheEnabled_;
+    TQueryDocument* document = caching ? FindCachedDocument(mapped, request) : nullptr;
+    const bool hit = document != nullptr;
+    if (!hit) {
+        if (caching) FreeMemoryWhileLow(context);
+        if (IsMemoryLow()) {
+            if (request != nullptr) request->ReportError(kNoMemory, nullptr);
+            return nullptr;
+        }
+        document = reader_.OpenApplicationDocument(mapped, context);
+        if (document == nullptr) return nullptr;
+        if (caching) {
+            FreeMemoryWhileLow(context);
+            if (IsMemoryLow()) {
+                delete document;
+                if (request != nullptr) request->ReportError(kNoMemory, nullptr);
+                return nullptr;
+            }
+            if (MakeRoom(document->GetSizeEstimate(), context)) {
+                documents_.insert(documents_.begin(), {mapped, CurrentFileTime(mapped, request), document});
+                document->SetCached(true);
+                cachedBytes_ += document->GetSizeEstimate();
+            }
+        }
+    }
+    document->SetCacheUseCount(document->GetCacheUseCount() + 1);
+    RecordDocumentRead(clock_->CoarseTicks() - start, document->GetSizeEstimate());
+    if (!hit) statistics_[kNumCachedDocs] = static_cast<int32_t>(documents_.size());
+    return document;
+}
+
+void TEngineServerState::ReleaseApplicationDocument(TQueryDocument* document) {
+    if (document == nullptr) return;
+    std::lock_guard<std::recursive_mutex> lock(cacheMutex_);
+    if (document->GetCacheUseCount() == 0) return;
+    document->SetCacheUseCount(document->GetCacheUseCount() - 1);
+    if (document->GetCacheUseCount() == 0 && !(cacheEnabled_ && document->IsCached())) delete document;
+}
+
+int16_t TEngineServerState::GetIncludeFile(const CText& path, CText& out, TRequestContext* context) {
+    if (path.IsEmpty()) return kInvalidValue;
+    CText normalized(path);
+    normalized.StripQuotes();
+    NormalizeFilePath(normalized);
+    if (HoldsNul(normalized)) return kNotFound;
+    std::lock_guard<std::recursive_mutex> lock(cacheMutex_);
+    const bool caching = cacheEnabled_;
+    if (caching) {
+        for (size_t i = 0; i < includes_.size(); ++i) {
+            if (!(includes_[i].path == normalized)) continue;
+            if (includes_[i].fileTime == DiskFileTime(normalized)) {
+                out = *includes_[i].text;
+                return kOk;
+            }
+            cachedBytes_ -= static_cast<int32_t>(includes_[i].text->GetCharacterCount());
+            includes_.erase(includes_.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+        FreeMemoryWhileLow(context);
+    }
+    TDataFile file;
+    if (file.Open(normalized, TDataFile::kRead) != 0) return kNotFound;
+    const uint32_t length = file.GetLength();
+    if (!out.SetCapacity(length + 1)) return kNoMemory;
+    std::string bytes(length, '\0');
+    if (const int16_t status = file.ReadBytes(length, bytes.data()); status != 0) return status;
+    out.Assign(bytes.data(), length);
+    if (caching && MakeRoom(static_cast<int32_t>(length), context)) {
+        includes_.insert(includes_.begin(), {normalized, DiskFileTime(normalized), std::make_unique<CText>(out)});
+        cachedBytes_ += static_cast<int32_t>(length);
+    }
+    statistics_[kNumCachedIncl] = static_cast<int32_t>(includes_.size());
+    return kOk;
+}
+
+void TEngineServerState::FormatLogLine(CText& out, const CText& message, const CText& userText,
+                                       TRequestContext* context) {
+    TEngineRequestContext* request = EngineContext(context);
+    const std::time_t now = clock_->Now();
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%d/%m/%Y\t%H:%M:%S\t", &local);
+    out += stamp;
+    CText field;
+    if (request != nullptr) {
+        request->GetRequestValue(CText("CLIENT_IP"), CText(), field);
+        out += field;
+    }
+    out += "\t";
+    if (request != nullptr) {
+        request->GetUserKey(field);
+        out += field;
+    } else if (!userText.IsEmpty()) {
+        out += userText;
+    }
+    out += "\t";
+    if (request != nullptr) out.AppendLong(request->GetRequestNumber());
+    out += "\t";
+    out.AppendLong(statistics_[kActiveQryThr]);
+    out += "\t";
+    int32_t started = 0;
+    if (request != nullptr && request->GetNamedNumber(CText("ELAPSED"), started)) {
+        const uint32_t ticks = clock_->CoarseTicks() - static_cast<uint32_t>(started);
+        out.AppendUnsignedLong(static_cast<uint32_t>(ticks * kTicksToElapsed));
+    }
+    out += "\t\t";
+    out += message;
+    out += "\n";
+}

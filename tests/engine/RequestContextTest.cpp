@@ -1,0 +1,293 @@
+// The expansion loop's contract with handlers, errors, logging and debug output, arguments, cookies, keys
+// and object references of a request.
+
+#include "EngineTestHost.h"
+#include "datasources/calc/CalcServices.h"
+#include "engine/FindCookieValue.h"
+#include "engine/HandlerConventions.h"
+#include "model/specs/FlowSteps.h"
+#include "model/specs/SearchSpecification.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+TEST(HandlerTable, KeepsFourNamesAndLeavesTheOthersEmptyUntilTheirHandlersExist) {
+    FillMetaTagHandlerTable();
+    std::vector<std::string> kept;
+    for (int32_t tag = 0; tag < kTagNameCount; ++tag)
+        if (MetaTagHandlerTable[tag] != nullptr) kept.push_back(BuiltInTagNames[tag]);
+    EXPECT_THAT(kept, ElementsAre("@CONNECTIONS", "@COOKIENAMES", "@EXPIRE", "@JAVA"));
+    MetaTagHandlerTable.fill(nullptr);
+}
+
+using ExpansionLoop = EngineTest;
+
+TEST_F(ExpansionLoop, TagsFromTheEndPositionOnStayAndThePositionMovesWithEachReplacement) {
+    request->AddSearchArgument("long", "0123456789");
+    CText page("<@ARG long>|<@ARG uid>|<@ARG uid>");
+    request->ExpandMetaTags(page, 12, 0, 0, 1, 0);  // the second tag starts at 12
+    EXPECT_EQ(Str(page), "0123456789|<@ARG uid>|<@ARG uid>");
+    page = "<@ARG long>|<@ARG uid>|<@ARG uid>";
+    request->ExpandMetaTags(page, 13, 0, 0, 1, 0);
+    EXPECT_EQ(Str(page), "0123456789|u1|<@ARG uid>");
+}
+
+TEST_F(ExpansionLoop, AHandlersEncodingChangeLastsForItsOwnTagOnly) {
+    request->AddSearchArgument("x", "<i>'");
+    CText page("<@HTML <@ARG x>><@ARG x>");
+    request->ExpandMetaTags(page, -1, 0, 1, 1, 0);
+    EXPECT_EQ(Str(page), "<i>'&lt;i&gt;'");
+    page = "<@ARG x>";
+    request->ExpandMetaTags(page, -1, 0, 1, 1, 1);
+    EXPECT_EQ(Str(page), "<i>''");
+}
+
+TEST_F(ExpansionLoop, AHandlerConsumingItsBodyReplacesTheWholeBlock) {
+    EXPECT_EQ(Expand("a<@COMMENT>\r\n<@ARG uid>\r\n</@COMMENT>\r\nb<@ARG uid>"), "ab" "u1");
+}
+
+TEST_F(ExpansionLoop, ScriptTextsExpandAsBodyTextAndConditionsAsAttributeValues) {
+    CText script("<@BS>");
+    ExpandRequestTags(request.get(), script, true);
+    EXPECT_EQ(Str(script), "body");
+    CText condition("<@BS>");
+    ExpandRequestTags(request.get(), condition, false);
+    EXPECT_EQ(Str(condition), "attribute");
+
+    TCalcServices services;
+    SetCalcServices(&services);
+    request->AddSearchArgument("n", "5");
+    EXPECT_TRUE(ConditionHolds(request.get(), CText("<@ARG n> > 4")));
+    EXPECT_FALSE(ConditionHolds(request.get(), CText("<@ARG n> > 6")));
+    SetCalcServices(nullptr);
+}
+
+using RequestErrors = EngineTest;
+
+TEST_F(RequestErrors, ErrorFieldsReadTheFirstRecord) {
+    CText out("stale");
+    request->GetErrorField(CText("NUMBER1"), out);
+    EXPECT_EQ(Str(out), "");
+    request->ReportErrorDetail(7, -5, 3, "first", nullptr);
+    request->ReportError(-13, nullptr);
+    const std::pair<const char*, const char*> fields[] = {
+        {"class", ""}, {"NUMBER1", "-5"}, {"number2", "3"}, {"MESSAGE1", "first"},
+        {"MESSAGE2", ""}, {"POSITION", ""}, {"APPFILEPATH", ""}, {"other", ""}};
+    for (const auto& [keyword, expected] : fields) {
+        request->GetErrorField(CText(keyword), out);
+        EXPECT_EQ(Str(out), expected) << keyword;
+    }
+    request->ClearErrors();
+    request->ReportError(-13, nullptr);
+    request->GetErrorField(CText("CLASS"), out);
+    EXPECT_EQ(Str(out), "JavaScript");
+}
+
+TEST_F(RequestErrors, ApplicationFileFieldsComeFromTheExecutingFrame) {
+    ExecutionFrame frame;
+    frame.fileName = "/srv/apps/shop.vaf";
+    frame.filePath = "/srv/apps/";
+    request->SetExecutionStack(&frame);
+    request->ReportError(-2, nullptr);
+    CText out;
+    request->GetErrorField(CText("APPFILENAME"), out);
+    EXPECT_EQ(Str(out), "shop.vaf");
+    request->GetErrorField(CText("APPFILEPATH"), out);
+    EXPECT_EQ(Str(out), "/srv/apps/");
+    request->GetCurrentActionLabel(out);
+    EXPECT_EQ(Str(out), "NULL");
+    request->SetExecutionStack(nullptr);
+}
+
+TEST_F(RequestErrors, LevelOneBuildsTheLineButOnlyLevelTwoWritesIt) {
+    state->SetLoggingLevel(1);
+    request->ReportError(-10, nullptr);
+    EXPECT_TRUE(state->serverLog.empty());
+    EXPECT_EQ(Str(request->GetDebugOutput()), "");
+    state->SetLoggingLevel(2);
+    request->ReportError(-10, "x");
+    ASSERT_EQ(state->serverLog.size(), 1u);
+    EXPECT_EQ(state->serverLog[0], "02/03/2024\t10:20:30\t\tu1\t7\t0\t\t\t[Error] -10 Invalid or empty variable name. x \n");
+}
+
+TEST_F(RequestErrors, TheLogLineCountsTheElapsedTimeFromTheRequestStart) {
+    request->SetNamedNumber("elapsed", 940);
+    request->SetRequestValue(17, "10.0.0.9");
+    CText line;
+    state->FormatLogLine(line, CText("hello"), CText(), request.get());
+    EXPECT_EQ(Str(line), "02/03/2024\t10:20:30\t10.0.0.9\tu1\t7\t0\t1000\t\thello\n");
+    line.Clear();
+    state->FormatLogLine(line, CText("bye"), CText("someone"), nullptr);
+    EXPECT_EQ(Str(line), "02/03/2024\t10:20:30\t\tsomeone\t\t0\t\t\tbye\n");
+}
+
+TEST_F(RequestErrors, DebugOutputGetsOneRowPerLineAndIsDroppedWhenMemoryRunsLow) {
+    SetSystem("debugMode", "ForceOn");
+    EXPECT_EQ(request->GetLogLevel(), 3);
+    request->WriteLog("[Warning] Missing x: <y>");
+    request->WriteLog("plain & simple");
+    EXPECT_EQ(Str(request->GetDebugOutput()),
+              "<tr><td valign=top colspan=2><b><tt>[Warning]</tt></b></td><td valign=top><tt> Missing x: "
+              "&lt;y&gt;</tt></td></tr>\n<tr><td colspan=2><tt>plain &amp; simple</tt></td></tr>\n");
+    EXPECT_EQ(state->serverLog.size(), 2u);
+    for (int i = 0; i < 40; ++i) request->WriteLog("a line of about forty characters long...");
+    state->memoryLow = true;
+    request->WriteLog("lost");
+    EXPECT_EQ(Str(request->GetDebugOutput()),
+              "<tr><td valign=top colspan=2><b><tt>[Warning]</tt></b></td><td valign=top><tt> <b>Memory is "
+              "low!</b>  Debugging information will be truncated.</tt></td></tr>\n");
+}
+
+TEST_F(RequestErrors, HeaderIsSentOnceAndBlockingCallsPair) {
+    SetSystem("httpHeader", "Content-type: text/html\r\nX-User: <@ARG uid>\r\n\r\n");
+    request->SendHttpHeader();
+    request->SendHttpHeader();
+    EXPECT_THAT(request->client, ElementsAre("Content-type: text/html\r\nX-User: u1\r\n\r\n"));
+    EXPECT_TRUE(request->EndBlockingCall());
+    request->BeginBlockingCall();
+    EXPECT_FALSE(request->EndBlockingCall());
+    EXPECT_EQ(request->blockingStarts, 1);
+    EXPECT_EQ(request->blockingEnds, 1);
+}
+
+TEST(Cookies, FindsTheNamedCookieOnly) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"a=1; ab=2; b=3", "b", "3"}, {"a=; b=2", "a", ""}, {"y=1; x=", "x", ""}, {"ab=2", "b", ""},
+        {"a=1;b=2", "b", "2"},         {"", "a", ""},        {"a=1", "c", ""},
+    };
+    for (const auto& [header, name, expected] : cases) {
+        CText out("stale");
+        FindCookieValue(CText(header), CText(name), out);
+        EXPECT_EQ(Str(out), expected) << header << " / " << name;
+    }
+}
+
+using RequestValues = EngineTest;
+
+TEST_F(RequestValues, ValuesByNameByIndexAndOneDecodedCookie) {
+    request->SetRequestValue(19, "s=a%20b; t=2");
+    request->SetRequestValue(3, "GET");
+    CText out;
+    request->GetRequestValue(CText("http_cookie"), CText(), out);
+    EXPECT_EQ(Str(out), "s=a%20b; t=2");
+    request->GetRequestValue(CText("HTTP_COOKIE"), CText("'s'"), out);
+    EXPECT_EQ(Str(out), "a b");
+    request->GetRequestValue(CText("METHOD"), CText(), out);
+    EXPECT_EQ(Str(out), "GET");
+    request->GetRequestValue(CText("NOPE"), CText(), out);
+    EXPECT_EQ(Str(out), "");
+    for (int32_t index : {-1, 22}) {
+        request->GetRequestValueByIndex(index, out);
+        EXPECT_EQ(Str(out), "");
+    }
+}
+
+TEST_F(RequestValues, AUserKeyNamingUserVariablesReportsTheRecursionOnce) {
+    request->SetUserKeyTemplates("k<@VAR user$a><@VAR user$b>", CText());
+    CText key;
+    request->GetUserKey(key);
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>{-8});
+    EXPECT_STREQ(request->GetErrors()[0].detail, "Recursively defined global key!");
+    EXPECT_EQ(Str(key), "k");
+}
+
+TEST_F(RequestValues, ObjectReferencesTemporaryNamesAndHiddenCells) {
+    std::unique_ptr<Variable> array;
+    localStore.GetOrCreateArray(&array, "list", "loc", 1, 2);
+    localStore.SetArrayCell(array.get(), 1, 2, "second", 6);
+    std::unique_ptr<Variable> hidden;
+    localStore.GetOrCreateArray(&hidden, "__list", "loc", 1, 2);
+    localStore.SetArrayCell(hidden.get(), 1, 2, "kept", 4);
+    const CText reference = request->MakeObjectReference(*array);
+    EXPECT_EQ(Str(reference), "<@__REF name=list userref=loc>");
+    EXPECT_TRUE(request->IsObjectReference(CText("x<@__REF name=list userref=loc>")));
+    EXPECT_FALSE(request->IsObjectReference(CText("list")));
+    CText scoped("x<@__REF name=list userref=loc>y");
+    EXPECT_TRUE(request->ObjectReferenceToName(scoped));
+    EXPECT_EQ(Str(scoped), "xloc$listy");
+    ASSERT_NE(request->ResolveObjectReference(reference), nullptr);
+    EXPECT_EQ(request->FindVariable(CText("list"), CText("local"))->GetKind(), 2);
+    CText cell;
+    request->GetHiddenArrayCell(CText("list"), 2, cell);
+    EXPECT_EQ(Str(cell), "kept");
+    request->GetHiddenArrayCell(CText("list"), 3, cell);
+    EXPECT_EQ(Str(cell), "");
+    EXPECT_EQ(state->PurgeVariables(request.get(), CText("list"), CText("local")), 0);
+    EXPECT_EQ(request->ResolveObjectReference(reference), nullptr);
+    EXPECT_EQ(Str(request->MakeTemporaryName()), "__t0");
+    EXPECT_EQ(Str(request->MakeTemporaryName()), "__t1");
+}
+
+TEST_F(RequestValues, ArrayRenderingTakesConfiguredAffixesAndTheTagsOwn) {
+    std::unique_ptr<Variable> array;
+    localStore.GetOrCreateArray(&array, "grid", "loc", 1, 2);
+    localStore.SetArrayCell(array.get(), 1, 1, "a", 1);
+    localStore.SetArrayCell(array.get(), 1, 2, "b", 1);
+    const char* affixes[][2] = {{"APrefix", "<table>"}, {"ASuffix", "</table>"}, {"RPrefix", "<tr>"},
+                                {"RSuffix", "</tr>"},   {"CPrefix", "<td>"},     {"CSuffix", "</td>"}};
+    for (const auto& [name, value] : affixes) SetSystem(name, value);
+    EXPECT_EQ(Expand("<@VAR grid>"), "<table><tr><td>a</td><td>b</td></tr></table>");
+    EXPECT_EQ(Expand("<@VAR grid APREFIX=( ASUFFIX=) CPREFIX=<@ARG uid> CSUFFIX=;>"), "(<tr>u1a;u1b;</tr>)");
+    EXPECT_EQ(Expand("<@VAR grid>", 0), "<@__REF name=grid userref=loc>");
+}
+
+TEST_F(RequestValues, DatesUseTheRequestFormatsInUtc) {
+    SetSystem("dateFormat", "%d.%m.%Y");
+    CText out;
+    request->CurrentDate(out, CText(), CText());
+    EXPECT_EQ(Str(out), "02.03.2024");
+    request->CurrentTime(out, CText("'%H<@ARG uid>'"), CText());
+    EXPECT_EQ(Str(out), "10u1");
+    request->CurrentTime(out, CText("%H"), CText("%Z%M"));
+    EXPECT_EQ(Str(out), "10 20");
+}
+
+TEST_F(RequestValues, NavigationFormsAskForTheAdjacentPage) {
+    TSearchSpecification search;
+    const CText maxMatches("<@ARG rows>");
+    search.SetMaxMatches(&maxMatches);
+    request->AddSearchArgument("rows", "10");
+    request->SetCurrentSearch(&search);
+    request->SetStartRow(CText("6"));
+    ExecutionFrame frame;
+    frame.fileName = "shop.vaf";
+    request->SetExecutionStack(&frame);
+    CText form;
+    request->MakeNavigationForm(form, true, CText("Next %d Matches %s%n"), CText("start"), CText("q=1"), CText(),
+                                CText());
+    EXPECT_EQ(Str(form),
+              "<FORM METHOD=POST ACTION=\"/cgi-bin/vessa.cgishop.vaf?start=16&q=1\"><INPUT TYPE=SUBMIT "
+              "VALUE=\"Next 10 Matches %s%n\"></FORM>");
+    request->MakeNavigationForm(form, false, CText("Previous %d"), CText("start"), CText(), CText("<p>"),
+                                CText("prev.gif"));
+    EXPECT_EQ(Str(form),
+              "<FORM METHOD=POST ACTION=\"/cgi-bin/vessa.cgishop.vaf?start=1\"><INPUT TYPE=IMAGE "
+              "SRC=\"prev.gif\" VALUE=\"Previous 5\"><p></FORM>");
+    request->SetExecutionStack(nullptr);
+    request->SetCurrentSearch(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using Conventions = EngineTest;
+
+TEST_F(Conventions, ScopeKeysBecomeScopeNamesAndAssignmentsAreRecordedAboveLevelTwo) {
+    const std::pair<const char*, const char*> scopes[] = {
+        {"U1", "user"}, {"loc", "local"}, {"cook", "cookie"}, {"DOM", "domain"}, {"local", "local"}, {"x", "x"}};
+    for (const auto& [scope, name] : scopes) EXPECT_EQ(Str(ScopeKeyToScopeName(CText(scope), *request)), name);
+
+    RecordAssignment(*request, 0, CText("loc"), CText("a"), CText("1"), false);
+    EXPECT_TRUE(request->GetAssignedVariables().empty());
+    state->SetLoggingLevel(3);
+    RecordAssignment(*request, -603, CText("loc"), CText("b"), CText("1"), false);
+    RecordAssignment(*request, 0, CText("loc"), CText("a"), CText("1"), false);
+    RecordAssignment(*request, 0, CText(), CText("t"), CText("<@__REF name=t userref=loc>"), true);
+    EXPECT_THAT(request->GetAssignedVariables(),
+                ElementsAre(std::pair<const std::string, std::string>("local$a", "1"),
+                            std::pair<const std::string, std::string>("t", "[Array]")));
+}
+
+}  // namespace
