@@ -126,6 +126,7 @@ TEST_F(ActionsWindowInAppTest, ATreeThatCannotBeWrittenBackLeavesTheFileAndTheDo
     CText comment;
     document->GetQueryDocument()->GetComment(comment);
     EXPECT_STREQ(comment.GetText(), "an edit the user keeps");
+    document->SetModified(false);  // closing the program asks nothing then
 }
 
 }  // namespace

@@ -380,7 +380,9 @@ TEST(TQueryDocument, SingleByteCorruptionsAreRefusedWithTheirFaultOrKeepTheChang
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(document.GetReadFault(), c.fault);
         // A file read whole holds the changed byte and nothing else changes: it saves as it was read.
-        if (status == kOk && c.fault == ReadFault::kNone) EXPECT_TRUE(WrittenBytes(document) == damaged);
+        if (status == kOk && c.fault == ReadFault::kNone) {
+            EXPECT_TRUE(WrittenBytes(document) == damaged);
+        }
     }
 }
 

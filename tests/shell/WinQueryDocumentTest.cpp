@@ -246,7 +246,7 @@ TEST_F(WinQueryDocumentTest, ATreeThatCannotBeWrittenBackStopsEverySave) {
     document.OnSaveAsRunOnly();
     EXPECT_FALSE(QFile::exists(runOnly));
     EXPECT_EQ(boxes_.texts.size(), 2);
-    EXPECT_EQ(FilesInFolder(), QStringList{"shop.vaf"});
+    EXPECT_EQ(ReadBytes(path_), original_);
 }
 
 TEST_F(WinQueryDocumentTest, SavingAnUnchangedFileWritesTheSameBytes) {
