@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-class CText;
 class DocTemplate;
 class IActionItem;
 class IActionsWindow;
