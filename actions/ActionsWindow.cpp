@@ -159,8 +159,23 @@ void CActionsWindow::DeleteItems() {
     items_.clear();
 }
 
+void CActionsWindow::SetQueryDocument(TQueryDocument* document) {
+    queryDocument_ = document;
+    tree_.SetQueryDocument(document);
+    // The file's pages keep the model they were last shown with.
+    for (CPropertyFilePageBase* page : pages_->FilePages())
+        if (page != nullptr) page->SetDocument(document);
+}
+
 void CActionsWindow::LoadTree(const QString& title) {
-    tree_.SetQueryDocument(queryDocument_);
+    ShowFileComment();
+    tree_.InitTree(title);
+    BuildItemsFromDocument();
+    AdoptRootContainer();
+    tree_.PlaceItemsByParentName();
+}
+
+void CActionsWindow::ShowFileComment() {
     QString comment;
     if (queryDocument_ != nullptr) {
         CText text;
@@ -168,18 +183,16 @@ void CActionsWindow::LoadTree(const QString& title) {
         TextToCString(text, comment);
     }
     tree_.SetFileComment(comment);
-    // The root is made first and keeps a copy of the document's own container, so that the counter ends at
-    // the file's highest container number and saving an unchanged file changes nothing.
-    tree_.InitTree(title);
-    BuildItemsFromDocument();
+    if (QTreeWidgetItem* root = tree_.RootNode()) root->setText(CActionTreeCtrl::kCommentsColumn, comment);
+}
+
+void CActionsWindow::AdoptRootContainer() {
     ActionTreeNode* root = queryDocument_ != nullptr ? queryDocument_->GetRootNode() : nullptr;
-    if (root != nullptr && root->specification != nullptr) {
-        if (TQuerySpecification* container = CloneUnlinked(*root->specification)) {
-            tree_.RootItem()->RemoveLastContainer();
-            tree_.RootItem()->AddContainer(container);
-        }
+    if (root == nullptr || root->specification == nullptr) return;
+    if (TQuerySpecification* container = CloneUnlinked(*root->specification)) {
+        tree_.RootItem()->RemoveLastContainer();
+        tree_.RootItem()->AddContainer(container);
     }
-    tree_.PlaceItemsByParentName();
 }
 
 void CActionsWindow::BuildItemsFromDocument() {
@@ -220,7 +233,6 @@ bool CActionsWindow::WriteTreeToDocument() {
     ActionTreeNode* newRoot = BuildActionTree(clones.data(), static_cast<int32_t>(clones.size()));
     if (newRoot == nullptr) {
         qDeleteAll(clones);
-        ShowMessageBox(ActionIds::IDS_TREE_NOT_WRITTEN, MB_OK | MB_ICONSTOP);
         return false;
     }
     for (ActionTreeNode* node = newRoot; node != nullptr; node = NextSpecificationInTree(node, newRoot)) {
@@ -232,12 +244,18 @@ bool CActionsWindow::WriteTreeToDocument() {
 }
 
 void CActionsWindow::ReloadTree() {
+    if (CWinQueryDocument* document = GetQueryDocumentWindow())
+        SetQueryDocument(document->GetQueryDocument());
     // The windows open on the old items refer to them: they close before the items go.
     for (CActionItem* item : items_) item->CloseOpenWindows();
     tree_.DeleteAllNodes();
     DeleteItems();
+    ShowFileComment();
     BuildItemsFromDocument();
+    AdoptRootContainer();
     tree_.PlaceItemsByParentName();
+    // The file's pages in the Properties bar show the new model too.
+    RefreshPropertiesBar();
 }
 
 void CActionsWindow::OpenAction(CActionItem* item) {

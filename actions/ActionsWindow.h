@@ -26,8 +26,8 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     explicit CActionsWindow(QWidget* parent = nullptr);
     ~CActionsWindow() override;
 
-    // The file in memory the window shows; not owned.
-    void SetQueryDocument(TQueryDocument* document) { queryDocument_ = document; }
+    // The file in memory the window and its tree show; not owned.
+    void SetQueryDocument(TQueryDocument* document);
     TQueryDocument* GetQueryDocument() const { return queryDocument_; }
     CActionTreeCtrl& Tree() { return tree_; }
     ActionItemList& GetActionItemList() { return items_; }
@@ -36,8 +36,9 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     void LoadTree(const QString& title);
     void BuildItemsFromDocument();
     // Gives the document a new specification tree built from the items; false, with the document's tree
-    // kept and the user told, when the items cannot be arranged into one.
+    // kept, when the items cannot be arranged into one.
     bool WriteTreeToDocument();
+    // Builds the items and the tree again from the model the document holds now, which a load replaces.
     void ReloadTree();
     void OpenAction(CActionItem* item);
     void OpenSelectedAction();
@@ -56,7 +57,7 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     void OnInitialUpdate() override;
     void OnActivateView(bool activate, View* activated, View* deactivated) override;
 
-    void UpdateDocumentFromTree() override { WriteTreeToDocument(); }
+    bool UpdateDocumentFromTree() override { return WriteTreeToDocument(); }
     void RebuildTree() override { ReloadTree(); }
     void RefreshCurrentAttributes() override;
     void RefreshItems() override;
@@ -90,6 +91,10 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
 
   private:
     void RegisterCommands();
+    // The document's comment on the root, and a copy of its root container in the root's item, so that
+    // the counter ends at the file's highest container number and saving an unchanged file changes nothing.
+    void ShowFileComment();
+    void AdoptRootContainer();
     // The single selected database action goes to the SQL Query window, opened first when needed.
     void QuerySelectedAction();
     void OpenFindDialog(bool replace);

@@ -11,4 +11,7 @@ struct CActionsWindow::OwnedPages {
     OwnedPropertyPage<CPropertyFilePage1> file;
     OwnedPropertyPage<CPropertyFilePage2> comments;
     OwnedPropertyPage<CPropertyFilePage3> advanced;
+
+    // The application file's pages, in their order.
+    QList<CPropertyFilePageBase*> FilePages() const { return {file.get(), comments.get(), advanced.get()}; }
 };

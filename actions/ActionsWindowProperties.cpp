@@ -44,8 +44,7 @@ QList<CPropertyDlgPage*> CActionsWindow::FilePages() {
     if (display.isEmpty() && document != nullptr) display = document->Title();
     if (display.isEmpty()) display = LoadResourceString(FrameworkIds::IDS_UNTITLED);
     const bool editable = CanModify(true);
-    const QList<CPropertyFilePageBase*> pages{pages_->file.get(), pages_->comments.get(),
-                                              pages_->advanced.get()};
+    const QList<CPropertyFilePageBase*> pages = pages_->FilePages();
     for (CPropertyFilePageBase* page : pages) {
         page->SetDocument(queryDocument_);
         page->SetWindow(this);

@@ -36,34 +36,48 @@ int16_t RefusalCode(uint32_t typeCode) {
     }
 }
 
-void Report(TRequestContext* context, int16_t code, const CText* name) {
-    if (context != nullptr) context->ReportError(code, name != nullptr ? name->GetText() : nullptr);
-}
+// Tells the request and the caller's list of each refusal.
+class CRefusalReport {
+  public:
+    CRefusalReport(TRequestContext* context, std::vector<TreeRefusal>* refusals)
+        : context_(context), refusals_(refusals) {}
+
+    void operator()(int16_t code, const CText* name) {
+        if (context_ != nullptr) context_->ReportError(code, name != nullptr ? name->GetText() : nullptr);
+        if (refusals_ != nullptr) refusals_->push_back({code, name != nullptr ? *name : CText()});
+    }
+
+  private:
+    TRequestContext* context_;
+    std::vector<TreeRefusal>* refusals_;
+};
 
 }  // namespace
 
-int16_t CheckActionTree(TQuerySpecificationServer*, TQueryDocument* document, TRequestContext* context) {
+int16_t CheckActionTree(TQuerySpecificationServer*, TQueryDocument* document, TRequestContext* context,
+                        std::vector<TreeRefusal>* refusals) {
+    CRefusalReport report(context, refusals);
     ActionTreeNode* root = document != nullptr ? document->GetRootNode() : nullptr;
     if (root == nullptr) {
-        Report(context, kNoRoot, nullptr);
+        report(kNoRoot, nullptr);
         return kCorruptStructure;
     }
     if (root->specification == nullptr) {
-        Report(context, kEmptyNode, nullptr);
+        report(kEmptyNode, nullptr);
         return kCorruptStructure;
     }
     if (root->specification->GetTypeCode() != FourCC("cntr")) {
-        Report(context, kRootNotContainer, &root->specification->Name());
+        report(kRootNotContainer, &root->specification->Name());
         return kCorruptStructure;
     }
     int16_t result = kOk;
     for (ActionTreeNode* node = root; node != nullptr; node = NextSpecificationInTree(node, root)) {
         TQuerySpecification* specification = node->specification;
         if (specification == nullptr) {
-            Report(context, kEmptyNode, nullptr);
+            report(kEmptyNode, nullptr);
             result = kCorruptStructure;
         } else if (!specification->CheckChildren(document)) {
-            Report(context, RefusalCode(specification->GetTypeCode()), &specification->Name());
+            report(RefusalCode(specification->GetTypeCode()), &specification->Name());
             result = kCorruptStructure;
         }
     }

@@ -8,6 +8,7 @@
 #include "foundation/Text.h"
 #include "model/DiskFile.h"
 #include "model/ModelStatus.h"
+#include "model/SectionIterator.h"
 
 void ReadTextField(const void* field, uint32_t size, CText& text) {
     const void* nul = std::memchr(field, '\0', size);
@@ -106,6 +107,27 @@ int16_t WriteBytesItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSecti
     map.Add(tag, position, length);
     position += length;
     return status;
+}
+
+namespace {
+
+bool LiesInsideFile(uint64_t fileLength, uint64_t offset, uint64_t length) {
+    return offset <= fileLength && length <= fileLength - offset;
+}
+
+}  // namespace
+
+ReadFault CheckSectionMap(TDiskFile& file, uint32_t offset, uint32_t count) {
+    const uint64_t fileLength = file.GetLength();
+    if (!LiesInsideFile(fileLength, offset, 4 + uint64_t{kSectionEntrySize} * count)) {
+        return ReadFault::kMapOutsideFile;
+    }
+    CQuerySectionIterator map(file, offset, count);
+    if (map.GetStoredCount() != static_cast<int32_t>(count)) return ReadFault::kMapCountMismatch;
+    while (const SectionEntry* entry = map.Next()) {
+        if (!LiesInsideFile(fileLength, entry->offset, entry->length)) return ReadFault::kItemOutsideFile;
+    }
+    return ReadFault::kNone;
 }
 
 int16_t ReadCipherItem(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length, CText& text) {

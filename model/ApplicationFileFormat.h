@@ -79,6 +79,24 @@ int16_t WriteLongItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectio
 int16_t WriteBytesItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
                        const std::vector<uint8_t>& bytes);
 
+// Why a read could not take a whole file. The editor refuses every fault: a save would write back less
+// than the file held.
+enum class ReadFault : uint8_t {
+    kNone,
+    kEmpty,             // the file holds no byte
+    kTooShort,          // the file ends inside its head record
+    kMapOutsideFile,    // a section map reaches past the end of the file
+    kMapCountMismatch,  // a section map stores another count than its head gives
+    kItemOutsideFile,   // an item or action head reaches past the end of the file
+    kItemUnreadable,    // an item's contents do not fit its own counts and sizes
+    kParentNotFound,    // an action names a parent that is not above it
+    kNewerAction,       // an action of a newer format ends the reading of the file
+};
+
+// Checks the section map at offset that its head says holds count entries: the map lies inside the file,
+// stores that count, and locates items that lie inside the file. kNone when all holds.
+ReadFault CheckSectionMap(TDiskFile& file, uint32_t offset, uint32_t count);
+
 // Reads a cipher text item into text: deciphered, then cut at its first NUL. On failure text is unchanged.
 int16_t ReadCipherItem(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length, CText& text);
 

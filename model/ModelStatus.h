@@ -12,6 +12,9 @@ inline constexpr int16_t kUnknownProperty = -2;
 inline constexpr int16_t kBadVersion = -5;
 inline constexpr int16_t kNoFile = -6;
 inline constexpr int16_t kRunOnlyRefused = -50;
+// The file's bytes cannot be read whole: it ends early, or a map or item lies outside it or cannot be
+// placed. Nothing of such a file is kept.
+inline constexpr int16_t kDamagedFile = -503;
 inline constexpr int16_t kCorruptStructure = -510;
 inline constexpr int16_t kChildNotAllowed = -511;
 inline constexpr int16_t kMalformedStructure = -512;

@@ -131,10 +131,13 @@ int16_t TQueryDocument::ReadDocumentItem(TDiskFile* file, uint32_t tag, uint32_t
 int16_t TQueryDocument::ReadApplicationFile(TDiskFile* file, TQuerySpecificationServer* server,
                                             TRequestContext* context, bool allowRunOnly) {
     if (file == nullptr) return kNoFile;
+    readFault_ = ReadFault::kNone;
+    readFaultAction_.Clear();
+    treeRefusals_.clear();
     file->SetScrambled(false);
     HeadRecord head;
-    int16_t status = head.Read(*file, 0);
-    if (status != kOk) return status;
+    if (head.Read(*file, 0) != kOk)
+        return Damaged(file->GetLength() == 0 ? ReadFault::kEmpty : ReadFault::kTooShort);
     if (!IsReadableVersion(head.version)) return kBadVersion;
     formatVersion_ = head.version;
     if (head.type == kRunOnlyDocument) {
@@ -142,43 +145,60 @@ int16_t TQueryDocument::ReadApplicationFile(TDiskFile* file, TQuerySpecification
         if (!allowRunOnly) return kRunOnlyRefused;
         file->SetScrambled(true);
     }
+    if (const ReadFault fault = CheckSectionMap(*file, head.mapOffset, head.mapCount);
+        fault != ReadFault::kNone) {
+        return Damaged(fault);
+    }
     CQuerySectionIterator map(*file, head.mapOffset, head.mapCount);
     ActionTreeNode* last = root_;
     bool stop = false;
     while (const SectionEntry* entry = map.Next()) {
         if (entry->tag != FourCC("head")) {
-            ReadDocumentItem(file, entry->tag, entry->offset, entry->length);
+            if (ReadDocumentItem(file, entry->tag, entry->offset, entry->length) != kOk) {
+                return Damaged(ReadFault::kItemUnreadable);
+            }
             continue;
         }
-        status = ReadAction(*file, entry->offset, server, context, last, stop);
-        if (status != kOk || stop) break;
+        const int16_t status = ReadAction(*file, entry->offset, server, context, last, stop);
+        if (status != kOk) return status;
+        if (stop) {
+            readFault_ = ReadFault::kNewerAction;
+            break;
+        }
     }
-    if (status == kOk) status = CheckActionTree(server, this, context);
-    return status;
+    return CheckActionTree(server, this, context, &treeRefusals_);
+}
+
+int16_t TQueryDocument::Damaged(ReadFault fault, const CText& action) {
+    readFault_ = fault;
+    readFaultAction_ = action;
+    return kDamagedFile;
 }
 
 int16_t TQueryDocument::ReadAction(TDiskFile& file, uint32_t offset, TQuerySpecificationServer* server,
                                    TRequestContext* context, ActionTreeNode*& last, bool& stop) {
     HeadRecord head;
-    int16_t status = head.Read(file, offset);
-    if (status != kOk) return status;
+    if (head.Read(file, offset) != kOk) return Damaged(ReadFault::kItemOutsideFile);
     if (head.version > kCurrentFormat && head.version != kLongAssignmentFormat) {
         stop = true;
         return kOk;
     }
     // Without a specification server only the document items are read.
     if (server == nullptr) return kOk;
-    std::unique_ptr<TQuerySpecification> specification(CreateSpecification(head.type));
-    if (specification == nullptr) return kOk;
     CText name;
     head.GetName(name);
+    if (const ReadFault fault = CheckSectionMap(file, head.mapOffset, head.mapCount);
+        fault != ReadFault::kNone) {
+        return Damaged(fault, name);
+    }
+    std::unique_ptr<TQuerySpecification> specification(CreateSpecification(head.type));
+    if (specification == nullptr) return kOk;
     specification->SetName(name);
-    status = specification->Read(&file, head);
-    if (status != kOk) return status;
+    if (specification->Read(&file, head) != kOk) return Damaged(ReadFault::kItemUnreadable, name);
     specification->SetDocument(this);
     AddToSizeEstimate(static_cast<uint64_t>(specification->GetSizeEstimate()));
     auto node = std::make_unique<ActionTreeNode>(specification.get());
-    if (!PlaceInTree(node.get(), last)) return kCorruptStructure;
+    if (!PlaceInTree(node.get(), last)) return Damaged(ReadFault::kParentNotFound, name);
     specification.release()->SetTreeNode(node.get());
     last = node.release();
     if (context != nullptr) context->OnActionRead(0);

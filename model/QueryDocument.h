@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/Text.h"
+#include "model/ActionTreeCheck.h"
+#include "model/ApplicationFileFormat.h"
 
 class CSectionMap;
 class TDiskFile;
@@ -30,12 +33,21 @@ class TQueryDocument {
     virtual bool IsEqual(const TQueryDocument& other) const;
     virtual int16_t ReadDocumentItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length);
     // Reads the whole file: the document items and, when a specification server is given, the action
-    // tree, which is then checked. Run-only files give -50 unless allowed.
+    // tree, which is then checked. Run-only files give -50 unless allowed; a file that cannot be read
+    // whole gives -503 with its fault kept; a tree that fails the check gives -510 with its refusals kept.
     virtual int16_t ReadApplicationFile(TDiskFile* file, TQuerySpecificationServer* server,
                                         TRequestContext* context, bool allowRunOnly);
     // Writes the whole file, editable or run-only; the result is the first failed write.
     virtual int16_t WriteApplicationFile(TDiskFile* file, bool runOnly);
     virtual int16_t WriteDocumentItems(TDiskFile* file, uint32_t& position, CSectionMap* map);
+
+    // What kept the last read from taking the whole file, and the action it was found in (empty for the
+    // document's own items). A fault that ends the reading without an error (an action of a newer format)
+    // leaves the status 0: the server runs what it could read, the editor refuses the file.
+    ReadFault GetReadFault() const { return readFault_; }
+    const CText& GetReadFaultAction() const { return readFaultAction_; }
+    // The actions the structure check refused in the last read.
+    const std::vector<TreeRefusal>& GetTreeRefusals() const { return treeRefusals_; }
 
     // Saves to path through a temporary file in the same folder, put in place only when every write
     // succeeded: a failed save leaves the old file as it was.
@@ -109,6 +121,8 @@ class TQueryDocument {
     int16_t ReadAction(TDiskFile& file, uint32_t offset, TQuerySpecificationServer* server,
                        TRequestContext* context, ActionTreeNode*& last, bool& stop);
     bool PlaceInTree(ActionTreeNode* node, ActionTreeNode* last);
+    // Keeps the fault and gives the status of a file that cannot be read whole.
+    int16_t Damaged(ReadFault fault, const CText& action = CText());
     void AddToSizeEstimate(uint64_t bytes);
     CText* TextProperty(int32_t id);
     CText* PlainTextItem(uint32_t tag);
@@ -138,4 +152,7 @@ class TQueryDocument {
     bool runOnly_ = false;
     int32_t cacheUseCount_ = 0;
     bool cached_ = false;
+    ReadFault readFault_ = ReadFault::kNone;
+    CText readFaultAction_;
+    std::vector<TreeRefusal> treeRefusals_;
 };

@@ -1,6 +1,8 @@
 #include "shell/WinQueryDocument.h"
 
+#include "foundation/ErrorCatalogue.h"
 #include "model/ActionTree.h"
+#include "model/ApplicationFileFormat.h"
 #include "model/DataFile.h"
 #include "model/FourCC.h"
 #include "model/ModelStatus.h"
@@ -27,14 +29,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <utility>
 
 using namespace AppFileIds;
 using namespace model_status;
 
 namespace {
 
-// The format version of the previous major version's query documents.
-constexpr int32_t kPreviousVersionFormat = 0x01000001;
 // The Branch action's numbered text property holding its target path.
 constexpr int32_t kBranchTargetProperty = 100;
 constexpr uint32_t kBranchTypeCode = FourCC("bran");
@@ -128,40 +129,24 @@ bool CWinQueryDocument::OnNewDocument() {
 }
 
 bool CWinQueryDocument::OnOpenDocument(const QString& path) {
+    std::unique_ptr<TQueryDocument> replaced;
+    return OpenFile(path, replaced);
+}
+
+bool CWinQueryDocument::OpenFile(const QString& path, std::unique_ptr<TQueryDocument>& replaced) {
     const QString projectSuffix = QLatin1Char('.') + LoadResourceString(AppIds::IDS_PROJECT_EXTENSION);
     if (path.endsWith(projectSuffix, Qt::CaseInsensitive)) {
         if (CAdminApplication* application = CAdminApplication::Instance()) application->OpenProject(path);
         return false;
     }
-
-    auto read = std::make_unique<TQueryDocument>();
-    int16_t status;
-    {
-        auto file = NewDataFile();
-        if (file->Open(PathText(path), TDataFile::kRead) != kOk) return false;
-        TQuerySpecificationServer server(0);
-        try {
-            status = read->ReadApplicationFile(file.get(), &server, nullptr, false);
-        } catch (...) {
-            status = kBadVersion;
-        }
-        file->Close();
-    }
-    if (status == kRunOnlyRefused) {
-        refusedAsRunOnly_ = 1;
-        ShowMessageBox(IDS_RUN_ONLY_REFUSED, MB_OK | MB_ICONSTOP);
-        return false;
-    }
-    if (status == kBadVersion) {
-        ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
-        return false;
-    }
     // The document in memory is replaced only by one the editor can keep: a reload that is refused leaves
     // the open document as it was.
+    std::unique_ptr<TQueryDocument> read = ReadQueryDocument(path);
+    if (!read) return false;
     const bool previousVersion = read->GetVersionNumber() == kPreviousVersionFormat;
     if (previousVersion && !ConvertPreviousVersion(*read)) return false;
 
-    queryDocument_ = std::move(read);
+    replaced = std::exchange(queryDocument_, std::move(read));
     CText form;
     queryDocument_->GetForm(form);
     QString formText;
@@ -173,7 +158,103 @@ bool CWinQueryDocument::OnOpenDocument(const QString& path) {
         SetModified(true);
         converted_ = 1;
     }
+    if (!queryDocument_->GetTreeRefusals().empty()) WarnOfTreeRefusals(path);
     return true;
+}
+
+std::unique_ptr<TQueryDocument> CWinQueryDocument::ReadQueryDocument(const QString& path) {
+    auto read = std::make_unique<TQueryDocument>();
+    int16_t status;
+    {
+        auto file = NewDataFile();
+        if (file->Open(PathText(path), TDataFile::kRead) != kOk) {
+            // A file that is there but holds nothing is damaged; one that cannot be opened is not reported.
+            const QFileInfo info(path);
+            if (info.isFile() && info.size() == 0) ReportDamagedFile(path, nullptr);
+            return nullptr;
+        }
+        TQuerySpecificationServer server(0);
+        try {
+            status = read->ReadApplicationFile(file.get(), &server, nullptr, false);
+        } catch (...) {
+            status = kBadVersion;
+        }
+        file->Close();
+    }
+    if (status == kRunOnlyRefused) {
+        refusedAsRunOnly_ = 1;
+        ShowMessageBox(IDS_RUN_ONLY_REFUSED, MB_OK | MB_ICONSTOP);
+        return nullptr;
+    }
+    // A tree that only fails the structure check is whole: it opens, with a warning.
+    if (read->GetReadFault() != ReadFault::kNone) {
+        ReportDamagedFile(path, read.get());
+        return nullptr;
+    }
+    if (status != kOk && status != kCorruptStructure) {
+        ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
+        return nullptr;
+    }
+    return read;
+}
+
+namespace {
+
+ResourceId FaultTextId(ReadFault fault) {
+    switch (fault) {
+        case ReadFault::kTooShort:
+            return IDS_FAULT_TOO_SHORT;
+        case ReadFault::kMapOutsideFile:
+            return IDS_FAULT_MAP_OUTSIDE_FILE;
+        case ReadFault::kMapCountMismatch:
+            return IDS_FAULT_MAP_COUNT;
+        case ReadFault::kItemOutsideFile:
+            return IDS_FAULT_ITEM_OUTSIDE_FILE;
+        case ReadFault::kItemUnreadable:
+            return IDS_FAULT_ITEM_UNREADABLE;
+        case ReadFault::kParentNotFound:
+            return IDS_FAULT_PARENT_NOT_FOUND;
+        case ReadFault::kNewerAction:
+            return IDS_FAULT_NEWER_ACTION;
+        case ReadFault::kEmpty:
+        case ReadFault::kNone:
+            break;
+    }
+    return IDS_FAULT_EMPTY;
+}
+
+QString ModelString(const CText& text) {
+    QString string;
+    TextToCString(text, string);
+    return string;
+}
+
+}  // namespace
+
+// read is null for a file that holds no byte.
+void CWinQueryDocument::ReportDamagedFile(const QString& path, const TQueryDocument* read) {
+    const ReadFault fault = read != nullptr ? read->GetReadFault() : ReadFault::kEmpty;
+    QString what = LoadResourceString(FaultTextId(fault));
+    if (read != nullptr && !read->GetReadFaultAction().IsEmpty()) {
+        what = LoadResourceString(IDS_DAMAGED_IN_ACTION).arg(what, ModelString(read->GetReadFaultAction()));
+    }
+    ShowMessageBox(IDS_DAMAGED_FILE, MB_OK | MB_ICONSTOP, {QDir::toNativeSeparators(path), what});
+}
+
+void CWinQueryDocument::WarnOfTreeRefusals(const QString& path) const {
+    QStringList lines;
+    for (const TreeRefusal& refusal : queryDocument_->GetTreeRefusals()) {
+        int32_t first = 0, errorClass = 0, second = 0;
+        const char* message = nullptr;
+        const char* hint = nullptr;
+        FindError(refusal.code, &first, &errorClass, &second, &message, &hint);
+        QString line = message != nullptr ? QString::fromLatin1(message) : QString::number(refusal.code);
+        if (!refusal.action.IsEmpty())
+            line = QStringLiteral("\"%1\": %2").arg(ModelString(refusal.action), line);
+        lines << line;
+    }
+    ShowMessageBox(IDS_TREE_CHECK_WARNING, MB_OK | MB_ICONWARNING,
+                   {QDir::toNativeSeparators(path), lines.join(QLatin1Char('\n'))});
 }
 
 // Converts a previous-version document in place once the user agrees. The converter's messages are not
@@ -213,9 +294,15 @@ void CWinQueryDocument::ReportWriteFailure(WriteResult result, const QString& pa
     ShowMessageBox(textId, MB_OK | MB_ICONSTOP, {QDir::toNativeSeparators(path)});
 }
 
+bool CWinQueryDocument::TakeTreeFromWindow(const QString& path) {
+    if (!treeWindow_ || treeWindow_->UpdateDocumentFromTree()) return true;
+    ShowMessageBox(IDS_SAVE_TREE_NOT_WRITTEN, MB_OK | MB_ICONSTOP, {QDir::toNativeSeparators(path)});
+    return false;
+}
+
 bool CWinQueryDocument::OnSaveDocument(const QString& path) {
-    if (treeWindow_) treeWindow_->UpdateDocumentFromTree();
-    if (!queryDocument_) return false;
+    // A tree that cannot be written back stops the save: the old tree would be written in its place.
+    if (!TakeTreeFromWindow(path) || !queryDocument_) return false;
     CText form;
     queryDocument_->GetForm(form);
     if (CStringToText(formText_, form)) queryDocument_->SetForm(form);
@@ -246,8 +333,7 @@ void CWinQueryDocument::OnSaveAsRunOnly() {
     const QString path = chosen.paths.first();
     SaveLastDirectory(path);
     runOnlyPath_ = path;
-    if (treeWindow_) treeWindow_->UpdateDocumentFromTree();
-    if (!queryDocument_) return;
+    if (!TakeTreeFromWindow(path) || !queryDocument_) return;
 
     // The document stays the editable file it was: the debug flag and the Branch targets are put back
     // whatever the write did.
@@ -362,13 +448,17 @@ void CWinQueryDocument::Reload() {
     // The items of the old tree go away with the rebuild: no window may keep writing into one of them.
     CloseActionWindows();
     SetCurrentItem(nullptr);
-    if (!OnOpenDocument(PathName())) return;
+    // The model read before stays alive until every view has taken the new one.
+    std::unique_ptr<TQueryDocument> replaced;
+    if (!OpenFile(PathName(), replaced)) return;
     bool rebuilt = false;
     for (View* view : Views())
         if (auto* tree = dynamic_cast<IActionsWindow*>(view)) {
             tree->RebuildTree();
             rebuilt = true;
         }
+    // The file stores Branch targets relative to itself; the tree shows them absolute, as after an open.
+    MakeBranchPathsAbsolute();
     if (rebuilt) SetModified(false);
 }
 

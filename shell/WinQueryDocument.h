@@ -99,6 +99,16 @@ class CWinQueryDocument : public CVessaDocument {
   private:
     enum class WriteResult { Written, OpenFailed, WriteFailed };
 
+    // Reads the file and installs what was read; the model it replaces goes to replaced, for the caller
+    // to free once no view shows it. False, with the open model kept, when the file is refused.
+    bool OpenFile(const QString& path, std::unique_ptr<TQueryDocument>& replaced);
+    // The file read whole; null, with the user told why, when it cannot be edited.
+    std::unique_ptr<TQueryDocument> ReadQueryDocument(const QString& path);
+    void ReportDamagedFile(const QString& path, const TQueryDocument* read);
+    void WarnOfTreeRefusals(const QString& path) const;
+    // Lets the actions window write its tree back; false, with the user told, when it could not.
+    bool TakeTreeFromWindow(const QString& path);
+
     WriteResult WriteQueryDocument(const QString& path, bool runOnly);
     void ReportWriteFailure(WriteResult result, const QString& path);
     bool ConvertPreviousVersion(TQueryDocument& document);

@@ -10,8 +10,6 @@ inline constexpr ResourceId IDS_COLUMN_ATTRIBUTES = 64069;
 inline constexpr ResourceId IDS_COLUMN_DATA_SOURCE = 64070;
 inline constexpr ResourceId IDS_COLUMN_COMMENTS = 64071;
 inline constexpr ResourceId IDS_ASK_RELOAD = 61341;
-// The tree could not be written back: the document keeps what it had.
-inline constexpr ResourceId IDS_TREE_NOT_WRITTEN = 64099;
 inline constexpr ResourceId IDS_GO_TO_DESTINATION = 64062;
 
 // The context menu of the tree and the commands the actions window handles itself.

@@ -15,9 +15,6 @@ const StringResource kStrings[] = {
     {IDS_COLUMN_DATA_SOURCE, " Data Source"},
     {IDS_COLUMN_COMMENTS, " Comments"},
     {IDS_ASK_RELOAD, "%1\n\nThis application file has been modified. Do you want to reload it?"},
-    {IDS_TREE_NOT_WRITTEN,
-     "The actions could not be arranged into a tree: an action names a parent that is not above it. The "
-     "application file keeps its previous actions."},
     {IDS_GO_TO_DESTINATION, "Go To Destination "},
     {IDS_CONFIRM_DELETE_ACTIONS, "Are you sure you want to delete the selected action(s)?"},
     {IDS_DELETE_BRANCH_DESTINATION,

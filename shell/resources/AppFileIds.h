@@ -11,6 +11,21 @@ constexpr ResourceId IDS_RUN_ONLY_REFUSED = 61323;
 constexpr ResourceId IDS_SAVE_NOT_PERMITTED = 61335;
 constexpr ResourceId IDS_SAVE_WRITE_FAILED = 61336;
 constexpr ResourceId IDS_SAVE_COPY_AS_TITLE = 61460;
+// A file that cannot be read whole, with what is wrong with it.
+constexpr ResourceId IDS_DAMAGED_FILE = 61370;
+constexpr ResourceId IDS_DAMAGED_IN_ACTION = 61371;
+constexpr ResourceId IDS_FAULT_EMPTY = 61372;
+constexpr ResourceId IDS_FAULT_TOO_SHORT = 61373;
+constexpr ResourceId IDS_FAULT_MAP_OUTSIDE_FILE = 61374;
+constexpr ResourceId IDS_FAULT_MAP_COUNT = 61375;
+constexpr ResourceId IDS_FAULT_ITEM_OUTSIDE_FILE = 61376;
+constexpr ResourceId IDS_FAULT_ITEM_UNREADABLE = 61377;
+constexpr ResourceId IDS_FAULT_PARENT_NOT_FOUND = 61378;
+constexpr ResourceId IDS_FAULT_NEWER_ACTION = 61379;
+// A file opened whose action tree the structure check refuses.
+constexpr ResourceId IDS_TREE_CHECK_WARNING = 61380;
+// A save stopped because the actions could not be written back into the document.
+constexpr ResourceId IDS_SAVE_TREE_NOT_WRITTEN = 61381;
 constexpr ResourceId IDS_CONVERSION_FAILED = 63721;
 constexpr ResourceId IDS_APPLICATION_FILE_FILTER = 63840;
 constexpr ResourceId IDS_RUN_ONLY_FILTER_PREFIX = 63841;

@@ -83,8 +83,9 @@ class IActionsWindow {
     virtual ~IActionsWindow() = default;
 
     // Stores the pending edits of the open action windows and gives the document a new specification tree
-    // built from clones of the items' specifications.
-    virtual void UpdateDocumentFromTree() = 0;
+    // built from clones of the items' specifications; false, with the document's tree kept, when the items
+    // cannot be arranged into one.
+    virtual bool UpdateDocumentFromTree() = 0;
     // Every action item of the file as it stands now.
     virtual QList<IActionItem*> GetActionItems() const = 0;
     // Builds the tree of items again from the document.

@@ -4,8 +4,11 @@
 #include "platform/DocTemplate.h"
 #include "shell/DocTemplates.h"
 #include "shell/PropertiesBar.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -68,6 +71,62 @@ TEST_F(ActionsWindowInAppTest, PropertiesBarFollowsTheSelectionAndLosesThePagesW
     document_->OnCloseDocument();  // the window and its pages go; the bar keeps none of them
     FlushDeletes();
     EXPECT_EQ(ShownPages(), defaultPage);
+}
+
+// Another program changes the file; the user answers Yes to the reload question, renames an action and
+// saves: the file then holds both the outside change and the rename.
+TEST_F(ActionsWindowInAppTest, ReloadedFileTakesLaterEditsIntoItsSave) {
+    auto* document = dynamic_cast<CWinQueryDocument*>(document_);
+    ASSERT_NE(document, nullptr);
+    const std::string path = QFile::encodeName(document->PathName()).toStdString();
+    {
+        TQueryDocument outside;
+        ASSERT_EQ(ReadDocument(outside, ReadFileBytes(path)), 0);
+        outside.SetTitle(CText("Changed outside"));
+        ASSERT_EQ(outside.SaveApplicationFile(CText(path.c_str()), false), 0);
+    }
+    MessageBoxRecorder boxes;
+    boxes.answer = IDYES;
+    ASSERT_TRUE(window_->CheckForOutsideChange());
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(window_->GetQueryDocument(), document->GetQueryDocument());
+    EXPECT_FALSE(document->IsModified());
+
+    CActionTreeCtrl& tree = window_->Tree();
+    tree.SelectOnly(tree.RootNode()->child(0));
+    ASSERT_TRUE(tree.RenameSelected("Greeting"));
+    ASSERT_TRUE(document->DoFileSave());
+
+    TQueryDocument reopened;
+    ASSERT_EQ(ReadDocument(reopened, ReadFileBytes(path)), 0);
+    CText title;
+    reopened.GetTitle(title);
+    EXPECT_STREQ(title.GetText(), "Changed outside");
+    EXPECT_NE(reopened.FindNodeByName(CText("Greeting"), nullptr), EndNode());
+    EXPECT_EQ(reopened.FindNodeByName(CText("Welcome"), nullptr), EndNode());
+}
+
+TEST_F(ActionsWindowInAppTest, ATreeThatCannotBeWrittenBackLeavesTheFileAndTheDocumentModified) {
+    auto* document = dynamic_cast<CWinQueryDocument*>(document_);
+    ASSERT_NE(document, nullptr);
+    const QString path = document->PathName();
+    const Bytes before = ReadFileBytes(QFile::encodeName(path).toStdString());
+    window_->SetFileComment("an edit the user keeps");
+    ASSERT_TRUE(document->IsModified());
+    window_->Tree().RootItem()->RemoveLastContainer();  // the top-level actions now name no parent above them
+
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(document->DoFileSave());
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_TRUE(ReadFileBytes(QFile::encodeName(path).toStdString()) == before);
+    EXPECT_EQ(
+        boxes.texts,
+        QStringList{
+            LoadResourceString(AppFileIds::IDS_SAVE_TREE_NOT_WRITTEN).arg(QDir::toNativeSeparators(path))});
+    CText comment;
+    document->GetQueryDocument()->GetComment(comment);
+    EXPECT_STREQ(comment.GetText(), "an edit the user keeps");
+    document->SetModified(false);  // closing the program asks nothing then
 }
 
 }  // namespace

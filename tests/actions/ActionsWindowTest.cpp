@@ -105,7 +105,7 @@ TEST_F(ContainerNumbersTest, ATreeThatCannotBeBuiltLeavesTheDocumentAlone) {
     });
     EXPECT_FALSE(window.WriteTreeToDocument());
     SetMessageBoxResponder(previous);
-    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(boxes, 0);  // the save that asked for the tree tells the user
     EXPECT_EQ(queryDocument.GetRootNode(), before);
     EXPECT_EQ(NameOf(before->firstChild->specification), "G");
 }

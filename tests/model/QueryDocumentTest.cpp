@@ -8,11 +8,13 @@
 #include "foundation/StringCatalogue.h"
 #include "model/ActionTree.h"
 #include "model/FourCC.h"
+#include "model/ModelStatus.h"
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
 
 namespace {
 
+using namespace model_status;
 using ::testing::_;
 using ::testing::IsNull;
 using ::testing::NiceMock;
@@ -197,9 +199,10 @@ TEST(TQueryDocument, ActionHeadOfAnUnknownVersionEndsTheReading) {
     Bytes bytes = Fixture("shop.vaf");
     PutBigEndian(bytes, ActionHeadOffset(bytes, 1), 0x01000004);
     TQueryDocument document;
-    ASSERT_EQ(ReadDocument(document, bytes), 0);
+    ASSERT_EQ(ReadDocument(document, bytes), 0);  // the server runs what it could read
     EXPECT_EQ(Children(document.GetRootNode()), "");
-    EXPECT_EQ(Text(&TQueryDocument::GetTitle, document), "");  // the document items come after the heads
+    EXPECT_EQ(Text(&TQueryDocument::GetTitle, document), "");     // the document items come after the heads
+    EXPECT_EQ(document.GetReadFault(), ReadFault::kNewerAction);  // the editor cannot keep it
 }
 
 TEST(TQueryDocument, FirstActionThatIsNoContainerGetsOneAbove) {
@@ -218,20 +221,34 @@ TEST(TQueryDocument, FirstActionThatIsNoContainerGetsOneAbove) {
     EXPECT_TRUE(again.IsEqual(document));
 }
 
-TEST(TQueryDocument, ParentsThatCannotBeFoundFailTheRead) {
-    TQueryDocument lost;
-    EXPECT_EQ(ReadDocument(lost, Fixture("lost-parent.vaf")), -510);
-    EXPECT_EQ(Children(lost.GetRootNode()), "G ");  // what was read stays
-
-    // Without a parent name an action belongs under the default container, which is not there.
-    Bytes bytes = Fixture("map-count-mismatch.vaf");
-    const std::string from = "ContainerSpecif__1", to = "ContainerSpecif__2";
-    for (auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end()); at != bytes.end();
-         at = std::search(at, bytes.end(), from.begin(), from.end())) {
-        at = std::copy(to.begin(), to.end(), at);
+TEST(TQueryDocument, ActionsThatCannotBePlacedMakeTheFileDamaged) {
+    const struct {
+        const char* fixture;
+        const char* action;
+    } cases[] = {
+        {"lost-parent.vaf", "B"},
+        // Without a parent name an action belongs under the default container, which is not there.
+        {"no-parent-name.vaf", "Orphan"},
+    };
+    for (const auto& c : cases) {
+        TQueryDocument document;
+        EXPECT_EQ(ReadDocument(document, Fixture(c.fixture)), kDamagedFile) << c.fixture;
+        EXPECT_EQ(document.GetReadFault(), ReadFault::kParentNotFound) << c.fixture;
+        EXPECT_EQ(Str(document.GetReadFaultAction()), c.action);
     }
-    TQueryDocument renamed;
-    EXPECT_EQ(ReadDocument(renamed, bytes), -510);
+}
+
+TEST(TQueryDocument, TreeRefusedByTheCheckIsReadWholeWithItsRefusals) {
+    TQueryDocument document;
+    ASSERT_EQ(ReadDocument(document, Fixture("tree-check-refusals.vaf")), kCorruptStructure);
+    EXPECT_EQ(document.GetReadFault(), ReadFault::kNone);
+    ASSERT_EQ(document.GetTreeRefusals().size(), 2u);
+    EXPECT_EQ(document.GetTreeRefusals()[0].code, kBadBranchDestination);
+    EXPECT_EQ(Str(document.GetTreeRefusals()[0].action), "Jump");
+    EXPECT_EQ(document.GetTreeRefusals()[1].code, kBreakOutsideLoop);
+    EXPECT_EQ(Str(document.GetTreeRefusals()[1].action), "Stop");
+    EXPECT_EQ(Children(document.GetRootNode()), "Jump Stop Page ");
+    EXPECT_TRUE(WrittenBytes(document) == Fixture("tree-check-refusals.vaf"));
 }
 
 TEST(TQueryDocument, NamesLongerThanTheHeadRecordHoldsReadBackWholeCharactersIntoTheSameTree) {
@@ -304,23 +321,104 @@ TEST(TQueryDocument, EmptyDocumentIsWrittenAsTheSmallestFile) {
     EXPECT_EQ(ReadDocument(back, written), -510);  // no root
 }
 
-TEST(TQueryDocument, DamagedFilesNeverCrashTheReader) {
+TEST(TQueryDocument, TruncatedFilesAreRefusedAsDamaged) {
+    const Bytes original = Fixture("shop.vaf");
+    for (size_t length = 0; length < original.size(); ++length) {
+        TQueryDocument document;
+        const Bytes cut(original.begin(), original.begin() + static_cast<long>(length));
+        ASSERT_EQ(ReadDocument(document, cut), kDamagedFile) << "cut at " << length;
+        const ReadFault expected = length == 0 ? ReadFault::kEmpty
+                                   : length < 48
+                                       ? ReadFault::kTooShort
+                                       : ReadFault::kMapOutsideFile;  // the document map ends the file
+        EXPECT_EQ(document.GetReadFault(), expected) << "cut at " << length;
+    }
+}
+
+// Offset of the item with the tag in the section map at map.
+size_t ItemOffset(const Bytes& bytes, size_t map, const char (&tag)[5]) {
+    for (uint32_t i = 0; i < BigEndianAt(bytes, map); ++i) {
+        if (BigEndianAt(bytes, map + 4 + 12 * i) == FourCC(tag))
+            return BigEndianAt(bytes, map + 4 + 12 * i + 4);
+    }
+    ADD_FAILURE() << "no item " << tag;
+    return 0;
+}
+
+// The section map of the n-th action.
+size_t ActionMap(const Bytes& bytes, int n) {
+    return BigEndianAt(bytes, ActionHeadOffset(bytes, n) + 8);
+}
+
+TEST(TQueryDocument, SingleByteCorruptionsAreRefusedWithTheirFaultOrKeepTheChangedText) {
+    const Bytes original = Fixture("shop.vaf");
+    const size_t documentMap = BigEndianAt(original, 8);
+    const size_t welcomeHead = ActionHeadOffset(original, 1);
+    const size_t welcomeMap = ActionMap(original, 1);
+    const struct {
+        const char* name;
+        size_t offset;
+        uint8_t value;
+        int16_t status;
+        ReadFault fault;
+    } cases[] = {
+        {"document map offset", 10, 0xFF, kDamagedFile, ReadFault::kMapOutsideFile},
+        {"document map count in the head", 15, 0x01, kDamagedFile, ReadFault::kMapCountMismatch},
+        {"document map count in the map", documentMap + 3, 0x02, kDamagedFile, ReadFault::kMapCountMismatch},
+        {"offset of an action head", documentMap + 4 + 12 + 5, 0xFF, kDamagedFile,
+         ReadFault::kItemOutsideFile},
+        {"length of a document item", documentMap + 4 + 12 * 7 + 9, 0xFF, kDamagedFile,
+         ReadFault::kItemOutsideFile},
+        {"action map offset", welcomeHead + 9, 0xFF, kDamagedFile, ReadFault::kMapOutsideFile},
+        {"action map count", welcomeMap + 3, 0x7F, kDamagedFile, ReadFault::kMapCountMismatch},
+        {"offset of an action item", welcomeMap + 4 + 4 + 1, 0xFF, kDamagedFile, ReadFault::kItemOutsideFile},
+        {"record count of the assignments", ItemOffset(original, welcomeMap, "assx") + 3, 0x09, kDamagedFile,
+         ReadFault::kItemUnreadable},
+        {"parent name", ItemOffset(original, ActionMap(original, 4), "pare"), 'X', kDamagedFile,
+         ReadFault::kParentNotFound},
+        {"action version", welcomeHead + 3, 0x09, kOk, ReadFault::kNewerAction},
+        {"document version", 3, 0x09, kBadVersion, ReadFault::kNone},
+        {"results text", ItemOffset(original, welcomeMap, "rslt") + 3, 'X', kOk, ReadFault::kNone},
+        {"action name", welcomeHead + 16, 'w', kOk, ReadFault::kNone},
+        {"title", ItemOffset(original, documentMap, "titl") + 1, 's', kOk, ReadFault::kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged = original;
+        ASSERT_LT(c.offset, damaged.size());
+        ASSERT_NE(damaged[c.offset], c.value);
+        damaged[c.offset] = c.value;
+        TQueryDocument document;
+        const int16_t status = ReadDocument(document, damaged);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(document.GetReadFault(), c.fault);
+        // A file read whole holds the changed byte and nothing else changes: it saves as it was read.
+        if (status == kOk && c.fault == ReadFault::kNone) {
+            EXPECT_TRUE(WrittenBytes(document) == damaged);
+        }
+    }
+}
+
+TEST(TQueryDocument, DamagedFilesNeverCrashTheReaderAndAreNeverReadHalf) {
     const Bytes original = Fixture("shop.vaf");
     CText notice;
     LoadBuiltInTemplate(kTemplateTypeHtml, kTemplateAppFileNotice, notice);
     const size_t noticeEnd = 48 + notice.GetCharacterCount() + 1;  // nothing reads the notice page
-    for (size_t length = 0; length < original.size(); ++length) {
-        if (length > 48 && length < noticeEnd) continue;
-        TQueryDocument document;
-        ReadDocument(document, Bytes(original.begin(), original.begin() + static_cast<long>(length)), true);
-    }
     for (size_t offset = 0; offset < original.size(); ++offset) {
         if (offset >= 48 && offset < noticeEnd) continue;
         for (const uint8_t value : {uint8_t{0}, static_cast<uint8_t>(original[offset] ^ 0xFF)}) {
             Bytes damaged = original;
             damaged[offset] = value;
             TQueryDocument document;
-            ReadDocument(document, damaged, true);
+            const int16_t status = ReadDocument(document, damaged, true);
+            // Refused with its fault, refused as another format, or read whole (the tree may fail its check).
+            const bool damagedFile = status == kDamagedFile && document.GetReadFault() != ReadFault::kNone;
+            const bool otherFormat = status == kBadVersion && document.GetReadFault() == ReadFault::kNone;
+            const bool readWhole = (status == kOk || status == kCorruptStructure) &&
+                                   (document.GetReadFault() == ReadFault::kNone ||
+                                    document.GetReadFault() == ReadFault::kNewerAction);
+            ASSERT_TRUE(damagedFile || otherFormat || readWhole)
+                << "offset " << offset << " set to " << int{value} << ": status " << status;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "model/ActionTree.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/ContainerSpecification.h"
+#include "model/ModelStatus.h"
 #include "model/QuerySpecification.h"
 #include "model/SectionIterator.h"
 
@@ -161,14 +162,23 @@ TEST(TQuerySpecification, ShortAssignmentItemHasLongRecordsAtTheLongAssignmentVe
 }
 
 TEST(TQuerySpecification, MapWhoseCountDisagreesWithItsHeadGivesNoItems) {
-    TQueryDocument document;
-    ASSERT_EQ(ReadDocument(document, Fixture("map-count-mismatch.vaf")), 0);
-    ActionTreeNode* node = document.FindNodeByName(CText("Odd"), nullptr);
-    ASSERT_NE(node, EndNode());
+    const Bytes bytes = Fixture("map-count-mismatch.vaf");
+    std::unique_ptr<TDataFile> file(MemoryFile(bytes));
+    const uint32_t documentMap = ReadBigEndian32(bytes.data() + 8);
+    HeadRecord head;  // of the second action, "Odd"
+    ASSERT_EQ(head.Read(*file, ReadBigEndian32(bytes.data() + documentMap + 4 + 12 + 4)), 0);
+    TQuerySpecification specification;
+    EXPECT_EQ(specification.Read(file.get(), head), 0);
     CText results;
-    node->specification->GetResultsHtml(results);
+    specification.GetResultsHtml(results);
     EXPECT_TRUE(results.IsEmpty());
-    EXPECT_EQ(node->parent, document.GetRootNode());
+    EXPECT_TRUE(specification.ParentName().IsEmpty());
+
+    // A document refuses such a file: the action would be saved without its items.
+    TQueryDocument document;
+    EXPECT_EQ(ReadDocument(document, bytes), model_status::kDamagedFile);
+    EXPECT_EQ(document.GetReadFault(), ReadFault::kMapCountMismatch);
+    EXPECT_EQ(Str(document.GetReadFaultAction()), "Odd");
 }
 
 TEST(TQuerySpecification, PropertyWalkAndAccess) {

@@ -166,10 +166,19 @@ TEST(TQuerySpecificationServer, FailuresAreReportedAndCorruptTreesDropped) {
         EXPECT_EQ(server.OpenApplicationDocument(CText("old.qry"), &context), nullptr);
     }
     {
+        // A file that cannot be read whole is not loaded.
         NiceMock<MockRequestContext> context;
         SupplyImage(context, Fixture("lost-parent.vaf"));
-        EXPECT_CALL(context, ReportError(_, _)).Times(0);
-        std::unique_ptr<TQueryDocument> document(server.OpenApplicationDocument(CText("lost.vaf"), &context));
+        EXPECT_CALL(context, ReportError(-503, IsNull()));
+        EXPECT_EQ(server.OpenApplicationDocument(CText("lost.vaf"), &context), nullptr);
+    }
+    {
+        // A tree the check refuses is reported action by action, and dropped.
+        NiceMock<MockRequestContext> context;
+        SupplyImage(context, Fixture("tree-check-refusals.vaf"));
+        EXPECT_CALL(context, ReportError(-513, StrEq("Jump")));
+        EXPECT_CALL(context, ReportError(-514, StrEq("Stop")));
+        std::unique_ptr<TQueryDocument> document(server.OpenApplicationDocument(CText("refused.vaf"), &context));
         ASSERT_NE(document, nullptr);
         EXPECT_EQ(document->GetRootNode(), nullptr);
     }

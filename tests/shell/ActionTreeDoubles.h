@@ -69,7 +69,10 @@ class FakeActionItem : public IActionItem {
 // The tree window: records what the document asks of it.
 class FakeActionsWindow : public View, public IActionsWindow {
   public:
-    void UpdateDocumentFromTree() override { calls << "UpdateDocumentFromTree"; }
+    bool UpdateDocumentFromTree() override {
+        calls << "UpdateDocumentFromTree";
+        return treeWritable;
+    }
     void RebuildTree() override { calls << "RebuildTree"; }
     void RefreshCurrentAttributes() override { calls << "RefreshCurrentAttributes"; }
     void RefreshItems() override { calls << "RefreshItems"; }
@@ -90,6 +93,8 @@ class FakeActionsWindow : public View, public IActionsWindow {
     QStringList calls;
     QList<IActionItem*> items;
     QString rootTitle;
+    // What UpdateDocumentFromTree answers: false as when the items cannot be arranged into a tree.
+    bool treeWritable = true;
     std::vector<std::unique_ptr<FakeActionItem>> made;
 };
 

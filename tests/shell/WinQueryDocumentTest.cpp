@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QtEndian>
 #include <functional>
+#include <string>
 
 using namespace AppFileIds;
 using namespace model_status;
@@ -28,7 +30,7 @@ QByteArray ReadBytes(const QString& path) {
 }
 
 QString Fixture(const char* name) {
-    return QStringLiteral(VESSA_FIXTURES_DIR "/%1").arg(QLatin1String(name));
+    return QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + "/" + name);
 }
 
 // A file object whose writes fail once the given number of bytes has been written, as on a full disk.
@@ -164,6 +166,87 @@ TEST_F(WinQueryDocumentTest, RefusesFilesItCannotEdit) {
         EXPECT_EQ(document.IsRefusedAsRunOnly(), refused.refusedAsRunOnly);
         EXPECT_EQ(boxes_.texts, refused.message.isEmpty() ? QStringList() : QStringList{refused.message});
     }
+}
+
+TEST_F(WinQueryDocumentTest, DamagedFilesAreRefusedWithWhatIsWrongAndLeftAsTheyAre) {
+    const QByteArray newerAction = [this] {
+        QByteArray bytes = original_;  // the second action's head says it has a newer format
+        const auto at = [&bytes](qsizetype offset) {
+            return qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(bytes.constData()) + offset);
+        };
+        const qsizetype head = at(at(8) + 4 + 12 + 4);
+        bytes[head + 3] = 4;
+        return bytes;
+    }();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        ResourceId fault;
+        QString action;  // where it was found, if in an action
+    } cases[] = {
+        {"empty", QByteArray(), IDS_FAULT_EMPTY, QString()},
+        {"cut inside its head", original_.left(20), IDS_FAULT_TOO_SHORT, QString()},
+        {"cut after its head", original_.left(100), IDS_FAULT_MAP_OUTSIDE_FILE, QString()},
+        {"cut in the middle", original_.left(2500), IDS_FAULT_MAP_OUTSIDE_FILE, QString()},
+        {"cut by its last byte", original_.chopped(1), IDS_FAULT_MAP_OUTSIDE_FILE, QString()},
+        {"lost parent", ReadBytes(Fixture("appfile/lost-parent.vaf")), IDS_FAULT_PARENT_NOT_FOUND, "B"},
+        {"newer action", newerAction, IDS_FAULT_NEWER_ACTION, QString()},
+    };
+    for (const auto& damaged : cases) {
+        SCOPED_TRACE(damaged.name);
+        boxes_.texts.clear();
+        const QString path = WriteFile("damaged.vaf", damaged.bytes);
+        CWinQueryDocument document;
+        EXPECT_FALSE(document.OnOpenDocument(path));
+        EXPECT_EQ(document.GetQueryDocument(), nullptr);
+        QString what = LoadResourceString(damaged.fault);
+        if (!damaged.action.isEmpty())
+            what = LoadResourceString(IDS_DAMAGED_IN_ACTION).arg(what, damaged.action);
+        EXPECT_EQ(boxes_.texts, QStringList{LoadResourceString(IDS_DAMAGED_FILE).arg(path, what)});
+        EXPECT_EQ(ReadBytes(path), damaged.bytes);
+        EXPECT_EQ(FilesInFolder(), (QStringList{"damaged.vaf", "shop.vaf"}));
+    }
+}
+
+TEST_F(WinQueryDocumentTest, AFileOnlyTheTreeCheckRefusesOpensWithAWarning) {
+    const QString path = Folder() + "/refusals.vaf";
+    ASSERT_TRUE(QFile::copy(Fixture("appfile/tree-check-refusals.vaf"), path));
+    CWinQueryDocument document;
+    ASSERT_TRUE(Open(document, path));
+    ASSERT_NE(document.GetActionTree(), nullptr);
+    ASSERT_EQ(boxes_.texts.size(), 1);
+    EXPECT_TRUE(boxes_.texts[0].startsWith('"' + path + '"')) << boxes_.texts[0].toStdString();
+    EXPECT_TRUE(
+        boxes_.texts[0].contains("\"Jump\": The branch destination cannot be found or is at an invalid "
+                                 "level.\n\"Stop\": The Break action "
+                                 "is valid only within For and While Loop actions and in groups."))
+        << boxes_.texts[0].toStdString();
+
+    const QString copy = Folder() + "/copy.vaf";
+    EXPECT_TRUE(document.OnSaveDocument(copy));
+    EXPECT_EQ(ReadBytes(copy), ReadBytes(path));
+}
+
+TEST_F(WinQueryDocumentTest, ATreeThatCannotBeWrittenBackStopsEverySave) {
+    FakeActionsWindow tree;  // outlives the document
+    tree.treeWritable = false;
+    TestQueryDocument document;
+    ASSERT_TRUE(Open(document, path_));
+    document.SetActionsWindow(&tree);
+    document.OnDebugApplicationFile();
+
+    EXPECT_FALSE(document.DoFileSave());
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(document.Title(), "shop.vaf *");
+    EXPECT_EQ(ReadBytes(path_), original_);
+    EXPECT_EQ(boxes_.texts, QStringList{LoadResourceString(IDS_SAVE_TREE_NOT_WRITTEN).arg(path_)});
+
+    const QString runOnly = Folder() + "/deployed.vaf";
+    SaveDialogAnswer answer(runOnly);
+    document.OnSaveAsRunOnly();
+    EXPECT_FALSE(QFile::exists(runOnly));
+    EXPECT_EQ(boxes_.texts.size(), 2);
+    EXPECT_EQ(ReadBytes(path_), original_);
 }
 
 TEST_F(WinQueryDocumentTest, SavingAnUnchangedFileWritesTheSameBytes) {
@@ -347,8 +430,8 @@ TEST_F(WinQueryDocumentTest, ReloadReadsTheChangedFileAndRebuildsTheTree) {
 }
 
 TEST_F(WinQueryDocumentTest, AReloadThatIsRefusedKeepsTheOpenDocument) {
-    for (const char* replacement :
-         {"shell/not-an-application-file.vaf", "appfile/shop-run-only.vaf", "appfile/previous-version.vaf"}) {
+    for (const char* replacement : {"shell/not-an-application-file.vaf", "appfile/shop-run-only.vaf",
+                                    "appfile/previous-version.vaf", "appfile/lost-parent.vaf"}) {
         SCOPED_TRACE(replacement);
         ASSERT_TRUE(QFile::remove(path_) && QFile::copy(Fixture("appfile/shop.vaf"), path_));
         CWinQueryDocument document;
@@ -361,6 +444,7 @@ TEST_F(WinQueryDocumentTest, AReloadThatIsRefusedKeepsTheOpenDocument) {
         document.Reload();
         EXPECT_EQ(document.GetQueryDocument(), open);
         EXPECT_FALSE(tree.calls.contains("RebuildTree"));
+        EXPECT_EQ(ReadBytes(path_), ReadBytes(Fixture(replacement)));
         document.RemoveView(&tree);
     }
 }
