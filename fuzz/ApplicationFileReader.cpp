@@ -1,6 +1,6 @@
 // fuzz-links: model foundation
 // Reads arbitrary bytes as an application file, run-only allowed, and compares what was read. Its seeds lie in
-// seeds/ApplicationFileReader/: a whole file, and the same file cut before its document map, which was once
+// corpus/ApplicationFileReader/: a whole file, and the same file cut before its document map, which was once
 // read as a whole file without actions.
 #include <cstdint>
 #include <cstdlib>
