@@ -334,24 +334,34 @@ void CDragandDropListBox::ReloadItems(int topIndex) {
 
 int CDragandDropListBox::MoveSelectionTo(int index) {
     if (rowList == nullptr || rowList->isEmpty()) return count();
+    return MoveSelected(index, rowList);
+}
+
+int CDragandDropListBox::MoveSelectedItemsOnly(int index, bool* moved) {
+    *moved = false;
+    if (!IsEditable() || count() == 0) return 0;
+    if (pressedIndex_ >= 0 && pressedIndex_ < count() && pressedIndex_ == index) return count();
+    *moved = true;
+    return MoveSelected(index, nullptr);
+}
+
+int CDragandDropListBox::MoveSelected(int index, RowObjectList* rows) {
     if (pressedIndex_ >= 0 && pressedIndex_ < count() && pressedIndex_ == index) return count();
     int target = ClampTarget(index);
     QList<int> selected = SelectedIndexes();
     // From the last to the first: each move keeps the indexes still to be moved valid.
     for (int i = static_cast<int>(selected.size()) - 1; i >= 0; --i) {
         const int from = selected[i];
-        if (from < 0 || from >= rowList->size()) continue;
-        CRowObject* row = rowList->takeAt(from);
+        CRowObject* row = rows != nullptr && from < rows->size() ? rows->takeAt(from) : nullptr;
         MoveItem(from, target);
         if (from < target) {
             --target;
-            rowList->insert(target, row);
         } else {
-            rowList->insert(target, row);
             for (int j = 0; j < i; ++j) {
                 if (selected[j] > target) ++selected[j];
             }
         }
+        if (row != nullptr) rows->insert(std::min<qsizetype>(target, rows->size()), row);
     }
     SendToParents(this, WM_DOC_MODIFIED, 0, 0);
     if (IsSingleSelection()) {
@@ -360,6 +370,12 @@ int CDragandDropListBox::MoveSelectionTo(int index) {
     }
     SelectItems(target, static_cast<int>(selected.size()));
     return static_cast<int>(selected.size());
+}
+
+QList<uint32_t> CDragandDropListBox::AllItemData() const {
+    QList<uint32_t> data;
+    for (int index = 0; index < count(); ++index) data << ItemData(index);
+    return data;
 }
 
 std::unique_ptr<CDataSourceDragList> CDragandDropListBox::MakeDragPayload(const QPoint& /*screenPoint*/,

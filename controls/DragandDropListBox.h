@@ -98,6 +98,11 @@ class CDragandDropListBox : public QListWidget, public IMessageHandler {
     void SelectItems(int first, int count);
     // The item count to which a target index past the list or below 0 is taken.
     int ClampTarget(int index) const;
+    // For lists without row objects: moves the selected items before the index as MoveSelectionTo does
+    // (nothing, answering 0, when read-only or empty; the count when the target is the pressed item) and
+    // selects them; the answer is the number moved, and `moved` tells whether anything moved.
+    int MoveSelectedItemsOnly(int index, bool* moved);
+    QList<uint32_t> AllItemData() const;
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -111,6 +116,8 @@ class CDragandDropListBox : public QListWidget, public IMessageHandler {
     QWidget* WindowAtPoint(const QPoint& point) const;
     void DrawInsertionMark(const QPoint& point);
     void ShowContextMenu(const QPoint& globalPoint);
+    // Moves the selected items, and their row objects when there are rows, before the index.
+    int MoveSelected(int index, RowObjectList* rows);
     bool CtrlHeld() const;
 
     QPoint lastDragPoint_;

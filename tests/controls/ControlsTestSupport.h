@@ -10,7 +10,13 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
+#include <ostream>
 #include <vector>
+
+// Texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 // A window that answers WM_QUERY_EDITABLE by its flag and records every message it is sent or posted.
 class EditableParent : public QWidget, public IMessageHandler {
