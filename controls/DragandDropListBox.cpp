@@ -195,8 +195,7 @@ void CDragandDropListBox::OnLButtonDown(Qt::KeyboardModifiers keys, const QPoint
     dragging_ = false;
     feedbackSuppressed_ = false;
     selectionPending_ = true;
-    singleSelection_ = IsSingleSelection();
-    if (singleSelection_) {
+    if (IsSingleSelection()) {
         draggedCount_ = 1;
         if (currentRow() == pressedIndex_) selectionPending_ = false;
         setCurrentRow(pressedIndex_);

@@ -128,7 +128,6 @@ class CDragandDropListBox : public QListWidget, public IMessageHandler {
     CInsertionMark insertionMark_;
     bool feedbackSuppressed_ = false;
     bool tracking_ = false;
-    bool singleSelection_ = false;
     bool dragging_ = false;
     bool selectionPending_ = false;
     Qt::KeyboardModifiers keyModifiers_ = Qt::NoModifier;

@@ -9,7 +9,6 @@
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/FormatServices.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -314,6 +313,7 @@ void CVariablesWindow::FillFormatList() {
     format_->setCurrentIndex(0);
 }
 
+// The typed format as typed, or the chosen entry's pattern; empty for "Default".
 QString CVariablesWindow::FormatText() const {
     const int index = format_->currentIndex();
     const bool typed = index < 0 || format_->currentText() != format_->itemText(index);
@@ -345,10 +345,8 @@ QString CVariablesWindow::BuildTagText() const {
             text = LoadResourceString(currentDate_->isChecked()   ? IDS_TAG_CURRENTDATE
                                       : currentTime_->isChecked() ? IDS_TAG_CURRENTTIME
                                                                   : IDS_TAG_CURRENTTIMESTAMP);
-            const int index = format_->currentIndex();
-            const bool typed = index < 0 || format_->currentText() != format_->itemText(index);
-            if (typed || index > 0)
-                text += ' ' + LoadResourceString(IDS_TAG_FORMAT) + '"' + FormatText() + '"';
+            const QString format = FormatText();
+            if (!format.isEmpty()) text += ' ' + LoadResourceString(IDS_TAG_FORMAT) + '"' + format + '"';
             break;
         }
         case kRequestParameter:

@@ -5,7 +5,6 @@
 #include <QString>
 
 class IActionItem;
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
