@@ -26,7 +26,7 @@ class IActionWindow {
     // When the Properties bar is visible, fills it with the action's property pages.
     virtual void RefreshPropertiesBar() = 0;
     // The application file's action items, as LoadAction was given them; empty without a list.
-    virtual QList<IActionItem*> GetActionItems() const = 0;
+    virtual QList<IActionItem*> GetActionItems() const { return {}; }
 };
 
 // The HTML window of an action (its MDI frame) as the action items see it.

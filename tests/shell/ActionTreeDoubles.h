@@ -102,7 +102,6 @@ class FakeActionWindow : public View, public IActionWindow {
     void UpdateEditableState(bool refresh) override { editableChecks.push_back(refresh); }
     void ShowProperties() override { ++propertiesShown; }
     void RefreshPropertiesBar() override { ++propertiesRefreshed; }
-    QList<IActionItem*> GetActionItems() const override { return {}; }
 
     std::vector<bool> editableChecks;
     int propertiesShown = 0;
