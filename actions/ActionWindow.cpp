@@ -98,6 +98,13 @@ CActionWindow::CActionWindow(ResourceId formId, QWidget* parent)
 
 CActionWindow::~CActionWindow() = default;
 
+QList<IActionItem*> CActionWindow::GetActionItems() const {
+    QList<IActionItem*> items;
+    if (itemList_ != nullptr)
+        for (CActionItem* item : *itemList_) items << item;
+    return items;
+}
+
 void CActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     item_ = dynamic_cast<CActionItem*>(item);
     itemList_ = reinterpret_cast<ActionItemList*>(data);

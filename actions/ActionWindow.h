@@ -99,6 +99,7 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
     void UpdateEditableState(bool refresh) override { RefreshEditable(refresh); }
     void ShowProperties() override;
     void RefreshPropertiesBar() override;
+    QList<IActionItem*> GetActionItems() const override;
 
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;

@@ -4,6 +4,7 @@
 #include "actions/ActionsPalette.h"
 #include "actions/ActionsWindow.h"
 #include "actions/resources/ActionIds.h"
+#include "app/FormatServices.h"
 #include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
 #include "datasources/calc/CalcServices.h"
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
     // The model evaluates CALC (the SQL generators' number test, the date samples) through these services.
     TCalcServices calcServices;
     SetCalcServices(&calcServices);
+    // The Insert Meta Tag dialog shows its date samples through the formatter.
+    TFormatServices formatServices;
+    SetFormatServices(&formatServices);
     RegisterControlResources();
     RegisterActionResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
     application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
     DeleteODBCConnectionPool();
+    SetFormatServices(nullptr);
     SetCalcServices(nullptr);
     return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "controls/CustomColumnTextDlg.h"
 
+#include "controls/SmartEdit.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/ControlIds.h"
 
@@ -24,6 +25,7 @@ CCustomColumnTextDlg::CCustomColumnTextDlg(QWidget* parent)
     layout->addWidget(label);
     SetControlId(textField_, kTextFieldId);
     textField_->setTabChangesFocus(true);
+    new CSmartEdit(textField_);
     layout->addWidget(textField_);
 
     ok_ = AddOkCancelButtons(this, layout);

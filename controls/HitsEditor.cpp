@@ -1,5 +1,6 @@
 #include "controls/HitsEditor.h"
 
+#include "controls/SmartEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessages.h"
 
@@ -24,6 +25,7 @@ bool IsAsciiDigit(QChar c) {
 
 CHitsEditor::CHitsEditor(QWidget* parent) : QLineEdit(parent) {
     hide();
+    new CSmartEdit(this);
     // Only the user's changes pass the filter; texts the program sets are accepted as they are.
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { OnTextUpdate(text); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Resources.h"
+#include "shell/resources/AppIds.h"
 
 // Resource ids of the action tree and the actions window.
 namespace ActionIds {
@@ -13,21 +14,21 @@ inline constexpr ResourceId IDS_ASK_RELOAD = 61341;
 inline constexpr ResourceId IDS_GO_TO_DESTINATION = 64062;
 
 // The context menu of the tree and the commands the actions window handles itself.
-inline constexpr ResourceId IDR_ACTIONS_MENU = 388;
-inline constexpr ResourceId ID_OPEN_ACTION = 32882;
-inline constexpr ResourceId ID_SQL_QUERY_ACTION = 32883;
+inline constexpr ResourceId IDR_ACTIONS_MENU = AppIds::IDR_CONTEXT_MENUS;
+using AppIds::ID_OPEN_ACTION;
+using AppIds::ID_SQL_QUERY_ACTION;
 inline constexpr ResourceId ID_GO_TO_DESTINATION = 32885;
-inline constexpr ResourceId ID_ACTION_PROPERTIES = 32888;
-inline constexpr ResourceId ID_RENAME_ACTION = 32929;
-inline constexpr ResourceId ID_GROUP_ACTIONS = 32930;
-inline constexpr ResourceId ID_UNGROUP_ACTIONS = 32931;
+inline constexpr ResourceId ID_ACTION_PROPERTIES = AppIds::ID_VIEW_PROPERTIES;
+using AppIds::ID_GROUP_ACTIONS;
+using AppIds::ID_RENAME_ACTION;
+using AppIds::ID_UNGROUP_ACTIONS;
 
 // Editing the tree.
 inline constexpr ResourceId IDS_CONFIRM_DELETE_ACTIONS = 61310;
 inline constexpr ResourceId IDS_DELETE_BRANCH_DESTINATION = 61312;
 // The menu of a right-button drop: Copy (the shell's Copy command), Move and Cancel.
-inline constexpr ResourceId ID_DRAG_MOVE = 33115;
-inline constexpr ResourceId ID_DRAG_CANCEL = 33116;
+using AppIds::ID_DRAG_CANCEL;
+using AppIds::ID_DRAG_MOVE;
 
 // Renaming, grouping and the action commands of the tree.
 inline constexpr ResourceId IDS_GROUP_NAME = 63558;
@@ -37,8 +38,8 @@ inline constexpr ResourceId ID_INSERT_AT_POINT_FIRST = 32944;
 inline constexpr ResourceId ID_INSERT_AT_POINT_LAST = 32956;
 
 // Action editor windows: the commands they hand to the focused grid, list box or edit.
-inline constexpr ResourceId ID_INSERT_META_TAG = 32937;
-inline constexpr ResourceId ID_INSERT_CUSTOM_COLUMN = 33089;
+using AppIds::ID_INSERT_CUSTOM_COLUMN;
+using AppIds::ID_INSERT_META_TAG;
 inline constexpr ResourceId ID_INSERT_CRITERIA_SEPARATOR = 33090;
 }  // namespace ActionIds
 

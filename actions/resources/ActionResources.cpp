@@ -25,43 +25,11 @@ const StringResource kStrings[] = {
      "the builder group and lose your changes?"},
 };
 
-const MenuEntry kContextMenu[] = {
-    {0, 0, "ApplicationFile"},
-    {1, ID_OPEN_ACTION, "&Open"},
-    {1, AppIds::ID_EDIT_CUT, "Cu&t"},
-    {1, AppIds::ID_EDIT_COPY, "&Copy"},
-    {1, AppIds::ID_EDIT_PASTE, "&Paste"},
-    {1, AppIds::ID_EDIT_CLEAR, "&Delete"},
-    {1, ID_RENAME_ACTION, "Rena&me"},
-    {1, AppIds::ID_RESULTS_HTML, "&Results HTML"},
-    {1, AppIds::ID_NO_RESULTS_HTML, "&No Results HTML"},
-    {1, AppIds::ID_ERROR_HTML, "&Error HTML"},
-    {1, AppIds::ID_PUSH, "P&ush"},
-    {1, AppIds::ID_DEBUG_APPLICATION_FILE, "De&bug Application File"},
-    {1, ID_SQL_QUERY_ACTION, "S&QL Query"},
-    {1, ID_GROUP_ACTIONS, "&Group"},
-    {1, ID_UNGROUP_ACTIONS, "&Ungroup"},
-    {1, ID_ACTION_PROPERTIES, "Propert&ies"},
-    {0, 0, "Action"},
-    {1, AppIds::ID_RESULTS_HTML, "&Results HTML"},
-    {1, AppIds::ID_NO_RESULTS_HTML, "&No Results HTML"},
-    {1, AppIds::ID_ERROR_HTML, "&Error HTML"},
-    {1, AppIds::ID_PUSH, "P&ush"},
-    {1, AppIds::ID_DATASOURCE_SET, "&Set Data Source..."},
-    {1, ID_SQL_QUERY_ACTION, "S&QL Query"},
-    {1, ID_ACTION_PROPERTIES, "Propert&ies"},
-    {0, 0, "DragActions"},
-    {1, AppIds::ID_EDIT_COPY, "&Copy"},
-    {1, ID_DRAG_MOVE, "&Move"},
-    {1, 0, ""},
-    {1, ID_DRAG_CANCEL, "C&ancel"},
-};
 
 }  // namespace
 
 void RegisterActionResources() {
     Resources::Instance().AddStrings(kStrings);
-    Resources::Instance().AddMenu(IDR_ACTIONS_MENU, kContextMenu);
     std::vector<StringResource> typeNames;
     for (int32_t type = kFirstActionType; type <= kLastActionType; ++type) {
         const ActionTypeInfo* info = FindActionType(type);

@@ -1,18 +1,100 @@
 #include "controls/resources/ControlIds.h"
 
+#include "controls/resources/bitmaps/sort_ascending.xpm"
+#include "controls/resources/bitmaps/sort_descending.xpm"
+#include "shell/resources/AppIds.h"
+
 namespace {
 
 using namespace ControlIds;
+
+constexpr int kItemBitmapSize = 16;
 
 const StringResource kStrings[] = {
     {IDS_COLOR_NAMES,
      "Custom,Default,Black,Maroon,Green,Olive,Navy,Purple,Teal,Gray,Silver,Red,Lime,Yellow,Blue,Fuschia,Aqua,"
      "White"},
+    {IDS_CONFIRM_DELETE_ROWS, "Do you want to delete all of the selected rows?"},
+    {IDS_DIFFERENT_DATA_SOURCES, "Cannot make a join from the two different data sources \"%1\" and \"%2\"."},
+    {IDS_INSERT_EXPRESSION_AS_ABOVE, "Insert Expression As Above"},
+    {IDS_INSERT_CUSTOM_COLUMN, "Insert Custom Column..."},
+    {IDS_INSERT_META_TAG, "Insert Meta Tag..."},
+    {IDS_TAG_ARG, "ARG"},
+    {IDS_TAG_POSTARG, "POSTARG"},
+    {IDS_TAG_SEARCHARG, "SEARCHARG"},
+    {IDS_TAG_VAR, "VAR"},
+    {IDS_TAG_SCOPE, "SCOPE="},
+    {IDS_TAG_TYPE_ARRAY, "TYPE=ARRAY"},
+    {IDS_TAG_CURRENTDATE, "CURRENTDATE"},
+    {IDS_TAG_CURRENTTIME, "CURRENTTIME"},
+    {IDS_TAG_CURRENTTIMESTAMP, "CURRENTTIMESTAMP"},
+    {IDS_TAG_FORMAT, "FORMAT="},
+    {510, "CGIPARAM USERNAME"},
+    {511, "CGIPARAM CLIENT_ADDRESS"},
+    {512, "CGIPARAM CLIENT_IP"},
+    {513, "CGIPARAM USER_AGENT"},
+    {514, "CGIPARAM SERVER_NAME"},
+    {515, "CGIPARAM SERVER_PORT"},
+    {516, "CGIPARAM REFERER"},
+    {517, "CGIPARAM METHOD"},
+    {IDS_TAG_ACTIONRESULT, "ACTIONRESULT NAME=%1 NUM=%2"},
+    {520, "%m/%d/%Y"},
+    {521, "%d/%m/%Y"},
+    {522, "%m/%d/%y"},
+    {523, "%d/%m/%y"},
+    {524, "%d %B %Y"},
+    {525, "%A, %B %d, %Y"},
+    {526, "%m-%d-%Y"},
+    {527, "%m-%d-%y"},
+    {528, "%d-%m-%Y"},
+    {529, "%d-%m-%y"},
+    {530, "%d-%b-%Y"},
+    {531, "%d-%b-%y"},
+    {532, "%Y-%m-%d"},
+    {533, "%y-%m-%d"},
+    {534, "%I:%M:%S %p"},
+    {535, "%I:%M %p"},
+    {536, "%H:%M:%S"},
+    {537, "%H:%M"},
+    {538, "%m/%d/%Y %I:%M:%S %p"},
+    {539, "%m/%d/%Y %I:%M %p"},
+    {540, "%m/%d/%y %I:%M:%S %p"},
+    {541, "%m/%d/%y %I:%M %p"},
+    {542, "%d/%m/%Y %I:%M:%S %p"},
+    {543, "%d/%m/%Y %I:%M %p"},
+    {544, "%d-%b-%Y %I:%M:%S %p"},
+    {545, "%d-%b-%Y %I:%M %p"},
+    {546, "%d-%b-%Y %H:%M:%S"},
+    {547, "%d-%b-%Y %H:%M"},
+    {548, "%Y-%m-%d %H:%M:%S"},
+    {63627, "Client Name"},
+    {63629, "Client Domain"},
+    {63630, "Client IP Address"},
+    {63631, "Client Browser"},
+    {63632, "Server Address"},
+    {63633, "Server Port"},
+    {63634, "Referer Page URL"},
+    {63635, "Method"},
+};
+
+const MenuEntry kSmartEditMenu[] = {
+    {0, 0, "SmartEdit"},
+    {1, AppIds::ID_EDIT_UNDO, "&Undo"},
+    {1, 0, ""},
+    {1, AppIds::ID_EDIT_CUT, "Cu&t"},
+    {1, AppIds::ID_EDIT_COPY, "&Copy"},
+    {1, AppIds::ID_EDIT_PASTE, "&Paste"},
+    {1, AppIds::ID_EDIT_CLEAR, "&Delete"},
+    {1, 0, ""},
+    {1, AppIds::ID_EDIT_SELECT_ALL, "Select &All"},
+    {1, 0, ""},
+    {1, AppIds::ID_INSERT_META_TAG, "Insert &Meta Tag..."},
 };
 
 const DialogResource kDialogs[] = {
     {IDD_BUTTON_TITLES, "Button Titles", 190, 86},
     {IDD_CUSTOM_COLUMN_TEXT, "Custom Column Entry", 185, 86},
+    {IDD_INSERT_META_TAG, "Insert Meta Tag", 205, 173},
 };
 
 }  // namespace
@@ -20,5 +102,17 @@ const DialogResource kDialogs[] = {
 void RegisterControlResources() {
     Resources& resources = Resources::Instance();
     resources.AddStrings(kStrings);
+    resources.AddMenu(IDR_SMART_EDIT_MENU, kSmartEditMenu);
     resources.AddDialogs(kDialogs);
+}
+
+QPixmap LoadItemBitmap(ResourceId id) {
+    switch (id) {
+        case IDB_SORT_ASCENDING:
+            return QPixmap(sort_ascending_xpm);
+        case IDB_SORT_DESCENDING:
+            return QPixmap(sort_descending_xpm);
+        default:
+            return Resources::Instance().Icon(id).pixmap(kItemBitmapSize);
+    }
 }

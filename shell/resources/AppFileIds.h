@@ -9,7 +9,7 @@ namespace AppFileIds {
 constexpr ResourceId IDS_UNREADABLE_FORMAT = 61319;
 constexpr ResourceId IDS_RUN_ONLY_REFUSED = 61323;
 constexpr ResourceId IDS_SAVE_NOT_PERMITTED = 61335;
-constexpr ResourceId IDS_SAVE_WRITE_FAILED = 61336;
+constexpr ResourceId IDS_SAVE_WRITE_FAILED = 61337;
 constexpr ResourceId IDS_SAVE_COPY_AS_TITLE = 61460;
 // A file that cannot be read whole, with what is wrong with it.
 constexpr ResourceId IDS_DAMAGED_FILE = 61370;

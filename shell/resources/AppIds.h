@@ -166,6 +166,33 @@ constexpr ResourceId IDS_FILE_PROPERTIES = 64050;
 constexpr ResourceId IDS_PROJECT_FOLDER_PROPERTIES = 64030;
 constexpr ResourceId IDS_PROJECT_ROOT_PROPERTIES = 64029;
 constexpr ResourceId IDD_NO_PROPERTIES = 388;
+
+// The context menus of the actions window, the editors, their lists and grids and the data-source pane,
+// one popup each, found by name.
+constexpr ResourceId IDR_CONTEXT_MENUS = 388;
+constexpr char kActionsWindowPopup[] = "ApplicationFile";
+constexpr char kActionWindowPopup[] = "Action";
+constexpr char kHtmlEditPopup[] = "HTMLEdit";
+constexpr char kDataSourcePopup[] = "DataSource";
+constexpr char kGridListPopup[] = "GridList";
+constexpr char kExpGridListPopup[] = "ExpGridList";
+constexpr char kDragActionsPopup[] = "DragActions";
+// The popup of the menu with the title; null when the menu or the popup is missing.
+const MenuItem* FindContextPopup(const char* title);
+
+// Commands of the context menus that the editors' controls take.
+constexpr ResourceId ID_GRID_EDIT = 33088;
+constexpr ResourceId ID_INSERT_META_TAG = 32937;
+constexpr ResourceId ID_INSERT_EXPRESSION = 32935;
+constexpr ResourceId ID_INSERT_CUSTOM_COLUMN = 33089;
+constexpr ResourceId ID_INSERT_PLACEHOLDER = 33092;
+constexpr ResourceId ID_DRAG_MOVE = 33115;
+constexpr ResourceId ID_DRAG_CANCEL = 33116;
+constexpr ResourceId ID_OPEN_ACTION = 32882;
+constexpr ResourceId ID_SQL_QUERY_ACTION = 32883;
+constexpr ResourceId ID_RENAME_ACTION = 32929;
+constexpr ResourceId ID_GROUP_ACTIONS = 32930;
+constexpr ResourceId ID_UNGROUP_ACTIONS = 32931;
 constexpr ResourceId IDD_ACTION_GENERAL = 10004;
 constexpr ResourceId IDD_FILE_GENERAL = 10006;
 constexpr ResourceId IDD_FILE_COMMENTS = 10007;
@@ -181,3 +208,5 @@ constexpr ResourceId IDD_ROOT_ITEM_GENERAL = 10027;
 // Registers the strings, menus, accelerators, toolbars, icons and dialogs of the main window and the
 // start-up; called once at start-up after the framework's.
 void RegisterAppResources();
+// Registers the context menus (part of RegisterAppResources).
+void RegisterContextMenus();

@@ -310,4 +310,5 @@ void RegisterAppResources() {
     resources.AddToolBar(IDR_MAINFRAME, kToolBarImages);
     resources.AddIcons(kThemeIcons);
     resources.AddDialogs(kDialogs);
+    RegisterContextMenus();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <cstdint>
 
 class IActionItem;
@@ -24,6 +25,8 @@ class IActionWindow {
     virtual void ShowProperties() = 0;
     // When the Properties bar is visible, fills it with the action's property pages.
     virtual void RefreshPropertiesBar() = 0;
+    // The application file's action items, as LoadAction was given them; empty without a list.
+    virtual QList<IActionItem*> GetActionItems() const { return {}; }
 };
 
 // The HTML window of an action (its MDI frame) as the action items see it.

@@ -3,11 +3,13 @@
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/DataSourceServices.h"
 #include "shell/services/FindServices.h"
+#include "shell/services/FormatServices.h"
 
 namespace {
 IActionWindowServices* actionWindowServices = nullptr;
 IFindDialogs* findDialogs = nullptr;
 IDataSourceBrowser* dataSourceBrowser = nullptr;
+IFormatServices* formatServices = nullptr;
 }  // namespace
 
 void SetActionWindowServices(IActionWindowServices* services) {
@@ -32,4 +34,12 @@ void SetDataSourceBrowser(IDataSourceBrowser* browser) {
 
 IDataSourceBrowser* GetDataSourceBrowser() {
     return dataSourceBrowser;
+}
+
+void SetFormatServices(IFormatServices* services) {
+    formatServices = services;
+}
+
+IFormatServices* GetFormatServices() {
+    return formatServices;
 }

@@ -1,5 +1,6 @@
 #include "actions/resources/ActionIds.h"
 #include "platform/QtTestEnvironment.h"
+#include "shell/resources/AppIds.h"
 
 VESSA_QT_TEST_ENVIRONMENT();
 
@@ -7,7 +8,10 @@ namespace {
 
 class ActionResourcesEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { RegisterActionResources(); }
+    void SetUp() override {
+        RegisterContextMenus();
+        RegisterActionResources();
+    }
 };
 
 ::testing::Environment* const actionResources =

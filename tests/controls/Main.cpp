@@ -1,5 +1,6 @@
 #include "controls/resources/ControlIds.h"
 #include "platform/QtTestEnvironment.h"
+#include "shell/resources/AppIds.h"
 
 VESSA_QT_TEST_ENVIRONMENT();
 
@@ -7,7 +8,10 @@ namespace {
 
 class ControlResourcesEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { RegisterControlResources(); }
+    void SetUp() override {
+        RegisterContextMenus();
+        RegisterControlResources();
+    }
 };
 
 ::testing::Environment* const controlResources =

@@ -1,0 +1,200 @@
+#include "controls/DragProtocol.h"
+
+#include "browser/common/DataSourceDragList.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+
+namespace {
+
+// Offset of each further copy of the drag feedback.
+const QPoint kCopyOffset(3, -3);
+
+// Keeps a posted payload alive while the drop message travels up the chain.
+class PayloadHolder : public QObject {
+  public:
+    PayloadHolder(std::unique_ptr<CDataSourceDragList> payload, QObject* owner)
+        : QObject(owner), payload_(std::move(payload)) {}
+
+  private:
+    std::unique_ptr<CDataSourceDragList> payload_;
+};
+
+// The last window a message posted up from the target reaches; it outlives every other one.
+QWidget* TopOfChain(QWidget* target) {
+    QWidget* top = target;
+    while (top != MainWindow() && top->parentWidget() != nullptr) top = top->parentWidget();
+    return top;
+}
+
+}  // namespace
+
+LPARAM PackScreenPoint(const QPoint& screenPoint) {
+    const auto x = static_cast<uint32_t>(static_cast<uint16_t>(screenPoint.x()));
+    const auto y = static_cast<uint32_t>(static_cast<uint16_t>(screenPoint.y()));
+    return static_cast<LPARAM>(y << 16 | x);
+}
+
+QPoint UnpackScreenPoint(LPARAM packed) {
+    const auto bits = static_cast<uint32_t>(packed);
+    return {static_cast<int16_t>(bits & 0xFFFF), static_cast<int16_t>(bits >> 16)};
+}
+
+QWidget* WindowAtScreenPoint(const QPoint& screenPoint) {
+    QWidget* window = QApplication::widgetAt(screenPoint);
+    if (window == nullptr) return nullptr;
+    auto* area = qobject_cast<QAbstractScrollArea*>(window->parentWidget());
+    return area != nullptr && area->viewport() == window ? area : window;
+}
+
+void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload) {
+    if (target == nullptr) return;
+    const auto address = reinterpret_cast<LPARAM>(payload.get());
+    PostToParents(target, WM_COLUMNS_DROP, 0, address);
+    if (!payload) return;
+    // Posted after the drop messages, so it runs once they have all been delivered.
+    auto* holder = new PayloadHolder(std::move(payload), TopOfChain(target));
+    QMetaObject::invokeMethod(
+        holder, [holder] { holder->deleteLater(); }, Qt::QueuedConnection);
+}
+
+// ---- CDragOverlay ----
+
+CDragOverlay::CDragOverlay(QWidget* host, bool solid) : QWidget(host), solid_(solid) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void CDragOverlay::ShowRects(const QList<QRect>& rects) {
+    rects_ = rects;
+    if (rects_.isEmpty()) {
+        hide();
+        return;
+    }
+    setGeometry(parentWidget()->rect());
+    raise();
+    show();
+    update();
+}
+
+void CDragOverlay::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    QPen pen(solid_ ? QColor(Qt::black) : palette().color(QPalette::WindowText));
+    pen.setStyle(solid_ ? Qt::SolidLine : Qt::DotLine);
+    painter.setPen(pen);
+    for (const QRect& rect : rects_) painter.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+// ---- Focus frames ----
+
+namespace {
+
+constexpr char kFrameProperty[] = "vessaFocusFrame";
+constexpr int kFrameDistance = 2;
+
+CDragOverlay* FrameOverlay(const QWidget* control) {
+    return dynamic_cast<CDragOverlay*>(control->property(kFrameProperty).value<QObject*>());
+}
+
+}  // namespace
+
+void DrawFrameOnParent(QWidget* control, bool keepInsideParent) {
+    QWidget* parent = control->parentWidget();
+    if (parent == nullptr) return;
+    QRect frame =
+        control->geometry().adjusted(-kFrameDistance, -kFrameDistance, kFrameDistance, kFrameDistance);
+    if (keepInsideParent) frame &= parent->rect().adjusted(1, 1, -1, -1);
+    CDragOverlay* overlay = FrameOverlay(control);
+    if (overlay == nullptr) {
+        overlay = new CDragOverlay(parent, true);
+        control->setProperty(kFrameProperty, QVariant::fromValue<QObject*>(overlay));
+    }
+    // Two one-pixel outlines make the frame 2 pixels wide.
+    overlay->ShowRects({frame, frame.adjusted(1, 1, -1, -1)});
+}
+
+void EraseFrameOnParent(QWidget* control) {
+    if (CDragOverlay* overlay = FrameOverlay(control)) overlay->ShowRects({});
+}
+
+bool IsFrameDrawnOnParent(const QWidget* control) {
+    const CDragOverlay* overlay = FrameOverlay(control);
+    return overlay != nullptr && !overlay->Rects().isEmpty();
+}
+
+// ---- CInsertionMark ----
+
+void CInsertionMark::Draw(QWidget* viewport, const QRect& mark) {
+    mark_ = mark;
+    if (mark.isEmpty()) {
+        Erase();
+        return;
+    }
+    if (overlay_ != nullptr && overlay_->parentWidget() != viewport) delete overlay_;
+    if (overlay_ == nullptr) overlay_ = new CDragOverlay(viewport);
+    overlay_->ShowRects({mark, mark.adjusted(0, -1, 0, 1)});
+}
+
+void CInsertionMark::Erase() {
+    if (overlay_ != nullptr) overlay_->ShowRects({});
+}
+
+bool CInsertionMark::IsDrawn() const {
+    return overlay_ != nullptr && overlay_->isVisibleTo(overlay_->parentWidget());
+}
+
+// ---- CDragFocusRect ----
+
+CDragFocusRect::CDragFocusRect() : QRect(0, 0, 40, 16) {}
+
+CDragFocusRect::~CDragFocusRect() {
+    delete overlay_;
+}
+
+void CDragFocusRect::Begin(const QPoint& point, QWidget* owner) {
+    referencePoint = point;
+    owner_ = owner;
+    Draw();
+}
+
+void CDragFocusRect::MoveTo(const QPoint& point) {
+    translate(point - referencePoint);
+    referencePoint = point;
+    Draw();
+}
+
+void CDragFocusRect::End() {
+    Erase();
+    owner_ = nullptr;
+}
+
+QWidget* CDragFocusRect::Host() const {
+    if (owner_ == nullptr) return nullptr;
+    if (wide != 0) return MainWindow() != nullptr ? MainWindow() : owner_->window();
+    return owner_->parentWidget() != nullptr ? owner_->parentWidget() : owner_.data();
+}
+
+void CDragFocusRect::Draw() {
+    QWidget* host = Host();
+    if (host == nullptr) return;
+    if (overlay_ != nullptr && overlay_->parentWidget() != host) delete overlay_;
+    if (overlay_ == nullptr) overlay_ = new CDragOverlay(host);
+    const QRect first(host->mapFromGlobal(owner_->mapToGlobal(topLeft())), size());
+    QList<QRect> rects;
+    for (int copy = 0; copy < std::clamp(copies, 1, 3); ++copy) rects << first.translated(kCopyOffset * copy);
+    overlay_->ShowRects(rects);
+}
+
+void CDragFocusRect::Erase() {
+    if (overlay_ != nullptr) overlay_->ShowRects({});
+}
+
+bool CDragFocusRect::IsDrawn() const {
+    return overlay_ != nullptr && overlay_->isVisibleTo(overlay_->parentWidget());
+}
