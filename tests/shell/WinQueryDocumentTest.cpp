@@ -28,7 +28,7 @@ QByteArray ReadBytes(const QString& path) {
 }
 
 QString Fixture(const char* name) {
-    return QStringLiteral(VESSA_FIXTURES_DIR "/%1").arg(QLatin1String(name));
+    return QString(VESSA_FIXTURES_DIR) + "/" + QLatin1String(name);
 }
 
 // A file object whose writes fail once the given number of bytes has been written, as on a full disk.
