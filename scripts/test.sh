@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer configuration and runs every test.
-# Prints how long each phase took, then ctest's summary last.
+# Installs what is missing, builds the sanitizer configuration and runs every test, then builds the fuzz
+# targets with clang and runs each for a bounded time. Prints how long each phase took, then ctest's summary
+# last. VESSA_JOBS limits the parallel jobs (all cores by default).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/env.sh"
 timings=()
-phase() {  # phase NAME COMMAND...
-  local name=$1 start=$SECONDS; shift
-  "$@"
+phase() {  # phase NAME COMMAND...: the command's status
+  local name=$1 start=$SECONDS status=0; shift
+  "$@" || status=$?
   timings+=("$name $((SECONDS - start))s")
+  return $status
 }
 phase install bash "$here/install-deps.sh"
 phase configure bash "$here/build.sh" test configure
 phase build bash "$here/build.sh" test build
+phase fuzz-build bash "$here/build.sh" fuzz
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$(mktemp -d)
@@ -20,11 +23,13 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$repo_root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+fuzz_status=0
+phase fuzz bash "$here/fuzz.sh" || fuzz_status=$?
 log=$(mktemp)
 trap 'rm -rf "$log" "$XDG_RUNTIME_DIR"' EXIT
 start=$SECONDS
 set +e
-bash "$here/postgres.sh" ctest --test-dir "$repo_root/build/test" --output-on-failure -j "$(nproc)" >"$log" 2>&1
+bash "$here/postgres.sh" ctest --test-dir "$repo_root/build/test" --output-on-failure -j "$jobs" >"$log" 2>&1
 status=$?
 set -e
 timings+=("test $((SECONDS - start))s")
@@ -38,4 +43,5 @@ else
   cat "$log"
   echo "Phases: ${timings[*]}"
 fi
+((status == 0)) && status=$fuzz_status
 exit $status

@@ -96,7 +96,7 @@ class ActionWindowTest : public StartedAppTest {
         StartedAppTest::SetUp();
         RegisterAppFileResources();
         path_ = Folder() + "/shop.vaf";
-        ASSERT_TRUE(QFile::copy(VESSA_FIXTURES_DIR "/actions/shop.vaf", path_));
+        ASSERT_TRUE(QFile::copy(QString(VESSA_FIXTURES_DIR) + "/actions/shop.vaf", path_));
         QFile::setPermissions(path_, QFile::permissions(path_) | QFileDevice::WriteOwner);
         owner_ = dynamic_cast<CWinQueryDocument*>(application_->OpenDocumentFile(path_));
         ASSERT_NE(owner_, nullptr);

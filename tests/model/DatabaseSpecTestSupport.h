@@ -168,8 +168,11 @@ inline std::vector<std::string> PropertyWalk(TQuerySpecification& specification)
     return visits;
 }
 
+// The mocks' and the fake's constructors and destructors are compiled once, in TestDoubles.cpp.
 class MockDataSource : public IDataSource {
   public:
+    MockDataSource();
+    ~MockDataSource() override;
     MOCK_METHOD(uint32_t, GetKindCode, (), (override));
     MOCK_METHOD(void, GetName, (CText&), (override));
     MOCK_METHOD(void, GetDatabase, (CText&), (override));
@@ -183,6 +186,8 @@ class MockDataSource : public IDataSource {
 
 class MockServerState : public TServerState {
   public:
+    MockServerState();
+    ~MockServerState() override;
     MOCK_METHOD(int16_t, GetVariableValue, (TRequestContext*, const CText&, const CText&, CText&),
                 (override));
     MOCK_METHOD(int16_t, AssignVariable,
@@ -215,8 +220,8 @@ class RecordedGenerator : public IQueryGenerator {
 // Data-source services whose data sources are mocks and whose executors record how they were made.
 class FakeDataSourceServices : public IDataSourceServices {
   public:
-    FakeDataSourceServices() { SetDataSourceServices(this); }
-    ~FakeDataSourceServices() override { SetDataSourceServices(nullptr); }
+    FakeDataSourceServices();
+    ~FakeDataSourceServices() override;
 
     std::unique_ptr<IDataSource> CreateDataSource(uint32_t kind, TRequestContext*, const CText& host,
                                                   const CText& database) override {

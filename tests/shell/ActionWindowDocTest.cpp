@@ -121,7 +121,7 @@ class ReloadWithWindowsTest : public StartedAppTest {};
 TEST_F(ReloadWithWindowsTest, ReloadClosesTheFilesActionWindowsFirst) {
     RegisterAppFileResources();
     const QString path = Folder() + "/shop.vaf";
-    ASSERT_TRUE(QFile::copy(VESSA_FIXTURES_DIR "/appfile/shop.vaf", path));
+    ASSERT_TRUE(QFile::copy(QString(VESSA_FIXTURES_DIR) + "/appfile/shop.vaf", path));
     CWinQueryDocument document, other;
     ASSERT_TRUE(document.OnOpenDocument(path));
     document.SetPathName(path, false);

@@ -272,7 +272,7 @@ TEST_F(AdminApplicationTest, PreviousVersionDocumentOpensConvertedModifiedAndUnn
     application_->Splash().Close();
     QTemporaryDir folder;
     const QString path = folder.filePath("Old Query.qry");
-    ASSERT_TRUE(QFile::copy(VESSA_FIXTURES_DIR "/convert/previous-shop.vaf", path));
+    ASSERT_TRUE(QFile::copy(QString(VESSA_FIXTURES_DIR) + "/convert/previous-shop.vaf", path));
 
     application_->ResetConvertAnswer(1);
     AnswerConvertQuestion(true, false);

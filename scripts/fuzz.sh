@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of build/fuzz for a bounded time from its seed inputs (fuzz/corpus/NAME/, when
+# present). Fails when a target crashes, leaks, trips a sanitizer or spends too long on one input.
+#   scripts/fuzz.sh            VESSA_FUZZ_SECONDS (20) per target, VESSA_FUZZ_TIMEOUT (5) seconds per input
+# Targets run VESSA_JOBS at a time. New inputs a run finds stay in a scratch folder, never in fuzz/; an input
+# that fails is kept in build/fuzz/artifacts/ to reproduce it (build/fuzz/fuzz/fuzz_NAME FILE).
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+seconds=${VESSA_FUZZ_SECONDS:-20}
+timeout=${VESSA_FUZZ_TIMEOUT:-5}
+build_dir=$repo_root/build/fuzz/fuzz
+artifacts=$repo_root/build/fuzz/artifacts
+mkdir -p "$artifacts"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$repo_root/scripts/lsan.supp:print_suppressions=0}
+
+run_one() {  # run_one NAME: its log in $scratch/NAME.log, "ok" or "failed" in $scratch/NAME.result
+  local name=$1 seeds=()
+  [[ -d $repo_root/fuzz/corpus/$name ]] && seeds=("$repo_root/fuzz/corpus/$name")
+  mkdir -p "$scratch/$name"
+  if "$build_dir/fuzz_$name" -max_total_time="$seconds" -timeout="$timeout" -print_final_stats=1 \
+       -artifact_prefix="$artifacts/$name-" "$scratch/$name" "${seeds[@]}" >"$scratch/$name.log" 2>&1; then
+    echo ok >"$scratch/$name.result"
+  else
+    echo failed >"$scratch/$name.result"
+  fi
+}
+export -f run_one
+export repo_root build_dir artifacts scratch seconds timeout
+
+names=()
+for executable in "$build_dir"/fuzz_*; do
+  [[ -x $executable ]] && names+=("${executable##*/fuzz_}")
+done
+if ((${#names[@]} == 0)); then
+  echo "fuzz: no targets in $build_dir" >&2
+  exit 1
+fi
+printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
+
+status=0
+for name in "${names[@]}"; do
+  runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$scratch/$name.log" | grep -oE '[0-9]+$' || true)
+  if [[ $(cat "$scratch/$name.result" 2>/dev/null) == ok ]]; then
+    echo "fuzz $name: passed, ${runs:-?} inputs in ${seconds}s"
+  else
+    echo "fuzz $name: FAILED"
+    tail -n 60 "$scratch/$name.log"
+    status=1
+  fi
+done
+exit $status
