@@ -139,21 +139,11 @@ bool CDragListCtrl::IsSelf(const QWidget* window) const {
     return window == this || window == header() || window == viewport();
 }
 
-void CDragListCtrl::DragOver(const QPoint& point) {
-    if (QWidget* window = WindowAtPoint(point))
-        SendToParents(window, WM_DRAG_OVER_POINT, 0, PackScreenPoint(viewport()->mapToGlobal(point)));
-}
+void CDragListCtrl::DragOver(const QPoint& point) { SendDragOver(viewport(), point); }
 
-void CDragListCtrl::DragLeave(const QPoint& point) {
-    if (QWidget* window = WindowAtPoint(point)) SendToParents(window, WM_DRAG_LEAVE, 0, 0);
-}
+void CDragListCtrl::DragLeave(const QPoint& point) { SendDragLeave(viewport(), point); }
 
-bool CDragListCtrl::DragScroll(const QPoint& point) {
-    QWidget* window = WindowAtPoint(point);
-    if (window == nullptr) return false;
-    return SendWindowMessage(window, WM_DRAG_AUTOSCROLL, 0,
-                             PackScreenPoint(viewport()->mapToGlobal(point))) != 0;
-}
+bool CDragListCtrl::DragScroll(const QPoint& point) { return SendDragScroll(viewport(), point); }
 
 void CDragListCtrl::DropPayload(QWidget* target, std::unique_ptr<CDataSourceDragList> payload) {
     PostColumnsDrop(target, std::move(payload));

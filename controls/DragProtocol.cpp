@@ -51,6 +51,24 @@ QWidget* WindowAtScreenPoint(const QPoint& screenPoint) {
     return area != nullptr && area->viewport() == window ? area : window;
 }
 
+void SendDragOver(const QWidget* viewport, const QPoint& point) {
+    const QPoint screenPoint = viewport->mapToGlobal(point);
+    if (QWidget* window = WindowAtScreenPoint(screenPoint))
+        SendToParents(window, WM_DRAG_OVER_POINT, 0, PackScreenPoint(screenPoint));
+}
+
+void SendDragLeave(const QWidget* viewport, const QPoint& point) {
+    if (QWidget* window = WindowAtScreenPoint(viewport->mapToGlobal(point)))
+        SendToParents(window, WM_DRAG_LEAVE, 0, 0);
+}
+
+bool SendDragScroll(const QWidget* viewport, const QPoint& point) {
+    const QPoint screenPoint = viewport->mapToGlobal(point);
+    QWidget* window = WindowAtScreenPoint(screenPoint);
+    if (window == nullptr) return false;
+    return SendWindowMessage(window, WM_DRAG_AUTOSCROLL, 0, PackScreenPoint(screenPoint)) != 0;
+}
+
 void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload) {
     if (target == nullptr) return;
     const auto address = reinterpret_cast<LPARAM>(payload.get());

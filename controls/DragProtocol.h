@@ -24,6 +24,12 @@ QPoint UnpackScreenPoint(LPARAM packed);
 // The window under a screen point: the scroll area rather than its viewport, null over none.
 QWidget* WindowAtScreenPoint(const QPoint& screenPoint);
 
+// Tell the window under a point of a dragging list's viewport that the drag moves over it or leaves it,
+// and ask it to scroll (true when it did).
+void SendDragOver(const QWidget* viewport, const QPoint& point);
+void SendDragLeave(const QWidget* viewport, const QPoint& point);
+bool SendDragScroll(const QWidget* viewport, const QPoint& point);
+
 // Posts WM_COLUMNS_DROP up from the target with the payload (lParam 0 without one). The payload lives
 // until every window of the chain has had the message, then it goes.
 void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload);

@@ -303,21 +303,11 @@ void CDragandDropListBox::OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint& 
     pressedIndex_ = dropIndex;
 }
 
-void CDragandDropListBox::DragOver(const QPoint& point) {
-    if (QWidget* window = WindowAtPoint(point))
-        SendToParents(window, WM_DRAG_OVER_POINT, 0, PackScreenPoint(viewport()->mapToGlobal(point)));
-}
+void CDragandDropListBox::DragOver(const QPoint& point) { SendDragOver(viewport(), point); }
 
-void CDragandDropListBox::DragLeave(const QPoint& point) {
-    if (QWidget* window = WindowAtPoint(point)) SendToParents(window, WM_DRAG_LEAVE, 0, 0);
-}
+void CDragandDropListBox::DragLeave(const QPoint& point) { SendDragLeave(viewport(), point); }
 
-bool CDragandDropListBox::DragScroll(const QPoint& point) {
-    QWidget* window = WindowAtPoint(point);
-    if (window == nullptr) return false;
-    return SendWindowMessage(window, WM_DRAG_AUTOSCROLL, 0,
-                             PackScreenPoint(viewport()->mapToGlobal(point))) != 0;
-}
+bool CDragandDropListBox::DragScroll(const QPoint& point) { return SendDragScroll(viewport(), point); }
 
 void CDragandDropListBox::OnInsertCommand(uint32_t /*commandId*/) {}
 
