@@ -80,12 +80,10 @@ inline std::string Str(const CText& text) {
     return text.IsEmpty() ? std::string() : std::string(text.GetText(), text.GetCharacterCount());
 }
 
-// Its constructor and destructor, and with them the bulk of the mock's code, are compiled once in
-// TestDoubles.cpp rather than in every test file.
+// Defined inline: the data sources' tests derive their request contexts from it without the model's
+// test doubles.
 class MockRequestContext : public TRequestContext {
   public:
-    MockRequestContext();
-    ~MockRequestContext() override;
     MOCK_METHOD(void, ExpandMetaTags, (CText&, int32_t, uint8_t, uint8_t, int32_t, uint8_t), (override));
     MOCK_METHOD(void, ReportError, (int32_t, const char*), (override));
     MOCK_METHOD(void, AddError, (const TErrorRecord&), (override));

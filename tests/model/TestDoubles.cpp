@@ -4,9 +4,6 @@
 #include "AppFileTestSupport.h"
 #include "DatabaseSpecTestSupport.h"
 
-MockRequestContext::MockRequestContext() = default;
-MockRequestContext::~MockRequestContext() = default;
-
 MockDataSource::MockDataSource() = default;
 MockDataSource::~MockDataSource() = default;
 
