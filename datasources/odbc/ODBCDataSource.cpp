@@ -801,7 +801,7 @@ bool TODBCDataSource::IsConnectionLost(TErrorRecord& record) {
     std::string state = record.detail;
     int32_t native = record.errorNumber;
     if (state == "08S01") {
-        FillErrorRecord(ConnectionLost, record);
+        if (GetContext() != nullptr) FillErrorRecord(ConnectionLost, record);
         return true;
     }
     if (state == "S1010") return !IsSQLServer();
