@@ -12,8 +12,8 @@
 #include "shell/AdminApplication.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/ActionTreeServices.h"
-#include "shell/services/ActionWindow.h"
-#include "shell/services/DataSourceServices.h"
+#include "shell/services/ActionWindowInterface.h"
+#include "shell/services/DataSourceBrowserServices.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/Resources.h"
 #include "platform/View.h"
 #include "platform/WindowMessages.h"
-#include "shell/services/ActionWindow.h"
+#include "shell/services/ActionWindowInterface.h"
 
 #include <QList>
 #include <QPoint>

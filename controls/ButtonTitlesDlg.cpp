@@ -1,7 +1,7 @@
 #include "controls/ButtonTitlesDlg.h"
 
 #include "controls/resources/ControlIds.h"
-#include "platform/ControlIds.h"
+#include "platform/DialogControls.h"
 #include "shell/services/BuilderServices.h"
 
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 
 #include "controls/SmartEdit.h"
 #include "controls/resources/ControlIds.h"
-#include "platform/ControlIds.h"
+#include "platform/DialogControls.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -5,7 +5,7 @@
 #include "controls/resources/ControlIds.h"
 #include "platform/MessageBox.h"
 #include "shell/resources/AppIds.h"
-#include "shell/services/DataSourceServices.h"
+#include "shell/services/DataSourceBrowserServices.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -7,7 +7,7 @@
 #include "shell/PreferencesFile.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
-#include "shell/services/ActionWindow.h"
+#include "shell/services/ActionWindowInterface.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>

@@ -1,6 +1,6 @@
 #include "controls/TreeCtrlEx.h"
 
-#include "platform/ControlIds.h"
+#include "platform/DialogControls.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "controls/SmartEdit.h"
 #include "controls/resources/ControlIds.h"
 #include "model/specs/AssignSpecification.h"
-#include "platform/ControlIds.h"
+#include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "shell/services/ActionTreeServices.h"

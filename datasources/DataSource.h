@@ -17,7 +17,7 @@
 #include "foundation/DynamicArray.h"
 #include "foundation/Text.h"
 #include "foundation/TextArray.h"
-#include "model/runtime/DataSource.h"
+#include "model/runtime/DataSourceInterface.h"
 #include "model/runtime/ErrorRecord.h"
 
 class Array;

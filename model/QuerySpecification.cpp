@@ -8,7 +8,7 @@
 #include "model/DiskFile.h"
 #include "model/ModelStatus.h"
 #include "model/SectionIterator.h"
-#include "model/runtime/DataSource.h"
+#include "model/runtime/DataSourceInterface.h"
 #include "model/runtime/QueryGenerator.h"
 
 using namespace model_status;

@@ -10,7 +10,7 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
-#include "shell/services/DataSourceServices.h"
+#include "shell/services/DataSourceBrowserServices.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

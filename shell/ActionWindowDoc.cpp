@@ -4,7 +4,7 @@
 #include "platform/View.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
-#include "shell/services/ActionWindow.h"
+#include "shell/services/ActionWindowInterface.h"
 
 using namespace AppIds;
 

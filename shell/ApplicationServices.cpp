@@ -12,8 +12,8 @@
 #include "shell/MainFrame.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/services/ActionTreeServices.h"
-#include "shell/services/ActionWindow.h"
-#include "shell/services/DataSourceServices.h"
+#include "shell/services/ActionWindowInterface.h"
+#include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/FindServices.h"
 #include "shell/services/SqlQueryServices.h"
 

@@ -5,7 +5,7 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/ActionTreeServices.h"
-#include "shell/services/ActionWindow.h"
+#include "shell/services/ActionWindowInterface.h"
 
 CMDIChildQueryDocWnd::CMDIChildQueryDocWnd() {
     SetMinTrackSize(kMinTrackSize);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ControlIds.h"
+#include "platform/DialogControls.h"
 #include "platform/PropertySheet.h"
 #include "shell/resources/AppIds.h"
 

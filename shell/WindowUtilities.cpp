@@ -8,7 +8,7 @@
 #include "model/FourCC.h"
 #include "model/MetaTagQuoting.h"
 #include "model/specs/SearchSpecification.h"
-#include "platform/ControlIds.h"
+#include "platform/DialogControls.h"
 #include "platform/DataExchange.h"
 #include "platform/FileException.h"
 #include "platform/Registry.h"
@@ -16,7 +16,7 @@
 #include "shell/AdminApplication.h"
 #include "shell/PreferencesFile.h"
 #include "shell/resources/ShellIds.h"
-#include "shell/services/ActionWindow.h"
+#include "shell/services/ActionWindowInterface.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/runtime/CalcEvaluator.h"
+#include "model/runtime/CalcEvaluatorInterface.h"
 #include "model/runtime/ValueComparer.h"
 
 class Array;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/runtime/CalcEvaluator.h"
+#include "model/runtime/CalcEvaluatorInterface.h"
 
 class CText;
 class TRequestContext;

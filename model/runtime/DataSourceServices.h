@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/runtime/DataSource.h"
+#include "model/runtime/DataSourceInterface.h"
 #include "model/runtime/QueryGenerator.h"
 
 class CText;

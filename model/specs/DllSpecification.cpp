@@ -1,6 +1,6 @@
 #include "model/specs/DllSpecification.h"
 
-#include "model/runtime/DataSource.h"
+#include "model/runtime/DataSourceInterface.h"
 #include "model/runtime/DataSourceServices.h"
 #include "model/runtime/QueryGenerator.h"
 #include "model/runtime/RequestContext.h"

@@ -4,7 +4,7 @@
 #include "model/DiskFile.h"
 #include "model/FourCC.h"
 #include "model/ModelStatus.h"
-#include "model/runtime/DataSource.h"
+#include "model/runtime/DataSourceInterface.h"
 #include "model/runtime/DataSourceServices.h"
 #include "model/specs/SpecItems.h"
 

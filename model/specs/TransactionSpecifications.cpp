@@ -3,7 +3,7 @@
 #include "model/ApplicationFileFormat.h"
 #include "model/DiskFile.h"
 #include "model/ModelStatus.h"
-#include "model/runtime/DataSource.h"
+#include "model/runtime/DataSourceInterface.h"
 #include "model/runtime/DataSourceServices.h"
 #include "model/runtime/RequestContext.h"
 

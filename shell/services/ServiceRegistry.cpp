@@ -1,7 +1,7 @@
 // The implementations the program hands to the shell at start-up.
 
 #include "shell/services/ActionTreeServices.h"
-#include "shell/services/DataSourceServices.h"
+#include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/FindServices.h"
 #include "shell/services/FormatServices.h"
 

@@ -9,7 +9,7 @@
 #include "shell/AdminApplication.h"
 #include "shell/DataSourceBrowserDouble.h"
 #include "shell/WinQueryDocument.h"
-#include "shell/services/DataSourceServices.h"
+#include "shell/services/DataSourceBrowserServices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "controls/ButtonTitlesDlg.h"
 #include "controls/CustomColumnTextDlg.h"
-#include "platform/ControlIds.h"
+#include "platform/DialogControls.h"
 #include "shell/services/BuilderServices.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "ControlsTestSupport.h"
 #include "controls/VariablesWindow.h"
 #include "platform/Clipboard.h"
-#include "platform/ControlIds.h"
+#include "platform/DialogControls.h"
 
 #include <gtest/gtest.h>
 

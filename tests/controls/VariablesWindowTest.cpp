@@ -3,7 +3,7 @@
 #include "ControlsTestSupport.h"
 #include "app/FormatServices.h"
 #include "model/specs/AssignSpecification.h"
-#include "platform/ControlIds.h"
+#include "platform/DialogControls.h"
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/FormatServices.h"
 

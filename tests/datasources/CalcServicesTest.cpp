@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Text.h"
-#include "model/runtime/CalcEvaluator.h"
+#include "model/runtime/CalcEvaluatorInterface.h"
 
 namespace {
 

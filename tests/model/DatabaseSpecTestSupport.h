@@ -16,7 +16,7 @@
 #include "model/DiskFile.h"
 #include "model/FourCC.h"
 #include "model/QueryDocument.h"
-#include "model/runtime/DataSource.h"
+#include "model/runtime/DataSourceInterface.h"
 #include "model/runtime/DataSourceServices.h"
 #include "model/runtime/QueryGenerator.h"
 #include "model/runtime/ServerState.h"

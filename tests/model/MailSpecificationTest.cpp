@@ -2,7 +2,7 @@
 
 #include "FlowSpecsTestSupport.h"
 #include "model/FourCC.h"
-#include "model/runtime/DataSource.h"
+#include "model/runtime/DataSourceInterface.h"
 #include "model/specs/MailSpecification.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "FlowSpecsTestSupport.h"
 #include "model/FourCC.h"
-#include "model/runtime/DataSource.h"
+#include "model/runtime/DataSourceInterface.h"
 #include "model/specs/DllSpecification.h"
 #include "model/specs/JavaSpecification.h"
 #include "model/specs/UnknownTypeSpecification.h"

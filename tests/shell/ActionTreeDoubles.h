@@ -7,7 +7,7 @@
 #include "platform/View.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/services/ActionTreeServices.h"
-#include "shell/services/ActionWindow.h"
+#include "shell/services/ActionWindowInterface.h"
 
 #include <QStringList>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "browser/common/CatalogInfo.h"
 #include "browser/common/DataSourceDescriptor.h"
-#include "shell/services/DataSourceServices.h"
+#include "shell/services/DataSourceBrowserServices.h"
 
 #include <QMap>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "model/QueryDocument.h"
 #include "model/SearchEngine.h"
 #include "model/specs/TransactionSpecifications.h"
-#include "platform/ControlIds.h"
+#include "platform/DialogControls.h"
 #include "shell/ActionPropertyPages.h"
 #include "shell/FilePropertyPages.h"
 #include "shell/PropertiesBar.h"

@@ -1,10 +1,10 @@
 #include "foundation/Text.h"
-#include "platform/ControlIds.h"
+#include "platform/DialogControls.h"
 #include "platform/QtTestEnvironment.h"
 #include "platform/UserFolders.h"
 #include "shell/PreferencesFile.h"
 #include "shell/WindowUtilities.h"
-#include "shell/services/ActionWindow.h"
+#include "shell/services/ActionWindowInterface.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/ControlIds.h"
+#include "platform/DialogControls.h"
 
 #include <QBoxLayout>
 #include <QDialog>
