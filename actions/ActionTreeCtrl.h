@@ -178,6 +178,9 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     bool CanRenameSelected() const;
     CHitsEditor& LabelEditor() { return labelEditor_; }
     QTreeWidgetItem* EditedNode() const { return editedNode_; }
+    // The timer a slow second click starts (0 when none); OnTimer is its end, which begins the rename.
+    int RenameTimer() const { return renameTimer_; }
+    void OnTimer();
     // The label rectangle of a node in viewport coordinates: its text, without the icon.
     QRect LabelRect(QTreeWidgetItem* node) const;
     // Lets the user pick a data source for the first selected action and gives it to every selected
@@ -285,7 +288,6 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     bool OnTreeKey(QKeyEvent* event);
     bool OnLabelEditorKey(QKeyEvent* event);
     void StartSlowClickRename(const QPoint& point);
-    void OnTimer();
     void OpenAttributeAt(QTreeWidgetItem* node, const QPoint& point);
     void RenameBranchDestinations(const QString& oldName, const CText& newName);
     // The name cut to whole characters that take at most limit bytes stored in the encoding; empty when

@@ -1,61 +1,35 @@
-# Headers every translation unit of a Qt library or a Qt test reads (a small Qt source preprocesses to
-# some 140,000 lines); built once per group of targets and reused (see vessa_precompile).
-set(VESSA_STD_HEADERS <string> <vector> <memory> <cstring> <cstdint> <functional> <algorithm>)
-set(VESSA_QT_HEADERS <QApplication> <QWidget> <QString> <QStringList> <QList> <QObject> <QEvent>
-    <QKeyEvent> <QMouseEvent> <QLineEdit> <QLabel> <QTreeWidget> <QFile> <QFileInfo> <QPointer> <QPainter>)
-set(VESSA_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <tests/Fixtures.h>)
-
-# vessa_precompile(TARGET GROUP HEADER...)
-# Precompiles HEADER... for TARGET. The first target of a GROUP builds the header; the others reuse it,
-# so the build compiles each group's headers once (every target of a group has the same flags).
-function(vessa_precompile target group)
-  get_property(owner GLOBAL PROPERTY VESSA_PCH_${group})
-  if(owner)
-    target_precompile_headers(${target} REUSE_FROM ${owner})
-  else()
-    target_precompile_headers(${target} PRIVATE ${ARGN})
-    set_property(GLOBAL PROPERTY VESSA_PCH_${group} ${target})
-  endif()
-endfunction()
-
-# Whether target (a library of ours or an imported one) brings Qt with it.
-function(vessa_uses_qt out)
-  foreach(dependency IN LISTS ARGN)
-    if(dependency MATCHES "^Qt6::")
-      set(${out} TRUE PARENT_SCOPE)
-      return()
-    endif()
-    if(TARGET ${dependency})
-      get_target_property(qt ${dependency} VESSA_QT)
-      if(qt)
-        set(${out} TRUE PARENT_SCOPE)
-        return()
-      endif()
-    endif()
-  endforeach()
-  set(${out} FALSE PARENT_SCOPE)
-endfunction()
-
 # vessa_subsystem(NAME [DEPS target...])
 # Builds every .cpp of the subsystem folder into one static library named NAME.
 # Headers are included from the repository root ("foundation/Text.h").
 function(vessa_subsystem name)
   cmake_parse_arguments(arg "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  vessa_uses_qt(qt ${arg_DEPS})
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${arg_DEPS})
-    if(qt)
-      vessa_precompile(${name} qt_library ${VESSA_QT_HEADERS} ${VESSA_STD_HEADERS})
-    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${arg_DEPS})
   endif()
-  set_target_properties(${name} PROPERTIES VESSA_QT ${qt})
+endfunction()
+
+# The test executables' precompiled header, built once by an empty library with their flags and reused by
+# every one of them (reusing a test executable's would make the others wait for it to link). Qt demands
+# position-independent code, so every test is compiled so and one header serves them all. Qt headers are
+# left out: measured on a cold build, the time they saved in compiling was spent again in loading the
+# larger header.
+set(VESSA_TEST_OPTIONS -fPIC)
+function(vessa_test_headers)
+  if(TARGET test_headers)
+    return()
+  endif()
+  add_library(test_headers STATIC ${PROJECT_SOURCE_DIR}/tests/PrecompiledHeaders.cpp)
+  target_link_libraries(test_headers PRIVATE foundation GTest::gmock)
+  target_compile_options(test_headers PRIVATE ${VESSA_TEST_OPTIONS})
+  target_precompile_headers(test_headers PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <tests/Fixtures.h> <string> <vector> <memory> <cstring> <cstdint>)
 endfunction()
 
 # vessa_test_suite(SUBSYSTEM [LIBRARY target] [DEPS target...])
@@ -74,28 +48,10 @@ function(vessa_test_suite subsystem)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${arg_LIBRARY} ${arg_DEPS} GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  vessa_uses_qt(qt ${arg_LIBRARY} ${arg_DEPS})
-  if(qt)
-    vessa_test_headers(qt_test_headers platform ${VESSA_TEST_HEADERS} ${VESSA_QT_HEADERS} ${VESSA_STD_HEADERS})
-    vessa_precompile(${target} qt_test_headers)
-  else()
-    vessa_test_headers(test_headers foundation ${VESSA_TEST_HEADERS} ${VESSA_STD_HEADERS})
-    vessa_precompile(${target} test_headers)
-  endif()
+  target_compile_options(${target} PRIVATE ${VESSA_TEST_OPTIONS})
+  vessa_test_headers()
+  target_precompile_headers(${target} REUSE_FROM test_headers)
   add_test(NAME ${subsystem} COMMAND ${target})
-endfunction()
-
-# vessa_test_headers(NAME LIBRARY HEADER...)
-# An empty library that builds the precompiled headers of a group of test executables with their flags
-# (those of LIBRARY and GoogleTest). Reusing a test executable's would make every other one wait for it
-# to link before compiling.
-function(vessa_test_headers name library)
-  if(TARGET ${name})
-    return()
-  endif()
-  add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/tests/PrecompiledHeaders.cpp)
-  target_link_libraries(${name} PRIVATE ${library} GTest::gmock)
-  vessa_precompile(${name} ${name} ${ARGN})
 endfunction()
 
 # vessa_benchmark(SUBSYSTEM [DEPS target...])

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int32_t kDefaultWaitRounds = 120;
-constexpr int kRoundMilliseconds = 1000;
+std::atomic<int32_t> roundMilliseconds{1000};
 std::atomic<int32_t> waitRounds{kDefaultWaitRounds};
 
 bool IsRetryable(int error) {
@@ -71,6 +71,10 @@ bool CopyText(char* out, size_t outSize, const std::string& text) {
 
 int32_t SetSocketWaitRounds(int32_t rounds) {
     return waitRounds.exchange(rounds < 1 ? 1 : rounds);
+}
+
+int32_t SetSocketWaitRoundMilliseconds(int32_t milliseconds) {
+    return roundMilliseconds.exchange(milliseconds < 0 ? 0 : milliseconds);
 }
 
 Socket::Socket() : buffer_(kBufferSize, '\0') {}
@@ -159,7 +163,7 @@ Socket::Wait Socket::WaitFor(short events, int32_t timeoutMilliseconds) {
 Socket::Wait Socket::WaitRounds(short events) {
     const int32_t rounds = waitRounds.load();
     for (int32_t round = 0; round < rounds; ++round) {
-        const Wait wait = WaitFor(events, kRoundMilliseconds);
+        const Wait wait = WaitFor(events, roundMilliseconds.load());
         if (wait != Wait::kTimedOut) return wait;
     }
     return Wait::kTimedOut;

@@ -66,6 +66,9 @@ class SocClient : public Socket {
 
 // Sets the number of one-second rounds any socket wait may last (at least 1); returns the previous number.
 int32_t SetSocketWaitRounds(int32_t rounds);
+// Sets how long one wait round lasts (1000 ms unless changed; 0 or more); returns the previous length. Tests
+// shorten it so that a silent peer's time-out needs no real waiting.
+int32_t SetSocketWaitRoundMilliseconds(int32_t milliseconds);
 
 constexpr size_t kHostAddressTextSize = 256;
 

@@ -12,7 +12,6 @@
 #include "shell/services/DataSourceBrowserServices.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -69,11 +68,6 @@ class ActionTreeCommandsTest : public ::testing::Test {
         QMouseEvent event(type, point, viewport->mapToGlobal(point), Qt::LeftButton,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, keys);
         QApplication::sendEvent(viewport, &event);
-    }
-    static void ProcessEventsFor(int milliseconds) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     // Whether the actions window opened the action: it hands its tree to the action's open editor.
     bool OpensAfterEvents(CActionItem* item) {
@@ -258,8 +252,6 @@ TEST_F(ActionTreeCommandsTest, EnterOpensTheOneSelectedAction) {
 }
 
 TEST_F(ActionTreeCommandsTest, ASlowSecondClickRenamesAndADoubleClickOpens) {
-    const int interval = QApplication::doubleClickInterval();
-    QApplication::setDoubleClickInterval(20);
     QTreeWidgetItem* node = other->GetTreeNode();
     Tree().SelectOnly(node);
     const QPoint label = Tree().LabelRect(node).center();
@@ -269,19 +261,21 @@ TEST_F(ActionTreeCommandsTest, ASlowSecondClickRenamesAndADoubleClickOpens) {
     Mouse(QEvent::MouseButtonDblClick, label);
     Mouse(QEvent::MouseButtonRelease, label);
     EXPECT_TRUE(OpensAfterEvents(other));
-    ProcessEventsFor(60);
+    ASSERT_NE(Tree().RenameTimer(), 0);
+    Tree().OnTimer();  // the double-click time is over
     EXPECT_FALSE(Tree().IsRenaming());
 
     Mouse(QEvent::MouseButtonPress, label);
     Mouse(QEvent::MouseButtonRelease, label);
     EXPECT_FALSE(Tree().IsRenaming());  // not before the double-click time
-    ProcessEventsFor(60);
+    ASSERT_NE(Tree().RenameTimer(), 0);
+    Tree().OnTimer();
+    EXPECT_EQ(Tree().RenameTimer(), 0);
     EXPECT_TRUE(Tree().IsRenaming());
     EXPECT_EQ(Tree().EditedNode(), node);
 
     Mouse(QEvent::MouseButtonPress, Tree().LabelRect(search->GetTreeNode()).center());
     EXPECT_FALSE(Tree().IsRenaming());  // a press in the tree ends the rename
-    QApplication::setDoubleClickInterval(interval);
 }
 
 TEST_F(ActionTreeCommandsTest, DoubleClickOnAnAttributeIconOpensItsPage) {

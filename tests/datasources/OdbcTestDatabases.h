@@ -2,6 +2,7 @@
 // The real databases of the ODBC tests: a private odbc.ini (ODBCSYSINI and ODBCINI point at a temporary
 // folder) with a SQLite data source and, when scripts/postgres.sh runs the tests, a PostgreSQL one.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -58,6 +59,11 @@ inline const std::string& OdbcTestFolder() {
         ini.close();
         setenv("ODBCSYSINI", path.c_str(), 1);
         setenv("ODBCINI", (path + "/odbc.ini").c_str(), 1);
+        // The SQLite driver loads the ODBC installer library on each connection and unloads it on
+        // disconnect, which leaves the library's settings cache unreachable (LeakSanitizer reports it
+        // from an unknown module). The PostgreSQL driver links the library and so keeps it loaded; held
+        // here as well, the SQLite tests pass when they run alone.
+        dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
         return path;
     }());
     return folder;

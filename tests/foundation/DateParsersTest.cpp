@@ -1,4 +1,5 @@
 #include "foundation/DateParsers.h"
+#include "tests/ProcessSwitches.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,7 @@ TEST(DateParsers, ReadDatesAndTimes) {
     };
     // The same results whatever locale the program runs under; UTF-8 first, so that the patterns are
     // compiled while it is set.
+    const ScopedLocale restored;
     for (const char* locale : {"C.UTF-8", "C"}) {
         ASSERT_NE(setlocale(LC_ALL, locale), nullptr) << locale;
         for (const Case& c : cases) {
@@ -144,7 +146,6 @@ TEST(DateParsers, ReadDatesAndTimes) {
                 << shown << (c.format ? std::string(" with ") + c.format : "") << " in " << locale;
         }
     }
-    setlocale(LC_ALL, "C");
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
-#include <thread>
+#include <cstdint>
+#include <ctime>
 
 namespace {
 
@@ -263,12 +263,19 @@ TEST(DateTimeTest, BrokenDownTimeToRecord) {
     }
 }
 
-TEST(DateTimeTest, CoarseTicksCountSixteenMilliseconds) {
-    const uint32_t before = GetCoarseTicks();
-    std::this_thread::sleep_for(std::chrono::milliseconds(320));
-    const uint32_t elapsed = GetCoarseTicks() - before;
-    EXPECT_GE(elapsed, 19u);
-    EXPECT_LT(elapsed, 320u);  // far fewer than the milliseconds
+// Milliseconds of the monotonic clock, cut to 32 bits as the ticks are.
+uint32_t MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1'000'000);
+}
+
+TEST(DateTimeTest, CoarseTicksCountSixteenMillisecondsOfTheMonotonicClock) {
+    const uint32_t before = MonotonicMilliseconds();
+    const uint32_t ticks = GetCoarseTicks();
+    const uint32_t after = MonotonicMilliseconds();
+    EXPECT_GE(ticks, before >> 4);
+    EXPECT_LE(ticks, after >> 4);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "foundation/Log.h"
+#include "tests/ProcessSwitches.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -154,6 +155,7 @@ TEST(LogSwitchTest, StartsOnOnlyWhenTheEnvironmentVariableIsNonEmpty) {
         const char* value;
         int exitCode;
     } cases[] = {{nullptr, 0}, {"", 0}, {"1", 1}, {"off", 1}};
+    const ScopedEnvironmentVariable restored("VESSA_LOG");
     for (const auto& c : cases) {
         if (c.value)
             setenv("VESSA_LOG", c.value, 1);
@@ -163,7 +165,6 @@ TEST(LogSwitchTest, StartsOnOnlyWhenTheEnvironmentVariableIsNonEmpty) {
         EXPECT_EXIT(std::exit(GetLogSwitch() ? 1 : 0), ::testing::ExitedWithCode(c.exitCode), "")
             << (c.value ? c.value : "unset");
     }
-    unsetenv("VESSA_LOG");
 }
 
 }  // namespace

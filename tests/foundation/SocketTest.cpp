@@ -200,17 +200,32 @@ TEST(Socket, ReceiveAllGetsExactlyTheRequestedBytes) {
     EXPECT_EQ(client.Handle(), -1);
 }
 
+// Shortens every socket wait to rounds of no time while it lives; the process-wide settings come back after.
+class InstantWaitRounds {
+  public:
+    InstantWaitRounds() : rounds_(SetSocketWaitRounds(1)), milliseconds_(SetSocketWaitRoundMilliseconds(0)) {}
+    ~InstantWaitRounds() {
+        SetSocketWaitRounds(rounds_);
+        SetSocketWaitRoundMilliseconds(milliseconds_);
+    }
+
+  private:
+    int32_t rounds_;
+    int32_t milliseconds_;
+};
+
 TEST(Socket, WaitsEndWhenThePeerStaysSilent) {
     std::promise<void> done;
     LoopbackPeer peer([&](int) { done.get_future().wait_for(std::chrono::seconds(30)); });
     Socket client;
     ASSERT_EQ(client.Open(AF_INET, "127.0.0.1", peer.Port()), 0);
-    EXPECT_FALSE(client.WaitReadable(1000));
-    const int32_t previous = SetSocketWaitRounds(1);
-    char byte;
-    EXPECT_EQ(client.ReceiveAll(&byte, 1), -1);
-    EXPECT_EQ(client.ReadResponse(1), -1);
-    SetSocketWaitRounds(previous);
+    EXPECT_FALSE(client.WaitReadable(0));
+    {
+        const InstantWaitRounds instant;
+        char byte;
+        EXPECT_EQ(client.ReceiveAll(&byte, 1), -1);
+        EXPECT_EQ(client.ReadResponse(1), -1);
+    }
     done.set_value();
 }
 

@@ -142,21 +142,20 @@ class CountingApplication : public Application {
   public:
     bool OnIdle(int count) override {
         counts.push_back(count);
+        if (counts.size() == 3) waiting.quit();
         return count < 2;  // asks for two more steps, then rests
     }
     std::vector<int> counts;
+    QEventLoop waiting;  // runs until the third step
 };
 
 TEST(Application, IdleStepsRunWhenTheLoopWaits) {
     CountingApplication application;
     application.StartIdleProcessing();
-    QEventLoop loop;
-    QTimer::singleShot(200, &loop, &QEventLoop::quit);
-    loop.exec();
-    ASSERT_GE(application.counts.size(), 3u);
-    EXPECT_EQ(application.counts[0], 0);
-    EXPECT_EQ(application.counts[1], 1);
-    EXPECT_EQ(application.counts[2], 2);
+    // Only a safety net: a missing idle step fails the test instead of hanging it.
+    QTimer::singleShot(30000, &application.waiting, &QEventLoop::quit);
+    application.waiting.exec();
+    EXPECT_EQ(application.counts, (std::vector<int>{0, 1, 2}));
 }
 
 }  // namespace

@@ -143,19 +143,34 @@ TEST_F(RegistryTest, TwoProcessesMergeTheirChanges) {
     RegistrySetDword(key, "Kept", 1);
     RegistrySetDword(key, "Overwritten", 1);
     ASSERT_EQ(RegistryFlushKey(key), ERROR_SUCCESS);
-    RegistrySetDword(key, "Mine", 2);  // pending while the other editor writes
 
+    // The other editor is forked before this one's pending change, so it cannot write that change itself:
+    // only the merge on this side's flush can bring it to the file.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
     pid_t child = fork();
     if (child == 0) {
+        char byte = 0;
+        close(go[1]);
+        if (read(go[0], &byte, 1) != 1) _exit(2);
         HKEY other = nullptr;
         RegistryCreateKey(HKEY_CURRENT_USER, "Software\\Shared", KEY_ALL_ACCESS, &other);
         RegistrySetDword(other, "Theirs", 3);
         RegistrySetDword(other, "Overwritten", 4);
         _exit(RegistryCloseKey(other) == ERROR_SUCCESS ? 0 : 1);
     }
+    close(go[0]);
+    RegistrySetDword(key, "Mine", 2);  // pending while the other editor writes
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
     int status = -1;
     waitpid(child, &status, 0);
     ASSERT_EQ(status, 0);
+    QFile file(RegistryFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.contains("Theirs=")) << written.constData();
+    EXPECT_FALSE(written.contains("Mine=")) << "the other editor wrote only its own changes";
 
     ASSERT_EQ(RegistryCloseKey(key), ERROR_SUCCESS);
     HKEY reread = Create("Software\\Shared", KEY_READ);

@@ -96,10 +96,15 @@ TEST(PostToParents, StartedOnTheMainWindowPostsOnce) {
 
 TEST(PostWindowMessage, DeletedReceiverDropsTheMessage) {
     auto* window = new AnsweringWidget(nullptr, 0);
+    AnsweringWidget survivor(nullptr, 0);
     PostWindowMessage(window, WM_DOC_MODIFIED);
+    PostWindowMessage(&survivor, WM_TREE_DROP);
     delete window;
-    QCoreApplication::processEvents();  // must not touch the deleted window (the sanitizer would stop here)
-    SUCCEED();
+    // Delivers the posted messages: the deleted window's must not be touched (the sanitizer stops on a
+    // use after free), the live window's arrives.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(survivor.received.size(), 1u);
+    EXPECT_EQ(survivor.received[0].message, WM_TREE_DROP);
 }
 
 }  // namespace
