@@ -120,9 +120,10 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     QTreeWidgetItem* InsertNewItem(const QPoint& point, std::unique_ptr<CActionItem> item, int32_t openFlag);
     // Copies of the selected actions with everything inside them, onto the clipboard.
     void Copy();
-    void Cut();
+    // Cut, Paste, a confirmed Delete and Undo answer false when they left the tree as it was.
+    bool Cut();
     // The clipboard's actions after the single selected action, or at the end of the selected container.
-    void Paste();
+    bool Paste();
     bool CanPaste() const;
     // Inserts copies of the dropped actions at the list's drop point; nothing for null.
     void OnTreeDrop(const CActionDragList* payload);
@@ -158,12 +159,12 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void DeleteItemNode(QTreeWidgetItem* node);
     // Deletes the selected actions without asking; false when nothing was deleted.
     bool DeleteSelection();
-    void ConfirmAndDelete();
+    bool ConfirmAndDelete();
     void EmptyUndoList();
     void ClearInsertedMarks();
     void ClearMoveUndoNames();
     void SelectAll();
-    void Undo();
+    bool Undo();
     bool HasDeletableSelection() const;
 
     // Commands: rename, group and ungroup, builder groups, data source, insert at a point

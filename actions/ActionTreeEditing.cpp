@@ -197,26 +197,28 @@ void CActionTreeCtrl::Copy() {
     CopySelection(list);
 }
 
-void CActionTreeCtrl::Cut() {
+bool CActionTreeCtrl::Cut() {
     Copy();
-    DeleteSelection();
+    const bool deleted = DeleteSelection();
     setCurrentItem(ItemAtRow(0), 0, QItemSelectionModel::NoUpdate);
     SelectOnly(rootNode_);
     lastUndoOperation_ = kUndoCut;
+    return deleted;
 }
 
-void CActionTreeCtrl::Paste() {
-    if (actionItems_ == nullptr || !IsEditable(0)) return;
+bool CActionTreeCtrl::Paste() {
+    if (actionItems_ == nullptr || !IsEditable(0)) return false;
     const QList<QTreeWidgetItem*> selected = selectedItems();
-    if (selected.size() > 1) return;
+    if (selected.size() > 1) return false;
     const std::unique_ptr<CActionDragList> copies = ActionsFromClipboard();
-    if (copies->GetCount() == 0) return;
+    if (copies->GetCount() == 0) return false;
     QTreeWidgetItem* target = selected.isEmpty() ? rootNode_ : selected.front();
     ClearInsertedMarks();
     // A point in the lower part of the target's row: the end of a container, or after an action.
     const QRect row = visualItemRect(target);
     InsertCopies(*copies, {CellRect(target).left() + kPastePointIndent, RowBottom(row) - kPastePointRise});
     lastUndoOperation_ = kUndoPaste;
+    return true;
 }
 
 bool CActionTreeCtrl::CanPaste() const {
@@ -435,18 +437,19 @@ bool CActionTreeCtrl::DeleteSelection() {
     return true;
 }
 
-void CActionTreeCtrl::ConfirmAndDelete() {
-    if (!IsEditable(0)) return;
+bool CActionTreeCtrl::ConfirmAndDelete() {
+    if (!IsEditable(0)) return false;
     QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr && focus != this && focus != viewport()) {
         FocusedControl::PressDeleteKey(focus);
-        return;
+        return false;
     }
-    if (!HasDeletableSelection()) return;
+    if (!HasDeletableSelection()) return false;
     const bool ask = !(QApplication::queryKeyboardModifiers() & Qt::ControlModifier);
     if (ask && ShowMessageBox(ActionIds::IDS_CONFIRM_DELETE_ACTIONS, MB_YESNO | MB_ICONWARNING) != IDYES)
-        return;
+        return false;
     DeleteWithoutQuestion();
+    return true;
 }
 
 void CActionTreeCtrl::DeleteWithoutQuestion() {
@@ -557,7 +560,8 @@ void CActionTreeCtrl::UndoGroup() {
     }
 }
 
-void CActionTreeCtrl::Undo() {
+bool CActionTreeCtrl::Undo() {
+    bool undone = true;
     switch (lastUndoOperation_) {
         case kUndoDelete:
         case kUndoCut:
@@ -579,10 +583,12 @@ void CActionTreeCtrl::Undo() {
             MoveBack();
             break;
         default:
+            undone = false;
             break;
     }
     // Undo is never undone, whatever the step above recorded.
     lastUndoOperation_ = kUndoNothing;
+    return undone;
 }
 
 void CActionTreeCtrl::NotifyModified() {
@@ -601,6 +607,7 @@ void CActionTreeCtrl::OnEditCommand(int32_t id) {
     const bool changes =
         id == ID_EDIT_CLEAR || id == ID_EDIT_CUT || id == ID_EDIT_PASTE || id == ID_EDIT_UNDO;
     if (changes && !IsEditable(0)) return;
+    bool changed = changes;
     QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr && FocusedControl::IsEdit(focus)) {
         switch (id) {
@@ -627,24 +634,26 @@ void CActionTreeCtrl::OnEditCommand(int32_t id) {
         }
     } else if (focus == this || focus == viewport()) {
         if (id != ID_EDIT_UNDO) RebuildItemList();
+        // A Delete answered No, a refused Paste or an Undo with nothing to undo leaves the file as it was.
+        changed = false;
         switch (id) {
             case ID_EDIT_SELECT_ALL:
                 SelectAll();
                 break;
             case ID_EDIT_CLEAR:
-                ConfirmAndDelete();
+                changed = ConfirmAndDelete();
                 break;
             case ID_EDIT_COPY:
                 Copy();
                 break;
             case ID_EDIT_CUT:
-                Cut();
+                changed = Cut();
                 break;
             case ID_EDIT_PASTE:
-                Paste();
+                changed = Paste();
                 break;
             case ID_EDIT_UNDO:
-                Undo();
+                changed = Undo();
                 break;
             default:
                 return;
@@ -655,7 +664,7 @@ void CActionTreeCtrl::OnEditCommand(int32_t id) {
         return;
     }
     // Copying and selecting change nothing in the file.
-    if (changes) NotifyModified();
+    if (changed) NotifyModified();
 }
 
 bool CActionTreeCtrl::CanDoEditCommand(int32_t id) const {

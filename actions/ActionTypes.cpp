@@ -3,12 +3,15 @@
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
 #include "model/SpecificationFactory.h"
+#include "model/specs/ExternalSpecifications.h"
 #include "model/specs/FileSpecification.h"
 #include "model/specs/TransactionSpecifications.h"
 
 #include <array>
 
 namespace {
+
+constexpr uint32_t kBlankEventCode = FourCC("    ");
 
 constexpr std::array<ActionTypeInfo, 24> kActionTypes{{
     {1, 63554, "Search", 32821, FourCC("srch"), 108, 2, true},
@@ -94,5 +97,12 @@ int32_t ActionImage(int32_t type, const TQuerySpecification* specification) {
 TQuerySpecification* NewSpecificationForType(int32_t type) {
     if (type == kRootActionType) return nullptr;
     const ActionTypeInfo* info = FindActionType(type);
-    return CreateSpecification(info != nullptr ? info->kind : FourCC("null"));
+    TQuerySpecification* specification = CreateSpecification(info != nullptr ? info->kind : FourCC("null"));
+    // A new External action calls a library until the user picks another kind; its event is still blank.
+    if (auto* external = dynamic_cast<TExternalQuerySpecification*>(specification); external != nullptr) {
+        external->SetEventClass(kBlankEventCode);
+        external->SetEventId(kBlankEventCode);
+        external->SetKind(kDllPlatform);
+    }
+    return specification;
 }

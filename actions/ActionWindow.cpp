@@ -19,6 +19,7 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/DataSourceServices.h"
 #include "shell/services/FindServices.h"
 
 #include <QApplication>
@@ -82,13 +83,17 @@ CActionWindow::CActionWindow(ResourceId formId, QWidget* parent)
     : View(parent), formId_(formId), actionPages_(std::make_unique<CActionPropertyPageSet>()) {
     OnCommand(ActionIds::ID_SQL_QUERY_ACTION, [this] { OnSqlQuery(); });
     CommandTarget::OnUpdate(ActionIds::ID_SQL_QUERY_ACTION, [this](CommandUI& ui) {
-        if (tree_) ui.Enable(CanSendToSqlQuery());
+        CAdminApplication* application = CAdminApplication::Instance();
+        if (tree_) ui.Enable(CanSendToSqlQuery() && application && application->CanOpenSqlQueryWindow());
     });
     OnCommand(AppIds::ID_DATASOURCE_SET, [this] { OnSetDataSource(); });
-    CommandTarget::OnUpdate(AppIds::ID_DATASOURCE_SET,
-                            [this](CommandUI& ui) { ui.Enable(item_ && item_->UsesDataSource()); });
+    CommandTarget::OnUpdate(AppIds::ID_DATASOURCE_SET, [this](CommandUI& ui) {
+        ui.Enable(GetDataSourceBrowser() && item_ && item_->UsesDataSource());
+    });
     OnCommand(AppIds::ID_EDIT_FIND, [this] { OpenFindDialog(false); });
     OnCommand(AppIds::ID_EDIT_REPLACE, [this] { OpenFindDialog(true); });
+    for (CommandId id : {AppIds::ID_EDIT_FIND, AppIds::ID_EDIT_REPLACE})
+        CommandTarget::OnUpdate(id, [](CommandUI& ui) { ui.Enable(GetFindDialogs() != nullptr); });
     OnCommand(ActionIds::ID_ACTION_PROPERTIES, [this] { ShowProperties(); });
     CommandTarget::OnUpdate(ActionIds::ID_ACTION_PROPERTIES, [](CommandUI& ui) {
         CMainFrame* frame = MainFrameWindow();

@@ -15,10 +15,12 @@
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "shell/AdminApplication.h"
+#include "shell/DocTemplates.h"
 #include "shell/VessaDocument.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/DataSourceServices.h"
 #include "shell/services/FindServices.h"
 
 #include "platform/MdiChildFrame.h"
@@ -67,7 +69,10 @@ void CActionsWindow::RegisterCommands() {
     OnCommand(ActionIds::ID_GO_TO_DESTINATION, [this] { GoToDestination(); });
     enableWhen(ActionIds::ID_GO_TO_DESTINATION, [this] { return CanGoToDestination(); });
     OnCommand(ActionIds::ID_SQL_QUERY_ACTION, [this] { QuerySelectedAction(); });
-    enableWhen(ActionIds::ID_SQL_QUERY_ACTION, [this] { return tree_.CanQuerySelected(); });
+    enableWhen(ActionIds::ID_SQL_QUERY_ACTION, [this] {
+        CAdminApplication* application = CAdminApplication::Instance();
+        return tree_.CanQuerySelected() && application != nullptr && application->CanOpenSqlQueryWindow();
+    });
     // The tree's own editing commands.
     for (CommandId id : {AppIds::ID_EDIT_CLEAR, AppIds::ID_EDIT_COPY, AppIds::ID_EDIT_CUT,
                          AppIds::ID_EDIT_PASTE, AppIds::ID_EDIT_UNDO, AppIds::ID_EDIT_SELECT_ALL}) {
@@ -87,7 +92,8 @@ void CActionsWindow::RegisterCommands() {
     OnCommand(AppIds::ID_DATASOURCE_SET, [this] {
         if (tree_.SetDataSourceOnSelection()) SetModified(true);
     });
-    enableWhen(AppIds::ID_DATASOURCE_SET, [this] { return tree_.CanSetDataSource(); });
+    enableWhen(AppIds::ID_DATASOURCE_SET,
+               [this] { return GetDataSourceBrowser() != nullptr && tree_.CanSetDataSource(); });
     OnCommandRange(
         ActionIds::ID_INSERT_AT_POINT_FIRST, ActionIds::ID_INSERT_AT_POINT_LAST,
         [this](CommandId id) { tree_.InsertAtPoint(id, tree_.viewport()->mapFromGlobal(contextPoint_)); });
@@ -104,9 +110,9 @@ void CActionsWindow::RegisterCommands() {
     });
 
     OnCommand(AppIds::ID_EDIT_FIND, [this] { OpenFindDialog(false); });
-    enableWhen(AppIds::ID_EDIT_FIND, [] { return true; });
+    enableWhen(AppIds::ID_EDIT_FIND, [] { return GetFindDialogs() != nullptr; });
     OnCommand(AppIds::ID_EDIT_REPLACE, [this] { OpenFindDialog(true); });
-    enableWhen(AppIds::ID_EDIT_REPLACE, [] { return true; });
+    enableWhen(AppIds::ID_EDIT_REPLACE, [] { return GetFindDialogs() != nullptr; });
 
     // The HTML pages and the push flag of the current action, through the document.
     for (const auto& command : CWinQueryDocument::AttributeCommands()) {
@@ -118,7 +124,8 @@ void CActionsWindow::RegisterCommands() {
         });
         CommandTarget::OnUpdate(command.id, [this, command](CommandUI& ui) {
             CWinQueryDocument* document = GetQueryDocumentWindow();
-            ui.Enable(document != nullptr && document->IsCommandEnabled(command.flag));
+            ui.Enable(document != nullptr && document->IsCommandEnabled(command.flag) &&
+                      CWinQueryDocument::HasWindowFor(command.flag));
             if (command.id != AppIds::ID_PUSH) return;
             IActionItem* current = document != nullptr ? document->GetCurrentItem() : nullptr;
             TQuerySpecification* specification = current != nullptr ? current->GetSpecification() : nullptr;
@@ -292,7 +299,13 @@ CActionWindow* CActionsWindow::OpenEditor(CActionItem& item, CWinQueryDocument* 
     const ActionTypeInfo* info = FindActionType(item.GetType());
     if (info == nullptr || info->templateId == 0) return nullptr;
     if (info->templateId == kResultsHtmlTemplate) {
-        if (document != nullptr) document->OnResultsHtml();
+        if (!CWinQueryDocument::HasWindowFor(CWinQueryDocument::kResultsHtml)) {
+            QString typeName;
+            item.GetTypeName(typeName);
+            ReportCannotOpenYet(item.GetName(), typeName + QStringLiteral(" Action"));
+        } else if (document != nullptr) {
+            document->OnResultsHtml();
+        }
         return nullptr;
     }
     CAdminApplication* application = CAdminApplication::Instance();
@@ -399,7 +412,12 @@ bool CActionsWindow::SelectItemNamed(const QString& name) {
 }
 
 void CActionsWindow::SetModified(bool modified) {
-    if (Document* document = GetDocument()) document->SetModifiedFlag(modified);
+    // The application file's own path shows the mark in the title and marks the changed actions' ancestors.
+    if (auto* document = dynamic_cast<CWinQueryDocument*>(GetDocument())) {
+        document->SetModified(modified);
+    } else if (Document* other = GetDocument()) {
+        other->SetModifiedFlag(modified);
+    }
 }
 
 bool CActionsWindow::CheckForOutsideChange() {

@@ -30,6 +30,7 @@ Application::Application() {
     OnUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CommandUI& ui) {
         int index = int(ui.Id() - ID_FILE_MRU_FILE1);
         ui.Enable(index < recentFiles_.Files().size());
+        ui.Show(index < recentFiles_.Files().size());
         if (index < recentFiles_.Files().size()) ui.SetText(recentFiles_.MenuText(index));
     });
     OnCommand(ID_APP_EXIT, [this] {

@@ -36,6 +36,7 @@ QAction* CommandActions::Action(CommandId id) {
 
 void CommandActions::Apply(QAction* action, const CommandUI& ui) {
     action->setEnabled(ui.Enabled());
+    action->setVisible(!ui.Hidden());
     if (ui.CheckChanged()) {
         action->setCheckable(true);
         action->setChecked(ui.Check() != 0);

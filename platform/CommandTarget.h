@@ -31,6 +31,8 @@ class CommandUI {
         text_ = text;
         textChanged_ = true;
     }
+    // A placeholder with nothing to offer (an unused recent-file slot) is left out of its menu.
+    void Show(bool shown) { hidden_ = !shown; }
 
     bool Enabled() const { return enabled_; }
     bool EnableChanged() const { return enableChanged_; }
@@ -38,6 +40,7 @@ class CommandUI {
     bool CheckChanged() const { return checkChanged_; }
     const QString& Text() const { return text_; }
     bool TextChanged() const { return textChanged_; }
+    bool Hidden() const { return hidden_; }
 
   private:
     CommandId id_;
@@ -47,6 +50,7 @@ class CommandUI {
     bool checkChanged_ = false;
     QString text_;
     bool textChanged_ = false;
+    bool hidden_ = false;
 };
 
 // What a pass over the chain asks: run the command, update its state, or only find whether a handler exists.

@@ -67,6 +67,8 @@ class DocTemplate : public CommandTarget {
     // Opens the file, or a new untitled document for an empty path; null when that fails (the
     // document's own message has been shown).
     virtual Document* OpenDocumentFile(const QString& path, bool makeVisible = true);
+    // False while the program provides no document, frame or view for this template.
+    bool CanCreateDocuments() const { return newDocument_ && newFrame_ && newView_; }
     virtual void SetDefaultTitle(Document* document);
 
     const QList<Document*>& Documents() const { return documents_; }

@@ -5,12 +5,15 @@
 #include "platform/MdiChildFrame.h"
 #include "platform/Registry.h"
 #include "platform/WindowMessages.h"
+#include "platform/resources/FrameworkIds.h"
 
 #include <QCloseEvent>
 #include <QDataStream>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -18,6 +21,7 @@
 namespace {
 
 constexpr int kLayoutVersion = 1;
+constexpr char kWindowListItem[] = "windowListItem";
 
 QString BarName(const char* kind, ResourceId id) {
     return QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(id);
@@ -82,9 +86,44 @@ void MdiFrameWindow::OnUpdateFrameMenu() {
     bool useTemplate = docTemplate && docTemplate->HasSharedMenu();
     const std::vector<MenuItem>& items = useTemplate ? docTemplate->SharedMenu() : defaultMenu_;
     commands_->FillMenuBar(menuBar(), items);
+    AttachWindowList();
     ResourceId accelerators =
         useTemplate && docTemplate->AcceleratorId() ? docTemplate->AcceleratorId() : defaultAccelerators_;
     commands_->ApplyAccelerators(accelerators, this);
+}
+
+void MdiFrameWindow::AttachWindowList() {
+    for (QAction* title : menuBar()->actions()) {
+        QMenu* menu = title->menu();
+        if (menu == nullptr) continue;
+        for (const QAction* item : menu->actions()) {
+            if (item->data() != QVariant(FrameworkIds::ID_WINDOW_CASCADE)) continue;
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
+            return;
+        }
+    }
+}
+
+void MdiFrameWindow::FillWindowList(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (action->property(kWindowListItem).toBool()) delete action;
+    }
+    QList<QMdiSubWindow*> windows = area_->subWindowList();
+    windows.removeIf([](const QMdiSubWindow* window) { return window->isHidden(); });
+    if (windows.isEmpty()) return;
+    menu->addSeparator()->setProperty(kWindowListItem, true);
+    int number = 0;
+    for (QMdiSubWindow* window : windows) {
+        QString title = window->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(++number).arg(title));
+        item->setProperty(kWindowListItem, true);
+        item->setCheckable(true);
+        item->setChecked(window == area_->activeSubWindow());
+        connect(item, &QAction::triggered, this, [this, frame = QPointer<QMdiSubWindow>(window)] {
+            if (frame) MDIActivate(dynamic_cast<MdiChildFrame*>(frame.data()));
+        });
+    }
 }
 
 void MdiFrameWindow::CreateStatusBar(std::span<const ResourceId> indicators) {

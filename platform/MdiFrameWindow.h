@@ -14,6 +14,7 @@ class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 class QToolBar;
 
 // The main window: an MDI area for the document frames, the menu bar (the active frame's template menu,
@@ -67,6 +68,9 @@ class MdiFrameWindow : public QMainWindow, public CommandTarget {
 
   private:
     void OnSubWindowActivated();
+    // The menu holding Cascade lists the open child windows below its commands each time it opens.
+    void AttachWindowList();
+    void FillWindowList(QMenu* menu);
 
     QMdiArea* area_;
     CommandActions* commands_;

@@ -209,7 +209,7 @@ void CPropertyActionPage2::LoadFromObject() {
 }
 
 void CPropertyActionPage2::UpdateControls() {
-    if (IsCreated()) changeButton_->setEnabled(IsEditable());
+    if (IsCreated()) changeButton_->setEnabled(IsEditable() && GetDataSourceBrowser() != nullptr);
 }
 
 void CPropertyActionPage2::OnChange() {

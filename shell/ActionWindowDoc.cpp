@@ -15,7 +15,7 @@ CActionWindowDoc::CActionWindowDoc() {
             if (CWinQueryDocument* owner = GetOwnerDocument()) (owner->*run)();
         });
         OnUpdate(command.id, [this, id = command.id, flag = command.flag](CommandUI& ui) {
-            ui.Enable(IsFlagSet(flag));
+            ui.Enable(IsFlagSet(flag) && CWinQueryDocument::HasWindowFor(flag));
             if (id != ID_PUSH) return;
             TQuerySpecification* specification = item_ ? item_->GetSpecification() : nullptr;
             ui.SetCheck(specification && specification->GetPushFlag() ? 1 : 0);

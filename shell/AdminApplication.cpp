@@ -38,6 +38,10 @@ class CAdminApplication::InputWatcher : public QObject {
 CAdminApplication::CAdminApplication() {
     OnCommand(FrameworkIds::ID_FILE_NEW, [this] { OnFileNew(); });
     OnCommand(ID_FILE_NEW_TEXT, [this] { OnFileNewText(); });
+    OnUpdate(ID_FILE_NEW_TEXT, [this](CommandUI& ui) {
+        const DocTemplate* text = DocTemplates().value(1);
+        ui.Enable(text != nullptr && text->CanCreateDocuments());
+    });
     OnCommand(FrameworkIds::ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
 }
@@ -147,6 +151,10 @@ void CAdminApplication::OnFileNewText() {
 void CAdminApplication::OnFileOpen() {
     QStringList paths;
     if (!PromptForFiles(paths, FrameworkIds::IDS_OPEN_TITLE, true) || paths.isEmpty()) return;
+    OpenFiles(paths);
+}
+
+void CAdminApplication::OpenFiles(const QStringList& paths) {
     ResetConvertAnswer(int(paths.size()));
     for (const QString& path : paths) OpenDocumentFile(path);
 }
@@ -263,8 +271,5 @@ void CAdminApplication::OnAppAbout() {
 }
 
 QString CAdminApplication::GetFileVersion() {
-    static QString version;
-    if (version.isEmpty() && !QCoreApplication::applicationVersion().isEmpty())
-        version = QCoreApplication::applicationVersion() + QStringLiteral(" P");
-    return version;
+    return QCoreApplication::applicationVersion();
 }

@@ -58,6 +58,8 @@ class CAdminApplication : public Application {
     void OnFileNew();
     void OnFileNewText();
     void OnFileOpen();
+    // Opens the files in order as one File Open of several files (sharing the convert answer).
+    void OpenFiles(const QStringList& paths);
     void OnAppAbout();
     // Opens a project file.
     void OpenProject(const QString& path);
@@ -95,6 +97,8 @@ class CAdminApplication : public Application {
     // Opens the path through the first text template; null with fewer than two templates registered.
     Document* OpenTextDocument(const QString& path);
     void OpenSqlQueryWindow();
+    // False while the program provides no SQL Query window.
+    bool CanOpenSqlQueryWindow() const;
     bool HasSqlQueryDocument() const;
     void ActivateSqlQueryWindow();
     bool IsSqlQueryWindowActive() const;
@@ -120,7 +124,7 @@ class CAdminApplication : public Application {
     CSplashDialog& Splash() { return splash_; }
     bool IsCommandLinePending() const { return commandLinePending_; }
 
-    // The program's version followed by " P"; empty when the program has none.
+    // The program's version as it stands; empty when the program has none.
     static QString GetFileVersion();
 
   private:

@@ -51,6 +51,10 @@ void CAdminApplication::OpenSqlQueryWindow() {
         document->SetTitle(LoadResourceString(IDS_SQL_QUERY_TITLE));
 }
 
+bool CAdminApplication::CanOpenSqlQueryWindow() const {
+    return SqlQueryTemplate() && SqlQueryTemplate()->CanCreateDocuments();
+}
+
 bool CAdminApplication::HasSqlQueryDocument() const {
     return SqlQueryTemplate() && !SqlQueryTemplate()->Documents().isEmpty();
 }

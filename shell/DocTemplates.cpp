@@ -83,8 +83,15 @@ Document* CActionDocTemplate::OpenDocumentFile(const QString& path, bool makeVis
     QString kind;
     GetDocString(&kind, DocString::FileNewName);
     QString name = path.isEmpty() ? kind : QFileInfo(path).fileName();
-    ShowMessageBox(IDS_CANNOT_OPEN_YET, MB_OK | MB_ICONSTOP, {name, kind});
+    ReportCannotOpenYet(name, kind);
     return nullptr;
+}
+
+void ReportCannotOpenYet(const QString& name, const QString& kind) {
+    // The article goes with the word it stands before: "an Insert Action", "a Branch To Action".
+    const bool vowel = !kind.isEmpty() && QStringLiteral("AEIOUaeiou").contains(kind.front());
+    const QString withArticle = (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + kind;
+    ShowMessageBox(IDS_CANNOT_OPEN_YET, MB_OK | MB_ICONSTOP, {name, withArticle});
 }
 
 bool TemplateKeepsWordWrap(ResourceId templateId) {

@@ -24,6 +24,9 @@ class CActionDocTemplate : public DocTemplate {
     bool canCreate_;
 };
 
+// Tells the user that the named file or action cannot be opened yet: its kind of window is not built.
+void ReportCannotOpenYet(const QString& name, const QString& kind);
+
 // Whether the windows of a template offer Word Wrap in their View menu.
 bool TemplateKeepsWordWrap(ResourceId templateId);
 

@@ -18,11 +18,15 @@
 #include "shell/services/SourceControlServices.h"
 
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QUrl>
 
 using namespace AppIds;
 
@@ -33,6 +37,15 @@ constexpr ResourceId kIndicators[] = {FrameworkIds::ID_SEPARATOR, FrameworkIds::
                                       FrameworkIds::ID_INDICATOR_SCRL};
 constexpr int kWorkspaceWidth = 240;
 constexpr int kWorkspaceHeight = 180;
+
+QStringList DroppedFilePaths(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    return paths;
+}
 
 QList<CVessaDocument*> VessaDocumentsOf(const QList<DocTemplate*>& templates) {
     QList<CVessaDocument*> documents;
@@ -53,9 +66,23 @@ CMainFrame::CMainFrame()
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) OnApplicationActivated();
     });
+    setAcceptDrops(true);
 }
 
 CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFilePaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QStringList paths = DroppedFilePaths(event->mimeData());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    if (isMinimized()) showNormal();
+    activateWindow();
+    if (CAdminApplication* application = CAdminApplication::Instance()) application->OpenFiles(paths);
+}
 
 CMainFrame* CMainFrame::Instance() {
     return dynamic_cast<CMainFrame*>(MainMdiFrame());

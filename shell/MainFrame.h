@@ -103,6 +103,9 @@ class CMainFrame : public MdiFrameWindow {
     // Asks to save the modified documents first; only when the user goes on are the layout and Word Wrap
     // saved and source control closed.
     bool CanClose() override;
+    // Files dropped from the desktop open as if chosen in File Open.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void RegisterServiceCommands();

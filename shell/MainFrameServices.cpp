@@ -147,6 +147,7 @@ void CMainFrame::RegisterViewCommands() {
     OnCommand(ID_SQL_QUERY, [this] { OnSqlQuery(); });
     OnUpdate(ID_SQL_QUERY, [](CommandUI& ui) {
         CAdminApplication* application = CAdminApplication::Instance();
+        ui.Enable(application && application->CanOpenSqlQueryWindow());
         ui.SetCheck(application && application->IsSqlQueryWindowActive() ? 1 : 0);
     });
     OnCommand(FrameworkIds::ID_WINDOW_CASCADE, [this] { CascadeWindows(); });

@@ -103,6 +103,10 @@ const std::array<CWinQueryDocument::AttributeCommand, 4>& CWinQueryDocument::Att
     return commands;
 }
 
+bool CWinQueryDocument::HasWindowFor(CommandFlag flag) {
+    return flag == kPush || GetActionWindowServices() != nullptr;
+}
+
 CWinQueryDocument::CWinQueryDocument() {
     OnCommand(AppIds::ID_FILE_SAVE_RUN_ONLY, [this] { OnSaveAsRunOnly(); });
     OnCommand(AppIds::ID_DEBUG_APPLICATION_FILE, [this] { OnDebugApplicationFile(); });

@@ -35,6 +35,8 @@ class CWinQueryDocument : public CVessaDocument {
         void (CWinQueryDocument::*run)();
     };
     static const std::array<AttributeCommand, 4>& AttributeCommands();
+    // False for an HTML page while the program provides no HTML window to show it in.
+    static bool HasWindowFor(CommandFlag flag);
 
     // Page ids of the HTML window.
     static constexpr int32_t kResultsPage = 3;

@@ -16,8 +16,6 @@ constexpr ResourceId ID_FILE_MRU_FILE1 = 57616;  // the recent files are this id
 constexpr ResourceId ID_FILE_MRU_LAST = 57631;
 constexpr ResourceId ID_APP_EXIT = 57665;
 constexpr ResourceId ID_WINDOW_CASCADE = 57650;
-constexpr ResourceId ID_WINDOW_TILE_HORZ = 57651;
-constexpr ResourceId ID_WINDOW_ARRANGE = 57649;
 
 // Strings.
 constexpr ResourceId IDS_OPEN_TITLE = 61440;

@@ -68,7 +68,7 @@ const StringResource kStrings[] = {
      "%1\nis under source code control and currently has read-only attributes.\n\nDo you want to check it "
      "out?"},
     {IDS_READ_ONLY_FILE, "%1\nhas read-only attributes and cannot be modified."},
-    {IDS_CANNOT_OPEN_YET, "%1\n\nVessa Editor cannot open a %2 yet."},
+    {IDS_CANNOT_OPEN_YET, "%1\n\nVessa Editor cannot open %2 yet."},
     {IDS_PROJECTS_NOT_YET, "%1\n\nVessa Editor cannot open projects yet."},
 
     // Status-bar prompts and tool tips of the toolbar buttons.
@@ -216,8 +216,6 @@ const MenuEntry kMainMenu[] = {
 
     {0, 0, "&Window"},
     {1, ID_WINDOW_CASCADE, "&Cascade"},
-    {1, ID_WINDOW_TILE_HORZ, "&Tile"},
-    {1, ID_WINDOW_ARRANGE, "&Arrange Icons"},
 
     {0, 0, "&Help"},
     {1, ID_HELP_HOME_PAGE, "&Help Home Page\tF1"},

@@ -3,6 +3,7 @@
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
 #include "model/SpecificationFactory.h"
+#include "model/specs/ExternalSpecifications.h"
 #include "model/specs/FileSpecification.h"
 #include "model/specs/SourceSpecification.h"
 #include "model/specs/TransactionSpecifications.h"
@@ -38,6 +39,15 @@ TEST(ActionTypes, TableGivesEveryTypeItsFacts) {
     EXPECT_EQ(ActionTypeImage(kRootActionType), 0);
     EXPECT_EQ(ActionTypeImage(21), 52);
     EXPECT_EQ(NewSpecificationForType(kRootActionType), nullptr);
+}
+
+TEST(ActionTypes, ANewExternalActionCallsALibraryWithABlankEvent) {
+    std::unique_ptr<TQuerySpecification> specification(NewSpecificationForType(action_type::kExternal));
+    auto* external = dynamic_cast<TExternalQuerySpecification*>(specification.get());
+    ASSERT_NE(external, nullptr);
+    EXPECT_EQ(external->GetEventClass(), FourCC("    "));
+    EXPECT_EQ(external->GetEventId(), FourCC("    "));
+    EXPECT_EQ(external->GetKind(), FourCC("exev"));
 }
 
 TEST(ActionTypes, EndTransactionAndFileImagesFollowTheirSpecification) {

@@ -379,20 +379,13 @@ TEST_F(ActionWindowTest, SetDataSourceAndFindActOnTheEditorsAction) {
     }
 }
 
-TEST_F(ActionWindowTest, SqlQueryIsOfferedForOneSelectedDatabaseAction) {
+TEST_F(ActionWindowTest, SqlQueryStaysDisabledWhileTheProgramHasNoSqlQueryWindow) {
     CActionItem* search = AddAction(action_type::kSearch, "Find");
     CActionItem* script = AddAction(action_type::kScript, "Lookup");
     CommentEditor* editor = Open(script);
     ASSERT_NE(editor, nullptr);
-    CActionTreeCtrl& tree = actions_->Tree();
-    auto enabled = [&] { return UpdateCommand(editor, ActionIds::ID_SQL_QUERY_ACTION).Enabled(); };
-
-    tree.SelectOnly(search->GetTreeNode());
-    EXPECT_TRUE(enabled());
-    script->GetTreeNode()->setSelected(true);
-    EXPECT_FALSE(enabled()) << "two actions";
-    tree.SelectOnly(script->GetTreeNode());
-    EXPECT_FALSE(enabled());
+    actions_->Tree().SelectOnly(search->GetTreeNode());  // a database action, which the query tool would take
+    EXPECT_FALSE(UpdateCommand(editor, ActionIds::ID_SQL_QUERY_ACTION).Enabled());
 }
 
 // An edit that takes the Insert command itself, as the grids and list boxes do.

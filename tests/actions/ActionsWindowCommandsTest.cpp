@@ -6,6 +6,7 @@
 #include "model/SearchEngine.h"
 #include "platform/CommandTarget.h"
 #include "platform/ModelText.h"
+#include "shell/ActionTreeDoubles.h"
 #include "shell/AdminApplication.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
@@ -53,14 +54,18 @@ TEST_F(ActionsWindowCommandsTest, SqlQueryTakesOnlyASingleDatabaseAction) {
     for (int32_t type = kFirstActionType; type <= kLastActionType; ++type) {
         Select(type);
         const bool database = type >= action_type::kSearch && type <= action_type::kDirectDbms;
-        EXPECT_EQ(Update(ActionIds::ID_SQL_QUERY_ACTION).Enabled(), database) << type;
+        EXPECT_EQ(window.Tree().CanQuerySelected(), database) << type;
+        EXPECT_FALSE(Update(ActionIds::ID_SQL_QUERY_ACTION).Enabled())
+            << "the program has no SQL Query window";
     }
     window.Tree().selectAll();
-    EXPECT_FALSE(Update(ActionIds::ID_SQL_QUERY_ACTION).Enabled());
+    EXPECT_FALSE(window.Tree().CanQuerySelected());
 }
 
 TEST_F(ActionsWindowCommandsTest, AttributeCommandsFollowTheCurrentActionAndPushShowsItsFlag) {
     CActionItem* search = Select(action_type::kSearch);
+    EXPECT_FALSE(Update(AppIds::ID_RESULTS_HTML).Enabled()) << "no HTML window to show the page in";
+    FakeActionWindowServices htmlWindows;
     EXPECT_TRUE(Update(AppIds::ID_RESULTS_HTML).Enabled());
     EXPECT_TRUE(Update(AppIds::ID_PUSH).Enabled());
     EXPECT_EQ(Update(AppIds::ID_PUSH).Check(), 0);

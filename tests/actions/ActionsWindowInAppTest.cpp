@@ -1,15 +1,28 @@
 #include "ActionTestSupport.h"
 #include "shell/AppTestSupport.h"
 
+#include "actions/resources/ActionIds.h"
+#include "platform/Clipboard.h"
 #include "platform/DocTemplate.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/ActionTreeDoubles.h"
+#include "shell/DataSourceBrowserDouble.h"
 #include "shell/DocTemplates.h"
 #include "shell/PropertiesBar.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppFileIds.h"
+#include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/FindServices.h"
 
 #include <QDir>
+#include <QApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 
 namespace {
 
@@ -41,6 +54,18 @@ class ActionsWindowInAppTest : public StartedAppTest {
         window_->Tree().SelectOnly(node);
         window_->RefreshPropertiesBar();
     }
+
+    void FocusTree() {
+        QApplication::setActiveWindow(frame_);
+        window_->Tree().setFocus();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &window_->Tree(); }));
+    }
+    CActionItem* FirstItemOfType(int32_t type) const {
+        for (IActionItem* item : window_->GetActionItems())
+            if (item->GetActionType() == type) return dynamic_cast<CActionItem*>(item);
+        return nullptr;
+    }
+    bool Enabled(CommandId id) const { return UpdateCommand(frame_, id).Enabled(); }
 
     Document* document_ = nullptr;
     CActionsWindow* window_ = nullptr;
@@ -127,6 +152,77 @@ TEST_F(ActionsWindowInAppTest, ATreeThatCannotBeWrittenBackLeavesTheFileAndTheDo
     document->GetQueryDocument()->GetComment(comment);
     EXPECT_STREQ(comment.GetText(), "an edit the user keeps");
     document->SetModified(false);  // closing the program asks nothing then
+// The first action inside another action, below the root.
+QTreeWidgetItem* FirstNestedNode(QTreeWidgetItem* node) {
+    for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem* child = node->child(i);
+        if (child->childCount() > 0) return child->child(0);
+    }
+    return nullptr;
+}
+
+TEST_F(ActionsWindowInAppTest, TreeEditsMarkTheTitleAndTheAncestorsOnlyWhenTheyChangeTheFile) {
+    CActionTreeCtrl& tree = window_->Tree();
+    auto* document = dynamic_cast<CWinQueryDocument*>(document_);
+    ASSERT_NE(document, nullptr);
+    QApplication::setActiveWindow(frame_);
+    tree.setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &tree; }));
+    QTreeWidgetItem* nested = FirstNestedNode(tree.RootNode());
+    ASSERT_NE(nested, nullptr);
+    CActionItem* container = CActionTreeCtrl::ItemOf(nested->parent());
+    ASSERT_NE(container, nullptr);
+    container->changed = 0;
+
+    MessageBoxRecorder boxes;  // answers No
+    tree.SelectOnly(nested);
+    document->SetCurrentItem(CActionTreeCtrl::ItemOf(nested));
+    tree.OnEditCommand(AppIds::ID_EDIT_CLEAR);
+    EXPECT_EQ(boxes.texts.size(), 1);          // the question was asked and answered No
+    tree.OnEditCommand(AppIds::ID_EDIT_UNDO);  // nothing to undo
+    ASSERT_TRUE(SetClipboardText("plain text"));
+    tree.OnEditCommand(AppIds::ID_EDIT_PASTE);  // no actions on the clipboard
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_FALSE(document->Title().endsWith(" *"));
+    EXPECT_EQ(container->changed, 0);
+    EXPECT_EQ(FirstNestedNode(tree.RootNode()), nested);  // still in the tree
+
+    // A comment edited in the tree reaches the document the way every tree edit does.
+    tree.RefreshComment(nested);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_TRUE(document->Title().endsWith(" *"));
+    EXPECT_EQ(container->changed, 1);
+    document->SetModified(false);  // the program closes without asking to save
+}
+
+TEST_F(ActionsWindowInAppTest, OpeningAnActionWhoseEditorIsNotProvidedNamesItsType) {
+    CActionItem* results = FirstItemOfType(action_type::kResults);
+    ASSERT_NE(results, nullptr);
+    MessageBoxRecorder boxes;
+    window_->OpenAction(results);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith(results->GetName())) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("cannot open a Results Action yet")) << boxes.texts[0].toStdString();
+}
+
+TEST_F(ActionsWindowInAppTest, OpensAtItsOwnSize) {
+    MdiChildFrame* frame = window_->ParentFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->size(), IsLargeFontMode() ? QSize(468, 456) : QSize(375, 365));
+}
+
+TEST_F(ActionsWindowInAppTest, WindowMenuOffersCascadeAndTheOpenWindows) {
+    QMenu* windowMenu = nullptr;
+    for (QAction* title : frame_->menuBar()->actions())
+        if (title->text() == "&Window") windowMenu = title->menu();
+    ASSERT_NE(windowMenu, nullptr);
+    emit windowMenu->aboutToShow();
+    QStringList items;
+    for (const QAction* action : windowMenu->actions())
+        items << (action->isSeparator() ? QString("-") : action->text() + (action->isChecked() ? " *" : ""));
+    EXPECT_EQ(items, (QStringList{"&Cascade", "-", "&1 " + document_->Title() + " *"}));
+    emit windowMenu->aboutToShow();  // filled again, not twice
+    EXPECT_EQ(windowMenu->actions().size(), 3);
 }
 
 }  // namespace

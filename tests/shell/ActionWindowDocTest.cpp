@@ -47,6 +47,10 @@ TEST_F(ActionWindowDocTest, TheWindowsActionTypeEnablesTheAttributeCommands) {
         {action_type::kGroup, false, false, false, false},
         {99, false, false, false, false},
     };
+    window_.SetCommandSet(action_type::kSearch);
+    EXPECT_FALSE(Enabled(ID_RESULTS_HTML)) << "no HTML window to show the page in";
+    EXPECT_TRUE(Enabled(ID_PUSH));
+    FakeActionWindowServices htmlWindows;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.type);
         window_.SetCommandSet(row.type);

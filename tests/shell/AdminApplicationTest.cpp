@@ -110,13 +110,41 @@ TEST_F(AdminApplicationTest, CommandsAreEnabledWhereSomethingHandlesThem) {
         bool enabled;
     };
     const Case cases[] = {
-        {ID_FILE_NEW, true},       {ID_FILE_NEW_TEXT, true},          {ID_FILE_OPEN, true},
-        {ID_APP_ABOUT, true},      {FrameworkIds::ID_APP_EXIT, true}, {ID_EDIT_CUT, false},
-        {ID_PREFERENCES, false},   {ID_TOOL_SELECT + 3, true},        {ID_RESULTS_HTML, false},
+        {ID_FILE_NEW, true},
+        {ID_FILE_NEW_TEXT, false},
+        {ID_FILE_OPEN, true},
+        {ID_APP_ABOUT, true},
+        {FrameworkIds::ID_APP_EXIT, true},
+        {ID_EDIT_CUT, false},
+        {ID_PREFERENCES, false},
+        {ID_TOOL_SELECT + 3, true},
+        {ID_RESULTS_HTML, false},
         {ID_SCC_CHECK_OUT, false},
+        {ID_SQL_QUERY, false},
+        {ID_PROJECT_OPEN, false},
     };
     for (const Case& test : cases)
         EXPECT_EQ(UpdateCommand(frame_, test.command).Enabled(), test.enabled) << test.command;
+}
+
+TEST_F(AdminApplicationTest, FileMenuShowsOnlyTheRecentFilesThereAre) {
+    const auto shownRecentFiles = [this] {
+        QMenu* file = TopMenu(frame_->menuBar(), "&File");
+        emit file->aboutToShow();
+        QStringList shown;
+        for (const QAction* action : file->actions()) {
+            const ResourceId id = action->data().toUInt();
+            if (id >= FrameworkIds::ID_FILE_MRU_FILE1 && id <= FrameworkIds::ID_FILE_MRU_LAST &&
+                action->isVisible())
+                shown << action->text();
+        }
+        return shown;
+    };
+    EXPECT_EQ(shownRecentFiles(), QStringList());
+    application_->AddToRecentFileList(WriteFile("orders.vaf", "x"));
+    const QStringList shown = shownRecentFiles();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("orders.vaf")) << shown[0].toStdString();
 }
 
 TEST_F(AdminApplicationTest, BarLayoutIsRestoredForTheUser) {
@@ -288,7 +316,7 @@ TEST_F(AdminApplicationTest, PreviousVersionDocumentOpensConvertedModifiedAndUnn
 TEST_F(AdminApplicationTest, AboutBoxShowsTheVersion) {
     QCoreApplication::setApplicationVersion("3.0.0");
     CAboutDlg about(frame_);
-    EXPECT_EQ(about.VersionText(), "3.0.0 P");
+    EXPECT_EQ(about.VersionText(), "3.0.0");
     EXPECT_EQ(about.windowTitle(), "About Vessa Editor");
 }
 
@@ -300,7 +328,7 @@ TEST(ExceptionReport, ReportHoldsTheLinesInOrder) {
     EXPECT_TRUE(lines[0].startsWith("Date: ") && lines[0].endsWith("\n"))
         << "the time text keeps its line feed";
     EXPECT_EQ(lines[1], "Product: Vessa Editor");
-    EXPECT_EQ(lines[2], "Version: 3.0.0 P");
+    EXPECT_EQ(lines[2], "Version: 3.0.0");
     EXPECT_TRUE(lines[3].startsWith("Operating System: "));
     EXPECT_EQ(lines[4], "Unhandled exception: 0xc0000005");
     EXPECT_EQ(lines[5], "Address:0x1234");

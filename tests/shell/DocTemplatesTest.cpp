@@ -92,4 +92,19 @@ TEST_F(DocTemplatesTest, TemplatesWithoutWindowClassesSayTheyCannotOpenYet) {
     EXPECT_TRUE(docTemplate->Documents().isEmpty());
 }
 
+TEST_F(DocTemplatesTest, TheArticleOfTheCannotOpenMessageFollowsTheWord) {
+    const struct {
+        const char* kind;
+        const char* expected;
+    } cases[] = {{"Insert Action", "cannot open an Insert Action yet"},
+                 {"If / Else If / Else Actions", "cannot open an If / Else If / Else Actions yet"},
+                 {"Branch To Action", "cannot open a Branch To Action yet"}};
+    for (const auto& test : cases) {
+        MessageBoxRecorder boxes;
+        ReportCannotOpenYet("Lookup", test.kind);
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_EQ(boxes.texts[0], QString("Lookup\n\nVessa Editor ") + test.expected + ".");
+    }
+}
+
 }  // namespace

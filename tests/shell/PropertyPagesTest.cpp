@@ -201,8 +201,12 @@ TEST_F(ActionPagesTest, ChangeRefreshesTheTablesOnlyWhenASourceWasChosen) {
     Show(page, false);
     auto* change = Find<QPushButton>(&page, 1490);
     EXPECT_FALSE(change->isEnabled());
-
     Show(page);
+    EXPECT_FALSE(change->isEnabled()) << "no data-source browser to choose from";
+
+    FakeDataSourceBrowser browser;
+    Show(page);
+    ASSERT_TRUE(change->isEnabled());
     change->click();
     EXPECT_EQ(item_.dataSourceChanges, 1);
     EXPECT_EQ(item_.tableRefreshes, 0);
