@@ -19,7 +19,7 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
-#include "shell/services/DataSourceServices.h"
+#include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/FindServices.h"
 
 #include <QApplication>
