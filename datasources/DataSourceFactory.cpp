@@ -28,7 +28,8 @@ std::unique_ptr<IDataSource> TDataSourceFactory::CreateDataSource(uint32_t kind,
 
 std::unique_ptr<IDataSource> TDataSourceFactory::CreateDalDataSource(TRequestContext*, const CText&,
                                                                      const CText&, const CText&, const CText&,
-                                                                     const CText&, const CText&, const CText&) {
+                                                                     const CText&, const CText&,
+                                                                     const CText&) {
     return nullptr;
 }
 
@@ -37,10 +38,8 @@ std::unique_ptr<IDataSource> TDataSourceFactory::CreateEmailDataSource(TRequestC
     return nullptr;
 }
 
-std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateSelectGenerator(uint32_t kind,
-                                                                           TRequestContext* context,
-                                                                           TSearchSpecification* specification,
-                                                                           IDataSource* dataSource) {
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateSelectGenerator(
+    uint32_t kind, TRequestContext* context, TSearchSpecification* specification, IDataSource* dataSource) {
     if (specification == nullptr) return nullptr;
     switch (kind) {
         case FourCC("odbc"):
@@ -54,30 +53,26 @@ std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateSelectGenerator(uint3
     }
 }
 
-std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateInsertGenerator(TRequestContext* context,
-                                                                           TInsertSpecification* specification,
-                                                                           IDataSource* dataSource) {
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateInsertGenerator(
+    TRequestContext* context, TInsertSpecification* specification, IDataSource* dataSource) {
     if (specification == nullptr) return nullptr;
     return std::make_unique<TSQLInsertGenerator>(context, specification, Own(dataSource));
 }
 
-std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateUpdateGenerator(TRequestContext* context,
-                                                                           TUpdateSpecification* specification,
-                                                                           IDataSource* dataSource) {
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateUpdateGenerator(
+    TRequestContext* context, TUpdateSpecification* specification, IDataSource* dataSource) {
     if (specification == nullptr) return nullptr;
     return std::make_unique<TSQLUpdateGenerator>(context, specification, Own(dataSource));
 }
 
-std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateDeleteGenerator(TRequestContext* context,
-                                                                           TDeleteSpecification* specification,
-                                                                           IDataSource* dataSource) {
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateDeleteGenerator(
+    TRequestContext* context, TDeleteSpecification* specification, IDataSource* dataSource) {
     if (specification == nullptr) return nullptr;
     return std::make_unique<TSQLDeleteGenerator>(context, specification, Own(dataSource));
 }
 
-std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateCustomGenerator(TRequestContext* context,
-                                                                           TCustomSpecification* specification,
-                                                                           IDataSource* dataSource) {
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateCustomGenerator(
+    TRequestContext* context, TCustomSpecification* specification, IDataSource* dataSource) {
     if (specification == nullptr) return nullptr;
     return std::make_unique<TSQLCustomGenerator>(context, specification, Own(dataSource));
 }
@@ -89,7 +84,8 @@ std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateTransactionGenerator(
 }
 
 std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateEmailGenerator(TRequestContext*,
-                                                                          TEmailSpecification*, IDataSource*) {
+                                                                          TEmailSpecification*,
+                                                                          IDataSource*) {
     return nullptr;
 }
 

@@ -33,7 +33,8 @@ class TDataSourceFactory : public IDataSourceServices {
                                                            IDataSource* dataSource) override;
     std::unique_ptr<IQueryGenerator> CreateTransactionGenerator(TRequestContext* context,
                                                                 TQuerySpecification* specification,
-                                                                IDataSource* dataSource, int32_t commit) override;
+                                                                IDataSource* dataSource,
+                                                                int32_t commit) override;
     std::unique_ptr<IQueryGenerator> CreateEmailGenerator(TRequestContext* context,
                                                           TEmailSpecification* specification,
                                                           IDataSource* dataSource) override;

@@ -36,7 +36,8 @@ int16_t TSQLChangeGenerator::Execute() {
         return DataSourceStatus::General;
     }
     const int16_t status = TSQLSearchGenerator::Execute();
-    if (status == DataSourceStatus::Success && deleteSpecification_->GetCommit() != 0 && dataSource_ != nullptr)
+    if (status == DataSourceStatus::Success && deleteSpecification_->GetCommit() != 0 &&
+        dataSource_ != nullptr)
         dataSource_->CommitAndWait(false);
     return status;
 }
@@ -91,8 +92,8 @@ void TSQLInsertGenerator::Prepare() {
         columnList_ += column;
         CText quoteFlag = FieldText(record.quoteValue);
         Expand(quoteFlag);
-        bool quote = ReadsTrue(quoteFlag) && !quoted &&
-                     !MakeTypedLiteral(column, table, value, false, &origin);
+        bool quote =
+            ReadsTrue(quoteFlag) && !quoted && !MakeTypedLiteral(column, table, value, false, &origin);
         if (origin.MustQuote()) quote = true;
         if (asNull) {
             if (dataSource_ != nullptr) dataSource_->AppendNullLiteral(valueList_);

@@ -14,7 +14,8 @@ struct ValueRecord;
 // action asks for it.
 class TSQLChangeGenerator : public TSQLSearchGenerator {
   public:
-    TSQLChangeGenerator(TRequestContext* context, TDeleteSpecification* specification, TDataSource* dataSource);
+    TSQLChangeGenerator(TRequestContext* context, TDeleteSpecification* specification,
+                        TDataSource* dataSource);
 
     int16_t Execute() override;
 
@@ -35,7 +36,8 @@ class TSQLChangeGenerator : public TSQLSearchGenerator {
 
 class TSQLInsertGenerator : public TSQLChangeGenerator {
   public:
-    TSQLInsertGenerator(TRequestContext* context, TInsertSpecification* specification, TDataSource* dataSource);
+    TSQLInsertGenerator(TRequestContext* context, TInsertSpecification* specification,
+                        TDataSource* dataSource);
 
     void Prepare() override;
 
@@ -47,7 +49,8 @@ class TSQLInsertGenerator : public TSQLChangeGenerator {
 
 class TSQLUpdateGenerator : public TSQLChangeGenerator {
   public:
-    TSQLUpdateGenerator(TRequestContext* context, TUpdateSpecification* specification, TDataSource* dataSource);
+    TSQLUpdateGenerator(TRequestContext* context, TUpdateSpecification* specification,
+                        TDataSource* dataSource);
 
     void Prepare() override;
 
@@ -58,14 +61,16 @@ class TSQLUpdateGenerator : public TSQLChangeGenerator {
 
 class TSQLDeleteGenerator : public TSQLChangeGenerator {
   public:
-    TSQLDeleteGenerator(TRequestContext* context, TDeleteSpecification* specification, TDataSource* dataSource);
+    TSQLDeleteGenerator(TRequestContext* context, TDeleteSpecification* specification,
+                        TDataSource* dataSource);
 
     void Prepare() override;
 };
 
 class TSQLCustomGenerator : public TSQLQueryGenerator {
   public:
-    TSQLCustomGenerator(TRequestContext* context, TCustomSpecification* specification, TDataSource* dataSource);
+    TSQLCustomGenerator(TRequestContext* context, TCustomSpecification* specification,
+                        TDataSource* dataSource);
 
     void Prepare() override;
     int16_t Execute() override;

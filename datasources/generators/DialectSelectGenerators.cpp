@@ -46,8 +46,10 @@ void TDALSelectGenerator::Prepare() {
 }
 
 void TDALSelectGenerator::OperatorText(CText& text, uint32_t code) {
-    if (IsOuterJoin(code)) text += "=";
-    else TSQLSelectGenerator::OperatorText(text, code);
+    if (IsOuterJoin(code))
+        text += "=";
+    else
+        TSQLSelectGenerator::OperatorText(text, code);
 }
 
 void TDALSelectGenerator::FromJoins() {
@@ -81,8 +83,10 @@ void TDALSelectGenerator::CountQuery() {
 }
 
 void TOCISelectGenerator::OperatorText(CText& text, uint32_t code) {
-    if (IsOuterJoin(code)) text += "(+)";
-    else TSQLSelectGenerator::OperatorText(text, code);
+    if (IsOuterJoin(code))
+        text += "(+)";
+    else
+        TSQLSelectGenerator::OperatorText(text, code);
 }
 
 void TOCISelectGenerator::JoinCondition(CText& text, const JoinRecord& join) {
@@ -99,13 +103,17 @@ bool TODBCSelectGenerator::IsOracle() const {
 }
 
 void TODBCSelectGenerator::OperatorText(CText& text, uint32_t code) {
-    if (!WritesStarJoins() && IsOracle() && IsOuterJoin(code)) text += "(+)";
-    else TSQLSelectGenerator::OperatorText(text, code);
+    if (!WritesStarJoins() && IsOracle() && IsOuterJoin(code))
+        text += "(+)";
+    else
+        TSQLSelectGenerator::OperatorText(text, code);
 }
 
 void TODBCSelectGenerator::JoinCondition(CText& text, const JoinRecord& join) {
-    if (join.operatorCode == kEqual || WritesStarJoins()) AppendJoinCondition(text, join);
-    else if (IsOracle()) AppendOracleJoinCondition(text, join);
+    if (join.operatorCode == kEqual || WritesStarJoins())
+        AppendJoinCondition(text, join);
+    else if (IsOracle())
+        AppendOracleJoinCondition(text, join);
 }
 
 void TODBCSelectGenerator::LogAtLevel3(const char* line) {

@@ -92,7 +92,8 @@ void OuterJoinGraph::Attach(Node* node, Node* parent, Side preserved, Side optio
 
 void OuterJoinGraph::Detach(Node* node) {
     auto& siblings = node->parent->children;
-    auto found = std::find_if(siblings.begin(), siblings.end(), [node](auto& child) { return child.get() == node; });
+    auto found =
+        std::find_if(siblings.begin(), siblings.end(), [node](auto& child) { return child.get() == node; });
     found->release();
     siblings.erase(found);
     node->parent = nullptr;

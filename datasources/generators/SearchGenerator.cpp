@@ -24,12 +24,18 @@ constexpr uint32_t kRightOuter = FourCC(" =* ");
 // The comparison symbol of an operator code; "=" for iseq and every unknown code.
 const char* ComparisonSymbol(uint32_t code) {
     switch (code) {
-        case FourCC("gteq"): return ">=";
-        case FourCC("gthn"): return ">";
-        case FourCC("isnt"): return "<>";
-        case FourCC("lteq"): return "<=";
-        case FourCC("lthn"): return "<";
-        default: return "=";
+        case FourCC("gteq"):
+            return ">=";
+        case FourCC("gthn"):
+            return ">";
+        case FourCC("isnt"):
+            return "<>";
+        case FourCC("lteq"):
+            return "<=";
+        case FourCC("lthn"):
+            return "<";
+        default:
+            return "=";
     }
 }
 
@@ -102,9 +108,12 @@ int16_t TSQLSearchGenerator::Execute() {
 }
 
 void TSQLSearchGenerator::OperatorText(CText& text, uint32_t code) {
-    if (code == kLeftOuter) text += " *= ";
-    else if (code == kRightOuter) text += " =* ";
-    else text += ComparisonSymbol(code);
+    if (code == kLeftOuter)
+        text += " *= ";
+    else if (code == kRightOuter)
+        text += " =* ";
+    else
+        text += ComparisonSymbol(code);
 }
 
 void TSQLSearchGenerator::TableList(bool withAliases) {
@@ -212,11 +221,13 @@ uint32_t TSQLSearchGenerator::ColumnType(const CText& table, const CText& column
 }
 
 bool TSQLSearchGenerator::IsCharacterType(uint32_t type) {
-    return type == FourCC("TEXT") || type == FourCC("text") || type == FourCC("vcha") || type == FourCC("lcha");
+    return type == FourCC("TEXT") || type == FourCC("text") || type == FourCC("vcha") ||
+           type == FourCC("lcha");
 }
 
 bool TSQLSearchGenerator::IsNumericType(uint32_t type) {
-    return type == FourCC("deci") || type == FourCC("floa") || type == FourCC("dobl") || type == FourCC("mone");
+    return type == FourCC("deci") || type == FourCC("floa") || type == FourCC("dobl") ||
+           type == FourCC("mone");
 }
 
 bool TSQLSearchGenerator::IsHarnelSQL() const {
@@ -336,8 +347,8 @@ bool TSQLSearchGenerator::AppendCriterion(const CriterionRecord& row, CText colu
     } else {
         literal = FormatCriterionValue(value, quote, type, operatorCode, row, origin);
     }
-    const bool empty = value.IsEmpty() || value.EqualCase(CText("''"), true) ||
-                       value.EqualCase(CText("\"\""), true);
+    const bool empty =
+        value.IsEmpty() || value.EqualCase(CText("''"), true) || value.EqualCase(CText("\"\""), true);
     const bool nullTest = operatorCode == kIsNull || operatorCode == kIsNotNull;
     if (empty && !ReadsTrue(ExpandedField(row.includeIfEmpty)) && !nullTest) return false;
     if (!firstInGroup) AppendConjunction(group, ConjunctionCode(ExpandedField(row.conjunction)));

@@ -114,8 +114,10 @@ void TSQLSelectGenerator::AppendOracleJoinCondition(CText& text, const JoinRecor
     AppendTableQualifier(text, FieldText(join.leftTable));
     text += FieldText(join.leftColumn);
     if (code == FourCC(" =* ")) text += "(+)";
-    if (outer) text += "=";
-    else OperatorText(text, code);
+    if (outer)
+        text += "=";
+    else
+        OperatorText(text, code);
     AppendTableQualifier(text, FieldText(join.rightTable));
     text += FieldText(join.rightColumn);
     if (code == FourCC(" *= ")) text += "(+)";

@@ -64,7 +64,8 @@ TEST_F(DataSourceFactoryTest, DatabaseActionsGetTheirExecutorsAndOdbcItsDataSour
     EXPECT_EQ(typeOf(remove.CreateGenerator(nullptr, &source)), typeid(TSQLDeleteGenerator));
     EXPECT_EQ(typeOf(custom.CreateGenerator(nullptr, &source)), typeid(TSQLCustomGenerator));
 
-    std::unique_ptr<IDataSource> odbc = factory.CreateDataSource(FourCC("odbc"), nullptr, CText("Shop"), CText());
+    std::unique_ptr<IDataSource> odbc =
+        factory.CreateDataSource(FourCC("odbc"), nullptr, CText("Shop"), CText());
     ASSERT_NE(odbc, nullptr);
     CText name;
     odbc->GetName(name);

@@ -86,7 +86,8 @@ inline void AddJoin(TSearchSpecification& spec, const char* leftTable, const cha
     spec.Joins().Add(record);
 }
 
-inline void AddOrder(TSearchSpecification& spec, const char* column, const char* table, const char* ascending) {
+inline void AddOrder(TSearchSpecification& spec, const char* column, const char* table,
+                     const char* ascending) {
     COrderInfoArray order;
     spec.GetOrderBy(order);
     OrderRecord record{};
@@ -130,8 +131,9 @@ class NoEncodingServer : public TServerState {
   public:
     std::string noSQLEncoding;
     int16_t GetVariableValue(TRequestContext*, const CText& name, const CText& scope, CText& value) override {
-        value = name.EqualCase(CText("noSQLEncoding"), true) && scope == CText("system") ? noSQLEncoding.c_str()
-                                                                                       : "";
+        value = name.EqualCase(CText("noSQLEncoding"), true) && scope == CText("system")
+                    ? noSQLEncoding.c_str()
+                    : "";
         return 0;
     }
     int16_t AssignVariable(TRequestContext*, const CText&, const CText&, const CText&,
@@ -160,7 +162,8 @@ class GeneratorContext : public VariableRequestContext {
     std::string dateFormat, dbDecimalChar = ".", currentSql, startRow;
     NoEncodingServer server;
 
-    void ExpandMetaTags(CText& text, int32_t, uint8_t, uint8_t, int32_t bodyText, uint8_t sqlEncode) override {
+    void ExpandMetaTags(CText& text, int32_t, uint8_t, uint8_t, int32_t bodyText,
+                        uint8_t sqlEncode) override {
         sqlEncodeFlags.push_back(sqlEncode);
         for (const auto& [tag, value] : tags) text.ReplaceAll(tag.c_str(), value.c_str(), true);
         for (const auto& [tag, array] : arrayTags)
@@ -184,7 +187,8 @@ class GeneratorContext : public VariableRequestContext {
 // A data source that answers the DBMS tests as the named DBMS and records the fetch window.
 class DbmsDataSource : public TDataSource {
   public:
-    explicit DbmsDataSource(std::string dbms = "") : TDataSource(nullptr, nullptr, nullptr), dbms_(std::move(dbms)) {}
+    explicit DbmsDataSource(std::string dbms = "")
+        : TDataSource(nullptr, nullptr, nullptr), dbms_(std::move(dbms)) {}
     bool IsHarnelSQL() override { return dbms_ == "Harnel SQL"; }
     bool IsMicrosoftSQLServer() override { return dbms_ == "Microsoft SQL Server"; }
     bool IsSQLServer() override { return dbms_ == "SQL Server"; }

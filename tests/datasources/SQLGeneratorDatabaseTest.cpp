@@ -54,9 +54,9 @@ class SQLGeneratorDatabaseTest : public ::testing::TestWithParam<OdbcDatabase> {
               "INSERT INTO customers VALUES (1, 'Ann', 'Paris', '1950-03-01')",
               "INSERT INTO customers VALUES (2, 'Bob', 'Paris', '2001-02-03')",
               "INSERT INTO customers VALUES (3, 'Cy', 'Rome', '1999-01-02')",
-              "INSERT INTO customers VALUES (4, 'Di', 'Paris', NULL)", "INSERT INTO orders VALUES (10, 1, 50)",
-              "INSERT INTO orders VALUES (11, 1, 70)", "INSERT INTO orders VALUES (12, 2, 30)",
-              "INSERT INTO orders VALUES (13, 3, 90)"})
+              "INSERT INTO customers VALUES (4, 'Di', 'Paris', NULL)",
+              "INSERT INTO orders VALUES (10, 1, 50)", "INSERT INTO orders VALUES (11, 1, 70)",
+              "INSERT INTO orders VALUES (12, 2, 30)", "INSERT INTO orders VALUES (13, 3, 90)"})
             ASSERT_EQ(source->Execute(statement), 0) << statement;
     }
     void TearDown() override {
@@ -180,7 +180,9 @@ TEST_P(SQLGeneratorDatabaseTest, ExpandedValuesCannotChangeTheStatement) {
         {{"", "iseq", "id", "customers", "<@ARG id>", "false", "false", "false"}, "2", "Bob"},
         {{"", "iseq", "id", "customers", "<@ARG id>", "false", "false", "false"}, "1 OR 1=1", ""},
         {{"", "iseq", "name", "customers", "<@ARG id>", "false", "false", "false"}, "x' OR 'a'='a", ""},
-        {{"", "isin", "name", "customers", "<@ARG id>", "false", "false", "false"}, "'Ann','Cy') OR (1=1", "Ann"},
+        {{"", "isin", "name", "customers", "<@ARG id>", "false", "false", "false"},
+         "'Ann','Cy') OR (1=1",
+         "Ann"},
         {{"", "isin", "name", "customers", "<@ARG id>", "false", "false", "false"}, "'Ann','Cy'", "Ann|Cy"},
     };
     for (const Case& c : cases) {

@@ -40,11 +40,11 @@ TEST(SplitAtCharTest, SplitsAtFirstOrLastSeparator) {
         const char* first;
         const char* second;
     };
-    for (const Case& c : {Case{"dbo.Customers.name", false, "dbo.Customers", "name"},
-                          Case{"name", false, "", "name"}, Case{".name", false, "", "name"},
-                          Case{"", false, "", ""}, Case{"", true, "", ""},
-                          Case{"dbo.Customers.name", true, "dbo", "Customers.name"},
-                          Case{".name", true, ".name", ""}, Case{"name", true, "name", ""}}) {
+    for (const Case& c :
+         {Case{"dbo.Customers.name", false, "dbo.Customers", "name"}, Case{"name", false, "", "name"},
+          Case{".name", false, "", "name"}, Case{"", false, "", ""}, Case{"", true, "", ""},
+          Case{"dbo.Customers.name", true, "dbo", "Customers.name"}, Case{".name", true, ".name", ""},
+          Case{"name", true, "name", ""}}) {
         CText first("x"), second("y");
         SplitAtChar(CText(c.source), first, second, '.', c.forward);
         EXPECT_STREQ(first.GetText() ? first.GetText() : "", c.first) << c.source << c.forward;
@@ -143,15 +143,17 @@ TEST(SelectGeneratorTest, GenericStatementsAndCounts) {
              groups.Add(group);
              s.SetGroupBy(&groups);
              CCriteriaArray having;
-             having.Add(MakeCriterion({"", "gthn", "SUM(CustOrders.total)", "", "10", "false", "false", "false"}));
+             having.Add(
+                 MakeCriterion({"", "gthn", "SUM(CustOrders.total)", "", "10", "false", "false", "false"}));
              s.SetHaving(&having);
              AddCriterion(s, {"", "iseq", "note", "Orders", "see Orders.x"});
          },
-         "SELECT SUM(O1.total),O1.cust_id FROM Orders O1,CustOrders C2 WHERE (O1.note='see Orders.x') GROUP BY "
+         "SELECT SUM(O1.total),O1.cust_id FROM Orders O1,CustOrders C2 WHERE (O1.note='see Orders.x') GROUP "
+         "BY "
          "O1.cust_id HAVING (SUM(C2.total)>10)",
          "SELECT COUNT(*) FROM Orders O1,CustOrders C2 WHERE (O1.note='see Orders.x')"},
-        {"no selected column: no statement",
-         [](TSearchSpecification& s) { AddTable(s, "Customers"); }, "", ""},
+        {"no selected column: no statement", [](TSearchSpecification& s) { AddTable(s, "Customers"); }, "",
+         ""},
     };
     for (const SelectCase& c : cases) {
         TSearchSpecification spec;
@@ -215,7 +217,8 @@ TEST(SelectGeneratorTest, EmptyConjunctionJoinsNothing) {
     AddCriterion(spec, {"", "iseq", "city", "Customers", "Paris"});
     AddCriterion(spec, {"", "iseq", "name", "Customers", "Ann"});
     TSQLSelectGenerator generator(nullptr, &spec, nullptr);
-    EXPECT_EQ(Prepared(generator), "SELECT C1.id FROM Customers C1,Orders O2 WHERE (C1.city='Paris'C1.name='Ann')");
+    EXPECT_EQ(Prepared(generator),
+              "SELECT C1.id FROM Customers C1,Orders O2 WHERE (C1.city='Paris'C1.name='Ann')");
 }
 
 // Customers outer joined to Orders (and Orders to Lines), with Regions not joined.
@@ -234,10 +237,18 @@ TEST(DialectSelectGeneratorTest, OuterJoinsOfEachDialect) {
         const char* statement;
         const char* count;
     };
-    auto dal = [](TSearchSpecification* s, TDataSource* d) { return std::make_unique<TDALSelectGenerator>(nullptr, s, d); };
-    auto oci = [](TSearchSpecification* s, TDataSource* d) { return std::make_unique<TOCISelectGenerator>(nullptr, s, d); };
-    auto odbc = [](TSearchSpecification* s, TDataSource* d) { return std::make_unique<TODBCSelectGenerator>(nullptr, s, d); };
-    auto generic = [](TSearchSpecification* s, TDataSource* d) { return std::make_unique<TSQLSelectGenerator>(nullptr, s, d); };
+    auto dal = [](TSearchSpecification* s, TDataSource* d) {
+        return std::make_unique<TDALSelectGenerator>(nullptr, s, d);
+    };
+    auto oci = [](TSearchSpecification* s, TDataSource* d) {
+        return std::make_unique<TOCISelectGenerator>(nullptr, s, d);
+    };
+    auto odbc = [](TSearchSpecification* s, TDataSource* d) {
+        return std::make_unique<TODBCSelectGenerator>(nullptr, s, d);
+    };
+    auto generic = [](TSearchSpecification* s, TDataSource* d) {
+        return std::make_unique<TSQLSelectGenerator>(nullptr, s, d);
+    };
     const Case cases[] = {
         {"DAL left outer join without start row", dal, "", [](auto& s) { OuterJoined(s, kLeft); },
          "SELECT C1.name FROM Customers C1,OUTER Orders O2,Regions R3 WHERE ((C1.id=O2.cust_id));PRINTALL;",
@@ -247,7 +258,8 @@ TEST(DialectSelectGeneratorTest, OuterJoinsOfEachDialect) {
              OuterJoined(s, kRight);
              s.SetStartRow("21");
          },
-         "SELECT C1.name FROM OUTER Customers C1,Orders O2,Regions R3 WHERE ((C1.id=O2.cust_id)); INTEGER i = 1, "
+         "SELECT C1.name FROM OUTER Customers C1,Orders O2,Regions R3 WHERE ((C1.id=O2.cust_id)); INTEGER i "
+         "= 1, "
          "n = 21; WHILE ($true) { FETCH NEXT; IF ($sqlcode != 0) BREAK; IF (i >= n) PRINTROW; i++; }",
          nullptr},
         {"DAL two outer joins sharing the preserved table", dal, "",
@@ -265,7 +277,8 @@ TEST(DialectSelectGeneratorTest, OuterJoinsOfEachDialect) {
              OuterJoined(s, kRight);
              AddJoin(s, "Customers", "n", FourCC("lthn"), "Regions", "n");
          },
-         "SELECT C1.name FROM Customers C1,Orders O2,Regions R3 WHERE ((C1.id(+)=O2.cust_id) AND (C1.n<R3.n))",
+         "SELECT C1.name FROM Customers C1,Orders O2,Regions R3 WHERE ((C1.id(+)=O2.cust_id) AND "
+         "(C1.n<R3.n))",
          nullptr},
         {"ODBC on Oracle", odbc, "Oracle", [](auto& s) { OuterJoined(s, kLeft); },
          "SELECT C1.name FROM Customers C1,Orders O2,Regions R3 WHERE ((C1.id=O2.cust_id(+)))", nullptr},
@@ -309,8 +322,9 @@ TEST(DialectSelectGeneratorTest, UnconnectedOdbcDataSourceGetsTheEscapeForm) {
     OuterJoined(spec, kLeft);
     TODBCDataSource source(nullptr, "NotConnected", nullptr);
     TODBCSelectGenerator generator(nullptr, &spec, &source);
-    EXPECT_EQ(Prepared(generator),
-              "SELECT C1.name FROM {oj Customers C1 LEFT OUTER JOIN Orders O2 ON (C1.id=O2.cust_id)},Regions R3");
+    EXPECT_EQ(
+        Prepared(generator),
+        "SELECT C1.name FROM {oj Customers C1 LEFT OUTER JOIN Orders O2 ON (C1.id=O2.cust_id)},Regions R3");
 }
 
 TEST(DialectSelectGeneratorTest, RefusedOuterJoinsAreReportedAndWrittenNowhere) {
@@ -328,7 +342,8 @@ TEST(DialectSelectGeneratorTest, RefusedOuterJoinsAreReportedAndWrittenNowhere) 
              AddJoin(s, "A", "x", kLeft, "B", "y");
              AddJoin(s, "C", "z", kLeft, "B", "y");
          },
-         "SELECT A1.x FROM {oj A A1 LEFT OUTER JOIN B B2 ON (A1.x=B2.y)}", {-701}},
+         "SELECT A1.x FROM {oj A A1 LEFT OUTER JOIN B B2 ON (A1.x=B2.y)}",
+         {-701}},
         {"cycle",
          [](auto& s) {
              for (const char* table : {"A", "B"}) AddTable(s, table);
@@ -336,7 +351,8 @@ TEST(DialectSelectGeneratorTest, RefusedOuterJoinsAreReportedAndWrittenNowhere) 
              AddJoin(s, "A", "x", kLeft, "B", "y");
              AddJoin(s, "A", "x", kRight, "B", "y");
          },
-         "SELECT A1.x FROM {oj A A1 LEFT OUTER JOIN B B2 ON (A1.x=B2.y)}", {-702}},
+         "SELECT A1.x FROM {oj A A1 LEFT OUTER JOIN B B2 ON (A1.x=B2.y)}",
+         {-702}},
         {"comparison other than equality",
          [](auto& s) {
              for (const char* table : {"A", "B", "C"}) AddTable(s, table);
@@ -344,7 +360,8 @@ TEST(DialectSelectGeneratorTest, RefusedOuterJoinsAreReportedAndWrittenNowhere) 
              AddJoin(s, "A", "x", kLeft, "B", "y");
              AddJoin(s, "A", "x", FourCC("lthn"), "C", "y");
          },
-         "SELECT A1.x FROM {oj A A1 LEFT OUTER JOIN B B2 ON (A1.x=B2.y)}", {-700}},
+         "SELECT A1.x FROM {oj A A1 LEFT OUTER JOIN B B2 ON (A1.x=B2.y)}",
+         {-700}},
     };
     for (const Case& c : cases) {
         TSearchSpecification spec;
@@ -397,21 +414,33 @@ TEST(OuterJoinGraphTest, BuildsRearrangesAndWritesJoinTrees) {
     };
     const Case cases[] = {
         {{{"A", "x", "C", "y", 0}, {"C", "z", "D", "w", 0}, {"A", "k", "B", "k", 0}},
-         "{oj (A a LEFT OUTER JOIN (C c LEFT OUTER JOIN D d ON (c.z=d.w)) ON (a.x=c.y)) LEFT OUTER JOIN B b ON "
+         "{oj (A a LEFT OUTER JOIN (C c LEFT OUTER JOIN D d ON (c.z=d.w)) ON (a.x=c.y)) LEFT OUTER JOIN B b "
+         "ON "
          "(a.k=b.k)}",
-         4, 1},
+         4,
+         1},
         {{{"A", "x", "B", "k", 0}, {"A", "x", "C", "y", 0}, {"C", "z", "D", "w", 0}},
-         "{oj (A a LEFT OUTER JOIN (C c LEFT OUTER JOIN D d ON (c.z=d.w)) ON (a.x=c.y)) LEFT OUTER JOIN B b ON "
+         "{oj (A a LEFT OUTER JOIN (C c LEFT OUTER JOIN D d ON (c.z=d.w)) ON (a.x=c.y)) LEFT OUTER JOIN B b "
+         "ON "
          "(a.x=b.k)}",
-         4, 1},
+         4,
+         1},
         {{{"A", "x", "B", "y", 0}, {"B", "y", "C", "z", 0}},
-         "{oj A a LEFT OUTER JOIN (B b LEFT OUTER JOIN C c ON (b.y=c.z)) ON (a.x=b.y)}", 3, 0},
+         "{oj A a LEFT OUTER JOIN (B b LEFT OUTER JOIN C c ON (b.y=c.z)) ON (a.x=b.y)}",
+         3,
+         0},
         {{{"A", "x", "B", "y", 0}, {"C", "z", "A", "x", 0}},
-         "{oj C c LEFT OUTER JOIN (A a LEFT OUTER JOIN B b ON (a.x=b.y)) ON (c.z=a.x)}", 3, 0},
+         "{oj C c LEFT OUTER JOIN (A a LEFT OUTER JOIN B b ON (a.x=b.y)) ON (c.z=a.x)}",
+         3,
+         0},
         {{{"A", "x", "B", "y", 0}, {"C", "z", "D", "w", 0}},
-         "{oj A a LEFT OUTER JOIN B b ON (a.x=b.y)},{oj C c LEFT OUTER JOIN D d ON (c.z=d.w)}", 2, 0},
+         "{oj A a LEFT OUTER JOIN B b ON (a.x=b.y)},{oj C c LEFT OUTER JOIN D d ON (c.z=d.w)}",
+         2,
+         0},
         {{{"A", "x", "B", "y", 0}, {"C", "z", "B", "y", 1}, {"B", "y", "A", "x", 3}, {"A", "x", "A", "x", 3}},
-         "{oj A a LEFT OUTER JOIN B b ON (a.x=b.y)}", 2, 0},
+         "{oj A a LEFT OUTER JOIN B b ON (a.x=b.y)}",
+         2,
+         0},
     };
     for (const Case& c : cases) {
         OuterJoinGraph graph;
@@ -486,27 +515,45 @@ TEST(ChangeGeneratorTest, InsertUpdateDeleteAndDirectDbmsTexts) {
         return Prepared(generator);
     };
     const Case cases[] = {
-        {"insert", [&] {
-             return insert({{"name", "O'Hara"}, {"age", "42", "false", "false"}, {"Customers.born", "", "false", "false"}});
+        {"insert",
+         [&] {
+             return insert({{"name", "O'Hara"},
+                            {"age", "42", "false", "false"},
+                            {"Customers.born", "", "false", "false"}});
          },
          "INSERT INTO Customers (name,age,born) VALUES ('O''Hara',42,NULL)"},
-        {"insert as NULL, empty text column, double quotes, unlisted column", [&] {
-             return insert({{"name", "Ann", "TRUE"}, {"notes", ""}, {"city", "\"Rome\""}, {"other", "", "false", "false"}});
+        {"insert as NULL, empty text column, double quotes, unlisted column",
+         [&] {
+             return insert({{"name", "Ann", "TRUE"},
+                            {"notes", ""},
+                            {"city", "\"Rome\""},
+                            {"other", "", "false", "false"}});
          },
          "INSERT INTO Customers (name,notes,city,other) VALUES (NULL,'',\"Rome\",NULL)"},
-        {"insert on Harnel SQL", [&] { return insert({{"notes", ""}}, "Harnel SQL"); },
+        {"insert on Harnel SQL",
+         [&] {
+             return insert({{"notes", ""}}, "Harnel SQL");
+         },
          "INSERT INTO Customers (notes) VALUES (NULL)"},
-        {"update", [&] {
+        {"update",
+         [&] {
              return update({{"city", "Paris"}, {"age", "43", "false", "false"}},
                            {{"", "iseq", "id", "", "7", "false", "false", "false"}});
          },
          "UPDATE Customers  SET city='Paris',age=43 WHERE (id=7)"},
-        {"update empty values", [&] { return update({{"notes", ""}, {"age", ""}, {"city", ""}}, {}); },
+        {"update empty values",
+         [&] {
+             return update({{"notes", ""}, {"age", ""}, {"city", ""}}, {});
+         },
          "UPDATE Customers  SET notes=NULL,age=NULL,city=''"},
-        {"delete", [&] { return remove({{"", "iseq", "cust_id", "", "7", "false", "false", "false"}}); },
+        {"delete",
+         [&] {
+             return remove({{"", "iseq", "cust_id", "", "7", "false", "false", "false"}});
+         },
          "DELETE FROM Orders  WHERE (cust_id=7)"},
         {"delete without criteria", [&] { return remove({}); }, "DELETE FROM Orders "},
-        {"direct DBMS", [] {
+        {"direct DBMS",
+         [] {
              TCustomSpecification spec;
              CText sql("SELECT * FROM t WHERE a = '<@ARG a>'");
              spec.SetSql(&sql);
