@@ -46,12 +46,12 @@ std::string GeneratedPage(std::string_view top) {
 // Two editors holding the same page, one with each lexer.
 struct Editors {
     explicit Editors(const std::string& page) {
-        EnsureApplication();
         ours.InitializeColoring(&oursEditor);
         oursEditor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.c_str());
         stockEditor.setLexer(&stockLexer);
         stockEditor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.c_str());
     }
+    bool applicationReady = (EnsureApplication(), true);
     QsciScintilla oursEditor;
     QsciScintilla stockEditor;
     CSyntaxColorEdit ours;
