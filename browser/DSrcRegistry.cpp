@@ -46,7 +46,7 @@ QByteArray Cipher(const QByteArray& bytes, bool encipher) {
 }
 
 LSTATUS WriteText(HKEY key, ResourceId name, const QString& value, bool password) {
-    QByteArray bytes = Cipher(value.toUtf8(), password);
+    QByteArray bytes = password ? Cipher(value.toUtf8(), true) : value.toUtf8();
     bytes.append('\0');
     return RegistrySetValue(key, Text(name), REG_SZ, bytes.constData(), static_cast<uint32_t>(bytes.size()));
 }
