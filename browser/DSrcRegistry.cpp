@@ -160,13 +160,16 @@ int16_t TDSrcRegistry::WriteValues(const CDSPref& descriptor) {
     LSTATUS status = RegistrySetDword(key_, Text(IDS_REG_HOST_TYPE), descriptor.HostType);
     if (status == ERROR_SUCCESS) status = WriteText(key_, IDS_REG_HOST_NAME, descriptor.HostName, false);
     for (const StoredText& text : kDesignTexts)
-        if (status == ERROR_SUCCESS) status = WriteText(key_, text.name, descriptor.*text.member, text.password);
+        if (status == ERROR_SUCCESS)
+            status = WriteText(key_, text.name, descriptor.*text.member, text.password);
     if (status == ERROR_SUCCESS)
         status = RegistrySetDword(key_, Text(IDS_REG_REMEMBER), descriptor.AskForLogin == 0 ? 1 : 0);
     if (status == ERROR_SUCCESS)
-        status = RegistrySetDword(key_, Text(IDS_REG_DEPLOYMENT), descriptor.SameDeploymentLogins == 0 ? 1 : 0);
+        status =
+            RegistrySetDword(key_, Text(IDS_REG_DEPLOYMENT), descriptor.SameDeploymentLogins == 0 ? 1 : 0);
     for (const StoredText& text : kDeploymentTexts)
-        if (status == ERROR_SUCCESS) status = WriteText(key_, text.name, descriptor.*text.member, text.password);
+        if (status == ERROR_SUCCESS)
+            status = WriteText(key_, text.name, descriptor.*text.member, text.password);
     return Status(status);
 }
 
@@ -194,7 +197,8 @@ void TDSrcRegistry::ListNames(CDSBasicInfoArray& array) {
         const qsizetype end = data.indexOf('\0');
         auto entry = std::make_unique<CDSBasicInfo>();
         entry->Name = name;
-        entry->Description = DecodeModelText(data.left(std::min(end < 0 ? data.size() : end, kListBufferSize - 1)));
+        entry->Description =
+            DecodeModelText(data.left(std::min(end < 0 ? data.size() : end, kListBufferSize - 1)));
         array.push_back(std::move(entry));
     }
     CloseKey();

@@ -17,7 +17,8 @@ class TRequestContext;
 // keeps definitions in the stored settings of its category and creates no data source.
 class TDSrcTypeManager {
   public:
-    TDSrcTypeManager(uint32_t typeCode, const QString& name) : typeCode_(typeCode), name_(name), store_(name) {}
+    TDSrcTypeManager(uint32_t typeCode, const QString& name)
+        : typeCode_(typeCode), name_(name), store_(name) {}
     virtual ~TDSrcTypeManager() = default;
     TDSrcTypeManager(const TDSrcTypeManager&) = delete;
     TDSrcTypeManager& operator=(const TDSrcTypeManager&) = delete;

@@ -197,7 +197,9 @@ void CDataSourceInfo::ApplyTableChoice(const QString& dataSourceName, TableList&
     QSet<QString> chosen;
     for (const QString& name : ReadChosenTables(dataSourceName)) chosen.insert(name.toCaseFolded());
     if (chosen.isEmpty()) return;
-    std::erase_if(tables, [&](const auto& table) { return !chosen.contains(table->GetQualifiedName().toCaseFolded()); });
+    std::erase_if(tables, [&](const auto& table) {
+        return !chosen.contains(table->GetQualifiedName().toCaseFolded());
+    });
 }
 
 int16_t CDataSourceInfo::LoadColumnsOfTables(TableList* tables) {
@@ -213,7 +215,8 @@ int16_t CDataSourceInfo::LoadColumns(CTableInfo* table) {
     const QList<QByteArray> owners = StoredForms(table->GetOwner());
     const QList<QByteArray> names = StoredForms(table->GetName());
     // A name shown from windows-1252 bytes is looked up in that form when the UTF-8 form finds nothing.
-    for (qsizetype form = 0; form < std::max(owners.size(), names.size()) && records.GetCount() == 0; ++form) {
+    for (qsizetype form = 0; form < std::max(owners.size(), names.size()) && records.GetCount() == 0;
+         ++form) {
         TTableCatalogRecord record;
         record.Clear();
         record.SetOwner(owners.value(form, owners.first()).constData());

@@ -67,7 +67,8 @@ int16_t RunDsnDialog(COdbcDsnDlg& dialog, Scope scope) {
     OdbcInstaller::Setting description{QByteArrayLiteral("Description"), dialog.GetDescription().toUtf8()};
     QList<OdbcInstaller::Setting> settings = ToInstaller(dialog.GetSettings());
     if (!description.second.isEmpty()) settings.prepend(description);
-    if (OdbcInstaller::WriteDataSource(scope, dialog.GetName().toUtf8(), dialog.GetDriver().toUtf8(), settings))
+    if (OdbcInstaller::WriteDataSource(scope, dialog.GetName().toUtf8(), dialog.GetDriver().toUtf8(),
+                                       settings))
         return 0;
     ShowMessageBox(QStringLiteral("The data source \"%1\" could not be written.").arg(dialog.GetName()),
                    MB_OK | MB_ICONSTOP);

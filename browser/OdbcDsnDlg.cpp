@@ -79,7 +79,8 @@ QList<COdbcDsnDlg::Setting> COdbcDsnDlg::GetSettings() const {
     for (const QString& line : settings_->toPlainText().split(QLatin1Char('\n'))) {
         if (line.trimmed().isEmpty()) continue;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        settings.append({line.left(equals).trimmed(), equals < 0 ? QString() : line.mid(equals + 1).trimmed()});
+        settings.append(
+            {line.left(equals).trimmed(), equals < 0 ? QString() : line.mid(equals + 1).trimmed()});
     }
     return settings;
 }
@@ -88,7 +89,8 @@ QString COdbcDsnDlg::CheckInput() const {
     const QString name = GetName();
     if (name.isEmpty()) return QStringLiteral("Enter a name for the data source.");
     if (!TDSrcRegistry::IsValidName(name) || BreaksIniFile(name))
-        return QStringLiteral("A data-source name cannot be \".\" or \"..\" or contain \"\\\", \"[\" or \"]\".");
+        return QStringLiteral(
+            "A data-source name cannot be \".\" or \"..\" or contain \"\\\", \"[\" or \"]\".");
     if (!name_->isReadOnly() && takenNames_.contains(name, Qt::CaseInsensitive))
         return QStringLiteral("A data source named \"%1\" already exists.").arg(name);
     if (GetDriver().isEmpty()) return QStringLiteral("Choose the driver of the data source.");

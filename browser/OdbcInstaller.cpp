@@ -70,7 +70,8 @@ bool WriteDataSource(Scope scope, const QByteArray& name, const QByteArray& driv
     auto* writeValue = Resolve<BOOL(LPCSTR, LPCSTR, LPCSTR, LPCSTR)>("SQLWritePrivateProfileString");
     if (!mode || !writeDsn || !writeValue || !writeDsn(name.constData(), driver.constData())) return false;
     for (const Setting& setting : settings)
-        if (!writeValue(name.constData(), setting.first.constData(), setting.second.constData(), kDataSourceFile))
+        if (!writeValue(name.constData(), setting.first.constData(), setting.second.constData(),
+                        kDataSourceFile))
             return false;
     return true;
 }

@@ -7,8 +7,8 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -147,7 +147,8 @@ void CSelectTablesDlg::FillAvailableList() {
         const bool passes = (owner == AllText() || owner == table->GetOwner()) &&
                             (type == AllText() || type == table->GetType());
         const QString name = table->GetQualifiedName();
-        if (passes && !name.isEmpty() && use_->findItems(name, Qt::MatchFixedString | Qt::MatchCaseSensitive).isEmpty())
+        if (passes && !name.isEmpty() &&
+            use_->findItems(name, Qt::MatchFixedString | Qt::MatchCaseSensitive).isEmpty())
             available_->AddItem(name, 0);
     }
 }
@@ -199,7 +200,9 @@ CSetTableListBox* CSelectTablesDlg::FocusedList() const {
 }
 
 void CSelectTablesDlg::OnDrop(const QPoint& screenPoint) {
-    auto inside = [&](const QWidget* list) { return list->rect().contains(list->mapFromGlobal(screenPoint)); };
+    auto inside = [&](const QWidget* list) {
+        return list->rect().contains(list->mapFromGlobal(screenPoint));
+    };
     if (FocusedList() == available_ && inside(use_)) MoveSelectedToUseList();
     if (FocusedList() == use_ && inside(available_)) RemoveSelectedFromUseList();
 }
@@ -224,7 +227,8 @@ bool CSelectTablesDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* list = static_cast<CSetTableListBox*>(watched);
-        if (key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier) != 0 && list == FocusedList()) {
+        if (key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier) != 0 &&
+            list == FocusedList()) {
             list->selectAll();
             return true;
         }

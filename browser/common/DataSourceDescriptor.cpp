@@ -84,10 +84,9 @@ CDSPref& CDSPref::CopyFrom(const CDSPref* other) {
 
 bool CDSPref::Serialize(CArchive& archive) {
     // Items in stored order; the first six are in every document.
-    QString CDSPref::*const texts[] = {&CDSPref::Name,    &CDSPref::HostName, &CDSPref::DataBase,
-                                       &CDSPref::PWD,     &CDSPref::UID,      &CDSPref::DBUID,
-                                       &CDSPref::DBPWD,   &CDSPref::DBMSName, &CDSPref::DBMSUID,
-                                       &CDSPref::DBMSPWD};
+    QString CDSPref::*const texts[] = {
+        &CDSPref::Name,  &CDSPref::HostName, &CDSPref::DataBase, &CDSPref::PWD,     &CDSPref::UID,
+        &CDSPref::DBUID, &CDSPref::DBPWD,    &CDSPref::DBMSName, &CDSPref::DBMSUID, &CDSPref::DBMSPWD};
     constexpr size_t kTextsInEveryDocument = 5;
     if (archive.IsStoring()) {
         archive.WriteUInt32(HostType);
@@ -96,8 +95,9 @@ bool CDSPref::Serialize(CArchive& archive) {
     }
     CDSPref loaded;
     loaded.Assign(*this);
-    const size_t present =
-        archive.documentSchema >= CArchive::kDescriptorLoginsSchema ? std::size(texts) : kTextsInEveryDocument;
+    const size_t present = archive.documentSchema >= CArchive::kDescriptorLoginsSchema
+                               ? std::size(texts)
+                               : kTextsInEveryDocument;
     if (!archive.ReadUInt32(loaded.HostType)) return false;
     for (size_t i = 0; i < present; ++i)
         if (!archive.ReadString(loaded.*texts[i])) return false;

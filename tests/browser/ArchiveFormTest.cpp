@@ -57,8 +57,9 @@ TEST(ArchiveFormTest, ColumnStoresItsMembersInOrderAndWidensStoredFlags) {
     auto column = Column("id", 1, 0);
     CArchive store;
     column->Serialize(store);
-    const QByteArray expected = Bytes({2, 'i', 'd', 0x61, 0x68, 0x63, 0x76, 6, 'o', 'r', 'd', 'e', 'r', 's', 3, 'd', 'b',
-                                       'o', 40, 0, 0, 0, 1, 0, 0, 0, 5, 'T', 'i', 't', 'l', 'e'});
+    const QByteArray expected =
+        Bytes({2,   'i', 'd', 0x61, 0x68, 0x63, 0x76, 6, 'o', 'r', 'd', 'e', 'r', 's', 3,   'd',
+               'b', 'o', 40,  0,    0,    0,    1,    0, 0,   0,   5,   'T', 'i', 't', 'l', 'e'});
     EXPECT_EQ(store.Bytes(), expected);
 
     // Flags stored by another writer: any 16-bit value other than 0 is set.
@@ -97,8 +98,8 @@ TEST(ArchiveFormTest, TableStoresItsColumnsAsTaggedObjectsAndReadsThemBack) {
     CArchive store;
     table.Serialize(store);
     const QByteArray& bytes = store.Bytes();
-    const QByteArray head = Bytes({6, 'o', 'r', 'd', 'e', 'r', 's', 3, 'd', 'b', 'o', 5, 'T', 'A', 'B', 'L', 'E', 2, 0,
-                                   0xFF, 0xFF, 0, 0, 11, 0}) +
+    const QByteArray head = Bytes({6,   'o', 'r', 'd', 'e', 'r', 's',  3,    'd', 'b', 'o', 5, 'T',
+                                   'A', 'B', 'L', 'E', 2,   0,   0xFF, 0xFF, 0,   0,   11,  0}) +
                             "CColumnInfo";
     EXPECT_EQ(bytes.left(head.size()), head);
     const qsizetype firstColumnSize = 1 + 2 + 4 + 7 + 4 + 4 + 2 + 2 + 6;
@@ -146,16 +147,16 @@ TEST(ArchiveFormTest, DescriptorStoresElevenItemsAndReadsTheLastFiveFromSchema14
     CDSPref descriptor;
     descriptor.HostType = 0x6F646263;  // 'odbc'
     const QString texts[] = {"N", "H", "D", "P", "U", "DU", "DP", "M", "MU", "MP"};
-    QString CDSPref::*members[] = {&CDSPref::Name,  &CDSPref::HostName, &CDSPref::DataBase, &CDSPref::PWD,
-                                   &CDSPref::UID,   &CDSPref::DBUID,    &CDSPref::DBPWD,    &CDSPref::DBMSName,
-                                   &CDSPref::DBMSUID, &CDSPref::DBMSPWD};
+    QString CDSPref::*members[] = {
+        &CDSPref::Name,  &CDSPref::HostName, &CDSPref::DataBase, &CDSPref::PWD,     &CDSPref::UID,
+        &CDSPref::DBUID, &CDSPref::DBPWD,    &CDSPref::DBMSName, &CDSPref::DBMSUID, &CDSPref::DBMSPWD};
     for (size_t i = 0; i < std::size(members); ++i) descriptor.*members[i] = texts[i];
     descriptor.SRVUID = "deployment";
     descriptor.AskForLogin = 0;
     CArchive store;
     descriptor.Serialize(store);
-    EXPECT_EQ(store.Bytes(), Bytes({0x63, 0x62, 0x64, 0x6F, 1, 'N', 1, 'H', 1, 'D', 1, 'P', 1, 'U', 2, 'D', 'U', 2, 'D',
-                                    'P', 1, 'M', 2, 'M', 'U', 2, 'M', 'P'}));
+    EXPECT_EQ(store.Bytes(), Bytes({0x63, 0x62, 0x64, 0x6F, 1,   'N', 1, 'H', 1, 'D', 1,   'P', 1,   'U',
+                                    2,    'D',  'U',  2,    'D', 'P', 1, 'M', 2, 'M', 'U', 2,   'M', 'P'}));
 
     CDSPref current;
     CArchive load(store.Bytes());

@@ -2,8 +2,8 @@
 
 #include "browser/DSrcRegistry.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include "platform/QtTestEnvironment.h"
 
@@ -48,9 +48,10 @@ TEST_F(DSrcRegistryTest, SettingsSurviveExceptNameAndRetryWithPasswordsEnciphere
     expected.Name = "mine";
     expected.RetryOpen = 0;
     EXPECT_TRUE(read.IsSame(&expected));
-    for (QString CDSPref::*member : {&CDSPref::DBUID, &CDSPref::DBPWD, &CDSPref::DBMSName, &CDSPref::DBMSUID,
-                                     &CDSPref::DBMSPWD, &CDSPref::SRVUID, &CDSPref::SRVPWD, &CDSPref::SRVDBUID,
-                                     &CDSPref::SRVDBPWD, &CDSPref::SRVDBMSUID, &CDSPref::SRVDBMSPWD})
+    for (QString CDSPref::*member :
+         {&CDSPref::DBUID, &CDSPref::DBPWD, &CDSPref::DBMSName, &CDSPref::DBMSUID, &CDSPref::DBMSPWD,
+          &CDSPref::SRVUID, &CDSPref::SRVPWD, &CDSPref::SRVDBUID, &CDSPref::SRVDBPWD, &CDSPref::SRVDBMSUID,
+          &CDSPref::SRVDBMSPWD})
         EXPECT_EQ(read.*member, expected.*member);
     EXPECT_EQ(read.AskForLogin, 0);
     EXPECT_EQ(read.SameDeploymentLogins, 0);
@@ -63,7 +64,8 @@ TEST_F(DSrcRegistryTest, SettingsSurviveExceptNameAndRetryWithPasswordsEnciphere
     EXPECT_TRUE(content.contains(QByteArray("scott").toHex()));
 
     HKEY key = nullptr;
-    ASSERT_EQ(RegistryOpenKey(HKEY_CURRENT_USER, "SOFTWARE\\Ostramend\\Vessa3\\3.0\\Editor\\DataSources\\Oracle\\Sales DB",
+    ASSERT_EQ(RegistryOpenKey(HKEY_CURRENT_USER,
+                              "SOFTWARE\\Ostramend\\Vessa3\\3.0\\Editor\\DataSources\\Oracle\\Sales DB",
                               KEY_READ, &key),
               ERROR_SUCCESS);
     uint32_t remember = 0;
@@ -102,8 +104,8 @@ TEST_F(DSrcRegistryTest, NeverStoredNameReadsNonZeroAndMissingHostTypeKeepsKindA
     ASSERT_EQ(store.WriteSettings("partial", Filled()), 0);
     HKEY key = nullptr;
     ASSERT_EQ(RegistryOpenKey(HKEY_CURRENT_USER,
-                              "SOFTWARE\\Ostramend\\Vessa3\\3.0\\Editor\\DataSources\\Oracle\\partial", KEY_ALL_ACCESS,
-                              &key),
+                              "SOFTWARE\\Ostramend\\Vessa3\\3.0\\Editor\\DataSources\\Oracle\\partial",
+                              KEY_ALL_ACCESS, &key),
               ERROR_SUCCESS);
     RegistryDeleteValue(key, "HostType");
     RegistryCloseKey(key);
@@ -118,10 +120,11 @@ TEST_F(DSrcRegistryTest, ListsStoredNamesAndDeletesKeyWithSubkeysAndListValue) {
     ASSERT_EQ(store.WriteSettings("first", Filled()), 0);
     ASSERT_EQ(store.WriteSettings("second", Filled()), 0);
     HKEY key = nullptr;
-    ASSERT_EQ(RegistryCreateKey(HKEY_CURRENT_USER,
-                                "SOFTWARE\\Ostramend\\Vessa3\\3.0\\Editor\\DataSources\\Oracle\\first\\PrimaryKeys",
-                                KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegistryCreateKey(HKEY_CURRENT_USER,
+                          "SOFTWARE\\Ostramend\\Vessa3\\3.0\\Editor\\DataSources\\Oracle\\first\\PrimaryKeys",
+                          KEY_ALL_ACCESS, &key),
+        ERROR_SUCCESS);
     RegistrySetString(key, "orders", "id");
     RegistryCloseKey(key);
 
@@ -137,7 +140,8 @@ TEST_F(DSrcRegistryTest, ListsStoredNamesAndDeletesKeyWithSubkeysAndListValue) {
     store.ListNames(names);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0]->Name, "second");
-    EXPECT_NE(RegistryOpenKey(HKEY_CURRENT_USER, "SOFTWARE\\Ostramend\\Vessa3\\3.0\\Editor\\DataSources\\Oracle\\first",
+    EXPECT_NE(RegistryOpenKey(HKEY_CURRENT_USER,
+                              "SOFTWARE\\Ostramend\\Vessa3\\3.0\\Editor\\DataSources\\Oracle\\first",
                               KEY_READ, &key),
               ERROR_SUCCESS);
 }

@@ -4,10 +4,10 @@
 #include "browser/ODBCDSrcManager.h"
 #include "browser/OdbcDsnDlg.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <gtest/gtest.h>
 
 #include "BrowserTestSupport.h"
 #include "platform/MessageBox.h"
@@ -61,7 +61,8 @@ TEST_F(DSrcTypeManagerTest, OdbcListsTheDataSourcesAndLoadsOnlyDataSourceNames) 
     CDSBasicInfoArray list;
     const int32_t count = Odbc().EnumerateDataSources(list);
     EXPECT_EQ(count, static_cast<int32_t>(list.size()));
-    auto found = std::find_if(list.begin(), list.end(), [](const auto& entry) { return entry->Name == "VessaSQLite"; });
+    auto found = std::find_if(list.begin(), list.end(),
+                              [](const auto& entry) { return entry->Name == "VessaSQLite"; });
     ASSERT_NE(found, list.end());
     EXPECT_TRUE((*found)->Description.endsWith("libsqlite3odbc.so")) << (*found)->Description.toStdString();
     EXPECT_EQ(Odbc().GetDriverDescription("VessaSQLite"), (*found)->Description);
@@ -129,7 +130,12 @@ TEST_F(DSrcTypeManagerTest, DialogRefusesInputThatCannotBeWritten) {
     const struct {
         const char* name;
         const char* settings;
-    } cases[] = {{"", ""}, {"a\\b", ""}, {"..", ""}, {"x[1]", ""}, {"VessaSQLite", ""}, {"Good", "no equals"},
+    } cases[] = {{"", ""},
+                 {"a\\b", ""},
+                 {"..", ""},
+                 {"x[1]", ""},
+                 {"VessaSQLite", ""},
+                 {"Good", "no equals"},
                  {"Good", "Driver=/tmp/x.so"}};
     std::vector<QString> texts;
     MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest& request) {

@@ -1,7 +1,7 @@
 // The catalog access over real SQLite and PostgreSQL databases.
 
-#include "browser/DataSourceInfo.h"
 #include "browser/ChosenTables.h"
+#include "browser/DataSourceInfo.h"
 #include "browser/SelectTablesDlg.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,10 @@ class DataSourceInfoTest : public BrowserTest {
   protected:
     void SetGeneralOption(const char* name, uint32_t value) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegistryCreateKey(HKEY_CURRENT_USER, "Software\\Ostramend\\Vessa3\\3.0\\Editor\\GeneralOptions",
-                                    KEY_ALL_ACCESS, &key),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegistryCreateKey(HKEY_CURRENT_USER, "Software\\Ostramend\\Vessa3\\3.0\\Editor\\GeneralOptions",
+                              KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
         RegistrySetDword(key, name, value);
         RegistryCloseKey(key);
     }
@@ -125,7 +126,8 @@ TEST_F(DataSourceInfoTest, KindsWithoutADataSourceGiveMinusOneAndAnEmptyList) {
 }
 
 TEST_F(DataSourceInfoTest, PostgresTablesOfOneNameNameTheirOwners) {
-    if (EnvironmentValue("VESSA_PG_HOST").empty()) FAIL() << "PostgreSQL is not running: run through scripts/postgres.sh";
+    if (EnvironmentValue("VESSA_PG_HOST").empty())
+        FAIL() << "PostgreSQL is not running: run through scripts/postgres.sh";
     auto admin = OpenDataSource(PostgresDatabase());
     for (const char* statement :
          {"DROP SCHEMA IF EXISTS vessa_catalog_a CASCADE", "DROP SCHEMA IF EXISTS vessa_catalog_b CASCADE",
