@@ -22,9 +22,3 @@ class BrowserResourcesEnvironment : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new BrowserResourcesEnvironment);
 
 }  // namespace
-
-// The PostgreSQL driver is built without frame pointers: unwound the fast way, the stack of the driver's
-// own leak stops inside the driver, and the suppression named after its connect call cannot match it.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
