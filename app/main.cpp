@@ -5,6 +5,7 @@
 #include "actions/ActionsWindow.h"
 #include "actions/resources/ActionIds.h"
 #include "app/FormatServices.h"
+#include "browser/resources/BrowserIds.h"
 #include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
 #include "datasources/DataSourceFactory.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     SetDataSourceServices(&dataSourceFactory);
     RegisterControlResources();
     RegisterActionResources();
+    // The stored data-source settings name their keys and values through the browser's strings.
+    RegisterBrowserResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
