@@ -516,6 +516,15 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
             word = -1;
         }
     };
+    // A ">" that closes the tag is the tag's; one inside a comment only lowers the level.
+    auto closeTag = [&](int32_t i) {
+        if (classes[i] != kComment) {
+            classes[i] = kMetaTagKeyword;
+            pop();
+        } else {
+            lowerLevel();
+        }
+    };
     for (int32_t i = 0; i <= n; ++i) {
         const int c = At(s, i);
         const int32_t metaStart = MetaTagStart(s, i);
@@ -581,12 +590,7 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
                     NameToValue(classes, word, i);
                     word = -1;
                     if (counter() != 0) break;
-                    if (classes[i] != kComment) {
-                        classes[i] = kMetaTagKeyword;
-                        pop();
-                    } else {
-                        lowerLevel();
-                    }
+                    closeTag(i);
                 } else {
                     MarkUnlessComment(classes, i, kAttributeName);
                 }
@@ -598,12 +602,7 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
                     state = kAttributes;
                     word = -1;
                 } else if (c == '>') {
-                    if (classes[i] != kComment) {
-                        classes[i] = kMetaTagKeyword;
-                        pop();
-                    } else {
-                        lowerLevel();
-                    }
+                    closeTag(i);
                 } else {
                     MarkUnlessComment(classes, i, kAttributeValue);
                 }

@@ -90,3 +90,21 @@ bool LoopEndsAfterPass(CTagIterator& tag, TEngineRequestContext& request) {
     request.continueFlag = 0;
     return false;
 }
+
+void WriteArraySize(CText& output, const CTagIterator& tag, TEngineRequestContext& request,
+                    uint32_t (Array::*size)() const) {
+    CText arrayName;
+    if (tag.GetAttribute("ARRAY", 0, arrayName)) {
+        const std::unique_ptr<Variable> named = request.FindVariable(arrayName, CText());
+        if (const Array* array = AsArray(named)) output.AssignUnsignedLong((array->*size)());
+        return;
+    }
+    const std::unique_ptr<Variable> resultSet = request.FindVariable(CText(kResultSetName), CText());
+    if (const Array* array = AsArray(resultSet)) {
+        output.AssignUnsignedLong((array->*size)());
+    } else if (request.LoopStack() != nullptr && AsArray(request.LoopStack()->array) != nullptr) {
+        output.AssignUnsignedLong((AsArray(request.LoopStack()->array)->*size)());
+    } else {
+        output = "0";
+    }
+}

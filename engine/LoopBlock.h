@@ -20,6 +20,11 @@ inline Array* AsArray(const std::unique_ptr<Variable>& variable) {
     return dynamic_cast<Array*>(variable.get());
 }
 
+// @NUMROWS and @NUMCOLS: the size (rows or columns, by the getter) of the array the ARRAY attribute names
+// (nothing when that is no array), else of "resultSet", else of the innermost loop's array, else 0.
+void WriteArraySize(CText& output, const CTagIterator& tag, TEngineRequestContext& request,
+                    uint32_t (Array::*size)() const);
+
 enum class CellLookup { Found, OutOfRange, NoSearch, NoResultSet };
 
 // The cell of column in the current row of the innermost loop over an array; with no such loop, the

@@ -31,8 +31,10 @@ bool RowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
     const CText start = ExpandedOr(tag, "START", "1", request);
     const CText step = ExpandedOr(tag, "STEP", "1", request);
     CText stop;
-    if (!tag.GetAttribute("STOP", 0, stop) || stop.IsEmpty()) stop.AssignLong(static_cast<int32_t>(rows));
-    else ExpandAttributeValue(request, stop);
+    if (!tag.GetAttribute("STOP", 0, stop) || stop.IsEmpty())
+        stop.AssignLong(static_cast<int32_t>(rows));
+    else
+        ExpandAttributeValue(request, stop);
     // Tags that do not depend on the row are expanded once for every row.
     request.ExpandMetaTags(body, -1, 1, 0, 0, 0);
     PagePusher pusher(push.ToUnsignedLong());
@@ -103,7 +105,7 @@ int32_t NamedColumn(const CText& written, uint32_t actionType, TEngineRequestCon
     const char* tablePart = lastDot >= 0 ? Chars(table) : nullptr;
     if (actionType == FourCC("srch") && request.GetCurrentSearch() != nullptr)
         return request.GetCurrentSearch()->FindSelectColumn(ownerPart, tablePart, Chars(column), Chars(name),
-                                                           &request);
+                                                            &request);
     TDataSource* source = request.GetCurrentDataSource();
     return source != nullptr ? source->FindColumnIndex(ownerPart, tablePart, Chars(column)) : 0;
 }
@@ -140,20 +142,7 @@ bool CurColTag(uint8_t rowPrepass, CText& output, CTagIterator&, uint8_t*, int32
 bool NumColsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
                 TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    CText arrayName;
-    if (tag.GetAttribute("ARRAY", 0, arrayName)) {
-        if (const Array* array = AsArray(request.FindVariable(arrayName, CText())))
-            output.AssignUnsignedLong(array->GetColumns());
-        return true;
-    }
-    const std::unique_ptr<Variable> resultSet = request.FindVariable(CText(kResultSetName), CText());
-    if (const Array* array = AsArray(resultSet)) {
-        output.AssignUnsignedLong(array->GetColumns());
-    } else if (request.LoopStack() != nullptr && AsArray(request.LoopStack()->array) != nullptr) {
-        output.AssignUnsignedLong(AsArray(request.LoopStack()->array)->GetColumns());
-    } else {
-        output = "0";
-    }
+    WriteArraySize(output, tag, request, &Array::GetColumns);
     return true;
 }
 

@@ -29,20 +29,7 @@ bool ColTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int3
 bool NumRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
                 TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    CText arrayName;
-    if (tag.GetAttribute("ARRAY", 0, arrayName)) {
-        const std::unique_ptr<Variable> named = request.FindVariable(arrayName, CText());
-        if (const Array* array = AsArray(named)) output.AssignUnsignedLong(array->GetRows());
-        return true;
-    }
-    const std::unique_ptr<Variable> resultSet = request.FindVariable(CText(kResultSetName), CText());
-    if (const Array* array = AsArray(resultSet)) {
-        output.AssignUnsignedLong(array->GetRows());
-    } else if (request.LoopStack() != nullptr && AsArray(request.LoopStack()->array) != nullptr) {
-        output.AssignUnsignedLong(AsArray(request.LoopStack()->array)->GetRows());
-    } else {
-        output = "0";
-    }
+    WriteArraySize(output, tag, request, &Array::GetRows);
     return true;
 }
 

@@ -102,7 +102,7 @@ TEST(SQLGeneratorRequestTest, FetchWindowStartRowAndDirectDbmsExpansion) {
     custom.SetStartRow("zero");
     TSQLCustomGenerator direct(&context, &custom, &source);
     for (const char* noEncoding : {"", "TRUE"}) {
-        context.server.noSQLEncoding = noEncoding;
+        context.server.settings["noSQLEncoding"] = noEncoding;
         context.sqlEncodeFlags.clear();
         EXPECT_EQ(Prepared(direct), "SELECT * FROM t WHERE a = '3'");
         ASSERT_FALSE(context.sqlEncodeFlags.empty());

@@ -126,26 +126,6 @@ inline std::string Prepared(IQueryGenerator& generator) {
     return text.GetText() ? text.GetText() : "";
 }
 
-// The server's configuration as the Direct DBMS generator reads it.
-class NoEncodingServer : public TServerState {
-  public:
-    std::string noSQLEncoding;
-    int16_t GetVariableValue(TRequestContext*, const CText& name, const CText& scope, CText& value) override {
-        value = name.EqualCase(CText("noSQLEncoding"), true) && scope == CText("system")
-                    ? noSQLEncoding.c_str()
-                    : "";
-        return 0;
-    }
-    int16_t AssignVariable(TRequestContext*, const CText&, const CText&, const CText&,
-                           const VariableAttributes*) override {
-        return 0;
-    }
-    bool IsMemoryLow() override { return false; }
-    int32_t GetDataSourceLife() override { return 1; }
-    void GetDomainName(CText&) override {}
-    int32_t GetYieldThreshold() override { return 0; }
-};
-
 // A request whose meta tags the test defines: each tag text is replaced by its value. An array tag
 // expands to its reference where array values stay references, and to its rendering elsewhere.
 class GeneratorContext : public VariableRequestContext {
@@ -160,7 +140,7 @@ class GeneratorContext : public VariableRequestContext {
     std::vector<uint8_t> sqlEncodeFlags;
     int32_t logLevel = 0;
     std::string dateFormat, dbDecimalChar = ".", currentSql, startRow;
-    NoEncodingServer server;
+    SystemSettingsServer server;
 
     void ExpandMetaTags(CText& text, int32_t, uint8_t, uint8_t, int32_t bodyText,
                         uint8_t sqlEncode) override {

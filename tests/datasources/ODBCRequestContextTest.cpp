@@ -21,25 +21,6 @@ namespace {
 
 constexpr int32_t NotSet = -99;
 
-// The server's configuration as the data sources read it: "stripChars" and a pooling lifetime.
-class ConfiguredServer : public TServerState {
-  public:
-    std::string stripChars;
-
-    int16_t GetVariableValue(TRequestContext*, const CText& name, const CText& scope, CText& value) override {
-        value = name.Equal(CText("stripChars")) && scope.Equal(CText("system")) ? stripChars.c_str() : "";
-        return 0;
-    }
-    int16_t AssignVariable(TRequestContext*, const CText&, const CText&, const CText&,
-                           const VariableAttributes*) override {
-        return 0;
-    }
-    bool IsMemoryLow() override { return false; }
-    int32_t GetDataSourceLife() override { return 1; }
-    void GetDomainName(CText&) override {}
-    int32_t GetYieldThreshold() override { return 0; }
-};
-
 // A request: its settings and running action are set by the test; its error list keeps every record as
 // handed over. "<@X>" in an expanded text stands for a meta tag whose value is "expanded".
 class RecordingRequestContext : public VariableRequestContext {
@@ -51,7 +32,7 @@ class RecordingRequestContext : public VariableRequestContext {
     std::string dateFormat, timeFormat, timestampFormat, decimalChar, dbDecimalChar;
     TQuerySpecification* action = nullptr;
     bool searchColumnResolver = false;
-    ConfiguredServer server;
+    SystemSettingsServer server;
 
     void ReportError(int32_t number, const char* message) override {
         TErrorRecord record;
@@ -163,7 +144,7 @@ TEST_P(ODBCRequestContextTest, TrailingBlanksOfTextColumnsAreStrippedUnlessConfi
          {Case{"", "code,label,id|ab,cd,1|,,2", "code,label,id|ab,cd,1|,,2"},
           Case{"true", "code,label,id|ab,cd,1|,,2", "code,label,id|ab,cd,1|,,2"},
           Case{"FALSE", "code,label,id|ab    ,cd  ,1|      ,,2", "code,label,id|ab    ,cd  ,1|  ,,2"}}) {
-        context.server.stripChars = c.stripChars;
+        context.server.settings["stripChars"] = c.stripChars;
         EXPECT_EQ(Query(*source, "SELECT code, label, id FROM items WHERE id < 3 ORDER BY id"),
                   IsPostgres() ? c.rows : c.unpaddedRows)
             << c.stripChars;

@@ -12,6 +12,7 @@
 #include "foundation/Text.h"
 #include "model/runtime/ErrorRecord.h"
 #include "model/runtime/RequestContext.h"
+#include "model/runtime/ServerState.h"
 #include "model/runtime/VariableServices.h"
 
 class VariableRequestContext : public TRequestContext, public IVariableReferences {
@@ -62,4 +63,27 @@ class VariableRequestContext : public TRequestContext, public IVariableReference
     void AfterWait() override {}
     void BeginLongTransfer() override {}
     void EndLongTransfer() override {}
+};
+
+// A server whose system settings the test sets (names compared without regard to case); it assigns
+// nothing and keeps its data sources for one request.
+class SystemSettingsServer : public TServerState {
+  public:
+    std::map<std::string, std::string> settings;
+
+    int16_t GetVariableValue(TRequestContext*, const CText& name, const CText& scope, CText& value) override {
+        value = "";
+        if (!scope.Equal(CText("system"))) return 0;
+        for (const auto& [setting, text] : settings)
+            if (name.EqualCase(CText(setting.c_str()), true)) value = text.c_str();
+        return 0;
+    }
+    int16_t AssignVariable(TRequestContext*, const CText&, const CText&, const CText&,
+                           const VariableAttributes*) override {
+        return 0;
+    }
+    bool IsMemoryLow() override { return false; }
+    int32_t GetDataSourceLife() override { return 1; }
+    void GetDomainName(CText&) override {}
+    int32_t GetYieldThreshold() override { return 0; }
 };
