@@ -5,6 +5,7 @@
 #include "actions/ActionsWindow.h"
 #include "actions/resources/ActionIds.h"
 #include "app/FormatServices.h"
+#include "app/OptionsTextPage.h"
 #include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
 #include "datasources/calc/CalcServices.h"
@@ -14,6 +15,7 @@
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
 #include "shell/Toolbars.h"
+#include "shell/services/OptionsPageServices.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
     RegisterControlResources();
     RegisterActionResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
+    SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     // The tag dictionary the application builds at start-up takes its handlers from this table.
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
     application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
     DeleteODBCConnectionPool();
+    SetTextOptionsPageFactory({});
     SetFormatServices(nullptr);
     SetCalcServices(nullptr);
     return exitCode;
