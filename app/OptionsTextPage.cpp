@@ -81,7 +81,8 @@ const QStringList& COptionsTextPage::FixedPitchFonts() {
     static const QStringList fonts = [] {
         QStringList names;
         for (const QString& family : QFontDatabase::families())
-            if (!family.isEmpty() && !family.startsWith(QLatin1Char('@')) && QFontDatabase::isFixedPitch(family))
+            if (!family.isEmpty() && !family.startsWith(QLatin1Char('@')) &&
+                QFontDatabase::isFixedPitch(family))
                 names << family;
         return names;
     }();
@@ -128,7 +129,8 @@ void COptionsTextPage::CreateControls() {
     sizes_ = WithId(new QComboBox(this), IDC_TEXT_SIZE);
     for (const char* size : kSizes) sizes_->addItem(QString::fromLatin1(size));
     tabSizeEdit_ = WithId(new QLineEdit(this), IDC_TEXT_TAB_SIZE);
-    tabSizeEdit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this));
+    tabSizeEdit_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this));
     autoIndent_ = WithId(new QCheckBox(QStringLiteral("A&uto indent"), this), IDC_TEXT_AUTO_INDENT);
     addLabelled("&Font:", fonts_, 0, 0);
     addLabelled("&Size:", sizes_, 0, 2);
@@ -149,7 +151,8 @@ void COptionsTextPage::CreateControls() {
     addLabelled("Ca&tegory:", categoryList_, 3, 0);
     addLabelled("&Color:", categoryColor_, 3, 2);
     layout->setAlignment(categoryColor_, Qt::AlignTop);
-    syntaxColoring_ = WithId(new QCheckBox(QStringLiteral("S&how syntax coloring"), this), IDC_TEXT_SYNTAX_COLORING);
+    syntaxColoring_ =
+        WithId(new QCheckBox(QStringLiteral("S&how syntax coloring"), this), IDC_TEXT_SYNTAX_COLORING);
     defaults_ = WithId(new QPushButton(QStringLiteral("Use &Defaults"), this), IDC_TEXT_USE_DEFAULTS);
     layout->addWidget(syntaxColoring_, 4, 0, 1, 2);
     layout->addWidget(defaults_, 4, 3);
@@ -182,7 +185,8 @@ bool COptionsTextPage::OnInitDialog() {
 
     fonts_->clear();
     fonts_->addItems(FixedPitchFonts());
-    fonts_->setCurrentIndex(kFirstFontEntry < fonts_->count() ? kFirstFontEntry : fonts_->count() - 1);
+    // A list too short for the first entry selects nothing, as the stored name may.
+    fonts_->setCurrentIndex(kFirstFontEntry < fonts_->count() ? kFirstFontEntry : -1);
     if (const int stored = fonts_->findText(fontName, Qt::MatchFixedString); stored >= 0)
         fonts_->setCurrentIndex(stored);
 
@@ -221,7 +225,8 @@ void COptionsTextPage::ApplyFontToCategories() {
 }
 
 void COptionsTextPage::SelectCategoryColor() {
-    if (const CSyntaxColorInfo* category = SelectedCategory()) categoryColor_->SelectColor(int32_t(category->textColor));
+    if (const CSyntaxColorInfo* category = SelectedCategory())
+        categoryColor_->SelectColor(int32_t(category->textColor));
 }
 
 // The category list shows the text on the chosen background.
@@ -234,7 +239,8 @@ void COptionsTextPage::Redraw() {
 }
 
 void COptionsTextPage::OnBackgroundChosen() {
-    backgroundColor = background_->IsDefaultSelected() ? kSystemWindowColor : uint32_t(background_->GetSelectedColor());
+    backgroundColor =
+        background_->IsDefaultSelected() ? kSystemWindowColor : uint32_t(background_->GetSelectedColor());
     modified = true;
     Redraw();
 }

@@ -25,7 +25,8 @@ CText PathText(const QString& path) {
 }
 
 void Tell(ResourceId messageId, const QString& argument = QString()) {
-    ShowMessageBox(messageId, MB_OK | MB_ICONWARNING, argument.isNull() ? QStringList() : QStringList{argument});
+    ShowMessageBox(messageId, MB_OK | MB_ICONWARNING,
+                   argument.isNull() ? QStringList() : QStringList{argument});
 }
 
 // The whole file; false (told) when it cannot be opened or read, or is empty.

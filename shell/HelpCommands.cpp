@@ -48,7 +48,8 @@ const char* const kWebSchemes[] = {"http", "https", "ftp", "mailto"};
 // A missing or unreadable key, or a missing value, asks for the note.
 bool WantsHelpInfo() {
     HKEY key = nullptr;
-    if (RegistryOpenKey(HKEY_CURRENT_USER, GeneralOptionsKeyPath(), KEY_READ, &key) != ERROR_SUCCESS) return true;
+    if (RegistryOpenKey(HKEY_CURRENT_USER, GeneralOptionsKeyPath(), KEY_READ, &key) != ERROR_SUCCESS)
+        return true;
     uint32_t value = 1;
     RegistryQueryDword(key, LoadResourceString(ShellIds::IDS_REG_SHOW_HELP_DLG), &value);
     RegistryCloseKey(key);
@@ -140,7 +141,8 @@ void CAdminApplication::ShowHelpTopic(ResourceId topicId) {
 void CAdminApplication::BuildLinksMenu(std::vector<MenuItem>& menu) {
     if (menu.empty() || !menu.back().IsPopup()) return;
     std::vector<MenuItem>& help = menu.back().children;
-    auto submenu = std::find_if(help.rbegin(), help.rend(), [](const MenuItem& item) { return item.IsPopup(); });
+    auto submenu =
+        std::find_if(help.rbegin(), help.rend(), [](const MenuItem& item) { return item.IsPopup(); });
     if (submenu == help.rend()) return;
     submenu->children.clear();
     links_.clear();

@@ -171,7 +171,8 @@ void CMainFrame::OnPreferences() {
     if (dialog.DoModal() != QDialog::Accepted) return;
     dialog.SaveAll();
     if (Application* application = Application::Instance())
-        for (CVessaDocument* document : VessaDocumentsOf(application->DocTemplates())) document->ApplyOptions();
+        for (CVessaDocument* document : VessaDocumentsOf(application->DocTemplates()))
+            document->ApplyOptions();
 }
 
 // Without a saved layout the window takes most of the screen, as a new desktop window would.

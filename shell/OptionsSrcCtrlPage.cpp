@@ -44,7 +44,8 @@ void COptionsSrcCtrlPage::CreateControls() {
     SetControlId(providers_, IDC_SCC_PROVIDER);
     form->addRow(QStringLiteral("Add &new projects to:"), providers_);
     layout->addLayout(form);
-    promptOnInsert_ = CheckBox("Prompt to add &files when inserted into project", IDC_SCC_PROMPT_ON_INSERT, this);
+    promptOnInsert_ =
+        CheckBox("Prompt to add &files when inserted into project", IDC_SCC_PROMPT_ON_INSERT, this);
     checkoutPrompt_ = CheckBox("Use &dialog for checkout", IDC_SCC_CHECKOUT_PROMPT, this);
     onlySelected_ = CheckBox("Include only &selected files in dialogs", IDC_SCC_ONLY_SELECTED, this);
     layout->addWidget(promptOnInsert_);
@@ -115,7 +116,8 @@ void COptionsSrcCtrlPage::FillProviderList() {
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     for (const QString& name : names) providers_->addItem(name, int(kProvider));
     providers_->insertItem(0, LoadResourceString(IDS_SCC_DONT_ADD), int(kDontAdd));
-    if (providers_->count() > 2) providers_->insertItem(1, LoadResourceString(IDS_SCC_ASK_PROVIDER), int(kAskMe));
+    if (providers_->count() > 2)
+        providers_->insertItem(1, LoadResourceString(IDS_SCC_ASK_PROVIDER), int(kAskMe));
     listFilled_ = true;
 }
 
@@ -136,9 +138,10 @@ void COptionsSrcCtrlPage::RefreshControls() {
 void COptionsSrcCtrlPage::SelectDefaultProvider() {
     int selected = -1;
     for (int index = 0; index < providers_->count() && selected < 0; ++index) {
-        const bool match = defaultProvider.isEmpty()
-                               ? providers_->itemData(index).toInt() == (addNewProjects == 1 ? kAskMe : kDontAdd)
-                               : providers_->itemText(index).startsWith(defaultProvider, Qt::CaseInsensitive);
+        const bool match =
+            defaultProvider.isEmpty()
+                ? providers_->itemData(index).toInt() == (addNewProjects == 1 ? kAskMe : kDontAdd)
+                : providers_->itemText(index).startsWith(defaultProvider, Qt::CaseInsensitive);
         if (match) selected = index;
     }
     providers_->setCurrentIndex(std::max(selected, 0));

@@ -29,13 +29,15 @@ const StringResource kStrings[] = {
     {IDS_NO_WEB_ADDRESS, "The link file names no web address."},
     {IDS_HELP_INFO_TEXT,
      "If .htm and .html files are associated with a web browser such as Netscape Navigator or Microsoft "
-     "Internet Explorer, click OK to launch the help file in your browser.\n\nIf .htm and .html files are NOT "
+     "Internet Explorer, click OK to launch the help file in your browser.\n\nIf .htm and .html files are "
+     "NOT "
      "associated with a web browser, you must launch your web browser and open the file:\n\"%1\"\n\nYou may "
      "want to bookmark the help page for future reference."},
 
     {IDS_CONVERT_TEXT_TITLE, "Convert Text File"},
     {IDS_CONVERT_TEXT_FILTER,
-     "Text Files (*.txt;*.html;*.xml;*.dtd;*.java;*.inc)|*.html;*.htm;*.htx;*.txt;*.css;*.inc;*.log;*.xml;*.XSL;"
+     "Text Files "
+     "(*.txt;*.html;*.xml;*.dtd;*.java;*.inc)|*.html;*.htm;*.htx;*.txt;*.css;*.inc;*.log;*.xml;*.XSL;"
      "*.dtd;*.sql;*.java|All Files (*.*)|*.*||"},
     {IDS_CONVERT_BACKUP_EXISTS, "A file called %1 already exists. The conversion cannot continue."},
     {IDS_CONVERT_UNKNOWN_ERROR, "An unknown error occurred during conversion."},
