@@ -47,6 +47,7 @@ constexpr int kFirstFontEntry = 2;
 constexpr int kFirstSizeEntry = 1;
 constexpr int32_t kDefaultTabSize = 3;
 constexpr int32_t kSizeWhenUnreadable = 12;
+constexpr int kColorListWidth = 140;
 
 template <typename Control>
 Control* WithId(Control* control, int id) {
@@ -148,9 +149,15 @@ void COptionsTextPage::CreateControls() {
 
     categoryList_ = WithId(new CColorListBox(this), IDC_TEXT_CATEGORIES);
     categoryColor_ = WithId(new CColorSelCombo(this), IDC_TEXT_CATEGORY_COLOR);
+    // The list shows every category at once; the colour beside it names the colour in full.
+    categoryList_->setMinimumHeight(kCategoryCount * categoryList_->MeasureItem() +
+                                    2 * categoryList_->frameWidth());
+    categoryColor_->setMinimumWidth(kColorListWidth);
     addLabelled("Ca&tegory:", categoryList_, 3, 0);
     addLabelled("&Color:", categoryColor_, 3, 2);
-    layout->setAlignment(categoryColor_, Qt::AlignTop);
+    for (QWidget* control : {layout->itemAtPosition(3, 0)->widget(), layout->itemAtPosition(3, 2)->widget(),
+                             static_cast<QWidget*>(categoryColor_)})
+        layout->setAlignment(control, Qt::AlignTop);
     syntaxColoring_ =
         WithId(new QCheckBox(QStringLiteral("S&how syntax coloring"), this), IDC_TEXT_SYNTAX_COLORING);
     defaults_ = WithId(new QPushButton(QStringLiteral("Use &Defaults"), this), IDC_TEXT_USE_DEFAULTS);
