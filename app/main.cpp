@@ -8,6 +8,7 @@
 #include "app/OptionsTextPage.h"
 #include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
+#include "datasources/DataSourceFactory.h"
 #include "datasources/calc/CalcServices.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "engine/MetaTagHandlerTable.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
     // The Insert Meta Tag dialog shows its date samples through the formatter.
     TFormatServices formatServices;
     SetFormatServices(&formatServices);
+    // Actions create their data sources and executors (the SQL an action shows) through these.
+    TDataSourceFactory dataSourceFactory;
+    SetDataSourceServices(&dataSourceFactory);
     RegisterControlResources();
     RegisterActionResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
     int exitCode = application.ExitInstance();
     DeleteODBCConnectionPool();
     SetTextOptionsPageFactory({});
+    SetDataSourceServices(nullptr);
     SetFormatServices(nullptr);
     SetCalcServices(nullptr);
     return exitCode;

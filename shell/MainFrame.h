@@ -111,6 +111,7 @@ class CMainFrame : public MdiFrameWindow {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    QPoint PropertiesBarFirstPlace() const;
     void RegisterServiceCommands();
     void RegisterOptionCommands();
     // Converts the chosen previous-version text files to the current meta-tag syntax.
