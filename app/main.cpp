@@ -5,6 +5,7 @@
 #include "actions/ActionsWindow.h"
 #include "actions/resources/ActionIds.h"
 #include "app/FormatServices.h"
+#include "app/OptionsTextPage.h"
 #include "browser/resources/BrowserIds.h"
 #include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
@@ -16,6 +17,7 @@
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
 #include "shell/Toolbars.h"
+#include "shell/services/OptionsPageServices.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     // The stored data-source settings name their keys and values through the browser's strings.
     RegisterBrowserResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
+    SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     // The tag dictionary the application builds at start-up takes its handlers from this table.
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
     application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
     DeleteODBCConnectionPool();
+    SetTextOptionsPageFactory({});
     SetDataSourceServices(nullptr);
     SetFormatServices(nullptr);
     SetCalcServices(nullptr);

@@ -63,7 +63,23 @@ QStringList ParseFileFilters(const QString& filterString) {
     return filters;
 }
 
+namespace {
+
+DesktopOpenResponder& OpenResponder() {
+    static DesktopOpenResponder responder;
+    return responder;
+}
+
+}  // namespace
+
+DesktopOpenResponder SetDesktopOpenResponder(DesktopOpenResponder responder) {
+    DesktopOpenResponder previous = std::move(OpenResponder());
+    OpenResponder() = std::move(responder);
+    return previous;
+}
+
 bool OpenWithDesktop(const QString& pathOrUrl) {
+    if (OpenResponder()) return OpenResponder()(pathOrUrl);
     QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath())
                                             : QUrl::fromUserInput(pathOrUrl);
     return url.isValid() && QDesktopServices::openUrl(url);

@@ -40,5 +40,9 @@ QString MakeFileFilter(const QString& name, const QString& patterns);
 // Filters from a "name|patterns|name|patterns||" string.
 QStringList ParseFileFilters(const QString& filterString);
 
-// Opens a path or a URL with the program the desktop associates with it; false when that fails.
+// Opens a path or a URL with the program the desktop associates with it; false when that fails. A
+// responder, when installed, answers in its place (headless tests).
 bool OpenWithDesktop(const QString& pathOrUrl);
+using DesktopOpenResponder = std::function<bool(const QString& pathOrUrl)>;
+// Installs (or, with an empty function, removes) the responder; returns the one it replaces.
+DesktopOpenResponder SetDesktopOpenResponder(DesktopOpenResponder responder);

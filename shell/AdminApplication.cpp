@@ -44,6 +44,7 @@ CAdminApplication::CAdminApplication() {
     });
     OnCommand(FrameworkIds::ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    RegisterHelpCommands();
 }
 
 CAdminApplication::~CAdminApplication() {

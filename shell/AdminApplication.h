@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CColumnInfo;
 class CDSPref;
@@ -127,8 +128,28 @@ class CAdminApplication : public Application {
     // The program's version as it stands; empty when the program has none.
     static QString GetFileVersion();
 
+    // Help pages and links (HelpCommands.cpp), in the "help" and "links" folders of the program's folder:
+    // the executable's, or the one a test gives.
+    void SetProgramFolder(const QString& folder) { programFolder_ = folder; }
+    QString ProgramFolder() const;
+    // Opens the page the topic string names, after the Help Information note when it is wanted.
+    void ShowHelpTopic(ResourceId topicId);
+    // Lists the link files in the links submenu (the last popup of the menu's last popup), commands 5000
+    // to 5025.
+    void BuildLinksMenu(std::vector<MenuItem>& menu);
+    void OnOpenLink(CommandId id);
+
   private:
     class InputWatcher;
+    struct LinkEntry {
+        CommandId id;
+        QString path;
+        QString label;
+    };
+
+    void RegisterHelpCommands();
+    QString ProgramSubfolder(ResourceId nameId) const;
+    const LinkEntry* FindLink(CommandId id) const;
 
     void RegisterTemplates();
     int FirstTemplateWithFilterExtension() const;
@@ -146,4 +167,6 @@ class CAdminApplication : public Application {
     int32_t openFilterState_ = -1;
     int32_t convertAnswer_ = -1;
     int32_t openCount_ = 0;
+    QString programFolder_;
+    QList<LinkEntry> links_;
 };

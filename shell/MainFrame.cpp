@@ -3,17 +3,23 @@
 #include "platform/Application.h"
 #include "platform/Bars.h"
 #include "platform/DocTemplate.h"
+#include "platform/FileDialog.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
 #include "platform/UserFolders.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/AdminApplication.h"
+#include "shell/ConvertTextFile.h"
 #include "shell/MenuEditing.h"
+#include "shell/OptionsDlg.h"
 #include "shell/Profile.h"
 #include "shell/PropertiesBar.h"
 #include "shell/Toolbars.h"
 #include "shell/VessaDocument.h"
+#include "shell/WindowUtilities.h"
+#include "shell/WorkspaceWnd.h"
 #include "shell/resources/AppIds.h"
+#include "shell/resources/FrameCommandIds.h"
 #include "shell/resources/ShellIds.h"
 #include "shell/services/SourceControlServices.h"
 
@@ -60,6 +66,7 @@ QList<CVessaDocument*> VessaDocumentsOf(const QList<DocTemplate*>& templates) {
 CMainFrame::CMainFrame()
     : toolBarManager_(std::make_unique<CToolBarManager>(this)), currentTool_(ID_TOOL_SELECT) {
     RegisterServiceCommands();
+    RegisterOptionCommands();
     // Windows moved partly out of the area can be scrolled back into view.
     MdiArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -111,9 +118,9 @@ bool CMainFrame::LoadFrame(ResourceId id) {
     return true;
 }
 
-// The Workspace bar docks on the right, empty until its trees exist; the Properties bar floats, hidden.
+// The Workspace bar docks on the right; the Properties bar floats, hidden.
 void CMainFrame::CreateBars() {
-    auto* workspaceContent = new QWidget;
+    auto* workspaceContent = new CWorkspaceWnd;
     workspaceContent->resize(kWorkspaceWidth, kWorkspaceHeight);
     workspaceBar_ = AddDockBar(ID_WORKSPACE_BAR, LoadResourceString(IDS_WORKSPACE_TITLE), workspaceContent,
                                Qt::RightDockWidgetArea);
@@ -122,6 +129,10 @@ void CMainFrame::CreateBars() {
     propertiesBar_ = new FloatingBar(LoadResourceString(IDS_PROPERTIES_TITLE), this);
     propertiesBar_->setObjectName(QStringLiteral("Bar%1").arg(ID_PROPERTIES_BAR));
     propertiesDlg_ = new CPropertyDlg(propertiesBar_);
+}
+
+CWorkspaceWnd* CMainFrame::Workspace() const {
+    return workspaceBar_ ? dynamic_cast<CWorkspaceWnd*>(workspaceBar_->widget()) : nullptr;
 }
 
 void CMainFrame::OnUpdateFrameMenu() {
@@ -134,6 +145,34 @@ void CMainFrame::AdjustMainMenu(std::vector<MenuItem>& menu) {
     RemoveCommand(menu, ID_DATASOURCE_NEW_DAL);
     if (!sourceControl_ || sourceControl_->GetProviderCount() <= 0)
         RemoveSubmenuHolding(menu, ID_SCC_GET_LATEST);
+    if (CAdminApplication* application = CAdminApplication::Instance()) application->BuildLinksMenu(menu);
+}
+
+void CMainFrame::RegisterOptionCommands() {
+    OnCommand(ID_FILE_CONVERT_TEXT, [this] { OnConvertTextFile(); });
+    OnCommand(ID_PREFERENCES, [this] { OnPreferences(); });
+}
+
+void CMainFrame::OnConvertTextFile() {
+    FileDialogRequest request;
+    request.multiple = true;
+    request.mustExist = true;
+    request.title = LoadResourceString(FrameCommandIds::IDS_CONVERT_TEXT_TITLE);
+    request.filters = ParseFileFilters(LoadResourceString(FrameCommandIds::IDS_CONVERT_TEXT_FILTER));
+    GetLastDirectory(request.folder);
+    const FileDialogResult result = RunFileDialog(request, this);
+    if (!result.accepted || result.paths.isEmpty()) return;
+    SaveLastDirectory(result.paths.first());
+    ConvertTextFiles(result.paths);
+}
+
+void CMainFrame::OnPreferences() {
+    COptionsDlg dialog(FrameCommandIds::IDS_PREFERENCES, this, 0, sourceControl_);
+    if (dialog.DoModal() != QDialog::Accepted) return;
+    dialog.SaveAll();
+    if (Application* application = Application::Instance())
+        for (CVessaDocument* document : VessaDocumentsOf(application->DocTemplates()))
+            document->ApplyOptions();
 }
 
 // Without a saved layout the window takes most of the screen, as a new desktop window would.

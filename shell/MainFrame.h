@@ -12,6 +12,7 @@
 class CPropertyDlg;
 class CPropertyDlgPage;
 class CToolBarManager;
+class CWorkspaceWnd;
 struct FindScope;
 class FloatingBar;
 class IActionItem;
@@ -97,6 +98,8 @@ class CMainFrame : public MdiFrameWindow {
     // The Actions palette's prototype for the current tool; null while the tool is Select or without palette.
     IActionItem* GetCurrentToolEntry() const;
     QDockWidget* WorkspaceBar() const { return workspaceBar_; }
+    // The trees of the Workspace bar.
+    CWorkspaceWnd* Workspace() const;
     FloatingBar* PropertiesBar() const { return propertiesBar_; }
 
   protected:
@@ -110,6 +113,11 @@ class CMainFrame : public MdiFrameWindow {
   private:
     QPoint PropertiesBarFirstPlace() const;
     void RegisterServiceCommands();
+    void RegisterOptionCommands();
+    // Converts the chosen previous-version text files to the current meta-tag syntax.
+    void OnConvertTextFile();
+    // Runs the Preferences dialog; on OK saves its pages and applies the options to every open document.
+    void OnPreferences();
     void RegisterEditCommands();
     void RegisterViewCommands();
     void ToggleWordWrap();

@@ -1,5 +1,6 @@
 #include "platform/resources/FrameworkIds.h"
 #include "shell/resources/AppIds.h"
+#include "shell/resources/FrameCommandIds.h"
 
 namespace {
 
@@ -309,4 +310,5 @@ void RegisterAppResources() {
     resources.AddIcons(kThemeIcons);
     resources.AddDialogs(kDialogs);
     RegisterContextMenus();
+    RegisterFrameCommandResources();
 }

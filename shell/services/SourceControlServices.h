@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+
+class QWidget;
 
 // What the shell needs of the source-control client that the projects subsystem provides: whether a
 // provider is connected, the cached status of files, and checking files out. The program hands one
@@ -31,4 +34,20 @@ class ISourceControl {
     // Checks the files out through the provider and refreshes their status; reports errors itself.
     virtual bool CheckOutFiles(const QStringList& paths, const QString& comment, bool prompt,
                                bool refresh) = 0;
+
+    // What the Preferences dialog's Source Control page shows and offers.
+    // The names of the providers the component knows; empty without a component.
+    virtual QStringList GetProviderNames() = 0;
+    // A provider has been initialised for use.
+    virtual bool IsProviderInitialized() const = 0;
+    // The name the user is logged in with at the initialised provider; false when it cannot be had.
+    virtual bool GetLoginName(QString& name) = 0;
+    // The provider's own options of a command: the flags it reports when asked without an options block
+    // (bit 0: it has advanced options), and running its options dialog with the owner window. Negative
+    // answers are failures.
+    static constexpr int32_t kOptionsCommand = 10;
+    virtual int32_t GetAdvancedOptionsFlags(int32_t command) = 0;
+    virtual int32_t RunAdvancedOptions(int32_t command, QWidget* owner) = 0;
+    // The provider's text for a failure answer; empty when it has none.
+    virtual QString GetErrorText(int32_t answer) = 0;
 };

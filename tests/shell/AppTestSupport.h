@@ -40,9 +40,24 @@ class FakeSourceControl : public ISourceControl {
         }
         return true;
     }
+    QStringList GetProviderNames() override { return connected ? providerNames : QStringList(); }
+    bool IsProviderInitialized() const override { return IsActive() && initialized; }
+    bool GetLoginName(QString& name) override {
+        name = loginName;
+        return !loginName.isEmpty();
+    }
+    int32_t GetAdvancedOptionsFlags(int32_t) override { return advancedFlags; }
+    int32_t RunAdvancedOptions(int32_t, QWidget*) override { return advancedAnswer; }
+    QString GetErrorText(int32_t) override { return errorText; }
 
     bool connected = false;
     int providers = 1;
+    QStringList providerNames{QStringLiteral("Git")};
+    bool initialized = false;
+    QString loginName;
+    int32_t advancedFlags = 0;
+    int32_t advancedAnswer = 0;
+    QString errorText;
     int closedProjects = 0;
     QSet<QString> controlled, checkedOut, lockedByOthers;
     QStringList checkOutRequests;

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/CommandTarget.h"
+#include "platform/Resources.h"
+#include "platform/WindowMessages.h"
+#include "shell/services/WorkspaceTreeServices.h"
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QMenu;
+class QDockWidget;
+class TabWindow;
+
+// The Workspace bar's content: the workspace trees on the tabs of a tab window. The data-source and
+// snippet trees are tabs from the start; the project tree is a tab only while a project is open. Commands
+// reach the active tab's tree first; switching tabs shows the new tree's selection in the Properties bar.
+// A tree whose factory the program did not hand over has no tab.
+class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandler {
+  public:
+    static constexpr int kTabWindowId = 0xE900;
+
+    explicit CWorkspaceWnd(QWidget* parent = nullptr);
+    ~CWorkspaceWnd() override;
+
+    // Makes the project tree (handing it the next project number) when there is none; it is not a tab yet.
+    void EnsureProjectView();
+    // Inserts the project tree as the first tab when it is not one, and activates it.
+    void ShowProjectTab();
+    // Removes the project tab and deletes its tree, taking back its next project number; false when there
+    // was no project tab.
+    bool RemoveProjectTab();
+    void EnableTab(WorkspaceTreeKind kind, bool enable);
+    bool HasTab(WorkspaceTreeKind kind) const;
+    // Activates the tree's tab; false when the tree is no tab.
+    bool ActivateTab(WorkspaceTreeKind kind);
+
+    // The tree of the kind; null when there is none.
+    IWorkspaceTree* Tree(WorkspaceTreeKind kind) const { return trees_[Slot(kind)].get(); }
+    // The tree on the active tab; null when none.
+    IWorkspaceTree* ActiveTree() const;
+    TabWindow* Tabs() const { return tabs_; }
+    int32_t NextProjectNumber() const { return nextProjectNumber_; }
+
+    // Opens the bar's menu ("Allow Docking", "Hide", then the active tree's commands) at a screen point; from
+    // the keyboard the point is worked out from the active tree's selection.
+    void ShowContextMenu(const QPoint& screenPoint, bool fromKeyboard);
+
+    bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
+    bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    static size_t Slot(WorkspaceTreeKind kind) { return size_t(kind) - 1; }
+    void CreateTree(WorkspaceTreeKind kind, int controlId);
+    void AddTreeTab(WorkspaceTreeKind kind, ResourceId labelId, ResourceId iconId);
+    int TabIndex(WorkspaceTreeKind kind) const;
+    QPoint KeyboardMenuPoint(IWorkspaceTree* tree) const;
+    void AddOwnCommand(QMenu* menu, CommandId id, bool checked);
+    QDockWidget* Dock() const;
+    void ToggleDocking();
+
+    std::array<std::unique_ptr<IWorkspaceTree>, 3> trees_;
+    TabWindow* tabs_;
+    int32_t nextProjectNumber_ = 1;
+};

@@ -1,0 +1,258 @@
+#include "AppTestSupport.h"
+#include "platform/Bars.h"
+#include "shell/WorkspaceWnd.h"
+#include "shell/resources/FrameCommandIds.h"
+
+#include <QContextMenuEvent>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace FrameCommandIds;
+
+constexpr CommandId kTreeCommand = 39001;
+
+// A tree of a few items that counts what the bar asks of it; the project tree names new projects from
+// its number as the real one does.
+class TestTree : public IWorkspaceTree {
+  public:
+    TestTree(QWidget* parent, const QString& name) : tree_(new QTreeWidget(parent)), name_(name) {
+        for (const char* item : {"first", "second", "third"}) new QTreeWidgetItem(tree_, {QString(item)});
+        OnCommand(kTreeCommand, [this] { ++commandsRun; });
+    }
+    ~TestTree() override { delete tree_; }
+
+    QWidget* Widget() override { return tree_; }
+    void ShowSelectionProperties() override { ++propertiesShown; }
+    void BuildContextMenu(QMenu& menu) override { menu.addAction(name_ + " item"); }
+    QRect LastSelectedItemRect() const override {
+        const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+        if (selected.isEmpty()) return {};
+        return tree_->visualItemRect(selected.last()).translated(tree_->viewport()->pos());
+    }
+    bool IsItemAt(const QPoint& point) const override {
+        return tree_->itemAt(point - tree_->viewport()->pos()) != nullptr;
+    }
+    void ClearSelection() override { tree_->clearSelection(); }
+    int32_t NextProjectNumber() const override { return nextProject_; }
+    void SetNextProjectNumber(int32_t number) override { nextProject_ = number; }
+
+    QString NewProjectName() { return QStringLiteral("Project%1").arg(nextProject_++); }
+    QTreeWidget* Items() const { return tree_; }
+
+    int propertiesShown = 0;
+    int commandsRun = 0;
+
+  private:
+    QTreeWidget* tree_;
+    QString name_;
+    int32_t nextProject_ = 0;
+};
+
+class WorkspaceWndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterFrameCommandResources();
+        InstallFactory(WorkspaceTreeKind::Project, "Project");
+        InstallFactory(WorkspaceTreeKind::DataSources, "Data Sources");
+        InstallFactory(WorkspaceTreeKind::Snippets, "Snippets");
+    }
+    void TearDown() override {
+        for (auto kind :
+             {WorkspaceTreeKind::Project, WorkspaceTreeKind::DataSources, WorkspaceTreeKind::Snippets})
+            SetWorkspaceTreeFactory(kind, {});
+    }
+    static void InstallFactory(WorkspaceTreeKind kind, const QString& name) {
+        SetWorkspaceTreeFactory(kind,
+                                [name](QWidget* parent) { return std::make_unique<TestTree>(parent, name); });
+    }
+    // The bar docked in a window, shown.
+    CWorkspaceWnd* ShownBar() {
+        dock_ = new QDockWidget(QStringLiteral("Workspace"), &window_);
+        auto* bar = new CWorkspaceWnd;
+        dock_->setWidget(bar);
+        window_.addDockWidget(Qt::RightDockWidgetArea, dock_);
+        window_.resize(600, 400);
+        window_.show();
+        return bar;
+    }
+    static TestTree* Tree(CWorkspaceWnd& bar, WorkspaceTreeKind kind) {
+        return static_cast<TestTree*>(bar.Tree(kind));
+    }
+    static QStringList TabLabels(const CWorkspaceWnd& bar) {
+        QStringList labels;
+        for (int index = 0; index < bar.Tabs()->count(); ++index) labels << bar.Tabs()->tabText(index);
+        return labels;
+    }
+    // Opens the bar's menu and answers its texts and where it opened; the menu is closed again.
+    static QStringList OpenMenu(CWorkspaceWnd& bar, const QPoint& screenPoint, bool fromKeyboard,
+                                QPoint* where) {
+        bar.ShowContextMenu(screenPoint, fromKeyboard);
+        auto* menu = bar.findChild<QMenu*>();
+        if (!menu) return {};
+        QStringList texts;
+        for (QAction* action : menu->actions()) texts << action->text();
+        if (where) *where = menu->pos();
+        menu->close();
+        FlushDeletes();
+        return texts;
+    }
+
+    QMainWindow window_;
+    QDockWidget* dock_ = nullptr;
+};
+
+TEST_F(WorkspaceWndTest, ProjectTabComesFirstWithAProjectAndGoesWithIt) {
+    CWorkspaceWnd bar;
+    EXPECT_EQ(TabLabels(bar), QStringList({"Data Sources", "Snippets"}));
+    EXPECT_NE(bar.Tree(WorkspaceTreeKind::Project), nullptr) << "made at once, not a tab yet";
+    EXPECT_FALSE(bar.HasTab(WorkspaceTreeKind::Project));
+    EXPECT_FALSE(bar.ActivateTab(WorkspaceTreeKind::Project));
+
+    bar.EnsureProjectView();
+    bar.ShowProjectTab();
+    EXPECT_EQ(TabLabels(bar), QStringList({"Project", "Data Sources", "Snippets"}));
+    EXPECT_EQ(bar.ActiveTree(), bar.Tree(WorkspaceTreeKind::Project));
+
+    EXPECT_TRUE(bar.RemoveProjectTab());
+    EXPECT_EQ(TabLabels(bar), QStringList({"Data Sources", "Snippets"}));
+    EXPECT_EQ(bar.Tree(WorkspaceTreeKind::Project), nullptr);
+    EXPECT_FALSE(bar.RemoveProjectTab());
+}
+
+TEST_F(WorkspaceWndTest, ConsecutiveProjectsTakeConsecutiveNumbersAcrossAClose) {
+    CWorkspaceWnd bar;
+    bar.EnsureProjectView();
+    bar.ShowProjectTab();
+    EXPECT_EQ(Tree(bar, WorkspaceTreeKind::Project)->NewProjectName(), "Project1");
+    ASSERT_TRUE(bar.RemoveProjectTab());
+    EXPECT_EQ(bar.NextProjectNumber(), 2);
+
+    bar.EnsureProjectView();
+    bar.ShowProjectTab();
+    EXPECT_EQ(Tree(bar, WorkspaceTreeKind::Project)->NewProjectName(), "Project2");
+}
+
+TEST_F(WorkspaceWndTest, ATreeWithoutFactoryHasNoTab) {
+    SetWorkspaceTreeFactory(WorkspaceTreeKind::Snippets, {});
+    SetWorkspaceTreeFactory(WorkspaceTreeKind::Project, {});
+    CWorkspaceWnd bar;
+    EXPECT_EQ(TabLabels(bar), QStringList({"Data Sources"}));
+    bar.EnsureProjectView();
+    bar.ShowProjectTab();
+    EXPECT_FALSE(bar.HasTab(WorkspaceTreeKind::Project));
+    EXPECT_FALSE(bar.ActivateTab(WorkspaceTreeKind::Snippets));
+}
+
+TEST_F(WorkspaceWndTest, CommandsReachTheActiveTreeFirstAndTabSwitchesShowItsProperties) {
+    CWorkspaceWnd bar;
+    TestTree* dataSources = Tree(bar, WorkspaceTreeKind::DataSources);
+    TestTree* snippets = Tree(bar, WorkspaceTreeKind::Snippets);
+    EXPECT_TRUE(RunCommand(&bar, kTreeCommand));
+    EXPECT_EQ(dataSources->commandsRun, 1);
+    EXPECT_EQ(snippets->commandsRun, 0);
+
+    const int shownBefore = snippets->propertiesShown;
+    EXPECT_TRUE(bar.ActivateTab(WorkspaceTreeKind::Snippets));
+    EXPECT_EQ(snippets->propertiesShown, shownBefore + 1);
+    EXPECT_TRUE(RunCommand(&bar, kTreeCommand));
+    EXPECT_EQ(snippets->commandsRun, 1);
+    EXPECT_EQ(dataSources->commandsRun, 1);
+
+    const int dataSourcesShown = dataSources->propertiesShown;
+    EXPECT_TRUE(bar.ActivateTab(WorkspaceTreeKind::DataSources));
+    EXPECT_EQ(dataSources->propertiesShown, dataSourcesShown + 1);
+}
+
+TEST_F(WorkspaceWndTest, KeyboardMenuOpensInsideTheCornerOrBelowTheSelection) {
+    CWorkspaceWnd* bar = ShownBar();
+    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(0, 0), bar->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(bar, &keyboard);
+    auto* menu = bar->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->pos(), bar->mapToGlobal(QPoint(5, 5)));
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts << action->text();
+    EXPECT_EQ(texts, QStringList({"&Allow Docking", "&Hide", "Data Sources item"}));
+    EXPECT_TRUE(menu->actions().first()->isChecked()) << "the docked bar may dock";
+    menu->close();
+    FlushDeletes();
+
+    TestTree* dataSources = Tree(*bar, WorkspaceTreeKind::DataSources);
+    QTreeWidgetItem* second = dataSources->Items()->topLevelItem(1);
+    second->setSelected(true);
+    QPoint where;
+    OpenMenu(*bar, QPoint(), true, &where);
+    const QRect item = dataSources->Items()->visualItemRect(second);
+    EXPECT_EQ(where, dataSources->Items()->viewport()->mapToGlobal(item.center() + QPoint(0, 20)));
+}
+
+TEST_F(WorkspaceWndTest, RightClickBesideTheSnippetsClearsTheirSelection) {
+    CWorkspaceWnd* bar = ShownBar();
+    ASSERT_TRUE(bar->ActivateTab(WorkspaceTreeKind::Snippets));
+    QTreeWidget* snippets = Tree(*bar, WorkspaceTreeKind::Snippets)->Items();
+    QTreeWidgetItem* last = snippets->topLevelItem(2);
+    const QPoint onItem = snippets->viewport()->mapToGlobal(snippets->visualItemRect(last).center());
+    const QPoint empty =
+        snippets->viewport()->mapToGlobal(snippets->viewport()->rect().bottomLeft() + QPoint(5, -5));
+
+    last->setSelected(true);
+    EXPECT_EQ(OpenMenu(*bar, onItem, false, nullptr).last(), "Snippets item");
+    EXPECT_TRUE(last->isSelected()) << "a click on an item keeps it";
+    OpenMenu(*bar, QPoint(), true, nullptr);
+    EXPECT_TRUE(last->isSelected()) << "the keyboard's menu, opened below the last item, keeps it";
+    OpenMenu(*bar, empty, false, nullptr);
+    EXPECT_TRUE(snippets->selectedItems().isEmpty());
+}
+
+TEST_F(WorkspaceWndTest, AllowDockingAndHideActOnTheDock) {
+    CWorkspaceWnd* bar = ShownBar();
+    EXPECT_TRUE(RunCommand(bar, ID_BAR_ALLOW_DOCKING));
+    EXPECT_EQ(dock_->allowedAreas(), Qt::NoDockWidgetArea);
+    EXPECT_TRUE(dock_->isFloating());
+    EXPECT_EQ(UpdateCommand(bar, ID_BAR_ALLOW_DOCKING).Check(), 0);
+    EXPECT_TRUE(RunCommand(bar, ID_BAR_ALLOW_DOCKING));
+    EXPECT_EQ(UpdateCommand(bar, ID_BAR_ALLOW_DOCKING).Check(), 1);
+
+    EXPECT_TRUE(RunCommand(bar, ID_BAR_HIDE));
+    EXPECT_TRUE(dock_->isHidden());
+
+    CWorkspaceWnd undocked;
+    EXPECT_FALSE(UpdateCommand(&undocked, ID_BAR_HIDE).Enabled())
+        << "outside a dock there is nothing to hide";
+}
+
+class WorkspaceInFrameTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        IsolatedUserTest::SetUp();
+        for (auto kind : {WorkspaceTreeKind::DataSources, WorkspaceTreeKind::Snippets})
+            SetWorkspaceTreeFactory(
+                kind, [](QWidget* parent) { return std::make_unique<TestTree>(parent, "tree"); });
+        Start();
+        application_->Splash().Close();
+    }
+    void TearDown() override {
+        StartedAppTest::TearDown();
+        for (auto kind : {WorkspaceTreeKind::DataSources, WorkspaceTreeKind::Snippets})
+            SetWorkspaceTreeFactory(kind, {});
+    }
+};
+
+TEST_F(WorkspaceInFrameTest, TheFrameOffersCommandsToTheFocusedWorkspaceFirst) {
+    CWorkspaceWnd* bar = frame_->Workspace();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Tabs()->count(), 2);
+    EXPECT_FALSE(bar->HasTab(WorkspaceTreeKind::Project));
+    auto* dataSources = static_cast<TestTree*>(bar->Tree(WorkspaceTreeKind::DataSources));
+    frame_->activateWindow();
+    dataSources->Widget()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == dataSources->Widget(); }));
+    EXPECT_TRUE(RunCommand(frame_, kTreeCommand));
+    EXPECT_EQ(dataSources->commandsRun, 1);
+}
+
+}  // namespace
