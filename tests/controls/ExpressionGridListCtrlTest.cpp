@@ -1,5 +1,6 @@
 #include "GridTestSupport.h"
 #include "controls/ExpressionGridListCtrl.h"
+#include "shell/resources/AppIds.h"
 
 #include <gtest/gtest.h>
 
