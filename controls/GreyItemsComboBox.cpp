@@ -20,8 +20,9 @@ const QColor kGreyText(150, 150, 150);
 // A cell narrower than this gets no drop-down.
 constexpr int kMinimumWidth = 30;
 constexpr int kEditHeight = 23;
-// Where an item's text starts below the item's top.
+// Where an item's text starts below the item's top, and the room an item has beside its text height.
 constexpr int kTextTop = 2;
+constexpr int kItemPadding = 4;
 
 // Items of every grey-items combo have the text height the first one measured.
 int SharedItemHeight(const QFontMetrics& metrics) {
@@ -45,7 +46,8 @@ class GreyItemDelegate : public QStyledItemDelegate {
                           index.data(Qt::DisplayRole).toString());
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), SharedItemHeight(option.fontMetrics)};
+        return {QStyledItemDelegate::sizeHint(option, index).width(),
+                SharedItemHeight(option.fontMetrics) + kItemPadding};
     }
 };
 

@@ -117,6 +117,7 @@ TEST_F(ExpressionGridTest, DISABLED_ScreenshotWithAnOpenDropDown) {
     window.resize(440, 240);
     window.move(0, 0);
     grid->setGeometry(10, 10, 420, 220);
+    grid->setHeaderLabels({" ", "Value", "Oper.", "Value"});
     for (int column = 0; column < 4; ++column) grid->setColumnWidth(column, column == 2 ? 100 : 90);
     Append("", "<@ARG country>", "=", "Norway");
     Append("or  ", "<@VAR total>", ">=", "100");
