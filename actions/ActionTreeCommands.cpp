@@ -111,6 +111,8 @@ bool CActionTreeCtrl::OnTreeKey(QKeyEvent* event) {
         forwardingKey_ = false;
         return true;
     }
+    // Alt with a key is a system key (a menu or a shortcut such as Alt+Enter for Properties).
+    if (event->modifiers() & Qt::AltModifier) return false;
     const int key = event->key();
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     const bool rename = key == Qt::Key_F2;

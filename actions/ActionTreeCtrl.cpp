@@ -4,6 +4,7 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeDelegate.h"
 #include "actions/ActionTypes.h"
+#include "actions/ActionWindow.h"
 #include "actions/BranchTarget.h"
 #include "actions/resources/ActionIds.h"
 #include "foundation/Text.h"
@@ -16,6 +17,7 @@
 #include "platform/ModelText.h"
 #include "platform/View.h"
 #include "shell/WindowUtilities.h"
+#include "shell/services/ActionTreeServices.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -39,7 +41,7 @@ constexpr int kRootSelectedImage = 1;
 
 // Types that open nothing.
 bool OpensNothing(int32_t type) {
-    return type == 14 || type == 20 || type == 22;
+    return type == action_type::kGroup || type == action_type::kBreak || type == action_type::kReturn;
 }
 
 // The node that holds a specification in the document's tree: its parent's parent name, or for an Else
@@ -236,8 +238,9 @@ void CActionTreeCtrl::CollectNode(QTreeWidgetItem* node, const CText& inheritedP
         specification->SetName(item->StoredName());
         item->SetContainersParentName();
         const int32_t type = item->GetType();
-        const CText* continued =
-            type == 16 || type == 17 ? SecondContainerNameOfPreviousSibling(node) : nullptr;
+        const CText* continued = type == action_type::kElseIf || type == action_type::kElse
+                                     ? SecondContainerNameOfPreviousSibling(node)
+                                     : nullptr;
         specification->SetParentName(continued != nullptr ? *continued : inheritedParent);
         out.push_back(CloneUnlinked(*specification));
     }
@@ -257,7 +260,8 @@ const CText* CActionTreeCtrl::SecondContainerNameOfPreviousSibling(QTreeWidgetIt
     const int index = parent->indexOfChild(node);
     if (index <= 0) return nullptr;
     const CActionItem* previous = ItemOf(parent->child(index - 1));
-    if ((previous->GetType() != 15 && previous->GetType() != 16) || previous->GetContainerCount() < 2) {
+    if ((previous->GetType() != action_type::kIf && previous->GetType() != action_type::kElseIf) ||
+        previous->GetContainerCount() < 2) {
         return nullptr;
     }
     const CText& name = previous->GetContainer(1)->Name();
@@ -304,11 +308,10 @@ std::unique_ptr<CActionItem> CActionTreeCtrl::NewActionItem(int32_t type, const 
 void CActionTreeCtrl::AddNewContainers(CActionItem* item) {
     const int32_t type = item->GetType();
     int containers = 0;
-    if (type == 14 || type == 17 || type == 18 || type == 19 || type == 23 || type == 24 ||
-        type == kRootActionType) {
-        containers = 1;
-    } else if (type == 15 || type == 16) {
+    if (type == action_type::kIf || type == action_type::kElseIf) {
         containers = 2;
+    } else if (IsContainerType(type) || type == kRootActionType) {
+        containers = 1;
     }
     for (int i = 0; i < containers; ++i) item->AddContainer(new TContainerSpecification());
     item->NameContainers(containerCounter_);
@@ -358,7 +361,8 @@ QTreeWidgetItem* CActionTreeCtrl::FindNodeByName(const QString& name) const {
 }
 
 bool CActionTreeCtrl::IsContainerType(int32_t type) {
-    return (type >= 14 && type <= 19) || type == 23 || type == 24;
+    return (type >= action_type::kGroup && type <= action_type::kForLoop) ||
+           type == action_type::kSearchBuilder || type == action_type::kNewRecordBuilder;
 }
 
 void CActionTreeCtrl::MarkAncestorsChanged(QTreeWidgetItem* node) {
@@ -424,9 +428,12 @@ QString CActionTreeCtrl::DocumentPath() const {
     return view != nullptr && view->GetDocument() != nullptr ? view->GetDocument()->PathName() : QString();
 }
 
-QString CActionTreeCtrl::BranchTipText(const QTreeWidgetItem* node) const {
-    const CActionItem* item = node != nullptr ? ItemOf(node) : nullptr;
+QString CActionTreeCtrl::BranchTipText(const QTreeWidgetItem* node) {
+    CActionItem* item = node != nullptr ? ItemOf(node) : nullptr;
     if (item == nullptr) return QString();
+    // An open Branch editor may hold a destination the action does not have yet.
+    if (CActionWindow* editor = item->GetEditorWindow(); editor && item->GetType() == action_type::kBranch)
+        editor->SaveAction();
     const std::optional<BranchTarget> target = BranchTargetOf(*item, DocumentPath());
     return target ? BranchTargetTip(*target) : QString();
 }

@@ -71,8 +71,9 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void RefreshAttributes(CActionItem* item);
     // Shows the comment of the node's action (the file's for the root) and reports the change.
     void RefreshComment(QTreeWidgetItem* node);
-    // The tip of a Branch action's node: where it continues; empty for other nodes.
-    QString BranchTipText(const QTreeWidgetItem* node) const;
+    // The tip of a Branch action's node: where it continues, after storing its open editor; empty for
+    // other nodes.
+    QString BranchTipText(const QTreeWidgetItem* node);
 
     int32_t ContainerCounter() const { return containerCounter_; }
     void RaiseContainerCounter(int32_t number);

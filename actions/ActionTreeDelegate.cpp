@@ -6,7 +6,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 
 namespace {
@@ -118,6 +120,46 @@ void CActionTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
+CActionTreeDelegate::LabelLayout CActionTreeDelegate::LayOutLabel(const QStyleOptionViewItem& option,
+                                                                  const QModelIndex& index,
+                                                                  const QString& label) {
+    const QRect& cell = option.rect;
+    const QRect imageRect = IconRect(cell, cell.left() + 1, kNodeImageSize.height());
+    LabelLayout layout;
+    layout.textLeft = imageRect.right() + 1 + kLabelGap;
+    // With more columns the label stops short of the next one, and a label cut there ends in "...".
+    const bool moreColumns = index.model()->columnCount(index.parent()) > 1;
+    layout.clipRight = moreColumns ? cell.right() + 1 - kLabelClipMargin : cell.right() + 1;
+    layout.textWidth = option.fontMetrics.horizontalAdvance(label);
+    layout.fits = layout.textLeft + layout.textWidth <= layout.clipRight;
+    return layout;
+}
+
+bool CActionTreeDelegate::IsCutOff(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const QString text = index.data().toString();
+    switch (index.column()) {
+        case CActionTreeCtrl::kActionColumn: {
+            const QString label = FirstLine(text);
+            return label != text || !LayOutLabel(option, index, label).fits;
+        }
+        case CActionTreeCtrl::kDataSourceColumn:
+        case CActionTreeCtrl::kCommentsColumn:
+            return FitTextWithEllipsis(text, option.fontMetrics, option.rect.width()) != text;
+        default:
+            return false;
+    }
+}
+
+bool CActionTreeDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
+    // A label or comment drawn cut off shows its whole text in a tip, as the tree's own tip window did.
+    if (event->type() == QEvent::ToolTip && index.isValid() && IsCutOff(option, index)) {
+        QToolTip::showText(event->globalPos(), index.data().toString(), view->viewport(), option.rect);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 void CActionTreeDelegate::PaintLabel(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
     const QRect& cell = option.rect;
@@ -128,12 +170,7 @@ void CActionTreeDelegate::PaintLabel(QPainter* painter, const QStyleOptionViewIt
     painter->drawPixmap(imageRect.topLeft(), NodeImage(image.isValid() ? image.toInt() : 0));
 
     const QString label = FirstLine(index.data().toString());
-    const int textLeft = imageRect.right() + 1 + kLabelGap;
-    // With more columns the label stops short of the next one, and a label cut there ends in "...".
-    const bool moreColumns = index.model()->columnCount(index.parent()) > 1;
-    const int clipRight = moreColumns ? cell.right() + 1 - kLabelClipMargin : cell.right() + 1;
-    const int textWidth = option.fontMetrics.horizontalAdvance(label);
-    const bool fits = textLeft + textWidth <= clipRight;
+    const auto [textLeft, textWidth, clipRight, fits] = LayOutLabel(option, index, label);
     const int visibleRight = fits ? textLeft + textWidth : clipRight - kEllipsisOffset;
     painter->save();
     painter->setClipRect(QRect(QPoint(cell.left(), cell.top()), QPoint(visibleRight - 1, cell.bottom())));

@@ -12,8 +12,22 @@ class CActionTreeDelegate : public QStyledItemDelegate {
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
   private:
+    struct LabelLayout {
+        int textLeft = 0;
+        int textWidth = 0;
+        int clipRight = 0;
+        bool fits = true;
+    };
+    // Where column 0 draws the label and whether it is cut at the next column.
+    static LabelLayout LayOutLabel(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                   const QString& label);
+    // The cell shows less than its whole text.
+    static bool IsCutOff(const QStyleOptionViewItem& option, const QModelIndex& index);
+
     void PaintLabel(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void PaintAttributes(QPainter* painter, const QStyleOptionViewItem& option, int bits) const;
     void PaintDataSource(QPainter* painter, const QStyleOptionViewItem& option,

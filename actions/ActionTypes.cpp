@@ -1,4 +1,5 @@
 #include "actions/ActionTypes.h"
+#include "shell/services/ActionTreeServices.h"
 
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
@@ -14,35 +15,34 @@ namespace {
 constexpr uint32_t kBlankEventCode = FourCC("    ");
 
 constexpr std::array<ActionTypeInfo, 24> kActionTypes{{
-    {1, 63554, "Search", 32821, FourCC("srch"), 108, 2, true},
-    {2, 63552, "Insert", 32822, FourCC("insr"), 110, 4, true},
-    {3, 63556, "Update", 32823, FourCC("updt"), 111, 6, true},
-    {4, 63551, "Delete", 32824, FourCC("dele"), 109, 8, true},
-    {5, 63550, "Direct DBMS", 32825, FourCC("cust"), 113, 10, true},
-    {6, 63592, "Begin_Transaction", 32826, FourCC("bgnt"), 141, 12, true},
-    {7, 63593, "End_Transaction", 32827, FourCC("endt"), 142, 14, false},
-    {8, 63553, "Results", 32828, FourCC("null"), kResultsHtmlTemplate, 20, false},
-    {9, 63560, "Mail", 32829, FourCC("mail"), 400, 22, false},
-    {10, 63596, "File", 32830, FourCC("flvt"), 143, 24, false},
-    {11, 63562, "Script", 32831, FourCC("scrp"), 401, 32, false},
-    {12, 63559, "External", 32832, FourCC("aevt"), 115, 34, false},
-    {13, 63561, "Assign", 32833, FourCC("asgn"), 146, 36, false},
-    {14, 63558, "Group", 32834, FourCC("grop"), 0, 38, false},
-    {15, 63566, "If", 32835, FourCC("if  "), 144, 40, false},
-    {16, 63567, "Elseif", 32836, FourCC("elif"), 144, 42, false},
-    {17, 63568, "Else", 32837, FourCC("else"), 144, 44, false},
-    {18, 63563, "While Loop", 32838, FourCC("whil"), 402, 46, false},
-    {19, 63564, "For Loop", 32839, FourCC("forl"), 403, 48, false},
-    {20, 63565, "Break", 32840, FourCC("brek"), 0, 50, false},
-    {21, 63549, "Branch", 32841, FourCC("bran"), 107, 52, false},
-    {22, 63555, "Return", 32842, FourCC("stop"), 0, 54, false},
-    {23, 63594, "Search_Builder", 32843, FourCC("sgrp"), 105, 56, true},
-    {24, 63595, "New_Record_Builder", 32844, FourCC("igrp"), 112, 58, true},
+    {action_type::kSearch, 63554, "Search", 32821, FourCC("srch"), 108, 2, true},
+    {action_type::kInsert, 63552, "Insert", 32822, FourCC("insr"), 110, 4, true},
+    {action_type::kUpdate, 63556, "Update", 32823, FourCC("updt"), 111, 6, true},
+    {action_type::kDelete, 63551, "Delete", 32824, FourCC("dele"), 109, 8, true},
+    {action_type::kDirectDbms, 63550, "Direct DBMS", 32825, FourCC("cust"), 113, 10, true},
+    {action_type::kBeginTransaction, 63592, "Begin_Transaction", 32826, FourCC("bgnt"), 141, 12, true},
+    {action_type::kEndTransaction, 63593, "End_Transaction", 32827, FourCC("endt"), 142, 14, false},
+    {action_type::kResults, 63553, "Results", 32828, FourCC("null"), kResultsHtmlTemplate, 20, false},
+    {action_type::kMail, 63560, "Mail", 32829, FourCC("mail"), 400, 22, false},
+    {action_type::kFile, 63596, "File", 32830, FourCC("flvt"), 143, 24, false},
+    {action_type::kScript, 63562, "Script", 32831, FourCC("scrp"), 401, 32, false},
+    {action_type::kExternal, 63559, "External", 32832, FourCC("aevt"), 115, 34, false},
+    {action_type::kAssign, 63561, "Assign", 32833, FourCC("asgn"), 146, 36, false},
+    {action_type::kGroup, 63558, "Group", 32834, FourCC("grop"), 0, 38, false},
+    {action_type::kIf, 63566, "If", 32835, FourCC("if  "), 144, 40, false},
+    {action_type::kElseIf, 63567, "Elseif", 32836, FourCC("elif"), 144, 42, false},
+    {action_type::kElse, 63568, "Else", 32837, FourCC("else"), 144, 44, false},
+    {action_type::kWhileLoop, 63563, "While Loop", 32838, FourCC("whil"), 402, 46, false},
+    {action_type::kForLoop, 63564, "For Loop", 32839, FourCC("forl"), 403, 48, false},
+    {action_type::kBreak, 63565, "Break", 32840, FourCC("brek"), 0, 50, false},
+    {action_type::kBranch, 63549, "Branch", 32841, FourCC("bran"), 107, 52, false},
+    {action_type::kReturn, 63555, "Return", 32842, FourCC("stop"), 0, 54, false},
+    {action_type::kSearchBuilder, 63594, "Search_Builder", 32843, FourCC("sgrp"), 105, 56, true},
+    {action_type::kNewRecordBuilder, 63595, "New_Record_Builder", 32844, FourCC("igrp"), 112, 58, true},
 }};
 
 // The two other kinds of External actions.
 constexpr uint32_t kExternalKinds[] = {FourCC("adll"), FourCC("jvvt")};
-constexpr int32_t kExternalActionType = 12;
 
 // Images of End Transaction by its end action and of File by its mode.
 constexpr int32_t kCommitImage = 16;
@@ -63,9 +63,9 @@ int32_t ActionTypeFromKind(uint32_t kind) {
         if (info.kind == kind) return info.type;
     }
     for (uint32_t external : kExternalKinds) {
-        if (external == kind) return kExternalActionType;
+        if (external == kind) return action_type::kExternal;
     }
-    return kResultsActionType;
+    return action_type::kResults;
 }
 
 int32_t ActionTypeImage(int32_t type) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/services/ActionTreeServices.h"
+
 #include <cstdint>
 
 class TQuerySpecification;
@@ -17,9 +19,8 @@ struct ActionTypeInfo {
 };
 
 inline constexpr int32_t kRootActionType = -1;
-inline constexpr int32_t kFirstActionType = 1;
-inline constexpr int32_t kLastActionType = 24;
-inline constexpr int32_t kResultsActionType = 8;
+inline constexpr int32_t kFirstActionType = action_type::kSearch;
+inline constexpr int32_t kLastActionType = action_type::kNewRecordBuilder;
 // The Results type's template, which has no editor window.
 inline constexpr int32_t kResultsHtmlTemplate = 106;
 

@@ -1,19 +1,20 @@
 #include "actions/BranchTarget.h"
 
 #include "actions/ActionItem.h"
+#include "actions/ActionTypes.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/ModelText.h"
+#include "shell/services/ActionTreeServices.h"
 
 namespace {
 
-constexpr int32_t kBranchType = 21;
 constexpr int kTipLength = 77;
 
 }  // namespace
 
 std::optional<BranchTarget> BranchTargetOf(const CActionItem& item, const QString& documentPath) {
     auto* branch = dynamic_cast<TBranchSpecification*>(item.GetSpecification());
-    if (item.GetType() != kBranchType || branch == nullptr) return std::nullopt;
+    if (item.GetType() != action_type::kBranch || branch == nullptr) return std::nullopt;
     BranchTarget target;
     TextToCString(branch->DestinationPath(), target.file);
     TextToCString(branch->DestinationAction(), target.action);

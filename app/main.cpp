@@ -7,6 +7,7 @@
 #include "app/FormatServices.h"
 #include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
+#include "datasources/DataSourceFactory.h"
 #include "datasources/calc/CalcServices.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "engine/MetaTagHandlerTable.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
     // The Insert Meta Tag dialog shows its date samples through the formatter.
     TFormatServices formatServices;
     SetFormatServices(&formatServices);
+    // Actions create their data sources and executors (the SQL an action shows) through these.
+    TDataSourceFactory dataSourceFactory;
+    SetDataSourceServices(&dataSourceFactory);
     RegisterControlResources();
     RegisterActionResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
@@ -58,6 +62,7 @@ int main(int argc, char** argv) {
     application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
     DeleteODBCConnectionPool();
+    SetDataSourceServices(nullptr);
     SetFormatServices(nullptr);
     SetCalcServices(nullptr);
     return exitCode;

@@ -26,13 +26,16 @@ inline constexpr int32_t kRequestValueCount = 22;
 // than this leave the text as written, so a text that expands to itself cannot exhaust the stack.
 inline constexpr int32_t kMaxExpansionDepth = 64;
 
-// One open loop block (@ROWS, @COLS, @FOR).
+// One open loop block (@ROWS, @FOR); @COLS moves the column of the innermost one.
 struct LoopRecord {
     LoopRecord* outer = nullptr;
-    CText arrayName;
+    std::unique_ptr<Variable> array;  // the rows walked; null for a @FOR counter
     int32_t row = 0;
     int32_t column = 0;
 };
+
+// The three argument lists of a request.
+enum class ArgumentKind { Search, Post, Combined };
 
 // One application file being executed. The action executors push and pop the frames.
 struct ExecutionFrame {
@@ -68,6 +71,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     virtual void MapDocumentPath(CText& path) = 0;
     // The time stamp of the file the host read last.
     virtual int32_t GetFileTime() = 0;
+    // Called before an include file is read through the server state's include cache.
+    virtual void BeforeIncludeRead() = 0;
 
     // ---- Filled by the host before the request runs.
     void SetRequestNumber(int32_t number) { requestNumber_ = number; }
@@ -91,6 +96,15 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // ---- Expansion (TRequestContext).
     void ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
                         int32_t bodyText, uint8_t sqlEncode) final;
+
+    // ---- Conditional blocks and includes.
+    // Decides the conditional block (or inline @IF) that block starts with and replaces block by the
+    // expansion of the chosen branch; blockLength receives the length of the whole block in the text it
+    // was copied from. False, block unchanged, when there is no conditional tag or no closer.
+    bool EvaluateConditional(CText& block, CText& name, CText& value1, CText& value2, int32_t& blockStart,
+                             int32_t& blockLength, uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode);
+    // 0, -2 when the file is missing or unreadable by the host, or the include cache's status.
+    int16_t IncludeFile(const CText& path, CText& out);
 
     // ---- Errors.
     void ReportError(int32_t number, const char* message) final;
@@ -163,6 +177,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void GetPostArgument(const CText& name, CText& out);
     void GetArgument(const CText& name, CText& out);
     void GetSearchArgument(const CText& name, CText& out);
+    // Every value given for the argument (ASCII case of the name ignored); empty when it was not sent.
+    std::vector<CText> GetArgumentValues(ArgumentKind kind, const CText& name) const;
     void GetRequestValue(const CText& name, const CText& cookieName, CText& out);
     void GetRequestValueByIndex(int32_t index, CText& out) const;
     void GetUserKey(CText& out);

@@ -1,6 +1,9 @@
 #include "engine/HandlerConventions.h"
 
 #include "engine/EngineRequestContext.h"
+#include "engine/FormatAttribute.h"
+#include "engine/EngineText.h"
+#include "model/TagIterator.h"
 
 CText ScopeKeyToScopeName(const CText& scope, TRequestContext& context) {
     TEngineRequestContext* request = EngineContext(&context);
@@ -22,4 +25,39 @@ void RecordAssignment(TRequestContext& context, int16_t status, const CText& sco
     if (!key.IsEmpty()) key += "$";
     key += name;
     request->RecordAssignment(key, isArray ? CText("[Array]") : value);
+}
+
+void ExpandAttributeValue(TRequestContext& context, CText& text) {
+    context.ExpandMetaTags(text, -1, 0, 0, 0, 0);
+}
+
+void ExpandBodyText(TRequestContext& context, CText& text) {
+    context.ExpandMetaTags(text, -1, 0, 0, 1, 0);
+}
+
+bool ReadExpanded(const CTagIterator& tag, const char* name, int32_t position, CText& value,
+                  TRequestContext& context) {
+    value.Clear();
+    if (!tag.GetAttribute(name, position, value)) return false;
+    ExpandAttributeValue(context, value);
+    return true;
+}
+
+CText ExpandedOr(const CTagIterator& tag, const char* name, const char* defaultValue, TRequestContext& context) {
+    CText value;
+    if (!ReadExpanded(tag, name, 0, value, context)) value = defaultValue;
+    return value;
+}
+
+void ApplyTagFormat(const CTagIterator& tag, CText& output, const char* tagName, TRequestContext& context) {
+    CText format;
+    if (!ReadExpanded(tag, "FORMAT", 0, format, context)) return;
+    ApplyFormatAttribute(&context, output, Chars(format), nullptr, tagName);
+}
+
+CText TextBeforeTag(const CTagIterator& tag) {
+    CText before;
+    if (tag.GetTagStart() != nullptr && tag.GetPosition() > 0)
+        before.Assign(tag.GetTagStart() - tag.GetPosition(), static_cast<uint32_t>(tag.GetPosition()));
+    return before;
 }

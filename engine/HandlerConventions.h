@@ -5,7 +5,13 @@
 
 #include "foundation/Text.h"
 
+class CTagIterator;
+class TEngineRequestContext;
 class TRequestContext;
+
+// A tag handler with the engine's own request context.
+using EngineTagHandler = bool (*)(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
+                                  int32_t* bodyText, uint8_t* sqlEncode, TEngineRequestContext& request);
 
 // The scope name ("user", "local", "cookie", "domain") of a scope given as one of the request's keys; any
 // other scope as it is.
@@ -15,3 +21,22 @@ CText ScopeKeyToScopeName(const CText& scope, TRequestContext& context);
 // the name alone) to the value, "[Array]" for an array.
 void RecordAssignment(TRequestContext& context, int16_t status, const CText& scope, const CText& name,
                       const CText& value, bool isArray);
+
+// The expansion of an attribute value (no prepass, no encodings, not body text) and of body text.
+void ExpandAttributeValue(TRequestContext& context, CText& text);
+void ExpandBodyText(TRequestContext& context, CText& text);
+
+// Reads an attribute (by name, or by position when position is not 0) and expands it when present;
+// false, value empty, when the tag does not have it.
+bool ReadExpanded(const CTagIterator& tag, const char* name, int32_t position, CText& value,
+                  TRequestContext& context);
+
+// A named attribute expanded, or the default when the tag does not have it.
+CText ExpandedOr(const CTagIterator& tag, const char* name, const char* defaultValue, TRequestContext& context);
+
+// Applies the tag's FORMAT attribute, when it has one, to output: the attribute is read by name,
+// expanded, and handed to ApplyFormatAttribute without an input format.
+void ApplyTagFormat(const CTagIterator& tag, CText& output, const char* tagName, TRequestContext& context);
+
+// The source text the scanner walks, up to the current tag.
+CText TextBeforeTag(const CTagIterator& tag);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/TagHandlers.h"
 #include "foundation/TagNames.h"
 
 namespace {
@@ -16,11 +17,21 @@ bool KeepTagHandler(uint8_t, CText&, CTagIterator&, uint8_t*, int32_t*, uint8_t*
     return false;
 }
 
+void SetTagHandler(const char* name, MetaTagHandler handler) {
+    for (int32_t tag = 0; tag < kTagNameCount; ++tag)
+        if (std::strcmp(BuiltInTagNames[tag], name) == 0) MetaTagHandlerTable[tag] = handler;
+}
+
 void FillMetaTagHandlerTable() {
     MetaTagHandlerTable.fill(nullptr);
-    for (int32_t tag = 0; tag < kTagNameCount; ++tag) {
-        for (const char* kept : kKeptTagNames) {
-            if (std::strcmp(BuiltInTagNames[tag], kept) == 0) MetaTagHandlerTable[tag] = KeepTagHandler;
-        }
-    }
+    for (const char* kept : kKeptTagNames) SetTagHandler(kept, KeepTagHandler);
+    AddArgumentTagHandlers();
+    AddRequestInformationTagHandlers();
+    AddVariableTagHandlers();
+    AddRowTagHandlers();
+    AddBlockTagHandlers();
+    AddCipherFormatTagHandlers();
+    AddResultRowTagHandlers();
+    AddLiteralCharacterTagHandlers();
+    AddNavigationTagHandlers();
 }

@@ -2,6 +2,8 @@
 // to array variables, temporary names, the current date and time and the navigation form.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -36,24 +38,55 @@ void ExpandAttribute(TEngineRequestContext& context, CText& text) {
     context.ExpandMetaTags(text, -1, 0, 0, 0, 0);
 }
 
-// The label with its first "%d" replaced by number and every "%%" by "%". The format comes from the
-// page, so it never reaches printf: any other conversion stays as written.
+// One integer conversion of a label format: flags, a width and a precision of at most three digits
+// each, an optional length and d, i or u. Answers the characters it spans from the "%", 0 when the
+// conversion at format is anything else.
+size_t IntegerConversionLength(const char* format) {
+    const char* p = format + 1;
+    while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) ++p;
+    auto digits = [&p] {
+        int count = 0;
+        while (IsAsciiDigit(*p) && count <= 3) ++p, ++count;
+        return count <= 3;
+    };
+    if (!digits()) return 0;
+    if (*p == '.') {
+        ++p;
+        if (!digits()) return 0;
+    }
+    while (*p == 'h' || *p == 'l') ++p;
+    if (*p != 'd' && *p != 'i' && *p != 'u') return 0;
+    return static_cast<size_t>(p - format) + 1;
+}
+
+// The label of a navigation button. The format comes from the page: it is used only when it holds
+// exactly one integer conversion besides "%%" (which gives "%"); any other format is shown as written,
+// so no conversion ever reads an argument that is not there.
 std::string FormatLabel(const CText& format, int32_t number) {
+    const std::string written(Chars(format), format.GetCharacterCount());
     std::string label;
-    bool numberPlaced = false;
-    for (const char* p = Chars(format); *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == '%') {
+    int conversions = 0;
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (written[i] != '%') {
+            label += written[i];
+        } else if (i + 1 < written.size() && written[i + 1] == '%') {
             label += '%';
-            ++p;
-        } else if (p[0] == '%' && p[1] == 'd' && !numberPlaced) {
-            label += std::to_string(number);
-            numberPlaced = true;
-            ++p;
+            ++i;
         } else {
-            label += *p;
+            const size_t length = IntegerConversionLength(written.c_str() + i);
+            if (length == 0 || ++conversions > 1) return written;
+            // Rebuilt with the flags, width and precision as written and a length that fits the number.
+            std::string conversion = written.substr(i, length - 1);
+            while (!conversion.empty() && (conversion.back() == 'h' || conversion.back() == 'l')) conversion.pop_back();
+            conversion += "lld";
+            const int size = std::snprintf(nullptr, 0, conversion.c_str(), static_cast<long long>(number));
+            std::string digits(static_cast<size_t>(size) + 1, '\0');
+            std::snprintf(digits.data(), digits.size(), conversion.c_str(), static_cast<long long>(number));
+            label += digits.c_str();
+            i += length - 1;
         }
     }
-    return label;
+    return conversions == 1 ? label : written;
 }
 
 }  // namespace
@@ -96,6 +129,14 @@ void TEngineRequestContext::GetArgument(const CText& name, CText& out) {
 
 void TEngineRequestContext::GetSearchArgument(const CText& name, CText& out) {
     FindArgument(searchArguments_, name, out);
+}
+
+std::vector<CText> TEngineRequestContext::GetArgumentValues(ArgumentKind kind, const CText& name) const {
+    const ArgumentList& list = kind == ArgumentKind::Search ? searchArguments_
+                               : kind == ArgumentKind::Post ? postArguments_
+                                                            : arguments_;
+    const auto found = list.find(TextString(name));
+    return found != list.end() ? found->second : std::vector<CText>();
 }
 
 // ---- Request values.

@@ -24,6 +24,8 @@ class FloatingBar : public QDockWidget {
     FloatingBar(const QString& title, QWidget* mainWindow);
     void ShowAt(const QPoint& screenPoint);
     bool WasShown() const { return wasShown_; }
+    // The bar has a place of its own (restored from a saved layout): the next showing keeps it.
+    void MarkShown() { wasShown_ = true; }
     // Resizes the floating window, keeping its top-left corner.
     void SetFloatingSize(const QSize& size);
 

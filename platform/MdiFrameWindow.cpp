@@ -1,5 +1,7 @@
 #include "platform/MdiFrameWindow.h"
 
+#include "platform/Bars.h"
+
 #include "platform/Application.h"
 #include "platform/DocTemplate.h"
 #include "platform/MdiChildFrame.h"
@@ -20,7 +22,8 @@
 
 namespace {
 
-constexpr int kLayoutVersion = 1;
+// 2 added the floating bars that have been placed.
+constexpr int kLayoutVersion = 2;
 constexpr char kWindowListItem[] = "windowListItem";
 
 QString BarName(const char* kind, ResourceId id) {
@@ -174,10 +177,20 @@ QDockWidget* MdiFrameWindow::FindDockBar(ResourceId controlId) const {
     return findChild<QDockWidget*>(BarName("Bar", controlId), Qt::FindDirectChildrenOnly);
 }
 
+QList<FloatingBar*> MdiFrameWindow::FloatingBars() const {
+    QList<FloatingBar*> bars;
+    for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+        if (auto* bar = dynamic_cast<FloatingBar*>(dock)) bars << bar;
+    return bars;
+}
+
 QByteArray MdiFrameWindow::SaveLayout() const {
     QByteArray layout;
     QDataStream out(&layout, QIODevice::WriteOnly);
-    out << qint32(kLayoutVersion) << saveGeometry() << saveState(kLayoutVersion);
+    QStringList placedBars;
+    for (const FloatingBar* bar : FloatingBars())
+        if (bar->WasShown()) placedBars << bar->objectName();
+    out << qint32(kLayoutVersion) << saveGeometry() << saveState(kLayoutVersion) << placedBars;
     return layout;
 }
 
@@ -185,9 +198,14 @@ bool MdiFrameWindow::RestoreLayout(const QByteArray& layout) {
     QDataStream in(layout);
     qint32 version = 0;
     QByteArray geometry, state;
-    in >> version >> geometry >> state;
+    QStringList placedBars;
+    in >> version >> geometry >> state >> placedBars;
     if (in.status() != QDataStream::Ok || version != kLayoutVersion) return false;
-    return restoreGeometry(geometry) && restoreState(state, kLayoutVersion);
+    if (!restoreGeometry(geometry) || !restoreState(state, kLayoutVersion)) return false;
+    // A bar the user already placed keeps that place instead of floating to its first one again.
+    for (FloatingBar* bar : FloatingBars())
+        if (placedBars.contains(bar->objectName())) bar->MarkShown();
+    return true;
 }
 
 bool MdiFrameWindow::SaveLayoutToRegistry(const QString& registryKey, const QString& name) const {

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+class FloatingBar;
 class MdiChildFrame;
 class QDockWidget;
 class QLabel;
@@ -54,6 +55,8 @@ class MdiFrameWindow : public QMainWindow, public CommandTarget {
 
     // The window layout: geometry, bar positions, docking and visibility.
     QByteArray SaveLayout() const;
+    // The bars that float instead of docking (findChildren cannot tell them: they add no meta-object).
+    QList<FloatingBar*> FloatingBars() const;
     bool RestoreLayout(const QByteArray& layout);
     // The layout as a binary value named after a user under a registry key (HKEY_CURRENT_USER).
     bool SaveLayoutToRegistry(const QString& registryKey, const QString& name) const;

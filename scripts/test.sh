@@ -20,7 +20,9 @@ phase fuzz-build bash "$here/build.sh" fuzz
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$(mktemp -d)
 chmod 700 "$XDG_RUNTIME_DIR"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
+# Full stack unwinding at each allocation: the fast unwinder stops inside third-party libraries built
+# without frame pointers, and the leak suppressions could not see the function they name.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:fast_unwind_on_malloc=0
 export LSAN_OPTIONS="suppressions=$repo_root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 fuzz_status=0

@@ -108,6 +108,7 @@ class CMainFrame : public MdiFrameWindow {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    QPoint PropertiesBarFirstPlace() const;
     void RegisterServiceCommands();
     void RegisterEditCommands();
     void RegisterViewCommands();

@@ -3,6 +3,8 @@
 
 #include "platform/Bars.h"
 #include "platform/FocusedControl.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/View.h"
 #include "platform/WindowMessages.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/AdminApplication.h"
@@ -10,12 +12,15 @@
 #include "shell/PropertiesBar.h"
 #include "shell/VessaDocument.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/ActionTreeServices.h"
+#include "shell/services/ActionWindowInterface.h"
 #include "shell/services/FindServices.h"
 #include "shell/services/WordWrapNotify.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QToolBar>
@@ -189,10 +194,24 @@ bool CMainFrame::IsPropertiesBarVisible() const {
 
 void CMainFrame::ShowPropertiesBar(bool show) {
     if (show && propertiesBar_ && !propertiesBar_->WasShown()) {
-        propertiesBar_->ShowAt(kPropertiesBarFirstPlace);
+        propertiesBar_->ShowAt(PropertiesBarFirstPlace());
         return;
     }
     SetBarVisible(propertiesBar_, show);
+}
+
+// The bar's first place, moved down when the main window's menu bar lies there: a bar over the menu would
+// hide the menus it needs.
+QPoint CMainFrame::PropertiesBarFirstPlace() const {
+    QPoint place = kPropertiesBarFirstPlace;
+    const QMenuBar* menu = menuBar();
+    if (menu != nullptr && menu->isVisible()) {
+        const QRect menuArea(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+        if (menuArea.bottom() >= place.y() && menuArea.left() <= place.x() + propertiesBar_->width() &&
+            menuArea.right() >= place.x())
+            place.setY(menuArea.bottom() + 1);
+    }
+    return place;
 }
 
 void CMainFrame::SetBarVisible(QWidget* bar, bool show) {
@@ -203,10 +222,15 @@ void CMainFrame::TogglePropertiesBar() {
     if (!propertiesBar_) return;
     const bool show = !IsPropertiesBarVisible();
     ShowPropertiesBar(show);
-    if (show) {
-        propertiesDlg_->SetTitle(LoadResourceString(IDS_PROPERTIES_TITLE));
-        propertiesDlg_->SetPage(nullptr);
-    }
+    if (!show) return;
+    propertiesDlg_->SetTitle(LoadResourceString(IDS_PROPERTIES_TITLE));
+    propertiesDlg_->SetPage(nullptr);
+    // The bar shows what is selected now in the active window, never what it showed when it was hidden.
+    View* view = ActiveChild() != nullptr ? ActiveChild()->GetActiveView() : nullptr;
+    if (auto* actions = dynamic_cast<IActionsWindow*>(view))
+        actions->RefreshPropertiesBar();
+    else if (auto* editor = dynamic_cast<IActionWindow*>(view))
+        editor->RefreshPropertiesBar();
 }
 
 void CMainFrame::ShowPropertiesPage(CPropertyDlgPage* page, const QString& caption) {

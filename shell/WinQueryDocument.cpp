@@ -4,13 +4,13 @@
 #include "model/ActionTree.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/DataFile.h"
-#include "model/FourCC.h"
 #include "model/ModelStatus.h"
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
 #include "model/SpecificationServer.h"
 #include "model/convert/ConversionMessages.h"
 #include "model/convert/DocumentConverter.h"
+#include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/DocTemplate.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -36,9 +36,6 @@ using namespace model_status;
 
 namespace {
 
-// The Branch action's numbered text property holding its target path.
-constexpr int32_t kBranchTargetProperty = 100;
-constexpr uint32_t kBranchTypeCode = FourCC("bran");
 const QString kModifiedMark = QStringLiteral(" *");
 
 CText PathText(const QString& path) {
@@ -495,11 +492,12 @@ namespace {
 // Rewrites a Branch specification's target path; an empty target stays empty.
 template <typename Rewrite>
 void RewriteBranchTarget(TQuerySpecification& specification, const QDir& folder, Rewrite rewrite) {
-    if (!specification.IsValidProperty(kBranchTargetProperty, 0)) return;
+    if (!specification.IsValidProperty(branch_property::kDestinationFile, 0)) return;
     CText target;
-    specification.GetProperty(target, kBranchTargetProperty, 0);
+    specification.GetProperty(target, branch_property::kDestinationFile, 0);
     const QString path = QFile::decodeName(target.GetText() ? target.GetText() : "");
-    if (!path.isEmpty()) specification.SetProperty(PathText(rewrite(folder, path)), kBranchTargetProperty, 0);
+    if (!path.isEmpty())
+        specification.SetProperty(PathText(rewrite(folder, path)), branch_property::kDestinationFile, 0);
 }
 
 }  // namespace
@@ -520,7 +518,7 @@ void CWinQueryDocument::RewriteBranchTargets(Rewrite rewrite) {
         }
     ActionTreeNode* root = GetActionTree();
     for (ActionTreeNode* node = root; node; node = NextSpecificationInTree(node, root))
-        if (node->specification && node->specification->GetTypeCode() == kBranchTypeCode)
+        if (node->specification && dynamic_cast<TBranchSpecification*>(node->specification))
             RewriteBranchTarget(*node->specification, folder, rewrite);
 }
 

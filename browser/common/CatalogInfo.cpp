@@ -1,10 +1,16 @@
 #include "browser/common/CatalogInfo.h"
 
+#include "browser/common/Archive.h"
+
 namespace {
 
 QString Qualified(const QString& qualifier, const QString& name) {
     return qualifier.isEmpty() ? name : qualifier + QLatin1Char('.') + name;
 }
+
+constexpr char kColumnClassName[] = "CColumnInfo";
+// Bytes of the shortest stored column with its class tag: tag, four empty texts, three integers.
+constexpr qsizetype kShortestStoredColumn = 2 + 4 * 1 + 4 + 4 + 2 + 2;
 
 bool IsIdentifierCharacter(QChar c) {
     const char16_t u = c.unicode();
@@ -33,6 +39,31 @@ QString CColumnInfo::GetQualifiedName() const {
     return Qualified(qualifier_, tableName_);
 }
 
+bool CColumnInfo::Serialize(CArchive& archive) {
+    if (archive.IsStoring()) {
+        archive.WriteString(name_);
+        archive.WriteInt32(typeCode_);
+        archive.WriteString(tableName_);
+        archive.WriteString(qualifier_);
+        archive.WriteInt32(length_);
+        archive.WriteUInt16(static_cast<uint16_t>(nullsAllowed_));
+        archive.WriteUInt16(static_cast<uint16_t>(primaryKey_));
+        archive.WriteString(title_);
+        return true;
+    }
+    CColumnInfo loaded;
+    uint16_t nullsAllowed = 0, primaryKey = 0;
+    if (!archive.ReadString(loaded.name_) || !archive.ReadInt32(loaded.typeCode_) ||
+        !archive.ReadString(loaded.tableName_) || !archive.ReadString(loaded.qualifier_) ||
+        !archive.ReadInt32(loaded.length_) || !archive.ReadUInt16(nullsAllowed) ||
+        !archive.ReadUInt16(primaryKey) || !archive.ReadString(loaded.title_))
+        return false;
+    loaded.nullsAllowed_ = nullsAllowed;
+    loaded.primaryKey_ = primaryKey;
+    CopyFrom(&loaded);
+    return true;
+}
+
 CTableInfo::CTableInfo(const CTableInfo* other) {
     if (other == nullptr) return;
     name_ = other->name_;
@@ -42,6 +73,37 @@ CTableInfo::CTableInfo(const CTableInfo* other) {
 
 QString CTableInfo::GetQualifiedName() const {
     return Qualified(owner_, name_);
+}
+
+bool CTableInfo::Serialize(CArchive& archive) {
+    if (archive.IsStoring()) {
+        archive.WriteString(name_);
+        archive.WriteString(owner_);
+        archive.WriteString(type_);
+        archive.WriteCount(static_cast<uint32_t>(columns_.size()));
+        for (const auto& column : columns_) {
+            archive.WriteObjectTag(kColumnClassName, 0);
+            column->Serialize(archive);
+        }
+        return true;
+    }
+    QString name, owner, type;
+    uint32_t count = 0;
+    if (!archive.ReadString(name) || !archive.ReadString(owner) || !archive.ReadString(type) ||
+        !archive.ReadCount(count, kShortestStoredColumn))
+        return false;
+    std::vector<std::unique_ptr<CColumnInfo>> columns;
+    columns.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        auto column = std::make_unique<CColumnInfo>();
+        if (!archive.ReadObjectTag(kColumnClassName, 0) || !column->Serialize(archive)) return false;
+        columns.push_back(std::move(column));
+    }
+    name_ = name;
+    owner_ = owner;
+    type_ = type;
+    columns_ = std::move(columns);
+    return true;
 }
 
 CColumnInfo* CTableInfo::AddColumn(std::unique_ptr<CColumnInfo> column) {

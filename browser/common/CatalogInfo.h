@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class CArchive;
+
 // One column of a data source's catalog (or a dragged row carried as one).
 class CColumnInfo {
   public:
@@ -28,6 +30,9 @@ class CColumnInfo {
     bool IsPrimaryKey() const { return primaryKey_ != 0; }
     // The column's table: "qualifier.table", or the table alone without a qualifier.
     QString GetQualifiedName() const;
+    // Stores or loads everything but the value text and the tree item. A failed load leaves the column as
+    // it was and returns false.
+    bool Serialize(CArchive& archive);
 
     void SetName(const QString& name) { name_ = name; }
     void SetTypeCode(int32_t code) { typeCode_ = code; }
@@ -75,6 +80,9 @@ class CTableInfo {
     void SetType(const QString& type) { type_ = type; }
     // "owner.table", or the name alone without an owner.
     QString GetQualifiedName() const;
+    // Stores or loads name, owner, type and the columns (not the tree item). A failed load leaves the table
+    // and its columns as they were and returns false.
+    bool Serialize(CArchive& archive);
 
     const std::vector<std::unique_ptr<CColumnInfo>>& Columns() const { return columns_; }
     CColumnInfo* AddColumn(std::unique_ptr<CColumnInfo> column);

@@ -1,5 +1,6 @@
 #include "browser/common/DataSourceDescriptor.h"
 
+#include "browser/common/Archive.h"
 #include "foundation/Text.h"
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
@@ -79,6 +80,34 @@ CDSPref& CDSPref::Assign(const CDSPref& other) {
 
 CDSPref& CDSPref::CopyFrom(const CDSPref* other) {
     return other != nullptr ? Assign(*other) : *this;
+}
+
+bool CDSPref::Serialize(CArchive& archive) {
+    // Items in stored order; the first six are in every document.
+    QString CDSPref::*const texts[] = {
+        &CDSPref::Name,  &CDSPref::HostName, &CDSPref::DataBase, &CDSPref::PWD,     &CDSPref::UID,
+        &CDSPref::DBUID, &CDSPref::DBPWD,    &CDSPref::DBMSName, &CDSPref::DBMSUID, &CDSPref::DBMSPWD};
+    constexpr size_t kTextsInEveryDocument = 5;
+    if (archive.IsStoring()) {
+        archive.WriteUInt32(HostType);
+        for (QString CDSPref::*text : texts) archive.WriteString(this->*text);
+        return true;
+    }
+    CDSPref loaded;
+    loaded.Assign(*this);
+    const size_t present = archive.documentSchema >= CArchive::kDescriptorLoginsSchema
+                               ? std::size(texts)
+                               : kTextsInEveryDocument;
+    if (!archive.ReadUInt32(loaded.HostType)) return false;
+    for (size_t i = 0; i < present; ++i)
+        if (!archive.ReadString(loaded.*texts[i])) return false;
+    Assign(loaded);
+    return true;
+}
+
+TableList* CDSInfo::SetTables(std::unique_ptr<TableList> tables) {
+    tables_ = std::move(tables);
+    return tables_.get();
 }
 
 void StoreDSPrefInSpec(const CDSPref& descriptor, TQuerySpecification& specification) {

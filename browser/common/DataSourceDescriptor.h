@@ -1,9 +1,13 @@
 #pragma once
 
+#include "browser/common/CatalogInfo.h"
+
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class CArchive;
 class TQuerySpecification;
 
 // Names one data source everywhere in the editor: its kind, its names, the logins the editor uses while
@@ -20,6 +24,10 @@ class CDSPref {
     CDSPref& Assign(const CDSPref& other);
     // As Assign; nothing for null.
     CDSPref& CopyFrom(const CDSPref* other);
+    // Stores kind, names and design-time logins (not the deployment logins, not the flags); loads the
+    // database and DBMS items only from a document of schema 14 or later. A failed load leaves the
+    // descriptor as it was and returns false.
+    bool Serialize(CArchive& archive);
 
     QString GetName() const { return Name; }
     QString GetHostName() const { return HostName; }
@@ -64,6 +72,39 @@ class CDSPref {
     // Set by a caller whose user chose the data source explicitly: the browser retries one that failed.
     int32_t RetryOpen = 0;
 };
+
+// A descriptor with what the data-source browser keeps per data source. It stores itself as a CDSPref.
+class CDSInfo : public CDSPref {
+  public:
+    CDSInfo() = default;
+    CDSInfo(const CDSInfo&) = delete;
+    CDSInfo& operator=(const CDSInfo&) = delete;
+
+    // Frees the tables held before and keeps the list (null for none); returns it.
+    TableList* SetTables(std::unique_ptr<TableList> tables);
+    void FreeTables() { tables_.reset(); }
+    // Null until loaded.
+    TableList* GetTables() const { return tables_.get(); }
+
+    // From the data-source list (ODBC: the driver's description).
+    QString Description;
+    // The data source's node in the browser's tree.
+    void* TreeItem = nullptr;
+    int32_t Loaded = 0;
+    // The last attempt to open the data source failed.
+    int32_t LoadFailed = 0;
+
+  private:
+    std::unique_ptr<TableList> tables_;
+};
+
+// One entry of a list of configured data sources.
+struct CDSBasicInfo {
+    QString Name;
+    QString Description;
+};
+
+using CDSBasicInfoArray = std::vector<std::unique_ptr<CDSBasicInfo>>;
 
 // Writes the descriptor into the specification's data-source record; nothing for a specification of an
 // action without a data source. A 'dflt' descriptor clears the record but keeps its design-time logins.

@@ -3,8 +3,11 @@
 #include "actions/ActionTypes.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 namespace {
 
@@ -46,6 +49,41 @@ TEST_F(ActionTreeTest, NewNamesAreUniqueWithoutRegardToCase) {
     QString longName = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde";
     window.Tree().MakeUniqueName(longName);
     EXPECT_EQ(longName, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd1");
+}
+
+TEST_F(ActionTreeTest, CutOffLabelsAndCommentsShowTheirWholeTextInATip) {
+    CActionTreeCtrl& tree = window.Tree();
+    CActionItem* longName = Add(8, "A_rather_long_action_name");
+    CActionItem* shortName = Add(8, "S");
+    const QString comment = "A comment much wider than the comments column of the tree";
+    TQuerySpecification* specification = shortName->GetSpecification();
+    specification->SetComment(CText(comment.toUtf8().constData()));
+    tree.RefreshComment(shortName->GetTreeNode());
+    window.resize(500, 300);
+    window.show();
+    tree.expandAll();
+    tree.setColumnWidth(CActionTreeCtrl::kActionColumn, 90);
+
+    const struct {
+        CActionItem* item;
+        int column;
+        QString tip;
+    } cases[] = {
+        // The cells that show all of their text come first: no tip has been shown yet.
+        {shortName, CActionTreeCtrl::kActionColumn, ""},
+        {longName, CActionTreeCtrl::kCommentsColumn, ""},
+        {longName, CActionTreeCtrl::kActionColumn, "A_rather_long_action_name"},
+        {shortName, CActionTreeCtrl::kCommentsColumn, comment},
+    };
+    for (const auto& c : cases) {
+        const QRect row = tree.visualItemRect(c.item->GetTreeNode());
+        const QPoint point(tree.header()->sectionViewportPosition(c.column) + 30, row.center().y());
+        ASSERT_EQ(tree.itemAt(point), c.item->GetTreeNode());
+        QHelpEvent help(QEvent::ToolTip, point, tree.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(tree.viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), c.tip) << c.column;
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(ActionTreeTest, IfElseIfElseCollectInDocumentOrder) {

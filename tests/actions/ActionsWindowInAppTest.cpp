@@ -2,6 +2,7 @@
 #include "shell/AppTestSupport.h"
 
 #include "actions/resources/ActionIds.h"
+#include "platform/Bars.h"
 #include "platform/Clipboard.h"
 #include "platform/DocTemplate.h"
 #include "platform/MdiChildFrame.h"
@@ -11,15 +12,16 @@
 #include "shell/DocTemplates.h"
 #include "shell/PropertiesBar.h"
 #include "shell/WinQueryDocument.h"
-#include "shell/resources/AppFileIds.h"
 #include "shell/WindowUtilities.h"
+#include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/FindServices.h"
 
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
@@ -98,6 +100,32 @@ TEST_F(ActionsWindowInAppTest, PropertiesBarFollowsTheSelectionAndLosesThePagesW
     EXPECT_EQ(ShownPages(), defaultPage);
 }
 
+// Alt+Enter in the tree is the Properties shortcut, not Enter: the tree leaves it to the command, which
+// shows the pages of what is selected now and hides the bar again the second time.
+TEST_F(ActionsWindowInAppTest, PropertiesShortcutFromTheTreeShowsTheSelectionsPages) {
+    FocusTree();
+    CActionTreeCtrl& tree = window_->Tree();
+    tree.SelectOnly(tree.RootNode()->child(0));
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_Return, Qt::AltModifier);
+    shortcut.ignore();
+    QApplication::sendEvent(&tree, &shortcut);
+    EXPECT_FALSE(shortcut.isAccepted());
+
+    ASSERT_FALSE(frame_->IsPropertiesBarVisible());
+    ASSERT_TRUE(RunCommand(frame_, AppIds::ID_VIEW_PROPERTIES));
+    ASSERT_TRUE(frame_->IsPropertiesBarVisible());
+    EXPECT_EQ(frame_->PropertiesDialog()->Title(), LoadResourceString(AppIds::IDS_ACTION_PROPERTIES));
+    EXPECT_EQ(ShownPages().size(), 1);
+    const QRect menu(frame_->menuBar()->mapToGlobal(QPoint(0, 0)), frame_->menuBar()->size());
+    EXPECT_GT(frame_->PropertiesBar()->frameGeometry().top(), menu.bottom()) << "never over the menus";
+
+    ASSERT_TRUE(RunCommand(frame_, AppIds::ID_VIEW_PROPERTIES));
+    EXPECT_FALSE(frame_->IsPropertiesBarVisible());
+    tree.SelectOnly(tree.RootNode());
+    ASSERT_TRUE(RunCommand(frame_, AppIds::ID_VIEW_PROPERTIES));
+    EXPECT_EQ(ShownPages().size(), 3) << "the file's pages, not the action's seen before";
+}
+
 // Another program changes the file; the user answers Yes to the reload question, renames an action and
 // saves: the file then holds both the outside change and the rename.
 TEST_F(ActionsWindowInAppTest, ReloadedFileTakesLaterEditsIntoItsSave) {
@@ -152,6 +180,8 @@ TEST_F(ActionsWindowInAppTest, ATreeThatCannotBeWrittenBackLeavesTheFileAndTheDo
     document->GetQueryDocument()->GetComment(comment);
     EXPECT_STREQ(comment.GetText(), "an edit the user keeps");
     document->SetModified(false);  // closing the program asks nothing then
+}
+
 // The first action inside another action, below the root.
 QTreeWidgetItem* FirstNestedNode(QTreeWidgetItem* node) {
     for (int i = 0; i < node->childCount(); ++i) {

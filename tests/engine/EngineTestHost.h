@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,13 +80,22 @@ class TestRequest : public TEngineRequestContext {
         path = mapped;
     }
     int32_t GetFileTime() override { return 0; }
-    bool HasFileReader() override { return false; }
-    bool ReadFileData(const CText&, uint8_t*&, int32_t&) override { return false; }
+    void BeforeIncludeRead() override { ++includeReads; }
+    bool HasFileReader() override { return !hostFiles.empty(); }
+    // The host's own reader serves the files of hostFiles by path.
+    bool ReadFileData(const CText& path, uint8_t*& image, int32_t& length) override {
+        const auto found = hostFiles.find(Str(path));
+        if (found == hostFiles.end()) return false;
+        length = static_cast<int32_t>(found->second.size());
+        image = static_cast<uint8_t*>(std::malloc(found->second.size() + 1));
+        std::memcpy(image, found->second.data(), found->second.size());
+        return true;
+    }
     void OnActionRead(int32_t) override {}
     void RunScript(CText&, const CText&, bool) override {}
     void BeforeExecution() override {}
     void AfterExecution() override {}
-    void Yield(int32_t) override {}
+    void Yield(int32_t) override { ++loopPasses; }
     void Pause(int32_t) override {}
     void BeforeWait() override {}
     void AfterWait() override {}
@@ -91,6 +103,9 @@ class TestRequest : public TEngineRequestContext {
     void EndLongTransfer() override {}
 
     std::vector<std::string> client;
+    std::map<std::string, std::string> hostFiles;
+    int includeReads = 0;
+    int loopPasses = 0;
     bool mustStop = false;
     int blockingStarts = 0;
     int blockingEnds = 0;

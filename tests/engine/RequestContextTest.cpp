@@ -12,12 +12,23 @@ namespace {
 
 using testing::ElementsAre;
 
-TEST(HandlerTable, KeepsFourNamesAndLeavesTheOthersEmptyUntilTheirHandlersExist) {
+TEST(HandlerTable, KeepsFourNamesServesTheBuiltTagsAndLeavesBranchAndKeywordNamesEmpty) {
     FillMetaTagHandlerTable();
-    std::vector<std::string> kept;
-    for (int32_t tag = 0; tag < kTagNameCount; ++tag)
-        if (MetaTagHandlerTable[tag] != nullptr) kept.push_back(BuiltInTagNames[tag]);
-    EXPECT_THAT(kept, ElementsAre("@CONNECTIONS", "@COOKIENAMES", "@EXPIRE", "@JAVA"));
+    auto entry = [](const char* name) {
+        for (int32_t tag = 0; tag < kTagNameCount; ++tag)
+            if (std::string(BuiltInTagNames[tag]) == name) return MetaTagHandlerTable[tag];
+        return MetaTagHandler{};
+    };
+    for (const char* kept : {"@CONNECTIONS", "@COOKIENAMES", "@EXPIRE", "@JAVA"}) EXPECT_EQ(entry(kept), KeepTagHandler);
+    for (const char* served : {"@VAR", "@ASSIGN", "@SET", "@IF", "@IFEQUAL", "@IFEMPTY", "@FOR", "@ROWS", "@COLS",
+                               "@INCLUDE", "@CIPHER", "@NEXT", "@!", "@EXCLUDE", "@TMPFILENAME"}) {
+        EXPECT_NE(entry(served), nullptr) << served;
+        EXPECT_NE(entry(served), KeepTagHandler) << served;
+    }
+    EXPECT_EQ(entry("@IF"), entry("@IFEMPTY"));
+    EXPECT_EQ(entry("@ASSIGN"), entry("@SET"));
+    for (const char* empty : {"FORM", "@ELSE", "@ELSEIF", "/@IF", "@ENDIF", "/@ROWS", "/@FOR", "/@EXCLUDE", "URL"})
+        EXPECT_EQ(entry(empty), nullptr) << empty;
     MetaTagHandlerTable.fill(nullptr);
 }
 
@@ -48,10 +59,10 @@ TEST_F(ExpansionLoop, AHandlerConsumingItsBodyReplacesTheWholeBlock) {
 }
 
 TEST_F(ExpansionLoop, ScriptTextsExpandAsBodyTextAndConditionsAsAttributeValues) {
-    CText script("<@BS>");
+    CText script("<@DEBUG>");
     ExpandRequestTags(request.get(), script, true);
     EXPECT_EQ(Str(script), "body");
-    CText condition("<@BS>");
+    CText condition("<@DEBUG>");
     ExpandRequestTags(request.get(), condition, false);
     EXPECT_EQ(Str(condition), "attribute");
 
@@ -254,11 +265,22 @@ TEST_F(RequestValues, NavigationFormsAskForTheAdjacentPage) {
     frame.fileName = "shop.vaf";
     request->SetExecutionStack(&frame);
     CText form;
-    request->MakeNavigationForm(form, true, CText("Next %d Matches %s%n"), CText("start"), CText("q=1"), CText(),
+    request->MakeNavigationForm(form, true, CText("Next %d Matches, 100%%"), CText("start"), CText("q=1"), CText(),
                                 CText());
     EXPECT_EQ(Str(form),
               "<FORM METHOD=POST ACTION=\"/cgi-bin/vessa.cgishop.vaf?start=16&q=1\"><INPUT TYPE=SUBMIT "
-              "VALUE=\"Next 10 Matches %s%n\"></FORM>");
+              "VALUE=\"Next 10 Matches, 100%\"></FORM>");
+    // The label format comes from the page: one integer conversion is used, anything else is shown.
+    const std::pair<const char*, const char*> labels[] = {{"%03d rows", "010 rows"},
+                                                          {"Next %ld", "Next 10"},
+                                                          {"Next %d Matches %s%n", "Next %d Matches %s%n"},
+                                                          {"%d of %d", "%d of %d"},
+                                                          {"%99999d", "%99999d"},
+                                                          {"Next page", "Next page"}};
+    for (const auto& [format, label] : labels) {
+        request->MakeNavigationForm(form, true, CText(format), CText("s"), CText(), CText(), CText());
+        EXPECT_NE(Str(form).find(std::string("VALUE=\"") + label + "\""), std::string::npos) << format;
+    }
     request->MakeNavigationForm(form, false, CText("Previous %d"), CText("start"), CText(), CText("<p>"),
                                 CText("prev.gif"));
     EXPECT_EQ(Str(form),

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "model/QueryDocument.h"
+#include "platform/Bars.h"
 #include "platform/DocTemplate.h"
 #include "platform/FileDialog.h"
 #include "platform/MdiChildFrame.h"
@@ -162,6 +163,24 @@ TEST_F(AdminApplicationTest, BarLayoutIsRestoredForTheUser) {
     EXPECT_TRUE(frame_->FindToolBar(ID_ATTRIBUTES_BAR)->isHidden());
     EXPECT_TRUE(frame_->WorkspaceBar()->isHidden());
     EXPECT_TRUE(frame_->FindToolBar(ID_VIEW_TOOLBAR)->isVisibleTo(frame_));
+}
+
+TEST_F(AdminApplicationTest, PropertiesBarKeepsItsPlaceAndVisibilityAcrossStarts) {
+    frame_->ShowPropertiesBar(true);
+    const QPoint place = frame_->PropertiesBar()->pos() + QPoint(40, 30);
+    frame_->PropertiesBar()->move(place);
+    ASSERT_TRUE(CloseFrame());
+
+    Restart();
+    EXPECT_TRUE(frame_->IsPropertiesBarVisible());
+    frame_->ShowPropertiesBar(false);
+    frame_->ShowPropertiesBar(true);
+    EXPECT_EQ(frame_->PropertiesBar()->pos(), place) << "not floated to its first place again";
+    frame_->ShowPropertiesBar(false);
+    ASSERT_TRUE(CloseFrame());
+
+    Restart();
+    EXPECT_FALSE(frame_->IsPropertiesBarVisible());
 }
 
 TEST_F(AdminApplicationTest, PathsGoToTheProjectOrToTheirTemplate) {

@@ -1,0 +1,130 @@
+// Colouring a generated 10 MB HTML page with meta tags, comments and quoted values: our lexer beside the
+// editing component's own HTML lexer on the same text in the same run. Each benchmark reports our time
+// as its own and the stock lexer's time and the ratio (ours / stock) as counters.
+
+#include <benchmark/benchmark.h>
+
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "editors/SyntaxColorEdit.h"
+#include "model/TagDictionary.h"
+
+namespace {
+
+constexpr size_t kPageBytes = 10 * 1024 * 1024;
+
+void EnsureApplication() {
+    static std::unique_ptr<QApplication> application = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "editors_bench";
+        static char* argv[] = {name, nullptr};
+        BuildTagDictionary();
+        return std::make_unique<QApplication>(argc, argv);
+    }();
+}
+
+std::string GeneratedPage(std::string_view top) {
+    const std::string rows =
+        "<TR CLASS=\"row\"><TD ALIGN=right><@COLUMN NAME='people.name' ENCODING=HTML></TD>\n"
+        "<!-- the age decides the label,\n     as the rule of the shop says -->\n"
+        "<TD><@IF EXPR='<@VAR NAME=age> >= 18'>adult<@ELSE>minor</@IF></TD>\n"
+        "<TD TITLE=\"count of rows\">@@count of <@TOTALROWS></TD><TD><A HREF=\"detail?id=<@COLUMN "
+        "NAME=id>\">more</A></TD></TR>\n";
+    std::string page(top);
+    page.reserve(kPageBytes + rows.size());
+    while (page.size() < kPageBytes) page += rows;
+    return page;
+}
+
+// Two editors holding the same page, one with each lexer.
+struct Editors {
+    explicit Editors(const std::string& page) {
+        ours.InitializeColoring(&oursEditor);
+        oursEditor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.c_str());
+        stockEditor.setLexer(&stockLexer);
+        stockEditor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.c_str());
+    }
+    bool applicationReady = (EnsureApplication(), true);
+    QsciScintilla oursEditor;
+    QsciScintilla stockEditor;
+    CSyntaxColorEdit ours;
+    QsciLexerHTML stockLexer;
+};
+
+double Seconds(const auto& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ColourWholePage(benchmark::State& state, std::string_view top) {
+    Editors editors(GeneratedPage(top));
+    double stockTotal = 0, oursTotal = 0;
+    for (auto _ : state) {
+        const double ours = Seconds([&] {
+            editors.ours.Lexer().RestyleAll();
+            editors.oursEditor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        });
+        stockTotal +=
+            Seconds([&] { editors.stockEditor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L); });
+        oursTotal += ours;
+        state.SetIterationTime(ours);
+    }
+    state.counters["stock_s"] = stockTotal / double(state.iterations());
+    state.counters["ratio"] = oursTotal / stockTotal;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPageBytes));
+}
+
+void BM_ColourPage(benchmark::State& state) {
+    ColourWholePage(state, "");
+}
+
+void BM_ColourPageWithUnclosedQuoteAtTop(benchmark::State& state) {
+    ColourWholePage(state, "<HTML>\n<BODY CLASS=\"main>\n");
+}
+
+// One character typed in the middle of a styled page, then the lines of an editor window around it styled.
+void BM_RestyleAfterTypingInTheMiddle(benchmark::State& state) {
+    Editors editors(GeneratedPage(""));
+    editors.oursEditor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    editors.stockEditor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    auto typeAndRestyle = [](QsciScintilla& editor, const char* text) {
+        const long middle =
+            editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                 editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) / 2) +
+            5;
+        editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(middle), text);
+        const long line = editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, middle);
+        editor.SendScintilla(
+            QsciScintillaBase::SCI_COLOURISE,
+            static_cast<unsigned long>(editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)),
+            editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line + 50));
+        editor.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(middle), 1L);
+        editor.SendScintilla(
+            QsciScintillaBase::SCI_COLOURISE,
+            static_cast<unsigned long>(editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)),
+            editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line + 50));
+    };
+    double stockTotal = 0, oursTotal = 0;
+    for (auto _ : state) {
+        const double ours = Seconds([&] { typeAndRestyle(editors.oursEditor, "\""); });
+        stockTotal += Seconds([&] { typeAndRestyle(editors.stockEditor, "\""); });
+        oursTotal += ours;
+        state.SetIterationTime(ours);
+    }
+    state.counters["stock_s"] = stockTotal / double(state.iterations());
+    state.counters["ratio"] = oursTotal / stockTotal;
+}
+
+BENCHMARK(BM_ColourPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColourPageWithUnclosedQuoteAtTop)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestyleAfterTypingInTheMiddle)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace

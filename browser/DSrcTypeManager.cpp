@@ -1,0 +1,86 @@
+#include "browser/DSrcTypeManager.h"
+
+#include "browser/ODBCDSrcManager.h"
+#include "browser/resources/BrowserIds.h"
+#include "datasources/DataSource.h"
+#include "model/FourCC.h"
+
+std::unique_ptr<TDataSource> TDSrcTypeManager::CreateDataSource(TRequestContext*, const QString&,
+                                                                const QString&) {
+    return nullptr;
+}
+
+int16_t TDSrcTypeManager::NewDataSource(QWidget*) {
+    return 0;
+}
+
+int16_t TDSrcTypeManager::ModifyDataSource(QWidget*, const QString&) {
+    return 0;
+}
+
+int16_t TDSrcTypeManager::RemoveDataSource(const QString& name) {
+    store_.DeleteSettings(name);
+    return 0;
+}
+
+int32_t TDSrcTypeManager::EnumerateDataSources(CDSBasicInfoArray& array) {
+    ListDataSources(array);
+    return 0;
+}
+
+int16_t TDSrcTypeManager::StoreDataSource(const QString& name, const CDSPref& descriptor) {
+    store_.WriteSettings(name, descriptor);
+    return 0;
+}
+
+int16_t TDSrcTypeManager::StoreNewDataSource(const QString& name, const CDSPref& descriptor) {
+    return StoreDataSource(name, descriptor);
+}
+
+int16_t TDSrcTypeManager::ListDataSources(CDSBasicInfoArray& array) {
+    store_.ListNames(array);
+    return 0;
+}
+
+int16_t TDSrcTypeManager::LoadDataSource(const QString& name, CDSPref& descriptor) {
+    const int16_t status = store_.ReadSettings(name, descriptor);
+    descriptor.Name = name;
+    return status;
+}
+
+QString TDSrcTypeManager::GetDriverDescription(const QString&) {
+    return QString();
+}
+
+TOCIDSrcManager::TOCIDSrcManager()
+    : TDSrcTypeManager(FourCC("oci "), LoadResourceString(BrowserIds::IDS_CATEGORY_ORACLE)) {}
+
+TDALDSrcManager::TDALDSrcManager()
+    : TDSrcTypeManager(FourCC("dal "), LoadResourceString(BrowserIds::IDS_CATEGORY_DAL)) {}
+
+TDSrcTypeManagerArray& BuildDSrcTypeManagers(TDSrcTypeManagerArray& array) {
+    array.push_back(std::make_unique<TODBCDSrcManager>());
+    array.push_back(std::make_unique<TOCIDSrcManager>());
+    array.push_back(std::make_unique<TDALDSrcManager>());
+    return array;
+}
+
+void FreeDSrcTypeManagers(TDSrcTypeManagerArray& array) {
+    array.clear();
+}
+
+void DestroyDSrcTypeManagers(std::unique_ptr<TDSrcTypeManagerArray> array) {
+    if (array) FreeDSrcTypeManagers(*array);
+}
+
+TDSrcTypeManager* FindDSrcTypeManagerByName(const TDSrcTypeManagerArray& array, const QString& name) {
+    for (const auto& manager : array)
+        if (manager && manager->GetName().compare(name, Qt::CaseInsensitive) == 0) return manager.get();
+    return nullptr;
+}
+
+TDSrcTypeManager* FindDSrcTypeManagerByType(const TDSrcTypeManagerArray& array, uint32_t typeCode) {
+    for (const auto& manager : array)
+        if (manager && manager->GetTypeCode() == typeCode) return manager.get();
+    return nullptr;
+}

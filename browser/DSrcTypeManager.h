@@ -1,0 +1,77 @@
+#pragma once
+
+#include "browser/DSrcRegistry.h"
+#include "browser/common/DataSourceDescriptor.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TDataSource;
+class TRequestContext;
+
+// What one kind of data source offers the browser: creating its data-source objects, creating, changing
+// and removing definitions, listing them, and loading and storing a definition as a descriptor. The base
+// keeps definitions in the stored settings of its category and creates no data source.
+class TDSrcTypeManager {
+  public:
+    TDSrcTypeManager(uint32_t typeCode, const QString& name)
+        : typeCode_(typeCode), name_(name), store_(name) {}
+    virtual ~TDSrcTypeManager() = default;
+    TDSrcTypeManager(const TDSrcTypeManager&) = delete;
+    TDSrcTypeManager& operator=(const TDSrcTypeManager&) = delete;
+
+    uint32_t GetTypeCode() const { return typeCode_; }
+    // The category name: "ODBC", "Oracle", "DAL".
+    const QString& GetName() const { return name_; }
+
+    // A new, unconnected data source; null when the kind creates none.
+    virtual std::unique_ptr<TDataSource> CreateDataSource(TRequestContext* context, const QString& name,
+                                                          const QString& database);
+    // Statuses: 0 done (or nothing to do), -1 cancelled or no such definition, -3 the installer failed.
+    virtual int16_t NewDataSource(QWidget* parent);
+    virtual int16_t ModifyDataSource(QWidget* parent, const QString& name);
+    virtual int16_t RemoveDataSource(const QString& name);
+    // Appends the definitions of the kind; the number appended by the ODBC manager, else 0.
+    virtual int32_t EnumerateDataSources(CDSBasicInfoArray& array);
+    // Store failures are not passed on: always 0.
+    virtual int16_t StoreDataSource(const QString& name, const CDSPref& descriptor);
+    virtual int16_t StoreNewDataSource(const QString& name, const CDSPref& descriptor);
+    virtual int16_t ListDataSources(CDSBasicInfoArray& array);
+    // The stored settings into the descriptor, named by the name; the store's status.
+    virtual int16_t LoadDataSource(const QString& name, CDSPref& descriptor);
+    // The description shown beside the definition (ODBC: its driver); a null text when none.
+    virtual QString GetDriverDescription(const QString& name);
+
+  protected:
+    TDSrcRegistry& Store() { return store_; }
+
+  private:
+    uint32_t typeCode_;
+    QString name_;
+    TDSrcRegistry store_;
+};
+
+// Until their own dialogs exist, Oracle and DAL definitions are only listed, loaded, stored and removed.
+class TOCIDSrcManager : public TDSrcTypeManager {
+  public:
+    TOCIDSrcManager();
+};
+
+class TDALDSrcManager : public TDSrcTypeManager {
+  public:
+    TDALDSrcManager();
+};
+
+// The managers of one command, built, used and freed within it.
+using TDSrcTypeManagerArray = std::vector<std::unique_ptr<TDSrcTypeManager>>;
+
+// Appends the ODBC, Oracle and DAL managers, in that order.
+TDSrcTypeManagerArray& BuildDSrcTypeManagers(TDSrcTypeManagerArray& array);
+void FreeDSrcTypeManagers(TDSrcTypeManagerArray& array);
+void DestroyDSrcTypeManagers(std::unique_ptr<TDSrcTypeManagerArray> array);
+// The first manager of the name, ignoring letter case; null when none.
+TDSrcTypeManager* FindDSrcTypeManagerByName(const TDSrcTypeManagerArray& array, const QString& name);
+TDSrcTypeManager* FindDSrcTypeManagerByType(const TDSrcTypeManagerArray& array, uint32_t typeCode);

@@ -1,0 +1,96 @@
+#include "datasources/DataSourceFactory.h"
+
+#include "datasources/generators/ChangeGenerators.h"
+#include "datasources/generators/DialectSelectGenerators.h"
+#include "datasources/odbc/ODBCDataSource.h"
+#include "model/FourCC.h"
+#include "model/specs/DeleteInsertUpdateSpecifications.h"
+#include "model/specs/DirectDbmsSpecification.h"
+
+namespace {
+
+// The executors work on the data sources of this layer; any other stands for none.
+TDataSource* Own(IDataSource* dataSource) {
+    return dynamic_cast<TDataSource*>(dataSource);
+}
+
+const char* TextOrNull(const CText& text) {
+    return text.IsEmpty() ? nullptr : text.GetText();
+}
+
+}  // namespace
+
+std::unique_ptr<IDataSource> TDataSourceFactory::CreateDataSource(uint32_t kind, TRequestContext* context,
+                                                                  const CText& host, const CText& database) {
+    if (kind != FourCC("odbc")) return nullptr;
+    return std::make_unique<TODBCDataSource>(context, TextOrNull(host), TextOrNull(database));
+}
+
+std::unique_ptr<IDataSource> TDataSourceFactory::CreateDalDataSource(TRequestContext*, const CText&,
+                                                                     const CText&, const CText&, const CText&,
+                                                                     const CText&, const CText&,
+                                                                     const CText&) {
+    return nullptr;
+}
+
+std::unique_ptr<IDataSource> TDataSourceFactory::CreateEmailDataSource(TRequestContext*, const CText&,
+                                                                       const CText&) {
+    return nullptr;
+}
+
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateSelectGenerator(
+    uint32_t kind, TRequestContext* context, TSearchSpecification* specification, IDataSource* dataSource) {
+    if (specification == nullptr) return nullptr;
+    switch (kind) {
+        case FourCC("odbc"):
+            return std::make_unique<TODBCSelectGenerator>(context, specification, Own(dataSource));
+        case FourCC("oci "):
+            return std::make_unique<TOCISelectGenerator>(context, specification, Own(dataSource));
+        case FourCC("dal "):
+            return std::make_unique<TDALSelectGenerator>(context, specification, Own(dataSource));
+        default:
+            return std::make_unique<TSQLSelectGenerator>(context, specification, Own(dataSource));
+    }
+}
+
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateInsertGenerator(
+    TRequestContext* context, TInsertSpecification* specification, IDataSource* dataSource) {
+    if (specification == nullptr) return nullptr;
+    return std::make_unique<TSQLInsertGenerator>(context, specification, Own(dataSource));
+}
+
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateUpdateGenerator(
+    TRequestContext* context, TUpdateSpecification* specification, IDataSource* dataSource) {
+    if (specification == nullptr) return nullptr;
+    return std::make_unique<TSQLUpdateGenerator>(context, specification, Own(dataSource));
+}
+
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateDeleteGenerator(
+    TRequestContext* context, TDeleteSpecification* specification, IDataSource* dataSource) {
+    if (specification == nullptr) return nullptr;
+    return std::make_unique<TSQLDeleteGenerator>(context, specification, Own(dataSource));
+}
+
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateCustomGenerator(
+    TRequestContext* context, TCustomSpecification* specification, IDataSource* dataSource) {
+    if (specification == nullptr) return nullptr;
+    return std::make_unique<TSQLCustomGenerator>(context, specification, Own(dataSource));
+}
+
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateTransactionGenerator(TRequestContext*,
+                                                                                TQuerySpecification*,
+                                                                                IDataSource*, int32_t) {
+    return nullptr;
+}
+
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateEmailGenerator(TRequestContext*,
+                                                                          TEmailSpecification*,
+                                                                          IDataSource*) {
+    return nullptr;
+}
+
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateFileGenerator(TRequestContext*,
+                                                                         TFileQuerySpecification*,
+                                                                         IDataSource*) {
+    return nullptr;
+}

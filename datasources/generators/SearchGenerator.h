@@ -1,0 +1,108 @@
+#pragma once
+// What the executors that build SQL from a Search-family action share: the table list with its aliases,
+// the WHERE text built from criteria rows, values turned into SQL literals by column type and dialect, and
+// the fetch window of a result.
+
+#include <cstdint>
+
+#include "datasources/generators/QueryGenerator.h"
+#include "datasources/generators/TableAliasArray.h"
+#include "model/FourCC.h"
+
+class CCriteriaArray;
+class TSearchSpecification;
+struct CriterionRecord;
+class Array;
+
+// Four-character codes compared after lower-casing each byte.
+uint32_t LowerCaseFourCC(const CText& text);
+
+// What the run-time knows of a value the generator is about to write: whether meta-tag expansion produced
+// it, and whether it is then safe to write without quotes (one plain number, or a literal or parameter
+// marker that the data source made). Text the developer stored is never second-guessed.
+struct TValueOrigin {
+    bool expanded = false;
+    bool safe = false;
+    bool MustQuote() const { return expanded && !safe; }
+};
+
+class TSQLSearchGenerator : public TSQLQueryGenerator {
+  public:
+    TSQLSearchGenerator(TRequestContext* context, TSearchSpecification* specification,
+                        TDataSource* dataSource);
+
+    int16_t Execute() override;
+
+    // Appends the comparison of a join operator code.
+    virtual void OperatorText(CText& text, uint32_t code);
+    // Builds the table-list text from the specification's tables.
+    virtual void TableList(bool withAliases);
+    // Hands the start row and the maximum rows to the data source.
+    virtual void FetchWindow();
+
+  protected:
+    void ResetAliases();
+    void MakeAlias(const CText& bareName, CText& alias);
+    void AddAlias(const CText& bareName, const CText& fullName, const CText& alias);
+    // Without an alias, alias becomes a copy of name.
+    bool FindAlias(const CText& name, CText& alias) const;
+    void AppendTableQualifier(CText& text, const CText& table) const;
+    bool FindFullTableName(const CText& bareName, CText& fullName) const;
+    // An unqualified column given as prefix.column takes its table from the prefix when the column list
+    // knows it; only while table is empty.
+    void ResolveColumnReference(CText& column, CText& table) const;
+    void BuildCriteria(const CCriteriaArray& criteria, bool qualify, CText& out);
+    // True when the value is to be written as it stands (already quoted or a typed literal).
+    bool FormatCriterionValue(CText& value, bool quote, uint32_t columnType, uint32_t operatorCode,
+                              const CriterionRecord& row, TValueOrigin& origin);
+    // True when the value became a literal of the column's type (origin learns whether it is safe bare).
+    bool MakeTypedLiteral(const CText& column, const CText& table, CText& value, bool textCounts,
+                          TValueOrigin* origin);
+    void AppendOperatorAndValue(CText& text, uint32_t operatorCode, CText& value, bool literal);
+    void AppendConjunction(CText& text, uint32_t code) const;
+    void AppendNullTest(CText& text, uint32_t operatorCode) const;
+    void ReplaceQualifiers(CText& text) const;
+
+    // Expands the text's meta tags for the request (nothing without one); true when that changed it.
+    bool Expand(CText& text);
+    // The column list's type of (table, column); 0 when the list lacks it.
+    uint32_t ColumnType(const CText& table, const CText& column) const;
+    // The CALC number test with the request's number characters.
+    bool IsPlainNumber(const CText& value);
+    // A plain number made of number characters only: safe to write without quotes.
+    bool IsSafeNumber(const CText& value);
+    void DoubleQuotes(CText& value) const;
+    // Doubles the quote characters of value and encloses it in them.
+    void QuoteValue(CText& value) const;
+    bool IsHarnelSQL() const;
+
+    static bool IsCharacterType(uint32_t type);
+    static bool IsNumericType(uint32_t type);
+    static bool ReadsTrue(const CText& text) { return LowerCaseFourCC(text) == FourCC("true"); }
+
+    CTableAliasArray aliases_;
+    int32_t aliasCounter_ = 0;
+    TSearchSpecification* searchSpecification_;
+    CText tableList_;
+    CText where_;
+    char quote_ = '\'';
+
+  private:
+    // Appends one criterion row to the group; false when the row is dropped as empty.
+    bool AppendCriterion(const CriterionRecord& row, CText column, bool qualify, bool& firstInGroup,
+                         CText& group);
+    // The value of an IN criterion: the cells of an array the request names, or the text as typed.
+    void BuildInList(CText& value, bool quote, uint32_t columnType, const CriterionRecord& row);
+    void ListArrayCells(const Array& array, bool quote, uint32_t columnType, const CriterionRecord& row,
+                        CText& list);
+    // Each item of a list that expansion produced is a well-formed quoted literal, a plain number, or
+    // becomes a quoted text.
+    void RequoteListItems(CText& list);
+    // A text expanded from a field of the specification.
+    CText ExpandedField(const char (&field)[128]);
+};
+
+// A text field of a record (NUL-terminated within its width).
+CText FieldText(const char (&field)[128]);
+// Exactly one literal in single quotes whose inner quotes are all doubled.
+bool IsQuotedLiteral(const CText& text);

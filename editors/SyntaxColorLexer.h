@@ -1,0 +1,69 @@
+#pragma once
+
+// The editors' lexer: one style per colour class, the classes coming from the classifier. It keeps beside
+// the editor, for every line, the state carried into it, how far its look-aheads read and the look-ahead
+// results remembered at its start. After an edit, restyling starts at the earliest line whose classes can
+// depend on the edited text (a line whose look-ahead read into it) and stops at the first line below the
+// edit whose carried state equals the one stored there: from that line on nothing can differ.
+
+#include <Qsci/qscilexercustom.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "editors/SyntaxClassifier.h"
+
+class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
+  public:
+    // Style numbers of the colour classes, in table order.
+    enum Style {
+        kDefaultStyle,
+        kCommentStyle,
+        kHtmlKeywordStyle,
+        kMetaTagKeywordStyle,
+        kAttributeNameStyle,
+        kAttributeValueStyle,
+        kVariableStyle,
+        kStyleCount
+    };
+    static int StyleOfClass(uint8_t colourClass);
+    static uint8_t ClassOfStyle(int style);
+
+    explicit CSyntaxColorLexer(QObject* parent = nullptr);
+
+    const char* language() const override { return "HTML and meta tags"; }
+    QString description(int style) const override;
+    void setEditor(QsciScintilla* editor) override;
+    void styleText(int start, int end) override;
+
+    CSyntaxClassifier& Classifier() { return classifier_; }
+    // Forgets every stored line so that the whole text is styled again (new keywords or settings).
+    void RestyleAll();
+
+  private:
+    struct LineRecord {
+        SyntaxCarry start;
+        int32_t reach = 0;  // lines below this one that its look-aheads read
+        std::vector<std::pair<LookAheadKey, LookAheadResult>> lookAheads;  // lastLineRead relative
+    };
+
+    const LookAheadResult* Find(int32_t line, const LookAheadKey& key) const override;
+    void Store(int32_t line, const LookAheadKey& key, const LookAheadResult& result) override;
+
+    void OnModified(int position, int type, int linesAdded);
+    int32_t EarliestLineReading(int32_t line) const;
+    int32_t LineOf(int position) const;
+    int PositionOf(int32_t line) const;
+    void AppendStyles(std::string_view line, const std::vector<uint8_t>& classes);
+    void StyleRange(int from, const QByteArray& styles);
+
+    CSyntaxClassifier classifier_;
+    std::vector<LineRecord> lines_;
+    int32_t validLines_ = 0;  // lines styled from the current text; records below are kept for comparison
+    int32_t dirtyFirst_ = -1;
+    int32_t dirtyLast_ = -1;
+    std::vector<uint8_t> classes_;
+    QByteArray styles_;
+    mutable LookAheadResult found_;
+};

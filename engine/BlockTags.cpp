@@ -1,0 +1,124 @@
+// @IF, @IFEQUAL and @IFEMPTY, @FOR and @INCLUDE: tags that replace more text than their own.
+
+#include <cstring>
+#include <string>
+
+#include "engine/EngineStatus.h"
+#include "engine/EngineText.h"
+#include "engine/LoopBlock.h"
+#include "engine/TagHandlers.h"
+#include "model/TagIterator.h"
+
+namespace {
+
+// The stretch from the tag to the end of its conditional block (the tag alone for an inline @IF); false
+// when the block has no closer. The search widens its window by doubling, so a page of many blocks is
+// not copied whole for each of them.
+bool CopyConditionalBlock(const CTagIterator& tag, CText& block) {
+    const char* start = tag.GetTagStart();
+    if (IsWord(tag.name, "@IF") && tag.wordCount > 2) {
+        block.Assign(start, static_cast<uint32_t>(tag.tagLength));
+        return true;
+    }
+    for (size_t window = 4096;; window *= 2) {
+        // The scanner ends a text at its first NUL.
+        const size_t length = strnlen(start, window);
+        block.Assign(start, static_cast<uint32_t>(length));
+        CTagIterator scan(block);
+        CText value1, value2;
+        int32_t elsePosition = 0, elseLength = 0, endPosition = 0, endLength = 0;
+        if (scan.FindConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength)) {
+            block.SubString(0, static_cast<uint32_t>(endPosition + endLength));
+            return true;
+        }
+        if (length < window) return false;
+    }
+}
+
+bool IfTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t*, uint8_t* sqlEncode,
+           TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    if (!CopyConditionalBlock(tag, output)) return false;
+    CText name, value1, value2;
+    int32_t blockStart = 0;
+    int32_t blockLength = tag.tagLength;
+    if (!request.EvaluateConditional(output, name, value1, value2, blockStart, blockLength, 0, *htmlEncode,
+                                     *sqlEncode))
+        return false;
+    tag.tagLength = blockLength;
+    // The branch was expanded with the caller's encodings already.
+    *htmlEncode = 0;
+    *sqlEncode = 0;
+    if (request.exitFlag != 0 || request.breakFlag != 0 || request.continueFlag != 0) tag.TruncateAfterTag();
+    else tag.SkipLineEndAfterTag();
+    return true;
+}
+
+bool ForTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText, uint8_t*,
+            TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    CText body;
+    if (!tag.GetTagBody(body)) return false;
+    const CText start = ExpandedOr(tag, "START", "1", request);
+    const CText stop = ExpandedOr(tag, "STOP", "0", request);
+    const CText step = ExpandedOr(tag, "STEP", "1", request);
+    const CText push = ExpandedOr(tag, "PUSH", "0", request);
+
+    LoopRecordScope loop(request, nullptr);
+    // Tags that do not depend on the counter are expanded once for every pass.
+    request.ExpandMetaTags(body, -1, 1, 0, 0, 0);
+    PagePusher pusher(push.ToUnsignedLong());
+    output.Clear();
+    {
+        InLoopScope inLoop(request);
+        const CountedWalk walk(start, stop, step);
+        for (int64_t counter = walk.start; walk.Holds(counter);) {
+            loop.Record().row = static_cast<int32_t>(counter);
+            CText pass(body);
+            request.ExpandMetaTags(pass, -1, 0, 0, *bodyText, 0);
+            output += pass;
+            pusher.AfterPass(tag, output, request);
+            if (LoopEndsAfterPass(tag, request)) break;
+            request.Yield(0);
+            if (!walk.Advance(counter)) break;
+        }
+    }
+    *htmlEncode = 0;
+    return true;
+}
+
+bool IncludeTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t*,
+                uint8_t* sqlEncode, TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    CText file;
+    ReadExpanded(tag, "FILE", 1, file, request);
+    if (!file.IsEmpty()) {
+        const int16_t status = request.IncludeFile(file, output);
+        if (status == engine_status::kNotFound) {
+            output.Clear();
+            if (request.GetLogLevel() > 0)
+                request.WriteLog(("[Warning] Missing include file: " + TextString(file)).c_str());
+        } else if (status != engine_status::kOk) {
+            output.Clear();
+            request.ReportError(status, (TextString(tag.name) + " " + TextString(file)).c_str());
+        } else {
+            CText literal;
+            ReadExpanded(tag, "LITERAL", 0, literal, request);
+            if (!IsWord(literal, "true")) request.ExpandMetaTags(output, -1, 0, *htmlEncode, 1, *sqlEncode);
+        }
+    }
+    // The included text was encoded as it expanded, or is inserted as it stands.
+    *htmlEncode = 0;
+    *sqlEncode = 0;
+    return true;
+}
+
+}  // namespace
+
+void AddBlockTagHandlers() {
+    SetTagHandler("@IF", EngineHandler<IfTag>);
+    SetTagHandler("@IFEQUAL", EngineHandler<IfTag>);
+    SetTagHandler("@IFEMPTY", EngineHandler<IfTag>);
+    SetTagHandler("@FOR", EngineHandler<ForTag>);
+    SetTagHandler("@INCLUDE", EngineHandler<IncludeTag>);
+}

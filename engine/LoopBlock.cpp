@@ -1,0 +1,92 @@
+#include "engine/LoopBlock.h"
+
+#include <cstdlib>
+
+#include "engine/EngineText.h"
+#include "engine/HandlerConventions.h"
+#include "model/TagIterator.h"
+
+LoopRecord* InnermostArrayRecord(TEngineRequestContext& request) {
+    for (LoopRecord* record = request.LoopStack(); record != nullptr; record = record->outer)
+        if (AsArray(record->array) != nullptr) return record;
+    return nullptr;
+}
+
+namespace {
+
+CellLookup CellOf(const Array& array, int64_t row, int64_t column, CText& out) {
+    if (column <= 0 || column > array.GetColumns()) return CellLookup::OutOfRange;
+    const auto r = static_cast<int32_t>(row);
+    const auto c = static_cast<int32_t>(column);
+    out.Assign(array.GetCellData(r, c), array.GetCellLength(r, c));
+    return CellLookup::Found;
+}
+
+}  // namespace
+
+CellLookup CurrentRowCell(TEngineRequestContext& request, int64_t column, CText& out) {
+    if (LoopRecord* record = InnermostArrayRecord(request))
+        return CellOf(*AsArray(record->array), record->row, column, out);
+    if (request.GetCurrentSearch() == nullptr) return CellLookup::NoSearch;
+    const std::unique_ptr<Variable> resultSet = request.FindVariable(CText(kResultSetName), CText());
+    if (AsArray(resultSet) == nullptr) return CellLookup::NoResultSet;
+    return CellOf(*AsArray(resultSet), 1, column, out);
+}
+
+LoopRecordScope::LoopRecordScope(TEngineRequestContext& request, std::unique_ptr<Variable> array)
+    : request_(request) {
+    record_.array = std::move(array);
+    record_.outer = request_.LoopStack();
+    request_.LoopStack() = &record_;
+}
+
+LoopRecordScope::~LoopRecordScope() {
+    request_.LoopStack() = record_.outer;
+}
+
+InLoopScope::InLoopScope(TEngineRequestContext& request) : request_(request), outer_(request.IsInLoop()) {
+    request_.SetInLoop(true);
+}
+
+InLoopScope::~InLoopScope() {
+    request_.SetInLoop(outer_);
+}
+
+CountedWalk::CountedWalk(const CText& startText, const CText& stopText, const CText& stepText)
+    : start(std::strtoll(Chars(startText), nullptr, 10)),
+      stop(std::strtoll(Chars(stopText), nullptr, 10)),
+      step(std::strtoll(Chars(stepText), nullptr, 10)) {
+    if (start == stop) {
+        step = 1;
+    } else if (start > stop && step < 0) {
+        ascending = false;
+    } else if (!(start < stop && step > 0)) {
+        runs = false;
+    }
+}
+
+void PagePusher::AfterPass(CTagIterator& tag, CText& output, TEngineRequestContext& request) {
+    if (interval_ == 0 || --countdown_ != 0) return;
+    request.SendHttpHeader();
+    CText page(request.Results());
+    page += TextBeforeTag(tag);
+    page += output;
+    request.WriteToClient(Chars(page), page.GetCharacterCount());
+    output.Clear();
+    request.Results().Clear();
+    tag.RemoveTextBeforeTag();
+    countdown_ = interval_;
+}
+
+bool LoopEndsAfterPass(CTagIterator& tag, TEngineRequestContext& request) {
+    if (request.exitFlag != 0) {
+        tag.TruncateAfterTag();
+        return true;
+    }
+    if (request.breakFlag != 0) {
+        request.breakFlag = 0;
+        return true;
+    }
+    request.continueFlag = 0;
+    return false;
+}

@@ -1,0 +1,79 @@
+// @COL, @NUMROWS, @CURROW and @ABSROW: the current row of a loop block and its numbers.
+
+#include "engine/EngineStatus.h"
+#include "engine/EngineText.h"
+#include "engine/LoopBlock.h"
+#include "engine/TagHandlers.h"
+#include "model/TagIterator.h"
+
+namespace {
+
+bool ColTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
+            TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    CText column("<@CURCOL>");
+    tag.GetAttribute("NUM", 1, column);
+    ExpandAttributeValue(request, column);
+    switch (CurrentRowCell(request, column.ToUnsignedLong(), output)) {
+        case CellLookup::Found:
+            ApplyTagFormat(tag, output, "COL", request);
+            return true;
+        case CellLookup::NoResultSet:
+            request.ReportError(engine_status::kInvalidArrayName, kResultSetName);
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool NumRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
+                TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    CText arrayName;
+    if (tag.GetAttribute("ARRAY", 0, arrayName)) {
+        const std::unique_ptr<Variable> named = request.FindVariable(arrayName, CText());
+        if (const Array* array = AsArray(named)) output.AssignUnsignedLong(array->GetRows());
+        return true;
+    }
+    const std::unique_ptr<Variable> resultSet = request.FindVariable(CText(kResultSetName), CText());
+    if (const Array* array = AsArray(resultSet)) {
+        output.AssignUnsignedLong(array->GetRows());
+    } else if (request.LoopStack() != nullptr && AsArray(request.LoopStack()->array) != nullptr) {
+        output.AssignUnsignedLong(AsArray(request.LoopStack()->array)->GetRows());
+    } else {
+        output = "0";
+    }
+    return true;
+}
+
+bool CurRowTag(uint8_t rowPrepass, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*,
+               TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    output.AssignLong(request.LoopStack() != nullptr ? request.LoopStack()->row : 0);
+    return true;
+}
+
+bool AbsRowTag(uint8_t rowPrepass, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*,
+               TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    CText startRow;
+    request.GetStartRow(startRow);
+    ExpandAttributeValue(request, startRow);
+    if (request.LoopStack() == nullptr) {
+        output = "0";
+        return true;
+    }
+    int64_t row = request.LoopStack()->row;
+    if (!startRow.IsEmpty()) row += int64_t{startRow.ToUnsignedLong()} - 1;
+    output.AssignLong(static_cast<int32_t>(row));
+    return true;
+}
+
+}  // namespace
+
+void AddRowTagHandlers() {
+    SetTagHandler("@COL", EngineHandler<ColTag>);
+    SetTagHandler("@NUMROWS", EngineHandler<NumRowsTag>);
+    SetTagHandler("@CURROW", EngineHandler<CurRowTag>);
+    SetTagHandler("@ABSROW", EngineHandler<AbsRowTag>);
+}

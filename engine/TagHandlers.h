@@ -1,0 +1,27 @@
+#pragma once
+// The registration of the engine's tag handlers in MetaTagHandlerTable, one function per tag family.
+
+#include "engine/EngineRequestContext.h"
+#include "engine/HandlerConventions.h"
+#include "model/TagDictionary.h"
+
+// Puts handler into the entry of the tag named name.
+void SetTagHandler(const char* name, MetaTagHandler handler);
+
+// The table's entry for a handler of the engine's own contexts; a context of another kind leaves the tag.
+template <EngineTagHandler handler>
+bool EngineHandler(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
+                   uint8_t* sqlEncode, TRequestContext& context) {
+    TEngineRequestContext* request = EngineContext(&context);
+    return request != nullptr && handler(rowPrepass, output, tag, htmlEncode, bodyText, sqlEncode, *request);
+}
+
+void AddArgumentTagHandlers();
+void AddRequestInformationTagHandlers();
+void AddVariableTagHandlers();
+void AddRowTagHandlers();
+void AddBlockTagHandlers();
+void AddCipherFormatTagHandlers();
+void AddResultRowTagHandlers();
+void AddLiteralCharacterTagHandlers();
+void AddNavigationTagHandlers();

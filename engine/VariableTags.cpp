@@ -1,0 +1,173 @@
+// @VAR, @ASSIGN and @SET, @CALC and @LITERAL: the request's run-time variables.
+
+#include <memory>
+#include <string>
+
+#include "datasources/calc/CalcEvaluator.h"
+#include "datasources/calc/CalcOperandMarker.h"
+#include "datasources/variables/CookieVariableAttributes.h"
+#include "engine/EngineServerState.h"
+#include "engine/EngineText.h"
+#include "engine/FormatAttribute.h"
+#include "engine/TagHandlers.h"
+#include "model/TagIterator.h"
+
+namespace {
+
+// Bare variable names are cut to this many characters.
+constexpr uint32_t kMaxBareNameLength = 40;
+
+bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText, uint8_t*,
+            TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    CText name, scope, type;
+    ReadExpanded(tag, "NAME", 1, name, request);
+    ReadExpanded(tag, "SCOPE", 0, scope, request);
+    ReadExpanded(tag, "TYPE", 0, type, request);
+    if (name.IsEmpty()) return true;
+    if (request.IsObjectReference(name)) request.ObjectReferenceToName(name);
+    // The loop's own flag: the rest of the text being expanded is body text too.
+    if (IsWord(type, "TEXT")) *bodyText = 1;
+    request.GetEngineServerState().GetVariableValue(&request, name, scope, output);
+    if (*bodyText != 0 && request.IsObjectReference(output)) {
+        request.RenderArrayReference(tag, name, scope, output);
+        *htmlEncode = 0;
+    }
+    ApplyTagFormat(tag, output, "VAR", request);
+    return true;
+}
+
+// The end of the last meta tag of text ("@@" references included); 0 when it holds none.
+uint32_t EndOfLastTag(CText& text) {
+    CTagIterator tags(text);
+    uint32_t end = 0;
+    while (tags.Next()) end = static_cast<uint32_t>(tags.GetPosition() + tags.tagLength);
+    return end;
+}
+
+// Expands an assigned value in two steps, so that a subscript may follow a tag that yields an array:
+// "<@VAR list>[2,1]" assigns that element of the array.
+void ExpandAssignedValue(CText& value, TEngineRequestContext& request) {
+    const uint32_t end = EndOfLastTag(value);
+    CText suffix(value);
+    suffix.SubString(end, suffix.GetCharacterCount());
+    value.SubString(0, end);
+    ExpandAttributeValue(request, value);
+    if (suffix.IsEmpty()) return;
+    ExpandAttributeValue(request, suffix);
+    if (!request.IsObjectReference(value)) {
+        value += suffix;
+        return;
+    }
+    TEngineServerState& state = request.GetEngineServerState();
+    const CText temporary = request.MakeTemporaryName();
+    state.AssignVariable(&request, temporary, CText("local"), value, nullptr);
+    CText element;
+    state.GetVariableValue(&request, temporary, CText("local"), element);
+    request.ObjectReferenceToName(element);
+    element += suffix;
+    state.GetVariableValue(&request, element, CText(), value);
+    ExpandAttributeValue(request, value);
+}
+
+// Cuts a bare name longer than 40 characters, keeping its scope key and subscript.
+void LimitNameLength(CText& name, TEngineRequestContext& request) {
+    if (name.GetCharacterCount() <= kMaxBareNameLength) return;
+    CText bare(name), key;
+    TEngineServerState::SplitScopedName(bare, key);
+    CText subscript;
+    if (bare.GetCharacterCount() > kMaxBareNameLength) {
+        const int32_t bracket = bare.Find("[", 1, true);
+        if (bracket > 0 && Chars(bare)[bare.GetCharacterCount() - 1] == ']') {
+            subscript = bare;
+            subscript.SubString(static_cast<uint32_t>(bracket), subscript.GetCharacterCount());
+            bare.SubString(0, static_cast<uint32_t>(bracket));
+        }
+    }
+    if (bare.GetCharacterCount() <= kMaxBareNameLength) return;
+    if (request.GetLogLevel() > 0)
+        request.WriteLog(("[Warning] Variable name will be truncated: " + TextString(name)).c_str());
+    bare.SubString(0, kMaxBareNameLength);
+    name = key;
+    if (!name.IsEmpty()) name += "$";
+    name += bare;
+    name += subscript;
+}
+
+std::unique_ptr<CookieVariableAttributes> ReadCookieAttributes(const CTagIterator& tag,
+                                                               TEngineRequestContext& request) {
+    CText expires, domain, secure, path;
+    ReadExpanded(tag, "EXPIRES", 0, expires, request);
+    ReadExpanded(tag, "DOMAIN", 0, domain, request);
+    ReadExpanded(tag, "SECURE", 0, secure, request);
+    ReadExpanded(tag, "PATH", 0, path, request);
+    auto attributes = std::make_unique<CookieVariableAttributes>();
+    attributes->SetExpires(Chars(expires));
+    attributes->SetDomain(Chars(domain));
+    attributes->SetPath(Chars(path));
+    // Only the lower-case word sets the flag.
+    attributes->SetSecure(TextString(secure) == "true");
+    return attributes;
+}
+
+bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
+               TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    CText name, value, scope, encoding;
+    tag.GetAttribute("VALUE", 2, value);
+    ReadExpanded(tag, "ENCODING", 0, encoding, request);
+    ReadExpanded(tag, "NAME", 1, name, request);
+    ReadExpanded(tag, "SCOPE", 0, scope, request);
+    std::unique_ptr<CookieVariableAttributes> cookie;
+    if (IsWord(scope, "cookie")) cookie = ReadCookieAttributes(tag, request);
+    // An assignment on a line of its own leaves no empty line.
+    tag.SkipLineEndAfterTag();
+    if (name.IsEmpty()) return true;
+    if (!IsWord(encoding, "true")) ExpandAssignedValue(value, request);
+    if (request.IsObjectReference(name)) {
+        request.ObjectReferenceToName(name);
+        TEngineServerState::SplitScopedName(name, scope);
+    }
+    LimitNameLength(name, request);
+    if (!IsWord(scope, "cookie")) cookie.reset();
+    const int16_t status = request.GetEngineServerState().AssignVariable(&request, name, scope, value, cookie.get());
+    RecordAssignment(request, status, scope, name, value, request.IsObjectReference(value));
+    return true;
+}
+
+bool CalcTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
+             TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    CText expression, precision;
+    tag.GetAttribute("EXPR", 1, expression);
+    MarkCalcOperands(expression);
+    ExpandAttributeValue(request, expression);
+    ReadExpanded(tag, "PRECISION", 0, precision, request);
+    if (expression.IsEmpty()) return true;
+    CText decimal, currency, thousands;
+    request.GetDecimalChar(decimal);
+    request.GetCurrencyChar(currency);
+    request.GetThousandsChar(thousands);
+    TCalcEvaluator evaluator(&request, precision, decimal, currency, thousands);
+    const bool evaluated = evaluator.Evaluate(expression) == 0;
+    output = expression;
+    if (evaluated) ApplyTagFormat(tag, output, "CALC", request);
+    return true;
+}
+
+bool LiteralTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
+                TEngineRequestContext&) {
+    if (rowPrepass != 0) return false;
+    tag.GetAttribute("VALUE", 1, output);
+    return true;
+}
+
+}  // namespace
+
+void AddVariableTagHandlers() {
+    SetTagHandler("@VAR", EngineHandler<VarTag>);
+    SetTagHandler("@ASSIGN", EngineHandler<AssignTag>);
+    SetTagHandler("@SET", EngineHandler<AssignTag>);
+    SetTagHandler("@CALC", EngineHandler<CalcTag>);
+    SetTagHandler("@LITERAL", EngineHandler<LiteralTag>);
+}

@@ -1,0 +1,24 @@
+#include "browser/resources/BrowserIds.h"
+#include "controls/resources/ControlIds.h"
+#include "platform/QtTestEnvironment.h"
+#include "shell/resources/AppIds.h"
+#include "shell/resources/ShellIds.h"
+
+VESSA_QT_TEST_ENVIRONMENT();
+
+namespace {
+
+class BrowserResourcesEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        RegisterShellResources();
+        RegisterContextMenus();
+        RegisterControlResources();
+        RegisterBrowserResources();
+    }
+};
+
+::testing::Environment* const browserResources =
+    ::testing::AddGlobalTestEnvironment(new BrowserResourcesEnvironment);
+
+}  // namespace

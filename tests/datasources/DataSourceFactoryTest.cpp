@@ -1,0 +1,115 @@
+// The model's actions creating their executors and data sources through the installed factory.
+
+#include "datasources/DataSourceFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+#include "GeneratorTestSupport.h"
+#include "datasources/generators/ChangeGenerators.h"
+#include "datasources/generators/DialectSelectGenerators.h"
+#include "datasources/odbc/ODBCDataSource.h"
+#include "model/QueryDocument.h"
+#include "model/specs/DirectDbmsSpecification.h"
+
+namespace {
+
+// Installs the factory for one test and takes it away again.
+class DataSourceFactoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override { SetDataSourceServices(&factory); }
+    void TearDown() override { SetDataSourceServices(nullptr); }
+    TDataSourceFactory factory;
+};
+
+TEST_F(DataSourceFactoryTest, SearchActionGetsTheGeneratorOfItsResolvedKind) {
+    struct Case {
+        uint32_t actionKind;
+        uint32_t documentKind;
+        const std::type_info& generator;
+    };
+    const Case cases[] = {
+        {FourCC("odbc"), FourCC("oci "), typeid(TODBCSelectGenerator)},
+        {FourCC("oci "), FourCC("odbc"), typeid(TOCISelectGenerator)},
+        {FourCC("dal "), FourCC("odbc"), typeid(TDALSelectGenerator)},
+        {FourCC("FMPm"), FourCC("odbc"), typeid(TSQLSelectGenerator)},
+        {FourCC("dflt"), FourCC("oci "), typeid(TOCISelectGenerator)},
+        {FourCC("dflt"), FourCC("dal "), typeid(TDALSelectGenerator)},
+    };
+    TODBCDataSource source(nullptr, "Unconnected", nullptr);
+    for (const Case& c : cases) {
+        TQueryDocument document;
+        document.SetHostType(c.documentKind);
+        TSearchSpecification spec;
+        spec.SetDocument(&document);
+        spec.SetDataSourceType(c.actionKind);
+        std::unique_ptr<IQueryGenerator> generator = spec.CreateGenerator(nullptr, &source);
+        ASSERT_NE(generator, nullptr);
+        EXPECT_EQ(typeid(*generator), c.generator) << c.generator.name();
+    }
+}
+
+TEST_F(DataSourceFactoryTest, DatabaseActionsGetTheirExecutorsAndOdbcItsDataSource) {
+    TODBCDataSource source(nullptr, "Unconnected", nullptr);
+    TInsertSpecification insert;
+    TUpdateSpecification update;
+    TDeleteSpecification remove;
+    TCustomSpecification custom;
+    auto typeOf = [](const std::unique_ptr<IQueryGenerator>& generator) -> const std::type_info& {
+        return generator ? typeid(*generator) : typeid(nullptr);
+    };
+    EXPECT_EQ(typeOf(insert.CreateGenerator(nullptr, &source)), typeid(TSQLInsertGenerator));
+    EXPECT_EQ(typeOf(update.CreateGenerator(nullptr, &source)), typeid(TSQLUpdateGenerator));
+    EXPECT_EQ(typeOf(remove.CreateGenerator(nullptr, &source)), typeid(TSQLDeleteGenerator));
+    EXPECT_EQ(typeOf(custom.CreateGenerator(nullptr, &source)), typeid(TSQLCustomGenerator));
+
+    std::unique_ptr<IDataSource> odbc =
+        factory.CreateDataSource(FourCC("odbc"), nullptr, CText("Shop"), CText());
+    ASSERT_NE(odbc, nullptr);
+    CText name;
+    odbc->GetName(name);
+    EXPECT_STREQ(name.GetText(), "Shop");
+    EXPECT_FALSE(odbc->IsConnected());
+    EXPECT_EQ(factory.CreateDataSource(FourCC("oci "), nullptr, CText("Shop"), CText()), nullptr);
+    EXPECT_EQ(factory.CreateTransactionGenerator(nullptr, &custom, &source, 1), nullptr);
+}
+
+// Run-time steps a request context takes part in, observed without a database.
+TEST(SQLGeneratorRequestTest, FetchWindowStartRowAndDirectDbmsExpansion) {
+    GeneratorContext context;
+    context.tags["<@ARG start>"] = "3";
+    DbmsDataSource source;
+    TSearchSpecification spec;
+    AddTable(spec, "t");
+    AddSelect(spec, "a", "t");
+    spec.SetStartRow("<@ARG start>");
+    CText negative("-5");
+    spec.SetMaxMatches(&negative);
+    TSQLSelectGenerator search(&context, &spec, &source);
+    search.Prepare();
+    EXPECT_EQ(context.startRow, "3");
+    search.Execute();
+    EXPECT_EQ(source.firstRow, "3");
+    EXPECT_EQ(source.maximumRows, "");
+    CText stored;
+    spec.GetMaxMatches(stored);
+    EXPECT_TRUE(stored.IsEmpty()) << "a negative maximum is emptied in the action";
+
+    TCustomSpecification custom;
+    CText sql("SELECT * FROM t WHERE a = '<@ARG start>'");
+    custom.SetSql(&sql);
+    custom.SetStartRow("zero");
+    TSQLCustomGenerator direct(&context, &custom, &source);
+    for (const char* noEncoding : {"", "TRUE"}) {
+        context.server.noSQLEncoding = noEncoding;
+        context.sqlEncodeFlags.clear();
+        EXPECT_EQ(Prepared(direct), "SELECT * FROM t WHERE a = '3'");
+        ASSERT_FALSE(context.sqlEncodeFlags.empty());
+        EXPECT_EQ(context.sqlEncodeFlags.front(), *noEncoding == '\0' ? 1 : 0) << noEncoding;
+    }
+    direct.Execute();
+    EXPECT_EQ(source.firstRow, "1") << "a start row that is no number";
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "EditorTestSupport.h"
+
+namespace {
+
+struct ClassifiedText {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::string> classes;
+};
+
+const ClassifiedText kCases[] = {
+    {"attribute name, then value", {"<B CLASS=x>"}, {"kk.nnnnnnvk"}},
+    {"a word followed by a blank is a value", {"<TABLE BORDER WIDTH=5>"}, {"kkkkkk.vvvvvv.nnnnnnvk"}},
+    {"a TAB is a blank", {"<B\tCLASS=x>"}, {"kk.nnnnnnvk"}},
+    {"a closing tag", {"</TD>"}, {"kkkkk"}},
+    {"a name missing from the keyword list", {"<XYZ a=1>"}, {"........."}},
+    {"each byte of a multi-byte character", {"<B TITLE=\"\xC3\xA9\">"}, {"kk.nnnnnnvvvvk"}},
+    {"a tag whose > is missing keeps only its name", {"<B CLASS=x"}, {".k.nnnnnnv"}},
+    {"a tag continued on the next line", {"<B", "CLASS=x>"}, {"kk", "nnnnnnvk"}},
+    {"a quoted value over a line end",
+     {"<B TITLE=\"one", "two\" CLASS=x>"},
+     {"kk.nnnnnnvvvv", "vvvv.nnnnnnvk"}},
+    {"<!--> is a whole comment", {"<!-->x"}, {"ccccc."}},
+    {"a comment left open over a line end", {"a <!-- b", "c --> <B>"}, {"..cccccc", "ccccc.kkk"}},
+    {"no tag state survives an open comment", {"<B", "x <!-- y", "z --> w>"}, {"kk", "..cccccc", "ccccc..."}},
+    {"a meta comment", {"<@COMMENT>x</@COMMENT>y"}, {"cccccccccccccccccccccc."}},
+    {"a meta comment's end inside quotes",
+     {"<@COMMENT>\"</@COMMENT>\" x", "</@COMMENT>z"},
+     {"ccccccccccccccccccccccccc", "ccccccccccc."}},
+    {"a quoted > does not end a <@! comment", {"<@! a \">\" b>x"}, {"cccccccccccc."}},
+    {"a <@! comment open over a line end", {"<@! \"x", "y> z"}, {"cccccc", "cc.."}},
+    {"a meta tag", {"<@VAR NAME=\"x\">"}, {"mmmmm.nnnnnvvvm"}},
+    {"the comment tag is never a meta tag", {"</@COMMENT>"}, {"..........."}},
+    {"a meta tag inside an HTML attribute value", {"<A HREF=\"<@ARG x>\">"}, {"kk.nnnnnvmmmmm.vmvk"}},
+    {"@@ names inside a value", {"<A HREF=\"@@x_1\">"}, {"kk.nnnnnvaaaaavk"}},
+    {"@@ names take subscripts and =", {"@@a[1 2]=b c", "x @@ y @@"}, {"aaaaaaaaaa..", "........."}},
+};
+
+class SyntaxClassifierTest : public testing::Test {
+  protected:
+    SyntaxClassifierTest() { classifier_.SetKeywords(TestKeywords()); }
+    CSyntaxClassifier classifier_;
+};
+
+TEST_F(SyntaxClassifierTest, ClassifiesEachByteOfEachLine) {
+    for (const ClassifiedText& c : kCases) {
+        std::string text;
+        for (const std::string& line : c.lines) text += line + "\n";
+        text.pop_back();
+        EXPECT_EQ(ClassifyText(classifier_, StringLines(text)), c.classes) << c.what;
+    }
+}
+
+TEST_F(SyntaxClassifierTest, WithoutKeywordsOnlyMetaTagsCommentsAndVariablesAreColoured) {
+    classifier_.SetKeywords({});
+    EXPECT_EQ(ClassifyText(classifier_, StringLines("<B X=1><@VAR x><!--c-->@@v")),
+              std::vector<std::string>{".......mmmmm.vmccccccccaaa"});
+}
+
+TEST_F(SyntaxClassifierTest, DisabledColouringClassifiesNothing) {
+    classifier_.SetEnabled(false);
+    std::vector<uint8_t> classes;
+    classifier_.ClassifyLine(StringLines("<B>"), 0, classes);
+    EXPECT_TRUE(classes.empty());
+}
+
+TEST_F(SyntaxClassifierTest, UnlimitedNamesAndNesting) {
+    // A name of 300 letters is still a keyword; 150 nested meta tags keep their levels apart.
+    const std::string longName(300, 'Q');
+    classifier_.SetKeywords({longName});
+    EXPECT_EQ(ClassifyText(classifier_, StringLines("<" + longName + ">")),
+              std::vector<std::string>{std::string(302, 'k')});
+    std::string nested;
+    for (int i = 0; i < 150; ++i) nested += "<@VAR a=";
+    nested += "x";
+    for (int i = 0; i < 150; ++i) nested += ">";
+    const std::vector<std::string> classes = ClassifyText(classifier_, StringLines(nested));
+    EXPECT_EQ(classes[0].substr(0, 5), "mmmmm");
+    EXPECT_EQ(classes[0].back(), 'm');
+    EXPECT_EQ(classifier_.Carry().metaLevel, 0);
+}
+
+TEST(FindOpeningTag, FindsTheLessThanOutsideQuotes) {
+    const struct {
+        const char* text;
+        uint8_t colourClass;
+        int32_t line, column;  // of the ">"
+        bool found;
+        int32_t foundLine, foundColumn;
+    } cases[] = {
+        {"<TD a=\"<\">", kHtmlKeyword, 0, 9, true, 0, 0},
+        {"x<B\nCLASS='<'>", kHtmlKeyword, 1, 9, true, 0, 1},
+        {"<@VAR a=<b>>", kMetaTagKeyword, 0, 11, true, 0, 0},
+        {"<@IF x></@IF>", kMetaTagKeyword, 0, 12, true, 0, 7},
+        {"a \"<\" b>", kHtmlKeyword, 0, 7, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t line = c.line, column = c.column;
+        ASSERT_EQ(FindOpeningTag(StringLines(c.text), c.colourClass, &line, &column), c.found) << c.text;
+        if (c.found) {
+            EXPECT_EQ(std::make_pair(line, column), std::make_pair(c.foundLine, c.foundColumn)) << c.text;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QTimerEvent>
+#include <random>
+
+#include "EditorTestSupport.h"
+#include "editors/SyntaxColorEdit.h"
+#include "platform/QtTestEnvironment.h"
+#include "platform/Registry.h"
+#include "platform/Resources.h"
+#include "shell/resources/ShellIds.h"
+
+namespace {
+
+using namespace ShellIds;
+
+// The current folder as it was, restored on destruction.
+class ScopedCurrentFolder {
+  public:
+    explicit ScopedCurrentFolder(const QString& folder) : saved_(QDir::currentPath()) {
+        QDir::setCurrent(folder);
+    }
+    ~ScopedCurrentFolder() { QDir::setCurrent(saved_); }
+
+  private:
+    QString saved_;
+};
+
+// An editor coloured from the settings of a fresh registry, in a folder whose "html.ini" the test writes.
+class SyntaxColorEditTest : public IsolatedUserTest {
+  protected:
+    void SetUp() override {
+        IsolatedUserTest::SetUp();
+        folder_ = std::make_unique<ScopedCurrentFolder>(Folder());
+    }
+    void TearDown() override {
+        coloring_.reset();
+        editor_.reset();
+        folder_.reset();
+        IsolatedUserTest::TearDown();
+    }
+    void WriteKeywords(const QByteArray& ini = "[Keywords]\nA=\nB=\nTD=\nTABLE=\n") {
+        WriteFile("html.ini", ini);
+    }
+    void SetOption(ResourceId name, uint32_t value) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegistryCreateKey(HKEY_CURRENT_USER, OptionsKey(), KEY_READ_WRITE, &key), ERROR_SUCCESS);
+        RegistrySetDword(key, LoadResourceString(name), value);
+        RegistryCloseKey(key);
+    }
+    void SetFontName(const QString& name) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegistryCreateKey(HKEY_CURRENT_USER, OptionsKey(), KEY_READ_WRITE, &key), ERROR_SUCCESS);
+        RegistrySetString(key, LoadResourceString(IDS_REG_FONT_NAME), name);
+        RegistryCloseKey(key);
+    }
+    static QString OptionsKey() {
+        return LoadResourceString(IDS_REG_EDITOR_KEY) + "\\" + LoadResourceString(IDS_REG_TEXT_OPTIONS);
+    }
+    QsciScintilla& Open(const QByteArray& text = QByteArray()) {
+        editor_ = std::make_unique<QsciScintilla>();
+        editor_->setUtf8(true);
+        editor_->resize(600, 400);
+        coloring_ = std::make_unique<CSyntaxColorEdit>();
+        coloring_->InitializeColoring(editor_.get());
+        editor_->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, text.constData());
+        return *editor_;
+    }
+    long Send(unsigned int message, unsigned long w = 0, long l = 0) {
+        return editor_->SendScintilla(message, w, l);
+    }
+    // Every byte's class once the text not yet styled is styled too.
+    std::string Classes() {
+        Send(QsciScintillaBase::SCI_COLOURISE, Send(QsciScintillaBase::SCI_GETENDSTYLED), -1);
+        std::string letters;
+        for (long i = 0; i < Send(QsciScintillaBase::SCI_GETLENGTH); ++i)
+            letters +=
+                ClassLetter(CSyntaxColorLexer::ClassOfStyle(int(Send(QsciScintillaBase::SCI_GETSTYLEAT, i))));
+        return letters;
+    }
+    void Type(QChar character) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(editor_.get(), &press);
+    }
+    void DriveFlashTimer() {
+        QTimerEvent tick(coloring_->FlashTimer().timerId());
+        QApplication::sendEvent(&coloring_->FlashTimer(), &tick);
+    }
+    void PutCaretAtEnd() { Send(QsciScintillaBase::SCI_DOCUMENTEND); }
+
+    std::unique_ptr<ScopedCurrentFolder> folder_;
+    std::unique_ptr<QsciScintilla> editor_;
+    std::unique_ptr<CSyntaxColorEdit> coloring_;
+};
+
+TEST_F(SyntaxColorEditTest, ColoursTheTextWithTheKeywordsOfTheCurrentFolder) {
+    WriteKeywords();
+    Open("<B CLASS=x>\n");
+    EXPECT_EQ(Classes(), "kk.nnnnnnvk.");
+}
+
+TEST_F(SyntaxColorEditTest, KeywordsComeFromTheSectionNamedLikeTheFileWhenKeywordsIsMissing) {
+    WriteKeywords("[html]\nB\n");
+    Open("<B X=1>");
+    EXPECT_EQ(Classes(), "kk.nnvk");
+}
+
+TEST_F(SyntaxColorEditTest, WithoutHtmlIniOnlyMetaTagsCommentsAndVariablesAreColoured) {
+    Open("<B X=1><@VAR x><!--c-->@@v");
+    EXPECT_EQ(Classes(), ".......mmmmm.vmccccccccaaa");
+}
+
+TEST_F(SyntaxColorEditTest, SettingsOfTextOptions) {
+    SetOption(IDS_REG_TAB_SIZE, 0);
+    SetOption(IDS_REG_AUTO_INDENT, 0);
+    SetOption(IDS_REG_BACKGROUND_CRF, 0x1FFFFFF);
+    SetOption(IDS_REG_COMMENT_CRF, 0x0000FF);
+    SetOption(IDS_REG_META_TAG_KEYWORD_CRF, 0x00FF00);
+    SetOption(IDS_REG_FONT_SIZE, 12);
+    SetFontName("DejaVu Sans Mono");
+    QsciScintilla& editor = Open();
+    EXPECT_EQ(editor.tabWidth(), 4);
+    EXPECT_FALSE(editor.autoIndent());
+    EXPECT_EQ(coloring_->Colour(CSyntaxColorEdit::kBackgroundColour), editor.palette().color(QPalette::Base));
+    EXPECT_EQ(coloring_->Lexer().paper(CSyntaxColorLexer::kHtmlKeywordStyle),
+              editor.palette().color(QPalette::Base));
+    EXPECT_EQ(coloring_->Lexer().color(CSyntaxColorLexer::kCommentStyle), QColor(255, 0, 0));
+    EXPECT_EQ(coloring_->Lexer().color(CSyntaxColorLexer::kMetaTagKeywordStyle), QColor(0, 255, 0));
+    EXPECT_EQ(coloring_->Lexer().color(CSyntaxColorLexer::kVariableStyle), QColor(0, 255, 0));
+    EXPECT_EQ(coloring_->Lexer().color(CSyntaxColorLexer::kAttributeValueStyle), QColor(255, 0, 0));
+    ASSERT_TRUE(coloring_->OwnFont().has_value());
+    EXPECT_EQ(coloring_->OwnFont()->pixelSize(), 12);
+    EXPECT_EQ(coloring_->Lexer().font(CSyntaxColorLexer::kDefaultStyle).pixelSize(), 12);
+    // The left margin is as wide as a line is high.
+    EXPECT_EQ(editor.marginWidth(1), int(Send(QsciScintillaBase::SCI_TEXTHEIGHT, 0)));
+}
+
+TEST_F(SyntaxColorEditTest, MissingSettingsKeepTheirDefaultsAndTheKeyIsCreated) {
+    QsciScintilla& editor = Open();
+    EXPECT_EQ(editor.tabWidth(), 4);
+    EXPECT_TRUE(editor.autoIndent());
+    EXPECT_EQ(coloring_->Colour(CSyntaxColorEdit::kHtmlKeywordColour), QColor(0, 0, 255));
+    EXPECT_FALSE(coloring_->OwnFont().has_value());
+    HKEY key = nullptr;
+    EXPECT_EQ(RegistryOpenKey(HKEY_CURRENT_USER, OptionsKey(), KEY_READ, &key), ERROR_SUCCESS);
+    RegistryCloseKey(key);
+}
+
+TEST_F(SyntaxColorEditTest, TheMarginIsACheckerboardOfScrollBarAndBackgroundColours) {
+    QsciScintilla& editor = Open("x\n");
+    editor.show();
+    const QImage image = editor.viewport()->grab().toImage();
+    const QColor a = image.pixelColor(2, 2), b = image.pixelColor(3, 2), below = image.pixelColor(2, 3);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(below, b);
+    const QColor background = coloring_->Colour(CSyntaxColorEdit::kBackgroundColour);
+    const QColor scrollBar = editor.palette().color(QPalette::Button);
+    EXPECT_TRUE((a == background && b == scrollBar) || (a == scrollBar && b == background));
+}
+
+TEST_F(SyntaxColorEditTest, DisabledColouringDrawsEverythingInTheDefaultColourAndNeverFlashes) {
+    WriteKeywords();
+    SetOption(IDS_REG_ENABLE_COLOR, 0);
+    Open("<TD CLASS=x><!-- c -->\n<TD");
+    EXPECT_FALSE(coloring_->ColoringEnabled());
+    EXPECT_EQ(Classes(), std::string(26, '.'));
+    PutCaretAtEnd();
+    Type('>');
+    EXPECT_FALSE(editor_->hasSelectedText());
+    EXPECT_FALSE(coloring_->IsFlashing());
+}
+
+TEST_F(SyntaxColorEditTest, TypingACloserFlashesTheOpeningTagThenRestoresTheCaret) {
+    WriteKeywords();
+    QsciScintilla& editor = Open("<B>x</B>\n<TD");
+    PutCaretAtEnd();
+    Type('>');
+    EXPECT_EQ(editor.selectedText(), "<TD>");
+    EXPECT_TRUE(coloring_->FlashTimer().isActive());
+    EXPECT_EQ(coloring_->FlashTimer().interval(), 150);
+    DriveFlashTimer();
+    EXPECT_FALSE(editor.hasSelectedText());
+    EXPECT_EQ(Send(QsciScintillaBase::SCI_GETCURRENTPOS), Send(QsciScintillaBase::SCI_GETLENGTH));
+}
+
+TEST_F(SyntaxColorEditTest, AMetaTagCloserFlashesFromItsLessThanOverQuotes) {
+    QsciScintilla& editor = Open("<@VAR NAME='a>b'");
+    PutCaretAtEnd();
+    Type('>');
+    EXPECT_EQ(editor.selectedText(), "<@VAR NAME='a>b'>");
+}
+
+TEST_F(SyntaxColorEditTest, AKeyTypedDuringTheFlashLandsAfterTheCloser) {
+    WriteKeywords();
+    QsciScintilla& editor = Open("<TD");
+    PutCaretAtEnd();
+    Type('>');
+    ASSERT_TRUE(coloring_->IsFlashing());
+    Type('x');
+    EXPECT_EQ(editor.text(), "<TD>x");
+    EXPECT_FALSE(coloring_->IsFlashing());
+    EXPECT_FALSE(coloring_->FlashTimer().isActive());
+}
+
+TEST_F(SyntaxColorEditTest, ACloserEndingACommentSelectsNothing) {
+    WriteKeywords();
+    QsciScintilla& editor = Open("<TD><!-- a --");
+    PutCaretAtEnd();
+    Type('>');
+    EXPECT_FALSE(editor.hasSelectedText());
+    EXPECT_FALSE(coloring_->IsFlashing());
+}
+
+// Random edits of tag characters, quotes, comment starts and line ends, each followed by the styling of a
+// window of lines around it as painting would ask for it: afterwards the styles of the whole text equal a
+// full classification of the new text.
+TEST_F(SyntaxColorEditTest, IncrementalStylingEqualsAFullClassificationAfterRandomEdits) {
+    WriteKeywords();
+    QFile page(QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + "/editors/page.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    QsciScintilla& editor = Open(page.readAll());
+    Classes();
+    CSyntaxClassifier reference;
+    reference.SetKeywords({"A", "B", "TD", "TABLE"});
+    const char* const pieces[] = {"<",   ">",          "\"",          "'",    "<!--", "-->",
+                                  "\n",  "<TD ",       "<@VAR ",      "=",    " ",    "x",
+                                  "@@v", "<@COMMENT>", "</@COMMENT>", "<@! ", "\n\n"};
+    std::mt19937 random(2024);
+    for (int edit = 0; edit < 400; ++edit) {
+        const long length = Send(QsciScintillaBase::SCI_GETLENGTH);
+        const long at = long(random() % uint32_t(length + 1));
+        if (random() % 3 == 0 && length > 0) {
+            Send(QsciScintillaBase::SCI_DELETERANGE, at, std::min<long>(long(random() % 6) + 1, length - at));
+        } else {
+            const char* piece = pieces[random() % std::size(pieces)];
+            editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at), piece);
+        }
+        const long styledTo = Send(QsciScintillaBase::SCI_GETENDSTYLED);
+        const long line = Send(QsciScintillaBase::SCI_LINEFROMPOSITION, at) + long(random() % 4);
+        Send(QsciScintillaBase::SCI_COLOURISE, styledTo,
+             Send(QsciScintillaBase::SCI_GETLINEENDPOSITION, line));
+        const QByteArray text = editor.text().toUtf8();
+        ASSERT_EQ(Classes(),
+                  ClassLettersOfBytes(reference, std::string_view(text.constData(), size_t(text.size()))))
+            << "after edit " << edit << " of text:\n"
+            << text.constData();
+    }
+}
+
+}  // namespace
