@@ -87,12 +87,12 @@ class CActionItem : public IActionItem {
     // Data source of the action (ActionItemDataSource.cpp). Each changes nothing while the file may not
     // be modified or the action has no data source.
     // Writes the descriptor (an empty one when null or not open in the browser) into the specification.
-    void ApplyDataSource(const CDSPref* descriptor);
+    void ApplyDataSource(const CDSPref* descriptor) override;
     // Lets the user choose the data source; true when the action has one afterwards. With onlyWhenUnset
     // an action that already has one keeps it without asking.
     bool PickDataSource(bool onlyWhenUnset) override;
     // No specification, no data source of its own kind, or an unset one.
-    bool LacksDataSource() const;
+    bool LacksDataSource() const override;
     // Qualifies the table names of a Search, Insert, Update or Delete action from the browser's current
     // catalog and records their columns; nothing for a null descriptor.
     void QualifyTablesFromCatalog(const CDSPref* descriptor) override;

@@ -3,7 +3,9 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
 #include "actions/resources/ActionIds.h"
+#include "browser/common/CatalogInfo.h"
 #include "browser/common/DataSourceDescriptor.h"
+#include "controls/QueryPartRecords.h"
 #include "model/QuerySpecification.h"
 #include "platform/Application.h"
 #include "platform/MdiChildFrame.h"
@@ -373,4 +375,29 @@ void CActionWindow::mouseReleaseEvent(QMouseEvent* event) {
 bool CActionWindow::focusNextPrevChild(bool next) {
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) DropSelection(focus);
     return View::focusNextPrevChild(next);
+}
+
+// ---- column rows ----
+
+void CActionWindow::GetFirstTableName(const QList<CColumnBaseInfo*>& rows, QString& name) {
+    name.clear();
+    for (const CColumnBaseInfo* row : rows) {
+        if (row != nullptr && !row->GetTableName().isEmpty()) {
+            name = row->GetQualifiedName();
+            return;
+        }
+    }
+}
+
+bool CActionWindow::CatalogLacksTable(const QString& name) {
+    const CTableInfo* table = FindCurrentTable(name);
+    return table == nullptr || table->Columns().empty() || table->Columns().front()->GetTableName().isEmpty();
+}
+
+int32_t CActionWindow::GetColumnRowKind(const CColumnBaseInfo* row) {
+    return ::GetColumnRowKind(row);
+}
+
+void CActionWindow::ResolveColumnRows(TSearchSpecification* specification, const QList<CColumnBaseInfo*>& rows) {
+    ::ResolveColumnRows(specification, rows);
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 class CActionItem;
+class CColumnBaseInfo;
+class TSearchSpecification;
 class CActionMatch;
 class CActionTreeCtrl;
 class CActionWindowDoc;
@@ -95,6 +97,15 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
     // The General page, and for an action with a data source the Data Source and Deployment Logon pages,
     // each showing the action with the window's editable flag.
     void AddPropertyPages(QList<CPropertyDlgPage*>& pages);
+
+    // Column rows of the database editors.
+    // The owner-qualified table of the first row that names one; empty when none does.
+    static void GetFirstTableName(const QList<CColumnBaseInfo*>& rows, QString& name);
+    // True unless the current data source has the table and its first column names its table.
+    static bool CatalogLacksTable(const QString& name);
+    static int32_t GetColumnRowKind(const CColumnBaseInfo* row);
+    // Completes the table, owner and type of rows just read from the specification's records.
+    static void ResolveColumnRows(TSearchSpecification* specification, const QList<CColumnBaseInfo*>& rows);
 
     void UpdateEditableState(bool refresh) override { RefreshEditable(refresh); }
     void ShowProperties() override;

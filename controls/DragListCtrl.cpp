@@ -34,14 +34,20 @@ CDragListCtrl::CDragListCtrl(QWidget* parent) : QTreeWidget(parent) {
 CDragListCtrl::~CDragListCtrl() = default;
 
 bool CDragListCtrl::InsertColumns(const QList<uint32_t>& titleIds, const QList<int>& widths) {
-    if (titleIds.isEmpty() || titleIds.size() != widths.size()) return false;
+    QStringList titles;
+    for (uint32_t id : titleIds) titles << (id != 0 ? LoadResourceString(id) : QString());
+    return InsertColumnTitles(titles, widths);
+}
+
+bool CDragListCtrl::InsertColumnTitles(const QStringList& titles, const QList<int>& widths) {
+    if (titles.isEmpty() || titles.size() != widths.size()) return false;
     columnCount_ = 0;
     QTreeWidgetItem* header = headerItem();
     const int first = columnCount();
-    setColumnCount(first + static_cast<int>(titleIds.size()));
-    for (qsizetype i = 0; i < titleIds.size(); ++i) {
+    setColumnCount(first + static_cast<int>(titles.size()));
+    for (qsizetype i = 0; i < titles.size(); ++i) {
         const int column = first + static_cast<int>(i);
-        header->setText(column, titleIds[i] != 0 ? LoadResourceString(titleIds[i]) : QString());
+        header->setText(column, titles[i]);
         header->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
         setColumnWidth(column, widths[i]);
         ++columnCount_;

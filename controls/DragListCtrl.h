@@ -74,6 +74,8 @@ class CDragListCtrl : public QTreeWidget, public IMessageHandler {
     int32_t reorder = 1;
 
   protected:
+    // As InsertColumns with the titles given as texts.
+    bool InsertColumnTitles(const QStringList& titles, const QList<int>& widths);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

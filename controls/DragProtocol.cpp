@@ -1,6 +1,9 @@
 #include "controls/DragProtocol.h"
 
 #include "browser/common/DataSourceDragList.h"
+#include "controls/resources/ControlIds.h"
+#include "platform/MessageBox.h"
+#include "shell/services/DataSourceBrowserServices.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -78,6 +81,22 @@ void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> paylo
     auto* holder = new PayloadHolder(std::move(payload), TopOfChain(target));
     QMetaObject::invokeMethod(
         holder, [holder] { holder->deleteLater(); }, Qt::QueuedConnection);
+}
+
+bool CheckDropDataSource(QString& name, const CDSPref* source) {
+    if (source == nullptr) return true;
+    const QString dropped = source->GetName();
+    if (!name.isEmpty() && name.compare(dropped, Qt::CaseInsensitive) != 0) {
+        ShowMessageBox(ControlIds::IDS_DIFFERENT_DATA_SOURCES, MB_OK | MB_ICONSTOP,
+                       {name, dropped});
+        return false;
+    }
+    if (name.isEmpty()) name = dropped;
+    if (IDataSourceBrowser* browser = GetDataSourceBrowser()) {
+        const CDSPref copy = CDSPref().Assign(*source);
+        browser->SelectDataSource(copy);
+    }
+    return true;
 }
 
 // ---- CDragOverlay ----

@@ -11,11 +11,13 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 
 class CDataSourceDragList;
+class CDSPref;
 
 // A screen point in a message's lParam: x in the low, y in the high 16 bits, each signed.
 LPARAM PackScreenPoint(const QPoint& screenPoint);
@@ -33,6 +35,10 @@ bool SendDragScroll(const QWidget* viewport, const QPoint& point);
 // Posts WM_COLUMNS_DROP up from the target with the payload (lParam 0 without one). The payload lives
 // until every window of the chain has had the message, then it goes.
 void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload);
+
+// Whether a list of the data source named `name` takes columns of `source`: another data source is refused
+// with 61336; an empty name takes the dropped one. On success the browser selects the data source.
+bool CheckDropDataSource(QString& name, const CDSPref* source);
 
 // A transparent layer over a window that draws dotted (or solid black) rectangles; it lets the mouse
 // through.

@@ -130,19 +130,7 @@ void CDragandDropListBox::EraseFocusFrame() {
 }
 
 bool CDragandDropListBox::CheckDropDataSource(const CDSPref* source) {
-    if (source == nullptr) return true;
-    const QString dropped = source->GetName();
-    if (!dataSourceName.isEmpty() && dataSourceName.compare(dropped, Qt::CaseInsensitive) != 0) {
-        ShowMessageBox(ControlIds::IDS_DIFFERENT_DATA_SOURCES, MB_OK | MB_ICONSTOP,
-                       {dataSourceName, dropped});
-        return false;
-    }
-    if (dataSourceName.isEmpty()) dataSourceName = dropped;
-    if (IDataSourceBrowser* browser = GetDataSourceBrowser()) {
-        const CDSPref copy = CDSPref().Assign(*source);
-        browser->SelectDataSource(copy);
-    }
-    return true;
+    return ::CheckDropDataSource(dataSourceName, source);
 }
 
 bool CDragandDropListBox::IsEditable() {

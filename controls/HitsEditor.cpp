@@ -65,12 +65,14 @@ int32_t CHitsEditor::FirstDifference(const QString& accepted, const QString& tex
     return -1;
 }
 
-bool CHitsEditor::FilterIdentifier(QString& text, int32_t from) {
+bool CHitsEditor::FilterIdentifier(QString& text, int32_t from) const {
     for (qsizetype i = std::max(from, 0); i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == ' ') {
+        if (c == ' ' && (identifier != 0 || space != 0)) {
             text[i] = '_';
-        } else if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '_') {
+        } else if (identifier == 0) {
+            continue;
+        } else if (IsAsciiDigit(c) ? (i == 0 && leadingDigit != 0) : (!IsAsciiLetter(c) && c != '_')) {
             return false;
         }
     }
@@ -81,7 +83,8 @@ void CHitsEditor::OnTextUpdate(const QString& text) {
     if (text == acceptedText_) return;
     const int32_t difference = FirstDifference(acceptedText_, text);
     QString filtered = text;
-    if ((identifier != 0 && !FilterIdentifier(filtered, difference)) || !FitsStoredField(filtered)) {
+    // Only characters from the first difference on are new: a text cut at its end passes as it is.
+    if ((difference >= 0 && !FilterIdentifier(filtered, difference)) || !FitsStoredField(filtered)) {
         MessageBeep();
         setText(acceptedText_);
         setCursorPosition(std::max(difference, 0));
@@ -101,6 +104,11 @@ bool CHitsEditor::FitsStoredField(const QString& text) const {
     QByteArray stored;
     return EncodeModelText(text, storedEncoding_, &stored) &&
            (textLimit_ <= 0 || stored.size() <= textLimit_);
+}
+
+void CHitsEditor::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    SendToParents(this, WM_CELL_EDITOR_EVENT, 0, 0);
 }
 
 void CHitsEditor::GrowToText() {

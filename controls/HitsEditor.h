@@ -29,18 +29,27 @@ class CHitsEditor : public QLineEdit {
     // The encoding of the text being edited (UTF-8 unless set); a character it cannot hold is refused.
     void SetStoredEncoding(TextEncoding encoding) { storedEncoding_ = encoding; }
 
-    // Letters, digits and "_" only: a typed blank becomes "_", anything else is refused with a beep.
+    // Letters, digits and "_" only: a typed blank becomes "_", anything else is refused with a beep. Texts
+    // the program sets (the one the editor opens with included) are taken as they are.
     int32_t identifier = 0;
+    // With the identifier flag: no digit as the first character.
+    int32_t leadingDigit = 0;
+    // A typed blank becomes "_" also without the identifier flag.
+    int32_t space = 0;
 
     // The first index at which the texts differ; the accepted length when the accepted text is a prefix
     // of the new one, -1 when the new text is a prefix of the accepted one.
     static int32_t FirstDifference(const QString& accepted, const QString& text);
 
+  protected:
+    // Tells the parents (the grid) that the editor lost the focus.
+    void focusOutEvent(QFocusEvent* event) override;
+
   private:
     void OnTextUpdate(const QString& text);
     // The text with each blank from the position on turned into "_"; false at the first other character
     // that an identifier cannot hold.
-    static bool FilterIdentifier(QString& text, int32_t from);
+    bool FilterIdentifier(QString& text, int32_t from) const;
     void GrowToText();
     // Whether the text can be stored in the editor's encoding within its limit.
     bool FitsStoredField(const QString& text) const;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <atomic>
 
 namespace {
 
@@ -79,6 +80,15 @@ int ShowMessageBox(ResourceId textId, uint32_t style, const QStringList& argumen
     return ShowMessageBox(text, style);
 }
 
+namespace {
+std::atomic<int> beeps{0};
+}  // namespace
+
 void MessageBeep() {
+    ++beeps;
     QApplication::beep();
+}
+
+int MessageBeepCount() {
+    return beeps;
 }

@@ -47,3 +47,5 @@ int ShowMessageBox(ResourceId textId, uint32_t style = MB_OK, const QStringList&
 
 // The default alert sound.
 void MessageBeep();
+// How many alert sounds the process has made (what tests check for a refused input).
+int MessageBeepCount();

@@ -139,21 +139,9 @@ void CAdminApplication::SelectDataSourceOfSpec(TQuerySpecification* specificatio
 }
 
 const CTableInfo* CAdminApplication::FindTableInfo(const QString& name) const {
-    IDataSourceBrowser* browser = GetDataSourceBrowser();
-    const TableList* tables = browser != nullptr ? browser->CurrentTables() : nullptr;
-    if (tables == nullptr) return nullptr;
-    for (const auto& table : *tables) {
-        if (table->GetQualifiedName().compare(name, Qt::CaseInsensitive) == 0 ||
-            table->GetName().compare(name, Qt::CaseInsensitive) == 0)
-            return table.get();
-    }
-    return nullptr;
+    return FindCurrentTable(name);
 }
 
 const CColumnInfo* CAdminApplication::FindColumnInfo(const QString& table, const QString& column) const {
-    const CTableInfo* found = FindTableInfo(table);
-    if (found == nullptr) return nullptr;
-    for (const auto& each : found->Columns())
-        if (each->GetName().compare(column, Qt::CaseInsensitive) == 0) return each.get();
-    return nullptr;
+    return FindCurrentColumn(table, column);
 }

@@ -18,6 +18,37 @@ inline constexpr ResourceId IDS_DIFFERENT_DATA_SOURCES = 61336;
 inline constexpr ResourceId IDS_INSERT_EXPRESSION_AS_ABOVE = 64055;
 inline constexpr ResourceId IDS_INSERT_CUSTOM_COLUMN = 64056;
 inline constexpr ResourceId IDS_INSERT_META_TAG = 64058;
+inline constexpr ResourceId IDS_INSERT_CRITERIA_SEPARATOR = 64057;
+inline constexpr ResourceId ID_INSERT_CRITERIA_SEPARATOR = 33090;
+inline constexpr ResourceId IDS_ONE_TABLE_ONLY = 61304;
+
+// Operators of criteria and conditions, and the conjunctions that join them.
+inline constexpr ResourceId IDS_OPERATOR_EQUAL = 63521;
+inline constexpr ResourceId IDS_OPERATOR_NOT_EQUAL = 63522;
+inline constexpr ResourceId IDS_OPERATOR_LESS = 63523;
+inline constexpr ResourceId IDS_OPERATOR_GREATER = 63524;
+inline constexpr ResourceId IDS_OPERATOR_LESS_EQUAL = 63525;
+inline constexpr ResourceId IDS_OPERATOR_GREATER_EQUAL = 63526;
+inline constexpr ResourceId IDS_OPERATOR_CONTAINS = 63527;
+inline constexpr ResourceId IDS_OPERATOR_BEGINS_WITH = 63528;
+inline constexpr ResourceId IDS_OPERATOR_ENDS_WITH = 63529;
+inline constexpr ResourceId IDS_OPERATOR_USER_ENTERS = 63530;
+inline constexpr ResourceId IDS_OPERATOR_IS_NULL = 63531;
+inline constexpr ResourceId IDS_OPERATOR_IS_NOT_NULL = 63532;
+inline constexpr ResourceId IDS_OPERATOR_IS_EMPTY = 63533;
+inline constexpr ResourceId IDS_OPERATOR_IS_NOT_EMPTY = 63534;
+inline constexpr ResourceId IDS_OPERATOR_IS_IN = 63535;
+inline constexpr ResourceId IDS_CONJUNCTION_AND = 63452;
+inline constexpr ResourceId IDS_CONJUNCTION_OR = 63453;
+
+// Column titles of the condition grid.
+inline constexpr ResourceId IDS_COLUMN_CONJUNCTION = 63740;
+inline constexpr ResourceId IDS_COLUMN_OPERATOR = 63743;
+inline constexpr ResourceId IDS_COLUMN_VALUE = 63744;
+
+// The in-place editors of the grids.
+inline constexpr ResourceId IDC_CELL_COMBO = 1236;
+inline constexpr ResourceId IDC_CELL_EDITOR = 1238;
 
 // The smart edit's context menu.
 inline constexpr ResourceId IDR_SMART_EDIT_MENU = 117;

@@ -73,6 +73,11 @@ class IActionItem {
     // Lets the user choose the data source; true when the action has one afterwards. With onlyWhenUnset
     // an action that already has one keeps it without asking.
     virtual bool PickDataSource(bool onlyWhenUnset) = 0;
+    // Writes the descriptor (an empty one when null or not open in the browser) into the specification;
+    // nothing while the file may not be modified or the action uses no data source.
+    virtual void ApplyDataSource(const CDSPref* descriptor) = 0;
+    // No specification, no data source of its own kind, or an unset one.
+    virtual bool LacksDataSource() const = 0;
     // Qualifies the action's table names from the browser's catalog of the data source.
     virtual void QualifyTablesFromCatalog(const CDSPref* descriptor) = 0;
 };

@@ -30,3 +30,9 @@ class IDataSourceBrowser {
 // Null (the default) while no browser exists.
 void SetDataSourceBrowser(IDataSourceBrowser* browser);
 IDataSourceBrowser* GetDataSourceBrowser();
+
+// The current data source's table named "owner.table" or "table", ignoring case; null without a browser or
+// a current data source.
+const CTableInfo* FindCurrentTable(const QString& name);
+// The column of that table, its name compared ignoring case.
+const CColumnInfo* FindCurrentColumn(const QString& table, const QString& column);

@@ -1,3 +1,4 @@
+#include "ControlsTestSupport.h"
 #include "controls/HitsEditor.h"
 #include "platform/WindowMessages.h"
 
@@ -152,6 +153,49 @@ TEST(HitsEditorWindow, TheAcceptedTextSurvivesTheWindow) {
     EXPECT_FALSE(editor.IsCreated());
     EXPECT_EQ(editor.parentWidget(), nullptr);
     EXPECT_EQ(editor.AcceptedText(), "kept");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HitsEditorTest, TheLeadingDigitFlagRefusesADigitFirstWithABeep) {
+    editor.leadingDigit = 1;
+    editor.SetAcceptedText("");
+    int beeps = MessageBeepCount();
+    Type("1");
+    EXPECT_EQ(editor.text(), "");
+    EXPECT_EQ(MessageBeepCount(), beeps + 1);
+    Type("a1 b");
+    EXPECT_EQ(editor.text(), "a1_b");
+
+    editor.identifier = 0;
+    editor.leadingDigit = 0;
+    editor.space = 1;
+    editor.SetAcceptedText("");
+    beeps = MessageBeepCount();
+    Type("x y-");
+    EXPECT_EQ(editor.text(), "x_y-");  // only blanks change without the identifier flag
+    EXPECT_EQ(MessageBeepCount(), beeps);
+}
+
+TEST_F(HitsEditorTest, TheTextItOpensWithIsTakenAsItIsAndCuttingItsEndPasses) {
+    editor.SetAcceptedText("not-an id");
+    editor.setCursorPosition(9);
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(&editor, &backspace);
+    EXPECT_EQ(editor.text(), "not-an i");
+    EXPECT_EQ(editor.AcceptedText(), "not-an i");
+}
+
+TEST(HitsEditorFocus, LosingTheFocusIsToldUpTheParents) {
+    EditableParent parent;
+    CHitsEditor editor;
+    editor.CreateInCell(&parent, QRect(0, 0, 80, 20));
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(&editor, &out);
+    EXPECT_EQ(parent.Count(WM_CELL_EDITOR_EVENT), 1);
+    editor.DestroyWindow();
 }
 
 }  // namespace

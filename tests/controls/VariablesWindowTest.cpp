@@ -39,6 +39,8 @@ class TestActionItem : public IActionItem {
     void RefreshComment() override {}
     bool PickDataSource(bool) override { return false; }
     void QualifyTablesFromCatalog(const CDSPref*) override {}
+    void ApplyDataSource(const CDSPref*) override {}
+    bool LacksDataSource() const override { return true; }
 
   private:
     int32_t type_;

@@ -47,12 +47,16 @@ class FakeActionItem : public IActionItem {
     void QualifyTablesFromCatalog(const CDSPref* descriptor) override {
         tableRefreshes += descriptor ? 1 : 0;
     }
+    void ApplyDataSource(const CDSPref* descriptor) override { appliedDataSources << descriptor; }
+    bool LacksDataSource() const override { return lacksDataSource; }
 
     int32_t type;
     TQuerySpecification* specification;
     QString name = QStringLiteral("Action");
     uint16_t bits = 0;
     bool hasHtmlWindow = false;
+    bool lacksDataSource = true;
+    QList<const CDSPref*> appliedDataSources;
     std::vector<int32_t> refreshedPages;
     int attachCount = 0;
     int optionsApplied = 0;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "controls/QueryPartInfo.h"
+
+#include <QList>
+
+struct CriterionRecord;
+struct JoinRecord;
+struct ValueRecord;
+class CCriteriaArray;
+class TSearchSpecification;
+
+// Conversions between the rows of the action editors and the records of the action's specification.
+// Every text field is cut to 127 bytes at a character boundary and written in the encoding of the record
+// the row was read from.
+
+// The type code stays unknown; a record without conjunction gives "and ".
+void ReadCriteriaRecord(const CriterionRecord& record, CCriteriaInfo& row);
+// One record per row. The first row and every row below a separator (a row without column) are written
+// without conjunction; "Is Null" and "Is Not Null" without value.
+void WriteCriteriaRecords(const QList<CCriteriaInfo*>& rows, CCriteriaArray& records);
+
+// The row's table is the action's own ("owner.table" or "table").
+void ReadValueRecord(const ValueRecord& record, const QString& actionTable, CValueInfo& row);
+void WriteValueRecord(const CValueInfo& row, ValueRecord& record);
+
+// The stored outer-join text is not read (the operator carries outer joins); the sides' tables are
+// qualified from the catalog.
+void ReadJoinRecord(const JoinRecord& record, CJoinInfo& row);
+void WriteJoinRecord(const CJoinInfo& row, JoinRecord& record);
+
+// Completes the table, owner and type of rows just read: from the specification's column catalog first,
+// then from the current data source's catalog, else the rows name no table and take their row kind.
+void ResolveColumnRows(TSearchSpecification* specification, const QList<CColumnBaseInfo*>& rows);
