@@ -52,7 +52,12 @@ class TEngineServerState : public TServerState {
     virtual void* GetServiceObject() = 0;
 
     // ---- Set up by the host.
-    void SetClock(const EngineClock* clock) { clock_ = clock != nullptr ? clock : &systemClock_; }
+    // The server's start time is read from the clock it is given.
+    void SetClock(const EngineClock* clock) {
+        clock_ = clock != nullptr ? clock : &systemClock_;
+        startTime_ = clock_->Now();
+    }
+    std::time_t GetStartTime() const { return startTime_; }
     const EngineClock& Clock() const { return *clock_; }
     void SetConfigurationWriteLock(bool locked) { configurationWriteLock_ = locked; }
     void SetTransactionBlocking(bool on) { transactionBlocking_ = on; }
@@ -104,6 +109,8 @@ class TEngineServerState : public TServerState {
     void SetStatistic(int32_t item, int32_t value) { statistics_[item] = value; }
     int32_t GetCachedBytes() const;
     void FormatLogLine(CText& out, const CText& message, const CText& userText, TRequestContext* context);
+    // The User-Agent and From texts of the server's own HTTP requests.
+    void GetHttpIdentity(TRequestContext* context, CText& agent, CText& from);
 
   private:
     struct DocumentEntry {
@@ -144,6 +151,7 @@ class TEngineServerState : public TServerState {
     CText serverSection_;
     EngineClock systemClock_;
     const EngineClock* clock_ = &systemClock_;
+    std::time_t startTime_ = systemClock_.Now();
     std::atomic<int32_t> loggingLevel_{0};
     std::atomic<bool> configurationWriteLock_{false};
     std::atomic<bool> transactionBlocking_{false};
