@@ -9,7 +9,8 @@
 
 namespace {
 
-bool CommentTag(uint8_t, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*, TEngineRequestContext&) {
+bool CommentTag(uint8_t, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
+                TEngineRequestContext&) {
     output.Clear();
     CText block;
     return tag.GetTagBody(block);

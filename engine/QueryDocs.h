@@ -8,7 +8,6 @@
 
 #include "foundation/Text.h"
 
-class ActionTreeNode;
 class TEngineServerState;
 class TQueryDocument;
 class TQuerySpecification;

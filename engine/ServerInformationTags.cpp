@@ -59,8 +59,8 @@ std::string Unsigned(int32_t value) {
 }
 
 // Every counter as a 30 × 2 array (name, value) in the local scope under a temporary name.
-bool OutputStatusArray(const ServerStatusValues& values, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
-                       const int32_t* bodyText, TEngineRequestContext& request) {
+bool OutputStatusArray(const ServerStatusValues& values, CText& output, CTagIterator& tag,
+                       uint8_t* htmlEncode, const int32_t* bodyText, TEngineRequestContext& request) {
     const CText temporary = request.MakeTemporaryName();
     VariableStore& store = request.GetEngineServerState().LocalStore();
     std::unique_ptr<Variable> array;
@@ -86,8 +86,8 @@ bool OutputStatusArray(const ServerStatusValues& values, CText& output, CTagIter
     return true;
 }
 
-bool ServerStatusTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-                     uint8_t*, TEngineRequestContext& request) {
+bool ServerStatusTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
+                     int32_t* bodyText, uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     TEngineServerState& state = request.GetEngineServerState();
     RefreshStatistics(state);
@@ -122,7 +122,8 @@ bool TimerTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, in
     const uint32_t now = request.GetEngineServerState().Clock().CoarseTicks();
     output.Clear();
     if (ReadUnquotedExpanded(tag, "VALUE", 0, value, request)) {
-        request.SetNamedNumber(name, static_cast<int32_t>(now - static_cast<uint32_t>(ElapsedToTicks(value))));
+        request.SetNamedNumber(name,
+                               static_cast<int32_t>(now - static_cast<uint32_t>(ElapsedToTicks(value))));
         return true;
     }
     int32_t started = 0;

@@ -27,7 +27,8 @@ TEST_F(ServerInformation, StatusTableListsEveryCounterWithTheStoresCountedAndThe
     EXPECT_EQ(rows[29], "NumVarsLocal," + std::to_string(localVariables) + ",");
     EXPECT_EQ(Expand("<@SERVERSTATUS VALUE=UpTime>"), "2");
     // Outside body text the tag gives the array's reference.
-    const std::unique_ptr<Variable> array = request->ResolveObjectReference(CText(Expand("<@SERVERSTATUS>", 0).c_str()));
+    const std::unique_ptr<Variable> array =
+        request->ResolveObjectReference(CText(Expand("<@SERVERSTATUS>", 0).c_str()));
     const auto* counters = dynamic_cast<const Array*>(array.get());
     ASSERT_NE(counters, nullptr);
     EXPECT_EQ(counters->GetRows(), 30u);

@@ -19,7 +19,8 @@ namespace {
 // reply, or, when silent, holds the connection open without a word until the test releases it.
 class HttpListener {
   public:
-    explicit HttpListener(std::string reply, bool silent = false) : reply_(std::move(reply)), silent_(silent) {
+    explicit HttpListener(std::string reply, bool silent = false)
+        : reply_(std::move(reply)), silent_(silent) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -38,7 +39,9 @@ class HttpListener {
         close(listener_);
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     uint16_t Port() const { return port_; }
     // The request received; waits until the connection's request is complete.
     std::string Request() { return request_.get(); }
@@ -73,7 +76,8 @@ class HttpListener {
     std::thread thread_;
 };
 
-const char kReply[] = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><HEAD><title>t</title></HEAD>a<b>&</b></html>";
+const char kReply[] =
+    "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><HEAD><title>t</title></HEAD>a<b>&</b></html>";
 
 using UrlFetch = EngineTest;
 
@@ -82,8 +86,9 @@ TEST_F(UrlFetch, SendsTheGetWithHostPortAndIdentityAndKeepsOnlyTheBodyUnencoded)
     CText page(("<@URL \"" + server.Url("/p/q?x=1&y=2") + "\">").c_str());
     request->ExpandMetaTags(page, -1, 0, 1, 1, 0);
     EXPECT_EQ(Str(page), "<html><HEAD><title>t</title></HEAD>a<b>&</b></html>");
-    EXPECT_EQ(server.Request(), "GET /p/q?x=1&y=2 HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
-                                    "\r\nUser-Agent: Vessa Application Server/3.0 (Linux)\r\n\r\n");
+    EXPECT_EQ(server.Request(),
+              "GET /p/q?x=1&y=2 HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+                  "\r\nUser-Agent: Vessa Application Server/3.0 (Linux)\r\n\r\n");
     EXPECT_EQ(request->blockingStarts, 1);
     EXPECT_EQ(request->blockingEnds, 1);
 }
@@ -114,7 +119,8 @@ TEST_F(UrlFetch, ABaseGoesAfterTheHeadElementWithOneSlash) {
     };
     for (const Case& fetch : cases) {
         HttpListener server(fetch.reply);
-        EXPECT_EQ(Expand("<@URL " + server.Url("/") + " BASE=\"" + fetch.base + "\">"), fetch.page) << fetch.reply;
+        EXPECT_EQ(Expand("<@URL " + server.Url("/") + " BASE=\"" + fetch.base + "\">"), fetch.page)
+            << fetch.reply;
     }
 }
 
@@ -145,7 +151,8 @@ TEST_F(UrlFetch, ARefusedConnectionIsASendErrorAndASilentServerAReceiveError) {
         HttpListener closed(kReply);
         refusedUrl = closed.Url("/");
     }
-    EXPECT_THAT(Expand("<@URL " + refusedUrl + ">"), testing::StartsWith(refusedUrl + ": unable to send data: "));
+    EXPECT_THAT(Expand("<@URL " + refusedUrl + ">"),
+                testing::StartsWith(refusedUrl + ": unable to send data: "));
     HttpListener silent("", true);
     EXPECT_THAT(Expand("<@URL " + silent.Url("/") + ">"),
                 testing::StartsWith(silent.Url("/") + ": unable to receive data: "));
