@@ -18,6 +18,7 @@
 #include "model/runtime/VariableServices.h"
 
 class ConfigFile;
+class JavaScript;
 class TEngineRequestContext;
 class TQueryDocument;
 
@@ -109,6 +110,8 @@ class TEngineServerState : public TServerState {
     void SetStatistic(int32_t item, int32_t value) { statistics_[item] = value; }
     int32_t GetCachedBytes() const;
     void FormatLogLine(CText& out, const CText& message, const CText& userText, TRequestContext* context);
+    // The JavaScript engine, started by the first script; null when it cannot start.
+    std::shared_ptr<JavaScript> GetJavaScript();
     // The User-Agent and From texts of the server's own HTTP requests.
     void GetHttpIdentity(TRequestContext* context, CText& agent, CText& from);
 
@@ -168,4 +171,6 @@ class TEngineServerState : public TServerState {
     int32_t cachedBytes_ = 0;
     std::array<std::atomic<int32_t>, kServerStatusItemCount> statistics_{};
     TQuerySpecificationServer reader_{0};
+    std::mutex javaScriptMutex_;
+    std::shared_ptr<JavaScript> javaScript_;
 };

@@ -1,10 +1,48 @@
 // @URL inserts the page another web server returns; @SCRIPT runs JavaScript inside the request.
 
+#include "engine/EngineText.h"
+#include "engine/FeatureSwitch.h"
 #include "engine/TagHandlers.h"
 #include "engine/UnquotedAttribute.h"
 #include "model/TagIterator.h"
 
 namespace {
+
+constexpr int32_t kUnsupportedLanguage = -22;
+
+bool ScriptTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
+               TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    CText script, scope, block, language, timeout;
+    tag.GetAttribute("EXPR", 0, script);
+    if (script.IsEmpty() && !tag.GetTagBody(script)) {
+        output.Clear();
+        return false;
+    }
+    ReadExpanded(tag, "SCOPE", 0, scope, request);
+    ReadExpanded(tag, "BLOCK", 0, block, request);
+    ReadExpanded(tag, "LANGUAGE", 0, language, request);
+    // Read for its effects only: a script's run time is bounded by the host's stop request.
+    ReadExpanded(tag, "TIMEOUT", 0, timeout, request);
+    output.Clear();
+    if (IsWord(language, "PERL")) {
+        if (!FeatureSwitchedOff(request, "perlSwitch", "Perl is not available"))
+            request.ReportError(kUnsupportedLanguage, Chars(language));
+        return true;
+    }
+    if (!language.IsEmpty() && !IsWord(language, "JAVASCRIPT")) {
+        request.ReportError(kUnsupportedLanguage, Chars(language));
+        return true;
+    }
+    ExpandAttributeValue(request, script);
+    if (request.exitFlag != 0) tag.TruncateAfterTag();
+    request.breakFlag = 0;
+    request.continueFlag = 0;
+    if (FeatureSwitchedOff(request, "javaScriptSwitch", "JavaScript is not available")) return true;
+    request.RunScript(script, scope, IsWord(block, "true"));
+    output = script;
+    return true;
+}
 
 bool UrlTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t*, uint8_t*,
             TEngineRequestContext& request) {
@@ -24,5 +62,6 @@ bool UrlTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
 }  // namespace
 
 void AddScriptUrlTagHandlers() {
+    SetTagHandler("@SCRIPT", EngineHandler<ScriptTag>);
     SetTagHandler("@URL", EngineHandler<UrlTag>);
 }

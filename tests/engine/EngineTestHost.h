@@ -93,7 +93,6 @@ class TestRequest : public TEngineRequestContext {
         return true;
     }
     void OnActionRead(int32_t) override {}
-    void RunScript(CText&, const CText&, bool) override {}
     void BeforeExecution() override {}
     void AfterExecution() override {}
     void Yield(int32_t) override { ++loopPasses; }
