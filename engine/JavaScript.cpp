@@ -110,7 +110,7 @@ void JavaScriptContext::Evaluate(const CText& script, TEngineRequestContext& req
     JSAutoRealm realm(engine, global);
     JS::SetReservedSlot(global, kRequestSlot, JS::PrivateValue(&request));
     JS::RootedObject server(engine,
-                            JS_DefineObject(engine, global, "server", &kServerClass, JSPROP_ENUMERATE));
+                            JS_DefineObject(engine, global, "server", &kServerClass, 0));
     if (server != nullptr) {
         JS::SetReservedSlot(server, kRequestSlot, JS::PrivateValue(&request));
         JS_DefineFunction(engine, server, "getVariable", ScriptGetVariable, 2, 0);

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 #include "EngineTestHost.h"
 #include "engine/JavaScript.h"
 
@@ -54,11 +56,28 @@ TEST_F(JavaScriptBridge, TheScriptActionsRunUsesTheRequestsScopesAndReportsBadOn
     EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-14}));
 }
 
-TEST_F(JavaScriptBridge, ASyntaxErrorCarriesItsSourceLine) {
+TEST_F(JavaScriptBridge, ASyntaxErrorCarriesItsSourceLineAndEndlessRecursionIsAnError) {
     EXPECT_EQ(Expand("<@SCRIPT>var a = 1;\nvar = ;\n</@SCRIPT>"), "");
     ASSERT_EQ(request->GetErrors().size(), 1u);
     EXPECT_EQ(request->GetErrors()[0].errorClass, 4);
     EXPECT_EQ(Str(CText(request->GetErrors()[0].detail)), "var = ;");
+    EXPECT_EQ(Expand("<@SCRIPT EXPR=\"function f() { return f() + 1; } f()\">"), "");
+    ASSERT_EQ(request->GetErrors().size(), 2u);
+    EXPECT_EQ(request->GetErrors()[1].errorClass, 4);
+}
+
+TEST_F(JavaScriptBridge, ArrayRowsAndCellsAreReachableByNameAndByIndex) {
+    std::unique_ptr<Variable> array;
+    localStore.GetOrCreateArray(&array, "named", "loc", 2, 2);
+    const char* cells[3][3] = {{"", "x", "y"}, {"first", "1", "2"}, {"", "3", "4\xe9"}};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            localStore.SetArrayCell(array.get(), row, column, cells[row][column],
+                                    static_cast<uint32_t>(std::strlen(cells[row][column])));
+    EXPECT_EQ(
+        Expand("<@SCRIPT EXPR=\"var a = server.getVariable('named'); "
+               "[a.length, a.first.y, a[0][1], a[1].x, a[1][1], a[1].y === a[1][1], typeof a.x].join()\">"),
+        "2,2,2,3,4\xe9,true,undefined");
 }
 
 }  // namespace
