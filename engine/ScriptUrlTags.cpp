@@ -13,17 +13,19 @@ constexpr int32_t kUnsupportedLanguage = -22;
 bool ScriptTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
                TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
+    // Every attribute is read before the block is taken, which changes the source text.
     CText script, scope, block, language, timeout;
     tag.GetAttribute("EXPR", 0, script);
+    tag.GetAttribute("SCOPE", 0, scope);
+    tag.GetAttribute("BLOCK", 0, block);
+    tag.GetAttribute("LANGUAGE", 0, language);
+    tag.GetAttribute("TIMEOUT", 0, timeout);
     if (script.IsEmpty() && !tag.GetTagBody(script)) {
         output.Clear();
         return false;
     }
-    ReadExpanded(tag, "SCOPE", 0, scope, request);
-    ReadExpanded(tag, "BLOCK", 0, block, request);
-    ReadExpanded(tag, "LANGUAGE", 0, language, request);
-    // Read for its effects only: a script's run time is bounded by the host's stop request.
-    ReadExpanded(tag, "TIMEOUT", 0, timeout, request);
+    // TIMEOUT is expanded for its effects only: a script's run time is bounded by the host's stop request.
+    for (CText* value : {&scope, &block, &language, &timeout}) ExpandAttributeValue(request, *value);
     output.Clear();
     if (IsWord(language, "PERL")) {
         if (!FeatureSwitchedOff(request, "perlSwitch", "Perl is not available"))
