@@ -412,8 +412,9 @@ void AppendHtmlSection(const char* templateText, const CText& html, CText& out) 
 }
 
 bool HasDataSourceLine(uint32_t code) {
-    for (const char* type : {"srch", "insr", "updt", "dele", "cust"})
-        if (code == CText(type).ToFourCC()) return true;
+    for (const uint32_t database :
+         {FourCC("srch"), FourCC("insr"), FourCC("updt"), FourCC("dele"), FourCC("cust")})
+        if (code == database) return true;
     return false;
 }
 
