@@ -211,6 +211,17 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
                             const CText& argumentName, const CText& searchArguments, const CText& postText,
                             const CText& image);
 
+    // ---- Scripts.
+    // Runs script in the scope "immed" (a context of its own), or "local" or empty (the request's context,
+    // kept between runs); script becomes the result. Unless keepBlocking, the run is a blocking call.
+    void RunScript(CText& script, const CText& scope, bool keepBlocking) override;
+
+    // ---- Other servers.
+    // Fetches url with one HTTP GET: result receives the page's body, or url followed by an error text. A
+    // base that is not empty goes into a BASE element after the page's HEAD element; agent and from
+    // replace the server's own identity when they are not empty.
+    void FetchUrl(CText& result, const CText& url, const CText& base, const CText& agent, const CText& from);
+
   private:
     using ArgumentList = std::map<std::string, std::vector<CText>, NoCaseLess>;
 

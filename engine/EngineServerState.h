@@ -18,6 +18,7 @@
 #include "model/runtime/VariableServices.h"
 
 class ConfigFile;
+class JavaScript;
 class TEngineRequestContext;
 class TQueryDocument;
 
@@ -52,7 +53,12 @@ class TEngineServerState : public TServerState {
     virtual void* GetServiceObject() = 0;
 
     // ---- Set up by the host.
-    void SetClock(const EngineClock* clock) { clock_ = clock != nullptr ? clock : &systemClock_; }
+    // The server's start time is read from the clock it is given.
+    void SetClock(const EngineClock* clock) {
+        clock_ = clock != nullptr ? clock : &systemClock_;
+        startTime_ = clock_->Now();
+    }
+    std::time_t GetStartTime() const { return startTime_; }
     const EngineClock& Clock() const { return *clock_; }
     void SetConfigurationWriteLock(bool locked) { configurationWriteLock_ = locked; }
     void SetTransactionBlocking(bool on) { transactionBlocking_ = on; }
@@ -104,6 +110,10 @@ class TEngineServerState : public TServerState {
     void SetStatistic(int32_t item, int32_t value) { statistics_[item] = value; }
     int32_t GetCachedBytes() const;
     void FormatLogLine(CText& out, const CText& message, const CText& userText, TRequestContext* context);
+    // The JavaScript engine, started by the first script; null when it cannot start.
+    std::shared_ptr<JavaScript> GetJavaScript();
+    // The User-Agent and From texts of the server's own HTTP requests.
+    void GetHttpIdentity(TRequestContext* context, CText& agent, CText& from);
 
   private:
     struct DocumentEntry {
@@ -144,6 +154,7 @@ class TEngineServerState : public TServerState {
     CText serverSection_;
     EngineClock systemClock_;
     const EngineClock* clock_ = &systemClock_;
+    std::time_t startTime_ = systemClock_.Now();
     std::atomic<int32_t> loggingLevel_{0};
     std::atomic<bool> configurationWriteLock_{false};
     std::atomic<bool> transactionBlocking_{false};
@@ -160,4 +171,6 @@ class TEngineServerState : public TServerState {
     int32_t cachedBytes_ = 0;
     std::array<std::atomic<int32_t>, kServerStatusItemCount> statistics_{};
     TQuerySpecificationServer reader_{0};
+    std::mutex javaScriptMutex_;
+    std::shared_ptr<JavaScript> javaScript_;
 };

@@ -34,4 +34,7 @@ void FillMetaTagHandlerTable() {
     AddResultRowTagHandlers();
     AddLiteralCharacterTagHandlers();
     AddNavigationTagHandlers();
+    AddServerInformationTagHandlers();
+    AddCommentDebugExitTagHandlers();
+    AddScriptUrlTagHandlers();
 }

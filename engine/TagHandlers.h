@@ -25,3 +25,6 @@ void AddCipherFormatTagHandlers();
 void AddResultRowTagHandlers();
 void AddLiteralCharacterTagHandlers();
 void AddNavigationTagHandlers();
+void AddServerInformationTagHandlers();
+void AddCommentDebugExitTagHandlers();
+void AddScriptUrlTagHandlers();

@@ -21,7 +21,7 @@ CText Attribute(CTagIterator& tag, const char* name, int32_t position, TRequestC
     return value;
 }
 
-// <@HTML text>: the expanded attribute as HTML the loop must not encode again.
+// <@EXPIRE text>: the expanded attribute as HTML the loop must not encode again.
 bool HtmlHandler(uint8_t, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t*, uint8_t*,
                  TRequestContext& context) {
     output = Attribute(tag, "VALUE", 1, context);
@@ -29,15 +29,10 @@ bool HtmlHandler(uint8_t, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
     return true;
 }
 
-// <@EXIT number [message]>: reports the error; <@EXIT> alone sets the exit flag.
+// <@JAVA number [message]>: reports the error.
 bool ReportHandler(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*, TRequestContext& context) {
     if (rowPrepass != 0) return false;
     const CText number = Attribute(tag, "NUMBER", 1, context);
-    if (number.IsEmpty()) {
-        EngineContext(&context)->exitFlag = 1;
-        tag.TruncateAfterTag();
-        return true;
-    }
     CText message;
     const bool hasMessage = tag.GetAttribute("MESSAGE", 2, message);
     context.ReportError(static_cast<int32_t>(std::strtol(number.GetText(), nullptr, 10)),
@@ -45,13 +40,7 @@ bool ReportHandler(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int3
     return true;
 }
 
-// <@COMMENT>...</@COMMENT>: consumes its body.
-bool CommentHandler(uint8_t, CText&, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*, TRequestContext&) {
-    CText body;
-    return tag.GetTagBody(body);
-}
-
-// <@DEBUG>: outputs whether the loop called it with bodyText set.
+// <@COOKIENAMES>: outputs whether the loop called it with bodyText set.
 bool BodyTextHandler(uint8_t, CText& output, CTagIterator&, uint8_t*, int32_t* bodyText, uint8_t*,
                      TRequestContext&) {
     output = *bodyText != 0 ? "body" : "attribute";
@@ -65,10 +54,9 @@ void Register(const char* name, MetaTagHandler handler) {
 
 }  // namespace
 
-// Probes for tags whose handlers the engine does not have yet.
+// Probes on names of features the engine does not offer, so they never stand in for a real handler.
 void EngineTest::RegisterHandlers() {
-    Register("@HTML", HtmlHandler);
-    Register("@EXIT", ReportHandler);
-    Register("@COMMENT", CommentHandler);
-    Register("@DEBUG", BodyTextHandler);
+    Register("@EXPIRE", HtmlHandler);
+    Register("@JAVA", ReportHandler);
+    Register("@COOKIENAMES", BodyTextHandler);
 }

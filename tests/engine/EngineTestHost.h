@@ -25,11 +25,12 @@ inline std::string Str(const CText& text) {
     return text.IsEmpty() ? std::string() : std::string(text.GetText(), text.GetCharacterCount());
 }
 
-// 2 March 2024 10:20:30 UTC; the coarse ticks move only when a test moves them.
+// 2 March 2024 10:20:30 UTC; the time and the coarse ticks move only when a test moves them.
 class FixedClock : public EngineClock {
   public:
-    std::time_t Now() const override { return 1709374830; }
+    std::time_t Now() const override { return now; }
     uint32_t CoarseTicks() const override { return ticks; }
+    std::atomic<std::time_t> now{1709374830};
     std::atomic<uint32_t> ticks{1000};
 };
 
@@ -92,7 +93,6 @@ class TestRequest : public TEngineRequestContext {
         return true;
     }
     void OnActionRead(int32_t) override {}
-    void RunScript(CText&, const CText&, bool) override {}
     void BeforeExecution() override {}
     void AfterExecution() override {}
     void Yield(int32_t) override { ++loopPasses; }

@@ -21,7 +21,8 @@ TEST(HandlerTable, KeepsFourNamesServesTheBuiltTagsAndLeavesBranchAndKeywordName
     };
     for (const char* kept : {"@CONNECTIONS", "@COOKIENAMES", "@EXPIRE", "@JAVA"}) EXPECT_EQ(entry(kept), KeepTagHandler);
     for (const char* served : {"@VAR", "@ASSIGN", "@SET", "@IF", "@IFEQUAL", "@IFEMPTY", "@FOR", "@ROWS", "@COLS",
-                               "@INCLUDE", "@CIPHER", "@NEXT", "@!", "@EXCLUDE", "@TMPFILENAME"}) {
+                               "@INCLUDE", "@CIPHER", "@NEXT", "@!", "@EXCLUDE", "@TMPFILENAME", "@COMMENT", "@DEBUG", "@EXIT",
+                               "@DOCS", "@HTML", "@ERRORS", "@VERSION", "@PLATFORM", "@SERVERSTATUS", "@TIMER", "@URL"}) {
         EXPECT_NE(entry(served), nullptr) << served;
         EXPECT_NE(entry(served), KeepTagHandler) << served;
     }
@@ -46,7 +47,7 @@ TEST_F(ExpansionLoop, TagsFromTheEndPositionOnStayAndThePositionMovesWithEachRep
 
 TEST_F(ExpansionLoop, AHandlersEncodingChangeLastsForItsOwnTagOnly) {
     request->AddSearchArgument("x", "<i>'");
-    CText page("<@HTML <@ARG x>><@ARG x>");
+    CText page("<@EXPIRE <@ARG x>><@ARG x>");
     request->ExpandMetaTags(page, -1, 0, 1, 1, 0);
     EXPECT_EQ(Str(page), "<i>'&lt;i&gt;'");
     page = "<@ARG x>";
@@ -59,10 +60,10 @@ TEST_F(ExpansionLoop, AHandlerConsumingItsBodyReplacesTheWholeBlock) {
 }
 
 TEST_F(ExpansionLoop, ScriptTextsExpandAsBodyTextAndConditionsAsAttributeValues) {
-    CText script("<@DEBUG>");
+    CText script("<@COOKIENAMES>");
     ExpandRequestTags(request.get(), script, true);
     EXPECT_EQ(Str(script), "body");
-    CText condition("<@DEBUG>");
+    CText condition("<@COOKIENAMES>");
     ExpandRequestTags(request.get(), condition, false);
     EXPECT_EQ(Str(condition), "attribute");
 

@@ -1,0 +1,7 @@
+#pragma once
+
+class TEngineRequestContext;
+
+// True when the administrator turned a feature off: its system variable is exactly "off" or "OFF" (other
+// spellings leave the feature on). Reports -401 with what is missing, for example "<@DOCS> is not available".
+bool FeatureSwitchedOff(TEngineRequestContext& request, const char* switchName, const char* unavailableText);

@@ -1,0 +1,89 @@
+#pragma once
+// The server's JavaScript engine. An engine context belongs to one thread, so one script thread owns it;
+// every script context is a global object there, and a request hands its script over and waits for it.
+// A stored context is named by a handle number that is looked up in the table of live globals, so a stale
+// or forged number can only miss.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "foundation/Text.h"
+
+class TEngineRequestContext;
+class VariableStore;
+struct JSContext;
+
+// The name of the local variable that holds the handle of a request's script context.
+inline constexpr char kScriptContextVariable[] = "__javaScriptContext";
+
+// One global object with the variables scripts leave in it.
+class JavaScriptContext {
+  public:
+    JavaScriptContext(JSContext* engine, uint32_t handle);
+    virtual ~JavaScriptContext();
+    JavaScriptContext(const JavaScriptContext&) = delete;
+    JavaScriptContext& operator=(const JavaScriptContext&) = delete;
+
+    // False when the engine could not make the global.
+    bool IsValid() const;
+    uint32_t GetHandle() const { return handle_; }
+    // Runs script with the host object "server" bound to request; the value converted to text. An error
+    // leaves result empty and is in the request's error list.
+    void Evaluate(const CText& script, TEngineRequestContext& request, CText& result);
+
+  private:
+    struct Global;
+    JSContext* engine_;
+    uint32_t handle_;
+    std::unique_ptr<Global> global_;
+};
+
+class JavaScript {
+  public:
+    // localStore holds the handle variables of the requests' contexts.
+    explicit JavaScript(VariableStore& localStore);
+    virtual ~JavaScript();
+    JavaScript(const JavaScript&) = delete;
+    JavaScript& operator=(const JavaScript&) = delete;
+
+    // Starts the script thread and its engine context; false when the engine cannot start.
+    bool Initialize();
+    // Runs script for request in a new context (immediate) or in the request's local context, made and
+    // stored on first use. Returns on the caller's thread when the script has ended.
+    void Run(CText& script, bool immediate, TEngineRequestContext& request);
+
+  private:
+    void ScriptThread();
+    void Watchdog();
+    // Runs work on the script thread and waits for it; at once when called there.
+    void OnScriptThread(const std::function<void()>& work);
+    void RunThere(CText& script, bool immediate, TEngineRequestContext& request);
+    JavaScriptContext* LocalContext(TEngineRequestContext& request);
+    // Releases the globals whose handle variable has expired or been purged.
+    void ReleaseUnreferenced();
+    uint32_t StoredHandle(const CText& localKey);
+
+    VariableStore& localStore_;
+    JSContext* engine_ = nullptr;
+    struct Entry {
+        CText localKey;
+        std::unique_ptr<JavaScriptContext> context;
+    };
+    std::map<uint32_t, Entry> contexts_;  // touched on the script thread only
+    uint32_t nextHandle_ = 1;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>*> work_;
+    bool stopping_ = false;
+    bool started_ = false;
+    bool running_ = false;  // a script is being evaluated
+    std::thread scriptThread_;
+    std::thread watchdog_;
+};

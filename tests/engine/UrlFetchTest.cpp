@@ -1,0 +1,187 @@
+// @URL against a real HTTP listener on 127.0.0.1: the request bytes it sends, the body it keeps, the base
+// element, and the errors of bad URLs and of servers that refuse or stay silent.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
+
+#include "EngineTestHost.h"
+#include "engine/HttpGetClient.h"
+#include "foundation/Socket.h"
+
+namespace {
+
+// Accepts one connection on a free port, records the request up to its empty line and answers with the
+// reply, or, when silent, holds the connection open without a word until the test releases it.
+class HttpListener {
+  public:
+    explicit HttpListener(std::string reply, bool silent = false)
+        : reply_(std::move(reply)), silent_(silent) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 1) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            ADD_FAILURE() << "no listener";
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~HttpListener() {
+        released_.set_value();
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    uint16_t Port() const { return port_; }
+    // The request received; waits until the connection's request is complete.
+    std::string Request() { return request_.get(); }
+
+  private:
+    void Serve() {
+        const int connection = accept(listener_, nullptr, nullptr);
+        if (connection < 0) {
+            requestPromise_.set_value("");
+            return;
+        }
+        std::string received;
+        char byte = 0;
+        while (received.find("\r\n\r\n") == std::string::npos && recv(connection, &byte, 1, 0) == 1)
+            received += byte;
+        requestPromise_.set_value(received);
+        if (silent_)
+            releasedFuture_.wait();
+        else
+            send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+        close(connection);
+    }
+
+    std::string reply_;
+    bool silent_;
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    std::promise<std::string> requestPromise_;
+    std::shared_future<std::string> request_ = requestPromise_.get_future().share();
+    std::promise<void> released_;
+    std::shared_future<void> releasedFuture_ = released_.get_future().share();
+    std::thread thread_;
+};
+
+const char kReply[] =
+    "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><HEAD><title>t</title></HEAD>a<b>&</b></html>";
+
+using UrlFetch = EngineTest;
+
+TEST_F(UrlFetch, SendsTheGetWithHostPortAndIdentityAndKeepsOnlyTheBodyUnencoded) {
+    HttpListener server(kReply);
+    CText page(("<@URL \"" + server.Url("/p/q?x=1&y=2") + "\">").c_str());
+    request->ExpandMetaTags(page, -1, 0, 1, 1, 0);
+    EXPECT_EQ(Str(page), "<html><HEAD><title>t</title></HEAD>a<b>&</b></html>");
+    EXPECT_EQ(server.Request(),
+              "GET /p/q?x=1&y=2 HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+                  "\r\nUser-Agent: Vessa Application Server/3.0 (Linux)\r\n\r\n");
+    EXPECT_EQ(request->blockingStarts, 1);
+    EXPECT_EQ(request->blockingEnds, 1);
+}
+
+TEST_F(UrlFetch, TheRequestsOwnAgentAndFromOrTheServersSettingsGoOut) {
+    SetSystem("mailDefaultFrom", "server@example.test");
+    SetSystem("userAgent", "Configured/1");
+    HttpListener configured(kReply);
+    Expand("<@URL LOCATION=\"" + configured.Url("") + "\">");
+    EXPECT_EQ(configured.Request(), "GET / HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(configured.Port()) +
+                                        "\r\nUser-Agent: Configured/1\r\nFrom: server@example.test\r\n\r\n");
+    HttpListener given(kReply);
+    Expand("<@URL " + given.Url("/") + " USERAGENT=\"'Mine <@ARG uid>'\" FROM=me@example.test>");
+    EXPECT_EQ(given.Request(), "GET / HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(given.Port()) +
+                                   "\r\nUser-Agent: Mine u1\r\nFrom: me@example.test\r\n\r\n");
+}
+
+TEST_F(UrlFetch, ABaseGoesAfterTheHeadElementWithOneSlash) {
+    struct Case {
+        const char* reply;
+        const char* base;
+        const char* page;
+    } cases[] = {
+        {"HTTP/1.0 200 OK\r\n\r\n<HEAD>x", "http://a/b", "<HEAD>\n<BASE HREF=\"http://a/b/\">\nx"},
+        {"HTTP/1.0 200 OK\r\n\r\n<p><head>x", "http://a/b/", "<p><head>\n<BASE HREF=\"http://a/b/\">\nx"},
+        {"HTTP/1.0 200 OK\r\n\r\n<p>no head", "http://a/", "<p>no head"},
+        {"HTTP/1.0 302 Found\r\nLocation: /elsewhere\r\n\r\nmoved", "", "moved"},
+    };
+    for (const Case& fetch : cases) {
+        HttpListener server(fetch.reply);
+        EXPECT_EQ(Expand("<@URL " + server.Url("/") + " BASE=\"" + fetch.base + "\">"), fetch.page)
+            << fetch.reply;
+    }
+}
+
+TEST_F(UrlFetch, MalformedUrlsAndHeaderTextsAreRefusedBeforeAnyConnection) {
+    HttpListener server(kReply);
+    const std::string url = server.Url("/");
+    std::string capitals = url;
+    capitals.replace(0, 4, "HTTP");
+    for (const std::string& location : {capitals, url + "\rX-Added: 1", std::string("ftp://127.0.0.1/")}) {
+        CText result;
+        request->FetchUrl(result, CText(location.c_str()), CText(), CText(), CText());
+        EXPECT_EQ(Str(result), location + ": malformed URL");
+    }
+    CText result;
+    request->FetchUrl(result, CText(url.c_str()), CText(), CText("agent\r\nX-Added: 1"), CText());
+    EXPECT_EQ(Str(result), url + ": malformed URL");
+    request->FetchUrl(result, CText(url.c_str()), CText(), CText(), CText("a@b\nX-Added: 1"));
+    EXPECT_EQ(Str(result), url + ": malformed URL");
+    EXPECT_EQ(Expand("[<@URL>][<@URL LOCATION=\"<@ARG nope>\">]"), "[][]");
+    EXPECT_EQ(request->blockingStarts, 0);
+}
+
+TEST_F(UrlFetch, ARefusedConnectionIsASendErrorAndASilentServerAReceiveError) {
+    const int32_t rounds = SetSocketWaitRounds(1);
+    const int32_t milliseconds = SetSocketWaitRoundMilliseconds(0);
+    std::string refusedUrl;
+    {
+        HttpListener closed(kReply);
+        refusedUrl = closed.Url("/");
+    }
+    EXPECT_THAT(Expand("<@URL " + refusedUrl + ">"),
+                testing::StartsWith(refusedUrl + ": unable to send data: "));
+    HttpListener silent("", true);
+    EXPECT_THAT(Expand("<@URL " + silent.Url("/") + ">"),
+                testing::StartsWith(silent.Url("/") + ": unable to receive data: "));
+    SetSocketWaitRounds(rounds);
+    SetSocketWaitRoundMilliseconds(milliseconds);
+}
+
+TEST(HttpUrl, SplitsHostPortAndPath) {
+    struct Case {
+        const char* url;
+        int32_t status;
+        const char* host;
+        const char* port;
+        const char* path;
+    } cases[] = {
+        {"http://example.test", 0, "example.test", "", ""},
+        {"http://example.test:8080", 0, "example.test", "8080", ""},
+        {"http://example.test/a/b?c=d:e", 0, "example.test", "", "/a/b?c=d:e"},
+        {"http://example.test:81/a", 0, "example.test", "81", "/a"},
+        {"Http://example.test/", -1, "", "", ""},
+        {"example.test/", -1, "", "", ""},
+    };
+    for (const Case& split : cases) {
+        std::string host, port, path;
+        EXPECT_EQ(ParseHttpUrl(split.url, host, port, path), split.status) << split.url;
+        EXPECT_EQ(host, split.host) << split.url;
+        EXPECT_EQ(port, split.port) << split.url;
+        EXPECT_EQ(path, split.path) << split.url;
+    }
+}
+
+}  // namespace
