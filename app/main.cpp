@@ -12,6 +12,7 @@
 #include "datasources/DataSourceFactory.h"
 #include "datasources/calc/CalcServices.h"
 #include "datasources/odbc/ODBCDataSource.h"
+#include "editors/EditorWindows.h"
 #include "engine/MetaTagHandlerTable.h"
 #include "platform/MdiFrameWindow.h"
 #include "shell/AdminApplication.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     RegisterBrowserResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
+    // Text files and the HTML of actions open in the coloured editors.
+    InstallEditorWindows();
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     // The tag dictionary the application builds at start-up takes its handlers from this table.
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
     delete application.MainFrame();
     application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
+    RemoveEditorWindows();
     DeleteODBCConnectionPool();
     SetTextOptionsPageFactory({});
     SetDataSourceServices(nullptr);

@@ -97,6 +97,8 @@ class CAdminApplication : public Application {
     CVessaDocument* GetCurrentDocument() const;
     // Opens the path through the first text template; null with fewer than two templates registered.
     Document* OpenTextDocument(const QString& path);
+    // A new text file's first save: the open project may take it. Nothing while there are no projects.
+    void AddFileToProject(const QString& /*path*/, QWidget* /*view*/) {}
     void OpenSqlQueryWindow();
     // False while the program provides no SQL Query window.
     bool CanOpenSqlQueryWindow() const;

@@ -51,7 +51,32 @@ std::map<ResourceId, DocTemplate::ViewFactory>& ActionWindowViewFactories() {
     return factories;
 }
 
+struct WindowFactories {
+    DocTemplate::DocumentFactory newDocument;
+    DocTemplate::FrameFactory newFrame;
+    DocTemplate::ViewFactory newView;
+};
+
+WindowFactories& TextEditorFactories() {
+    static WindowFactories factories;
+    return factories;
+}
+
+WindowFactories& HtmlWindowFactories() {
+    static WindowFactories factories;
+    return factories;
+}
+
 }  // namespace
+
+void SetTextEditorFactories(DocTemplate::DocumentFactory newDocument, DocTemplate::FrameFactory newFrame,
+                            DocTemplate::ViewFactory newView) {
+    TextEditorFactories() = {std::move(newDocument), std::move(newFrame), std::move(newView)};
+}
+
+void SetHtmlWindowFactories(DocTemplate::FrameFactory newFrame, DocTemplate::ViewFactory newView) {
+    HtmlWindowFactories() = {{}, std::move(newFrame), std::move(newView)};
+}
 
 void SetApplicationFileViewFactory(DocTemplate::ViewFactory newView) {
     ApplicationFileViewFactory() = std::move(newView);
@@ -107,6 +132,12 @@ std::vector<TemplateDefinition> RegisteredTemplateTable() {
         table.front().newFrame = [] { return new CMDIChildQueryDocWnd; };
         table.front().newView = ApplicationFileViewFactory();
     }
+    const WindowFactories& text = TextEditorFactories();
+    for (size_t row = 1; row < table.size(); ++row) {
+        table[row].newDocument = text.newDocument;
+        table[row].newFrame = text.newFrame;
+        table[row].newView = text.newView;
+    }
     return table;
 }
 
@@ -124,7 +155,9 @@ std::vector<TemplateDefinition> ActionTemplateTable() {
 }
 
 TemplateDefinition HtmlWindowTemplate() {
-    return {IDR_HTML_WINDOW, Kind::Action, {}, {}, {}};
+    const WindowFactories& html = HtmlWindowFactories();
+    if (!html.newFrame || !html.newView) return {IDR_HTML_WINDOW, Kind::Action, {}, {}, {}};
+    return {IDR_HTML_WINDOW, Kind::Action, [] { return new CActionWindowDoc; }, html.newFrame, html.newView};
 }
 
 TemplateDefinition SqlQueryTemplate() {

@@ -37,6 +37,12 @@ void SetApplicationFileViewFactory(DocTemplate::ViewFactory newView);
 // back). Its documents are action-window documents in action-window frames.
 void SetActionWindowViewFactory(ResourceId templateId, DocTemplate::ViewFactory newView);
 
+// Likewise the text editor (the document, frame and view of the twelve text templates) and the HTML
+// window (its frame and view; its documents are action-window documents). Empty factories take them back.
+void SetTextEditorFactories(DocTemplate::DocumentFactory newDocument, DocTemplate::FrameFactory newFrame,
+                            DocTemplate::ViewFactory newView);
+void SetHtmlWindowFactories(DocTemplate::FrameFactory newFrame, DocTemplate::ViewFactory newView);
+
 // One row of the template table. A template whose document, frame or view class is not built yet has
 // empty factories; the issue that builds the classes fills them in here.
 struct TemplateDefinition {

@@ -56,6 +56,9 @@ class CMainFrame : public MdiFrameWindow {
     void SetOutsideChangeCheck(int32_t on) { outsideChangeCheck_ = on; }
 
     bool IsWordWrapOn() const { return wordWrap_ == 1; }
+    // A text view now shows the path (null: no view shows it any more); the project tree marks its item.
+    // Nothing while there are no projects.
+    void NotifyProjectTextViewOpened(const QString& /*path*/, QWidget* /*view*/) {}
 
     // Services and commands of the frame (MainFrameServices.cpp).
     enum class ToolBarKind { Standard = 1, Attributes = 2, Actions = 3 };

@@ -1,0 +1,242 @@
+#include "editors/EditorChildFrames.h"
+
+#include <QCloseEvent>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "actions/ActionItem.h"
+#include "editors/HTMLView.h"
+#include "editors/TextEditDocument.h"
+#include "editors/resources/EditorIds.h"
+#include "platform/MdiFrameWindow.h"
+#include "shell/ActionWindowDoc.h"
+#include "shell/AdminApplication.h"
+#include "shell/ChildFrames.h"
+#include "shell/MainFrame.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/WindowUtilities.h"
+#include "shell/services/ActionTreeServices.h"
+
+using namespace EditorIds;
+
+CMDIChildTextEditWnd::CMDIChildTextEditWnd() {
+    SetMinTrackSize(kMinTrackSize);
+}
+
+void CMDIChildTextEditWnd::closeEvent(QCloseEvent* event) {
+    auto* document = dynamic_cast<CTextEditDocument*>(GetActiveDocument());
+    const QString path = document != nullptr ? document->PathName() : QString();
+    if (document != nullptr) document->OnFrameClose();
+    MdiChildFrame::closeEvent(event);
+    if (event->isAccepted() && !path.isEmpty())
+        if (CMainFrame* frame = CMainFrame::Instance()) frame->NotifyProjectTextViewOpened(path, nullptr);
+}
+
+std::vector<int32_t> HtmlPagesOfType(int32_t actionType, int32_t pageId) {
+    using namespace action_type;
+    switch (actionType) {
+        case kSearch:
+        case kDirectDbms:
+        case kScript:
+        case kExternal:
+            return {3, 4, 5};
+        case kInsert:
+        case kUpdate:
+        case kDelete:
+        case kResults:
+        case kMail:
+            return {3, 5};
+        case kBeginTransaction:
+        case kEndTransaction:
+        case kFile:
+        case kAssign:
+        case kIf:
+        case kElseIf:
+        case kWhileLoop:
+        case kForLoop:
+        case kBranch:
+            return {5};
+        case kSearchBuilder: {
+            const int32_t set = PageSetOf(pageId);
+            return {set, set + 1, 5002, 5022, 5023};
+        }
+        case kNewRecordBuilder:
+            return {5101, 5102, 5103};
+        default:
+            return {};
+    }
+}
+
+int32_t PageSetOf(int32_t pageId) {
+    if (pageId == 5010 || pageId == 5011) return html_page::kRecordListPageSet;
+    if (pageId >= 5020 && pageId <= 5023) return html_page::kRecordDetailPageSet;
+    return html_page::kSearchPageSet;
+}
+
+CMDIChildHTMLWnd::CMDIChildHTMLWnd() {
+    SetMinTrackSize(kMinTrackSize);
+}
+
+CMDIChildHTMLWnd::~CMDIChildHTMLWnd() = default;
+
+void CMDIChildHTMLWnd::PreCreateWindow(CreateStruct& create) {
+    CAdminApplication* application = CAdminApplication::Instance();
+    auto* document =
+        application ? dynamic_cast<CWinQueryDocument*>(application->GetCurrentDocument()) : nullptr;
+    auto* item = document ? dynamic_cast<CActionItem*>(document->GetCurrentItem()) : nullptr;
+    if (item != nullptr && !item->htmlFrameRect.isEmpty()) {
+        create.position = item->htmlFrameRect.topLeft();
+        create.hasPosition = true;
+        create.size = item->htmlFrameRect.size();
+    } else {
+        create.size = IsLargeFontMode() ? CMDIChildActionWnd::kLargeFontDefaultSize : CMDIChildActionWnd::kDefaultSize;
+    }
+    MdiChildFrame::PreCreateWindow(create);
+}
+
+bool CMDIChildHTMLWnd::OnCreateClient(const CreateContext& context) {
+    tabs_ = new QTabWidget(this);
+    newView_ = context.newView;
+    View* first = context.CreateView(tabs_);
+    if (first == nullptr) return false;
+    tabs_->addTab(first, LoadResourceString(IDS_PAGE_RESULTS));
+    setWidget(tabs_);
+    SetActiveView(first);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (auto* view = dynamic_cast<View*>(tabs_->widget(index))) SetActiveView(view);
+    });
+    return true;
+}
+
+CHTMLView* CMDIChildHTMLWnd::TabView(int index) const {
+    return tabs_ != nullptr ? dynamic_cast<CHTMLView*>(tabs_->widget(index)) : nullptr;
+}
+
+CHTMLView* CMDIChildHTMLWnd::ActiveTabView() const {
+    return tabs_ != nullptr ? TabView(tabs_->currentIndex()) : nullptr;
+}
+
+void CMDIChildHTMLWnd::SetAction(int32_t pageId, CWinQueryDocument* document, CActionItem* item) {
+    document_ = document;
+    item_ = item;
+    if (document != nullptr) {
+        document->SetCurrentItem(item);
+        if (CAdminApplication* application = CAdminApplication::Instance()) application->SetCurrentDocument(document);
+    }
+    if (item == nullptr) return;
+    const std::vector<int32_t> pages = HtmlPagesOfType(item->GetType(), pageId);
+    Document* own = GetActiveDocument();
+    for (size_t index = 0; index < pages.size(); ++index) {
+        if (int(index) >= tabs_->count()) {
+            View* view = newView_ ? newView_() : nullptr;
+            if (view == nullptr) break;
+            view->setParent(tabs_);
+            if (own != nullptr) own->AddView(view);
+            tabs_->addTab(view, QString());
+            view->OnInitialUpdate();
+        }
+        tabs_->setTabText(int(index), LoadResourceString(HtmlPageTitle(pages[index])));
+        if (CHTMLView* view = TabView(int(index))) view->SetPage(pages[index], item, document);
+    }
+    if (item->GetType() == action_type::kSearchBuilder) EnableTabsForPage(pageId);
+    ActivateTabOfPage(pageId);
+    UpdateTitle();
+}
+
+void CMDIChildHTMLWnd::ActivateTabOfPage(int32_t pageId) {
+    for (int index = 0; index < tabs_->count(); ++index)
+        if (CHTMLView* view = TabView(index); view && view->GetPage() == pageId && tabs_->isTabEnabled(index))
+            tabs_->setCurrentIndex(index);
+}
+
+void CMDIChildHTMLWnd::ShowPage(int32_t pageId) {
+    if (isMinimized() || isHidden()) showNormal();
+    if (MdiFrameWindow* main = MainMdiFrame()) main->MDIActivate(this);
+    SetPageSet(pageId);
+    ActivateTabOfPage(pageId);
+}
+
+void CMDIChildHTMLWnd::SetPageSet(int32_t pageId) {
+    if (item_ == nullptr || item_->GetType() != action_type::kSearchBuilder) return;
+    const int32_t set = PageSetOf(pageId);
+    EnableTabsForPage(pageId);
+    if (CHTMLView* view = TabView(0)) view->SwitchPage(set);
+    if (CHTMLView* view = TabView(1)) view->SwitchPage(set + 1);
+    UpdateTitle();
+    if (pageId == html_page::kSearchPageSet || pageId == html_page::kRecordListPageSet ||
+        pageId == html_page::kRecordDetailPageSet)
+        tabs_->setCurrentIndex(0);
+}
+
+void CMDIChildHTMLWnd::EnableTabsForPage(int32_t pageId) {
+    bool tab2 = true, tabs34 = true;
+    if (pageId >= 5000 && pageId <= 5002) {
+        tabs34 = false;
+    } else if (pageId == 5010 || pageId == 5011) {
+        tab2 = tabs34 = false;
+    } else if (pageId >= 5020 && pageId <= 5023) {
+        tab2 = false;
+    }
+    EnableTab(2, tab2);
+    EnableTab(3, tabs34);
+    EnableTab(4, tabs34);
+}
+
+void CMDIChildHTMLWnd::EnableTab(int index, bool enable) {
+    if (tabs_ == nullptr || index >= tabs_->count()) return;
+    if (!enable && tabs_->currentIndex() == index) tabs_->setCurrentIndex(0);
+    tabs_->setTabEnabled(index, enable);
+}
+
+void CMDIChildHTMLWnd::UpdateTitle() {
+    if (!document_ || item_ == nullptr) return;
+    QString title = document_->Title();
+    if (const qsizetype mark = title.indexOf(QStringLiteral(" *")); mark >= 0) title.truncate(mark);
+    title += QStringLiteral(" : ") + item_->GetName() + QStringLiteral(" : ");
+    if (item_->GetType() == action_type::kSearchBuilder) {
+        const CHTMLView* first = TabView(0);
+        const int32_t set = PageSetOf(first != nullptr ? first->GetPage() : html_page::kSearchPageSet);
+        const ResourceId name = set == html_page::kRecordListPageSet     ? IDS_PAGE_SET_RECORD_LIST
+                                : set == html_page::kRecordDetailPageSet ? IDS_PAGE_SET_RECORD_DETAIL
+                                                                         : IDS_PAGE_SET_SEARCH;
+        title += LoadResourceString(name) + QStringLiteral(" : ");
+    }
+    title += LoadResourceString(IDS_HTML_TITLE_SUFFIX);
+    if (auto* own = dynamic_cast<CActionWindowDoc*>(GetActiveDocument())) {
+        own->SetTitle(title);
+        own->SetCommandSet(item_->GetType());
+    }
+}
+
+int32_t CMDIChildHTMLWnd::StoreAllPages() {
+    for (int index = 0; tabs_ != nullptr && index < tabs_->count(); ++index)
+        if (CHTMLView* view = TabView(index)) view->StorePage();
+    return 0;
+}
+
+void CMDIChildHTMLWnd::LoadAllPages() {
+    for (int index = 0; tabs_ != nullptr && index < tabs_->count(); ++index)
+        if (CHTMLView* view = TabView(index)) view->LoadPage();
+}
+
+void CMDIChildHTMLWnd::ApplyOptions() {
+    for (int index = 0; tabs_ != nullptr && index < tabs_->count(); ++index)
+        if (CHTMLView* view = TabView(index)) view->OnOptionsChanged();
+}
+
+void CMDIChildHTMLWnd::InsertTextInActiveView(const QString& text) {
+    if (CHTMLView* view = ActiveTabView()) view->InsertText(text);
+}
+
+void CMDIChildHTMLWnd::ShowFoundTextInActiveView(int start, int length) {
+    if (CHTMLView* view = ActiveTabView()) view->ShowFoundRange(start, length);
+}
+
+void CMDIChildHTMLWnd::closeEvent(QCloseEvent* event) {
+    StoreAllPages();
+    MdiChildFrame::closeEvent(event);
+    if (!event->isAccepted() || item_ == nullptr) return;
+    item_->htmlFrameRect = geometry();
+    if (item_->GetHtmlWindow() == this) item_->SetHtmlWindow(nullptr);
+    item_ = nullptr;
+}

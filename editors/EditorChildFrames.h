@@ -1,0 +1,79 @@
+#pragma once
+
+// The MDI child frames of the text editor and of the HTML window.
+
+#include "platform/DocTemplate.h"
+#include "platform/MdiChildFrame.h"
+#include "shell/services/ActionWindowInterface.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <cstdint>
+#include <vector>
+
+class CActionItem;
+class CHTMLView;
+class CWinQueryDocument;
+class QTabWidget;
+
+// The frame of a text file: a bound document saves its text before the frame closes, and the project
+// tree learns when the file is no longer shown.
+class CMDIChildTextEditWnd : public MdiChildFrame {
+  public:
+    static constexpr QSize kMinTrackSize{80, 60};
+
+    CMDIChildTextEditWnd();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+// The pages of an action type's HTML window in tab order; for a Search Builder the page set of the page
+// id gives the first two. Empty for the types that have no HTML window.
+std::vector<int32_t> HtmlPagesOfType(int32_t actionType, int32_t pageId);
+// The page set (5000, 5010 or 5020) a Search Builder page belongs to.
+int32_t PageSetOf(int32_t pageId);
+
+// The HTML window: one tab per HTML text of the action, each a view on the window's one document.
+class CMDIChildHTMLWnd : public MdiChildFrame, public IHtmlWindow {
+  public:
+    static constexpr QSize kMinTrackSize{300, 200};
+
+    CMDIChildHTMLWnd();
+    ~CMDIChildHTMLWnd() override;
+
+    void PreCreateWindow(CreateStruct& create) override;
+    bool OnCreateClient(const CreateContext& context) override;
+
+    void SetAction(int32_t pageId, CWinQueryDocument* document, CActionItem* item);
+    void SetPageSet(int32_t pageId);
+    void EnableTabsForPage(int32_t pageId);
+    void EnableTab3(bool enable) { EnableTab(3, enable); }
+    void EnableTab4(bool enable) { EnableTab(4, enable); }
+    void UpdateTitle();
+    void ApplyOptions();
+    void InsertTextInActiveView(const QString& text);
+    void ShowFoundTextInActiveView(int start, int length);
+
+    void ShowPage(int32_t pageId) override;
+    int32_t StoreAllPages() override;
+    void LoadAllPages() override;
+    void RefreshTitle() override { UpdateTitle(); }
+
+    QTabWidget& Tabs() const { return *tabs_; }
+    CHTMLView* TabView(int index) const;
+    CHTMLView* ActiveTabView() const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void EnableTab(int index, bool enable);
+    void ActivateTabOfPage(int32_t pageId);
+
+    QTabWidget* tabs_ = nullptr;
+    DocTemplate::ViewFactory newView_;
+    QPointer<CWinQueryDocument> document_;
+    CActionItem* item_ = nullptr;
+};

@@ -1,0 +1,206 @@
+#include "editors/HTMLView.h"
+
+#include <QVBoxLayout>
+
+#include "actions/ActionItem.h"
+#include "actions/ActionTreeCtrl.h"
+#include "controls/VariablesWindow.h"
+#include "editors/HTMLEditCtrl.h"
+#include "editors/resources/EditorIds.h"
+#include "foundation/Text.h"
+#include "model/QuerySpecification.h"
+#include "platform/ModelText.h"
+#include "shell/ActionWindowDoc.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/WindowUtilities.h"
+#include "shell/resources/AppIds.h"
+#include "shell/services/ActionTreeServices.h"
+
+using namespace AppIds;
+using namespace EditorIds;
+
+namespace {
+
+struct PageInfo {
+    int32_t pageId;
+    ResourceId title;
+};
+
+// The pages' ids are the specifications' property ids of their texts.
+constexpr PageInfo kPages[] = {
+    {3, IDS_PAGE_RESULTS},          {4, IDS_PAGE_NO_RESULTS},         {5, IDS_PAGE_ERROR},
+    {5000, IDS_PAGE_HEADER},        {5001, IDS_PAGE_FOOTER},          {5002, IDS_PAGE_NO_RESULTS},
+    {5010, IDS_PAGE_HEADER},        {5011, IDS_PAGE_FOOTER},          {5020, IDS_PAGE_HEADER},
+    {5021, IDS_PAGE_FOOTER},        {5022, IDS_PAGE_DELETE_RESPONSE}, {5023, IDS_PAGE_UPDATE_RESPONSE},
+    {5101, IDS_PAGE_HEADER},        {5102, IDS_PAGE_FOOTER},          {5103, IDS_PAGE_NEW_RECORD_RESPONSE},
+};
+
+const PageInfo* FindPage(int32_t pageId) {
+    for (const PageInfo& page : kPages)
+        if (page.pageId == pageId) return &page;
+    return nullptr;
+}
+
+// The attribute bit that marks a present Results, No Results or Error HTML; 0 for the builders' pages.
+uint16_t AttributeBitOf(int32_t pageId) {
+    switch (pageId) {
+        case html_page::kResults:
+            return 1;
+        case html_page::kNoResults:
+            return 2;
+        case html_page::kError:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool IsHtmlPage(int32_t pageId) {
+    return FindPage(pageId) != nullptr;
+}
+
+ResourceId HtmlPageTitle(int32_t pageId) {
+    const PageInfo* page = FindPage(pageId);
+    return page != nullptr ? page->title : 0;
+}
+
+CHTMLView::CHTMLView() : CActionWindow(IDD_HTML_VIEW), editCtrl_(new CHTMLEditCtrl(IDC_HTML_EDIT, this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(editCtrl_);
+    setFocusProxy(editCtrl_);
+    RegisterCommands();
+}
+
+CHTMLView::~CHTMLView() = default;
+
+void CHTMLView::RegisterCommands() {
+    OnCommand(ID_EDIT_COPY, [this] { editCtrl_->copy(); });
+    OnCommand(ID_EDIT_CUT, [this] { editCtrl_->EditCut(); });
+    OnCommand(ID_EDIT_CLEAR, [this] { editCtrl_->EditDelete(); });
+    OnCommand(ID_EDIT_PASTE, [this] { editCtrl_->EditPaste(); });
+    OnCommand(ID_EDIT_UNDO, [this] { editCtrl_->EditUndo(); });
+    OnCommand(ID_EDIT_SELECT_ALL, [this] { editCtrl_->selectAll(); });
+    OnCommand(ID_EDIT_FIND, [this] { editCtrl_->OnFind(); });
+    OnCommand(ID_EDIT_REPLACE, [this] { editCtrl_->OnReplace(); });
+    OnCommand(ID_INSERT_META_TAG, [this] { InsertMetaTag(); });
+    for (CommandId id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_CLEAR})
+        CommandTarget::OnUpdate(id, [this](CommandUI& ui) { ui.Enable(editCtrl_->hasSelectedText()); });
+    CommandTarget::OnUpdate(ID_EDIT_PASTE, [this](CommandUI& ui) { ui.Enable(editCtrl_->CanPasteText()); });
+    CommandTarget::OnUpdate(ID_EDIT_UNDO, [this](CommandUI& ui) { ui.Enable(editCtrl_->CanUndoChanges()); });
+    CommandTarget::OnUpdate(ID_EDIT_SELECT_ALL, [this](CommandUI& ui) { ui.Enable(editCtrl_->length() > 0); });
+}
+
+void CHTMLView::OnInitialUpdate() {
+    CActionWindow::OnInitialUpdate();
+    editCtrl_->InitializeColoring(editCtrl_);
+    editCtrl_->RefreshScrollWidth();
+}
+
+void CHTMLView::resizeEvent(QResizeEvent* event) {
+    CActionWindow::resizeEvent(event);
+    editCtrl_->RefreshScrollWidth();
+}
+
+void CHTMLView::SetPage(int32_t pageId, CActionItem* item, CWinQueryDocument* document) {
+    pageId_ = pageId;
+    item_ = item;
+    document_ = document;
+    SetOwnerDocument(document);
+    if (auto* own = dynamic_cast<CActionWindowDoc*>(GetDocument())) own->SetActionItem(item, 0);
+    editCtrl_->SetOwningDocument(document);
+    LoadPage();
+}
+
+void CHTMLView::SwitchPage(int32_t pageId) {
+    if (pageId == pageId_) return;
+    StorePage();
+    editCtrl_->selectAll();
+    editCtrl_->EditDelete();
+    pageId_ = pageId;
+    LoadPage();
+}
+
+void CHTMLView::LoadPage() {
+    CText text;
+    TQuerySpecification* specification = item_ != nullptr ? item_->GetSpecification() : nullptr;
+    if (specification != nullptr && IsHtmlPage(pageId_) && specification->GetProperty(text, pageId_, 0) == 0) {
+        if (!text.IsEmpty()) ExpandLineBreaks(text);
+    } else {
+        text = CText();
+    }
+    const QString shown = TextToString(text);
+    loaded_ = 1;
+    editCtrl_->SetEncoding(EncodingOf(text));
+    editCtrl_->SendScintilla(QsciScintillaBase::SCI_SETEOLMODE, long(QsciScintillaBase::SC_EOL_CRLF));
+    editCtrl_->SetWholeText(shown);
+    editCtrl_->SetRememberedLength(editCtrl_->length());
+    hasText_ = shown.isEmpty() ? 0 : 1;
+}
+
+void CHTMLView::StorePage() {
+    TQuerySpecification* specification = item_ != nullptr ? item_->GetSpecification() : nullptr;
+    if (specification == nullptr || !IsHtmlPage(pageId_)) return;
+    CText text;
+    // The control refuses what the text's encoding cannot hold, so this conversion succeeds.
+    CStringToText(editCtrl_->text(), text, editCtrl_->Encoding());
+    CollapseLineBreaks(text);
+    specification->SetProperty(text, pageId_, 0);
+}
+
+int32_t CHTMLView::SaveAction() {
+    StorePage();
+    return 0;
+}
+
+void CHTMLView::UpdateHtmlAttribute() {
+    if (item_ == nullptr) return;
+    const int32_t hasText = editCtrl_->length() > 0 ? 1 : 0;
+    if (hasText == hasText_) return;
+    hasText_ = hasText;
+    const uint16_t bit = AttributeBitOf(pageId_);
+    if (bit == 0) return;
+    const uint16_t bits = item_->GetAttributeBits();
+    item_->SetAttributeBits(hasText ? uint16_t(bits | bit) : uint16_t(bits & ~bit));
+    if (CActionTreeCtrl* tree = item_->GetTreeControl()) tree->RefreshAttributes(item_);
+}
+
+bool CHTMLView::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {
+    if (message == WM_COMMAND && (wParam & 0xFFFF) == IDC_HTML_EDIT && (wParam >> 16) == EN_CHANGE) {
+        UpdateHtmlAttribute();
+        if (document_) document_->SetModified(true);
+        return true;
+    }
+    return CActionWindow::OnWindowMessage(message, wParam, lParam, answer);
+}
+
+void CHTMLView::ShowFoundRange(int start, int length) {
+    editCtrl_->setFocus();
+    editCtrl_->SendScintilla(QsciScintillaBase::SCI_SETSEL, long(start), long(start + std::max(length, 0)));
+}
+
+void CHTMLView::InsertText(const QString& text) {
+    editCtrl_->ReplaceSelectionChecked(text);
+}
+
+bool CHTMLView::InsertSnippetText(const QString& text) {
+    return editCtrl_->InsertSnippetText(text);
+}
+
+void CHTMLView::OnOptionsChanged() {
+    editCtrl_->LoadTextOptions(true);
+}
+
+void CHTMLView::InsertMetaTag() {
+    if (askEditability_ != 0) {
+        if (SendWindowMessage(this, WM_QUERY_EDITABLE, 0, 0) != 1) return;
+        askEditability_ = 0;
+    }
+    CVariablesWindow dialog(this);
+    if (document_ && !document_->Views().isEmpty())
+        if (auto* tree = dynamic_cast<IActionsWindow*>(document_->Views().first()))
+            dialog.SetActionList(tree->GetActionItems());
+    if (dialog.exec() == QDialog::Accepted) InsertText(dialog.GetMetaTagText());
+}

@@ -1,0 +1,180 @@
+#include "editors/TextEditDocument.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include "editors/TextEditWindow.h"
+#include "editors/resources/EditorIds.h"
+#include "foundation/ReplacementFile.h"
+#include "platform/DocTemplate.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/View.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/AdminApplication.h"
+#include "shell/WindowUtilities.h"
+
+namespace {
+
+// The patterns of the first filter of the Save As dialog.
+constexpr char kTextFilePatterns[] = "*.html;*.htm;*.htx;*.txt;*.css;*.inc;*.log;*.xml;*.XSL;*.dtd;*.sql;*.java";
+
+// By the file's permission bits, so that a read-only file counts as such for every user, root included.
+bool IsReadOnlyFile(const QString& path) {
+    const QFileInfo file(path);
+    return file.exists() && ((file.permissions() & QFileDevice::WriteOwner) == 0 || !file.isWritable());
+}
+
+class WaitCursor {
+  public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+CTextEditDocument::CTextEditDocument() = default;
+
+CTextEditDocument::~CTextEditDocument() {
+    if (boundObject_ != nullptr) boundObject_->SetView(nullptr);
+}
+
+CTextEditWindow* CTextEditDocument::Editor() const {
+    return Views().isEmpty() ? nullptr : Views().first()->findChild<CTextEditWindow*>();
+}
+
+bool CTextEditDocument::OnNewDocument() {
+    if (CTextEditWindow* editor = Editor(); editor && editor->IsBufferModified() && !SaveModified())
+        return false;
+    loadedBytes_.clear();
+    return CVessaDocument::OnNewDocument();
+}
+
+bool CTextEditDocument::OnOpenDocument(const QString& path) {
+    CVessaDocument::OnOpenDocument(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = file.readAll();
+    // A partial read never reaches the editor, and so never a save.
+    if (file.error() != QFileDevice::NoError || bytes.size() != file.size()) return false;
+    loadedBytes_ = std::move(bytes);
+    fileReadOnly_ = IsReadOnlyFile(path);
+    RememberFileStatus(path);
+    return true;
+}
+
+bool CTextEditDocument::OnSaveDocument(const QString& path) {
+    CTextEditWindow* editor = Editor();
+    QByteArray bytes = loadedBytes_;
+    bool written = editor == nullptr || editor->FileBytes(&bytes);
+    if (written) {
+        ReplacementFile file(QFile::encodeName(path).constData());
+        written = file.Write(bytes.constData(), size_t(bytes.size())) && file.Commit();
+    }
+    SetModifiedFlag(!written);
+    if (!written) return false;
+    if (editor != nullptr) {
+        editor->SetSavePoint();
+        fileReadOnly_ = false;
+        if (boundObject_ != nullptr)
+            boundObject_->SetText(bytes);
+        else if (PathName().isEmpty())
+            if (CAdminApplication* application = CAdminApplication::Instance())
+                application->AddFileToProject(path, Views().first());
+    }
+    return true;
+}
+
+bool CTextEditDocument::SaveModified() {
+    if (CTextEditWindow* editor = Editor()) SetModifiedFlag(editor->IsBufferModified());
+    return CVessaDocument::SaveModified();
+}
+
+bool CTextEditDocument::DoFileSave() {
+    const bool needsName = PathName().isEmpty() || !QFileInfo::exists(PathName()) || IsReadOnlyFile(PathName());
+    return DoSave(needsName ? QString() : PathName());
+}
+
+QString CTextEditDocument::ProposedFileName() const {
+    QString name = Title();
+    if (const qsizetype mark = name.indexOf(QStringLiteral(" *")); mark >= 0) name.truncate(mark);
+    for (qsizetype at = 0; at < name.size(); ++at)
+        if (QStringLiteral(" #%;/\\").contains(name[at])) {
+            name.truncate(at);
+            break;
+        }
+    QString extension;
+    if (Template() && Template()->GetDocString(&extension, DocTemplate::DocString::FilterExt)) name += extension;
+    return name;
+}
+
+bool CTextEditDocument::DoSave(const QString& path, bool replace) {
+    QString name = path;
+    if (name.isEmpty()) {
+        name = PathName();
+        if (name.isEmpty() && replace) name = ProposedFileName();
+        const ResourceId title = replace ? FrameworkIds::IDS_SAVE_AS_TITLE : EditorIds::IDS_SAVE_COPY_AS_TITLE;
+        if (!PromptSaveFileName(name, title)) return false;
+    }
+    bool saved;
+    {
+        WaitCursor wait;
+        saved = OnSaveDocument(name);
+    }
+    // Nothing is deleted on failure: after Save As over an existing file that file is the user's original.
+    if (!saved) {
+        ShowMessageBox(FrameworkIds::IDP_FAILED_TO_SAVE_DOC, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    if (replace) SetPathName(name);
+    RememberFileStatus();
+    SetModifiedFlag(false);
+    UpdateAllViews(nullptr, kHintTextReloaded);
+    return true;
+}
+
+bool CTextEditDocument::PromptSaveFileName(QString& name, ResourceId titleId) {
+    FileDialogRequest request;
+    request.open = false;
+    request.title = LoadResourceString(titleId);
+    request.fileName = name;
+    request.filters << MakeFileFilter(LoadResourceString(EditorIds::IDS_TEXT_FILES_FILTER),
+                                      QString::fromLatin1(kTextFilePatterns))
+                    << MakeFileFilter(LoadResourceString(FrameworkIds::IDS_ALL_FILES_FILTER), QStringLiteral("*"));
+    QString extension;
+    if (Template() && Template()->GetDocString(&extension, DocTemplate::DocString::FilterExt))
+        request.defaultSuffix = extension.mid(1);
+    const FileDialogResult result = RunFileDialog(request);
+    if (!result.accepted || result.paths.isEmpty()) return false;
+    name = result.paths.first();
+    SaveLastDirectory(name);
+    return true;
+}
+
+void CTextEditDocument::SaveBoundText() {
+    CTextEditWindow* editor = Editor();
+    if (boundObject_ == nullptr || editor == nullptr || !editor->IsBufferModified()) return;
+    const QString boundPath = boundObject_->GetPath();
+    if (PathName().compare(boundPath, Qt::CaseInsensitive) != 0) SetPathName(boundPath, false);
+    DoFileSave();
+}
+
+void CTextEditDocument::Reload() {
+    if (PathName().isEmpty() || !OnOpenDocument(PathName())) return;
+    reloadPending_ = true;
+    UpdateAllViews(nullptr, kHintTextReloaded);
+    reloadPending_ = false;
+}
+
+bool CTextEditDocument::TakeReloadPending() {
+    return std::exchange(reloadPending_, false);
+}
+
+void CTextEditDocument::ApplyOptions() {
+    UpdateAllViews(nullptr, kHintOptionsChanged);
+}
+
+void CTextEditDocument::SetBoundObject(ITextBoundObject* object) {
+    boundObject_ = object;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+// The document of a text file: its bytes as read, the file's read-only state, and the object it may be
+// bound to (a snippet names the file and receives the text on every save). The text itself lives in the
+// view's editor once the view exists.
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/Resources.h"
+#include "shell/VessaDocument.h"
+
+class CTextEditWindow;
+class View;
+
+// An object whose text a text document edits.
+class ITextBoundObject {
+  public:
+    virtual ~ITextBoundObject() = default;
+    virtual QString GetPath() const = 0;
+    virtual QString GetTitle() const = 0;
+    // The whole text after each save of the document, in the file's encoding.
+    virtual void SetText(const QByteArray& text) = 0;
+    // The view that shows the object; null when it closes.
+    virtual void SetView(View* view) = 0;
+};
+
+class CTextEditDocument : public CVessaDocument {
+  public:
+    // Views are updated with these hints.
+    static constexpr intptr_t kHintTextReloaded = 1;
+    static constexpr intptr_t kHintOptionsChanged = 2;
+
+    CTextEditDocument();
+    ~CTextEditDocument() override;
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const QString& path) override;
+    bool OnSaveDocument(const QString& path) override;
+    bool SaveModified() override;
+    // A file that is missing or read-only is saved through the Save As dialog.
+    bool DoFileSave() override;
+    // Writes the text through a replacement file, so a failed write leaves the old file as it was and the
+    // document modified; the failure is reported.
+    bool DoSave(const QString& path, bool replace = true) override;
+    // The Save As dialog pre-filled with the name; false when cancelled, else the name holds the path.
+    bool PromptSaveFileName(QString& name, ResourceId titleId);
+    // The name an untitled document proposes: its title up to the first of " #%;/\", plus the template's
+    // extension.
+    QString ProposedFileName() const;
+    // Before the frame of a bound document closes: a modified text is saved to the object's file.
+    void SaveBoundText();
+    // The frame is about to close.
+    void OnFrameClose() { SaveBoundText(); }
+    void Reload() override;
+    void ApplyOptions() override;
+
+    void SetBoundObject(ITextBoundObject* object);
+    ITextBoundObject* GetBoundObject() const { return boundObject_; }
+    // The bytes read from the file, for a view that loads them; a reload hands them over once.
+    const QByteArray& LoadedBytes() const { return loadedBytes_; }
+    bool TakeReloadPending();
+    bool IsFileReadOnly() const { return fileReadOnly_; }
+    // The editor of the first view; null without a view.
+    CTextEditWindow* Editor() const;
+
+  private:
+    QByteArray loadedBytes_;
+    bool fileReadOnly_ = false;
+    bool reloadPending_ = false;
+    ITextBoundObject* boundObject_ = nullptr;
+};

@@ -1,0 +1,168 @@
+#include "editors/TextEditView.h"
+
+#include <Qsci/qsciprinter.h>
+
+#include <QPrintDialog>
+#include <QVBoxLayout>
+
+#include "controls/VariablesWindow.h"
+#include "editors/TextEditDocument.h"
+#include "editors/TextEditWindow.h"
+#include "editors/resources/EditorIds.h"
+#include "platform/CommandActions.h"
+#include "platform/MessageBox.h"
+#include "shell/MainFrame.h"
+#include "shell/resources/AppIds.h"
+#include "shell/services/FindServices.h"
+
+using namespace AppIds;
+
+class CTextEditView::EditWindow : public CTextEditWindow {
+  public:
+    explicit EditWindow(CTextEditView& view) : CTextEditWindow(&view), view_(view) {}
+
+  protected:
+    bool AskEditable() override { return view_.CanEdit(); }
+    void OnTextChanged() override { view_.OnTextChanged(); }
+    void InsertMetaTag() override { view_.InsertMetaTag(); }
+    bool OffersPlaceholder() const override {
+        const CTextEditDocument* document = view_.GetTextDocument();
+        return document != nullptr && document->GetBoundObject() != nullptr;
+    }
+
+  private:
+    CTextEditView& view_;
+};
+
+CTextEditView::CTextEditView() : editor_(new EditWindow(*this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(editor_);
+    setFocusProxy(editor_);
+    RegisterCommands();
+}
+
+CTextEditView::~CTextEditView() = default;
+
+CTextEditDocument* CTextEditView::GetTextDocument() const {
+    return dynamic_cast<CTextEditDocument*>(GetDocument());
+}
+
+void CTextEditView::RegisterCommands() {
+    OnCommand(ID_EDIT_CUT, [this] { editor_->EditCut(); });
+    OnCommand(ID_EDIT_COPY, [this] { editor_->copy(); });
+    OnCommand(ID_EDIT_PASTE, [this] { editor_->EditPaste(); });
+    OnCommand(ID_EDIT_CLEAR, [this] { editor_->EditDelete(); });
+    OnCommand(ID_EDIT_UNDO, [this] { editor_->EditUndo(); });
+    OnCommand(ID_EDIT_SELECT_ALL, [this] { editor_->selectAll(); });
+    OnCommand(ID_EDIT_FIND, [this] { OnFind(); });
+    OnCommand(ID_EDIT_REPLACE, [this] { OnReplace(); });
+    OnCommand(ID_INSERT_META_TAG, [this] { InsertMetaTag(); });
+    OnCommand(ID_INSERT_PLACEHOLDER, [this] { editor_->InsertPlaceholder(); });
+    OnCommand(EditorIds::ID_FILE_PRINT, [this] {
+        QsciPrinter printer;
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() == QDialog::Accepted) PrintText(printer);
+    });
+    for (CommandId id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_CLEAR})
+        CommandTarget::OnUpdate(id, [this](CommandUI& ui) { ui.Enable(editor_->hasSelectedText()); });
+    CommandTarget::OnUpdate(ID_EDIT_PASTE, [this](CommandUI& ui) { ui.Enable(editor_->CanPasteText()); });
+    CommandTarget::OnUpdate(ID_EDIT_UNDO, [this](CommandUI& ui) { ui.Enable(editor_->CanUndoChanges()); });
+    CommandTarget::OnUpdate(ID_EDIT_SELECT_ALL, [this](CommandUI& ui) { ui.Enable(editor_->length() > 0); });
+    CommandTarget::OnUpdate(ID_INSERT_PLACEHOLDER, [this](CommandUI& ui) {
+        CTextEditDocument* document = GetTextDocument();
+        ui.Enable(document != nullptr && document->GetBoundObject() != nullptr);
+    });
+}
+
+void CTextEditView::OnInitialUpdate() {
+    CTextEditDocument* document = GetTextDocument();
+    if (document != nullptr) {
+        editor_->SetFileBytes(document->LoadedBytes());
+        editor_->setReadOnly(document->IsFileReadOnly());
+        if (CMainFrame* frame = CMainFrame::Instance()) frame->NotifyProjectTextViewOpened(document->PathName(), this);
+    }
+    InitializeColoring(editor_);
+    editor_->RefreshScrollWidth();
+    UpdateModifiedTitle();
+}
+
+void CTextEditView::OnUpdate(View* sender, intptr_t hint) {
+    View::OnUpdate(sender, hint);
+    CTextEditDocument* document = GetTextDocument();
+    if (hint == CTextEditDocument::kHintTextReloaded) {
+        if (document != nullptr && document->TakeReloadPending()) {
+            editor_->SetFileBytes(document->LoadedBytes());
+            editor_->setReadOnly(document->IsFileReadOnly());
+        }
+        editor_->RefreshScrollWidth();
+        UpdateModifiedTitle();
+    } else if (hint == CTextEditDocument::kHintOptionsChanged) {
+        LoadTextOptions(true);
+    }
+}
+
+void CTextEditView::OnTextChanged() {
+    UpdateModifiedTitle();
+}
+
+bool CTextEditView::CanEdit() {
+    CTextEditDocument* document = GetTextDocument();
+    if (document == nullptr) return false;
+    if (!document->CanModify(false, true)) {
+        MessageBeep();
+        return false;
+    }
+    document->SetModifiedFlag(true);
+    if (editor_->isReadOnly()) editor_->setReadOnly(false);
+    return true;
+}
+
+void CTextEditView::UpdateModifiedTitle() {
+    Document* document = GetDocument();
+    if (document == nullptr) return;
+    const bool modified =
+        editor_->IsBufferModified() && editor_->SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION) != 0;
+    QString title = document->Title();
+    if (const qsizetype mark = title.indexOf(QStringLiteral(" *")); mark >= 0) title.truncate(mark);
+    if (title.isEmpty()) return;
+    if (modified) title += QStringLiteral(" *");
+    if (title != document->Title()) document->SetTitle(title);
+}
+
+void CTextEditView::SetBoundObject(ITextBoundObject* object) {
+    if (CTextEditDocument* document = GetTextDocument()) document->SetBoundObject(object);
+}
+
+bool CTextEditView::InsertSnippetText(const QString& text) {
+    return editor_->InsertSnippetText(text);
+}
+
+void CTextEditView::InsertMetaTag() {
+    if (!CanEdit()) return;
+    CVariablesWindow dialog(this);
+    if (dialog.exec() == QDialog::Accepted) editor_->ReplaceSelectionChecked(dialog.GetMetaTagText());
+}
+
+void CTextEditView::OnFind() {
+    CMainFrame* frame = CMainFrame::Instance();
+    if (frame == nullptr) return;
+    if (const QString text = editor_->SelectionFirstLine(); !text.isEmpty()) frame->SetFindText(text);
+    frame->OpenFindDialog(FindScope{this, editor_, GetTextDocument()});
+}
+
+void CTextEditView::OnReplace() {
+    CMainFrame* frame = CMainFrame::Instance();
+    if (frame == nullptr || !CanEdit()) return;
+    if (const QString text = editor_->SelectionFirstLine(); !text.isEmpty()) {
+        frame->SetFindText(text);
+        editor_->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION,
+                               editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
+        editor_->viewport()->update();
+    }
+    frame->OpenReplaceDialog(FindScope{this, editor_, GetTextDocument()});
+}
+
+bool CTextEditView::PrintText(QsciPrinter& printer) {
+    return printer.printRange(editor_) >= 0;
+}

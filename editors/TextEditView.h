@@ -1,0 +1,45 @@
+#pragma once
+
+// The view of a text file: a coloured editor over the document's text. Every change asks CanEdit first;
+// the title carries " *" while the text differs from the saved one.
+
+#include "editors/SyntaxColorEdit.h"
+#include "platform/View.h"
+
+#include <QString>
+
+class CTextEditDocument;
+class CTextEditWindow;
+class ITextBoundObject;
+class QsciPrinter;
+
+class CTextEditView : public View, public CSyntaxColorEdit {
+  public:
+    CTextEditView();
+    ~CTextEditView() override;
+
+    CTextEditDocument* GetTextDocument() const;
+    CTextEditWindow& Editor() const { return *editor_; }
+
+    void OnInitialUpdate() override;
+    void OnUpdate(View* sender, intptr_t hint) override;
+
+    // Whether the document may change now: allowed edits mark it modified and make a read-only text
+    // writable; a refusal beeps.
+    bool CanEdit();
+    void UpdateModifiedTitle();
+    void SetBoundObject(ITextBoundObject* object);
+    bool InsertSnippetText(const QString& text);
+    void InsertMetaTag();
+    void OnFind();
+    void OnReplace();
+    // Prints the whole text; false when the printer could not be started.
+    bool PrintText(QsciPrinter& printer);
+
+  private:
+    class EditWindow;
+    void RegisterCommands();
+    void OnTextChanged();
+
+    CTextEditWindow* editor_;
+};

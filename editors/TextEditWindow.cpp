@@ -1,0 +1,355 @@
+#include "editors/TextEditWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+
+#include "editors/resources/EditorIds.h"
+#include "platform/MessageBox.h"
+#include "shell/resources/AppIds.h"
+
+namespace {
+
+using namespace AppIds;
+
+// The line end a new line gets: the first one of the text, CR LF for a text without one.
+int LineEndModeOf(const QByteArray& bytes) {
+    const qsizetype end = bytes.indexOf('\n') < 0 ? bytes.indexOf('\r')
+                          : bytes.indexOf('\r') < 0
+                              ? bytes.indexOf('\n')
+                              : std::min(bytes.indexOf('\n'), bytes.indexOf('\r'));
+    if (end < 0) return QsciScintillaBase::SC_EOL_CRLF;
+    if (bytes[end] == '\n') return QsciScintillaBase::SC_EOL_LF;
+    return end + 1 < bytes.size() && bytes[end + 1] == '\n' ? QsciScintillaBase::SC_EOL_CRLF
+                                                            : QsciScintillaBase::SC_EOL_CR;
+}
+
+}  // namespace
+
+CTextEditWindow::CTextEditWindow(QWidget* parent) : QsciScintilla(parent) {
+    setUtf8(true);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 0L);
+    connect(this, &QsciScintilla::textChanged, this, [this] {
+        RefreshScrollWidth();
+        if (!loading_) OnTextChanged();
+    });
+}
+
+void CTextEditWindow::SetFileBytes(const QByteArray& bytes) {
+    encoding_ = EncodingOf(bytes.constData(), bytes.size());
+    SendScintilla(SCI_SETEOLMODE, long(LineEndModeOf(bytes)));
+    SetLoadedText(encoding_ == TextEncoding::Utf8 ? bytes : DecodeModelText(bytes).toUtf8());
+}
+
+void CTextEditWindow::SetWholeText(const QString& text) {
+    SetLoadedText(text.toUtf8());
+}
+
+void CTextEditWindow::SetLoadedText(const QByteArray& utf8) {
+    const bool readOnly = isReadOnly();
+    const QScopedValueRollback loading(loading_, true);
+    setReadOnly(false);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_GOTOPOS, 0L);
+    setReadOnly(readOnly);
+}
+
+bool CTextEditWindow::FileBytes(QByteArray* out) const {
+    auto* self = const_cast<CTextEditWindow*>(this);
+    const char* data = static_cast<const char*>(self->SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    const QByteArray utf8(data, self->length());
+    if (encoding_ == TextEncoding::Utf8) {
+        *out = utf8;
+        return true;
+    }
+    return EncodeModelText(QString::fromUtf8(utf8), TextEncoding::Windows1252, out);
+}
+
+bool CTextEditWindow::IsBufferModified() const {
+    return const_cast<CTextEditWindow*>(this)->SendScintilla(SCI_GETMODIFY) != 0;
+}
+
+void CTextEditWindow::SetSavePoint() {
+    SendScintilla(SCI_SETSAVEPOINT);
+}
+
+bool CTextEditWindow::CanUndoChanges() const {
+    return const_cast<CTextEditWindow*>(this)->SendScintilla(SCI_CANUNDO) != 0;
+}
+
+bool CTextEditWindow::AcceptsText(const QString& text) const {
+    QByteArray ignored;
+    if (encoding_ == TextEncoding::Utf8 || EncodeModelText(text, encoding_, &ignored)) return true;
+    for (qsizetype at = 0; at < text.size(); at += text[at].isHighSurrogate() ? 2 : 1) {
+        const QString character = text.mid(at, text[at].isHighSurrogate() ? 2 : 1);
+        if (!EncodeModelText(character, encoding_, &ignored)) {
+            ShowMessageBox(EditorIds::IDS_CHARACTER_NOT_IN_ENCODING, MB_OK | MB_ICONWARNING, {character});
+            break;
+        }
+    }
+    return false;
+}
+
+bool CTextEditWindow::ReplaceSelectionChecked(const QString& text) {
+    if (!AskEditable() || !AcceptsText(text)) return false;
+    replaceSelectedText(text);
+    return true;
+}
+
+bool CTextEditWindow::InsertSnippetText(const QString& text) {
+    if (!AskEditable() || !AcceptsText(text)) return false;
+    beginUndoAction();
+    InsertWithPlaceholders(text);
+    endUndoAction();
+    return true;
+}
+
+void CTextEditWindow::InsertWithPlaceholders(const QString& text) {
+    const QString selected = SelectedText();
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const qsizetype firstPlaceholder = text.indexOf(QChar(kPlaceholder));
+    QString inserted = text;
+    inserted.replace(QChar(kPlaceholder), selected);
+    // Positions count the editor's UTF-8 bytes.
+    const long caret = selected.isEmpty() && firstPlaceholder >= 0
+                           ? start + long(text.left(firstPlaceholder).toUtf8().size())
+                           : start + long(inserted.toUtf8().size());
+    replaceSelectedText(inserted);
+    SendScintilla(SCI_GOTOPOS, caret);
+    viewport()->update();
+}
+
+QString CTextEditWindow::SelectedText() const {
+    return hasSelectedText() ? selectedText() : QString();
+}
+
+long CTextEditWindow::CaretPosition() const {
+    return const_cast<CTextEditWindow*>(this)->SendScintilla(SCI_GETCURRENTPOS);
+}
+
+void CTextEditWindow::EditCut() {
+    if (hasSelectedText() && AskEditable()) cut();
+}
+
+void CTextEditWindow::EditPaste() {
+    const QString text = QApplication::clipboard()->text();
+    if (!text.isEmpty()) ReplaceSelectionChecked(text);
+}
+
+void CTextEditWindow::EditUndo() {
+    if (CanUndoChanges() && AskEditable()) undo();
+}
+
+void CTextEditWindow::EditDelete() {
+    if (!AskEditable()) return;
+    if (hasSelectedText())
+        removeSelectedText();
+    else
+        SendScintilla(SCI_CLEAR);
+}
+
+void CTextEditWindow::InsertPlaceholder() {
+    ReplaceSelectionChecked(QString(QChar(kPlaceholder)));
+}
+
+bool CTextEditWindow::CanPasteText() const {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data != nullptr && data->hasText() && !isReadOnly();
+}
+
+QString CTextEditWindow::SelectionFirstLine() const {
+    const QString text = SelectedText();
+    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    return end < 0 ? text : text.left(end);
+}
+
+int CTextEditWindow::LongestLineLength() const {
+    auto* self = const_cast<CTextEditWindow*>(this);
+    long longest = 0;
+    for (int line = 0; line < lines(); ++line) {
+        const long start = self->SendScintilla(SCI_POSITIONFROMLINE, line);
+        const long end = start + self->SendScintilla(SCI_LINELENGTH, line);
+        longest = std::max(longest, self->SendScintilla(SCI_COUNTCHARACTERS, start, end));
+    }
+    return int(longest);
+}
+
+void CTextEditWindow::RefreshScrollWidth() {
+    const long characterWidth = SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, "M");
+    long margins = 0;
+    for (int margin = 0; margin < 5; ++margin) margins += marginWidth(margin);
+    const long needed = (LongestLineLength() + 1) * std::max(characterWidth, 1L);
+    if (needed < viewport()->width() - margins) {
+        if (SendScintilla(SCI_GETXOFFSET) != 0) SendScintilla(SCI_SETXOFFSET, 0L);
+        SendScintilla(SCI_SETSCROLLWIDTH, 1L);
+    } else {
+        SendScintilla(SCI_SETSCROLLWIDTH, needed);
+    }
+}
+
+std::unique_ptr<QMenu> CTextEditWindow::BuildContextMenu(bool withPlaceholder) {
+    auto menu = std::make_unique<QMenu>(this);
+    const MenuItem* popup = FindContextPopup(kHtmlEditPopup);
+    if (popup == nullptr) return menu;
+    for (const MenuItem& item : popup->children) {
+        if (item.command == ID_INSERT_PLACEHOLDER && !withPlaceholder) continue;
+        QAction* action = menu->addAction(item.text);
+        action->setData(item.command);
+        switch (item.command) {
+            case ID_EDIT_UNDO:
+                action->setEnabled(CanUndoChanges());
+                break;
+            case ID_EDIT_CUT:
+            case ID_EDIT_COPY:
+            case ID_EDIT_CLEAR:
+                action->setEnabled(hasSelectedText());
+                break;
+            case ID_EDIT_PASTE:
+                action->setEnabled(CanPasteText());
+                break;
+            default:
+                break;
+        }
+        const ResourceId command = item.command;
+        connect(action, &QAction::triggered, this, [this, command] { ContextCommand(command); });
+    }
+    return menu;
+}
+
+void CTextEditWindow::ContextCommand(ResourceId command) {
+    switch (command) {
+        case ID_EDIT_UNDO:
+            EditUndo();
+            break;
+        case ID_EDIT_CUT:
+            EditCut();
+            break;
+        case ID_EDIT_COPY:
+            copy();
+            break;
+        case ID_EDIT_PASTE:
+            EditPaste();
+            break;
+        case ID_EDIT_CLEAR:
+            EditDelete();
+            break;
+        case ID_EDIT_SELECT_ALL:
+            selectAll();
+            break;
+        case ID_INSERT_META_TAG:
+            InsertMetaTag();
+            break;
+        case ID_INSERT_PLACEHOLDER:
+            InsertPlaceholder();
+            break;
+        default:
+            break;
+    }
+}
+
+void CTextEditWindow::contextMenuEvent(QContextMenuEvent* event) {
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? viewport()->mapToGlobal(QPoint(5, 5))
+                                                                     : event->globalPos();
+    BuildContextMenu(OffersPlaceholder())->exec(at);
+    event->accept();
+}
+
+bool CTextEditWindow::ChangesText(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) return false;
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+        case Qt::Key_Escape:
+        case Qt::Key_Menu:
+            return false;
+        case Qt::Key_Insert:
+            return event->matches(QKeySequence::Paste);
+        default:
+            return !(event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F35);
+    }
+}
+
+void CTextEditWindow::keyPressEvent(QKeyEvent* event) {
+    if (!ChangesText(event)) {
+        QsciScintilla::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // The clipboard and undo take the checked paths, so a pasted text is checked against the encoding.
+    if (event->matches(QKeySequence::Paste)) return EditPaste();
+    if (event->matches(QKeySequence::Cut)) return EditCut();
+    if (event->matches(QKeySequence::Undo)) return EditUndo();
+    if (!AskEditable()) return;
+    if (!event->text().isEmpty() && event->text().front().isPrint() && !AcceptsText(event->text())) return;
+    QsciScintilla::keyPressEvent(event);
+}
+
+void CTextEditWindow::inputMethodEvent(QInputMethodEvent* event) {
+    const bool changes = !event->commitString().isEmpty() || !event->preeditString().isEmpty();
+    if (changes && (!AskEditable() || !AcceptsText(event->commitString()))) {
+        event->accept();
+        return;
+    }
+    QsciScintilla::inputMethodEvent(event);
+}
+
+void CTextEditWindow::dropEvent(QDropEvent* event) {
+    const bool taken = (event->possibleActions() & (Qt::CopyAction | Qt::MoveAction)) != 0;
+    if (!taken || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    DropText(event->mimeData()->text(), event);
+}
+
+void CTextEditWindow::DropText(const QString& text, QDropEvent* event) {
+    event->ignore();
+    if (!AskEditable() || !AcceptsText(text)) return;
+    const QPoint point = event->position().toPoint();
+    long position = SendScintilla(SCI_POSITIONFROMPOINT, point.x(), point.y());
+    const long start = SendScintilla(SCI_GETSELECTIONSTART), end = SendScintilla(SCI_GETSELECTIONEND);
+    const bool insideSelection = start != end && position >= start && position <= end;
+    auto* source = dynamic_cast<CTextEditWindow*>(event->source());
+    const bool move = source != nullptr && event->dropAction() == Qt::MoveAction;
+    if (move && source == this && insideSelection) return;
+    beginUndoAction();
+    if (move && source == this) {
+        removeSelectedText();
+        if (position > end) position -= end - start;
+        SendScintilla(SCI_SETEMPTYSELECTION, position);
+    } else {
+        if (move && source->hasSelectedText() && source->AskEditable()) source->removeSelectedText();
+        if (!insideSelection) SendScintilla(SCI_SETEMPTYSELECTION, position);
+    }
+    InsertWithPlaceholders(text);
+    endUndoAction();
+    setFocus();
+    if (QWidget* frame = window()) frame->raise();
+    // The move is complete here: the source must not delete the dragged text again.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}

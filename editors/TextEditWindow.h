@@ -1,0 +1,92 @@
+#pragma once
+
+// The editing component shared by the text view and the HTML edit control: a QScintilla editor that
+// holds a text's bytes in the text's own encoding and line ends, asks before every change (the component
+// itself has no veto, so keys, input method, paste, drops and commands are checked here first, with
+// read-only mode as the backstop), refuses characters the text's encoding cannot hold, inserts texts with
+// the placeholder rule, and keeps the horizontal scroll range at the longest line.
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include "platform/ModelText.h"
+#include "platform/Resources.h"
+
+class QMenu;
+
+class CTextEditWindow : public QsciScintilla {
+  public:
+    // Stands for the selected text in an inserted text.
+    static constexpr char16_t kPlaceholder = u'\u00A5';
+
+    explicit CTextEditWindow(QWidget* parent = nullptr);
+
+    // Replaces the whole text by the bytes of a file, without undo and unmodified; a text that is valid
+    // UTF-8 is edited as UTF-8, any other as windows-1252.
+    void SetFileBytes(const QByteArray& bytes);
+    // The whole text in its encoding, line ends as they stand; false when a character cannot be stored.
+    bool FileBytes(QByteArray* out) const;
+    TextEncoding Encoding() const { return encoding_; }
+    void SetEncoding(TextEncoding encoding) { encoding_ = encoding; }
+    // Replaces the whole text without undo information; the text keeps the encoding it had.
+    void SetWholeText(const QString& text);
+
+    bool IsBufferModified() const;
+    void SetSavePoint();
+    bool CanUndoChanges() const;
+
+    // Whether the text's encoding can hold every character; otherwise the user is told and false returned.
+    bool AcceptsText(const QString& text) const;
+    // Asks first; the selection (or nothing, at the caret) is replaced by the text.
+    bool ReplaceSelectionChecked(const QString& text);
+    // Every placeholder becomes the selected text; the caret ends at the first placeholder when nothing
+    // was selected, otherwise after the inserted text. One undo step. False when refused.
+    bool InsertSnippetText(const QString& text);
+
+    // The commands that change the text ask first.
+    void EditCut();
+    void EditPaste();
+    void EditUndo();
+    void EditDelete();
+    void InsertPlaceholder();
+    bool CanPasteText() const;
+    // The selected text up to its first line end: what Find and Replace search for.
+    QString SelectionFirstLine() const;
+
+    // The longest line in characters, line ends included.
+    int LongestLineLength() const;
+    // Sets the horizontal scroll range from the longest line; back to column 0 when every line fits.
+    void RefreshScrollWidth();
+
+    // The "HTMLEdit" context menu with its items enabled for the present state; Insert Placeholder only
+    // when asked for. Its items run ContextCommand.
+    std::unique_ptr<QMenu> BuildContextMenu(bool withPlaceholder);
+
+  protected:
+    // Whether the text may change now.
+    virtual bool AskEditable() = 0;
+    // After every change of the text; not when a whole text is loaded.
+    virtual void OnTextChanged() {}
+    virtual void InsertMetaTag() {}
+    virtual bool OffersPlaceholder() const { return false; }
+    virtual void ContextCommand(ResourceId command);
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    static bool ChangesText(QKeyEvent* event);
+    QString SelectedText() const;
+    long CaretPosition() const;
+    void SetLoadedText(const QByteArray& utf8);
+    void DropText(const QString& text, QDropEvent* event);
+    void InsertWithPlaceholders(const QString& text);
+
+    TextEncoding encoding_ = TextEncoding::Utf8;
+    bool loading_ = false;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/Resources.h"
+
+// Resource ids of the text editor, the HTML edit control and the HTML window.
+namespace EditorIds {
+// The HTML window's form and the control that fills it.
+inline constexpr ResourceId IDD_HTML_VIEW = 10022;
+inline constexpr ResourceId IDC_HTML_EDIT = 1165;
+
+// Tab titles of the HTML window's pages, and the last part of its window title.
+inline constexpr ResourceId IDS_PAGE_HEADER = 63640;
+inline constexpr ResourceId IDS_PAGE_FOOTER = 63641;
+inline constexpr ResourceId IDS_PAGE_NEW_RECORD_RESPONSE = 63642;
+inline constexpr ResourceId IDS_PAGE_NO_RESULTS = 63643;
+inline constexpr ResourceId IDS_PAGE_DELETE_RESPONSE = 63644;
+inline constexpr ResourceId IDS_PAGE_UPDATE_RESPONSE = 63645;
+inline constexpr ResourceId IDS_PAGE_RESULTS = 63646;
+inline constexpr ResourceId IDS_PAGE_ERROR = 63647;
+inline constexpr ResourceId IDS_HTML_TITLE_SUFFIX = 2116;
+
+// Messages of the editors.
+inline constexpr ResourceId IDS_SAVE_COPY_AS_TITLE = 30120;
+inline constexpr ResourceId IDS_CHARACTER_NOT_IN_ENCODING = 30121;
+inline constexpr ResourceId IDS_TEXT_FILES_FILTER = 30122;
+}  // namespace EditorIds
+
+// Adds the editors' strings and the HTML window's form to the resource table.
+void RegisterEditorResources();
+
+namespace EditorIds {
+// Printing of the text view.
+inline constexpr ResourceId ID_FILE_PRINT = 57607;
+}  // namespace EditorIds
+
+namespace EditorIds {
+// Names of the Search Builder's page sets in the HTML window's title.
+inline constexpr ResourceId IDS_PAGE_SET_SEARCH = 30123;
+inline constexpr ResourceId IDS_PAGE_SET_RECORD_LIST = 30124;
+inline constexpr ResourceId IDS_PAGE_SET_RECORD_DETAIL = 30125;
+}  // namespace EditorIds

@@ -1,0 +1,239 @@
+#include "shell/AppTestSupport.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <Qsci/qsciprinter.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+
+#include "editors/EditorWindows.h"
+#include "editors/HTMLEditCtrl.h"
+#include "editors/TextEditDocument.h"
+#include "editors/TextEditView.h"
+#include "editors/TextEditWindow.h"
+#include "platform/DocTemplate.h"
+#include "platform/FileDialog.h"
+#include "platform/WindowMessages.h"
+#include "shell/resources/AppIds.h"
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList MenuCommands(QMenu& menu) {
+    QStringList texts;
+    for (QAction* action : menu.actions()) texts << action->text();
+    return texts;
+}
+
+void Type(QWidget* editor, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(editor, &press);
+}
+
+// The program with the text editor and the HTML window installed.
+class TextEditorTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        InstallEditorWindows();
+        StartedAppTest::SetUp();
+    }
+    void TearDown() override {
+        SetFileDialogResponder({});
+        // Documents left modified are closed without saving.
+        MessageBoxRecorder discard;
+        StartedAppTest::TearDown();
+        RemoveEditorWindows();
+    }
+    CTextEditDocument* Open(const QString& path) {
+        auto* document = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(path));
+        EXPECT_NE(document, nullptr);
+        return document;
+    }
+    static CTextEditView& ViewOf(CTextEditDocument* document) {
+        return *dynamic_cast<CTextEditView*>(document->Views().first());
+    }
+};
+
+TEST_F(TextEditorTest, FilesSaveUnchangedByteForByte) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"windows.htm", QByteArray("<P>caf\xE9\r\nna\xEFve \x80\x81\x9D\xFF\nend\r\n")},
+        {"utf8.html", QByteArray("<P>caf\xC3\xA9 \xE2\x82\xAC\r\nline\n")},
+        {"mac.txt", QByteArray("one\rtwo\r\rthree")},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const QString path = WriteFile(file.name, file.bytes);
+        CTextEditDocument* document = Open(path);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->DoFileSave());
+        EXPECT_EQ(ReadBytes(path), file.bytes);
+        document->OnCloseDocument();
+    }
+}
+
+TEST_F(TextEditorTest, AnEditChangesOnlyItsBytesAndTheTitleShowsTheModifiedMark) {
+    const QByteArray bytes("a\xE9\r\nb\n");
+    const QString path = WriteFile("edit.htm", bytes);
+    CTextEditDocument* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    CTextEditWindow& editor = ViewOf(document).Editor();
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, editor.length());
+    Type(&editor, QStringLiteral("\u00FC"));
+    EXPECT_EQ(document->Title(), QStringLiteral("edit.htm *"));
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_EQ(ReadBytes(path), bytes + "\xFC");
+    EXPECT_EQ(document->Title(), QStringLiteral("edit.htm"));
+    // The euro sign has a windows-1252 byte; a character without one is refused with a message.
+    MessageBoxRecorder messages;
+    Type(&editor, QStringLiteral("\u20AC"));
+    Type(&editor, QStringLiteral("\u4E2D"));
+    EXPECT_EQ(messages.texts.size(), 1);
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_EQ(ReadBytes(path), bytes + "\xFC\x80");
+}
+
+TEST_F(TextEditorTest, AFailedSaveAsOverAnExistingFileKeepsItAndReports) {
+    const QString original = WriteFile("original.htm", QByteArray(4096, 'o'));
+    CTextEditDocument* document = Open(WriteFile("new.htm", QByteArray(4096, 'n')));
+    ASSERT_NE(document, nullptr);
+    Type(&ViewOf(document).Editor(), QStringLiteral("x"));
+    SetFileDialogResponder([&](const FileDialogRequest&) { return FileDialogResult{true, {original}, 0}; });
+    MessageBoxRecorder messages;
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto* previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool savedOk = document->DoSave(QString());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(savedOk);
+    EXPECT_EQ(ReadBytes(original), QByteArray(4096, 'o'));
+    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(TextEditorTest, SaveOfAReadOnlyFileAsksForANameAndUntitledProposesTheTitleStem) {
+    const QString path = WriteFile("locked.txt", "text");
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    CTextEditDocument* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    QStringList proposed;
+    SetFileDialogResponder([&](const FileDialogRequest& request) {
+        proposed << request.fileName;
+        return FileDialogResult{};
+    });
+    EXPECT_FALSE(document->DoFileSave());
+    EXPECT_EQ(proposed, QStringList{path});
+    document->OnCloseDocument();
+
+    DocTemplate* htmlTemplate = nullptr;
+    for (DocTemplate* each : application_->DocTemplates())
+        if (each->Id() == AppIds::IDR_TEXT_HTML) htmlTemplate = each;
+    ASSERT_NE(htmlTemplate, nullptr);
+    auto* untitled = dynamic_cast<CTextEditDocument*>(htmlTemplate->OpenDocumentFile(QString()));
+    ASSERT_NE(untitled, nullptr);
+    untitled->SetTitle(QStringLiteral("a b.html"));
+    EXPECT_EQ(untitled->ProposedFileName(), QStringLiteral("a.html"));
+}
+
+class BoundSnippet : public ITextBoundObject {
+  public:
+    QString GetPath() const override { return path; }
+    QString GetTitle() const override { return QStringLiteral("Snippet"); }
+    void SetText(const QByteArray& bytes) override { text = bytes; }
+    void SetView(View*) override {}
+    QString path;
+    QByteArray text;
+};
+
+TEST_F(TextEditorTest, PlaceholdersTakeTheSelectionAndOnlyBoundDocumentsOfferThem) {
+    CTextEditDocument* document = Open(WriteFile("p.htm", "say word now"));
+    ASSERT_NE(document, nullptr);
+    CTextEditView& view = ViewOf(document);
+    CTextEditWindow& editor = view.Editor();
+    const QString tag = QStringLiteral("<I>\u00A5</I>");
+    editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, 4L, 8L);
+    ASSERT_TRUE(view.InsertSnippetText(tag));
+    EXPECT_EQ(editor.text(), QStringLiteral("say <I>word</I> now"));
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 15);
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+    ASSERT_TRUE(view.InsertSnippetText(tag));
+    EXPECT_TRUE(editor.text().startsWith(QStringLiteral("<I></I>say")));
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 3);
+
+    EXPECT_FALSE(MenuCommands(*editor.BuildContextMenu(false)).contains(QStringLiteral("Insert &Placeholder")));
+    BoundSnippet snippet;
+    snippet.path = document->PathName();
+    view.SetBoundObject(&snippet);
+    // The editor offers Insert Placeholder exactly when its document is bound.
+    EXPECT_TRUE(MenuCommands(*editor.BuildContextMenu(true)).contains(QStringLiteral("Insert &Placeholder")));
+    document->SaveBoundText();
+    EXPECT_EQ(snippet.text, ReadBytes(snippet.path));
+    EXPECT_TRUE(snippet.text.startsWith("<I></I>say <I>word</I>"));
+    view.SetBoundObject(nullptr);
+}
+
+TEST_F(TextEditorTest, PrintingToPdfWritesTheText) {
+    CTextEditDocument* document = Open(WriteFile("print.htm", "<P>printed page</P>\r\n"));
+    ASSERT_NE(document, nullptr);
+    QsciPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Folder() + "/out.pdf");
+    ASSERT_TRUE(ViewOf(document).PrintText(printer));
+    EXPECT_TRUE(ReadBytes(Folder() + "/out.pdf").startsWith("%PDF"));
+}
+
+// A parent that refuses every change, as an action window of a file that may not be modified.
+class RefusingParent : public QWidget, public IMessageHandler {
+  public:
+    bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM, LRESULT& answer) override {
+        if (message == WM_COMMAND && (wParam >> 16) == EN_CHANGE) ++changes;
+        if (message != WM_QUERY_EDITABLE) return false;
+        answer = editable ? 1 : 0;
+        return true;
+    }
+    bool editable = false;
+    int changes = 0;
+};
+
+TEST_F(TextEditorTest, TheHtmlControlAsksItsParentBeforeEveryChangeAndReportsEveryChange) {
+    RefusingParent parent;
+    auto* control = new CHTMLEditCtrl(1165, &parent);
+    parent.resize(300, 200);
+    control->resize(300, 200);
+    control->SetWholeText(QStringLiteral("abc"));
+    control->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    Type(control, QStringLiteral("x"));
+    control->EditCut();
+    control->EditPaste();
+    control->EditUndo();
+    control->EditDelete();
+    EXPECT_EQ(control->text(), QStringLiteral("abc"));
+    EXPECT_EQ(parent.changes, 0);
+    EXPECT_FALSE(control->BuildContextMenu(false)->actions().isEmpty());
+
+    parent.editable = true;
+    control->SendScintilla(QsciScintillaBase::SCI_SETSEL, 1L, 2L);
+    Type(control, QStringLiteral("B"));
+    EXPECT_EQ(control->text(), QStringLiteral("aBc"));
+    EXPECT_GT(parent.changes, 0);
+}
+
+}  // namespace
