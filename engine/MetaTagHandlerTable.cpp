@@ -34,4 +34,13 @@ void FillMetaTagHandlerTable() {
     AddResultRowTagHandlers();
     AddLiteralCharacterTagHandlers();
     AddNavigationTagHandlers();
+    AddStringTagHandlers();
+    AddDateTimeTagHandlers();
+    AddValueTestTagHandlers();
+    AddDataSourceLiteralTagHandlers();
+    AddArrayTagHandlers();
+    AddNameListingTagHandlers();
+    AddArrayAlgebraTagHandlers();
+    AddArrayRowTagHandlers();
+    AddRegexTagHandlers();
 }

@@ -25,3 +25,13 @@ void AddCipherFormatTagHandlers();
 void AddResultRowTagHandlers();
 void AddLiteralCharacterTagHandlers();
 void AddNavigationTagHandlers();
+// Tags that compute: strings, dates, value tests, data-source literals, arrays and regular expressions.
+void AddStringTagHandlers();
+void AddDateTimeTagHandlers();
+void AddValueTestTagHandlers();
+void AddDataSourceLiteralTagHandlers();
+void AddArrayTagHandlers();
+void AddNameListingTagHandlers();
+void AddArrayAlgebraTagHandlers();
+void AddArrayRowTagHandlers();
+void AddRegexTagHandlers();
