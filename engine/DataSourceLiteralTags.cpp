@@ -63,6 +63,9 @@ bool NumberLiteralTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     if (evaluator.IsPlainNumber(output) == 0) return true;
     if (!currency.IsEmpty()) output.ReplaceAllCase(Chars(currency), "");
     if (!thousands.IsEmpty()) output.ReplaceAllCase(Chars(thousands), "");
+    // Without a configured database decimal character the database's own is the point: passing an empty
+    // one would delete the point and change the number.
+    if (databaseDecimal.IsEmpty()) databaseDecimal = ".";
     if (TDataSource* source = request.GetCurrentDataSource()) source->MakeNumberLiteral(output, databaseDecimal);
     return true;
 }
