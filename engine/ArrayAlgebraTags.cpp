@@ -36,7 +36,8 @@ class RequestEvaluator {
 };
 
 const Array* AsArray(const std::unique_ptr<Variable>& variable) {
-    return variable != nullptr && variable->GetKind() == 2 ? static_cast<const Array*>(variable.get()) : nullptr;
+    return variable != nullptr && variable->GetKind() == 2 ? static_cast<const Array*>(variable.get())
+                                                           : nullptr;
 }
 
 void ReportNotArray(TRequestContext& context, const char* tagName, const char* attribute) {
@@ -59,8 +60,8 @@ bool BuildFromRows(ResultArray& result, const std::vector<RowReference>& rows, i
 }
 
 template <bool distinct>
-bool SortArrayRows(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-                   uint8_t*, TEngineRequestContext& request) {
+bool SortArrayRows(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
+                   int32_t* bodyText, uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     const char* tagName = distinct ? "@DISTINCT" : "@SORT";
     CText name, scope, cols;
@@ -93,8 +94,8 @@ bool SortArrayRows(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t
 }
 
 template <bool intersect>
-bool CombineArrays(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-                   uint8_t*, TEngineRequestContext& request) {
+bool CombineArrays(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
+                   int32_t* bodyText, uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     const char* tagName = intersect ? "@INTERSECT" : "@UNION";
     CText name1, scope1, name2, scope2, cols;
@@ -167,7 +168,8 @@ bool ReadColumnReference(const char*& at, const Array& array, int32_t& column) {
 
 // Replaces each "#" column reference of expression by a reference to that cell of the row (rowIndex from
 // 0) of the array named arrayName, for the expansion to resolve. False when a column name is not found.
-bool SubstituteColumnReferences(CText& expression, const Array& array, int32_t rowIndex, const CText& arrayName) {
+bool SubstituteColumnReferences(CText& expression, const Array& array, int32_t rowIndex,
+                                const CText& arrayName) {
     CText result;
     const std::string row = std::to_string(rowIndex + 1);
     for (const char* at = Chars(expression); *at != '\0';) {
@@ -187,8 +189,8 @@ bool SubstituteColumnReferences(CText& expression, const Array& array, int32_t r
 }
 
 template <bool map>
-bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-                      uint8_t*, TEngineRequestContext& request) {
+bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
+                      int32_t* bodyText, uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     const char* tagName = map ? "@MAP" : "@FILTER";
     CText name, scope, text;
@@ -230,8 +232,8 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     return true;
 }
 
-bool TransposeArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-                    uint8_t*, TEngineRequestContext& request) {
+bool TransposeArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
+                    int32_t* bodyText, uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     CText name, scope;
     ReadExpanded(tag, "ARRAY", 1, name, request);

@@ -28,7 +28,7 @@ struct Keyword {
     int32_t kind;
 };
 
-constexpr Keyword kKeywords[] = {{"ASC", 0, 0},         {"DESC", 1, 0},         {"SMART", -1, kSortSmart},
+constexpr Keyword kKeywords[] = {{"ASC", 0, 0},           {"DESC", 1, 0},        {"SMART", -1, kSortSmart},
                                  {"DICT", -1, kSortDict}, {"NUM", -1, kSortNum}, {"ALPHA", -1, kSortAlpha}};
 
 class SortKeyParser {
@@ -85,8 +85,10 @@ class SortKeyParser {
         for (const Keyword& keyword : kKeywords) {
             const size_t length = std::char_traits<char>::length(keyword.word);
             if (AsciiCompareNoCaseN(at, keyword.word, length) != 0) continue;
-            if (keyword.direction >= 0) key.direction = keyword.direction;
-            else key.kind = keyword.kind;
+            if (keyword.direction >= 0)
+                key.direction = keyword.direction;
+            else
+                key.kind = keyword.kind;
             at += length;
             return true;
         }

@@ -24,7 +24,8 @@ bool LeadingNumber(const CText& text, int64_t& number) {
 }
 
 const Array* AsArray(const std::unique_ptr<Variable>& variable) {
-    return variable != nullptr && variable->GetKind() == 2 ? static_cast<const Array*>(variable.get()) : nullptr;
+    return variable != nullptr && variable->GetKind() == 2 ? static_cast<const Array*>(variable.get())
+                                                           : nullptr;
 }
 
 // The array variable the tag names, read with its scope; reports -614 when it is not an array (or, unless
@@ -35,7 +36,8 @@ struct TargetArray {
     const Array* array = nullptr;
     int32_t rows = 0, columns = 0;
 
-    bool Find(const CTagIterator& tag, const char* tagName, bool missingAllowed, TEngineRequestContext& request) {
+    bool Find(const CTagIterator& tag, const char* tagName, bool missingAllowed,
+              TEngineRequestContext& request) {
         ReadExpanded(tag, "ARRAY", 1, name, request);
         ReadExpanded(tag, "SCOPE", 0, scope, request);
         variable = request.FindVariable(name, scope);
@@ -54,7 +56,8 @@ struct TargetArray {
     // The variable takes the new contents.
     void Assign(const ResultArray& result, TEngineRequestContext& request) const {
         const CText reference = request.MakeObjectReference(result.Get());
-        const int16_t status = request.GetEngineServerState().AssignVariable(&request, name, scope, reference, nullptr);
+        const int16_t status =
+            request.GetEngineServerState().AssignVariable(&request, name, scope, reference, nullptr);
         RecordAssignment(request, status, scope, name, reference, true);
     }
 
@@ -83,8 +86,10 @@ struct AddedValue {
 
     // Value row (from 1) into a result row, columns first..CV; a scalar fills column 1.
     void CopyRow(ResultArray& result, int32_t row, int32_t valueRow, int32_t firstColumn) const {
-        if (array != nullptr) result.CopyRow(row, *array, valueRow, firstColumn, columns);
-        else result.SetCell(row, 1, text);
+        if (array != nullptr)
+            result.CopyRow(row, *array, valueRow, firstColumn, columns);
+        else
+            result.SetCell(row, 1, text);
     }
 };
 
@@ -97,7 +102,8 @@ bool AddRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
     const char* tagName = where == AddAt::End ? "@PUSH" : where == AddAt::Start ? "@UNSHIFT" : "@ADDROWS";
     output.Clear();
     CText valueText;
-    if (!ReadExpanded(tag, "VALUE", 2, valueText, request)) return request.ReportError(kNoValueToAdd, tagName), true;
+    if (!ReadExpanded(tag, "VALUE", 2, valueText, request))
+        return request.ReportError(kNoValueToAdd, tagName), true;
     TargetArray target;
     if (!target.Find(tag, tagName, true, request)) return true;
     const AddedValue value(valueText, request);
@@ -111,7 +117,8 @@ bool AddRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
         CText positionText;
         ReadExpanded(tag, "POSITION", 0, positionText, request);
         int64_t position = target.rows;
-        if (!LeadingNumber(positionText, position) || position < 0 || position > target.rows) position = target.rows;
+        if (!LeadingNumber(positionText, position) || position < 0 || position > target.rows)
+            position = target.rows;
         const int32_t at = static_cast<int32_t>(position);
         if (target.array != nullptr && target.rows >= 1) result.CopyRow(0, *target.array, 0, 0, columns);
         for (int32_t row = 1; row <= at; ++row) result.CopyRow(row, *target.array, row, 0, columns);
@@ -130,8 +137,8 @@ bool AddRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
 }
 
 template <bool fromStart>
-bool PopArrayRows(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-                  uint8_t*, TEngineRequestContext& request) {
+bool PopArrayRows(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
+                  int32_t* bodyText, uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     const char* tagName = fromStart ? "@SHIFT" : "@POP";
     output.Clear();
@@ -157,7 +164,8 @@ bool PopArrayRows(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*
     }
     if (wanted >= rows) return target.Purge(tagName, request), true;
     ResultArray kept(request);
-    if (!kept.Create(static_cast<uint32_t>(target.rows - taken), static_cast<uint32_t>(target.columns))) return true;
+    if (!kept.Create(static_cast<uint32_t>(target.rows - taken), static_cast<uint32_t>(target.columns)))
+        return true;
     const int32_t firstKept = fromStart ? taken + 1 : 1;
     for (int32_t row = 0; row < target.rows - taken; ++row)
         kept.CopyRow(row + 1, *target.array, firstKept + row, 1, target.columns);
@@ -188,11 +196,13 @@ bool DelRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
     if (position <= 0 || position > rows) return true;
     if (number == rows) return target.Purge("@DELROWS", request), true;
     ResultArray result(request);
-    if (!result.Create(static_cast<uint32_t>(rows - number), static_cast<uint32_t>(target.columns))) return true;
+    if (!result.Create(static_cast<uint32_t>(rows - number), static_cast<uint32_t>(target.columns)))
+        return true;
     result.CopyRow(0, *target.array, 0, 0, target.columns);
     int32_t next = 1;
     for (int32_t row = 1; row <= target.rows; ++row)
-        if (row < position || row >= position + number) result.CopyRow(next++, *target.array, row, 0, target.columns);
+        if (row < position || row >= position + number)
+            result.CopyRow(next++, *target.array, row, 0, target.columns);
     target.Assign(result, request);
     return true;
 }

@@ -45,11 +45,12 @@ int64_t CountOccurrences(const CText& text, const CText& delimiter, int32_t from
 }
 
 // Fills the missing dimensions from the value; false after reporting -613.
-bool DeriveDimensions(const CText& value, const CText& rowDelimiter, const CText& columnDelimiter, int64_t& rows,
-                      int64_t& columns, TEngineRequestContext& request) {
+bool DeriveDimensions(const CText& value, const CText& rowDelimiter, const CText& columnDelimiter,
+                      int64_t& rows, int64_t& columns, TEngineRequestContext& request) {
     if (rowDelimiter.Find(Chars(columnDelimiter), 0, true) >= 0 ||
         columnDelimiter.Find(Chars(rowDelimiter), 0, true) >= 0) {
-        const std::string detail = "Row: " + TextString(rowDelimiter) + " Column: " + TextString(columnDelimiter);
+        const std::string detail =
+            "Row: " + TextString(rowDelimiter) + " Column: " + TextString(columnDelimiter);
         request.ReportError(kArrayDelimitersClash, detail.c_str());
         return false;
     }
@@ -65,18 +66,21 @@ bool DeriveDimensions(const CText& value, const CText& rowDelimiter, const CText
 // refused before anything is allocated.
 bool CheckDimensions(int64_t rows, int64_t columns, TEngineRequestContext& request) {
     std::string detail;
-    if (rows <= 0) detail = std::to_string(rows);
-    else if (columns <= 0) detail = std::to_string(columns);
+    if (rows <= 0)
+        detail = std::to_string(rows);
+    else if (columns <= 0)
+        detail = std::to_string(columns);
     else if (rows >= INT32_MAX || columns >= INT32_MAX || (rows + 1) * (columns + 1) > int64_t{UINT32_MAX})
         detail = std::to_string(rows) + " x " + std::to_string(columns);
-    else return true;
+    else
+        return true;
     request.ReportError(kArrayDimensions, detail.c_str());
     return false;
 }
 
 // Stores the delimited cells; false after reporting -603 or -612.
-bool FillCells(ResultArray& array, const CText& value, const CText& rowDelimiter, const CText& columnDelimiter,
-               int32_t rows, int32_t columns, TEngineRequestContext& request) {
+bool FillCells(ResultArray& array, const CText& value, const CText& rowDelimiter,
+               const CText& columnDelimiter, int32_t rows, int32_t columns, TEngineRequestContext& request) {
     const int32_t length = static_cast<int32_t>(value.GetCharacterCount());
     const int32_t rowLength = static_cast<int32_t>(rowDelimiter.GetCharacterCount());
     const int32_t columnLength = static_cast<int32_t>(columnDelimiter.GetCharacterCount());
@@ -93,8 +97,10 @@ bool FillCells(ResultArray& array, const CText& value, const CText& rowDelimiter
             break;
         }
         int32_t end = length, next = length;
-        if (column < columns) end = cellEnd, next = cellEnd + columnLength;
-        else if (rowEnd >= 0) end = rowEnd, next = rowEnd + rowLength;
+        if (column < columns)
+            end = cellEnd, next = cellEnd + columnLength;
+        else if (rowEnd >= 0)
+            end = rowEnd, next = rowEnd + rowLength;
         if (!array.SetCell(row, column, Chars(value) + position, static_cast<uint32_t>(end - position)))
             return false;
         if (++column > columns) column = 1, ++row;
@@ -129,8 +135,8 @@ bool ArrayTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
         request.ReportError(kArrayDimensions, detail.c_str());
         return false;
     }
-    if (!value.IsEmpty() && !FillCells(array, value, rowDelimiter, columnDelimiter, static_cast<int32_t>(rows),
-                                       static_cast<int32_t>(columns), request))
+    if (!value.IsEmpty() && !FillCells(array, value, rowDelimiter, columnDelimiter,
+                                       static_cast<int32_t>(rows), static_cast<int32_t>(columns), request))
         return false;
     array.Output(output, tag, htmlEncode, *bodyText);
     return true;

@@ -26,7 +26,8 @@ int32_t ReadInteger(const CTagIterator& tag, const char* name, int32_t position,
 
 CText CellText(const Array& array, int32_t row, int32_t column) {
     CText text;
-    if (array.IsInside(row, column)) text.Assign(array.GetCellData(row, column), array.GetCellLength(row, column));
+    if (array.IsInside(row, column))
+        text.Assign(array.GetCellData(row, column), array.GetCellLength(row, column));
     return text;
 }
 
@@ -38,7 +39,8 @@ int32_t WriteCell(VariableStore& store, Variable& array, int32_t row, int32_t co
     return answer;
 }
 
-ResultArray::ResultArray(TEngineRequestContext& request) : request_(request), name_(request.MakeTemporaryName()) {}
+ResultArray::ResultArray(TEngineRequestContext& request)
+    : request_(request), name_(request.MakeTemporaryName()) {}
 
 ResultArray::~ResultArray() = default;
 

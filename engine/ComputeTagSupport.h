@@ -46,7 +46,8 @@ class ResultArray {
     bool SetCell(int32_t row, int32_t column, const char* bytes, uint32_t length);
     bool SetCell(int32_t row, int32_t column, const CText& text);
     // Copies columns first..last of a source row into a row of the result.
-    void CopyRow(int32_t row, const Array& source, int32_t sourceRow, int32_t firstColumn, int32_t lastColumn);
+    void CopyRow(int32_t row, const Array& source, int32_t sourceRow, int32_t firstColumn,
+                 int32_t lastColumn);
 
     // The object reference of the array; in body text its rendering, which the loop must not HTML-encode.
     void Output(CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t bodyText) const;

@@ -11,7 +11,8 @@
 namespace {
 
 template <void (TDataSource::*name)(CText&)>
-bool NameTag(uint8_t, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*, TEngineRequestContext& request) {
+bool NameTag(uint8_t, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*,
+             TEngineRequestContext& request) {
     output.Clear();
     if (TDataSource* source = request.GetCurrentDataSource()) (source->*name)(output);
     return true;
@@ -66,7 +67,8 @@ bool NumberLiteralTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     // Without a configured database decimal character the database's own is the point: passing an empty
     // one would delete the point and change the number.
     if (databaseDecimal.IsEmpty()) databaseDecimal = ".";
-    if (TDataSource* source = request.GetCurrentDataSource()) source->MakeNumberLiteral(output, databaseDecimal);
+    if (TDataSource* source = request.GetCurrentDataSource())
+        source->MakeNumberLiteral(output, databaseDecimal);
     return true;
 }
 

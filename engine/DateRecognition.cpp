@@ -26,9 +26,12 @@ bool HasKnownPrefix(const char* format) {
 
 CText RequestDateFormat(TRequestContext& context, DateKind kind) {
     CText format;
-    if (kind == DateKind::Date) context.GetDateFormat(format);
-    else if (kind == DateKind::Time) context.GetTimeFormat(format);
-    else context.GetTimestampFormat(format);
+    if (kind == DateKind::Date)
+        context.GetDateFormat(format);
+    else if (kind == DateKind::Time)
+        context.GetTimeFormat(format);
+    else
+        context.GetTimestampFormat(format);
     return format;
 }
 
@@ -45,9 +48,12 @@ DateRoute ReadDateValue(TRequestContext& context, const CText& value, DateKind k
 
 bool FlagsFitKind(const DateTime& record, DateKind kind) {
     switch (kind) {
-        case DateKind::Date: return record.dateValid != 0 && record.timeValid == 0;
-        case DateKind::Time: return record.timeValid != 0 && record.dateValid == 0;
-        case DateKind::Timestamp: return record.dateValid != 0 && record.timeValid != 0;
+        case DateKind::Date:
+            return record.dateValid != 0 && record.timeValid == 0;
+        case DateKind::Time:
+            return record.timeValid != 0 && record.dateValid == 0;
+        case DateKind::Timestamp:
+            return record.dateValid != 0 && record.timeValid != 0;
     }
     return false;
 }

@@ -57,9 +57,12 @@ bool CurrentTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
                 TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     const CText format = RequestDateFormat(request, kind);
-    if (kind == DateKind::Date) request.CurrentDate(output, format, CText());
-    else if (kind == DateKind::Time) request.CurrentTime(output, format, CText());
-    else request.CurrentTimestamp(output, format, CText());
+    if (kind == DateKind::Date)
+        request.CurrentDate(output, format, CText());
+    else if (kind == DateKind::Time)
+        request.CurrentTime(output, format, CText());
+    else
+        request.CurrentTimestamp(output, format, CText());
     static constexpr const char* kNames[] = {"CURRENTDATE", "CURRENTTIME", "CURRENTTIMESTAMP"};
     ApplyDateFormat(tag, output, format, kNames[static_cast<int>(kind)], request);
     return true;
@@ -145,8 +148,8 @@ bool TsToSecsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*,
     DateTime record;
     if (!ReadTimestamp(tag, output, record, request)) return true;
     const int64_t day = DateToJulianDay(record);
-    AssignNumber(output, (day - kEpochDay) * kSecondsPerDay + int64_t{record.hour} * 3600 + record.minute * 60 +
-                             record.second);
+    AssignNumber(output, (day - kEpochDay) * kSecondsPerDay + int64_t{record.hour} * 3600 +
+                             record.minute * 60 + record.second);
     ApplyTagFormat(tag, output, "TSTOSECS", request);
     return true;
 }

@@ -1,8 +1,8 @@
 // @SEARCHARGNAMES, @POSTARGNAMES and @ARGNAMES list the request's argument names; @VARNAMES lists the
 // variables of a scope, @VARINFO tells a variable's type and size, and @NEXTVAL steps a counter variable.
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -16,8 +16,8 @@
 namespace {
 
 template <ArgumentKind kind>
-bool ArgumentNamesTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-                      uint8_t*, TEngineRequestContext& request) {
+bool ArgumentNamesTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
+                      int32_t* bodyText, uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     std::vector<CText> names, kinds;
     for (ArgumentKind listed : {ArgumentKind::Search, ArgumentKind::Post}) {
@@ -45,7 +45,8 @@ bool VarNamesTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* 
     CText scope, name;
     ReadExpanded(tag, "SCOPE", 0, scope, request);
     VariableStore* store = nullptr;
-    if (request.GetEngineServerState().LookupVariable(&request, name, scope, nullptr, &store) != 0) return false;
+    if (request.GetEngineServerState().LookupVariable(&request, name, scope, nullptr, &store) != 0)
+        return false;
     std::set<std::string> names;  // byte order, each once
     if (store != nullptr) {
         store->mutex.Lock();
@@ -54,7 +55,8 @@ bool VarNamesTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* 
             std::unique_ptr<Variable> variable;
             store->GetVariableByIndex(index, Chars(scope), &variable);
             char buffer[255];
-            if (variable == nullptr || variable->GetName(buffer, sizeof buffer) == 0 || buffer[0] == '_') continue;
+            if (variable == nullptr || variable->GetName(buffer, sizeof buffer) == 0 || buffer[0] == '_')
+                continue;
             names.insert(buffer);
         }
         store->mutex.Unlock();
@@ -85,9 +87,12 @@ bool VarInfoTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
     const std::unique_ptr<Variable> variable = request.FindVariable(name, scope);
     if (variable == nullptr) return true;
     const auto* array = variable->GetKind() == 2 ? static_cast<const Array*>(variable.get()) : nullptr;
-    if (IsWord(attribute, "type")) output = array != nullptr ? "ARRAY" : "TEXT";
-    else if (IsWord(attribute, "rows")) output.AppendUnsignedLong(array != nullptr ? array->GetRows() : 0);
-    else if (IsWord(attribute, "cols")) output.AppendUnsignedLong(array != nullptr ? array->GetColumns() : 0);
+    if (IsWord(attribute, "type"))
+        output = array != nullptr ? "ARRAY" : "TEXT";
+    else if (IsWord(attribute, "rows"))
+        output.AppendUnsignedLong(array != nullptr ? array->GetRows() : 0);
+    else if (IsWord(attribute, "cols"))
+        output.AppendUnsignedLong(array != nullptr ? array->GetColumns() : 0);
     return true;
 }
 
@@ -103,7 +108,8 @@ bool ReadWholeInteger(const char* text, long& value) {
 
 // At most the first 99 bytes of the value count.
 std::string CounterText(const Scalar& scalar) {
-    return std::string(scalar.GetData() != nullptr ? scalar.GetData() : "", std::min<uint32_t>(scalar.GetLength(), 99));
+    return std::string(scalar.GetData() != nullptr ? scalar.GetData() : "",
+                       std::min<uint32_t>(scalar.GetLength(), 99));
 }
 
 bool HoldsInteger(const Scalar& scalar) {
@@ -123,10 +129,13 @@ bool StepCounter(VariableStore& store, const Variable& found, long step, long& v
     store.GetVariable(found.Name().c_str(), found.UserReference().c_str(), &current);
     auto* scalar = dynamic_cast<Scalar*>(current.get());
     bool stepped = false;
-    if (current == nullptr) reason = " not found";
-    else if (scalar == nullptr) reason = " not a scalar";
+    if (current == nullptr)
+        reason = " not found";
+    else if (scalar == nullptr)
+        reason = " not a scalar";
     else {
-        if (!ReadWholeInteger(CounterText(*scalar).c_str(), value)) reason = " not an integer";
+        if (!ReadWholeInteger(CounterText(*scalar).c_str(), value))
+            reason = " not an integer";
         else {
             value += step;
             const std::string stored = std::to_string(value);
@@ -159,9 +168,12 @@ bool NextValTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
     const std::string quoted = "\"" + TextString(display) + "\"";
     long stepValue = 0;
     std::string reason;
-    if (variable == nullptr || store == nullptr) reason = " not found";
-    else if (variable->GetKind() != 1) reason = " not a scalar";
-    else if (!HoldsInteger(static_cast<const Scalar&>(*variable))) reason = " not an integer";
+    if (variable == nullptr || store == nullptr)
+        reason = " not found";
+    else if (variable->GetKind() != 1)
+        reason = " not a scalar";
+    else if (!HoldsInteger(static_cast<const Scalar&>(*variable)))
+        reason = " not an integer";
     else if (!ReadWholeInteger(Chars(step), stepValue)) {
         WarnNextVal(request, "bad step \"" + TextString(step) + "\" specified for " + quoted);
         return true;

@@ -38,8 +38,8 @@ class CompiledPattern {
 // "REGEX: no " and the missing attributes, or empty when all three are given.
 std::string MissingAttributes(bool hasExpression, bool hasString, bool hasType) {
     std::string missing;
-    for (const auto& [present, word] : {std::pair{hasExpression, "expression"}, std::pair{hasString, "string"},
-                                        std::pair{hasType, "type"}}) {
+    for (const auto& [present, word] : {std::pair{hasExpression, "expression"},
+                                        std::pair{hasString, "string"}, std::pair{hasType, "type"}}) {
         if (present) continue;
         missing += missing.empty() ? "REGEX: no " : ", ";
         missing += word;
@@ -107,7 +107,8 @@ bool TokenizeTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* 
     ResultArray result(request);
     if (!result.Create(1, tokens.empty() ? 1 : static_cast<uint32_t>(tokens.size()))) return false;
     for (size_t i = 0; i < tokens.size(); ++i)
-        if (!result.SetCell(1, static_cast<int32_t>(i) + 1, tokens[i].data(), static_cast<uint32_t>(tokens[i].size())))
+        if (!result.SetCell(1, static_cast<int32_t>(i) + 1, tokens[i].data(),
+                            static_cast<uint32_t>(tokens[i].size())))
             return false;
     result.Output(output, tag, htmlEncode, *bodyText);
     return true;

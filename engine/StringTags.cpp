@@ -41,8 +41,10 @@ bool CaseTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int
              TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     output = ReadString(tag, request);
-    if (upper) output.MakeUpper();
-    else output.MakeLower();
+    if (upper)
+        output.MakeUpper();
+    else
+        output.MakeLower();
     return true;
 }
 
@@ -92,8 +94,10 @@ bool ReplaceTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
     ReadUnquoted(tag, "REPLACESTR", 3, replacement, request, true);
     const int32_t position = ReadInteger(tag, "POSITION", 4, request);
     if (find.IsEmpty() || output.IsEmpty()) return true;
-    if (position == 0) output.ReplaceAll(Chars(find), Chars(replacement), false);
-    else if (position > 0) output.ReplaceNth(Chars(find), Chars(replacement), position, false);
+    if (position == 0)
+        output.ReplaceAll(Chars(find), Chars(replacement), false);
+    else if (position > 0)
+        output.ReplaceNth(Chars(find), Chars(replacement), position, false);
     return true;
 }
 

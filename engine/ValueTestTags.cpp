@@ -12,9 +12,12 @@ namespace {
 bool IsDateValue(TRequestContext& context, const CText& value, DateKind kind) {
     DateTime record;
     switch (ReadDateValue(context, value, kind, record)) {
-        case DateRoute::Format: return kind == DateKind::Date ? record.dateValid != 0 : FlagsFitKind(record, kind);
-        case DateRoute::FreeForm: return FlagsFitKind(record, kind);
-        case DateRoute::None: return false;
+        case DateRoute::Format:
+            return kind == DateKind::Date ? record.dateValid != 0 : FlagsFitKind(record, kind);
+        case DateRoute::FreeForm:
+            return FlagsFitKind(record, kind);
+        case DateRoute::None:
+            return false;
     }
     return false;
 }
@@ -36,7 +39,8 @@ bool ValueTestTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*
     ReadUnquoted(tag, "VALUE", 1, value, request, false);
     bool passes = false;
     if (!value.IsEmpty())
-        passes = kind < 3 ? IsDateValue(request, value, static_cast<DateKind>(kind)) : IsNumberValue(request, value);
+        passes = kind < 3 ? IsDateValue(request, value, static_cast<DateKind>(kind))
+                          : IsNumberValue(request, value);
     output = passes ? "1" : "0";
     return true;
 }

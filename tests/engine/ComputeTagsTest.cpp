@@ -2,6 +2,7 @@
 // requests at once, and data-source literals against real databases.
 
 #include <algorithm>
+#include <clocale>
 #include <thread>
 
 #include "../datasources/OdbcTestDatabases.h"
@@ -50,6 +51,16 @@ TEST_F(ComputeTags, CountersSteppedByConcurrentRequestsLoseNoStep) {
     EXPECT_EQ(Value("counter", "user", request.get()), "8000");
 }
 
+TEST_F(ComputeTags, RegularExpressionsReadBytesWhateverTheProgramLocale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    // Under a UTF-8 locale "." would take the two bytes of the letter as one character.
+    const std::string page =
+        Expand("<@REGEX \"\xC3\xA9\" \"^.$\" TYPE=E>|<@REGEX \"\xC3\xA9\" \"^..$\" TYPE=E CSUFFIX=,>");
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(page, "M|\xC3\xA9,1,2,");
+}
+
 TEST_F(ComputeTags, ArrayTooLargeToCountIsRefusedWithoutAllocating) {
     EXPECT_EQ(Expand("<@ARRAY 70000 70000>"), "<@ARRAY 70000 70000>");
     EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>{-611});
@@ -60,21 +71,19 @@ TEST_F(ComputeTags, ArrayTooLargeToCountIsRefusedWithoutAllocating) {
 
 TEST_F(ComputeTags, ErrorDetailsNameTheTagAndTheReason) {
     Expand("<@ASSIGN t \"<@ARRAY VALUE='a,1;b,2'>\"><@ASSIGN one \"<@ARRAY VALUE='a;b'>\">");
-    Expand("<@SORT t COLS=\"1 ASCENDING\"><@UNION t t COLS=\"1 ASCENDING\"><@DISTINCT t COLS=\", 1\">"
-           "<@SORT one COLS=\"1,1\"><@SORT t COLS=\"1,\"><@SORT t COLS=0><@TRANSPOSE nope><@UNION t one>"
-           "<@ARRAY VALUE=a;b RDELIM=; CDELIM=;><@ARRAY 2 2 VALUE=a,b;c>");
+    Expand(
+        "<@SORT t COLS=\"1 ASCENDING\"><@UNION t t COLS=\"1 ASCENDING\"><@DISTINCT t COLS=\", 1\">"
+        "<@SORT one COLS=\"1,1\"><@SORT t COLS=\"1,\"><@SORT t COLS=0><@TRANSPOSE nope><@UNION t one>"
+        "<@ARRAY VALUE=a;b RDELIM=; CDELIM=;><@ARRAY 2 2 VALUE=a,b;c>");
     std::vector<std::string> details;
     for (const TErrorRecord& record : request->GetErrors()) details.emplace_back(record.detail);
-    EXPECT_EQ(details, (std::vector<std::string>{"@SORT: Invalid type or direction specified",
-                                                 "@UNION: Invalid type specified",
-                                                 "@DISTINCT: Column name or number must be specified first",
-                                                 "@SORT: Invalid column specified",
-                                                 "@SORT: Column name or number must be specified first",
-                                                 "@SORT: Invalid column specified",
-                                                 "In @TRANSPOSE, ARRAY attribute.",
-                                                 "In @UNION, ARRAY1 and ARRAY2 attribute.",
-                                                 "Row: ; Column: ;",
-                                                 "a,b;c"}));
+    EXPECT_EQ(details,
+              (std::vector<std::string>{
+                  "@SORT: Invalid type or direction specified", "@UNION: Invalid type specified",
+                  "@DISTINCT: Column name or number must be specified first",
+                  "@SORT: Invalid column specified", "@SORT: Column name or number must be specified first",
+                  "@SORT: Invalid column specified", "In @TRANSPOSE, ARRAY attribute.",
+                  "In @UNION, ARRAY1 and ARRAY2 attribute.", "Row: ; Column: ;", "a,b;c"}));
 }
 
 TEST_F(ComputeTags, LiteralsWithoutDataSourceAreTheRawValues) {
@@ -140,6 +149,8 @@ TEST_P(DataSourceLiterals, NameTheDatabaseAndWriteLiteralsItReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DataSourceLiterals, testing::Values(SQLiteDatabase(), PostgresDatabase()),
-                         [](const testing::TestParamInfo<OdbcDatabase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<OdbcDatabase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 }  // namespace
