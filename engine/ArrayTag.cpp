@@ -1,7 +1,6 @@
 // @ARRAY: a new array from dimensions and an initialisation text of delimited cells.
 
-#include <cinttypes>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/ComputeTagSupport.h"
@@ -15,11 +14,9 @@ namespace {
 
 using namespace engine_status;
 
-// A dimension as written ("%ld"); 0 when the text has no number.
+// A dimension as written; 0 when the text has no number. Numbers beyond 64 bits stop at its limits.
 int64_t ReadDimension(const CText& text) {
-    long long value = 0;
-    if (text.IsEmpty() || std::sscanf(Chars(text), "%lld", &value) != 1) return 0;
-    return value;
+    return std::strtoll(Chars(text), nullptr, 10);
 }
 
 // A delimiter given empty falls back to the configuration variable, then to the built-in one.
