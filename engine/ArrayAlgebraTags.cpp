@@ -40,9 +40,11 @@ const Array* AsArray(const std::unique_ptr<Variable>& variable) {
                                                            : nullptr;
 }
 
-void ReportNotArray(TRequestContext& context, const char* tagName, const char* attribute) {
+// Reports -614 naming the attribute; false, so that the tag stays.
+bool ReportNotArray(TRequestContext& context, const char* tagName, const char* attribute) {
     const std::string detail = std::string("In ") + tagName + ", " + attribute + " attribute.";
     context.ReportError(kArrayExpected, detail.c_str());
+    return false;
 }
 
 int32_t Columns(const Array& array) {
@@ -50,7 +52,7 @@ int32_t Columns(const Array& array) {
 }
 
 // A result holding the referenced rows (columns 0..C) after a copy of row 0 from header, when given.
-bool BuildFromRows(ResultArray& result, const std::vector<RowReference>& rows, int32_t columns,
+bool BuildFromRows(ResultArray& result, const std::vector<ArrayRowRef>& rows, int32_t columns,
                    const Array* header) {
     if (!result.Create(static_cast<uint32_t>(rows.size()), static_cast<uint32_t>(columns))) return false;
     if (header != nullptr) result.CopyRow(0, *header, 0, 0, columns);
@@ -60,8 +62,8 @@ bool BuildFromRows(ResultArray& result, const std::vector<RowReference>& rows, i
 }
 
 template <bool distinct>
-bool SortArrayRows(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
-                   int32_t* bodyText, uint8_t*, TEngineRequestContext& request) {
+bool SortArrayRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
+                      int32_t* bodyText, uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     const char* tagName = distinct ? "@DISTINCT" : "@SORT";
     CText name, scope, cols;
@@ -72,11 +74,11 @@ bool SortArrayRows(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t
     VariableStore* store = nullptr;
     request.GetEngineServerState().LookupVariable(&request, name, scope, &variable, &store);
     const Array* source = AsArray(variable);
-    if (source == nullptr || store == nullptr) return ReportNotArray(request, tagName, "ARRAY"), false;
+    if (source == nullptr || store == nullptr) return ReportNotArray(request, tagName, "ARRAY");
     RequestEvaluator evaluator(request);
-    std::vector<SortKey> keys;
+    std::vector<ArraySortKey> keys;
     if (ParseSortKeys(request, *source, Columns(*source), cols, keys, *evaluator, tagName) < 0) return false;
-    const std::vector<RowReference> rows = OrderArrayRows(*source, keys, *evaluator, distinct);
+    const std::vector<ArrayRowRef> rows = OrderArrayRows(*source, keys, *evaluator, distinct);
     ResultArray result(request);
     if (!BuildFromRows(result, rows, Columns(*source), source)) return false;
     if (distinct) {
@@ -106,21 +108,21 @@ bool CombineArrays(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t
     ReadExpanded(tag, "COLS", 0, cols, request);
     const std::unique_ptr<Variable> variable1 = request.FindVariable(name1, scope1);
     const Array* first = AsArray(variable1);
-    if (first == nullptr) return ReportNotArray(request, tagName, "ARRAY1"), false;
+    if (first == nullptr) return ReportNotArray(request, tagName, "ARRAY1");
     const std::unique_ptr<Variable> variable2 = request.FindVariable(name2, scope2);
     const Array* second = AsArray(variable2);
-    if (second == nullptr) return ReportNotArray(request, tagName, "ARRAY2"), false;
+    if (second == nullptr) return ReportNotArray(request, tagName, "ARRAY2");
     if (first->GetColumns() != second->GetColumns()) {
         const std::string detail = std::string("In ") + tagName + ", ARRAY1 and ARRAY2 attribute.";
         request.ReportError(kArrayColumnsDiffer, detail.c_str());
         return false;
     }
     RequestEvaluator evaluator(request);
-    std::vector<SortKey> keys;
+    std::vector<ArraySortKey> keys;
     if (ParseSortKeys(request, *first, Columns(*first), cols, keys, *evaluator, tagName) < 0) return false;
-    const std::vector<RowReference> rows1 = OrderArrayRows(*first, keys, *evaluator, true);
-    const std::vector<RowReference> rows2 = OrderArrayRows(*second, keys, *evaluator, true);
-    std::vector<RowReference> merged;
+    const std::vector<ArrayRowRef> rows1 = OrderArrayRows(*first, keys, *evaluator, true);
+    const std::vector<ArrayRowRef> rows2 = OrderArrayRows(*second, keys, *evaluator, true);
+    std::vector<ArrayRowRef> merged;
     size_t i = 0, j = 0;
     while (i < rows1.size() && j < rows2.size()) {
         if (CompareArrayRowsLess(rows1[i], rows2[j])) {
@@ -199,7 +201,7 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     tag.GetAttribute(map ? "VALUE" : "EXPR", 2, text);
     const std::unique_ptr<Variable> variable = request.FindVariable(name, scope);
     const Array* source = AsArray(variable);
-    if (source == nullptr) return ReportNotArray(request, tagName, "ARRAY"), false;
+    if (source == nullptr) return ReportNotArray(request, tagName, "ARRAY");
     RequestEvaluator evaluator(request);
     std::vector<CText> values;
     std::vector<int32_t> kept;
@@ -240,7 +242,7 @@ bool TransposeArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_
     ReadExpanded(tag, "SCOPE", 0, scope, request);
     const std::unique_ptr<Variable> variable = request.FindVariable(name, scope);
     const Array* source = AsArray(variable);
-    if (source == nullptr) return ReportNotArray(request, "@TRANSPOSE", "ARRAY"), false;
+    if (source == nullptr) return ReportNotArray(request, "@TRANSPOSE", "ARRAY");
     ResultArray result(request);
     if (!result.Create(source->GetColumns(), source->GetRows())) return false;
     VariableStore& store = request.GetEngineServerState().LocalStore();
@@ -255,8 +257,8 @@ bool TransposeArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_
 }  // namespace
 
 void AddArrayAlgebraTagHandlers() {
-    SetTagHandler("@SORT", EngineHandler<SortArrayRows<false>>);
-    SetTagHandler("@DISTINCT", EngineHandler<SortArrayRows<true>>);
+    SetTagHandler("@SORT", EngineHandler<SortArrayRowsTag<false>>);
+    SetTagHandler("@DISTINCT", EngineHandler<SortArrayRowsTag<true>>);
     SetTagHandler("@UNION", EngineHandler<CombineArrays<false>>);
     SetTagHandler("@INTERSECT", EngineHandler<CombineArrays<true>>);
     SetTagHandler("@FILTER", EngineHandler<FilterOrMapArray<false>>);

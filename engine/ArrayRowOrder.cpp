@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/variables/ArrayHeap.h"
@@ -28,8 +27,12 @@ struct Keyword {
     int32_t kind;
 };
 
-constexpr Keyword kKeywords[] = {{"ASC", 0, 0},           {"DESC", 1, 0},        {"SMART", -1, kSortSmart},
-                                 {"DICT", -1, kSortDict}, {"NUM", -1, kSortNum}, {"ALPHA", -1, kSortAlpha}};
+constexpr Keyword kKeywords[] = {{"ASC", 0, 0},
+                                 {"DESC", 1, 0},
+                                 {"SMART", -1, kSmartSortKind},
+                                 {"DICT", -1, cell_comparison::kNoCase},
+                                 {"NUM", -1, cell_comparison::kValues},
+                                 {"ALPHA", -1, cell_comparison::kBytes}};
 
 class SortKeyParser {
   public:
@@ -37,16 +40,16 @@ class SortKeyParser {
                   const char* tagName)
         : context_(context), array_(array), columns_(columns), evaluator_(evaluator), tagName_(tagName) {}
 
-    int32_t Parse(const char* text, std::vector<SortKey>& keys) {
+    int32_t Parse(const char* text, std::vector<ArraySortKey>& keys) {
         keys.clear();
         bool anyColumn = false;
-        SortKey key;
+        ArraySortKey key{};
         for (const char* at = text; *at != '\0';) {
             if (IsKeySpace(*at)) {
                 ++at;
             } else if (*at == ',') {
                 if (!Complete(key, keys)) return -1;
-                key = SortKey();
+                key = ArraySortKey{};
                 ++at;
             } else if (key.column != 0) {
                 if (!ReadKeyword(at, key)) return -1;
@@ -59,7 +62,7 @@ class SortKeyParser {
             if (!Complete(key, keys)) return -1;
         } else {
             for (int32_t column = 1; column <= columns_; ++column)
-                keys.push_back(SortKey{column, 0, DetectSortKind(array_, column, evaluator_)});
+                keys.push_back(ArraySortKey{column, 0, DetectSortKind(array_, column, evaluator_)});
         }
         return static_cast<int32_t>(keys.size());
     }
@@ -72,16 +75,16 @@ class SortKeyParser {
     }
 
     // A key ends at a comma or at the end; it needs a column, and no more keys than columns are taken.
-    bool Complete(SortKey& key, std::vector<SortKey>& keys) {
+    bool Complete(ArraySortKey& key, std::vector<ArraySortKey>& keys) {
         if (key.column == 0) return Fail(": Column name or number must be specified first");
         if (static_cast<int32_t>(keys.size()) >= columns_) return Fail(": Invalid column specified");
-        if (key.kind == kSortSmart) key.kind = DetectSortKind(array_, key.column, evaluator_);
+        if (key.kind == kSmartSortKind) key.kind = DetectSortKind(array_, key.column, evaluator_);
         keys.push_back(key);
         return true;
     }
 
     // The first keyword that begins the text is taken by its own length, whatever follows it.
-    bool ReadKeyword(const char*& at, SortKey& key) {
+    bool ReadKeyword(const char*& at, ArraySortKey& key) {
         for (const Keyword& keyword : kKeywords) {
             const size_t length = std::char_traits<char>::length(keyword.word);
             if (AsciiCompareNoCaseN(at, keyword.word, length) != 0) continue;
@@ -96,7 +99,7 @@ class SortKeyParser {
                                                           : ": Invalid type specified");
     }
 
-    bool ReadColumn(const char*& at, SortKey& key) {
+    bool ReadColumn(const char*& at, ArraySortKey& key) {
         if (*at >= '0' && *at <= '9') {
             char* end = nullptr;
             const long number = std::strtol(at, &end, 10);
@@ -121,68 +124,29 @@ class SortKeyParser {
     const char* tagName_;
 };
 
-std::string_view Cell(const Array& array, int32_t row, int32_t column) {
-    if (!array.IsInside(row, column) || array.GetCellData(row, column) == nullptr) return {};
-    return {array.GetCellData(row, column), array.GetCellLength(row, column)};
-}
-
-int32_t CompareBytes(std::string_view first, std::string_view second, bool ignoreCase) {
-    const size_t shorter = std::min(first.size(), second.size());
-    for (size_t i = 0; i < shorter; ++i) {
-        int32_t a = static_cast<unsigned char>(first[i]), b = static_cast<unsigned char>(second[i]);
-        if (ignoreCase) a = UpperCaseTable[a], b = UpperCaseTable[b];
-        if (a != b) return a < b ? -1 : 1;
-    }
-    return first.size() == second.size() ? 0 : first.size() < second.size() ? -1 : 1;
-}
-
-int32_t CompareKey(const SortKey& key, const RowReference& first, const RowReference& second) {
-    const std::string_view a = Cell(*first.array, first.row, key.column);
-    const std::string_view b = Cell(*second.array, second.row, key.column);
-    if (key.kind == kSortNum) return first.evaluator->CompareValues(a, b);
-    return CompareBytes(a, b, key.kind == kSortDict);
-}
-
-bool SameRow(const RowReference& first, const RowReference& second) {
-    return first.array == second.array && first.row == second.row;
-}
-
 }  // namespace
 
 int32_t DetectSortKind(const Array& array, int32_t column, TCalcEvaluator& evaluator) {
     const int32_t rows = static_cast<int32_t>(array.GetRows());
     for (int32_t row : {1, rows / 2 + 1, rows})
-        if (evaluator.IsPlainNumber(CellText(array, row, column)) == 0) return kSortDict;
-    return kSortNum;
+        if (evaluator.IsPlainNumber(CellText(array, row, column)) == 0) return cell_comparison::kNoCase;
+    return cell_comparison::kValues;
 }
 
 int32_t ParseSortKeys(TRequestContext& context, const Array& array, int32_t columns, const CText& cols,
-                      std::vector<SortKey>& keys, TCalcEvaluator& evaluator, const char* tagName) {
+                      std::vector<ArraySortKey>& keys, TCalcEvaluator& evaluator, const char* tagName) {
     return SortKeyParser(context, array, columns, evaluator, tagName).Parse(Chars(cols), keys);
 }
 
-bool CompareArrayRowsLess(const RowReference& first, const RowReference& second) {
-    if (SameRow(first, second)) return false;
-    for (const SortKey& key : *first.keys) {
-        const int32_t order = CompareKey(key, first, second);
-        if (order != 0) return key.direction == 0 ? order < 0 : order > 0;
-    }
-    return false;
-}
-
-bool CompareArrayRowsEqual(const RowReference& first, const RowReference& second) {
-    if (SameRow(first, second)) return true;
-    for (const SortKey& key : *first.keys)
-        if (CompareKey(key, first, second) != 0) return false;
-    return true;
-}
-
-std::vector<RowReference> OrderArrayRows(const Array& array, const std::vector<SortKey>& keys,
-                                         TCalcEvaluator& evaluator, bool distinct) {
-    std::vector<RowReference> rows;
+std::vector<ArrayRowRef> OrderArrayRows(const Array& array, const std::vector<ArraySortKey>& keys,
+                                        TCalcEvaluator& evaluator, bool distinct) {
+    std::vector<ArrayRowRef> rows;
     for (uint32_t row = 1; row <= array.GetRows(); ++row)
-        rows.push_back(RowReference{&array, static_cast<int32_t>(row), &keys, &evaluator});
-    std::stable_sort(rows.begin(), rows.end(), CompareArrayRowsLess);
+        rows.push_back(ArrayRowRef{&array, static_cast<int32_t>(row), static_cast<int32_t>(keys.size()),
+                                   keys.data(), &evaluator});
+    // The comparison mixes numbers and texts, so it is no strict weak ordering: the merge sort of the
+    // row comparison stays within the rows whatever it answers.
+    SortArrayRows(rows);
     if (distinct) rows.erase(std::unique(rows.begin(), rows.end(), CompareArrayRowsEqual), rows.end());
     return rows;
 }

@@ -102,13 +102,17 @@ bool AddRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
     const char* tagName = where == AddAt::End ? "@PUSH" : where == AddAt::Start ? "@UNSHIFT" : "@ADDROWS";
     output.Clear();
     CText valueText;
-    if (!ReadExpanded(tag, "VALUE", 2, valueText, request))
-        return request.ReportError(kNoValueToAdd, tagName), true;
+    if (!ReadExpanded(tag, "VALUE", 2, valueText, request)) {
+        request.ReportError(kNoValueToAdd, tagName);
+        return true;
+    }
     TargetArray target;
     if (!target.Find(tag, tagName, true, request)) return true;
     const AddedValue value(valueText, request);
-    if (target.array != nullptr && target.columns != value.columns)
-        return request.ReportError(kArrayColumnsDiffer, tagName), true;
+    if (target.array != nullptr && target.columns != value.columns) {
+        request.ReportError(kArrayColumnsDiffer, tagName);
+        return true;
+    }
     ResultArray result(request);
     if (!result.Create(static_cast<uint32_t>(target.rows + value.rows), static_cast<uint32_t>(value.columns)))
         return true;
@@ -162,7 +166,10 @@ bool PopArrayRows(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*
             removed.CopyRow(row + 1, *target.array, firstTaken + row, 1, target.columns);
         removed.Output(output, tag, htmlEncode, *bodyText);
     }
-    if (wanted >= rows) return target.Purge(tagName, request), true;
+    if (wanted >= rows) {
+        target.Purge(tagName, request);
+        return true;
+    }
     ResultArray kept(request);
     if (!kept.Create(static_cast<uint32_t>(target.rows - taken), static_cast<uint32_t>(target.columns)))
         return true;
@@ -194,7 +201,10 @@ bool DelRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
         number = rows - position + 1;
     }
     if (position <= 0 || position > rows) return true;
-    if (number == rows) return target.Purge("@DELROWS", request), true;
+    if (number == rows) {
+        target.Purge("@DELROWS", request);
+        return true;
+    }
     ResultArray result(request);
     if (!result.Create(static_cast<uint32_t>(rows - number), static_cast<uint32_t>(target.columns)))
         return true;

@@ -22,6 +22,12 @@ bool ReadUnquoted(const CTagIterator& tag, const char* name, int32_t position, C
 // An attribute unquoted again, expanded and read as a decimal integer (0 when there is none).
 int32_t ReadInteger(const CTagIterator& tag, const char* name, int32_t position, TRequestContext& context);
 
+// A handler's answer that is a fixed text: the text in output, and the tag replaced.
+inline bool Answer(CText& output, const char* text) {
+    output = text;
+    return true;
+}
+
 // The cell's text (empty outside the array).
 CText CellText(const Array& array, int32_t row, int32_t column);
 

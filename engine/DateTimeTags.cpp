@@ -77,9 +77,9 @@ bool DateDiffTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*,
     const bool hasSecond = ReadDateAttribute(tag, "DATE2", 2, true, second, request);
     if (!hasFirst || !hasSecond || first.IsEmpty() || second.IsEmpty()) return true;
     const int32_t firstDay = DayOfDate(request, first);
-    if (firstDay < 0) return output = "Invalid first date!", true;
+    if (firstDay < 0) return Answer(output, "Invalid first date!");
     const int32_t secondDay = DayOfDate(request, second);
-    if (secondDay < 0) return output = "Invalid second date!", true;
+    if (secondDay < 0) return Answer(output, "Invalid second date!");
     AssignNumber(output, int64_t{firstDay} - secondDay);
     ApplyTagFormat(tag, output, "DATEDIFF", request);
     return true;
@@ -94,11 +94,11 @@ bool DaysTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int
     const bool hasDays = ReadDateAttribute(tag, "DAYS", 2, true, days, request);
     if (!hasDate || !hasDays || date.IsEmpty() || days.IsEmpty()) return true;
     const int32_t day = DayOfDate(request, date);
-    if (day < 0) return output = "Invalid date!", true;
+    if (day < 0) return Answer(output, "Invalid date!");
     const int64_t moved = int64_t{day} + std::strtoll(Chars(days), nullptr, 10);
     DateTime record;
     if (moved < 1 || moved > INT32_MAX || JulianDayToDate(static_cast<int32_t>(moved), record) != 1)
-        return output = "Error!", true;
+        return Answer(output, "Error!");
     output = PrintDate(request, record, DateKind::Date);
     ApplyDateFormat(tag, output, RequestDateFormat(request, DateKind::Date), "DAYS", request);
     return true;
@@ -111,7 +111,7 @@ bool DateToSecsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t
     CText date;
     if (!ReadDateAttribute(tag, "DATE", 1, true, date, request) || date.IsEmpty()) return true;
     const int32_t day = DayOfDate(request, date);
-    if (day < 1) return output = "Invalid date!", true;
+    if (day < 1) return Answer(output, "Invalid date!");
     AssignNumber(output, (day - kEpochDay) * kSecondsPerDay);
     ApplyTagFormat(tag, output, "DATETOSECS", request);
     return true;
@@ -124,7 +124,7 @@ bool TimeToSecsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t
     CText time;
     if (!ReadDateAttribute(tag, "TIME", 1, true, time, request) || time.IsEmpty()) return true;
     DateTime record;
-    if (!RecogniseDate(request, time, DateKind::Time, record)) return output = "Invalid time!", true;
+    if (!RecogniseDate(request, time, DateKind::Time, record)) return Answer(output, "Invalid time!");
     AssignNumber(output, int64_t{record.hour} * 3600 + record.minute * 60 + record.second);
     ApplyTagFormat(tag, output, "TIMETOSECS", request);
     return true;
@@ -166,7 +166,7 @@ bool ToGmtTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, in
     const std::time_t moment = std::mktime(&local);
     struct tm universal {};
     if (moment == static_cast<std::time_t>(-1) || gmtime_r(&moment, &universal) == nullptr)
-        return output = "Invalid timestamp!", true;
+        return Answer(output, "Invalid timestamp!");
     output = FormatBrokenDownTime(universal, RequestDateFormat(request, DateKind::Timestamp));
     ApplyTagFormat(tag, output, "TOGMT", request);
     return true;
@@ -190,9 +190,9 @@ bool SecsToDateTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t
                    TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     int64_t seconds = 0;
-    if (!ReadSeconds(tag, seconds, request)) return output = "No parameter !", true;
+    if (!ReadSeconds(tag, seconds, request)) return Answer(output, "No parameter !");
     DateTime record;
-    if (!DateOfDay(seconds / kSecondsPerDay + kEpochDay, record)) return output = "Error!", true;
+    if (!DateOfDay(seconds / kSecondsPerDay + kEpochDay, record)) return Answer(output, "Error!");
     output = PrintDate(request, record, DateKind::Date);
     ApplyDateFormat(tag, output, RequestDateFormat(request, DateKind::Date), "SECSTODATE", request);
     return true;
@@ -209,7 +209,7 @@ bool SecsToTimeTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t
     record.minute = static_cast<int32_t>(seconds % 3600 / 60);
     record.second = static_cast<int32_t>(seconds % 3600 % 60);
     if (seconds < 0 || seconds >= kSecondsPerDay || ValidateTime(record) != 1)
-        return output = "Invalid parameter !", true;
+        return Answer(output, "Invalid parameter !");
     output = PrintDate(request, record, DateKind::Time);
     ApplyDateFormat(tag, output, RequestDateFormat(request, DateKind::Time), "SECSTOTIME", request);
     return true;
@@ -224,7 +224,7 @@ bool SecsToTsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*,
     int64_t days = seconds / kSecondsPerDay;
     if (seconds % kSecondsPerDay < 0) --days;
     DateTime record;
-    if (!DateOfDay(kEpochDay + days, record)) return output = "Invalid parameter !", true;
+    if (!DateOfDay(kEpochDay + days, record)) return Answer(output, "Invalid parameter !");
     const int64_t ofDay = seconds - days * kSecondsPerDay;
     record.hour = static_cast<int32_t>(ofDay / 3600);
     record.minute = static_cast<int32_t>(ofDay % 3600 / 60);

@@ -56,13 +56,13 @@ bool RegexTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
     if (hasString) ExpandBodyText(request, text);
     const bool hasType = ReadExpanded(tag, "TYPE", 0, type, request);
     const std::string missing = MissingAttributes(hasExpression, hasString, hasType);
-    if (!missing.empty()) return output = missing.c_str(), true;
+    if (!missing.empty()) return Answer(output, missing.c_str());
     CLocaleScope locale;
     const CompiledPattern pattern(Chars(expression), IsWord(type, "B") ? 0 : REG_EXTENDED);
-    if (!pattern.IsCompiled()) return output = "C", true;
+    if (!pattern.IsCompiled()) return Answer(output, "C");
     const size_t groups = pattern.GroupCount();
     std::vector<regmatch_t> positions(groups + 1, regmatch_t{});
-    if (!pattern.Match(Chars(text), positions)) return output = "M", true;
+    if (!pattern.Match(Chars(text), positions)) return Answer(output, "M");
     ResultArray result(request);
     if (!result.Create(static_cast<uint32_t>(groups + 1), 3)) return false;
     for (size_t group = 0; group <= groups; ++group) {
