@@ -1,9 +1,9 @@
 // @SEARCHARG, @POSTARG, @ARG and @CGIPARAM: what the browser sent.
 
-#include <string>
+#include <vector>
 
-#include "engine/EngineServerState.h"
-#include "engine/EngineStatus.h"
+#include "engine/ComputeTagSupport.h"
+#include "engine/EngineRequestContext.h"
 #include "engine/EngineText.h"
 #include "engine/TagHandlers.h"
 #include "model/TagIterator.h"
@@ -20,34 +20,12 @@ struct ArgumentFamily {
 // object reference in output, rendered as text in body text. False when the store refuses a cell.
 bool OutputArgumentArray(const CText& name, ArgumentKind kind, CText& output, CTagIterator& tag,
                          uint8_t* htmlEncode, const int32_t* bodyText, TEngineRequestContext& request) {
-    const CText temporary = request.MakeTemporaryName();
     const std::vector<CText> values = request.GetArgumentValues(kind, name);
-    VariableStore& store = request.GetEngineServerState().LocalStore();
-    std::unique_ptr<Variable> array;
-    store.mutex.Lock();
-    store.GetOrCreateArray(&array, Chars(temporary), Chars(request.GetLocalKey()),
-                           static_cast<uint32_t>(values.size()), 1);
-    store.mutex.Unlock();
-    if (array == nullptr) return false;
-    for (size_t i = 0; i < values.size(); ++i) {
-        const int32_t row = static_cast<int32_t>(i) + 1;
-        store.mutex.Lock();
-        const int32_t answer =
-            store.SetArrayCell(array.get(), row, 1, Chars(values[i]), values[i].GetCharacterCount());
-        store.mutex.Unlock();
-        if (answer == 3) {
-            const std::string message = "row = " + std::to_string(row) + " col = 1";
-            request.ReportError(engine_status::kSubscriptOutOfRange, message.c_str());
-            return false;
-        }
-    }
-    output = request.MakeObjectReference(*array);
-    if (*bodyText != 0) {
-        CText rendered;
-        request.RenderArrayReference(tag, temporary, request.GetLocalKey(), rendered);
-        output = rendered;
-        *htmlEncode = 0;
-    }
+    ResultArray array(request);
+    if (!array.Create(static_cast<uint32_t>(values.size()), 1)) return false;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!array.SetCell(static_cast<int32_t>(i) + 1, 1, values[i])) return false;
+    array.Output(output, tag, htmlEncode, *bodyText);
     return true;
 }
 
@@ -68,7 +46,8 @@ bool ArgumentTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* 
 
 constexpr ArgumentFamily kSearchArgument{ArgumentKind::Search, &TEngineRequestContext::GetSearchArgument,
                                          "SEARCHARG"};
-constexpr ArgumentFamily kPostArgument{ArgumentKind::Post, &TEngineRequestContext::GetPostArgument, "POSTARG"};
+constexpr ArgumentFamily kPostArgument{ArgumentKind::Post, &TEngineRequestContext::GetPostArgument,
+                                       "POSTARG"};
 constexpr ArgumentFamily kArgument{ArgumentKind::Combined, &TEngineRequestContext::GetArgument, "ARG"};
 
 // Expanded in the row prepass too: a request value does not change from row to row.

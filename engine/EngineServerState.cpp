@@ -54,7 +54,10 @@ bool IsScopeName(const CText& scope) {
 
 TEngineServerState::TEngineServerState(VariableStore& userStore, VariableStore& localStore,
                                        ConfigFile& configuration, const char* serverSection)
-    : userStore_(userStore), localStore_(localStore), configuration_(configuration), serverSection_(serverSection) {}
+    : userStore_(userStore), localStore_(localStore), configuration_(configuration), serverSection_(serverSection) {
+    // @RANDOM's sequence differs from one server start to the next.
+    randomSeed_ = static_cast<uint32_t>(systemClock_.Now());
+}
 
 void TEngineServerState::SplitScopedName(CText& name, CText& scope) {
     const int32_t dollar = name.Find("$", 0, true);

@@ -24,4 +24,12 @@ inline constexpr int16_t kPasswordUnreadable = -607;
 inline constexpr int16_t kSystemScopePurge = -608;
 inline constexpr int16_t kConfigurationInCookie = -609;
 inline constexpr int16_t kArrayShapesDiffer = -610;
+inline constexpr int16_t kArrayDimensions = -611;
+inline constexpr int16_t kArrayValueMismatch = -612;
+inline constexpr int16_t kArrayDelimitersClash = -613;
+inline constexpr int16_t kArrayExpected = -614;
+inline constexpr int16_t kArrayColumnsDiffer = -615;
+inline constexpr int16_t kNoValueToAdd = -617;
+inline constexpr int16_t kColsUnparsable = -618;
+inline constexpr int16_t kFilterColumnName = -619;
 }  // namespace engine_status

@@ -37,4 +37,13 @@ void FillMetaTagHandlerTable() {
     AddServerInformationTagHandlers();
     AddCommentDebugExitTagHandlers();
     AddScriptUrlTagHandlers();
+    AddStringTagHandlers();
+    AddDateTimeTagHandlers();
+    AddValueTestTagHandlers();
+    AddDataSourceLiteralTagHandlers();
+    AddArrayTagHandlers();
+    AddNameListingTagHandlers();
+    AddArrayAlgebraTagHandlers();
+    AddArrayRowTagHandlers();
+    AddRegexTagHandlers();
 }

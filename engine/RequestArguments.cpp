@@ -139,6 +139,15 @@ std::vector<CText> TEngineRequestContext::GetArgumentValues(ArgumentKind kind, c
     return found != list.end() ? found->second : std::vector<CText>();
 }
 
+std::vector<CText> TEngineRequestContext::GetArgumentNames(ArgumentKind kind) const {
+    const ArgumentList& list = kind == ArgumentKind::Search ? searchArguments_
+                               : kind == ArgumentKind::Post ? postArguments_
+                                                            : arguments_;
+    std::vector<CText> names;
+    for (const auto& [name, values] : list) names.emplace_back(name.c_str());
+    return names;
+}
+
 // ---- Request values.
 
 void TEngineRequestContext::GetRequestValue(const CText& name, const CText& cookieName, CText& out) {

@@ -28,3 +28,13 @@ void AddNavigationTagHandlers();
 void AddServerInformationTagHandlers();
 void AddCommentDebugExitTagHandlers();
 void AddScriptUrlTagHandlers();
+// Tags that compute: strings, dates, value tests, data-source literals, arrays and regular expressions.
+void AddStringTagHandlers();
+void AddDateTimeTagHandlers();
+void AddValueTestTagHandlers();
+void AddDataSourceLiteralTagHandlers();
+void AddArrayTagHandlers();
+void AddNameListingTagHandlers();
+void AddArrayAlgebraTagHandlers();
+void AddArrayRowTagHandlers();
+void AddRegexTagHandlers();

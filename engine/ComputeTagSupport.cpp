@@ -1,0 +1,87 @@
+#include "engine/ComputeTagSupport.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/EngineRequestContext.h"
+#include "engine/EngineServerState.h"
+#include "engine/EngineStatus.h"
+#include "engine/EngineText.h"
+#include "model/TagIterator.h"
+
+bool ReadUnquoted(const CTagIterator& tag, const char* name, int32_t position, CText& value,
+                  TRequestContext& context, bool bodyText) {
+    value.Clear();
+    if (!tag.GetAttribute(name, position, value)) return false;
+    value.StripQuotes();
+    context.ExpandMetaTags(value, -1, 0, 0, bodyText ? 1 : 0, 0);
+    return true;
+}
+
+int32_t ReadInteger(const CTagIterator& tag, const char* name, int32_t position, TRequestContext& context) {
+    CText value;
+    ReadUnquoted(tag, name, position, value, context, false);
+    return static_cast<int32_t>(std::strtol(Chars(value), nullptr, 10));
+}
+
+CText CellText(const Array& array, int32_t row, int32_t column) {
+    CText text;
+    if (array.IsInside(row, column))
+        text.Assign(array.GetCellData(row, column), array.GetCellLength(row, column));
+    return text;
+}
+
+int32_t WriteCell(VariableStore& store, Variable& array, int32_t row, int32_t column, const char* bytes,
+                  uint32_t length) {
+    store.mutex.Lock();
+    const int32_t answer = store.SetArrayCell(&array, row, column, bytes, length);
+    store.mutex.Unlock();
+    return answer;
+}
+
+ResultArray::ResultArray(TEngineRequestContext& request)
+    : request_(request), name_(request.MakeTemporaryName()) {}
+
+ResultArray::~ResultArray() = default;
+
+bool ResultArray::Create(uint32_t rows, uint32_t columns) {
+    VariableStore& store = request_.GetEngineServerState().LocalStore();
+    store.mutex.Lock();
+    store.GetOrCreateArray(&array_, Chars(name_), Chars(request_.GetLocalKey()), rows, columns);
+    store.mutex.Unlock();
+    if (dynamic_cast<Array*>(array_.get()) == nullptr) array_.reset();
+    return array_ != nullptr;
+}
+
+Array& ResultArray::Get() const {
+    return static_cast<Array&>(*array_);
+}
+
+bool ResultArray::SetCell(int32_t row, int32_t column, const char* bytes, uint32_t length) {
+    if (WriteCell(request_.GetEngineServerState().LocalStore(), *array_, row, column, bytes, length) != 3)
+        return true;
+    const std::string detail = "row = " + std::to_string(row) + " col = " + std::to_string(column);
+    request_.ReportError(engine_status::kSubscriptOutOfRange, detail.c_str());
+    return false;
+}
+
+bool ResultArray::SetCell(int32_t row, int32_t column, const CText& text) {
+    return SetCell(row, column, Chars(text), text.GetCharacterCount());
+}
+
+void ResultArray::CopyRow(int32_t row, const Array& source, int32_t sourceRow, int32_t firstColumn,
+                          int32_t lastColumn) {
+    VariableStore& store = request_.GetEngineServerState().LocalStore();
+    for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+        if (!source.IsInside(sourceRow, column)) continue;
+        WriteCell(store, *array_, row, column, source.GetCellData(sourceRow, column),
+                  source.GetCellLength(sourceRow, column));
+    }
+}
+
+void ResultArray::Output(CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t bodyText) const {
+    output = request_.MakeObjectReference(*array_);
+    if (bodyText == 0 || !request_.IsObjectReference(output)) return;
+    request_.RenderArrayReference(tag, name_, request_.GetLocalKey(), output);
+    *htmlEncode = 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// What the computing tags share: attribute values prepared as their tags read them, and the new arrays
+// they build in the local variable store and hand back as object references.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/Text.h"
+
+class Array;
+class CTagIterator;
+class TEngineRequestContext;
+class TRequestContext;
+class Variable;
+class VariableStore;
+
+// Reads an attribute, removes a second pair of surrounding quotes and expands it (as body text when
+// bodyText is set); false, value empty, when the tag does not have it.
+bool ReadUnquoted(const CTagIterator& tag, const char* name, int32_t position, CText& value,
+                  TRequestContext& context, bool bodyText);
+
+// An attribute unquoted again, expanded and read as a decimal integer (0 when there is none).
+int32_t ReadInteger(const CTagIterator& tag, const char* name, int32_t position, TRequestContext& context);
+
+// A handler's answer that is a fixed text: the text in output, and the tag replaced.
+inline bool Answer(CText& output, const char* text) {
+    output = text;
+    return true;
+}
+
+// The cell's text (empty outside the array).
+CText CellText(const Array& array, int32_t row, int32_t column);
+
+// Writes one cell under the store's mutex; the store's answer.
+int32_t WriteCell(VariableStore& store, Variable& array, int32_t row, int32_t column, const char* bytes,
+                  uint32_t length);
+
+// A new array of the request's local scope under a temporary name.
+class ResultArray {
+  public:
+    explicit ResultArray(TEngineRequestContext& request);
+    ~ResultArray();
+    ResultArray(const ResultArray&) = delete;
+    ResultArray& operator=(const ResultArray&) = delete;
+
+    // False when the store refuses the array.
+    bool Create(uint32_t rows, uint32_t columns);
+    Array& Get() const;
+    const CText& Name() const { return name_; }
+
+    // Writes a cell; a cell outside the array reports -603 with "row = r col = c" and gives false.
+    bool SetCell(int32_t row, int32_t column, const char* bytes, uint32_t length);
+    bool SetCell(int32_t row, int32_t column, const CText& text);
+    // Copies columns first..last of a source row into a row of the result.
+    void CopyRow(int32_t row, const Array& source, int32_t sourceRow, int32_t firstColumn,
+                 int32_t lastColumn);
+
+    // The object reference of the array; in body text its rendering, which the loop must not HTML-encode.
+    void Output(CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t bodyText) const;
+
+  private:
+    TEngineRequestContext& request_;
+    CText name_;
+    std::unique_ptr<Variable> array_;
+};

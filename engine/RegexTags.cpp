@@ -1,0 +1,122 @@
+// @REGEX matches a POSIX regular expression once and returns the match and its groups with their
+// positions; @TOKENIZE splits a text at delimiter characters. Both answer a new array. Patterns behave as
+// in the "C" locale whatever locale the server runs under.
+
+#include <regex.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ComputeTagSupport.h"
+#include "engine/EngineText.h"
+#include "engine/TagHandlers.h"
+#include "foundation/CLocale.h"
+#include "model/TagIterator.h"
+
+namespace {
+
+// A compiled pattern, freed when it goes.
+class CompiledPattern {
+  public:
+    CompiledPattern(const char* pattern, int flags) : compiled_(regcomp(&regex_, pattern, flags) == 0) {}
+    ~CompiledPattern() {
+        if (compiled_) regfree(&regex_);
+    }
+    CompiledPattern(const CompiledPattern&) = delete;
+    CompiledPattern& operator=(const CompiledPattern&) = delete;
+    bool IsCompiled() const { return compiled_; }
+    size_t GroupCount() const { return regex_.re_nsub; }
+    bool Match(const char* text, std::vector<regmatch_t>& positions) const {
+        return regexec(&regex_, text, positions.size(), positions.data(), 0) == 0;
+    }
+
+  private:
+    regex_t regex_{};
+    bool compiled_;
+};
+
+// "REGEX: no " and the missing attributes, or empty when all three are given.
+std::string MissingAttributes(bool hasExpression, bool hasString, bool hasType) {
+    std::string missing;
+    for (const auto& [present, word] : {std::pair{hasExpression, "expression"},
+                                        std::pair{hasString, "string"}, std::pair{hasType, "type"}}) {
+        if (present) continue;
+        missing += missing.empty() ? "REGEX: no " : ", ";
+        missing += word;
+    }
+    return missing.empty() ? missing : missing + ".";
+}
+
+bool RegexTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
+              uint8_t*, TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    CText expression, text, type;
+    const bool hasExpression = ReadExpanded(tag, "EXPR", 2, expression, request);
+    const bool hasString = tag.GetAttribute("STR", 1, text);
+    if (hasString) ExpandBodyText(request, text);
+    const bool hasType = ReadExpanded(tag, "TYPE", 0, type, request);
+    const std::string missing = MissingAttributes(hasExpression, hasString, hasType);
+    if (!missing.empty()) return Answer(output, missing.c_str());
+    CLocaleScope locale;
+    const CompiledPattern pattern(Chars(expression), IsWord(type, "B") ? 0 : REG_EXTENDED);
+    if (!pattern.IsCompiled()) return Answer(output, "C");
+    const size_t groups = pattern.GroupCount();
+    std::vector<regmatch_t> positions(groups + 1, regmatch_t{});
+    if (!pattern.Match(Chars(text), positions)) return Answer(output, "M");
+    ResultArray result(request);
+    if (!result.Create(static_cast<uint32_t>(groups + 1), 3)) return false;
+    for (size_t group = 0; group <= groups; ++group) {
+        // Groups 1..S come first, the whole match last.
+        const regmatch_t& match = positions[(group + 1) % (groups + 1)];
+        const int32_t row = static_cast<int32_t>(group) + 1;
+        const bool matched = match.rm_so >= 0;
+        const regoff_t start = matched ? match.rm_so : 0, length = matched ? match.rm_eo - match.rm_so : 0;
+        const std::string position = std::to_string(matched ? start + 1 : 0), size = std::to_string(length);
+        if (!result.SetCell(row, 1, Chars(text) + start, static_cast<uint32_t>(length)) ||
+            !result.SetCell(row, 2, position.data(), static_cast<uint32_t>(position.size())) ||
+            !result.SetCell(row, 3, size.data(), static_cast<uint32_t>(size.size())))
+            return false;
+    }
+    result.Output(output, tag, htmlEncode, *bodyText);
+    return true;
+}
+
+// The tokens between runs of delimiter characters; no empty tokens.
+std::vector<std::string> SplitTokens(const CText& text, const CText& delimiters) {
+    const std::string_view value(Chars(text), text.GetCharacterCount());
+    const std::string_view set(Chars(delimiters), delimiters.GetCharacterCount());
+    std::vector<std::string> tokens;
+    size_t start = value.find_first_not_of(set);
+    while (start != std::string_view::npos) {
+        const size_t end = set.empty() ? std::string_view::npos : value.find_first_of(set, start);
+        tokens.emplace_back(value.substr(start, end == std::string_view::npos ? end : end - start));
+        start = end == std::string_view::npos ? end : value.find_first_not_of(set, end);
+    }
+    return tokens;
+}
+
+bool TokenizeTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
+                 uint8_t*, TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
+    output.Clear();
+    CText value, delimiters;
+    if (tag.GetAttribute("VALUE", 1, value)) ExpandBodyText(request, value);
+    if (value.IsEmpty()) return true;
+    ReadExpanded(tag, "CHARS", 2, delimiters, request);
+    const std::vector<std::string> tokens = SplitTokens(value, delimiters);
+    ResultArray result(request);
+    if (!result.Create(1, tokens.empty() ? 1 : static_cast<uint32_t>(tokens.size()))) return false;
+    for (size_t i = 0; i < tokens.size(); ++i)
+        if (!result.SetCell(1, static_cast<int32_t>(i) + 1, tokens[i].data(),
+                            static_cast<uint32_t>(tokens[i].size())))
+            return false;
+    result.Output(output, tag, htmlEncode, *bodyText);
+    return true;
+}
+
+}  // namespace
+
+void AddRegexTagHandlers() {
+    SetTagHandler("@REGEX", EngineHandler<RegexTag>);
+    SetTagHandler("@TOKENIZE", EngineHandler<TokenizeTag>);
+}

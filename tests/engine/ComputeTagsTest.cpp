@@ -1,0 +1,156 @@
+// The computing tags where a case file cannot reach: the shared random seed, counters stepped by many
+// requests at once, and data-source literals against real databases.
+
+#include <algorithm>
+#include <clocale>
+#include <thread>
+
+#include "../datasources/OdbcTestDatabases.h"
+#include "EngineTestHost.h"
+#include "datasources/calc/CalcServices.h"
+
+namespace {
+
+class ComputeTags : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        SetCalcServices(&calcServices);
+    }
+    void TearDown() override {
+        SetCalcServices(nullptr);
+        EngineTest::TearDown();
+    }
+    TCalcServices calcServices;
+};
+
+TEST_F(ComputeTags, RandomFollowsTheGeneratorFromTheSharedSeed) {
+    state->RandomSeed() = 1;
+    // r = 41, 18467, 6334, 26500: alone, then scaled to 1..6, then between reversed bounds.
+    EXPECT_EQ(Expand("<@RANDOM>|<@RANDOM LOW=1 HIGH=6>|<@RANDOM LOW=9 HIGH=3>|<@RANDOM LOW=-4 HIGH=10>"),
+              "41|4|4|8");
+    EXPECT_EQ(state->RandomSeed().load(), 3884216597u);
+    // Another request continues the same sequence.
+    request = NewRequest();
+    state->RandomSeed() = 1;
+    EXPECT_EQ(Expand("<@RANDOM>"), "41");
+}
+
+TEST_F(ComputeTags, CountersSteppedByConcurrentRequestsLoseNoStep) {
+    Expand("<@ASSIGN counter 0 SCOPE=user>");
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 8; ++thread)
+        threads.emplace_back([this] {
+            std::unique_ptr<TestRequest> own = NewRequest();
+            for (int step = 0; step < 1000; ++step) {
+                CText page("<@NEXTVAL counter SCOPE=user>");
+                own->ExpandMetaTags(page, -1, 0, 0, 1, 0);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(Value("counter", "user", request.get()), "8000");
+}
+
+TEST_F(ComputeTags, RegularExpressionsReadBytesWhateverTheProgramLocale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    // Under a UTF-8 locale "." would take the two bytes of the letter as one character.
+    const std::string page =
+        Expand("<@REGEX \"\xC3\xA9\" \"^.$\" TYPE=E>|<@REGEX \"\xC3\xA9\" \"^..$\" TYPE=E CSUFFIX=,>");
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(page, "M|\xC3\xA9,1,2,");
+}
+
+TEST_F(ComputeTags, ArrayTooLargeToCountIsRefusedWithoutAllocating) {
+    EXPECT_EQ(Expand("<@ARRAY 70000 70000>"), "<@ARRAY 70000 70000>");
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>{-611});
+    ASSERT_EQ(request->GetErrors().size(), 1u);
+    EXPECT_STREQ(request->GetErrors()[0].detail, "70000 x 70000");
+    EXPECT_EQ(localStore.CountVariables("loc"), 0);
+}
+
+TEST_F(ComputeTags, ErrorDetailsNameTheTagAndTheReason) {
+    Expand("<@ASSIGN t \"<@ARRAY VALUE='a,1;b,2'>\"><@ASSIGN one \"<@ARRAY VALUE='a;b'>\">");
+    Expand(
+        "<@SORT t COLS=\"1 ASCENDING\"><@UNION t t COLS=\"1 ASCENDING\"><@DISTINCT t COLS=\", 1\">"
+        "<@SORT one COLS=\"1,1\"><@SORT t COLS=\"1,\"><@SORT t COLS=0><@TRANSPOSE nope><@UNION t one>"
+        "<@ARRAY VALUE=a;b RDELIM=; CDELIM=;><@ARRAY 2 2 VALUE=a,b;c>");
+    std::vector<std::string> details;
+    for (const TErrorRecord& record : request->GetErrors()) details.emplace_back(record.detail);
+    EXPECT_EQ(details,
+              (std::vector<std::string>{
+                  "@SORT: Invalid type or direction specified", "@UNION: Invalid type specified",
+                  "@DISTINCT: Column name or number must be specified first",
+                  "@SORT: Invalid column specified", "@SORT: Column name or number must be specified first",
+                  "@SORT: Invalid column specified", "In @TRANSPOSE, ARRAY attribute.",
+                  "In @UNION, ARRAY1 and ARRAY2 attribute.", "Row: ; Column: ;", "a,b;c"}));
+}
+
+TEST_F(ComputeTags, LiteralsWithoutDataSourceAreTheRawValues) {
+    SetSystem("dateFormat", "%Y-%m-%d");
+    request->SetNumberFormats(CText("."), CText(","), CText("$"));
+    EXPECT_EQ(Expand("[<@DBMS>][<@DSTYPE>][<@DSDATE '<@ARG uid>'>][<@DSNUM \"$1,234.5\">][<@DSNUM 'a,b'>]"),
+              "[][][<@ARG uid>][1234.5][a,b]");
+}
+
+class DataSourceLiterals : public ComputeTags, public testing::WithParamInterface<OdbcDatabase> {
+  protected:
+    void SetUp() override {
+        if (GetParam().dsn == std::string("VessaPostgres") && EnvironmentValue("VESSA_PG_HOST").empty())
+            GTEST_SKIP() << "no PostgreSQL server for this run";
+        ComputeTags::SetUp();
+        source = OpenDataSource(GetParam());
+        request->SetCurrentDataSource(source.get());
+        SetSystem("dateFormat", "%Y-%m-%d");
+        SetSystem("timeFormat", "%H:%M:%S");
+        SetSystem("timestampFormat", "%Y-%m-%d %H:%M:%S");
+    }
+    void TearDown() override {
+        if (source == nullptr) return;
+        request->SetCurrentDataSource(nullptr);
+        source->DisconnectCounted(1);
+        source.reset();
+        ComputeTags::TearDown();
+    }
+
+    // The value the database reads from the literal, dates with "-" whatever separator the data source
+    // shows them with.
+    std::string Selected(const std::string& literal) {
+        std::string value = Query(*source, ("SELECT " + literal).c_str());
+        std::replace(value.begin(), value.end(), '/', '-');
+        return value;
+    }
+
+    std::unique_ptr<TODBCDataSource> source;
+};
+
+TEST_P(DataSourceLiterals, NameTheDatabaseAndWriteLiteralsItReads) {
+    const std::string dbms = Expand("<@DBMS>");
+    EXPECT_EQ(dbms.rfind(GetParam().label, 0), 0u) << dbms;
+    EXPECT_NE(dbms.find('/'), std::string::npos) << dbms;
+    EXPECT_EQ(Expand("<@DSTYPE>"), "ODBC");
+
+    const std::string date = Expand("<@DSDATE 2000-01-31>");
+    EXPECT_EQ(date, "{ d '2000-01-31' }");
+    EXPECT_EQ(Expand("<@DSDATE 31.01.2000 INFORMAT=%d.%m.%Y>"), date);
+    EXPECT_EQ(Expand("<@DSDATE \"'2000-01-31'\">"), date);
+    const std::string time = Expand("<@DSTIME 10:20:30>");
+    EXPECT_EQ(time, "{ t '10:20:30' }");
+    const std::string stamp = Expand("<@DSTIMESTAMP \"2000-01-31 10:20:30\">");
+    EXPECT_EQ(stamp, "{ ts '2000-01-31 10:20:30' }");
+    request->SetNumberFormats(CText("."), CText(","), CText("$"));
+    const std::string number = Expand("<@DSNUM \"$1,234.5\">");
+    EXPECT_EQ(number, "1234.5");
+
+    EXPECT_NE(Selected(date).find("2000-01-31"), std::string::npos);
+    EXPECT_NE(Selected(time).find("10:20:30"), std::string::npos);
+    EXPECT_NE(Selected(stamp).find("2000-01-31 10:20:30"), std::string::npos);
+    EXPECT_NE(Selected(number + " * 2").find("2469"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DataSourceLiterals, testing::Values(SQLiteDatabase(), PostgresDatabase()),
+                         [](const testing::TestParamInfo<OdbcDatabase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+}  // namespace
