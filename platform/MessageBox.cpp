@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <atomic>
 
 namespace {
@@ -71,7 +72,13 @@ int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const Q
                               style};
     if (Responder()) return Responder()(request);
     QMessageBox box(IconOf(style), request.caption, text, ButtonsOf(style), parent ? parent : MainWindow());
-    return AnswerOf(box.exec(), style);
+    const QPointer<QWidget> previous = QApplication::activeWindow();
+    const int answer = AnswerOf(box.exec(), style);
+    // Without a window manager to do it, the window the box interrupted gets its focus back here: its
+    // commands follow its selection at once instead of after the next click.
+    if (previous && previous->isVisible() && QApplication::activeWindow() != previous)
+        previous->activateWindow();
+    return answer;
 }
 
 int ShowMessageBox(ResourceId textId, uint32_t style, const QStringList& arguments) {

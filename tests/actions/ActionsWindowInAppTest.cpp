@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -124,6 +125,25 @@ TEST_F(ActionsWindowInAppTest, PropertiesShortcutFromTheTreeShowsTheSelectionsPa
     tree.SelectOnly(tree.RootNode());
     ASSERT_TRUE(RunCommand(frame_, AppIds::ID_VIEW_PROPERTIES));
     EXPECT_EQ(ShownPages().size(), 3) << "the file's pages, not the action's seen before";
+}
+
+// A message box closed with Escape gives the program's window back its focus: the edit commands follow the
+// tree's selection at once, not only after the next click.
+TEST_F(ActionsWindowInAppTest, EditCommandsFollowTheSelectionOnceAMessageBoxClosesWithEscape) {
+    FocusTree();
+    CActionTreeCtrl& tree = window_->Tree();
+    tree.SelectOnly(tree.RootNode()->child(0));
+    QAction* copy = frame_->Commands().Action(AppIds::ID_EDIT_COPY);
+    ASSERT_NE(copy, nullptr);
+    frame_->Commands().UpdateAll();
+    ASSERT_TRUE(copy->isEnabled());
+
+    QTimer::singleShot(0, [] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        if (QWidget* box = QApplication::activeModalWidget()) QApplication::sendEvent(box, &escape);
+    });
+    ShowMessageBox(QStringLiteral("Go on?"), MB_YESNOCANCEL);
+    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &tree && copy->isEnabled(); }));
 }
 
 // Another program changes the file; the user answers Yes to the reload question, renames an action and
