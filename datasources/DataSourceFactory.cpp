@@ -1,5 +1,8 @@
 #include "datasources/DataSourceFactory.h"
 
+#include "datasources/executors/FileQueryGenerator.h"
+#include "datasources/executors/TransactionGenerator.h"
+
 #include "datasources/generators/ChangeGenerators.h"
 #include "datasources/generators/DialectSelectGenerators.h"
 #include "datasources/odbc/ODBCDataSource.h"
@@ -77,10 +80,12 @@ std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateCustomGenerator(
     return std::make_unique<TSQLCustomGenerator>(context, specification, Own(dataSource));
 }
 
-std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateTransactionGenerator(TRequestContext*,
-                                                                                TQuerySpecification*,
-                                                                                IDataSource*, int32_t) {
-    return nullptr;
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateTransactionGenerator(
+    TRequestContext* context, TQuerySpecification* specification, IDataSource* dataSource, int32_t commit) {
+    if (specification == nullptr) return nullptr;
+    auto generator = std::make_unique<TSQLTransactionGenerator>(context, specification, Own(dataSource));
+    generator->SetCommit(commit != 0 ? 1 : 0);
+    return generator;
 }
 
 std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateEmailGenerator(TRequestContext*,
@@ -89,8 +94,9 @@ std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateEmailGenerator(TReque
     return nullptr;
 }
 
-std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateFileGenerator(TRequestContext*,
-                                                                         TFileQuerySpecification*,
-                                                                         IDataSource*) {
-    return nullptr;
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateFileGenerator(
+    TRequestContext* context, TFileQuerySpecification* specification, IDataSource* dataSource) {
+    // The File executor works on the request throughout.
+    if (specification == nullptr || context == nullptr) return nullptr;
+    return std::make_unique<TFileQueryGenerator>(context, specification, Own(dataSource));
 }

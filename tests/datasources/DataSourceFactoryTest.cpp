@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "GeneratorTestSupport.h"
+#include "datasources/executors/TransactionGenerator.h"
 #include "datasources/generators/ChangeGenerators.h"
 #include "datasources/generators/DialectSelectGenerators.h"
 #include "datasources/odbc/ODBCDataSource.h"
@@ -72,7 +73,8 @@ TEST_F(DataSourceFactoryTest, DatabaseActionsGetTheirExecutorsAndOdbcItsDataSour
     EXPECT_STREQ(name.GetText(), "Shop");
     EXPECT_FALSE(odbc->IsConnected());
     EXPECT_EQ(factory.CreateDataSource(FourCC("oci "), nullptr, CText("Shop"), CText()), nullptr);
-    EXPECT_EQ(factory.CreateTransactionGenerator(nullptr, &custom, &source, 1), nullptr);
+    EXPECT_EQ(typeOf(factory.CreateTransactionGenerator(nullptr, &custom, &source, 1)),
+              typeid(TSQLTransactionGenerator));
 }
 
 // Run-time steps a request context takes part in, observed without a database.
