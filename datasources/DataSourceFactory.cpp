@@ -1,5 +1,7 @@
 #include "datasources/DataSourceFactory.h"
 
+#include "datasources/executors/EmailDataSource.h"
+#include "datasources/executors/EmailQueryGenerator.h"
 #include "datasources/executors/FileQueryGenerator.h"
 #include "datasources/executors/TransactionGenerator.h"
 
@@ -36,9 +38,10 @@ std::unique_ptr<IDataSource> TDataSourceFactory::CreateDalDataSource(TRequestCon
     return nullptr;
 }
 
-std::unique_ptr<IDataSource> TDataSourceFactory::CreateEmailDataSource(TRequestContext*, const CText&,
-                                                                       const CText&) {
-    return nullptr;
+std::unique_ptr<IDataSource> TDataSourceFactory::CreateEmailDataSource(TRequestContext* context,
+                                                                       const CText& name,
+                                                                       const CText& database) {
+    return std::make_unique<TEmailDataSource>(context, TextOrNull(name), TextOrNull(database));
 }
 
 std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateSelectGenerator(
@@ -88,10 +91,12 @@ std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateTransactionGenerator(
     return generator;
 }
 
-std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateEmailGenerator(TRequestContext*,
-                                                                          TEmailSpecification*,
-                                                                          IDataSource*) {
-    return nullptr;
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateEmailGenerator(TRequestContext* context,
+                                                                          TEmailSpecification* specification,
+                                                                          IDataSource* dataSource) {
+    // The Mail executor works on the request throughout.
+    if (specification == nullptr || context == nullptr) return nullptr;
+    return std::make_unique<TEmailQueryGenerator>(context, specification, Own(dataSource));
 }
 
 std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateFileGenerator(
