@@ -1,5 +1,7 @@
 #include "datasources/DataSourceFactory.h"
 
+#include "datasources/dll/NTDataSource.h"
+#include "datasources/dll/NTQueryGenerator.h"
 #include "datasources/executors/EmailDataSource.h"
 #include "datasources/executors/EmailQueryGenerator.h"
 #include "datasources/executors/FileQueryGenerator.h"
@@ -104,4 +106,19 @@ std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateFileGenerator(
     // The File executor works on the request throughout.
     if (specification == nullptr || context == nullptr) return nullptr;
     return std::make_unique<TFileQueryGenerator>(context, specification, Own(dataSource));
+}
+
+std::unique_ptr<IDataSource> TDataSourceFactory::CreateDllDataSource(TRequestContext* context,
+                                                                     const CText& path,
+                                                                     int32_t yieldThreshold) {
+    auto library = std::make_unique<TNTDataSource>(context, TextOrNull(path));
+    if (yieldThreshold >= 0) library->SetYieldThreshold(yieldThreshold);
+    return library;
+}
+
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateDllGenerator(TRequestContext* context,
+                                                                        TNTQuerySpecification* specification,
+                                                                        IDataSource* dataSource) {
+    if (specification == nullptr) return nullptr;
+    return std::make_unique<TNTQueryGenerator>(context, specification, Own(dataSource));
 }
