@@ -9,6 +9,8 @@
 
 #include "datasources/generators/ChangeGenerators.h"
 #include "datasources/generators/DialectSelectGenerators.h"
+#include "datasources/java/JavaDataSource.h"
+#include "datasources/java/JavaQueryGenerator.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "model/FourCC.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
@@ -121,4 +123,15 @@ std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateDllGenerator(TRequest
                                                                         IDataSource* dataSource) {
     if (specification == nullptr) return nullptr;
     return std::make_unique<TNTQueryGenerator>(context, specification, Own(dataSource));
+}
+
+std::unique_ptr<IDataSource> TDataSourceFactory::CreateJavaDataSource(TRequestContext* context) {
+    return std::make_unique<TJavaDataSource>(context, nullptr, nullptr);
+}
+
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateJavaGenerator(
+    TRequestContext* context, TJavaQuerySpecification* specification, IDataSource* dataSource) {
+    // The Java executor works on the request throughout.
+    if (specification == nullptr || context == nullptr) return nullptr;
+    return std::make_unique<TJavaQueryGenerator>(context, specification, Own(dataSource));
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The data sources and executors the model asks for: ODBC, mail and DLL data sources, the SELECT generator
-// of each dialect, the Insert, Update, Delete and Direct DBMS generators and the File, transaction, Mail and
-// DLL executors. Kinds and executors that are not built answer null. The program hands one to
+// The data sources and executors the model asks for: ODBC, mail, DLL and Java data sources, the SELECT
+// generator of each dialect, the Insert, Update, Delete and Direct DBMS generators and the File, transaction,
+// Mail, DLL and Java executors. Kinds and executors that are not built answer null. The program hands one to
 // SetDataSourceServices at start-up.
 
 #include "model/runtime/DataSourceServices.h"
@@ -47,4 +47,8 @@ class TDataSourceFactory : public IDataSourceServices {
     std::unique_ptr<IQueryGenerator> CreateDllGenerator(TRequestContext* context,
                                                         TNTQuerySpecification* specification,
                                                         IDataSource* dataSource) override;
+    std::unique_ptr<IDataSource> CreateJavaDataSource(TRequestContext* context) override;
+    std::unique_ptr<IQueryGenerator> CreateJavaGenerator(TRequestContext* context,
+                                                         TJavaQuerySpecification* specification,
+                                                         IDataSource* dataSource) override;
 };

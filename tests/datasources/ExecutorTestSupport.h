@@ -56,6 +56,7 @@ class ExecutorContext : public VariableRequestContext {
     int openTransfers = 0;
     std::vector<bool> transactionStates;
     int yields = 0;
+    std::vector<std::string> details;
 
     void ExpandMetaTags(CText& text, int32_t, uint8_t, uint8_t, int32_t bodyText, uint8_t) override {
         std::string bytes = TextOf(text);
@@ -68,6 +69,10 @@ class ExecutorContext : public VariableRequestContext {
         text.Assign(bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     TServerState* GetServerState() override { return &server; }
+    void AddError(const TErrorRecord& record) override {
+        VariableRequestContext::AddError(record);
+        details.emplace_back(record.detail);
+    }
     void BeginLongTransfer() override {
         ++longTransfers;
         ++openTransfers;
