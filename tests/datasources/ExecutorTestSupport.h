@@ -89,13 +89,13 @@ class ExecutorContext : public VariableRequestContext {
 };
 
 // A private folder removed with the object.
-class TemporaryFolder {
+class ScratchFolder {
   public:
-    TemporaryFolder() {
+    ScratchFolder() {
         char pattern[] = "/tmp/vessa-executor-XXXXXX";
         path_ = mkdtemp(pattern);
     }
-    ~TemporaryFolder() { std::filesystem::remove_all(path_); }
+    ~ScratchFolder() { std::filesystem::remove_all(path_); }
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
     void Write(const std::string& name, const std::string& bytes) const {

@@ -31,7 +31,7 @@ class FileQueryGeneratorTest : public ::testing::Test {
         return TextOf(text);
     }
 
-    TemporaryFolder folder;
+    ScratchFolder folder;
     ExecutorContext context;
     std::unique_ptr<TFileQuerySpecification> spec = std::make_unique<TFileQuerySpecification>();
     std::unique_ptr<TFileQueryGenerator> generator;
