@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "model/runtime/RequestContext.h"
