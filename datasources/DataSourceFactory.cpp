@@ -1,7 +1,16 @@
 #include "datasources/DataSourceFactory.h"
 
+#include "datasources/dll/NTDataSource.h"
+#include "datasources/dll/NTQueryGenerator.h"
+#include "datasources/executors/EmailDataSource.h"
+#include "datasources/executors/EmailQueryGenerator.h"
+#include "datasources/executors/FileQueryGenerator.h"
+#include "datasources/executors/TransactionGenerator.h"
+
 #include "datasources/generators/ChangeGenerators.h"
 #include "datasources/generators/DialectSelectGenerators.h"
+#include "datasources/java/JavaDataSource.h"
+#include "datasources/java/JavaQueryGenerator.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "model/FourCC.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
@@ -33,9 +42,10 @@ std::unique_ptr<IDataSource> TDataSourceFactory::CreateDalDataSource(TRequestCon
     return nullptr;
 }
 
-std::unique_ptr<IDataSource> TDataSourceFactory::CreateEmailDataSource(TRequestContext*, const CText&,
-                                                                       const CText&) {
-    return nullptr;
+std::unique_ptr<IDataSource> TDataSourceFactory::CreateEmailDataSource(TRequestContext* context,
+                                                                       const CText& name,
+                                                                       const CText& database) {
+    return std::make_unique<TEmailDataSource>(context, TextOrNull(name), TextOrNull(database));
 }
 
 std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateSelectGenerator(
@@ -77,20 +87,51 @@ std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateCustomGenerator(
     return std::make_unique<TSQLCustomGenerator>(context, specification, Own(dataSource));
 }
 
-std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateTransactionGenerator(TRequestContext*,
-                                                                                TQuerySpecification*,
-                                                                                IDataSource*, int32_t) {
-    return nullptr;
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateTransactionGenerator(
+    TRequestContext* context, TQuerySpecification* specification, IDataSource* dataSource, int32_t commit) {
+    if (specification == nullptr) return nullptr;
+    auto generator = std::make_unique<TSQLTransactionGenerator>(context, specification, Own(dataSource));
+    generator->SetCommit(commit != 0 ? 1 : 0);
+    return generator;
 }
 
-std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateEmailGenerator(TRequestContext*,
-                                                                          TEmailSpecification*,
-                                                                          IDataSource*) {
-    return nullptr;
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateEmailGenerator(TRequestContext* context,
+                                                                          TEmailSpecification* specification,
+                                                                          IDataSource* dataSource) {
+    // The Mail executor works on the request throughout.
+    if (specification == nullptr || context == nullptr) return nullptr;
+    return std::make_unique<TEmailQueryGenerator>(context, specification, Own(dataSource));
 }
 
-std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateFileGenerator(TRequestContext*,
-                                                                         TFileQuerySpecification*,
-                                                                         IDataSource*) {
-    return nullptr;
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateFileGenerator(
+    TRequestContext* context, TFileQuerySpecification* specification, IDataSource* dataSource) {
+    // The File executor works on the request throughout.
+    if (specification == nullptr || context == nullptr) return nullptr;
+    return std::make_unique<TFileQueryGenerator>(context, specification, Own(dataSource));
+}
+
+std::unique_ptr<IDataSource> TDataSourceFactory::CreateDllDataSource(TRequestContext* context,
+                                                                     const CText& path,
+                                                                     int32_t yieldThreshold) {
+    auto library = std::make_unique<TNTDataSource>(context, TextOrNull(path));
+    if (yieldThreshold >= 0) library->SetYieldThreshold(yieldThreshold);
+    return library;
+}
+
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateDllGenerator(TRequestContext* context,
+                                                                        TNTQuerySpecification* specification,
+                                                                        IDataSource* dataSource) {
+    if (specification == nullptr) return nullptr;
+    return std::make_unique<TNTQueryGenerator>(context, specification, Own(dataSource));
+}
+
+std::unique_ptr<IDataSource> TDataSourceFactory::CreateJavaDataSource(TRequestContext* context) {
+    return std::make_unique<TJavaDataSource>(context, nullptr, nullptr);
+}
+
+std::unique_ptr<IQueryGenerator> TDataSourceFactory::CreateJavaGenerator(
+    TRequestContext* context, TJavaQuerySpecification* specification, IDataSource* dataSource) {
+    // The Java executor works on the request throughout.
+    if (specification == nullptr || context == nullptr) return nullptr;
+    return std::make_unique<TJavaQueryGenerator>(context, specification, Own(dataSource));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The data sources and executors the model asks for: ODBC data sources, the SELECT generator of each
-// dialect and the Insert, Update, Delete and Direct DBMS generators. Kinds and executors that are not
-// built answer null. The program hands one to SetDataSourceServices at start-up.
+// The data sources and executors the model asks for: ODBC, mail, DLL and Java data sources, the SELECT
+// generator of each dialect, the Insert, Update, Delete and Direct DBMS generators and the File, transaction,
+// Mail, DLL and Java executors. Kinds and executors that are not built answer null. The program hands one to
+// SetDataSourceServices at start-up.
 
 #include "model/runtime/DataSourceServices.h"
 
@@ -40,5 +41,14 @@ class TDataSourceFactory : public IDataSourceServices {
                                                           IDataSource* dataSource) override;
     std::unique_ptr<IQueryGenerator> CreateFileGenerator(TRequestContext* context,
                                                          TFileQuerySpecification* specification,
+                                                         IDataSource* dataSource) override;
+    std::unique_ptr<IDataSource> CreateDllDataSource(TRequestContext* context, const CText& path,
+                                                     int32_t yieldThreshold) override;
+    std::unique_ptr<IQueryGenerator> CreateDllGenerator(TRequestContext* context,
+                                                        TNTQuerySpecification* specification,
+                                                        IDataSource* dataSource) override;
+    std::unique_ptr<IDataSource> CreateJavaDataSource(TRequestContext* context) override;
+    std::unique_ptr<IQueryGenerator> CreateJavaGenerator(TRequestContext* context,
+                                                         TJavaQuerySpecification* specification,
                                                          IDataSource* dataSource) override;
 };

@@ -6,12 +6,20 @@
 
 #include <typeinfo>
 
+#include "ExecutorTestSupport.h"
 #include "GeneratorTestSupport.h"
+#include "datasources/executors/EmailDataSource.h"
+#include "datasources/executors/EmailQueryGenerator.h"
+#include "datasources/executors/FileQueryGenerator.h"
+#include "datasources/executors/TransactionGenerator.h"
 #include "datasources/generators/ChangeGenerators.h"
 #include "datasources/generators/DialectSelectGenerators.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "model/QueryDocument.h"
 #include "model/specs/DirectDbmsSpecification.h"
+#include "model/specs/FileSpecification.h"
+#include "model/specs/MailSpecification.h"
+#include "model/specs/TransactionSpecifications.h"
 
 namespace {
 
@@ -72,7 +80,8 @@ TEST_F(DataSourceFactoryTest, DatabaseActionsGetTheirExecutorsAndOdbcItsDataSour
     EXPECT_STREQ(name.GetText(), "Shop");
     EXPECT_FALSE(odbc->IsConnected());
     EXPECT_EQ(factory.CreateDataSource(FourCC("oci "), nullptr, CText("Shop"), CText()), nullptr);
-    EXPECT_EQ(factory.CreateTransactionGenerator(nullptr, &custom, &source, 1), nullptr);
+    EXPECT_EQ(typeOf(factory.CreateTransactionGenerator(nullptr, &custom, &source, 1)),
+              typeid(TSQLTransactionGenerator));
 }
 
 // Run-time steps a request context takes part in, observed without a database.
@@ -113,3 +122,23 @@ TEST(SQLGeneratorRequestTest, FetchWindowStartRowAndDirectDbmsExpansion) {
 }
 
 }  // namespace
+
+TEST_F(DataSourceFactoryTest, FileMailAndTransactionActionsGetTheirExecutors) {
+    ExecutorContext context;
+    TFileQuerySpecification file;
+    TEmailSpecification mail;
+    TTransOpenSpecification begin;
+    std::unique_ptr<IDataSource> mailSource = mail.CreateDataSource(&context);
+    ASSERT_NE(mailSource, nullptr);
+    EXPECT_EQ(typeid(*mailSource), typeid(TEmailDataSource));
+    EXPECT_TRUE(mail.MatchesDataSource(mailSource.get(), &context));
+    auto typeOf = [](const std::unique_ptr<IQueryGenerator>& generator) -> const std::type_info& {
+        return generator ? typeid(*generator) : typeid(nullptr);
+    };
+    EXPECT_EQ(typeOf(file.CreateGenerator(&context, nullptr)), typeid(TFileQueryGenerator));
+    EXPECT_EQ(typeOf(mail.CreateGenerator(&context, mailSource.get())), typeid(TEmailQueryGenerator));
+    EXPECT_EQ(typeOf(begin.CreateGenerator(&context, nullptr)), typeid(TSQLTransactionGenerator));
+    // Both need the request throughout: without one there is nothing to run.
+    EXPECT_EQ(file.CreateGenerator(nullptr, nullptr), nullptr);
+    EXPECT_EQ(mail.CreateGenerator(nullptr, mailSource.get()), nullptr);
+}

@@ -1,0 +1,193 @@
+// The DLL action's data source and executor calling users' libraries built with the tests, through the
+// worker child process.
+
+#include "datasources/dll/NTDataSource.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+
+#include "ExecutorTestSupport.h"
+#include "OdbcTestDatabases.h"
+#include "datasources/DataSourceFactory.h"
+#include "datasources/dll/NTQueryGenerator.h"
+#include "model/specs/DllSpecification.h"
+
+namespace {
+
+using Parameters = TExtEventExecutor::Parameters;
+
+bool ProcessGone(pid_t process) {
+    return kill(process, 0) != 0 && errno == ESRCH;
+}
+
+class NTDataSourceTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<TNTDataSource> Library(const char* path) {
+        return std::make_unique<TNTDataSource>(&context, path);
+    }
+    // Runs the query and fetches every row as FetchTarget::Cells shows it.
+    std::string Rows(TNTDataSource& source, const Parameters& parameters, int16_t expected = 0) {
+        FetchTarget rows(source);
+        EXPECT_EQ(source.Run(parameters), expected);
+        if (expected != 0) return "";
+        EXPECT_EQ(source.FetchAll(), 0);
+        return rows.Cells();
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> messages;
+        for (const auto& error : context.errors) messages.push_back(error.second);
+        return messages;
+    }
+    // A failed execution: the library's record, then the request's general error.
+    std::vector<std::pair<int32_t, std::string>> ExecutionErrors(const std::string& message) const {
+        return {{0, message}, {-101, ""}};
+    }
+
+    ExecutorContext context;
+};
+
+TEST_F(NTDataSourceTest, RowsHaveTheQuerysColumnsAndTheCallBlocksCounts) {
+    auto source = Library(VESSA_EXTERNAL_WORKING);
+    ASSERT_EQ(source->ConnectWithRetries(0, 0), 0);
+    EXPECT_EQ(Rows(*source, {"2", "3", "lbl"}), ",,|r1c0:lbl,r1c1:lbl,r1c2:lbl|r2c0:lbl,r2c1:lbl,r2c2:lbl");
+    EXPECT_EQ(Rows(*source, {"0", "3", "none"}), "");
+    EXPECT_EQ(Rows(*source, {"1", "1", std::nullopt}), "|r1c0:(null)");
+    EXPECT_TRUE(context.errors.empty());
+    EXPECT_EQ(source->Disconnect(0), 0);
+}
+
+TEST_F(NTDataSourceTest, FailedEntriesReportTheStepAndTheLibrarysCode) {
+    struct Case {
+        const char* library;
+        Parameters parameters;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{VESSA_EXTERNAL_WORKING, {}, "External Action Error in ExtSrcExecute. Error Code: 42"},
+          Case{VESSA_EXTERNAL_WORKING,
+               {std::nullopt, "1", "x"},
+               "External Action Error in ExtSrcExecute. Error Code: 42"},
+          Case{VESSA_EXTERNAL_WITHOUT_ERROR_CODE,
+               {std::nullopt, "1", "x"},
+               "External Action Error in ExtSrcExecute. Error Code: -1"}}) {
+        SCOPED_TRACE(c.library);
+        context.errors.clear();
+        auto source = Library(c.library);
+        ASSERT_EQ(source->ConnectWithRetries(0, 0), 0);
+        EXPECT_EQ(Rows(*source, c.parameters, -101), "");
+        EXPECT_EQ(context.errors, ExecutionErrors(c.message));
+    }
+}
+
+TEST_F(NTDataSourceTest, AFaultEndsOnlyTheWorkerAndTheNextCallWorks) {
+    auto source = Library(VESSA_EXTERNAL_WORKING);
+    ASSERT_EQ(source->ConnectWithRetries(0, 0), 0);
+    const pid_t first = source->GetWorkerId();
+    EXPECT_EQ(Rows(*source, {"1", "1", "crash"}, -101), "");
+    EXPECT_EQ(context.errors, ExecutionErrors("External Action Error in ExtSrcExecute. Error Code: 42"));
+    EXPECT_TRUE(ProcessGone(first));
+    EXPECT_EQ(Rows(*source, {"1", "2", "after"}), ",|r1c0:after,r1c1:after");
+    EXPECT_NE(source->GetWorkerId(), first);
+}
+
+TEST_F(NTDataSourceTest, UnusableLibrariesFailToConnect) {
+    context.server.system["dllRoot"] = std::filesystem::path(VESSA_EXTERNAL_WORKING).parent_path().string();
+    const std::string outside = "/usr/lib/x86_64-linux-gnu/libffi.so.8";
+    const std::string parent = std::string(VESSA_EXTERNAL_WORKING) + "/../" +
+                               std::filesystem::path(VESSA_EXTERNAL_WORKING).filename().string();
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{VESSA_EXTERNAL_WITHOUT_COLUMNS,
+               "One or more of the target DLL functions is not exported properly."},
+          Case{"/no/such/library.so", "Unable to load target DLL (/no/such/library.so)"},
+          Case{outside, "Unable to load target DLL (" + outside + ")"},
+          Case{"libexternal_working.so", "Unable to load target DLL (libexternal_working.so)"},
+          Case{parent, "Unable to load target DLL (" + parent + ")"}}) {
+        SCOPED_TRACE(c.path);
+        context.errors.clear();
+        auto source = Library(c.path.c_str());
+        EXPECT_EQ(source->ConnectWithRetries(0, 0), -4);
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(source->GetLoadCount(), 0);
+        EXPECT_FALSE(source->IsValid());
+    }
+}
+
+TEST_F(NTDataSourceTest, TheLibraryStaysLoadedUntilTheLastDisconnect) {
+    auto source = Library(VESSA_EXTERNAL_WORKING);
+    ASSERT_EQ(source->Connect(false), 0);
+    const pid_t worker = source->GetWorkerId();
+    ASSERT_EQ(source->Connect(false), 0);
+    EXPECT_EQ(source->GetWorkerId(), worker);
+    EXPECT_EQ(source->Disconnect(0), 0);
+    EXPECT_EQ(source->GetLoadCount(), 1);
+    EXPECT_FALSE(ProcessGone(worker));
+    ASSERT_EQ(source->SetItemBufferSize(64), 0);
+    EXPECT_EQ(Rows(*source, {"1", "1", "still"}), "|r1c0:still");
+    EXPECT_EQ(source->Disconnect(0), 0);
+    EXPECT_EQ(source->GetLoadCount(), 0);
+    EXPECT_TRUE(ProcessGone(worker));
+    EXPECT_EQ(source->Disconnect(0), -101);
+}
+
+TEST_F(NTDataSourceTest, AWorkerThatDoesNotEndIsEndedByForce) {
+    auto source = Library(VESSA_EXTERNAL_HANG_ON_UNLOAD);
+    ASSERT_EQ(source->ConnectWithRetries(0, 0), 0);
+    const pid_t worker = source->GetWorkerId();
+    source.reset();
+    EXPECT_TRUE(ProcessGone(worker));
+}
+
+TEST_F(NTDataSourceTest, ACallOutlastingTheThresholdYieldsToTheRequest) {
+    auto source = Library(VESSA_EXTERNAL_WORKING);
+    source->SetYieldThreshold(1);
+    ASSERT_EQ(source->ConnectWithRetries(0, 0), 0);
+    EXPECT_EQ(Rows(*source, {"1", "1", "slow"}), "|r1c0:slow");
+    EXPECT_GT(context.yields, 0);
+    source->Disconnect(0);
+}
+
+TEST_F(NTDataSourceTest, TheActionsParametersReachTheLibraryThroughTheFactory) {
+    TDataSourceFactory factory;
+    SetDataSourceServices(&factory);
+    TNTQuerySpecification spec;
+    spec.SetTarget(
+        ("<@ARG dir>/" + std::filesystem::path(VESSA_EXTERNAL_WORKING).filename().string()).c_str());
+    context.tags["<@ARG dir>"] = std::filesystem::path(VESSA_EXTERNAL_WORKING).parent_path().string();
+    context.tags["<@ARG n>"] = "2";
+    CExternalParameterArray parameters;
+    parameters.Add("rows", "<@ARG n>");
+    parameters.Add("columns", "1");
+    parameters.Add("label", "a&b");
+    spec.SetParameters(parameters);
+    std::unique_ptr<IDataSource> source = spec.CreateDataSource(&context);
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(spec.MatchesDataSource(source.get(), &context));
+    auto* library = dynamic_cast<TNTDataSource*>(source.get());
+    ASSERT_EQ(library->ConnectWithRetries(0, 0), 0);
+    std::unique_ptr<IQueryGenerator> generator = spec.CreateGenerator(&context, source.get());
+    ASSERT_NE(generator, nullptr);
+    generator->Prepare();
+    CText statement;
+    generator->GetStatementText(statement);
+    EXPECT_EQ(TextOf(statement), "2; 1; a&b; ");
+    FetchTarget rows(*library);
+    EXPECT_EQ(generator->Execute(), 0);
+    EXPECT_EQ(library->FetchAll(), 0);
+    EXPECT_EQ(rows.Cells(), "|r1c0:a&b|r2c0:a&b");
+    library->Disconnect(0);
+    SetDataSourceServices(nullptr);
+
+    context.server.system["externalSwitch"] = "OFF";
+    TNTQueryGenerator refused(&context, &spec, library);
+    refused.Prepare();
+    EXPECT_EQ(refused.Execute(), -101);
+    EXPECT_EQ(context.errors.back().first, -401);
+}
+
+}  // namespace
