@@ -2,6 +2,7 @@
 
 #include "platform/WindowMessages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -72,6 +73,8 @@ int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const Q
                               style};
     if (Responder()) return Responder()(request);
     QMessageBox box(IconOf(style), request.caption, text, ButtonsOf(style), parent ? parent : MainWindow());
+    // The buttons say what they do; a style that adds icons would give No and Cancel the same one.
+    for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
     const QPointer<QWidget> previous = QApplication::activeWindow();
     const int answer = AnswerOf(box.exec(), style);
     // Without a window manager to do it, the window the box interrupted gets its focus back here: its

@@ -18,11 +18,13 @@
 #include "shell/VessaDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/WorkspaceWnd.h"
+#include "shell/resources/AppIcons.h"
 #include "shell/resources/AppIds.h"
 #include "shell/resources/FrameCommandIds.h"
 #include "shell/resources/ShellIds.h"
 #include "shell/services/SourceControlServices.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -103,6 +105,9 @@ bool CMainFrame::LoadFrame(ResourceId id) {
     // Connected first: the menu the base shows is adjusted to the providers there are.
     if (sourceControl_) sourceControl_->Connect();
     if (!MdiFrameWindow::LoadFrame(id)) return false;
+    // Child windows and dialogs take the application's icon where they have none of their own.
+    QApplication::setWindowIcon(ProgramIcon());
+    setWindowIcon(ProgramIcon());
     CreateStatusBar(kIndicators);
     statusBar()->setObjectName(QStringLiteral("StatusBar%1").arg(ID_STATUS_BAR));
     if (!CreateToolBars()) return false;

@@ -4,6 +4,7 @@
 #include "shell/resources/AppIds.h"
 
 #include <QAction>
+#include <QPainter>
 #include <QPixmap>
 
 #include "shell/resources/icons/action_assign.xpm"
@@ -86,4 +87,17 @@ QIcon AppIcon(ResourceId command) {
 
 void ApplyAppIcons(CommandActions& commands) {
     for (const IconImage& image : kImages) commands.Action(image.command)->setIcon(QIcon(QPixmap(image.xpm)));
+}
+
+QIcon ProgramIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x1f, 0x5f, 0x9f));
+    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygon({QPoint(8, 8), QPoint(16, 24), QPoint(24, 8)}));
+    return QIcon(pixmap);
 }

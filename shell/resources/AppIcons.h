@@ -11,3 +11,5 @@ class CommandActions;
 QIcon AppIcon(ResourceId command);
 // Gives the actions of those commands their icons.
 void ApplyAppIcons(CommandActions& commands);
+// The program's own icon: the main window, its child windows and its dialogs carry it.
+QIcon ProgramIcon();

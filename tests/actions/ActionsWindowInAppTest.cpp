@@ -14,6 +14,7 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppFileIds.h"
+#include "shell/resources/AppIcons.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/FindServices.h"
 
@@ -144,6 +145,13 @@ TEST_F(ActionsWindowInAppTest, EditCommandsFollowTheSelectionOnceAMessageBoxClos
     });
     ShowMessageBox(QStringLiteral("Go on?"), MB_YESNOCANCEL);
     EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &tree && copy->isEnabled(); }));
+}
+
+TEST_F(ActionsWindowInAppTest, TheMainWindowAndItsChildWindowsCarryTheProgramsIcon) {
+    const QImage program = ProgramIcon().pixmap(32).toImage();
+    EXPECT_EQ(frame_->windowIcon().pixmap(32).toImage(), program);
+    ASSERT_NE(window_->ParentFrame(), nullptr);
+    EXPECT_EQ(window_->ParentFrame()->windowIcon().pixmap(32).toImage(), program);
 }
 
 // Another program changes the file; the user answers Yes to the reload question, renames an action and
