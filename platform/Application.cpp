@@ -2,6 +2,7 @@
 
 #include "platform/DocTemplate.h"
 #include "platform/Document.h"
+#include "platform/FocusReturn.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
@@ -22,6 +23,10 @@ Application* instance = nullptr;
 
 Application::Application() {
     instance = this;
+    if (qApp != nullptr) {
+        focusReturn_ = std::make_unique<FocusReturn>();
+        qApp->installEventFilter(focusReturn_.get());
+    }
     OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CommandId id) {
         int index = int(id - ID_FILE_MRU_FILE1);
         if (index < recentFiles_.Files().size() && !OpenDocumentFile(recentFiles_.Files()[index]))

@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 
+class FocusReturn;
 class DocTemplate;
 class Document;
 class MdiFrameWindow;
@@ -58,6 +59,7 @@ class Application : public CommandTarget {
     RecentFileList recentFiles_;
     MdiFrameWindow* mainFrame_ = nullptr;
     std::unique_ptr<QObject> idleConnection_;
+    std::unique_ptr<FocusReturn> focusReturn_;
     int idleCount_ = 0;
     bool inIdle_ = false;
 };

@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <atomic>
 
 namespace {
@@ -75,13 +74,7 @@ int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const Q
     QMessageBox box(IconOf(style), request.caption, text, ButtonsOf(style), parent ? parent : MainWindow());
     // The buttons say what they do; a style that adds icons would give No and Cancel the same one.
     for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
-    const QPointer<QWidget> previous = QApplication::activeWindow();
-    const int answer = AnswerOf(box.exec(), style);
-    // Without a window manager to do it, the window the box interrupted gets its focus back here: its
-    // commands follow its selection at once instead of after the next click.
-    if (previous && previous->isVisible() && QApplication::activeWindow() != previous)
-        previous->activateWindow();
-    return answer;
+    return AnswerOf(box.exec(), style);
 }
 
 int ShowMessageBox(ResourceId textId, uint32_t style, const QStringList& arguments) {

@@ -23,6 +23,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTimer>
@@ -144,6 +145,22 @@ TEST_F(ActionsWindowInAppTest, EditCommandsFollowTheSelectionOnceAMessageBoxClos
         if (QWidget* box = QApplication::activeModalWidget()) QApplication::sendEvent(box, &escape);
     });
     ShowMessageBox(QStringLiteral("Go on?"), MB_YESNOCANCEL);
+    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &tree && copy->isEnabled(); }));
+}
+
+TEST_F(ActionsWindowInAppTest, EditCommandsFollowTheSelectionOnceAMenuClosesWithEscape) {
+    FocusTree();
+    CActionTreeCtrl& tree = window_->Tree();
+    tree.SelectOnly(tree.RootNode()->child(0));
+    QAction* copy = frame_->Commands().Action(AppIds::ID_EDIT_COPY);
+    ASSERT_NE(copy, nullptr);
+    QTimer::singleShot(0, [] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        if (QWidget* menu = QApplication::activePopupWidget()) QApplication::sendEvent(menu, &escape);
+    });
+    QMenu menu;
+    menu.addAction(QStringLiteral("Properties"));
+    menu.exec(tree.mapToGlobal(QPoint(20, 20)));
     EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &tree && copy->isEnabled(); }));
 }
 
