@@ -9,10 +9,10 @@
 #include "model/specs/SearchSpecification.h"
 #include "platform/ModelText.h"
 #include "platform/WindowMessages.h"
-#include "shell/AdminApplication.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/ActionWindowInterface.h"
+#include "shell/services/ApplicationServices.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
 namespace {
@@ -35,14 +35,14 @@ bool CActionItem::IsEditable() const {
 void CActionItem::ShowDataSourceChange(const CDSPref& descriptor) {
     if (tree_ == nullptr || treeNode_ == nullptr) return;
     treeNode_->setText(CActionTreeCtrl::kDataSourceColumn, GetDataSourceName());
-    if (CAdminApplication* application = CAdminApplication::Instance())
+    if (IApplicationServices* application = GetApplicationServices())
         application->SelectDataSource(descriptor);
     SendToParents(tree_, WM_DOC_MODIFIED, 0, 0);
 }
 
 void CActionItem::ApplyDataSource(const CDSPref* descriptor) {
     if (!UsesDataSource() || !specification_) return;
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     const bool open =
         descriptor != nullptr && application != nullptr && application->IsDataSourceOpen(*descriptor);
     const CDSPref applied = open ? *descriptor : CDSPref();
@@ -58,7 +58,7 @@ bool CActionItem::PickDataSource(bool onlyWhenUnset) {
     if (descriptor == nullptr) return false;
     if (!descriptor->IsUnset() && onlyWhenUnset) return true;
     IDataSourceBrowser* browser = GetDataSourceBrowser();
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (browser == nullptr || application == nullptr || !browser->ChooseDataSource(tree_, *descriptor))
         return false;
     descriptor->RetryOpen = 1;

@@ -14,13 +14,13 @@
 #include "platform/resources/FrameworkIds.h"
 #include "shell/ActionPropertyPages.h"
 #include "shell/ActionWindowDoc.h"
-#include "shell/AdminApplication.h"
 #include "shell/ChildFrames.h"
 #include "shell/MainFrame.h"
 #include "shell/PropertiesBar.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/ApplicationServices.h"
 #include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/FindServices.h"
 
@@ -43,8 +43,7 @@ constexpr CommandId kFocusedControlCommands[] = {AppIds::ID_EDIT_INSERT, ActionI
 const QString kActionPopup = QStringLiteral("Action");
 
 CMainFrame* MainFrameWindow() {
-    CAdminApplication* application = CAdminApplication::Instance();
-    return application ? application->GetMainFrame() : nullptr;
+    return CMainFrame::Instance();
 }
 
 // Frame sizes are given for normal fonts and grow by a quarter with large ones.
@@ -85,7 +84,7 @@ CActionWindow::CActionWindow(ResourceId formId, QWidget* parent)
     : View(parent), formId_(formId), actionPages_(std::make_unique<CActionPropertyPageSet>()) {
     OnCommand(ActionIds::ID_SQL_QUERY_ACTION, [this] { OnSqlQuery(); });
     CommandTarget::OnUpdate(ActionIds::ID_SQL_QUERY_ACTION, [this](CommandUI& ui) {
-        CAdminApplication* application = CAdminApplication::Instance();
+        IApplicationServices* application = GetApplicationServices();
         if (tree_) ui.Enable(CanSendToSqlQuery() && application && application->CanOpenSqlQueryWindow());
     });
     OnCommand(AppIds::ID_DATASOURCE_SET, [this] { OnSetDataSource(); });
@@ -119,7 +118,7 @@ void CActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     if (Document* document = GetDocument())
         connect(document, &QObject::destroyed, this, &CActionWindow::OnClosing, Qt::UniqueConnection);
     TQuerySpecification* specification = item_ ? item_->GetSpecification() : nullptr;
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (specification && item_->UsesDataSource() && application)
         application->OpenDataSourceOfSpec(specification);
 }
@@ -129,7 +128,7 @@ void CActionWindow::SetCommandSet(int32_t actionType) {
 }
 
 void CActionWindow::SetWindowTitle(const QString& caption) {
-    if (CAdminApplication* application = CAdminApplication::Instance())
+    if (IApplicationServices* application = GetApplicationServices())
         application->ShowDataSourceInStatusBar(caption);
     // Without a caption the action has no data source. One that has none, or uses the file's default,
     // is left alone: clearing it would lose the default and mark the file modified by merely looking.
@@ -310,7 +309,7 @@ bool CActionWindow::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
 
 void CActionWindow::OnActivateView(bool activate, View* activated, View* deactivated) {
     View::OnActivateView(activate, activated, deactivated);
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (!activate || !application) return;
     QString caption;
     TQuerySpecification* specification = item_ ? item_->GetSpecification() : nullptr;
@@ -325,7 +324,7 @@ void CActionWindow::OnActivateView(bool activate, View* activated, View* deactiv
 }
 
 void CActionWindow::OnSqlQuery() {
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (!application) return;
     if (!application->HasSqlQueryDocument()) application->OpenSqlQueryWindow();
     SaveAction();
@@ -333,14 +332,14 @@ void CActionWindow::OnSqlQuery() {
 }
 
 void CActionWindow::OnSetDataSource() {
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (!item_ || !application || !item_->PickDataSource(false)) return;
     application->OpenDataSourceOfSpec(item_->GetSpecification());
     SetWindowTitle(GetWindowTitle());
 }
 
 void CActionWindow::OpenFindDialog(bool replace) {
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (!application) return;
     const FindScope scope{nullptr, this, GetOwnerDocument()};
     if (replace)
@@ -398,6 +397,7 @@ int32_t CActionWindow::GetColumnRowKind(const CColumnBaseInfo* row) {
     return ::GetColumnRowKind(row);
 }
 
-void CActionWindow::ResolveColumnRows(TSearchSpecification* specification, const QList<CColumnBaseInfo*>& rows) {
+void CActionWindow::ResolveColumnRows(TSearchSpecification* specification,
+                                      const QList<CColumnBaseInfo*>& rows) {
     ::ResolveColumnRows(specification, rows);
 }

@@ -14,12 +14,12 @@
 #include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
-#include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
 #include "shell/VessaDocument.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/ApplicationServices.h"
 #include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/FindServices.h"
 
@@ -70,7 +70,7 @@ void CActionsWindow::RegisterCommands() {
     enableWhen(ActionIds::ID_GO_TO_DESTINATION, [this] { return CanGoToDestination(); });
     OnCommand(ActionIds::ID_SQL_QUERY_ACTION, [this] { QuerySelectedAction(); });
     enableWhen(ActionIds::ID_SQL_QUERY_ACTION, [this] {
-        CAdminApplication* application = CAdminApplication::Instance();
+        IApplicationServices* application = GetApplicationServices();
         return tree_.CanQuerySelected() && application != nullptr && application->CanOpenSqlQueryWindow();
     });
     // The tree's own editing commands.
@@ -136,7 +136,7 @@ void CActionsWindow::RegisterCommands() {
 
 void CActionsWindow::QuerySelectedAction() {
     CActionItem* item = tree_.GetSelectedActionItem();
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (item == nullptr || application == nullptr) return;
     if (!application->HasSqlQueryDocument()) application->OpenSqlQueryWindow();
     application->SendActionToSqlQuery(item);
@@ -144,7 +144,7 @@ void CActionsWindow::QuerySelectedAction() {
 
 void CActionsWindow::OpenFindDialog(bool replace) {
     tree_.EndRename(1);
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (application == nullptr) return;
     const FindScope scope{nullptr, nullptr, dynamic_cast<CVessaDocument*>(GetDocument())};
     if (replace)
@@ -308,7 +308,7 @@ CActionWindow* CActionsWindow::OpenEditor(CActionItem& item, CWinQueryDocument* 
         }
         return nullptr;
     }
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (application == nullptr) return nullptr;
     // The new frame starts where the item's editor was last, which it reads from the current document.
     application->SetCurrentDocument(document);
@@ -442,7 +442,7 @@ bool CActionsWindow::AskReload() {
 }
 
 void CActionsWindow::OnActivateView(bool activate, View* activated, View* deactivated) {
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (activate) {
         CheckForOutsideChange();
         if (application != nullptr) {
@@ -509,7 +509,7 @@ void CActionsWindow::OnInitialUpdate() {
     }
     document->SetActionsWindow(this);
     document->MakeBranchPathsAbsolute();
-    if (CAdminApplication* application = CAdminApplication::Instance())
+    if (IApplicationServices* application = GetApplicationServices())
         application->SetCurrentDocument(document);
     tree_.setFocus();
 }

@@ -5,6 +5,7 @@
 #include "platform/Resources.h"
 #include "shell/SplashWindow.h"
 #include "shell/VessaDocument.h"
+#include "shell/services/ApplicationServices.h"
 
 #include <QList>
 #include <QObject>
@@ -31,7 +32,7 @@ class ISourceControl;
 // document templates, preferences take-over), the idle steps that close the splash and open the file named
 // on the command line, shutdown, File New and File Open, where an opened path goes, and the file-type
 // tests.
-class CAdminApplication : public Application {
+class CAdminApplication : public Application, public IApplicationServices {
   public:
     // How long the splash stays at start-up, in milliseconds.
     static constexpr int kSplashMilliseconds = 3000;
@@ -93,36 +94,36 @@ class CAdminApplication : public Application {
 
     // Services for the other subsystems (ApplicationServices.cpp).
     // The document whose action window opens or activates next; null when none or closed.
-    void SetCurrentDocument(CVessaDocument* document);
+    void SetCurrentDocument(CVessaDocument* document) override;
     CVessaDocument* GetCurrentDocument() const;
     // Opens the path through the first text template; null with fewer than two templates registered.
     Document* OpenTextDocument(const QString& path);
     // A new text file's first save: the open project may take it. Nothing while there are no projects.
     void AddFileToProject(const QString& /*path*/, QWidget* /*view*/) {}
-    void OpenSqlQueryWindow();
+    void OpenSqlQueryWindow() override;
     // False while the program provides no SQL Query window.
-    bool CanOpenSqlQueryWindow() const;
-    bool HasSqlQueryDocument() const;
+    bool CanOpenSqlQueryWindow() const override;
+    bool HasSqlQueryDocument() const override;
     void ActivateSqlQueryWindow();
     bool IsSqlQueryWindowActive() const;
     // Hands a database action to the open SQL Query window, which shows its SQL; nothing without one.
-    void SendActionToSqlQuery(IActionItem* item);
-    int OpenFindDialog(const FindScope& scope);
-    int OpenReplaceDialog(const FindScope& scope);
+    void SendActionToSqlQuery(IActionItem* item) override;
+    int OpenFindDialog(const FindScope& scope) override;
+    int OpenReplaceDialog(const FindScope& scope) override;
     // The data-source browser; each answers false or null while there is none.
-    bool IsDataSourceOpen(const CDSPref& descriptor) const;
-    bool OpenDataSource(CDSPref& descriptor);
-    bool OpenDataSourceOfSpec(TQuerySpecification* specification);
-    void SelectDataSource(const CDSPref& descriptor);
-    void SelectDataSourceOfSpec(TQuerySpecification* specification);
+    bool IsDataSourceOpen(const CDSPref& descriptor) const override;
+    bool OpenDataSource(CDSPref& descriptor) override;
+    bool OpenDataSourceOfSpec(TQuerySpecification* specification) override;
+    void SelectDataSource(const CDSPref& descriptor) override;
+    void SelectDataSourceOfSpec(TQuerySpecification* specification) override;
     // The current data source's table named "owner.table" or "table", ignoring case.
     const CTableInfo* FindTableInfo(const QString& name) const;
     const CColumnInfo* FindColumnInfo(const QString& table, const QString& column) const;
     // Shows the data source's name in the status bar's second pane; an empty name clears it.
-    void ShowDataSourceInStatusBar(const QString& name);
+    void ShowDataSourceInStatusBar(const QString& name) override;
     // A new editor window from the action-window template with the id, bound to the item and the data (the
     // item list), loaded and given the commands of the action's type; null when no template serves the id.
-    IActionWindow* OpenActionWindow(ResourceId templateId, IActionItem* item, intptr_t data);
+    IActionWindow* OpenActionWindow(ResourceId templateId, IActionItem* item, intptr_t data) override;
     void SetBarVisible(QWidget* bar, bool show);
     CSplashDialog& Splash() { return splash_; }
     bool IsCommandLinePending() const { return commandLinePending_; }

@@ -1,6 +1,8 @@
 // The implementations the program hands to the shell at start-up.
 
+#include "platform/Application.h"
 #include "shell/services/ActionTreeServices.h"
+#include "shell/services/ApplicationServices.h"
 #include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/FindServices.h"
 #include "shell/services/FormatServices.h"
@@ -61,4 +63,8 @@ void SetFormatServices(IFormatServices* services) {
 
 IFormatServices* GetFormatServices() {
     return formatServices;
+}
+
+IApplicationServices* GetApplicationServices() {
+    return dynamic_cast<IApplicationServices*>(Application::Instance());
 }
