@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "LoopbackListener.h"
 
 #include <string>
 #include <thread>
@@ -26,15 +27,9 @@ inline std::string String(const std::string& text) {
 class JavaPeer {
   public:
     explicit JavaPeer(std::string answer) : answer_(std::move(answer)) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 1);
-        socklen_t size = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = std::to_string(ntohs(address.sin_port));
+        uint16_t port = 0;
+        listener_ = ListenOnLoopback(port);
+        port_ = std::to_string(port);
         thread_ = std::thread([this] { Serve(); });
     }
     ~JavaPeer() {

@@ -1,3 +1,4 @@
+#include "LoopbackListener.h"
 #include "foundation/Socket.h"
 
 #include <arpa/inet.h>
@@ -19,15 +20,9 @@ namespace {
 class LoopbackPeer {
   public:
     explicit LoopbackPeer(std::function<void(int)> script) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), size), 0);
-        EXPECT_EQ(listen(listener_, 1), 0);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = std::to_string(ntohs(address.sin_port));
+        uint16_t port = 0;
+        listener_ = ListenOnLoopback(port);
+        port_ = std::to_string(port);
         thread_ = std::thread([this, script] {
             // A pending connection is always served before the stop flag is looked at.
             pollfd entry{listener_, POLLIN, 0};
