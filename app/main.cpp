@@ -3,6 +3,7 @@
 
 #include "actions/ActionsPalette.h"
 #include "actions/ActionsWindow.h"
+#include "actions/ScriptActionWindow.h"
 #include "actions/resources/ActionIds.h"
 #include "app/FormatServices.h"
 #include "app/OptionsTextPage.h"
@@ -18,6 +19,7 @@
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
 #include "shell/Toolbars.h"
+#include "shell/resources/AppIds.h"
 #include "shell/services/OptionsPageServices.h"
 
 #include <QApplication>
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
     // The stored data-source settings name their keys and values through the browser's strings.
     RegisterBrowserResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_SCRIPT_ACTION, [] { return new CScriptActionWindow; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.
     InstallEditorWindows();
