@@ -4,6 +4,7 @@
 #include "actions/ActionsPalette.h"
 #include "actions/ActionsWindow.h"
 #include "actions/EmailActionWindow.h"
+#include "actions/ForLoopActionWindow.h"
 #include "actions/ScriptActionWindow.h"
 #include "actions/resources/ActionIds.h"
 #include "app/FormatServices.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     // The stored data-source settings name their keys and values through the browser's strings.
     RegisterBrowserResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_FOR_LOOP_ACTION, [] { return new CForLoopActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_MAIL_ACTION, [] { return new CTEmailActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_SCRIPT_ACTION, [] { return new CScriptActionWindow; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
