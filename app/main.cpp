@@ -6,6 +6,7 @@
 #include "actions/EmailActionWindow.h"
 #include "actions/ForLoopActionWindow.h"
 #include "actions/ScriptActionWindow.h"
+#include "actions/TransactionActionWindows.h"
 #include "actions/resources/ActionIds.h"
 #include "app/FormatServices.h"
 #include "app/OptionsTextPage.h"
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
     // The stored data-source settings name their keys and values through the browser's strings.
     RegisterBrowserResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_BEGIN_TRANSACTION_ACTION,
+                               [] { return new CBeginTransActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_END_TRANSACTION_ACTION, [] { return new CEndTransActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_FOR_LOOP_ACTION, [] { return new CForLoopActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_MAIL_ACTION, [] { return new CTEmailActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_SCRIPT_ACTION, [] { return new CScriptActionWindow; });
