@@ -4,6 +4,7 @@
 #include "actions/ActionsPalette.h"
 #include "actions/ActionsWindow.h"
 #include "actions/EmailActionWindow.h"
+#include "actions/FileActionWindow.h"
 #include "actions/ForLoopActionWindow.h"
 #include "actions/ScriptActionWindow.h"
 #include "actions/TransactionActionWindows.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     SetActionWindowViewFactory(AppIds::IDR_BEGIN_TRANSACTION_ACTION,
                                [] { return new CBeginTransActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_END_TRANSACTION_ACTION, [] { return new CEndTransActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_FILE_ACTION, [] { return new CFileActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_FOR_LOOP_ACTION, [] { return new CForLoopActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_MAIL_ACTION, [] { return new CTEmailActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_SCRIPT_ACTION, [] { return new CScriptActionWindow; });
