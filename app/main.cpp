@@ -3,6 +3,11 @@
 
 #include "actions/ActionsPalette.h"
 #include "actions/ActionsWindow.h"
+#include "actions/EmailActionWindow.h"
+#include "actions/FileActionWindow.h"
+#include "actions/ForLoopActionWindow.h"
+#include "actions/ScriptActionWindow.h"
+#include "actions/TransactionActionWindows.h"
 #include "actions/resources/ActionIds.h"
 #include "app/FormatServices.h"
 #include "app/OptionsTextPage.h"
@@ -18,6 +23,7 @@
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
 #include "shell/Toolbars.h"
+#include "shell/resources/AppIds.h"
 #include "shell/services/OptionsPageServices.h"
 
 #include <QApplication>
@@ -51,6 +57,13 @@ int main(int argc, char** argv) {
     // The stored data-source settings name their keys and values through the browser's strings.
     RegisterBrowserResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_BEGIN_TRANSACTION_ACTION,
+                               [] { return new CBeginTransActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_END_TRANSACTION_ACTION, [] { return new CEndTransActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_FILE_ACTION, [] { return new CFileActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_FOR_LOOP_ACTION, [] { return new CForLoopActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_MAIL_ACTION, [] { return new CTEmailActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_SCRIPT_ACTION, [] { return new CScriptActionWindow; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.
     InstallEditorWindows();

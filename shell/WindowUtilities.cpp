@@ -398,6 +398,14 @@ void LayoutById(Layout layout, QWidget* dialog, int anchorId, int controlId, int
 
 }  // namespace
 
+bool MoveDlgItem(QWidget* dialog, int controlId, int left, int top, std::optional<int> width,
+                 std::optional<int> height) {
+    QWidget* control = FindControl(dialog, controlId);
+    if (!control || (width && *width <= 0) || (height && *height <= 0)) return false;
+    control->setGeometry(left, top, width.value_or(control->width()), height.value_or(control->height()));
+    return true;
+}
+
 void LayoutInsideFrameById(QWidget* dialog, int frameId, int controlId, int neighbourId, int flags,
                            int height, int width) {
     LayoutById(LayoutInsideFrame, dialog, frameId, controlId, neighbourId, flags, height, width);

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class CColumnInfoArray;
 class CText;
@@ -110,6 +111,11 @@ void LayoutRightOf(QWidget* parent, QWidget* anchor, QWidget* control, QWidget* 
                    int height, int width);
 void LayoutBelow(QWidget* parent, QWidget* anchor, QWidget* control, QWidget* neighbour, int flags,
                  int height, int width);
+// Moves the dialog's control to (left, top), keeping its width or height where none is given. False, with
+// nothing moved, when the control is missing or a given width or height is 0 or less, so that a layout
+// can stop where its window became too small.
+bool MoveDlgItem(QWidget* dialog, int controlId, int left, int top, std::optional<int> width = std::nullopt,
+                 std::optional<int> height = std::nullopt);
 void LayoutInsideFrameById(QWidget* dialog, int frameId, int controlId, int neighbourId, int flags,
                            int height, int width);
 void LayoutRightOfById(QWidget* dialog, int anchorId, int controlId, int neighbourId, int flags, int height,
