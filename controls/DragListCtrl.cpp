@@ -145,11 +145,17 @@ bool CDragListCtrl::IsSelf(const QWidget* window) const {
     return window == this || window == header() || window == viewport();
 }
 
-void CDragListCtrl::DragOver(const QPoint& point) { SendDragOver(viewport(), point); }
+void CDragListCtrl::DragOver(const QPoint& point) {
+    SendDragOver(viewport(), point);
+}
 
-void CDragListCtrl::DragLeave(const QPoint& point) { SendDragLeave(viewport(), point); }
+void CDragListCtrl::DragLeave(const QPoint& point) {
+    SendDragLeave(viewport(), point);
+}
 
-bool CDragListCtrl::DragScroll(const QPoint& point) { return SendDragScroll(viewport(), point); }
+bool CDragListCtrl::DragScroll(const QPoint& point) {
+    return SendDragScroll(viewport(), point);
+}
 
 void CDragListCtrl::DropPayload(QWidget* target, std::unique_ptr<CDataSourceDragList> payload) {
     PostColumnsDrop(target, std::move(payload));
@@ -337,19 +343,7 @@ LRESULT CDragListCtrl::OnDragAutoScroll(LPARAM packedPoint) {
 }
 
 bool CDragListCtrl::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPARAM lParam, LRESULT& answer) {
-    switch (message) {
-        case WM_DRAG_OVER_POINT:
-            answer = OnDragOverPoint(lParam);
-            return true;
-        case WM_DRAG_LEAVE:
-            answer = OnDragLeave();
-            return true;
-        case WM_DRAG_AUTOSCROLL:
-            answer = OnDragAutoScroll(lParam);
-            return true;
-        default:
-            return false;
-    }
+    return AnswerDragMessage(*this, message, lParam, answer);
 }
 
 // ---- events ----

@@ -32,6 +32,25 @@ void SendDragOver(const QWidget* viewport, const QPoint& point);
 void SendDragLeave(const QWidget* viewport, const QPoint& point);
 bool SendDragScroll(const QWidget* viewport, const QPoint& point);
 
+// Answers the messages of a drag passing over a drop target (moving over it, leaving it, asking it to
+// scroll) with the target's handlers; false for any other message.
+template <typename DropTarget>
+bool AnswerDragMessage(DropTarget& target, uint32_t message, LPARAM lParam, LRESULT& answer) {
+    switch (message) {
+        case WM_DRAG_OVER_POINT:
+            answer = target.OnDragOverPoint(lParam);
+            return true;
+        case WM_DRAG_LEAVE:
+            answer = target.OnDragLeave();
+            return true;
+        case WM_DRAG_AUTOSCROLL:
+            answer = target.OnDragAutoScroll(lParam);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Posts WM_COLUMNS_DROP up from the target with the payload (lParam 0 without one). The payload lives
 // until every window of the chain has had the message, then it goes.
 void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload);

@@ -291,11 +291,17 @@ void CDragandDropListBox::OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint& 
     pressedIndex_ = dropIndex;
 }
 
-void CDragandDropListBox::DragOver(const QPoint& point) { SendDragOver(viewport(), point); }
+void CDragandDropListBox::DragOver(const QPoint& point) {
+    SendDragOver(viewport(), point);
+}
 
-void CDragandDropListBox::DragLeave(const QPoint& point) { SendDragLeave(viewport(), point); }
+void CDragandDropListBox::DragLeave(const QPoint& point) {
+    SendDragLeave(viewport(), point);
+}
 
-bool CDragandDropListBox::DragScroll(const QPoint& point) { return SendDragScroll(viewport(), point); }
+bool CDragandDropListBox::DragScroll(const QPoint& point) {
+    return SendDragScroll(viewport(), point);
+}
 
 void CDragandDropListBox::OnInsertCommand(uint32_t /*commandId*/) {}
 
@@ -450,17 +456,8 @@ bool CDragandDropListBox::OnWindowMessage(uint32_t message, WPARAM wParam, LPARA
         case WM_DELETE_SELECTION:
             answer = DeleteSelection(static_cast<uint32_t>(wParam));
             return true;
-        case WM_DRAG_OVER_POINT:
-            answer = OnDragOverPoint(lParam);
-            return true;
-        case WM_DRAG_LEAVE:
-            answer = OnDragLeave();
-            return true;
-        case WM_DRAG_AUTOSCROLL:
-            answer = OnDragAutoScroll(lParam);
-            return true;
         default:
-            return false;
+            return AnswerDragMessage(*this, message, lParam, answer);
     }
 }
 
