@@ -42,10 +42,6 @@ constexpr CommandId kFocusedControlCommands[] = {AppIds::ID_EDIT_INSERT, ActionI
 // The popup of the actions menu that editor windows show.
 const QString kActionPopup = QStringLiteral("Action");
 
-CMainFrame* MainFrameWindow() {
-    return CMainFrame::Instance();
-}
-
 // Frame sizes are given for normal fonts and grow by a quarter with large ones.
 int ScaledToFont(int pixels, bool largeFonts) {
     return largeFonts ? pixels * 10 / 8 : pixels;
@@ -97,7 +93,7 @@ CActionWindow::CActionWindow(ResourceId formId, QWidget* parent)
         CommandTarget::OnUpdate(id, [](CommandUI& ui) { ui.Enable(GetFindDialogs() != nullptr); });
     OnCommand(ActionIds::ID_ACTION_PROPERTIES, [this] { ShowProperties(); });
     CommandTarget::OnUpdate(ActionIds::ID_ACTION_PROPERTIES, [](CommandUI& ui) {
-        CMainFrame* frame = MainFrameWindow();
+        CMainFrame* frame = CMainFrame::Instance();
         ui.SetCheck(frame && frame->IsPropertiesBarVisible() ? 1 : 0);
     });
 }
@@ -238,7 +234,7 @@ void CActionWindow::AddPropertyPages(QList<CPropertyDlgPage*>& pages) {
 
 void CActionWindow::ShowProperties() {
     if (SendWindowMessage(QApplication::focusWidget(), WM_QUERY_OWN_PROPERTIES) == 1) return;
-    CMainFrame* frame = MainFrameWindow();
+    CMainFrame* frame = CMainFrame::Instance();
     if (!frame) return;
     QList<CPropertyDlgPage*> pages;
     AddPropertyPages(pages);
@@ -246,7 +242,7 @@ void CActionWindow::ShowProperties() {
 }
 
 void CActionWindow::RefreshPropertiesBar() {
-    CMainFrame* frame = MainFrameWindow();
+    CMainFrame* frame = CMainFrame::Instance();
     if (!frame || !frame->IsPropertiesBarVisible()) return;
     QList<CPropertyDlgPage*> pages;
     AddPropertyPages(pages);
@@ -357,7 +353,7 @@ void CActionWindow::OnClosing() {
     if (closed_) return;
     closed_ = true;
     // The hidden bar may still hold this window's pages.
-    if (CMainFrame* frame = MainFrameWindow(); frame && !frame->IsPropertiesBarVisible())
+    if (CMainFrame* frame = CMainFrame::Instance(); frame && !frame->IsPropertiesBarVisible())
         frame->RemoveAllPropertyPages();
     if (item_) {
         if (MdiChildFrame* frame = ParentFrame()) item_->editorFrameRect = frame->geometry();
