@@ -18,13 +18,8 @@
 namespace {
 
 // The patterns of the first filter of the Save As dialog.
-constexpr char kTextFilePatterns[] = "*.html;*.htm;*.htx;*.txt;*.css;*.inc;*.log;*.xml;*.XSL;*.dtd;*.sql;*.java";
-
-// By the file's permission bits, so that a read-only file counts as such for every user, root included.
-bool IsReadOnlyFile(const QString& path) {
-    const QFileInfo file(path);
-    return file.exists() && ((file.permissions() & QFileDevice::WriteOwner) == 0 || !file.isWritable());
-}
+constexpr char kTextFilePatterns[] =
+    "*.html;*.htm;*.htx;*.txt;*.css;*.inc;*.log;*.xml;*.XSL;*.dtd;*.sql;*.java";
 
 class WaitCursor {
   public:
@@ -92,7 +87,8 @@ bool CTextEditDocument::SaveModified() {
 }
 
 bool CTextEditDocument::DoFileSave() {
-    const bool needsName = PathName().isEmpty() || !QFileInfo::exists(PathName()) || IsReadOnlyFile(PathName());
+    const bool needsName =
+        PathName().isEmpty() || !QFileInfo::exists(PathName()) || IsReadOnlyFile(PathName());
     return DoSave(needsName ? QString() : PathName());
 }
 
@@ -105,7 +101,8 @@ QString CTextEditDocument::ProposedFileName() const {
             break;
         }
     QString extension;
-    if (Template() && Template()->GetDocString(&extension, DocTemplate::DocString::FilterExt)) name += extension;
+    if (Template() && Template()->GetDocString(&extension, DocTemplate::DocString::FilterExt))
+        name += extension;
     return name;
 }
 
@@ -114,7 +111,8 @@ bool CTextEditDocument::DoSave(const QString& path, bool replace) {
     if (name.isEmpty()) {
         name = PathName();
         if (name.isEmpty() && replace) name = ProposedFileName();
-        const ResourceId title = replace ? FrameworkIds::IDS_SAVE_AS_TITLE : EditorIds::IDS_SAVE_COPY_AS_TITLE;
+        const ResourceId title =
+            replace ? FrameworkIds::IDS_SAVE_AS_TITLE : EditorIds::IDS_SAVE_COPY_AS_TITLE;
         if (!PromptSaveFileName(name, title)) return false;
     }
     bool saved;
@@ -141,7 +139,8 @@ bool CTextEditDocument::PromptSaveFileName(QString& name, ResourceId titleId) {
     request.fileName = name;
     request.filters << MakeFileFilter(LoadResourceString(EditorIds::IDS_TEXT_FILES_FILTER),
                                       QString::fromLatin1(kTextFilePatterns))
-                    << MakeFileFilter(LoadResourceString(FrameworkIds::IDS_ALL_FILES_FILTER), QStringLiteral("*"));
+                    << MakeFileFilter(LoadResourceString(FrameworkIds::IDS_ALL_FILES_FILTER),
+                                      QStringLiteral("*"));
     QString extension;
     if (Template() && Template()->GetDocString(&extension, DocTemplate::DocString::FilterExt))
         request.defaultSuffix = extension.mid(1);

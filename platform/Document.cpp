@@ -123,9 +123,13 @@ bool Document::CanCloseFrame(MdiChildFrame* frame) {
     return SaveModified();
 }
 
+bool IsReadOnlyFile(const QString& path) {
+    const QFileInfo file(path);
+    return file.exists() && ((file.permissions() & QFileDevice::WriteOwner) == 0 || !file.isWritable());
+}
+
 bool Document::DoFileSave() {
-    QFileInfo file(pathName_);
-    bool needsName = pathName_.isEmpty() || (file.exists() && !file.isWritable());
+    const bool needsName = pathName_.isEmpty() || IsReadOnlyFile(pathName_);
     return DoSave(needsName ? QString() : pathName_);
 }
 

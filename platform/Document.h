@@ -68,3 +68,7 @@ class Document : public QObject, public CommandTarget {
     bool modified_ = false;
     QList<View*> views_;
 };
+
+// A file that exists and may not be written, judged by its permission bits so that it counts as read-only
+// for every user, root included.
+bool IsReadOnlyFile(const QString& path);
