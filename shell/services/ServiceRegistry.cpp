@@ -6,12 +6,14 @@
 #include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/FindServices.h"
 #include "shell/services/FormatServices.h"
+#include "shell/services/ProjectServices.h"
 
 namespace {
 IActionWindowServices* actionWindowServices = nullptr;
 IFindDialogs* findDialogs = nullptr;
 IDataSourceBrowser* dataSourceBrowser = nullptr;
 IFormatServices* formatServices = nullptr;
+IProjectFiles* projectFiles = nullptr;
 }  // namespace
 
 void SetActionWindowServices(IActionWindowServices* services) {
@@ -63,6 +65,14 @@ void SetFormatServices(IFormatServices* services) {
 
 IFormatServices* GetFormatServices() {
     return formatServices;
+}
+
+void SetProjectFiles(IProjectFiles* files) {
+    projectFiles = files;
+}
+
+IProjectFiles* GetProjectFiles() {
+    return projectFiles;
 }
 
 IApplicationServices* GetApplicationServices() {
