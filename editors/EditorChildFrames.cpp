@@ -7,20 +7,37 @@
 #include "actions/ActionItem.h"
 #include "editors/HTMLView.h"
 #include "editors/TextEditDocument.h"
+#include "editors/TextSplitterWnd.h"
 #include "editors/resources/EditorIds.h"
 #include "platform/MdiFrameWindow.h"
+#include "platform/WindowMessages.h"
 #include "shell/ActionWindowDoc.h"
 #include "shell/AdminApplication.h"
 #include "shell/ChildFrames.h"
 #include "shell/MainFrame.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
+#include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
 
 using namespace EditorIds;
 
 CMDIChildTextEditWnd::CMDIChildTextEditWnd() {
     SetMinTrackSize(kMinTrackSize);
+}
+
+bool CMDIChildTextEditWnd::OnCreateClient(const CreateContext& context) {
+    // The first pane is set up with the frame; later ones as they appear.
+    splitter_ = new CTextSplitterWnd([this, context](QWidget* parent) {
+        View* view = context.CreateView(parent);
+        if (view != nullptr && splitter_->RowCount() > 0) view->OnInitialUpdate();
+        return view;
+    });
+    View* first = splitter_->CreateFirstPane();
+    if (first == nullptr) return false;
+    setWidget(splitter_);
+    SetActiveView(first);
+    return true;
 }
 
 void CMDIChildTextEditWnd::closeEvent(QCloseEvent* event) {
@@ -89,7 +106,8 @@ void CMDIChildHTMLWnd::PreCreateWindow(CreateStruct& create) {
         create.hasPosition = true;
         create.size = item->htmlFrameRect.size();
     } else {
-        create.size = IsLargeFontMode() ? CMDIChildActionWnd::kLargeFontDefaultSize : CMDIChildActionWnd::kDefaultSize;
+        create.size =
+            IsLargeFontMode() ? CMDIChildActionWnd::kLargeFontDefaultSize : CMDIChildActionWnd::kDefaultSize;
     }
     MdiChildFrame::PreCreateWindow(create);
 }
@@ -99,7 +117,7 @@ bool CMDIChildHTMLWnd::OnCreateClient(const CreateContext& context) {
     newView_ = context.newView;
     View* first = context.CreateView(tabs_);
     if (first == nullptr) return false;
-    tabs_->addTab(first, LoadResourceString(IDS_PAGE_RESULTS));
+    tabs_->addTab(first, EditorIcon(IDI_PAGE_RESULTS), LoadResourceString(IDS_PAGE_RESULTS));
     setWidget(tabs_);
     SetActiveView(first);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
@@ -119,10 +137,7 @@ CHTMLView* CMDIChildHTMLWnd::ActiveTabView() const {
 void CMDIChildHTMLWnd::SetAction(int32_t pageId, CWinQueryDocument* document, CActionItem* item) {
     document_ = document;
     item_ = item;
-    if (document != nullptr) {
-        document->SetCurrentItem(item);
-        if (CAdminApplication* application = CAdminApplication::Instance()) application->SetCurrentDocument(document);
-    }
+    MakeActionCurrent();
     if (item == nullptr) return;
     const std::vector<int32_t> pages = HtmlPagesOfType(item->GetType(), pageId);
     Document* own = GetActiveDocument();
@@ -136,11 +151,48 @@ void CMDIChildHTMLWnd::SetAction(int32_t pageId, CWinQueryDocument* document, CA
             view->OnInitialUpdate();
         }
         tabs_->setTabText(int(index), LoadResourceString(HtmlPageTitle(pages[index])));
+        tabs_->setTabIcon(int(index), EditorIcon(HtmlPageIcon(pages[index])));
         if (CHTMLView* view = TabView(int(index))) view->SetPage(pages[index], item, document);
     }
     if (item->GetType() == action_type::kSearchBuilder) EnableTabsForPage(pageId);
     ActivateTabOfPage(pageId);
     UpdateTitle();
+}
+
+void CMDIChildHTMLWnd::MakeActionCurrent() {
+    if (!document_) return;
+    document_->SetCurrentItem(item_);
+    if (CAdminApplication* application = CAdminApplication::Instance())
+        application->SetCurrentDocument(document_);
+}
+
+void CMDIChildHTMLWnd::OnMDIActivate(bool active, MdiChildFrame* other) {
+    MdiChildFrame::OnMDIActivate(active, other);
+    if (!active || other == this) return;
+    MakeActionCurrent();
+    if (item_ == nullptr) return;
+    if (auto* own = dynamic_cast<CActionWindowDoc*>(GetActiveDocument()))
+        own->SetCommandSet(item_->GetType());
+    RefreshPropertiesBar();
+}
+
+void CMDIChildHTMLWnd::RefreshPropertiesBar() {
+    CMainFrame* frame = CMainFrame::Instance();
+    if (item_ != nullptr && frame != nullptr && frame->IsPropertiesBarVisible())
+        frame->SetPropertiesPage(PreparedActionPage(), LoadResourceString(AppIds::IDS_ACTION_PROPERTIES));
+}
+
+void CMDIChildHTMLWnd::OnProperties() {
+    CMainFrame* frame = CMainFrame::Instance();
+    if (frame == nullptr || frame->IsPropertiesBarVisible()) return;
+    frame->ShowPropertiesPage(PreparedActionPage(), LoadResourceString(AppIds::IDS_ACTION_PROPERTIES));
+}
+
+CPropertyActionPage* CMDIChildHTMLWnd::PreparedActionPage() {
+    View* view = GetActiveView();
+    actionPage_->SetEditable(view != nullptr && SendWindowMessage(view, WM_QUERY_EDITABLE, 1, 0) == 1);
+    actionPage_->SetObject(item_);
+    return actionPage_.get();
 }
 
 void CMDIChildHTMLWnd::ActivateTabOfPage(int32_t pageId) {
@@ -239,4 +291,8 @@ void CMDIChildHTMLWnd::closeEvent(QCloseEvent* event) {
     item_->htmlFrameRect = geometry();
     if (item_->GetHtmlWindow() == this) item_->SetHtmlWindow(nullptr);
     item_ = nullptr;
+}
+
+void SendCloseMessage(QWidget* window) {
+    if (window != nullptr) window->close();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/DocTemplate.h"
 #include "platform/MdiChildFrame.h"
+#include "shell/ActionPropertyPages.h"
 #include "shell/services/ActionWindowInterface.h"
 
 #include <QList>
@@ -14,19 +15,27 @@
 
 class CActionItem;
 class CHTMLView;
+class CTextSplitterWnd;
 class CWinQueryDocument;
 class QTabWidget;
 
-// The frame of a text file: a bound document saves its text before the frame closes, and the project
-// tree learns when the file is no longer shown.
+// The frame of a text file: its panes split into up to two rows and two columns of views of the text; a
+// bound document saves its text before the frame closes, and the project tree learns when the file is no
+// longer shown.
 class CMDIChildTextEditWnd : public MdiChildFrame {
   public:
     static constexpr QSize kMinTrackSize{80, 60};
 
     CMDIChildTextEditWnd();
 
+    bool OnCreateClient(const CreateContext& context) override;
+    CTextSplitterWnd* Splitter() const { return splitter_; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+
+  private:
+    CTextSplitterWnd* splitter_ = nullptr;
 };
 
 // The pages of an action type's HTML window in tab order; for a Search Builder the page set of the page
@@ -55,6 +64,13 @@ class CMDIChildHTMLWnd : public MdiChildFrame, public IHtmlWindow {
     void ApplyOptions();
     void InsertTextInActiveView(const QString& text);
     void ShowFoundTextInActiveView(int start, int length);
+    // The Properties command: shows the action's page in a hidden Properties bar; a visible bar stays.
+    void OnProperties();
+    // A visible Properties bar shows the window's action.
+    void RefreshPropertiesBar();
+    // Becoming active makes the window's action current and shows it in a visible Properties bar.
+    void OnMDIActivate(bool active, MdiChildFrame* other) override;
+    CPropertyActionPage* ActionPage() const { return actionPage_.get(); }
 
     void ShowPage(int32_t pageId) override;
     int32_t StoreAllPages() override;
@@ -71,9 +87,16 @@ class CMDIChildHTMLWnd : public MdiChildFrame, public IHtmlWindow {
   private:
     void EnableTab(int index, bool enable);
     void ActivateTabOfPage(int32_t pageId);
+    void MakeActionCurrent();
+    // The action page showing the window's action, editable as the file is.
+    CPropertyActionPage* PreparedActionPage();
 
     QTabWidget* tabs_ = nullptr;
     DocTemplate::ViewFactory newView_;
     QPointer<CWinQueryDocument> document_;
     CActionItem* item_ = nullptr;
+    OwnedPropertyPage<CPropertyActionPage> actionPage_;
 };
+
+// Closes a window as its close box does (an HTML or action window whose action goes away).
+void SendCloseMessage(QWidget* window);

@@ -5,6 +5,7 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
 #include "controls/VariablesWindow.h"
+#include "editors/EditorChildFrames.h"
 #include "editors/HTMLEditCtrl.h"
 #include "editors/resources/EditorIds.h"
 #include "foundation/Text.h"
@@ -24,15 +25,26 @@ namespace {
 struct PageInfo {
     int32_t pageId;
     ResourceId title;
+    ResourceId icon;
 };
 
 // The pages' ids are the specifications' property ids of their texts.
 constexpr PageInfo kPages[] = {
-    {3, IDS_PAGE_RESULTS},          {4, IDS_PAGE_NO_RESULTS},         {5, IDS_PAGE_ERROR},
-    {5000, IDS_PAGE_HEADER},        {5001, IDS_PAGE_FOOTER},          {5002, IDS_PAGE_NO_RESULTS},
-    {5010, IDS_PAGE_HEADER},        {5011, IDS_PAGE_FOOTER},          {5020, IDS_PAGE_HEADER},
-    {5021, IDS_PAGE_FOOTER},        {5022, IDS_PAGE_DELETE_RESPONSE}, {5023, IDS_PAGE_UPDATE_RESPONSE},
-    {5101, IDS_PAGE_HEADER},        {5102, IDS_PAGE_FOOTER},          {5103, IDS_PAGE_NEW_RECORD_RESPONSE},
+    {3, IDS_PAGE_RESULTS, IDI_PAGE_RESULTS},
+    {4, IDS_PAGE_NO_RESULTS, IDI_PAGE_NO_RESULTS},
+    {5, IDS_PAGE_ERROR, IDI_PAGE_ERROR},
+    {5000, IDS_PAGE_HEADER, IDI_PAGE_HEADER},
+    {5001, IDS_PAGE_FOOTER, IDI_PAGE_FOOTER},
+    {5002, IDS_PAGE_NO_RESULTS, IDI_PAGE_NO_RESULTS},
+    {5010, IDS_PAGE_HEADER, IDI_PAGE_HEADER},
+    {5011, IDS_PAGE_FOOTER, IDI_PAGE_FOOTER},
+    {5020, IDS_PAGE_HEADER, IDI_PAGE_HEADER},
+    {5021, IDS_PAGE_FOOTER, IDI_PAGE_FOOTER},
+    {5022, IDS_PAGE_DELETE_RESPONSE, IDI_PAGE_DELETE_RESPONSE},
+    {5023, IDS_PAGE_UPDATE_RESPONSE, IDI_PAGE_UPDATE_RESPONSE},
+    {5101, IDS_PAGE_HEADER, IDI_PAGE_HEADER},
+    {5102, IDS_PAGE_FOOTER, IDI_PAGE_FOOTER},
+    {5103, IDS_PAGE_NEW_RECORD_RESPONSE, IDI_PAGE_NEW_RECORD_RESPONSE},
 };
 
 const PageInfo* FindPage(int32_t pageId) {
@@ -66,6 +78,11 @@ ResourceId HtmlPageTitle(int32_t pageId) {
     return page != nullptr ? page->title : 0;
 }
 
+ResourceId HtmlPageIcon(int32_t pageId) {
+    const PageInfo* page = FindPage(pageId);
+    return page != nullptr ? page->icon : 0;
+}
+
 CHTMLView::CHTMLView() : CActionWindow(IDD_HTML_VIEW), editCtrl_(new CHTMLEditCtrl(IDC_HTML_EDIT, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,7 +107,8 @@ void CHTMLView::RegisterCommands() {
         CommandTarget::OnUpdate(id, [this](CommandUI& ui) { ui.Enable(editCtrl_->hasSelectedText()); });
     CommandTarget::OnUpdate(ID_EDIT_PASTE, [this](CommandUI& ui) { ui.Enable(editCtrl_->CanPasteText()); });
     CommandTarget::OnUpdate(ID_EDIT_UNDO, [this](CommandUI& ui) { ui.Enable(editCtrl_->CanUndoChanges()); });
-    CommandTarget::OnUpdate(ID_EDIT_SELECT_ALL, [this](CommandUI& ui) { ui.Enable(editCtrl_->length() > 0); });
+    CommandTarget::OnUpdate(ID_EDIT_SELECT_ALL,
+                            [this](CommandUI& ui) { ui.Enable(editCtrl_->length() > 0); });
 }
 
 void CHTMLView::OnInitialUpdate() {
@@ -126,7 +144,8 @@ void CHTMLView::SwitchPage(int32_t pageId) {
 void CHTMLView::LoadPage() {
     CText text;
     TQuerySpecification* specification = item_ != nullptr ? item_->GetSpecification() : nullptr;
-    if (specification != nullptr && IsHtmlPage(pageId_) && specification->GetProperty(text, pageId_, 0) == 0) {
+    if (specification != nullptr && IsHtmlPage(pageId_) &&
+        specification->GetProperty(text, pageId_, 0) == 0) {
         if (!text.IsEmpty()) ExpandLineBreaks(text);
     } else {
         text = CText();
@@ -165,6 +184,19 @@ void CHTMLView::UpdateHtmlAttribute() {
     const uint16_t bits = item_->GetAttributeBits();
     item_->SetAttributeBits(hasText ? uint16_t(bits | bit) : uint16_t(bits & ~bit));
     if (CActionTreeCtrl* tree = item_->GetTreeControl()) tree->RefreshAttributes(item_);
+}
+
+void CHTMLView::ShowProperties() {
+    if (auto* frame = dynamic_cast<CMDIChildHTMLWnd*>(ParentFrame())) frame->OnProperties();
+}
+
+void CHTMLView::RefreshPropertiesBar() {
+    if (auto* frame = dynamic_cast<CMDIChildHTMLWnd*>(ParentFrame())) frame->RefreshPropertiesBar();
+}
+
+void CHTMLView::OnActivateView(bool activate, View* activated, View* deactivated) {
+    CActionWindow::OnActivateView(activate, activated, deactivated);
+    if (activate && document_) document_->SetCurrentItem(item_);
 }
 
 bool CHTMLView::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {

@@ -23,9 +23,10 @@ inline constexpr int32_t kRecordListPageSet = 5010;
 inline constexpr int32_t kRecordDetailPageSet = 5020;
 }  // namespace html_page
 
-// Whether the id is one of the fifteen pages; its tab title.
+// Whether the id is one of the fifteen pages; its tab title and icon.
 bool IsHtmlPage(int32_t pageId);
 ResourceId HtmlPageTitle(int32_t pageId);
+ResourceId HtmlPageIcon(int32_t pageId);
 
 class CHTMLView : public CActionWindow {
   public:
@@ -49,6 +50,11 @@ class CHTMLView : public CActionWindow {
     void InsertMetaTag();
 
     int32_t SaveAction() override;
+    // The window's action in the Properties bar is the frame's, for every tab.
+    void ShowProperties() override;
+    void RefreshPropertiesBar() override;
+    // A tab that becomes active keeps its action the file's current one.
+    void OnActivateView(bool activate, View* activated, View* deactivated) override;
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
 
   protected:

@@ -3,6 +3,7 @@
 #include <Qsci/qsciprinter.h>
 
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QVBoxLayout>
 
 #include "controls/VariablesWindow.h"
@@ -10,6 +11,7 @@
 #include "editors/TextEditWindow.h"
 #include "editors/resources/EditorIds.h"
 #include "platform/CommandActions.h"
+#include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
 #include "shell/MainFrame.h"
 #include "shell/resources/AppIds.h"
@@ -28,6 +30,11 @@ class CTextEditView::EditWindow : public CTextEditWindow {
     bool OffersPlaceholder() const override {
         const CTextEditDocument* document = view_.GetTextDocument();
         return document != nullptr && document->GetBoundObject() != nullptr;
+    }
+    // Commands go to the pane being worked in.
+    void focusInEvent(QFocusEvent* event) override {
+        CTextEditWindow::focusInEvent(event);
+        if (MdiChildFrame* frame = view_.ParentFrame()) frame->SetActiveView(&view_);
     }
 
   private:
@@ -59,11 +66,9 @@ void CTextEditView::RegisterCommands() {
     OnCommand(ID_EDIT_REPLACE, [this] { OnReplace(); });
     OnCommand(ID_INSERT_META_TAG, [this] { InsertMetaTag(); });
     OnCommand(ID_INSERT_PLACEHOLDER, [this] { editor_->InsertPlaceholder(); });
-    OnCommand(EditorIds::ID_FILE_PRINT, [this] {
-        QsciPrinter printer;
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() == QDialog::Accepted) PrintText(printer);
-    });
+    OnCommand(EditorIds::ID_FILE_PRINT, [this] { OnPrint(true); });
+    OnCommand(EditorIds::ID_FILE_PRINT_DIRECT, [this] { OnPrint(false); });
+    OnCommand(EditorIds::ID_FILE_PRINT_PREVIEW, [this] { OnPrintPreview(); });
     for (CommandId id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_CLEAR})
         CommandTarget::OnUpdate(id, [this](CommandUI& ui) { ui.Enable(editor_->hasSelectedText()); });
     CommandTarget::OnUpdate(ID_EDIT_PASTE, [this](CommandUI& ui) { ui.Enable(editor_->CanPasteText()); });
@@ -78,9 +83,15 @@ void CTextEditView::RegisterCommands() {
 void CTextEditView::OnInitialUpdate() {
     CTextEditDocument* document = GetTextDocument();
     if (document != nullptr) {
-        editor_->SetFileBytes(document->LoadedBytes());
-        editor_->setReadOnly(document->IsFileReadOnly());
-        if (CMainFrame* frame = CMainFrame::Instance()) frame->NotifyProjectTextViewOpened(document->PathName(), this);
+        // A further pane of a split window shows the text of the first.
+        if (CTextEditWindow* shown = document->Editor(); shown != nullptr && shown != editor_) {
+            editor_->ShareTextOf(*shown);
+        } else {
+            editor_->SetFileBytes(document->LoadedBytes());
+            editor_->setReadOnly(document->IsFileReadOnly());
+        }
+        if (CMainFrame* frame = CMainFrame::Instance())
+            frame->NotifyProjectTextViewOpened(document->PathName(), this);
     }
     InitializeColoring(editor_);
     editor_->RefreshScrollWidth();
@@ -94,6 +105,9 @@ void CTextEditView::OnUpdate(View* sender, intptr_t hint) {
         if (document != nullptr && document->TakeReloadPending()) {
             editor_->SetFileBytes(document->LoadedBytes());
             editor_->setReadOnly(document->IsFileReadOnly());
+        } else if (CTextEditWindow* shown = document != nullptr ? document->Editor() : nullptr) {
+            // The text is shared with the pane that reloaded it.
+            editor_->SetEncoding(shown->Encoding());
         }
         editor_->RefreshScrollWidth();
         UpdateModifiedTitle();
@@ -165,4 +179,21 @@ void CTextEditView::OnReplace() {
 
 bool CTextEditView::PrintText(QsciPrinter& printer) {
     return printer.printRange(editor_) >= 0;
+}
+
+void CTextEditView::OnPrint(bool withDialog) {
+    QsciPrinter printer;
+    if (withDialog) {
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
+    if (!PrintText(printer)) ShowMessageBox(EditorIds::IDS_PRINTING_FAILED, MB_OK | MB_ICONSTOP);
+}
+
+void CTextEditView::OnPrintPreview() {
+    QsciPrinter printer;
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* pages) { PrintText(*static_cast<QsciPrinter*>(pages)); });
+    preview.exec();
 }

@@ -35,6 +35,10 @@ class CTextEditView : public View, public CSyntaxColorEdit {
     void OnReplace();
     // Prints the whole text; false when the printer could not be started.
     bool PrintText(QsciPrinter& printer);
+    // Print asks for the printer first, Print Direct uses the default one; a failure is reported.
+    void OnPrint(bool withDialog);
+    // The pages as they will print, in the preview window.
+    void OnPrintPreview();
 
   private:
     class EditWindow;

@@ -21,10 +21,9 @@ using namespace AppIds;
 
 // The line end a new line gets: the first one of the text, CR LF for a text without one.
 int LineEndModeOf(const QByteArray& bytes) {
-    const qsizetype end = bytes.indexOf('\n') < 0 ? bytes.indexOf('\r')
-                          : bytes.indexOf('\r') < 0
-                              ? bytes.indexOf('\n')
-                              : std::min(bytes.indexOf('\n'), bytes.indexOf('\r'));
+    const qsizetype end = bytes.indexOf('\n') < 0   ? bytes.indexOf('\r')
+                          : bytes.indexOf('\r') < 0 ? bytes.indexOf('\n')
+                                                    : std::min(bytes.indexOf('\n'), bytes.indexOf('\r'));
     if (end < 0) return QsciScintillaBase::SC_EOL_CRLF;
     if (bytes[end] == '\n') return QsciScintillaBase::SC_EOL_LF;
     return end + 1 < bytes.size() && bytes[end + 1] == '\n' ? QsciScintillaBase::SC_EOL_CRLF
@@ -46,6 +45,12 @@ void CTextEditWindow::SetFileBytes(const QByteArray& bytes) {
     encoding_ = EncodingOf(bytes.constData(), bytes.size());
     SendScintilla(SCI_SETEOLMODE, long(LineEndModeOf(bytes)));
     SetLoadedText(encoding_ == TextEncoding::Utf8 ? bytes : DecodeModelText(bytes).toUtf8());
+}
+
+void CTextEditWindow::ShareTextOf(const CTextEditWindow& other) {
+    const QScopedValueRollback loading(loading_, true);
+    setDocument(other.document());
+    encoding_ = other.encoding_;
 }
 
 void CTextEditWindow::SetWholeText(const QString& text) {

@@ -31,6 +31,8 @@ class CTextEditWindow : public QsciScintilla {
     bool FileBytes(QByteArray* out) const;
     TextEncoding Encoding() const { return encoding_; }
     void SetEncoding(TextEncoding encoding) { encoding_ = encoding; }
+    // Shows the other editor's text, shared: a change in either shows in both.
+    void ShareTextOf(const CTextEditWindow& other);
     // Replaces the whole text without undo information; the text keeps the encoding it had.
     void SetWholeText(const QString& text);
 

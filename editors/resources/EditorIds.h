@@ -19,23 +19,34 @@ inline constexpr ResourceId IDS_PAGE_RESULTS = 63646;
 inline constexpr ResourceId IDS_PAGE_ERROR = 63647;
 inline constexpr ResourceId IDS_HTML_TITLE_SUFFIX = 2116;
 
-// Messages of the editors.
-inline constexpr ResourceId IDS_SAVE_COPY_AS_TITLE = 30120;
-inline constexpr ResourceId IDS_CHARACTER_NOT_IN_ENCODING = 30121;
-inline constexpr ResourceId IDS_TEXT_FILES_FILTER = 30122;
-}  // namespace EditorIds
+// Tab icons of the HTML window's pages.
+inline constexpr ResourceId IDI_PAGE_RESULTS = 335;
+inline constexpr ResourceId IDI_PAGE_NO_RESULTS = 336;
+inline constexpr ResourceId IDI_PAGE_ERROR = 337;
+inline constexpr ResourceId IDI_PAGE_HEADER = 338;
+inline constexpr ResourceId IDI_PAGE_FOOTER = 339;
+inline constexpr ResourceId IDI_PAGE_NEW_RECORD_RESPONSE = 340;
+inline constexpr ResourceId IDI_PAGE_DELETE_RESPONSE = 341;
+inline constexpr ResourceId IDI_PAGE_UPDATE_RESPONSE = 342;
 
-// Adds the editors' strings and the HTML window's form to the resource table.
-void RegisterEditorResources();
-
-namespace EditorIds {
-// Printing of the text view.
-inline constexpr ResourceId ID_FILE_PRINT = 57607;
-}  // namespace EditorIds
-
-namespace EditorIds {
 // Names of the Search Builder's page sets in the HTML window's title.
 inline constexpr ResourceId IDS_PAGE_SET_SEARCH = 30123;
 inline constexpr ResourceId IDS_PAGE_SET_RECORD_LIST = 30124;
 inline constexpr ResourceId IDS_PAGE_SET_RECORD_DETAIL = 30125;
+
+// Messages of the editors.
+inline constexpr ResourceId IDS_SAVE_COPY_AS_TITLE = 30120;
+inline constexpr ResourceId IDS_CHARACTER_NOT_IN_ENCODING = 30121;
+inline constexpr ResourceId IDS_TEXT_FILES_FILTER = 30122;
+inline constexpr ResourceId IDS_PRINTING_FAILED = 30126;
+
+// Printing of the text view: with the print dialog, straight to the default printer, and previewed.
+inline constexpr ResourceId ID_FILE_PRINT = 57607;
+inline constexpr ResourceId ID_FILE_PRINT_DIRECT = 57608;
+inline constexpr ResourceId ID_FILE_PRINT_PREVIEW = 57609;
 }  // namespace EditorIds
+
+// Adds the editors' strings and the HTML window's form to the resource table.
+void RegisterEditorResources();
+// The icon of an HTML window tab (IDI_PAGE_...); a null icon for any other id.
+QIcon EditorIcon(ResourceId id);

@@ -1,5 +1,16 @@
 #include "editors/resources/EditorIds.h"
 
+#include <QPixmap>
+
+#include "editors/resources/icons/page_delete_response.xpm"
+#include "editors/resources/icons/page_error.xpm"
+#include "editors/resources/icons/page_footer.xpm"
+#include "editors/resources/icons/page_header.xpm"
+#include "editors/resources/icons/page_new_record_response.xpm"
+#include "editors/resources/icons/page_no_results.xpm"
+#include "editors/resources/icons/page_results.xpm"
+#include "editors/resources/icons/page_update_response.xpm"
+
 namespace {
 
 using namespace EditorIds;
@@ -22,13 +33,36 @@ const StringResource kStrings[] = {
     {IDS_PAGE_SET_RECORD_LIST, "Record List"},
     {IDS_PAGE_SET_RECORD_DETAIL, "Record Detail"},
     {IDS_TEXT_FILES_FILTER, "Text Files (*.txt;*.html;*.xml;*.dtd;*.java;*.inc)"},
+    {IDS_PRINTING_FAILED, "The text could not be printed: the printer could not be started."},
 };
 
 const DialogResource kDialogs[] = {
     {IDD_HTML_VIEW, "", 300, 200},
 };
 
+struct IconImage {
+    ResourceId id;
+    const char* const* xpm;
+};
+
+const IconImage kIcons[] = {
+    {IDI_PAGE_RESULTS, page_results_xpm},
+    {IDI_PAGE_NO_RESULTS, page_no_results_xpm},
+    {IDI_PAGE_ERROR, page_error_xpm},
+    {IDI_PAGE_HEADER, page_header_xpm},
+    {IDI_PAGE_FOOTER, page_footer_xpm},
+    {IDI_PAGE_NEW_RECORD_RESPONSE, page_new_record_response_xpm},
+    {IDI_PAGE_DELETE_RESPONSE, page_delete_response_xpm},
+    {IDI_PAGE_UPDATE_RESPONSE, page_update_response_xpm},
+};
+
 }  // namespace
+
+QIcon EditorIcon(ResourceId id) {
+    for (const IconImage& icon : kIcons)
+        if (icon.id == id) return QIcon(QPixmap(icon.xpm));
+    return QIcon();
+}
 
 void RegisterEditorResources() {
     Resources::Instance().AddStrings(kStrings);

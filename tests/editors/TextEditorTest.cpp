@@ -1,5 +1,7 @@
 #include "shell/AppTestSupport.h"
 
+#include "EditWindowTestSupport.h"
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -8,37 +10,30 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QTimer>
 
+#include "editors/EditorChildFrames.h"
 #include "editors/EditorWindows.h"
 #include "editors/HTMLEditCtrl.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
+#include "editors/TextSplitterWnd.h"
 #include "platform/DocTemplate.h"
 #include "platform/FileDialog.h"
+#include "platform/MdiChildFrame.h"
 #include "platform/WindowMessages.h"
 #include "shell/resources/AppIds.h"
 
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList MenuCommands(QMenu& menu) {
     QStringList texts;
     for (QAction* action : menu.actions()) texts << action->text();
     return texts;
-}
-
-void Type(QWidget* editor, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
-    QApplication::sendEvent(editor, &press);
 }
 
 // The program with the text editor and the HTML window installed.
@@ -177,7 +172,8 @@ TEST_F(TextEditorTest, PlaceholdersTakeTheSelectionAndOnlyBoundDocumentsOfferThe
     EXPECT_TRUE(editor.text().startsWith(QStringLiteral("<I></I>say")));
     EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 3);
 
-    EXPECT_FALSE(MenuCommands(*editor.BuildContextMenu(false)).contains(QStringLiteral("Insert &Placeholder")));
+    EXPECT_FALSE(
+        MenuCommands(*editor.BuildContextMenu(false)).contains(QStringLiteral("Insert &Placeholder")));
     BoundSnippet snippet;
     snippet.path = document->PathName();
     view.SetBoundObject(&snippet);
@@ -196,7 +192,27 @@ TEST_F(TextEditorTest, PrintingToPdfWritesTheText) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(Folder() + "/out.pdf");
     ASSERT_TRUE(ViewOf(document).PrintText(printer));
-    EXPECT_TRUE(ReadBytes(Folder() + "/out.pdf").startsWith("%PDF"));
+    QProcess extract;
+    extract.start(QStringLiteral("pdftotext"), {Folder() + "/out.pdf", QStringLiteral("-")});
+    ASSERT_TRUE(extract.waitForFinished()) << "pdftotext (poppler-utils) is needed";
+    EXPECT_TRUE(extract.readAllStandardOutput().contains("<P>printed page</P>"));
+}
+
+TEST_F(TextEditorTest, PrintPreviewShowsThePages) {
+    CTextEditDocument* document = Open(WriteFile("preview.htm", "<P>previewed</P>\r\n"));
+    ASSERT_NE(document, nullptr);
+    int pages = -1;
+    QTimer::singleShot(0, [&] {
+        QWidget* preview = QApplication::activeModalWidget();
+        if (preview == nullptr) return;
+        if (auto* widget = preview->findChild<QPrintPreviewWidget*>()) {
+            widget->updatePreview();
+            pages = widget->pageCount();
+        }
+        preview->close();
+    });
+    ViewOf(document).OnPrintPreview();
+    EXPECT_EQ(pages, 1);
 }
 
 // A parent that refuses every change, as an action window of a file that may not be modified.
@@ -214,6 +230,7 @@ class RefusingParent : public QWidget, public IMessageHandler {
 
 TEST_F(TextEditorTest, TheHtmlControlAsksItsParentBeforeEveryChangeAndReportsEveryChange) {
     RefusingParent parent;
+    const int beeps = MessageBeepCount();
     auto* control = new CHTMLEditCtrl(1165, &parent);
     parent.resize(300, 200);
     control->resize(300, 200);
@@ -225,8 +242,10 @@ TEST_F(TextEditorTest, TheHtmlControlAsksItsParentBeforeEveryChangeAndReportsEve
     control->EditPaste();
     control->EditUndo();
     control->EditDelete();
+    DropText(*control, 1, QStringLiteral("dropped"));
     EXPECT_EQ(control->text(), QStringLiteral("abc"));
     EXPECT_EQ(parent.changes, 0);
+    EXPECT_EQ(MessageBeepCount(), beeps);
     EXPECT_FALSE(control->BuildContextMenu(false)->actions().isEmpty());
 
     parent.editable = true;
@@ -234,6 +253,56 @@ TEST_F(TextEditorTest, TheHtmlControlAsksItsParentBeforeEveryChangeAndReportsEve
     Type(control, QStringLiteral("B"));
     EXPECT_EQ(control->text(), QStringLiteral("aBc"));
     EXPECT_GT(parent.changes, 0);
+}
+
+// A dropped text puts the selection in place of each placeholder, in the HTML control as in the text view.
+TEST_F(TextEditorTest, ADropRepeatsTheSelectionForEachPlaceholder) {
+    RefusingParent parent;
+    parent.editable = true;
+    auto* control = new CHTMLEditCtrl(1165, &parent);
+    CTextEditDocument* document = Open(WriteFile("drop.htm", "say x now"));
+    ASSERT_NE(document, nullptr);
+    parent.resize(300, 200);
+    control->resize(300, 200);
+    parent.show();
+    control->SetWholeText(QStringLiteral("say x now"));
+    for (CTextEditWindow* editor : {static_cast<CTextEditWindow*>(control), &ViewOf(document).Editor()}) {
+        editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, 4L, 5L);
+        DropText(*editor, 4, QStringLiteral("<B>\u00A5</B>=\u00A5"));
+        EXPECT_EQ(editor->text(), QStringLiteral("say <B>x</B>=x now"));
+    }
+    EXPECT_GT(parent.changes, 0);
+    EXPECT_EQ(document->Title(), QStringLiteral("drop.htm *"));
+}
+
+// The text window splits into two rows and two columns of panes on one text; commands go to the pane
+// worked in, and joining the panes again keeps the text.
+TEST_F(TextEditorTest, TheTextWindowSplitsIntoPanesOfOneText) {
+    const QString path = WriteFile("split.htm", "one\r\ntwo\r\n");
+    CTextEditDocument* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    auto* frame = dynamic_cast<CMDIChildTextEditWnd*>(document->FirstFrame());
+    ASSERT_NE(frame, nullptr);
+    CTextSplitterWnd& splitter = *frame->Splitter();
+    splitter.SplitRow();
+    splitter.SplitColumn();
+    ASSERT_EQ(document->Views().size(), 4);
+    auto* corner = dynamic_cast<CTextEditView*>(splitter.Pane(1, 1));
+    ASSERT_NE(corner, nullptr);
+    QApplication::setActiveWindow(frame_);
+    corner->Editor().setFocus();
+    ASSERT_TRUE(WaitFor([&] { return frame->GetActiveView() == corner; }));
+    corner->Editor().SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+    Type(&corner->Editor(), QStringLiteral("z"));
+    for (View* view : document->Views())
+        EXPECT_EQ(dynamic_cast<CTextEditView*>(view)->Editor().text(), QStringLiteral("zone\r\ntwo\r\n"));
+    splitter.DeleteRow(1);
+    splitter.DeleteColumn(0);
+    ASSERT_EQ(document->Views().size(), 1);
+    EXPECT_EQ(frame->GetActiveView(), document->Views().first());
+    EXPECT_EQ(document->Title(), QStringLiteral("split.htm *"));
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_EQ(ReadBytes(path), QByteArray("zone\r\ntwo\r\n"));
 }
 
 }  // namespace
