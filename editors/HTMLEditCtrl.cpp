@@ -7,8 +7,7 @@
 #include "shell/resources/AppIds.h"
 #include "shell/services/FindServices.h"
 
-CHTMLEditCtrl::CHTMLEditCtrl(int controlId, QWidget* parent)
-    : CTextEditWindow(parent), controlId_(controlId) {}
+CHTMLEditCtrl::CHTMLEditCtrl(int controlId, QWidget* parent) : CTextEditWindow(parent), controlId_(controlId) {}
 
 void CHTMLEditCtrl::SetOwningDocument(CWinQueryDocument* document) {
     owningDocument_ = document;
@@ -37,7 +36,8 @@ void CHTMLEditCtrl::InsertMetaTag() {
 void CHTMLEditCtrl::OnFind() {
     CMainFrame* frame = CMainFrame::Instance();
     if (frame == nullptr) return;
-    if (const QString text = SelectionFirstLine(); !text.isEmpty()) frame->SetFindText(text);
+    if (const QString text = SelectionFirstLine(); !text.isEmpty())
+        frame->SetFindText(text);
     frame->OpenFindDialog(FindScope{parentWidget(), this, OwningDocument()});
 }
 
