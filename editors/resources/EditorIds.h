@@ -39,3 +39,13 @@ inline constexpr ResourceId IDS_PAGE_SET_SEARCH = 30123;
 inline constexpr ResourceId IDS_PAGE_SET_RECORD_LIST = 30124;
 inline constexpr ResourceId IDS_PAGE_SET_RECORD_DETAIL = 30125;
 }  // namespace EditorIds
+
+namespace EditorIds {
+// The Find and Replace dialogs and their messages.
+inline constexpr ResourceId IDD_FIND = 429;
+inline constexpr ResourceId IDD_REPLACE = 10019;
+inline constexpr ResourceId IDS_FINISHED_SEARCHING = 61362;
+inline constexpr ResourceId IDS_REPLACED_ALL = 61363;
+inline constexpr ResourceId IDS_ASK_REPLACE_ALL = 61364;
+inline constexpr ResourceId IDS_REPLACED_NONE = 61369;
+}  // namespace EditorIds
