@@ -18,6 +18,7 @@
 #include "datasources/calc/CalcServices.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "editors/EditorWindows.h"
+#include "editors/FindDialogs.h"
 #include "engine/MetaTagHandlerTable.h"
 #include "platform/MdiFrameWindow.h"
 #include "shell/AdminApplication.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.
     InstallEditorWindows();
+    // Find and Replace in a window, an application file or the project.
+    CFindDialogs findDialogs;
+    SetFindDialogs(&findDialogs);
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     // The tag dictionary the application builds at start-up takes its handlers from this table.
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
     application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
     RemoveEditorWindows();
+    SetFindDialogs(nullptr);
     DeleteODBCConnectionPool();
     SetTextOptionsPageFactory({});
     SetDataSourceServices(nullptr);

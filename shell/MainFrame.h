@@ -54,6 +54,7 @@ class CMainFrame : public MdiFrameWindow {
     void CheckForOutsideChanges(bool offerModified, const QStringList* paths = nullptr);
     // While 0 the check does nothing (a rewrite of many files in progress).
     void SetOutsideChangeCheck(int32_t on) { outsideChangeCheck_ = on; }
+    int32_t OutsideChangeCheck() const { return outsideChangeCheck_; }
 
     bool IsWordWrapOn() const { return wordWrap_ == 1; }
     // A text view now shows the path (null: no view shows it any more); the project tree marks its item.
@@ -90,8 +91,11 @@ class CMainFrame : public MdiFrameWindow {
     const QString& FindText() const { return findText_; }
     void SetReplaceFindText(const QString& text);
     const QString& ReplaceFindText() const { return replaceText_; }
-    // Runs the Find or Replace dialog over the scope; 0 when it does not run (nothing to search, no
-    // dialogs installed, or for Replace a document that may not be modified).
+    // No open project, or one without searchable files.
+    static bool HasNoProjectFiles();
+    // Runs the Find or Replace dialog over the scope; 0 when it does not run (nothing to search: an empty
+    // scope without project files; no dialogs installed; or for Replace a document that may not be
+    // modified).
     int OpenFindDialog(const FindScope& scope);
     int OpenReplaceDialog(const FindScope& scope);
     void SetCurrentTool(CommandId id) { currentTool_ = int32_t(id); }

@@ -15,6 +15,7 @@
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/ActionWindowInterface.h"
 #include "shell/services/FindServices.h"
+#include "shell/services/ProjectServices.h"
 #include "shell/services/WordWrapNotify.h"
 
 #include <QApplication>
@@ -297,17 +298,22 @@ void CMainFrame::SetReplaceFindText(const QString& text) {
     replaceText_ = FirstLine(text);
 }
 
+bool CMainFrame::HasNoProjectFiles() {
+    IProjectFiles* files = GetProjectFiles();
+    return files == nullptr || files->GetSearchableFileItems().empty();
+}
+
 // Without project files there is nothing to search unless the caller names a scope.
 int CMainFrame::OpenFindDialog(const FindScope& scope) {
     IFindDialogs* dialogs = GetFindDialogs();
-    if (dialogs == nullptr || scope.IsEmpty()) return 0;
+    if (dialogs == nullptr || (scope.IsEmpty() && HasNoProjectFiles())) return 0;
     return dialogs->RunFind(scope);
 }
 
 int CMainFrame::OpenReplaceDialog(const FindScope& scope) {
     if (scope.document != nullptr && !scope.document->CanModify(false, true)) return 0;
     IFindDialogs* dialogs = GetFindDialogs();
-    if (dialogs == nullptr || scope.IsEmpty()) return 0;
+    if (dialogs == nullptr || (scope.IsEmpty() && HasNoProjectFiles())) return 0;
     return dialogs->RunReplace(scope);
 }
 

@@ -44,6 +44,14 @@ inline constexpr ResourceId IDS_PRINTING_FAILED = 30126;
 inline constexpr ResourceId ID_FILE_PRINT = 57607;
 inline constexpr ResourceId ID_FILE_PRINT_DIRECT = 57608;
 inline constexpr ResourceId ID_FILE_PRINT_PREVIEW = 57609;
+
+// The Find and Replace dialogs and their messages.
+inline constexpr ResourceId IDD_FIND = 429;
+inline constexpr ResourceId IDD_REPLACE = 10019;
+inline constexpr ResourceId IDS_FINISHED_SEARCHING = 61362;
+inline constexpr ResourceId IDS_REPLACED_ALL = 61363;
+inline constexpr ResourceId IDS_ASK_REPLACE_ALL = 61364;
+inline constexpr ResourceId IDS_REPLACED_NONE = 61369;
 }  // namespace EditorIds
 
 // Adds the editors' strings and the HTML window's form to the resource table.

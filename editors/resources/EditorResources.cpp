@@ -34,10 +34,16 @@ const StringResource kStrings[] = {
     {IDS_PAGE_SET_RECORD_DETAIL, "Record Detail"},
     {IDS_TEXT_FILES_FILTER, "Text Files (*.txt;*.html;*.xml;*.dtd;*.java;*.inc)"},
     {IDS_PRINTING_FAILED, "The text could not be printed: the printer could not be started."},
+    {IDS_FINISHED_SEARCHING, "Finished searching for \"%1\"."},
+    {IDS_REPLACED_ALL, "Replaced all occurrences."},
+    {IDS_ASK_REPLACE_ALL, "Are you sure you want to replace all occurrences of '%1' with '%2'?"},
+    {IDS_REPLACED_NONE, "Replaced 0 occurrence."},
 };
 
 const DialogResource kDialogs[] = {
     {IDD_HTML_VIEW, "", 300, 200},
+    {IDD_FIND, "Find", 0, 0},
+    {IDD_REPLACE, "Replace", 0, 0},
 };
 
 struct IconImage {

@@ -1,0 +1,153 @@
+#pragma once
+
+// The Find dialog: finds a text, plainly or as a regular expression, in the current window, through every
+// text of an application file (its document properties, then its actions in tree order, each match shown
+// in the window that edits it), or through every HTML, text and application file of the open project.
+// Successive Find Next clicks walk on from the previous match; the end of a search is announced.
+
+#include "editors/FindSearchEngine.h"
+#include "model/SearchEngine.h"
+#include "platform/Resources.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+
+class CActionItem;
+class CActionWindow;
+class CActionsWindow;
+class CTextEditView;
+class CTextEditWindow;
+class CVessaDocument;
+class CWinQueryDocument;
+class QCheckBox;
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QVBoxLayout;
+struct ProjectFileItem;
+
+namespace find_control {
+inline constexpr int kFindNext = 1552;
+inline constexpr int kFindText = 1553;
+inline constexpr int kMatchCase = 1554;
+inline constexpr int kRegularExpression = 1555;
+inline constexpr int kWindowRadio = 1556;
+inline constexpr int kFileRadio = 1557;
+inline constexpr int kProjectRadio = 1558;
+inline constexpr int kStartAtTop = 1559;
+inline constexpr int kReplaceText = 1560;
+inline constexpr int kReplace = 1561;
+inline constexpr int kReplaceAll = 1562;
+}  // namespace find_control
+
+class CFindDialog : public QDialog {
+  public:
+    enum Scope : int32_t { kNoScope = 0, kCurrentWindow = 1, kFile = 2, kProject = 3 };
+
+    explicit CFindDialog(QWidget* parent = nullptr);
+    ~CFindDialog() override;
+
+    // The context to search: an action editor window, a text window, an application file (or another
+    // document, which only Replace asks before changing it); each may be null.
+    void SetSearchScope(CActionWindow* actionWindow, QWidget* textWindow, CVessaDocument* document);
+    // Places the dialog, takes the main frame's texts and chooses the scope; then runs it modally.
+    virtual void OnInitDialog();
+    int Run();
+
+    void OnFindNext();
+    // The radios and the start-at-top box.
+    void OnScopeChosen(int32_t scope);
+    void OnStartAtTop();
+    void OnFindTextChanged();
+
+    int32_t GetScope() const { return scope_; }
+    bool IsFound() const { return found_; }
+    QWidget* LastShownWindow() const { return lastShownWindow_; }
+
+  protected:
+    CFindDialog(ResourceId dialogId, QWidget* parent);
+    // Moves the values between the members and the controls.
+    virtual void UpdateData(bool save);
+    // After Find Next found a match.
+    virtual void OnFound() {}
+    void done(int result) override;
+
+    // One step of the scope's search, without the end message; true when a match was found.
+    bool SearchStep();
+    void ShowEndMessage();
+    void ResetSearch();
+    // Reads the controls into the engine's pattern.
+    void TakePattern();
+    // Takes the document's actions window for the window and file scopes.
+    void TakeActionsWindow();
+    CActionsWindow* ActionsWindowOf(CWinQueryDocument* document) const;
+    // The application file being searched: the actions window's.
+    CWinQueryDocument* FileDocument() const;
+    static bool ProjectHasFiles();
+
+    // The scopes' searches (FindDialogSearch.cpp).
+    bool FindInWindow();
+    bool FindInActionWindow();
+    bool FindInTextWindow();
+    bool FindInActionNames();
+    bool FindInFile();
+    bool FindInDocumentProperties();
+    bool FindInProject();
+    bool SearchProjectFile(const ProjectFileItem& item);
+    // Searches the editor's text from the top, from the selection's end or on from the last match.
+    bool FindInEditor(CTextEditWindow& editor, bool fromTop);
+    // Selects the engine's match in the editor.
+    void SelectInEditor(CTextEditWindow& editor);
+    // The action's text properties from the first one (new search) or on from the match.
+    bool FindInAction(CActionItem& item);
+    bool ShowMatchInFile(CActionItem& item);
+    QWidget* WindowForMatch(CActionItem& item);
+    void CloseLastShownWindow(QWidget* next);
+    // Closes the frame of a project file's window unless its document is modified.
+    static void CloseUnlessModified(QWidget* window);
+    // The engine's match as positions of the editor holding the engine's text.
+    void EditorRange(int& start, int& end) const;
+
+    QPointer<CWinQueryDocument> document_;
+    QPointer<CVessaDocument> otherDocument_;
+    QPointer<CActionWindow> actionWindow_;
+    QPointer<QWidget> textWindow_;
+    CActionItem* currentItem_ = nullptr;
+    QPointer<CActionsWindow> actionsWindow_;
+    QPointer<CTextEditView> projectTextView_;
+    QPointer<QWidget> lastShownWindow_;
+    int32_t scope_ = kNoScope;
+    int32_t actionIndex_ = -1;
+    int32_t projectItemIndex_ = -1;
+    bool newSearch_ = true;
+    CActionMatch match_;
+    CFindSearchEngine engine_;
+    bool found_ = false;
+    bool replacingAll_ = false;
+    int32_t matchCase_ = 0;
+    int32_t startAtTop_ = 0;
+    int32_t regularExpression_ = 0;
+    QString findText_;
+
+    QLineEdit* findEdit_ = nullptr;
+    QCheckBox* matchCaseBox_ = nullptr;
+    QCheckBox* regularExpressionBox_ = nullptr;
+    QRadioButton* windowRadio_ = nullptr;
+    QRadioButton* fileRadio_ = nullptr;
+    QRadioButton* projectRadio_ = nullptr;
+    QCheckBox* startAtTopBox_ = nullptr;
+    QPushButton* findNextButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QGridLayout* layout_ = nullptr;
+    QVBoxLayout* buttons_ = nullptr;
+
+  private:
+    void CreateControls(bool replace);
+    void RestorePosition();
+    void StorePosition() const;
+    // The application file's name for the "Fil&e" radio; empty without one.
+    QString FileName() const;
+};

@@ -1,0 +1,322 @@
+// The searches of the Find dialog's three scopes and the showing of their matches.
+
+#include "actions/ActionItem.h"
+#include "actions/ActionWindow.h"
+#include "actions/ActionsWindow.h"
+#include "editors/EditorChildFrames.h"
+#include "editors/FindDialog.h"
+#include "editors/FindScopeHelpers.h"
+#include "editors/HTMLView.h"
+#include "editors/TextEditDocument.h"
+#include "editors/TextEditView.h"
+#include "editors/TextEditWindow.h"
+#include "foundation/Text.h"
+#include "model/QueryDocument.h"
+#include "model/QuerySpecification.h"
+#include "platform/MdiChildFrame.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/services/ActionTreeServices.h"
+#include "shell/services/ProjectServices.h"
+
+namespace {
+
+constexpr int32_t kFound = 0;
+
+CActionMatch WithEditorRow(const CActionMatch& match) {
+    CActionMatch shown = match;
+    shown.SetProperty(match.GetPropertyId(), match.GetRow() - 1);
+    shown.SetMatch(match.GetPosition(), match.GetLength());
+    return shown;
+}
+
+CText TextOf(const QByteArray& bytes) {
+    CText text;
+    text.Assign(bytes.constData(), uint32_t(bytes.size()));
+    return text;
+}
+
+}  // namespace
+
+CWinQueryDocument* CFindDialog::FileDocument() const {
+    return actionsWindow_ ? dynamic_cast<CWinQueryDocument*>(actionsWindow_->GetDocument()) : nullptr;
+}
+
+// ---- Current window ----
+
+bool CFindDialog::FindInWindow() {
+    if (actionWindow_) return FindInActionWindow();
+    if (textWindow_) return FindInTextWindow();
+    if (actionsWindow_) return FindInActionNames();
+    return false;
+}
+
+bool CFindDialog::FindInActionWindow() {
+    CActionItem* item = actionWindow_->GetActionItem();
+    TQuerySpecification* specification = item != nullptr ? item->GetSpecification() : nullptr;
+    if (specification == nullptr) return false;
+    actionWindow_->SaveAction();
+    specification->SetSearchEngine(&engine_);
+    int16_t status = 1;
+    if (newSearch_) {
+        UpdateData(true);
+        match_.Reset();
+        actionWindow_->GetFindContext(match_, startAtTop_ != 0);
+        startAtTop_ = 0;
+        engine_.SetLineEndMode(1);
+        status = specification->FindInProperties(match_, match_.GetPropertyId(), match_.GetRow() + 1,
+                                                 std::max(match_.GetPosition(), 0));
+    } else {
+        status = specification->FindInNextProperties(match_, 0);
+    }
+    specification->ClearSearchEngine();
+    if (status != kFound) return false;
+    newSearch_ = false;
+    actionWindow_->ShowFoundText(WithEditorRow(match_));
+    return true;
+}
+
+bool CFindDialog::FindInTextWindow() {
+    auto* editor = dynamic_cast<CTextEditWindow*>(textWindow_.data());
+    if (editor == nullptr) return false;
+    engine_.SetLineEndMode(0);
+    const bool fromTop = newSearch_ && startAtTop_ != 0;
+    if (newSearch_) startAtTop_ = 0;
+    return FindInEditor(*editor, fromTop);
+}
+
+bool CFindDialog::FindInEditor(CTextEditWindow& editor, bool fromTop) {
+    int32_t status = 1;
+    if (newSearch_) {
+        QByteArray bytes;
+        if (!editor.FileBytes(&bytes)) return false;
+        int start = 0;
+        if (!fromTop) {
+            const long end = editor.hasSelectedText()
+                                 ? editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND)
+                                 : editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+            start = ByteOffsetOf(bytes, int(end), editor.Encoding());
+        }
+        status = engine_.FindFirstIn(match_, TextOf(bytes), start, editor.Encoding());
+    } else {
+        status = engine_.FindNext(match_, 0);
+    }
+    if (status != kFound) return false;
+    newSearch_ = false;
+    SelectInEditor(editor);
+    return true;
+}
+
+void CFindDialog::EditorRange(int& start, int& end) const {
+    const QByteArray bytes = BytesOf(engine_.RawText());
+    start = EditorPositionOf(bytes, match_.GetPosition(), engine_.CurrentEncoding());
+    end = EditorPositionOf(bytes, match_.GetPosition() + match_.GetLength(), engine_.CurrentEncoding());
+}
+
+void CFindDialog::SelectInEditor(CTextEditWindow& editor) {
+    int start = 0, end = 0;
+    EditorRange(start, end);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, long(start), long(end));
+}
+
+bool CFindDialog::FindInActionNames() {
+    ActionItemList& items = actionsWindow_->GetActionItemList();
+    if (actionIndex_ < 0) {
+        engine_.SetText(CText());
+        engine_.SetLineEndMode(1);
+        actionIndex_ = 0;
+        newSearch_ = true;
+    }
+    for (; actionIndex_ < items.size(); ++actionIndex_, newSearch_ = true) {
+        CActionItem* item = items[actionIndex_];
+        TQuerySpecification* specification = item->GetSpecification();
+        if (specification == nullptr) continue;
+        specification->SetSearchEngine(&engine_);
+        const int16_t status = newSearch_ ? specification->FindInProperties(match_, 0, 0, 0)
+                                          : specification->FindInNextProperties(match_, 0);
+        specification->ClearSearchEngine();
+        if (status == kFound && match_.GetPropertyId() == action_property::kName) {
+            newSearch_ = false;
+            currentItem_ = item;
+            actionsWindow_->SelectActionItem(item);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- File ----
+
+bool CFindDialog::FindInFile() {
+    if (!actionsWindow_) return false;
+    if (actionIndex_ < 0) {
+        if (FindInDocumentProperties()) return true;
+        actionsWindow_->UpdateDocumentFromTree();
+        engine_.SetText(CText());
+        engine_.SetLineEndMode(1);
+        actionIndex_ = 0;
+        newSearch_ = true;
+    }
+    ActionItemList& items = actionsWindow_->GetActionItemList();
+    for (; actionIndex_ < items.size(); ++actionIndex_, newSearch_ = true) {
+        currentItem_ = items[actionIndex_];
+        if (FindInAction(*currentItem_)) return ShowMatchInFile(*currentItem_);
+    }
+    currentItem_ = nullptr;
+    return false;
+}
+
+bool CFindDialog::FindInDocumentProperties() {
+    TQueryDocument* document = actionsWindow_->GetQueryDocument();
+    if (document == nullptr) return false;
+    const bool continuing = !newSearch_ && IsDocumentText(match_.GetPropertyId());
+    if (!continuing) match_.Reset();
+    engine_.SetLineEndMode(0);
+    for (const DocumentText& property : kDocumentTexts) {
+        if (continuing && property.id < match_.GetPropertyId()) continue;
+        int32_t status = 1;
+        if (continuing && property.id == match_.GetPropertyId()) {
+            status = engine_.FindNext(match_, 0);
+        } else {
+            CText text;
+            (document->*property.get)(text);
+            status = engine_.FindFirst(match_, text, 0);
+            match_.SetProperty(property.id, 0);
+        }
+        if (status == kFound) {
+            newSearch_ = false;
+            CloseLastShownWindow(actionsWindow_);
+            actionsWindow_->ShowFoundInProperties(match_);
+            lastShownWindow_ = actionsWindow_.data();
+            return true;
+        }
+    }
+    match_.SetProperty(0, 0);
+    return false;
+}
+
+bool CFindDialog::FindInAction(CActionItem& item) {
+    TQuerySpecification* specification = item.GetSpecification();
+    if (specification == nullptr) return false;
+    item.StoreOpenWindows();
+    specification->SetSearchEngine(&engine_);
+    int16_t status = 1;
+    if (newSearch_) {
+        UpdateData(true);
+        engine_.SetLineEndMode(1);
+        match_.Reset();
+        status = specification->FindInProperties(match_, 0, 0, 0);
+    } else {
+        status = specification->FindInNextProperties(match_, 0);
+    }
+    specification->ClearSearchEngine();
+    newSearch_ = status != kFound;
+    return status == kFound;
+}
+
+QWidget* CFindDialog::WindowForMatch(CActionItem& item) {
+    const int32_t id = match_.GetPropertyId();
+    if (id == action_property::kName) {
+        actionsWindow_->SelectActionItem(&item);
+        return actionsWindow_;
+    }
+    if (id == action_property::kComment) {
+        if (CWinQueryDocument* document = FileDocument()) document->SetCurrentItem(&item);
+        actionsWindow_->ShowActionProperties(&item);
+        return actionsWindow_;
+    }
+    if (IsHtmlPage(id)) {
+        if (IActionWindowServices* services = GetActionWindowServices())
+            services->OpenHtmlWindow(id, FileDocument(), &item);
+        return item.GetHtmlWindow();
+    }
+    actionsWindow_->OpenAction(&item);
+    return item.GetEditorWindow();
+}
+
+bool CFindDialog::ShowMatchInFile(CActionItem& item) {
+    QWidget* window = WindowForMatch(item);
+    if (window == nullptr) {
+        newSearch_ = true;
+        return false;
+    }
+    CloseLastShownWindow(window);
+    if (auto* editor = dynamic_cast<CActionWindow*>(window)) {
+        editor->ShowFoundText(WithEditorRow(match_));
+    } else if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window)) {
+        int start = 0, end = 0;
+        EditorRange(start, end);
+        html->ShowFoundTextInActiveView(start, end - start);
+        activateWindow();
+    } else if (window == actionsWindow_) {
+        actionsWindow_->ShowFoundInProperties(match_);
+    }
+    lastShownWindow_ = window;
+    return true;
+}
+
+void CFindDialog::CloseLastShownWindow(QWidget* next) {
+    QWidget* last = lastShownWindow_;
+    if (last == nullptr || last == next) return;
+    lastShownWindow_ = nullptr;
+    if (auto* editor = dynamic_cast<CActionWindow*>(last))
+        editor->CloseFrame();
+    else if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(last))
+        html->close();
+    else if (auto* actions = dynamic_cast<CActionsWindow*>(last))
+        actions->HideFoundProperties();
+}
+
+// ---- Project ----
+
+bool CFindDialog::FindInProject() {
+    IProjectFiles* files = GetProjectFiles();
+    if (files == nullptr) return false;
+    if (projectItemIndex_ < 0) {
+        engine_.SetText(CText());
+        engine_.SetLineEndMode(1);
+        projectItemIndex_ = 0;
+        newSearch_ = true;
+    }
+    const std::vector<ProjectFileItem> items = files->GetSearchableFileItems();
+    for (; projectItemIndex_ < int32_t(items.size()); ++projectItemIndex_) {
+        if (SearchProjectFile(items[size_t(projectItemIndex_)])) return true;
+        QWidget* window =
+            projectTextView_ ? static_cast<QWidget*>(projectTextView_.data()) : actionsWindow_.data();
+        CloseUnlessModified(window);
+        if (lastShownWindow_ == window) lastShownWindow_ = nullptr;
+        newSearch_ = true;
+        actionIndex_ = -1;
+        actionsWindow_ = nullptr;
+        projectTextView_ = nullptr;
+    }
+    return false;
+}
+
+bool CFindDialog::SearchProjectFile(const ProjectFileItem& item) {
+    if (item.kind == ProjectFileKind::ApplicationFile) {
+        if (!actionsWindow_) {
+            actionsWindow_ = dynamic_cast<CActionsWindow*>(item.view.data());
+            if (!actionsWindow_) actionsWindow_ = dynamic_cast<CActionsWindow*>(OpenProjectFile(item.path));
+            if (!actionsWindow_) return false;
+        }
+        return FindInFile();
+    }
+    if (!projectTextView_) {
+        projectTextView_ = dynamic_cast<CTextEditView*>(item.view.data());
+        if (!projectTextView_) projectTextView_ = dynamic_cast<CTextEditView*>(OpenProjectFile(item.path));
+        if (!projectTextView_) return false;
+    }
+    engine_.SetLineEndMode(0);
+    CTextEditWindow& editor = projectTextView_->Editor();
+    if (!FindInEditor(editor, true)) return false;
+    editor.setFocus();
+    CloseLastShownWindow(projectTextView_);
+    lastShownWindow_ = projectTextView_.data();
+    return true;
+}
+
+void CFindDialog::CloseUnlessModified(QWidget* window) {
+    auto* view = dynamic_cast<View*>(window);
+    if (view == nullptr || view->GetDocument() == nullptr || view->GetDocument()->IsModified()) return;
+    if (MdiChildFrame* frame = view->ParentFrame()) frame->close();
+}

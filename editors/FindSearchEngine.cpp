@@ -1,0 +1,134 @@
+#include "editors/FindSearchEngine.h"
+
+#include "foundation/Text.h"
+
+#include <array>
+
+namespace {
+
+CText ToText(const QByteArray& bytes) {
+    CText text;
+    text.Assign(bytes.constData(), uint32_t(bytes.size()));
+    return text;
+}
+
+// The UTF-8 length of each windows-1252 byte's character.
+const std::array<int, 256>& Windows1252Widths() {
+    static const std::array<int, 256> widths = [] {
+        std::array<int, 256> table{};
+        for (int byte = 0; byte < 256; ++byte) {
+            const char character = char(byte);
+            table[size_t(byte)] = byte < 0x80 ? 1 : int(DecodeModelText(&character, 1).toUtf8().size());
+        }
+        return table;
+    }();
+    return widths;
+}
+
+void NoMatch(CTextMatch& match) {
+    match.CTextMatch::Reset();
+}
+
+}  // namespace
+
+void CFindSearchEngine::SetFindText(const QString& text, bool ignoreCase, bool regularExpression) {
+    // Compiling again would drop the groups of the current match, which a replace still needs.
+    if (encoding_ && text == findText_ && ignoreCase == ignoreCase_ &&
+        regularExpression == regularExpression_)
+        return;
+    findText_ = text;
+    ignoreCase_ = ignoreCase;
+    regularExpression_ = regularExpression;
+    const TextEncoding encoding = CurrentEncoding();
+    encoding_.reset();
+    UseEncoding(encoding);
+}
+
+void CFindSearchEngine::SetReplacementText(const QString& text, bool requireReplacement) {
+    replacementText_ = text;
+    requireReplacement_ = requireReplacement;
+    EncodeReplacement(CurrentEncoding());
+}
+
+bool CFindSearchEngine::UseEncoding(TextEncoding encoding) {
+    if (encoding_ == encoding) return usable_;
+    encoding_ = encoding;
+    QByteArray pattern;
+    patternFits_ = EncodeModelText(findText_, encoding, &pattern);
+    SetPattern(ToText(pattern), ignoreCase_, regularExpression_);
+    return EncodeReplacement(encoding);
+}
+
+bool CFindSearchEngine::EncodeReplacement(TextEncoding encoding) {
+    QByteArray replacement;
+    const bool fits = EncodeModelText(replacementText_, encoding, &replacement);
+    // A replacement the text cannot hold is never inserted: the text is not searched while replacing all.
+    SetReplacement(ToText(replacement));
+    usable_ = patternFits_ && (fits || !requireReplacement_);
+    replacementFits_ = fits;
+    return usable_;
+}
+
+int32_t CFindSearchEngine::FindFirstIn(CTextMatch& match, const CText& text, int32_t start,
+                                       TextEncoding encoding) {
+    forcedEncoding_ = encoding;
+    const int32_t result = FindFirst(match, text, start);
+    forcedEncoding_.reset();
+    return result;
+}
+
+int32_t CFindSearchEngine::FindFirst(CTextMatch& match, const CText& text, int32_t start) {
+    SetText(text);
+    if (!usable_) {
+        NoMatch(match);
+        return 1;
+    }
+    return CSearchEngine::FindFirst(match, text, start);
+}
+
+int32_t CFindSearchEngine::FindNext(CTextMatch& match, int32_t extra) {
+    if (!usable_) {
+        NoMatch(match);
+        return 1;
+    }
+    return CSearchEngine::FindNext(match, extra);
+}
+
+void CFindSearchEngine::SetText(const CText& text) {
+    UseEncoding(forcedEncoding_.value_or(EncodingOf(text)));
+    CSearchEngine::SetText(text);
+}
+
+QString CFindSearchEngine::ReplacementString() const {
+    CText replacement;
+    GetReplacementText(replacement);
+    QString text;
+    if (CurrentEncoding() == TextEncoding::Utf8)
+        text = QString::fromUtf8(BytesOf(replacement));
+    else
+        for (const char byte : BytesOf(replacement)) text += DecodeModelText(&byte, 1);
+    return text;
+}
+
+CText CFindSearchEngine::RawText() const {
+    CText text;
+    GetText(text, true);
+    return text;
+}
+
+int EditorPositionOf(const QByteArray& bytes, int byteOffset, TextEncoding encoding) {
+    const int end = std::clamp(byteOffset, 0, int(bytes.size()));
+    if (encoding == TextEncoding::Utf8) return end;
+    int position = 0;
+    for (int index = 0; index < end; ++index) position += Windows1252Widths()[uint8_t(bytes[index])];
+    return position;
+}
+
+int ByteOffsetOf(const QByteArray& bytes, int editorPosition, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8) return std::clamp(editorPosition, 0, int(bytes.size()));
+    int position = 0;
+    int index = 0;
+    for (; index < bytes.size() && position < editorPosition; ++index)
+        position += Windows1252Widths()[uint8_t(bytes[index])];
+    return index;
+}

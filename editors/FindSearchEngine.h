@@ -1,0 +1,61 @@
+#pragma once
+
+// The search engine of the Find and Replace dialogs. The engine matches bytes; the dialogs hold the find
+// and replacement texts as characters. Before each text is searched the two are encoded in that text's own
+// encoding, so a non-ASCII find text finds windows-1252 and UTF-8 texts alike and a replacement is stored
+// in the encoding of the text it goes into. A text whose encoding cannot hold the find text (or, while
+// replacing, the replacement) holds no match.
+
+#include "model/SearchEngine.h"
+#include "platform/ModelText.h"
+
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+#include <optional>
+
+class CFindSearchEngine : public CSearchEngine {
+  public:
+    void SetFindText(const QString& text, bool ignoreCase, bool regularExpression);
+    // With requireReplacement, texts that cannot hold the replacement are passed over.
+    void SetReplacementText(const QString& text, bool requireReplacement);
+
+    // Searches a text whose encoding is known (an editor's), rather than taken from its bytes.
+    int32_t FindFirstIn(CTextMatch& match, const CText& text, int32_t start, TextEncoding encoding);
+    int32_t FindFirst(CTextMatch& match, const CText& text, int32_t start) override;
+    int32_t FindNext(CTextMatch& match, int32_t extra) override;
+    void SetText(const CText& text) override;
+
+    // Whether the current text's encoding can hold the replacement.
+    bool ReplacementFits() const { return replacementFits_; }
+    // The encoding of the text searched last.
+    TextEncoding CurrentEncoding() const { return encoding_.value_or(TextEncoding::Utf8); }
+    // The replacement the last replace inserted, as characters of the current text's encoding.
+    QString ReplacementString() const;
+    // The subject with its line ends as the engine holds them (CR LF in line-end mode 1).
+    CText RawText() const;
+
+  private:
+    // Encodes the texts for the encoding; false when it cannot hold what the search needs.
+    bool UseEncoding(TextEncoding encoding);
+    bool EncodeReplacement(TextEncoding encoding);
+
+    QString findText_;
+    QString replacementText_;
+    bool ignoreCase_ = false;
+    bool regularExpression_ = false;
+    bool requireReplacement_ = false;
+    std::optional<TextEncoding> encoding_;
+    std::optional<TextEncoding> forcedEncoding_;
+    bool usable_ = false;
+    bool patternFits_ = false;
+    bool replacementFits_ = true;
+};
+
+// Editor positions (the component's UTF-8 offsets) of byte offsets into a text held in the encoding, and
+// back.
+int EditorPositionOf(const QByteArray& bytes, int byteOffset, TextEncoding encoding);
+int ByteOffsetOf(const QByteArray& bytes, int editorPosition, TextEncoding encoding);
+inline QByteArray BytesOf(const CText& text) {
+    return QByteArray(text.GetText(), qsizetype(text.GetCharacterCount()));
+}

@@ -1,0 +1,388 @@
+#include "editors/ReplaceDialog.h"
+
+#include "actions/ActionItem.h"
+#include "actions/ActionWindow.h"
+#include "actions/ActionsWindow.h"
+#include "editors/EditorChildFrames.h"
+#include "editors/FindScopeHelpers.h"
+#include "editors/TextEditDocument.h"
+#include "editors/TextEditView.h"
+#include "editors/TextEditWindow.h"
+#include "editors/resources/EditorIds.h"
+#include "foundation/Text.h"
+#include "model/QueryDocument.h"
+#include "model/QuerySpecification.h"
+#include "platform/DialogControls.h"
+#include "platform/MessageBox.h"
+#include "platform/ModelText.h"
+#include "shell/MainFrame.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/resources/AppIds.h"
+#include "shell/services/ProjectServices.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace find_control;
+
+constexpr int32_t kFound = 0;
+
+QString ProgramTitle() {
+    return LoadResourceString(AppIds::IDR_MAINFRAME);
+}
+
+// Keeps the main frame from asking about files changed on disk while the dialog rewrites them.
+class OutsideChangeCheckOff {
+  public:
+    OutsideChangeCheckOff() : frame_(CMainFrame::Instance()) {
+        if (frame_ == nullptr) return;
+        previous_ = frame_->OutsideChangeCheck();
+        frame_->SetOutsideChangeCheck(0);
+    }
+    ~OutsideChangeCheckOff() {
+        if (frame_ != nullptr) frame_->SetOutsideChangeCheck(previous_);
+    }
+    OutsideChangeCheckOff(const OutsideChangeCheckOff&) = delete;
+    OutsideChangeCheckOff& operator=(const OutsideChangeCheckOff&) = delete;
+
+  private:
+    CMainFrame* frame_;
+    int32_t previous_ = 1;
+};
+
+// The HTML texts whose emptiness clears an attribute bit of the action.
+struct HtmlMark {
+    int32_t page;
+    uint16_t bit;
+};
+constexpr HtmlMark kHtmlMarks[] = {
+    {action_property::kResultsHtml, action_attribute::kResultsHtml},
+    {action_property::kNoResultsHtml, action_attribute::kNoResultsHtml},
+    {action_property::kErrorHtml, action_attribute::kErrorHtml},
+};
+
+}  // namespace
+
+CReplaceDialog::CReplaceDialog(QWidget* parent) : CFindDialog(EditorIds::IDD_REPLACE, parent) {
+    replaceEdit_ = new QLineEdit;
+    SetControlId(replaceEdit_, kReplaceText);
+    auto* label = new QLabel(QStringLiteral("Rep&lace with:"));
+    label->setBuddy(replaceEdit_);
+    layout_->addWidget(label, 1, 0);
+    layout_->addWidget(replaceEdit_, 1, 1);
+    replaceButton_ = new QPushButton(QStringLiteral("&Replace"));
+    SetControlId(replaceButton_, kReplace);
+    replaceAllButton_ = new QPushButton(QStringLiteral("Replace &All"));
+    SetControlId(replaceAllButton_, kReplaceAll);
+    buttons_->insertWidget(1, replaceButton_);
+    buttons_->insertWidget(2, replaceAllButton_);
+    connect(replaceButton_, &QPushButton::clicked, this, [this] { OnReplace(); });
+    connect(replaceAllButton_, &QPushButton::clicked, this, [this] { OnReplaceAll(); });
+    connect(replaceEdit_, &QLineEdit::textEdited, this, [this] { OnReplaceTextChanged(); });
+}
+
+void CReplaceDialog::OnInitDialog() {
+    if (CMainFrame* frame = CMainFrame::Instance()) replaceText_ = frame->ReplaceFindText();
+    CFindDialog::OnInitDialog();
+}
+
+void CReplaceDialog::UpdateData(bool save) {
+    CFindDialog::UpdateData(save);
+    if (save)
+        replaceText_ = replaceEdit_->text();
+    else
+        replaceEdit_->setText(replaceText_);
+}
+
+void CReplaceDialog::OnFound() {
+    replaceButton_->setFocus();
+}
+
+void CReplaceDialog::OnReplaceTextChanged() {
+    if (CMainFrame* frame = CMainFrame::Instance()) frame->SetReplaceFindText(replaceEdit_->text());
+}
+
+CVessaDocument* CReplaceDialog::DocumentToChange() const {
+    if (actionsWindow_) return dynamic_cast<CVessaDocument*>(actionsWindow_->GetDocument());
+    if (projectTextView_) return projectTextView_->GetTextDocument();
+    return nullptr;
+}
+
+void CReplaceDialog::OnReplace() {
+    UpdateData(true);
+    if (newSearch_) {
+        OnFindNext();
+        return;
+    }
+    const OutsideChangeCheckOff quiet;
+    if (CVessaDocument* document = DocumentToChange();
+        document != nullptr && !document->CanModify(false, true)) {
+        OnFindNext();
+        return;
+    }
+    engine_.SetReplacementText(replaceText_, false);
+    if (!engine_.ReplacementFits()) {
+        // The match stays: its text cannot hold the replacement.
+        MessageBeep();
+        return;
+    }
+    if (ReplaceCurrentMatch() && actionsWindow_) actionsWindow_->SetModified(true);
+    TakePattern();
+    if (SearchStep()) {
+        OnFound();
+        return;
+    }
+    ShowEndMessage();
+    startAtTop_ = 1;
+    UpdateData(false);
+}
+
+bool CReplaceDialog::ReplaceCurrentMatch() {
+    if (scope_ == kCurrentWindow) {
+        if (actionWindow_) return ReplaceCurrent(actionWindow_);
+        if (auto* editor = dynamic_cast<CTextEditWindow*>(textWindow_.data())) {
+            engine_.ReplaceMatch(match_);
+            return ReplaceInEditor(*editor, engine_.ReplacementString());
+        }
+        return ReplaceCurrent(actionsWindow_);
+    }
+    const bool replaced = ReplaceCurrent(lastShownWindow_);
+    if (auto* view = dynamic_cast<CTextEditView*>(lastShownWindow_.data()); replaced && view != nullptr)
+        if (CTextEditDocument* document = view->GetTextDocument()) document->SetModifiedFlag(true);
+    return replaced;
+}
+
+bool CReplaceDialog::ReplaceCurrent(QWidget* window) {
+    if (window == nullptr) return false;
+    engine_.ReplaceMatch(match_);
+    CText wholeText;
+    engine_.GetText(wholeText, false);
+    const QString replacement = engine_.ReplacementString();
+    if (auto* editor = dynamic_cast<CActionWindow*>(window)) {
+        CActionMatch shown = match_;
+        shown.SetProperty(match_.GetPropertyId(), match_.GetRow() - 1);
+        shown.SetMatch(match_.GetPosition(), match_.GetLength());
+        editor->ReplaceFoundText(shown, TextToString(wholeText), replacement);
+        return true;
+    }
+    if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window)) {
+        html->InsertTextInActiveView(replacement);
+        return true;
+    }
+    if (auto* actions = dynamic_cast<CActionsWindow*>(window)) {
+        if (match_.GetPropertyId() != action_property::kName) {
+            actions->ReplaceInProperties(match_, replacement);
+            return true;
+        }
+        // The tree takes the whole new name, and refuses one that another action has.
+        CActionItem* item = actions->Tree().GetSelectedActionItem();
+        const QString before = item != nullptr ? item->GetName() : QString();
+        actions->ReplaceInProperties(match_, TextToString(wholeText));
+        return item != nullptr && item->GetName() != before;
+    }
+    if (auto* view = dynamic_cast<CTextEditView*>(window))
+        return ReplaceInEditor(view->Editor(), replacement);
+    return false;
+}
+
+bool CReplaceDialog::ReplaceInEditor(CTextEditWindow& editor, const QString& replacement) {
+    editor.beginUndoAction();
+    const bool replaced = editor.ReplaceSelectionChecked(replacement);
+    editor.endUndoAction();
+    // The engine's copy changed; a refused edit leaves the editor as it was, so the search reads it again.
+    if (!replaced) newSearch_ = true;
+    return replaced;
+}
+
+// ---- Replace All ----
+
+void CReplaceDialog::OnReplaceAll() {
+    UpdateData(true);
+    const QString question = LoadResourceString(EditorIds::IDS_ASK_REPLACE_ALL).arg(findText_, replaceText_);
+    if (ShowMessageBox(question, MB_YESNO | MB_ICONINFORMATION, this, ProgramTitle()) != IDYES) return;
+    replacingAll_ = true;
+    const OutsideChangeCheckOff quiet;
+    engine_.SetFindText(findText_, matchCase_ == 0, regularExpression_ != 0);
+    engine_.SetReplacementText(replaceText_, true);
+    bool replaced = false;
+    if (scope_ == kCurrentWindow) {
+        TakeActionsWindow();
+        replaced = ReplaceAllInWindow();
+    } else if (scope_ == kFile) {
+        TakeActionsWindow();
+        replaced = actionsWindow_ && ReplaceAllInFile(*actionsWindow_);
+    } else if (scope_ == kProject) {
+        replaced = ReplaceAllInProject();
+    }
+    MessageBeep();
+    if (replaced) {
+        ShowMessageBox(LoadResourceString(EditorIds::IDS_REPLACED_ALL), MB_ICONINFORMATION, this,
+                       ProgramTitle());
+        if (scope_ != kProject && actionsWindow_) actionsWindow_->SetModified(true);
+    } else {
+        ShowMessageBox(LoadResourceString(EditorIds::IDS_REPLACED_NONE), MB_ICONINFORMATION, this,
+                       ProgramTitle());
+    }
+    ResetSearch();
+    replacingAll_ = false;
+}
+
+bool CReplaceDialog::ReplaceAllInWindow() {
+    const int32_t startAtTop = startAtTop_;
+    newSearch_ = true;
+    startAtTop_ = 1;
+    bool replaced = false;
+    // A replacement the window refuses ends the run: the same match would be found again.
+    while (FindInWindow() && ReplaceCurrentMatch()) {
+        newSearch_ = false;
+        replaced = true;
+    }
+    startAtTop_ = startAtTop;
+    return replaced;
+}
+
+bool CReplaceDialog::ReplaceAllInFile(CActionsWindow& window) {
+    bool refused = false;
+    bool replaced = ReplaceDocumentProperties(window, refused);
+    if (refused) return replaced;
+    window.UpdateDocumentFromTree();
+    engine_.SetText(CText());
+    engine_.SetLineEndMode(1);
+    const ActionItemList items = window.GetActionItemList();
+    for (CActionItem* item : items) {
+        newSearch_ = true;
+        replaced = ReplaceInActionName(window, *item, refused) || replaced;
+        if (!refused) replaced = ReplaceInActionTexts(window, *item, refused) || replaced;
+        if (refused) break;
+    }
+    if (replaced) window.SetModified(true);
+    return replaced;
+}
+
+bool CReplaceDialog::ReplaceDocumentProperties(CActionsWindow& window, bool& refused) {
+    TQueryDocument* document = window.GetQueryDocument();
+    auto* owner = dynamic_cast<CVessaDocument*>(window.GetDocument());
+    if (document == nullptr || owner == nullptr) return false;
+    engine_.SetLineEndMode(0);
+    bool replaced = false;
+    for (const DocumentText& property : kDocumentTexts) {
+        CText text;
+        (document->*property.get)(text);
+        match_.Reset();
+        if (engine_.FindFirst(match_, text, 0) != kFound) continue;
+        if (!owner->CanModify(false, true)) {
+            refused = true;
+            return replaced;
+        }
+        engine_.ReplaceAll(match_);
+        CText newText;
+        engine_.GetText(newText, false);
+        (document->*property.set)(newText);
+        if (property.id == document_property::kComment) window.SetFileComment(TextToString(newText));
+        replaced = true;
+    }
+    return replaced;
+}
+
+bool CReplaceDialog::ReplaceInActionName(CActionsWindow& window, CActionItem& item, bool& refused) {
+    match_.Reset();
+    if (engine_.FindFirst(match_, item.StoredName(), 0) != kFound) return false;
+    auto* owner = dynamic_cast<CVessaDocument*>(window.GetDocument());
+    if (owner == nullptr || !owner->CanModify(false, true)) {
+        refused = true;
+        return false;
+    }
+    window.SelectActionItem(&item);
+    engine_.ReplaceAll(match_);
+    CText name;
+    engine_.GetText(name, false);
+    match_.SetProperty(action_property::kName, 0);
+    const QString before = item.GetName();
+    window.ReplaceInProperties(match_, TextToString(name));
+    return item.GetName() != before;
+}
+
+bool CReplaceDialog::ReplaceInActionTexts(CActionsWindow& window, CActionItem& item, bool& refused) {
+    TQuerySpecification* specification = item.GetSpecification();
+    if (specification == nullptr) return false;
+    item.StoreOpenWindows();
+    specification->SetSearchEngine(&engine_);
+    match_.Reset();
+    int16_t status = specification->FindInProperties(match_, 0, 0, 0);
+    if (status == kFound && match_.GetPropertyId() == action_property::kName)
+        status = specification->FindInNextProperties(match_, 0);
+    if (status != kFound) {
+        specification->ClearSearchEngine();
+        return false;
+    }
+    auto* document = dynamic_cast<CVessaDocument*>(window.GetDocument());
+    if (document == nullptr || !document->CanModify(false, true)) {
+        specification->ClearSearchEngine();
+        refused = true;
+        return false;
+    }
+    if (CActionWindow* editor = item.GetEditorWindow()) editor->CloseFrame();
+    const QString comment = item.GetComment();
+    specification->ReplaceAllInProperties(match_);
+    specification->ClearSearchEngine();
+    if (item.GetComment() != comment) item.RefreshComment();
+    uint16_t bits = item.GetAttributeBits();
+    for (const HtmlMark& mark : kHtmlMarks) {
+        CText html;
+        if (specification->GetProperty(html, mark.page, 0) == 0 && html.IsEmpty())
+            bits &= uint16_t(~mark.bit);
+    }
+    item.SetAttributeBits(bits);
+    if (CActionTreeCtrl* tree = item.GetTreeControl()) tree->RefreshAttributes(&item);
+    item.ReloadOpenWindows();
+    return true;
+}
+
+bool CReplaceDialog::ReplaceAllInProject() {
+    IProjectFiles* files = GetProjectFiles();
+    if (files == nullptr) return false;
+    bool replaced = false;
+    for (const ProjectFileItem& item : files->GetSearchableFileItems()) {
+        View* view = item.view.data() != nullptr ? dynamic_cast<View*>(item.view.data()) : nullptr;
+        if (view == nullptr) view = OpenProjectFile(item.path);
+        bool replacedHere = false;
+        if (auto* actions = dynamic_cast<CActionsWindow*>(view);
+            actions && item.kind == ProjectFileKind::ApplicationFile) {
+            replacedHere = ReplaceAllInFile(*actions);
+        } else if (auto* text = dynamic_cast<CTextEditView*>(view);
+                   text && item.kind != ProjectFileKind::ApplicationFile) {
+            replacedHere = ReplaceAllInText(*text);
+        }
+        if (!replacedHere) CloseUnlessModified(view);
+        replaced = replaced || replacedHere;
+    }
+    return replaced;
+}
+
+bool CReplaceDialog::ReplaceAllInText(CTextEditView& view) {
+    CTextEditWindow& editor = view.Editor();
+    QByteArray bytes;
+    if (!editor.FileBytes(&bytes)) return false;
+    engine_.SetLineEndMode(0);
+    match_.Reset();
+    CText text;
+    text.Assign(bytes.constData(), uint32_t(bytes.size()));
+    int32_t status = engine_.FindFirstIn(match_, text, 0, editor.Encoding());
+    if (status != kFound) return false;
+    CTextEditDocument* document = view.GetTextDocument();
+    if (document == nullptr || !document->CanModify(false, true)) return false;
+    bool replaced = false;
+    while (status == kFound) {
+        SelectInEditor(editor);
+        engine_.ReplaceMatch(match_);
+        if (!ReplaceInEditor(editor, engine_.ReplacementString())) break;
+        replaced = true;
+        status = engine_.FindNext(match_, 0);
+    }
+    return replaced;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The Replace dialog: the Find dialog with a replacement text, replacing the current match (then finding
+// the next) or every match of the scope at once. The check for files changed by other programs stays off
+// while it rewrites texts.
+
+#include "editors/FindDialog.h"
+
+class CReplaceDialog : public CFindDialog {
+  public:
+    explicit CReplaceDialog(QWidget* parent = nullptr);
+
+    void OnInitDialog() override;
+    void OnReplace();
+    void OnReplaceAll();
+    void OnReplaceTextChanged();
+
+  protected:
+    void UpdateData(bool save) override;
+    void OnFound() override;
+
+  private:
+    // Replaces the engine's match in the window that shows it; false when nothing was replaced.
+    bool ReplaceCurrentMatch();
+    bool ReplaceCurrent(QWidget* window);
+    // Replaces the selection of the editor as one undo step; false when the editor refused.
+    bool ReplaceInEditor(CTextEditWindow& editor, const QString& replacement);
+    // The replacement of Replace All in each scope; true when anything was replaced.
+    bool ReplaceAllInWindow();
+    bool ReplaceAllInFile(CActionsWindow& window);
+    bool ReplaceDocumentProperties(CActionsWindow& window, bool& refused);
+    bool ReplaceInActionName(CActionsWindow& window, CActionItem& item, bool& refused);
+    bool ReplaceInActionTexts(CActionsWindow& window, CActionItem& item, bool& refused);
+    bool ReplaceAllInProject();
+    bool ReplaceAllInText(CTextEditView& view);
+    // The document a Replace changes: the actions window's, else the project text view's.
+    CVessaDocument* DocumentToChange() const;
+
+    QString replaceText_;
+    QLineEdit* replaceEdit_ = nullptr;
+    QPushButton* replaceButton_ = nullptr;
+    QPushButton* replaceAllButton_ = nullptr;
+};

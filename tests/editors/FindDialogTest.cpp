@@ -1,0 +1,265 @@
+#include "FindTestSupport.h"
+
+#include <QLineEdit>
+#include <QMdiArea>
+
+#include "actions/ActionWindow.h"
+#include "editors/EditorChildFrames.h"
+#include "editors/FindDialogs.h"
+#include "editors/HTMLEditCtrl.h"
+#include "editors/HTMLView.h"
+#include "platform/Registry.h"
+#include "shell/resources/ShellIds.h"
+
+namespace {
+
+using namespace find_control;
+
+TEST_F(FindTest, OpeningChoosesTheScopeAndTheRadiosFromWhatIsGiven) {
+    CTextEditDocument* text = OpenText("notes.txt", "alpha");
+    CWinQueryDocument* shop = OpenShop();
+    ASSERT_TRUE(text && shop);
+    CActionWindow actionWindow(0);
+    const QString projectFile = WriteFile("other.txt", "alpha");
+    const struct {
+        const char* name;
+        CActionWindow* actionWindow;
+        QWidget* textWindow;
+        CVessaDocument* document;
+        bool project;
+        int32_t scope;
+        bool windowEnabled, fileEnabled, projectEnabled;
+        QString fileLabel;
+    } cases[] = {
+        {"text window", nullptr, &ViewOf(text).Editor(), text, false, CFindDialog::kCurrentWindow, true,
+         false, false, "Fil&e"},
+        {"action window", &actionWindow, nullptr, shop, true, CFindDialog::kCurrentWindow, true, true, true,
+         "Fil&e " + shop->Title()},
+        {"document only", nullptr, nullptr, shop, false, CFindDialog::kFile, true, true, false,
+         "Fil&e " + shop->Title()},
+        {"project only", nullptr, nullptr, nullptr, true, CFindDialog::kProject, false, false, true, "Fil&e"},
+        {"nothing", nullptr, nullptr, nullptr, false, CFindDialog::kNoScope, true, false, false, "Fil&e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        project_.items.clear();
+        if (c.project) project_.Add(projectFile, ProjectFileKind::TextFile);
+        SetProjectFiles(&project_);
+        CFindDialog dialog;
+        dialog.SetSearchScope(c.actionWindow, c.textWindow, c.document);
+        dialog.OnInitDialog();
+        EXPECT_EQ(dialog.GetScope(), c.scope);
+        EXPECT_EQ(FindControl(&dialog, kWindowRadio)->isEnabled(), c.windowEnabled);
+        EXPECT_EQ(FindControl(&dialog, kFileRadio)->isEnabled(), c.fileEnabled);
+        EXPECT_EQ(FindControl(&dialog, kProjectRadio)->isEnabled(), c.projectEnabled);
+        EXPECT_EQ(static_cast<QRadioButton*>(FindControl(&dialog, kFileRadio))->text(), c.fileLabel);
+    }
+}
+
+TEST_F(FindTest, MainFrameRunsTheDialogsOnlyWithSomethingToSearch) {
+    int runs = 0;
+    struct CountingDialogs : IFindDialogs {
+        int* runs;
+        int RunFind(const FindScope&) override { return ++*runs; }
+        int RunReplace(const FindScope&) override { return ++*runs; }
+    } dialogs;
+    dialogs.runs = &runs;
+    SetFindDialogs(&dialogs);
+    EXPECT_EQ(frame_->OpenFindDialog(FindScope{}), 0);
+    project_.Add(WriteFile("a.txt", "a"), ProjectFileKind::TextFile);
+    SetProjectFiles(&project_);
+    EXPECT_EQ(frame_->OpenFindDialog(FindScope{}), 1);
+    EXPECT_EQ(frame_->OpenReplaceDialog(FindScope{}), 2);
+    SetFindDialogs(nullptr);
+}
+
+TEST_F(FindTest, FindNextInATextWalksFromTheSelectionToTheEndAndAnnouncesTheEnd) {
+    CTextEditDocument* document = OpenText("page.htm", "one two One\r\nwone\r\n");
+    ASSERT_NE(document, nullptr);
+    CTextEditWindow& editor = ViewOf(document).Editor();
+    editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, 0L, 3L);  // the first "one" is selected
+    MessageBoxRecorder boxes;
+    CFindDialog dialog;
+    dialog.SetSearchScope(nullptr, &editor, document);
+    dialog.OnInitDialog();
+    SetText(dialog, kFindText, "one");
+    dialog.OnFindNext();
+    EXPECT_EQ(Selected(editor), "One") << "case is ignored unless asked";
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 8);
+    dialog.OnFindNext();
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 14);
+    EXPECT_TRUE(boxes.texts.isEmpty());
+    const int beeps = MessageBeepCount();
+    dialog.OnFindNext();
+    EXPECT_EQ(boxes.texts, QStringList{"Finished searching for \"one\"."});
+    EXPECT_EQ(MessageBeepCount(), beeps + 1);
+
+    const struct {
+        const char* find;
+        bool matchCase, expression, startAtTop;
+        QString selected;
+    } cases[] = {
+        {"One", true, false, true, "One"},
+        {"^wo[a-z]e", false, true, true, "wone"},
+        {"t(w", false, true, true, ""},  // invalid: nothing is found
+        {"[0-9]", false, true, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.find);
+        editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, 0L, 0L);
+        boxes.texts.clear();
+        SetText(dialog, kFindText, c.find);
+        dialog.OnFindTextChanged();
+        Check(dialog, kMatchCase, c.matchCase);
+        Check(dialog, kRegularExpression, c.expression);
+        Check(dialog, kStartAtTop, c.startAtTop);
+        dialog.OnFindNext();
+        EXPECT_EQ(Selected(editor), c.selected);
+        EXPECT_EQ(boxes.texts.size(), c.selected.isEmpty() ? 1 : 0);
+        EXPECT_FALSE(static_cast<QCheckBox*>(FindControl(&dialog, kStartAtTop))->isChecked());
+    }
+}
+
+TEST_F(FindTest, TheEndMessageCutsALongFindText) {
+    CTextEditDocument* document = OpenText("short.txt", "x");
+    MessageBoxRecorder boxes;
+    CFindDialog dialog;
+    dialog.SetSearchScope(nullptr, &ViewOf(document).Editor(), document);
+    dialog.OnInitDialog();
+    SetText(dialog, kFindText, QString(40, 'a'));
+    dialog.OnFindNext();
+    SetText(dialog, kFindText, QString(31, 'b'));
+    dialog.OnFindNext();
+    EXPECT_EQ(boxes.texts, (QStringList{"Finished searching for \"" + QString(31, 'a') + "...\".",
+                                        "Finished searching for \"" + QString(31, 'b') + "\"."}));
+}
+
+TEST_F(FindTest, ANonAsciiFindTextFindsWindows1252AndUtf8TextsAtTheirEditorPositions) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"windows.htm", QByteArray("caf\xE9 \x80 caf\xE9!")},
+        {"utf8.htm", QByteArray("caf\xC3\xA9 \xE2\x82\xAC caf\xC3\xA9!")},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        CTextEditDocument* document = OpenText(file.name, file.bytes);
+        CTextEditWindow& editor = ViewOf(document).Editor();
+        editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, 0L, 4L);
+        CFindDialog dialog;
+        dialog.SetSearchScope(nullptr, &editor, document);
+        dialog.OnInitDialog();
+        SetText(dialog, kFindText, QString::fromUtf8("caf\xC3\xA9!"));
+        dialog.OnFindNext();
+        EXPECT_EQ(Selected(editor), QString::fromUtf8("caf\xC3\xA9!"));
+    }
+}
+
+TEST_F(FindTest, FileScopeWalksTheFilesTextsThenItsActionsShowingEachWhereItLives) {
+    CWinQueryDocument* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    CActionsWindow* window = ActionsWindowOf(shop);
+    MessageBoxRecorder boxes;
+    CFindDialog dialog;
+    dialog.SetSearchScope(nullptr, nullptr, shop);
+    dialog.OnInitDialog();
+    SetText(dialog, kFindText, "shop");
+    dialog.OnFindNext();  // the title "Shop"
+    EXPECT_EQ(dialog.LastShownWindow(), window);
+    EXPECT_TRUE(frame_->IsPropertiesBarVisible());
+    dialog.OnFindNext();  // the comment "the shop"
+    EXPECT_EQ(dialog.LastShownWindow(), window);
+    EXPECT_TRUE(boxes.texts.isEmpty());
+
+    SetText(dialog, kFindText, "Hello");
+    dialog.OnFindTextChanged();
+    dialog.OnFindNext();
+    auto* html = dynamic_cast<CMDIChildHTMLWnd*>(dialog.LastShownWindow());
+    ASSERT_NE(html, nullptr) << "the Results HTML shows in the HTML window";
+    EXPECT_EQ(html->ActiveTabView()->EditCtrl().selectedText(), "Hello");
+
+    SetText(dialog, kFindText, "Welcome");
+    dialog.OnFindTextChanged();
+    dialog.OnFindNext();
+    EXPECT_EQ(dialog.LastShownWindow(), window);
+    EXPECT_EQ(window->Tree().GetSelectedActionItem(), ItemNamed(*window, "Welcome"));
+    EXPECT_TRUE(WaitFor([&] { return FindOpenWindow<CMDIChildHTMLWnd>() == nullptr; }))
+        << "the HTML window that showed the previous match is closed";
+    dialog.OnFindNext();
+    EXPECT_EQ(boxes.texts, QStringList{"Finished searching for \"Welcome\"."});
+}
+
+TEST_F(FindTest, ProjectScopeOpensSearchesAndClosesTheFilesItFindsNothingMoreIn) {
+    const QString first = WriteFile("first.txt", "nothing here");
+    const QString second = WriteFile("second.htm", "a needle and a needle");
+    CTextEditDocument* openBefore = OpenText("before.txt", "no match");
+    project_.Add(first, ProjectFileKind::TextFile);
+    project_.Add(QFileInfo(openBefore->PathName()).absoluteFilePath(), ProjectFileKind::TextFile,
+                 &ViewOf(openBefore));
+    project_.Add(second, ProjectFileKind::HtmlFile);
+    SetProjectFiles(&project_);
+    MessageBoxRecorder boxes;
+    CFindDialog dialog;
+    dialog.SetSearchScope(nullptr, nullptr, nullptr);
+    dialog.OnInitDialog();
+    ASSERT_EQ(dialog.GetScope(), CFindDialog::kProject);
+    SetText(dialog, kFindText, "needle");
+    dialog.OnFindNext();
+    auto* view = dynamic_cast<CTextEditView*>(dialog.LastShownWindow());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDocument()->PathName(), second);
+    EXPECT_EQ(view->Editor().SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 2);
+    FlushDeletes();
+    EXPECT_EQ(OpenWindowCount(), 1) << "the files without a match are closed, also the one open before";
+    dialog.OnFindNext();
+    EXPECT_EQ(view->Editor().SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 15);
+    dialog.OnFindNext();
+    FlushDeletes();
+    EXPECT_EQ(OpenWindowCount(), 0);
+    EXPECT_EQ(boxes.texts.size(), 1);
+}
+
+TEST_F(FindTest, ProjectScopeSearchesApplicationFilesAsAWhole) {
+    CWinQueryDocument* shop = OpenShop();
+    project_.Add(shop->PathName(), ProjectFileKind::ApplicationFile, ActionsWindowOf(shop));
+    SetProjectFiles(&project_);
+    MessageBoxRecorder boxes;
+    CFindDialog dialog;
+    dialog.SetSearchScope(nullptr, nullptr, nullptr);
+    dialog.OnInitDialog();
+    SetText(dialog, kFindText, "Oops");
+    dialog.OnFindNext();
+    EXPECT_NE(dynamic_cast<CMDIChildHTMLWnd*>(dialog.LastShownWindow()), nullptr);
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST_F(FindTest, DialogPositionRoundTripsNegativeEdgesAndZeroLeavesItCentred) {
+    {
+        CFindDialog dialog;
+        dialog.OnInitDialog();
+        EXPECT_FALSE(dialog.testAttribute(Qt::WA_Moved)) << "nothing stored: the dialog is centred";
+        dialog.move(-120, -7);
+        dialog.reject();
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegistryOpenKey(HKEY_CURRENT_USER, LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY), KEY_READ, &key),
+        ERROR_SUCCESS);
+    uint32_t value = 0;
+    EXPECT_EQ(RegistryQueryDword(key, "FindDlgPos", &value), ERROR_SUCCESS);
+    RegistryCloseKey(key);
+    EXPECT_EQ(value, 0xFF88FFF9u);
+    {
+        CFindDialog dialog;
+        dialog.OnInitDialog();
+        EXPECT_EQ(dialog.pos(), QPoint(-120, -7));
+        dialog.move(0, 0);
+        dialog.reject();
+    }
+    CFindDialog dialog;
+    dialog.OnInitDialog();
+    EXPECT_FALSE(dialog.testAttribute(Qt::WA_Moved)) << "0 is no stored position";
+}
+
+}  // namespace

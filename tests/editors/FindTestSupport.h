@@ -1,0 +1,90 @@
+#pragma once
+
+// The program with the text editor, the HTML window and actions windows, and a project of files on disk as
+// the project pane would hand them to Find and Replace.
+
+#include "shell/AppTestSupport.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QRadioButton>
+
+#include "actions/ActionItem.h"
+#include "actions/ActionsWindow.h"
+#include "editors/EditorWindows.h"
+#include "editors/FindDialog.h"
+#include "editors/TextEditDocument.h"
+#include "editors/TextEditView.h"
+#include "editors/TextEditWindow.h"
+#include "platform/DialogControls.h"
+#include "platform/FileDialog.h"
+#include "shell/DocTemplates.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/services/ProjectServices.h"
+
+class FakeProjectFiles : public IProjectFiles {
+  public:
+    std::vector<ProjectFileItem> GetApplicationFileItems() override { return {}; }
+    std::vector<ProjectFileItem> GetSearchableFileItems() override { return items; }
+    void Add(const QString& path, ProjectFileKind kind, QWidget* view = nullptr) {
+        items.push_back(ProjectFileItem{QFile::encodeName(path).toStdString(), kind, view});
+    }
+    std::vector<ProjectFileItem> items;
+};
+
+class FindTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        InstallEditorWindows();
+        SetApplicationFileViewFactory([] { return new CActionsWindow; });
+        StartedAppTest::SetUp();
+    }
+    void TearDown() override {
+        SetProjectFiles(nullptr);
+        MessageBoxRecorder discard;
+        StartedAppTest::TearDown();
+        SetApplicationFileViewFactory(nullptr);
+        RemoveEditorWindows();
+    }
+
+    CTextEditDocument* OpenText(const QString& name, const QByteArray& bytes) {
+        return dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(WriteFile(name, bytes)));
+    }
+    static CTextEditView& ViewOf(Document* document) {
+        return *dynamic_cast<CTextEditView*>(document->Views().first());
+    }
+    CWinQueryDocument* OpenShop() {
+        QFile fixture(QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + "/actions/shop.vaf"));
+        EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
+        return dynamic_cast<CWinQueryDocument*>(
+            application_->OpenDocumentFile(WriteFile("shop.vaf", fixture.readAll())));
+    }
+    static CActionsWindow* ActionsWindowOf(Document* document) {
+        return dynamic_cast<CActionsWindow*>(document->Views().first());
+    }
+    static CActionItem* ItemNamed(CActionsWindow& window, const QString& name) {
+        for (CActionItem* item : window.GetActionItemList())
+            if (item->GetName() == name) return item;
+        return nullptr;
+    }
+    // The editor's selection in its own characters.
+    static QString Selected(CTextEditWindow& editor) { return editor.selectedText(); }
+    static void SetText(CFindDialog& dialog, int id, const QString& text) {
+        static_cast<QLineEdit*>(FindControl(&dialog, id))->setText(text);
+    }
+    static void Check(CFindDialog& dialog, int id, bool on = true) {
+        static_cast<QAbstractButton*>(FindControl(&dialog, id))->setChecked(on);
+    }
+    // The first open window of the kind.
+    template <typename Window>
+    Window* FindOpenWindow() const {
+        for (QWidget* widget : frame_->MdiArea()->findChildren<QWidget*>())
+            if (auto* window = dynamic_cast<Window*>(widget)) return window;
+        return nullptr;
+    }
+    int OpenWindowCount() const { return int(frame_->MdiArea()->subWindowList().size()); }
+
+    FakeProjectFiles project_;
+};
