@@ -274,15 +274,18 @@ void CConditionActionWindow::ShowView(bool advanced, bool atLoad) {
 void CConditionActionWindow::ResizeFrameForView(bool advanced, bool atLoad) {
     MdiChildFrame* frame = ParentFrame();
     if (!frame) return;
+    // Measured before the new minimum can stretch the frame.
+    const int client = frame->contentsRect().height();
+    const int height = frame->height();
     const QSize minimum = MinimumFrameSize(advanced);
     frame->SetMinTrackSize(minimum);
     // A frame placed where the action's editor was last already has the size of its view; growing it at
     // every load would make it taller each time the action is opened.
     auto* actionFrame = dynamic_cast<CMDIChildActionWnd*>(frame);
     if (atLoad && actionFrame && !actionFrame->UsesDefaultSize()) return;
-    const int rows = height() - 2 * Margin() - HeadRowHeight() - (viewButton_->height() + ButtonGap());
+    const int rows = client - 2 * Margin() - HeadRowHeight() - (viewButton_->height() + ButtonGap());
     const int change = advanced ? rows + Spacing() : -((rows - Spacing()) / 2 + Spacing());
-    frame->resize(frame->width(), std::max(frame->height() + change, minimum.height()));
+    frame->resize(frame->width(), std::max(height + change, minimum.height()));
 }
 
 bool CConditionActionWindow::LayoutCondition(int labelTop) {

@@ -24,10 +24,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDevice>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTreeWidget>
 
 namespace {
@@ -55,7 +58,7 @@ const EditorFactory kEditors[] = {
 struct EditorCase {
     const char* name;
     int32_t type;
-    QSize size;  // the default size; a zero height: grown to the minimum of the advanced view
+    QSize size;  // the default size, for the Else If grown to the advanced view's
     int32_t property;
     int32_t row;
     int position;
@@ -67,7 +70,7 @@ const EditorCase kCases[] = {
     {"Check", action_type::kIf, {470, 220}, 41, 1, 6, 5, "sum", "<@VAR sum>"},
     {"Otherwise",
      action_type::kElseIf,
-     {470, 0},
+     {470, 343},
      45,
      -1,
      28,
@@ -187,11 +190,7 @@ TEST_F(ActionEditorsTest, EveryEditorOpensTitledAtItsDefaultSizeAndLoadingChange
         EXPECT_EQ(editor->GetDocument()->Title(), QString("editors.vaf : %1").arg(each.name));
         const QSize size = editor->ParentFrame()->size();
         const QSize minimum = editor->ParentFrame()->minimumSize();
-        EXPECT_EQ(size.width(), each.size.width());
-        if (each.size.height() > 0)
-            EXPECT_EQ(size.height(), each.size.height());
-        else
-            EXPECT_GT(minimum.height(), 220);
+        EXPECT_EQ(size, each.size);
         EXPECT_GE(size.width(), minimum.width());
         EXPECT_GE(size.height(), minimum.height());
         editor->LoadAction(editor->GetActionItem(), CActionWindow::ItemListData(editor->GetItemList()));
@@ -281,6 +280,33 @@ TEST_F(ActionEditorsTest, AReadOnlyFileOpensEveryEditorWithItsControlsDisabled) 
         for (QWidget* input : inputs) EXPECT_FALSE(input->isEnabled()) << input->metaObject()->className();
         Close(editor);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Not a check: grabs the program with the If editor in its advanced view and the File editor on Read for
+// the README. Run under Xvfb with the xcb platform and VESSA_SCREENSHOT naming the picture.
+TEST_F(ActionEditorsTest, DISABLED_ScreenshotOfTheIfAndFileEditors) {
+    application_->Splash().Close();
+    frame_->move(0, 0);
+    frame_->resize(1180, 640);
+    frame_->show();
+    CActionWindow* condition = Open("Otherwise");
+    ASSERT_NE(condition, nullptr);
+    ASSERT_TRUE(static_cast<CIfElseActionWindow*>(condition)->IsAdvancedView());
+    CActionWindow* file = Open("Export");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(static_cast<QComboBox*>(FindControl(file, CFileActionWindow::kOperationList))->currentIndex(),
+              CFileActionWindow::kRead);
+    condition->ParentFrame()->move(4, 4);
+    file->ParentFrame()->move(500, 110);
+    ASSERT_TRUE(WaitFor([&] { return file->isVisible() && condition->isVisible(); }));
+    QCoreApplication::processEvents();
+    const QPixmap screen = frame_->screen()->grabWindow(0, 0, 0, frame_->frameGeometry().width(),
+                                                        frame_->frameGeometry().height());
+    ASSERT_TRUE(screen.save(qEnvironmentVariable("VESSA_SCREENSHOT")));
 }
 
 }  // namespace

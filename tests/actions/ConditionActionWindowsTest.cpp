@@ -199,7 +199,7 @@ TEST_F(IfElseActionWindowTest, AnEditorPlacedWhereItWasKeepsItsSizeInTheAdvanced
     Window* editor = Open(item);
     ASSERT_NE(editor, nullptr);
     const QSize opened = editor->ParentFrame()->size();
-    EXPECT_GT(opened.height(), 220) << "a new frame grows for the advanced view";
+    EXPECT_EQ(opened, QSize(470, 343)) << "a new frame grows for the advanced view";
     editor->CloseFrame();
     FlushDeletes();
     Window* reopened = Open(item);
