@@ -42,6 +42,8 @@ class CActionItem : public IActionItem {
 
     int32_t GetType() const { return type_; }
     int32_t GetActionType() const override { return type_; }
+    // For an editor that changes the action's kind along with its specification.
+    void SetType(int32_t type) { type_ = type; }
     QString GetName() const override { return name_; }
     const QString& GetPreviousName() const { return previousName_; }
     // False, with nothing changed, when the stored name's encoding cannot hold a character of the name.

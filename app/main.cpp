@@ -6,8 +6,10 @@
 #include "actions/EmailActionWindow.h"
 #include "actions/FileActionWindow.h"
 #include "actions/ForLoopActionWindow.h"
+#include "actions/IfElseActionWindow.h"
 #include "actions/ScriptActionWindow.h"
 #include "actions/TransactionActionWindows.h"
+#include "actions/WhileLoopActionWindow.h"
 #include "actions/resources/ActionIds.h"
 #include "app/FormatServices.h"
 #include "app/OptionsTextPage.h"
@@ -63,8 +65,10 @@ int main(int argc, char** argv) {
     SetActionWindowViewFactory(AppIds::IDR_END_TRANSACTION_ACTION, [] { return new CEndTransActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_FILE_ACTION, [] { return new CFileActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_FOR_LOOP_ACTION, [] { return new CForLoopActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_IF_ELSE_ACTION, [] { return new CIfElseActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_MAIL_ACTION, [] { return new CTEmailActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_SCRIPT_ACTION, [] { return new CScriptActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_WHILE_LOOP_ACTION, [] { return new CWhileLoopActionWindow; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.
     InstallEditorWindows();

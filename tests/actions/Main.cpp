@@ -1,4 +1,5 @@
 #include "actions/resources/ActionIds.h"
+#include "controls/resources/ControlIds.h"
 #include "platform/QtTestEnvironment.h"
 #include "shell/resources/AppIds.h"
 
@@ -10,6 +11,8 @@ class ActionResourcesEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
         RegisterContextMenus();
+        // As the program does: the condition grids show the operators' and conjunctions' names.
+        RegisterControlResources();
         RegisterActionResources();
     }
 };
