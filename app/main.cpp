@@ -20,6 +20,8 @@
 #include "editors/EditorWindows.h"
 #include "engine/MetaTagHandlerTable.h"
 #include "platform/MdiFrameWindow.h"
+#include "projects/SnippetPane.h"
+#include "projects/resources/SnippetIds.h"
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
 #include "shell/Toolbars.h"
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.
     InstallEditorWindows();
+    RegisterSnippetResources();
+    SetWorkspaceTreeFactory(WorkspaceTreeKind::Snippets, MakeSnippetPane);
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     // The tag dictionary the application builds at start-up takes its handlers from this table.

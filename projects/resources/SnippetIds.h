@@ -70,3 +70,10 @@ const char* FindSnippetResource(int32_t id);
 
 // Adds the pane's strings and dialogs to the resource table.
 void RegisterSnippetResources();
+
+// The pane's own commands (the others are the program's Edit and View commands).
+namespace SnippetIds {
+inline constexpr ResourceId ID_SNIPPET_EDIT = 154;
+inline constexpr ResourceId ID_SNIPPET_DELETE = 32785;
+inline constexpr ResourceId ID_SNIPPET_PROPERTIES = 32942;
+}  // namespace SnippetIds
