@@ -136,7 +136,7 @@ class CSnippetView : public CTreeCtrlEx, public CommandTarget {
     static std::unique_ptr<CSnippet> TakeSnippet(QTreeWidgetItem* item);
     bool DeleteSnippetItem(QTreeWidgetItem* item);
     bool DeleteFolderItem(QTreeWidgetItem* item);
-    bool DeleteFolderContent(QTreeWidgetItem* item, const QString& path);
+    bool DeleteFolderContent(const QString& path);
     bool CanDeleteSelection() const;
     bool CanEditSelection() const;
     bool CanInsert() const;

@@ -242,18 +242,18 @@ bool CSnippetView::DeleteFolderItem(QTreeWidgetItem* item) {
     if (hasEntries &&
         ShowMessageBox(IDS_CONFIRM_RECURSIVE_DELETE, MB_YESNO | MB_ICONQUESTION, {path}) != IDYES)
         return true;
-    if (!DeleteFolderContent(item, path) || !QDir().rmdir(path)) return false;
+    if (!DeleteFolderContent(path) || !QDir().rmdir(path)) return false;
     DeleteItem(item);
     return true;
 }
 
-bool CSnippetView::DeleteFolderContent(QTreeWidgetItem* item, const QString& path) {
+bool CSnippetView::DeleteFolderContent(const QString& path) {
     for (const QString& name : FolderEntries(path)) {
         const QFileInfo entry(path + name);
         if (entry.isDir()) {
             const QString subfolder = entry.filePath() + QLatin1Char('/');
             QTreeWidgetItem* child = FindFolderItem(subfolder);
-            if (!DeleteFolderContent(child, subfolder) || !QDir().rmdir(subfolder)) return false;
+            if (!DeleteFolderContent(subfolder) || !QDir().rmdir(subfolder)) return false;
             if (child != nullptr) DeleteItem(child);
         } else if (IsSnippetFolderEntry(entry)) {
             QTreeWidgetItem* child = FindSnippetItem(entry.filePath());
@@ -263,7 +263,6 @@ bool CSnippetView::DeleteFolderContent(QTreeWidgetItem* item, const QString& pat
             return false;
         }
     }
-    Q_UNUSED(item);
     return true;
 }
 
