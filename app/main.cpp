@@ -23,6 +23,8 @@
 #include "editors/FindDialogs.h"
 #include "engine/MetaTagHandlerTable.h"
 #include "platform/MdiFrameWindow.h"
+#include "projects/SnippetPane.h"
+#include "projects/resources/SnippetIds.h"
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
 #include "shell/Toolbars.h"
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
     // Find and Replace in a window, an application file or the project.
     CFindDialogs findDialogs;
     SetFindDialogs(&findDialogs);
+    RegisterSnippetResources();
+    SetWorkspaceTreeFactory(WorkspaceTreeKind::Snippets, MakeSnippetPane);
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     // The tag dictionary the application builds at start-up takes its handlers from this table.

@@ -27,6 +27,8 @@ class IActionItem;
 class IActionWindow;
 struct FindScope;
 class ISourceControl;
+class ISnippetView;
+class View;
 
 // The program's one application object: start-up (exception handling, settings key, main frame, splash,
 // document templates, preferences take-over), the idle steps that close the splash and open the file named
@@ -98,6 +100,11 @@ class CAdminApplication : public Application, public IApplicationServices {
     CVessaDocument* GetCurrentDocument() const;
     // Opens the path through the first text template; null with fewer than two templates registered.
     Document* OpenTextDocument(const QString& path);
+    // Opens a snippet's file in the text editor: the active view of the main frame's active window
+    // afterwards; null with fewer than two templates registered.
+    View* OpenTextFile(const QString& path);
+    // The Snippets pane; null while there is none.
+    ISnippetView* GetSnippetView() const;
     // A new text file's first save: the open project may take it. Nothing while there are no projects.
     void AddFileToProject(const QString& /*path*/, QWidget* /*view*/) {}
     void OpenSqlQueryWindow() override;

@@ -10,11 +10,13 @@
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
 #include "shell/MainFrame.h"
+#include "shell/WorkspaceWnd.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/ActionWindowInterface.h"
 #include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/FindServices.h"
+#include "shell/services/SnippetServices.h"
 #include "shell/services/SqlQueryServices.h"
 
 #include <QMdiArea>
@@ -43,6 +45,19 @@ CVessaDocument* CAdminApplication::GetCurrentDocument() const {
 Document* CAdminApplication::OpenTextDocument(const QString& path) {
     if (DocTemplates().size() < 2) return nullptr;
     return DocTemplates()[1]->OpenDocumentFile(path);
+}
+
+View* CAdminApplication::OpenTextFile(const QString& path) {
+    if (DocTemplates().size() < 2 || !DocTemplates()[1]->OpenDocumentFile(path)) return nullptr;
+    CMainFrame* main = GetMainFrame();
+    MdiChildFrame* frame = main ? main->ActiveChild() : nullptr;
+    return frame ? frame->GetActiveView() : nullptr;
+}
+
+ISnippetView* CAdminApplication::GetSnippetView() const {
+    CMainFrame* main = GetMainFrame();
+    CWorkspaceWnd* workspace = main ? main->Workspace() : nullptr;
+    return workspace ? dynamic_cast<ISnippetView*>(workspace->Tree(WorkspaceTreeKind::Snippets)) : nullptr;
 }
 
 void CAdminApplication::OpenSqlQueryWindow() {

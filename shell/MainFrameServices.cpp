@@ -11,6 +11,7 @@
 #include "shell/MainFrame.h"
 #include "shell/PropertiesBar.h"
 #include "shell/VessaDocument.h"
+#include "shell/WorkspaceWnd.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/ActionWindowInterface.h"
@@ -134,6 +135,15 @@ void CMainFrame::RegisterViewCommands() {
         ui.SetCheck(IsPropertiesBarVisible() ? 1 : 0);
         ui.Enable(ActiveChild() != nullptr || IsPropertiesBarVisible());
     });
+    // New Snippet and New Snippet Folder go to the snippet tree also when it does not have the focus.
+    for (CommandId id : {ID_SNIPPET_NEW, ID_SNIPPET_NEW_FOLDER}) {
+        OnCommand(id, [this, id] {
+            if (CWorkspaceWnd* workspace = Workspace()) RunCommand(workspace->Tree(WorkspaceTreeKind::Snippets), id);
+        });
+        OnUpdate(id, [this](CommandUI& ui) {
+            ui.Enable(Workspace() != nullptr && Workspace()->Tree(WorkspaceTreeKind::Snippets) != nullptr);
+        });
+    }
     OnCommand(ID_VIEW_WORKSPACE, [this] { ToggleWorkspaceBar(); });
     OnUpdate(ID_VIEW_WORKSPACE,
              [this](CommandUI& ui) { ui.SetCheck(workspaceBar_ && workspaceBar_->isVisible() ? 1 : 0); });

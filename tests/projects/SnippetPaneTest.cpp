@@ -1,0 +1,387 @@
+#include "shell/AppTestSupport.h"
+
+#include "editors/EditorWindows.h"
+#include "editors/TextEditDocument.h"
+#include "editors/TextEditView.h"
+#include "editors/TextEditWindow.h"
+#include "platform/MdiChildFrame.h"
+#include "projects/NewSnippetDialog.h"
+#include "projects/SnippetPane.h"
+#include "projects/SnippetProperties.h"
+#include "projects/SnippetView.h"
+#include "projects/SnippetViewDropTarget.h"
+#include "projects/resources/SnippetIds.h"
+#include "shell/resources/AppIds.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+
+using namespace SnippetIds;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList ChildTexts(QTreeWidgetItem* parent) {
+    QStringList texts;
+    for (int index = 0; index < parent->childCount(); ++index) texts << parent->child(index)->text(0);
+    return texts;
+}
+
+// A pane of its own, shown, over a temporary profile folder.
+class SnippetPaneTest : public IsolatedUserTest {
+  protected:
+    void SetUp() override {
+        IsolatedUserTest::SetUp();
+        root_ = Folder() + "/vessa3/";
+        QDir().mkpath(root_ + "My Snippets/Web");
+        WriteSnippet("My Snippets/Header.txt", "<HEAD>\xA5</HEAD>");
+        WriteSnippet("My Snippets/Web/Footer.htm", "</BODY>");
+        pane_ = std::make_unique<CSnippetPane>();
+        pane_->resize(400, 900);
+        pane_->show();
+    }
+    void TearDown() override {
+        pane_.reset();
+        IsolatedUserTest::TearDown();
+    }
+    void WriteSnippet(const QString& relative, const QByteArray& text) {
+        QFile file(root_ + relative);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    CSnippetView& View() { return pane_->View(); }
+    QTreeWidgetItem* My() { return View().MySnippetsItem(); }
+    QTreeWidgetItem* Item(const QString& folderRelative, const QString& name) {
+        QTreeWidgetItem* folder = View().FindFolderItem(root_ + folderRelative);
+        return folder ? View().FindChild(folder, name) : nullptr;
+    }
+    QTreeWidgetItem* Standard(int32_t categoryId, const QString& name) {
+        for (QTreeWidgetItemIterator it(&View()); *it; ++it)
+            if ((*it)->text(0) == LoadResourceString(ResourceId(categoryId)))
+                if (QTreeWidgetItem* child = View().FindChild(*it, name)) return child;
+        return nullptr;
+    }
+    void Select(std::initializer_list<QTreeWidgetItem*> items) {
+        View().ClearSelection(0);
+        for (QTreeWidgetItem* item : items) {
+            ASSERT_NE(item, nullptr);
+            View().ExpandToItem(item);
+            item->setSelected(true);
+        }
+    }
+    // Drops the data on the item as a drag would, with the keys held.
+    bool Drop(QTreeWidgetItem* target, QMimeData* data, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        View().ExpandToItem(target);
+        View().scrollToItem(target);
+        const QPoint point = View().visualItemRect(target).center();
+        QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton, keys);
+        // The application delivers drops only inside a running drag: the event goes to the drop target.
+        View().DropTarget()->HandleDragEvent(&drop);
+        delete data;
+        return drop.isAccepted();
+    }
+    Qt::DropAction Judge(QTreeWidgetItem* target, QMimeData* data,
+                         Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        View().ExpandToItem(target);
+        View().scrollToItem(target);
+        const Qt::DropAction effect =
+            View().DropTarget()->OnDragOver(data, keys, View().visualItemRect(target).center());
+        delete data;
+        return effect;
+    }
+
+    QString root_;
+    std::unique_ptr<CSnippetPane> pane_;
+    MessageBoxRecorder boxes_;
+};
+
+TEST_F(SnippetPaneTest, TreeShowsEverySourceAndAnswersTheBuilders) {
+    QStringList top;
+    for (int index = 0; index < View().topLevelItemCount(); ++index)
+        top << View().topLevelItem(index)->text(0);
+    EXPECT_EQ(top, QStringList({"Builder Snippets", "Column Snippets", "Configuration Variables",
+                                "My Snippets", "Standard Snippets"}));
+    EXPECT_EQ(ChildTexts(My()), QStringList({"Web", "Header"}));
+    EXPECT_NE(Standard(2091, "Path of Parent Directory"), nullptr);
+    EXPECT_NE(Standard(2107, "Add_Subtract Days to_from Date"), nullptr);
+    EXPECT_EQ(ChildTexts(View().FindFolderItem(SearchTemplatesFolder(root_))).size(), 10);
+    QByteArray text = "unchanged";
+    EXPECT_FALSE(pane_->GetSnippetText(6000, text));
+    EXPECT_EQ(text, "unchanged");
+    ASSERT_TRUE(pane_->GetSnippetText(6404, text));
+    EXPECT_FALSE(text.contains('\n'));
+
+    pane_->FillColumnSnippets({"orders.id", "'name'"});
+    ASSERT_EQ(ChildTexts(View().ColumnSnippetsItem()), QStringList({"orders.id", "'name'"}));
+    EXPECT_EQ(CSnippetView::SnippetOf(View().ColumnSnippetsItem()->child(1))->GetText(),
+              "<@COLUMN \"name\">");
+    pane_->ClearColumnSnippets();
+    EXPECT_EQ(View().ColumnSnippetsItem()->childCount(), 0);
+}
+
+TEST_F(SnippetPaneTest, NewFoldersAreNumberedAndOpenForRenaming) {
+    for (int round = 0; round < 3; ++round) {
+        Select({My()});
+        ASSERT_TRUE(RunCommand(&View(), AppIds::ID_SNIPPET_NEW_FOLDER));
+        EXPECT_TRUE(View().IsLabelEditing());
+    }
+    for (const char* name : {"Untitled", "Untitled1", "Untitled2"})
+        EXPECT_TRUE(QFileInfo(root_ + "My Snippets/" + name).isDir()) << name;
+    EXPECT_EQ(ChildTexts(My()), QStringList({"Untitled", "Untitled1", "Untitled2", "Web", "Header"}));
+}
+
+TEST_F(SnippetPaneTest, RenamingReplacesForbiddenCharactersAndRefusesTakenNames) {
+    const int beeps = MessageBeepCount();
+    View().OnEndLabelEdit(Item("My Snippets/", "Header"), "x:y");
+    EXPECT_EQ(MessageBeepCount() - beeps, 1);
+    EXPECT_TRUE(QFile::exists(root_ + "My Snippets/x_y.txt"));
+    EXPECT_FALSE(QFile::exists(root_ + "My Snippets/Header.txt"));
+    ASSERT_NE(Item("My Snippets/", "x_y"), nullptr);
+    EXPECT_EQ(CSnippetView::SnippetOf(Item("My Snippets/", "x_y"))->GetText(), "<HEAD>\xA5</HEAD>");
+
+    View().OnEndLabelEdit(Item("My Snippets/", "x_y"), "Web");
+    EXPECT_EQ(boxes_.texts, QStringList({LoadResourceString(IDS_NAME_IN_USE)}));
+    // A typed folder name never leads out of its folder.
+    View().OnEndLabelEdit(Item("My Snippets/", "Web"), "..");
+    View().OnEndLabelEdit(Item("My Snippets/", "Web"), "../Out");
+    EXPECT_FALSE(QFileInfo::exists(root_ + "Out"));
+    EXPECT_TRUE(QFileInfo(root_ + "My Snippets/.._Out").isDir());
+    EXPECT_EQ(ChildTexts(Item("My Snippets/", ".._Out")), QStringList({"Footer"}));
+}
+
+TEST_F(SnippetPaneTest, DeletingAFolderWithOneOfItsSnippetsDeletesTheSnippetOnce) {
+    boxes_.answer = IDYES;
+    Select({Item("My Snippets/", "Web"), Item("My Snippets/Web/", "Footer")});
+    ASSERT_TRUE(UpdateCommand(&View(), ID_SNIPPET_DELETE).Enabled());
+    ASSERT_TRUE(RunCommand(&View(), ID_SNIPPET_DELETE));
+    EXPECT_FALSE(QFileInfo::exists(root_ + "My Snippets/Web"));
+    EXPECT_EQ(ChildTexts(My()), QStringList({"Header"}));
+    EXPECT_FALSE(boxes_.texts.contains(LoadResourceString(IDS_CANNOT_DELETE_FOLDER)));
+}
+
+TEST_F(SnippetPaneTest, OnlyTheUsersItemsAreRenamedOrDeleted) {
+    QTreeWidgetItem* builder =
+        View().FindChild(View().FindFolderItem(SearchTemplatesFolder(root_)), "Form Footer");
+    for (QTreeWidgetItem* item :
+         {Standard(2092, "Purge Variable"), builder, View().ConfigurationItem(), My()}) {
+        Select({item});
+        EXPECT_FALSE(UpdateCommand(&View(), ID_SNIPPET_DELETE).Enabled()) << item->text(0).toStdString();
+        EXPECT_FALSE(UpdateCommand(&View(), AppIds::ID_RENAME_ACTION).Enabled())
+            << item->text(0).toStdString();
+        EXPECT_FALSE(View().OnBeginLabelEdit(item));
+    }
+    Select({builder});
+    EXPECT_TRUE(UpdateCommand(&View(), ID_SNIPPET_EDIT).Enabled());
+    Select({Standard(2092, "Purge Variable")});
+    EXPECT_FALSE(UpdateCommand(&View(), ID_SNIPPET_EDIT).Enabled());
+}
+
+TEST_F(SnippetPaneTest, ToolTipsStopAt77Characters) {
+    const QByteArray exact(77, 'a');
+    QTreeWidgetItem* item = View().CreateSnippetFile(root_ + "My Snippets/", "Tip", exact);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(View().ToolTipText(item), QString(exact));
+    CSnippetView::SnippetOf(item)->SetText(QByteArray(76, 'b') + "\r\ncd");
+    EXPECT_EQ(View().ToolTipText(item), QString(QByteArray(76, 'b')) + " ...");
+}
+
+TEST_F(SnippetPaneTest, PropertyPagesShowBuiltInItems) {
+    CSnippetProperties& page = *View().SnippetPage();
+    page.SetSnippet(*CSnippetView::SnippetOf(Standard(2091, "Path of Parent Directory")));
+    EXPECT_EQ(page.location, "Built In");
+    EXPECT_EQ(page.size, "14 bytes");
+    CSnippetFolderProperties& folder = *View().FolderPage();
+    folder.SetFolder("Variables", QString());
+    EXPECT_EQ(folder.location, "Built In");
+    folder.SetFolder("Web", root_ + "My Snippets/Web/");
+    EXPECT_EQ(folder.location, root_ + "My Snippets/Web/");
+}
+
+// ---- dragging and dropping ----
+
+TEST_F(SnippetPaneTest, DraggedSnippetsAreCopiedOrMovedIntoUserFolders) {
+    QTreeWidgetItem* web = Item("My Snippets/", "Web");
+    Select({Standard(2092, "Purge Variable")});
+    ASSERT_TRUE(Drop(web, View().DragData(View().GetFirstSelectedItem())));
+    EXPECT_EQ(ReadAll(root_ + "My Snippets/Web/Purge Variable.txt"), "<@PURGE NAME=\"\xA5\" SCOPE=\"\">");
+    EXPECT_NE(Standard(2092, "Purge Variable"), nullptr);
+
+    // A user's snippet moves; with Ctrl it is copied, and a clash takes the next free name.
+    Select({Item("My Snippets/", "Header")});
+    EXPECT_EQ(Judge(web, View().DragData(View().GetFirstSelectedItem()), Qt::ControlModifier),
+              Qt::CopyAction);
+    ASSERT_TRUE(Drop(web, View().DragData(View().GetFirstSelectedItem()), Qt::ControlModifier));
+    EXPECT_TRUE(QFile::exists(root_ + "My Snippets/Header.txt"));
+    Select({Item("My Snippets/", "Header")});
+    ASSERT_TRUE(Drop(Item("My Snippets/", "Web"), View().DragData(View().GetFirstSelectedItem())));
+    EXPECT_FALSE(QFile::exists(root_ + "My Snippets/Header.txt"));
+    EXPECT_EQ(ReadAll(root_ + "My Snippets/Web/Header1.txt"), "<HEAD>\xA5</HEAD>");
+    EXPECT_EQ(ChildTexts(Item("My Snippets/", "Web")),
+              QStringList({"Footer", "Header", "Header1", "Purge Variable"}));
+}
+
+TEST_F(SnippetPaneTest, FoldersNeverGoIntoThemselves) {
+    QDir().mkpath(root_ + "My Snippets/Web/Inner/Deep");
+    pane_ = std::make_unique<CSnippetPane>();
+    pane_->resize(400, 900);
+    pane_->show();
+    QTreeWidgetItem* web = Item("My Snippets/", "Web");
+    Select({web});
+    QTreeWidgetItem* inner = Item("My Snippets/Web/", "Inner");
+    QTreeWidgetItem* deep = Item("My Snippets/Web/Inner/", "Deep");
+    for (QTreeWidgetItem* target : {web, inner, deep, My()}) {
+        Select({web});
+        EXPECT_EQ(Judge(target, View().DragData(web)), Qt::IgnoreAction) << target->text(0).toStdString();
+        Select({web});
+        EXPECT_FALSE(Drop(target, View().DragData(web)));
+    }
+    EXPECT_TRUE(QFileInfo(root_ + "My Snippets/Web/Inner/Deep").isDir());
+    EXPECT_FALSE(QFileInfo::exists(root_ + "My Snippets/Web/Inner/Deep/Web"));
+
+    // Moving a folder beside it works and reads it again from its new place.
+    Select({Item("My Snippets/Web/", "Inner")});
+    QDir().mkpath(root_ + "My Snippets/Other");
+    QTreeWidgetItem* other = View().AddFolderItem("Other", root_ + "My Snippets/Other/", My());
+    ASSERT_TRUE(Drop(other, View().DragData(Item("My Snippets/Web/", "Inner"))));
+    EXPECT_TRUE(QFileInfo(root_ + "My Snippets/Other/Inner/Deep").isDir());
+    EXPECT_EQ(ChildTexts(Item("My Snippets/Other/", "Inner")), QStringList({"Deep"}));
+}
+
+TEST_F(SnippetPaneTest, LargeSnippetSurvivesAMove) {
+    QByteArray big(40000, 'x');
+    big[39999] = 'z';
+    WriteSnippet("My Snippets/Big.txt", big);
+    pane_ = std::make_unique<CSnippetPane>();
+    pane_->resize(400, 900);
+    pane_->show();
+    Select({Item("My Snippets/", "Big")});
+    ASSERT_TRUE(Drop(Item("My Snippets/", "Web"), View().DragData(Item("My Snippets/", "Big"))));
+    EXPECT_EQ(ReadAll(root_ + "My Snippets/Web/Big.txt"), big);
+    EXPECT_FALSE(QFile::exists(root_ + "My Snippets/Big.txt"));
+}
+
+TEST_F(SnippetPaneTest, TextFromAnotherProgramBecomesAnUntitledSnippetToName) {
+    auto* data = new QMimeData;
+    data->setText("<P>dropped</P>");
+    EXPECT_EQ(Judge(My(),
+                    [&] {
+                        auto* copy = new QMimeData;
+                        copy->setText("x");
+                        return copy;
+                    }()),
+              Qt::CopyAction);
+    ASSERT_TRUE(Drop(My(), data));
+    EXPECT_EQ(ReadAll(root_ + "My Snippets/Untitled.txt"), "<P>dropped</P>");
+    EXPECT_TRUE(View().IsLabelEditing());
+    EXPECT_EQ(View().GetFirstSelectedItem(), Item("My Snippets/", "Untitled"));
+    // Not on a built-in folder.
+    auto* refused = new QMimeData;
+    refused->setText("x");
+    EXPECT_FALSE(Drop(View().StandardSnippetsItem(), refused));
+}
+
+// ---- the New Snippet dialog ----
+
+TEST_F(SnippetPaneTest, NewSnippetDialogRefusesForbiddenCharactersAndTakenNames) {
+    CNewSnippetDialog dialog(root_, &View(), QString());
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.NameEdit()->text(), "Untitled");
+    QLineEdit* edit = dialog.NameEdit();
+    edit->setFocus();
+    edit->setCursorPosition(3);
+    const int beeps = MessageBeepCount();
+    QKeyEvent slash(QEvent::KeyPress, Qt::Key_Slash, Qt::NoModifier, "/");
+    QApplication::sendEvent(edit, &slash);
+    EXPECT_EQ(MessageBeepCount() - beeps, 1);
+    EXPECT_EQ(edit->text(), "Untitled");
+    EXPECT_EQ(edit->cursorPosition(), 3);
+
+    edit->setText("Footer");
+    QTreeWidgetItem* webItem = dialog.FolderTree()->topLevelItem(0)->child(0);
+    ASSERT_EQ(webItem->text(0), "Web");
+    dialog.FolderTree()->setCurrentItem(webItem);
+    dialog.accept();
+    EXPECT_EQ(boxes_.texts, QStringList({LoadResourceString(IDS_NAME_IN_USE)}));
+    EXPECT_EQ(dialog.result(), 0);
+    edit->setText("Fresh");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.GetFolderPath(), root_ + "My Snippets/Web/");
+    EXPECT_EQ(dialog.GetName(), "Fresh");
+}
+
+// ---- in the running program ----
+
+class SnippetsInAppTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        InstallEditorWindows();
+        SetWorkspaceTreeFactory(WorkspaceTreeKind::Snippets, MakeSnippetPane);
+        IsolatedUserTest::SetUp();
+        QDir().mkpath(Folder() + "/vessa3/My Snippets");
+        Start();
+    }
+    void TearDown() override {
+        MessageBoxRecorder discard;
+        StartedAppTest::TearDown();
+        SetWorkspaceTreeFactory(WorkspaceTreeKind::Snippets, {});
+        RemoveEditorWindows();
+    }
+    CSnippetView& View() { return dynamic_cast<CSnippetPane*>(application_->GetSnippetView())->View(); }
+};
+
+TEST_F(SnippetsInAppTest, InsertPutsTheSelectedSnippetsOverTheEditorsSelection) {
+    ASSERT_NE(application_->GetSnippetView(), nullptr);
+    const QString folder = Folder() + "/vessa3/My Snippets/";
+    QTreeWidgetItem* bold = View().CreateSnippetFile(folder, "Bold", "<B>\xA5</B>");
+    QTreeWidgetItem* cell = View().CreateSnippetFile(folder, "Cell", "[\xA5]");
+    ASSERT_TRUE(bold && cell);
+
+    const QString path = WriteFile("page.html", "hello");
+    auto* document = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(path));
+    ASSERT_NE(document, nullptr);
+    CTextEditWindow& editor = dynamic_cast<CTextEditView*>(document->Views().first())->Editor();
+    editor.selectAll();
+    View().ClearSelection(0);
+    bold->setSelected(true);
+    cell->setSelected(true);
+    ASSERT_TRUE(UpdateCommand(&View(), AppIds::ID_EDIT_INSERT).Enabled());
+    ASSERT_TRUE(RunCommand(&View(), AppIds::ID_EDIT_INSERT));
+    EXPECT_EQ(editor.text(), "<B>hello</B>[hello]");
+}
+
+TEST_F(SnippetsInAppTest, OpenedSnippetTakesTheSavedText) {
+    const QString folder = Folder() + "/vessa3/My Snippets/";
+    QTreeWidgetItem* item = View().CreateSnippetFile(folder, "Note", "first");
+    ASSERT_NE(item, nullptr);
+    View().OpenSnippet(item);
+    CSnippet* snippet = CSnippetView::SnippetOf(item);
+    auto* view = dynamic_cast<CTextEditView*>(snippet->GetOpenView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDocument()->Title(), "My Snippets : Note");
+    view->Editor().setText("second");
+    ASSERT_TRUE(view->GetTextDocument()->DoFileSave());
+    EXPECT_EQ(snippet->GetText(), "second");
+    EXPECT_EQ(ReadAll(folder + "Note.txt"), "second");
+    // Deleting the snippet closes its window.
+    View().ClearSelection(0);
+    item->setSelected(true);
+    View().DeleteSelected();
+    EXPECT_FALSE(QFile::exists(folder + "Note.txt"));
+    EXPECT_EQ(View().FindChild(View().MySnippetsItem(), "Note"), nullptr);
+}
+
+TEST_F(SnippetsInAppTest, MainFrameMakesFoldersInTheSnippetTree) {
+    ASSERT_TRUE(UpdateCommand(frame_, AppIds::ID_SNIPPET_NEW_FOLDER).Enabled());
+    ASSERT_TRUE(RunCommand(frame_, AppIds::ID_SNIPPET_NEW_FOLDER));
+    EXPECT_TRUE(QFileInfo(Folder() + "/vessa3/My Snippets/Untitled").isDir());
+}
+
+}  // namespace
