@@ -130,6 +130,8 @@ TEST_F(DataSourcePaneTest, PostgresLoginIsCheckedRememberedAndNeverLogged) {
     if (postgres.user.empty()) GTEST_SKIP() << "no PostgreSQL server";
     const QString user = QString::fromStdString(postgres.user);
     const QString password = QString::fromStdString(postgres.password.empty() ? "unused" : postgres.password);
+    std::unique_ptr<TODBCDataSource> server = OpenDataSource(postgres);
+    server->Execute("CREATE TABLE IF NOT EXISTS pane_login_check (id INTEGER)");
     SetLogSwitch(true);
     testing::internal::CaptureStderr();
     {
@@ -176,6 +178,8 @@ TEST_F(DataSourcePaneTest, PostgresLoginIsCheckedRememberedAndNeverLogged) {
         EXPECT_EQ(log.find(postgres.password), std::string::npos);
     }
     StoreSettings("VessaPostgres", QString(), 1);
+    server->Execute("DROP TABLE pane_login_check");
+    server->DisconnectCounted(1);
 }
 
 TEST_F(DataSourcePaneTest, ManyTablesGoThroughSelectTablesAndTheChoiceComesBack) {
