@@ -46,10 +46,6 @@ void SetItemObject(QTreeWidgetItem* item, const void* object) {
     item->setData(0, kItemDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
 }
 
-QString DisplayName(const CDSPref& record) {
-    return record.Name.isEmpty() ? record.HostName : record.Name;
-}
-
 }  // namespace
 
 CDataSourceView::CDataSourceView(QWidget* parent)
@@ -359,9 +355,8 @@ bool CDataSourceView::OpenDataSource(CDSPref& descriptor) {
     const int opened = OpenByDescriptor(descriptor);
     if (opened == 1) {
         SetCurrentDataSource(descriptor);
-    } else if (current_ != nullptr) {
-        static_cast<QTreeWidgetItem*>(current_->TreeItem)->setFont(0, font());
-        current_ = nullptr;
+    } else {
+        ClearCurrentDataSource();
     }
     return opened == 1;
 }
@@ -390,8 +385,7 @@ int CDataSourceView::OpenByDescriptor(CDSPref& descriptor) {
 
 void CDataSourceView::SetCurrentDataSource(const CDSPref& descriptor) {
     if (descriptor.IsUnset()) return;
-    if (current_ != nullptr) static_cast<QTreeWidgetItem*>(current_->TreeItem)->setFont(0, font());
-    current_ = nullptr;
+    ClearCurrentDataSource();
     auto found = std::find_if(records_.begin(), records_.end(), [&](const auto& record) {
         return record->Loaded != 0 && record->GetTables() != nullptr &&
                record->HostType == descriptor.HostType && record->HostName == descriptor.HostName &&
@@ -406,6 +400,15 @@ void CDataSourceView::SetCurrentDataSource(const CDSPref& descriptor) {
     if (!node->parent()->isExpanded()) node->parent()->setExpanded(true);
     if (!node->isExpanded()) node->setExpanded(true);
     viewport()->update();
+}
+
+void CDataSourceView::ClearCurrentDataSource() {
+    if (current_ != nullptr) static_cast<QTreeWidgetItem*>(current_->TreeItem)->setFont(0, font());
+    current_ = nullptr;
+}
+
+QString CDataSourceView::DisplayName(const CDSPref& record) {
+    return record.Name.isEmpty() ? record.HostName : record.Name;
 }
 
 const TableList* CDataSourceView::CurrentTables() {

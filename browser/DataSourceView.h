@@ -121,6 +121,9 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     void CopyDrop(const QPoint& screenPoint) override;
 
   private:
+    void ClearCurrentDataSource();
+    // The name the pane shows in its messages: the data-source name, else the host.
+    static QString DisplayName(const CDSPref& record);
     void CreateFolders();
     void AddDataSourceNodes();
     QTreeWidgetItem* AddDataSourceNode(TDSrcTypeManager& manager, const QString& name,

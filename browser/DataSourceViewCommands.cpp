@@ -183,7 +183,7 @@ void CDataSourceView::OnDeleteDataSource(Qt::KeyboardModifiers keys) {
 // Nothing keeps pointing at the record: not the current data source, not the Properties pages.
 void CDataSourceView::RemoveRecord(CDSInfo* record) {
     DetachPages(*record, true);
-    if (current_ == record) current_ = nullptr;
+    if (current_ == record) ClearCurrentDataSource();
     auto found = std::find_if(records_.begin(), records_.end(),
                               [record](const auto& each) { return each.get() == record; });
     if (found == records_.end()) return;
@@ -201,15 +201,17 @@ void CDataSourceView::OnSelectTables() {
     CDSPref descriptor;
     descriptor.CopyFrom(record);
     if (descriptor.IsUnset()) return;
-    const QString name = record->Name.isEmpty() ? record->HostName : record->Name;
+    const QString name = DisplayName(*record);
     std::unique_ptr<TableList> tables;
     int16_t status = 0;
+    bool opened = false;
     {
         PaneFeedback feedback(LoadResourceString(IDS_LOADING_TABLES) + QLatin1Char('"') + name +
                               QLatin1Char('"'));
         CDataSourceInfo access(descriptor);
         status = access.Open();
-        if (status == 0) {
+        opened = status == 0;
+        if (opened) {
             access.ChooseTables(tables);
             if (tables) {
                 status = access.LoadColumnsOfTables(tables.get());
@@ -220,8 +222,7 @@ void CDataSourceView::OnSelectTables() {
             record->LoadFailed = 1;
         }
     }
-    if (status != 0 && record->LoadFailed != 0)
-        ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {name});
+    if (!opened) ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {name});
     if (status != 0 || !tables) return;
     ReplaceTables(*record, std::move(tables));
     ShowTables(*record);
