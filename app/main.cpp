@@ -13,6 +13,8 @@
 #include "actions/resources/ActionIds.h"
 #include "app/FormatServices.h"
 #include "app/OptionsTextPage.h"
+#include "browser/DataSourceView.h"
+#include "browser/SampleDataSource.h"
 #include "browser/resources/BrowserIds.h"
 #include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
     RegisterActionResources();
     // The stored data-source settings name their keys and values through the browser's strings.
     RegisterBrowserResources();
+    // A new user without any data source finds the sample database in the Data Sources tab.
+    OfferSampleDataSource();
+    SetWorkspaceTreeFactory(WorkspaceTreeKind::DataSources, CreateDataSourceTree);
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
     SetActionWindowViewFactory(AppIds::IDR_BEGIN_TRANSACTION_ACTION,
                                [] { return new CBeginTransActionWindow; });

@@ -2,6 +2,8 @@
 
 #include "browser/common/CatalogInfo.h"
 
+#include <QStringList>
+
 class CDSPref;
 class QWidget;
 
@@ -25,6 +27,8 @@ class IDataSourceBrowser {
     // The description of the configured data source with the name (for ODBC its driver); empty when
     // unknown.
     virtual QString GetDataSourceDescription(const QString& name) = 0;
+    // Appends the names of the selected tables and columns, in tree order (for inserting into SQL text).
+    virtual void GetSelectedNames(QStringList& /*names*/) {}
 };
 
 // Null (the default) while no browser exists.

@@ -1,0 +1,540 @@
+#include "browser/DataSourceView.h"
+
+#include "browser/DSrcTypeManager.h"
+#include "browser/DataSourceDlg.h"
+#include "browser/DataSourceInfo.h"
+#include "browser/DataSourceLoginDlg.h"
+#include "browser/DataSourcePropertyPages.h"
+#include "browser/PaneFeedback.h"
+#include "browser/resources/BrowserIds.h"
+#include "model/FourCC.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "shell/MainFrame.h"
+
+#include <QApplication>
+#include <QTreeWidgetItemIterator>
+
+using namespace BrowserIds;
+
+namespace {
+
+constexpr int kItemDataRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kBoldWeight = 700;
+
+// The pane's images by index; an item's selected image (the next index) looks the same here, since the
+// tree marks the selection itself.
+const char* const kImageThemeNames[] = {
+    "folder",         "folder-open",     "x-office-spreadsheet", "x-office-spreadsheet", "text-x-generic",
+    "text-x-generic", "dialog-password", "dialog-password",      "network-server",       "network-server",
+    "drive-harddisk", "drive-harddisk",  "network-workgroup",    "network-workgroup",
+};
+
+int NodeImageOf(uint32_t kind) {
+    if (kind == FourCC("oci ")) return CDataSourceView::kOracleImage;
+    if (kind == FourCC("dal ")) return CDataSourceView::kDalImage;
+    return CDataSourceView::kOdbcImage;
+}
+
+template <typename Object>
+Object* ItemObject(const QTreeWidgetItem* item) {
+    return item ? reinterpret_cast<Object*>(item->data(0, kItemDataRole).value<quintptr>()) : nullptr;
+}
+
+void SetItemObject(QTreeWidgetItem* item, const void* object) {
+    item->setData(0, kItemDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+}
+
+}  // namespace
+
+CDataSourceView::CDataSourceView(QWidget* parent)
+    : CDragTreeCtrl(parent),
+      tablePage_(std::make_unique<OwnedPropertyPage<CPropertyTablePage>>()),
+      columnPage_(std::make_unique<OwnedPropertyPage<CPropertyColumnPage>>()),
+      dataSourcePage1_(std::make_unique<OwnedPropertyPage<CPropertyDataSourcePage1>>()),
+      dataSourcePage2_(std::make_unique<OwnedPropertyPage<CPropertyDataSourcePage2>>()),
+      dataSourcePage3_(std::make_unique<OwnedPropertyPage<CPropertyDataSourcePage3>>()) {
+    setHeaderHidden(true);
+    setColumnCount(1);
+    CreateFolders();
+    AddDataSourceNodes();
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { OnItemExpanded(item); });
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { ShowSelectionProperties(); });
+    connect(this, &QTreeWidget::currentItemChanged, this, [this] { ShowSelectionProperties(); });
+    RegisterCommands();
+}
+
+// The pages leave the Properties bar before the records they show go.
+CDataSourceView::~CDataSourceView() {
+    // The tree's own teardown changes the selection: nothing may reach the half-destroyed pane.
+    blockSignals(true);
+    if (GetDataSourceBrowser() == this) SetDataSourceBrowser(nullptr);
+    dataSourcePage1_.reset();
+    dataSourcePage2_.reset();
+    dataSourcePage3_.reset();
+    tablePage_.reset();
+    columnPage_.reset();
+    current_ = nullptr;
+}
+
+// ---- building the tree ----
+
+void CDataSourceView::CreateFolders() {
+    TDSrcTypeManagerArray managers;
+    BuildDSrcTypeManagers(managers);
+    for (const auto& manager : managers) {
+        if (manager->GetTypeCode() == FourCC("dal ")) continue;
+        auto* folder = new QTreeWidgetItem(this, QStringList(manager->GetName()));
+        SetImage(folder, kFolderImage);
+        if (manager->GetTypeCode() == FourCC("odbc")) odbcFolder_ = folder;
+        if (manager->GetTypeCode() == FourCC("oci ")) oracleFolder_ = folder;
+    }
+}
+
+void CDataSourceView::AddDataSourceNodes() {
+    TDSrcTypeManagerArray managers;
+    BuildDSrcTypeManagers(managers);
+    for (const auto& manager : managers) {
+        if (manager->GetTypeCode() == FourCC("dal ")) continue;
+        CDSBasicInfoArray entries;
+        manager->EnumerateDataSources(entries);
+        for (const auto& entry : entries)
+            if (!entry->Name.isEmpty()) AddDataSourceNode(*manager, entry->Name, entry->Description);
+    }
+}
+
+QTreeWidgetItem* CDataSourceView::AddDataSourceNode(TDSrcTypeManager& manager, const QString& name,
+                                                    const QString& description) {
+    QTreeWidgetItem* folder = Folder(manager.GetTypeCode());
+    if (folder == nullptr) return nullptr;
+    auto record = std::make_unique<CDSInfo>();
+    CDSPref loaded;
+    if (manager.LoadDataSource(name, loaded) == 0) record->Assign(loaded);
+    record->Description = description;
+    QTreeWidgetItem* node = InsertInLabelOrder(folder, name, NodeImageOf(manager.GetTypeCode()));
+    record->TreeItem = node;
+    SetItemObject(node, record.get());
+    AddPlaceholder(node);
+    records_.push_back(std::move(record));
+    return node;
+}
+
+// After the last child whose label does not compare greater, ignoring case.
+QTreeWidgetItem* CDataSourceView::InsertInLabelOrder(QTreeWidgetItem* parent, const QString& label,
+                                                     int image) {
+    int index = 0;
+    if (!label.isEmpty()) {
+        while (index < parent->childCount() &&
+               parent->child(index)->text(0).compare(label, Qt::CaseInsensitive) <= 0)
+            ++index;
+    }
+    auto* item = new QTreeWidgetItem(QStringList(label));
+    parent->insertChild(index, item);
+    SetImage(item, image);
+    return item;
+}
+
+void CDataSourceView::AddPlaceholder(QTreeWidgetItem* node) {
+    auto* placeholder = new QTreeWidgetItem(node, QStringList(LoadResourceString(IDS_PLACEHOLDER_ITEM)));
+    SetImage(placeholder, kTableImage);
+}
+
+void CDataSourceView::SetImage(QTreeWidgetItem* item, int image) {
+    item->setData(0, kImageRole, image);
+    item->setIcon(0, QIcon::fromTheme(QLatin1String(kImageThemeNames[image])));
+}
+
+int CDataSourceView::ImageOf(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kImageRole).toInt() : -1;
+}
+
+void CDataSourceView::DeleteChildren(QTreeWidgetItem* node) {
+    for (QTreeWidgetItem* child : node->takeChildren()) delete child;
+}
+
+// ---- item kinds ----
+
+QTreeWidgetItem* CDataSourceView::Folder(uint32_t kind) const {
+    if (kind == FourCC("odbc")) return odbcFolder_;
+    if (kind == FourCC("oci ")) return oracleFolder_;
+    if (kind == FourCC("dal ")) return dalFolder_;
+    return nullptr;
+}
+
+bool CDataSourceView::IsFolder(const QTreeWidgetItem* item) const {
+    return item != nullptr && (item == odbcFolder_ || item == oracleFolder_ || item == dalFolder_);
+}
+
+bool CDataSourceView::IsDataSourceNode(const QTreeWidgetItem* item) const {
+    return item != nullptr && IsFolder(item->parent());
+}
+
+bool CDataSourceView::IsTableItem(const QTreeWidgetItem* item) const {
+    return item != nullptr && IsDataSourceNode(item->parent());
+}
+
+bool CDataSourceView::IsColumnItem(const QTreeWidgetItem* item) const {
+    return item != nullptr && IsTableItem(item->parent());
+}
+
+CDSInfo* CDataSourceView::RecordOf(const QTreeWidgetItem* item) const {
+    return IsDataSourceNode(item) ? ItemObject<CDSInfo>(item) : nullptr;
+}
+
+CTableInfo* CDataSourceView::TableOf(const QTreeWidgetItem* item) const {
+    return IsTableItem(item) ? ItemObject<CTableInfo>(item) : nullptr;
+}
+
+CColumnInfo* CDataSourceView::ColumnOf(const QTreeWidgetItem* item) const {
+    return IsColumnItem(item) ? ItemObject<CColumnInfo>(item) : nullptr;
+}
+
+QList<QTreeWidgetItem*> CDataSourceView::SelectedInTreeOrder() const {
+    QList<QTreeWidgetItem*> selected;
+    for (QTreeWidgetItemIterator it(const_cast<CDataSourceView*>(this), QTreeWidgetItemIterator::Selected);
+         *it; ++it)
+        selected.append(*it);
+    return selected;
+}
+
+QTreeWidgetItem* CDataSourceView::DataSourceNodeAbove(QTreeWidgetItem* item) const {
+    while (item != nullptr && !IsDataSourceNode(item)) item = item->parent();
+    return item;
+}
+
+// ---- loading ----
+
+void CDataSourceView::OnItemExpanded(QTreeWidgetItem* item) {
+    const CDSInfo* record = RecordOf(item);
+    if (record != nullptr && record->Loaded == 0) LoadNode(item, true);
+}
+
+int CDataSourceView::LoadNode(QTreeWidgetItem* node, bool retry) {
+    CDSInfo* record = RecordOf(node);
+    if (record == nullptr) return 0;
+    ReplaceTables(*record, LoadDataSourceTables(*record, retry));
+    if (record->GetTables() != nullptr) {
+        ShowTables(*record);
+        return 1;
+    }
+    // The tables shown before are gone with their list: the node offers a new load instead.
+    DeleteChildren(node);
+    AddPlaceholder(node);
+    if (node->isExpanded()) node->setExpanded(false);
+    return 0;
+}
+
+std::unique_ptr<TableList> CDataSourceView::LoadDataSourceTables(CDSInfo& record, bool retry) {
+    if (!retry && record.LoadFailed != 0) return nullptr;
+    CDSPref descriptor;
+    descriptor.CopyFrom(&record);
+    const QString name = DisplayName(record);
+    if (name.isEmpty()) return nullptr;
+    CDataSourceInfo access(descriptor);
+    int16_t status = 0;
+    if (record.AskForLogin == 0 || record.Loaded != 0) {
+        {
+            PaneFeedback feedback(LoadResourceString(IDS_CONNECTING));
+            status = access.Open();
+        }
+        if (status != 0) {
+            record.LoadFailed = 1;
+            record.Loaded = 0;
+            ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {name});
+        }
+    } else {
+        status = RunLogin(record, name, access) ? 0 : -1;
+    }
+    PaneFeedback feedback(LoadResourceString(IDS_LOADING_TABLES) + QLatin1Char('"') + name +
+                          QLatin1Char('"'));
+    record.Loaded = 0;
+    std::unique_ptr<TableList> tables;
+    if (status == 0) {
+        status = access.LoadTables(name, tables);
+        access.Close();
+    }
+    if (status != 0 || (tables && tables->empty())) tables.reset();
+    record.Loaded = tables ? 1 : 0;
+    return tables;
+}
+
+bool CDataSourceView::RunLogin(CDSInfo& record, const QString& title, CDataSourceInfo& access) {
+    CDataSourceLoginDlg dialog(this);
+    dialog.SetDataSourceInfo(&access);
+    dialog.SetName(title);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    record.UID = dialog.UserName();
+    record.PWD = dialog.Password();
+    record.AskForLogin = dialog.Remember() ? 0 : 1;
+    if (!dialog.Remember()) return true;
+    TDSrcTypeManagerArray managers;
+    BuildDSrcTypeManagers(managers);
+    if (TDSrcTypeManager* manager = FindDSrcTypeManagerByType(managers, record.HostType)) {
+        CDSPref stored;
+        manager->LoadDataSource(record.Name, stored);
+        stored.AskForLogin = 0;
+        stored.UID = record.UID;
+        stored.PWD = record.PWD;
+        manager->StoreDataSource(record.Name, stored);
+    }
+    return true;
+}
+
+void CDataSourceView::ShowTables(CDSInfo& record) {
+    auto* node = static_cast<QTreeWidgetItem*>(record.TreeItem);
+    if (!record.UID.isEmpty()) node->setText(0, QStringLiteral("%1 (%2)").arg(record.Name, record.UID));
+    DeleteChildren(node);
+    if (record.GetTables() == nullptr) return;
+    for (const auto& table : *record.GetTables()) {
+        QTreeWidgetItem* item = InsertInLabelOrder(node, table->GetName(), kTableImage);
+        SetItemObject(item, table.get());
+        table->SetTreeItem(item);
+        ShowColumns(*table, item);
+    }
+}
+
+void CDataSourceView::ShowColumns(CTableInfo& table, QTreeWidgetItem* tableItem) {
+    for (const auto& column : table.Columns()) {
+        ReadPrimaryKeyFlag(*column, PrimaryKeysPathOf(tableItem, *column));
+        auto* item = new QTreeWidgetItem(tableItem, QStringList(column->GetName()));
+        SetImage(item, column->IsPrimaryKey() ? kKeyColumnImage : kColumnImage);
+        SetItemObject(item, column.get());
+        column->SetTreeItem(item);
+    }
+}
+
+// ---- stored primary keys ----
+
+QString CDataSourceView::PrimaryKeysPathOf(const QTreeWidgetItem* tableItem, const CColumnInfo& column) {
+    const QTreeWidgetItem* node = tableItem->parent();
+    return LoadResourceString(IDS_REG_DATA_SOURCES_KEY) + QLatin1Char('\\') + node->parent()->text(0) +
+           QLatin1Char('\\') + node->text(0) + QLatin1Char('\\') + LoadResourceString(IDS_REG_PRIMARY_KEYS) +
+           QLatin1Char('\\') + column.GetQualifiedName();
+}
+
+// A stored value only adds a key: the catalog's default key stays one.
+void CDataSourceView::ReadPrimaryKeyFlag(CColumnInfo& column, const QString& keyPath) {
+    HKEY key = nullptr;
+    if (RegistryOpenKey(HKEY_CURRENT_USER, keyPath, KEY_READ, &key) != ERROR_SUCCESS) return;
+    QByteArray data;
+    uint32_t type = 0;
+    if (RegistryQueryValue(key, column.GetName(), &type, &data) == ERROR_SUCCESS && data.size() <= 4)
+        column.SetPrimaryKey(true);
+    RegistryCloseKey(key);
+}
+
+void CDataSourceView::StorePrimaryKeyFlag(CColumnInfo* column) {
+    auto* item = column ? static_cast<QTreeWidgetItem*>(column->GetTreeItem()) : nullptr;
+    if (item == nullptr || !IsColumnItem(item)) return;
+    const QString path = PrimaryKeysPathOf(item->parent(), *column);
+    HKEY key = nullptr;
+    if (column->IsPrimaryKey()) {
+        if (RegistryCreateKey(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+            RegistrySetDword(key, column->GetName(), 1);
+            RegistryCloseKey(key);
+        }
+    } else if (RegistryOpenKey(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        RegistryDeleteValue(key, column->GetName());
+        RegistryCloseKey(key);
+    }
+    SetImage(item, column->IsPrimaryKey() ? kKeyColumnImage : kColumnImage);
+}
+
+// ---- the browser services ----
+
+bool CDataSourceView::IsDataSourceOpen(const CDSPref& descriptor) {
+    for (const auto& record : records_)
+        if (record->HostType == descriptor.HostType && record->HostName == descriptor.HostName)
+            return record->Loaded != 0;
+    return false;
+}
+
+bool CDataSourceView::OpenDataSource(CDSPref& descriptor) {
+    if (descriptor.IsUnset()) return false;
+    const int opened = OpenByDescriptor(descriptor);
+    if (opened == 1) {
+        SetCurrentDataSource(descriptor);
+    } else {
+        ClearCurrentDataSource();
+    }
+    return opened == 1;
+}
+
+int CDataSourceView::OpenByDescriptor(CDSPref& descriptor) {
+    auto found = std::find_if(records_.begin(), records_.end(), [&](const auto& record) {
+        return record->HostType == descriptor.HostType && record->HostName == descriptor.HostName;
+    });
+    if (found == records_.end()) return 0;
+    CDSInfo& record = **found;
+    if (record.Loaded != 0) return 1;
+    // Loaded, so that the load uses the descriptor's login instead of asking for one.
+    record.Loaded = 1;
+    record.UID = descriptor.UID;
+    record.PWD = descriptor.PWD;
+    ReplaceTables(record, LoadDataSourceTables(record, descriptor.RetryOpen != 0));
+    if (record.GetTables() != nullptr) {
+        record.Loaded = 1;
+        ShowTables(record);
+        return 1;
+    }
+    descriptor.RetryOpen = 0;
+    record.Loaded = 0;
+    return 0;
+}
+
+void CDataSourceView::SetCurrentDataSource(const CDSPref& descriptor) {
+    if (descriptor.IsUnset()) return;
+    ClearCurrentDataSource();
+    auto found = std::find_if(records_.begin(), records_.end(), [&](const auto& record) {
+        return record->Loaded != 0 && record->GetTables() != nullptr &&
+               record->HostType == descriptor.HostType && record->HostName == descriptor.HostName &&
+               record->UID == descriptor.UID;
+    });
+    if (found == records_.end()) return;
+    current_ = found->get();
+    auto* node = static_cast<QTreeWidgetItem*>(current_->TreeItem);
+    QFont bold = font();
+    bold.setWeight(QFont::Weight(kBoldWeight));
+    node->setFont(0, bold);
+    if (!node->parent()->isExpanded()) node->parent()->setExpanded(true);
+    if (!node->isExpanded()) node->setExpanded(true);
+    viewport()->update();
+}
+
+void CDataSourceView::ClearCurrentDataSource() {
+    if (current_ != nullptr) static_cast<QTreeWidgetItem*>(current_->TreeItem)->setFont(0, font());
+    current_ = nullptr;
+}
+
+QString CDataSourceView::DisplayName(const CDSPref& record) {
+    return record.Name.isEmpty() ? record.HostName : record.Name;
+}
+
+const TableList* CDataSourceView::CurrentTables() {
+    return current_ != nullptr ? current_->GetTables() : nullptr;
+}
+
+CTableInfo* CDataSourceView::FindTable(const QString& name) const {
+    if (current_ == nullptr || current_->GetTables() == nullptr) return nullptr;
+    QString tableName = name;
+    QString qualifier;
+    SplitQualifiedName(tableName, qualifier);
+    for (const auto& table : *current_->GetTables()) {
+        if (table->GetName().compare(tableName, Qt::CaseInsensitive) != 0) continue;
+        if (qualifier.isEmpty() || table->GetOwner().compare(qualifier, Qt::CaseInsensitive) == 0)
+            return table.get();
+    }
+    return nullptr;
+}
+
+CColumnInfo* CDataSourceView::FindColumn(const QString& table, const QString& column) const {
+    const CTableInfo* found = FindTable(table);
+    if (found == nullptr) return nullptr;
+    for (const auto& each : found->Columns())
+        if (each->GetName().compare(column, Qt::CaseInsensitive) == 0) return each.get();
+    return nullptr;
+}
+
+bool CDataSourceView::ChooseDataSource(QWidget* parent, CDSPref& descriptor) {
+    return ::ChooseDataSource(nullptr, &descriptor, this, parent) == IDOK;
+}
+
+QString CDataSourceView::GetDataSourceDescription(const QString& name) {
+    for (const auto& record : records_)
+        if (record->Name == name) return record->Description;
+    return QString();
+}
+
+void CDataSourceView::GetSelectedNames(QStringList& names) {
+    for (QTreeWidgetItem* item : SelectedInTreeOrder()) {
+        if ((IsTableItem(item) || IsColumnItem(item)) && !item->text(0).isEmpty())
+            names.append(item->text(0));
+    }
+}
+
+// The login is tried on the data source the record names, whatever the descriptor held before.
+int CDataSourceView::EnsureLogin(const QString& name, uint32_t kind, CDSPref& descriptor) {
+    auto found = std::find_if(records_.begin(), records_.end(), [&](const auto& record) {
+        return record->HostType == kind && record->Name == name;
+    });
+    if (found == records_.end()) return 0;
+    CDSInfo& record = **found;
+    int answer = 1;
+    if (record.Loaded == 0 && record.AskForLogin != 0) {
+        CDSPref target;
+        target.CopyFrom(&record);
+        CDataSourceInfo access(target);
+        answer = RunLogin(record, name, access) ? 1 : 0;
+        if (answer == 1) access.Close();
+    }
+    descriptor.CopyFrom(&record);
+    return answer;
+}
+
+// ---- Properties bar ----
+
+void CDataSourceView::ShowSelectionProperties() {
+    CMainFrame* frame = CMainFrame::Instance();
+    if (frame == nullptr || !frame->IsPropertiesBarVisible()) return;
+    const QList<QTreeWidgetItem*> selected = SelectedInTreeOrder();
+    if (selected.size() > 1) return;
+    QTreeWidgetItem* focused = selected.size() == 1 ? FocusedItem() : nullptr;
+    if (CDSInfo* record = RecordOf(focused)) {
+        frame->SetPropertiesPages(DataSourcePages(record), LoadResourceString(IDS_DATA_SOURCE_PROPERTIES));
+    } else if (CTableInfo* table = TableOf(focused)) {
+        (*tablePage_)->SetTable(table);
+        frame->SetPropertiesPage(tablePage_->get(), LoadResourceString(IDS_TABLE_PROPERTIES));
+    } else if (CColumnInfo* column = ColumnOf(focused)) {
+        (*columnPage_)->SetColumn(this, column);
+        frame->SetPropertiesPage(columnPage_->get(), LoadResourceString(IDS_COLUMN_PROPERTIES));
+    } else {
+        frame->ClearPropertiesPages();
+    }
+    setFocus();
+}
+
+CPropertyColumnPage* CDataSourceView::ColumnPage() const {
+    return columnPage_->get();
+}
+
+QList<CPropertyDlgPage*> CDataSourceView::DataSourcePages(CDSInfo* record) {
+    (*dataSourcePage1_)->SetObject(record, this);
+    (*dataSourcePage2_)->SetObject(record, this);
+    (*dataSourcePage3_)->SetObject(record, this);
+    return {dataSourcePage1_->get(), dataSourcePage2_->get(), dataSourcePage3_->get()};
+}
+
+void CDataSourceView::ReplaceTables(CDSInfo& record, std::unique_ptr<TableList> tables) {
+    DetachPages(record, false);
+    record.SetTables(std::move(tables));
+}
+
+void CDataSourceView::DetachPages(const CDSInfo& record, bool recordGoes) {
+    if (const CColumnInfo* shown = (*columnPage_)->Column();
+        shown != nullptr && DataSourceNodeAbove(static_cast<QTreeWidgetItem*>(shown->GetTreeItem())) ==
+                                static_cast<QTreeWidgetItem*>(record.TreeItem))
+        (*columnPage_)->SetColumn(this, nullptr);
+    if (!recordGoes) return;
+    for (CPropertyDataSourcePageBase* page :
+         {static_cast<CPropertyDataSourcePageBase*>(dataSourcePage1_->get()),
+          static_cast<CPropertyDataSourcePageBase*>(dataSourcePage2_->get()),
+          static_cast<CPropertyDataSourcePageBase*>(dataSourcePage3_->get())})
+        if (page->Descriptor() == &record) page->SetObject(nullptr, this);
+}
+
+QRect CDataSourceView::LastSelectedItemRect() const {
+    const QList<QTreeWidgetItem*> selected = SelectedInTreeOrder();
+    return selected.isEmpty() ? QRect() : visualItemRect(selected.last());
+}
+
+bool CDataSourceView::IsItemAt(const QPoint& point) const {
+    QTreeWidgetItem* item = itemAt(point);
+    return item != nullptr && InDragArea(item, point);
+}
+
+std::unique_ptr<IWorkspaceTree> CreateDataSourceTree(QWidget* parent) {
+    auto view = std::make_unique<CDataSourceView>(parent);
+    SetDataSourceBrowser(view.get());
+    return view;
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "browser/common/CatalogInfo.h"
+#include "browser/common/DataSourceDescriptor.h"
+#include "controls/DragTreeCtrl.h"
+#include "shell/services/DataSourceBrowserServices.h"
+#include "shell/services/WorkspaceTreeServices.h"
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class CDataSourceDragList;
+class CDataSourceInfo;
+class CPropertyColumnPage;
+class CPropertyDlgPage;
+class CPropertyDataSourcePage1;
+class CPropertyDataSourcePage2;
+class CPropertyDataSourcePage3;
+class CPropertyTablePage;
+class TDSrcTypeManager;
+template <typename Page>
+class OwnedPropertyPage;
+
+// The Data Sources pane of the Workspace bar: the configured ODBC and Oracle data sources under a folder
+// per kind, each loaded down to its tables and columns when first expanded (asking for a login when its
+// settings say so), with the columns the user marked as keys remembered per data source. It is the
+// editor's catalog cache: the action editors, the builders and the SQL Query window find their data
+// source's tables and columns here, through the browser services it implements. Tables and columns drag
+// out of it onto the editors.
+class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDataSourceBrowser {
+  public:
+    // Indexes into the pane's images; an item's selected image is the next one.
+    enum Image {
+        kFolderImage = 0,
+        kTableImage = 2,
+        kColumnImage = 4,
+        kKeyColumnImage = 6,
+        kOdbcImage = 8,
+        kOracleImage = 10,
+        kDalImage = 12,
+    };
+
+    explicit CDataSourceView(QWidget* parent = nullptr);
+    ~CDataSourceView() override;
+
+    // ---- the tree of the Workspace bar ----
+    QWidget* Widget() override { return this; }
+    void ShowSelectionProperties() override;
+    void BuildContextMenu(QMenu& menu) override;
+    QRect LastSelectedItemRect() const override;
+    bool IsItemAt(const QPoint& point) const override;
+    void ClearSelection() override { CDragTreeCtrl::ClearSelection(); }
+
+    // ---- the browser services ----
+    bool IsDataSourceOpen(const CDSPref& descriptor) override;
+    // Loads the data source (without asking for a login) and makes it current; false for an unset
+    // descriptor or when it cannot be loaded, and then there is no current data source.
+    bool OpenDataSource(CDSPref& descriptor) override;
+    // Makes the loaded data source current.
+    void SelectDataSource(const CDSPref& descriptor) override { SetCurrentDataSource(descriptor); }
+    const TableList* CurrentTables() override;
+    bool ChooseDataSource(QWidget* parent, CDSPref& descriptor) override;
+    QString GetDataSourceDescription(const QString& name) override;
+    void GetSelectedNames(QStringList& names) override;
+
+    // Loads the data source the descriptor names (kind and host) with the descriptor's login: 1 when its
+    // tables are shown, 0 when not. A data source whose last load failed is tried again only when the
+    // descriptor asks for a retry; the retry flag is cleared by a failure.
+    int OpenByDescriptor(CDSPref& descriptor);
+    void SetCurrentDataSource(const CDSPref& descriptor);
+    const CDSInfo* CurrentDataSource() const { return current_; }
+    // The current data source's table, "owner.table" or "table" (any owner), ignoring case; null when none.
+    CTableInfo* FindTable(const QString& name) const;
+    CColumnInfo* FindColumn(const QString& table, const QString& column) const;
+    // Finds the record by kind and exact name and copies it into the descriptor, asking for the login first
+    // when its settings say so: 0 when there is no such record or the login was cancelled.
+    int EnsureLogin(const QString& name, uint32_t kind, CDSPref& descriptor);
+    // Remembers or forgets the column as a key of its table and shows it so.
+    void StorePrimaryKeyFlag(CColumnInfo* column);
+
+    // The data-source records in the order their nodes were added.
+    const std::vector<std::unique_ptr<CDSInfo>>& Records() const { return records_; }
+    QTreeWidgetItem* Folder(uint32_t kind) const;
+    // The record, table or column an item shows; null for another kind of item.
+    CDSInfo* RecordOf(const QTreeWidgetItem* item) const;
+    CTableInfo* TableOf(const QTreeWidgetItem* item) const;
+    CColumnInfo* ColumnOf(const QTreeWidgetItem* item) const;
+    bool IsFolder(const QTreeWidgetItem* item) const;
+    bool IsDataSourceNode(const QTreeWidgetItem* item) const;
+    bool IsTableItem(const QTreeWidgetItem* item) const;
+    bool IsColumnItem(const QTreeWidgetItem* item) const;
+    CPropertyColumnPage* ColumnPage() const;
+    // The selected items from the first to the last, collapsed ones included.
+    QList<QTreeWidgetItem*> SelectedInTreeOrder() const;
+    // The normal image of an item.
+    static int ImageOf(const QTreeWidgetItem* item);
+
+    // Loads the node's tables and shows them: 1 when loaded; otherwise the node is collapsed. A failed
+    // data source is tried again only with retry.
+    int LoadNode(QTreeWidgetItem* node, bool retry);
+
+    // ---- the DataSource commands ----
+    bool IsCommandEnabled(CommandId id) const;
+    bool GetCommandCheck(CommandId id) const;
+    void OnDataSourceCommand(CommandId id);
+    void OnModifyDataSource();
+    // Asks first unless Ctrl is held.
+    void OnDeleteDataSource(Qt::KeyboardModifiers keys);
+    void OnProperties();
+    // The payload of a drag of the selection ending at the screen point; null when the selection is refused.
+    std::unique_ptr<CDataSourceDragList> BuildDragPayload(const QPoint& screenPoint) const;
+    // Whether the selection may be dragged at all.
+    bool IsDragRefused() const;
+
+    void OnRButtonDown(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnRButtonUp(const QPoint& point) override;
+    void OnMouseMove(Qt::KeyboardModifiers keys, const QPoint& point) override;
+
+  protected:
+    void CopyDrop(const QPoint& screenPoint) override;
+
+  private:
+    void ClearCurrentDataSource();
+    // The name the pane shows in its messages: the data-source name, else the host.
+    static QString DisplayName(const CDSPref& record);
+    void CreateFolders();
+    void AddDataSourceNodes();
+    QTreeWidgetItem* AddDataSourceNode(TDSrcTypeManager& manager, const QString& name,
+                                       const QString& description);
+    QTreeWidgetItem* InsertInLabelOrder(QTreeWidgetItem* parent, const QString& label, int image);
+    void AddPlaceholder(QTreeWidgetItem* node);
+    void OnItemExpanded(QTreeWidgetItem* item);
+    std::unique_ptr<TableList> LoadDataSourceTables(CDSInfo& record, bool retry);
+    // Runs the login dialog over the catalog access; on OK the record (and, when remembered, its stored
+    // settings) take the login. False when cancelled.
+    bool RunLogin(CDSInfo& record, const QString& title, CDataSourceInfo& access);
+    void ShowTables(CDSInfo& record);
+    void ShowColumns(CTableInfo& table, QTreeWidgetItem* tableItem);
+    void SetImage(QTreeWidgetItem* item, int image);
+    void DeleteChildren(QTreeWidgetItem* node);
+    static QString PrimaryKeysPathOf(const QTreeWidgetItem* tableItem, const CColumnInfo& column);
+    void ReadPrimaryKeyFlag(CColumnInfo& column, const QString& keyPath);
+    QTreeWidgetItem* DataSourceNodeAbove(QTreeWidgetItem* item) const;
+    QTreeWidgetItem* FocusedItem() const { return currentItem(); }
+    bool OneDataSourceNodeFocused() const;
+    void RegisterCommands();
+
+    // Commands (DataSourceViewCommands.cpp).
+    void OnNewDataSource(CommandId id);
+    void RefreshCategory(QTreeWidgetItem* folder);
+    void OnSelectTables();
+    void OnReload();
+    void OnPrimaryKey();
+    TDSrcTypeManager* ManagerOfFolder(const std::vector<std::unique_ptr<TDSrcTypeManager>>& managers,
+                                      QTreeWidgetItem* folder) const;
+    void RemoveRecord(CDSInfo* record);
+    // Replaces the record's tables; the column page lets go of a column that goes with them.
+    void ReplaceTables(CDSInfo& record, std::unique_ptr<TableList> tables);
+    // The Properties pages let go of what belongs to the record (of the record itself when it goes).
+    void DetachPages(const CDSInfo& record, bool recordGoes);
+    QList<CPropertyDlgPage*> DataSourcePages(CDSInfo* record);
+    bool PropertiesEnabledBySelection() const;
+
+    QTreeWidgetItem* odbcFolder_ = nullptr;
+    QTreeWidgetItem* oracleFolder_ = nullptr;
+    QTreeWidgetItem* dalFolder_ = nullptr;
+    std::vector<std::unique_ptr<CDSInfo>> records_;
+    CDSInfo* current_ = nullptr;
+    std::unique_ptr<OwnedPropertyPage<CPropertyTablePage>> tablePage_;
+    std::unique_ptr<OwnedPropertyPage<CPropertyColumnPage>> columnPage_;
+    std::unique_ptr<OwnedPropertyPage<CPropertyDataSourcePage1>> dataSourcePage1_;
+    std::unique_ptr<OwnedPropertyPage<CPropertyDataSourcePage2>> dataSourcePage2_;
+    std::unique_ptr<OwnedPropertyPage<CPropertyDataSourcePage3>> dataSourcePage3_;
+};
+
+// The data-source tree of the Workspace bar, installed as the program's data-source browser while it lives.
+std::unique_ptr<IWorkspaceTree> CreateDataSourceTree(QWidget* parent);

@@ -1,0 +1,274 @@
+// The Properties pages of the Data Sources pane, the Data Source Selection dialog and the login dialog over
+// real SQLite data sources, and the sample database a new user gets.
+
+#include "browser/DataSourceDlg.h"
+#include "browser/DataSourceLoginDlg.h"
+#include "browser/DataSourcePropertyPages.h"
+#include "browser/SampleDataSource.h"
+#include "controls/OwnerDrawnListBoxes.h"
+#include "platform/DialogControls.h"
+#include "shell/WindowUtilities.h"
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "DataSourcePaneSupport.h"
+
+namespace {
+
+template <typename Control>
+Control* ById(QWidget* page, int id) {
+    for (Control* control : page->findChildren<Control*>())
+        if (ControlId(control) == id) return control;
+    return nullptr;
+}
+
+CDSPref Stored(const QString& dsn) {
+    CDSPref stored;
+    TODBCDSrcManager().LoadDataSource(dsn, stored);
+    return stored;
+}
+
+TEST_F(DataSourcePaneTest, ADevelopmentPasswordIsStoredForTheDataSourceItWasTypedFor) {
+    StoreSettings("VessaSQLite");
+    CDataSourceView view;
+    CDSInfo* first = view.RecordOf(Node(view, catalog->dsn));
+    CDSInfo* second = view.RecordOf(Node(view, "VessaSQLite"));
+    CPropertyDataSourcePage2 page;
+    page.SetObject(first, &view);
+    page.Create();
+    page.OnSetActive();
+    auto* password = ById<QLineEdit>(&page, 1485);
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    password->setText("typed-here");
+    EXPECT_EQ(first->PWD, "typed-here") << "the record follows every edit";
+    EXPECT_TRUE(Stored(catalog->dsn).PWD.isEmpty()) << "stored only when the page is left";
+
+    page.SetObject(second, &view);
+    EXPECT_EQ(Stored(catalog->dsn).PWD, "typed-here");
+    EXPECT_TRUE(Stored("VessaSQLite").PWD.isEmpty());
+    EXPECT_TRUE(password->text().isEmpty()) << "the second data source's own login";
+    page.OnKillActive();
+    EXPECT_TRUE(Stored("VessaSQLite").PWD.isEmpty()) << "nothing edited, nothing stored";
+}
+
+TEST_F(DataSourcePaneTest, GeneralAndDeploymentPagesFollowTheDescriptorShown) {
+    CDataSourceView view;
+    CDSInfo* record = view.RecordOf(Node(view, catalog->dsn));
+    CDSInfo oracle;
+    oracle.HostType = FourCC("oci ");
+    oracle.Name = "Sales";
+    oracle.HostName = "sales.example";
+    oracle.SRVUID = "server";
+    oracle.SameDeploymentLogins = 0;
+
+    CPropertyDataSourcePage1 general;
+    general.Create();
+    general.SetObject(record, &view);
+    EXPECT_EQ(ById<QLabel>(&general, 1479)->text(), "ODBC");
+    EXPECT_EQ(ById<QLabel>(&general, 1647)->text(), "Driver:");
+    EXPECT_EQ(ById<QLabel>(&general, 1480)->text(), record->Description);
+    general.SetObject(&oracle, &view);
+    EXPECT_EQ(ById<QLabel>(&general, 1479)->text(), "Oracle");
+    EXPECT_EQ(ById<QLabel>(&general, 1647)->text(), "Host:");
+    EXPECT_EQ(ById<QLabel>(&general, 1480)->text(), "sales.example");
+
+    CPropertyDataSourcePage3 deployment;
+    deployment.SetObject(record, &view);
+    deployment.Create();
+    deployment.OnSetActive();
+    EXPECT_FALSE(ById<QLineEdit>(&deployment, 1482)->isEnabled()) << "same as development";
+    deployment.SetObject(&oracle, &view);
+    EXPECT_EQ(ById<QLineEdit>(&deployment, 1482)->text(), "server") << "refreshed while shown";
+    EXPECT_TRUE(ById<QLineEdit>(&deployment, 1482)->isEnabled());
+    ById<QCheckBox>(&deployment, 1484)->click();
+    EXPECT_EQ(oracle.SameDeploymentLogins, 1);
+    EXPECT_TRUE(deployment.IsModified());
+}
+
+TEST_F(DataSourcePaneTest, ATitleTypedOnTheColumnPageIsTheFieldTitleAndItsKeyIsStored) {
+    CDataSourceView view;
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    node->setExpanded(true);
+    CColumnInfo* city = view.ColumnOf(Node(view, catalog->dsn)->child(0)->child(2));
+    ASSERT_NE(city, nullptr);
+    ASSERT_EQ(city->GetName(), "city");
+
+    CPropertyColumnPage& page = *view.ColumnPage();
+    page.SetColumn(&view, city);
+    page.Create();
+    EXPECT_EQ(ById<QLineEdit>(&page, 1472)->text(), "City") << "derived from the name";
+    EXPECT_EQ(ById<QLabel>(&page, 1009)->text(), "Varchar");
+    EXPECT_EQ(ById<QLabel>(&page, 1414)->text(), "True");
+    ById<QLineEdit>(&page, 1472)->setText("Home town");
+    QString title;
+    GetFieldTitle("customers", "city", title);
+    EXPECT_EQ(title, "Home town");
+    EXPECT_EQ(city->GetTitle(), "Home town");
+
+    ById<QCheckBox>(&page, 1415)->click();
+    EXPECT_TRUE(city->IsPrimaryKey());
+    EXPECT_EQ(CDataSourceView::ImageOf(static_cast<QTreeWidgetItem*>(city->GetTreeItem())),
+              CDataSourceView::kKeyColumnImage);
+
+    // A reload replaces the columns: the page lets go of the old one.
+    view.setCurrentItem(node);
+    node->setSelected(true);
+    view.OnDataSourceCommand(AppIds::ID_DATASOURCE_RELOAD);
+    EXPECT_EQ(page.Column(), nullptr);
+    ById<QLineEdit>(&page, 1472)->setText("ignored");
+}
+
+TEST(ColumnTypeNameTest, CodesNameTheirTypes) {
+    EXPECT_EQ(ColumnTypeName(FourCC("rowi")), "Integer");
+    EXPECT_EQ(ColumnTypeName(FourCC("lbin")), "Long Binary");
+    EXPECT_EQ(ColumnTypeName(FourCC("zzzz")), "Default Type");
+    EXPECT_EQ(ColumnTypeName(-1), "Default Type");
+}
+
+TEST_F(DataSourcePaneTest, TheSelectionDialogPreselectsTheCurrentDataSourceAndCancelLeavesTheTarget) {
+    CDataSourceView view;
+    EXPECT_EQ(ChooseDataSource(nullptr, nullptr, &view), 0);
+    Node(view, catalog->dsn)->setExpanded(true);
+    view.SelectDataSource(catalog->Descriptor());
+
+    CDSPref target;
+    target.UID = "kept";
+    QString preselected;
+    ModalAnswer<CDataSourceDlg> cancel([&](CDataSourceDlg& dialog) {
+        preselected = dialog.List()->currentItem() ? dialog.List()->currentItem()->text() : QString();
+        EXPECT_TRUE(dialog.OkButton()->isEnabled());
+        dialog.reject();
+    });
+    EXPECT_EQ(ChooseDataSource(nullptr, &target, &view), 0);
+    EXPECT_EQ(preselected, catalog->dsn);
+    EXPECT_EQ(target.UID, "kept");
+    EXPECT_TRUE(target.IsUnset());
+
+    // Through the browser services, as Set Data Source of the action tree asks.
+    std::unique_ptr<IWorkspaceTree> tree = CreateDataSourceTree(nullptr);
+    ASSERT_EQ(GetDataSourceBrowser(), dynamic_cast<IDataSourceBrowser*>(tree.get()));
+    QStringList listed;
+    ModalAnswer<CDataSourceDlg> pick([&](CDataSourceDlg& dialog) {
+        for (int i = 0; i < dialog.List()->count(); ++i) listed << dialog.List()->item(i)->text();
+        EXPECT_FALSE(dialog.OkButton()->isEnabled()) << "nothing current to preselect";
+        dialog.List()->setCurrentRow(listed.indexOf("VessaSQLite"));
+        dialog.accept();
+    });
+    CDSPref chosen;
+    ModalAnswer<CDataSourceLoginDlg> login([](CDataSourceLoginDlg& dialog) { dialog.accept(); });
+    EXPECT_TRUE(GetDataSourceBrowser()->ChooseDataSource(nullptr, chosen));
+    EXPECT_TRUE(listed.contains(catalog->dsn));
+    EXPECT_TRUE(listed.contains("VessaSQLite"));
+    EXPECT_EQ(login.shown, 1) << "VessaSQLite asks for a login";
+    EXPECT_EQ(chosen.Name, "VessaSQLite");
+    EXPECT_EQ(chosen.HostType, FourCC("odbc"));
+    tree.reset();
+    EXPECT_EQ(GetDataSourceBrowser(), nullptr);
+}
+
+TEST_F(DataSourcePaneTest, TheLoginDialogRefusesOkWithoutADataSourceAndKeepsItsCaption) {
+    MessageRecorder messages;
+    CDataSourceLoginDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Dialog");
+    dialog.SetName("");
+    EXPECT_EQ(dialog.windowTitle(), "Dialog");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), 0);
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.styles[0] & MB_ICON_MASK, MB_ICONSTOP);
+}
+
+// A user with no data source at all: an ODBC configuration of its own with the SQLite driver only, and a
+// data folder in the test's folder. The driver manager keeps the paths of its configuration for the life of
+// the process, so each case runs in a process of its own.
+class SampleDataSourceTest : public BrowserTest {
+  protected:
+    void SetUp() override {
+        BrowserTest::SetUp();
+        saved_ = {qgetenv("ODBCINI"), qgetenv("ODBCSYSINI"), qgetenv("XDG_DATA_HOME")};
+        QDir().mkpath(Folder() + "/system");
+        QFile::copy(QString::fromStdString(OdbcDriversFolder()) + "/odbcinst.ini",
+                    Folder() + "/system/odbcinst.ini");
+        qputenv("ODBCSYSINI", (Folder() + "/system").toUtf8());
+        qputenv("ODBCINI", (Folder() + "/odbc.ini").toUtf8());
+        qputenv("XDG_DATA_HOME", (Folder() + "/data").toUtf8());
+    }
+    void TearDown() override {
+        qputenv("ODBCINI", saved_[0]);
+        qputenv("ODBCSYSINI", saved_[1]);
+        qputenv("XDG_DATA_HOME", saved_[2]);
+        BrowserTest::TearDown();
+    }
+
+    void NewUserGetsTheSample();
+    void UserWithDataSourceGetsNone();
+
+    template <typename Body>
+    static void InFreshProcess(Body body) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                body();
+                std::exit(testing::Test::HasFailure() ? 1 : 0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+
+  private:
+    QList<QByteArray> saved_;
+};
+
+TEST_F(SampleDataSourceTest, ANewUserGetsTheSampleOnceAndBrowsesItWithoutLogin) {
+    InFreshProcess([this] { NewUserGetsTheSample(); });
+}
+
+void SampleDataSourceTest::NewUserGetsTheSample() {
+    ASSERT_TRUE(OfferSampleDataSource());
+    const QString path = Folder() + "/data/vessa3/VessaSample.db";
+    EXPECT_EQ(SampleDatabasePath(), path);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path + ".part"));
+    EXPECT_EQ(Stored("VessaSample").AskForLogin, 0);
+    {
+        CDataSourceView view;
+        ModalAnswer<CDataSourceLoginDlg> login([](CDataSourceLoginDlg& dialog) { dialog.reject(); });
+        QTreeWidgetItem* node = Node(view, "VessaSample");
+        ASSERT_NE(node, nullptr);
+        node->setExpanded(true);
+        EXPECT_EQ(login.shown, 0);
+        EXPECT_EQ(Labels(node), (QStringList{"customers", "order_items", "orders", "products"}));
+        EXPECT_EQ(Labels(Child(node, "products")),
+                  (QStringList{"product_id", "name", "category", "price", "in_stock"}));
+        view.SelectDataSource(*view.RecordOf(node));
+        EXPECT_EQ(view.FindColumn("orders", "order_date")->GetTypeCode(), int32_t(FourCC("date")));
+    }
+    const QDateTime made = QFileInfo(path).lastModified();
+    EXPECT_FALSE(OfferSampleDataSource()) << "a second start changes nothing";
+    EXPECT_EQ(QFileInfo(path).lastModified(), made);
+
+    ASSERT_TRUE(OdbcInstaller::RemoveDataSource(OdbcInstaller::Scope::User, "VessaSample"));
+    EXPECT_FALSE(OfferSampleDataSource()) << "a removed sample does not come back";
+    EXPECT_TRUE(FindOdbcDriver("VessaSample").isNull());
+}
+
+TEST_F(SampleDataSourceTest, AUserWithADataSourceGetsNoSample) {
+    InFreshProcess([this] { UserWithDataSourceGetsNone(); });
+}
+
+void SampleDataSourceTest::UserWithDataSourceGetsNone() {
+    ASSERT_TRUE(OdbcInstaller::WriteDataSource(OdbcInstaller::Scope::User, "Mine", "SQLite3",
+                                               {{"Database", (Folder() + "/mine.db").toUtf8()}}));
+    EXPECT_FALSE(OfferSampleDataSource());
+    EXPECT_FALSE(QFile::exists(SampleDatabasePath()));
+    EXPECT_TRUE(FindOdbcDriver("VessaSample").isNull());
+}
+
+}  // namespace

@@ -1,0 +1,447 @@
+// The Data Sources pane over the private ODBC configuration: real SQLite catalogs and, when the test script
+// runs the server, PostgreSQL with a login.
+
+#include "browser/DataSourceLoginDlg.h"
+#include "browser/OdbcDsnDlg.h"
+#include "browser/SelectTablesDlg.h"
+#include "browser/common/DataSourceDragList.h"
+#include "browser/resources/BrowserIds.h"
+#include "foundation/Log.h"
+#include "platform/Registry.h"
+#include "platform/WindowMessages.h"
+#include "shell/resources/AppIds.h"
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include "DataSourcePaneSupport.h"
+
+namespace {
+
+using namespace AppIds;
+
+TEST_F(DataSourcePaneTest, FoldersHoldTheDataSourcesInLabelOrderWithPlaceholders) {
+    TOCIDSrcManager oracle;
+    CDSPref sales;
+    sales.HostType = FourCC("oci ");
+    sales.HostName = "sales.example";
+    oracle.StoreNewDataSource("Sales", sales);
+    CDataSourceView view;
+
+    ASSERT_EQ(view.topLevelItemCount(), 2) << "no DAL folder";
+    EXPECT_EQ(view.topLevelItem(0)->text(0), "ODBC");
+    EXPECT_EQ(view.topLevelItem(1)->text(0), "Oracle");
+    const QStringList odbc = Labels(view.Folder(FourCC("odbc")));
+    QStringList sorted = odbc;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(odbc, sorted);
+    EXPECT_TRUE(odbc.contains("VessaSQLite"));
+
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(CDataSourceView::ImageOf(node), CDataSourceView::kOdbcImage);
+    EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
+    EXPECT_EQ(view.GetDataSourceDescription(catalog->dsn), FindOdbcDriver(catalog->dsn));
+    EXPECT_EQ(view.RecordOf(node)->AskForLogin, 0) << "the stored settings";
+
+    QTreeWidgetItem* oracleNode = Node(view, "Sales", FourCC("oci "));
+    ASSERT_NE(oracleNode, nullptr);
+    EXPECT_EQ(CDataSourceView::ImageOf(oracleNode), CDataSourceView::kOracleImage);
+    EXPECT_EQ(view.RecordOf(oracleNode)->HostName, "sales.example");
+}
+
+TEST_F(DataSourcePaneTest, ExpandingLoadsTablesAndColumnsAndTheCurrentDataSourceFindsThem) {
+    CDataSourceView view;
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    node->setExpanded(true);
+    ASSERT_EQ(Labels(node), (QStringList{"customers", "Orders"}));
+    EXPECT_EQ(view.RecordOf(node)->Loaded, 1);
+    QTreeWidgetItem* customers = Child(node, "customers");
+    EXPECT_EQ(Labels(customers), (QStringList{"id", "name", "city"})) << "catalog order";
+    EXPECT_EQ(CDataSourceView::ImageOf(Child(customers, "id")), CDataSourceView::kKeyColumnImage);
+    EXPECT_EQ(CDataSourceView::ImageOf(Child(customers, "name")), CDataSourceView::kColumnImage);
+    EXPECT_EQ(view.ColumnOf(Child(customers, "name"))->GetTableName(), "customers");
+
+    EXPECT_EQ(view.CurrentTables(), nullptr);
+    EXPECT_EQ(view.FindTable("customers"), nullptr) << "no current data source";
+    view.SelectDataSource(catalog->Descriptor());
+    ASSERT_EQ(view.CurrentDataSource(), view.RecordOf(node));
+    EXPECT_TRUE(node->font(0).bold());
+    EXPECT_EQ(view.FindTable("ORDERS"), view.TableOf(Child(node, "Orders")));
+    EXPECT_EQ(view.FindTable("nobody.orders"), nullptr);
+    EXPECT_EQ(view.FindColumn("Customers", "CITY"), view.ColumnOf(Child(customers, "city")));
+    EXPECT_TRUE(view.IsDataSourceOpen(catalog->Descriptor()));
+
+    Select(view, {Child(customers, "name"), Child(node, "Orders"), node});
+    QStringList names;
+    view.GetSelectedNames(names);
+    EXPECT_EQ(names, (QStringList{"name", "Orders"})) << "tables and columns in tree order";
+}
+
+TEST_F(DataSourcePaneTest, AFailedOpenByDescriptorIsRetriedOnlyWhenAsked) {
+    StoreSettings("VessaBrokenSQLite");
+    CDataSourceView view;
+    MessageRecorder messages;
+    CDSPref broken;
+    broken.HostType = FourCC("odbc");
+    broken.Name = broken.HostName = "VessaBrokenSQLite";
+
+    EXPECT_FALSE(view.OpenDataSource(broken));
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith("Couldn't connect to the data source \"VessaBrokenSQLite\"."));
+    EXPECT_EQ(messages.styles[0] & MB_ICON_MASK, MB_ICONSTOP);
+    EXPECT_FALSE(view.OpenDataSource(broken));
+    EXPECT_EQ(messages.texts.size(), 1) << "a failed data source answers silently";
+    broken.RetryOpen = 1;
+    EXPECT_FALSE(view.OpenDataSource(broken));
+    EXPECT_EQ(messages.texts.size(), 2);
+    EXPECT_EQ(broken.RetryOpen, 0);
+
+    // A user's expansion always tries again, and a failure collapses the node.
+    QTreeWidgetItem* node = Node(view, "VessaBrokenSQLite");
+    node->setExpanded(true);
+    EXPECT_FALSE(node->isExpanded());
+    EXPECT_EQ(messages.texts.size(), 3);
+    EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
+    EXPECT_FALSE(view.OpenDataSource(*std::make_unique<CDSPref>()));
+}
+
+TEST_F(DataSourcePaneTest, AReloadThatFailsLeavesNoTableItemsBehind) {
+    CDataSourceView view;
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    node->setExpanded(true);
+    ASSERT_EQ(Labels(node).size(), 2);
+    MessageRecorder messages;
+    view.RecordOf(node)->HostName = "VessaNoSuchDataSource";
+    Select(view, {node});
+    view.OnDataSourceCommand(ID_DATASOURCE_RELOAD);
+    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(view.RecordOf(node)->GetTables(), nullptr);
+    EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
+}
+
+TEST_F(DataSourcePaneTest, PostgresLoginIsCheckedRememberedAndNeverLogged) {
+    const OdbcDatabase postgres = PostgresDatabase();
+    if (postgres.user.empty()) GTEST_SKIP() << "no PostgreSQL server";
+    const QString user = QString::fromStdString(postgres.user);
+    const QString password = QString::fromStdString(postgres.password.empty() ? "unused" : postgres.password);
+    std::unique_ptr<TODBCDataSource> server = OpenDataSource(postgres);
+    server->Execute("CREATE TABLE IF NOT EXISTS pane_login_check (id INTEGER)");
+    SetLogSwitch(true);
+    testing::internal::CaptureStderr();
+    {
+        CDataSourceView view;
+        QTreeWidgetItem* node = Node(view, "VessaPostgres");
+        ASSERT_NE(node, nullptr);
+        MessageRecorder messages;
+        bool stayedOpen = false;
+        ModalAnswer<CDataSourceLoginDlg> login([&](CDataSourceLoginDlg& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), "VessaPostgres");
+            dialog.UserField()->setText("nobody_here");
+            dialog.PasswordField()->setText("wrong-secret-1");
+            dialog.accept();
+            stayedOpen = dialog.isVisible() && dialog.result() == 0;
+            dialog.UserField()->setText(user);
+            dialog.PasswordField()->setText(password);
+            dialog.RememberBox()->setChecked(true);
+            dialog.accept();
+        });
+        node->setExpanded(true);
+        EXPECT_EQ(login.shown, 1);
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_TRUE(messages.texts[0].contains("\"VessaPostgres\""));
+        EXPECT_EQ(view.RecordOf(node)->Loaded, 1);
+        EXPECT_EQ(node->text(0), "VessaPostgres (" + user + ")");
+    }
+    CDSPref stored;
+    TODBCDSrcManager().LoadDataSource("VessaPostgres", stored);
+    EXPECT_EQ(stored.AskForLogin, 0);
+    EXPECT_EQ(stored.UID, user);
+    {
+        CDataSourceView next;
+        ModalAnswer<CDataSourceLoginDlg> none([](CDataSourceLoginDlg& dialog) { dialog.reject(); });
+        QTreeWidgetItem* node = Node(next, "VessaPostgres");
+        node->setExpanded(true);
+        EXPECT_EQ(none.shown, 0) << "the remembered login is used";
+        EXPECT_EQ(next.RecordOf(node)->Loaded, 1);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    SetLogSwitch(false);
+    EXPECT_EQ(log.find("wrong-secret-1"), std::string::npos);
+    if (!postgres.password.empty()) {
+        EXPECT_EQ(log.find(postgres.password), std::string::npos);
+    }
+    StoreSettings("VessaPostgres", QString(), 1);
+    server->Execute("DROP TABLE pane_login_check");
+    server->DisconnectCounted(1);
+}
+
+TEST_F(DataSourcePaneTest, ManyTablesGoThroughSelectTablesAndTheChoiceComesBack) {
+    catalog->MakeTables(26);
+    CDataSourceView view;
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    ModalAnswer<CSelectTablesDlg> choose([](CSelectTablesDlg& dialog) {
+        for (const char* name : {"t1", "t2"})
+            dialog.AvailableList()->findItems(name, Qt::MatchExactly).first()->setSelected(true);
+        dialog.MoveSelectedToUseList();
+        dialog.accept();
+    });
+    node->setExpanded(true);
+    EXPECT_EQ(choose.shown, 1);
+    EXPECT_EQ(Labels(node), (QStringList{"t1", "t2"}));
+
+    Select(view, {node});
+    EXPECT_TRUE(view.IsCommandEnabled(ID_DATASOURCE_SELECT_TABLES));
+    QStringList offered;
+    ModalAnswer<CSelectTablesDlg> again([&](CSelectTablesDlg& dialog) {
+        offered = dialog.UseList()->Entries();
+        dialog.AvailableList()->findItems("customers", Qt::MatchExactly).first()->setSelected(true);
+        dialog.MoveSelectedToUseList();
+        dialog.accept();
+    });
+    view.OnDataSourceCommand(ID_DATASOURCE_SELECT_TABLES);
+    EXPECT_EQ(offered, (QStringList{"t1", "t2"})) << "the remembered choice";
+    EXPECT_EQ(Labels(node), (QStringList{"customers", "t1", "t2"}));
+    EXPECT_EQ(Labels(Child(node, "customers")).size(), 3);
+}
+
+QString KeyPath(const QString& label, const QString& table) {
+    return "SOFTWARE\\Ostramend\\Vessa3\\3.0\\Editor\\DataSources\\ODBC\\" + label + "\\PrimaryKeys\\" +
+           table;
+}
+
+bool StoredKey(const QString& path, const QString& column) {
+    HKEY key = nullptr;
+    if (RegistryOpenKey(HKEY_CURRENT_USER, path, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    uint32_t value = 0;
+    const bool found = RegistryQueryDword(key, column, &value) == ERROR_SUCCESS && value == 1;
+    RegistryCloseKey(key);
+    return found;
+}
+
+TEST_F(DataSourcePaneTest, PrimaryKeySwitchesTheImageAndTheStoredValueUnderTheLabel) {
+    StoreSettings(catalog->dsn, "sa");
+    const QString label = catalog->dsn + " (sa)";
+    {
+        CDataSourceView view;
+        QTreeWidgetItem* node = Node(view, catalog->dsn);
+        node->setExpanded(true);
+        ASSERT_EQ(node->text(0), label);
+        QTreeWidgetItem* city = Child(Child(node, "customers"), "city");
+        Select(view, {city});
+        EXPECT_TRUE(view.IsCommandEnabled(ID_DATASOURCE_PRIMARY_KEY));
+        EXPECT_FALSE(view.GetCommandCheck(ID_DATASOURCE_PRIMARY_KEY));
+        view.OnDataSourceCommand(ID_DATASOURCE_PRIMARY_KEY);
+        EXPECT_EQ(CDataSourceView::ImageOf(city), CDataSourceView::kKeyColumnImage);
+        EXPECT_TRUE(view.GetCommandCheck(ID_DATASOURCE_PRIMARY_KEY));
+        EXPECT_TRUE(StoredKey(KeyPath(label, "customers"), "city"));
+    }
+    {
+        CDataSourceView view;
+        QTreeWidgetItem* node = Node(view, catalog->dsn);
+        node->setExpanded(true);
+        QTreeWidgetItem* city = Child(Child(node, "customers"), "city");
+        EXPECT_TRUE(view.ColumnOf(city)->IsPrimaryKey()) << "read back on the next load";
+        Select(view, {city});
+        view.OnDataSourceCommand(ID_DATASOURCE_PRIMARY_KEY);
+        EXPECT_EQ(CDataSourceView::ImageOf(city), CDataSourceView::kColumnImage);
+        EXPECT_FALSE(StoredKey(KeyPath(label, "customers"), "city"));
+    }
+}
+
+TEST_F(DataSourcePaneTest, DragsCarryCopiesOfOneDataSourceAndRefuseMixedSelections) {
+    TOCIDSrcManager oracle;
+    CDSPref sales;
+    sales.HostType = FourCC("oci ");
+    sales.HostName = "sales";
+    oracle.StoreNewDataSource("Sales", sales);
+    CDataSourceView view;
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    node->setExpanded(true);
+    QTreeWidgetItem* customers = Child(node, "customers");
+    QTreeWidgetItem* orders = Child(node, "Orders");
+
+    Select(view, {customers, Child(orders, "placed")});
+    EXPECT_FALSE(view.IsDragRefused());
+    std::unique_ptr<CDataSourceDragList> payload = view.BuildDragPayload(QPoint(7, 9));
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->dropPoint, QPoint(7, 9));
+    ASSERT_EQ(payload->GetTableCount(), 2);
+    EXPECT_EQ(payload->GetTable(0)->Columns().size(), 3u);
+    ASSERT_EQ(payload->GetTable(1)->Columns().size(), 1u);
+    EXPECT_EQ(payload->GetTable(1)->Columns()[0]->GetName(), "placed");
+
+    // A snapshot: the data source may go before the drop is handled.
+    Select(view, {node});
+    view.OnDeleteDataSource(Qt::ControlModifier);
+    EXPECT_EQ(Node(view, catalog->dsn), nullptr);
+    ASSERT_NE(payload->GetDataSource(), nullptr);
+    EXPECT_EQ(payload->GetDataSource()->Name, catalog->dsn);
+    EXPECT_EQ(payload->GetTable(0)->GetName(), "customers");
+
+    QTreeWidgetItem* odbcNode = Node(view, "VessaSQLite");
+    QTreeWidgetItem* oracleNode = Node(view, "Sales", FourCC("oci "));
+    Select(view, {odbcNode, oracleNode});
+    EXPECT_TRUE(view.IsDragRefused()) << "items under both folders";
+    Select(view, {view.Folder(FourCC("odbc")), odbcNode});
+    EXPECT_TRUE(view.IsDragRefused());
+    EXPECT_EQ(view.BuildDragPayload(QPoint()), nullptr) << "a folder refuses the payload";
+}
+
+// Receives the drops posted to it.
+class DropTarget : public QWidget, public IMessageHandler {
+  public:
+    bool OnWindowMessage(uint32_t message, WPARAM, LPARAM lParam, LRESULT& answer) override {
+        if (message != WM_COLUMNS_DROP) return false;
+        const auto* payload = reinterpret_cast<const CDataSourceDragList*>(lParam);
+        drops << (payload != nullptr ? payload->GetTableCount() : -1);
+        answer = 0;
+        return true;
+    }
+    QList<int> drops;
+};
+
+class DroppingView : public CDataSourceView {
+  public:
+    using CDataSourceView::CopyDrop;
+};
+
+TEST_F(DataSourcePaneTest, ADropOnAnotherWindowPostsThePayloadOrNothingForARefusedSelection) {
+    DroppingView view;
+    DropTarget target;
+    target.setGeometry(300, 300, 100, 100);
+    target.show();
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    node->setExpanded(true);
+    const QPoint inside = target.mapToGlobal(QPoint(50, 50));
+
+    Select(view, {Child(node, "customers")});
+    view.CopyDrop(inside);
+    Select(view, {view.Folder(FourCC("odbc")), node});
+    view.CopyDrop(inside);
+    // The drops are posted: they arrive once the queued events run.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(target.drops, (QList<int>{1, -1}));
+}
+
+TEST_F(DataSourcePaneTest, NewModifyAndDeleteGoThroughTheDataSourceDialog) {
+    CDataSourceView view;
+    ModalAnswer<COdbcDsnDlg> create([&](COdbcDsnDlg& dialog) {
+        dialog.NameField()->setText("aaMade");
+        dialog.DriverBox()->setCurrentText("SQLite3");
+        dialog.SettingsField()->setPlainText("Database=" + Folder() + "/made.db");
+        dialog.accept();
+    });
+    view.OnDataSourceCommand(ID_DATASOURCE_NEW_ODBC);
+    EXPECT_EQ(create.shown, 1);
+    QTreeWidgetItem* made = Node(view, "aaMade");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(view.Folder(FourCC("odbc"))->indexOfChild(made), 0) << "label order";
+    EXPECT_EQ(Labels(view.Folder(FourCC("odbc"))).count("aaMade"), 1);
+
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    node->setExpanded(true);
+    Select(view, {node});
+    ModalAnswer<COdbcDsnDlg> modify([&](COdbcDsnDlg& dialog) {
+        EXPECT_EQ(dialog.NameField()->text(), catalog->dsn);
+        dialog.accept();
+    });
+    view.OnDataSourceCommand(ID_DATASOURCE_MODIFY);
+    EXPECT_EQ(modify.shown, 1);
+    EXPECT_FALSE(node->isExpanded());
+    EXPECT_EQ(view.RecordOf(node)->Loaded, 0);
+
+    // Delete asks, and No keeps the data source.
+    Select(view, {made});
+    {
+        MessageRecorder no(IDNO);
+        view.OnDeleteDataSource(Qt::NoModifier);
+        EXPECT_EQ(no.texts, QStringList{"Are you sure you want to remove the aaMade data source?\n"});
+        EXPECT_EQ(no.styles[0], MB_YESNO | MB_ICONQUESTION);
+    }
+    EXPECT_NE(Node(view, "aaMade"), nullptr);
+    {
+        MessageRecorder yes(IDYES);
+        view.OnDeleteDataSource(Qt::NoModifier);
+    }
+    EXPECT_EQ(Node(view, "aaMade"), nullptr);
+    EXPECT_TRUE(FindOdbcDriver("aaMade").isNull());
+
+    // Ctrl deletes without asking; the current data source goes with its record.
+    node->setExpanded(true);
+    view.SelectDataSource(catalog->Descriptor());
+    ASSERT_NE(view.CurrentDataSource(), nullptr);
+    Select(view, {node});
+    MessageRecorder none;
+    view.OnDeleteDataSource(Qt::ControlModifier);
+    EXPECT_TRUE(none.texts.isEmpty());
+    EXPECT_EQ(view.CurrentDataSource(), nullptr);
+    EXPECT_EQ(view.CurrentTables(), nullptr);
+}
+
+TEST_F(DataSourcePaneTest, CommandsAreEnabledByTheSelection) {
+    CDataSourceView view;
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    QTreeWidgetItem* other = Node(view, "VessaSQLite");
+    Select(view, {node});
+    for (CommandId id : {ID_DATASOURCE_MODIFY, ID_DATASOURCE_DELETE, ID_DATASOURCE_RELOAD})
+        EXPECT_TRUE(view.IsCommandEnabled(id)) << id;
+    EXPECT_FALSE(view.IsCommandEnabled(ID_DATASOURCE_SELECT_TABLES)) << "not loaded";
+    EXPECT_FALSE(view.IsCommandEnabled(ID_DATASOURCE_SET));
+    EXPECT_FALSE(view.IsCommandEnabled(ID_DATASOURCE_PRIMARY_KEY));
+    Select(view, {node, other});
+    for (CommandId id : {ID_DATASOURCE_MODIFY, ID_DATASOURCE_DELETE, ID_DATASOURCE_RELOAD})
+        EXPECT_FALSE(view.IsCommandEnabled(id)) << id;
+    Select(view, {view.Folder(FourCC("odbc"))});
+    EXPECT_FALSE(view.IsCommandEnabled(ID_VIEW_PROPERTIES));
+    EXPECT_TRUE(view.IsCommandEnabled(ID_DATASOURCE_NEW_ODBC));
+
+    Select(view, {node});
+    view.OnDataSourceCommand(ID_DATASOURCE_RELOAD);
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_TRUE(view.IsCommandEnabled(ID_DATASOURCE_SELECT_TABLES));
+    EXPECT_TRUE(UpdateCommand(&view, ID_DATASOURCE_SELECT_TABLES).Enabled());
+}
+
+TEST_F(DataSourcePaneTest, TheContextMenuPutsThePaneItemsFirst) {
+    CDataSourceView view;
+    Select(view, {Node(view, catalog->dsn)});
+    QMenu menu;
+    menu.addAction("Hide");
+    view.BuildContextMenu(menu);
+    QStringList texts;
+    for (QAction* action : menu.actions()) texts << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(texts, (QStringList{"&New", "&Modify...", "&Delete", "-", "Select &Tables...", "Re&load", "-",
+                                  "&Primary Key", "-", "P&roperties", "-", "Hide"}));
+    QStringList newItems;
+    for (QAction* action : menu.actions()[0]->menu()->actions()) newItems << action->text();
+    EXPECT_EQ(newItems, (QStringList{"&ODBC...", "O&racle..."}));
+    EXPECT_TRUE(menu.actions()[1]->isEnabled());
+    EXPECT_FALSE(menu.actions()[4]->isEnabled()) << "Select Tables of an unloaded data source";
+    EXPECT_FALSE(menu.actions()[7]->isEnabled());
+}
+
+TEST_F(DataSourcePaneTest, TheRightButtonKeepsAClickedSelectionAndSelectsAnotherItemAlone) {
+    CDataSourceView view;
+    view.resize(300, 400);
+    view.show();
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    QTreeWidgetItem* other = Node(view, "VessaSQLite");
+    Select(view, {node, other});
+    const QPoint onLabel = view.visualItemRect(node).topLeft() + QPoint(30, 4);
+    view.OnRButtonDown(Qt::NoModifier, onLabel);
+    EXPECT_EQ(view.selectedItems().size(), 2);
+    view.OnRButtonDown(Qt::NoModifier, QPoint(5, view.viewport()->height() - 2));
+    EXPECT_EQ(view.selectedItems().size(), 2) << "no item under the point";
+    QTreeWidgetItem* third = Node(view, "VessaPostgres");
+    view.OnRButtonDown(Qt::NoModifier, view.visualItemRect(third).topLeft() + QPoint(30, 4));
+    EXPECT_EQ(view.selectedItems(), QList<QTreeWidgetItem*>{third});
+}
+
+}  // namespace
