@@ -3,6 +3,7 @@
 #include "controls/HitsEditor.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 
