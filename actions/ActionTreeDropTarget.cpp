@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QScrollBar>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 

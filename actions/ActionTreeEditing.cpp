@@ -57,7 +57,7 @@ bool IsSelectedOrInsideSelected(QTreeWidgetItem* node) {
 
 }  // namespace
 
-// Where things go -------------------------------------------------------------------------------------
+// Inserting -------------------------------------------------------------------------------------------
 
 QTreeWidgetItem* CActionTreeCtrl::InsertAtPlace(CActionItem* item, const DropPlace& target) {
     if (target.place.kind == NodePlace::kAfter)
