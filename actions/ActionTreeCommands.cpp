@@ -4,12 +4,12 @@
 
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
+#include "actions/ActionTreeLabelEditing.h"
+#include "actions/ActionTreeUndo.h"
 #include "actions/resources/ActionIds.h"
 #include "browser/common/DataSourceDescriptor.h"
 #include "model/ApplicationFileFormat.h"
-#include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/MessageBox.h"
-#include "platform/ModelText.h"
 #include "platform/View.h"
 #include "shell/resources/AppIds.h"
 
@@ -18,16 +18,9 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
-#include <QTimerEvent>
-#include <QToolTip>
 
 namespace {
 
-// How far the label editor reaches beyond the label's text on each side.
-constexpr int kEditorLeftMargin = 3;
-constexpr int kEditorRightMargin = 8;
-// The slow second click waits this much longer than a double click may take.
-constexpr int kSlowClickDelay = 10;
 // Width of one attribute icon slot.
 constexpr int kAttributeSlotWidth = 16;
 // Where the row under a double click is hit-tested.
@@ -42,10 +35,6 @@ const struct {
     {action_attribute::kNoResultsHtml, AppIds::ID_NO_RESULTS_HTML},
     {action_attribute::kErrorHtml, AppIds::ID_ERROR_HTML},
 };
-
-bool IsEnterKey(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 // The fixed actions of the insert-at-point commands.
 const struct {
@@ -62,11 +51,8 @@ const struct {
 }  // namespace
 
 void CActionTreeCtrl::InstallCommandHooks() {
-    labelEditor_.identifier = 1;
-    labelEditor_.SetTextLimit(int32_t(kMaxActionNameLength));
     viewport()->installEventFilter(this);
     installEventFilter(this);
-    labelEditor_.installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { EndRename(1); });
 }
 
@@ -77,7 +63,6 @@ bool CActionTreeCtrl::eventFilter(QObject* watched, QEvent* event) {
     const bool key = type == QEvent::KeyPress || type == QEvent::ShortcutOverride;
     if (watched == viewport() && mouse) return OnViewportMouse(static_cast<QMouseEvent*>(event));
     if (watched == this && key) return OnTreeKey(static_cast<QKeyEvent*>(event));
-    if (watched == &labelEditor_ && key) return OnLabelEditorKey(static_cast<QKeyEvent*>(event));
     return CDragTreeCtrl::eventFilter(watched, event);
 }
 
@@ -90,7 +75,7 @@ bool CActionTreeCtrl::OnViewportMouse(QMouseEvent* event) {
             return IsRenaming();
         case QEvent::MouseButtonRelease:
             if (IsRenaming()) return true;
-            if (button == Qt::LeftButton) StartSlowClickRename(event->position().toPoint());
+            if (button == Qt::LeftButton) labelEditing_->StartSlowClick(event->position().toPoint());
             return false;
         default:
             if (button != Qt::LeftButton) return false;
@@ -100,23 +85,13 @@ bool CActionTreeCtrl::OnViewportMouse(QMouseEvent* event) {
 }
 
 bool CActionTreeCtrl::OnTreeKey(QKeyEvent* event) {
-    if (IsRenaming()) {
-        // Shortcuts the editor does not take (Save, Find) run as usual.
-        if (event->type() == QEvent::ShortcutOverride) return false;
-        // A key the editor leaves comes back up through its parents: it stops here instead of going round.
-        if (forwardingKey_) return true;
-        labelEditor_.setFocus();
-        forwardingKey_ = true;
-        QApplication::sendEvent(&labelEditor_, event);
-        forwardingKey_ = false;
-        return true;
-    }
+    if (IsRenaming()) return labelEditing_->TakeTreeKey(event);
     // Alt with a key is a system key (a menu or a shortcut such as Alt+Enter for Properties).
     if (event->modifiers() & Qt::AltModifier) return false;
     const int key = event->key();
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     const bool rename = key == Qt::Key_F2;
-    const bool open = IsEnterKey(key) && !ctrl;
+    const bool open = CActionTreeLabelEditing::IsEnterKey(key) && !ctrl;
     const bool erase = key == Qt::Key_Delete && ctrl;
     if (!rename && !open && !erase) return false;
     if (event->type() == QEvent::ShortcutOverride) {
@@ -129,24 +104,6 @@ bool CActionTreeCtrl::OnTreeKey(QKeyEvent* event) {
         DeleteWithoutQuestion();
     } else if (SelectedItemsInOrder().size() == 1) {
         PostWindowMessage(parentWidget(), WM_OPEN_SELECTED_ACTION);
-    }
-    return true;
-}
-
-bool CActionTreeCtrl::OnLabelEditorKey(QKeyEvent* event) {
-    // Alt with a key is a system key (a menu or a shortcut), never the end of a rename.
-    if (event->modifiers() & Qt::AltModifier) return false;
-    const int key = event->key();
-    const bool ends = key == Qt::Key_Tab || key == Qt::Key_Backtab || IsEnterKey(key);
-    if (!ends && key != Qt::Key_Escape) return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        event->accept();
-        return true;
-    }
-    if (ends) {
-        EndRename(0);
-    } else {
-        CloseLabelEditor();
     }
     return true;
 }
@@ -166,128 +123,57 @@ QRect CActionTreeCtrl::LabelRect(QTreeWidgetItem* node) const {
     return label;
 }
 
-bool CActionTreeCtrl::IsRenaming() const {
-    return labelEditor_.IsCreated() && !labelEditor_.isHidden();
-}
-
 bool CActionTreeCtrl::CanRenameSelected() const {
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
     return selected.size() == 1 && selected.front() != rootNode_;
 }
 
+// Renaming in place --------------------------------------------------------------------------------------
+
 void CActionTreeCtrl::BeginRename() {
-    if (!CanRenameSelected()) return;
-    editedNode_ = SelectedItemsInOrder().front();
-    QToolTip::hideText();
-    const QRect rect = LabelRect(editedNode_).adjusted(-kEditorLeftMargin, 0, kEditorRightMargin, 0);
-    labelEditor_.SetAcceptedText(editedNode_->text(kActionColumn));
-    if (const CActionItem* item = ItemOf(editedNode_))
-        labelEditor_.SetStoredEncoding(EncodingOf(item->StoredName()));
-    if (rect.isEmpty()) return;
-    if (labelEditor_.IsCreated()) {
-        labelEditor_.setGeometry(rect);
-    } else {
-        labelEditor_.CreateInCell(viewport(), rect);
-    }
-    labelEditor_.show();
-    labelEditor_.setFocus();
+    labelEditing_->Begin();
 }
 
 void CActionTreeCtrl::EndRename(int32_t force) {
-    if (!IsRenaming() || !IsEditable(0)) return;
-    const QString text = labelEditor_.text();
-    if (editedNode_ != nullptr && text != editedNode_->text(kActionColumn)) {
-        if (ApplyRename(text) || force != 0) CloseLabelEditor();
-        return;
-    }
-    CloseLabelEditor();
+    labelEditing_->End(force);
 }
 
 bool CActionTreeCtrl::ApplyRename(const QString& newName) {
-    if (!IsEditable(1) || newName.isEmpty()) return false;
-    CActionItem* item = ItemOf(editedNode_);
-    if (item == nullptr) return true;
-    // A name the stored name's encoding cannot hold is refused like a taken one.
-    const QString name =
-        CutToStoredName(newName, EncodingOf(item->StoredName()), qsizetype(kMaxActionNameLength));
-    const QString oldName = item->GetName();
-    if (name.isEmpty() || ItemExistsByName(name, item) || !item->Rename(name)) {
-        MessageBeep();
-        return false;
-    }
-    RenameBranchDestinations(oldName, item->StoredName());
-    editedNode_->setText(kActionColumn, name);
-    return true;
-}
-
-QString CActionTreeCtrl::CutToStoredName(const QString& name, TextEncoding encoding, qsizetype limit) {
-    QString cut = name;
-    QByteArray stored;
-    while (!cut.isEmpty() && EncodeModelText(cut, encoding, &stored) && stored.size() > limit) {
-        cut.chop(cut.size() > 1 && cut.back().isLowSurrogate() ? 2 : 1);
-    }
-    return EncodeModelText(cut, encoding, &stored) ? cut : QString();
-}
-
-void CActionTreeCtrl::RenameBranchDestinations(const QString& oldName, const CText& newName) {
-    if (actionItems_ == nullptr) return;
-    for (const CActionItem* item : *actionItems_) {
-        auto* branch = dynamic_cast<TBranchSpecification*>(item->GetSpecification());
-        if (item->GetType() != action_type::kBranch || branch == nullptr) continue;
-        if (TextToString(branch->DestinationAction()) == oldName) branch->DestinationAction() = newName;
-    }
+    return labelEditing_->Apply(newName);
 }
 
 void CActionTreeCtrl::CloseLabelEditor() {
-    const bool hadFocus = labelEditor_.hasFocus();
-    labelEditor_.DestroyWindow();
-    editedNode_ = nullptr;
-    viewport()->update();
-    if (hadFocus) setFocus();
+    labelEditing_->Close();
+}
+
+bool CActionTreeCtrl::IsRenaming() const {
+    return labelEditing_->IsRenaming();
 }
 
 bool CActionTreeCtrl::RenameSelected(const QString& newName) {
-    if (!IsEditable(0)) return false;
-    const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
-    if (selected.size() != 1) return false;
-    editedNode_ = selected.front();
-    bool renamed = true;
-    if (!newName.isEmpty() && !ApplyRename(newName)) {
-        renamed = false;
-        if (const CActionItem* item = ItemOf(editedNode_)) labelEditor_.SetAcceptedText(item->GetName());
-        labelEditor_.selectAll();
-    }
-    editedNode_ = nullptr;
-    return renamed;
+    return labelEditing_->RenameSelected(newName);
 }
 
-void CActionTreeCtrl::StartSlowClickRename(const QPoint& point) {
-    if (CurrentTool() != int32_t(AppIds::ID_TOOL_SELECT) || PressChangedSelection() || IsDragging() ||
-        renameTimer_ != 0)
-        return;
-    QTreeWidgetItem* caret = currentItem();
-    if (caret == nullptr || !LabelRect(caret).contains(point)) return;
-    renameNotCancelled_ = 1;
-    renameTimer_ = startTimer(QApplication::doubleClickInterval() + kSlowClickDelay);
+CHitsEditor& CActionTreeCtrl::LabelEditor() {
+    return labelEditing_->Editor();
 }
 
-void CActionTreeCtrl::timerEvent(QTimerEvent* event) {
-    if (renameTimer_ != 0 && event->timerId() == renameTimer_) {
-        OnTimer();
-        return;
-    }
-    CDragTreeCtrl::timerEvent(event);
+QTreeWidgetItem* CActionTreeCtrl::EditedNode() const {
+    return labelEditing_->EditedNode();
+}
+
+int CActionTreeCtrl::RenameTimer() const {
+    return labelEditing_->Timer();
 }
 
 void CActionTreeCtrl::OnTimer() {
-    killTimer(renameTimer_);
-    renameTimer_ = 0;
-    if (!PressChangedSelection() && renameNotCancelled_ != 0 && IsEditable(1)) BeginRename();
-    renameNotCancelled_ = 1;
+    labelEditing_->OnTimer();
 }
 
+// The double click ---------------------------------------------------------------------------------------
+
 void CActionTreeCtrl::OnDblClk(const QPoint& point) {
-    renameNotCancelled_ = 0;
+    labelEditing_->CancelSlowClick();
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
     if (selected.size() == 1) {
         QTreeWidgetItem* node = selected.front();
@@ -362,9 +248,7 @@ void CActionTreeCtrl::Group() {
     if (!parent->isExpanded()) parent->setExpanded(true);
     for (QTreeWidgetItem* node : grouped) {
         MarkAncestorsChanged(node);
-        CActionItem* item = ItemOf(node);
-        item->moveUndoParentName = item->GetParentName();
-        item->moveUndoPreviousSiblingName = item->GetPreviousSiblingName();
+        CActionTreeUndo::RememberPlace(*ItemOf(node));
         MoveNode(node, groupNode, NodePlace::Last());
         delete node;
     }
@@ -373,7 +257,7 @@ void CActionTreeCtrl::Group() {
     SelectOnly(groupNode);
     BeginRename();
     viewport()->update();
-    lastUndoOperation_ = kUndoGroup;
+    undo_->Record(kUndoGroup);
     NotifyModified();
 }
 
@@ -398,7 +282,7 @@ void CActionTreeCtrl::Ungroup() {
     }
     SelectOnly(node);
     DeleteSelection();
-    lastUndoOperation_ = kUndoUngroup;
+    undo_->Record(kUndoUngroup);
     SetAnchorRow(-1);
     NotifyModified();
 }

@@ -3,6 +3,9 @@
 #include "actions/ActionImages.h"
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeDelegate.h"
+#include "actions/ActionTreeDropTarget.h"
+#include "actions/ActionTreeLabelEditing.h"
+#include "actions/ActionTreeUndo.h"
 #include "actions/ActionTypes.h"
 #include "actions/ActionWindow.h"
 #include "actions/BranchTarget.h"
@@ -75,7 +78,11 @@ void SetNodeExpanded(QTreeWidgetItem* node, bool expanded) {
 
 }  // namespace
 
-CActionTreeCtrl::CActionTreeCtrl(QWidget* parent) : CDragTreeCtrl(parent) {
+CActionTreeCtrl::CActionTreeCtrl(QWidget* parent)
+    : CDragTreeCtrl(parent),
+      undo_(std::make_unique<CActionTreeUndo>(*this)),
+      dropTarget_(std::make_unique<CActionTreeDropTarget>(*this)),
+      labelEditing_(std::make_unique<CActionTreeLabelEditing>(*this)) {
     setItemDelegate(new CActionTreeDelegate(this));
     setIconSize(kNodeImageSize);
     // A double click opens the action; only the expand button and the keyboard open and close nodes.
@@ -321,6 +328,15 @@ TQuerySpecification* CActionTreeCtrl::CreateSpecificationForType(int32_t type) c
     TQuerySpecification* specification = NewSpecificationForType(type);
     if (specification != nullptr) specification->SetDocument(queryDocument_);
     return specification;
+}
+
+QString CActionTreeCtrl::CutToStoredName(const QString& name, TextEncoding encoding, qsizetype limit) {
+    QString cut = name;
+    QByteArray stored;
+    while (!cut.isEmpty() && EncodeModelText(cut, encoding, &stored) && stored.size() > limit) {
+        cut.chop(cut.size() > 1 && cut.back().isLowSurrogate() ? 2 : 1);
+    }
+    return EncodeModelText(cut, encoding, &stored) ? cut : QString();
 }
 
 void CActionTreeCtrl::MakeUniqueName(QString& name) const {

@@ -11,8 +11,10 @@
 
 class CActionDragList;
 class CActionItem;
+class CActionTreeDropTarget;
+class CActionTreeLabelEditing;
+class CActionTreeUndo;
 class CText;
-class QFrame;
 class TQueryDocument;
 class TQuerySpecification;
 
@@ -20,7 +22,8 @@ using ActionItemList = QList<CActionItem*>;
 
 // The actions of one application file as a tree of four columns (action, attributes, data source,
 // comments). The root node stands for the file; every other node shows one action item of the actions
-// window's list, which the tree orders but does not own.
+// window's list, which the tree orders but does not own. Its Undo, the places of drops with their
+// insertion mark, and renaming in place are helpers it owns.
 class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
   public:
     enum Column { kActionColumn, kAttributesColumn, kDataSourceColumn, kCommentsColumn, kColumnCount };
@@ -91,8 +94,8 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
         kUndoGroup = 7,
         kUndoUngroup = 8
     };
-    int32_t LastUndoOperation() const { return lastUndoOperation_; }
-    void SetLastUndoOperation(int32_t operation) { lastUndoOperation_ = operation; }
+    int32_t LastUndoOperation() const;
+    void SetLastUndoOperation(int32_t operation);
     // A place among a parent's children: first, last, or right after one of them.
     struct NodePlace {
         enum Kind { kFirst, kLast, kAfter };
@@ -178,10 +181,10 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     // Renames the single selected action; false when the name was refused.
     bool RenameSelected(const QString& newName);
     bool CanRenameSelected() const;
-    CHitsEditor& LabelEditor() { return labelEditor_; }
-    QTreeWidgetItem* EditedNode() const { return editedNode_; }
+    CHitsEditor& LabelEditor();
+    QTreeWidgetItem* EditedNode() const;
     // The timer a slow second click starts (0 when none); OnTimer is its end, which begins the rename.
-    int RenameTimer() const { return renameTimer_; }
+    int RenameTimer() const;
     void OnTimer();
     // The label rectangle of a node in viewport coordinates: its text, without the icon.
     QRect LabelRect(QTreeWidgetItem* node) const;
@@ -223,6 +226,9 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    friend class CActionTreeLabelEditing;
+    friend class CActionTreeUndo;
+
     QString DocumentPath() const;
     // With Ctrl held the node's whole subtree follows it.
     void OnNodeExpanded(QTreeWidgetItem* node, bool expanded);
@@ -233,6 +239,9 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     // The name of the second container of an If or Else If just before the node; null when it has none.
     const CText* SecondContainerNameOfPreviousSibling(QTreeWidgetItem* node) const;
     bool IsEditable(WPARAM silent);
+    // The name cut to whole characters that take at most limit bytes stored in the encoding; empty when
+    // the encoding cannot hold one of them.
+    static QString CutToStoredName(const QString& name, TextEncoding encoding, qsizetype limit);
 
     QTreeWidgetItem* rootNode_ = nullptr;
     ActionItemList* actionItems_ = nullptr;
@@ -245,9 +254,8 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
 
     // Editing: clipboard, drag and drop, undo
     bool DeleteWouldOrphanBranch();
-    void RestoreDeletedItems();
-    void MoveBack();
-    void RemoveInsertedItems();
+    // The document stops pointing at an item the tree lets go of.
+    void ForgetCurrentItem(const CActionItem* item);
     void NotifyModified();
     QList<QTreeWidgetItem*> SelectedSubtreeRoots() const;
     QTreeWidgetItem* InsertAtPlace(CActionItem* item, const DropPlace& place);
@@ -262,43 +270,23 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void DragOver(const QPoint& point) override;
     void DragLeave(const QPoint& point) override;
     bool DragScroll(const QPoint& point) override;
-    void DrawInsertionMark();
-    void EraseInsertionMark();
-    int IconExtent() const;
     // The palette tool the main frame has chosen; the selection tool without a main frame.
     static int32_t CurrentTool();
     void InsertWithTool(Qt::KeyboardModifiers keys, const QPoint& point);
     void ShowDropMenu(const QPoint& point);
-    void UndoGroup();
 
-    QFrame* insertionMark_ = nullptr;
-    bool insertionMarkHidden_ = false;
-    // The viewport point of the last insertion mark or drop, and of the last press.
-    QPoint dropPoint_;
+    // The viewport point of the last press.
     QPoint pressPoint_;
     // The names of the copies being inserted by a paste or drop: their children follow them.
     QStringList copyNames_;
-    // The items of the last delete, in the order they were deleted.
-    std::vector<std::unique_ptr<CActionItem>> deletedItems_;
-    int32_t lastUndoOperation_ = kUndoNothing;
+    std::unique_ptr<CActionTreeUndo> undo_;
+    std::unique_ptr<CActionTreeDropTarget> dropTarget_;
 
     // Commands: rename, group and ungroup, builder groups, data source, insert at a point
     void InstallCommandHooks();
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
     bool OnViewportMouse(QMouseEvent* event);
     bool OnTreeKey(QKeyEvent* event);
-    bool OnLabelEditorKey(QKeyEvent* event);
-    void StartSlowClickRename(const QPoint& point);
     void OpenAttributeAt(QTreeWidgetItem* node, const QPoint& point);
-    void RenameBranchDestinations(const QString& oldName, const CText& newName);
-    // The name cut to whole characters that take at most limit bytes stored in the encoding; empty when
-    // the encoding cannot hold one of them.
-    static QString CutToStoredName(const QString& name, TextEncoding encoding, qsizetype limit);
-    QTreeWidgetItem* editedNode_ = nullptr;
-    CHitsEditor labelEditor_;
-    int32_t renameNotCancelled_ = 0;
-    int renameTimer_ = 0;
-    // Set while a key typed at the tree is handed on to the label editor.
-    bool forwardingKey_ = false;
+    std::unique_ptr<CActionTreeLabelEditing> labelEditing_;
 };

@@ -4,6 +4,7 @@
 #include "actions/ActionDragList.h"
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
+#include "actions/ActionTreeDropTarget.h"
 #include "actions/ActionTypes.h"
 #include "actions/resources/ActionIds.h"
 #include "shell/MainFrame.h"
@@ -12,19 +13,13 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QFrame>
 #include <QMenu>
-#include <QScrollBar>
-#include <QStyle>
 #include <cstdlib>
 
 namespace {
 
 // Moves that stay this close to the press point never start a drag.
 constexpr int kDragThreshold = 3;
-// A point this close to a row's bottom draws the insertion line under the row.
-constexpr int kBottomLineZone = 5;
-constexpr int kMarkThickness = 2;
 constexpr char kDropMenuTitle[] = "DragActions";
 
 QPoint UnpackPoint(LPARAM packed) {
@@ -38,10 +33,6 @@ const ActionTypeInfo* ActionTypeOfTool(int32_t tool) {
         if (info != nullptr && info->commandId == tool) return info;
     }
     return nullptr;
-}
-
-QRect HorizontalLine(int left, int right, int top) {
-    return QRect(QPoint(left, top), QPoint(right, top + kMarkThickness - 1));
 }
 
 }  // namespace
@@ -87,12 +78,11 @@ void CActionTreeCtrl::OnMouseMove(Qt::KeyboardModifiers keys, const QPoint& poin
         CDragTreeCtrl::OnMouseMove(keys, point);
         return;
     }
-    EraseInsertionMark();
+    dropTarget_->EraseMark();
     if (viewport()->rect().contains(point) && WindowAtPoint(point) == viewport()) {
         viewport()->setCursor(Qt::CrossCursor);
         viewport()->grabMouse();
-        dropPoint_ = point;
-        DrawInsertionMark();
+        dropTarget_->ShowMarkAt(point);
     } else {
         viewport()->unsetCursor();
         SetArrowCursor();
@@ -110,7 +100,7 @@ void CActionTreeCtrl::OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint& poin
 }
 
 void CActionTreeCtrl::InsertWithTool(Qt::KeyboardModifiers keys, const QPoint& point) {
-    EraseInsertionMark();
+    dropTarget_->EraseMark();
     const ActionTypeInfo* type = ActionTypeOfTool(CurrentTool());
     if (type != nullptr && viewport()->rect().contains(point) && IsEditable(0)) {
         RaiseFrame();
@@ -179,10 +169,11 @@ void CActionTreeCtrl::ShowDropMenu(const QPoint& point) {
     }
     const QAction* chosen = menu.exec(viewport()->mapToGlobal(point));
     const ResourceId command = chosen != nullptr ? chosen->data().toUInt() : 0;
+    const QPoint dropPoint = dropTarget_->MarkPoint();
     if (command == AppIds::ID_EDIT_COPY) {
-        CopyDrop(viewport()->mapToGlobal(dropPoint_));
+        CopyDrop(viewport()->mapToGlobal(dropPoint));
     } else if (command == ActionIds::ID_DRAG_MOVE) {
-        MoveDrop(dropPoint_);
+        MoveDrop(dropPoint);
     }
 }
 
@@ -204,94 +195,36 @@ bool CActionTreeCtrl::DragScroll(const QPoint& point) {
 }
 
 void CActionTreeCtrl::OnTreeDragEnter(const QPoint& screenPoint) {
-    dropPoint_ = viewport()->mapFromGlobal(screenPoint);
-    insertionMarkHidden_ = false;
-    DrawInsertionMark();
+    dropTarget_->OnDragEnter(screenPoint);
 }
 
 void CActionTreeCtrl::OnTreeDragScroll(const QPoint& screenPoint) {
-    if (!insertionMarkHidden_) EraseInsertionMark();
-    dropPoint_ = viewport()->mapFromGlobal(screenPoint);
-    QTreeWidgetItem* hit = itemAt(dropPoint_);
-    QScrollBar* bar = verticalScrollBar();
-    const int before = bar->value();
-    if (hit != nullptr) {
-        const int rowHeight = visualItemRect(hit).height();
-        const int step = verticalScrollMode() == ScrollPerItem ? 1 : rowHeight;
-        const QRect inside = viewport()->rect();
-        if (dropPoint_.y() > inside.bottom() - rowHeight) {
-            bar->setValue(before + step);
-        } else if (hit != rootNode_ && dropPoint_.y() < inside.top() + rowHeight) {
-            bar->setValue(before - step);
-        }
-    }
-    insertionMarkHidden_ = bar->value() != before;
-    if (!insertionMarkHidden_) DrawInsertionMark();
+    dropTarget_->OnDragScroll(screenPoint);
 }
 
 void CActionTreeCtrl::OnTreeDragLeave() {
-    if (!insertionMarkHidden_) EraseInsertionMark();
+    dropTarget_->OnDragLeave();
     SelectDropTarget(nullptr);
 }
 
-// The insertion mark -------------------------------------------------------------------------------------
+// Where things go ----------------------------------------------------------------------------------------
+
+QTreeWidgetItem* CActionTreeCtrl::GetDropContainer(const QPoint& point) const {
+    return dropTarget_->GetDropContainer(point);
+}
+
+CActionTreeCtrl::RowPart CActionTreeCtrl::WhereInRow(const QPoint& point) const {
+    return dropTarget_->WhereInRow(point);
+}
+
+CActionTreeCtrl::DropPlace CActionTreeCtrl::DropPlaceAt(const QPoint& point) const {
+    return dropTarget_->DropPlaceAt(point);
+}
 
 QRect CActionTreeCtrl::InsertionMarkRect(const QPoint& point) const {
-    const QRect inside = viewport()->rect();
-    if (point.y() < inside.top() || point.y() > inside.bottom()) return {};
-    QTreeWidgetItem* hit = itemAt(point);
-    QTreeWidgetItem* container = GetDropContainer(point);
-    const int halfIcon =
-        (iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize)) / 2;
-    QRect mark;
-    if (container != nullptr && hit == nullptr) {
-        QTreeWidgetItem* last = ItemAtRow(RowCount() - 1);
-        const QRect row = visualItemRect(last);
-        mark = HorizontalLine(CellRect(last).left() - halfIcon, inside.right(), row.bottom() - 1);
-    } else if (container != nullptr && container == hit) {
-        mark = CellRect(container);
-        const int label = 2 * halfIcon + fontMetrics().horizontalAdvance(container->text(kActionColumn)) + 8;
-        mark.setWidth(std::min(mark.width(), label));
-    } else if (container != nullptr) {
-        mark = HorizontalLine(CellRect(container).left() + halfIcon, inside.right(),
-                              visualItemRect(hit).bottom() - 1);
-    } else if (hit != nullptr) {
-        const QRect row = visualItemRect(hit);
-        const int left = CellRect(hit).left() + halfIcon - indentation();
-        const bool under = point.y() + kBottomLineZone > row.bottom();
-        mark = HorizontalLine(left, inside.right(), under ? row.bottom() - 1 : row.top());
-    }
-    return inside.contains(mark) ? mark : QRect();
-}
-
-int CActionTreeCtrl::IconExtent() const {
-    return iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize);
-}
-
-void CActionTreeCtrl::DrawInsertionMark() {
-    const QRect mark = InsertionMarkRect(dropPoint_);
-    if (mark.isEmpty()) return;
-    if (insertionMark_ == nullptr) {
-        insertionMark_ = new QFrame(viewport());
-        insertionMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        QPalette colours = insertionMark_->palette();
-        colours.setColor(QPalette::Window, palette().color(QPalette::Text));
-        colours.setColor(QPalette::WindowText, palette().color(QPalette::Text));
-        insertionMark_->setPalette(colours);
-    }
-    // A line between rows, or a frame around the label of the container the actions go into.
-    const bool frame = mark.height() > kMarkThickness;
-    insertionMark_->setFrameStyle(frame ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
-    insertionMark_->setAutoFillBackground(!frame);
-    insertionMark_->setGeometry(mark);
-    insertionMark_->show();
-    insertionMark_->raise();
-}
-
-void CActionTreeCtrl::EraseInsertionMark() {
-    if (insertionMark_ != nullptr) insertionMark_->hide();
+    return dropTarget_->InsertionMarkRect(point);
 }
 
 bool CActionTreeCtrl::IsInsertionMarkShown() const {
-    return insertionMark_ != nullptr && !insertionMark_->isHidden();
+    return dropTarget_->IsMarkShown();
 }

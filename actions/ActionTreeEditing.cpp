@@ -1,8 +1,9 @@
-// Editing the action tree: where new, pasted and dropped actions go, moving, deleting and Undo.
+// Editing the action tree: inserting, copying, moving and deleting actions, and the edit commands.
 
 #include "actions/ActionDragList.h"
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
+#include "actions/ActionTreeUndo.h"
 #include "actions/BranchTarget.h"
 #include "actions/resources/ActionIds.h"
 #include "model/QuerySpecification.h"
@@ -18,21 +19,12 @@
 #include "shell/resources/AppIds.h"
 
 #include <QApplication>
-#include <algorithm>
 
 namespace {
 
-// A press this far below the top of a container's row drops into the container.
-constexpr int kIntoContainerOffset = 5;
-// A point within this many pixels of a row's bottom places after the row, above them before it.
-constexpr int kAfterRowZone = 9;
 // A paste aims this far right of the target's label and this far above the bottom of its row.
 constexpr int kPastePointIndent = 4;
 constexpr int kPastePointRise = 3;
-
-int RowBottom(const QRect& row) {
-    return row.top() + row.height();
-}
 
 int IndexForPlace(QTreeWidgetItem* parent, const CActionTreeCtrl::NodePlace& place) {
     switch (place.kind) {
@@ -46,11 +38,6 @@ int IndexForPlace(QTreeWidgetItem* parent, const CActionTreeCtrl::NodePlace& pla
             break;
     }
     return parent->childCount();
-}
-
-CWinQueryDocument* QueryDocumentWindowOf(const QWidget* tree) {
-    const auto* view = dynamic_cast<const View*>(tree->parentWidget());
-    return view != nullptr ? dynamic_cast<CWinQueryDocument*>(view->GetDocument()) : nullptr;
 }
 
 // The actions window takes the tree's selection as the current item and shows its properties.
@@ -70,68 +57,7 @@ bool IsSelectedOrInsideSelected(QTreeWidgetItem* node) {
 
 }  // namespace
 
-// Where things go -------------------------------------------------------------------------------------
-
-QTreeWidgetItem* CActionTreeCtrl::GetDropContainer(const QPoint& point) const {
-    QTreeWidgetItem* hit = itemAt(point);
-    if (hit == rootNode_) return rootNode_;
-    if (hit == nullptr) {
-        // Below the last row the pointer's horizontal position picks the level.
-        for (QTreeWidgetItem* node = ItemAtRow(RowCount() - 1); node != nullptr && node != rootNode_;
-             node = node->parent()) {
-            if (CellRect(node).left() <= point.x()) return node->parent();
-        }
-        return rootNode_;
-    }
-    QTreeWidgetItem* parent = hit->parent();
-    const bool lastChild = parent != nullptr && parent->indexOfChild(hit) == parent->childCount() - 1;
-    if (lastChild && point.x() < CellRect(hit).left()) {
-        // Left of the last child of a group: one of the group's ancestors, as far out as the pointer is.
-        const QTreeWidgetItem* below = itemAt(QPoint(point.x(), point.y() + IconExtent()));
-        const QTreeWidgetItem* belowParent = below != nullptr ? below->parent() : rootNode_;
-        for (QTreeWidgetItem* ancestor = parent; ancestor != nullptr; ancestor = ancestor->parent()) {
-            if (ancestor == belowParent || CellRect(ancestor).left() <= point.x()) return ancestor;
-        }
-        return nullptr;
-    }
-    const CActionItem* item = ItemOf(hit);
-    const QRect row = visualItemRect(hit);
-    if (item != nullptr && IsContainerType(item->GetType()) && point.y() > row.top() + kIntoContainerOffset)
-        return hit;
-    return nullptr;
-}
-
-CActionTreeCtrl::RowPart CActionTreeCtrl::WhereInRow(const QPoint& point) const {
-    QTreeWidgetItem* hit = itemAt(point);
-    if (hit == nullptr || hit == rootNode_) return RowPart::kNoRow;
-    return point.y() + kAfterRowZone <= RowBottom(visualItemRect(hit)) ? RowPart::kBefore : RowPart::kAfter;
-}
-
-CActionTreeCtrl::DropPlace CActionTreeCtrl::DropPlaceAt(const QPoint& point) const {
-    QTreeWidgetItem* hit = itemAt(point);
-    if (QTreeWidgetItem* container = GetDropContainer(point)) {
-        // Into the container: at its end, or before the child of it that lies just below the point.
-        if (hit != nullptr && hit != rootNode_ && hit != container) {
-            QTreeWidgetItem* below = itemAt(QPoint(point.x(), point.y() + visualItemRect(hit).height()));
-            if (below != nullptr && below->parent() == container) {
-                const int index = container->indexOfChild(below);
-                return {container, NodePlace::After(index > 0 ? container->child(index - 1) : nullptr)};
-            }
-        }
-        return {container, NodePlace::Last()};
-    }
-    switch (WhereInRow(point)) {
-        case RowPart::kNoRow:
-            return {rootNode_, NodePlace::Last()};
-        case RowPart::kAfter:
-            return {hit->parent(), NodePlace::After(hit)};
-        case RowPart::kBefore:
-            break;
-    }
-    QTreeWidgetItem* parent = hit->parent();
-    const int index = parent->indexOfChild(hit);
-    return {parent, NodePlace::After(index > 0 ? parent->child(index - 1) : nullptr)};
-}
+// Inserting -------------------------------------------------------------------------------------------
 
 QTreeWidgetItem* CActionTreeCtrl::InsertAtPlace(CActionItem* item, const DropPlace& target) {
     if (target.place.kind == NodePlace::kAfter)
@@ -189,7 +115,7 @@ void CActionTreeCtrl::CopySelection(CActionDragList& list) {
     list.Clear();
     for (QTreeWidgetItem* node : SelectedSubtreeRoots()) AddSubtreeClones(list, node);
     PutActionsOnClipboard(list);
-    lastUndoOperation_ = kUndoCopy;
+    undo_->Record(kUndoCopy);
 }
 
 void CActionTreeCtrl::Copy() {
@@ -202,7 +128,7 @@ bool CActionTreeCtrl::Cut() {
     const bool deleted = DeleteSelection();
     setCurrentItem(ItemAtRow(0), 0, QItemSelectionModel::NoUpdate);
     SelectOnly(rootNode_);
-    lastUndoOperation_ = kUndoCut;
+    undo_->Record(kUndoCut);
     return deleted;
 }
 
@@ -216,8 +142,9 @@ bool CActionTreeCtrl::Paste() {
     ClearInsertedMarks();
     // A point in the lower part of the target's row: the end of a container, or after an action.
     const QRect row = visualItemRect(target);
-    InsertCopies(*copies, {CellRect(target).left() + kPastePointIndent, RowBottom(row) - kPastePointRise});
-    lastUndoOperation_ = kUndoPaste;
+    InsertCopies(*copies,
+                 {CellRect(target).left() + kPastePointIndent, row.top() + row.height() - kPastePointRise});
+    undo_->Record(kUndoPaste);
     return true;
 }
 
@@ -288,7 +215,7 @@ void CActionTreeCtrl::OnTreeDrop(const CActionDragList* payload) {
     InsertCopies(*payload, viewport()->mapFromGlobal(payload->dropPoint));
     viewport()->update();
     if (payload->openFlag == 0 && selectedItems().size() == 1) RefreshWindowAfterEdit(this);
-    lastUndoOperation_ = kUndoDrop;
+    undo_->Record(kUndoDrop);
 }
 
 void CActionTreeCtrl::CopyDrop(const QPoint& screenPoint) {
@@ -367,8 +294,7 @@ void CActionTreeCtrl::MoveDrop(const QPoint& point) {
     for (QTreeWidgetItem* node : SelectedSubtreeRoots()) {
         MarkAncestorsChanged(node);
         CActionItem* item = ItemOf(node);
-        item->moveUndoParentName = item->GetParentName();
-        item->moveUndoPreviousSiblingName = item->GetPreviousSiblingName();
+        CActionTreeUndo::RememberPlace(*item);
         QTreeWidgetItem* moved = MoveNode(node, target.parent, place);
         if (place.kind != NodePlace::kLast) place = NodePlace::After(moved);
         delete node;
@@ -379,7 +305,7 @@ void CActionTreeCtrl::MoveDrop(const QPoint& point) {
     viewport()->update();
     NotifyModified();
     setFocus();
-    lastUndoOperation_ = kUndoMove;
+    undo_->Record(kUndoMove);
 }
 
 // Deleting --------------------------------------------------------------------------------------------
@@ -387,15 +313,12 @@ void CActionTreeCtrl::MoveDrop(const QPoint& point) {
 void CActionTreeCtrl::DeleteItemNode(QTreeWidgetItem* node) {
     if (node == nullptr || node == rootNode_) return;
     CActionItem* item = ItemOf(node);
-    const auto kept = [item](const std::unique_ptr<CActionItem>& each) { return each.get() == item; };
-    if (item == nullptr || std::any_of(deletedItems_.begin(), deletedItems_.end(), kept)) return;
+    if (!undo_->KeepDeleted(item)) return;
     // The deleted item is kept for Undo with what its editor showed.
     item->StoreOpenWindows();
     item->CloseOpenWindows();
-    CWinQueryDocument* document = QueryDocumentWindowOf(this);
-    if (document != nullptr && document->GetCurrentItem() == item) document->SetCurrentItem(nullptr);
+    ForgetCurrentItem(item);
     if (actionItems_ != nullptr) actionItems_->removeOne(item);
-    deletedItems_.emplace_back(item);
     QList<QTreeWidgetItem*> children;
     for (int i = 0; i < node->childCount(); ++i) children.append(node->child(i));
     for (QTreeWidgetItem* child : children) DeleteItemNode(child);
@@ -433,7 +356,7 @@ bool CActionTreeCtrl::DeleteSelection() {
         setCurrentItem(above, 0, QItemSelectionModel::NoUpdate);
     ClearSelection();
     viewport()->update();
-    lastUndoOperation_ = kUndoDelete;
+    undo_->Record(kUndoDelete);
     return true;
 }
 
@@ -461,11 +384,6 @@ void CActionTreeCtrl::DeleteWithoutQuestion() {
     RefreshWindowAfterEdit(this);
 }
 
-void CActionTreeCtrl::EmptyUndoList() {
-    if (!IsEditable(1)) return;
-    deletedItems_.clear();
-}
-
 bool CActionTreeCtrl::HasDeletableSelection() const {
     const QList<QTreeWidgetItem*> selected = selectedItems();
     return selected.size() > 1 || (selected.size() == 1 && selected.front() != rootNode_);
@@ -479,116 +397,34 @@ void CActionTreeCtrl::SelectAll() {
 
 // Undo ------------------------------------------------------------------------------------------------
 
+int32_t CActionTreeCtrl::LastUndoOperation() const {
+    return undo_->LastOperation();
+}
+
+void CActionTreeCtrl::SetLastUndoOperation(int32_t operation) {
+    undo_->Record(operation);
+}
+
 void CActionTreeCtrl::ClearInsertedMarks() {
-    if (actionItems_ == nullptr) return;
-    for (CActionItem* item : *actionItems_) item->insertedMark = 0;
+    undo_->ClearInsertedMarks();
 }
 
 void CActionTreeCtrl::ClearMoveUndoNames() {
-    if (actionItems_ == nullptr) return;
-    for (CActionItem* item : *actionItems_) {
-        item->moveUndoParentName.clear();
-        item->moveUndoPreviousSiblingName.clear();
-    }
+    undo_->ClearMoveUndoNames();
 }
 
-void CActionTreeCtrl::RestoreDeletedItems() {
-    if (actionItems_ == nullptr || !IsEditable(0)) return;
-    ClearSelection();
-    for (std::unique_ptr<CActionItem>& kept : deletedItems_) {
-        CActionItem* item = kept.release();
-        actionItems_->append(item);
-        QTreeWidgetItem* parent = FindNodeByName(item->GetParentName());
-        if (parent == nullptr) parent = rootNode_;
-        InsertAtPlace(item, {parent, NodePlace::After(FindNodeByName(item->GetPreviousSiblingName()))});
-        if (!parent->isExpanded()) parent->setExpanded(true);
-    }
-    deletedItems_.clear();
-}
-
-void CActionTreeCtrl::MoveBack() {
-    if (actionItems_ == nullptr || !IsEditable(0)) return;
-    ClearSelection();
-    const ActionItemList items = *actionItems_;
-    for (CActionItem* item : items) {
-        if (item->moveUndoParentName.isEmpty() || item->GetTreeNode() == nullptr) continue;
-        QTreeWidgetItem* parent = FindNodeByName(item->moveUndoParentName);
-        if (parent == nullptr) parent = rootNode_;
-        QTreeWidgetItem* old = item->GetTreeNode();
-        QTreeWidgetItem* moved =
-            MoveNode(old, parent, NodePlace::After(FindNodeByName(item->moveUndoPreviousSiblingName)));
-        delete old;
-        const CActionItem* parentItem = ItemOf(parent);
-        if (parentItem != nullptr && parentItem->IsExpanded() && !parent->isExpanded())
-            parent->setExpanded(true);
-        setCurrentItem(moved, 0, QItemSelectionModel::NoUpdate);
-        if (item->IsExpanded() && moved->childCount() > 0) moved->setExpanded(true);
-    }
-    ClearMoveUndoNames();
-}
-
-void CActionTreeCtrl::RemoveInsertedItems() {
-    if (actionItems_ == nullptr || !IsEditable(0)) return;
-    for (qsizetype i = actionItems_->size() - 1; i >= 0; --i) {
-        CActionItem* item = actionItems_->at(i);
-        if (item->insertedMark == 0) continue;
-        item->CloseOpenWindows();
-        CWinQueryDocument* document = QueryDocumentWindowOf(this);
-        if (document != nullptr && document->GetCurrentItem() == item) document->SetCurrentItem(nullptr);
-        actionItems_->removeAt(i);
-        QTreeWidgetItem* node = item->GetTreeNode();
-        if (node != nullptr) {
-            // Children that were not inserted with it (none after a paste) stay in the file's tree.
-            for (QTreeWidgetItem* child : node->takeChildren()) node->parent()->addChild(child);
-            delete node;
-        }
-        delete item;
-    }
-    ClearInsertedMarks();
-}
-
-void CActionTreeCtrl::UndoGroup() {
-    ClearSelection();
-    if (actionItems_ == nullptr) return;
-    for (qsizetype i = actionItems_->size() - 1; i >= 0; --i) {
-        const CActionItem* item = actionItems_->at(i);
-        if (item->insertedMark == 0 || !IsContainerType(item->GetType()) || item->GetTreeNode() == nullptr)
-            continue;
-        SelectOnly(item->GetTreeNode());
-        Ungroup();
-        return;
-    }
+void CActionTreeCtrl::EmptyUndoList() {
+    if (IsEditable(1)) undo_->ForgetDeleted();
 }
 
 bool CActionTreeCtrl::Undo() {
-    bool undone = true;
-    switch (lastUndoOperation_) {
-        case kUndoDelete:
-        case kUndoCut:
-            RestoreDeletedItems();
-            break;
-        case kUndoPaste:
-        case kUndoDrop:
-            RemoveInsertedItems();
-            break;
-        case kUndoMove:
-            MoveBack();
-            break;
-        case kUndoGroup:
-            UndoGroup();
-            break;
-        case kUndoUngroup:
-            ClearSelection();
-            RestoreDeletedItems();
-            MoveBack();
-            break;
-        default:
-            undone = false;
-            break;
-    }
-    // Undo is never undone, whatever the step above recorded.
-    lastUndoOperation_ = kUndoNothing;
-    return undone;
+    return undo_->Undo();
+}
+
+void CActionTreeCtrl::ForgetCurrentItem(const CActionItem* item) {
+    const auto* view = dynamic_cast<const View*>(parentWidget());
+    auto* document = view != nullptr ? dynamic_cast<CWinQueryDocument*>(view->GetDocument()) : nullptr;
+    if (document != nullptr && document->GetCurrentItem() == item) document->SetCurrentItem(nullptr);
 }
 
 void CActionTreeCtrl::NotifyModified() {
@@ -700,7 +536,7 @@ bool CActionTreeCtrl::CanDoEditCommand(int32_t id) const {
         case ID_EDIT_PASTE:
             return CanPaste();
         case ID_EDIT_UNDO:
-            return lastUndoOperation_ != kUndoNothing;
+            return undo_->LastOperation() != kUndoNothing;
         default:
             return false;
     }

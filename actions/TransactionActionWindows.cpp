@@ -4,8 +4,8 @@
 #include "actions/ActionTreeCtrl.h"
 #include "model/specs/TransactionSpecifications.h"
 #include "platform/DialogControls.h"
-#include "shell/AdminApplication.h"
 #include "shell/WindowUtilities.h"
+#include "shell/services/ApplicationServices.h"
 
 #include <QGroupBox>
 #include <QRadioButton>
@@ -91,7 +91,7 @@ void CBeginTransActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     }
     CText name;
     specification_->GetDataSourceName(name);
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (name.IsEmpty() && action->PickDataSource(true) && application)
         application->OpenDataSourceOfSpec(specification_);
 }

@@ -6,10 +6,10 @@
 #include "model/SearchEngine.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageBox.h"
-#include "shell/AdminApplication.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
+#include "shell/services/ApplicationServices.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
 #include <QCheckBox>
@@ -23,7 +23,7 @@ using namespace AppIds;
 namespace {
 
 CWinQueryDocument* CurrentApplicationFile() {
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     return application ? dynamic_cast<CWinQueryDocument*>(application->GetCurrentDocument()) : nullptr;
 }
 

@@ -63,7 +63,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     void OnFileNewText();
     void OnFileOpen();
     // Opens the files in order as one File Open of several files (sharing the convert answer).
-    void OpenFiles(const QStringList& paths);
+    void OpenFiles(const QStringList& paths) override;
     void OnAppAbout();
     // Opens a project file.
     void OpenProject(const QString& path);
@@ -77,7 +77,7 @@ class CAdminApplication : public Application, public IApplicationServices {
                                      DocTemplate* docTemplate, QString* defaultExtension);
     // Whether a query document of the previous version is converted; a multi-file Open shares the answer
     // when the user ticks "Apply to all".
-    bool AskConvertOldDocument();
+    bool AskConvertOldDocument() override;
     // Nothing decided yet for the files opened together, how many there are.
     void ResetConvertAnswer(int openCount);
 
@@ -95,9 +95,8 @@ class CAdminApplication : public Application, public IApplicationServices {
     CMainFrame* GetMainFrame() const;
 
     // Services for the other subsystems (ApplicationServices.cpp).
-    // The document whose action window opens or activates next; null when none or closed.
     void SetCurrentDocument(CVessaDocument* document) override;
-    CVessaDocument* GetCurrentDocument() const;
+    CVessaDocument* GetCurrentDocument() const override;
     // Opens the path through the first text template; null with fewer than two templates registered.
     Document* OpenTextDocument(const QString& path);
     // Opens a snippet's file in the text editor: the active view of the main frame's active window
@@ -111,8 +110,8 @@ class CAdminApplication : public Application, public IApplicationServices {
     // False while the program provides no SQL Query window.
     bool CanOpenSqlQueryWindow() const override;
     bool HasSqlQueryDocument() const override;
-    void ActivateSqlQueryWindow();
-    bool IsSqlQueryWindowActive() const;
+    void ActivateSqlQueryWindow() override;
+    bool IsSqlQueryWindowActive() const override;
     // Hands a database action to the open SQL Query window, which shows its SQL; nothing without one.
     void SendActionToSqlQuery(IActionItem* item) override;
     int OpenFindDialog(const FindScope& scope) override;
@@ -131,6 +130,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     // A new editor window from the action-window template with the id, bound to the item and the data (the
     // item list), loaded and given the commands of the action's type; null when no template serves the id.
     IActionWindow* OpenActionWindow(ResourceId templateId, IActionItem* item, intptr_t data) override;
+    QList<DocTemplate*> ActionWindowTemplates(bool withHtmlWindow) const override;
     void SetBarVisible(QWidget* bar, bool show);
     CSplashDialog& Splash() { return splash_; }
     bool IsCommandLinePending() const { return commandLinePending_; }
@@ -146,7 +146,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     void ShowHelpTopic(ResourceId topicId);
     // Lists the link files in the links submenu (the last popup of the menu's last popup), commands 5000
     // to 5025.
-    void BuildLinksMenu(std::vector<MenuItem>& menu);
+    void BuildLinksMenu(std::vector<MenuItem>& menu) override;
     void OnOpenLink(CommandId id);
 
   private:

@@ -115,6 +115,12 @@ IActionWindow* CAdminApplication::OpenActionWindow(ResourceId templateId, IActio
     return window;
 }
 
+QList<DocTemplate*> CAdminApplication::ActionWindowTemplates(bool withHtmlWindow) const {
+    QList<DocTemplate*> templates = actionTemplates_;
+    if (withHtmlWindow && htmlTemplate_) templates << htmlTemplate_.get();
+    return templates;
+}
+
 void CAdminApplication::SendActionToSqlQuery(IActionItem* item) {
     MdiChildFrame* frame = SqlQueryFrame(*this);
     if (auto* window = frame ? dynamic_cast<ISqlQueryWindow*>(frame->GetActiveView()) : nullptr)

@@ -1,11 +1,11 @@
 #include "shell/ChildFrames.h"
 
 #include "platform/View.h"
-#include "shell/AdminApplication.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/ActionWindowInterface.h"
+#include "shell/services/ApplicationServices.h"
 
 CMDIChildQueryDocWnd::CMDIChildQueryDocWnd() {
     SetMinTrackSize(kMinTrackSize);
@@ -25,7 +25,7 @@ CMDIChildActionWnd::CMDIChildActionWnd() {
 
 void CMDIChildActionWnd::PreCreateWindow(CreateStruct& create) {
     defaultSize_ = 1;
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     auto* document =
         application ? dynamic_cast<CWinQueryDocument*>(application->GetCurrentDocument()) : nullptr;
     IActionItem* item = document ? document->GetCurrentItem() : nullptr;

@@ -8,7 +8,6 @@
 #include "platform/MessageBox.h"
 #include "platform/UserFolders.h"
 #include "platform/resources/FrameworkIds.h"
-#include "shell/AdminApplication.h"
 #include "shell/ConvertTextFile.h"
 #include "shell/MenuEditing.h"
 #include "shell/OptionsDlg.h"
@@ -22,6 +21,7 @@
 #include "shell/resources/AppIds.h"
 #include "shell/resources/FrameCommandIds.h"
 #include "shell/resources/ShellIds.h"
+#include "shell/services/ApplicationServices.h"
 #include "shell/services/SourceControlServices.h"
 
 #include <QApplication>
@@ -90,7 +90,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     if (isMinimized()) showNormal();
     activateWindow();
-    if (CAdminApplication* application = CAdminApplication::Instance()) application->OpenFiles(paths);
+    if (IApplicationServices* application = GetApplicationServices()) application->OpenFiles(paths);
 }
 
 CMainFrame* CMainFrame::Instance() {
@@ -150,7 +150,7 @@ void CMainFrame::AdjustMainMenu(std::vector<MenuItem>& menu) {
     RemoveCommand(menu, ID_DATASOURCE_NEW_DAL);
     if (!sourceControl_ || sourceControl_->GetProviderCount() <= 0)
         RemoveSubmenuHolding(menu, ID_SCC_GET_LATEST);
-    if (CAdminApplication* application = CAdminApplication::Instance()) application->BuildLinksMenu(menu);
+    if (IApplicationServices* application = GetApplicationServices()) application->BuildLinksMenu(menu);
 }
 
 void CMainFrame::RegisterOptionCommands() {
@@ -229,11 +229,9 @@ void CMainFrame::CheckForOutsideChanges(bool offerModified, const QStringList* p
             document->Reload();
         document->RememberFileStatus();
     }
-    if (auto* admin = CAdminApplication::Instance()) {
-        QList<DocTemplate*> actionTemplates;
-        for (int index = 0; index < admin->GetActionTemplateCount(); ++index)
-            actionTemplates << admin->GetActionTemplate(index);
-        for (CVessaDocument* document : VessaDocumentsOf(actionTemplates)) document->Reload();
+    if (IApplicationServices* application = GetApplicationServices()) {
+        for (CVessaDocument* document : VessaDocumentsOf(application->ActionWindowTemplates(false)))
+            document->Reload();
     }
     // A reloaded object shows its new values.
     if (propertiesDlg_) propertiesDlg_->UpdateActivePage();

@@ -7,7 +7,6 @@
 #include "platform/View.h"
 #include "platform/WindowMessages.h"
 #include "platform/resources/FrameworkIds.h"
-#include "shell/AdminApplication.h"
 #include "shell/MainFrame.h"
 #include "shell/PropertiesBar.h"
 #include "shell/VessaDocument.h"
@@ -15,6 +14,7 @@
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/ActionWindowInterface.h"
+#include "shell/services/ApplicationServices.h"
 #include "shell/services/FindServices.h"
 #include "shell/services/ProjectServices.h"
 #include "shell/services/WordWrapNotify.h"
@@ -162,7 +162,7 @@ void CMainFrame::RegisterViewCommands() {
     OnUpdate(ID_VIEW_WORD_WRAP, [this](CommandUI& ui) { ui.SetCheck(IsWordWrapOn() ? 1 : 0); });
     OnCommand(ID_SQL_QUERY, [this] { OnSqlQuery(); });
     OnUpdate(ID_SQL_QUERY, [](CommandUI& ui) {
-        CAdminApplication* application = CAdminApplication::Instance();
+        IApplicationServices* application = GetApplicationServices();
         ui.Enable(application && application->CanOpenSqlQueryWindow());
         ui.SetCheck(application && application->IsSqlQueryWindowActive() ? 1 : 0);
     });
@@ -328,7 +328,7 @@ int CMainFrame::OpenReplaceDialog(const FindScope& scope) {
 }
 
 void CMainFrame::OnSqlQuery() {
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (!application) return;
     if (!application->HasSqlQueryDocument())
         application->OpenSqlQueryWindow();

@@ -23,6 +23,7 @@
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
+#include "shell/services/ApplicationServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -262,7 +263,7 @@ void CWinQueryDocument::WarnOfTreeRefusals(const QString& path) const {
 // shown: the converted document is opened modified and without a path, so the user reviews it and saves
 // it under a new name.
 bool CWinQueryDocument::ConvertPreviousVersion(TQueryDocument& document) {
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (application == nullptr || !application->AskConvertOldDocument()) return false;
     MessageQueue messages;
     CV3DocumentConverter converter(&messages);
@@ -464,14 +465,9 @@ void CWinQueryDocument::Reload() {
 }
 
 void CWinQueryDocument::CloseActionWindows() {
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (!application) return;
-    QList<DocTemplate*> templates;
-    for (int index = 0; index < application->GetActionTemplateCount(); ++index)
-        templates << application->GetActionTemplate(index);
-    templates << application->HtmlWindowTemplate();
-    for (DocTemplate* docTemplate : templates) {
-        if (!docTemplate) continue;
+    for (DocTemplate* docTemplate : application->ActionWindowTemplates(true)) {
         const QList<Document*> documents = docTemplate->Documents();
         for (Document* document : documents)
             if (auto* actionDocument = dynamic_cast<CActionWindowDoc*>(document);

@@ -8,15 +8,15 @@
 #include "model/FourCC.h"
 #include "model/MetaTagQuoting.h"
 #include "model/specs/SearchSpecification.h"
-#include "platform/DialogControls.h"
 #include "platform/DataExchange.h"
+#include "platform/DialogControls.h"
 #include "platform/FileException.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
-#include "shell/AdminApplication.h"
 #include "shell/PreferencesFile.h"
 #include "shell/resources/ShellIds.h"
 #include "shell/services/ActionWindowInterface.h"
+#include "shell/services/DataSourceBrowserServices.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -205,8 +205,7 @@ QString Unquoted(const char* field) {
 
 void QuoteIdentifier(QString& text) {
     if (text.isEmpty() || IsPlainIdentifier(text)) return;
-    CAdminApplication* application = CAdminApplication::Instance();
-    const CTableInfo* table = application != nullptr ? application->FindTableInfo(text) : nullptr;
+    const CTableInfo* table = FindCurrentTable(text);
     if (table != nullptr && table->GetName().compare(text, Qt::CaseInsensitive) != 0) return;
     text = QLatin1Char('"') + text + QLatin1Char('"');
 }

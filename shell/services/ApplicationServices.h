@@ -1,25 +1,36 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <vector>
 
 #include "platform/Resources.h"
 
 class CDSPref;
 class CVessaDocument;
+class DocTemplate;
 class IActionItem;
 class IActionWindow;
 class TQuerySpecification;
 struct FindScope;
 
-// What the action tree and the action editors ask of the application: the current document, the
-// data-source browser's current data source and the status bar, the SQL Query window, the find dialogs and
-// the action editor windows. The program's application object implements it.
+// What the shell, the action tree and the action editors ask of the application: the current document,
+// opening files, the data-source browser's current data source and the status bar, the SQL Query window,
+// the find dialogs, the action editor windows and the Help menu's links. The program's application object
+// implements it.
 class IApplicationServices {
   public:
     virtual ~IApplicationServices() = default;
 
     virtual void SetCurrentDocument(CVessaDocument* document) = 0;
+    // The document whose action window opens or activates next; null when none or closed.
+    virtual CVessaDocument* GetCurrentDocument() const = 0;
+    // Opens the files in order as one File Open of several files (sharing the convert answer).
+    virtual void OpenFiles(const QStringList& paths) = 0;
+    // Whether a query document of the previous version is converted.
+    virtual bool AskConvertOldDocument() = 0;
     virtual void ShowDataSourceInStatusBar(const QString& name) = 0;
 
     virtual bool IsDataSourceOpen(const CDSPref& descriptor) const = 0;
@@ -31,12 +42,19 @@ class IApplicationServices {
     virtual bool CanOpenSqlQueryWindow() const = 0;
     virtual bool HasSqlQueryDocument() const = 0;
     virtual void OpenSqlQueryWindow() = 0;
+    virtual void ActivateSqlQueryWindow() = 0;
+    virtual bool IsSqlQueryWindowActive() const = 0;
     virtual void SendActionToSqlQuery(IActionItem* item) = 0;
 
     virtual int OpenFindDialog(const FindScope& scope) = 0;
     virtual int OpenReplaceDialog(const FindScope& scope) = 0;
 
     virtual IActionWindow* OpenActionWindow(ResourceId templateId, IActionItem* item, intptr_t data) = 0;
+    // The templates of the action editor windows; with the HTML window's template when asked for.
+    virtual QList<DocTemplate*> ActionWindowTemplates(bool withHtmlWindow) const = 0;
+
+    // Lists the link files in the Help menu's links submenu.
+    virtual void BuildLinksMenu(std::vector<MenuItem>& menu) = 0;
 };
 
 // The running application's services; null while none runs (the action tree's own tests).
