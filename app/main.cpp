@@ -20,6 +20,8 @@
 #include "editors/EditorWindows.h"
 #include "engine/MetaTagHandlerTable.h"
 #include "platform/MdiFrameWindow.h"
+#include "projects/ProjectView.h"
+#include "projects/resources/ProjectIds.h"
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
 #include "shell/Toolbars.h"
@@ -56,6 +58,9 @@ int main(int argc, char** argv) {
     RegisterActionResources();
     // The stored data-source settings name their keys and values through the browser's strings.
     RegisterBrowserResources();
+    RegisterProjectResources();
+    SetWorkspaceTreeFactory(WorkspaceTreeKind::Project,
+                            [](QWidget* parent) { return std::make_unique<CProjectView>(parent); });
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
     SetActionWindowViewFactory(AppIds::IDR_BEGIN_TRANSACTION_ACTION,
                                [] { return new CBeginTransActionWindow; });
