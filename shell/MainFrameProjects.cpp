@@ -56,6 +56,9 @@ void CMainFrame::RegisterProjectCommands() {
     OnCommand(ID_PROJECT_ADD_FILES, [this] {
         if (IProjectView* project = ProjectTab()) project->OnAddFiles();
     });
+    // Without a Project pane in the program there is no project to make or open.
+    for (CommandId id : {ID_PROJECT_NEW, ID_PROJECT_OPEN})
+        OnUpdate(id, [](CommandUI& ui) { ui.Enable(bool(GetWorkspaceTreeFactory(WorkspaceTreeKind::Project))); });
     for (CommandId id : {ID_PROJECT_CLOSE, ID_PROJECT_NEW_FOLDER, ID_PROJECT_ADD_FILES})
         OnUpdate(id, [this](CommandUI& ui) { ui.Enable(ProjectTab() != nullptr); });
 }
@@ -95,6 +98,10 @@ void CMainFrame::OnOpenProject() {
 }
 
 void CMainFrame::OpenProject(const QString& path) {
+    if (!GetWorkspaceTreeFactory(WorkspaceTreeKind::Project)) {
+        ShowMessageBox(IDS_PROJECTS_NOT_YET, MB_OK | MB_ICONINFORMATION, {QFileInfo(path).fileName()});
+        return;
+    }
     if (RunProjectCommand([&path](IProjectView& project) { return project.OpenProjectFile(path); }))
         AttachOpenDocumentsToProject();
 }

@@ -549,7 +549,7 @@ bool CWinQueryDocument::MakeBranchPathsRelative() {
     if (base.isEmpty()) return true;
     QString unstorable;
     RewriteBranchTargets([&](const QString& path) {
-        if (!QDir::isAbsolutePath(path)) return path;
+        if (!path.startsWith(QLatin1Char('/'))) return path;
         if (!IsStorableProjectPath(path)) {
             if (unstorable.isEmpty()) unstorable = path;
             return path;
@@ -571,7 +571,8 @@ void CWinQueryDocument::MakeBranchPathsAbsolute() {
     if (base.isEmpty()) return;
     const QDir folder = QFileInfo(base).absoluteDir();
     RewriteBranchTargets([&](const QString& path) {
-        if (QDir::isAbsolutePath(path)) return path;
+        // Not QDir::isAbsolutePath: it takes the encoded form's leading colon for a resource path.
+        if (path.startsWith(QLatin1Char('/'))) return path;
         QString decoded = path;
         if (path.contains(QLatin1Char(':')))
             MakeAbsolutePath(base, decoded);

@@ -150,6 +150,7 @@ constexpr ResourceId IDS_ADD_OPEN_FILES = 61366;
 constexpr ResourceId IDS_CHECK_OUT_QUESTION = 12203;
 constexpr ResourceId IDS_READ_ONLY_FILE = 12204;
 constexpr ResourceId IDS_CANNOT_OPEN_YET = 30101;
+constexpr ResourceId IDS_PROJECTS_NOT_YET = 30102;
 
 // Dialogs.
 constexpr ResourceId IDD_ABOUT = 160;

@@ -71,6 +71,7 @@ const StringResource kStrings[] = {
      "out?"},
     {IDS_READ_ONLY_FILE, "%1\nhas read-only attributes and cannot be modified."},
     {IDS_CANNOT_OPEN_YET, "%1\n\nVessa Editor cannot open %2 yet."},
+    {IDS_PROJECTS_NOT_YET, "%1\n\nVessa Editor cannot open projects yet."},
 
     // Status-bar prompts and tool tips of the toolbar buttons.
     {ID_FILE_NEW, "Creates a new application file\nNew Application File"},

@@ -1,3 +1,4 @@
+#include "controls/HitsEditor.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "projects/ProjectView.h"
@@ -68,8 +69,8 @@ TEST_F(ProjectViewTest, ANewProjectIsTheFourHeaderLinesAndANul) {
     EXPECT_EQ(asked.fileName, "Project1.vep");
     EXPECT_EQ(view.NewProjectCounter(), 2);
     EXPECT_EQ(ReadBytes(site_), QByteArray("#Ostramend Vessa Editor Project File\r\n#Ostramend Vessa Editor "
-                                           "Generated File\r\n#Format Version 2.0\r\n\r\n",
-                                           92) + QByteArray(1, '\0'));
+                                           "Generated File\r\n#Format Version 2.0\r\n\r\n") +
+                                    QByteArray(1, '\0'));
     EXPECT_EQ(view.Root()->text(0), "site Project");
 }
 
