@@ -27,6 +27,8 @@
 #include "platform/MdiFrameWindow.h"
 #include "projects/SnippetPane.h"
 #include "projects/resources/SnippetIds.h"
+#include "projects/ProjectView.h"
+#include "projects/resources/ProjectIds.h"
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
 #include "shell/Toolbars.h"
@@ -66,6 +68,9 @@ int main(int argc, char** argv) {
     // A new user without any data source finds the sample database in the Data Sources tab.
     OfferSampleDataSource();
     SetWorkspaceTreeFactory(WorkspaceTreeKind::DataSources, CreateDataSourceTree);
+    RegisterProjectResources();
+    SetWorkspaceTreeFactory(WorkspaceTreeKind::Project,
+                            [](QWidget* parent) { return std::make_unique<CProjectView>(parent); });
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
     SetActionWindowViewFactory(AppIds::IDR_BEGIN_TRANSACTION_ACTION,
                                [] { return new CBeginTransActionWindow; });

@@ -138,7 +138,20 @@ void CAdminApplication::AddToRecentFileList(const QString& path) {
 }
 
 void CAdminApplication::OpenProject(const QString& path) {
-    ShowMessageBox(IDS_PROJECTS_NOT_YET, MB_OK | MB_ICONINFORMATION, {QFileInfo(path).fileName()});
+    if (CMainFrame* frame = GetMainFrame()) frame->OpenProject(path);
+}
+
+void CAdminApplication::AddFileToProject(const QString& path, QWidget* textView) {
+    if (CMainFrame* frame = GetMainFrame()) frame->AddFileToProject(path, nullptr, textView);
+}
+
+void CAdminApplication::AddFileToProject(const QString& path, IActionsWindow* window) {
+    if (CMainFrame* frame = GetMainFrame()) frame->AddFileToProject(path, window, nullptr);
+}
+
+IProjectView* CAdminApplication::GetProjectView() const {
+    CMainFrame* frame = GetMainFrame();
+    return frame ? frame->GetProjectView() : nullptr;
 }
 
 void CAdminApplication::OnFileNew() {

@@ -25,6 +25,8 @@ class CVessaDocument;
 class DocTemplate;
 class IActionItem;
 class IActionWindow;
+class IActionsWindow;
+class IProjectView;
 struct FindScope;
 class ISourceControl;
 class ISnippetView;
@@ -104,8 +106,11 @@ class CAdminApplication : public Application, public IApplicationServices {
     View* OpenTextFile(const QString& path);
     // The Snippets pane; null while there is none.
     ISnippetView* GetSnippetView() const;
-    // A new text file's first save: the open project may take it. Nothing while there are no projects.
-    void AddFileToProject(const QString& /*path*/, QWidget* /*view*/) {}
+    // A file's first save: the open project may take it (the main frame asks).
+    void AddFileToProject(const QString& path, QWidget* textView);
+    void AddFileToProject(const QString& path, IActionsWindow* window);
+    // The Project pane; null while there is none.
+    IProjectView* GetProjectView() const;
     void OpenSqlQueryWindow() override;
     // False while the program provides no SQL Query window.
     bool CanOpenSqlQueryWindow() const override;

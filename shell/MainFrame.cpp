@@ -69,6 +69,7 @@ CMainFrame::CMainFrame()
     : toolBarManager_(std::make_unique<CToolBarManager>(this)), currentTool_(ID_TOOL_SELECT) {
     RegisterServiceCommands();
     RegisterOptionCommands();
+    RegisterProjectCommands();
     // Windows moved partly out of the area can be scrolled back into view.
     MdiArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -90,6 +91,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     if (isMinimized()) showNormal();
     activateWindow();
+    if (OfferDropToProject(paths, mapToGlobal(event->position().toPoint()))) return;
     if (IApplicationServices* application = GetApplicationServices()) application->OpenFiles(paths);
 }
 
@@ -220,6 +222,7 @@ void CMainFrame::CheckForOutsideChanges(bool offerModified, const QStringList* p
     // The question itself can make the program inactive and active again.
     if (!outsideChangeCheck_ || !application || checkingOutsideChanges_) return;
     checkingOutsideChanges_ = true;
+    CheckProjectForOutsideChanges(paths);
     for (CVessaDocument* document : VessaDocumentsOf(application->DocTemplates())) {
         const QString path = document->PathName();
         bool candidate = document->HasChangedOnDisk() || (offerModified && document->IsModified());

@@ -12,6 +12,9 @@
 class CPropertyDlg;
 class CPropertyDlgPage;
 class CToolBarManager;
+class CWinQueryDocument;
+class IActionsWindow;
+class IProjectView;
 class CWorkspaceWnd;
 struct FindScope;
 class FloatingBar;
@@ -57,9 +60,21 @@ class CMainFrame : public MdiFrameWindow {
     int32_t OutsideChangeCheck() const { return outsideChangeCheck_; }
 
     bool IsWordWrapOn() const { return wordWrap_ == 1; }
+    // The Project pane and its hooks (MainFrameProjects.cpp); the hooks do nothing while the pane is no tab.
+    // The pane, tab or not; null when there is none.
+    IProjectView* GetProjectView() const;
+    // Opens a project file and shows it in the Project tab.
+    void OpenProject(const QString& path);
+    // An application-file window now shows the path (null: none any more).
+    void NotifyProjectWindowOpened(const QString& path, IActionsWindow* window, CWinQueryDocument* document);
     // A text view now shows the path (null: no view shows it any more); the project tree marks its item.
-    // Nothing while there are no projects.
-    void NotifyProjectTextViewOpened(const QString& /*path*/, QWidget* /*view*/) {}
+    void NotifyProjectTextViewOpened(const QString& path, QWidget* view);
+    // A file saved for the first time: the user may add it to the project, which is then written.
+    void AddFileToProject(const QString& path, IActionsWindow* window, QWidget* textView);
+    void AttachOpenDocumentsToProject();
+    // Asks once, then adds every open file to the project, saving those never saved.
+    void AddOpenDocumentsToProject();
+    bool HasNoProjectFiles() const;
 
     // Services and commands of the frame (MainFrameServices.cpp).
     enum class ToolBarKind { Standard = 1, Attributes = 2, Actions = 3 };
@@ -119,6 +134,15 @@ class CMainFrame : public MdiFrameWindow {
 
   private:
     QPoint PropertiesBarFirstPlace() const;
+    IProjectView* ProjectTab() const;
+    void RegisterProjectCommands();
+    void OnNewProject();
+    void OnOpenProject();
+    void ShowProjectTab();
+    template <typename Command>
+    bool RunProjectCommand(Command command);
+    void CheckProjectForOutsideChanges(const QStringList* paths);
+    bool OfferDropToProject(const QStringList& paths, const QPoint& screenPoint);
     void RegisterServiceCommands();
     void RegisterOptionCommands();
     // Converts the chosen previous-version text files to the current meta-tag syntax.

@@ -19,11 +19,14 @@
 #include "platform/resources/FrameworkIds.h"
 #include "shell/ActionWindowDoc.h"
 #include "shell/AdminApplication.h"
+#include "shell/MainFrame.h"
+#include "shell/ProjectPaths.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/ApplicationServices.h"
+#include "shell/services/ProjectServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -185,7 +188,7 @@ std::unique_ptr<TQueryDocument> CWinQueryDocument::ReadQueryDocument(const QStri
     }
     if (status == kRunOnlyRefused) {
         refusedAsRunOnly_ = 1;
-        ShowMessageBox(IDS_RUN_ONLY_REFUSED, MB_OK | MB_ICONSTOP);
+        if (!ProjectTakesRefusal()) ShowMessageBox(IDS_RUN_ONLY_REFUSED, MB_OK | MB_ICONSTOP);
         return nullptr;
     }
     // A tree that only fails the structure check is whole: it opens, with a warning.
@@ -194,10 +197,23 @@ std::unique_ptr<TQueryDocument> CWinQueryDocument::ReadQueryDocument(const QStri
         return nullptr;
     }
     if (status != kOk && status != kCorruptStructure) {
-        ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
+        if (!ProjectTakesRefusal()) ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
         return nullptr;
     }
     return read;
+}
+
+// The Project pane, opening one of its files, offers to remove a refused file in place of the message.
+bool CWinQueryDocument::ProjectTakesRefusal() const {
+    CAdminApplication* application = CAdminApplication::Instance();
+    IProjectView* project = application ? application->GetProjectView() : nullptr;
+    return project && project->TakeOpenRefusal();
+}
+
+void CWinQueryDocument::SetActionsWindow(IActionsWindow* window) {
+    treeWindow_ = window;
+    if (CMainFrame* frame = CMainFrame::Instance(); frame && !PathName().isEmpty())
+        frame->NotifyProjectWindowOpened(PathName(), window, window ? this : nullptr);
 }
 
 namespace {
@@ -310,7 +326,10 @@ bool CWinQueryDocument::OnSaveDocument(const QString& path) {
     if (CStringToText(formText_, form)) queryDocument_->SetForm(form);
     runOnlyWrite_ = 0;
     writePath_ = path;
-    MakeBranchPathsRelative();
+    if (!MakeBranchPathsRelative()) {
+        writePath_.clear();
+        return false;
+    }
     const WriteResult result = WriteQueryDocument(path, false);
     MakeBranchPathsAbsolute();
     writePath_.clear();
@@ -346,9 +365,9 @@ void CWinQueryDocument::OnSaveAsRunOnly() {
     const bool debug = queryDocument_->IsDebugEnabled();
     queryDocument_->SetDebugEnabled(false);
     writePath_ = path;
-    MakeBranchPathsRelative();
-    const WriteResult result = WriteQueryDocument(path, true);
-    MakeBranchPathsAbsolute();
+    const bool storable = MakeBranchPathsRelative();
+    const WriteResult result = storable ? WriteQueryDocument(path, true) : WriteResult::Written;
+    if (storable) MakeBranchPathsAbsolute();
     writePath_.clear();
     queryDocument_->SetDebugEnabled(debug);
     runOnlyWrite_ = 0;
@@ -384,8 +403,12 @@ bool CWinQueryDocument::DoSave(const QString& path, bool replace) {
     }
     // A failed save leaves no file behind: the replacement file is thrown away before it takes the name.
     if (!saved) return false;
+    const bool firstSave = PathName().isEmpty();
     if (replace) SetPathName(name);
     RememberFileStatus(name);
+    if (replace && firstSave)
+        if (CAdminApplication* application = CAdminApplication::Instance())
+            application->AddFileToProject(name, treeWindow_);
     return true;
 }
 
@@ -487,13 +510,13 @@ namespace {
 
 // Rewrites a Branch specification's target path; an empty target stays empty.
 template <typename Rewrite>
-void RewriteBranchTarget(TQuerySpecification& specification, const QDir& folder, Rewrite rewrite) {
+void RewriteBranchTarget(TQuerySpecification& specification, Rewrite rewrite) {
     if (!specification.IsValidProperty(branch_property::kDestinationFile, 0)) return;
     CText target;
     specification.GetProperty(target, branch_property::kDestinationFile, 0);
     const QString path = QFile::decodeName(target.GetText() ? target.GetText() : "");
     if (!path.isEmpty())
-        specification.SetProperty(PathText(rewrite(folder, path)), branch_property::kDestinationFile, 0);
+        specification.SetProperty(PathText(rewrite(path)), branch_property::kDestinationFile, 0);
 }
 
 }  // namespace
@@ -502,31 +525,56 @@ void RewriteBranchTarget(TQuerySpecification& specification, const QDir& folder,
 // written, so both are rewritten (a rewrite done twice changes nothing).
 template <typename Rewrite>
 void CWinQueryDocument::RewriteBranchTargets(Rewrite rewrite) {
-    const QString base = BranchBase();
-    if (base.isEmpty()) return;
-    const QDir folder = QFileInfo(base).absoluteDir();
     if (treeWindow_)
         for (IActionItem* item : treeWindow_->GetActionItems()) {
             TQuerySpecification* specification = item->GetSpecification();
             if (item->GetActionType() != action_type::kBranch || !specification) continue;
-            RewriteBranchTarget(*specification, folder, rewrite);
+            RewriteBranchTarget(*specification, rewrite);
             item->SetSpecification(specification);
         }
     ActionTreeNode* root = GetActionTree();
     for (ActionTreeNode* node = root; node; node = NextSpecificationInTree(node, root))
         if (node->specification && dynamic_cast<TBranchSpecification*>(node->specification))
-            RewriteBranchTarget(*node->specification, folder, rewrite);
+            RewriteBranchTarget(*node->specification, rewrite);
 }
 
-void CWinQueryDocument::MakeBranchPathsRelative() {
-    RewriteBranchTargets([](const QDir& folder, const QString& path) {
-        return QDir::isAbsolutePath(path) ? folder.relativeFilePath(path) : path;
+// A target the file cannot store is refused before anything is written: it would be read back as another
+// path.
+bool CWinQueryDocument::MakeBranchPathsRelative() {
+    const QString base = BranchBase();
+    if (base.isEmpty()) return true;
+    QString unstorable;
+    RewriteBranchTargets([&](const QString& path) {
+        if (!path.startsWith(QLatin1Char('/'))) return path;
+        if (!IsStorableProjectPath(path)) {
+            if (unstorable.isEmpty()) unstorable = path;
+            return path;
+        }
+        QString encoded = path;
+        MakeRelativePath(base, encoded);
+        return encoded;
     });
+    if (unstorable.isEmpty()) return true;
+    MakeBranchPathsAbsolute();
+    ShowMessageBox(IDS_PATH_NOT_STORABLE, MB_OK | MB_ICONSTOP, {unstorable});
+    return false;
 }
 
+// Files written before the colon form hold targets relative to their folder ("../a.vaf"); they are read
+// as such.
 void CWinQueryDocument::MakeBranchPathsAbsolute() {
-    RewriteBranchTargets([](const QDir& folder, const QString& path) {
-        return QDir::isAbsolutePath(path) ? path : QDir::cleanPath(folder.absoluteFilePath(path));
+    const QString base = BranchBase();
+    if (base.isEmpty()) return;
+    const QDir folder = QFileInfo(base).absoluteDir();
+    RewriteBranchTargets([&](const QString& path) {
+        // Not QDir::isAbsolutePath: it takes the encoded form's leading colon for a resource path.
+        if (path.startsWith(QLatin1Char('/'))) return path;
+        QString decoded = path;
+        if (path.contains(QLatin1Char(':')))
+            MakeAbsolutePath(base, decoded);
+        else
+            decoded = QDir::cleanPath(folder.absoluteFilePath(path));
+        return decoded;
     });
 }
 

@@ -53,7 +53,8 @@ class CWinQueryDocument : public CVessaDocument {
     void SetModified(bool modified);
     bool IsRefusedAsRunOnly() const { return refusedAsRunOnly_ != 0; }
 
-    void MakeBranchPathsRelative();
+    // False, with the user told and nothing changed, when a target cannot be stored in the file.
+    bool MakeBranchPathsRelative();
     void MakeBranchPathsAbsolute();
 
     void OnSaveAsRunOnly();
@@ -89,7 +90,9 @@ class CWinQueryDocument : public CVessaDocument {
     void SetItemAttributeBits(uint16_t bits);
     void ClearItemAttributeBits(uint16_t bits);
 
-    void SetActionsWindow(IActionsWindow* window) { treeWindow_ = window; }
+    // The window that shows the file's actions; the project learns which window shows the file.
+    void SetActionsWindow(IActionsWindow* window);
+    IActionsWindow* GetActionsWindow() const { return treeWindow_; }
     View* GetView() const;
     ActionTreeNode* GetActionTree() const;
     void SetActionTree(ActionTreeNode* root);
@@ -106,6 +109,7 @@ class CWinQueryDocument : public CVessaDocument {
     bool OpenFile(const QString& path, std::unique_ptr<TQueryDocument>& replaced);
     // The file read whole; null, with the user told why, when it cannot be edited.
     std::unique_ptr<TQueryDocument> ReadQueryDocument(const QString& path);
+    bool ProjectTakesRefusal() const;
     void ReportDamagedFile(const QString& path, const TQueryDocument* read);
     void WarnOfTreeRefusals(const QString& path) const;
     // Lets the actions window write its tree back; false, with the user told, when it could not.

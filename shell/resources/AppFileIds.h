@@ -26,6 +26,8 @@ constexpr ResourceId IDS_FAULT_NEWER_ACTION = 61379;
 constexpr ResourceId IDS_TREE_CHECK_WARNING = 61380;
 // A save stopped because the actions could not be written back into the document.
 constexpr ResourceId IDS_SAVE_TREE_NOT_WRITTEN = 61381;
+// A path that the project and application files cannot store (":" and "\\" are separators there).
+constexpr ResourceId IDS_PATH_NOT_STORABLE = 30170;
 constexpr ResourceId IDS_CONVERSION_FAILED = 63721;
 constexpr ResourceId IDS_APPLICATION_FILE_FILTER = 63840;
 constexpr ResourceId IDS_RUN_ONLY_FILTER_PREFIX = 63841;

@@ -30,6 +30,9 @@ const StringResource kStrings[] = {
     {IDS_SAVE_TREE_NOT_WRITTEN,
      "Could not save \"%1\" because the actions could not be arranged into a tree: an action names a parent "
      "that is not above it. The file on disk is unchanged."},
+    {IDS_PATH_NOT_STORABLE,
+     "\"%1\" cannot be stored: project and application files take \":\" and \"\\\" in a path as "
+     "separators. Rename the file or its folder first."},
     {IDS_CONVERSION_FAILED,
      "An error occurred during conversion. Vessa Editor was unable to convert this Vessa 2.x query document "
      "to a new 3.0 application file."},

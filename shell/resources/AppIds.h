@@ -146,6 +146,7 @@ constexpr ResourceId IDS_PROJECT_EXTENSION = 63845;
 constexpr ResourceId IDS_PROJECT_FILTER = 63846;
 constexpr ResourceId IDS_TOO_MANY_FILES = 64112;
 constexpr ResourceId IDS_CHANGED_OUTSIDE = 32776;
+constexpr ResourceId IDS_ADD_OPEN_FILES = 61366;
 constexpr ResourceId IDS_CHECK_OUT_QUESTION = 12203;
 constexpr ResourceId IDS_READ_ONLY_FILE = 12204;
 constexpr ResourceId IDS_CANNOT_OPEN_YET = 30101;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -30,3 +31,47 @@ class IProjectFiles {
 // Null (the default) while no project pane exists; an empty project answers empty lists.
 void SetProjectFiles(IProjectFiles* files);
 IProjectFiles* GetProjectFiles();
+
+class CWinQueryDocument;
+class IActionsWindow;
+class QPoint;
+
+// What the main frame and the documents need of the Project pane: the project commands, the hooks that
+// keep its items in step with the open windows, and the project step of the outside-change check. The
+// pane's Workspace tree implements it.
+class IProjectView {
+  public:
+    virtual ~IProjectView() = default;
+
+    // Asks for a file name and creates an empty project; false when cancelled or not created.
+    virtual bool NewProject() = 0;
+    // Asks for a project file and opens it.
+    virtual bool OnOpenProject() = 0;
+    virtual bool OpenProjectFile(const QString& path) = 0;
+    virtual bool CloseProject(bool save, bool closeFiles) = 0;
+    virtual void OnNewFolder() = 0;
+    virtual void OnAddFiles() = 0;
+    // Adds a file of an open window; unless automatic the user is asked first.
+    virtual bool AddFileToProject(const QString& path, IActionsWindow* window, QWidget* textView,
+                                  bool automatic) = 0;
+    virtual bool SaveProjectFile() = 0;
+    // Files dropped at a screen point; false when the pane does not take them.
+    virtual bool OnDropFiles(const QStringList& paths, const QPoint& screenPoint) = 0;
+
+    // The window (null: none) that now shows the file at the path.
+    virtual void AttachActionsWindow(const QString& path, IActionsWindow* window,
+                                     CWinQueryDocument* document) = 0;
+    virtual void AttachTextEditView(const QString& path, QWidget* view) = 0;
+    // While the main frame adds every open file to a new project, their saves add nothing themselves.
+    virtual void SetAddingOpenFiles(bool adding) = 0;
+    // While the pane opens one of its files, the application-file document leaves a refusal to the pane
+    // (which offers to remove the file) instead of reporting it.
+    virtual bool TakeOpenRefusal() = 0;
+
+    virtual const QString& ProjectPath() const = 0;
+    virtual bool HasFiles() const = 0;
+    virtual bool IsProjectFileChanged() const = 0;
+    virtual bool ReloadProject() = 0;
+    virtual bool RememberFileStatus() = 0;
+    virtual void WriteBackSelectedDocument() = 0;
+};

@@ -470,7 +470,7 @@ TEST_F(WinQueryDocumentTest, BranchTargetsAreRelativeToTheFileWrittenAndAbsolute
     SaveDialogAnswer answer(Folder() + "/deploy/shop.vaf");
     ASSERT_TRUE(document.DoSave(QString()));
 
-    EXPECT_EQ(targetWhileWriting, "../orders/checkout.vaf");
+    EXPECT_EQ(targetWhileWriting, "::orders/checkout.vaf");
     EXPECT_EQ(branch.Target(), target);
     EXPECT_GE(item.attachCount, 2);
 }

@@ -1,0 +1,242 @@
+// The Properties bar pages of the project's items, and the application files loaded so that their
+// properties can be edited while no window shows them.
+
+#include "model/ApplicationFileFormat.h"
+#include "model/DataFile.h"
+#include "model/ModelStatus.h"
+#include "model/QueryDocument.h"
+#include "model/SpecificationServer.h"
+#include "platform/MessageBox.h"
+#include "platform/ModelText.h"
+#include "projects/ProjectView.h"
+#include "projects/resources/ProjectIds.h"
+#include "shell/MainFrame.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/resources/AppIds.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <ctime>
+
+using namespace ProjectIds;
+using namespace model_status;
+
+namespace {
+
+// The modification time in the user's date and time format; empty when the file's status cannot be read.
+QString LastModifiedText(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) return QString();
+    const time_t time = time_t(info.lastModified().toSecsSinceEpoch());
+    struct tm local {};
+    char text[128] = {};
+    if (!localtime_r(&time, &local) || strftime(text, sizeof text, "%x %X", &local) == 0) return QString();
+    return QString::fromLocal8Bit(text);
+}
+
+bool IsEditableFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.permission(QFileDevice::WriteOwner) && info.isWritable();
+}
+
+CText PathText(const QString& path) {
+    return CText(QFile::encodeName(path).constData());
+}
+
+CText Text(const QByteArray& bytes) {
+    return CText(bytes.constData());
+}
+
+}  // namespace
+
+void CProjectView::FillPropertyPages(QList<CPropertyDlgPage*>& pages) {
+    const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
+    if (selected.size() > 1) return;
+    QTreeWidgetItem* treeItem = selected.isEmpty() ? nullptr : selected.first();
+    if (CProjectItem* item = ItemOf(treeItem)) {
+        if (GetFileKind(item->name) != ProjectKind::ApplicationFile) {
+            otherFilePage_->fileName = item->name;
+            const QFileInfo info(item->path);
+            otherFilePage_->fileSize = info.exists() ? LoadResourceString(IDS_FILE_SIZE).arg(info.size()) : QString();
+            otherFilePage_->lastModified = LastModifiedText(item->path);
+            otherFilePage_->fileLocation = item->path;
+            otherFilePage_->openWith = GetAssociatedProgram(item->path);
+            pages << otherFilePage_.get();
+            return;
+        }
+        TQueryDocument* document = GetItemDocument(item);
+        if (!document) document = LoadItemDocument(item);
+        if (!document) return;
+        filePage1_->SetLastModified(LastModifiedText(item->path));
+        for (CPropertyFilePageBase* page :
+             std::initializer_list<CPropertyFilePageBase*>{filePage1_.get(), filePage2_.get(), filePage3_.get()}) {
+            page->SetFileName(item->name);
+            page->SetEditable(IsEditableFile(item->path));
+            page->SetPath(item->path);
+            page->SetDocument(document);
+            page->SetWindow(item->actionsWindow);
+            page->LoadFromObject();
+            pages << page;
+        }
+        return;
+    }
+    if (IsFolder(treeItem)) {
+        folderPage_->folderName = treeItem->text(0);
+        folderPage_->numberOfItems = QString::number(treeItem->childCount());
+        pages << folderPage_.get();
+        return;
+    }
+    rootPage_->projectName = projectTitle_;
+    rootPage_->numberOfItems = QString::number(Root() ? Root()->childCount() : 0);
+    rootPage_->lastModified = LastModifiedText(projectPath_);
+    pages << rootPage_.get();
+}
+
+QString CProjectView::PropertiesCaption(QTreeWidgetItem* item) const {
+    if (CProjectItem* file = ItemOf(item)) {
+        switch (GetFileKind(file->name)) {
+            case ProjectKind::ApplicationFile:
+                return LoadResourceString(AppIds::IDS_APPLICATION_FILE_PROPERTIES);
+            case ProjectKind::TextFile:
+            case ProjectKind::HtmlFile:
+                return LoadResourceString(AppIds::IDS_HTML_OR_TEXT_FILE_PROPERTIES);
+            default:
+                return LoadResourceString(AppIds::IDS_FILE_PROPERTIES);
+        }
+    }
+    return LoadResourceString(IsFolder(item) ? AppIds::IDS_PROJECT_FOLDER_PROPERTIES
+                                             : AppIds::IDS_PROJECT_ROOT_PROPERTIES);
+}
+
+void CProjectView::ShowPropertyPages() {
+    CMainFrame* frame = CMainFrame::Instance();
+    if (!frame) return;
+    const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
+    if (selected.size() > 1 || frame->IsPropertiesBarVisible()) {
+        frame->TogglePropertiesBar();
+        return;
+    }
+    QList<CPropertyDlgPage*> pages;
+    FillPropertyPages(pages);
+    if (pages.isEmpty())
+        frame->TogglePropertiesBar();
+    else
+        frame->ShowPropertiesPages(pages, PropertiesCaption(selected.value(0)));
+}
+
+void CProjectView::RefreshPropertyPages() {
+    CMainFrame* frame = CMainFrame::Instance();
+    if (!frame || !frame->IsPropertiesBarVisible()) return;
+    const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
+    QList<CPropertyDlgPage*> pages;
+    if (selected.size() == 1) FillPropertyPages(pages);
+    if (pages.isEmpty())
+        frame->ClearPropertiesPages();
+    else
+        frame->SetPropertiesPages(pages, PropertiesCaption(selected.first()));
+}
+
+void CProjectView::ClearBarOfPages() {
+    for (CPropertyDlgPage* page : std::initializer_list<CPropertyDlgPage*>{
+             filePage1_.get(), filePage2_.get(), filePage3_.get(), otherFilePage_.get(), folderPage_.get(),
+             rootPage_.get()})
+        if (page) TakePageOutOfSheet(page);
+}
+
+TQueryDocument* CProjectView::GetItemDocument(CProjectItem* item) const {
+    if (item->document) return item->document.get();
+    return item->windowDocument ? item->windowDocument->GetQueryDocument() : nullptr;
+}
+
+TQueryDocument* CProjectView::LoadItemDocument(CProjectItem* item) {
+    if (item->document) return item->document.get();
+    if (item->path.isEmpty()) return nullptr;
+    TDataFile file;
+    if (file.Open(PathText(item->path), TDataFile::kRead) != kOk) return nullptr;
+    auto document = std::make_unique<TQueryDocument>();
+    TQuerySpecificationServer server(0);
+    int16_t status;
+    try {
+        status = document->ReadApplicationFile(&file, &server, nullptr, false);
+    } catch (...) {
+        status = kBadVersion;
+    }
+    file.Close();
+    // Only a file read whole in the current format is kept: writing anything else back would lose data.
+    if ((status != kOk && status != kCorruptStructure) || document->GetReadFault() != ReadFault::kNone ||
+        document->GetVersionNumber() == kPreviousVersionFormat)
+        return nullptr;
+    item->loadedProperties = ProjectDocumentProperties::Of(*document);
+    item->loadedFileTime = QFileInfo(item->path).lastModified();
+    item->document = std::move(document);
+    return item->document.get();
+}
+
+// Only edits reach the file, and only while no other program changed it since it was loaded: the
+// file on disk wins then.
+bool CProjectView::SaveItemDocument(CProjectItem* item) {
+    if (!item || !item->document || item->path.isEmpty()) return true;
+    if (ProjectDocumentProperties::Of(*item->document) == item->loadedProperties) return true;
+    if (QFileInfo(item->path).lastModified() != item->loadedFileTime) {
+        ClearBarOfPages();
+        item->document.reset();
+        ShowMessageBox(IDS_PROPERTIES_NOT_WRITTEN, MB_OK | MB_ICONWARNING, {item->path});
+        return false;
+    }
+    TDataFile file;
+    bool written = file.Open(PathText(item->path), TDataFile::kWrite) == kOk;
+    if (written && item->document->WriteApplicationFile(&file, false) != kOk) {
+        file.Discard();
+        written = false;
+    }
+    if (written) written = file.Close() == kOk;
+    if (!written) {
+        ShowMessageBox(IDS_PROPERTIES_WRITE_FAILED, MB_OK | MB_ICONSTOP, {item->path});
+        return false;
+    }
+    item->loadedProperties = ProjectDocumentProperties::Of(*item->document);
+    item->loadedFileTime = QFileInfo(item->path).lastModified();
+    return true;
+}
+
+void CProjectView::WriteBackSelectedDocument() {
+    const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
+    CProjectItem* item = selected.isEmpty() ? nullptr : ItemOf(selected.first());
+    if (!item || !item->document) return;
+    SaveItemDocument(item);
+    ClearBarOfPages();
+    item->document.reset();
+    RefreshPropertyPages();
+}
+
+// Only what the pages changed goes over: the window's file may be newer than the copy.
+void CProjectView::TransferDocumentProperties(CProjectItem* item) {
+    TQueryDocument* target = item->windowDocument ? item->windowDocument->GetQueryDocument() : nullptr;
+    if (!item->document || !target) return;
+    const ProjectDocumentProperties edited = ProjectDocumentProperties::Of(*item->document);
+    const ProjectDocumentProperties loaded = item->loadedProperties;
+    const ProjectDocumentProperties current = ProjectDocumentProperties::Of(*target);
+    bool copied = false;
+    const auto copy = [&](const QByteArray ProjectDocumentProperties::*field, void (TQueryDocument::*set)(const CText&)) {
+        if (edited.*field == loaded.*field || edited.*field == current.*field) return;
+        (target->*set)(Text(edited.*field));
+        copied = true;
+    };
+    if (edited.debug != loaded.debug && edited.debug != current.debug) {
+        item->windowDocument->SetDebug(edited.debug);
+        copied = true;
+    }
+    copy(&ProjectDocumentProperties::author, &TQueryDocument::SetAuthor);
+    copy(&ProjectDocumentProperties::title, &TQueryDocument::SetTitle);
+    copy(&ProjectDocumentProperties::version, &TQueryDocument::SetVersion);
+    copy(&ProjectDocumentProperties::comment, &TQueryDocument::SetComment);
+    copy(&ProjectDocumentProperties::astSignature, &TQueryDocument::SetAstSignature);
+    if (copied) item->windowDocument->SetModified(true);
+    for (CPropertyFilePageBase* page :
+         std::initializer_list<CPropertyFilePageBase*>{filePage1_.get(), filePage2_.get(), filePage3_.get()}) {
+        if (page->GetPath() != item->path) continue;
+        page->SetDocument(target);
+        page->SetWindow(item->actionsWindow);
+    }
+    item->document.reset();
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "controls/CheckTreeCtrl.h"
+#include "projects/ProjectItem.h"
+#include "shell/FilePropertyPages.h"
+#include "shell/PropertyPage.h"
+#include "shell/services/ProjectServices.h"
+#include "shell/services/WorkspaceTreeServices.h"
+
+#include <QBasicTimer>
+#include <QDateTime>
+#include <QIcon>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CHitsEditor;
+class CPropertyDlgPage;
+
+// The kinds of file a project holds, by extension.
+enum class ProjectKind { ApplicationFile = 0, TextFile, HtmlFile, ProjectFile, Image, Program, Other };
+// The text after the last "." of the path; empty without one.
+QString GetFileExtension(const QString& path);
+ProjectKind GetFileKind(const QString& path);
+
+// The Project pane: the open project's file (its folders exist only there) shown as a tree under one root,
+// kept in step with the file at every change. It opens its files in the editors or with the desktop,
+// shows their properties, and tells the editors and the Find dialogs which files the project holds.
+class CProjectView : public CCheckTreeCtrl,
+                     public IWorkspaceTree,
+                     public IProjectView,
+                     public IProjectFiles,
+                     public IMessageHandler {
+  public:
+    // The version the writer always writes: 2.0.
+    static constexpr uint32_t kFormatVersion = 0x20000;
+    static constexpr int kMaxFolderName = 31;
+    // Images of the tree, in the order of the image list.
+    enum Image { kProjectImage = 0, kClosedFolderImage, kOpenFolderImage, kApplicationFileImage, kUnusedImage,
+                 kDefaultFileImage };
+
+    explicit CProjectView(QWidget* parent = nullptr);
+    ~CProjectView() override;
+
+    // ---- The project file (ProjectFile.cpp) ----
+    // Consumes the next entry from the front of text; true while one was found.
+    static bool ReadProjectEntry(QString& text, QString& name, QString& value, bool* isProperty = nullptr);
+    static bool ReadExpandedLine(QString& text);
+    // The version a "#Format" value names; below 2.0 it is 2.0.
+    static uint32_t ParseFormatVersion(QString value);
+    QString FormatProjectTree(QTreeWidgetItem* item) const;
+    bool OpenProjectFile(const QString& path) override;
+    bool SaveProjectFile() override;
+    bool NewProject() override;
+    bool OnOpenProject() override;
+    bool CloseProject(bool save, bool closeFiles) override;
+    bool ReloadProject() override;
+    bool IsProjectFileChanged() const override;
+    bool RememberFileStatus() override;
+
+    // ---- The tree ----
+    QTreeWidgetItem* Root() const { return topLevelItemCount() > 0 ? topLevelItem(0) : nullptr; }
+    CProjectItem* ItemOf(QTreeWidgetItem* item) const;
+    bool IsFolder(QTreeWidgetItem* item) const { return item && item != Root() && !ItemOf(item); }
+    // The labels from the root's down to the item's, joined with "\".
+    QString GetItemPath(QTreeWidgetItem* item) const;
+    QTreeWidgetItem* FindItemByPath(QTreeWidgetItem* start, const QString& path) const;
+    QTreeWidgetItem* InsertFolderItem(QTreeWidgetItem* parent, const QString& label, bool atEnd);
+    QTreeWidgetItem* InsertFileItem(QTreeWidgetItem* parent, CProjectItem* item);
+    int GetFileImageIndex(const QString& path) const;
+    const QIcon& ImageAt(int index) const { return images_.at(size_t(index)); }
+    const QString& ProjectTitle() const { return projectTitle_; }
+    uint32_t FormatVersion() const { return formatVersion_; }
+    const CPropertyList& Properties() const { return properties_; }
+    const std::vector<std::unique_ptr<CProjectItem>>& Items() const { return items_; }
+    bool IsReadOnlyProject() const { return damaged_; }
+    int32_t NewProjectCounter() const { return newProjectNumber_; }
+
+    // ---- Editing (ProjectEditing.cpp) ----
+    bool CanModifyProject(bool quiet);
+    void OnNewFolder() override;
+    void MakeUniqueFolderName(QString& path) const;
+    bool FolderPathExists(QTreeWidgetItem* parent, const QString& path, QTreeWidgetItem* excluded) const;
+    void OnAddFiles() override;
+    // Adds the paths under the target (the root when null); the number added.
+    int AddFiles(const QStringList& paths, QTreeWidgetItem* target);
+    bool AddFileToProject(const QString& path, IActionsWindow* window, QWidget* textView,
+                          bool automatic) override;
+    bool OnDropFiles(const QStringList& paths, const QPoint& screenPoint) override;
+    bool AddFolderFromDisk(const QString& directory, QTreeWidgetItem* under);
+    int OnDeleteSelection();
+    void RemoveItem(QTreeWidgetItem* item);
+    // Moves the selected items into the target folder or root, as a drop of a drag does.
+    void MoveSelectedItems(QTreeWidgetItem* target);
+    QTreeWidgetItem* MoveItem(QTreeWidgetItem* item, QTreeWidgetItem* newParent);
+    void BeginRename();
+    void EndRename();
+    void CancelRename();
+    CHitsEditor* RenameEditor() const { return renameEditor_; }
+    bool IsRenaming() const;
+    void FillContextMenu(QMenu& menu);
+
+    // ---- Opening (ProjectOpening.cpp) ----
+    void OpenSelectedItems();
+    void OpenItem(QTreeWidgetItem* item);
+    static bool UseBuiltInEditor();
+    static QString GetAssociatedProgram(const QString& path);
+    static bool IsOwnAssociation(const QString& path);
+    void AttachActionsWindow(const QString& path, IActionsWindow* window, CWinQueryDocument* document) override;
+    void AttachTextEditView(const QString& path, QWidget* view) override;
+    std::vector<ProjectFileItem> GetApplicationFileItems() override;
+    std::vector<ProjectFileItem> GetSearchableFileItems() override;
+    void SetAddingOpenFiles(bool adding) override { addingOpenFiles_ = adding; }
+    bool TakeOpenRefusal() override;
+
+    // ---- Properties (ProjectProperties.cpp) ----
+    void FillPropertyPages(QList<CPropertyDlgPage*>& pages);
+    void ShowPropertyPages();
+    void RefreshPropertyPages();
+    TQueryDocument* GetItemDocument(CProjectItem* item) const;
+    TQueryDocument* LoadItemDocument(CProjectItem* item);
+    // Writes a loaded document the pages changed back into its file; false, with the user told, when it
+    // could not.
+    bool SaveItemDocument(CProjectItem* item);
+    void WriteBackSelectedDocument() override;
+    void TransferDocumentProperties(CProjectItem* item);
+    CPropertyFilePage1* ApplicationFilePage() const { return filePage1_.get(); }
+
+    // ---- What the shell asks ----
+    const QString& ProjectPath() const override { return projectPath_; }
+    bool HasFiles() const override { return !items_.empty(); }
+    QWidget* Widget() override { return this; }
+    void ShowSelectionProperties() override { RefreshPropertyPages(); }
+    void BuildContextMenu(QMenu& menu) override { FillContextMenu(menu); }
+    QRect LastSelectedItemRect() const override;
+    bool IsItemAt(const QPoint& point) const override { return itemAt(point) != nullptr; }
+    void ClearSelection() override { CDragTreeCtrl::ClearSelection(); }
+    int32_t NextProjectNumber() const override { return newProjectNumber_; }
+    void SetNextProjectNumber(int32_t number) override { newProjectNumber_ = number; }
+    bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
+
+  protected:
+    void MoveDrop(const QPoint& point) override;
+    void OnMouseMove(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnLButtonDown(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void OnRButtonDown(Qt::KeyboardModifiers keys, const QPoint& point) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct FileStatus {
+        int64_t size = 0;
+        QDateTime modified;
+        bool readOnly = false;
+    };
+    static bool ReadFileStatus(const QString& path, FileStatus& status);
+
+    void RegisterCommands();
+    void CreateImages();
+    void AddFileIcon(const QString& path);
+    QString IconKey(const QString& path) const;
+    void CreateRootItem();
+    void SetProjectFromPath(const QString& path);
+    void ReadEntries(QString text);
+    void AddFolderItem(const QString& label, bool expanded);
+    void AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetItem* parent);
+    QTreeWidgetItem* InnermostOpenFolder() const;
+    bool WriteProjectText(const QString& path, const QByteArray& bytes);
+    bool CloseOpenFiles();
+    void DestroyItems();
+    CProjectItem* FindItemByFilePath(const QString& path) const;
+    bool HasItemWithPath(const QString& path) const;
+    QTreeWidgetItem* TargetOfSelection() const;
+    QTreeWidgetItem* FolderOrRootAt(const QPoint& screenPoint) const;
+    void ExpandOrRepaint(QTreeWidgetItem* target);
+    void MoveToPosition(QTreeWidgetItem* parent, QTreeWidgetItem* child, int index);
+    bool RefuseUnstorablePath(const QString& path) const;
+    void OpenItemInEditor(CProjectItem* item, bool asText);
+    void AskToRemoveMissing(QTreeWidgetItem* treeItem, ResourceId questionId);
+    void SetFolderImage(QTreeWidgetItem* item);
+    bool IsSelectedOrBelowSelected(QTreeWidgetItem* item) const;
+    bool SingleFolderSelected() const;
+    std::vector<ProjectFileItem> FileItemsOfKinds(std::initializer_list<ProjectKind> kinds) const;
+    QString PropertiesCaption(QTreeWidgetItem* item) const;
+    void ClearBarOfPages();
+    bool RenameAccepted(const QString& label);
+    void ArmRename();
+
+    QString projectPath_;
+    QString projectTitle_;
+    uint32_t formatVersion_ = kFormatVersion;
+    CPropertyList properties_;
+    std::vector<std::unique_ptr<CProjectItem>> items_;
+    int32_t newProjectNumber_ = 1;
+    FileStatus status_;
+    // The read-only bit as the guard's one message sees it: cleared once the message was shown.
+    bool readOnlyNotice_ = false;
+    // A project read only up to a damaged entry: shown, never written.
+    bool damaged_ = false;
+
+    QStringList openFolders_;
+    QStringList foldersToExpand_;
+    QStringList iconKeys_;
+    std::vector<QIcon> images_;
+
+    CHitsEditor* renameEditor_ = nullptr;
+    QTreeWidgetItem* renameItem_ = nullptr;
+    bool renameArmed_ = false;
+    bool pressedOnCaret_ = false;
+    QBasicTimer renameTimer_;
+
+    bool openingFromProject_ = false;
+    bool openFailed_ = false;
+    bool addingOpenFiles_ = false;
+
+    OwnedPropertyPage<CPropertyFilePage1> filePage1_;
+    OwnedPropertyPage<CPropertyFilePage2> filePage2_;
+    OwnedPropertyPage<CPropertyFilePage3> filePage3_;
+    OwnedPropertyPage<CPropertyNonVafFilePage> otherFilePage_;
+    OwnedPropertyPage<CPropertyFolderItemPage> folderPage_;
+    OwnedPropertyPage<CPropertyRootItemPage> rootPage_;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+// Resource ids of the Project pane: its commands, texts, dialogs' filters and questions.
+
+#include "platform/Resources.h"
+
+namespace ProjectIds {
+
+// Commands of the pane's context menu (the others are the main frame's).
+inline constexpr ResourceId ID_PROJECT_REMOVE = 33131;
+inline constexpr ResourceId ID_PROJECT_OPEN_ITEM = 33132;
+inline constexpr ResourceId ID_PROJECT_RENAME = 32929;
+
+inline constexpr ResourceId IDS_PROJECT_SAVE_FAILED = 32932;
+inline constexpr ResourceId IDS_ITEMS_ALREADY_IN_PROJECT = 61353;
+inline constexpr ResourceId IDS_ITEMS_ALREADY_HERE = 61355;
+inline constexpr ResourceId IDS_CLOSE_OPEN_FILES = 61357;
+inline constexpr ResourceId IDS_ADD_FILE_QUESTION = 61358;
+inline constexpr ResourceId IDS_NOT_A_PROJECT_FILE = 61359;
+inline constexpr ResourceId IDS_REMOVE_SELECTED = 61360;
+inline constexpr ResourceId IDS_PROJECT_FILTER = 63843;
+inline constexpr ResourceId IDS_ADD_FILES_FILTER = 63844;
+inline constexpr ResourceId IDS_MISSING_FILE = 64049;
+inline constexpr ResourceId IDS_REFUSED_FILE = 64051;
+inline constexpr ResourceId IDS_OPEN_PROJECT_TITLE = 64065;
+inline constexpr ResourceId IDS_CREATE_PROJECT_TITLE = 64066;
+inline constexpr ResourceId IDS_ADD_FILES_TITLE = 64067;
+inline constexpr ResourceId IDS_NEW_FOLDER = 64079;
+inline constexpr ResourceId IDS_ROOT_LABEL = 30180;
+inline constexpr ResourceId IDS_FILE_SIZE = 30181;
+// A project file read only up to a damaged entry.
+inline constexpr ResourceId IDS_DAMAGED_PROJECT = 30182;
+// A loaded application file that another program changed after the project read it.
+inline constexpr ResourceId IDS_PROPERTIES_NOT_WRITTEN = 30183;
+inline constexpr ResourceId IDS_PROPERTIES_WRITE_FAILED = 30184;
+// A folder label that the project file cannot store.
+inline constexpr ResourceId IDS_BAD_FOLDER_LABEL = 30185;
+
+}  // namespace ProjectIds
+
+// Adds the pane's strings to the resource table.
+void RegisterProjectResources();

@@ -1,0 +1,45 @@
+#include "projects/resources/ProjectIds.h"
+
+namespace {
+
+using namespace ProjectIds;
+
+const StringResource kStrings[] = {
+    {IDS_PROJECT_SAVE_FAILED, "A file error occurred saving the project file.  No changes were made."},
+    {IDS_ITEMS_ALREADY_IN_PROJECT, "One or more of the selected items already exist in the project."},
+    {IDS_ITEMS_ALREADY_HERE, "One or more of the selected items already exist in this location."},
+    {IDS_CLOSE_OPEN_FILES, "Do you want to close all opened files when the current project is closed?"},
+    {IDS_ADD_FILE_QUESTION, "Do you want to add this file to the current project?"},
+    {IDS_NOT_A_PROJECT_FILE, "The file you selected is not a valid Vessa project file."},
+    {IDS_REMOVE_SELECTED, "Are you sure you want to delete the selected item(s) from this project?"},
+    {IDS_PROJECT_FILTER, "Vessa Editor Projects (*.vep)|*.vep|All Files (*.*)|*.*||"},
+    {IDS_ADD_FILES_FILTER,
+     "Vessa Application Files (*.vaf)|*.vaf|Vessa Application and Query Files (*.vaf;*.qry)|*.vaf;*.qry|Text "
+     "Files (*.txt;*.html;*.xml;*.dtd;*.java;*.inc)|*.html;*.htm;*.htx;*.txt;*.css;*.inc;*.log;*.xml;*.XSL;*."
+     "dtd;*.sql;*.java|Graphic Files(*.gif;*.jpg)|*.gif;*.jpg|All Files (*.*)|*.*||"},
+    {IDS_MISSING_FILE,
+     "The file, %1, does not exist or has been moved. Do you want to remove it from the project?"},
+    {IDS_REFUSED_FILE,
+     "The file, %1, is \"Run-Only\" or Vessa Editor does not understand the format of this file. Do you want "
+     "to remove it from the project?"},
+    {IDS_OPEN_PROJECT_TITLE, "Open a Project File"},
+    {IDS_CREATE_PROJECT_TITLE, "Create a Project File"},
+    {IDS_ADD_FILES_TITLE, "Add Files into Project"},
+    {IDS_NEW_FOLDER, "New Folder"},
+    {IDS_ROOT_LABEL, "%1 Project"},
+    {IDS_FILE_SIZE, "%1 bytes"},
+    {IDS_DAMAGED_PROJECT,
+     "The project file %1 could not be read whole: it is damaged after the last item shown. The project "
+     "is opened read-only and the file is left as it is."},
+    {IDS_PROPERTIES_NOT_WRITTEN,
+     "%1 was changed by another program after the project read it. The properties edited in the Properties "
+     "bar were not written into it; the file keeps its own."},
+    {IDS_PROPERTIES_WRITE_FAILED, "The properties edited in the Properties bar could not be written into %1."},
+    {IDS_BAD_FOLDER_LABEL, "A folder name cannot hold a backslash or a line break."},
+};
+
+}  // namespace
+
+void RegisterProjectResources() {
+    Resources::Instance().AddStrings(kStrings);
+}

@@ -1,0 +1,179 @@
+// The main frame's project commands and the hooks that keep the Project pane in step with the open
+// windows.
+
+#include "platform/Application.h"
+#include "platform/DocTemplate.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/MessageBox.h"
+#include "platform/View.h"
+#include "shell/MainFrame.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/WorkspaceWnd.h"
+#include "shell/resources/AppIds.h"
+#include "shell/services/ProjectServices.h"
+
+#include <QDockWidget>
+#include <QFileInfo>
+
+using namespace AppIds;
+
+namespace {
+
+QList<Document*> RegisteredDocuments() {
+    QList<Document*> documents;
+    if (Application* application = Application::Instance())
+        for (DocTemplate* docTemplate : application->DocTemplates()) documents << docTemplate->Documents();
+    return documents;
+}
+
+QWidget* FirstView(Document* document) {
+    return document->Views().isEmpty() ? nullptr : document->Views().first();
+}
+
+}  // namespace
+
+IProjectView* CMainFrame::GetProjectView() const {
+    CWorkspaceWnd* workspace = Workspace();
+    return workspace ? dynamic_cast<IProjectView*>(workspace->Tree(WorkspaceTreeKind::Project)) : nullptr;
+}
+
+// The hooks reach the pane only while it is a tab: the tree kept out of sight holds no project.
+IProjectView* CMainFrame::ProjectTab() const {
+    CWorkspaceWnd* workspace = Workspace();
+    return workspace && workspace->HasTab(WorkspaceTreeKind::Project) ? GetProjectView() : nullptr;
+}
+
+void CMainFrame::RegisterProjectCommands() {
+    OnCommand(ID_PROJECT_NEW, [this] { OnNewProject(); });
+    OnCommand(ID_PROJECT_OPEN, [this] { OnOpenProject(); });
+    OnCommand(ID_PROJECT_CLOSE, [this] {
+        if (IProjectView* project = ProjectTab()) project->CloseProject(true, true);
+        if (CWorkspaceWnd* workspace = Workspace()) workspace->RemoveProjectTab();
+    });
+    OnCommand(ID_PROJECT_NEW_FOLDER, [this] {
+        if (IProjectView* project = ProjectTab()) project->OnNewFolder();
+    });
+    OnCommand(ID_PROJECT_ADD_FILES, [this] {
+        if (IProjectView* project = ProjectTab()) project->OnAddFiles();
+    });
+    // Without a Project pane in the program there is no project to make or open.
+    for (CommandId id : {ID_PROJECT_NEW, ID_PROJECT_OPEN})
+        OnUpdate(id, [](CommandUI& ui) { ui.Enable(bool(GetWorkspaceTreeFactory(WorkspaceTreeKind::Project))); });
+    for (CommandId id : {ID_PROJECT_CLOSE, ID_PROJECT_NEW_FOLDER, ID_PROJECT_ADD_FILES})
+        OnUpdate(id, [this](CommandUI& ui) { ui.Enable(ProjectTab() != nullptr); });
+}
+
+void CMainFrame::ShowProjectTab() {
+    if (workspaceBar_) workspaceBar_->show();
+    if (CWorkspaceWnd* workspace = Workspace()) workspace->ShowProjectTab();
+}
+
+// A tree made only for the command goes again when the command fails.
+template <typename Command>
+bool CMainFrame::RunProjectCommand(Command command) {
+    CWorkspaceWnd* workspace = Workspace();
+    if (!workspace) return false;
+    const bool hadTab = workspace->HasTab(WorkspaceTreeKind::Project);
+    workspace->EnsureProjectView();
+    IProjectView* project = GetProjectView();
+    if (project && command(*project)) {
+        ShowProjectTab();
+        return true;
+    }
+    if (!hadTab) {
+        workspace->ShowProjectTab();
+        workspace->RemoveProjectTab();
+    }
+    return false;
+}
+
+void CMainFrame::OnNewProject() {
+    if (RunProjectCommand([](IProjectView& project) { return project.NewProject(); }))
+        AddOpenDocumentsToProject();
+}
+
+void CMainFrame::OnOpenProject() {
+    if (RunProjectCommand([](IProjectView& project) { return project.OnOpenProject(); }))
+        AttachOpenDocumentsToProject();
+}
+
+void CMainFrame::OpenProject(const QString& path) {
+    if (!GetWorkspaceTreeFactory(WorkspaceTreeKind::Project)) {
+        ShowMessageBox(IDS_PROJECTS_NOT_YET, MB_OK | MB_ICONINFORMATION, {QFileInfo(path).fileName()});
+        return;
+    }
+    if (RunProjectCommand([&path](IProjectView& project) { return project.OpenProjectFile(path); }))
+        AttachOpenDocumentsToProject();
+}
+
+void CMainFrame::NotifyProjectWindowOpened(const QString& path, IActionsWindow* window,
+                                           CWinQueryDocument* document) {
+    if (IProjectView* project = ProjectTab()) project->AttachActionsWindow(path, window, document);
+}
+
+void CMainFrame::NotifyProjectTextViewOpened(const QString& path, QWidget* view) {
+    if (IProjectView* project = ProjectTab()) project->AttachTextEditView(path, view);
+}
+
+void CMainFrame::AddFileToProject(const QString& path, IActionsWindow* window, QWidget* textView) {
+    if (IProjectView* project = ProjectTab(); project && project->AddFileToProject(path, window, textView, false))
+        project->SaveProjectFile();
+}
+
+void CMainFrame::AttachOpenDocumentsToProject() {
+    for (Document* document : RegisteredDocuments()) {
+        if (document->PathName().isEmpty()) continue;
+        if (auto* applicationFile = dynamic_cast<CWinQueryDocument*>(document))
+            NotifyProjectWindowOpened(document->PathName(), applicationFile->GetActionsWindow(), applicationFile);
+        else
+            NotifyProjectTextViewOpened(document->PathName(), FirstView(document));
+    }
+}
+
+// A file never saved is saved first, so that it has a path to add.
+void CMainFrame::AddOpenDocumentsToProject() {
+    IProjectView* project = ProjectTab();
+    const QList<Document*> documents = RegisteredDocuments();
+    if (!project || documents.isEmpty()) return;
+    if (ShowMessageBox(IDS_ADD_OPEN_FILES, MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
+    for (Document* document : documents) {
+        auto* applicationFile = dynamic_cast<CWinQueryDocument*>(document);
+        if (document->PathName().isEmpty()) {
+            if (MdiChildFrame* frame = document->FirstFrame()) frame->raise();
+            project->SetAddingOpenFiles(true);
+            document->DoFileSave();
+            project->SetAddingOpenFiles(false);
+        }
+        if (document->PathName().isEmpty()) continue;
+        if (applicationFile)
+            project->AddFileToProject(document->PathName(), applicationFile->GetActionsWindow(), nullptr, true);
+        else
+            project->AddFileToProject(document->PathName(), nullptr, FirstView(document), true);
+    }
+    project->SaveProjectFile();
+}
+
+bool CMainFrame::HasNoProjectFiles() const {
+    IProjectView* project = ProjectTab();
+    return !project || !project->HasFiles();
+}
+
+// Asked once per change: the status is remembered whatever the answer.
+void CMainFrame::CheckProjectForOutsideChanges(const QStringList* paths) {
+    IProjectView* project = ProjectTab();
+    if (!project || project->ProjectPath().isEmpty()) return;
+    const QString path = project->ProjectPath();
+    if ((!paths || paths->contains(path)) && project->IsProjectFileChanged() &&
+        ShowMessageBox(IDS_CHANGED_OUTSIDE, MB_YESNO | MB_ICONQUESTION, {QFileInfo(path).fileName()}) == IDYES)
+        project->ReloadProject();
+    project->RememberFileStatus();
+    project->WriteBackSelectedDocument();
+}
+
+bool CMainFrame::OfferDropToProject(const QStringList& paths, const QPoint& screenPoint) {
+    CWorkspaceWnd* workspace = Workspace();
+    if (!workspace) return false;
+    workspace->EnsureProjectView();
+    IProjectView* project = ProjectTab();
+    return project && project->OnDropFiles(paths, screenPoint);
+}

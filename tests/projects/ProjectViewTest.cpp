@@ -1,0 +1,266 @@
+#include "controls/HitsEditor.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "projects/ProjectView.h"
+#include "projects/resources/ProjectIds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString Fixture(const char* name) {
+    return QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + "/projects/" + name);
+}
+
+// Answers every message box, recording the texts it was asked.
+class MessageAnswers {
+  public:
+    explicit MessageAnswers(int answer = IDYES) {
+        previous_ = SetMessageBoxResponder([this, answer](const MessageBoxRequest& request) {
+            texts.append(request.text);
+            return answer;
+        });
+    }
+    ~MessageAnswers() { SetMessageBoxResponder(previous_); }
+    QStringList texts;
+
+  private:
+    MessageBoxResponder previous_;
+};
+
+class ProjectViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        site_ = folder_.filePath("site/site.vep");
+        ASSERT_TRUE(QDir(folder_.path()).mkpath("site"));
+    }
+    QString Path(const QString& name) const { return folder_.filePath(name); }
+    void CopyFixture(const char* name, const QString& to) { WriteBytes(to, ReadBytes(Fixture(name))); }
+
+    QTemporaryDir folder_;
+    QString site_;
+    MessageAnswers answers_;
+};
+
+TEST_F(ProjectViewTest, ANewProjectIsTheFourHeaderLinesAndANul) {
+    CProjectView view;
+    FileDialogRequest asked;
+    const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest& request) {
+        asked = request;
+        return FileDialogResult{true, {site_}, 0};
+    });
+    ASSERT_TRUE(view.NewProject());
+    SetFileDialogResponder(previous);
+    EXPECT_EQ(asked.fileName, "Project1.vep");
+    EXPECT_EQ(view.NewProjectCounter(), 2);
+    EXPECT_EQ(ReadBytes(site_), QByteArray("#Ostramend Vessa Editor Project File\r\n#Ostramend Vessa Editor "
+                                           "Generated File\r\n#Format Version 2.0\r\n\r\n") +
+                                    QByteArray(1, '\0'));
+    EXPECT_EQ(view.Root()->text(0), "site Project");
+}
+
+TEST_F(ProjectViewTest, AProjectReadsAndWritesBackByteForByte) {
+    CopyFixture("site.vep", site_);
+    CProjectView view;
+    ASSERT_TRUE(view.OpenProjectFile(site_));
+    ASSERT_EQ(view.Items().size(), 4u);
+    EXPECT_EQ(view.Items()[0]->path, Path("site/b/a/list.htm"));
+    EXPECT_EQ(view.Items()[2]->path, Path("common.inc"));
+    EXPECT_EQ(*view.Properties().GetValue("scc_localpath"), "/srv/Web Site/Shop");
+    // Two folders "a" under different parents hold their own files.
+    EXPECT_EQ(view.Items()[1]->treeItem->parent()->parent()->text(0), "c");
+    EXPECT_FALSE(view.IsReadOnlyProject());
+    ASSERT_TRUE(view.SaveProjectFile());
+    EXPECT_EQ(ReadBytes(site_), ReadBytes(Fixture("site.vep")));
+}
+
+TEST_F(ProjectViewTest, LineFeedsAloneReadCompletelyAndATruncatedFileStaysUntouched) {
+    QByteArray lf = ReadBytes(Fixture("site.vep"));
+    lf.replace("\r\n", "\n");
+    WriteBytes(site_, lf);
+    {
+        CProjectView view;
+        ASSERT_TRUE(view.OpenProjectFile(site_));
+        EXPECT_EQ(view.Items().size(), 4u);
+        EXPECT_FALSE(view.IsReadOnlyProject());
+    }
+    const QByteArray whole = ReadBytes(Fixture("site.vep"));
+    const QByteArray truncated = whole.left(whole.indexOf("SOURCE=:c/a/page.htm") + 12);
+    WriteBytes(site_, truncated);
+    answers_.texts.clear();
+    {
+        CProjectView view;
+        ASSERT_TRUE(view.OpenProjectFile(site_));
+        EXPECT_TRUE(view.IsReadOnlyProject());
+        EXPECT_EQ(view.Items().size(), 1u);
+        EXPECT_EQ(answers_.texts.size(), 1);
+        EXPECT_FALSE(view.CanModifyProject(true));
+        EXPECT_TRUE(view.SaveProjectFile());
+    }
+    EXPECT_EQ(ReadBytes(site_), truncated);
+}
+
+TEST_F(ProjectViewTest, EntriesVersionsAndPropertiesReadAsStored) {
+    const struct {
+        const char* value;
+        uint32_t version;
+    } versions[] = {{"Version 1.5", 0x20000}, {"Version 3.7", 0x30007}, {"Version 3", 0x30000}};
+    for (const auto& v : versions) EXPECT_EQ(CProjectView::ParseFormatVersion(v.value), v.version) << v.value;
+
+    QString text = "#Prop Versioned x\r\n#Prop Scc_ProjName a b\r\n#Begin Folder \"q \"x\"\r\n";
+    QString name, value;
+    bool isProperty = false;
+    ASSERT_TRUE(CProjectView::ReadProjectEntry(text, name, value, &isProperty));
+    EXPECT_TRUE(isProperty);
+    EXPECT_EQ(name, "Versioned x");
+    EXPECT_TRUE(value.isEmpty());
+    ASSERT_TRUE(CProjectView::ReadProjectEntry(text, name, value, &isProperty));
+    EXPECT_EQ(name, "Scc_ProjName");
+    EXPECT_EQ(value, "a b");
+    ASSERT_TRUE(CProjectView::ReadProjectEntry(text, name, value, &isProperty));
+    EXPECT_FALSE(isProperty);
+    EXPECT_EQ(name, "q \"x");
+
+    CPropertyList list;
+    list.Add(std::make_unique<CProjectProperty>("A", "1"));
+    list.Add(std::make_unique<CProjectProperty>("B", "2"));
+    EXPECT_EQ(list.Add(std::make_unique<CProjectProperty>("a", "3")), 2);
+    EXPECT_EQ(list.Properties().back()->value, "3");
+}
+
+TEST_F(ProjectViewTest, RootLabelsFollowTheProjectFileName) {
+    const struct {
+        const char* file;
+        const char* label;
+    } cases[] = {{"Site.vep", "Site Project"}, {"Site.VEP", "Site.VEP Project"}, {"vep.vep", "vep Project"}};
+    for (const auto& c : cases) {
+        const QString path = Path(c.file);
+        CopyFixture("site.vep", path);
+        CProjectView view;
+        ASSERT_TRUE(view.OpenProjectFile(path));
+        EXPECT_EQ(view.Root()->text(0), c.label);
+    }
+}
+
+class ProjectEditingTest : public ProjectViewTest {
+  protected:
+    void SetUp() override {
+        ProjectViewTest::SetUp();
+        CopyFixture("site.vep", site_);
+        ASSERT_TRUE(view_.OpenProjectFile(site_));
+    }
+    QTreeWidgetItem* Folder(const QString& path) { return view_.FindItemByPath(view_.Root(), path); }
+
+    CProjectView view_;
+};
+
+TEST_F(ProjectEditingTest, NewFoldersTakeUniqueNames) {
+    view_.ClearSelection();
+    view_.SelectOnly(Folder("site Project\\b\\a"));
+    for (int i = 0; i < 3; ++i) {
+        view_.SelectOnly(Folder("site Project\\b\\a"));
+        view_.OnNewFolder();
+        view_.CancelRename();
+    }
+    QTreeWidgetItem* a = Folder("site Project\\b\\a");
+    ASSERT_EQ(a->childCount(), 4);
+    // Each goes after the folder's file, where the name check does not look.
+    EXPECT_EQ(a->child(1)->text(0), "New Folder");
+    EXPECT_EQ(a->child(2)->text(0), "New Folder");
+    view_.InsertFolderItem(view_.Root(), "Report12", false);
+    QString name = "site Project\\Report12";
+    view_.MakeUniqueFolderName(name);
+    EXPECT_EQ(name, "site Project\\Report1");
+    const QString longName = QString(40, u'x');
+    view_.InsertFolderItem(view_.Root(), longName, false);
+    name = "site Project\\" + longName;
+    view_.MakeUniqueFolderName(name);
+    EXPECT_EQ(name, "site Project\\" + QString(30, u'x') + "1");
+}
+
+TEST_F(ProjectEditingTest, MovesRefuseCyclesAndClashesAndRenamesRefuseSiblings) {
+    const int beeps = MessageBeepCount();
+    view_.SelectOnly(Folder("site Project\\c"));
+    view_.MoveSelectedItems(Folder("site Project\\c\\a"));
+    EXPECT_EQ(MessageBeepCount(), beeps + 1);
+    EXPECT_TRUE(Folder("site Project\\c\\a"));
+
+    answers_.texts.clear();
+    view_.SelectOnly(Folder("site Project\\b\\a"));
+    view_.MoveSelectedItems(Folder("site Project\\c"));
+    EXPECT_EQ(answers_.texts.size(), 1);  // 61355
+    EXPECT_TRUE(Folder("site Project\\b\\a"));
+
+    view_.SelectOnly(Folder("site Project\\b"));
+    view_.BeginRename();
+    ASSERT_TRUE(view_.IsRenaming());
+    view_.RenameEditor()->setText("C");
+    view_.EndRename();
+    EXPECT_EQ(MessageBeepCount(), beeps + 2);
+    EXPECT_TRUE(view_.IsRenaming());
+    view_.CancelRename();
+    EXPECT_EQ(ReadBytes(site_).indexOf("\"C\""), -1);
+}
+
+TEST_F(ProjectEditingTest, DroppedFoldersAddTheirFilesAndNothingOnDiskChanges) {
+    ASSERT_TRUE(QDir(folder_.path()).mkpath("drop/sub"));
+    WriteBytes(Path("drop/one.htm"), "1");
+    WriteBytes(Path("drop/two.txt"), "2");
+    WriteBytes(Path("drop/sub/deep.htm"), "3");
+    const QStringList before = QDir(Path("drop")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ASSERT_TRUE(view_.AddFolderFromDisk(Path("drop"), view_.Root()));
+    QTreeWidgetItem* drop = Folder("site Project\\drop");
+    ASSERT_TRUE(drop);
+    EXPECT_EQ(drop->childCount(), 2);
+    EXPECT_FALSE(view_.AddFolderFromDisk(Path("drop"), view_.Root()));
+    EXPECT_EQ(view_.AddFiles({Path("drop/one.htm")}, nullptr), 0);  // already in the project
+
+    view_.SelectOnly(drop);
+    EXPECT_EQ(view_.OnDeleteSelection(), 0);
+    EXPECT_FALSE(Folder("site Project\\drop"));
+    EXPECT_EQ(QDir(Path("drop")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    answers_.texts.clear();
+    EXPECT_EQ(view_.AddFiles({Path("a:b.htm")}, nullptr), 0);
+    EXPECT_EQ(answers_.texts.size(), 1);
+}
+
+TEST_F(ProjectEditingTest, EachKindOpensInItsPlaceAndProgramsAreNeverStarted) {
+    QStringList opened;
+    const DesktopOpenResponder previous = SetDesktopOpenResponder([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    WriteBytes(Path("tool.exe"), "MZ");
+    WriteBytes(Path("pic.png"), "png");
+    view_.AddFiles({Path("tool.exe"), Path("pic.png")}, nullptr);
+    for (const auto& item : view_.Items())
+        if (item->name == "tool.exe" || item->name == "pic.png") view_.OpenItem(item->treeItem);
+    SetDesktopOpenResponder(previous);
+    EXPECT_TRUE(opened.contains(QDir::cleanPath(folder_.path())));
+    EXPECT_TRUE(opened.contains(Path("pic.png")));
+    EXPECT_FALSE(opened.contains(Path("tool.exe")));
+
+    answers_.texts.clear();
+    const size_t count = view_.Items().size();
+    view_.OpenItem(view_.Items()[0]->treeItem);  // list.htm does not exist
+    ASSERT_EQ(answers_.texts.size(), 1);
+    EXPECT_TRUE(answers_.texts[0].contains("does not exist"));
+    EXPECT_EQ(view_.Items().size(), count - 1);
+}
+
+}  // namespace
