@@ -3,6 +3,7 @@
 
 #include "actions/ActionsPalette.h"
 #include "actions/ActionsWindow.h"
+#include "actions/AssignActionWindow.h"
 #include "actions/EmailActionWindow.h"
 #include "actions/FileActionWindow.h"
 #include "actions/ForLoopActionWindow.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     // The stored data-source settings name their keys and values through the browser's strings.
     RegisterBrowserResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_ASSIGN_ACTION, [] { return new CAssignActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_BEGIN_TRANSACTION_ACTION,
                                [] { return new CBeginTransActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_END_TRANSACTION_ACTION, [] { return new CEndTransActionWindow; });

@@ -1,4 +1,5 @@
 #include "actions/resources/ActionIds.h"
+#include "controls/resources/ControlIds.h"
 #include "platform/QtTestEnvironment.h"
 #include "shell/resources/AppIds.h"
 
@@ -10,6 +11,7 @@ class ActionResourcesEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
         RegisterContextMenus();
+        RegisterControlResources();
         RegisterActionResources();
     }
 };
