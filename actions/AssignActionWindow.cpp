@@ -290,24 +290,28 @@ void CAssignActionWindow::OnDocumentVariable(CommandId id) {
     NotifyActionChanged();
 }
 
+// The specification counts its assignments from 1, the grid its rows from 0.
 bool CAssignActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     const int selected = grid_.GetSelectedRow();
-    match.SetProperty(assign_property::kName, fromStart || selected < 0 ? 0 : selected);
+    match.SetProperty(assign_property::kName, (fromStart || selected < 0 ? 0 : selected) + 1);
     return true;
 }
 
+int CAssignActionWindow::ColumnOfProperty(int32_t property) {
+    if (property == assign_property::kName) return CAssignGridListCtrl::kNameColumn;
+    if (property == assign_property::kValue) return CAssignGridListCtrl::kValueColumn;
+    return -1;
+}
+
 void CAssignActionWindow::ShowFoundText(const CActionMatch& match) {
-    if (match.GetPropertyId() == assign_property::kName) grid_.SelectRow(match.GetRow(), CAssignGridListCtrl::kNameColumn);
-    if (match.GetPropertyId() == assign_property::kValue)
-        grid_.SelectRow(match.GetRow(), CAssignGridListCtrl::kValueColumn);
+    const int column = ColumnOfProperty(match.GetPropertyId());
+    if (column >= 0) grid_.SelectRow(match.GetRow() - 1, column);
 }
 
 void CAssignActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                            const QString& /*replacement*/) {
-    if (match.GetPropertyId() == assign_property::kName)
-        grid_.SetCellText(match.GetRow(), CAssignGridListCtrl::kNameColumn, wholeText);
-    if (match.GetPropertyId() == assign_property::kValue)
-        grid_.SetCellText(match.GetRow(), CAssignGridListCtrl::kValueColumn, wholeText);
+    const int column = ColumnOfProperty(match.GetPropertyId());
+    if (column >= 0) grid_.SetCellText(match.GetRow() - 1, column, wholeText);
 }
 
 void CAssignActionWindow::EnableControls() {

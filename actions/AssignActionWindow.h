@@ -52,6 +52,8 @@ class CAssignActionWindow : public CActionWindow {
     // The encodings each loaded row's texts were stored in: name, value, scope, expiry, path, domain.
     using RowEncodings = std::array<TextEncoding, 6>;
     int Margin() const;
+    // The grid column of a find property; -1 for none.
+    static int ColumnOfProperty(int32_t property);
     void LayoutGrid();
 
     CAssignGridListCtrl grid_;

@@ -5,6 +5,7 @@
 #include "actions/ActionsWindow.h"
 #include "actions/AssignActionWindow.h"
 #include "actions/EmailActionWindow.h"
+#include "actions/ExternalActionWindow.h"
 #include "actions/FileActionWindow.h"
 #include "actions/ForLoopActionWindow.h"
 #include "actions/ScriptActionWindow.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     SetActionWindowViewFactory(AppIds::IDR_BEGIN_TRANSACTION_ACTION,
                                [] { return new CBeginTransActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_END_TRANSACTION_ACTION, [] { return new CEndTransActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_EXTERNAL_ACTION, [] { return new CExternalActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_FILE_ACTION, [] { return new CFileActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_FOR_LOOP_ACTION, [] { return new CForLoopActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_MAIL_ACTION, [] { return new CTEmailActionWindow; });
