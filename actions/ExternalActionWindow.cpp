@@ -1,6 +1,7 @@
 #include "actions/ExternalActionWindow.h"
 
 #include "actions/ActionItem.h"
+#include "actions/EditorTextFields.h"
 #include "foundation/TextArray.h"
 #include "model/SpecificationFactory.h"
 #include "model/specs/ExternalSpecifications.h"
@@ -26,12 +27,9 @@ QString Shown(const CText& text) {
     return TextToString(text);
 }
 
-// The text as the specification held it when it is shown unchanged, so its bytes stay as they were.
+// The text kept as the specification held it, or new.
 CText Kept(const QString& text, const CText* previous) {
-    if (previous != nullptr && TextToString(*previous) == text) return *previous;
-    CText stored = previous != nullptr ? *previous : CText();
-    if (!CStringToText(text, stored)) CStringToText(text, stored, TextEncoding::Utf8);
-    return stored;
+    return KeptText(text, previous != nullptr ? *previous : CText());
 }
 
 // What every action holds, from the old specification into its replacement.

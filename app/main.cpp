@@ -4,6 +4,7 @@
 #include "actions/ActionsPalette.h"
 #include "actions/ActionsWindow.h"
 #include "actions/AssignActionWindow.h"
+#include "actions/BranchActionWindow.h"
 #include "actions/EmailActionWindow.h"
 #include "actions/ExternalActionWindow.h"
 #include "actions/FileActionWindow.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     RegisterBrowserResources();
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
     SetActionWindowViewFactory(AppIds::IDR_ASSIGN_ACTION, [] { return new CAssignActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_BRANCH_ACTION, [] { return new CBranchActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_BEGIN_TRANSACTION_ACTION,
                                [] { return new CBeginTransActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_END_TRANSACTION_ACTION, [] { return new CEndTransActionWindow; });
