@@ -10,6 +10,8 @@
 #include "shell/PropertiesBar.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QScreen>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
@@ -62,6 +64,17 @@ class AssignActionWindowTest : public EditorWindowTest<Window> {
         return Open(item);
     }
     static Row* RowOf(Window* editor, int row) { return editor->Grid().ItemAt(row); }
+    // The fixture file with the Assign action "Remember" open in place of shop.vaf; its editor.
+    Window* OpenRemember() {
+        owner_->OnCloseDocument();
+        FlushDeletes();
+        path_ = Folder() + "/assign.vaf";
+        EXPECT_TRUE(QFile::copy(QString(VESSA_FIXTURES_DIR) + "/actions/assign.vaf", path_));
+        QFile::setPermissions(path_, QFile::permissions(path_) | QFileDevice::WriteOwner);
+        OpenOwner();
+        CActionItem* item = Find("Remember");
+        return item != nullptr ? Open(item) : nullptr;
+    }
     static QMimeData* TextData(const QString& text) {
         auto* data = new QMimeData;
         data->setText(text);
@@ -129,6 +142,46 @@ TEST_F(AssignActionWindowTest, ValuesOfSeveralLinesShowOnOneLineAndComeBackWhole
     ASSERT_EQ(records.GetCount(), 1u);
     EXPECT_EQ(Stored(records.GetAt(0)->value), "line one\rline two");
     EXPECT_STREQ(records.GetAt(0)->scope, "User");
+}
+
+TEST_F(AssignActionWindowTest, AStoredCookieRowShowsOnTheCookiePage) {
+    Window* editor = OpenRemember();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->Grid().RowCount(), 3);
+    EXPECT_EQ(editor->Grid().GetCellText(1, CAssignGridListCtrl::kValueColumn), "Hello  and welcome");
+    frame_->ShowPropertiesBar(true);
+    editor->Grid().SelectRow(0, -1);
+    frame_->PropertiesDialog()->Sheet().SetActivePage(1);
+    CAssignCookiePropertyPage* cookie = editor->Grid().CookiePage();
+    ASSERT_TRUE(WaitFor([&] { return cookie->IsCreated(); }));
+    EXPECT_EQ(static_cast<QLineEdit*>(FindControl(cookie, CAssignCookiePropertyPage::kNumberEdit))->text(), "1");
+    EXPECT_EQ(static_cast<QComboBox*>(FindControl(cookie, CAssignCookiePropertyPage::kUnitList))->currentText(),
+              "days");
+    EXPECT_EQ(static_cast<QLineEdit*>(FindControl(cookie, CAssignCookiePropertyPage::kPathEdit))->text(), "/shop");
+    EXPECT_EQ(static_cast<QLineEdit*>(FindControl(cookie, CAssignCookiePropertyPage::kDomainEdit))->text(),
+              "example.org");
+    EXPECT_TRUE(static_cast<QCheckBox*>(FindControl(cookie, CAssignCookiePropertyPage::kSecureCheck))->isChecked());
+}
+
+// Run under Xvfb with VESSA_SCREENSHOT naming the picture to write.
+TEST_F(AssignActionWindowTest, DISABLED_ScreenshotOfACookieRowWithItsCookiePage) {
+    Window* editor = OpenRemember();
+    ASSERT_NE(editor, nullptr);
+    application_->Splash().Close();
+    frame_->showNormal();
+    frame_->setGeometry(0, 0, 900, 560);
+    editor->ParentFrame()->setGeometry(10, 10, 560, 260);
+    frame_->ShowPropertiesBar(true);
+    editor->Grid().setFocus();
+    editor->Grid().SelectRow(0, -1);
+    frame_->PropertiesDialog()->Sheet().SetActivePage(1);
+    ASSERT_TRUE(WaitFor([&] { return editor->Grid().CookiePage()->isVisible(); }));
+    QWidget* bar = frame_->PropertiesDialog()->window();
+    bar->move(frame_->geometry().right() - bar->width() - 20, 300);
+    ASSERT_TRUE(WaitFor([&] { return bar->isVisible() && editor->isVisible(); }));
+    QCoreApplication::processEvents();
+    const QPixmap screen = frame_->screen()->grabWindow(0, 0, 0, 920, 720);
+    ASSERT_TRUE(screen.save(qEnvironmentVariable("VESSA_SCREENSHOT")));
 }
 
 TEST_F(AssignActionWindowTest, TheCookiePageShowsTheExpiryInItsLargestUnitAndCapsWhatItStores) {
@@ -312,3 +365,4 @@ TEST_F(AssignActionWindowTest, RowsDraggedOntoTheSameGridComeBackAsNewRows) {
 }
 
 }  // namespace
+
