@@ -82,7 +82,9 @@ QString CollapsedLineEnds(const QString& value) {
 CAssignActionWindow::CAssignActionWindow(QWidget* parent) : CActionWindow(kAssignForm, parent), grid_(this) {
     SetControlId(&grid_, kGrid);
     grid_.rowList = &rows_;
-    grid_.contextMenuHandler = [this](const QPoint& point, bool fromKeyboard) { OnContextMenu(point, fromKeyboard); };
+    grid_.contextMenuHandler = [this](const QPoint& point, bool fromKeyboard) {
+        OnContextMenu(point, fromKeyboard);
+    };
     OnCommand(ID_INSERT_ASSIGNMENT, [this] { OnInsertAssignment(); });
     OnCommandRange(kFirstVariableCommand, kFirstVariableCommand + kMaxDocumentVariables - 1,
                    [this](CommandId id) { OnDocumentVariable(id); });
@@ -107,10 +109,11 @@ void CAssignActionWindow::OnInitialUpdate() {
     const int end = large ? width() * 8 / 10 - 9 : width() - 13;
     QList<int> widths;
     const int edges[] = {m, 120, 240, end};
-    for (int i = 0; i < 3; ++i) widths << (large ? (edges[i + 1] - edges[i]) * 10 / 8 : edges[i + 1] - edges[i]);
-    grid_.InsertColumns({ControlIds::IDS_COLUMN_SCOPE, ControlIds::IDS_COLUMN_NAME,
-                         ControlIds::IDS_COLUMN_PARAMETER_VALUE},
-                        widths);
+    for (int i = 0; i < 3; ++i)
+        widths << (large ? (edges[i + 1] - edges[i]) * 10 / 8 : edges[i + 1] - edges[i]);
+    grid_.InsertColumns(
+        {ControlIds::IDS_COLUMN_SCOPE, ControlIds::IDS_COLUMN_NAME, ControlIds::IDS_COLUMN_PARAMETER_VALUE},
+        widths);
 }
 
 void CAssignActionWindow::LayoutGrid() {
@@ -165,7 +168,8 @@ void CAssignActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     }
     grid_.rowList = &rows_;
     if (records.GetCount() == 0)
-        QMetaObject::invokeMethod(this, [this] { OnInsertAssignment(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { OnInsertAssignment(); }, Qt::QueuedConnection);
     grid_.ReloadRows();
     grid_.actionItem = GetActionItem();
 }
@@ -218,8 +222,9 @@ QString CAssignActionWindow::BuildAssignTags() const {
                 attributes += LoadResourceString(IDS_COOKIE_EXPIRES).arg(ExpirySeconds(row->expiry));
             if (!row->domain.isEmpty()) attributes += LoadResourceString(IDS_COOKIE_DOMAIN).arg(row->domain);
             attributes += LoadResourceString(IDS_COOKIE_PATH).arg(row->path);
-            attributes += LoadResourceString(IDS_COOKIE_SECURE)
-                              .arg(LoadResourceString(row->secure != 0 ? IDS_COOKIE_SECURE_YES : IDS_COOKIE_SECURE_NO));
+            attributes +=
+                LoadResourceString(IDS_COOKIE_SECURE)
+                    .arg(LoadResourceString(row->secure != 0 ? IDS_COOKIE_SECURE_YES : IDS_COOKIE_SECURE_NO));
             tags += LoadResourceString(IDS_ASSIGN_TAG_COOKIE).arg(row->scope, name, value, attributes);
         } else if (row->scope == standard) {
             tags += LoadResourceString(IDS_ASSIGN_TAG_DEFAULT).arg(name, value);

@@ -60,8 +60,9 @@ QString ParentNameOf(const ActionTreeNode* node) {
     const uint32_t kind = node->specification->GetTypeCode();
     if (kind != kElseIfKind && kind != kElseKind) {
         const ActionTreeNode* container = node->parent;
-        return container != nullptr && container->specification != nullptr ? Shown(container->specification->ParentName())
-                                                                           : QString();
+        return container != nullptr && container->specification != nullptr
+                   ? Shown(container->specification->ParentName())
+                   : QString();
     }
     const ActionTreeNode* action = node;
     do {
@@ -72,7 +73,8 @@ QString ParentNameOf(const ActionTreeNode* node) {
     if (action == nullptr || action->specification == nullptr) return {};
     if (action->specification->GetTypeCode() == kIfKind) {
         const ActionTreeNode* container = action->parent;
-        return container->specification != nullptr ? Shown(container->specification->ParentName()) : QString();
+        return container->specification != nullptr ? Shown(container->specification->ParentName())
+                                                   : QString();
     }
     return Shown(action->specification->Name());
 }
@@ -99,10 +101,16 @@ CBranchActionWindow::CBranchActionWindow(QWidget* parent)
     auto* group = new QGroupBox(QStringLiteral("File path on server"), this);
     group->lower();
     new CSmartEdit(serverPathEdit_);
-    for (auto [control, id] : std::initializer_list<std::pair<QWidget*, int>>{
-             {actionLabel, kActionLabel}, {&tree_, kTree}, {fileLabel, kFileLabel}, {fileList_, kFileList},
-             {group, kServerGroup}, {sameFolderButton_, kSameFolderButton}, {otherPathButton_, kOtherPathButton},
-             {serverPathEdit_, kServerPathEdit}, {returnCheck_, kReturnCheck}}) {
+    for (auto [control, id] :
+         std::initializer_list<std::pair<QWidget*, int>>{{actionLabel, kActionLabel},
+                                                         {&tree_, kTree},
+                                                         {fileLabel, kFileLabel},
+                                                         {fileList_, kFileList},
+                                                         {group, kServerGroup},
+                                                         {sameFolderButton_, kSameFolderButton},
+                                                         {otherPathButton_, kOtherPathButton},
+                                                         {serverPathEdit_, kServerPathEdit},
+                                                         {returnCheck_, kReturnCheck}}) {
         SetControlId(control, id);
         control->resize(control->sizeHint());
     }
@@ -158,7 +166,8 @@ bool CBranchActionWindow::IsProjectFile(const QString& path) const {
 void CBranchActionWindow::AddExtraFile(const QString& path) {
     if (extra_.contains(path)) return;
     qsizetype at = 0;
-    while (at < extra_.size() && FileNameOf(extra_[at]).compare(FileNameOf(path), Qt::CaseInsensitive) < 0) ++at;
+    while (at < extra_.size() && FileNameOf(extra_[at]).compare(FileNameOf(path), Qt::CaseInsensitive) < 0)
+        ++at;
     extra_.insert(at, path);
 }
 
@@ -182,7 +191,8 @@ void CBranchActionWindow::SelectEntry(const QString& path) {
     fileList_->setCurrentIndex(std::max(0, EntryIndex(path)));
 }
 
-int CBranchActionWindow::Ask(ResourceId textId, uint32_t style, const QString& argument, int32_t& switchValue) {
+int CBranchActionWindow::Ask(ResourceId textId, uint32_t style, const QString& argument,
+                             int32_t& switchValue) {
     switchValue = 0;
     const int answer = ShowMessageBox(textId, style, {argument});
     switchValue = 1;
@@ -247,10 +257,12 @@ std::unique_ptr<TQueryDocument> CBranchActionWindow::ReadTargetDocument(QString&
     return document;
 }
 
-std::vector<std::unique_ptr<CActionItem>> CBranchActionWindow::MakeDestinationItems(TQueryDocument* document) const {
+std::vector<std::unique_ptr<CActionItem>> CBranchActionWindow::MakeDestinationItems(
+    TQueryDocument* document) const {
     std::vector<std::unique_ptr<CActionItem>> items;
     if (document == nullptr) {
-        if (!destinationName_.isEmpty()) items.push_back(std::make_unique<CActionItem>(action_type::kResults, destinationName_));
+        if (!destinationName_.isEmpty())
+            items.push_back(std::make_unique<CActionItem>(action_type::kResults, destinationName_));
         return items;
     }
     ActionTreeNode* root = document->GetRootNode();
@@ -286,7 +298,8 @@ void CBranchActionWindow::FillFileList() {
     for (const QString& path : project) {
         if (IsOwnFile(path)) continue;
         qsizetype at = 0;
-        while (at < listed_.size() && FileNameOf(listed_[at]).compare(FileNameOf(path), Qt::CaseInsensitive) < 0)
+        while (at < listed_.size() &&
+               FileNameOf(listed_[at]).compare(FileNameOf(path), Qt::CaseInsensitive) < 0)
             ++at;
         listed_.insert(at, path);
     }
@@ -437,7 +450,8 @@ int32_t CBranchActionWindow::SaveAction() {
     }
     specification_->DestinationFile() = KeptText(path, specification_->DestinationFile());
     specification_->DestinationPath() = KeptText(serverPath, specification_->DestinationPath());
-    specification_->DestinationAction() = KeptText(tree_.GetDestinationName(), specification_->DestinationAction());
+    specification_->DestinationAction() =
+        KeptText(tree_.GetDestinationName(), specification_->DestinationAction());
     specification_->SetReturnFlag(returnCheck_->isChecked() ? 1 : 0);
     return 0;
 }
@@ -538,7 +552,8 @@ void CBranchActionWindow::LayoutControls() {
     auto bottom = [this](int id) { return FindControl(this, id)->geometry().bottom() + 1; };
     MoveDlgItem(this, kActionLabel, c.left() + m, c.top() + m);
     const int treeTop = bottom(kActionLabel) + s;
-    MoveDlgItem(this, kTree, c.left() + m, treeTop, w, std::max(20, c.height() - treeTop - (large ? 188 : 150)));
+    MoveDlgItem(this, kTree, c.left() + m, treeTop, w,
+                std::max(20, c.height() - treeTop - (large ? 188 : 150)));
     MoveDlgItem(this, kFileLabel, c.left() + m, bottom(kTree) + s);
     MoveDlgItem(this, kFileList, c.left() + m, bottom(kFileLabel) + s, w);
     MoveDlgItem(this, kServerGroup, c.left() + m, bottom(kFileList) + s, w, large ? 88 : 70);
@@ -546,6 +561,7 @@ void CBranchActionWindow::LayoutControls() {
     MoveDlgItem(this, kSameFolderButton, group.left() + m, group.top() + (large ? 21 : 17));
     MoveDlgItem(this, kOtherPathButton, group.left() + m, bottom(kSameFolderButton) + s);
     const QRect other = otherPathButton_->geometry();
-    MoveDlgItem(this, kServerPathEdit, other.right() + 1 + s, other.top(), w - other.width() - (large ? 28 : 23));
+    MoveDlgItem(this, kServerPathEdit, other.right() + 1 + s, other.top(),
+                w - other.width() - (large ? 28 : 23));
     MoveDlgItem(this, kReturnCheck, c.left() + m, group.bottom() + 1 + s);
 }

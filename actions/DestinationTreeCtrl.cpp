@@ -54,7 +54,8 @@ void CDestinationTreeCtrl::Fill(const QString& rootText, const ActionItemList& i
         QTreeWidgetItem* sibling = nullptr;
         if (!item->GetPreviousSiblingName().isEmpty())
             for (int index = 0; index < parent->childCount() && sibling == nullptr; ++index)
-                if (parent->child(index)->text(0).compare(item->GetPreviousSiblingName(), Qt::CaseInsensitive) == 0)
+                if (parent->child(index)->text(0).compare(item->GetPreviousSiblingName(),
+                                                          Qt::CaseInsensitive) == 0)
                     sibling = parent->child(index);
         if (sibling != nullptr)
             parent->insertChild(parent->indexOfChild(sibling) + 1, node);
@@ -89,7 +90,8 @@ bool CDestinationTreeCtrl::SelectDestination(const QString& name) {
 
 QString CDestinationTreeCtrl::GetDestinationName() const {
     const QList<QTreeWidgetItem*> selected = selectedItems();
-    const QString text = selected.size() == 1 && IsSelectable(selected.first()) ? selected.first()->text(0) : QString();
+    const QString text =
+        selected.size() == 1 && IsSelectable(selected.first()) ? selected.first()->text(0) : QString();
     return text.isEmpty() ? chosenName_ : text;
 }
 
@@ -132,7 +134,8 @@ void CDestinationTreeCtrl::OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint&
 void CDestinationTreeCtrl::OnRButtonUp(const QPoint& point) {
     for (QWidget* parent = parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
         if (auto* window = dynamic_cast<CActionWindow*>(parent)) {
-            QContextMenuEvent event(QContextMenuEvent::Mouse, window->mapFromGlobal(viewport()->mapToGlobal(point)),
+            QContextMenuEvent event(QContextMenuEvent::Mouse,
+                                    window->mapFromGlobal(viewport()->mapToGlobal(point)),
                                     viewport()->mapToGlobal(point));
             QCoreApplication::sendEvent(window, &event);
             break;

@@ -152,7 +152,9 @@ void CExternalActionWindow::PushToView() {
 
 void CExternalActionWindow::OnTypeChanged() {
     const int index = typeList_->currentIndex();
-    kind_ = index == kAppleEvent ? kAppleEventPlatform : index == kCommandLine ? kCommandLinePlatform : kDllPlatform;
+    kind_ = index == kAppleEvent    ? kAppleEventPlatform
+            : index == kCommandLine ? kCommandLinePlatform
+                                    : kDllPlatform;
     PullFromView();
     ShowCurrentView();
     PushToView();
@@ -170,7 +172,9 @@ void CExternalActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     if (java_ == 0) {
         auto* external = dynamic_cast<TExternalQuerySpecification*>(specification);
         const uint32_t kind = external != nullptr ? external->GetKind() : kDllPlatform;
-        index = kind == kAppleEventPlatform ? kAppleEvent : kind == kCommandLinePlatform ? kCommandLine : kDll;
+        index = kind == kAppleEventPlatform    ? kAppleEvent
+                : kind == kCommandLinePlatform ? kCommandLine
+                                               : kDll;
         kind_ = index == kDll ? kDllPlatform : kind;
     }
     {
@@ -292,7 +296,8 @@ void CExternalActionWindow::SaveExternal() {
         if (param == nullptr) continue;
         const QString name = kind_ == kAppleEventPlatform ? param->name.left(4) : param->name;
         const ExternalParameter* old = previous.GetAt(parameters.GetCount());
-        parameters.Add(Kept(name, old ? &old->keyword : nullptr), Kept(param->value, old ? &old->value : nullptr));
+        parameters.Add(Kept(name, old ? &old->keyword : nullptr),
+                       Kept(param->value, old ? &old->value : nullptr));
     }
     external->SetParameters(parameters);
 }

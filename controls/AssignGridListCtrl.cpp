@@ -24,8 +24,8 @@ namespace {
 const QChar kSelectionMarker(0xA5);
 
 bool IsWhiteSpace(QChar character) {
-    return character == QLatin1Char(' ') || character == QLatin1Char('\t') || character == QLatin1Char('\n') ||
-           character == QLatin1Char('\r');
+    return character == QLatin1Char(' ') || character == QLatin1Char('\t') ||
+           character == QLatin1Char('\n') || character == QLatin1Char('\r');
 }
 
 QString Trimmed(const QString& text) {
@@ -187,7 +187,8 @@ void CAssignGridListCtrl::AddAssignment(const QString& name) {
     if (row >= 0) BeginCellEdit(row, kNameColumn);
 }
 
-void CAssignGridListCtrl::AddDroppedAssignment(const QString& name, const QString& value, const QString& scope) {
+void CAssignGridListCtrl::AddDroppedAssignment(const QString& name, const QString& value,
+                                               const QString& scope) {
     auto item = std::make_unique<CAssignItem>();
     item->scope = scope.isEmpty() ? LoadResourceString(IDS_SCOPE_DEFAULT) : scope;
     const bool marker = value == QString(kSelectionMarker);
@@ -432,8 +433,10 @@ CAssignDropTarget::CAssignDropTarget(CAssignGridListCtrl* grid) : grid_(grid) {}
 
 QString CAssignDropTarget::DroppedText(const QMimeData* data) {
     if (data == nullptr || !data->hasText()) return {};
-    const QByteArray bytes = data->data(QStringLiteral("text/plain")).left(CAssignGridListCtrl::kDropTextLimit);
-    return bytes.isEmpty() ? data->text().left(CAssignGridListCtrl::kDropTextLimit) : QString::fromUtf8(bytes);
+    const QByteArray bytes =
+        data->data(QStringLiteral("text/plain")).left(CAssignGridListCtrl::kDropTextLimit);
+    return bytes.isEmpty() ? data->text().left(CAssignGridListCtrl::kDropTextLimit)
+                           : QString::fromUtf8(bytes);
 }
 
 bool CAssignDropTarget::OnDragOver(const QMimeData* data) const {

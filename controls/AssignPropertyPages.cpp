@@ -72,9 +72,11 @@ void CAssignGeneralPropertyPage::CreateControls() {
     SetControlId(AddPropertyRow(grid, QStringLiteral("Value:"), valueEdit_), 1694);
     SetControlId(AddPropertyRow(grid, QStringLiteral("Scope:"), scopeList_), 1695);
     grid->setColumnStretch(1, 1);
-    OnChange(nameEdit_, &QLineEdit::textChanged, [this] { WriteCell(CAssignGridListCtrl::kNameColumn, nameEdit_->text()); });
-    OnChange(valueEdit_, &QPlainTextEdit::textChanged,
-             [this] { WriteCell(CAssignGridListCtrl::kValueColumn, WidgetToCrLf(valueEdit_->toPlainText())); });
+    OnChange(nameEdit_, &QLineEdit::textChanged,
+             [this] { WriteCell(CAssignGridListCtrl::kNameColumn, nameEdit_->text()); });
+    OnChange(valueEdit_, &QPlainTextEdit::textChanged, [this] {
+        WriteCell(CAssignGridListCtrl::kValueColumn, WidgetToCrLf(valueEdit_->toPlainText()));
+    });
     OnChange(scopeList_, &QComboBox::currentIndexChanged, [this] {
         const int row = GridRow();
         WriteCell(CAssignGridListCtrl::kScopeColumn, scopeList_->currentText());
@@ -128,7 +130,8 @@ void CAssignCookiePropertyPage::SplitExpiry(const QString& minutes, QString& num
     number = minutes;
     if (!valid || n < 0) return;
     for (const auto& [perUnit, unitIndex] :
-         {std::pair{kMinutesPerYear, kYears}, std::pair{kMinutesPerDay, kDays}, std::pair{kMinutesPerHour, kHours}}) {
+         {std::pair{kMinutesPerYear, kYears}, std::pair{kMinutesPerDay, kDays},
+          std::pair{kMinutesPerHour, kHours}}) {
         if (n % perUnit != 0) continue;
         unit = unitIndex;
         number = QString::number(n / perUnit);
@@ -211,7 +214,8 @@ void CAssignCookiePropertyPage::CreateControls() {
     domainEdit_->setMaxLength(255);
     domain->addWidget(domainEdit_, 1, 1);
 
-    secureCheck_ = WithId(new QCheckBox(QStringLiteral("Require secure connection for client send")), kSecureCheck);
+    secureCheck_ =
+        WithId(new QCheckBox(QStringLiteral("Require secure connection for client send")), kSecureCheck);
     page->addWidget(secureCheck_, page->rowCount(), 0);
 
     for (QButtonGroup* group : {expiryGroup, pathGroup, domainGroup})

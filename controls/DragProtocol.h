@@ -51,8 +51,8 @@ bool AnswerDragMessage(DropTarget& target, uint32_t message, LPARAM lParam, LRES
     }
 }
 
-// Posts the drop message (WM_COLUMNS_DROP unless given) up from the target with the payload (lParam 0 without one). The payload lives
-// until every window of the chain has had the message, then it goes.
+// Posts the drop message (WM_COLUMNS_DROP unless given) up from the target with the payload (lParam 0 without
+// one). The payload lives until every window of the chain has had the message, then it goes.
 void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload,
                      uint32_t message = WM_COLUMNS_DROP);
 

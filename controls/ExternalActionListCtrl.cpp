@@ -9,7 +9,8 @@ TExternalParam* CExternalActionListCtrl::RowAt(int row) const {
 
 void CExternalActionListCtrl::RenumberRows() {
     if (!IsNumbered()) return;
-    for (int row = 0; row < RowCount(); ++row) CGridListCtrl::SetCellText(row, kFirstColumn, QString::number(row + 1));
+    for (int row = 0; row < RowCount(); ++row)
+        CGridListCtrl::SetCellText(row, kFirstColumn, QString::number(row + 1));
 }
 
 void CExternalActionListCtrl::AppendRow() {
@@ -78,7 +79,8 @@ int CExternalActionListCtrl::DeleteSelection(uint32_t confirmTextId) {
     return answer;
 }
 
-bool CExternalActionListCtrl::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {
+bool CExternalActionListCtrl::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam,
+                                              LRESULT& answer) {
     if (message == WM_FIX_CONJUNCTIONS) {
         RenumberRows();
         answer = 0;

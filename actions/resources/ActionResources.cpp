@@ -24,7 +24,8 @@ const StringResource kStrings[] = {
     {IDS_ASSIGN_TAG_COOKIE, "<@ASSIGN SCOPE=%1 NAME=%2 VALUE=%3 %4>"},
     {IDS_ASSIGN_TAG_DEFAULT, "<@ASSIGN %1 %2>"},
     {IDS_COOKIE_EXPIRES,
-     " EXPIRES=\"<@TOGMT <@SECSTOTS <@CALC EXPR=\"<@TSTOSECS <@CURRENTTIMESTAMP>>+%1\" >> FORMAT=datetime:http>\""},
+     " EXPIRES=\"<@TOGMT <@SECSTOTS <@CALC EXPR=\"<@TSTOSECS <@CURRENTTIMESTAMP>>+%1\" >> "
+     "FORMAT=datetime:http>\""},
     {IDS_COOKIE_DOMAIN, " DOMAIN=\"%1\" "},
     {IDS_COOKIE_PATH, " PATH=\"%1\" "},
     {IDS_COOKIE_SECURE, " SECURE=\"%1\" "},

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QScreen>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
@@ -19,6 +18,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <cstring>
 
 namespace {
@@ -116,18 +116,30 @@ TEST_F(AssignActionWindowTest, SavingWritesOneTagPerNamedRowAndRecordsOnlyForRea
     editor->SaveAction();
     CText html;
     SpecOf(editor->GetActionItem())->GetResultsHtml(html);
-    EXPECT_EQ(Stored(html),
-              "<@ASSIGN 'a' 'b'>"
-              "<@ASSIGN SCOPE=Local NAME='a' VALUE='b'>"
-              "<@ASSIGN SCOPE=Cookie NAME='a' VALUE='b'  PATH=\"/\"  SECURE=\"no\" >"
-              "<@ASSIGN SCOPE=Cookie NAME='c' VALUE='d'  EXPIRES=\"<@TOGMT <@SECSTOTS <@CALC "
-              "EXPR=\"<@TSTOSECS <@CURRENTTIMESTAMP>>+5400\" >> FORMAT=datetime:http>\" DOMAIN=\"example.org\"  "
-              "PATH=\"/shop\"  SECURE=\"yes\" >"
-              "<@ASSIGN '   ' 'x'>");
+    EXPECT_EQ(
+        Stored(html),
+        "<@ASSIGN 'a' 'b'>"
+        "<@ASSIGN SCOPE=Local NAME='a' VALUE='b'>"
+        "<@ASSIGN SCOPE=Cookie NAME='a' VALUE='b'  PATH=\"/\"  SECURE=\"no\" >"
+        "<@ASSIGN SCOPE=Cookie NAME='c' VALUE='d'  EXPIRES=\"<@TOGMT <@SECSTOTS <@CALC "
+        "EXPR=\"<@TSTOSECS <@CURRENTTIMESTAMP>>+5400\" >> FORMAT=datetime:http>\" DOMAIN=\"example.org\"  "
+        "PATH=\"/shop\"  SECURE=\"yes\" >"
+        "<@ASSIGN '   ' 'x'>");
     const TAssignItemArray& records = SpecOf(editor->GetActionItem())->GetAssignItems();
     ASSERT_EQ(records.GetCount(), 4u);
     EXPECT_STREQ(records.GetAt(3)->domain, "example.org");
     EXPECT_EQ(records.GetAt(3)->secure, 1);
+}
+
+TEST_F(AssignActionWindowTest, AnExpiryTooLargeForSecondsIsCappedNotWrapped) {
+    Window* editor = OpenAssign({{"big", "1", "Cookie", "99999999999999999999 minutes"}});
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->BuildAssignTags().contains("<@CURRENTTIMESTAMP>>+9223372036854775800\""));
+    QString number;
+    int unit = -1;
+    CAssignCookiePropertyPage::SplitExpiry("99999999999999999999", number, unit);
+    EXPECT_EQ(number, "99999999999999999999");
+    EXPECT_EQ(unit, CAssignCookiePropertyPage::kMinutes);
 }
 
 TEST_F(AssignActionWindowTest, ValuesOfSeveralLinesShowOnOneLineAndComeBackWhole) {
@@ -154,13 +166,17 @@ TEST_F(AssignActionWindowTest, AStoredCookieRowShowsOnTheCookiePage) {
     frame_->PropertiesDialog()->Sheet().SetActivePage(1);
     CAssignCookiePropertyPage* cookie = editor->Grid().CookiePage();
     ASSERT_TRUE(WaitFor([&] { return cookie->IsCreated(); }));
-    EXPECT_EQ(static_cast<QLineEdit*>(FindControl(cookie, CAssignCookiePropertyPage::kNumberEdit))->text(), "1");
-    EXPECT_EQ(static_cast<QComboBox*>(FindControl(cookie, CAssignCookiePropertyPage::kUnitList))->currentText(),
-              "days");
-    EXPECT_EQ(static_cast<QLineEdit*>(FindControl(cookie, CAssignCookiePropertyPage::kPathEdit))->text(), "/shop");
+    EXPECT_EQ(static_cast<QLineEdit*>(FindControl(cookie, CAssignCookiePropertyPage::kNumberEdit))->text(),
+              "1");
+    EXPECT_EQ(
+        static_cast<QComboBox*>(FindControl(cookie, CAssignCookiePropertyPage::kUnitList))->currentText(),
+        "days");
+    EXPECT_EQ(static_cast<QLineEdit*>(FindControl(cookie, CAssignCookiePropertyPage::kPathEdit))->text(),
+              "/shop");
     EXPECT_EQ(static_cast<QLineEdit*>(FindControl(cookie, CAssignCookiePropertyPage::kDomainEdit))->text(),
               "example.org");
-    EXPECT_TRUE(static_cast<QCheckBox*>(FindControl(cookie, CAssignCookiePropertyPage::kSecureCheck))->isChecked());
+    EXPECT_TRUE(
+        static_cast<QCheckBox*>(FindControl(cookie, CAssignCookiePropertyPage::kSecureCheck))->isChecked());
 }
 
 // Run under Xvfb with VESSA_SCREENSHOT naming the picture to write.
@@ -202,7 +218,10 @@ TEST_F(AssignActionWindowTest, TheCookiePageShowsTheExpiryInItsLargestUnitAndCap
         const char* number;
         int unit;
         const char* stored;
-    } joins[] = {{"", 0, "0"}, {"200000", 1, "9986400"}, {"7000", 2, "9986400"}, {"20", 3, "9986400"},
+    } joins[] = {{"", 0, "0"},
+                 {"200000", 1, "9986400"},
+                 {"7000", 2, "9986400"},
+                 {"20", 3, "9986400"},
                  {"3", 1, "180"}};
     for (const auto& row : joins) {
         SCOPED_TRACE(row.number);
@@ -247,7 +266,8 @@ TEST_F(AssignActionWindowTest, GeneralPageEditsReachTheGridAndTheScopeAddsTheCoo
     CAssignGeneralPropertyPage* general = editor->Grid().GeneralPage();
     ASSERT_TRUE(WaitFor([&] { return general->IsCreated(); }));
     static_cast<QLineEdit*>(FindControl(general, CAssignGeneralPropertyPage::kNameEdit))->setText("renamed");
-    static_cast<QPlainTextEdit*>(FindControl(general, CAssignGeneralPropertyPage::kValueEdit))->setPlainText("a\nb");
+    static_cast<QPlainTextEdit*>(FindControl(general, CAssignGeneralPropertyPage::kValueEdit))
+        ->setPlainText("a\nb");
     static_cast<QComboBox*>(FindControl(general, CAssignGeneralPropertyPage::kScopeList))->setCurrentIndex(3);
     EXPECT_EQ(editor->Grid().GetCellText(0, CAssignGridListCtrl::kNameColumn), "renamed");
     EXPECT_EQ(editor->Grid().GetCellText(0, CAssignGridListCtrl::kValueColumn), "a  b");
@@ -365,4 +385,3 @@ TEST_F(AssignActionWindowTest, RowsDraggedOntoTheSameGridComeBackAsNewRows) {
 }
 
 }  // namespace
-

@@ -68,7 +68,8 @@ class BranchActionWindowTest : public EditorWindowTest<Window> {
     }
     static QStringList Entries(Window* editor) {
         QStringList texts;
-        for (int index = 0; index < editor->FileList()->count(); ++index) texts << editor->FileList()->itemText(index);
+        for (int index = 0; index < editor->FileList()->count(); ++index)
+            texts << editor->FileList()->itemText(index);
         return texts;
     }
     static void Choose(Window* editor, int index) {
@@ -166,7 +167,8 @@ TEST_F(BranchActionWindowTest, BothFormsOfTheServerPathComeBackAsTheyWereStored)
         EXPECT_EQ(editor->Tree().GetDestinationName(), "Welcome");
         editor->SaveAction();
         EXPECT_EQ(Stored(SpecOf(editor->GetActionItem())->DestinationPath()), row.stored.toStdString());
-        EXPECT_EQ(Stored(SpecOf(editor->GetActionItem())->DestinationFile()), QFile::encodeName(other_).toStdString());
+        EXPECT_EQ(Stored(SpecOf(editor->GetActionItem())->DestinationFile()),
+                  QFile::encodeName(other_).toStdString());
     }
     EXPECT_TRUE(boxes_.texts.isEmpty());
 }
@@ -219,8 +221,9 @@ TEST_F(BranchActionWindowTest, AVanishedDestinationIsWarnedOf) {
     Window* editor = OpenBranch(other_, "<@CGIPATH><@APPFILEPATH>b.vaf", "Gone");
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(boxes_.texts.size(), 1);
-    EXPECT_EQ(boxes_.texts.first(), "The destination action, Gone, cannot be found in the application file. Please "
-                                    "select a new destination.");
+    EXPECT_EQ(boxes_.texts.first(),
+              "The destination action, Gone, cannot be found in the application file. Please "
+              "select a new destination.");
     EXPECT_EQ(editor->Tree().GetDestinationName(), "");
 }
 

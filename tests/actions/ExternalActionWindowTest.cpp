@@ -127,7 +127,8 @@ TEST_F(ExternalActionWindowTest, EveryTypeComesBackWithItsValues) {
         if (row.type == Window::kJava) {
             EXPECT_EQ(Edit(reopened, View::kServerEdit)->text(), "java.example.org");
             EXPECT_EQ(Edit(reopened, View::kPortEdit)->text(), "8007");
-            EXPECT_TRUE(static_cast<QRadioButton*>(FindControl(reopened->CurrentView(), View::kBeanButton))->isChecked());
+            EXPECT_TRUE(static_cast<QRadioButton*>(FindControl(reopened->CurrentView(), View::kBeanButton))
+                            ->isChecked());
         }
         if (row.type == Window::kAppleEvent) {
             EXPECT_EQ(Edit(reopened, View::kEventClassEdit)->text(), "ab  ");
