@@ -465,7 +465,10 @@ void CBranchActionWindow::OnActivateView(bool activate, View* activated, View* d
         FillFileList();
         SelectEntry(path);
         destinationName_ = name;
+        // A message box would activate the window again as it closes, asking once more: no messages here.
+        SetSwitches(0);
         FillDestinationTree();
+        SetSwitches(1);
         UpdateServerPathControls();
         if (EntryIndex(path) >= 0) tree_.SelectDestination(name);
         tree_.setFocus();
