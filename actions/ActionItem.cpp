@@ -109,7 +109,8 @@ void CActionItem::NameContainers(int32_t& containerCounter) {
 }
 
 void CActionItem::SetSpecification(TQuerySpecification* specification) {
-    specification_.reset(specification);
+    // Handing back the one it holds (after rewriting it in place) must not free it.
+    if (specification != specification_.get()) specification_.reset(specification);
     UpdateAttributes();
 }
 

@@ -281,6 +281,8 @@ void CActionsWindow::OpenAction(CActionItem* item) {
     editor->SetOwnerDocument(document);
     editor->RefreshTitle();
     editor->RefreshEditable(false);
+    // A Branch editor shows its destination only once it knows its file and tree.
+    if (item->GetType() == action_type::kBranch) editor->RefreshFromAction();
     if (item->GetType() >= action_type::kSearch && item->GetType() <= action_type::kBeginTransaction)
         editor->InitializeTitle();
 }

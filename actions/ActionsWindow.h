@@ -47,6 +47,8 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     // is another one; nothing happens when the file or the action cannot be found.
     void GoToDestination();
     bool CanGoToDestination() const;
+    // Selects the first item named exactly so; false when there is none.
+    bool SelectItemNamed(const QString& name);
     // The tree's context menu; a single selected Branch action adds Go To Destination, naming it.
     std::vector<MenuItem> ContextMenuItems();
     void SetModified(bool modified) override;
@@ -116,8 +118,6 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     bool AskReload();
     QString DocumentPath() const;
     std::optional<BranchTarget> SelectedBranchTarget() const;
-    // Selects the first item named exactly so; false when there is none.
-    bool SelectItemNamed(const QString& name);
 
     TQueryDocument* queryDocument_ = nullptr;
     ActionItemList items_;

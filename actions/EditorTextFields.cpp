@@ -74,3 +74,10 @@ void NotifyChangesOf(QWidget* field, CActionWindow* window) {
     else if (auto* edit = qobject_cast<QPlainTextEdit*>(field))
         QObject::connect(edit, &QPlainTextEdit::textChanged, window, notify);
 }
+
+CText KeptText(const QString& shown, const CText& stored) {
+    if (TextToString(stored) == shown) return stored;
+    CText text = stored;
+    if (!CStringToText(shown, text)) CStringToText(shown, text, TextEncoding::Utf8);
+    return text;
+}

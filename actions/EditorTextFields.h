@@ -15,6 +15,9 @@ void ShowStoredText(QWidget* field, const CText& text, bool storedWithCr);
 // Stores the field's text into the text, in the encoding the text already had.
 void StoreShownText(const QWidget* field, CText& text, bool storedWithCr);
 QString FieldText(const QWidget* field);
+// The shown text as the stored text: that very text when unchanged, so its bytes stay as they were; else
+// in the stored text's encoding, or UTF-8 when that cannot hold it.
+CText KeptText(const QString& shown, const CText& stored);
 int FieldSelectionStart(const QWidget* field);
 void SelectFoundRange(QWidget* field, const CActionMatch& match);
 void ReplaceFieldSelection(QWidget* field, const QString& replacement);

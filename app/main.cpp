@@ -3,7 +3,10 @@
 
 #include "actions/ActionsPalette.h"
 #include "actions/ActionsWindow.h"
+#include "actions/AssignActionWindow.h"
+#include "actions/BranchActionWindow.h"
 #include "actions/EmailActionWindow.h"
+#include "actions/ExternalActionWindow.h"
 #include "actions/FileActionWindow.h"
 #include "actions/ForLoopActionWindow.h"
 #include "actions/IfElseActionWindow.h"
@@ -72,9 +75,12 @@ int main(int argc, char** argv) {
     SetWorkspaceTreeFactory(WorkspaceTreeKind::Project,
                             [](QWidget* parent) { return std::make_unique<CProjectView>(parent); });
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_ASSIGN_ACTION, [] { return new CAssignActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_BRANCH_ACTION, [] { return new CBranchActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_BEGIN_TRANSACTION_ACTION,
                                [] { return new CBeginTransActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_END_TRANSACTION_ACTION, [] { return new CEndTransActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_EXTERNAL_ACTION, [] { return new CExternalActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_FILE_ACTION, [] { return new CFileActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_FOR_LOOP_ACTION, [] { return new CForLoopActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_IF_ELSE_ACTION, [] { return new CIfElseActionWindow; });

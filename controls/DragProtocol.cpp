@@ -72,10 +72,10 @@ bool SendDragScroll(const QWidget* viewport, const QPoint& point) {
     return SendWindowMessage(window, WM_DRAG_AUTOSCROLL, 0, PackScreenPoint(screenPoint)) != 0;
 }
 
-void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload) {
+void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload, uint32_t message) {
     if (target == nullptr) return;
     const auto address = reinterpret_cast<LPARAM>(payload.get());
-    PostToParents(target, WM_COLUMNS_DROP, 0, address);
+    PostToParents(target, message, 0, address);
     if (!payload) return;
     // Posted after the drop messages, so it runs once they have all been delivered.
     auto* holder = new PayloadHolder(std::move(payload), TopOfChain(target));

@@ -51,9 +51,10 @@ bool AnswerDragMessage(DropTarget& target, uint32_t message, LPARAM lParam, LRES
     }
 }
 
-// Posts WM_COLUMNS_DROP up from the target with the payload (lParam 0 without one). The payload lives
-// until every window of the chain has had the message, then it goes.
-void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload);
+// Posts the drop message (WM_COLUMNS_DROP unless given) up from the target with the payload (lParam 0 without
+// one). The payload lives until every window of the chain has had the message, then it goes.
+void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload,
+                     uint32_t message = WM_COLUMNS_DROP);
 
 // Whether a list of the data source named `name` takes columns of `source`: another data source is refused
 // with 61336; an empty name takes the dropped one. On success the browser selects the data source.

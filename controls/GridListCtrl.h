@@ -65,17 +65,18 @@ class CGridListCtrl : public CDragListCtrl, public CommandTarget {
     virtual int32_t GetRowKind(const CColumnBaseInfo* row) const;
 
     // ---- in-place editing ----
-    bool IsEditorActive() const;
+    // Virtual for grids that edit some columns with editors of their own.
+    virtual bool IsEditorActive() const;
     // 1 when an editor opened.
-    int BeginCellEdit(int row, int column);
-    void EndCellEdit(bool store);
+    virtual int BeginCellEdit(int row, int column);
+    virtual void EndCellEdit(bool store);
     // 2: a drop-down with an edit field; 3: a drop-down list.
     void SetComboStyle(int32_t style) { comboStyle_ = style; }
     bool GetCellRect(QRect* rect, int row, int column);
     void ScrollCellIntoView(int* row, int* column);
     bool FindNextEditableCell(int* row, int* column, bool forward);
     int MoveToNextEditableCell(bool forward);
-    void RepositionEditor();
+    virtual void RepositionEditor();
     bool IsComboFocused() const;
     int CurrentRow() const { return currentRow_; }
     int CurrentColumn() const { return currentColumn_; }
@@ -142,6 +143,11 @@ class CGridListCtrl : public CDragListCtrl, public CommandTarget {
     // Tab, Enter and Escape of the grid and of its editors.
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool IsEditable() { return SendToParents(this, WM_QUERY_EDITABLE, 0, 0) != 0; }
+    // For editors of a subclass's own: the cell they edit becomes the current cell.
+    void SetCurrentCell(int row, int column) {
+        currentRow_ = row;
+        currentColumn_ = column;
+    }
 
   private:
     void RegisterCommands();

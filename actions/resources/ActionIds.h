@@ -41,6 +41,25 @@ inline constexpr ResourceId ID_INSERT_AT_POINT_LAST = 32956;
 using AppIds::ID_INSERT_CUSTOM_COLUMN;
 using AppIds::ID_INSERT_META_TAG;
 inline constexpr ResourceId ID_INSERT_CRITERIA_SEPARATOR = 33090;
+
+// The Assign editor: the tags it writes and its context menu.
+inline constexpr ResourceId IDS_ASSIGN_TAG_SCOPED = 4100;
+inline constexpr ResourceId IDS_ASSIGN_TAG_COOKIE = 4101;
+inline constexpr ResourceId IDS_ASSIGN_TAG_DEFAULT = 4102;
+inline constexpr ResourceId IDS_COOKIE_EXPIRES = 5376;
+inline constexpr ResourceId IDS_COOKIE_DOMAIN = 5377;
+inline constexpr ResourceId IDS_COOKIE_PATH = 5378;
+inline constexpr ResourceId IDS_COOKIE_SECURE = 5379;
+inline constexpr ResourceId IDS_COOKIE_SECURE_YES = 5380;
+inline constexpr ResourceId IDS_COOKIE_SECURE_NO = 5381;
+inline constexpr ResourceId ID_INSERT_ASSIGNMENT = AppIds::ID_EDIT_INSERT;
+// The External editor.
+inline constexpr ResourceId IDS_CANNOT_ADD_CHARACTERS = 61332;
+// The Branch editor.
+inline constexpr ResourceId IDS_OTHER_FILE_ENTRY = 64045;
+inline constexpr ResourceId IDS_CURRENT_FILE_ENTRY = 64046;
+inline constexpr ResourceId IDS_FIND_DESTINATION_FILE = 64047;
+inline constexpr ResourceId IDS_DESTINATION_NOT_FOUND = 64048;
 }  // namespace ActionIds
 
 // Adds the strings of the action types, the tree and the actions window to the resource table.

@@ -80,6 +80,19 @@ inline constexpr ResourceId IDS_LAST_TIMESTAMP_PATTERN = 548;
 // The displayed names of the request parameters; 63628 is not one of them.
 inline constexpr ResourceId IDS_REQUEST_PARAMETER_NAMES[] = {63627, 63629, 63630, 63631,
                                                              63632, 63633, 63634, 63635};
+
+// The assignment grid and its pages, and the External action's parameter grid.
+inline constexpr ResourceId IDS_SCOPE_DEFAULT = 4144;
+inline constexpr ResourceId IDS_SCOPE_COOKIE = 4147;
+inline constexpr ResourceId IDS_SCOPE_SYSTEM = 4149;
+inline constexpr ResourceId IDS_ASSIGN_PROPERTIES = 64042;
+inline constexpr ResourceId IDS_COLUMN_NAME = 63684;
+inline constexpr ResourceId IDS_COLUMN_PARAMETER_VALUE = 63685;
+inline constexpr ResourceId IDS_COLUMN_KEYWORD = 63686;
+inline constexpr ResourceId IDS_COLUMN_NUMBER = 63687;
+inline constexpr ResourceId IDS_COLUMN_SCOPE = 63688;
+inline constexpr ResourceId IDD_ASSIGN_GENERAL = 151;
+inline constexpr ResourceId IDD_ASSIGN_COOKIE = 152;
 }  // namespace ControlIds
 
 // Adds the strings, menus and dialogs of the controls to the resource table.

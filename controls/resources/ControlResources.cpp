@@ -11,6 +11,18 @@ using namespace ControlIds;
 constexpr int kItemBitmapSize = 16;
 
 const StringResource kStrings[] = {
+    {IDS_SCOPE_DEFAULT, "Default"},
+    {IDS_SCOPE_DEFAULT + 1, "Local"},
+    {IDS_SCOPE_DEFAULT + 2, "User"},
+    {IDS_SCOPE_COOKIE, "Cookie"},
+    {IDS_SCOPE_COOKIE + 1, "Domain"},
+    {IDS_SCOPE_SYSTEM, "System"},
+    {IDS_ASSIGN_PROPERTIES, "Assign Properties"},
+    {IDS_COLUMN_NAME, "Name"},
+    {IDS_COLUMN_PARAMETER_VALUE, "Value"},
+    {IDS_COLUMN_KEYWORD, "Keyword"},
+    {IDS_COLUMN_NUMBER, "Num"},
+    {IDS_COLUMN_SCOPE, "Scope"},
     {IDS_COLOR_NAMES,
      "Custom,Default,Black,Maroon,Green,Olive,Navy,Purple,Teal,Gray,Silver,Red,Lime,Yellow,Blue,Fuschia,Aqua,"
      "White"},
@@ -117,6 +129,8 @@ const DialogResource kDialogs[] = {
     {IDD_BUTTON_TITLES, "Button Titles", 190, 86},
     {IDD_CUSTOM_COLUMN_TEXT, "Custom Column Entry", 185, 86},
     {IDD_INSERT_META_TAG, "Insert Meta Tag", 205, 173},
+    {IDD_ASSIGN_GENERAL, "General", 200, 110},
+    {IDD_ASSIGN_COOKIE, "Cookie", 200, 150},
 };
 
 }  // namespace

@@ -149,3 +149,12 @@ TEST(ActionItem, CloneIsIndependentAndWithoutWindows) {
 }
 
 }  // namespace
+
+TEST(ActionItemSpecification, HandingBackTheHeldSpecificationKeepsIt) {
+    CActionItem item(action_type::kBranch, "Jump");
+    TQuerySpecification* specification = NewSpecificationForType(action_type::kBranch);
+    item.SetSpecification(specification);
+    item.SetSpecification(specification);
+    ASSERT_EQ(item.GetSpecification(), specification);
+    EXPECT_EQ(item.GetSpecification()->GetTypeCode(), FourCC("bran"));
+}

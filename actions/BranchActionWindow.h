@@ -1,0 +1,110 @@
+#pragma once
+
+#include "actions/ActionWindow.h"
+#include "actions/DestinationTreeCtrl.h"
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+class TBranchSpecification;
+class TQueryDocument;
+
+// The editor of the Branch action: the destination file ("(Current)", the project's application files,
+// files chosen before, "Other..."), the destination action in a tree of that file's actions, where the
+// file lies on the server, and whether the run returns afterwards. Another file is read from disk each
+// time its tree is filled.
+class CBranchActionWindow : public CActionWindow {
+  public:
+    enum : int {
+        kActionLabel = 1492,
+        kTree = 1469,
+        kFileLabel = 1493,
+        kFileList = 1468,
+        kServerGroup = 1494,
+        kSameFolderButton = 1486,
+        kOtherPathButton = 1487,
+        kServerPathEdit = 1488,
+        kReturnCheck = 1575,
+    };
+    // What "Same as this file's" puts before the file name on the server.
+    static constexpr char kSameFolderPrefix[] = "<@CGIPATH><@APPFILEPATH>";
+
+    explicit CBranchActionWindow(QWidget* parent = nullptr);
+    ~CBranchActionWindow() override;
+
+    CDestinationTreeCtrl& Tree() { return tree_; }
+    QComboBox* FileList() const { return fileList_; }
+    // The full paths behind the file entries between "(Current)" and "Other...".
+    const QStringList& ListedFiles() const { return listed_; }
+
+    void OnInitialUpdate() override;
+    void OnActivateView(bool activate, View* activated, View* deactivated) override;
+    int32_t SaveAction() override;
+    void RefreshFromAction() override;
+    bool GetFindContext(CActionMatch& match, bool fromStart) override;
+    void ShowFoundText(const CActionMatch& match) override;
+    void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+                          const QString& replacement) override;
+    void EnableControls() override;
+
+    void OnFileChosen();
+    // The destination's action in its file's Actions window, that file opened first when needed.
+    void GoToDestination();
+    std::vector<MenuItem> ContextMenu() const;
+
+    // The part after the last "/" or "\".
+    static QString FileNameOf(const QString& path);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    // The read file, its path updated to the one really opened; null (told when allowed) when it cannot
+    // be read, the file list then back on the target's entry.
+    std::unique_ptr<TQueryDocument> ReadTargetDocument(QString& path, bool mayAsk);
+    // Items for the actions of the read file, which hands them its specifications; one item of the
+    // destination's name for no file.
+    std::vector<std::unique_ptr<CActionItem>> MakeDestinationItems(TQueryDocument* document) const;
+    // The file-open dialog of application files, the message switches off while it is open.
+    bool ChooseFile(QString& path);
+    void FillFileList();
+    void FillDestinationTree();
+    void UpdateServerPathControls();
+    // 0 for this file (or no path), 1 + the listed position, -1 for none.
+    int EntryIndex(const QString& path) const;
+    QString EntryPath(int index) const;
+    int OtherEntry() const;
+    QString OwnPath() const;
+    bool IsOwnFile(const QString& path) const;
+    bool IsProjectFile(const QString& path) const;
+    QStringList ProjectApplicationFiles() const;
+    void AddExtraFile(const QString& path);
+    void SelectEntry(const QString& path);
+    int Ask(ResourceId textId, uint32_t style, const QString& argument, int32_t& switchValue);
+    void SetSwitches(int32_t on);
+    void LayoutControls();
+
+    int32_t askSwitch_ = 1;
+    int32_t runOnlySwitch_ = 1;
+    int32_t formatSwitch_ = 1;
+    int32_t busy_ = 0;
+    QString targetPath_;
+    QString destinationName_;
+    QStringList listed_;
+    QStringList extra_;
+    QLineEdit* serverPathEdit_;
+    CDestinationTreeCtrl tree_;
+    QRadioButton* sameFolderButton_;
+    QRadioButton* otherPathButton_;
+    QButtonGroup* serverGroup_;
+    QComboBox* fileList_;
+    QCheckBox* returnCheck_;
+    TBranchSpecification* specification_ = nullptr;
+};

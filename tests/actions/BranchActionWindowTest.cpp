@@ -1,0 +1,260 @@
+#include "EditorWindowTestSupport.h"
+
+#include "actions/ActionTypes.h"
+#include "actions/BranchActionWindow.h"
+#include "model/QueryDocument.h"
+#include "model/specs/ReturnBranchSpecifications.h"
+#include "platform/Application.h"
+#include "platform/DialogControls.h"
+#include "platform/FileDialog.h"
+#include "shell/resources/AppIds.h"
+#include "shell/services/ProjectServices.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+using Window = CBranchActionWindow;
+
+// The open project as the editors see it: the files the test gives it.
+class FakeProjectFiles : public IProjectFiles {
+  public:
+    std::vector<ProjectFileItem> GetApplicationFileItems() override { return files; }
+    std::vector<ProjectFileItem> GetSearchableFileItems() override { return files; }
+    void Add(const QString& path) { files.push_back({QFile::encodeName(path).toStdString()}); }
+    std::vector<ProjectFileItem> files;
+};
+
+class BranchActionWindowTest : public EditorWindowTest<Window> {
+  protected:
+    BranchActionWindowTest() : EditorWindowTest(AppIds::IDR_BRANCH_ACTION) {}
+
+    void SetUp() override {
+        EditorWindowTest::SetUp();
+        SetProjectFiles(&project_);
+        other_ = Folder() + "/b.vaf";
+        ASSERT_TRUE(QFile::copy(path_, other_));
+        previousDialogs_ = SetFileDialogResponder([this](const FileDialogRequest&) {
+            ++dialogs_;
+            FileDialogResult result;
+            result.accepted = !chosenFile_.isEmpty();
+            if (result.accepted) result.paths << chosenFile_;
+            return result;
+        });
+    }
+    void TearDown() override {
+        SetFileDialogResponder(previousDialogs_);
+        SetProjectFiles(nullptr);
+        EditorWindowTest::TearDown();
+    }
+
+    static TBranchSpecification* SpecOf(CActionItem* item) {
+        return dynamic_cast<TBranchSpecification*>(item->GetSpecification());
+    }
+    static std::string Stored(const CText& text) {
+        return text.IsEmpty() ? std::string() : std::string(text.GetText(), text.GetCharacterCount());
+    }
+    Window* OpenBranch(const QString& file, const QString& server, const QString& action,
+                       const QString& name = "Jump") {
+        CActionItem* item = Add(action_type::kBranch, name);
+        SpecOf(item)->DestinationFile() = CText(QFile::encodeName(file).constData());
+        SpecOf(item)->DestinationPath() = CText(server.toUtf8().constData());
+        SpecOf(item)->DestinationAction() = CText(action.toUtf8().constData());
+        owner_->SetModified(false);
+        return Open(item);
+    }
+    static QStringList Entries(Window* editor) {
+        QStringList texts;
+        for (int index = 0; index < editor->FileList()->count(); ++index)
+            texts << editor->FileList()->itemText(index);
+        return texts;
+    }
+    static void Choose(Window* editor, int index) {
+        editor->FileList()->setCurrentIndex(index);
+        editor->OnFileChosen();
+    }
+    // A press and release on the node as the mouse makes them.
+    static void Click(Window* editor, const QString& name, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        QTreeWidgetItem* node = editor->Tree().FindNode(name);
+        ASSERT_NE(node, nullptr);
+        editor->Tree().scrollToItem(node);
+        const QPoint point = editor->Tree().visualItemRect(node).center();
+        editor->Tree().OnLButtonDown(keys, point);
+        editor->Tree().OnLButtonUp(keys, point);
+    }
+    QString WriteRunOnly() {
+        TQueryDocument document;
+        EXPECT_EQ(ReadDocument(document, ReadFileBytes(path_.toStdString())), 0);
+        const QString path = Folder() + "/locked.vaf";
+        EXPECT_EQ(document.SaveApplicationFile(CText(QFile::encodeName(path).constData()), true), 0);
+        return path;
+    }
+    QString WriteDamaged() {
+        QFile source(path_);
+        EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+        const QString path = Folder() + "/broken.vaf";
+        QFile target(path);
+        EXPECT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write(source.read(source.size() / 2));
+        return path;
+    }
+
+    FakeProjectFiles project_;
+    QString other_;
+    QString chosenFile_;
+    int dialogs_ = 0;
+    FileDialogResponder previousDialogs_;
+};
+
+TEST_F(BranchActionWindowTest, ABranchWithinItsFileStoresNoPathsAndItsOwnNodeCannotBeChosen) {
+    Window* editor = OpenBranch("", "", "");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->FileList()->currentIndex(), 0);
+    QTreeWidgetItem* own = editor->Tree().FindNode("Jump");
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(CDestinationTreeCtrl::IsSelectable(own));
+    Click(editor, "Jump");
+    EXPECT_EQ(editor->Tree().GetDestinationName(), "");
+    Click(editor, "Inner");
+    EXPECT_EQ(editor->Tree().GetDestinationName(), "Inner");
+    EXPECT_TRUE(owner_->IsModified());
+    editor->SaveAction();
+    TBranchSpecification* branch = SpecOf(editor->GetActionItem());
+    EXPECT_EQ(Stored(branch->DestinationFile()), "");
+    EXPECT_EQ(Stored(branch->DestinationPath()), "");
+    EXPECT_EQ(Stored(branch->DestinationAction()), "Inner");
+}
+
+TEST_F(BranchActionWindowTest, ProjectFilesAreListedByFileNameWithoutThisFileThenTheAddedOnes) {
+    project_.Add(Folder() + "/zeta.vaf");
+    project_.Add(path_);
+    project_.Add(Folder() + "/sub/Alpha.vaf");
+    project_.Add(other_);
+    Window* editor = OpenBranch("", "", "");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Entries(editor), (QStringList{"(Current)", "Alpha.vaf", "b.vaf", "zeta.vaf", "Other..."}));
+
+    const QString added = Folder() + "/added.vaf";
+    ASSERT_TRUE(QFile::copy(path_, added));
+    chosenFile_ = added;
+    Choose(editor, editor->FileList()->count() - 1);
+    EXPECT_EQ(Entries(editor),
+              (QStringList{"(Current)", "Alpha.vaf", "b.vaf", "zeta.vaf", "added.vaf", "Other..."}));
+    EXPECT_EQ(editor->FileList()->currentText(), "added.vaf");
+    EXPECT_NE(editor->Tree().FindNode("Welcome"), nullptr);
+}
+
+TEST_F(BranchActionWindowTest, BothFormsOfTheServerPathComeBackAsTheyWereStored) {
+    project_.Add(other_);
+    const struct {
+        QString stored;
+        bool other;
+        const char* prefix;
+    } cases[] = {{"<@CGIPATH><@APPFILEPATH>b.vaf", false, ""}, {"/apps/b.vaf", true, "/apps/"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.stored.toStdString());
+        Window* editor = OpenBranch(other_, row.stored, "Welcome", row.other ? "ToApps" : "ToSame");
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->FileList()->currentText(), "b.vaf");
+        auto* otherButton = static_cast<QRadioButton*>(FindControl(editor, Window::kOtherPathButton));
+        auto* sameButton = static_cast<QRadioButton*>(FindControl(editor, Window::kSameFolderButton));
+        EXPECT_EQ(otherButton->isChecked(), row.other);
+        EXPECT_EQ(sameButton->isChecked(), !row.other);
+        EXPECT_EQ(static_cast<QLineEdit*>(FindControl(editor, Window::kServerPathEdit))->text(), row.prefix);
+        EXPECT_EQ(editor->Tree().GetDestinationName(), "Welcome");
+        editor->SaveAction();
+        EXPECT_EQ(Stored(SpecOf(editor->GetActionItem())->DestinationPath()), row.stored.toStdString());
+        EXPECT_EQ(Stored(SpecOf(editor->GetActionItem())->DestinationFile()),
+                  QFile::encodeName(other_).toStdString());
+    }
+    EXPECT_TRUE(boxes_.texts.isEmpty());
+}
+
+TEST_F(BranchActionWindowTest, AnotherFileEmptiesTheDestinationAndTheSameFileKeepsIt) {
+    project_.Add(other_);
+    Window* editor = OpenBranch(other_, "<@CGIPATH><@APPFILEPATH>b.vaf", "Last");
+    ASSERT_NE(editor, nullptr);
+    Choose(editor, 1);
+    EXPECT_EQ(editor->Tree().GetDestinationName(), "Last");
+    Choose(editor, 0);
+    EXPECT_EQ(editor->Tree().GetDestinationName(), "");
+    EXPECT_NE(editor->Tree().FindNode("Jump"), nullptr);
+    EXPECT_TRUE(owner_->IsModified());
+}
+
+TEST_F(BranchActionWindowTest, AMissingFileIsAskedForAndLookedForWithAFileDialog) {
+    boxes_.answer = IDYES;
+    chosenFile_ = other_;
+    Window* editor = OpenBranch(Folder() + "/gone.vaf", "<@CGIPATH><@APPFILEPATH>gone.vaf", "Inner");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(boxes_.texts.isEmpty());
+    EXPECT_TRUE(boxes_.texts.first().startsWith("This action's destination application file, "));
+    EXPECT_TRUE(boxes_.texts.first().contains("gone.vaf"));
+    EXPECT_EQ(dialogs_, 1);
+    EXPECT_EQ(editor->FileList()->currentText(), "b.vaf");
+    EXPECT_EQ(editor->Tree().GetDestinationName(), "Inner");
+}
+
+TEST_F(BranchActionWindowTest, RunOnlyAndDamagedFilesAreRefused) {
+    Window* editor = OpenBranch("", "", "");
+    ASSERT_NE(editor, nullptr);
+    const struct {
+        QString path;
+        const char* message;
+    } cases[] = {{WriteRunOnly(), "61323"}, {WriteDamaged(), "61319"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.message);
+        boxes_.texts.clear();
+        chosenFile_ = row.path;
+        Choose(editor, editor->FileList()->count() - 1);
+        ASSERT_EQ(boxes_.texts.size(), 1);
+        EXPECT_EQ(boxes_.texts.first(), LoadResourceString(QString(row.message).toUInt()));
+        EXPECT_EQ(editor->FileList()->currentIndex(), 0);
+    }
+}
+
+TEST_F(BranchActionWindowTest, AVanishedDestinationIsWarnedOf) {
+    project_.Add(other_);
+    Window* editor = OpenBranch(other_, "<@CGIPATH><@APPFILEPATH>b.vaf", "Gone");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(boxes_.texts.size(), 1);
+    EXPECT_EQ(boxes_.texts.first(),
+              "The destination action, Gone, cannot be found in the application file. Please "
+              "select a new destination.");
+    EXPECT_EQ(editor->Tree().GetDestinationName(), "");
+}
+
+TEST_F(BranchActionWindowTest, GoToDestinationOpensTheOtherFileAndSelectsTheAction) {
+    project_.Add(other_);
+    Window* editor = OpenBranch(other_, "<@CGIPATH><@APPFILEPATH>b.vaf", "Inner");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->ContextMenu().front().text.endsWith(":Inner)"));
+    editor->GoToDestination();
+    Document* opened = Application::Instance()->OpenDocumentFile(other_);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(opened, static_cast<Document*>(owner_));
+    CActionsWindow* actions = nullptr;
+    for (View* view : opened->Views()) actions = actions ? actions : dynamic_cast<CActionsWindow*>(view);
+    ASSERT_NE(actions, nullptr);
+    const QList<QTreeWidgetItem*> selected = actions->Tree().selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first()->text(0), "Inner");
+}
+
+TEST_F(BranchActionWindowTest, InAReadOnlyFileTheDestinationCannotChange) {
+    CActionItem* item = Add(action_type::kBranch, "Fixed");
+    SpecOf(item)->DestinationAction() = CText("Welcome");
+    owner_->SetModified(true);
+    ASSERT_TRUE(RunCommand(actions_, FrameworkIds::ID_FILE_SAVE));
+    MakeFileReadOnly();
+    Window* editor = Open(item);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->Tree().GetDestinationName(), "Welcome");
+    Click(editor, "Last");
+    EXPECT_EQ(editor->Tree().GetDestinationName(), "Welcome");
+}
+
+}  // namespace
