@@ -19,6 +19,7 @@
 #include "browser/DataSourceView.h"
 #include "browser/SampleDataSource.h"
 #include "browser/resources/BrowserIds.h"
+#include "builders/resources/BuilderIds.h"
 #include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
 #include "datasources/DataSourceFactory.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     SetDataSourceServices(&dataSourceFactory);
     RegisterControlResources();
     RegisterActionResources();
+    RegisterBuilderResources();
     // The stored data-source settings name their keys and values through the browser's strings.
     RegisterBrowserResources();
     // A new user without any data source finds the sample database in the Data Sources tab.
