@@ -12,6 +12,7 @@
 #include "app/FormatServices.h"
 #include "app/OptionsTextPage.h"
 #include "browser/DataSourceView.h"
+#include "browser/SQLQueryWindow.h"
 #include "browser/SampleDataSource.h"
 #include "browser/resources/BrowserIds.h"
 #include "controls/resources/ControlIds.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.
     InstallEditorWindows();
+    // Ctrl+Q opens the SQL Query window.
+    InstallSqlQueryWindow();
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     // The tag dictionary the application builds at start-up takes its handlers from this table.
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
     delete application.MainFrame();
     application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
+    RemoveSqlQueryWindow();
     RemoveEditorWindows();
     DeleteODBCConnectionPool();
     SetTextOptionsPageFactory({});
