@@ -12,6 +12,8 @@
 #include "browser/SQLQueryWindow.h"
 #include "browser/resources/SQLQueryIds.h"
 #include "datasources/DataSource.h"
+#include "datasources/DataSourceFactory.h"
+#include "platform/resources/FrameworkIds.h"
 #include "model/ApplicationFileFormat.h"
 #include "platform/DocTemplate.h"
 #include "platform/Document.h"
@@ -35,6 +37,18 @@ inline CDSPref OdbcDescriptorOf(const OdbcDatabase& database) {
     descriptor.UID = QString::fromStdString(database.user);
     descriptor.PWD = QString::fromStdString(database.password);
     return descriptor;
+}
+
+// Stored settings of the data source that log in with the user and password, asking only when told to.
+inline void StoreLogin(const QString& dsn, const QString& user = QString(), const QString& password = QString(),
+                       int askForLogin = 0) {
+    TODBCDSrcManager odbc;
+    CDSPref settings;
+    ASSERT_EQ(odbc.LoadDataSource(dsn, settings), 0) << dsn.toStdString();
+    settings.AskForLogin = askForLogin;
+    settings.UID = user;
+    settings.PWD = password;
+    odbc.StoreDataSource(dsn, settings);
 }
 
 // A Search action selecting the columns of the table in the data source.
@@ -73,6 +87,8 @@ class SQLQueryTest : public BrowserTest {
     void SetUp() override {
         BrowserTest::SetUp();
         RegisterAppFileResources();
+        // Actions make their executors through the program's factory.
+        SetDataSourceServices(&dataSourceFactory_);
         InstallSqlQueryWindow();
         application_ = std::make_unique<CAdminApplication>();
         ASSERT_TRUE(application_->InitInstance());
@@ -87,6 +103,7 @@ class SQLQueryTest : public BrowserTest {
         application_.reset();
         FlushDeletes();
         RemoveSqlQueryWindow();
+        SetDataSourceServices(nullptr);
         BrowserTest::TearDown();
     }
 
@@ -115,6 +132,7 @@ class SQLQueryTest : public BrowserTest {
         return values != nullptr ? values->values : QStringList();
     }
 
+    TDataSourceFactory dataSourceFactory_;
     std::unique_ptr<CAdminApplication> application_;
     CMainFrame* frame_ = nullptr;
 };
