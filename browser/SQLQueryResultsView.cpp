@@ -6,6 +6,7 @@
 #include "browser/resources/SQLQueryIds.h"
 #include "platform/ModelText.h"
 
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -50,6 +51,8 @@ CSQLQueryGridListCtrl::CSQLQueryGridListCtrl(QWidget* parent) : CGridListCtrl(pa
     dragEnabled = 0;
     dropEnabled = 0;
     reorder = 0;
+    // Every column keeps the width it was given, the last one too.
+    header()->setStretchLastSection(false);
     setObjectName(QString::number(IDC_RESULTS_GRID));
 }
 
