@@ -17,6 +17,7 @@
 #include "app/FormatServices.h"
 #include "app/OptionsTextPage.h"
 #include "browser/DataSourceView.h"
+#include "browser/SQLQueryWindow.h"
 #include "browser/SampleDataSource.h"
 #include "browser/resources/BrowserIds.h"
 #include "builders/resources/BuilderIds.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     SetFindDialogs(&findDialogs);
     RegisterSnippetResources();
     SetWorkspaceTreeFactory(WorkspaceTreeKind::Snippets, MakeSnippetPane);
+    // Ctrl+Q opens the SQL Query window.
+    InstallSqlQueryWindow();
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     // The tag dictionary the application builds at start-up takes its handlers from this table.
@@ -113,6 +116,7 @@ int main(int argc, char** argv) {
     delete application.MainFrame();
     application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
+    RemoveSqlQueryWindow();
     RemoveEditorWindows();
     SetFindDialogs(nullptr);
     DeleteODBCConnectionPool();
