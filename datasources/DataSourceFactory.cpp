@@ -11,6 +11,7 @@
 #include "datasources/generators/DialectSelectGenerators.h"
 #include "datasources/java/JavaDataSource.h"
 #include "datasources/java/JavaQueryGenerator.h"
+#include "datasources/oci/OCIDataSource.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "model/FourCC.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
@@ -31,6 +32,8 @@ const char* TextOrNull(const CText& text) {
 
 std::unique_ptr<IDataSource> TDataSourceFactory::CreateDataSource(uint32_t kind, TRequestContext* context,
                                                                   const CText& host, const CText& database) {
+    if (kind == FourCC("oci "))
+        return std::make_unique<TOCIDataSource>(context, TextOrNull(host), TextOrNull(database));
     if (kind != FourCC("odbc")) return nullptr;
     return std::make_unique<TODBCDataSource>(context, TextOrNull(host), TextOrNull(database));
 }
