@@ -1,5 +1,6 @@
 #include "datasources/DataSourceFactory.h"
 
+#include "datasources/dal/DALDataSource.h"
 #include "datasources/dll/NTDataSource.h"
 #include "datasources/dll/NTQueryGenerator.h"
 #include "datasources/executors/EmailDataSource.h"
@@ -38,11 +39,16 @@ std::unique_ptr<IDataSource> TDataSourceFactory::CreateDataSource(uint32_t kind,
     return std::make_unique<TODBCDataSource>(context, TextOrNull(host), TextOrNull(database));
 }
 
-std::unique_ptr<IDataSource> TDataSourceFactory::CreateDalDataSource(TRequestContext*, const CText&,
-                                                                     const CText&, const CText&, const CText&,
-                                                                     const CText&, const CText&,
-                                                                     const CText&) {
-    return nullptr;
+std::unique_ptr<IDataSource> TDataSourceFactory::CreateDalDataSource(TRequestContext* context,
+                                                                     const CText& host, const CText& database,
+                                                                     const CText& dbms, const CText& dbmsUser,
+                                                                     const CText& dbmsPassword,
+                                                                     const CText& databaseUser,
+                                                                     const CText& databasePassword) {
+    auto source = std::make_unique<TDALDataSource>(context, TextOrNull(host), TextOrNull(database));
+    source->SetDbms(dbms, dbmsUser, dbmsPassword);
+    source->SetDatabase(databaseUser, databasePassword, database);
+    return source;
 }
 
 std::unique_ptr<IDataSource> TDataSourceFactory::CreateEmailDataSource(TRequestContext* context,

@@ -9,7 +9,7 @@
 
 #include "datasources/format/LocaleDateFormat.h"
 #include "datasources/format/ValueText.h"
-#include "datasources/variables/VariableHeapStore.h"
+#include "datasources/variables/ScratchArray.h"
 #include "foundation/StringCatalogue.h"
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
@@ -740,29 +740,15 @@ int32_t TOCIDataSource::ListTables(CTableCatalogArray& tables, const char* filte
 }
 
 bool TOCIDataSource::ResolveSynonym(const TTableCatalogRecord& table, CText& owner, CText& name) {
-    // The synonym's row goes into an array of a store of its own: the caller's array keeps its rows.
-    Array* callers = GetAttachedArray();
-    VariableHeapStore store(-1);
-    std::unique_ptr<Variable> scratch;
-    store.mutex.Lock();
-    store.GetOrCreateArray(&scratch, "name1", "user1", 0, 0);
-    store.mutex.Unlock();
-    AttachArray(static_cast<Array*>(scratch.get()));
+    // The synonym's row goes into an array of its own: the caller's array keeps its rows.
+    TScratchArray scratch(*this);
     const std::string statement =
         "select table_owner, table_name from all_synonyms where synonym_name = " + QuotedLiteral(table.name);
-    bool resolved = false;
-    if (scratch != nullptr && ExecuteOCI(statement.c_str()) == Success) {
-        ResetStatement();
-        currentRow_ = 1;
-        resolved = FetchRow() == Success && GetColumnValue(1, owner) == Success &&
-                   GetColumnValue(2, name) == Success && !name.IsEmpty();
-    }
-    AttachArray(callers);
-    scratch.reset();
-    store.mutex.Lock();
-    store.DeleteVariable("name1", "user1");
-    store.mutex.Unlock();
-    return resolved;
+    if (!scratch.IsReady() || ExecuteOCI(statement.c_str()) != Success) return false;
+    ResetStatement();
+    currentRow_ = 1;
+    return FetchRow() == Success && GetColumnValue(1, owner) == Success &&
+           GetColumnValue(2, name) == Success && !name.IsEmpty();
 }
 
 int32_t TOCIDataSource::ListColumns(const TTableCatalogRecord& table, CColumnCatalogArray& columns) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "GeneratorTestSupport.h"
-#include "OciStandInSupport.h"
 #include "OdbcTestDatabases.h"
+#include "StandInSupport.h"
 #include "datasources/generators/DialectSelectGenerators.h"
 
 namespace {
@@ -47,7 +47,7 @@ class OCIDataSourceTest : public ::testing::Test {
         return opened;
     }
 
-    OciStandInFolder folder;
+    StandInFolder folder;
     std::unique_ptr<ProbedOCIDataSource> source;
 };
 
@@ -94,7 +94,7 @@ TEST_F(OCIDataSourceTest, FetchWindowStopsAfterItsRows) {
 }
 
 TEST_F(OCIDataSourceTest, ListsTablesAndColumnsIncludingSynonymsAndQuotedNames) {
-    folder.Write("synonym ORCL FOLK people\n");
+    folder.WriteOci("synonym ORCL FOLK people\n");
     auto synonyms = Open("scott", "tiger");
     CTableCatalogArray tables;
     {
@@ -128,14 +128,14 @@ TEST_F(OCIDataSourceTest, ListsTablesAndColumnsIncludingSynonymsAndQuotedNames) 
 }
 
 TEST_F(OCIDataSourceTest, WouldBlockAnswersAreRepeated) {
-    folder.Write("busy ofetch 3\nbusy oparse 3\n");
+    folder.WriteOci("busy ofetch 3\nbusy oparse 3\n");
     auto busy = Open("scott", "tiger");
     EXPECT_EQ(Query(*busy, "SELECT name FROM people WHERE id = 1"), "|Ann");
     busy->DisconnectCounted(1);
 }
 
 TEST_F(OCIDataSourceTest, LostConnectionIsNoticedWhenItsRecordIsTaken) {
-    folder.Write("fail ofetch 3113\n");
+    folder.WriteOci("fail ofetch 3113\n");
     auto lost = Open("scott", "tiger");
     ASSERT_EQ(lost->Execute("SELECT name FROM people"), 0);
     FetchTarget target(*lost);
