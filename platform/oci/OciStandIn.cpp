@@ -97,11 +97,15 @@ Configuration ReadConfiguration() {
     return read;
 }
 
+struct Cursor;
+
 struct Session {
     sqlite3* database = nullptr;
+    // The cursors opened on the logon and not closed yet: a logoff closes them.
+    std::vector<std::unique_ptr<Cursor>> cursors;
     // A transaction is open while SQLite is out of autocommit.
     bool InTransaction() const { return sqlite3_get_autocommit(database) == 0; }
-    ~Session() { sqlite3_close(database); }
+    ~Session();
 };
 
 struct Define {
@@ -121,6 +125,11 @@ struct Cursor {
     std::map<int, Define> defines;
     ~Cursor() { sqlite3_finalize(statement); }
 };
+
+Session::~Session() {
+    cursors.clear();
+    sqlite3_close(database);
+}
 
 Session* SessionOf(OciLogonDataArea* logon) {
     return logon ? static_cast<Session*>(logon->client) : nullptr;
@@ -478,16 +487,20 @@ OCI_EXPORT int oopen(OciCursorDataArea* cursor, OciLogonDataArea* logon, const c
     Session* session = SessionOf(logon);
     if (session == nullptr) return Fail(cursor, OciCode::NotLoggedOn);
     std::memset(cursor, 0, sizeof *cursor);
-    auto* opened = new Cursor;
-    opened->session = session;
-    cursor->client = opened;
+    session->cursors.push_back(std::make_unique<Cursor>());
+    session->cursors.back()->session = session;
+    cursor->client = session->cursors.back().get();
     return Succeed(cursor);
 }
 
 OCI_EXPORT int oclose(OciCursorDataArea* cursor) {
-    delete CursorOf(cursor);
-    if (cursor) cursor->client = nullptr;
-    return cursor ? Succeed(cursor) : -1;
+    Cursor* open = CursorOf(cursor);
+    if (open == nullptr) return Fail(cursor, 1001, "invalid cursor");
+    auto& cursors = open->session->cursors;
+    cursors.erase(
+        std::find_if(cursors.begin(), cursors.end(), [&](const auto& c) { return c.get() == open; }));
+    cursor->client = nullptr;
+    return Succeed(cursor);
 }
 
 OCI_EXPORT int oparse(OciCursorDataArea* cursor, const char* text, int32_t length, int, uint32_t) {

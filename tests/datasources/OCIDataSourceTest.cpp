@@ -57,7 +57,7 @@ TEST_F(OCIDataSourceTest, EmptyUserLogsOnAsTheProductAndReadsTheBanner) {
     vessa->GetDbmsName(dbms);
     EXPECT_STREQ(dbms.GetText(), "Oracle7/7.3.4.0.0");
     EXPECT_EQ(Query(*vessa, "SELECT COUNT(*) FROM people"), "|4");
-    vessa->DisconnectCounted(1);
+    vessa.reset();  // gone without a disconnect: the logon and its cursor end with it
 }
 
 TEST_F(OCIDataSourceTest, RefusedLoginsGiveMinusFourAndTheirRecord) {
