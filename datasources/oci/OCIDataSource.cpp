@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "datasources/format/LocaleDateFormat.h"
 #include "datasources/format/ValueText.h"
 #include "datasources/variables/ScratchArray.h"
 #include "foundation/StringCatalogue.h"
