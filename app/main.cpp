@@ -25,6 +25,7 @@
 #include "datasources/DataSource.h"
 #include "datasources/DataSourceFactory.h"
 #include "datasources/calc/CalcServices.h"
+#include "datasources/dal/DalLibrary.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "editors/EditorWindows.h"
 #include "editors/FindDialogs.h"
@@ -111,7 +112,12 @@ int main(int argc, char** argv) {
     application.SetCommandLine(arguments.join(QLatin1Char(' ')));
     // The editor only shows the statements of its data sources: values stay in the statement text.
     ParameterBindingSwitch = false;
-    if (!application.InitInstance()) return 0;
+    // The DAL client stays loaded while the program runs; without it DAL data sources answer "not loaded".
+    const bool dalLoaded = LoadDalLibrary();
+    if (!application.InitInstance()) {
+        if (dalLoaded) FreeDalLibrary();
+        return 0;
+    }
     qtApplication.exec();
     delete application.MainFrame();
     application.SetMainFrame(nullptr);
@@ -120,6 +126,7 @@ int main(int argc, char** argv) {
     RemoveEditorWindows();
     SetFindDialogs(nullptr);
     DeleteODBCConnectionPool();
+    if (dalLoaded) FreeDalLibrary();
     SetTextOptionsPageFactory({});
     SetDataSourceServices(nullptr);
     SetFormatServices(nullptr);

@@ -52,11 +52,12 @@ QString TDSrcTypeManager::GetDriverDescription(const QString&) {
     return QString();
 }
 
-TOCIDSrcManager::TOCIDSrcManager()
-    : TDSrcTypeManager(FourCC("oci "), LoadResourceString(BrowserIds::IDS_CATEGORY_ORACLE)) {}
-
-TDALDSrcManager::TDALDSrcManager()
-    : TDSrcTypeManager(FourCC("dal "), LoadResourceString(BrowserIds::IDS_CATEGORY_DAL)) {}
+int16_t TDSrcTypeManager::ReplaceDataSource(const QString& oldName, const QString& newName,
+                                            const CDSPref& descriptor) {
+    if (store_.WriteSettings(newName, descriptor) == 0 && !oldName.isEmpty() && oldName != newName)
+        RemoveDataSource(oldName);
+    return 0;
+}
 
 TDSrcTypeManagerArray& BuildDSrcTypeManagers(TDSrcTypeManagerArray& array) {
     array.push_back(std::make_unique<TODBCDSrcManager>());

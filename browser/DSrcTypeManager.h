@@ -47,6 +47,9 @@ class TDSrcTypeManager {
 
   protected:
     TDSrcRegistry& Store() { return store_; }
+    // Stores the definition under its new name, and only once that succeeded removes the old name (when it
+    // changed): a failing store never loses the definition. Always 0.
+    int16_t ReplaceDataSource(const QString& oldName, const QString& newName, const CDSPref& descriptor);
 
   private:
     uint32_t typeCode_;
@@ -54,15 +57,30 @@ class TDSrcTypeManager {
     TDSrcRegistry store_;
 };
 
-// Until their own dialogs exist, Oracle and DAL definitions are only listed, loaded, stored and removed.
+// Oracle definitions: a name and a connect string, made with the Oracle Data Source dialog.
 class TOCIDSrcManager : public TDSrcTypeManager {
   public:
     TOCIDSrcManager();
+
+    // Null when the Oracle client library is not loaded.
+    std::unique_ptr<TDataSource> CreateDataSource(TRequestContext* context, const QString& name,
+                                                  const QString& database) override;
+    int16_t NewDataSource(QWidget* parent) override;
+    int16_t ModifyDataSource(QWidget* parent, const QString& name) override;
+    QString GetDriverDescription(const QString& name) override;
 };
 
+// DAL definitions: a host with its login, a DBMS with its login and a database, made with the DAL Data
+// Source dialog.
 class TDALDSrcManager : public TDSrcTypeManager {
   public:
     TDALDSrcManager();
+
+    std::unique_ptr<TDataSource> CreateDataSource(TRequestContext* context, const QString& name,
+                                                  const QString& database) override;
+    int16_t NewDataSource(QWidget* parent) override;
+    int16_t ModifyDataSource(QWidget* parent, const QString& name) override;
+    QString GetDriverDescription(const QString& name) override;
 };
 
 // The managers of one command, built, used and freed within it.

@@ -1,5 +1,6 @@
 #include "datasources/DataSourceFactory.h"
 
+#include "datasources/dal/DALDataSource.h"
 #include "datasources/dll/NTDataSource.h"
 #include "datasources/dll/NTQueryGenerator.h"
 #include "datasources/executors/EmailDataSource.h"
@@ -11,6 +12,7 @@
 #include "datasources/generators/DialectSelectGenerators.h"
 #include "datasources/java/JavaDataSource.h"
 #include "datasources/java/JavaQueryGenerator.h"
+#include "datasources/oci/OCIDataSource.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "model/FourCC.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
@@ -31,15 +33,22 @@ const char* TextOrNull(const CText& text) {
 
 std::unique_ptr<IDataSource> TDataSourceFactory::CreateDataSource(uint32_t kind, TRequestContext* context,
                                                                   const CText& host, const CText& database) {
+    if (kind == FourCC("oci "))
+        return std::make_unique<TOCIDataSource>(context, TextOrNull(host), TextOrNull(database));
     if (kind != FourCC("odbc")) return nullptr;
     return std::make_unique<TODBCDataSource>(context, TextOrNull(host), TextOrNull(database));
 }
 
-std::unique_ptr<IDataSource> TDataSourceFactory::CreateDalDataSource(TRequestContext*, const CText&,
-                                                                     const CText&, const CText&, const CText&,
-                                                                     const CText&, const CText&,
-                                                                     const CText&) {
-    return nullptr;
+std::unique_ptr<IDataSource> TDataSourceFactory::CreateDalDataSource(TRequestContext* context,
+                                                                     const CText& host, const CText& database,
+                                                                     const CText& dbms, const CText& dbmsUser,
+                                                                     const CText& dbmsPassword,
+                                                                     const CText& databaseUser,
+                                                                     const CText& databasePassword) {
+    auto source = std::make_unique<TDALDataSource>(context, TextOrNull(host), TextOrNull(database));
+    source->SetDbms(dbms, dbmsUser, dbmsPassword);
+    source->SetDatabase(databaseUser, databasePassword, database);
+    return source;
 }
 
 std::unique_ptr<IDataSource> TDataSourceFactory::CreateEmailDataSource(TRequestContext* context,

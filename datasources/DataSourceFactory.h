@@ -1,5 +1,5 @@
 #pragma once
-// The data sources and executors the model asks for: ODBC, mail, DLL and Java data sources, the SELECT
+// The data sources and executors the model asks for: ODBC, Oracle, mail, DLL and Java data sources, the SELECT
 // generator of each dialect, the Insert, Update, Delete and Direct DBMS generators and the File, transaction,
 // Mail, DLL and Java executors. Kinds and executors that are not built answer null. The program hands one to
 // SetDataSourceServices at start-up.

@@ -85,6 +85,15 @@ inline constexpr ResourceId IDS_TYPE_DEFAULT = 63591;
 inline constexpr ResourceId IDS_TYPE_LONG_BINARY = 63597;
 inline constexpr ResourceId IDS_DRIVER_LABEL = 64043;
 inline constexpr ResourceId IDS_TRUE = 63756;
+
+// The Oracle and DAL data-source dialogs and their type managers.
+inline constexpr ResourceId IDD_OCI_DATA_SOURCE = 344;
+inline constexpr ResourceId IDD_DAL_DATA_SOURCE = 373;
+inline constexpr ResourceId IDS_UNTITLED_NAME = 63458;
+inline constexpr ResourceId IDS_UNTITLED_DATA_SOURCE = 63779;
+inline constexpr ResourceId IDS_OCI_NOT_LOADED = 61344;
+inline constexpr ResourceId IDS_DAL_CANNOT_CONNECT = 61350;
+inline constexpr ResourceId IDS_DAL_CANNOT_OPEN_DBMS = 61351;
 inline constexpr ResourceId IDS_FALSE = 63757;
 
 }  // namespace BrowserIds

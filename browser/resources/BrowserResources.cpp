@@ -9,6 +9,14 @@ const StringResource kStrings[] = {
     {IDS_CATEGORY_ODBC, "ODBC"},
     {IDS_CATEGORY_ORACLE, "Oracle"},
     {IDS_CATEGORY_DAL, "DAL"},
+    {IDS_UNTITLED_NAME, "Untitled"},
+    {IDS_UNTITLED_DATA_SOURCE, "Untitled Data Source"},
+    {IDS_OCI_NOT_LOADED,
+     "The Oracle client software could not be loaded. Although you can create an Oracle data source without "
+     "the client software, you will not be able to use it until the Oracle client software is installed "
+     "correctly. "},
+    {IDS_DAL_CANNOT_CONNECT, "Couldn't to connect to DAL server."},
+    {IDS_DAL_CANNOT_OPEN_DBMS, "Couldn't to open the DBMS using DAL server."},
     {IDS_REG_DATA_SOURCES_KEY, "SOFTWARE\\Ostramend\\Vessa3\\3.0\\Editor\\DataSources"},
     {IDS_REG_HOST_TYPE, "HostType"},
     {IDS_REG_HOST_NAME, "HostName"},
@@ -76,6 +84,8 @@ const IconResource kIcons[] = {
 
 const DialogResource kDialogs[] = {
     {IDD_SELECT_TABLES, "Select Tables", 300, 220},
+    {IDD_OCI_DATA_SOURCE, "Oracle Data Source", 0, 0},
+    {IDD_DAL_DATA_SOURCE, "DAL Data Source", 0, 0},
     {IDD_DATA_SOURCE_LOGIN, "Dialog", 0, 0},
     {IDD_DATA_SOURCE_SELECTION, "Data Source Selection", 0, 0},
     {IDD_COLUMN_PAGE, "General", 0, 0},

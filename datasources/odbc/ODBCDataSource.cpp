@@ -7,8 +7,7 @@
 #include <string>
 
 #include "datasources/format/LocaleDateFormat.h"
-#include "foundation/DateParsers.h"
-#include "foundation/DateTime.h"
+#include "datasources/format/ValueText.h"
 #include "foundation/Log.h"
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
@@ -81,34 +80,6 @@ std::string EscapePattern(const char* name, const std::string& escape) {
     return pattern;
 }
 
-// strftime in the "C" locale, at most 255 characters.
-void FormatTime(CText& out, const char* format, const struct tm& time) {
-    std::string text;
-    FormatTimeInCLocale(format, time, text);
-    out.Assign(text.data(), static_cast<uint32_t>(std::min<size_t>(text.size(), 255)));
-}
-
-// A date written with format: years from 1901 to 1969 and from 2036 on through the locale pictures, the
-// others through strftime; a date the pictures cannot render is written as its time of day.
-void FormatDate(const CText& format, const struct tm& time, std::string& text) {
-    int32_t year = time.tm_year;
-    if ((year > 0 && year < 70) || year > 135) {
-        struct tm fullYear = time;
-        fullYear.tm_year += 1900;
-        CText picture;
-        ConvertToDatePicture(format.GetText(), picture);
-        if (RenderWithLocale(fullYear, picture, text)) return;
-        FormatTimeInCLocale("%H:%M:%S", time, text);
-        return;
-    }
-    FormatTimeInCLocale(format.GetText(), time, text);
-}
-
-// Fills day of week and day of year from the date through the foundation's date-time value.
-void Normalise(struct tm& time) {
-    DateTime value;
-    if (TmToDateTime(value, time)) DateTimeToTm(time, value);
-}
 }  // namespace
 
 void DeleteODBCConnectionPool() {
@@ -575,33 +546,17 @@ int32_t TODBCDataSource::FormatTimeValue(SQLSMALLINT cType, const TIMESTAMP_STRU
         time.tm_year = stamp.year - 1900, time.tm_mon = stamp.month - 1, time.tm_mday = stamp.day;
         if (cType == SQL_C_TIMESTAMP)
             time.tm_hour = stamp.hour, time.tm_min = stamp.minute, time.tm_sec = stamp.second;
-        Normalise(time);
+        NormaliseDate(time);
         if (context != nullptr)
             (cType == SQL_C_DATE ? context->GetDateFormat(format) : context->GetTimestampFormat(format));
         if (format.IsEmpty()) format = cType == SQL_C_DATE ? "%Y/%m/%d" : "%Y/%m/%d %H:%M:%S";
-        FormatDate(format, time, text);
+        FormatDateByRange(format, time, text);
     }
-    size_t n = size > 0 ? std::min<size_t>(text.size(), size - 1) : 0;
-    if (size > 0) {
-        std::memcpy(buffer, text.data(), n);
-        buffer[n] = '\0';
-    }
-    return static_cast<int32_t>(n) + 1;
+    return CopyValueText(text, buffer, size);
 }
 
 SQLLEN TODBCDataSource::ConvertDecimalChar(char* buffer, uint32_t size, SQLLEN length) {
-    CText from, to;
-    GetContext()->GetDBDecimalChar(from);
-    GetContext()->GetDecimalChar(to);
-    if (from.IsEmpty() || length <= 0) return length;
-    CText value;
-    value.Assign(buffer, static_cast<uint32_t>(length));
-    value.ReplaceAllCase(from.GetText(), to.GetText() ? to.GetText() : "");
-    // The display character may be longer or shorter than the database one.
-    uint32_t converted = std::min(value.GetCharacterCount(), size - 1);
-    std::memcpy(buffer, value.GetText(), converted);
-    buffer[converted] = '\0';
-    return static_cast<SQLLEN>(converted);
+    return static_cast<SQLLEN>(ReplaceDecimalChar(*GetContext(), buffer, size, length));
 }
 
 int16_t TODBCDataSource::ExecuteCountStatement(const char* statement) {
@@ -724,21 +679,14 @@ bool TODBCDataSource::BindParameter(CText& value, uint32_t typeCode) {
     return true;
 }
 
-void TODBCDataSource::MakeLiteral(CText& value, const CText& format, const char* pattern) {
-    if (value.IsEmpty() || format.IsEmpty()) return;
-    struct tm time = {};
-    ParseDateTimeByFormat(value.GetText(), format.GetText(), time);
-    FormatTime(value, pattern, time);
-}
-
 void TODBCDataSource::MakeDateLiteral(CText& value, const CText& format) {
-    MakeLiteral(value, format, "{ d '%Y-%m-%d' }");
+    MakeDateTimeLiteral(value, format, "{ d '%Y-%m-%d' }");
 }
 void TODBCDataSource::MakeTimeLiteral(CText& value, const CText& format) {
-    MakeLiteral(value, format, "{ t '%H:%M:%S' }");
+    MakeDateTimeLiteral(value, format, "{ t '%H:%M:%S' }");
 }
 void TODBCDataSource::MakeTimestampLiteral(CText& value, const CText& format) {
-    MakeLiteral(value, format, "{ ts '%Y-%m-%d %H:%M:%S' }");
+    MakeDateTimeLiteral(value, format, "{ ts '%Y-%m-%d %H:%M:%S' }");
 }
 
 void TODBCDataSource::MakeNumberLiteral(CText& value, const CText& databaseDecimalChar) {

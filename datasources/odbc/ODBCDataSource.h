@@ -100,8 +100,6 @@ class TODBCDataSource : public TDataSource {
     void CloseMainCursor();
     bool BindParameters(SQLHSTMT statement);
     void WriteColumnNames();
-    // A literal of value (read with format) written with pattern; nothing for an empty value or format.
-    void MakeLiteral(CText& value, const CText& format, const char* pattern);
     // Fetches a catalog result into the attached array; its row count, or 0 when it failed.
     int32_t FetchCatalogRows(SQLRETURN result);
     // Keeps the error records of a failed connect before its handle goes (hands them to a context).

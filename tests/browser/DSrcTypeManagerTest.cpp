@@ -33,7 +33,9 @@ TEST_F(DSrcTypeManagerTest, ThreeManagersInOrderFoundByNameOrType) {
     EXPECT_EQ(FindDSrcTypeManagerByName(managers, "oracle"), managers[1].get());
     EXPECT_EQ(FindDSrcTypeManagerByType(managers, FourCC("dal ")), managers[2].get());
     EXPECT_EQ(FindDSrcTypeManagerByName(managers, "nothing"), nullptr);
-    EXPECT_EQ(managers[1]->CreateDataSource(nullptr, "a", "b"), nullptr) << "no Oracle data sources yet";
+    std::unique_ptr<TDataSource> oracle = managers[1]->CreateDataSource(nullptr, "a", "b");
+    ASSERT_NE(oracle, nullptr) << "the Oracle client stand-in is loaded";
+    EXPECT_EQ(oracle->GetKindCode(), FourCC("oci "));
     FreeDSrcTypeManagers(managers);
     EXPECT_TRUE(managers.empty());
 }

@@ -105,7 +105,7 @@ TEST_F(DataSourceInfoTest, RememberedChoiceNarrowsTheNextLoad) {
 }
 
 TEST_F(DataSourceInfoTest, KindsWithoutADataSourceGiveMinusOneAndAnEmptyList) {
-    for (uint32_t kind : {FourCC("dal "), FourCC("xxxx")}) {
+    for (uint32_t kind : {FourCC("java"), FourCC("xxxx")}) {
         CDSPref descriptor;
         descriptor.HostType = kind;
         descriptor.HostName = "host";

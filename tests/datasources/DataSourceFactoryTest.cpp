@@ -79,7 +79,12 @@ TEST_F(DataSourceFactoryTest, DatabaseActionsGetTheirExecutorsAndOdbcItsDataSour
     odbc->GetName(name);
     EXPECT_STREQ(name.GetText(), "Shop");
     EXPECT_FALSE(odbc->IsConnected());
-    EXPECT_EQ(factory.CreateDataSource(FourCC("oci "), nullptr, CText("Shop"), CText()), nullptr);
+    std::unique_ptr<IDataSource> oracle =
+        factory.CreateDataSource(FourCC("oci "), nullptr, CText("Shop"), CText());
+    ASSERT_NE(oracle, nullptr);
+    EXPECT_EQ(oracle->GetKindCode(), FourCC("oci "));
+    EXPECT_FALSE(oracle->IsConnected());
+    EXPECT_EQ(factory.CreateDataSource(FourCC("java"), nullptr, CText("Shop"), CText()), nullptr);
     EXPECT_EQ(typeOf(factory.CreateTransactionGenerator(nullptr, &custom, &source, 1)),
               typeid(TSQLTransactionGenerator));
 }

@@ -1,0 +1,52 @@
+#include "browser/DSrcTypeManager.h"
+#include "browser/DalDataSourceDlg.h"
+#include "browser/resources/BrowserIds.h"
+#include "datasources/dal/DALDataSource.h"
+#include "model/FourCC.h"
+#include "platform/ModelText.h"
+
+namespace {
+
+bool IsComplete(const CDSPref& descriptor) {
+    return !descriptor.Name.isEmpty() && !descriptor.HostName.isEmpty() && !descriptor.DataBase.isEmpty();
+}
+
+}  // namespace
+
+TDALDSrcManager::TDALDSrcManager()
+    : TDSrcTypeManager(FourCC("dal "), LoadResourceString(BrowserIds::IDS_CATEGORY_DAL)) {}
+
+std::unique_ptr<TDataSource> TDALDSrcManager::CreateDataSource(TRequestContext* context, const QString& name,
+                                                               const QString& database) {
+    CText nameText, databaseText;
+    CStringToText(name, nameText);
+    CStringToText(database, databaseText);
+    return std::make_unique<TDALDataSource>(context, nameText.GetText(), databaseText.GetText());
+}
+
+int16_t TDALDSrcManager::NewDataSource(QWidget* parent) {
+    CDalDataSourceDlg dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    CDSPref descriptor;
+    descriptor.HostType = FourCC("dal ");
+    dialog.StoreToDescriptor(descriptor);
+    if (IsComplete(descriptor)) StoreNewDataSource(descriptor.Name, descriptor);
+    return 0;
+}
+
+int16_t TDALDSrcManager::ModifyDataSource(QWidget* parent, const QString& name) {
+    CDSPref descriptor;
+    LoadDataSource(name, descriptor);
+    CDalDataSourceDlg dialog(parent);
+    dialog.LoadFromDescriptor(descriptor);
+    if (dialog.exec() != QDialog::Accepted) return -1;
+    dialog.StoreToDescriptor(descriptor);
+    descriptor.HostType = FourCC("dal ");
+    // The old definition goes only when the new one is complete and stored.
+    if (IsComplete(descriptor)) ReplaceDataSource(name, descriptor.Name, descriptor);
+    return 0;
+}
+
+QString TDALDSrcManager::GetDriverDescription(const QString&) {
+    return QStringLiteral("DAL");
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The thin layer between the DAL data source and the DAL client library: loading and unloading the
+// library and one wrapper per operation. Every wrapper presets the status to "not loaded", so without the
+// library each answers -7 and writes none of its outputs.
+//
+// Loads are counted: the program's own load and every living DAL data source keep the entry until the
+// last of them frees it.
+
+#include <cstdint>
+
+#include "platform/dal/DalInterface.h"
+
+// True when the library and its entry are there (now or from an earlier load, which it counts again).
+bool LoadDalLibrary();
+// Gives up one load; the last unloads the library and clears the entry.
+void FreeDalLibrary();
+// Calls the entry with the block; without one the block is left untouched.
+void DalCall(DalParameterBlock& block);
+
+int16_t DalOpenSession(int32_t& session, const char* host, const char* user, const char* password,
+                       uint8_t* extra);
+int16_t DalCloseSession(int32_t session);
+int16_t DalCancel(int32_t session, int16_t argument);
+int16_t DalSubmit(int32_t session, const char* text, int16_t length);
+int16_t DalRun(int32_t session);
+int16_t DalGetStatus(int32_t session);
+// The buffer goes to the library only with a length pointer; outputs are written back only when the status
+// is not negative.
+int16_t DalGetItem(int32_t session, int16_t item, int16_t* dataType, int16_t* length, int16_t* scale,
+                   int16_t* flags, void* buffer);
+int16_t DalGetError(int32_t session, int32_t* valueA, int32_t* valueB, char* text1, char* text2, char* text3);
