@@ -249,6 +249,37 @@ void CActionWindow::RefreshPropertiesBar() {
     frame->SetPropertiesPages(pages, LoadResourceString(AppIds::IDS_ACTION_PROPERTIES));
 }
 
+namespace {
+void CopyCommonPart(const TQuerySpecification& from, TQuerySpecification& to) {
+    to.SetName(from.Name());
+    to.SetParentName(from.ParentName());
+    CText text;
+    from.GetResultsHtml(text);
+    to.SetResultsHtml(text);
+    from.GetNoResultsHtml(text);
+    to.SetNoResultsHtml(text);
+    from.GetErrorHtml(text);
+    to.SetErrorHtml(text);
+    from.GetComment(text);
+    to.SetComment(text);
+    CGlobalAssignmentArray assignments;
+    from.GetAssignments(assignments);
+    to.SetAssignments(assignments);
+    to.SetPushFlag(from.GetPushFlag());
+    to.SetExpandedFlag(from.GetExpandedFlag());
+    to.SetDocument(from.GetDocument());
+    to.SetTreeNode(from.GetTreeNode());
+}
+}  // namespace
+
+void CActionWindow::ReplaceItemSpecification(TQuerySpecification* replacement) {
+    CopyCommonPart(*item_->GetSpecification(), *replacement);
+    // The item held the only reference to the replaced specification, so it goes with it.
+    item_->SetSpecification(replacement);
+    // The Properties bar's pages must not keep showing the replaced specification.
+    RefreshPropertiesBar();
+}
+
 bool CActionWindow::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& answer) {
     switch (message) {
         case WM_DOC_MODIFIED:

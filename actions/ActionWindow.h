@@ -15,6 +15,7 @@
 
 class CActionItem;
 class CColumnBaseInfo;
+class TQuerySpecification;
 class TSearchSpecification;
 class CActionMatch;
 class CActionTreeCtrl;
@@ -110,6 +111,9 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
     void UpdateEditableState(bool refresh) override { RefreshEditable(refresh); }
     void ShowProperties() override;
     void RefreshPropertiesBar() override;
+    // The action's specification becomes the replacement (of another type), which takes over what every
+    // action holds: name, parent, the three HTML texts, comment, assignments and flags.
+    void ReplaceItemSpecification(TQuerySpecification* replacement);
     QList<IActionItem*> GetActionItems() const override;
 
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;

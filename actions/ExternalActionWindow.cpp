@@ -32,27 +32,6 @@ CText Kept(const QString& text, const CText* previous) {
     return KeptText(text, previous != nullptr ? *previous : CText());
 }
 
-// What every action holds, from the old specification into its replacement.
-void CopyCommonPart(const TQuerySpecification& from, TQuerySpecification& to) {
-    CText text;
-    to.SetName(from.Name());
-    to.SetParentName(from.ParentName());
-    from.GetResultsHtml(text);
-    to.SetResultsHtml(text);
-    from.GetNoResultsHtml(text);
-    to.SetNoResultsHtml(text);
-    from.GetErrorHtml(text);
-    to.SetErrorHtml(text);
-    from.GetComment(text);
-    to.SetComment(text);
-    CGlobalAssignmentArray assignments;
-    from.GetAssignments(assignments);
-    to.SetAssignments(assignments);
-    to.SetPushFlag(from.GetPushFlag());
-    to.SetExpandedFlag(from.GetExpandedFlag());
-    to.SetDocument(from.GetDocument());
-    to.SetTreeNode(from.GetTreeNode());
-}
 
 }  // namespace
 
@@ -234,10 +213,7 @@ TQuerySpecification* CExternalActionWindow::SpecificationOfType(uint32_t typeCod
     if (old->GetTypeCode() == typeCode) return old;
     TQuerySpecification* replacement = CreateSpecification(typeCode);
     if (replacement == nullptr) return nullptr;
-    CopyCommonPart(*old, *replacement);
-    item->SetSpecification(replacement);
-    // Pages that showed the old object now show the new one.
-    RefreshPropertiesBar();
+    ReplaceItemSpecification(replacement);
     return replacement;
 }
 

@@ -35,27 +35,6 @@ int32_t TypeOfKind(int kind) {
     return action_type::kIf + kind;
 }
 
-// What every action has, carried into the specification of the action's new kind.
-void CopyCommonPart(const TQuerySpecification& from, TQuerySpecification& to) {
-    to.SetName(from.Name());
-    to.SetParentName(from.ParentName());
-    CText text;
-    from.GetResultsHtml(text);
-    to.SetResultsHtml(text);
-    from.GetNoResultsHtml(text);
-    to.SetNoResultsHtml(text);
-    from.GetErrorHtml(text);
-    to.SetErrorHtml(text);
-    from.GetComment(text);
-    to.SetComment(text);
-    CGlobalAssignmentArray assignments;
-    from.GetAssignments(assignments);
-    to.SetAssignments(assignments);
-    to.SetPushFlag(from.GetPushFlag());
-    to.SetExpandedFlag(from.GetExpandedFlag());
-    to.SetDocument(from.GetDocument());
-    to.SetTreeNode(from.GetTreeNode());
-}
 
 }  // namespace
 
@@ -148,14 +127,10 @@ int32_t CIfElseActionWindow::SaveAction() {
 
 void CIfElseActionWindow::ReplaceSpecification(CActionItem* item, int32_t type) {
     TQuerySpecification* replacement = NewSpecificationForType(type);
-    CopyCommonPart(*item->GetSpecification(), *replacement);
     item->SetType(type);
-    // The item held the only reference to the replaced specification, so it goes with it.
-    item->SetSpecification(replacement);
+    ReplaceItemSpecification(replacement);
     if (GetActionTree() && item->GetTreeNode()) GetActionTree()->SetTypeImage(item->GetTreeNode(), type);
     AdjustContainers(item);
-    // The Properties bar's pages must not keep showing the replaced specification.
-    RefreshPropertiesBar();
 }
 
 void CIfElseActionWindow::AdjustContainers(CActionItem* item) {
