@@ -273,7 +273,11 @@ void CTableActionWindow::RebuildColumnCatalog(const QList<const RowObjectList*>&
             const QString table = Unquoted(commonTable.isEmpty() ? row->GetQualifiedName() : commonTable);
             const QString column = Unquoted(row->GetColumnName());
             const CColumnInfo* found = FindCurrentColumn(table, column);
-            AddFieldValue(catalog, table, column, found != nullptr ? found->GetTypeCode() : -1);
+            // Rows dropped from a catalog without repeated table names carry no owner; the catalog entry
+            // takes it from the data source, as reopening gives the rows their owner from it.
+            const CTableInfo* owning = found != nullptr ? FindCurrentTable(table) : nullptr;
+            AddFieldValue(catalog, owning != nullptr ? owning->GetQualifiedName() : table, column,
+                          found != nullptr ? found->GetTypeCode() : -1);
         }
     }
 }

@@ -24,6 +24,7 @@
 #include "platform/ModelText.h"
 #include "shell/resources/AppIds.h"
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,7 +55,7 @@ QTreeWidgetItem* ChildLabelled(const QTreeWidgetItem* parent, const QString& lab
 }
 
 // The program with the editor registered, shop.vaf open, and the Data Sources pane over a SQLite catalog
-// (and PostgreSQL when running) as the program's data-source browser.
+// (and PostgreSQL when running) and a second SQLite catalog as the program's data-source browser.
 template <typename Editor>
 class DatabaseEditorTest : public EditorWindowTest<Editor> {
   protected:
@@ -67,6 +68,9 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
         sqlite_ = std::make_unique<SqliteCatalog>(this->Folder());
         sqlite_->Run("CREATE TABLE customers (id INTEGER, name VARCHAR(40), city VARCHAR(30))");
         sqlite_->Run("CREATE TABLE orders (number INTEGER, customer INTEGER)");
+        ASSERT_TRUE(QDir(this->Folder()).mkdir("other"));
+        other_ = std::make_unique<SqliteCatalog>(this->Folder() + "/other");
+        other_->Run("CREATE TABLE suppliers (id INTEGER)");
         pane_ = std::make_unique<CDataSourceView>();
         SetDataSourceBrowser(pane_.get());
     }
@@ -74,6 +78,7 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
         Base::TearDown();
         SetDataSourceBrowser(nullptr);
         pane_.reset();
+        other_.reset();
         sqlite_.reset();
     }
 
@@ -142,6 +147,20 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
         SelectInPane(catalog, table, columns);
         DropOn(target, QPoint(5, 200));
     }
+    // Saved, and closed before its file is: the editors below activate the program's window, which would
+    // activate an editor left open on the closed file's action.
+    CActionItem* SaveCloseAndReopen(Editor* editor, const QString& name) {
+        EXPECT_TRUE(RunCommand(editor, FrameworkIds::ID_FILE_SAVE));
+        editor->CloseFrame();
+        FlushDeletes();
+        return this->Reopen(name);
+    }
+    // Focus is real only while the program's window is active, which it becomes by a queued event.
+    bool Focus(QWidget* widget) {
+        this->frame_->activateWindow();
+        widget->setFocus();
+        return WaitFor([widget] { return QApplication::focusWidget() == widget; });
+    }
     static QString DataSourceOf(CActionItem* item) { return item->GetDataSourceName(); }
     static QStringList GridColumn(const CGridListCtrl* grid, int column) {
         QStringList texts;
@@ -174,6 +193,7 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
     }
 
     std::unique_ptr<SqliteCatalog> sqlite_;
+    std::unique_ptr<SqliteCatalog> other_;  // another data source the pane may be on
     std::unique_ptr<CDataSourceView> pane_;
 };
 
@@ -194,11 +214,11 @@ class DirectDbmsEditorTest : public DatabaseEditorTest<CCustomSQLActionWindow> {
     DirectDbmsEditorTest() : DatabaseEditorTest(IDR_DIRECT_DBMS_ACTION) {}
 };
 
-TEST_F(DeleteEditorTest, DISABLED_DroppedColumnsFillTheCriteriaAndGiveTheActionTheirTableAndDataSource) {
+TEST_F(DeleteEditorTest, DroppedColumnsFillTheCriteriaAndGiveTheActionTheirTableAndDataSource) {
     for (const Catalog& catalog : Catalogs()) {
         SCOPED_TRACE(catalog.dsn.toStdString());
         boxes_.texts.clear();
-        const QString name = "Remove " + catalog.dsn;
+        const QString name = "Remove_" + catalog.dsn;
         CDeleteActionWindow* editor = Open(Add(action_type::kDelete, name));
         ASSERT_NE(editor, nullptr);
         DropColumns(editor->Grid(), catalog, "customers", {"id", "city"});
@@ -228,7 +248,7 @@ TEST_F(DeleteEditorTest, DISABLED_DroppedColumnsFillTheCriteriaAndGiveTheActionT
 
         // Saved: the owner-qualified table, the criteria and the typed catalog.
         editor->Grid()->SetCellText(0, CCriteriaGridListCtrl::kValue, "<@ARG id>");
-        CActionItem* reopened = SaveAndReopen(editor, name);
+        CActionItem* reopened = SaveCloseAndReopen(editor, name);
         ASSERT_NE(reopened, nullptr);
         EXPECT_EQ(StoredTables(reopened), QStringList{catalog.Qualified("customers")});
         EXPECT_EQ(Stored(reopened, search_property::kValue, 1), "<@ARG id>");
@@ -245,7 +265,7 @@ TEST_F(DeleteEditorTest, DISABLED_DroppedColumnsFillTheCriteriaAndGiveTheActionT
         EXPECT_EQ(dynamic_cast<CCriteriaInfo*>(again->Rows()[0])->GetQualifier(), catalog.owner);
 
         // Deleting every row clears the table and the action's data source.
-        again->Grid()->setFocus();
+        ASSERT_TRUE(Focus(again->Grid()));
         again->Grid()->SetRowSelected(-1, true);
         boxes_.answer = IDYES;
         ASSERT_EQ(again->Grid()->DeleteSelection(0), 0);
@@ -258,7 +278,7 @@ TEST_F(DeleteEditorTest, DISABLED_DroppedColumnsFillTheCriteriaAndGiveTheActionT
     }
 }
 
-TEST_F(DeleteEditorTest, DISABLED_StoringWithAnotherDataSourceKeepsTableAndCatalogAndTrimsSeparators) {
+TEST_F(DeleteEditorTest, StoringWithAnotherDataSourceKeepsTableAndCatalogAndTrimsSeparators) {
     const Catalog catalog = Catalogs()[0];
     CDeleteActionWindow* editor = Open(Add(action_type::kDelete, "Purge"));
     ASSERT_NE(editor, nullptr);
@@ -278,10 +298,8 @@ TEST_F(DeleteEditorTest, DISABLED_StoringWithAnotherDataSourceKeepsTableAndCatal
     EXPECT_EQ(StoredTables(item), QStringList{"customers"});
 
     // The browser on another data source: the criteria are stored, 'tabl' and 'cols' stay.
-    CDSPref sample;
-    sample.HostType = FourCC("odbc");
-    sample.Name = sample.HostName = "VessaSQLite";
-    ASSERT_TRUE(pane_->OpenDataSource(sample));
+    CDSPref otherSource = other_->Descriptor();
+    ASSERT_TRUE(pane_->OpenDataSource(otherSource));
     grid->SetCellText(0, CCriteriaGridListCtrl::kValue, "7");
     editor->SaveAction();
     EXPECT_EQ(StoredTables(item), QStringList{"customers"});
@@ -291,9 +309,9 @@ TEST_F(DeleteEditorTest, DISABLED_StoringWithAnotherDataSourceKeepsTableAndCatal
     EXPECT_EQ(Stored(item, search_property::kValue, 1), "7");
 }
 
-TEST_F(InsertEditorTest, DISABLED_ValuesComeFromDropsOnceEachAndAreStored) {
+TEST_F(InsertEditorTest, ValuesComeFromDropsOnceEachAndAreStored) {
     const Catalog catalog = Catalogs().back();
-    CActionItem* item = Add(action_type::kInsert, "Add customer");
+    CActionItem* item = Add(action_type::kInsert, "Add_customer");
     CInsertActionWindow* editor = Open(item);
     ASSERT_NE(editor, nullptr);
     DropColumns(editor->Grid(), catalog, "customers", {"id", "name"});
@@ -312,7 +330,7 @@ TEST_F(InsertEditorTest, DISABLED_ValuesComeFromDropsOnceEachAndAreStored) {
     editor->ReplaceFoundText(match, "false", "false");
     EXPECT_EQ(editor->Grid()->GetCellText(2, CValueGridListCtrl::kQuoteValue), "false");
 
-    CActionItem* reopened = SaveAndReopen(editor, "Add customer");
+    CActionItem* reopened = SaveAndReopen(editor, "Add_customer");
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(StoredTables(reopened), QStringList{catalog.Qualified("customers")});
     EXPECT_EQ(Stored(reopened, value_property::kValue, 2), "<@ARG name>");
@@ -321,10 +339,10 @@ TEST_F(InsertEditorTest, DISABLED_ValuesComeFromDropsOnceEachAndAreStored) {
     EXPECT_EQ(StoredCatalog(reopened).size(), 3);
 }
 
-TEST_F(UpdateEditorTest, DISABLED_TheTableComesFromTheValuesElseTheCriteriaAndStaysWhileEitherHasRows) {
+TEST_F(UpdateEditorTest, TheTableComesFromTheValuesElseTheCriteriaAndStaysWhileEitherHasRows) {
     for (const Catalog& catalog : Catalogs()) {
         SCOPED_TRACE(catalog.dsn.toStdString());
-        const QString name = "Change " + catalog.dsn;
+        const QString name = "Change_" + catalog.dsn;
         CUpdateActionWindow* editor = Open(Add(action_type::kUpdate, name));
         ASSERT_NE(editor, nullptr);
         DropColumns(editor->CriteriaGrid(), catalog, "customers", {"id"});
@@ -336,14 +354,14 @@ TEST_F(UpdateEditorTest, DISABLED_TheTableComesFromTheValuesElseTheCriteriaAndSt
 
         // The focused grid decides what a find searches.
         CActionMatch match;
-        editor->CriteriaGrid()->setFocus();
+        ASSERT_TRUE(Focus(editor->CriteriaGrid()));
         ASSERT_TRUE(editor->GetFindContext(match, true));
         EXPECT_EQ(match.GetPropertyId(), search_property::kConjunction);
-        editor->ValueGrid()->setFocus();
+        ASSERT_TRUE(Focus(editor->ValueGrid()));
         ASSERT_TRUE(editor->GetFindContext(match, true));
         EXPECT_EQ(match.GetPropertyId(), value_property::kValue);
 
-        CActionItem* reopened = SaveAndReopen(editor, name);
+        CActionItem* reopened = SaveCloseAndReopen(editor, name);
         ASSERT_NE(reopened, nullptr);
         EXPECT_EQ(StoredTables(reopened), QStringList{catalog.Qualified("customers")});
         EXPECT_EQ(StoredCatalog(reopened).size(), 3);
@@ -354,13 +372,13 @@ TEST_F(UpdateEditorTest, DISABLED_TheTableComesFromTheValuesElseTheCriteriaAndSt
         EXPECT_EQ(again->ValueRows().size(), 2);
 
         boxes_.answer = IDYES;
-        again->CriteriaGrid()->setFocus();
+        ASSERT_TRUE(Focus(again->CriteriaGrid()));
         again->CriteriaGrid()->SetRowSelected(-1, true);
         ASSERT_EQ(again->CriteriaGrid()->DeleteSelection(0), 0);
         DeliverPosted();
         EXPECT_EQ(TableText(again), catalog.Qualified("customers")) << "values remain";
         EXPECT_EQ(DataSourceOf(reopened), catalog.dsn);
-        again->ValueGrid()->setFocus();
+        ASSERT_TRUE(Focus(again->ValueGrid()));
         again->ValueGrid()->SetRowSelected(-1, true);
         ASSERT_EQ(again->ValueGrid()->DeleteSelection(0), 0);
         DeliverPosted();
@@ -372,7 +390,7 @@ TEST_F(UpdateEditorTest, DISABLED_TheTableComesFromTheValuesElseTheCriteriaAndSt
     }
 }
 
-TEST_F(DirectDbmsEditorTest, DISABLED_SqlIsStoredWithCrAndShownWithCrLf) {
+TEST_F(DirectDbmsEditorTest, SqlIsStoredWithCrAndShownWithCrLf) {
     CActionItem* item = Add(action_type::kDirectDbms, "Raw");
     auto* custom = dynamic_cast<TCustomSpecification*>(item->GetSpecification());
     const CText sql("select id\rfrom customers");
@@ -430,7 +448,7 @@ TEST_F(DirectDbmsEditorTest, OverwriteModeReplacesInsideALineAndEnterMovesOn) {
     EXPECT_EQ(edit->toPlainText(), "azxcdy\nefgh");
 }
 
-TEST_F(DirectDbmsEditorTest, DISABLED_DroppedNamesLandAtThePointerOnTheSqlPageOnly) {
+TEST_F(DirectDbmsEditorTest, DroppedNamesLandAtThePointerOnTheSqlPageOnly) {
     const Catalog catalog = Catalogs().back();
     CActionItem* item = Add(action_type::kDirectDbms, "Names");
     ModalAnswer<QDialog> choose([](QDialog& dialog) { dialog.reject(); });
