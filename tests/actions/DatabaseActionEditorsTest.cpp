@@ -395,6 +395,8 @@ TEST_F(DirectDbmsEditorTest, SqlIsStoredWithCrAndShownWithCrLf) {
     auto* custom = dynamic_cast<TCustomSpecification*>(item->GetSpecification());
     const CText sql("select id\rfrom customers");
     custom->SetSql(&sql);
+    // Not following shop.vaf's default data source (which has a name): an ODBC action naming none.
+    custom->SetDataSourceType(FourCC("odbc"));
     ModalAnswer<QDialog> choose([](QDialog& dialog) { dialog.reject(); });
     CCustomSQLActionWindow* editor = Open(item);
     ASSERT_NE(editor, nullptr);
