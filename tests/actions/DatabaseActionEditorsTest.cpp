@@ -463,7 +463,8 @@ TEST_F(DirectDbmsEditorTest, DroppedNamesLandAtThePointerOnTheSqlPageOnly) {
     const QPoint point = edit->cursorRect(at).center();
 
     SelectInPane(catalog, "customers", {"id", "name"});
-    DropOn(edit, edit->viewport()->mapTo(edit, point));
+    // The pane posts the drop to the field under the pointer and each of its parents; the window takes it.
+    DropOn(editor, edit->viewport()->mapTo(editor, point));
     EXPECT_EQ(edit->toPlainText(), "select id,name from customers");
     EXPECT_EQ(DataSourceOf(item), catalog.dsn);
 
