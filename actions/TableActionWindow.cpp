@@ -137,6 +137,7 @@ QString CTableActionWindow::LoadTableName() {
     CTextArray tables;
     if (specification_ == nullptr || specification_->GetTables(tables) == 0) return QString();
     const QString stored = Unquoted(TextToString(*tables.GetAt(0)));
+    tables.DeleteAll();
     SetTableName(stored);
     QString table = stored, owner;
     SplitQualifiedName(table, owner);
@@ -212,14 +213,15 @@ bool CTableActionWindow::StoreTableList(const RowObjectList& rows) {
     GetFirstTableName(RowsOf<CColumnBaseInfo>(rows), name);
     const CTableInfo* table = name.isEmpty() ? nullptr : FindCurrentTable(name);
     if (!name.isEmpty() && table == nullptr) return false;
-    CTextArray stored;
-    specification_->GetTables(stored);
     CTextArray tables;
     if (table != nullptr) {
         name = table->GetQualifiedName();
         QuoteIdentifier(name);
         // The stored bytes stay as they were when the name did not change.
+        CTextArray stored;
+        specification_->GetTables(stored);
         auto* text = new CText(stored.GetCount() > 0 ? *stored.GetAt(0) : CText());
+        stored.DeleteAll();
         if (TextToString(*text) != name && !CStringToText(name, *text))
             CStringToText(name, *text, TextEncoding::Utf8);
         tables.Add(text);

@@ -175,6 +175,7 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
         dynamic_cast<TSearchSpecification*>(item->GetSpecification())->GetTables(tables);
         QStringList names;
         for (uint32_t i = 0; i < tables.GetCount(); ++i) names << TextToString(*tables.GetAt(i));
+        tables.DeleteAll();
         return names;
     }
     static QStringList StoredCatalog(CActionItem* item) {
