@@ -1,10 +1,9 @@
 #pragma once
 
 #include "actions/TableActionWindow.h"
+#include "controls/CriteriaGridListCtrl.h"
 
 #include <QPointer>
-
-class CCriteriaGridListCtrl;
 
 // The editor of the Delete action: the table and the criteria of the rows to delete from it.
 class CDeleteActionWindow : public CTableActionWindow {

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "actions/TableActionWindow.h"
+#include "controls/ValueGridListCtrl.h"
 
 #include <QPointer>
-
-class CValueGridListCtrl;
 
 // The editor of the Insert action: the table and the value of each column of the row to add.
 class CInsertActionWindow : public CTableActionWindow {

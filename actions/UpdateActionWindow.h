@@ -1,11 +1,10 @@
 #pragma once
 
 #include "actions/TableActionWindow.h"
+#include "controls/CriteriaGridListCtrl.h"
+#include "controls/ValueGridListCtrl.h"
 
 #include <QPointer>
-
-class CCriteriaGridListCtrl;
-class CValueGridListCtrl;
 
 // The editor of the Update action: the table, the criteria of the rows to change and the values to give
 // their columns. The table comes from the values, else from the criteria, and stays while either grid
