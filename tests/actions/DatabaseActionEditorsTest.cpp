@@ -1,6 +1,6 @@
 // The Delete, Insert, Update and Direct DBMS editors filled by drops from the Data Sources pane over real
 // catalogs: a SQLite database (tables without owner) and, when the test script runs the server,
-// PostgreSQL (tables owned by a schema).
+// PostgreSQL (tables owned by a schema; named apart from those other suites make in the same database).
 
 #include "EditorWindowTestSupport.h"
 #include "browser/BrowserTestSupport.h"
@@ -24,6 +24,7 @@
 #include "platform/ModelText.h"
 #include "shell/resources/AppIds.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -66,8 +67,8 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
         OdbcDriversFolder();
         Base::SetUp();
         sqlite_ = std::make_unique<SqliteCatalog>(this->Folder());
-        sqlite_->Run("CREATE TABLE customers (id INTEGER, name VARCHAR(40), city VARCHAR(30))");
-        sqlite_->Run("CREATE TABLE orders (number INTEGER, customer INTEGER)");
+        sqlite_->Run("CREATE TABLE members (id INTEGER, name VARCHAR(40), city VARCHAR(30))");
+        sqlite_->Run("CREATE TABLE bookings (number INTEGER, customer INTEGER)");
         ASSERT_TRUE(QDir(this->Folder()).mkdir("other"));
         other_ = std::make_unique<SqliteCatalog>(this->Folder() + "/other");
         other_->Run("CREATE TABLE suppliers (id INTEGER)");
@@ -89,8 +90,8 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
         if (postgres.user.empty()) return catalogs;
         std::unique_ptr<TODBCDataSource> server = OpenDataSource(postgres);
         server->Execute(
-            "CREATE TABLE IF NOT EXISTS customers (id INTEGER, name VARCHAR(40), city VARCHAR(30))");
-        server->Execute("CREATE TABLE IF NOT EXISTS orders (number INTEGER, customer INTEGER)");
+            "CREATE TABLE IF NOT EXISTS members (id INTEGER, name VARCHAR(40), city VARCHAR(30))");
+        server->Execute("CREATE TABLE IF NOT EXISTS bookings (number INTEGER, customer INTEGER)");
         CDSPref login;
         login.HostType = FourCC("odbc");
         login.Name = login.HostName = QString::fromLatin1(postgres.dsn);
@@ -222,20 +223,20 @@ TEST_F(DeleteEditorTest, DroppedColumnsFillTheCriteriaAndGiveTheActionTheirTable
         const QString name = "Remove_" + catalog.dsn;
         CDeleteActionWindow* editor = Open(Add(action_type::kDelete, name));
         ASSERT_NE(editor, nullptr);
-        DropColumns(editor->Grid(), catalog, "customers", {"id", "city"});
+        DropColumns(editor->Grid(), catalog, "members", {"id", "city"});
         EXPECT_EQ(GridColumn(editor->Grid(), CCriteriaGridListCtrl::kColumn),
-                  (QStringList{"customers.id", "customers.city"}));
+                  (QStringList{"members.id", "members.city"}));
         EXPECT_EQ(GridColumn(editor->Grid(), CCriteriaGridListCtrl::kConjunction), (QStringList{"", "and "}));
         EXPECT_EQ(GridColumn(editor->Grid(), CCriteriaGridListCtrl::kQuoteValue),
                   (QStringList{"false", "true"}));
-        EXPECT_EQ(TableText(editor), catalog.Qualified("customers"));
+        EXPECT_EQ(TableText(editor), catalog.Qualified("members"));
         EXPECT_EQ(DataSourceOf(editor->GetActionItem()), catalog.dsn);
 
         // A second table, and another data source, are refused.
-        DropColumns(editor->Grid(), catalog, "orders", {"number"});
+        DropColumns(editor->Grid(), catalog, "bookings", {"number"});
         ASSERT_EQ(boxes_.texts.size(), 1);
         EXPECT_EQ(boxes_.texts[0], "This action may be performed on only one table at a time.");
-        SelectInPane(catalog, "customers", {"name"});
+        SelectInPane(catalog, "members", {"name"});
         std::unique_ptr<CDataSourceDragList> payload =
             pane_->BuildDragPayload(editor->Grid()->mapToGlobal(QPoint(5, 5)));
         CDSPref foreign;
@@ -251,17 +252,17 @@ TEST_F(DeleteEditorTest, DroppedColumnsFillTheCriteriaAndGiveTheActionTheirTable
         editor->Grid()->SetCellText(0, CCriteriaGridListCtrl::kValue, "<@ARG id>");
         CActionItem* reopened = SaveCloseAndReopen(editor, name);
         ASSERT_NE(reopened, nullptr);
-        EXPECT_EQ(StoredTables(reopened), QStringList{catalog.Qualified("customers")});
+        EXPECT_EQ(StoredTables(reopened), QStringList{catalog.Qualified("members")});
         EXPECT_EQ(Stored(reopened, search_property::kValue, 1), "<@ARG id>");
         EXPECT_EQ(Stored(reopened, search_property::kConjunction, 2), "and ");
-        EXPECT_EQ(StoredCatalog(reopened), (QStringList{catalog.Qualified("customers") + ".id",
-                                                        catalog.Qualified("customers") + ".city"}));
+        EXPECT_EQ(StoredCatalog(reopened), (QStringList{catalog.Qualified("members") + ".id",
+                                                        catalog.Qualified("members") + ".city"}));
 
         // Reopened with the table's data source current: owner-qualified label, the owner in the rows.
         MakeCurrent(catalog);
         CDeleteActionWindow* again = Open(reopened);
         ASSERT_NE(again, nullptr);
-        EXPECT_EQ(TableText(again), catalog.Qualified("customers"));
+        EXPECT_EQ(TableText(again), catalog.Qualified("members"));
         ASSERT_EQ(again->Rows().size(), 2);
         EXPECT_EQ(dynamic_cast<CCriteriaInfo*>(again->Rows()[0])->GetQualifier(), catalog.owner);
 
@@ -283,7 +284,7 @@ TEST_F(DeleteEditorTest, StoringWithAnotherDataSourceKeepsTableAndCatalogAndTrim
     const Catalog catalog = Catalogs()[0];
     CDeleteActionWindow* editor = Open(Add(action_type::kDelete, "Purge"));
     ASSERT_NE(editor, nullptr);
-    DropColumns(editor->Grid(), catalog, "customers", {"id", "name"});
+    DropColumns(editor->Grid(), catalog, "members", {"id", "name"});
     CCriteriaGridListCtrl* grid = editor->Grid();
     grid->SelectRow(1, -1);
     grid->InsertSpecialRow(ControlIds::ID_INSERT_CRITERIA_SEPARATOR);
@@ -294,19 +295,19 @@ TEST_F(DeleteEditorTest, StoringWithAnotherDataSourceKeepsTableAndCatalogAndTrim
     EXPECT_EQ(grid->RowCount(), 3) << "the grid shows the rows that remain";
     EXPECT_EQ(editor->Rows().size(), 3);
     EXPECT_EQ(GridColumn(grid, CCriteriaGridListCtrl::kColumn),
-              (QStringList{"customers.id", "", "customers.name"}));
+              (QStringList{"members.id", "", "members.name"}));
     CActionItem* item = editor->GetActionItem();
-    EXPECT_EQ(StoredTables(item), QStringList{"customers"});
+    EXPECT_EQ(StoredTables(item), QStringList{"members"});
 
     // The browser on another data source: the criteria are stored, 'tabl' and 'cols' stay.
     CDSPref otherSource = other_->Descriptor();
     ASSERT_TRUE(pane_->OpenDataSource(otherSource));
     grid->SetCellText(0, CCriteriaGridListCtrl::kValue, "7");
     editor->SaveAction();
-    EXPECT_EQ(StoredTables(item), QStringList{"customers"});
+    EXPECT_EQ(StoredTables(item), QStringList{"members"});
     const QStringList catalogNames = StoredCatalog(item);
     ASSERT_EQ(catalogNames.size(), 3);
-    EXPECT_EQ(catalogNames[0], "customers.id");
+    EXPECT_EQ(catalogNames[0], "members.id");
     EXPECT_EQ(Stored(item, search_property::kValue, 1), "7");
 }
 
@@ -315,13 +316,13 @@ TEST_F(InsertEditorTest, ValuesComeFromDropsOnceEachAndAreStored) {
     CActionItem* item = Add(action_type::kInsert, "Add_customer");
     CInsertActionWindow* editor = Open(item);
     ASSERT_NE(editor, nullptr);
-    DropColumns(editor->Grid(), catalog, "customers", {"id", "name"});
-    DropColumns(editor->Grid(), catalog, "customers", {"id", "name", "city"});
+    DropColumns(editor->Grid(), catalog, "members", {"id", "name"});
+    DropColumns(editor->Grid(), catalog, "members", {"id", "name", "city"});
     EXPECT_EQ(GridColumn(editor->Grid(), CValueGridListCtrl::kColumn), (QStringList{"id", "name", "city"}));
     EXPECT_EQ(std::count(boxes_.texts.begin(), boxes_.texts.end(),
                          "Columns dragged into the list must be unique in the list."),
               1);
-    EXPECT_EQ(TableText(editor), catalog.Qualified("customers"));
+    EXPECT_EQ(TableText(editor), catalog.Qualified("members"));
     editor->Grid()->SetCellText(1, CValueGridListCtrl::kValue, "<@ARG name>");
 
     CActionMatch match;
@@ -333,7 +334,7 @@ TEST_F(InsertEditorTest, ValuesComeFromDropsOnceEachAndAreStored) {
 
     CActionItem* reopened = SaveAndReopen(editor, "Add_customer");
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(StoredTables(reopened), QStringList{catalog.Qualified("customers")});
+    EXPECT_EQ(StoredTables(reopened), QStringList{catalog.Qualified("members")});
     EXPECT_EQ(Stored(reopened, value_property::kValue, 2), "<@ARG name>");
     EXPECT_EQ(Stored(reopened, value_property::kQuoteValue, 1), "false");
     EXPECT_EQ(Stored(reopened, value_property::kQuoteValue, 3), "false");
@@ -346,11 +347,11 @@ TEST_F(UpdateEditorTest, TheTableComesFromTheValuesElseTheCriteriaAndStaysWhileE
         const QString name = "Change_" + catalog.dsn;
         CUpdateActionWindow* editor = Open(Add(action_type::kUpdate, name));
         ASSERT_NE(editor, nullptr);
-        DropColumns(editor->CriteriaGrid(), catalog, "customers", {"id"});
-        DropColumns(editor->ValueGrid(), catalog, "customers", {"name", "city"});
-        EXPECT_EQ(TableText(editor), catalog.Qualified("customers"));
+        DropColumns(editor->CriteriaGrid(), catalog, "members", {"id"});
+        DropColumns(editor->ValueGrid(), catalog, "members", {"name", "city"});
+        EXPECT_EQ(TableText(editor), catalog.Qualified("members"));
         EXPECT_EQ(DataSourceOf(editor->GetActionItem()), catalog.dsn);
-        DropColumns(editor->ValueGrid(), catalog, "orders", {"number"});
+        DropColumns(editor->ValueGrid(), catalog, "bookings", {"number"});
         EXPECT_EQ(editor->ValueGrid()->RowCount(), 2) << "one table";
 
         // The focused grid decides what a find searches.
@@ -364,7 +365,7 @@ TEST_F(UpdateEditorTest, TheTableComesFromTheValuesElseTheCriteriaAndStaysWhileE
 
         CActionItem* reopened = SaveCloseAndReopen(editor, name);
         ASSERT_NE(reopened, nullptr);
-        EXPECT_EQ(StoredTables(reopened), QStringList{catalog.Qualified("customers")});
+        EXPECT_EQ(StoredTables(reopened), QStringList{catalog.Qualified("members")});
         EXPECT_EQ(StoredCatalog(reopened).size(), 3);
         MakeCurrent(catalog);
         CUpdateActionWindow* again = Open(reopened);
@@ -377,7 +378,7 @@ TEST_F(UpdateEditorTest, TheTableComesFromTheValuesElseTheCriteriaAndStaysWhileE
         again->CriteriaGrid()->SetRowSelected(-1, true);
         ASSERT_EQ(again->CriteriaGrid()->DeleteSelection(0), 0);
         DeliverPosted();
-        EXPECT_EQ(TableText(again), catalog.Qualified("customers")) << "values remain";
+        EXPECT_EQ(TableText(again), catalog.Qualified("members")) << "values remain";
         EXPECT_EQ(DataSourceOf(reopened), catalog.dsn);
         ASSERT_TRUE(Focus(again->ValueGrid()));
         again->ValueGrid()->SetRowSelected(-1, true);
@@ -394,7 +395,7 @@ TEST_F(UpdateEditorTest, TheTableComesFromTheValuesElseTheCriteriaAndStaysWhileE
 TEST_F(DirectDbmsEditorTest, SqlIsStoredWithCrAndShownWithCrLf) {
     CActionItem* item = Add(action_type::kDirectDbms, "Raw");
     auto* custom = dynamic_cast<TCustomSpecification*>(item->GetSpecification());
-    const CText sql("select id\rfrom customers");
+    const CText sql("select id\rfrom members");
     custom->SetSql(&sql);
     // Not following shop.vaf's default data source (which has a name): an ODBC action naming none.
     custom->SetDataSourceType(FourCC("odbc"));
@@ -405,12 +406,12 @@ TEST_F(DirectDbmsEditorTest, SqlIsStoredWithCrAndShownWithCrLf) {
     EXPECT_EQ(choose.shown, 1) << "a new action without data source asks once";
     CSQLEditField* edit = editor->Sheet()->SqlPage()->Edit();
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->toPlainText(), "select id\nfrom customers");
+    EXPECT_EQ(edit->toPlainText(), "select id\nfrom members");
     edit->appendPlainText("where id = 1");
     editor->SaveAction();
     CText stored;
     custom->GetSql(stored);
-    EXPECT_EQ(TextToString(stored), "select id\rfrom customers\rwhere id = 1");
+    EXPECT_EQ(TextToString(stored), "select id\rfrom members\rwhere id = 1");
 }
 
 TEST_F(DirectDbmsEditorTest, OverwriteModeReplacesInsideALineAndEnterMovesOn) {
@@ -442,6 +443,7 @@ TEST_F(DirectDbmsEditorTest, OverwriteModeReplacesInsideALineAndEnterMovesOn) {
     EXPECT_EQ(edit->toPlainText(), "axcdy\nefgh") << "no line break";
     EXPECT_EQ(edit->textCursor().blockNumber(), 1);
     EXPECT_EQ(edit->textCursor().positionInBlock(), 0);
+    QApplication::clipboard()->clear();  // what earlier tests copied would be pasted
     key(Qt::Key_Insert, QString(), Qt::ShiftModifier);
     EXPECT_FALSE(edit->Edit()->IsInsertMode()) << "Shift+Insert pastes";
     key(Qt::Key_Insert);
@@ -458,21 +460,21 @@ TEST_F(DirectDbmsEditorTest, DroppedNamesLandAtThePointerOnTheSqlPageOnly) {
     CCustomSQLActionWindow* editor = Open(item);
     ASSERT_NE(editor, nullptr);
     CSQLEditField* edit = editor->Sheet()->SqlPage()->Edit();
-    edit->setPlainText("select  from customers");
+    edit->setPlainText("select  from members");
     QTextCursor at(edit->document());
     at.setPosition(7);
     const QPoint point = edit->cursorRect(at).center();
 
-    SelectInPane(catalog, "customers", {"id", "name"});
+    SelectInPane(catalog, "members", {"id", "name"});
     // The pane posts the drop to the field under the pointer and each of its parents; the window takes it.
     DropOn(editor, edit->viewport()->mapTo(editor, point));
-    EXPECT_EQ(edit->toPlainText(), "select id,name from customers");
+    EXPECT_EQ(edit->toPlainText(), "select id,name from members");
     EXPECT_EQ(DataSourceOf(item), catalog.dsn);
 
     // On the Results page only the data source is taken.
     editor->Sheet()->SetActivePage(CCustomSQLActionSheet::kResultsPage);
     DropOn(editor);
-    EXPECT_EQ(edit->toPlainText(), "select id,name from customers");
+    EXPECT_EQ(edit->toPlainText(), "select id,name from members");
 
     // A payload naming a data source the browser does not have open leaves the action's alone.
     std::unique_ptr<CDataSourceDragList> payload = pane_->BuildDragPayload(editor->mapToGlobal(QPoint(5, 5)));
