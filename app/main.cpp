@@ -5,13 +5,17 @@
 #include "actions/ActionsWindow.h"
 #include "actions/AssignActionWindow.h"
 #include "actions/BranchActionWindow.h"
+#include "actions/CustomSQLActionWindow.h"
+#include "actions/DeleteActionWindow.h"
 #include "actions/EmailActionWindow.h"
 #include "actions/ExternalActionWindow.h"
 #include "actions/FileActionWindow.h"
 #include "actions/ForLoopActionWindow.h"
 #include "actions/IfElseActionWindow.h"
+#include "actions/InsertActionWindow.h"
 #include "actions/ScriptActionWindow.h"
 #include "actions/TransactionActionWindows.h"
+#include "actions/UpdateActionWindow.h"
 #include "actions/WhileLoopActionWindow.h"
 #include "actions/resources/ActionIds.h"
 #include "app/FormatServices.h"
@@ -91,6 +95,10 @@ int main(int argc, char** argv) {
     SetActionWindowViewFactory(AppIds::IDR_MAIL_ACTION, [] { return new CTEmailActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_SCRIPT_ACTION, [] { return new CScriptActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_WHILE_LOOP_ACTION, [] { return new CWhileLoopActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_DELETE_ACTION, [] { return new CDeleteActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_INSERT_ACTION, [] { return new CInsertActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_UPDATE_ACTION, [] { return new CUpdateActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_DIRECT_DBMS_ACTION, [] { return new CCustomSQLActionWindow; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.
     InstallEditorWindows();

@@ -152,9 +152,9 @@ bool CGridListCtrl::InsertColumnsFromTitles(const QStringList& titles, const QLi
     return InsertColumnTitles(titles, widths);
 }
 
-void CGridListCtrl::SetTableName(const QString& name) {
+void CGridListCtrl::SetTableName(const QString& name, bool notify) {
     tableName_ = name;
-    PostWindowMessage(parentWidget(), WM_ACTION_TABLE_CHANGED);
+    if (notify) PostWindowMessage(parentWidget(), WM_ACTION_TABLE_CHANGED);
 }
 
 bool CGridListCtrl::CheckDropDataSource(const CDSPref* source) {

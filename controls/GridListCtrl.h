@@ -89,7 +89,8 @@ class CGridListCtrl : public CDragListCtrl, public CommandTarget {
     // One list row per row object whose texts the grid can make.
     void ReloadRows();
     bool InsertColumnsFromTitles(const QStringList& titles, const QList<int>& widths);
-    void SetTableName(const QString& name);
+    // The owning window hears of the change (WM_ACTION_TABLE_CHANGED) unless it set the name itself.
+    void SetTableName(const QString& name, bool notify = true);
     QString GetTableName() const { return tableName_; }
     void SetDataSourceName(const QString& name) { dataSourceName_ = name; }
     QString GetDataSourceName() const { return dataSourceName_; }

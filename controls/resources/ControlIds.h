@@ -45,6 +45,14 @@ inline constexpr ResourceId IDS_CONJUNCTION_OR = 63453;
 inline constexpr ResourceId IDS_COLUMN_CONJUNCTION = 63740;
 inline constexpr ResourceId IDS_COLUMN_OPERATOR = 63743;
 inline constexpr ResourceId IDS_COLUMN_VALUE = 63744;
+// Column titles of the criteria and value grids, their flag choices and the value grid's refusals.
+inline constexpr ResourceId IDS_COLUMN_COLUMN = 63742;
+inline constexpr ResourceId IDS_COLUMN_INCLUDE_EMPTY = 63745;
+inline constexpr ResourceId IDS_COLUMN_QUOTE_VALUE = 63746;
+inline constexpr ResourceId IDS_FLAG_FALSE = 63454;
+inline constexpr ResourceId IDS_FLAG_TRUE = 63455;
+inline constexpr ResourceId IDS_VALUE_COLUMNS_UNIQUE = 61347;
+inline constexpr ResourceId IDS_VALUE_COLUMN_REFUSED = 61331;
 
 // The in-place editors of the grids.
 inline constexpr ResourceId IDC_CELL_COMBO = 1236;

@@ -57,6 +57,10 @@ class EditorWindowTest : public StartedAppTest {
     // Saves through the editor, closes the file and opens it again; the action of the name after it.
     CActionItem* SaveAndReopen(Editor* editor, const QString& name) {
         EXPECT_TRUE(RunCommand(editor, FrameworkIds::ID_FILE_SAVE));
+        return Reopen(name);
+    }
+    // Closes the saved file and opens it again; the action of the name after it.
+    CActionItem* Reopen(const QString& name) {
         EXPECT_FALSE(owner_->IsModified());
         owner_->OnCloseDocument();
         FlushDeletes();
