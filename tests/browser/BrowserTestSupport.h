@@ -2,7 +2,8 @@
 
 // Shared by the browser tests: the registry and the profile folder in a temporary folder per test, the
 // private ODBC configuration of the data-source tests with the SQLite and PostgreSQL drivers installed by
-// name, a SQLite database of its own per test as a user data source, and answers to modal dialogs.
+// name, a SQLite database of its own per test as a user data source, a user with no data source at all, and
+// answers to modal dialogs.
 
 #include "browser/OdbcInstaller.h"
 #include "browser/common/DataSourceDescriptor.h"
@@ -11,7 +12,10 @@
 #include "platform/QtTestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QObject>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -39,6 +43,44 @@ class BrowserTest : public IsolatedUserTest {
         OdbcDriversFolder();
     }
 };
+
+// A user with no data source at all while this lives: an ODBC configuration of its own with the drivers only,
+// and a data folder, in the given folder. The driver manager keeps the paths of its configuration for the
+// life of the process, so a test of such a user runs its body InFreshProcess.
+class NewOdbcUser {
+  public:
+    explicit NewOdbcUser(const QString& folder)
+        : saved_{qgetenv("ODBCINI"), qgetenv("ODBCSYSINI"), qgetenv("XDG_DATA_HOME")} {
+        QDir().mkpath(folder + "/system");
+        QFile::copy(QString::fromStdString(OdbcDriversFolder()) + "/odbcinst.ini",
+                    folder + "/system/odbcinst.ini");
+        qputenv("ODBCSYSINI", (folder + "/system").toUtf8());
+        qputenv("ODBCINI", (folder + "/odbc.ini").toUtf8());
+        qputenv("XDG_DATA_HOME", (folder + "/data").toUtf8());
+    }
+    ~NewOdbcUser() {
+        qputenv("ODBCINI", saved_[0]);
+        qputenv("ODBCSYSINI", saved_[1]);
+        qputenv("XDG_DATA_HOME", saved_[2]);
+    }
+    NewOdbcUser(const NewOdbcUser&) = delete;
+    NewOdbcUser& operator=(const NewOdbcUser&) = delete;
+
+  private:
+    QList<QByteArray> saved_;
+};
+
+// Runs the body in a child process started anew for this test alone; fails when the body fails.
+template <typename Body>
+void InFreshProcess(Body body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            body();
+            std::exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 // A fresh SQLite database registered as a user data source of a name no other test uses.
 class SqliteCatalog {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 
 #include "DataSourcePaneSupport.h"
 
@@ -186,44 +187,23 @@ TEST_F(DataSourcePaneTest, TheLoginDialogRefusesOkWithoutADataSourceAndKeepsItsC
     EXPECT_EQ(messages.styles[0] & MB_ICON_MASK, MB_ICONSTOP);
 }
 
-// A user with no data source at all: an ODBC configuration of its own with the SQLite driver only, and a
-// data folder in the test's folder. The driver manager keeps the paths of its configuration for the life of
-// the process, so each case runs in a process of its own.
+// A user with no data source at all, each case in a process of its own.
 class SampleDataSourceTest : public BrowserTest {
   protected:
     void SetUp() override {
         BrowserTest::SetUp();
-        saved_ = {qgetenv("ODBCINI"), qgetenv("ODBCSYSINI"), qgetenv("XDG_DATA_HOME")};
-        QDir().mkpath(Folder() + "/system");
-        QFile::copy(QString::fromStdString(OdbcDriversFolder()) + "/odbcinst.ini",
-                    Folder() + "/system/odbcinst.ini");
-        qputenv("ODBCSYSINI", (Folder() + "/system").toUtf8());
-        qputenv("ODBCINI", (Folder() + "/odbc.ini").toUtf8());
-        qputenv("XDG_DATA_HOME", (Folder() + "/data").toUtf8());
+        user_.emplace(Folder());
     }
     void TearDown() override {
-        qputenv("ODBCINI", saved_[0]);
-        qputenv("ODBCSYSINI", saved_[1]);
-        qputenv("XDG_DATA_HOME", saved_[2]);
+        user_.reset();
         BrowserTest::TearDown();
     }
 
     void NewUserGetsTheSample();
     void UserWithDataSourceGetsNone();
 
-    template <typename Body>
-    static void InFreshProcess(Body body) {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(
-            {
-                body();
-                std::exit(testing::Test::HasFailure() ? 1 : 0);
-            },
-            testing::ExitedWithCode(0), "");
-    }
-
   private:
-    QList<QByteArray> saved_;
+    std::optional<NewOdbcUser> user_;
 };
 
 TEST_F(SampleDataSourceTest, ANewUserGetsTheSampleOnceAndBrowsesItWithoutLogin) {

@@ -1,20 +1,24 @@
-// The SQL Query window in the running program: opening and sizing, the text, the results pane, and
-// columns and actions dropped on it.
+// The SQL Query window in the running program: opening and sizing, the text, the results pane, columns and
+// actions dropped on it, and a new user's first query on the sample database.
 
 #include "SQLQueryTestSupport.h"
 
 #include "actions/ActionDragList.h"
-#include "browser/SampleDataSource.h"
 #include "browser/DataSourceDlg.h"
+#include "browser/DataSourceLoginDlg.h"
+#include "browser/SampleDataSource.h"
 #include "browser/common/DataSourceDragList.h"
 #include "controls/OwnerDrawnListBoxes.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMdiArea>
-#include <QScrollBar>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWindow>
+#include <optional>
 
 namespace {
 
@@ -255,14 +259,16 @@ TEST_F(SQLQueryDropTest, ADroppedSearchActionAppendsItsSelectReadyToRun) {
 TEST_F(SQLQueryDropTest, TheSqlQueryCommandOfAnActionSwitchesToItsPostgresDataSource) {
     if (EnvironmentValue("VESSA_PG_HOST").empty()) GTEST_FAIL() << "PostgreSQL is not running";
     std::unique_ptr<TODBCDataSource> setup = OpenDataSource(PostgresDatabase());
-    for (const char* statement : {"DROP TABLE IF EXISTS tool_people", "CREATE TABLE tool_people (name VARCHAR(20))",
-                                  "INSERT INTO tool_people VALUES ('Cy')"})
+    for (const char* statement :
+         {"DROP TABLE IF EXISTS tool_people", "CREATE TABLE tool_people (name VARCHAR(20))",
+          "INSERT INTO tool_people VALUES ('Cy')"})
         ASSERT_EQ(setup->Execute(statement), 0);
     setup->DisconnectCounted(1);
     Document()->SetDataSource(catalog->Descriptor());
     Execute("SELECT 1");
     ASSERT_TRUE(Document()->IsConnected());
-    const auto search = SearchAction("Postgres", OdbcDescriptorOf(PostgresDatabase()), "tool_people", {"name"});
+    const auto search =
+        SearchAction("Postgres", OdbcDescriptorOf(PostgresDatabase()), "tool_people", {"name"});
     application_->SendActionToSqlQuery(search.get());
     EXPECT_FALSE(Document()->IsConnected()) << "another data source starts unconnected";
     Document()->OnExecute();
@@ -273,11 +279,13 @@ TEST_F(SQLQueryDropTest, ReloadingTheDataSourceInThePaneLeavesTheToolsWorkPendin
     if (EnvironmentValue("VESSA_PG_HOST").empty()) GTEST_FAIL() << "PostgreSQL is not running";
     const OdbcDatabase postgres = PostgresDatabase();
     std::unique_ptr<TODBCDataSource> setup = OpenDataSource(postgres);
-    for (const char* statement : {"DROP TABLE IF EXISTS tool_pending", "CREATE TABLE tool_pending (v INTEGER)",
-                                  "INSERT INTO tool_pending VALUES (1)"})
+    for (const char* statement :
+         {"DROP TABLE IF EXISTS tool_pending", "CREATE TABLE tool_pending (v INTEGER)",
+          "INSERT INTO tool_pending VALUES (1)"})
         ASSERT_EQ(setup->Execute(statement), 0);
     setup->DisconnectCounted(1);
-    StoreLogin("VessaPostgres", QString::fromStdString(postgres.user), QString::fromStdString(postgres.password));
+    StoreLogin("VessaPostgres", QString::fromStdString(postgres.user),
+               QString::fromStdString(postgres.password));
     pane = std::make_unique<CDataSourceView>();
     SetDataSourceBrowser(pane.get());
 
@@ -292,6 +300,79 @@ TEST_F(SQLQueryDropTest, ReloadingTheDataSourceInThePaneLeavesTheToolsWorkPendin
     Document()->OnCommit();
     EXPECT_EQ(CommittedValue(postgres, "SELECT v FROM tool_pending"), "2");
     StoreLogin("VessaPostgres", QString(), QString(), 1);
+}
+
+// A new user right after the first start: no data source but the sample the start made, and the Data Sources
+// pane over it. The sample's ODBC configuration needs a process of its own.
+class SQLQueryNewUserTest : public SQLQueryTest {
+  protected:
+    void SetUp() override {
+        SQLQueryTest::SetUp();
+        user_.emplace(Folder());
+    }
+    void TearDown() override {
+        if (Document() != nullptr) Document()->OnDisconnect();
+        SetDataSourceBrowser(nullptr);
+        pane_.reset();
+        SQLQueryTest::TearDown();
+        user_.reset();
+    }
+
+    void QueriesTheSampleWithoutLogin();
+
+  private:
+    std::optional<NewOdbcUser> user_;
+    std::unique_ptr<CDataSourceView> pane_;
+};
+
+TEST_F(SQLQueryNewUserTest, PicksTheSampleAndSeesItsCustomersWithoutLogin) {
+    InFreshProcess([this] { QueriesTheSampleWithoutLogin(); });
+}
+
+// Run by hand under Xvfb with VESSA_SCREENSHOT naming the image, and with HOME, ODBCINI and the XDG folders
+// in a temporary folder.
+TEST_F(SQLQueryNewUserTest, DISABLED_ScreenshotOfTheSampleCustomers) {
+    InFreshProcess([this] {
+        application_->Splash().Close();
+        frame_->showNormal();
+        frame_->setGeometry(0, 0, 1000, 680);
+        QueriesTheSampleWithoutLogin();
+        Window()->setGeometry(QRect(QPoint(0, 0), frame_->MdiArea()->viewport()->size()));
+        ASSERT_TRUE(WaitFor([&] { return frame_->windowHandle()->isExposed() && Grid()->isVisible(); }));
+        QCoreApplication::processEvents();
+        const QRect shown = frame_->frameGeometry();
+        const QPixmap screen =
+            frame_->screen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
+        ASSERT_TRUE(screen.save(qEnvironmentVariable("VESSA_SCREENSHOT")));
+    });
+}
+
+void SQLQueryNewUserTest::QueriesTheSampleWithoutLogin() {
+    ASSERT_TRUE(OfferSampleDataSource());
+    pane_ = std::make_unique<CDataSourceView>();
+    SetDataSourceBrowser(pane_.get());
+    ASSERT_NE(OpenWindow(), nullptr);
+    QStringList listed;
+    ModalAnswer<CDataSourceDlg> pick([&](CDataSourceDlg& dialog) {
+        for (int i = 0; i < dialog.List()->count(); ++i) listed << dialog.List()->item(i)->text();
+        dialog.List()->setCurrentRow(listed.indexOf(kSampleDataSourceName));
+        dialog.accept();
+    });
+    ASSERT_TRUE(RunCommand(frame_, AppIds::ID_DATASOURCE_SET));
+    EXPECT_EQ(pick.shown, 1);
+    EXPECT_EQ(listed, QStringList{kSampleDataSourceName}) << "the sample is the new user's only data source";
+    EXPECT_EQ(Window()->ToolBar()->DataSourceLabel(), kSampleDataSourceName);
+    EXPECT_FALSE(Window()->ToolBar()->IsLabelItalic());
+
+    ModalAnswer<CDataSourceLoginDlg> login([](CDataSourceLoginDlg& dialog) { dialog.reject(); });
+    Text()->setPlainText("SELECT * FROM customers");
+    ASSERT_TRUE(RunCommand(frame_, ID_SQL_EXECUTE));
+    EXPECT_EQ(login.shown, 0) << "the sample asks for no login";
+    ASSERT_TRUE(Document()->IsConnected());
+    EXPECT_EQ(Grid()->headerItem()->text(1), "name");
+    EXPECT_EQ(Grid()->RowCount(), 8);
+    EXPECT_EQ(Row(0).mid(0, 3), (QStringList{"1", "Amsel Bakery", "Lyon"}));
+    EXPECT_EQ(Window()->PaneText(1), "Total Rows: 8");
 }
 
 }  // namespace

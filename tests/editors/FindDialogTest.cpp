@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QScreen>
+#include <QWindow>
 
 #include "actions/ActionWindow.h"
 #include "editors/EditorChildFrames.h"
@@ -232,6 +234,37 @@ TEST_F(FindTest, ProjectScopeSearchesApplicationFilesAsAWhole) {
     dialog.OnFindNext();
     EXPECT_NE(dynamic_cast<CMDIChildHTMLWnd*>(dialog.LastShownWindow()), nullptr);
     EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+// Run by hand under Xvfb with VESSA_SCREENSHOT naming the image: the whole screen once the dialog is exposed
+// and painted, since the dialog's own window alone comes out black without a compositor.
+TEST_F(FindTest, DISABLED_ScreenshotOfTheDialogOverAMatchInAnHtmlFile) {
+    QFile fixture(QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + "/editors/page.htm"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    CTextEditDocument* document = OpenText("page.htm", fixture.readAll());
+    ASSERT_NE(document, nullptr);
+    application_->Splash().Close();
+    frame_->showNormal();
+    frame_->setGeometry(0, 0, 1000, 680);
+    document->Views().first()->ParentFrame()->setGeometry(
+        QRect(QPoint(0, 0), frame_->MdiArea()->viewport()->size()));
+    CTextEditWindow& editor = ViewOf(document).Editor();
+    CFindDialog dialog(frame_);
+    dialog.SetSearchScope(nullptr, &editor, document);
+    dialog.OnInitDialog();
+    SetText(dialog, kFindText, "@@count");
+    dialog.OnFindTextChanged();
+    dialog.OnFindNext();
+    ASSERT_EQ(Selected(editor), "@@count");
+    dialog.show();
+    dialog.move(420, 330);
+    ASSERT_TRUE(
+        WaitFor([&] { return dialog.windowHandle() != nullptr && dialog.windowHandle()->isExposed(); }));
+    QCoreApplication::processEvents();
+    const QRect shown = frame_->frameGeometry();
+    const QPixmap screen =
+        frame_->screen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
+    ASSERT_TRUE(screen.save(qEnvironmentVariable("VESSA_SCREENSHOT")));
 }
 
 TEST_F(FindTest, DialogPositionRoundTripsNegativeEdgesAndZeroLeavesItCentred) {
