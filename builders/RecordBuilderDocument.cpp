@@ -2,6 +2,7 @@
 
 #include "browser/common/CatalogInfo.h"
 #include "builders/BuilderActions.h"
+#include "builders/ColumnInfo.h"
 #include "builders/ModelTexts.h"
 #include "builders/PageInfo.h"
 #include "controls/RecordFields.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 
 namespace {
 
@@ -42,13 +42,6 @@ QString Unquoted(QString name) {
 
 bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool IsNumericType(int32_t typeCode) {
-    constexpr uint32_t kNumeric[] = {FourCC("bool"), FourCC("deci"), FourCC("dobl"), FourCC("floa"),
-                                     FourCC("long"), FourCC("mone"), FourCC("rowi"), FourCC("shor")};
-    return std::find(std::begin(kNumeric), std::end(kNumeric), static_cast<uint32_t>(typeCode)) !=
-           std::end(kNumeric);
 }
 
 const char* QuoteFlag(bool quote) {
@@ -137,10 +130,10 @@ bool CRecordBuilderDocument::PrimaryKeysKnown() const {
     for (const auto& key : table->Columns()) {
         if (!IsPrimaryKeyColumn(*key)) continue;
         anyKey = true;
-        const auto first = std::find_if(form.columns.begin(), form.columns.end(), [&](const auto& column) {
-            return SameName(column->GetColumnName(), key->GetName());
-        });
-        if (first == form.columns.end()) return false;
+        if (std::none_of(form.columns.begin(), form.columns.end(), [&](const auto& column) {
+                return SameName(column->GetColumnName(), key->GetName());
+            }))
+            return false;
         for (const auto& column : form.columns)
             if (SameName(column->GetColumnName(), key->GetName()) && column->userEnters == 0 &&
                 column->fixedValueKind == kSqlExpression)
@@ -205,7 +198,7 @@ std::unique_ptr<TInsertSpecification> CRecordBuilderDocument::MakeInsertSpec(
         WriteField(record.nullIfEmpty, QLatin1String(kRecordFalse));
         WriteField(record.flagText, QLatin1String(kRecordFalse));
         WriteField(record.quoteValue,
-                   QLatin1String(QuoteFlag(!bare && !IsNumericType(column.GetTypeCode()))));
+                   QLatin1String(QuoteFlag(!bare && !IsUnquotedType(column.GetTypeCode()))));
         values.Add(record);
         AddFieldValue(catalog, table, column.GetColumnName(), column.GetTypeCode());
     }
@@ -267,7 +260,7 @@ std::unique_ptr<TQuerySpecification> CRecordBuilderDocument::MakeResponseSpec(
                 WriteField(record.value,
                            ColumnValue(size_t(first - form.columns.begin()), fieldNames, sqlActionNames));
             WriteField(record.includeIfEmpty, QLatin1String(kRecordFalse));
-            WriteField(record.quoteValue, QLatin1String(QuoteFlag(!IsNumericType(each->GetTypeCode()))));
+            WriteField(record.quoteValue, QLatin1String(QuoteFlag(!IsUnquotedType(each->GetTypeCode()))));
             criteria.Add(record);
         }
         SelectColumnRecord select{};
