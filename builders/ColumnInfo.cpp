@@ -59,11 +59,15 @@ QString TColumnInfo::GetFormName() const {
     return tableName + QLatin1Char('_') + columnName;
 }
 
-bool TColumnInfo::NeedsQuotes() const {
+bool IsUnquotedType(int32_t typeCode) {
     constexpr uint32_t kUnquotedTypes[] = {FourCC("bool"), FourCC("deci"), FourCC("dobl"), FourCC("floa"),
                                            FourCC("long"), FourCC("mone"), FourCC("rowi"), FourCC("shor")};
-    return std::find(std::begin(kUnquotedTypes), std::end(kUnquotedTypes), static_cast<uint32_t>(typeCode)) ==
+    return std::find(std::begin(kUnquotedTypes), std::end(kUnquotedTypes), static_cast<uint32_t>(typeCode)) !=
            std::end(kUnquotedTypes);
+}
+
+bool TColumnInfo::NeedsQuotes() const {
+    return !IsUnquotedType(typeCode);
 }
 
 // ---- form controls ----

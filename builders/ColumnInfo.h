@@ -8,6 +8,9 @@
 
 class CColumnInfo;
 
+// The numeric and bool types, whose values generated actions write without quotes.
+bool IsUnquotedType(int32_t typeCode);
+
 // How a column is shown on the record list and the detail page.
 inline constexpr int32_t kDisplayNormalText = FourCC("ntxt");
 inline constexpr int32_t kDisplayLinkToDetail = FourCC("ldtl");

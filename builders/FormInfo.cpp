@@ -1,7 +1,9 @@
 #include "builders/FormInfo.h"
 
 #include "browser/common/Archive.h"
+#include "builders/BuilderActions.h"
 #include "builders/ModelTexts.h"
+#include "builders/PageInfo.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/RecordFields.h"
 #include "model/FourCC.h"
@@ -268,4 +270,10 @@ void CFormInfo::LoadFromSpec(const TInsertGroupSpecification& specification) {
             break;
         }
     }
+}
+
+QStringList CFormInfo::FieldNames() const {
+    QStringList names;
+    for (const auto& column : columns) names.append(UniqueName(HTMLNameOf(column->GetColumnName()), names));
+    return names;
 }

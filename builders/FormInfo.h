@@ -4,6 +4,7 @@
 #include "controls/QueryPartInfo.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,6 +57,10 @@ class CFormInfo {
     // on the form (names compared exactly).
     void StoreToSpec(TInsertGroupSpecification& specification) const;
     void LoadFromSpec(const TInsertGroupSpecification& specification);
+
+    // The field name of each column in list order: its clean name, numbered "%s_%d" where it repeats.
+    // The form, the required-field checks and the Insert all use these, so a value always arrives.
+    QStringList FieldNames() const;
 
     std::vector<std::unique_ptr<CNRFormColumnInfo>> columns;
     int16_t formFormat = 2;

@@ -24,6 +24,10 @@ constexpr ResourceId kFixedValueKeywords[] = {ControlIds::IDS_TAG_CURRENTTIMESTA
 
 constexpr int16_t kDefaultTextWidth = 40;
 
+bool IsSet(const QString& value) {
+    return !value.isEmpty() && value != QLatin1String("default");
+}
+
 bool ReadInt16(CArchive& archive, int16_t& value) {
     uint16_t raw = 0;
     if (!archive.ReadUInt16(raw)) return false;
@@ -37,6 +41,19 @@ QString FixedValueMetaTag(int32_t kind) {
     if (kind < kCurrentTimeStamp || kind > kMethod) return QString();
     return QStringLiteral("<@") + LoadResourceString(kFixedValueKeywords[kind - kCurrentTimeStamp]) +
            QLatin1Char('>');
+}
+
+void WriteTableOpenTag(const CPageFormat& format, QString& output) {
+    const QString& border = format.border;
+    output += QStringLiteral("<TABLE BORDER=") +
+              (border.isEmpty() || border == QLatin1String("none") ? QStringLiteral("0") : border);
+    if (IsSet(format.cellSpacing)) output += QStringLiteral(" CELLSPACING=") + format.cellSpacing;
+    if (IsSet(format.cellPadding)) output += QStringLiteral(" CELLPADDING=") + format.cellPadding;
+    if (IsSet(format.backgroundColour))
+        output += QStringLiteral(" BGCOLOR=\"") + format.backgroundColour + QLatin1Char('"');
+    if (IsSet(format.borderColour))
+        output += QStringLiteral(" BORDERCOLOR=\"") + format.borderColour + QLatin1Char('"');
+    output += QStringLiteral(">\r");
 }
 
 bool CFieldValue::Serialize(CArchive& archive) {

@@ -88,6 +88,10 @@ class CPageFormat {
     QString cellPadding = QStringLiteral("default");
 };
 
+// Appends the opening TABLE tag of a page in the format, ending its line: BORDER always ("0" for an
+// empty border or "none"), the other attributes unless empty or "default".
+void WriteTableOpenTag(const CPageFormat& format, QString& output);
+
 class CFormButtonTitles {
   public:
     CFormButtonTitles();

@@ -22,10 +22,6 @@ QString KeyArgument(const TColumnInfo& key, size_t position) {
     return HTMLNameOf(key.GetQualifiedTableName()) + QStringLiteral("_uid") + QString::number(position);
 }
 
-bool IsSet(const QString& value) {
-    return !value.isEmpty() && value != QLatin1String("default");
-}
-
 }  // namespace
 
 void TInfoBase::WriteButtons(QString& output, int32_t excludedTypes) const {
@@ -58,16 +54,7 @@ void TInfoBase::WriteDeleteFields(const KeyColumnList& keys, QString& output) co
 }
 
 void TInfoBase::WriteTableOpen(QString& output) const {
-    const QString& border = pageFormat.border;
-    output += QStringLiteral("<TABLE BORDER=") +
-              (border.isEmpty() || border == QLatin1String("none") ? QStringLiteral("0") : border);
-    if (IsSet(pageFormat.cellSpacing)) output += QStringLiteral(" CELLSPACING=") + pageFormat.cellSpacing;
-    if (IsSet(pageFormat.cellPadding)) output += QStringLiteral(" CELLPADDING=") + pageFormat.cellPadding;
-    if (IsSet(pageFormat.backgroundColour))
-        output += QStringLiteral(" BGCOLOR=\"") + pageFormat.backgroundColour + QLatin1Char('"');
-    if (IsSet(pageFormat.borderColour))
-        output += QStringLiteral(" BORDERCOLOR=\"") + pageFormat.borderColour + QLatin1Char('"');
-    output += QStringLiteral(">\r");
+    WriteTableOpenTag(pageFormat, output);
 }
 
 void TSearchInfo::WriteSearchPage(QString& output, bool startRow, bool toList) const {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "browser/common/DataSourceDescriptor.h"
+#include "builders/FormInfo.h"
+#include "shell/ActionWindowDoc.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class CColumnInfo;
+class CTableInfo;
+class ISnippetView;
+class TInsertSpecification;
+class TQuerySpecification;
+
+// The document of an open New Record Builder: its data source and the insert form, from which it makes
+// the group's Insert and the page shown after it. Catalog questions go to the current data source.
+class CRecordBuilderDocument : public CActionWindowDoc {
+  public:
+    // The form's texts come from the application's Snippets pane.
+    CRecordBuilderDocument();
+    explicit CRecordBuilderDocument(const ISnippetView* snippets);
+
+    // "qualifier.table" of the first form column (the table alone without a qualifier); empty without
+    // columns.
+    QString GetTableName() const;
+    // That table of the current catalog; null when the name is empty or the table is not found.
+    const CTableInfo* GetTableColumns() const;
+    // The catalog's key flag of the column; false when the catalog lacks it.
+    static bool IsPrimaryKeyColumn(const CColumnInfo& column);
+    // True when the response HTML names a column whose value the request does not carry.
+    bool ResponseNeedsSearch() const;
+    // True when the table has key columns and the response search can give each a value.
+    bool PrimaryKeysKnown() const;
+
+    // The name of the Direct DBMS action of each "SQL Statement" column in list order (empty for the
+    // other columns): the first 27 characters of the column name cleaned, then "_SQL", numbered where it
+    // repeats. The builder makes each unique in the file before the Insert and the response read them.
+    QStringList MakeSqlActionNames() const;
+    // The Insert of the form's values; sqlActionNames as made above (after any renaming).
+    std::unique_ptr<TInsertSpecification> MakeInsertSpec(const QString& name,
+                                                         const QStringList& sqlActionNames) const;
+    // A Results action with the columns substituted when the request carries them, else a Search that
+    // reads the new record back by its key.
+    std::unique_ptr<TQuerySpecification> MakeResponseSpec(const QString& name,
+                                                          const QStringList& sqlActionNames) const;
+    // The response HTML with each column tag replaced by the value the request gives the column.
+    QString SubstituteResponseColumns(const QStringList& sqlActionNames) const;
+
+    CDSPref dataSource;
+    CFormInfo form;
+    int32_t fieldPropertiesEnabled = 1;
+
+  private:
+    // The value the form gives the column at the index: its ARG tag, its SQL action's result, the
+    // meta tag of its kind or its fixed value.
+    QString ColumnValue(size_t index, const QStringList& fieldNames, const QStringList& sqlActionNames) const;
+    // The quoted table of the generated actions, owner-qualified from the catalog where needed.
+    QString QuotedTableName() const;
+};
