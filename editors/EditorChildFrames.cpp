@@ -5,10 +5,12 @@
 #include <QTabWidget>
 
 #include "actions/ActionItem.h"
+#include "controls/RecordFields.h"
 #include "editors/HTMLView.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextSplitterWnd.h"
 #include "editors/resources/EditorIds.h"
+#include "model/specs/SearchSpecification.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/WindowMessages.h"
 #include "shell/ActionWindowDoc.h"
@@ -19,8 +21,37 @@
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
+#include "shell/services/ApplicationServices.h"
+#include "shell/services/SnippetServices.h"
 
 using namespace EditorIds;
+
+namespace {
+
+ISnippetView* SnippetView() {
+    IApplicationServices* application = GetApplicationServices();
+    return application != nullptr ? application->GetSnippetView() : nullptr;
+}
+
+// The select list of a Search action as the Column Snippets show it: "table.column", or the column alone
+// without a table, each with one pair of enclosing quotes dropped. An open editor stores its controls first.
+QStringList SelectListColumns(CActionItem& item) {
+    if (CActionWindow* editor = item.GetEditorWindow()) editor->SaveAction();
+    QStringList columns;
+    auto* search = dynamic_cast<TSearchSpecification*>(item.GetSpecification());
+    if (search == nullptr) return columns;
+    const CSearchColumnArray& select = search->SelectColumns();
+    for (uint32_t index = 0; index < select.GetCount(); ++index) {
+        FieldReader read;
+        QString column = read(select.ElementAt(index)->column), table = read(select.ElementAt(index)->table);
+        StripMatchingQuotes(column);
+        StripMatchingQuotes(table);
+        columns << (table.isEmpty() ? column : table + QLatin1Char('.') + column);
+    }
+    return columns;
+}
+
+}  // namespace
 
 CMDIChildTextEditWnd::CMDIChildTextEditWnd() {
     SetMinTrackSize(kMinTrackSize);
@@ -156,7 +187,15 @@ void CMDIChildHTMLWnd::SetAction(int32_t pageId, CWinQueryDocument* document, CA
     }
     if (item->GetType() == action_type::kSearchBuilder) EnableTabsForPage(pageId);
     ActivateTabOfPage(pageId);
+    RefreshColumnSnippets();
     UpdateTitle();
+}
+
+void CMDIChildHTMLWnd::RefreshColumnSnippets() {
+    ISnippetView* snippets = SnippetView();
+    if (item_ == nullptr || snippets == nullptr) return;
+    snippets->ClearColumnSnippets();
+    if (item_->GetType() == action_type::kSearch) snippets->FillColumnSnippets(SelectListColumns(*item_));
 }
 
 void CMDIChildHTMLWnd::MakeActionCurrent() {
@@ -168,7 +207,12 @@ void CMDIChildHTMLWnd::MakeActionCurrent() {
 
 void CMDIChildHTMLWnd::OnMDIActivate(bool active, MdiChildFrame* other) {
     MdiChildFrame::OnMDIActivate(active, other);
-    if (!active || other == this) return;
+    if (!active) {
+        if (ISnippetView* snippets = SnippetView()) snippets->ClearColumnSnippets();
+        return;
+    }
+    if (other == this) return;
+    RefreshColumnSnippets();
     MakeActionCurrent();
     if (item_ == nullptr) return;
     if (auto* own = dynamic_cast<CActionWindowDoc*>(GetActiveDocument()))

@@ -105,7 +105,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     // afterwards; null with fewer than two templates registered.
     View* OpenTextFile(const QString& path);
     // The Snippets pane; null while there is none.
-    ISnippetView* GetSnippetView() const;
+    ISnippetView* GetSnippetView() const override;
     // A file's first save: the open project may take it (the main frame asks).
     void AddFileToProject(const QString& path, QWidget* textView);
     void AddFileToProject(const QString& path, IActionsWindow* window);

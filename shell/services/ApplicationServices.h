@@ -13,6 +13,7 @@ class CVessaDocument;
 class DocTemplate;
 class IActionItem;
 class IActionWindow;
+class ISnippetView;
 class TQuerySpecification;
 struct FindScope;
 
@@ -52,6 +53,9 @@ class IApplicationServices {
     virtual IActionWindow* OpenActionWindow(ResourceId templateId, IActionItem* item, intptr_t data) = 0;
     // The templates of the action editor windows; with the HTML window's template when asked for.
     virtual QList<DocTemplate*> ActionWindowTemplates(bool withHtmlWindow) const = 0;
+
+    // The Snippets pane; null while there is none.
+    virtual ISnippetView* GetSnippetView() const = 0;
 
     // Lists the link files in the Help menu's links submenu.
     virtual void BuildLinksMenu(std::vector<MenuItem>& menu) = 0;
