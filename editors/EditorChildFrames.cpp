@@ -14,7 +14,6 @@
 #include "platform/MdiFrameWindow.h"
 #include "platform/WindowMessages.h"
 #include "shell/ActionWindowDoc.h"
-#include "shell/AdminApplication.h"
 #include "shell/ChildFrames.h"
 #include "shell/MainFrame.h"
 #include "shell/WinQueryDocument.h"
@@ -128,7 +127,7 @@ CMDIChildHTMLWnd::CMDIChildHTMLWnd() {
 CMDIChildHTMLWnd::~CMDIChildHTMLWnd() = default;
 
 void CMDIChildHTMLWnd::PreCreateWindow(CreateStruct& create) {
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     auto* document =
         application ? dynamic_cast<CWinQueryDocument*>(application->GetCurrentDocument()) : nullptr;
     auto* item = document ? dynamic_cast<CActionItem*>(document->GetCurrentItem()) : nullptr;
@@ -201,7 +200,7 @@ void CMDIChildHTMLWnd::RefreshColumnSnippets() {
 void CMDIChildHTMLWnd::MakeActionCurrent() {
     if (!document_) return;
     document_->SetCurrentItem(item_);
-    if (CAdminApplication* application = CAdminApplication::Instance())
+    if (IApplicationServices* application = GetApplicationServices())
         application->SetCurrentDocument(document_);
 }
 
