@@ -5,22 +5,52 @@
 #include <QTabWidget>
 
 #include "actions/ActionItem.h"
+#include "controls/RecordFields.h"
 #include "editors/HTMLView.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextSplitterWnd.h"
 #include "editors/resources/EditorIds.h"
+#include "model/specs/SearchSpecification.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/WindowMessages.h"
 #include "shell/ActionWindowDoc.h"
-#include "shell/AdminApplication.h"
 #include "shell/ChildFrames.h"
 #include "shell/MainFrame.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
+#include "shell/services/ApplicationServices.h"
+#include "shell/services/SnippetServices.h"
 
 using namespace EditorIds;
+
+namespace {
+
+ISnippetView* SnippetView() {
+    IApplicationServices* application = GetApplicationServices();
+    return application != nullptr ? application->GetSnippetView() : nullptr;
+}
+
+// The select list of a Search action as the Column Snippets show it: "table.column", or the column alone
+// without a table, each with one pair of enclosing quotes dropped. An open editor stores its controls first.
+QStringList SelectListColumns(CActionItem& item) {
+    if (CActionWindow* editor = item.GetEditorWindow()) editor->SaveAction();
+    QStringList columns;
+    auto* search = dynamic_cast<TSearchSpecification*>(item.GetSpecification());
+    if (search == nullptr) return columns;
+    const CSearchColumnArray& select = search->SelectColumns();
+    for (uint32_t index = 0; index < select.GetCount(); ++index) {
+        FieldReader read;
+        QString column = read(select.ElementAt(index)->column), table = read(select.ElementAt(index)->table);
+        StripMatchingQuotes(column);
+        StripMatchingQuotes(table);
+        columns << (table.isEmpty() ? column : table + QLatin1Char('.') + column);
+    }
+    return columns;
+}
+
+}  // namespace
 
 CMDIChildTextEditWnd::CMDIChildTextEditWnd() {
     SetMinTrackSize(kMinTrackSize);
@@ -97,7 +127,7 @@ CMDIChildHTMLWnd::CMDIChildHTMLWnd() {
 CMDIChildHTMLWnd::~CMDIChildHTMLWnd() = default;
 
 void CMDIChildHTMLWnd::PreCreateWindow(CreateStruct& create) {
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     auto* document =
         application ? dynamic_cast<CWinQueryDocument*>(application->GetCurrentDocument()) : nullptr;
     auto* item = document ? dynamic_cast<CActionItem*>(document->GetCurrentItem()) : nullptr;
@@ -156,19 +186,32 @@ void CMDIChildHTMLWnd::SetAction(int32_t pageId, CWinQueryDocument* document, CA
     }
     if (item->GetType() == action_type::kSearchBuilder) EnableTabsForPage(pageId);
     ActivateTabOfPage(pageId);
+    RefreshColumnSnippets();
     UpdateTitle();
+}
+
+void CMDIChildHTMLWnd::RefreshColumnSnippets() {
+    ISnippetView* snippets = SnippetView();
+    if (item_ == nullptr || snippets == nullptr) return;
+    snippets->ClearColumnSnippets();
+    if (item_->GetType() == action_type::kSearch) snippets->FillColumnSnippets(SelectListColumns(*item_));
 }
 
 void CMDIChildHTMLWnd::MakeActionCurrent() {
     if (!document_) return;
     document_->SetCurrentItem(item_);
-    if (CAdminApplication* application = CAdminApplication::Instance())
+    if (IApplicationServices* application = GetApplicationServices())
         application->SetCurrentDocument(document_);
 }
 
 void CMDIChildHTMLWnd::OnMDIActivate(bool active, MdiChildFrame* other) {
     MdiChildFrame::OnMDIActivate(active, other);
-    if (!active || other == this) return;
+    if (!active) {
+        if (ISnippetView* snippets = SnippetView()) snippets->ClearColumnSnippets();
+        return;
+    }
+    if (other == this) return;
+    RefreshColumnSnippets();
     MakeActionCurrent();
     if (item_ == nullptr) return;
     if (auto* own = dynamic_cast<CActionWindowDoc*>(GetActiveDocument()))

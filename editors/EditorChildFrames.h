@@ -68,7 +68,8 @@ class CMDIChildHTMLWnd : public MdiChildFrame, public IHtmlWindow {
     void OnProperties();
     // A visible Properties bar shows the window's action.
     void RefreshPropertiesBar();
-    // Becoming active makes the window's action current and shows it in a visible Properties bar.
+    // Becoming active makes the window's action current, shows it in a visible Properties bar and its
+    // columns in the Column Snippets; becoming inactive empties the Column Snippets.
     void OnMDIActivate(bool active, MdiChildFrame* other) override;
     CPropertyActionPage* ActionPage() const { return actionPage_.get(); }
 
@@ -88,6 +89,8 @@ class CMDIChildHTMLWnd : public MdiChildFrame, public IHtmlWindow {
     void EnableTab(int index, bool enable);
     void ActivateTabOfPage(int32_t pageId);
     void MakeActionCurrent();
+    // The Column Snippets show the columns of a Search action's select list and are empty otherwise.
+    void RefreshColumnSnippets();
     // The action page showing the window's action, editable as the file is.
     CPropertyActionPage* PreparedActionPage();
 

@@ -7,9 +7,9 @@
 #include "editors/TextEditView.h"
 #include "editors/resources/EditorIds.h"
 #include "platform/DocTemplate.h"
-#include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
 #include "shell/WinQueryDocument.h"
+#include "shell/services/ApplicationServices.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ CHtmlWindowServices& Services() {
 
 void CHtmlWindowServices::OpenHtmlWindow(int32_t pageId, CWinQueryDocument* document, IActionItem* item) {
     auto* actionItem = dynamic_cast<CActionItem*>(item);
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (actionItem == nullptr || application == nullptr || actionItem->RefreshHtmlWindow(pageId)) return;
     if (HtmlPagesOfType(actionItem->GetType(), pageId).empty()) return;
     DocTemplate* htmlTemplate = application->HtmlWindowTemplate();

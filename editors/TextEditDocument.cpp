@@ -12,8 +12,8 @@
 #include "platform/MessageBox.h"
 #include "platform/View.h"
 #include "platform/resources/FrameworkIds.h"
-#include "shell/AdminApplication.h"
 #include "shell/WindowUtilities.h"
+#include "shell/services/ApplicationServices.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ bool CTextEditDocument::OnSaveDocument(const QString& path) {
         if (boundObject_ != nullptr)
             boundObject_->SetText(bytes);
         else if (PathName().isEmpty())
-            if (CAdminApplication* application = CAdminApplication::Instance())
+            if (IApplicationServices* application = GetApplicationServices())
                 application->AddFileToProject(path, Views().first());
     }
     return true;

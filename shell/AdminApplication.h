@@ -68,7 +68,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     void OpenFiles(const QStringList& paths) override;
     void OnAppAbout();
     // Opens a project file.
-    void OpenProject(const QString& path);
+    void OpenProject(const QString& path) override;
 
     // Runs the file dialog (several existing files for Open) with the filters of the program's files; true
     // when the user chose files (appended to paths).
@@ -91,7 +91,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     void AddActionTemplate(DocTemplate* docTemplate);
     int GetActionTemplateCount() const { return int(actionTemplates_.size()); }
     DocTemplate* GetActionTemplate(int index) const;
-    DocTemplate* HtmlWindowTemplate() const { return htmlTemplate_.get(); }
+    DocTemplate* HtmlWindowTemplate() const override { return htmlTemplate_.get(); }
     DocTemplate* SqlQueryTemplate() const { return sqlQueryTemplate_.get(); }
 
     CMainFrame* GetMainFrame() const;
@@ -105,9 +105,9 @@ class CAdminApplication : public Application, public IApplicationServices {
     // afterwards; null with fewer than two templates registered.
     View* OpenTextFile(const QString& path);
     // The Snippets pane; null while there is none.
-    ISnippetView* GetSnippetView() const;
+    ISnippetView* GetSnippetView() const override;
     // A file's first save: the open project may take it (the main frame asks).
-    void AddFileToProject(const QString& path, QWidget* textView);
+    void AddFileToProject(const QString& path, QWidget* textView) override;
     void AddFileToProject(const QString& path, IActionsWindow* window);
     // The Project pane; null while there is none.
     IProjectView* GetProjectView() const;

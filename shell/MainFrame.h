@@ -21,6 +21,7 @@ class FloatingBar;
 class IActionItem;
 class ISourceControl;
 class IWordWrapNotify;
+class IWorkspaceTree;
 class QToolBar;
 class QDockWidget;
 
@@ -150,6 +151,9 @@ class CMainFrame : public MdiFrameWindow {
     void OnPreferences();
     void RegisterEditCommands();
     void RegisterViewCommands();
+    void RegisterDataSourceCommands();
+    // The Data Sources pane while it is shown; null otherwise.
+    IWorkspaceTree* ShownDataSourceTree() const;
     void ToggleWordWrap();
     void ToggleWorkspaceBar();
     void OnSqlQuery();

@@ -90,6 +90,7 @@ ResourceId ToolBarTitle(CMainFrame::ToolBarKind kind) {
 void CMainFrame::RegisterServiceCommands() {
     RegisterEditCommands();
     RegisterViewCommands();
+    RegisterDataSourceCommands();
 }
 
 void CMainFrame::RegisterEditCommands() {
@@ -138,7 +139,8 @@ void CMainFrame::RegisterViewCommands() {
     // New Snippet and New Snippet Folder go to the snippet tree also when it does not have the focus.
     for (CommandId id : {ID_SNIPPET_NEW, ID_SNIPPET_NEW_FOLDER}) {
         OnCommand(id, [this, id] {
-            if (CWorkspaceWnd* workspace = Workspace()) RunCommand(workspace->Tree(WorkspaceTreeKind::Snippets), id);
+            if (CWorkspaceWnd* workspace = Workspace())
+                RunCommand(workspace->Tree(WorkspaceTreeKind::Snippets), id);
         });
         OnUpdate(id, [this](CommandUI& ui) {
             ui.Enable(Workspace() != nullptr && Workspace()->Tree(WorkspaceTreeKind::Snippets) != nullptr);
@@ -170,6 +172,24 @@ void CMainFrame::RegisterViewCommands() {
     OnCommandRange(ID_TOOL_SELECT, ID_TOOL_LAST, [this](CommandId id) { SetCurrentTool(id); });
     OnUpdateRange(ID_TOOL_SELECT, ID_TOOL_LAST,
                   [this](CommandUI& ui) { ui.SetCheck(CommandId(currentTool_) == ui.Id() ? 1 : 0); });
+}
+
+// The DataSource menu works on the Data Sources pane wherever the focus is, while the pane is shown; the
+// pane enables, checks and runs each command.
+void CMainFrame::RegisterDataSourceCommands() {
+    OnCommandRange(ID_DATASOURCE_NEW_DAL, ID_DATASOURCE_PRIMARY_KEY, [this](CommandId id) {
+        if (IWorkspaceTree* tree = ShownDataSourceTree()) tree->OnCmdMsg(id, CommandPass::Run, nullptr);
+    });
+    OnUpdateRange(ID_DATASOURCE_NEW_DAL, ID_DATASOURCE_PRIMARY_KEY, [this](CommandUI& ui) {
+        IWorkspaceTree* tree = ShownDataSourceTree();
+        if (tree == nullptr || !tree->OnCmdMsg(ui.Id(), CommandPass::Update, &ui)) ui.Enable(false);
+    });
+}
+
+IWorkspaceTree* CMainFrame::ShownDataSourceTree() const {
+    CWorkspaceWnd* workspace = Workspace();
+    IWorkspaceTree* tree = workspace != nullptr ? workspace->Tree(WorkspaceTreeKind::DataSources) : nullptr;
+    return tree != nullptr && tree->Widget()->isVisible() ? tree : nullptr;
 }
 
 bool CMainFrame::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {

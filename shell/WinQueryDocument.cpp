@@ -141,7 +141,7 @@ bool CWinQueryDocument::OnOpenDocument(const QString& path) {
 bool CWinQueryDocument::OpenFile(const QString& path, std::unique_ptr<TQueryDocument>& replaced) {
     const QString projectSuffix = QLatin1Char('.') + LoadResourceString(AppIds::IDS_PROJECT_EXTENSION);
     if (path.endsWith(projectSuffix, Qt::CaseInsensitive)) {
-        if (CAdminApplication* application = CAdminApplication::Instance()) application->OpenProject(path);
+        if (IApplicationServices* application = GetApplicationServices()) application->OpenProject(path);
         return false;
     }
     // The document in memory is replaced only by one the editor can keep: a reload that is refused leaves

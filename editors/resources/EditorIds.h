@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Resources.h"
+#include "platform/resources/FrameworkIds.h"
 
 // Resource ids of the text editor, the HTML edit control and the HTML window.
 namespace EditorIds {
@@ -40,10 +41,10 @@ inline constexpr ResourceId IDS_CHARACTER_NOT_IN_ENCODING = 30121;
 inline constexpr ResourceId IDS_TEXT_FILES_FILTER = 30122;
 inline constexpr ResourceId IDS_PRINTING_FAILED = 30126;
 
-// Printing of the text view: with the print dialog, straight to the default printer, and previewed.
-inline constexpr ResourceId ID_FILE_PRINT = 57607;
-inline constexpr ResourceId ID_FILE_PRINT_DIRECT = 57608;
-inline constexpr ResourceId ID_FILE_PRINT_PREVIEW = 57609;
+// Printing of the text view.
+using FrameworkIds::ID_FILE_PRINT;
+using FrameworkIds::ID_FILE_PRINT_DIRECT;
+using FrameworkIds::ID_FILE_PRINT_PREVIEW;
 
 // The Find and Replace dialogs and their messages.
 inline constexpr ResourceId IDD_FIND = 429;

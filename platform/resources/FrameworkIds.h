@@ -12,6 +12,10 @@ constexpr ResourceId ID_FILE_OPEN = 57601;
 constexpr ResourceId ID_FILE_CLOSE = 57602;
 constexpr ResourceId ID_FILE_SAVE = 57603;
 constexpr ResourceId ID_FILE_SAVE_AS = 57604;
+// Printing: with the print dialog, straight to the default printer, and previewed.
+constexpr ResourceId ID_FILE_PRINT = 57607;
+constexpr ResourceId ID_FILE_PRINT_DIRECT = 57608;
+constexpr ResourceId ID_FILE_PRINT_PREVIEW = 57609;
 constexpr ResourceId ID_FILE_MRU_FILE1 = 57616;  // the recent files are this id and the next 15
 constexpr ResourceId ID_FILE_MRU_LAST = 57631;
 constexpr ResourceId ID_APP_EXIT = 57665;

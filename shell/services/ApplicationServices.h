@@ -11,8 +11,11 @@
 class CDSPref;
 class CVessaDocument;
 class DocTemplate;
+class Document;
 class IActionItem;
 class IActionWindow;
+class ISnippetView;
+class QWidget;
 class TQuerySpecification;
 struct FindScope;
 
@@ -29,6 +32,11 @@ class IApplicationServices {
     virtual CVessaDocument* GetCurrentDocument() const = 0;
     // Opens the files in order as one File Open of several files (sharing the convert answer).
     virtual void OpenFiles(const QStringList& paths) = 0;
+    // A project path goes to the project, every other to the document templates; null when nothing opened.
+    virtual Document* OpenDocumentFile(const QString& path) = 0;
+    virtual void OpenProject(const QString& path) = 0;
+    // A text file's first save: the open project may take it.
+    virtual void AddFileToProject(const QString& path, QWidget* textView) = 0;
     // Whether a query document of the previous version is converted.
     virtual bool AskConvertOldDocument() = 0;
     virtual void ShowDataSourceInStatusBar(const QString& name) = 0;
@@ -52,6 +60,10 @@ class IApplicationServices {
     virtual IActionWindow* OpenActionWindow(ResourceId templateId, IActionItem* item, intptr_t data) = 0;
     // The templates of the action editor windows; with the HTML window's template when asked for.
     virtual QList<DocTemplate*> ActionWindowTemplates(bool withHtmlWindow) const = 0;
+    virtual DocTemplate* HtmlWindowTemplate() const = 0;
+
+    // The Snippets pane; null while there is none.
+    virtual ISnippetView* GetSnippetView() const = 0;
 
     // Lists the link files in the Help menu's links submenu.
     virtual void BuildLinksMenu(std::vector<MenuItem>& menu) = 0;

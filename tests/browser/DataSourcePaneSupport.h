@@ -53,6 +53,16 @@ inline void Select(CDataSourceView& view, const QList<QTreeWidgetItem*>& items) 
     if (!items.isEmpty()) view.setCurrentItem(items.first(), 0, QItemSelectionModel::NoUpdate);
 }
 
+// Stored settings that open the data source without asking, with the user (if any) as its login.
+inline void StoreSettings(const QString& dsn, const QString& user = QString(), int askForLogin = 0) {
+    TODBCDSrcManager odbc;
+    CDSPref settings;
+    ASSERT_EQ(odbc.LoadDataSource(dsn, settings), 0) << dsn.toStdString();
+    settings.AskForLogin = askForLogin;
+    settings.UID = user;
+    odbc.StoreDataSource(dsn, settings);
+}
+
 class DataSourcePaneTest : public BrowserTest {
   protected:
     void SetUp() override {
@@ -65,16 +75,6 @@ class DataSourcePaneTest : public BrowserTest {
     void TearDown() override {
         catalog.reset();
         BrowserTest::TearDown();
-    }
-
-    // Stored settings that open the data source without asking, with the user (if any) as its login.
-    static void StoreSettings(const QString& dsn, const QString& user = QString(), int askForLogin = 0) {
-        TODBCDSrcManager odbc;
-        CDSPref settings;
-        ASSERT_EQ(odbc.LoadDataSource(dsn, settings), 0) << dsn.toStdString();
-        settings.AskForLogin = askForLogin;
-        settings.UID = user;
-        odbc.StoreDataSource(dsn, settings);
     }
 
     std::unique_ptr<SqliteCatalog> catalog;

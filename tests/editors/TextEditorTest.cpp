@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <Qsci/qsciprinter.h>
@@ -22,6 +23,7 @@
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
 #include "editors/TextSplitterWnd.h"
+#include "editors/resources/EditorIds.h"
 #include "platform/DocTemplate.h"
 #include "platform/FileDialog.h"
 #include "platform/MdiChildFrame.h"
@@ -213,6 +215,33 @@ TEST_F(TextEditorTest, PrintPreviewShowsThePages) {
     });
     ViewOf(document).OnPrintPreview();
     EXPECT_EQ(pages, 1);
+}
+
+TEST_F(TextEditorTest, TheFileMenuPrintsTheActiveTextWindowAndIsGreyWithoutOne) {
+    const std::vector<MenuItem>& file = Resources::Instance().Menu(AppIds::IDR_MAINFRAME)->front().children;
+    const CommandId printing[] = {EditorIds::ID_FILE_PRINT, EditorIds::ID_FILE_PRINT_DIRECT,
+                                  EditorIds::ID_FILE_PRINT_PREVIEW};
+    for (CommandId id : printing) {
+        EXPECT_TRUE(std::any_of(file.begin(), file.end(), [id](const MenuItem& item) {
+            return item.command == id;
+        })) << id;
+        EXPECT_FALSE(UpdateCommand(frame_, id).Enabled()) << id;
+    }
+    CTextEditDocument* document = Open(WriteFile("menu.htm", "<P>menu</P>\r\n"));
+    ASSERT_NE(document, nullptr);
+    for (CommandId id : printing) EXPECT_TRUE(UpdateCommand(frame_, id).Enabled()) << id;
+    bool previewed = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* preview = QApplication::activeModalWidget()) {
+            previewed = preview->findChild<QPrintPreviewWidget*>() != nullptr;
+            preview->close();
+        }
+    });
+    ASSERT_TRUE(RunCommand(frame_, EditorIds::ID_FILE_PRINT_PREVIEW));
+    EXPECT_TRUE(previewed);
+    document->OnCloseDocument();
+    FlushDeletes();
+    for (CommandId id : printing) EXPECT_FALSE(UpdateCommand(frame_, id).Enabled()) << id;
 }
 
 // A parent that refuses every change, as an action window of a file that may not be modified.

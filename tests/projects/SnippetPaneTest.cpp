@@ -1,17 +1,29 @@
 #include "shell/AppTestSupport.h"
 
+#include "Fixtures.h"
+
+#include "actions/ActionItem.h"
+#include "actions/ActionsWindow.h"
+#include "controls/RecordFields.h"
+#include "editors/EditorChildFrames.h"
 #include "editors/EditorWindows.h"
+#include "editors/HTMLView.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
+#include "model/specs/SearchSpecification.h"
 #include "platform/MdiChildFrame.h"
+#include "platform/MdiFrameWindow.h"
 #include "projects/NewSnippetDialog.h"
 #include "projects/SnippetPane.h"
 #include "projects/SnippetProperties.h"
 #include "projects/SnippetView.h"
 #include "projects/SnippetViewDropTarget.h"
 #include "projects/resources/SnippetIds.h"
+#include "shell/DocTemplates.h"
+#include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/ActionTreeServices.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -382,6 +394,67 @@ TEST_F(SnippetsInAppTest, MainFrameMakesFoldersInTheSnippetTree) {
     ASSERT_TRUE(UpdateCommand(frame_, AppIds::ID_SNIPPET_NEW_FOLDER).Enabled());
     ASSERT_TRUE(RunCommand(frame_, AppIds::ID_SNIPPET_NEW_FOLDER));
     EXPECT_TRUE(QFileInfo(Folder() + "/vessa3/My Snippets/Untitled").isDir());
+}
+
+// The HTML windows of an application file with a Search and a Delete action, both with select lists.
+class ColumnSnippetsTest : public SnippetsInAppTest {
+  protected:
+    void SetUp() override {
+        SetApplicationFileViewFactory([] { return new CActionsWindow; });
+        SnippetsInAppTest::SetUp();
+        QFile fixture(
+            QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + "/db-specs/database-actions.vaf"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        document_ = dynamic_cast<CWinQueryDocument*>(
+            application_->OpenDocumentFile(WriteFile("actions.vaf", fixture.readAll())));
+        ASSERT_NE(document_, nullptr);
+    }
+    void TearDown() override {
+        SnippetsInAppTest::TearDown();
+        SetApplicationFileViewFactory(nullptr);
+    }
+    CActionItem* Item(const QString& name) const {
+        auto* window = dynamic_cast<CActionsWindow*>(document_->Views().first());
+        for (IActionItem* item : window->GetActionItems())
+            if (item->GetName() == name) return dynamic_cast<CActionItem*>(item);
+        return nullptr;
+    }
+    MdiChildFrame* OpenHtml(CActionItem* item) {
+        GetActionWindowServices()->OpenHtmlWindow(html_page::kResults, document_, item);
+        return dynamic_cast<MdiChildFrame*>(item->GetHtmlWindow());
+    }
+    static void AddSelectColumn(CActionItem* item, const char* table, const char* column) {
+        SelectColumnRecord record{};
+        WriteField(record.table, QString::fromUtf8(table));
+        WriteField(record.column, QString::fromUtf8(column));
+        dynamic_cast<TSearchSpecification*>(item->GetSpecification())->SelectColumns().Add(record);
+    }
+    QStringList ColumnSnippets() { return ChildTexts(View().ColumnSnippetsItem()); }
+
+    CWinQueryDocument* document_ = nullptr;
+    MessageBoxRecorder boxes_;
+};
+
+TEST_F(ColumnSnippetsTest, TheActiveHtmlWindowOfASearchShowsItsSelectList) {
+    CActionItem* search = Item("Search");
+    CActionItem* remove = Item("Delete");
+    ASSERT_TRUE(search && remove);
+    AddSelectColumn(search, "people", "\"name\"");
+    AddSelectColumn(search, "", "'total'");
+    MdiChildFrame* searchFrame = OpenHtml(search);
+    ASSERT_NE(searchFrame, nullptr);
+    EXPECT_EQ(ColumnSnippets(), QStringList({"main.people.COUNT(id)", "people.name", "total"}));
+
+    // Another action's window empties them, though its action has a select list too.
+    MdiChildFrame* removeFrame = OpenHtml(remove);
+    ASSERT_NE(removeFrame, nullptr);
+    EXPECT_EQ(ColumnSnippets(), QStringList());
+
+    AddSelectColumn(search, "pets", "kind");
+    MainMdiFrame()->MDIActivate(searchFrame);
+    EXPECT_EQ(ColumnSnippets(), QStringList({"main.people.COUNT(id)", "people.name", "total", "pets.kind"}));
+    MainMdiFrame()->MDIActivate(removeFrame);
+    EXPECT_EQ(ColumnSnippets(), QStringList());
 }
 
 }  // namespace
