@@ -4,6 +4,7 @@
 // opened through the application, a Search action over a table, and a second connection that sees only
 // committed work.
 
+#include "actions/ActionDragList.h"
 #include "actions/ActionItem.h"
 #include "browser/SQLQueryDocument.h"
 #include "browser/SQLQueryResultsView.h"
@@ -126,6 +127,12 @@ class SQLQueryTest : public BrowserTest {
     void Execute(const QString& sql) {
         Text()->setPlainText(sql);
         Document()->OnExecute();
+    }
+    // Drops the actions on the window, as dragged from an action tree.
+    void DropActions(std::initializer_list<const CActionItem*> items) {
+        CActionDragList payload;
+        for (const CActionItem* item : items) payload.AddClone(*item);
+        SendWindowMessage(Window(), WM_TREE_DROP, 0, reinterpret_cast<LPARAM>(&payload));
     }
     QStringList Row(int row) const {
         const CSQLResultRow* values = Document()->Results().GetAt(row);

@@ -3,7 +3,6 @@
 
 #include "SQLQueryTestSupport.h"
 
-#include "actions/ActionDragList.h"
 #include "browser/DataSourceDlg.h"
 #include "browser/DataSourceLoginDlg.h"
 #include "browser/SampleDataSource.h"
@@ -184,11 +183,6 @@ class SQLQueryDropTest : public SQLQueryTest {
         payload.SetDataSource(&source);
         payload.dropPoint = Text()->viewport()->mapToGlobal(Text()->cursorRect().center());
         SendWindowMessage(Window(), WM_COLUMNS_DROP, 0, reinterpret_cast<LPARAM>(&payload));
-    }
-    void DropActions(std::initializer_list<const CActionItem*> items) {
-        CActionDragList payload;
-        for (const CActionItem* item : items) payload.AddClone(*item);
-        SendWindowMessage(Window(), WM_TREE_DROP, 0, reinterpret_cast<LPARAM>(&payload));
     }
 
     std::unique_ptr<SqliteCatalog> catalog;

@@ -1,0 +1,77 @@
+// The SQL Query tool over a stored Oracle definition, through the client stand-in: typed SQL and the
+// SELECT a dropped Search action appends.
+
+#include "SQLQueryTestSupport.h"
+
+#include "browser/DSrcTypeManager.h"
+#include "datasources/StandInSupport.h"
+
+namespace {
+
+class SQLQueryOracleTest : public SQLQueryTest {
+  protected:
+    void SetUp() override {
+        SQLQueryTest::SetUp();
+        ASSERT_NE(OpenWindow(), nullptr);
+    }
+    void TearDown() override {
+        if (Document() != nullptr) Document()->OnDisconnect();
+        SQLQueryTest::TearDown();
+    }
+    // The definition "Shop" of the service ORCL with scott's login, stored and read back as the pane would.
+    CDSPref StoredShop() {
+        CDSPref shop;
+        shop.HostType = FourCC("oci ");
+        shop.HostName = "ORCL";
+        shop.UID = "scott";
+        shop.PWD = "tiger";
+        shop.AskForLogin = 0;
+        oracle_.StoreNewDataSource("Shop", shop);
+        CDSPref stored;
+        EXPECT_EQ(oracle_.LoadDataSource("Shop", stored), 0);
+        return stored;
+    }
+    QStringList GridRow(int row) const {
+        QStringList values;
+        const QTreeWidgetItem* item = Grid()->topLevelItem(row);
+        for (int column = 0; item != nullptr && column < Grid()->columnCount(); ++column)
+            values.append(item->text(column));
+        return values;
+    }
+
+    StandInFolder standIns_;
+    TOCIDSrcManager oracle_;
+};
+
+TEST_F(SQLQueryOracleTest, TypedSqlAndADroppedSearchActionsSelectRunOnTheOracleDefinition) {
+    const CDSPref shop = StoredShop();
+    Document()->SetDataSource(shop);
+    EXPECT_EQ(Window()->ToolBar()->DataSourceLabel(), "Shop");
+    Execute("CREATE TABLE parts (id NUMBER(5), label VARCHAR2(30))");
+    Execute("INSERT INTO parts VALUES (7, 'bolt')");
+    Execute("INSERT INTO parts VALUES (9, 'nut')");
+    ASSERT_TRUE(Document()->IsConnected()) << LogText().toStdString();
+    Document()->OnCommit();
+
+    Execute("SELECT label, id FROM parts ORDER BY id");
+    EXPECT_EQ(Row(0), (QStringList{"bolt", "7"})) << LogText().toStdString();
+    EXPECT_EQ(Row(1), (QStringList{"nut", "9"}));
+    EXPECT_EQ(Grid()->RowCount(), 2);
+    EXPECT_EQ(GridRow(1), (QStringList{"nut", "9"}));
+    EXPECT_EQ(Window()->PaneText(1), "Total Rows: 2");
+
+    const auto search = SearchAction("FindParts", shop, "parts", {"id", "label"});
+    Text()->clear();
+    DropActions({search.get()});
+    const QString appended = Text()->toPlainText();
+    EXPECT_TRUE(appended.startsWith("SELECT ")) << appended.toStdString();
+    EXPECT_TRUE(Document()->IsConnected()) << "the tool's own data source is not reconnected";
+    Document()->OnExecute();
+    EXPECT_EQ(Row(0), (QStringList{"7", "bolt"})) << appended.toStdString() << "\n"
+                                                  << LogText().toStdString();
+    EXPECT_EQ(Row(1), (QStringList{"9", "nut"}));
+    EXPECT_EQ(GridRow(0), (QStringList{"7", "bolt"}));
+    EXPECT_EQ(Grid()->RowCount(), 2);
+}
+
+}  // namespace
