@@ -31,6 +31,7 @@
 #include "projects/SnippetPane.h"
 #include "projects/resources/SnippetIds.h"
 #include "projects/ProjectView.h"
+#include "projects/SourceControl.h"
 #include "projects/resources/ProjectIds.h"
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
@@ -99,7 +100,10 @@ int main(int argc, char** argv) {
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     // The tag dictionary the application builds at start-up takes its handlers from this table.
     FillMetaTagHandlerTable();
+    // The source-control component lies beside the program; only that file is ever loaded.
+    CSourceControl sourceControl(QCoreApplication::applicationDirPath() + QStringLiteral("/libvessa_scc.so"));
     CAdminApplication application;
+    application.SetSourceControl(&sourceControl);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     // One path: a name with blanks given without quotes is still that one path.
