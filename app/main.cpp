@@ -17,8 +17,10 @@
 #include "app/FormatServices.h"
 #include "app/OptionsTextPage.h"
 #include "browser/DataSourceView.h"
+#include "browser/SQLQueryWindow.h"
 #include "browser/SampleDataSource.h"
 #include "browser/resources/BrowserIds.h"
+#include "builders/resources/BuilderIds.h"
 #include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
 #include "datasources/DataSourceFactory.h"
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
     SetDataSourceServices(&dataSourceFactory);
     RegisterControlResources();
     RegisterActionResources();
+    RegisterBuilderResources();
     // The stored data-source settings name their keys and values through the browser's strings.
     RegisterBrowserResources();
     // A new user without any data source finds the sample database in the Data Sources tab.
@@ -96,6 +99,8 @@ int main(int argc, char** argv) {
     SetFindDialogs(&findDialogs);
     RegisterSnippetResources();
     SetWorkspaceTreeFactory(WorkspaceTreeKind::Snippets, MakeSnippetPane);
+    // Ctrl+Q opens the SQL Query window.
+    InstallSqlQueryWindow();
     SetActionsPaletteFactory(
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     // The tag dictionary the application builds at start-up takes its handlers from this table.
@@ -115,6 +120,7 @@ int main(int argc, char** argv) {
     delete application.MainFrame();
     application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
+    RemoveSqlQueryWindow();
     RemoveEditorWindows();
     SetFindDialogs(nullptr);
     DeleteODBCConnectionPool();

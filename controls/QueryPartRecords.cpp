@@ -1,6 +1,7 @@
 #include "controls/QueryPartRecords.h"
 
 #include "browser/common/CatalogInfo.h"
+#include "controls/RecordFields.h"
 #include "foundation/CharacterBoundary.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/SearchSpecification.h"
@@ -13,27 +14,6 @@ namespace {
 
 const QString kTrue = QStringLiteral("true");
 const QString kFalse = QStringLiteral("false");
-
-// Reads the texts of one record and notes whether any of them is not UTF-8.
-class FieldReader {
-  public:
-    template <size_t N>
-    QString operator()(const char (&field)[N]) {
-        const auto length = qsizetype(strnlen(field, N));
-        if (EncodingOf(field, length) == TextEncoding::Windows1252) encoding = TextEncoding::Windows1252;
-        return DecodeModelText(field, length);
-    }
-    TextEncoding encoding = TextEncoding::Utf8;
-};
-
-template <size_t N>
-void WriteField(char (&field)[N], const QString& text, TextEncoding encoding) {
-    QByteArray bytes;
-    if (!EncodeModelText(text, encoding, &bytes)) bytes = text.toUtf8();
-    const size_t length = CharacterBoundaryLength(bytes.constData(), size_t(bytes.size()), N - 1);
-    std::memset(field, 0, N);
-    std::memcpy(field, bytes.constData(), length);
-}
 
 QString Quoted(QString text) {
     QuoteIdentifier(text);

@@ -50,6 +50,8 @@ ProjectKind GetFileKind(const QString& path) {
 CProjectView::CProjectView(QWidget* parent) : CCheckTreeCtrl(kDragging, parent) {
     setHeaderHidden(true);
     ShowCheckBoxes(false);
+    // The editors and the find dialogs reach the open project's files through this tree while it lives.
+    SetProjectFiles(this);
     CreateImages();
     RegisterCommands();
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { SetFolderImage(item); });
@@ -65,6 +67,7 @@ CProjectView::CProjectView(QWidget* parent) : CCheckTreeCtrl(kDragging, parent) 
 
 // The project file is written one last time; the pages leave the Properties bar before they go.
 CProjectView::~CProjectView() {
+    if (GetProjectFiles() == this) SetProjectFiles(nullptr);
     if (!projectTitle_.isEmpty()) SaveProjectFile();
     ClearBarOfPages();
     DestroyItems();

@@ -129,7 +129,6 @@ class CProjectView : public CCheckTreeCtrl,
 
     // ---- What the shell asks ----
     const QString& ProjectPath() const override { return projectPath_; }
-    bool HasFiles() const override { return !items_.empty(); }
     QWidget* Widget() override { return this; }
     void ShowSelectionProperties() override { RefreshPropertyPages(); }
     void BuildContextMenu(QMenu& menu) override { FillContextMenu(menu); }

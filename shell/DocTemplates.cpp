@@ -67,6 +67,11 @@ WindowFactories& HtmlWindowFactories() {
     return factories;
 }
 
+WindowFactories& SqlQueryFactories() {
+    static WindowFactories factories;
+    return factories;
+}
+
 }  // namespace
 
 void SetTextEditorFactories(DocTemplate::DocumentFactory newDocument, DocTemplate::FrameFactory newFrame,
@@ -76,6 +81,11 @@ void SetTextEditorFactories(DocTemplate::DocumentFactory newDocument, DocTemplat
 
 void SetHtmlWindowFactories(DocTemplate::FrameFactory newFrame, DocTemplate::ViewFactory newView) {
     HtmlWindowFactories() = {{}, std::move(newFrame), std::move(newView)};
+}
+
+void SetSqlQueryFactories(DocTemplate::DocumentFactory newDocument, DocTemplate::FrameFactory newFrame,
+                          DocTemplate::ViewFactory newView) {
+    SqlQueryFactories() = {std::move(newDocument), std::move(newFrame), std::move(newView)};
 }
 
 void SetApplicationFileViewFactory(DocTemplate::ViewFactory newView) {
@@ -161,7 +171,8 @@ TemplateDefinition HtmlWindowTemplate() {
 }
 
 TemplateDefinition SqlQueryTemplate() {
-    return {IDR_SQL_QUERY, Kind::Plain, {}, {}, {}};
+    const WindowFactories& sqlQuery = SqlQueryFactories();
+    return {IDR_SQL_QUERY, Kind::Plain, sqlQuery.newDocument, sqlQuery.newFrame, sqlQuery.newView};
 }
 
 DocTemplate* MakeTemplate(const TemplateDefinition& definition) {

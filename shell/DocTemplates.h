@@ -42,6 +42,9 @@ void SetActionWindowViewFactory(ResourceId templateId, DocTemplate::ViewFactory 
 void SetTextEditorFactories(DocTemplate::DocumentFactory newDocument, DocTemplate::FrameFactory newFrame,
                             DocTemplate::ViewFactory newView);
 void SetHtmlWindowFactories(DocTemplate::FrameFactory newFrame, DocTemplate::ViewFactory newView);
+// Likewise the SQL Query window: its document, its frame and the view of its SQL text.
+void SetSqlQueryFactories(DocTemplate::DocumentFactory newDocument, DocTemplate::FrameFactory newFrame,
+                          DocTemplate::ViewFactory newView);
 
 // One row of the template table. A template whose document, frame or view class is not built yet has
 // empty factories; the issue that builds the classes fills them in here.

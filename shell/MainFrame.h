@@ -74,6 +74,7 @@ class CMainFrame : public MdiFrameWindow {
     void AttachOpenDocumentsToProject();
     // Asks once, then adds every open file to the project, saving those never saved.
     void AddOpenDocumentsToProject();
+    // No open project, or one without searchable files.
     bool HasNoProjectFiles() const;
 
     // Services and commands of the frame (MainFrameServices.cpp).
@@ -106,8 +107,6 @@ class CMainFrame : public MdiFrameWindow {
     const QString& FindText() const { return findText_; }
     void SetReplaceFindText(const QString& text);
     const QString& ReplaceFindText() const { return replaceText_; }
-    // No open project, or one without searchable files.
-    static bool HasNoProjectFiles();
     // Runs the Find or Replace dialog over the scope; 0 when it does not run (nothing to search: an empty
     // scope without project files; no dialogs installed; or for Replace a document that may not be
     // modified).

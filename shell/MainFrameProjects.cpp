@@ -154,8 +154,8 @@ void CMainFrame::AddOpenDocumentsToProject() {
 }
 
 bool CMainFrame::HasNoProjectFiles() const {
-    IProjectView* project = ProjectTab();
-    return !project || !project->HasFiles();
+    IProjectFiles* files = GetProjectFiles();
+    return files == nullptr || files->GetSearchableFileItems().empty();
 }
 
 // Asked once per change: the status is remembered whatever the answer.

@@ -308,11 +308,6 @@ void CMainFrame::SetReplaceFindText(const QString& text) {
     replaceText_ = FirstLine(text);
 }
 
-bool CMainFrame::HasNoProjectFiles() {
-    IProjectFiles* files = GetProjectFiles();
-    return files == nullptr || files->GetSearchableFileItems().empty();
-}
-
 // Without project files there is nothing to search unless the caller names a scope.
 int CMainFrame::OpenFindDialog(const FindScope& scope) {
     IFindDialogs* dialogs = GetFindDialogs();

@@ -170,7 +170,8 @@ TODBCPoolEntry* TODBCDataSource::LookUpPool(const char* user, const char* passwo
         TODBCPoolEntry* entry = ODBCConnectionPool->ElementAt(i);
         if (!entry->usable || !EqualNoCase(entry->name, name.GetText() ? name.GetText() : "")) continue;
         if (std::strcmp(entry->user, user) != 0 || std::strcmp(entry->password, password) != 0) continue;
-        if (inTransaction && (entry->users > 0 || entry->transaction)) continue;
+        if (entry->transaction) continue;
+        if (inTransaction && entry->users > 0) continue;
         if (entry->maximumUsers == 0 || entry->maximumUsers > entry->users) return entry;
     }
     return nullptr;
@@ -220,8 +221,11 @@ int16_t TODBCDataSource::Connect(bool inTransaction) {
         !CopyField(login.password, password) || std::strpbrk(login.name, ";{}") != nullptr)
         return CannotConnect;
 
-    TODBCPoolEntry* pooled =
-        connectionLifetime_ != 0 ? LookUpPool(login.user, login.password, inTransaction) : nullptr;
+    // A connection that opens a transaction keeps to itself: sharing it would let others see, end or break
+    // the work not yet committed.
+    TODBCPoolEntry* pooled = connectionLifetime_ != 0 && !inTransaction
+                                 ? LookUpPool(login.user, login.password, inTransaction)
+                                 : nullptr;
     if (pooled != nullptr) {
         connection_ = pooled->connection;
     } else {
@@ -258,6 +262,7 @@ int16_t TODBCDataSource::Connect(bool inTransaction) {
         login.connection = connection_;
         login.maximumUsers = singleStatement_ ? 1 : 0;
         login.usable = 1;
+        login.transaction = inTransaction ? 1 : 0;
         ODBCConnectionPool->Add(login);
     }
     if (TODBCPoolEntry* entry = FindPoolEntry()) ++entry->references;
@@ -380,11 +385,19 @@ int16_t TODBCDataSource::PollExecution() {
 }
 
 int16_t TODBCDataSource::Commit() {
-    return Succeeded(SQLTransact(environment, connection_, SQL_COMMIT)) ? Success : General;
+    return EndTransactionStatement(SQL_COMMIT);
 }
 
 int16_t TODBCDataSource::Rollback() {
-    return Succeeded(SQLTransact(environment, connection_, SQL_ROLLBACK)) ? Success : General;
+    return EndTransactionStatement(SQL_ROLLBACK);
+}
+
+// The errors of a failed commit or rollback are kept: ending the transaction mode next would clear them
+// from the connection before anybody read them.
+int16_t TODBCDataSource::EndTransactionStatement(SQLUSMALLINT type) {
+    if (Succeeded(SQLTransact(environment, connection_, type))) return Success;
+    KeepPendingErrors();
+    return General;
 }
 
 bool TODBCDataSource::IsRowComplete() {
@@ -659,6 +672,7 @@ void TODBCDataSource::OpenTransactionState(uint8_t mode, int32_t isolation) {
 }
 
 int16_t TODBCDataSource::BeginTransaction() {
+    if (TODBCPoolEntry* entry = FindPoolEntry()) entry->transaction = 1;
     SQLSetConnectOption(connection_, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
     SQLUINTEGER offered = 0;
     SQLGetInfo(connection_, SQL_TXN_ISOLATION_OPTION, &offered, sizeof offered, nullptr);

@@ -96,6 +96,7 @@ class TODBCDataSource : public TDataSource {
     TODBCPoolEntry* FindPoolEntry();
     TODBCPoolEntry* LookUpPool(const char* user, const char* password, bool inTransaction);
     void DropStatements();
+    int16_t EndTransactionStatement(SQLUSMALLINT type);
     void CloseMainCursor();
     bool BindParameters(SQLHSTMT statement);
     void WriteColumnNames();

@@ -69,7 +69,6 @@ class IProjectView {
     virtual bool TakeOpenRefusal() = 0;
 
     virtual const QString& ProjectPath() const = 0;
-    virtual bool HasFiles() const = 0;
     virtual bool IsProjectFileChanged() const = 0;
     virtual bool ReloadProject() = 0;
     virtual bool RememberFileStatus() = 0;

@@ -1,4 +1,5 @@
 #include "browser/resources/BrowserIds.h"
+#include "browser/resources/SQLQueryIds.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/QtTestEnvironment.h"
 #include "shell/resources/AppIds.h"
@@ -15,6 +16,7 @@ class BrowserResourcesEnvironment : public ::testing::Environment {
         RegisterContextMenus();
         RegisterControlResources();
         RegisterBrowserResources();
+        RegisterSQLQueryResources();
     }
 };
 

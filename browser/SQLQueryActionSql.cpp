@@ -1,0 +1,54 @@
+// The SQL of a database action in the query tool: the action's executor builds its statement on the
+// tool's data source and is deleted without running.
+
+#include "browser/SQLQueryDocument.h"
+#include "browser/resources/SQLQueryIds.h"
+#include "datasources/DataSource.h"
+#include "model/QuerySpecification.h"
+#include "model/runtime/QueryGenerator.h"
+
+namespace {
+
+constexpr qsizetype kMostNameCharacters = 255;
+
+}  // namespace
+
+void CSQLQueryDocument::GenerateActionSql(TQuerySpecification* specification, QString& text) {
+    statementText_.clear();
+    statementEncoding_ = TextEncoding::Utf8;
+    if (specification == nullptr) return;
+    LogActionHeader(*specification);
+    UseActionDataSource(*specification);
+    if (std::unique_ptr<IQueryGenerator> executor = CreateActionExecutor(*specification)) {
+        executor->Prepare();
+        CText statement;
+        executor->GetStatementText(statement);
+        statementText_ = TextToString(statement);
+        statementEncoding_ = EncodingOf(statement);
+        if (!statementText_.isEmpty()) AddLogLine(statementText_);
+    }
+    text = statementText_;
+}
+
+void CSQLQueryDocument::LogActionHeader(TQuerySpecification& specification) {
+    CText name;
+    specification.GetName(name);
+    actionName_ = TextToString(name).left(kMostNameCharacters);
+    AddLogLine(LoadResourceString(SQLQueryIds::IDS_LOG_ACTION_HEADER).arg(actionName_));
+}
+
+void CSQLQueryDocument::UseActionDataSource(TQuerySpecification& specification) {
+    const std::unique_ptr<CDSPref> descriptor = MakeDSPrefFromSpec(specification);
+    if (!descriptor || descriptor->IsUnset() || descriptor->IsSame(&descriptor_)) return;
+    OnDisconnect();
+    AssignDataSource(*descriptor);
+    CreateDataSource(*descriptor);
+}
+
+std::unique_ptr<IQueryGenerator> CSQLQueryDocument::CreateActionExecutor(TQuerySpecification& specification) {
+    if (!dataSource_) {
+        AddError(-4);
+        return nullptr;
+    }
+    return specification.CreateGenerator(nullptr, dataSource_.get());
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "browser/SQLQueryLogs.h"
+#include "browser/SQLQueryResultSet.h"
+#include "browser/common/DataSourceDescriptor.h"
+#include "platform/Document.h"
+#include "platform/ModelText.h"
+#include "platform/Resources.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+class CSQLQueryWindow;
+class IQueryGenerator;
+class QPlainTextEdit;
+class TDataSource;
+class TQuerySpecification;
+class VariableStore;
+struct TErrorRecord;
+
+// The document of the SQL Query window: the chosen data source and its connection, which always holds an
+// open transaction, the statement last run or generated, the rows of the last result, the error lines not
+// yet shown and the running log. It is never saved.
+class CSQLQueryDocument : public Document {
+  public:
+    CSQLQueryDocument();
+    ~CSQLQueryDocument() override;
+
+    // ---- the commands of the "&SQL" menu and the toolbar ----
+    void OnConnect();
+    void OnDisconnect();
+    void OnCommit();
+    void OnRollback();
+    // Connects first when needed, then runs the selected SQL text (the whole text without a selection).
+    void OnExecute();
+    void OnSetDataSource();
+
+    // ---- operations of the window and of action SQL ----
+    CSQLQueryWindow* GetFrame() const;
+    // Shows the string in the window's first status pane at once; nothing without a window.
+    void SetStatusText(ResourceId id);
+    void AddLogLine(const QString& text) { log_.Add(text); }
+    // Disconnects (ending the open transaction), takes the descriptor and creates an unconnected data source.
+    void SetDataSource(const CDSPref& descriptor);
+    void AssignDataSource(const CDSPref& descriptor);
+    void CreateDataSource(const CDSPref& descriptor);
+    // The data source's error records become pending error lines.
+    void CollectErrors();
+    // A pending error line for a data-source status code; the text replaces the code's detail.
+    void AddError(int32_t code, const QString& text = QString());
+    static QString FormatErrorLine(const TErrorRecord& record);
+    void RunStatement();
+    // Whether the text begins with SELECT, white space skipped wherever it stands.
+    static bool IsSelectStatement(const QString& text);
+    void FillResults();
+    void ShowOutcome();
+
+    // ---- the SQL of a database action ----
+    // Switches to the action's data source when it differs, lets its executor build the statement without
+    // running it, logs it and hands it out (empty when there is no executor). The out text is untouched
+    // for a null specification.
+    void GenerateActionSql(TQuerySpecification* specification, QString& text);
+    void LogActionHeader(TQuerySpecification& specification);
+    void UseActionDataSource(TQuerySpecification& specification);
+    // Null (with a pending error) without a data source.
+    std::unique_ptr<IQueryGenerator> CreateActionExecutor(TQuerySpecification& specification);
+
+    // ---- state ----
+    bool IsConnected() const { return connected_; }
+    const CDSPref& GetDescriptor() const { return descriptor_; }
+    TDataSource* GetDataSourceObject() const { return dataSource_.get(); }
+    const CSQLQueryLogs& GetLog() const { return log_; }
+    CSQLResultSet& Results() { return results_; }
+    const QStringList& ColumnNames() const { return columnNames_; }
+    const QStringList& PendingErrors() const { return pendingErrors_; }
+    const QString& StatementText() const { return statementText_; }
+    // The encoding of the bytes the generated statement came in.
+    TextEncoding StatementEncoding() const { return statementEncoding_; }
+    const QString& ActionName() const { return actionName_; }
+
+    bool SaveModified() override { return true; }
+
+  private:
+    void RegisterCommands();
+    // The Log page's text while it has the keyboard focus.
+    QPlainTextEdit* FocusedLogEdit() const;
+    // Commits or rolls back, logging it only when the data source reported no error, and opens the next
+    // transaction.
+    void EndWork(bool commit);
+    // Logs the pending error lines, forgets them, beeps and shows the Log page.
+    void ShowPendingErrors();
+    QString MaximumRows() const;
+    // The statement text in the bytes the SQL text is stored in; false (with an error line) when a
+    // character has no byte there.
+    bool StatementBytes(CText& bytes);
+    void ExecuteStatement();
+
+    CSQLQueryLogs log_;
+    CSQLResultSet results_;
+    QStringList columnNames_;
+    QStringList pendingErrors_;
+    QString actionName_;
+    std::unique_ptr<TDataSource> dataSource_;
+    bool connected_ = false;
+    QString statementText_;
+    TextEncoding statementEncoding_ = TextEncoding::Utf8;
+    CDSPref descriptor_;
+};
+
+// The tool's own variable store, where fetched rows pass through; no idle time-out.
+VariableStore& SQLQueryStore();

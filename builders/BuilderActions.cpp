@@ -1,0 +1,120 @@
+#include "builders/BuilderActions.h"
+
+#include "builders/ModelTexts.h"
+#include "controls/OperatorNames.h"
+#include "controls/QueryPartInfo.h"
+#include "controls/RecordFields.h"
+#include "model/specs/DirectDbmsSpecification.h"
+#include "model/specs/IfSpecification.h"
+#include "model/specs/ReturnBranchSpecifications.h"
+#include "shell/WindowUtilities.h"
+
+namespace {
+
+template <class Specification>
+std::unique_ptr<TQuerySpecification> Named(const QString& name) {
+    auto specification = std::make_unique<Specification>();
+    specification->SetName(NewModelText(name));
+    return specification;
+}
+
+// The test of one row: "!LEN(left)", "LEN(left)" or left, operator and right, operands quoted.
+QString RowTest(const CExpressionInfo& row) {
+    QString left = row.GetLeftOperand();
+    QuoteMetaTagValue(left);
+    const QString code = row.GetOperator();
+    if (code == QLatin1String("iemp")) return QStringLiteral("!LEN(") + left + QLatin1Char(')');
+    if (code == QLatin1String("nemp")) return QStringLiteral("LEN(") + left + QLatin1Char(')');
+    QString right = row.GetRightOperand();
+    QuoteMetaTagValue(right);
+    return left + OperatorNameFromCode(code) + right;
+}
+
+}  // namespace
+
+std::unique_ptr<TQuerySpecification> MakeResultsSpec(const QString& name, const QString& html) {
+    if (name.isEmpty()) return nullptr;
+    return MakeResultsSpec(name, NewModelText(html));
+}
+
+std::unique_ptr<TQuerySpecification> MakeResultsSpec(const QString& name, const CText& html) {
+    std::unique_ptr<TQuerySpecification> specification = Named<TQuerySpecification>(name);
+    specification->SetResultsHtml(html);
+    return specification;
+}
+
+std::unique_ptr<TQuerySpecification> MakeCustomSqlSpec(const QString& name, const QString& sql) {
+    std::unique_ptr<TQuerySpecification> specification = Named<TCustomSpecification>(name);
+    const CText text = NewModelText(sql);
+    static_cast<TCustomSpecification&>(*specification).SetSql(&text);
+    return specification;
+}
+
+std::unique_ptr<TQuerySpecification> MakeConditionSpec(const QString& name, uint32_t type,
+                                                       const QString& left, const QString& operatorName,
+                                                       const QString& right) {
+    CExpressionInfo row;
+    row.SetLeftOperand(left);
+    row.SetOperator(OperatorCodeFromName(operatorName));
+    row.SetRightOperand(right);
+    return MakeConditionSpecFromRows(name, type, {&row});
+}
+
+std::unique_ptr<TQuerySpecification> MakeConditionSpecFromRows(const QString& name, uint32_t type,
+                                                               const QList<CExpressionInfo*>& rows) {
+    if (name.isEmpty() || (type != kIfType && type != kElseIfType)) return nullptr;
+    std::unique_ptr<TQuerySpecification> specification =
+        type == kIfType ? Named<TIfSpecification>(name) : Named<TElseifSpecification>(name);
+    auto& condition = static_cast<TIfSpecification&>(*specification);
+    TExpressionInfoArray records;
+    for (const CExpressionInfo* row : rows) {
+        ExpressionInfoRecord record{};
+        WriteField(record.conjunction, row->GetConjunction());
+        WriteField(record.left, row->GetLeftOperand());
+        WriteField(record.operatorCode, row->GetOperator());
+        WriteField(record.right, row->GetRightOperand());
+        records.Add(record);
+    }
+    condition.SetConditionRows(&records);
+    condition.ConditionText() = NewModelText(ConditionText(rows));
+    return specification;
+}
+
+std::unique_ptr<TQuerySpecification> MakeElseSpec(const QString& name) {
+    return name.isEmpty() ? nullptr : Named<TElseSpecification>(name);
+}
+
+std::unique_ptr<TQuerySpecification> MakeReturnSpec(const QString& name) {
+    return name.isEmpty() ? nullptr : Named<TStopSpecification>(name);
+}
+
+QString ConditionText(const QList<CExpressionInfo*>& rows) {
+    QString text;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QString conjunction = rows[i]->GetConjunction();
+        if (i > 0 && !conjunction.isEmpty()) {
+            while (conjunction.endsWith(QLatin1Char(' '))) conjunction.chop(1);
+            conjunction = QLatin1Char(' ') + conjunction + QLatin1Char(' ');
+        }
+        text += conjunction + QLatin1Char('(') + RowTest(*rows[i]) + QLatin1Char(')');
+    }
+    return text;
+}
+
+void MakeHTMLName(QString& text) {
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return !((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_');
+    });
+}
+
+QString HTMLNameOf(const QString& text) {
+    QString name = text;
+    MakeHTMLName(name);
+    return name;
+}
+
+void EscapeMetaTagQuotes(QString& text) {
+    text.replace(QLatin1Char('\''), QStringLiteral("<@SQ>"));
+    text.replace(QLatin1Char('"'), QStringLiteral("<@DQ>"));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "foundation/Text.h"
+#include "model/FourCC.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class CExpressionInfo;
+class TQuerySpecification;
+
+// The actions both builders put into their groups. Each takes the action's name, which the caller has
+// made unique; a null result (an empty name where noted) is skipped by the caller.
+
+inline constexpr uint32_t kIfType = FourCC("if  ");
+inline constexpr uint32_t kElseIfType = FourCC("elif");
+
+// A Results action with the HTML; null for an empty name.
+std::unique_ptr<TQuerySpecification> MakeResultsSpec(const QString& name, const QString& html);
+// The same with the HTML as stored bytes; the name is not tested.
+std::unique_ptr<TQuerySpecification> MakeResultsSpec(const QString& name, const CText& html);
+// A Direct DBMS action with the SQL.
+std::unique_ptr<TQuerySpecification> MakeCustomSqlSpec(const QString& name, const QString& sql);
+// An If or Else If action with one condition row; null for an empty name or another type. The operator
+// may be a display text or a code.
+std::unique_ptr<TQuerySpecification> MakeConditionSpec(const QString& name, uint32_t type,
+                                                       const QString& left, const QString& operatorName,
+                                                       const QString& right);
+// The same with one condition row per entry.
+std::unique_ptr<TQuerySpecification> MakeConditionSpecFromRows(const QString& name, uint32_t type,
+                                                               const QList<CExpressionInfo*>& rows);
+std::unique_ptr<TQuerySpecification> MakeElseSpec(const QString& name);
+std::unique_ptr<TQuerySpecification> MakeReturnSpec(const QString& name);
+
+// The condition text the server evaluates for the rows: each row's test in brackets, later rows joined
+// by their conjunction between single blanks.
+QString ConditionText(const QList<CExpressionInfo*>& rows);
+
+// Keeps only 0-9, A-Z, a-z and "_": a name usable as a form field or argument.
+void MakeHTMLName(QString& text);
+QString HTMLNameOf(const QString& text);
+// Quotes inside a meta-tag value become <@SQ> and <@DQ>.
+void EscapeMetaTagQuotes(QString& text);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/Resources.h"
+
+// Resource ids of the Search Builder and the New Record Builder.
+namespace BuilderIds {
+// Labels and captions of the form buttons.
+inline constexpr ResourceId IDS_FIND_LABEL = 63730;
+inline constexpr ResourceId IDS_FIND_CAPTION = 63731;
+inline constexpr ResourceId IDS_RESET_LABEL = 63732;
+inline constexpr ResourceId IDS_RESET_CAPTION = 63733;
+inline constexpr ResourceId IDS_SAVE_LABEL = 63734;
+inline constexpr ResourceId IDS_SAVE_CAPTION = 63735;
+inline constexpr ResourceId IDS_DELETE_LABEL = 63736;
+inline constexpr ResourceId IDS_DELETE_CAPTION = 63737;
+
+// The radio items of a search column of type bool.
+inline constexpr ResourceId IDS_BOOL_TRUE_LABEL = 63795;
+inline constexpr ResourceId IDS_BOOL_FALSE_LABEL = 63796;
+inline constexpr ResourceId IDS_BOOL_IGNORE_LABEL = 63797;
+inline constexpr ResourceId IDS_BOOL_TRUE_VALUE = 63798;
+inline constexpr ResourceId IDS_BOOL_FALSE_VALUE = 63799;
+// The radio items of a form column of type bool.
+inline constexpr ResourceId IDS_FORM_BOOL_TRUE = 63455;
+inline constexpr ResourceId IDS_FORM_BOOL_FALSE = 63454;
+
+inline constexpr ResourceId IDS_TABLE_WITHOUT_KEYS = 61333;
+
+// The values of the _function argument that the record list and the detail page send.
+inline constexpr ResourceId IDS_FUNCTION_DETAIL = 63882;
+inline constexpr ResourceId IDS_FUNCTION_UPDATE = 63883;
+
+// The texts of the HTML field types, in the order of their codes.
+inline constexpr ResourceId IDS_FIELD_TYPE_NAMES[] = {63612, 63614, 63613, 63616, 63615};
+// The texts of the fixed-value kinds, in the order of their codes (63628 is not one of them).
+inline constexpr ResourceId IDS_FIXED_VALUE_KIND_NAMES[] = {63621, 63622, 63623, 63624, 63625, 63626, 63627,
+                                                            63629, 63630, 63631, 63632, 63633, 63634, 63635};
+}  // namespace BuilderIds
+
+// Adds the builders' strings to the resource table.
+void RegisterBuilderResources();

@@ -1,0 +1,219 @@
+// The SQL Query document: its log, its error lines, and statements run on real SQLite and PostgreSQL
+// databases inside the tool's transaction.
+
+#include "SQLQueryTestSupport.h"
+
+#include "model/runtime/ErrorRecord.h"
+
+namespace {
+
+TEST(SQLQueryLogsTest, KeepsTheFiftyNewestLinesOldestFirst) {
+    for (int added : {3, 50, 51, 120}) {
+        CSQLQueryLogs log;
+        for (int line = 1; line <= added; ++line) log.Add(QString::number(line));
+        const int kept = std::min(added, 50);
+        ASSERT_EQ(log.GetCount(), kept);
+        for (int index = 0; index < kept; ++index) {
+            QString text;
+            EXPECT_TRUE(log.GetLine(index, text));
+            EXPECT_EQ(text, QString::number(added - kept + 1 + index)) << added << " lines, line " << index;
+        }
+    }
+    QString text = "x";
+    EXPECT_FALSE(CSQLQueryLogs().GetLine(0, text));
+    EXPECT_TRUE(text.isEmpty());
+}
+
+TEST(SQLQueryDocumentTest, ErrorLinesFollowTheirCodeTable) {
+    CSQLQueryDocument document;
+    document.AddError(-4);
+    document.AddError(0, "Column 3");
+    document.AddError(-112, "late");
+    document.AddError(-7);
+    EXPECT_EQ(document.PendingErrors(),
+              (QStringList{"-4 Unable to connect to the specified data source.   ",
+                           "[Error] Unknown error. Column 3 ", "-112 Data source timed out. late ",
+                           "-7 Unknown error. Error text missing. "}));
+
+    TErrorRecord record;
+    EXPECT_EQ(CSQLQueryDocument::FormatErrorLine(record), "[Error] ");
+    record.errorNumber = 208;
+    std::strcpy(record.message, "Invalid object name.");
+    std::strcpy(record.detail, "42S02");
+    EXPECT_EQ(CSQLQueryDocument::FormatErrorLine(record), "208 Invalid object name. 42S02 ");
+    record.position = 12;
+    EXPECT_EQ(CSQLQueryDocument::FormatErrorLine(record), "12 Invalid object name. 42S02 ");
+}
+
+TEST(SQLQueryDocumentTest, SelectIsFoundBehindAnyWhiteSpace) {
+    const struct {
+        const char* text;
+        bool select;
+    } cases[] = {
+        {"SELECT 1", true},       {"  sel ect x", true},  {"\tselect *", true}, {"\r\n\r\nSelect *", true},
+        {"UPDATE t SET a=1", false}, {"SELEC", false},     {"", false},          {"(SELECT 1)", false},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(CSQLQueryDocument::IsSelectStatement(test.text), test.select) << test.text;
+}
+
+class SQLQuerySqliteTest : public SQLQueryTest {
+  protected:
+    void SetUp() override {
+        SQLQueryTest::SetUp();
+        catalog = std::make_unique<SqliteCatalog>(Folder());
+        catalog->Run("CREATE TABLE people (id INTEGER, name VARCHAR(20))");
+        catalog->Run("INSERT INTO people VALUES (1, 'Ann')");
+        catalog->Run("INSERT INTO people VALUES (2, 'Bo')");
+        ASSERT_NE(OpenWindow(), nullptr);
+        Document()->SetDataSource(catalog->Descriptor());
+    }
+    void TearDown() override {
+        if (Document() != nullptr) Document()->OnDisconnect();
+        catalog.reset();
+        SQLQueryTest::TearDown();
+    }
+    int PeopleCount() {
+        FetchTarget target(*catalog->source);
+        catalog->source->Execute("SELECT COUNT(*) FROM people");
+        catalog->source->FetchAll();
+        return std::stoi(target.Cell(1, 1));
+    }
+
+    std::unique_ptr<SqliteCatalog> catalog;
+};
+
+TEST_F(SQLQuerySqliteTest, ExecuteConnectsFirstAndShowsTheRowsOfASelect) {
+    EXPECT_FALSE(Document()->IsConnected());
+    EXPECT_EQ(Window()->ToolBar()->DataSourceLabel(), catalog->dsn);
+    EXPECT_FALSE(Window()->ToolBar()->IsLabelItalic());
+    Execute("\nSELECT id, name FROM people ORDER BY id");
+    EXPECT_TRUE(Document()->IsConnected());
+    EXPECT_EQ(Document()->ColumnNames(), (QStringList{"id", "name"}));
+    ASSERT_EQ(Document()->Results().GetCount(), 2);
+    EXPECT_EQ(Row(1), (QStringList{"2", "Bo"}));
+    EXPECT_EQ(Sheet()->currentWidget(), Sheet()->ResultsPage());
+    EXPECT_EQ(Grid()->RowCount(), 2);
+    EXPECT_EQ(Window()->PaneText(1), "Total Rows: 2");
+    EXPECT_EQ(Window()->PaneText(0), " ");
+}
+
+TEST_F(SQLQuerySqliteTest, ExecuteRunsOnlyTheSelection) {
+    Text()->setPlainText("DELETE FROM people\nSELECT name FROM people WHERE id = 2");
+    QTextCursor cursor = Text()->textCursor();
+    cursor.setPosition(19);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    Text()->setTextCursor(cursor);
+    Document()->OnExecute();
+    EXPECT_EQ(Document()->StatementText(), "SELECT name FROM people WHERE id = 2");
+    EXPECT_EQ(Row(0), QStringList{"Bo"});
+    Document()->OnCommit();
+    EXPECT_EQ(PeopleCount(), 2);
+}
+
+TEST_F(SQLQuerySqliteTest, PendingErrorsAreShownByTheNextExecuteWhichRunsNothing) {
+    Document()->AddError(-4);
+    const int beeps = MessageBeepCount();
+    Execute("DELETE FROM people");
+    EXPECT_EQ(MessageBeepCount(), beeps + 1);
+    EXPECT_TRUE(LogText().endsWith("\n[Query]\n DELETE FROM people\n-4 Unable to connect to the specified data "
+                                   "source.   \n"))
+        << LogText().toStdString();
+    EXPECT_EQ(Sheet()->currentWidget(), Sheet()->LogsPage());
+    Document()->OnCommit();
+    EXPECT_EQ(PeopleCount(), 2) << "nothing ran";
+
+    Document()->OnExecute();
+    EXPECT_TRUE(LogText().endsWith("DELETE FROM people\nSuccess.\n"));
+    Document()->OnCommit();
+    EXPECT_TRUE(LogText().endsWith("Success.\nCommit changes.\n"));
+    EXPECT_EQ(PeopleCount(), 0);
+}
+
+TEST_F(SQLQuerySqliteTest, AFailedStatementLogsTheDriversErrorsAndShowsNoRows) {
+    Execute("SELECT id FROM people");
+    Execute("SELECT id FROM nowhere");
+    EXPECT_EQ(Document()->Results().GetCount(), 0);
+    EXPECT_EQ(Grid()->RowCount(), 0);
+    EXPECT_TRUE(LogText().contains("no such table: nowhere")) << LogText().toStdString();
+    EXPECT_EQ(Window()->PaneText(1), "");
+}
+
+// ---- PostgreSQL ----
+
+class SQLQueryPostgresTest : public SQLQueryTest {
+  protected:
+    void SetUp() override {
+        SQLQueryTest::SetUp();
+        if (EnvironmentValue("VESSA_PG_HOST").empty())
+            GTEST_FAIL() << "PostgreSQL is not running: run the tests through scripts/postgres.sh";
+        setup = OpenDataSource(PostgresDatabase());
+        for (const char* statement :
+             {"DROP TABLE IF EXISTS tool_lines", "DROP TABLE IF EXISTS tool_orders",
+              "CREATE TABLE tool_orders (id INTEGER PRIMARY KEY)",
+              "CREATE TABLE tool_lines (id INTEGER, amount INTEGER, order_id INTEGER REFERENCES tool_orders(id) "
+              "DEFERRABLE INITIALLY DEFERRED)",
+              "INSERT INTO tool_orders VALUES (1)", "INSERT INTO tool_lines VALUES (1, 10, 1)",
+              "INSERT INTO tool_lines VALUES (2, 20, 1)", "INSERT INTO tool_lines VALUES (3, 30, 1)"})
+            ASSERT_EQ(setup->Execute(statement), 0) << statement;
+        ASSERT_NE(OpenWindow(), nullptr);
+        Document()->SetDataSource(OdbcDescriptorOf(PostgresDatabase()));
+    }
+    void TearDown() override {
+        if (Document() != nullptr) Document()->OnDisconnect();
+        if (setup) setup->DisconnectCounted(1);
+        SQLQueryTest::TearDown();
+    }
+    static std::string Amount() {
+        return CommittedValue(PostgresDatabase(), "SELECT amount FROM tool_lines WHERE id = 1");
+    }
+
+    std::unique_ptr<TODBCDataSource> setup;
+};
+
+TEST_F(SQLQueryPostgresTest, ASelectShowsItsColumnsAndRowCountUpToMaxMatches) {
+    Execute("SELECT id, amount FROM tool_lines ORDER BY id");
+    EXPECT_EQ(Document()->ColumnNames(), (QStringList{"id", "amount"}));
+    EXPECT_EQ(Document()->Results().GetCount(), 3);
+    EXPECT_EQ(Row(2), (QStringList{"3", "30"}));
+    EXPECT_EQ(Window()->PaneText(1), "Total Rows: 3");
+
+    Window()->ToolBar()->MaxMatchesBox()->setCurrentText("1");
+    Document()->OnExecute();
+    EXPECT_EQ(Document()->Results().GetCount(), 1);
+    EXPECT_EQ(Window()->PaneText(1), "Total Rows: 1");
+}
+
+TEST_F(SQLQueryPostgresTest, RollbackUndoesAndCommitKeepsTheWork) {
+    Execute("UPDATE tool_lines SET amount = 11 WHERE id = 1");
+    EXPECT_EQ(Amount(), "10") << "not yet committed";
+    Document()->OnRollback();
+    EXPECT_TRUE(LogText().endsWith("Rollback changes.\n"));
+    EXPECT_EQ(Amount(), "10");
+    Execute("SELECT amount FROM tool_lines WHERE id = 1");
+    EXPECT_EQ(Row(0), QStringList{"10"});
+
+    Execute("UPDATE tool_lines SET amount = 12 WHERE id = 1");
+    Document()->OnCommit();
+    EXPECT_TRUE(LogText().endsWith("Commit changes.\n"));
+    EXPECT_EQ(Amount(), "12");
+    EXPECT_TRUE(Document()->IsConnected()) << "and a new transaction is open";
+    Execute("UPDATE tool_lines SET amount = 13 WHERE id = 1");
+    EXPECT_EQ(Amount(), "12");
+    Document()->OnRollback();
+}
+
+TEST_F(SQLQueryPostgresTest, ACommitThatFailsShowsItsErrorsAndIsNotLoggedAsDone) {
+    Execute("INSERT INTO tool_lines VALUES (4, 40, 99)");
+    EXPECT_TRUE(LogText().endsWith("Success.\n"));
+    const int beeps = MessageBeepCount();
+    Document()->OnCommit();
+    EXPECT_EQ(MessageBeepCount(), beeps + 1);
+    EXPECT_FALSE(LogText().contains("Commit changes.")) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains("tool_lines_order_id_fkey")) << LogText().toStdString();
+    EXPECT_EQ(CommittedValue(PostgresDatabase(), "SELECT COUNT(*) FROM tool_lines"), "3");
+    Execute("SELECT COUNT(*) FROM tool_lines");
+    EXPECT_EQ(Row(0), QStringList{"3"}) << "the tool goes on in a new transaction";
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#pragma once
+
+// Shared by the SQL Query tests: the program started with the SQL Query window installed, the window
+// opened through the application, a Search action over a table, and a second connection that sees only
+// committed work.
+
+#include "actions/ActionItem.h"
+#include "browser/SQLQueryDocument.h"
+#include "browser/SQLQueryResultsView.h"
+#include "browser/SQLQueryTextView.h"
+#include "browser/SQLQueryToolBar.h"
+#include "browser/SQLQueryWindow.h"
+#include "browser/resources/SQLQueryIds.h"
+#include "datasources/DataSource.h"
+#include "datasources/DataSourceFactory.h"
+#include "platform/resources/FrameworkIds.h"
+#include "model/ApplicationFileFormat.h"
+#include "platform/DocTemplate.h"
+#include "platform/Document.h"
+#include "model/specs/SearchSpecification.h"
+#include "shell/resources/AppFileIds.h"
+#include "shell/resources/AppIds.h"
+#include "shell/services/ActionTreeServices.h"
+
+#include "BrowserTestSupport.h"
+#include "DataSourcePaneSupport.h"
+#include "shell/AppTestSupport.h"
+
+#include <QPlainTextEdit>
+
+using namespace SQLQueryIds;
+
+inline CDSPref OdbcDescriptorOf(const OdbcDatabase& database) {
+    CDSPref descriptor;
+    descriptor.HostType = FourCC("odbc");
+    descriptor.Name = descriptor.HostName = database.dsn;
+    descriptor.UID = QString::fromStdString(database.user);
+    descriptor.PWD = QString::fromStdString(database.password);
+    return descriptor;
+}
+
+// Stored settings of the data source that log in with the user and password, asking only when told to.
+inline void StoreLogin(const QString& dsn, const QString& user = QString(), const QString& password = QString(),
+                       int askForLogin = 0) {
+    TODBCDSrcManager odbc;
+    CDSPref settings;
+    ASSERT_EQ(odbc.LoadDataSource(dsn, settings), 0) << dsn.toStdString();
+    settings.AskForLogin = askForLogin;
+    settings.UID = user;
+    settings.PWD = password;
+    odbc.StoreDataSource(dsn, settings);
+}
+
+// A Search action selecting the columns of the table in the data source.
+inline std::unique_ptr<CActionItem> SearchAction(const QString& name, const CDSPref& dataSource,
+                                                 const char* table, std::initializer_list<const char*> columns,
+                                                 int32_t type = action_type::kSearch) {
+    auto item = std::make_unique<CActionItem>(type, name);
+    auto* search = new TSearchSpecification;
+    search->SetName(CText(name.toUtf8().constData()));
+    CTextArray tables;
+    tables.Add(new CText(table));
+    search->SetTables(&tables);
+    for (const char* column : columns) {
+        SelectColumnRecord record{};
+        WriteTextField(record.column, sizeof record.column, CText(column));
+        WriteTextField(record.table, sizeof record.table, CText(table));
+        search->SelectColumns().Add(record);
+    }
+    StoreDSPrefInSpec(dataSource, *search);
+    item->SetSpecification(search);
+    return item;
+}
+
+// The value a separate connection reads: only committed work.
+inline std::string CommittedValue(const OdbcDatabase& database, const char* query) {
+    std::unique_ptr<TODBCDataSource> other = OpenDataSource(database);
+    FetchTarget target(*other);
+    std::string value;
+    if (other->Execute(query) == 0 && other->FetchAll() == 0) value = target.Cell(1, 1);
+    other->DisconnectCounted(1);
+    return value;
+}
+
+class SQLQueryTest : public BrowserTest {
+  protected:
+    void SetUp() override {
+        BrowserTest::SetUp();
+        RegisterAppFileResources();
+        // Actions make their executors through the program's factory.
+        SetDataSourceServices(&dataSourceFactory_);
+        InstallSqlQueryWindow();
+        application_ = std::make_unique<CAdminApplication>();
+        ASSERT_TRUE(application_->InitInstance());
+        frame_ = application_->GetMainFrame();
+        frame_->show();
+    }
+    void TearDown() override {
+        if (frame_ != nullptr) {
+            frame_->close();
+            delete frame_;
+        }
+        application_.reset();
+        FlushDeletes();
+        RemoveSqlQueryWindow();
+        SetDataSourceServices(nullptr);
+        BrowserTest::TearDown();
+    }
+
+    // Ctrl+Q: opens the window or brings it forward.
+    CSQLQueryWindow* OpenWindow() {
+        EXPECT_TRUE(RunCommand(frame_, AppIds::ID_SQL_QUERY));
+        return Window();
+    }
+    CSQLQueryWindow* Window() const {
+        DocTemplate* sqlQuery = application_->SqlQueryTemplate();
+        if (sqlQuery == nullptr || sqlQuery->Documents().isEmpty()) return nullptr;
+        return dynamic_cast<CSQLQueryWindow*>(sqlQuery->Documents().first()->FirstFrame());
+    }
+    CSQLQueryDocument* Document() const { return Window() != nullptr ? Window()->GetDocument() : nullptr; }
+    QPlainTextEdit* Text() const { return Window()->TextView()->Edit(); }
+    CSQLQueryResultsSheet* Sheet() const { return Window()->ResultsView()->Sheet(); }
+    CSQLQueryGridListCtrl* Grid() const { return Sheet()->ResultsPage()->Grid(); }
+    QString LogText() const { return Sheet()->LogsPage()->LogEdit()->toPlainText(); }
+    // Types the SQL and executes it.
+    void Execute(const QString& sql) {
+        Text()->setPlainText(sql);
+        Document()->OnExecute();
+    }
+    QStringList Row(int row) const {
+        const CSQLResultRow* values = Document()->Results().GetAt(row);
+        return values != nullptr ? values->values : QStringList();
+    }
+
+    TDataSourceFactory dataSourceFactory_;
+    std::unique_ptr<CAdminApplication> application_;
+    CMainFrame* frame_ = nullptr;
+};

@@ -1,0 +1,297 @@
+// The SQL Query window in the running program: opening and sizing, the text, the results pane, and
+// columns and actions dropped on it.
+
+#include "SQLQueryTestSupport.h"
+
+#include "actions/ActionDragList.h"
+#include "browser/SampleDataSource.h"
+#include "browser/DataSourceDlg.h"
+#include "browser/common/DataSourceDragList.h"
+#include "controls/OwnerDrawnListBoxes.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+void KeyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+void Type(QWidget* widget, const QString& text) {
+    for (QChar character : text) KeyClick(widget, character.toUpper().unicode(), Qt::NoModifier, character);
+}
+
+TEST_F(SQLQueryTest, CtrlQOpensOneWindowAtTheLastSizeAndNoSmallerThanItsMinimum) {
+    CSQLQueryWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(OpenWindow(), window) << "a second Ctrl+Q brings the same window forward";
+    EXPECT_EQ(application_->SqlQueryTemplate()->Documents().size(), 1);
+    EXPECT_TRUE(application_->IsSqlQueryWindowActive());
+    EXPECT_EQ(window->windowTitle(), "SQL Query");
+    EXPECT_EQ(window->minimumSize(), QSize(375, 300));
+    EXPECT_EQ(window->ToolBar()->DataSourceLabel(), "None");
+    EXPECT_TRUE(window->ToolBar()->IsLabelItalic());
+    EXPECT_EQ(window->GetMaxMatchesText(), "10");
+    EXPECT_FALSE(UpdateCommand(frame_, ID_SQL_CONNECT).Enabled()) << "no data source yet";
+    EXPECT_FALSE(UpdateCommand(frame_, FrameworkIds::ID_FILE_SAVE).Enabled());
+
+    window->resize(600, 400);
+    window->close();
+    FlushDeletes();
+    ASSERT_EQ(Window(), nullptr);
+    window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(600, 400));
+}
+
+TEST_F(SQLQueryTest, TheTextSwitchesToOvertypeAndSelectsWordsOnDoubleClick) {
+    OpenWindow();
+    QPlainTextEdit* text = Text();
+    text->setFocus();
+    text->setPlainText("abcd\nefgh\nlast");
+    text->moveCursor(QTextCursor::Start);
+    text->moveCursor(QTextCursor::Right);
+    KeyClick(text, Qt::Key_Insert);
+    EXPECT_FALSE(Window()->TextView()->IsInsertMode());
+    Type(text, "XY");
+    EXPECT_EQ(text->toPlainText(), "aXYd\nefgh\nlast");
+    KeyClick(text, Qt::Key_Return);
+    EXPECT_EQ(text->toPlainText(), "aXYd\nefgh\nlast") << "Return moves to the next line without splitting";
+    EXPECT_EQ(text->textCursor().position(), 5);
+    text->moveCursor(QTextCursor::End);
+    Type(text, "!");
+    EXPECT_EQ(text->toPlainText(), "aXYd\nefgh\nlast!") << "at a line's end the line grows";
+    text->moveCursor(QTextCursor::StartOfLine);
+    KeyClick(text, Qt::Key_Return);
+    EXPECT_EQ(text->toPlainText(), "aXYd\nefgh\nlast!") << "inside the last line Return does nothing";
+
+    QApplication::clipboard()->setText("pasted");
+    KeyClick(text, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_FALSE(Window()->TextView()->IsInsertMode()) << "Shift+Insert does not switch";
+    EXPECT_TRUE(text->toPlainText().contains("pasted"));
+    KeyClick(text, Qt::Key_Insert);
+    EXPECT_TRUE(Window()->TextView()->IsInsertMode());
+
+    text->setPlainText("SELECT my_table2.name\n\nx\xc3\xa9y");
+    const auto doubleClickAt = [&](int position) {
+        QTextCursor cursor = text->textCursor();
+        cursor.setPosition(position);
+        text->setTextCursor(cursor);
+        Window()->TextView()->SelectWordAtCaret();
+        return text->textCursor().selectedText();
+    };
+    EXPECT_EQ(doubleClickAt(10), "my_table2");
+    EXPECT_EQ(doubleClickAt(16), ".");
+    EXPECT_EQ(doubleClickAt(22), "") << "an empty line";
+    EXPECT_EQ(doubleClickAt(24), QString::fromUtf8("x\xc3\xa9y"));
+    const QPointF inside = text->cursorRect(text->textCursor()).center();
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, inside, text->viewport()->mapToGlobal(inside),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text->viewport(), &doubleClick);
+    EXPECT_FALSE(text->textCursor().selectedText().isEmpty());
+}
+
+TEST_F(SQLQueryTest, ResultsShareTheFrameWidthAndTheLogStaysReadOnlyAtItsEnd) {
+    OpenWindow();
+    Window()->resize(600, 400);
+    QApplication::processEvents();
+    CSQLQueryResultsPage* page = Sheet()->ResultsPage();
+    EXPECT_GT(Grid()->columnCount(), 1) << "placeholder columns";
+    EXPECT_EQ(Grid()->headerItem()->text(0), " ");
+
+    CSQLResultSet rows;
+    for (int row = 0; row < 2; ++row) {
+        auto values = std::make_unique<CSQLResultRow>();
+        values->values = {QString::number(row), "b", "c"};
+        rows.AddTail(std::move(values));
+    }
+    Sheet()->ShowResultsPage({"a", "b", "c"}, rows);
+    EXPECT_EQ(Grid()->columnCount(), 3);
+    const int width = Grid()->columnWidth(0);
+    EXPECT_GT(width, 90) << "the frame's width shared by three columns";
+    EXPECT_LE(3 * width, Window()->widget()->width());
+    EXPECT_GT(3 * width, Window()->widget()->width() - 30);
+    for (int column = 1; column < 3; ++column) EXPECT_EQ(Grid()->columnWidth(column), width);
+    CSQLResultSet wide;
+    auto values = std::make_unique<CSQLResultRow>();
+    for (int column = 0; column < 12; ++column) values->values << QString::number(column);
+    wide.AddTail(std::move(values));
+    Sheet()->ShowResultsPage(QStringList(12, "t"), wide);
+    EXPECT_EQ(Grid()->columnWidth(11), 90);
+    page->ShowResults({}, rows);
+    Sheet()->ShowResultsPage({"a", "b", "c"}, rows);
+    EXPECT_EQ(Window()->PaneText(1), "Total Rows: 2");
+
+    Grid()->setFocus();
+    Grid()->setCurrentItem(Grid()->topLevelItem(0));
+    EXPECT_EQ(Window()->PaneText(2), "Current Row: 1");
+    KeyClick(Grid(), Qt::Key_Down);
+    EXPECT_EQ(Window()->PaneText(2), "Current Row: 2");
+    KeyClick(Grid(), Qt::Key_Delete);
+    EXPECT_EQ(Grid()->RowCount(), 2) << "rows are not deleted";
+    EXPECT_EQ(rows.GetCount(), 2);
+
+    CSQLQueryLogsPage* logs = Sheet()->LogsPage();
+    for (int line = 0; line < 50; ++line) Document()->AddLogLine(QStringLiteral("line %1").arg(line));
+    Sheet()->setCurrentWidget(logs);
+    EXPECT_EQ(Window()->PaneText(1), "");
+    EXPECT_EQ(Window()->PaneText(2), "");
+    EXPECT_TRUE(logs->LogEdit()->isReadOnly());
+    EXPECT_EQ(logs->LogEdit()->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_TRUE(logs->LogEdit()->toPlainText().endsWith("line 49\n"));
+    QScrollBar* bar = logs->LogEdit()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    Sheet()->setCurrentWidget(page);
+    EXPECT_EQ(Window()->PaneText(1), "Total Rows: 2");
+    page->Clear();
+}
+
+class SQLQueryDropTest : public SQLQueryTest {
+  protected:
+    void SetUp() override {
+        SQLQueryTest::SetUp();
+        catalog = std::make_unique<SqliteCatalog>(Folder());
+        catalog->Run("CREATE TABLE people (id INTEGER, name VARCHAR(20), city VARCHAR(20))");
+        catalog->Run("INSERT INTO people VALUES (1, 'Ann', 'Lyon')");
+        StoreLogin(catalog->dsn);
+        pane = std::make_unique<CDataSourceView>();
+        SetDataSourceBrowser(pane.get());
+        ASSERT_NE(OpenWindow(), nullptr);
+    }
+    void TearDown() override {
+        if (Document() != nullptr) Document()->OnDisconnect();
+        SetDataSourceBrowser(nullptr);
+        pane.reset();
+        catalog.reset();
+        SQLQueryTest::TearDown();
+    }
+    // Drops what is selected in the pane at the end of the SQL text.
+    void DropColumns(const CDSPref& source) {
+        CDataSourceDragList payload;
+        payload.SetDataSource(&source);
+        payload.dropPoint = Text()->viewport()->mapToGlobal(Text()->cursorRect().center());
+        SendWindowMessage(Window(), WM_COLUMNS_DROP, 0, reinterpret_cast<LPARAM>(&payload));
+    }
+    void DropActions(std::initializer_list<const CActionItem*> items) {
+        CActionDragList payload;
+        for (const CActionItem* item : items) payload.AddClone(*item);
+        SendWindowMessage(Window(), WM_TREE_DROP, 0, reinterpret_cast<LPARAM>(&payload));
+    }
+
+    std::unique_ptr<SqliteCatalog> catalog;
+    std::unique_ptr<CDataSourceView> pane;
+};
+
+TEST_F(SQLQueryDropTest, ColumnsOfTheDataSourceInUseKeepItsWorkAndOthersSwitch) {
+    QTreeWidgetItem* node = Node(*pane, catalog->dsn);
+    node->setExpanded(true);
+    QTreeWidgetItem* people = Child(node, "people");
+    people->setExpanded(true);
+    Select(*pane, {Child(people, "name"), Child(people, "city")});
+
+    Text()->setPlainText("SELECT ");
+    Text()->moveCursor(QTextCursor::End);
+    DropColumns(catalog->Descriptor());
+    EXPECT_EQ(Text()->toPlainText(), "SELECT name,city");
+    EXPECT_EQ(Document()->GetDescriptor().Name, catalog->dsn);
+    Execute("UPDATE people SET name = 'Pending'");
+    ASSERT_TRUE(Document()->IsConnected());
+
+    Text()->moveCursor(QTextCursor::End);
+    DropColumns(catalog->Descriptor());
+    EXPECT_TRUE(Document()->IsConnected()) << "the same data source keeps its connection";
+    Execute("SELECT name FROM people");
+    EXPECT_EQ(Row(0), QStringList{"Pending"}) << "and the work not yet committed";
+    Document()->OnRollback();
+
+    const CDSPref other = OdbcDescriptorOf(SQLiteDatabase());
+    DropColumns(other);
+    EXPECT_FALSE(Document()->IsConnected());
+    EXPECT_EQ(Document()->GetDescriptor().Name, "VessaSQLite");
+    EXPECT_EQ(Window()->ToolBar()->DataSourceLabel(), "VessaSQLite");
+}
+
+TEST_F(SQLQueryDropTest, ADroppedSearchActionAppendsItsSelectReadyToRun) {
+    const auto search = SearchAction("FindPeople", catalog->Descriptor(), "people", {"name", "city"});
+    Text()->setPlainText("-- typed");
+    DropActions({search.get()});
+    const QString expected = Text()->textCursor().selectedText();
+    EXPECT_TRUE(expected.startsWith("SELECT ")) << expected.toStdString();
+    EXPECT_TRUE(Text()->toPlainText().startsWith("-- typed\nSELECT "));
+    EXPECT_TRUE(Document()->GetLog().GetCount() >= 2);
+    QString header;
+    Document()->GetLog().GetLine(0, header);
+    EXPECT_EQ(header, "\r\nThis SQL has been generated by the action \" FindPeople\" :");
+    EXPECT_FALSE(Document()->IsConnected()) << "the executor is never run";
+
+    Document()->OnExecute();
+    ASSERT_TRUE(Document()->IsConnected());
+    EXPECT_EQ(Row(0), (QStringList{"Ann", "Lyon"}));
+    DropActions({search.get()});
+    EXPECT_TRUE(Document()->IsConnected()) << "the same data source is not reconnected";
+    EXPECT_EQ(Text()->toPlainText().count("SELECT "), 2);
+
+    MessageRecorder messages;
+    const auto results = std::make_unique<CActionItem>(action_type::kResults, "Shown");
+    results->SetSpecification(new TSearchSpecification);
+    const QString before = Text()->toPlainText();
+    EXPECT_EQ(Window()->TakeAction(results.get()), 0);
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts[0],
+              "Only actions, which use a data source, can be allowed to drop into the SQL query window.");
+    DropActions({search.get(), search.get()});
+    EXPECT_EQ(Text()->toPlainText(), before) << "two actions at once do nothing";
+}
+
+TEST_F(SQLQueryDropTest, TheSqlQueryCommandOfAnActionSwitchesToItsPostgresDataSource) {
+    if (EnvironmentValue("VESSA_PG_HOST").empty()) GTEST_FAIL() << "PostgreSQL is not running";
+    std::unique_ptr<TODBCDataSource> setup = OpenDataSource(PostgresDatabase());
+    for (const char* statement : {"DROP TABLE IF EXISTS tool_people", "CREATE TABLE tool_people (name VARCHAR(20))",
+                                  "INSERT INTO tool_people VALUES ('Cy')"})
+        ASSERT_EQ(setup->Execute(statement), 0);
+    setup->DisconnectCounted(1);
+    Document()->SetDataSource(catalog->Descriptor());
+    Execute("SELECT 1");
+    ASSERT_TRUE(Document()->IsConnected());
+    const auto search = SearchAction("Postgres", OdbcDescriptorOf(PostgresDatabase()), "tool_people", {"name"});
+    application_->SendActionToSqlQuery(search.get());
+    EXPECT_FALSE(Document()->IsConnected()) << "another data source starts unconnected";
+    Document()->OnExecute();
+    EXPECT_EQ(Row(0), QStringList{"Cy"});
+}
+
+TEST_F(SQLQueryDropTest, ReloadingTheDataSourceInThePaneLeavesTheToolsWorkPending) {
+    if (EnvironmentValue("VESSA_PG_HOST").empty()) GTEST_FAIL() << "PostgreSQL is not running";
+    const OdbcDatabase postgres = PostgresDatabase();
+    std::unique_ptr<TODBCDataSource> setup = OpenDataSource(postgres);
+    for (const char* statement : {"DROP TABLE IF EXISTS tool_pending", "CREATE TABLE tool_pending (v INTEGER)",
+                                  "INSERT INTO tool_pending VALUES (1)"})
+        ASSERT_EQ(setup->Execute(statement), 0);
+    setup->DisconnectCounted(1);
+    StoreLogin("VessaPostgres", QString::fromStdString(postgres.user), QString::fromStdString(postgres.password));
+    pane = std::make_unique<CDataSourceView>();
+    SetDataSourceBrowser(pane.get());
+
+    Document()->SetDataSource(OdbcDescriptorOf(postgres));
+    Execute("UPDATE tool_pending SET v = 2");
+    QTreeWidgetItem* node = Node(*pane, "VessaPostgres");
+    ASSERT_EQ(pane->LoadNode(node, true), 1);
+    ASSERT_EQ(pane->LoadNode(node, true), 1);
+    EXPECT_EQ(CommittedValue(postgres, "SELECT v FROM tool_pending"), "1");
+    Execute("SELECT v FROM tool_pending");
+    EXPECT_EQ(Row(0), QStringList{"2"}) << "still pending in the tool";
+    Document()->OnCommit();
+    EXPECT_EQ(CommittedValue(postgres, "SELECT v FROM tool_pending"), "2");
+    StoreLogin("VessaPostgres", QString(), QString(), 1);
+}
+
+}  // namespace
