@@ -34,6 +34,8 @@
 #include "projects/resources/SnippetIds.h"
 #include "projects/ProjectView.h"
 #include "projects/SourceControl.h"
+#include "projects/SourceControlCommands.h"
+#include "shell/MainFrame.h"
 #include "projects/resources/ProjectIds.h"
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
@@ -115,13 +117,23 @@ int main(int argc, char** argv) {
     application.SetCommandLine(arguments.join(QLatin1Char(' ')));
     // The editor only shows the statements of its data sources: values stay in the statement text.
     ParameterBindingSwitch = false;
+    CSourceControlCommands sourceControlCommands(sourceControl, nullptr, [] {
+        CMainFrame* frame = CMainFrame::Instance();
+        return frame ? dynamic_cast<CProjectView*>(frame->GetProjectView()) : nullptr;
+    });
+    SetSourceControlCommands(&sourceControlCommands);
     if (!application.InitInstance()) return 0;
+    if (CMainFrame* frame = application.GetMainFrame()) {
+        sourceControlCommands.SetFrame(frame);
+        frame->SetSourceControlCommands(&sourceControlCommands);
+    }
     qtApplication.exec();
     delete application.MainFrame();
     application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
     RemoveSqlQueryWindow();
     RemoveEditorWindows();
+    SetSourceControlCommands(nullptr);
     SetFindDialogs(nullptr);
     DeleteODBCConnectionPool();
     SetTextOptionsPageFactory({});
