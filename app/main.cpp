@@ -38,6 +38,9 @@
 #include "projects/SnippetPane.h"
 #include "projects/resources/SnippetIds.h"
 #include "projects/ProjectView.h"
+#include "projects/SourceControl.h"
+#include "projects/SourceControlCommands.h"
+#include "shell/MainFrame.h"
 #include "projects/resources/ProjectIds.h"
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
@@ -113,7 +116,10 @@ int main(int argc, char** argv) {
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     // The tag dictionary the application builds at start-up takes its handlers from this table.
     FillMetaTagHandlerTable();
+    // The source-control component lies beside the program; only that file is ever loaded.
+    CSourceControl sourceControl(QCoreApplication::applicationDirPath() + QStringLiteral("/libvessa_scc.so"));
     CAdminApplication application;
+    application.SetSourceControl(&sourceControl);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     // One path: a name with blanks given without quotes is still that one path.
@@ -122,9 +128,18 @@ int main(int argc, char** argv) {
     ParameterBindingSwitch = false;
     // The DAL client stays loaded while the program runs; without it DAL data sources answer "not loaded".
     const bool dalLoaded = LoadDalLibrary();
+    CSourceControlCommands sourceControlCommands(sourceControl, nullptr, [] {
+        CMainFrame* frame = CMainFrame::Instance();
+        return frame ? dynamic_cast<CProjectView*>(frame->GetProjectView()) : nullptr;
+    });
+    SetSourceControlCommands(&sourceControlCommands);
     if (!application.InitInstance()) {
         if (dalLoaded) FreeDalLibrary();
         return 0;
+    }
+    if (CMainFrame* frame = application.GetMainFrame()) {
+        sourceControlCommands.SetFrame(frame);
+        frame->SetSourceControlCommands(&sourceControlCommands);
     }
     qtApplication.exec();
     delete application.MainFrame();
@@ -132,6 +147,7 @@ int main(int argc, char** argv) {
     int exitCode = application.ExitInstance();
     RemoveSqlQueryWindow();
     RemoveEditorWindows();
+    SetSourceControlCommands(nullptr);
     SetFindDialogs(nullptr);
     DeleteODBCConnectionPool();
     if (dalLoaded) FreeDalLibrary();

@@ -1,12 +1,13 @@
-# vessa_subsystem(NAME [EXCLUDE regex] [DEPS target...])
-# Builds every .cpp of the subsystem folder (but those matching EXCLUDE) into one static library named NAME.
+# vessa_subsystem(NAME [DEPS target...] [EXCLUDE folder...])
+# Builds every .cpp of the subsystem folder into one static library named NAME.
 # Headers are included from the repository root ("foundation/Text.h").
 function(vessa_subsystem name)
-  cmake_parse_arguments(arg "" "EXCLUDE" "DEPS" ${ARGN})
+  cmake_parse_arguments(arg "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(arg_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
-  endif()
+  # Sub-folders that build libraries of their own.
+  foreach(folder IN LISTS arg_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

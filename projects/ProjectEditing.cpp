@@ -37,6 +37,7 @@ QString LastComponent(const QString& path) {
 bool CProjectView::CanModifyProject(bool quiet) {
     if (!status_.readOnly && !damaged_) return true;
     if (quiet) return false;
+    if (!damaged_ && OffersProjectCheckOut()) return CheckOutProjectFile();
     if (readOnlyNotice_) {
         readOnlyNotice_ = false;
         ShowMessageBox(AppIds::IDS_READ_ONLY_FILE, MB_OK | MB_ICONSTOP, {projectPath_});

@@ -233,6 +233,7 @@ bool CProjectView::OpenProjectFile(const QString& path) {
     RememberFileStatus();
     if (Application* application = Application::Instance()) application->AddToRecentFileList(path);
     if (damaged_) ShowMessageBox(IDS_DAMAGED_PROJECT, MB_OK | MB_ICONWARNING, {path});
+    ReconnectSourceControl();
     return true;
 }
 
@@ -288,6 +289,7 @@ bool CProjectView::NewProject() {
     formatVersion_ = kFormatVersion;
     SetProjectFromPath(path);
     RememberFileStatus();
+    OfferNewProjectToSourceControl();
     return true;
 }
 

@@ -227,6 +227,7 @@ void CProjectView::RegisterCommands() {
         const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
         ui.Enable(!selected.isEmpty() && selected.first() != Root());
     };
+    RegisterSourceControlCommands();
     OnCommand(ID_PROJECT_REMOVE, [this] { OnDeleteSelection(); });
     OnUpdate(ID_PROJECT_REMOVE, canRemove);
     OnCommand(ID_EDIT_CLEAR, [this] {
@@ -246,7 +247,7 @@ void CProjectView::RegisterCommands() {
     OnCommand(ID_VIEW_PROPERTIES, [this] { ShowPropertyPages(); });
 }
 
-bool CProjectView::OnWindowMessage(uint32_t message, WPARAM, LPARAM, LRESULT& answer) {
+bool CProjectView::OnWindowMessage(uint32_t message, WPARAM, LPARAM lParam, LRESULT& answer) {
     answer = 0;
     switch (message) {
         case WM_DELETE_SELECTION:
@@ -254,6 +255,9 @@ bool CProjectView::OnWindowMessage(uint32_t message, WPARAM, LPARAM, LRESULT& an
             return true;
         case WM_BEGIN_RENAME:
             if (CanModifyProject(false)) BeginRename();
+            return true;
+        case WM_CHECK_TOGGLED:
+            OnCheckToggled(reinterpret_cast<QTreeWidgetItem*>(lParam));
             return true;
         default:
             return false;
@@ -286,6 +290,8 @@ void CProjectView::FillContextMenu(QMenu& menu) {
     entries.push_back({0, nullptr, true});
 
     QAction* before = menu.actions().isEmpty() ? nullptr : menu.actions().first();
+    FillSourceControlMenu(menu, before);
+    before = menu.actions().isEmpty() ? nullptr : menu.actions().first();
     QWidget* main = window();
     for (const Entry& entry : entries) {
         if (!entry.text) {

@@ -127,6 +127,24 @@ class CProjectView : public CCheckTreeCtrl,
     void TransferDocumentProperties(CProjectItem* item);
     CPropertyFilePage1* ApplicationFilePage() const { return filePage1_.get(); }
 
+    // ---- Source control (ProjectSourceControl.cpp) ----
+    int GetSelectedFilePaths(QStringList& list) const;
+    int GetUnselectedFilePaths(QStringList& list, bool skipBelowSelected) const;
+    bool IsProjectFile(const QString& path) const;
+    bool IsRootFirstSelected() const;
+    // Binds the open project to a provider project: 1 bound, 0 failed, -1 cancelled.
+    int ConnectToSourceControl(QString& provider, QString& user, QString& projectName, QString& auxPath,
+                               QString& working);
+    int RemoveSourceControlProperties(bool save);
+    void RefreshItemStatus(const QString& path);
+    void RefreshAllItemStatus();
+    void OnCheckToggled(QTreeWidgetItem* item);
+    // Offers files just added to the project to source control; the add's result, else 0.
+    int OfferAddToSourceControl(const QStringList& paths);
+    void FillSourceControlMenu(QMenu& menu, QAction* before);
+    // A command of the tree's menu, run by the main frame on the selection (the root when no file is selected).
+    void RunSourceControlMenuCommand(int index);
+
     // ---- What the shell asks ----
     const QString& ProjectPath() const override { return projectPath_; }
     QWidget* Widget() override { return this; }
@@ -151,6 +169,24 @@ class CProjectView : public CCheckTreeCtrl,
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    struct SourceMenuFlags {
+        bool add = false;
+        bool checkOut = false;
+        bool checkIn = false;
+        bool undo = false;
+        QString name;
+    };
+    void GetItemSourceState(const QString& path, SourceMenuFlags& flags) const;
+    void AppendFilesBelow(QTreeWidgetItem* item, QStringList& list) const;
+    QTreeWidgetItem* FindTreeItemOf(const CProjectItem* item) const;
+    void RegisterSourceControlCommands();
+    // Reconnects a bound project after it was opened.
+    void ReconnectSourceControl();
+    void OfferNewProjectToSourceControl();
+    // A controlled project file not checked out: asks to check it out; true when it is now writable.
+    bool OffersProjectCheckOut() const;
+    bool CheckOutProjectFile();
+
     struct FileStatus {
         int64_t size = 0;
         QDateTime modified;

@@ -42,6 +42,8 @@ class CMainFrame : public MdiFrameWindow {
     // The source-control client; set before LoadFrame, which connects it. Not owned.
     void SetSourceControl(ISourceControl* sourceControl) { sourceControl_ = sourceControl; }
     ISourceControl* SourceControl() const { return sourceControl_; }
+    // The source-control commands, offered after the frame's own handlers.
+    void SetSourceControlCommands(CommandTarget* commands) { sourceControlCommands_ = commands; }
 
     // Loads menu, accelerators, icon and title, creates the bars and restores the user's layout; false
     // when the menu or a bar cannot be made.
@@ -169,6 +171,7 @@ class CMainFrame : public MdiFrameWindow {
     FloatingBar* propertiesBar_ = nullptr;
     CPropertyDlg* propertiesDlg_ = nullptr;
     ISourceControl* sourceControl_ = nullptr;
+    CommandTarget* sourceControlCommands_ = nullptr;
     int32_t currentTool_;
     int32_t wordWrap_ = 0;
     int32_t outsideChangeCheck_ = 1;

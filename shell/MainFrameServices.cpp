@@ -198,7 +198,8 @@ bool CMainFrame::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
         if (auto* workspace = dynamic_cast<CommandTarget*>(workspaceBar_->widget());
             workspace && workspace->OnCmdMsg(id, pass, ui))
             return true;
-    return MdiFrameWindow::OnCmdMsg(id, pass, ui);
+    if (MdiFrameWindow::OnCmdMsg(id, pass, ui)) return true;
+    return sourceControlCommands_ && sourceControlCommands_->OnCmdMsg(id, pass, ui);
 }
 
 // ---- Bars and toolbars ----

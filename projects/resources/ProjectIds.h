@@ -36,6 +36,20 @@ inline constexpr ResourceId IDS_PROPERTIES_WRITE_FAILED = 30184;
 // A folder label that the project file cannot store.
 inline constexpr ResourceId IDS_BAD_FOLDER_LABEL = 30185;
 
+// Source control of the project and its files.
+inline constexpr ResourceId IDS_SCC_MENU_ADD = 12100;
+inline constexpr ResourceId IDS_SCC_MENU_CHECK_OUT = 12101;
+inline constexpr ResourceId IDS_SCC_MENU_CHECK_IN = 12102;
+inline constexpr ResourceId IDS_SCC_MENU_UNDO = 12103;
+inline constexpr ResourceId IDS_SCC_MENU_GET_LATEST = 12106;
+inline constexpr ResourceId IDS_SCC_ADD_NEW_PROJECT = 12200;
+inline constexpr ResourceId IDS_SCC_ADD_NEW_FILES = 12201;
+inline constexpr ResourceId IDS_SCC_REMOVE_QUESTION = 12202;
+inline constexpr ResourceId IDS_SCC_RECONNECT_QUESTION = 12205;
+inline constexpr ResourceId IDS_SCC_PROJECT_NOT_FOUND = 12206;
+inline constexpr ResourceId IDS_SCC_PROJECT_READ_ONLY = 12207;
+inline constexpr ResourceId IDS_SCC_RECONNECT_FAILED = 12208;
+
 }  // namespace ProjectIds
 
 // Adds the pane's strings to the resource table.

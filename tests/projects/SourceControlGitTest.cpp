@@ -1,0 +1,173 @@
+// The git component through the client, in temporary repositories with a bare repository as the remote.
+
+#include "SourceControlTestSupport.h"
+#include "projects/SourceControl.h"
+
+#include <QWidget>
+
+using namespace scc;
+using namespace vessa_test;
+
+namespace {
+
+class SourceControlGitTest : public GitRepositoryFixture {
+  protected:
+    void SetUp() override {
+        GitRepositoryFixture::SetUp();
+        ASSERT_TRUE(client_.Connect()) << GitComponentPath().toStdString();
+        ASSERT_EQ(client_.Initialize(QString(), &window_, QStringLiteral("Vessa"), nullptr, 0), kOk);
+    }
+
+    int32_t Open(const QString& folder, int32_t flags = 0, QString projectName = QString()) {
+        QString user, aux;
+        return client_.OpenProject(&window_, user, projectName, folder, aux, QString(), nullptr, flags);
+    }
+
+    // Adds the files silently, not kept checked out, and publishes them.
+    void AddAndPublish(const QStringList& files) {
+        const std::vector<int32_t> words(size_t(files.size()), 0);
+        ASSERT_EQ(client_.Add(&window_, files, nullptr, true, comment_, words.data(), nullptr), kOk);
+        Publish();
+    }
+
+    QWidget window_;
+    CSourceControl client_{GitComponentPath()};
+    QString comment_;
+};
+
+// Names that a shell or an option parser would misread go through every command as they stand.
+const QStringList kAwkwardNames{"plain.txt", "with blank.txt", "quote\"d 'name.txt", "-leading.txt",
+                                "star*.txt"};
+
+TEST_F(SourceControlGitTest, FilesGoThroughEveryCommand) {
+    ASSERT_EQ(Open(work_), kOk);
+    EXPECT_EQ(client_.ProviderName(), "Git");
+    QStringList files;
+    for (const QString& name : kAwkwardNames) {
+        WriteFile(File(name), "first " + name.toUtf8());
+        files.append(File(name));
+    }
+    // A file named like a pattern must not pull in its neighbours.
+    WriteFile(File("starry.txt"), "not added");
+    AddAndPublish(files);
+    EXPECT_EQ(client_.AllFilesHaveStatus(files, kControlled), kControlled);
+    EXPECT_FALSE(client_.IsFileControlled(File("starry.txt")));
+    for (const QString& file : files) EXPECT_FALSE(IsWritable(file)) << file.toStdString();
+
+    ASSERT_EQ(client_.CheckOut(&window_, files, nullptr, true, comment_, 0, nullptr), kOk);
+    for (const QString& file : files) {
+        EXPECT_TRUE(IsWritable(file));
+        EXPECT_TRUE(client_.IsCheckedOutByUser(file));
+        EXPECT_EQ(client_.GetFileStatus(file), kControlled | kCheckedOut | kOutByUser);
+        WriteFile(file, "second");
+    }
+    QString comment = QStringLiteral("--amend \"$(touch pwned)\"\n\nsecond line");
+    ASSERT_EQ(client_.CheckIn(&window_, files, nullptr, true, comment, 0, nullptr), kOk);
+    EXPECT_EQ(Git(work_, {"log", "-1", "--format=%B"}).trimmed(), comment.toUtf8());
+    EXPECT_EQ(Git(work_, {"rev-list", "--count", "HEAD"}).trimmed(), "2");
+    EXPECT_FALSE(QFile::exists(File("pwned")));
+    for (const QString& file : files) {
+        EXPECT_FALSE(IsWritable(file));
+        EXPECT_EQ(client_.GetFileStatus(file), kControlled);
+        EXPECT_EQ(ReadFile(file), "second");
+    }
+
+    ASSERT_EQ(client_.CheckOut(&window_, files, nullptr, true, comment_, 0, nullptr), kOk);
+    for (const QString& file : files) WriteFile(file, "third");
+    ASSERT_EQ(client_.UndoCheckOut(&window_, files, nullptr, true, 0, nullptr), kOk);
+    for (const QString& file : files) {
+        EXPECT_EQ(ReadFile(file), "second");
+        EXPECT_FALSE(IsWritable(file));
+    }
+
+    ASSERT_EQ(client_.Remove(&window_, files, QString(), 0, nullptr), kOk);
+    for (const QString& file : files) {
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_FALSE(client_.IsFileControlled(file));
+    }
+    EXPECT_EQ(ReadFile(File("starry.txt")), "not added");
+}
+
+TEST_F(SourceControlGitTest, CheckInKeepsFilesCheckedOutWhenAsked) {
+    ASSERT_EQ(Open(work_), kOk);
+    WriteFile(File("page.htm"), "one");
+    const int32_t keep = kKeepCheckedOut;
+    ASSERT_EQ(client_.Add(&window_, {File("page.htm")}, nullptr, true, comment_, &keep, nullptr), kOk);
+    EXPECT_TRUE(IsWritable(File("page.htm")));
+    EXPECT_TRUE(client_.IsCheckedOutByUser(File("page.htm")));
+    WriteFile(File("page.htm"), "two");
+    ASSERT_EQ(
+        client_.CheckIn(&window_, {File("page.htm")}, nullptr, true, comment_, kKeepCheckedOut, nullptr),
+        kOk);
+    EXPECT_TRUE(IsWritable(File("page.htm")));
+    EXPECT_TRUE(client_.IsCheckedOutByUser(File("page.htm")));
+    EXPECT_EQ(Git(work_, {"show", "HEAD:page.htm"}), "two");
+}
+
+TEST_F(SourceControlGitTest, GetLatestBringsChangePushedFromAnotherClone) {
+    ASSERT_EQ(Open(work_), kOk);
+    WriteFile(File("shared.txt"), "mine");
+    WriteFile(File("busy.txt"), "mine");
+    AddAndPublish({File("shared.txt"), File("busy.txt")});
+    PushChangeFromSecondClone("shared.txt", "theirs");
+    ASSERT_EQ(client_.CheckOut(&window_, {File("busy.txt")}, nullptr, true, comment_, 0, nullptr), kOk);
+    WriteFile(File("busy.txt"), "work in progress");
+    ASSERT_EQ(client_.GetLatest(&window_, {File("shared.txt"), File("busy.txt")}, nullptr, true, 0, nullptr),
+              kOk);
+    EXPECT_EQ(ReadFile(File("shared.txt")), "theirs");
+    EXPECT_FALSE(IsWritable(File("shared.txt")));
+    // A file checked out to the user keeps the user's work.
+    EXPECT_EQ(ReadFile(File("busy.txt")), "work in progress");
+}
+
+TEST_F(SourceControlGitTest, DeletedFileReadsControlledAndDeleted) {
+    ASSERT_EQ(Open(work_), kOk);
+    WriteFile(File("gone.txt"), "x");
+    AddAndPublish({File("gone.txt")});
+    ASSERT_TRUE(QFile::remove(File("gone.txt")));
+    client_.RefreshStatus(nullptr);
+    EXPECT_EQ(client_.GetFileStatus(File("gone.txt")), kControlled | kDeleted);
+    EXPECT_FALSE(client_.IsFileControlled(File("gone.txt")));
+}
+
+TEST_F(SourceControlGitTest, ProjectIsTheRepositoryHoldingTheFolder) {
+    const QString loose = temporary_.path() + "/loose";
+    ASSERT_TRUE(QDir().mkpath(loose));
+    EXPECT_EQ(Open(loose), kUnknownProject);
+    EXPECT_FALSE(client_.IsProjectOpen());
+    // A bound project whose repository is gone is unknown even when another repository surrounds it.
+    EXPECT_EQ(Open(work_, 0, loose), kUnknownProject);
+    EXPECT_EQ(Open(loose, kCreateIfNew), kOk);
+    EXPECT_TRUE(client_.IsProjectOpen());
+    EXPECT_TRUE(QFileInfo(loose + "/.git").isDir());
+    QString user, name, local = loose + "/site.vep", aux;
+    int32_t isNew = 1;
+    EXPECT_EQ(client_.GetProjectPath(&window_, user, name, local, aux, false, &isNew), kOk);
+    EXPECT_EQ(isNew, 0);
+    EXPECT_EQ(name, QFileInfo(loose).canonicalFilePath());
+    EXPECT_EQ(user, "Test User");
+    EXPECT_EQ(client_.CloseProject(0), kOk);
+    EXPECT_EQ(client_.CloseProject(0), kProjectNotOpen);
+    // A file outside the repository is refused, not guessed at.
+    ASSERT_EQ(Open(work_), kOk);
+    WriteFile(temporary_.path() + "/outside.txt", "x");
+    EXPECT_EQ(
+        client_.CheckOut(&window_, {temporary_.path() + "/outside.txt"}, nullptr, true, comment_, 0, nullptr),
+        kInvalidFilePath);
+    EXPECT_EQ(client_.GetFileStatus(temporary_.path() + "/outside.txt"), 0);
+}
+
+TEST_F(SourceControlGitTest, ProviderIsEnumeratedAndExplainsFailures) {
+    QStringList names;
+    EXPECT_EQ(client_.GetProviderNames(names), 1);
+    EXPECT_EQ(names, QStringList{"Git"});
+    QString name;
+    EXPECT_TRUE(client_.GetCurrentProviderName(name));
+    EXPECT_EQ(name, "Git");
+    QString text;
+    EXPECT_EQ(client_.GetErrorText(kUnknownProject, text), 1);
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(client_.Uninitialize(0), kOk);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// A project under source control in a real repository: binding it by adding the root, the boxes of its
+// files, the commands of the tree and the reconnect when it is opened again.
+
+#include "SourceControlTestSupport.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "projects/ProjectView.h"
+#include "projects/SourceControl.h"
+#include "projects/SourceControlCommands.h"
+#include "shell/Profile.h"
+#include "shell/resources/ShellIds.h"
+
+#include <QMenu>
+
+using namespace scc;
+using namespace vessa_test;
+
+namespace {
+
+// Answers message boxes and records their texts.
+class Answers {
+  public:
+    Answers() {
+        previous_ = SetMessageBoxResponder([this](const MessageBoxRequest& request) {
+            texts.append(request.text);
+            return answer;
+        });
+    }
+    ~Answers() { SetMessageBoxResponder(previous_); }
+    QStringList texts;
+    int answer = IDYES;
+
+  private:
+    MessageBoxResponder previous_;
+};
+
+class SourceControlProjectTest : public GitRepositoryFixture {
+  protected:
+    void SetUp() override {
+        GitRepositoryFixture::SetUp();
+        ASSERT_TRUE(client_.Connect());
+        SetSourceControlCommands(&commands_);
+        project_ = File("site.vep");
+        for (const QString& name : {"page.htm", "with blank.txt", "-leading.txt"})
+            WriteFile(File(name), "text");
+        const FileDialogResponder previous = SetFileDialogResponder([this](const FileDialogRequest&) {
+            return FileDialogResult{true, {project_}, 0};
+        });
+        ASSERT_TRUE(view_->NewProject());
+        SetFileDialogResponder(previous);
+        ASSERT_EQ(view_->AddFiles({File("page.htm"), File("with blank.txt"), File("-leading.txt")}, nullptr),
+                  3);
+    }
+    void TearDown() override { SetSourceControlCommands(nullptr); }
+
+    QTreeWidgetItem* ItemFor(const QString& name) const {
+        for (QTreeWidgetItemIterator it(view_.get()); *it; ++it)
+            if (view_->ItemOf(*it) && view_->ItemOf(*it)->path == File(name)) return *it;
+        return nullptr;
+    }
+    void Select(std::initializer_list<QTreeWidgetItem*> items) {
+        view_->clearSelection();
+        view_->Root()->setExpanded(true);
+        for (QTreeWidgetItem* item : items) item->setSelected(true);
+    }
+    // Adds the root with two of the three files: the project is bound and the files committed.
+    void BindProject() {
+        Select({view_->Root(), ItemFor("page.htm"), ItemFor("with blank.txt")});
+        view_->RunSourceControlMenuCommand(4);
+    }
+    QByteArray Tracked() { return Git(work_, {"ls-files"}); }
+
+    Answers answers_;
+    QWidget frame_;
+    CSourceControl client_{GitComponentPath()};
+    std::unique_ptr<CProjectView> view_ = std::make_unique<CProjectView>();
+    CSourceControlCommands commands_{client_, &frame_, [this] { return view_.get(); }};
+    QString project_;
+};
+
+TEST_F(SourceControlProjectTest, AddingTheRootBindsTheProjectAndMarksItsFiles) {
+    BindProject();
+    const QByteArray text = ReadFile(project_);
+    EXPECT_TRUE(text.contains("#Prop Scc_Provider Git\r\n")) << text.toStdString();
+    EXPECT_TRUE(
+        text.contains("#Prop Scc_ProjName " + QFile::encodeName(QFileInfo(work_).canonicalFilePath())));
+    EXPECT_TRUE(text.contains("#Prop Scc_LocalPath "));
+    EXPECT_EQ(Tracked(), "page.htm\nsite.vep\nwith blank.txt\n") << answers_.texts.join("|").toStdString();
+    EXPECT_TRUE(view_->CheckBoxesShown());
+    // Added while prompting was off, the files stay checked out.
+    EXPECT_EQ(view_->GetCheck(ItemFor("page.htm")), 1);
+    EXPECT_EQ(view_->IsItemEnabled(ItemFor("page.htm")), 1);
+    EXPECT_EQ(view_->IsItemEnabled(ItemFor("-leading.txt")), 0);
+
+    // Checking a box checks the file out; the box follows the provider's answer.
+    QTreeWidgetItem* page = ItemFor("page.htm");
+    WriteFile(File("page.htm"), "changed");
+    ASSERT_EQ(commands_.CheckInFiles({File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_EQ(view_->GetCheck(page), 0);
+    EXPECT_FALSE(IsWritable(File("page.htm")));
+    EXPECT_EQ(Git(work_, {"show", "HEAD:page.htm"}), "changed");
+    view_->SetCheck(page, 1);
+    view_->OnCheckToggled(page);
+    EXPECT_EQ(view_->GetCheck(page), 1);
+    EXPECT_TRUE(IsWritable(File("page.htm")));
+    ASSERT_EQ(commands_.CheckInFiles({File("page.htm")}, nullptr, false, true), 1);
+
+    // Check Out without the prompt takes only the selected file, silently.
+    ASSERT_EQ(commands_.CheckInFiles({project_, File("with blank.txt")}, nullptr, false, true), 1);
+    CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_SOURCE_CONTROL, ShellIds::IDS_REG_SHOW_ALL_FILES, 1);
+    Select({page});
+    view_->RunSourceControlMenuCommand(1);
+    EXPECT_TRUE(IsWritable(File("page.htm")));
+    EXPECT_EQ(view_->GetCheck(page), 1);
+    EXPECT_FALSE(client_.IsCheckedOutByUser(project_));
+    EXPECT_FALSE(client_.IsCheckedOutByUser(File("with blank.txt")));
+
+    // Check In records the change and leaves the file read-only.
+    WriteFile(File("page.htm"), "third");
+    ASSERT_EQ(commands_.CheckInFiles({File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_EQ(Git(work_, {"show", "HEAD:page.htm"}), "third");
+    EXPECT_FALSE(IsWritable(File("page.htm")));
+    EXPECT_EQ(view_->GetCheck(page), 0);
+
+    // Undo brings back what was committed.
+    ASSERT_EQ(commands_.CheckOutFiles({File("page.htm")}, nullptr, false, true), 1);
+    WriteFile(File("page.htm"), "lost");
+    ASSERT_EQ(commands_.UndoCheckOutFiles({File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_EQ(ReadFile(File("page.htm")), "third");
+
+    // Remove keeps the file on disk.
+    ASSERT_EQ(commands_.RemoveFilesFromSourceControl({File("with blank.txt")}, true), 1);
+    EXPECT_TRUE(QFile::exists(File("with blank.txt")));
+    EXPECT_EQ(Tracked(), "page.htm\nsite.vep\n");
+    EXPECT_EQ(view_->IsItemEnabled(ItemFor("with blank.txt")), 0);
+}
+
+TEST_F(SourceControlProjectTest, GetLatestBringsAChangeFromAnotherClone) {
+    BindProject();
+    ASSERT_EQ(commands_.CheckInFiles({File("page.htm")}, nullptr, false, true), 1);
+    Publish();
+    PushChangeFromSecondClone("page.htm", "from elsewhere");
+    ASSERT_EQ(commands_.GetLatestFiles({File("page.htm")}, nullptr, false, true), 1);
+    EXPECT_EQ(ReadFile(File("page.htm")), "from elsewhere");
+}
+
+TEST_F(SourceControlProjectTest, ContextMenuListsTheItemsOfTheSelection) {
+    BindProject();
+    ASSERT_EQ(commands_.CheckInFiles({File("page.htm"), File("with blank.txt")}, nullptr, false, true), 1);
+    auto texts = [this] {
+        QMenu menu;
+        view_->FillSourceControlMenu(menu, nullptr);
+        QStringList list;
+        for (QAction* action : menu.actions()) list.append(action->text());
+        return list;
+    };
+    Select({ItemFor("page.htm")});
+    EXPECT_EQ(texts(), (QStringList{"Get Latest \"page.htm\"", "Check Out \"page.htm\""}));
+    Select({ItemFor("page.htm"), ItemFor("with blank.txt")});
+    EXPECT_EQ(texts(), (QStringList{"Get Latest...", "Check Out"}));
+    CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_SOURCE_CONTROL, ShellIds::IDS_REG_CHECKOUT_PROMPT, 1);
+    EXPECT_EQ(texts(), (QStringList{"Get Latest...", "Check Out..."}));
+    CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_SOURCE_CONTROL, ShellIds::IDS_REG_CHECKOUT_PROMPT, 0);
+    ASSERT_EQ(commands_.CheckOutFiles({File("page.htm")}, nullptr, false, true), 1);
+    Select({ItemFor("page.htm"), ItemFor("-leading.txt")});
+    EXPECT_EQ(texts(), (QStringList{"&Undo Check Out...", "Check &In...", "&Add to Source Control..."}));
+}
+
+TEST_F(SourceControlProjectTest, ReopeningReconnectsOrAsksWhenTheRepositoryIsGone) {
+    BindProject();
+    ASSERT_EQ(commands_.CheckInFiles({project_, File("page.htm")}, nullptr, false, true), 1);
+    client_.CloseProject(0);
+    view_ = std::make_unique<CProjectView>();
+    ASSERT_TRUE(view_->OpenProjectFile(project_));
+    EXPECT_TRUE(client_.IsProjectOpen());
+    EXPECT_TRUE(view_->CheckBoxesShown());
+    EXPECT_TRUE(answers_.texts.isEmpty()) << answers_.texts.join('|').toStdString();
+
+    // The repository is gone: Yes keeps the binding for the next opening, No removes it.
+    client_.CloseProject(0);
+    ASSERT_TRUE(QDir(work_ + "/.git").removeRecursively());
+    QFile::setPermissions(project_, QFile::permissions(project_) | QFileDevice::WriteOwner);
+    const QByteArray bound = ReadFile(project_);
+    view_ = std::make_unique<CProjectView>();
+    ASSERT_TRUE(view_->OpenProjectFile(project_));
+    ASSERT_EQ(answers_.texts.size(), 1);
+    EXPECT_TRUE(
+        answers_.texts[0].endsWith("cannot be found in source control.\n\nDo you want to attempt to "
+                                   "reconnect the next time this project is opened?"));
+    EXPECT_EQ(ReadFile(project_), bound);
+    answers_.answer = IDNO;
+    view_ = std::make_unique<CProjectView>();
+    ASSERT_TRUE(view_->OpenProjectFile(project_));
+    EXPECT_FALSE(ReadFile(project_).contains("#Prop Scc_"));
+}
+
+}  // namespace

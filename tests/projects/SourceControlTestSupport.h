@@ -1,0 +1,97 @@
+#pragma once
+
+// Where the source-control tests find the component libraries, and a repository fixture running real git.
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <filesystem>
+
+namespace vessa_test {
+
+inline QString TestExecutableFolder() {
+    return QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+}
+
+inline QString FakeComponentPath() {
+    return TestExecutableFolder() + "/libfake_scc.so";
+}
+
+// CTest hands the real component's path over; a test run by hand finds it in the build tree.
+inline QString GitComponentPath() {
+    const QString handed = qEnvironmentVariable("VESSA_SCC_COMPONENT");
+    return handed.isEmpty() ? TestExecutableFolder() + "/../app/libvessa_scc.so" : handed;
+}
+
+// Runs git as a second user would; fails the test when git fails.
+inline QByteArray Git(const QString& folder, const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start("git", arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(' ').toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString() << ": "
+                                     << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool IsWritable(const QString& path) {
+    return QFile::permissions(path) & QFileDevice::WriteOwner;
+}
+
+// A bare repository in a temporary folder as the remote, a clone of it as the work tree, and the author
+// and committer set through the environment, away from the user's own git settings.
+class GitRepositoryFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(temporary_.isValid());
+        const QString root = temporary_.path();
+        WriteFile(root + "/gitconfig",
+                  "[init]\n\tdefaultBranch = main\n[user]\n\tname = Test User\n"
+                  "\temail = test@example.invalid\n");
+        qputenv("GIT_CONFIG_GLOBAL", QFile::encodeName(root + "/gitconfig"));
+        qputenv("GIT_CONFIG_NOSYSTEM", "1");
+        qputenv("GIT_AUTHOR_NAME", "Test User");
+        qputenv("GIT_AUTHOR_EMAIL", "test@example.invalid");
+        qputenv("GIT_COMMITTER_NAME", "Test User");
+        qputenv("GIT_COMMITTER_EMAIL", "test@example.invalid");
+        remote_ = root + "/remote.git";
+        work_ = root + "/work";
+        Git(root, {"init", "-q", "--bare", remote_});
+        Git(root, {"clone", "-q", remote_, work_});
+    }
+
+    // Makes the work tree's branch track the remote, once something is committed.
+    void Publish() { Git(work_, {"push", "-q", "-u", "origin", "HEAD"}); }
+
+    // A second clone that commits a change to a file and pushes it.
+    void PushChangeFromSecondClone(const QString& name, const QByteArray& content) {
+        const QString other = temporary_.path() + "/other";
+        Git(temporary_.path(), {"clone", "-q", remote_, other});
+        WriteFile(other + "/" + name, content);
+        Git(other, {"commit", "-q", "-am", "from the other clone"});
+        Git(other, {"push", "-q"});
+    }
+
+    QString File(const QString& name) const { return work_ + "/" + name; }
+
+    QTemporaryDir temporary_;
+    QString remote_;
+    QString work_;
+};
+
+}  // namespace vessa_test
