@@ -10,7 +10,7 @@
 #include "model/TagIterator.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/SearchSpecification.h"
-#include "shell/AdminApplication.h"
+#include "shell/services/SnippetServices.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
@@ -24,11 +24,6 @@ constexpr char kSqlSuffix[] = "_SQL";
 // is shortened for a number.
 constexpr qsizetype kSqlBaseLength = 27;
 constexpr qsizetype kSqlNameLength = 31;
-
-const ISnippetView* ApplicationSnippets() {
-    const CAdminApplication* application = CAdminApplication::Instance();
-    return application != nullptr ? application->GetSnippetView() : nullptr;
-}
 
 QString Quoted(QString name) {
     QuoteIdentifier(name);
@@ -85,7 +80,7 @@ void ForEachColumnTag(
 
 }  // namespace
 
-CRecordBuilderDocument::CRecordBuilderDocument() : CRecordBuilderDocument(ApplicationSnippets()) {}
+CRecordBuilderDocument::CRecordBuilderDocument() : CRecordBuilderDocument(ApplicationSnippetView()) {}
 
 CRecordBuilderDocument::CRecordBuilderDocument(const ISnippetView* snippets) : form(snippets) {}
 

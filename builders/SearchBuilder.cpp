@@ -4,15 +4,10 @@
 #include "foundation/TextArray.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/SearchSpecification.h"
-#include "shell/AdminApplication.h"
+#include "shell/services/SnippetServices.h"
 #include "shell/WindowUtilities.h"
 
 namespace {
-
-const ISnippetView* ApplicationSnippets() {
-    const CAdminApplication* application = CAdminApplication::Instance();
-    return application != nullptr ? application->GetSnippetView() : nullptr;
-}
 
 // "1" for a negative maximum, nothing for 0 (no maximum).
 CText MaximumMatches(int32_t rows) {
@@ -22,7 +17,7 @@ CText MaximumMatches(int32_t rows) {
 
 }  // namespace
 
-TSearchBuilder::TSearchBuilder() : TSearchBuilder(ApplicationSnippets()) {}
+TSearchBuilder::TSearchBuilder() : TSearchBuilder(ApplicationSnippetView()) {}
 
 TSearchBuilder::TSearchBuilder(const ISnippetView* snippets)
     : searchInfo(snippets), recordsInfo(snippets, kDefaultMaximumRows), detailsInfo(snippets) {}

@@ -27,11 +27,6 @@ using namespace EditorIds;
 
 namespace {
 
-ISnippetView* SnippetView() {
-    IApplicationServices* application = GetApplicationServices();
-    return application != nullptr ? application->GetSnippetView() : nullptr;
-}
-
 // The select list of a Search action as the Column Snippets show it: "table.column", or the column alone
 // without a table, each with one pair of enclosing quotes dropped. An open editor stores its controls first.
 QStringList SelectListColumns(CActionItem& item) {
@@ -191,7 +186,7 @@ void CMDIChildHTMLWnd::SetAction(int32_t pageId, CWinQueryDocument* document, CA
 }
 
 void CMDIChildHTMLWnd::RefreshColumnSnippets() {
-    ISnippetView* snippets = SnippetView();
+    ISnippetView* snippets = ApplicationSnippetView();
     if (item_ == nullptr || snippets == nullptr) return;
     snippets->ClearColumnSnippets();
     if (item_->GetType() == action_type::kSearch) snippets->FillColumnSnippets(SelectListColumns(*item_));
@@ -207,7 +202,7 @@ void CMDIChildHTMLWnd::MakeActionCurrent() {
 void CMDIChildHTMLWnd::OnMDIActivate(bool active, MdiChildFrame* other) {
     MdiChildFrame::OnMDIActivate(active, other);
     if (!active) {
-        if (ISnippetView* snippets = SnippetView()) snippets->ClearColumnSnippets();
+        if (ISnippetView* snippets = ApplicationSnippetView()) snippets->ClearColumnSnippets();
         return;
     }
     if (other == this) return;

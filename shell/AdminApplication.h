@@ -108,9 +108,9 @@ class CAdminApplication : public Application, public IApplicationServices {
     ISnippetView* GetSnippetView() const override;
     // A file's first save: the open project may take it (the main frame asks).
     void AddFileToProject(const QString& path, QWidget* textView) override;
-    void AddFileToProject(const QString& path, IActionsWindow* window);
+    void AddFileToProject(const QString& path, IActionsWindow* window) override;
     // The Project pane; null while there is none.
-    IProjectView* GetProjectView() const;
+    IProjectView* GetProjectView() const override;
     void OpenSqlQueryWindow() override;
     // False while the program provides no SQL Query window.
     bool CanOpenSqlQueryWindow() const override;

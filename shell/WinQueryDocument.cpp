@@ -205,7 +205,7 @@ std::unique_ptr<TQueryDocument> CWinQueryDocument::ReadQueryDocument(const QStri
 
 // The Project pane, opening one of its files, offers to remove a refused file in place of the message.
 bool CWinQueryDocument::ProjectTakesRefusal() const {
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     IProjectView* project = application ? application->GetProjectView() : nullptr;
     return project && project->TakeOpenRefusal();
 }
@@ -407,7 +407,7 @@ bool CWinQueryDocument::DoSave(const QString& path, bool replace) {
     if (replace) SetPathName(name);
     RememberFileStatus(name);
     if (replace && firstSave)
-        if (CAdminApplication* application = CAdminApplication::Instance())
+        if (IApplicationServices* application = GetApplicationServices())
             application->AddFileToProject(name, treeWindow_);
     return true;
 }

@@ -14,6 +14,8 @@ class DocTemplate;
 class Document;
 class IActionItem;
 class IActionWindow;
+class IActionsWindow;
+class IProjectView;
 class ISnippetView;
 class QWidget;
 class TQuerySpecification;
@@ -37,6 +39,10 @@ class IApplicationServices {
     virtual void OpenProject(const QString& path) = 0;
     // A text file's first save: the open project may take it.
     virtual void AddFileToProject(const QString& path, QWidget* textView) = 0;
+    // An application file's first save, from its actions window.
+    virtual void AddFileToProject(const QString& path, IActionsWindow* window) = 0;
+    // The Project pane; null while there is none.
+    virtual IProjectView* GetProjectView() const = 0;
     // Whether a query document of the previous version is converted.
     virtual bool AskConvertOldDocument() = 0;
     virtual void ShowDataSourceInStatusBar(const QString& name) = 0;

@@ -7,6 +7,7 @@
 #include "shell/services/FindServices.h"
 #include "shell/services/FormatServices.h"
 #include "shell/services/ProjectServices.h"
+#include "shell/services/SnippetServices.h"
 
 namespace {
 IActionWindowServices* actionWindowServices = nullptr;
@@ -73,6 +74,11 @@ void SetProjectFiles(IProjectFiles* files) {
 
 IProjectFiles* GetProjectFiles() {
     return projectFiles;
+}
+
+ISnippetView* ApplicationSnippetView() {
+    IApplicationServices* application = GetApplicationServices();
+    return application != nullptr ? application->GetSnippetView() : nullptr;
 }
 
 IApplicationServices* GetApplicationServices() {

@@ -17,3 +17,6 @@ class ISnippetView {
     virtual void ClearColumnSnippets() = 0;
     virtual void FillColumnSnippets(const QStringList& columns) = 0;
 };
+
+// The running application's Snippets pane; null while there is none.
+ISnippetView* ApplicationSnippetView();
