@@ -9,6 +9,7 @@
 #include "foundation/TextArray.h"
 #include "model/TagIterator.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
+#include "platform/ModelText.h"
 #include "model/specs/SearchSpecification.h"
 #include "shell/services/SnippetServices.h"
 #include "shell/WindowUtilities.h"
@@ -206,7 +207,10 @@ std::unique_ptr<TInsertSpecification> CRecordBuilderDocument::MakeInsertSpec(
 QString CRecordBuilderDocument::SubstituteResponseColumns(const QStringList& sqlActionNames) const {
     const CTableInfo* table = GetTableColumns();
     if (table == nullptr) return form.responseHtml;
-    const CText html = NewModelText(form.responseHtml);
+    // Worked on as UTF-8 bytes throughout: the column values are spliced in as UTF-8 and the whole is read
+    // back as UTF-8, so a response page that windows-1252 could hold keeps its non-ASCII characters.
+    CText html;
+    CStringToText(form.responseHtml, html, TextEncoding::Utf8);
     const QStringList fieldNames = form.FieldNames();
     QByteArray result;
     int32_t copied = 0;
