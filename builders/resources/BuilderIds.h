@@ -43,6 +43,14 @@ inline constexpr ResourceId IDS_FIELD_TYPE_NAMES[] = {63612, 63614, 63613, 63616
 // The texts of the fixed-value kinds, in the order of their codes (63628 is not one of them).
 inline constexpr ResourceId IDS_FIXED_VALUE_KIND_NAMES[] = {63621, 63622, 63623, 63624, 63625, 63626, 63627,
                                                             63629, 63630, 63631, 63632, 63633, 63634, 63635};
+
+// The Field Properties dialogs and the Page Format dialog.
+inline constexpr ResourceId IDD_LIST_WIZARD = 218;
+inline constexpr ResourceId IDD_EDIT_WIZARD = 219;
+inline constexpr ResourceId IDD_CHECKBOX_WIZARD = 220;
+inline constexpr ResourceId IDD_PAGE_FORMAT = 327;
+inline constexpr ResourceId IDS_CONFIRM_DELETE_VALUES = 61329;
+inline constexpr ResourceId IDS_UNTITLED_VALUE = 63458;
 }  // namespace BuilderIds
 
 // Adds the builders' strings to the resource table.

@@ -42,10 +42,20 @@ const StringResource kStrings[] = {
     {63624, "Current TimeStamp"},
     {63625, "Current Date"},
     {63626, "Current Time"},
+    {IDS_CONFIRM_DELETE_VALUES, "Delete the selected values?"},
+    {IDS_UNTITLED_VALUE, "Untitled"},
+};
+
+const DialogResource kDialogs[] = {
+    {IDD_LIST_WIZARD, "Field Properties", 0, 0},
+    {IDD_EDIT_WIZARD, "Field Properties", 0, 0},
+    {IDD_CHECKBOX_WIZARD, "Field Properties", 0, 0},
+    {IDD_PAGE_FORMAT, "Page Format", 202, 105},
 };
 
 }  // namespace
 
 void RegisterBuilderResources() {
     Resources::Instance().AddStrings(kStrings);
+    Resources::Instance().AddDialogs(kDialogs);
 }
