@@ -308,6 +308,9 @@ bool TSizablePropPage::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPAR
             OnDeleteSelection();
             answer = 1;
             return true;
+        case WM_QUERY_EDITABLE:
+            answer = IsEditable() ? 1 : 0;
+            return true;
         default:
             return false;
     }
