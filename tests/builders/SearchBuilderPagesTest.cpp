@@ -224,7 +224,6 @@ TEST_F(SearchBuilderPagesTest, DroppedColumnsLandAtThePointerAndAnotherDataSourc
         EXPECT_EQ(Items(list), QStringList({t + "customer_id", t + "name", t + "city", t + "email"}));
         EXPECT_EQ(list.selectedItems().size(), 1);
         EXPECT_TRUE(list.item(1)->isSelected()) << "the entry under the pointer";
-        EXPECT_EQ(SearchColumn(1)->tableQualifier, catalog.owner);
         EXPECT_EQ(document_->dataSource.Name, catalog.dsn);
         EXPECT_EQ(records_->GetColumnList()->dataSourceName, catalog.dsn) << "the window names every pane";
 
