@@ -105,8 +105,10 @@ int TSizablePropPage::InsertColumnItem(const TColumnInfo& column, int32_t key, i
 
 TColumnInfo* TSizablePropPage::AddColumn(const CColumnInfo& catalogColumn, int32_t key, int index) {
     TInfoBase* model = GetPageModel();
-    if (model == nullptr || InsertColumnItem(TColumnInfo(catalogColumn), key, index) < 0) return nullptr;
-    model->AddColumn(MakeColumn(catalogColumn), key);
+    if (model == nullptr) return nullptr;
+    std::unique_ptr<TColumnInfo> column = MakeColumn(catalogColumn);
+    if (InsertColumnItem(*column, key, index) < 0) return nullptr;
+    model->AddColumn(std::move(column), key);
     return model->GetColumn(key);
 }
 

@@ -514,6 +514,17 @@ TEST_F(SearchBuilderPagesTest, DeletingADisplayColumnTakesItsSortColumnAlong) {
     CSortColumnInfoArray sorts;
     spec.GetListSortColumns(sorts);
     EXPECT_EQ(sorts.GetCount(), 1u);
+    {
+        TSearchBuilder loaded(&snippets_);
+        loaded.OnNewDocument();
+        view_.document = &loaded;
+        TRecordsPropPage page(&view_);
+        page.LoadFromSpec(&spec);
+        EXPECT_EQ(Items(*page.GetColumnList()), Items(display));
+        EXPECT_EQ(Items(*page.GetOrderByList()), Items(*records_->GetOrderByList()));
+        EXPECT_EQ(loaded.recordsInfo.maximumRows, document_->recordsInfo.maximumRows);
+        view_.document = document_.get();
+    }
 
     // The Delete command over the focused Order By list takes its selected columns after asking.
     COrderbyListBox& orderBy = *records_->GetOrderByList();
@@ -578,6 +589,37 @@ TEST_F(SearchBuilderPagesTest, DisplayFormatAndMaximumMatches) {
     EXPECT_TRUE(limit->text().isEmpty());
     TypeInto(limit, "25x");
     EXPECT_EQ(model.maximumRows, 25);
+}
+
+TEST_F(SearchBuilderPagesTest, FindShowsAndReplacesInTheColumnOfTheMatch) {
+    const Catalog catalog = Catalogs().front();
+    DropOnSearch(catalog, {"customer_id", "name"});
+    DropOnDisplay(catalog, catalog.customers, {"customer_id", "email"});
+    const struct {
+        TSizablePropPage* page;
+        int32_t property;
+        int titleEdit;
+        TInfoBase* model;
+    } cases[] = {{search_.get(), 5003, TSearchPropPage::kTitle, &document_->searchInfo},
+                 {records_.get(), 5013, TRecordsPropPage::kTitle, &document_->recordsInfo}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.property);
+        CActionMatch match;
+        ASSERT_TRUE(each.page->GetFindContext(match, true));
+        EXPECT_EQ(match.GetPropertyId(), each.property);
+        match.SetProperty(each.property, 1);
+        match.SetMatch(0, 2);
+        each.page->ShowFoundText(match);
+        auto* title = dynamic_cast<QLineEdit*>(FindControl(each.page, each.titleEdit));
+        EXPECT_EQ(title->selectedText(), title->text().left(2));
+        each.page->ReplaceFoundText(match, "Em");
+        const QList<TColumnInfo*> columns = each.model->ColumnsInOrder();
+        EXPECT_TRUE(columns[1]->fieldTitle.startsWith("Em")) << columns[1]->fieldTitle.toStdString();
+        EXPECT_EQ(columns[1]->fieldTitle, title->text());
+        match.SetProperty(each.property, 0);
+        each.page->ReplaceFoundText(match, "Never");
+        EXPECT_FALSE(columns[0]->fieldTitle.contains("Never")) << "only in the column shown";
+    }
 }
 
 TEST_F(SearchBuilderPagesTest, PageCommandsOpenTheirHtmlPagesAndActivationSwitchesThePageSet) {
