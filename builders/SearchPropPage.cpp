@@ -204,7 +204,6 @@ void TSearchPropPage::SelectOperator(int32_t code) {
     int index = 0;
     for (int each = 0; each < int(std::size(kOperators)); ++each)
         if (kOperators[each].code == code) index = each;
-    operatorIndex_ = index;
     operator_->SetValidIndex(index);
 }
 
@@ -282,7 +281,6 @@ void TSearchPropPage::OnOperatorChosen() {
     if (column == nullptr || !IsEditable()) return;
     const int index = operator_->currentIndex();
     if (index < 0 || index >= int(std::size(kOperators)) || operator_->IsItemGrey(index)) return;
-    operatorIndex_ = index;
     column->includeIfEmpty = 0;
     column->operatorCode = kOperators[index].code;
     ShowValueOptions(*column);

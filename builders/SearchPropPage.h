@@ -81,7 +81,6 @@ class TSearchPropPage : public TSizablePropPage {
     TSearchGroupSpecification* spec_ = nullptr;
     int32_t includeShown_ = 0;
     int32_t includeRemembered_ = 0;
-    int operatorIndex_ = 0;
     // What the type box lists: at first the three value sources, then field types or fixed-value kinds.
     enum class TypeBoxContent { kValueSources, kFieldTypes, kFixedKinds };
     TypeBoxContent typeBoxContent_ = TypeBoxContent::kValueSources;
