@@ -2,6 +2,7 @@
 
 #include "builders/FormOptions.h"
 #include "model/FourCC.h"
+#include "platform/ModelText.h"
 
 #include <QString>
 #include <cstdint>
@@ -82,6 +83,10 @@ class TColumnInfo {
     QString fixedValue;
     int32_t operatorCode = FourCC("iseq");
     int32_t includeIfEmpty = 0;
+    // A setting of the stored column that the pages keep as it was read.
+    int32_t builderSetting = 0;
+    // The encoding of the record the column was read from: its texts are stored back in it.
+    TextEncoding recordEncoding = TextEncoding::Utf8;
 
   private:
     void ApplyDefaults();

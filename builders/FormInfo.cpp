@@ -54,6 +54,8 @@ bool SerializeValues(CArchive& archive, CFieldValueList& values) {
     return true;
 }
 
+}  // namespace
+
 void PageFormatToRecord(const CPageFormat& format, PageFormatRecord& record) {
     WriteField(record.borderWidth, format.border);
     WriteField(record.cellSpacing, format.cellSpacing);
@@ -70,8 +72,6 @@ void PageFormatFromRecord(const PageFormatRecord& record, CPageFormat& format) {
     format.backgroundColour = read(record.backgroundColour);
     format.borderColour = read(record.borderColour);
 }
-
-}  // namespace
 
 bool CNRFormColumnInfo::Serialize(CArchive& archive) {
     if (archive.IsStoring()) {

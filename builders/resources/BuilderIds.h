@@ -26,6 +26,14 @@ inline constexpr ResourceId IDS_FORM_BOOL_FALSE = 63454;
 
 inline constexpr ResourceId IDS_TABLE_WITHOUT_KEYS = 61333;
 
+// The Search Builder pages.
+inline constexpr ResourceId IDS_CONFIRM_DELETE_COLUMNS = 63610;
+inline constexpr ResourceId IDS_SORT_COLUMN_NOT_DISPLAYED = 61324;
+inline constexpr ResourceId IDS_SORT_COLUMN_TWICE = 61306;
+inline constexpr ResourceId IDS_FIELD_TYPE_LABEL = 63611;
+inline constexpr ResourceId IDS_VALUE_LABEL = 63620;
+inline constexpr ResourceId IDS_VESSA_VARIABLE = 63810;
+
 // The values of the _function argument that the record list and the detail page send.
 inline constexpr ResourceId IDS_FUNCTION_DETAIL = 63882;
 inline constexpr ResourceId IDS_FUNCTION_UPDATE = 63883;
