@@ -26,6 +26,14 @@ inline constexpr ResourceId IDS_FORM_BOOL_FALSE = 63454;
 
 inline constexpr ResourceId IDS_TABLE_WITHOUT_KEYS = 61333;
 
+// The Search Builder pages.
+inline constexpr ResourceId IDS_CONFIRM_DELETE_COLUMNS = 63610;
+inline constexpr ResourceId IDS_SORT_COLUMN_NOT_DISPLAYED = 61324;
+inline constexpr ResourceId IDS_SORT_COLUMN_TWICE = 61306;
+inline constexpr ResourceId IDS_FIELD_TYPE_LABEL = 63611;
+inline constexpr ResourceId IDS_VALUE_LABEL = 63620;
+inline constexpr ResourceId IDS_VESSA_VARIABLE = 63810;
+
 // The values of the _function argument that the record list and the detail page send.
 inline constexpr ResourceId IDS_FUNCTION_DETAIL = 63882;
 inline constexpr ResourceId IDS_FUNCTION_UPDATE = 63883;
@@ -35,6 +43,14 @@ inline constexpr ResourceId IDS_FIELD_TYPE_NAMES[] = {63612, 63614, 63613, 63616
 // The texts of the fixed-value kinds, in the order of their codes (63628 is not one of them).
 inline constexpr ResourceId IDS_FIXED_VALUE_KIND_NAMES[] = {63621, 63622, 63623, 63624, 63625, 63626, 63627,
                                                             63629, 63630, 63631, 63632, 63633, 63634, 63635};
+
+// The Field Properties dialogs and the Page Format dialog.
+inline constexpr ResourceId IDD_LIST_WIZARD = 218;
+inline constexpr ResourceId IDD_EDIT_WIZARD = 219;
+inline constexpr ResourceId IDD_CHECKBOX_WIZARD = 220;
+inline constexpr ResourceId IDD_PAGE_FORMAT = 327;
+inline constexpr ResourceId IDS_CONFIRM_DELETE_VALUES = 61329;
+inline constexpr ResourceId IDS_UNTITLED_VALUE = 63458;
 }  // namespace BuilderIds
 
 // Adds the builders' strings to the resource table.
