@@ -632,4 +632,78 @@ TEST_F(DetailPageTest, FindAndReplaceReachTitlesByDisplayPosition) {
         << "only the column at the match";
 }
 
+TEST_F(DetailPageTest, CommandsFollowTheResponseFlags) {
+    const Catalog sqlite = Catalogs().front();
+    page->show();
+    Drop(sqlite, "customers", {"name"});
+    const auto states = [this] {
+        std::string text;
+        for (uint32_t id = 600; id <= 607; ++id) {
+            CommandUI state(id);
+            page->PageCommand(id, &state);
+            text += !state.EnableChanged() ? "-" : state.Enabled() ? "1" : "0";
+        }
+        return text;
+    };
+    EXPECT_EQ(states(), "---0-000") << "no delete, no update, no column selected";
+    SelectOnly(0);
+    Get<QCheckBox>(TDetailsPropPage::kAllowDelete).click();
+    Get<QCheckBox>(TDetailsPropPage::kAllowUpdate).click();
+    EXPECT_EQ(states(), "---0-111");
+
+    const struct {
+        uint32_t id;
+        int32_t page;
+    } pages[] = {{600, 5020}, {601, 5021}, {605, 5022}, {606, 5023}};
+    for (const auto& each : pages) {
+        view.tabs.clear();
+        page->PageCommand(each.id, nullptr);
+        EXPECT_EQ(view.htmlPages.last(), each.page) << each.id;
+        EXPECT_TRUE(view.tabs[IDetailResponseTabs::kDeleteResponseTab]) << "the tabs follow the flags";
+        EXPECT_TRUE(view.tabs[IDetailResponseTabs::kUpdateResponseTab]);
+    }
+
+    // The dialogs report what their OK changed.
+    for (uint32_t id : {TDetailsPropPage::kPageFormatCommand, TDetailsPropPage::kButtonTitlesCommand}) {
+        for (bool ok : {false, true}) {
+            const int changes = view.changes;
+            QTimer::singleShot(0, [ok] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    ok ? dialog->accept() : dialog->reject();
+            });
+            page->PageCommand(id, nullptr);
+            EXPECT_EQ(view.changes > changes, ok) << id;
+        }
+    }
+
+    page->OnPageActivated();
+    EXPECT_TRUE(List().selectedItems().isEmpty());
+    EXPECT_EQ(view.pageSets.last(), 5020);
+    EXPECT_EQ(states(), "---0-110");
+}
+
+TEST_F(DetailPageTest, AReadOnlyWindowKeepsTheDeleteTable) {
+    TSearchGroupSpecification specification;
+    CDetailColumnInfoArray records;
+    DetailColumnInfoRecord column{};
+    std::strcpy(column.column, "name");
+    std::strcpy(column.table, "customers");
+    column.typeCode = FourCC("vcha");
+    records.Add(column);
+    specification.SetDetailColumns(&records);
+    specification.SetAllowDelete(1);
+    specification.SetDetailTable(CText("customers"));
+    view.editable = false;
+    page->LoadFromSpec(&specification);
+    page->show();
+    EXPECT_FALSE(Get<QCheckBox>(TDetailsPropPage::kAllowDelete).isEnabled());
+    EXPECT_FALSE(DeleteTables().isEnabled());
+    EXPECT_EQ(Model().allowDelete, 1);
+    EXPECT_EQ(Model().deleteTable, "customers");
+    page->StoreToSpec();
+    CText table;
+    specification.GetDetailTable(table);
+    EXPECT_EQ(TextToString(table), "customers") << "showing a read-only group changes nothing stored";
+}
+
 }  // namespace
