@@ -288,9 +288,13 @@ bool TSizablePropPage::DeleteSelectedColumns(bool ctrlHeld) {
 
 bool TSizablePropPage::OnDeleteSelection() {
     if (columnList_ == nullptr || !columnList_->hasFocus()) {
-        if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused)) {
+        // A list that gets the key asks the page again: it is told only once.
+        QWidget* focused = QApplication::focusWidget();
+        if (focused != nullptr && isAncestorOf(focused) && !forwardingDelete_) {
+            forwardingDelete_ = true;
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
             QApplication::sendEvent(focused, &press);
+            forwardingDelete_ = false;
         }
         return false;
     }

@@ -11,6 +11,7 @@
 #include "builders/PageFormatDlg.h"
 #include "builders/RecordsPropPage.h"
 #include "builders/SearchPropPage.h"
+#include "controls/ControlsTestSupport.h"
 #include "controls/GreyItemsComboBox.h"
 #include "controls/OwnerDrawnListBoxes.h"
 #include "controls/resources/ControlIds.h"
@@ -396,6 +397,14 @@ TEST_F(SearchBuilderPagesTest, FieldPropertiesRunTheWizardOfTheChosenTypeWhichSt
         search_->PageCommand(607, nullptr);
         EXPECT_EQ(answer.shown, 1) << "Field Properties runs the dialog of the column's type";
     }
+    view_.editable = false;
+    search_->EnableControls();
+    CommandUI readOnly(607);
+    search_->PageCommand(607, &readOnly);
+    EXPECT_FALSE(readOnly.Enabled()) << "a read-only action keeps its fields";
+    EXPECT_FALSE(SearchControl<QLineEdit>(TSearchPropPage::kTitle)->isEnabled());
+    view_.editable = true;
+    search_->EnableControls();
     SearchControl<QRadioButton>(TSearchPropPage::kFixedValue)->click();
     CommandUI state(607);
     search_->PageCommand(607, &state);
@@ -506,11 +515,28 @@ TEST_F(SearchBuilderPagesTest, DeletingADisplayColumnTakesItsSortColumnAlong) {
     spec.GetListSortColumns(sorts);
     EXPECT_EQ(sorts.GetCount(), 1u);
 
-    SetMessageBoxResponder([](const MessageBoxRequest&) { return IDYES; });
-    records_->GetOrderByList()->item(0)->setSelected(true);
-    records_->RemoveSortColumn(int32_t(records_->GetOrderByList()->ItemData(0)));
-    EXPECT_EQ(records_->GetOrderByList()->count(), 0);
+    // The Delete command over the focused Order By list takes its selected columns after asking.
+    COrderbyListBox& orderBy = *records_->GetOrderByList();
+    SelectOnly(display, 0);  // the Order By list is open while one display column is
+    records_->activateWindow();
+    ASSERT_TRUE(WaitFor([&] {
+        orderBy.setFocus();
+        return orderBy.hasFocus();
+    })) << "focus comes with the window's activation";
+    orderBy.item(0)->setSelected(true);
+    int answer = IDNO;
+    SetMessageBoxResponder([&](const MessageBoxRequest& request) {
+        EXPECT_EQ(request.text, LoadResourceString(63610));
+        return answer;
+    });
+    SendWindowMessage(records_.get(), WM_DELETE_SELECTION);
+    EXPECT_EQ(orderBy.count(), 1);
+    answer = IDYES;
+    SendWindowMessage(records_.get(), WM_DELETE_SELECTION);
+    EXPECT_EQ(orderBy.count(), 0);
     EXPECT_EQ(model.sortColumns.GetCount(), 0);
+    EXPECT_EQ(model.sortOrder.GetCount(), 0);
+    EXPECT_EQ(display.count(), 2) << "the display columns stay";
 }
 
 TEST_F(SearchBuilderPagesTest, DisplayFormatAndMaximumMatches) {
