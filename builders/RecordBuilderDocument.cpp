@@ -9,11 +9,11 @@
 #include "foundation/TextArray.h"
 #include "model/TagIterator.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
-#include "model/specs/SearchSpecification.h"
 #include "platform/ModelText.h"
+#include "model/specs/SearchSpecification.h"
+#include "shell/services/SnippetServices.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/DataSourceBrowserServices.h"
-#include "shell/services/SnippetServices.h"
 
 #include <algorithm>
 #include <functional>

@@ -4,8 +4,8 @@
 #include "foundation/TextArray.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/SearchSpecification.h"
-#include "shell/WindowUtilities.h"
 #include "shell/services/SnippetServices.h"
+#include "shell/WindowUtilities.h"
 
 namespace {
 
