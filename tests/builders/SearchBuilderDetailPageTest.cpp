@@ -67,7 +67,7 @@ TEST_F(DetailSpecTest, EveryColumnOptionSurvivesAFile) {
     name->allowUpdate = 1;
     name->fieldType = kTextField;
     name->textOptions = {1, 30, 60, 4, "none"};
-    name->spareFlag = 1;
+    name->builderSetting = 1;
     TColumnInfo* active = Add(written, Column("customers", "active", "bool", 0, 1));
     active->allowUpdate = 1;
     TColumnInfo* photo = Add(written, Column("customers", "photo", "vcha", 80));
@@ -105,7 +105,7 @@ TEST_F(DetailSpecTest, EveryColumnOptionSurvivesAFile) {
     EXPECT_EQ(readName.textOptions.maxLength, 60);
     EXPECT_EQ(readName.textOptions.height, 4);
     EXPECT_EQ(readName.textOptions.defaultValue, "none");
-    EXPECT_EQ(readName.spareFlag, 1);
+    EXPECT_EQ(readName.builderSetting, 1);
     EXPECT_EQ(readName.fieldValues.size(), 0);
     const TColumnInfo& readActive = *columns[1];
     EXPECT_EQ(readActive.primaryKey, 1);
@@ -151,7 +151,7 @@ TEST_F(DetailSpecTest, RecordLayoutOfAColumnAndItsValue) {
     column->fieldType = kDropDownList;
     column->textOptions = {0, 5, -3, 2, "d"};
     column->checkboxValues = {"on", 1};
-    column->spareFlag = 1;
+    column->builderSetting = 1;
     column->displayKind = kDisplayHtml;
     column->imagePath = "p";
     column->formatKind = static_cast<int32_t>(FourCC("nnco"));
@@ -209,7 +209,7 @@ TEST_F(DetailSpecTest, LoadingMatchesValuesExactlyAndReadsFlagsAboveZero) {
     EXPECT_EQ(columns[0]->primaryKey, 0);
     EXPECT_EQ(columns[0]->allowUpdate, 1);
     EXPECT_EQ(columns[0]->checkboxValues.initiallyChecked, 0);
-    EXPECT_EQ(columns[0]->spareFlag, 1);
+    EXPECT_EQ(columns[0]->builderSetting, 1);
     ASSERT_EQ(columns[0]->fieldValues.size(), 1) << "only the exact match, on the first such column";
     EXPECT_EQ(columns[0]->fieldValues[0].label, "One");
     EXPECT_EQ(columns[0]->fieldValues[0].selected, 1);
