@@ -866,7 +866,7 @@ void CSelectionPage::OnDeleteSelection() {
         ReloadGroupList();
     }
     ReloadSummaryGrid();
+    // The message goes on up to the editor window, which clears the action's data source when no column
+    // is left.
     if (sheet_ != nullptr) sheet_->PruneUnusedTables();
-    // The editor window clears the action's data source when no column is left.
-    if (parentWidget() != nullptr) SendToParents(parentWidget(), WM_DELETE_SELECTION, 0, 0);
 }
