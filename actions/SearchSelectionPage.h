@@ -60,7 +60,7 @@ class CSelectionPage : public CSearchActionPage, public IMessageHandler, public 
     void LoadSpecification(TSearchSpecification* specification);
     void StoreSpecification();
     // Appends the qualified tables of the selected columns, each once.
-    void CollectTables(QStringList* list) const;
+    void CollectTables(QStringList& tables) const;
     void SetDataSourceName(const QString& name) override;
     void SetActionItem(IActionItem* item);
     void EndGridEditing();
@@ -115,7 +115,6 @@ class CSelectionPage : public CSearchActionPage, public IMessageHandler, public 
     void CreateControls() override;
     bool OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     void DeleteRows();
