@@ -321,8 +321,10 @@ void CSelectionPage::LoadSpecification(TSearchSpecification* specification) {
     Create();
     specification_ = specification;
     SetUpGridColumns();
-    groupCriteriaShown_ = 0;
+    EndGridEditing();
+    HideGroupCriteriaIfShown();
     DeleteRows();
+    ReloadAllLists();
     if (specification == nullptr) return;
     bool anyFunction = false;
     const CSearchColumnArray& select = specification->SelectColumns();
@@ -385,7 +387,17 @@ void CSelectionPage::LoadSpecification(TSearchSpecification* specification) {
         const QSignalBlocker quiet(typeCombo_);
         typeCombo_->setCurrentIndex(type);
     }
+    ReloadAllLists();
     ApplySelectType();
+}
+
+void CSelectionPage::ReloadAllLists() {
+    for (CDragandDropListBox* list :
+         {static_cast<CDragandDropListBox*>(columnsList_), static_cast<CDragandDropListBox*>(orderList_),
+          static_cast<CDragandDropListBox*>(groupList_)})
+        list->ReloadItems(0);
+    summaryGrid_->ReloadRows();
+    criteriaGrid_->ReloadRows();
 }
 
 void CSelectionPage::MakeOrderItem(const OrderRecord& record) {

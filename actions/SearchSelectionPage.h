@@ -118,6 +118,8 @@ class CSelectionPage : public CSearchActionPage, public IMessageHandler, public 
 
   private:
     void DeleteRows();
+    // Every list and grid shows its rows again (after the rows were replaced).
+    void ReloadAllLists();
     void SetUpGridColumns();
     void MakeOrderItem(const OrderRecord& record);
     void MakeGroupCriterion(const CriterionRecord& record);

@@ -430,6 +430,13 @@ TEST_F(SelectionPageTest, ShowingTheGroupCriteriaGrowsTheFrameAndLeavingThePageS
     EXPECT_EQ(sheet_->frameResizes, (QList<int>{1, 0}));
     EXPECT_EQ(page_->GroupCriteriaButton()->text(), "&Show Group Criteria >>");
     EXPECT_GE(page_->GroupCriteriaGrid()->y(), page_->height());
+
+    // Loading another action hides them as well.
+    page_->ChooseSelectType(CSelectionPage::kSummariesOfGroups);
+    page_->ToggleGroupCriteria();
+    Load(specification);
+    EXPECT_FALSE(page_->AreGroupCriteriaShown());
+    EXPECT_EQ(frame_->minimumHeight(), minimum);
 }
 
 // ---- the column lists ----
