@@ -32,6 +32,13 @@ const StringResource kStrings[] = {
     {IDS_COOKIE_SECURE_YES, "yes"},
     {IDS_COOKIE_SECURE_NO, "no"},
     {IDS_CANNOT_ADD_CHARACTERS, "Cannot add any more characters here."},
+    {IDS_ORDER_BY_NOT_SELECTED,
+     "Columns dragged into the \"Order By\" list must\nalready be in the \"Select Columns\" list."},
+    {IDS_ORDER_BY_NOT_UNIQUE, "Columns dragged into the \"Order By\" list must be\nunique in the \"Order By\" list."},
+    {IDS_GROUP_BY_NOT_UNIQUE, "Columns dragged into the \"Group By\" list must be\nunique in the \"Group By\" list."},
+    {IDS_CONFIRM_DELETE_COLUMNS, "Do you want to delete all of the selected columns?"},
+    {IDS_SHOW_GROUP_CRITERIA, "&Show Group Criteria >>"},
+    {IDS_HIDE_GROUP_CRITERIA, "H&ide Group Criteria <<"},
     {IDS_OTHER_FILE_ENTRY, "Other..."},
     {IDS_CURRENT_FILE_ENTRY, "(Current)"},
     {IDS_FIND_DESTINATION_FILE,
@@ -44,10 +51,15 @@ const StringResource kStrings[] = {
 };
 
 
+const DialogResource kDialogs[] = {
+    {IDD_SEARCH_SELECT, "Select", 292, 142},
+};
+
 }  // namespace
 
 void RegisterActionResources() {
     Resources::Instance().AddStrings(kStrings);
+    Resources::Instance().AddDialogs(kDialogs);
     std::vector<StringResource> typeNames;
     for (int32_t type = kFirstActionType; type <= kLastActionType; ++type) {
         const ActionTypeInfo* info = FindActionType(type);
