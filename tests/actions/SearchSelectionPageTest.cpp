@@ -181,6 +181,11 @@ class SelectionPageTest : public StartedAppTest {
         server->Execute(
             "CREATE TABLE IF NOT EXISTS sel_orders (id INTEGER, amount DECIMAL(10,2), region VARCHAR(20))");
         server->Execute("CREATE TABLE IF NOT EXISTS sel_customers (id INTEGER, name VARCHAR(40))");
+        // Other suites share the cluster and add tables whose names repeat under another owner, which makes
+        // the pane qualify every column by its owner; repeat one here so the catalog is the same either way.
+        server->Execute("CREATE SCHEMA IF NOT EXISTS sel_twin_owner");
+        server->Execute("CREATE TABLE IF NOT EXISTS sel_twin (id INTEGER)");
+        server->Execute("CREATE TABLE IF NOT EXISTS sel_twin_owner.sel_twin (id INTEGER)");
         CDSPref login;
         login.HostType = FourCC("odbc");
         login.Name = login.HostName = QString::fromLatin1(postgres.dsn);
@@ -269,7 +274,7 @@ TEST_F(SelectionPageTest, TheSelectTypeIsDerivedAtLoadAndAggregatesAreStoredOver
              {"region|sel_orders", "AVG(sel_orders.amount)|"},
              {"region|sel_orders"},
              CSelectionPage::kSummariesOfGroups,
-             {"region|sel_orders", "AVG(" + orders + ".amount)|"}},
+             {"region|" + orders, "AVG(" + orders + ".amount)|"}},
             {"a group-by column that is not selected is dropped",
              {"MIN(sel_orders.amount)|"},
              {"region|sel_orders"},
@@ -279,7 +284,7 @@ TEST_F(SelectionPageTest, TheSelectTypeIsDerivedAtLoadAndAggregatesAreStoredOver
              {"LEN(name)|", "sum(amount)|", "a b|", "<@ARG x>|", "id|sel_orders"},
              {},
              CSelectionPage::kNormal,
-             {"LEN(name)|", "sum(amount)|", "a b|", "<@ARG x>|", "id|sel_orders"}},
+             {"LEN(name)|", "sum(amount)|", "a b|", "<@ARG x>|", "id|" + orders}},
         };
         for (const Case& test : cases) {
             SCOPED_TRACE(test.name);
@@ -445,6 +450,7 @@ TEST_F(SelectionPageTest, ColumnListsAcceptDuplicatesOnlyInTheSelectList) {
     for (const Catalog& catalog : Catalogs()) {
         SCOPED_TRACE(catalog.dsn.toStdString());
         Use(catalog);
+        const QString orders = catalog.Qualified("sel_orders");
         boxes_.texts.clear();
         TSearchSpecification specification;
         Load(specification);
@@ -479,7 +485,7 @@ TEST_F(SelectionPageTest, ColumnListsAcceptDuplicatesOnlyInTheSelectList) {
         EXPECT_EQ(Functions(page_->SelectedColumns()), (QStringList{"", "", ""}));
         page_->StoreSpecification();
         EXPECT_EQ(StoredSelect(specification),
-                  (QStringList{"id|sel_orders", "id|sel_orders", "region|sel_orders"}));
+                  (QStringList{"id|" + orders, "id|" + orders, "region|" + orders}));
         EXPECT_EQ(StoredCount(specification, FourCC("grup")), 2u);
 
         // Deleting a group-by column gives its selected columns MAX again.
