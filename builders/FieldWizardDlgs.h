@@ -26,8 +26,6 @@ class CValWizardDlg : public QDialog {
     // Shows the target; runs once, when the dialog is first shown.
     virtual void OnInitDialog() = 0;
     void showEvent(QShowEvent* event) override;
-    // An enabled edit on white, a disabled one on grey.
-    static void SetEditColours(QLineEdit* edit);
 
   private:
     bool initialized_ = false;

@@ -30,27 +30,25 @@ class CListWizardDlg : public CValWizardDlg, public IMessageHandler {
     const CFieldValueList& Items() const { return items_; }
     int CurrentItem() const { return current_; }
 
+    // Deletes on the list's request; answers that the dialog is editable.
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
 
   protected:
+    // Tracks the Ctrl key and the focus entering Name or Value.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
     void Refill(bool keepTopIndex);
-    void ShowCurrent();
+    void EnableItemControls(bool enable);
     void OnNameEdited(const QString& text);
     void OnValueEdited(const QString& text);
-    // Copies a new label into a value that is still the new item's, then selects the focused edit's text.
-    void OnNextField();
+    // Copies a new label into a value that is still the new item's, then selects the edit's whole text.
+    void OnNextField(QLineEdit* focused);
 
     CFieldValueList items_;
     int current_ = -1;
     int selectedItem_ = -1;
     bool ctrlDown_ = false;
-    bool ignoreNameChange_ = false;
-    bool ignoreValueChange_ = false;
     QLineEdit* name_;
     QLineEdit* value_;
     QCheckBox* selected_;

@@ -61,6 +61,14 @@ inline constexpr ResourceId IDS_FIXED_VALUE_LABEL = 63620;
 inline constexpr int32_t kHeaderPage = 5101;
 inline constexpr int32_t kFooterPage = 5102;
 inline constexpr int32_t kResponsePage = 5103;
+
+// The Field Properties dialogs and the Page Format dialog.
+inline constexpr ResourceId IDD_LIST_WIZARD = 218;
+inline constexpr ResourceId IDD_EDIT_WIZARD = 219;
+inline constexpr ResourceId IDD_CHECKBOX_WIZARD = 220;
+inline constexpr ResourceId IDD_PAGE_FORMAT = 327;
+inline constexpr ResourceId IDS_CONFIRM_DELETE_VALUES = 61329;
+inline constexpr ResourceId IDS_UNTITLED_VALUE = 63458;
 }  // namespace BuilderIds
 
 // Adds the builders' strings, and the New Record Builder's menu (the main menu with its own

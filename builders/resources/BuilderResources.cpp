@@ -64,6 +64,15 @@ const StringResource kStrings[] = {
     {ID_BUTTON_TITLES, "Sets the titles of the form's buttons\nButton Titles"},
     {ID_FIELD_PROPERTIES, "Edits the properties of the current field\nField Properties"},
     {ID_BUILD_ACTIONS, "Builds the actions that serve the form\nBuild Actions"},
+    {IDS_CONFIRM_DELETE_VALUES, "Delete the selected values?"},
+    {IDS_UNTITLED_VALUE, "Untitled"},
+};
+
+const DialogResource kDialogs[] = {
+    {IDD_LIST_WIZARD, "Field Properties", 0, 0},
+    {IDD_EDIT_WIZARD, "Field Properties", 0, 0},
+    {IDD_CHECKBOX_WIZARD, "Field Properties", 0, 0},
+    {IDD_PAGE_FORMAT, "Page Format", 202, 105},
 };
 
 // The builder's Attributes popup, in place of the main menu's.
@@ -129,4 +138,5 @@ void RegisterBuilderResources() {
     resources.AddToolBar(IDR_RECORD_BUILDER_TOOLBAR, kRecordToolBar);
     resources.AddIcons(kIcons);
     RegisterRecordBuilderMenu(resources);
+    resources.AddDialogs(kDialogs);
 }
