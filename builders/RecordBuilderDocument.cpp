@@ -297,7 +297,7 @@ QString CRecordBuilderDocument::SubstituteResponseColumns(const QStringList& sql
             break;
         }
     });
-    result.append(html.GetText() + copied, static_cast<qsizetype>(html.GetLength()) - copied);
+    result.append(html.GetText() + copied, static_cast<qsizetype>(html.GetCharacterCount()) - copied);
     return QString::fromUtf8(result);
 }
 
@@ -415,8 +415,10 @@ ActionItemList* CRecordBuilderDocument::BuildActions() {
     const auto uniqueName = [&](const QString& base) {
         QString name = base;
         MakeUniqueActionName(name);
+        QString stem = name;
+        while (!stem.isEmpty() && stem.back().isDigit()) stem.chop(1);
         for (int n = 1; given.contains(name, Qt::CaseInsensitive); ++n) {
-            name = base + QString::number(n);
+            name = stem + QString::number(n);
             MakeUniqueActionName(name);
         }
         given.append(name);

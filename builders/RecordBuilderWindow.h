@@ -94,6 +94,7 @@ class CRecordBuilderWindow : public CActionWindow, public INewRecordColsOwner {
     TInsertGroupSpecification* specification_ = nullptr;
     CNRFormColumnInfo* current_ = nullptr;
     RowObjectList rows_;
+    qsizetype rowsBeforeDrop_ = 0;
     QLabel* columnsLabel_;
     QPointer<CNewRecordColsListBox> list_;
     QGroupBox* options_;

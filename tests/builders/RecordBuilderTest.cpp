@@ -12,7 +12,7 @@
 namespace {
 
 std::string Text(const CText& text) {
-    return text.GetText() != nullptr ? text.GetText() : "";
+    return text.GetText() != nullptr ? std::string(text.GetText(), text.GetCharacterCount()) : "";
 }
 
 CNRFormColumnInfo& AddColumn(CFormInfo& form, const char* name, const char* type, int16_t fixedKind = -1,

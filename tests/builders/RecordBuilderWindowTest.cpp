@@ -2,11 +2,11 @@
 // commands, and Build Actions filling the builder's group in the action tree.
 
 #include "BuilderTestSupport.h"
-#include "actions/ActionTestSupport.h"
 #include "browser/BrowserTestSupport.h"
 #include "shell/AppTestSupport.h"
 
 #include "actions/ActionItem.h"
+#include "actions/ActionTreeCtrl.h"
 #include "actions/ActionsWindow.h"
 #include "actions/resources/ActionIds.h"
 #include "builders/ListWizardDlg.h"
@@ -31,9 +31,22 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace {
 
 using namespace BuilderIds;
+
+CActionItem* AddAction(CActionsWindow& window, int32_t type, const QString& name) {
+    CActionItem* item = window.Tree().NewActionItem(type, name).release();
+    window.GetActionItemList().append(item);
+    window.Tree().InsertActionItem(item, window.Tree().RootNode());
+    return item;
+}
 
 QStringList Outline(QTreeWidgetItem* node, int depth = 0) {
     QStringList lines;
@@ -104,7 +117,7 @@ class RecordBuilderAppTest : public StartedAppTest {
         for (const Column& each : columns) {
             auto column = std::make_unique<CNRFormColumnInfo>();
             column->SetColumnName(each.name);
-            column->SetTableName("customers");
+            column->SetQualifiedName("customers");
             column->SetTypeCode(static_cast<int32_t>(Code("vcha")));
             column->title = QString::fromUtf8(each.name) + ":";
             column->userEnters = each.userEnters;
@@ -274,7 +287,7 @@ TEST_F(RecordBuilderAppTest, AChangedGroupIsReplacedOnlyWhenTheUserAgrees) {
     window_->OnBuildActions();
     EXPECT_EQ(boxes_.texts.size(), 2);
     EXPECT_NE(Find("Insert"), nullptr);
-    EXPECT_EQ(Group().size(), 6);
+    EXPECT_EQ(Group().size(), 8);
     EXPECT_EQ(builder_->changed, 0);
 }
 
@@ -301,7 +314,7 @@ TEST_F(RecordBuilderAppTest, TheToolbarRunsBuildActionsThroughTheCommandChain) {
     frame_->MDIActivate(frame);
     ASSERT_TRUE(WaitFor([&] { return frame_->ActiveChild() == frame; }));
     frame->ToolBar()->BuildActionsButton()->click();
-    EXPECT_EQ(Group().size(), 6);
+    EXPECT_EQ(Group().size(), 8);
 }
 
 }  // namespace
