@@ -9,6 +9,9 @@
 #include "actions/ActionTreeCtrl.h"
 #include "actions/ActionsWindow.h"
 #include "actions/resources/ActionIds.h"
+#include "browser/DataSourceView.h"
+#include "browser/common/DataSourceDragList.h"
+#include "builders/FieldWizardDlgs.h"
 #include "builders/ListWizardDlg.h"
 #include "builders/RecordBuilderChildWnd.h"
 #include "builders/RecordBuilderDocument.h"
@@ -25,8 +28,13 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
+#include "controls/resources/ControlIds.h"
+#include "platform/resources/FrameworkIds.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -315,6 +323,271 @@ TEST_F(RecordBuilderAppTest, TheToolbarRunsBuildActionsThroughTheCommandChain) {
     ASSERT_TRUE(WaitFor([&] { return frame_->ActiveChild() == frame; }));
     frame->ToolBar()->BuildActionsButton()->click();
     EXPECT_EQ(Group().size(), 8);
+}
+
+// ---- the window ----
+
+TEST_F(RecordBuilderAppTest, TheFieldTypeOpensItsDialogAndCancelStillCountsAsAChange) {
+    const struct {
+        int16_t type;
+        const char* dialog;
+    } cases[] = {{kTextField, "edit"}, {kDropDownList, "list"}, {kListBox, "list"}, {kCheckBox, "check box"},
+                 {kRadioButtons, "list"}};
+    OpenBuilder({{"name"}});
+    SelectColumn(0);
+    for (const auto& each : cases) {
+        owner_->SetModifiedFlag(false);
+        QString shown;
+        ModalAnswer<CValWizardDlg> cancel([&](CValWizardDlg& dialog) {
+            shown = dynamic_cast<CListWizardDlg*>(&dialog)       ? "list"
+                    : dynamic_cast<CCheckboxWizardDlg*>(&dialog) ? "check box"
+                    : dynamic_cast<CEditWizardDlg*>(&dialog)     ? "edit"
+                                                                 : "other";
+            dialog.reject();
+        });
+        ControlOf<QComboBox>(CRecordBuilderWindow::kTypeCombo)->setCurrentIndex(each.type);
+        window_->OnTypeAccepted(each.type);
+        EXPECT_EQ(shown, each.dialog) << each.type;
+        EXPECT_EQ(window_->CurrentColumn()->fieldType, each.type);
+        EXPECT_TRUE(owner_->IsModified()) << each.type;
+    }
+}
+
+TEST_F(RecordBuilderAppTest, AFixedValueSwitchesTheControls) {
+    OpenBuilder({{"name", 1, 1}, {"Addr"}});
+    auto* type = ControlOf<QComboBox>(CRecordBuilderWindow::kTypeCombo);
+    auto* value = ControlOf<QLineEdit>(CRecordBuilderWindow::kValueEdit);
+    auto* required = ControlOf<QCheckBox>(CRecordBuilderWindow::kRequired);
+    auto* title = ControlOf<QLineEdit>(CRecordBuilderWindow::kTitleEdit);
+    EXPECT_FALSE(title->isEnabled()) << "no current column";
+    SelectColumn(0);
+    EXPECT_EQ(title->text(), "name:");
+    EXPECT_EQ(type->count(), 5);
+    EXPECT_FALSE(value->isEnabled());
+    EXPECT_TRUE(required->isEnabled() && required->isChecked());
+    EXPECT_EQ(Document()->fieldPropertiesEnabled, 1);
+
+    ControlOf<QRadioButton>(CRecordBuilderWindow::kFixedValue)->click();
+    EXPECT_EQ(window_->CurrentColumn()->userEnters, 0);
+    EXPECT_EQ(window_->CurrentColumn()->fixedValueKind, kValueEntered);
+    EXPECT_EQ(type->count(), 14);
+    EXPECT_EQ(ControlOf<QLabel>(CRecordBuilderWindow::kTypeLabel)->text(), "Va&lue:");
+    EXPECT_TRUE(value->isEnabled());
+    EXPECT_FALSE(required->isEnabled() || required->isChecked());
+    EXPECT_EQ(Document()->fieldPropertiesEnabled, 0);
+    value->setText("Smith");
+    emit value->textEdited("Smith");
+    EXPECT_EQ(window_->CurrentColumn()->fixedValue, "Smith");
+
+    const struct {
+        int16_t kind;
+        bool valueShown;
+    } kinds[] = {{kCurrentDate, false}, {kSqlStatement, true}, {kMethod, false}, {kSqlExpression, true}};
+    for (const auto& each : kinds) {
+        type->setCurrentIndex(each.kind);
+        window_->OnTypeAccepted(each.kind);
+        EXPECT_EQ(window_->CurrentColumn()->fixedValueKind, each.kind);
+        EXPECT_EQ(value->isEnabled(), each.valueShown) << each.kind;
+        EXPECT_EQ(value->text(), each.valueShown ? "Smith" : "") << each.kind;
+    }
+    ControlOf<QRadioButton>(CRecordBuilderWindow::kUserEnters)->click();
+    EXPECT_EQ(window_->CurrentColumn()->userEnters, 1);
+    EXPECT_EQ(window_->CurrentColumn()->fieldType, kTextField);
+    EXPECT_EQ(type->count(), 5);
+
+    // Two selected form fields are made required at once.
+    window_->ColumnList()->item(0)->setSelected(true);
+    window_->ColumnList()->item(1)->setSelected(true);
+    EXPECT_FALSE(title->isEnabled());
+    ASSERT_TRUE(required->isEnabled());
+    required->click();
+    EXPECT_EQ(Document()->form.columns.size(), 2u);
+    for (const auto& column : Document()->form.columns) EXPECT_EQ(column->required, 1);
+}
+
+TEST_F(RecordBuilderAppTest, AReadOnlyFileDisablesTheControls) {
+    QFile::setPermissions(path_, QFile::permissions(path_) & ~QFileDevice::WriteOwner & ~QFileDevice::WriteUser);
+    ASSERT_TRUE(owner_->RememberFileStatus());
+    OpenBuilder({{"name"}});
+    window_->RefreshEditable(false);
+    SelectColumn(0);
+    for (int id : {CRecordBuilderWindow::kColumnList, CRecordBuilderWindow::kTitleEdit,
+                   CRecordBuilderWindow::kUserEnters, CRecordBuilderWindow::kFixedValue,
+                   CRecordBuilderWindow::kTypeCombo, CRecordBuilderWindow::kValueEdit,
+                   CRecordBuilderWindow::kRequired})
+        EXPECT_FALSE(FindControl(window_, id)->isEnabled()) << id;
+}
+
+TEST_F(RecordBuilderAppTest, StoreAndReloadKeepColumnsValuesAndPageFormat) {
+    OpenBuilder({{"name"}, {"Addr"}, {"customer_id"}});
+    SelectColumn(0);
+    auto* title = ControlOf<QLineEdit>(CRecordBuilderWindow::kTitleEdit);
+    title->setText("Full name");
+    emit title->textEdited("Full name");
+    window_->CurrentColumn()->fieldType = kRadioButtons;
+    window_->CurrentColumn()->values = {CFieldValue("Mr", "m", 1), CFieldValue("Ms", "s")};
+    SelectColumn(1);
+    ControlOf<QRadioButton>(CRecordBuilderWindow::kFixedValue)->click();
+    auto* value = ControlOf<QLineEdit>(CRecordBuilderWindow::kValueEdit);
+    value->setText("Main Street");
+    emit value->textEdited("Main Street");
+    Document()->form.pageFormat.border = "2";
+    Document()->form.pageFormat.cellPadding = "4";
+    ModalAnswer<CButtonTitlesDlg> titles([](CButtonTitlesDlg& dialog) {
+        dialog.findChildren<QLineEdit*>().front()->setText("Add");
+        dialog.accept();
+    });
+    EXPECT_TRUE(RunCommand(window_, ID_BUTTON_TITLES));
+    EXPECT_EQ(titles.shown, 1);
+    EXPECT_TRUE(RunCommand(window_, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_FALSE(owner_->IsModified());
+
+    window_->CloseFrame();
+    FlushDeletes();
+    owner_->OnCloseDocument();
+    FlushDeletes();
+    OpenOwner();
+    builder_ = nullptr;
+    for (CActionItem* item : actions_->GetActionItemList())
+        if (item->GetName() == "NewCustomer") builder_ = item;
+    ASSERT_NE(builder_, nullptr);
+    actions_->OpenAction(builder_);
+    window_ = dynamic_cast<CRecordBuilderWindow*>(builder_->GetEditorWindow());
+    ASSERT_NE(window_, nullptr);
+    const CFormInfo& form = Document()->form;
+    ASSERT_EQ(form.columns.size(), 3u);
+    EXPECT_EQ(form.columns[0]->title, "Full name");
+    EXPECT_EQ(form.columns[0]->fieldType, kRadioButtons);
+    ASSERT_EQ(form.columns[0]->values.size(), 2);
+    EXPECT_EQ(form.columns[0]->values[0].label, "Mr");
+    EXPECT_EQ(form.columns[0]->values[0].selected, 1);
+    EXPECT_EQ(form.columns[0]->values[1].value, "s");
+    EXPECT_EQ(form.columns[1]->userEnters, 0);
+    EXPECT_EQ(form.columns[1]->fixedValue, "Main Street");
+    EXPECT_EQ(form.columns[2]->title, "customer_id:");
+    EXPECT_EQ(form.pageFormat.border, "2");
+    EXPECT_EQ(form.pageFormat.cellPadding, "4");
+    EXPECT_EQ(form.buttonTitles.submitTitle, "Add");
+    EXPECT_EQ(window_->ColumnList()->count(), 3);
+    EXPECT_EQ(window_->ColumnList()->item(1)->text(), "customers.Addr");
+    CText header;
+    dynamic_cast<TInsertGroupSpecification*>(builder_->GetSpecification())->GetResponseHtml(header);
+    EXPECT_EQ(TextToString(header), "Thanks") << "the HTML pages stay as the specification holds them";
+}
+
+// Drops from the Data Sources pane over a real SQLite catalog, and a second one as another data source.
+class RecordBuilderDropTest : public RecordBuilderAppTest {
+  protected:
+    void SetUp() override {
+        OdbcDriversFolder();
+        RecordBuilderAppTest::SetUp();
+        sqlite_ = std::make_unique<SqliteCatalog>(Folder());
+        sqlite_->Run("CREATE TABLE customers (id INTEGER, name VARCHAR(40), city VARCHAR(30))");
+        sqlite_->Run("CREATE TABLE orders (number INTEGER)");
+        ASSERT_TRUE(QDir(Folder()).mkdir("other"));
+        other_ = std::make_unique<SqliteCatalog>(Folder() + "/other");
+        other_->Run("CREATE TABLE suppliers (id INTEGER)");
+        pane_ = std::make_unique<CDataSourceView>();
+        SetDataSourceBrowser(pane_.get());
+    }
+    void TearDown() override {
+        RecordBuilderAppTest::TearDown();
+        SetDataSourceBrowser(nullptr);
+        pane_.reset();
+        other_.reset();
+        sqlite_.reset();
+    }
+    // Selects the columns of the table in the pane and drops them on the list at the row (at the end for
+    // -1).
+    void Drop(const SqliteCatalog& catalog, const QString& table, const QStringList& columns, int row = -1) {
+        CDSPref descriptor = catalog.Descriptor();
+        for (const auto& record : pane_->Records())
+            if (record->Name == catalog.dsn) descriptor = CDSPref().Assign(*record);
+        ASSERT_TRUE(pane_->OpenDataSource(descriptor));
+        QTreeWidgetItem* source = nullptr;
+        QTreeWidgetItem* folder = pane_->Folder(FourCC("odbc"));
+        for (int i = 0; i < folder->childCount(); ++i)
+            if (pane_->RecordOf(folder->child(i))->Name == catalog.dsn) source = folder->child(i);
+        ASSERT_NE(source, nullptr);
+        source->setExpanded(true);
+        QTreeWidgetItem* tableItem = Child(source, table);
+        ASSERT_NE(tableItem, nullptr);
+        tableItem->setExpanded(true);
+        pane_->clearSelection();
+        for (const QString& column : columns) Child(tableItem, column)->setSelected(true);
+        CNewRecordColsListBox* list = window_->ColumnList();
+        const QPoint point = row < 0 ? QPoint(5, list->viewport()->height() - 2)
+                                     : list->visualItemRect(list->item(row)).center();
+        std::unique_ptr<CDataSourceDragList> payload =
+            pane_->BuildDragPayload(list->viewport()->mapToGlobal(point));
+        ASSERT_NE(payload, nullptr);
+        SendWindowMessage(list, WM_COLUMNS_DROP, 0, reinterpret_cast<LPARAM>(payload.get()));
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+    }
+    static QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& label) {
+        for (int i = 0; i < parent->childCount(); ++i)
+            if (parent->child(i)->text(0) == label) return parent->child(i);
+        return nullptr;
+    }
+    QStringList Listed() const {
+        QStringList texts;
+        for (int i = 0; i < window_->ColumnList()->count(); ++i) texts << window_->ColumnList()->item(i)->text();
+        return texts;
+    }
+
+    std::unique_ptr<SqliteCatalog> sqlite_;
+    std::unique_ptr<SqliteCatalog> other_;
+    std::unique_ptr<CDataSourceView> pane_;
+};
+
+TEST_F(RecordBuilderDropTest, DroppedColumnsLandAtThePointerAndTheFirstGivesTheDataSource) {
+    OpenBuilder({});
+    owner_->SetModifiedFlag(false);
+    Drop(*sqlite_, "customers", {"city", "name"});
+    EXPECT_EQ(Listed(), QStringList({"customers.name", "customers.city"})) << "in table order";
+    EXPECT_EQ(Document()->dataSource.Name, sqlite_->dsn);
+    EXPECT_EQ(builder_->GetDataSourceName(), sqlite_->dsn);
+    EXPECT_TRUE(owner_->IsModified());
+    ASSERT_NE(window_->CurrentColumn(), nullptr);
+    EXPECT_EQ(window_->CurrentColumn()->GetColumnName(), "name");
+    EXPECT_EQ(ControlOf<QLineEdit>(CRecordBuilderWindow::kTitleEdit)->text(), window_->CurrentColumn()->title);
+
+    Drop(*sqlite_, "customers", {"id"}, 0);
+    EXPECT_EQ(Listed(), QStringList({"customers.id", "customers.name", "customers.city"}));
+    EXPECT_EQ(window_->CurrentColumn()->GetColumnName(), "id");
+    EXPECT_TRUE(boxes_.texts.isEmpty());
+
+    const struct {
+        const SqliteCatalog* catalog;
+        const char* table;
+        const char* column;
+        ResourceId message;
+    } refused[] = {{sqlite_.get(), "orders", "number", ControlIds::IDS_ONE_TABLE_ONLY},
+                   {sqlite_.get(), "customers", "name", ControlIds::IDS_VALUE_COLUMNS_UNIQUE},
+                   {other_.get(), "suppliers", "id", ControlIds::IDS_DIFFERENT_DATA_SOURCES}};
+    for (const auto& each : refused) {
+        boxes_.texts.clear();
+        Drop(*each.catalog, each.table, {each.column});
+        ASSERT_EQ(boxes_.texts.size(), 1) << each.table;
+        EXPECT_TRUE(boxes_.texts[0].startsWith(LoadResourceString(each.message).left(20))) << each.table;
+        EXPECT_EQ(Listed().size(), 3) << each.table;
+    }
+    EXPECT_EQ(Document()->form.columns.size(), 3u);
+
+    // Emptied, the list forgets the data source; the next drop gives it again.
+    window_->ColumnList()->selectAll();
+    // Focus is real only while the program's window is active, which it becomes by a queued event.
+    frame_->activateWindow();
+    window_->ColumnList()->setFocus();
+    boxes_.answer = IDYES;
+    ASSERT_TRUE(WaitFor([&] { return window_->ColumnList()->hasFocus(); }));
+    window_->ColumnList()->DeleteSelection(0);
+    EXPECT_TRUE(Listed().isEmpty());
+    EXPECT_TRUE(Document()->form.columns.empty());
+    EXPECT_TRUE(Document()->dataSource.IsUnset());
+    Drop(*other_, "suppliers", {"id"});
+    EXPECT_EQ(Listed(), QStringList{"suppliers.id"});
+    EXPECT_EQ(Document()->dataSource.Name, other_->dsn);
 }
 
 }  // namespace
