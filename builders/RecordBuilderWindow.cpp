@@ -50,6 +50,8 @@ CRecordBuilderWindow::CRecordBuilderWindow(QWidget* parent) : CActionWindow(IDD_
     list_->owner = this;
     list_->rowList = &rows_;
     columnsLabel_->setBuddy(list_);
+    // The window itself never holds the focus: commands for the focused control would come back to it.
+    setFocusProxy(list_);
     options_ = Make(this, kOptionsGroup, new QGroupBox(QStringLiteral("Column Options")));
     titleLabel_ = Make(options_, kTitleLabel, new QLabel(QStringLiteral("Field &Title:")));
     title_ = Make(options_, kTitleEdit, new QLineEdit);

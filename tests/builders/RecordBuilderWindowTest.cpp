@@ -323,6 +323,13 @@ TEST_F(RecordBuilderAppTest, TheToolbarRunsBuildActionsThroughTheCommandChain) {
     ASSERT_TRUE(WaitFor([&] { return frame_->ActiveChild() == frame; }));
     frame->ToolBar()->BuildActionsButton()->click();
     EXPECT_EQ(Group().size(), 8);
+
+    // Focus given to the window goes to its list, so a command for the focused control ends there.
+    frame_->activateWindow();
+    window_->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    EXPECT_NE(QApplication::focusWidget(), window_);
+    RunCommand(window_, AppIds::ID_EDIT_INSERT);
 }
 
 // ---- the window ----
