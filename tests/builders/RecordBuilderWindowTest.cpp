@@ -324,6 +324,17 @@ TEST_F(RecordBuilderAppTest, TheToolbarRunsBuildActionsThroughTheCommandChain) {
     frame->ToolBar()->BuildActionsButton()->click();
     EXPECT_EQ(Group().size(), 8);
 
+    // The Attributes commands are the document's; Field Properties only for a form field.
+    const auto enabled = [&](ResourceId command) {
+        frame_->Commands().UpdateAll();
+        return frame_->Commands().Action(command)->isEnabled();
+    };
+    for (ResourceId command : {ID_HEADER_HTML, ID_FOOTER_HTML, ID_RESPONSE_HTML, ID_PAGE_FORMAT, ID_BUTTON_TITLES})
+        EXPECT_TRUE(enabled(command)) << command;
+    EXPECT_FALSE(enabled(ID_FIELD_PROPERTIES));
+    SelectColumn(0);
+    EXPECT_TRUE(enabled(ID_FIELD_PROPERTIES));
+
     // Focus given to the window goes to its list, so a command for the focused control ends there.
     frame_->activateWindow();
     window_->setFocus();
