@@ -13,6 +13,7 @@
 #include "browser/common/DataSourceDragList.h"
 #include "builders/FieldWizardDlgs.h"
 #include "builders/ListWizardDlg.h"
+#include "builders/PageFormatDlg.h"
 #include "builders/RecordBuilderChildWnd.h"
 #include "builders/RecordBuilderDocument.h"
 #include "builders/RecordBuilderWindow.h"
@@ -449,8 +450,17 @@ TEST_F(RecordBuilderAppTest, StoreAndReloadKeepColumnsValuesAndPageFormat) {
     auto* value = ControlOf<QLineEdit>(CRecordBuilderWindow::kValueEdit);
     value->setText("Main Street");
     emit value->textEdited("Main Street");
-    Document()->form.pageFormat.border = "2";
-    Document()->form.pageFormat.cellPadding = "4";
+    ModalAnswer<CPageFormatDlg> format([](CPageFormatDlg& dialog) {
+        for (auto [id, text] : {std::pair{1591, "2"}, {1595, "4"}}) {
+            auto* list = dynamic_cast<QComboBox*>(FindControl(&dialog, id));
+            list->setCurrentIndex(list->findText(text));
+        }
+        dialog.accept();
+    });
+    owner_->SetModifiedFlag(false);
+    EXPECT_TRUE(RunCommand(window_, ID_PAGE_FORMAT));
+    EXPECT_EQ(format.shown, 1);
+    EXPECT_TRUE(owner_->IsModified());
     ModalAnswer<CButtonTitlesDlg> titles([](CButtonTitlesDlg& dialog) {
         dialog.findChildren<QLineEdit*>().front()->setText("Add");
         dialog.accept();
