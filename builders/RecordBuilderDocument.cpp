@@ -1,5 +1,6 @@
 #include "builders/RecordBuilderDocument.h"
 
+#include "actions/ActionItem.h"
 #include "browser/common/CatalogInfo.h"
 #include "builders/BuilderActions.h"
 #include "builders/ColumnInfo.h"
@@ -10,22 +11,21 @@
 #include "builders/PageInfo.h"
 #include "builders/RecordBuilderWindow.h"
 #include "builders/resources/BuilderIds.h"
-#include "actions/ActionItem.h"
 #include "controls/ButtonTitlesDlg.h"
 #include "controls/QueryPartInfo.h"
-#include "model/QueryDocument.h"
-#include "platform/MessageBox.h"
-#include "shell/WinQueryDocument.h"
-#include "shell/services/ActionTreeServices.h"
 #include "controls/RecordFields.h"
 #include "foundation/TextArray.h"
+#include "model/QueryDocument.h"
 #include "model/TagIterator.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
-#include "platform/ModelText.h"
 #include "model/specs/SearchSpecification.h"
-#include "shell/services/SnippetServices.h"
+#include "platform/MessageBox.h"
+#include "platform/ModelText.h"
+#include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
+#include "shell/services/ActionTreeServices.h"
 #include "shell/services/DataSourceBrowserServices.h"
+#include "shell/services/SnippetServices.h"
 
 #include <QApplication>
 #include <QSet>
@@ -102,13 +102,15 @@ CRecordBuilderDocument::CRecordBuilderDocument(const ISnippetView* snippets) : f
     const struct {
         ResourceId command;
         int32_t page;
-    } htmlCommands[] = {{ID_HEADER_HTML, kHeaderPage}, {ID_FOOTER_HTML, kFooterPage},
-                        {ID_RESPONSE_HTML, kResponsePage}};
-    for (const auto& each : htmlCommands) OnCommand(each.command, [this, page = each.page] { OnHtmlPage(page); });
+    } htmlCommands[] = {
+        {ID_HEADER_HTML, kHeaderPage}, {ID_FOOTER_HTML, kFooterPage}, {ID_RESPONSE_HTML, kResponsePage}};
+    for (const auto& each : htmlCommands)
+        OnCommand(each.command, [this, page = each.page] { OnHtmlPage(page); });
     OnCommand(ID_PAGE_FORMAT, [this] { OnPageFormat(); });
     OnCommand(ID_BUTTON_TITLES, [this] { OnButtonTitles(); });
     OnCommand(ID_FIELD_PROPERTIES, [this] { OnFieldProperties(); });
-    for (ResourceId command : {ID_HEADER_HTML, ID_FOOTER_HTML, ID_RESPONSE_HTML, ID_PAGE_FORMAT, ID_BUTTON_TITLES})
+    for (ResourceId command :
+         {ID_HEADER_HTML, ID_FOOTER_HTML, ID_RESPONSE_HTML, ID_PAGE_FORMAT, ID_BUTTON_TITLES})
         OnUpdate(command, [this](CommandUI& ui) { ui.Enable(RecordWindow() != nullptr); });
     OnUpdate(ID_FIELD_PROPERTIES,
              [this](CommandUI& ui) { ui.Enable(RecordWindow() != nullptr && fieldPropertiesEnabled == 1); });
@@ -116,6 +118,11 @@ CRecordBuilderDocument::CRecordBuilderDocument(const ISnippetView* snippets) : f
 
 CRecordBuilderWindow* CRecordBuilderDocument::RecordWindow() const {
     return dynamic_cast<CRecordBuilderWindow*>(GetActionWindow());
+}
+
+void CRecordBuilderDocument::OnCloseDocument() {
+    if (CRecordBuilderWindow* window = RecordWindow()) window->SaveAction();
+    CActionWindowDoc::OnCloseDocument();
 }
 
 void CRecordBuilderDocument::OnHtmlPage(int32_t pageId) {
@@ -138,7 +145,8 @@ void CRecordBuilderDocument::OnButtonTitles() {
     CRecordBuilderWindow* window = RecordWindow();
     if (window == nullptr) return;
     constexpr int32_t kTitleButton = 2;
-    THtmlButton save(LoadResourceString(BuilderIds::IDS_SAVE_LABEL), form.buttonTitles.submitTitle, kTitleButton);
+    THtmlButton save(LoadResourceString(BuilderIds::IDS_SAVE_LABEL), form.buttonTitles.submitTitle,
+                     kTitleButton);
     THtmlButton reset(LoadResourceString(BuilderIds::IDS_RESET_LABEL), form.buttonTitles.resetTitle,
                       kTitleButton);
     CButtonTitlesDlg dialog(window->IsEditable() ? 1 : 0);
@@ -390,8 +398,9 @@ QString CRecordBuilderDocument::MakeMissingFieldsHtml() const {
         html += QStringLiteral("<@IFEMPTY <@ARG %1>>\r\t<LI>%2\r</@IF>\r")
                     .arg(fieldNames.value(qsizetype(i)), column.title);
     }
-    return html + QStringLiteral(
-                      "</UL>\r\r<P>\rPlease go back and enter values for these fields.</P>\r\r</BODY>\r\r</HTML>");
+    return html +
+           QStringLiteral(
+               "</UL>\r\r<P>\rPlease go back and enter values for these fields.</P>\r\r</BODY>\r\r</HTML>");
 }
 
 namespace {
@@ -458,11 +467,13 @@ ActionItemList* CRecordBuilderDocument::BuildActions() {
         add(QStringLiteral("Form"), ifForm, false,
             [&](const QString& name) { return MakeResultsSpec(name, generator.output); });
         insertLevel = add(QStringLiteral("ElseIfInsert"), QString(), false, [&](const QString& name) {
-            return MakeConditionSpec(name, kElseIfType, function, QStringLiteral("iseq"), QStringLiteral("insert"));
+            return MakeConditionSpec(name, kElseIfType, function, QStringLiteral("iseq"),
+                                     QStringLiteral("insert"));
         });
     } else {
         insertLevel = add(QStringLiteral("IfInsert"), QString(), false, [&](const QString& name) {
-            return MakeConditionSpec(name, kIfType, function, QStringLiteral("iseq"), QStringLiteral("insert"));
+            return MakeConditionSpec(name, kIfType, function, QStringLiteral("iseq"),
+                                     QStringLiteral("insert"));
         });
     }
 
@@ -471,8 +482,9 @@ ActionItemList* CRecordBuilderDocument::BuildActions() {
     if (!required.empty()) {
         QList<CExpressionInfo*> rows;
         for (const auto& row : required) rows.append(row.get());
-        const QString ifMissing = add(QStringLiteral("IfMissingRequiredField"), insertLevel, false,
-                                      [&](const QString& name) { return MakeConditionSpecFromRows(name, kIfType, rows); });
+        const QString ifMissing =
+            add(QStringLiteral("IfMissingRequiredField"), insertLevel, false,
+                [&](const QString& name) { return MakeConditionSpecFromRows(name, kIfType, rows); });
         add(QStringLiteral("MissingFieldsMessage"), ifMissing, false,
             [&](const QString& name) { return MakeResultsSpec(name, MakeMissingFieldsHtml()); });
         actionLevel = add(QStringLiteral("ElseDoInsert"), insertLevel, false, MakeElseSpec);
@@ -486,8 +498,9 @@ ActionItemList* CRecordBuilderDocument::BuildActions() {
         sqlNames[i] = add(sqlNames[i], actionLevel, true,
                           [&](const QString& name) { return MakeCustomSqlSpec(name, sql); });
     }
-    add(QStringLiteral("Insert"), actionLevel, true,
-        [&](const QString& name) { return std::unique_ptr<TQuerySpecification>(MakeInsertSpec(name, sqlNames)); });
+    add(QStringLiteral("Insert"), actionLevel, true, [&](const QString& name) {
+        return std::unique_ptr<TQuerySpecification>(MakeInsertSpec(name, sqlNames));
+    });
     add(QStringLiteral("InsertResponse"), actionLevel, true,
         [&](const QString& name) { return MakeResponseSpec(name, sqlNames); });
     const QString elseError = add(QStringLiteral("ElseError"), QString(), false, MakeElseSpec);

@@ -52,6 +52,9 @@ class CRecordBuilderDocument : public CActionWindowDoc {
     // The response HTML with each column tag replaced by the value the request gives the column.
     QString SubstituteResponseColumns(const QStringList& sqlActionNames) const;
 
+    // The window stores its edits into the action first: the form they live in goes with the document.
+    void OnCloseDocument() override;
+
     // Build Actions. Shows why not (no column; a response that needs a search without known keys).
     bool CanBuildActions() const;
     // The group's new items in group order, each carrying its parent's name (none for the group's direct

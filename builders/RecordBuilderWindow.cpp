@@ -7,16 +7,16 @@
 #include "builders/FieldWizardDlgs.h"
 #include "builders/FormInfo.h"
 #include "builders/ListWizardDlg.h"
-#include "builders/RecordBuilderChildWnd.h"
 #include "builders/ModelTexts.h"
+#include "builders/RecordBuilderChildWnd.h"
 #include "builders/RecordBuilderDocument.h"
 #include "builders/resources/BuilderIds.h"
 #include "model/SearchEngine.h"
 #include "model/specs/NewRecordBuilderSpecification.h"
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
-#include "shell/resources/AppIds.h"
 #include "shell/WindowUtilities.h"
+#include "shell/resources/AppIds.h"
 #include "shell/services/ApplicationServices.h"
 
 #include <QCheckBox>
@@ -175,8 +175,7 @@ void CRecordBuilderWindow::FormFromRows() {
     // The same objects: released, never deleted, before the form takes them in list order.
     for (auto& column : document->form.columns) column.release();
     document->form.columns.clear();
-    for (CRowObject* row : rows_)
-        document->form.columns.emplace_back(static_cast<CNRFormColumnInfo*>(row));
+    for (CRowObject* row : rows_) document->form.columns.emplace_back(static_cast<CNRFormColumnInfo*>(row));
 }
 
 void CRecordBuilderWindow::RowsFromForm() {
@@ -227,7 +226,8 @@ void CRecordBuilderWindow::ShowCurrentColumn() {
     LimitEditToStoredBytes(title_, current_->recordEncoding);
     LimitEditToStoredBytes(value_, current_->recordEncoding);
     title_->setText(current_->title);
-    if (CRecordBuilderDocument* document = Document()) document->fieldPropertiesEnabled = current_->userEnters;
+    if (CRecordBuilderDocument* document = Document())
+        document->fieldPropertiesEnabled = current_->userEnters;
     userEnters_->setChecked(current_->userEnters != 0);
     fixedValue_->setChecked(current_->userEnters == 0);
     ShowColumnOptions();
@@ -307,8 +307,8 @@ void CRecordBuilderWindow::EnableControls() {
     const bool editable = IsEditable();
     const bool one = current_ != nullptr && list_->selectedItems().size() == 1;
     list_->setEnabled(editable);
-    for (QWidget* control : std::initializer_list<QWidget*>{titleLabel_, title_, userEnters_, fixedValue_,
-                                                            typeLabel_, type_})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{titleLabel_, title_, userEnters_, fixedValue_, typeLabel_, type_})
         control->setEnabled(editable && one);
     const bool field = one && current_->userEnters != 0;
     value_->setEnabled(editable && one && !field && current_->fixedValueKind <= kSqlStatement);
@@ -363,7 +363,8 @@ void CRecordBuilderWindow::OnRequiredClicked() {
     } else {
         for (QListWidgetItem* item : list_->selectedItems()) {
             const int index = list_->row(item);
-            auto* column = index >= 0 && index < rows_.size() ? static_cast<CNRFormColumnInfo*>(rows_[index]) : nullptr;
+            auto* column =
+                index >= 0 && index < rows_.size() ? static_cast<CNRFormColumnInfo*>(rows_[index]) : nullptr;
             if (column != nullptr && column->userEnters != 0) column->required = required;
         }
     }

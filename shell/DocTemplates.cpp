@@ -87,7 +87,8 @@ void SetTextEditorFactories(DocTemplate::DocumentFactory newDocument, DocTemplat
 void SetBuilderWindowFactories(ResourceId templateId, DocTemplate::DocumentFactory newDocument,
                                DocTemplate::FrameFactory newFrame, DocTemplate::ViewFactory newView) {
     if (newDocument && newFrame && newView)
-        BuilderWindowFactories()[templateId] = {std::move(newDocument), std::move(newFrame), std::move(newView)};
+        BuilderWindowFactories()[templateId] = {std::move(newDocument), std::move(newFrame),
+                                                std::move(newView)};
     else
         BuilderWindowFactories().erase(templateId);
 }
@@ -168,7 +169,8 @@ std::vector<TemplateDefinition> ActionTemplateTable() {
     std::vector<TemplateDefinition> table;
     for (const auto& entry : kActionTemplates) {
         table.push_back({entry.id, entry.kind, {}, {}, {}});
-        if (const auto builder = BuilderWindowFactories().find(entry.id); builder != BuilderWindowFactories().end()) {
+        if (const auto builder = BuilderWindowFactories().find(entry.id);
+            builder != BuilderWindowFactories().end()) {
             table.back().newDocument = builder->second.newDocument;
             table.back().newFrame = builder->second.newFrame;
             table.back().newView = builder->second.newView;

@@ -47,7 +47,8 @@ const StringResource kStrings[] = {
     {63634, "Referer Page URL"},
     {63635, "Method"},
     {IDS_NO_COLUMN_TO_INSERT,
-     "There is not enough information to build actions.\n\nYou must specify at least one column to insert.\n"},
+     "There is not enough information to build actions.\n\nYou must specify at least one column to "
+     "insert.\n"},
     {IDS_RESPONSE_KEYS_UNKNOWN,
      "Can't build actions because you are using columns in the Response HTML which require a search to be "
      "performed, but the primary key values for the table are unknown."},
@@ -88,13 +89,19 @@ const MenuEntry kRecordAttributes[] = {
     {1, ID_FIELD_PROPERTIES, "Field &Properties..."},
 };
 
-const ResourceId kRecordToolBar[] = {ID_HEADER_HTML, ID_FOOTER_HTML,      ID_PAGE_FORMAT, ID_RESPONSE_HTML,
-                                     ID_BUTTON_TITLES, 0, ID_FIELD_PROPERTIES, 0,           ID_BUILD_ACTIONS};
+const ResourceId kRecordToolBar[] = {ID_HEADER_HTML,      ID_FOOTER_HTML,
+                                     ID_PAGE_FORMAT,      ID_RESPONSE_HTML,
+                                     ID_BUTTON_TITLES,    0,
+                                     ID_FIELD_PROPERTIES, 0,
+                                     ID_BUILD_ACTIONS};
 
 const IconResource kIcons[] = {
-    {ID_HEADER_HTML, "go-top"},          {ID_FOOTER_HTML, "go-bottom"},
-    {ID_PAGE_FORMAT, "x-office-spreadsheet"}, {ID_RESPONSE_HTML, "mail-reply-sender"},
-    {ID_BUTTON_TITLES, "format-text-bold"},   {ID_FIELD_PROPERTIES, "document-properties"},
+    {ID_HEADER_HTML, "go-top"},
+    {ID_FOOTER_HTML, "go-bottom"},
+    {ID_PAGE_FORMAT, "x-office-spreadsheet"},
+    {ID_RESPONSE_HTML, "mail-reply-sender"},
+    {ID_BUTTON_TITLES, "format-text-bold"},
+    {ID_FIELD_PROPERTIES, "document-properties"},
 };
 
 // Flattens a menu into entries, the builder's Attributes popup in place of the one of that title.

@@ -263,8 +263,8 @@ TEST_P(RecordBuilderDatabaseTest, SqlStatementColumnsReachTheInsertByTheirAction
     // from the field names and from each other.
     const std::string first(40, 'a'), second = std::string(39, 'a') + "b";
     Run("DROP TABLE IF EXISTS " + prefix + "long_names");
-    Run("CREATE TABLE " + prefix + "long_names (id INTEGER PRIMARY KEY, " + first + " VARCHAR(20), " + second +
-        " VARCHAR(20))");
+    Run("CREATE TABLE " + prefix + "long_names (id INTEGER PRIMARY KEY, " + first + " VARCHAR(20), " +
+        second + " VARCHAR(20))");
     catalog.AddTable(postgres ? "record_builder" : "", "long_names",
                      {{"id", "long", 0, true}, {first.c_str(), "vcha", 20}, {second.c_str(), "vcha", 20}});
     TestSnippets snippets;
@@ -288,8 +288,10 @@ TEST_P(RecordBuilderDatabaseTest, SqlStatementColumnsReachTheInsertByTheirAction
     TSQLInsertGenerator inserting(&context, insert.get(), source.get());
     inserting.Prepare();
     EXPECT_EQ(inserting.Execute(), 0);
-    EXPECT_EQ(Query(*source, ("SELECT id, " + first + " AS f, " + second + " AS s FROM " + prefix + "long_names").c_str()),
-              "id,f,s|1,one,two");
+    EXPECT_EQ(
+        Query(*source,
+              ("SELECT id, " + first + " AS f, " + second + " AS s FROM " + prefix + "long_names").c_str()),
+        "id,f,s|1,one,two");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RecordBuilderDatabaseTest,

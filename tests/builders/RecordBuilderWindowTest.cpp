@@ -19,18 +19,19 @@
 #include "builders/RecordBuilderWindow.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/ButtonTitlesDlg.h"
+#include "controls/resources/ControlIds.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/DirectDbmsSpecification.h"
 #include "model/specs/IfSpecification.h"
+#include "model/SearchEngine.h"
 #include "model/specs/NewRecordBuilderSpecification.h"
 #include "platform/DialogControls.h"
 #include "platform/ModelText.h"
+#include "platform/resources/FrameworkIds.h"
 #include "shell/DocTemplates.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
-#include "controls/resources/ControlIds.h"
-#include "platform/resources/FrameworkIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,7 +120,8 @@ class RecordBuilderAppTest : public StartedAppTest {
     // A builder action holding the columns (of customers), its window open.
     CRecordBuilderWindow* OpenBuilder(std::vector<Column> columns, const char* response = "Thanks") {
         builder_ = AddAction(*actions_, action_type::kNewRecordBuilder, "NewCustomer");
-        builder_->SetSpecification(actions_->Tree().CreateSpecificationForType(action_type::kNewRecordBuilder));
+        builder_->SetSpecification(
+            actions_->Tree().CreateSpecificationForType(action_type::kNewRecordBuilder));
         auto* specification = dynamic_cast<TInsertGroupSpecification*>(builder_->GetSpecification());
         EXPECT_NE(specification, nullptr);
         CFormInfo form(&snippets_);
@@ -163,7 +165,8 @@ class RecordBuilderAppTest : public StartedAppTest {
         if (insert == nullptr) return values;
         CValueArray records;
         insert->GetValues(records);
-        for (uint32_t i = 0; i < records.GetCount(); ++i) values << QString::fromUtf8(records.ElementAt(i)->value);
+        for (uint32_t i = 0; i < records.GetCount(); ++i)
+            values << QString::fromUtf8(records.ElementAt(i)->value);
         return values;
     }
     void SelectColumn(int row) {
@@ -194,8 +197,8 @@ TEST_F(RecordBuilderAppTest, BuildActionsMakesTheGroupOfTheForm) {
         {"required field and SQL column",
          {{"name", 1, 1}, {"Addr", 0, 0, kSqlStatement, "SELECT 'x'"}},
          {"IfForm", "  Form", "ElseIfInsert", "  IfMissingRequiredField", "    MissingFieldsMessage",
-          "  ElseDoInsert", "    Addr_SQL", "    Insert", "    InsertResponse", "ElseError", "  InvalidFunction",
-          "Return"}},
+          "  ElseDoInsert", "    Addr_SQL", "    Insert", "    InsertResponse", "ElseError",
+          "  InvalidFunction", "Return"}},
         {"no required field",
          {{"name"}, {"Addr", 0, 0, kSqlStatement, "SELECT 'x'"}},
          {"IfForm", "  Form", "ElseIfInsert", "  Addr_SQL", "  Insert", "  InsertResponse", "ElseError",
@@ -213,7 +216,8 @@ TEST_F(RecordBuilderAppTest, BuildActionsMakesTheGroupOfTheForm) {
         for (const QString& line : each.group) {
             CActionItem* item = Find(line.trimmed());
             ASSERT_NE(item, nullptr) << line.toStdString();
-            EXPECT_EQ(item->GetSpecification()->GetDocument(), owner_->GetQueryDocument()) << line.toStdString();
+            EXPECT_EQ(item->GetSpecification()->GetDocument(), owner_->GetQueryDocument())
+                << line.toStdString();
         }
     }
     EXPECT_EQ(ConditionOf("IfInsert"), "('<@ARG _function>'='insert')");
@@ -247,8 +251,8 @@ TEST_F(RecordBuilderAppTest, BuildActionsRefusesWithTheReason) {
     for (const auto& each : cases) {
         ReopenUnsaved();
         if (each.readOnly) {
-            QFile::setPermissions(path_, QFile::permissions(path_) & ~QFileDevice::WriteOwner &
-                                             ~QFileDevice::WriteUser);
+            QFile::setPermissions(
+                path_, QFile::permissions(path_) & ~QFileDevice::WriteOwner & ~QFileDevice::WriteUser);
             ASSERT_TRUE(owner_->RememberFileStatus());
         }
         OpenBuilder(each.columns, each.response);
@@ -301,10 +305,10 @@ TEST_F(RecordBuilderAppTest, AChangedGroupIsReplacedOnlyWhenTheUserAgrees) {
 }
 
 TEST_F(RecordBuilderAppTest, NamesTakenInTheFileAreAvoidedAndReadBack) {
-    for (const char* name : {"Insert", "xy_SQL", "ElseError"}) AddAction(*actions_, action_type::kResults, name);
-    OpenBuilder({{"name"},
-                 {"x y", 0, 0, kSqlStatement, "SELECT 1"},
-                 {"x-y", 0, 0, kSqlStatement, "SELECT 2"}});
+    for (const char* name : {"Insert", "xy_SQL", "ElseError"})
+        AddAction(*actions_, action_type::kResults, name);
+    OpenBuilder(
+        {{"name"}, {"x y", 0, 0, kSqlStatement, "SELECT 1"}, {"x-y", 0, 0, kSqlStatement, "SELECT 2"}});
     window_->OnBuildActions();
     EXPECT_EQ(Group(), QStringList({"IfForm", "  Form", "ElseIfInsert", "  xy_SQL1", "  xy_SQL2", "  Insert1",
                                     "  InsertResponse", "ElseError1", "  InvalidFunction", "Return"}));
@@ -330,7 +334,8 @@ TEST_F(RecordBuilderAppTest, TheToolbarRunsBuildActionsThroughTheCommandChain) {
         frame_->Commands().UpdateAll();
         return frame_->Commands().Action(command)->isEnabled();
     };
-    for (ResourceId command : {ID_HEADER_HTML, ID_FOOTER_HTML, ID_RESPONSE_HTML, ID_PAGE_FORMAT, ID_BUTTON_TITLES})
+    for (ResourceId command :
+         {ID_HEADER_HTML, ID_FOOTER_HTML, ID_RESPONSE_HTML, ID_PAGE_FORMAT, ID_BUTTON_TITLES})
         EXPECT_TRUE(enabled(command)) << command;
     EXPECT_FALSE(enabled(ID_FIELD_PROPERTIES));
     SelectColumn(0);
@@ -350,7 +355,10 @@ TEST_F(RecordBuilderAppTest, TheFieldTypeOpensItsDialogAndCancelStillCountsAsACh
     const struct {
         int16_t type;
         const char* dialog;
-    } cases[] = {{kTextField, "edit"}, {kDropDownList, "list"}, {kListBox, "list"}, {kCheckBox, "check box"},
+    } cases[] = {{kTextField, "edit"},
+                 {kDropDownList, "list"},
+                 {kListBox, "list"},
+                 {kCheckBox, "check box"},
                  {kRadioButtons, "list"}};
     OpenBuilder({{"name"}});
     SelectColumn(0);
@@ -425,7 +433,8 @@ TEST_F(RecordBuilderAppTest, AFixedValueSwitchesTheControls) {
 }
 
 TEST_F(RecordBuilderAppTest, AReadOnlyFileDisablesTheControls) {
-    QFile::setPermissions(path_, QFile::permissions(path_) & ~QFileDevice::WriteOwner & ~QFileDevice::WriteUser);
+    QFile::setPermissions(path_,
+                          QFile::permissions(path_) & ~QFileDevice::WriteOwner & ~QFileDevice::WriteUser);
     ASSERT_TRUE(owner_->RememberFileStatus());
     OpenBuilder({{"name"}});
     window_->RefreshEditable(false);
@@ -503,6 +512,50 @@ TEST_F(RecordBuilderAppTest, StoreAndReloadKeepColumnsValuesAndPageFormat) {
     EXPECT_EQ(TextToString(header), "Thanks") << "the HTML pages stay as the specification holds them";
 }
 
+TEST_F(RecordBuilderAppTest, ClosingTheWindowStoresItsEdits) {
+    OpenBuilder({{"name"}});
+    SelectColumn(0);
+    auto* title = ControlOf<QLineEdit>(CRecordBuilderWindow::kTitleEdit);
+    title->setText("Customer");
+    emit title->textEdited("Customer");
+    window_->CloseFrame();
+    FlushDeletes();
+    TInsertColumnInfoArray columns;
+    dynamic_cast<TInsertGroupSpecification*>(builder_->GetSpecification())->GetColumns(columns);
+    ASSERT_EQ(columns.GetCount(), 1u);
+    EXPECT_STREQ(columns.ElementAt(0)->label, "Customer");
+}
+
+TEST_F(RecordBuilderAppTest, FindWalksTheColumnTitles) {
+    OpenBuilder({{"name"}, {"Addr"}, {"customer_id"}});
+    CActionMatch match;
+    ASSERT_TRUE(window_->GetFindContext(match, true));
+    EXPECT_EQ(match.GetPropertyId(), insert_group_property::kColumnLabel);
+    EXPECT_EQ(match.GetRow(), 1);
+
+    match.SetProperty(insert_group_property::kColumnLabel, 3);
+    match.SetMatch(3, 2);  // "tomer_id:" of "customer_id:"
+    window_->ShowFoundText(match);
+    EXPECT_EQ(window_->CurrentColumn(), Document()->form.columns[2].get());
+    auto* title = ControlOf<QLineEdit>(CRecordBuilderWindow::kTitleEdit);
+    EXPECT_EQ(title->selectedText(), "to");
+    ASSERT_TRUE(window_->GetFindContext(match, false));
+    EXPECT_EQ(match.GetRow(), 3);
+    EXPECT_EQ(match.GetPosition(), 3);
+
+    window_->ReplaceFoundText(match, QString(), "TO");
+    EXPECT_EQ(window_->CurrentColumn()->title, "cusTOmer_id:");
+    match.SetProperty(insert_group_property::kColumnLabel, 1);
+    window_->ReplaceFoundText(match, QString(), "xx");
+    EXPECT_EQ(Document()->form.columns[0]->title, "name:") << "not the entry shown";
+
+    // A title takes no more than its record field keeps.
+    title->insert(QString(100, QLatin1Char('x')));
+    EXPECT_EQ(title->text().size(), 112);
+    title->insert(QString(20, QLatin1Char('x')));
+    EXPECT_EQ(title->text().size(), 112) << "refused whole";
+}
+
 // Drops from the Data Sources pane over a real SQLite catalog, and a second one as another data source.
 class RecordBuilderDropTest : public RecordBuilderAppTest {
   protected:
@@ -559,7 +612,8 @@ class RecordBuilderDropTest : public RecordBuilderAppTest {
     }
     QStringList Listed() const {
         QStringList texts;
-        for (int i = 0; i < window_->ColumnList()->count(); ++i) texts << window_->ColumnList()->item(i)->text();
+        for (int i = 0; i < window_->ColumnList()->count(); ++i)
+            texts << window_->ColumnList()->item(i)->text();
         return texts;
     }
 
@@ -578,7 +632,8 @@ TEST_F(RecordBuilderDropTest, DroppedColumnsLandAtThePointerAndTheFirstGivesTheD
     EXPECT_TRUE(owner_->IsModified());
     ASSERT_NE(window_->CurrentColumn(), nullptr);
     EXPECT_EQ(window_->CurrentColumn()->GetColumnName(), "name");
-    EXPECT_EQ(ControlOf<QLineEdit>(CRecordBuilderWindow::kTitleEdit)->text(), window_->CurrentColumn()->title);
+    EXPECT_EQ(ControlOf<QLineEdit>(CRecordBuilderWindow::kTitleEdit)->text(),
+              window_->CurrentColumn()->title);
 
     Drop(*sqlite_, "customers", {"id"}, 0);
     EXPECT_EQ(Listed(), QStringList({"customers.id", "customers.name", "customers.city"}));
