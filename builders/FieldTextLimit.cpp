@@ -5,14 +5,21 @@
 
 namespace {
 
-// Refuses a text that its record field could not keep whole.
+// Cuts what was just typed or pasted (the characters before the cursor) until the record field keeps the
+// text whole, as an edit with a length limit does.
 class StoredBytesValidator : public QValidator {
   public:
     StoredBytesValidator(TextEncoding encoding, int maxBytes, QObject* parent)
         : QValidator(parent), encoding_(encoding), maxBytes_(maxBytes) {}
 
-    State validate(QString& input, int& /*position*/) const override {
-        return StoredByteCount(input, encoding_) <= maxBytes_ ? Acceptable : Invalid;
+    State validate(QString& input, int& position) const override {
+        while (StoredByteCount(input, encoding_) > maxBytes_) {
+            if (position <= 0) return Invalid;
+            const int width = position >= 2 && input.at(position - 1).isLowSurrogate() ? 2 : 1;
+            input.remove(position - width, width);
+            position -= width;
+        }
+        return Acceptable;
     }
 
   private:

@@ -41,8 +41,9 @@ CValWizardDlg::CValWizardDlg(int dialogId, QWidget* parent) : QDialog(parent) {
     const DialogInfo* info = Resources::Instance().Dialog(dialogId);
     setWindowTitle(info ? info->caption : QString());
     // Disabled edits stand out from the ones the user can type in.
-    setStyleSheet(QStringLiteral("QLineEdit { background: white; }"
-                                 "QLineEdit:disabled { background: rgb(200, 200, 200); }"));
+    setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; }"
+                       "QLineEdit:disabled { background: rgb(200, 200, 200); }"));
 }
 
 int CValWizardDlg::DoModal() {

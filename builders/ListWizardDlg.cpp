@@ -89,7 +89,8 @@ QString CListWizardDlg::ItemText(const CFieldValue& item) {
 void CListWizardDlg::OnInitDialog() {
     items_.clear();
     if (target != nullptr) {
-        for (const CFieldValue& item : *target) items_.append(CFieldValue(item.label, item.value, item.selected));
+        for (const CFieldValue& item : *target)
+            items_.append(CFieldValue(item.label, item.value, item.selected));
     }
     LimitEditToStoredBytes(name_, recordEncoding);
     LimitEditToStoredBytes(value_, recordEncoding);
@@ -211,12 +212,14 @@ void CListWizardDlg::OnDelete() {
 void CListWizardDlg::accept() {
     if (target != nullptr) {
         target->clear();
-        for (const CFieldValue& item : items_) target->append(CFieldValue(item.label, item.value, item.selected));
+        for (const CFieldValue& item : items_)
+            target->append(CFieldValue(item.label, item.value, item.selected));
     }
     QDialog::accept();
 }
 
-bool CListWizardDlg::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPARAM /*lParam*/, LRESULT& answer) {
+bool CListWizardDlg::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPARAM /*lParam*/,
+                                     LRESULT& answer) {
     switch (message) {
         case WM_QUERY_EDITABLE:
             answer = 1;
@@ -242,7 +245,8 @@ bool CListWizardDlg::eventFilter(QObject* watched, QEvent* event) {
             // After the focus change has settled, as the edit then selects its whole text.
             if (watched == name_ || watched == value_) {
                 auto* edit = static_cast<QLineEdit*>(watched);
-                QMetaObject::invokeMethod(this, [this, edit] { OnNextField(edit); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, edit] { OnNextField(edit); }, Qt::QueuedConnection);
             }
             break;
         default:

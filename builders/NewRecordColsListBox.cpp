@@ -22,7 +22,8 @@ bool SameName(const QString& left, const QString& right) {
 
 // The same column of the same table; an owner missing on either side matches any owner.
 bool IsSameColumn(const CNRFormColumnInfo& row, const CColumnInfo& column) {
-    return SameName(row.GetTableName(), column.GetTableName()) && SameName(row.GetColumnName(), column.GetName()) &&
+    return SameName(row.GetTableName(), column.GetTableName()) &&
+           SameName(row.GetColumnName(), column.GetName()) &&
            (row.GetQualifier().isEmpty() || column.GetQualifier().isEmpty() ||
             SameName(row.GetQualifier(), column.GetQualifier()));
 }
@@ -52,7 +53,8 @@ CNRFormColumnInfo* CNewRecordColsListBox::MakeFormColumn(const CColumnInfo* colu
 }
 
 bool CNewRecordColsListBox::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {
-    if (message != WM_COLUMNS_DROP) return CDragandDropListBox::OnWindowMessage(message, wParam, lParam, answer);
+    if (message != WM_COLUMNS_DROP)
+        return CDragandDropListBox::OnWindowMessage(message, wParam, lParam, answer);
     OnColumnsDrop(reinterpret_cast<const CDataSourceDragList*>(lParam));
     answer = 0;
     return true;
@@ -60,7 +62,8 @@ bool CNewRecordColsListBox::OnWindowMessage(uint32_t message, WPARAM wParam, LPA
 
 void CNewRecordColsListBox::OnColumnsDrop(const CDataSourceDragList* payload) {
     if (payload == nullptr || !CheckDropDataSource(payload->GetDataSource())) return;
-    if (owner != nullptr && payload->GetDataSource() != nullptr) owner->AdoptDataSource(*payload->GetDataSource());
+    if (owner != nullptr && payload->GetDataSource() != nullptr)
+        owner->AdoptDataSource(*payload->GetDataSource());
     if (payload->GetTableCount() != 1 || rowList == nullptr) return;
     const CTableInfo* table = payload->GetTable(0);
 

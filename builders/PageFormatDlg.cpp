@@ -15,9 +15,9 @@
 namespace {
 
 const QStringList& Colours() {
-    static const QStringList colours{"default", "white",  "gray", "black",  "blue",   "fuchsia",
-                                     "green",   "lime",   "maroon", "navy", "olive",  "purple",
-                                     "red",     "silver", "teal", "yellow"};
+    static const QStringList colours{"default", "white",  "gray",   "black", "blue",  "fuchsia",
+                                     "green",   "lime",   "maroon", "navy",  "olive", "purple",
+                                     "red",     "silver", "teal",   "yellow"};
     return colours;
 }
 
@@ -91,7 +91,8 @@ void CPageFormatDlg::OnInitDialog() {
         cellPadding = OrFirstEntry(pageFormat->cellPadding, cellPadding_);
         cellSpacing = OrFirstEntry(pageFormat->cellSpacing, cellSpacing_);
         // The stored "0" is shown as "none"; an empty width stays unselected.
-        borderWidth = pageFormat->border == QLatin1String("0") ? borderWidth_->itemText(0) : pageFormat->border;
+        borderWidth =
+            pageFormat->border == QLatin1String("0") ? borderWidth_->itemText(0) : pageFormat->border;
     }
     ok_->setEnabled(editable_ != 0);
     LoadLists();

@@ -8,6 +8,7 @@
 #include "builders/NewRecordColsListBox.h"
 #include "builders/PageFormatDlg.h"
 #include "controls/OwnerDrawnListBoxes.h"
+#include "model/specs/NewRecordBuilderSpecification.h"
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessages.h"
@@ -188,8 +189,8 @@ TEST(FieldTextLimitTest, EditsTakeWhatTheRecordFieldKeepsInItsEncoding) {
     }
     QLineEdit edit;
     LimitEditToStoredBytes(&edit, TextEncoding::Utf8);
-    Type(&edit, QString(126, 'a') + e);
-    EXPECT_EQ(edit.text(), QString()) << "a paste that does not fit is refused whole";
+    Type(&edit, QString(126, 'a') + e + "b");
+    EXPECT_EQ(edit.text(), QString(126, 'a')) << "a paste keeps what fits, never half a character";
     Type(&edit, QString(125, 'a') + e);
     EXPECT_EQ(StoredByteCount(edit.text(), TextEncoding::Utf8), 127);
 }
@@ -202,7 +203,7 @@ TEST(EditWizardDlgTest, KeepsHeightAndWidthInRangeAndWritesOnOk) {
         const char* width;
         bool accepted;
     };
-    const Case cases[] = {{"1", "1", true},    {"100", "500", true}, {"0", "40", false},
+    const Case cases[] = {{"1", "1", true},     {"100", "500", true}, {"0", "40", false},
                           {"101", "40", false}, {"5", "0", false},    {"5", "501", false}};
     for (const Case& each : cases) {
         SCOPED_TRACE(std::string(each.height) + "x" + each.width);
@@ -404,6 +405,51 @@ TEST_F(ListWizardDlgTest, HidesSelectedForTheDetailPage) {
     EXPECT_TRUE(Name()->isVisible());
 }
 
+// ---- through the builder's specification ----
+
+TEST(FormDialogsSpecificationTest, WhatTheDialogsShowIsWhatTheSpecificationKeeps) {
+    CFormInfo form(nullptr);
+    auto column = std::make_unique<CNRFormColumnInfo>();
+    column->SetColumnName("colour");
+    column->SetQualifiedName("items");
+    column->fieldType = kDropDownList;
+    form.columns.push_back(std::move(column));
+    CNRFormColumnInfo& field = *form.columns.front();
+
+    CListWizardDlg list;
+    list.target = &field.values;
+    list.recordEncoding = field.recordEncoding;
+    list.show();
+    Find<QPushButton>(list, 1219)->click();
+    auto* name = Find<QLineEdit>(list, 1274);
+    Type(name, QStringLiteral("\u00e9").repeated(63) + "x");
+    const QString shown = name->text();
+    Type(name, shown + "y");
+    EXPECT_EQ(name->text(), shown) << "128 bytes do not fit";
+    ClickOk(list);
+
+    CEditWizardDlg edit;
+    edit.target = &field.textOptions;
+    edit.show();
+    Type(Find<QLineEdit>(edit, 1276), QString(200, 'd'));
+    ClickOk(edit);
+
+    CPageFormatDlg format(1);
+    format.pageFormat = &form.pageFormat;
+    format.show();
+    ClickOk(format);
+
+    TInsertGroupSpecification specification;
+    form.StoreToSpec(specification);
+    CFormInfo loaded(nullptr);
+    loaded.LoadFromSpec(specification);
+    ASSERT_EQ(loaded.columns.size(), 1u);
+    ASSERT_EQ(loaded.columns.front()->values.size(), 1);
+    EXPECT_EQ(loaded.columns.front()->values[0].label, shown);
+    EXPECT_EQ(loaded.columns.front()->textOptions.defaultValue, QString(127, 'd'));
+    EXPECT_EQ(loaded.pageFormat.border, "none");
+}
+
 // ---- the New Record column list ----
 
 class NewRecordColsListBoxTest : public ::testing::Test, public INewRecordColsOwner {
@@ -512,6 +558,14 @@ TEST_F(NewRecordColsListBoxTest, RefusesRepeatedColumnsAndOtherTables) {
     EXPECT_EQ(messages.texts.size(), 2) << "another data source is refused";
     EXPECT_EQ(Items().size(), 3);
     EXPECT_EQ(Rows(), Items());
+}
+
+TEST_F(NewRecordColsListBoxTest, AColumnWithoutOwnerIsTheSameColumnUnderAnyOwner) {
+    Answering messages;
+    Drop("", "items", {{"id"}});
+    Drop("dbo", "items", {{"ID"}, {"name"}});
+    EXPECT_EQ(Items(), QStringList({"items.id", "items.name"}));
+    EXPECT_EQ(messages.texts.size(), 1);
 }
 
 }  // namespace
