@@ -553,7 +553,7 @@ TEST_F(RecordBuilderAppTest, FindWalksTheColumnTitles) {
     title->insert(QString(100, QLatin1Char('x')));
     EXPECT_EQ(title->text().size(), 112);
     title->insert(QString(20, QLatin1Char('x')));
-    EXPECT_EQ(title->text().size(), 112) << "refused whole";
+    EXPECT_EQ(title->text().size(), 127) << "cut to what the record keeps";
 }
 
 // Drops from the Data Sources pane over a real SQLite catalog, and a second one as another data source.
