@@ -24,6 +24,9 @@
 #include "browser/SQLQueryWindow.h"
 #include "browser/SampleDataSource.h"
 #include "browser/resources/BrowserIds.h"
+#include "builders/RecordBuilderChildWnd.h"
+#include "builders/RecordBuilderDocument.h"
+#include "builders/RecordBuilderWindow.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
@@ -102,6 +105,9 @@ int main(int argc, char** argv) {
     SetActionWindowViewFactory(AppIds::IDR_INSERT_ACTION, [] { return new CInsertActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_UPDATE_ACTION, [] { return new CUpdateActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_DIRECT_DBMS_ACTION, [] { return new CCustomSQLActionWindow; });
+    SetBuilderWindowFactories(
+        AppIds::IDR_RECORD_BUILDER, [] { return new CRecordBuilderDocument; }, [] { return new CRecordChildWnd; },
+        [] { return new CRecordBuilderWindow; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.
     InstallEditorWindows();

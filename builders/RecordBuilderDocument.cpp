@@ -1,20 +1,34 @@
 #include "builders/RecordBuilderDocument.h"
 
+#include "actions/ActionItem.h"
 #include "browser/common/CatalogInfo.h"
 #include "builders/BuilderActions.h"
 #include "builders/ColumnInfo.h"
+#include "builders/HTMLGenerator.h"
+#include "builders/KeyOrder.h"
 #include "builders/ModelTexts.h"
+#include "builders/PageFormatDlg.h"
 #include "builders/PageInfo.h"
+#include "builders/RecordBuilderWindow.h"
+#include "builders/resources/BuilderIds.h"
+#include "controls/ButtonTitlesDlg.h"
+#include "controls/QueryPartInfo.h"
 #include "controls/RecordFields.h"
 #include "foundation/TextArray.h"
+#include "model/QueryDocument.h"
 #include "model/TagIterator.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
-#include "platform/ModelText.h"
 #include "model/specs/SearchSpecification.h"
-#include "shell/services/SnippetServices.h"
+#include "platform/MessageBox.h"
+#include "platform/ModelText.h"
+#include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
+#include "shell/services/ActionTreeServices.h"
 #include "shell/services/DataSourceBrowserServices.h"
+#include "shell/services/SnippetServices.h"
 
+#include <QApplication>
+#include <QSet>
 #include <algorithm>
 #include <functional>
 
@@ -83,7 +97,72 @@ void ForEachColumnTag(
 
 CRecordBuilderDocument::CRecordBuilderDocument() : CRecordBuilderDocument(ApplicationSnippetView()) {}
 
-CRecordBuilderDocument::CRecordBuilderDocument(const ISnippetView* snippets) : form(snippets) {}
+CRecordBuilderDocument::CRecordBuilderDocument(const ISnippetView* snippets) : form(snippets) {
+    using namespace BuilderIds;
+    const struct {
+        ResourceId command;
+        int32_t page;
+    } htmlCommands[] = {
+        {ID_HEADER_HTML, kHeaderPage}, {ID_FOOTER_HTML, kFooterPage}, {ID_RESPONSE_HTML, kResponsePage}};
+    for (const auto& each : htmlCommands)
+        OnCommand(each.command, [this, page = each.page] { OnHtmlPage(page); });
+    OnCommand(ID_PAGE_FORMAT, [this] { OnPageFormat(); });
+    OnCommand(ID_BUTTON_TITLES, [this] { OnButtonTitles(); });
+    OnCommand(ID_FIELD_PROPERTIES, [this] { OnFieldProperties(); });
+    for (ResourceId command :
+         {ID_HEADER_HTML, ID_FOOTER_HTML, ID_RESPONSE_HTML, ID_PAGE_FORMAT, ID_BUTTON_TITLES})
+        OnUpdate(command, [this](CommandUI& ui) { ui.Enable(RecordWindow() != nullptr); });
+    OnUpdate(ID_FIELD_PROPERTIES,
+             [this](CommandUI& ui) { ui.Enable(RecordWindow() != nullptr && fieldPropertiesEnabled == 1); });
+}
+
+CRecordBuilderWindow* CRecordBuilderDocument::RecordWindow() const {
+    return dynamic_cast<CRecordBuilderWindow*>(GetActionWindow());
+}
+
+void CRecordBuilderDocument::OnCloseDocument() {
+    if (CRecordBuilderWindow* window = RecordWindow()) window->SaveAction();
+    CActionWindowDoc::OnCloseDocument();
+}
+
+void CRecordBuilderDocument::OnHtmlPage(int32_t pageId) {
+    CRecordBuilderWindow* window = RecordWindow();
+    CActionItem* item = window != nullptr ? window->GetActionItem() : nullptr;
+    if (item == nullptr || item->RefreshHtmlWindow(pageId)) return;
+    if (IActionWindowServices* services = GetActionWindowServices())
+        services->OpenHtmlWindow(pageId, GetOwnerDocument(), item);
+}
+
+void CRecordBuilderDocument::OnPageFormat() {
+    CRecordBuilderWindow* window = RecordWindow();
+    if (window == nullptr) return;
+    CPageFormatDlg dialog(window->IsEditable() ? 1 : 0);
+    dialog.pageFormat = &form.pageFormat;
+    if (dialog.DoModal() == IDOK) window->NotifyActionChanged();
+}
+
+void CRecordBuilderDocument::OnButtonTitles() {
+    CRecordBuilderWindow* window = RecordWindow();
+    if (window == nullptr) return;
+    constexpr int32_t kTitleButton = 2;
+    THtmlButton save(LoadResourceString(BuilderIds::IDS_SAVE_LABEL), form.buttonTitles.submitTitle,
+                     kTitleButton);
+    THtmlButton reset(LoadResourceString(BuilderIds::IDS_RESET_LABEL), form.buttonTitles.resetTitle,
+                      kTitleButton);
+    CButtonTitlesDlg dialog(window->IsEditable() ? 1 : 0);
+    dialog.buttons = {&save, &reset};
+    if (dialog.exec() != QDialog::Accepted) return;
+    form.buttonTitles.submitTitle = save.GetTitleText();
+    window->NotifyActionChanged();
+    form.buttonTitles.resetTitle = reset.GetTitleText();
+    window->NotifyActionChanged();
+}
+
+void CRecordBuilderDocument::OnFieldProperties() {
+    CRecordBuilderWindow* window = RecordWindow();
+    if (window != nullptr && fieldPropertiesEnabled == 1 && window->ShowFieldProperties())
+        window->NotifyActionChanged();
+}
 
 QString CRecordBuilderDocument::GetTableName() const {
     if (form.columns.empty()) return QString();
@@ -226,7 +305,7 @@ QString CRecordBuilderDocument::SubstituteResponseColumns(const QStringList& sql
             break;
         }
     });
-    result.append(html.GetText() + copied, static_cast<qsizetype>(html.GetLength()) - copied);
+    result.append(html.GetText() + copied, static_cast<qsizetype>(html.GetCharacterCount()) - copied);
     return QString::fromUtf8(result);
 }
 
@@ -275,4 +354,159 @@ std::unique_ptr<TQuerySpecification> CRecordBuilderDocument::MakeResponseSpec(
     search->SetMaxMatches(&one);
     search->SetResultsHtml(NewModelText(form.responseHtml));
     return search;
+}
+
+// ---- Build Actions ----
+
+bool CRecordBuilderDocument::CanBuildActions() const {
+    if (form.columns.empty()) {
+        ShowMessageBox(BuilderIds::IDS_NO_COLUMN_TO_INSERT, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    if (ResponseNeedsSearch() && !PrimaryKeysKnown()) {
+        ShowMessageBox(BuilderIds::IDS_RESPONSE_KEYS_UNKNOWN, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::unique_ptr<CExpressionInfo>> CRecordBuilderDocument::MakeRequiredFieldRows() const {
+    std::vector<std::unique_ptr<CExpressionInfo>> rows;
+    const QStringList fieldNames = form.FieldNames();
+    for (size_t i = 0; i < form.columns.size(); ++i) {
+        const CNRFormColumnInfo& column = *form.columns[i];
+        if (column.userEnters == 0 || column.required == 0) continue;
+        auto row = std::make_unique<CExpressionInfo>();
+        row->SetConjunction(rows.empty() ? QString() : QStringLiteral("or  "));
+        row->SetLeftOperand(QStringLiteral("<@ARG ") + fieldNames.value(qsizetype(i)) + QLatin1Char('>'));
+        row->SetOperator(QStringLiteral("iemp"));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QString CRecordBuilderDocument::MakeMissingFieldsHtml() const {
+    QString html = QStringLiteral(
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">\r<HTML>\r\r<HEAD>\r\t<TITLE>Error: Missing "
+        "Required Fields</TITLE>\r</HEAD>\r\r<BODY>\r\r<H2>Error: Missing Required Fields</H2>\r\r<P>\r\tThe "
+        "record could not be added because the following required fields were left empty:\r</P>\r\r<UL "
+        "TYPE=SQUARE>\r");
+    const QStringList fieldNames = form.FieldNames();
+    for (size_t i = 0; i < form.columns.size(); ++i) {
+        const CNRFormColumnInfo& column = *form.columns[i];
+        if (column.userEnters == 0 || column.required == 0) continue;
+        html += QStringLiteral("<@IFEMPTY <@ARG %1>>\r\t<LI>%2\r</@IF>\r")
+                    .arg(fieldNames.value(qsizetype(i)), column.title);
+    }
+    return html +
+           QStringLiteral(
+               "</UL>\r\r<P>\rPlease go back and enter values for these fields.</P>\r\r</BODY>\r\r</HTML>");
+}
+
+namespace {
+
+// Shows the wait cursor while it lives.
+class WaitCursor {
+  public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+ActionItemList* CRecordBuilderDocument::BuildActions() {
+    CWinQueryDocument* owner = GetOwnerDocument();
+    if (owner == nullptr) return nullptr;
+    WaitCursor wait;
+    auto* items = new ActionItemList;
+    // Names given in this build: the items join the tree only after it, so the file alone cannot tell.
+    QStringList given;
+    const auto uniqueName = [&](const QString& base) {
+        QString name = base;
+        MakeUniqueActionName(name);
+        QString stem = name;
+        while (!stem.isEmpty() && stem.back().isDigit()) stem.chop(1);
+        for (int n = 1; given.contains(name, Qt::CaseInsensitive); ++n) {
+            name = stem + QString::number(n);
+            MakeUniqueActionName(name);
+        }
+        given.append(name);
+        return name;
+    };
+    // Appends the action made from its unique name; returns that name.
+    const auto add = [&](const QString& base, const QString& parent, bool withDataSource,
+                         const std::function<std::unique_ptr<TQuerySpecification>(const QString&)>& make) {
+        const QString name = uniqueName(base);
+        std::unique_ptr<TQuerySpecification> specification = make(name);
+        if (specification == nullptr) return name;
+        specification->SetDocument(owner->GetQueryDocument());
+        auto* item = dynamic_cast<CActionItem*>(MakeActionItem(specification.get()));
+        if (item == nullptr) return name;
+        specification.release();  // the item owns it now
+        if (withDataSource) item->ApplyDataSource(&dataSource);
+        if (!parent.isEmpty()) item->SetParentName(parent);
+        items->append(item);
+        return name;
+    };
+    const QString function = QStringLiteral("<@ARG _function>");
+
+    TNewRecordHTMLGenerator generator;
+    generator.WriteForm(form);
+    QString insertLevel;
+    if (!generator.output.isEmpty()) {
+        CExpressionInfo isForm, isEmpty;
+        isForm.SetLeftOperand(function);
+        isForm.SetOperator(QStringLiteral("iseq"));
+        isForm.SetRightOperand(QStringLiteral("form"));
+        isEmpty.SetConjunction(QStringLiteral("or  "));
+        isEmpty.SetLeftOperand(function);
+        isEmpty.SetOperator(QStringLiteral("iemp"));
+        const QString ifForm = add(QStringLiteral("IfForm"), QString(), false, [&](const QString& name) {
+            return MakeConditionSpecFromRows(name, kIfType, {&isForm, &isEmpty});
+        });
+        add(QStringLiteral("Form"), ifForm, false,
+            [&](const QString& name) { return MakeResultsSpec(name, generator.output); });
+        insertLevel = add(QStringLiteral("ElseIfInsert"), QString(), false, [&](const QString& name) {
+            return MakeConditionSpec(name, kElseIfType, function, QStringLiteral("iseq"),
+                                     QStringLiteral("insert"));
+        });
+    } else {
+        insertLevel = add(QStringLiteral("IfInsert"), QString(), false, [&](const QString& name) {
+            return MakeConditionSpec(name, kIfType, function, QStringLiteral("iseq"),
+                                     QStringLiteral("insert"));
+        });
+    }
+
+    QString actionLevel = insertLevel;
+    const std::vector<std::unique_ptr<CExpressionInfo>> required = MakeRequiredFieldRows();
+    if (!required.empty()) {
+        QList<CExpressionInfo*> rows;
+        for (const auto& row : required) rows.append(row.get());
+        const QString ifMissing =
+            add(QStringLiteral("IfMissingRequiredField"), insertLevel, false,
+                [&](const QString& name) { return MakeConditionSpecFromRows(name, kIfType, rows); });
+        add(QStringLiteral("MissingFieldsMessage"), ifMissing, false,
+            [&](const QString& name) { return MakeResultsSpec(name, MakeMissingFieldsHtml()); });
+        actionLevel = add(QStringLiteral("ElseDoInsert"), insertLevel, false, MakeElseSpec);
+    }
+
+    // Each SQL action is named once; the Insert and the response read its result by that very name.
+    QStringList sqlNames = MakeSqlActionNames();
+    for (qsizetype i = 0; i < sqlNames.size(); ++i) {
+        if (sqlNames[i].isEmpty()) continue;
+        const QString sql = form.columns[size_t(i)]->fixedValue;
+        sqlNames[i] = add(sqlNames[i], actionLevel, true,
+                          [&](const QString& name) { return MakeCustomSqlSpec(name, sql); });
+    }
+    add(QStringLiteral("Insert"), actionLevel, true, [&](const QString& name) {
+        return std::unique_ptr<TQuerySpecification>(MakeInsertSpec(name, sqlNames));
+    });
+    add(QStringLiteral("InsertResponse"), actionLevel, true,
+        [&](const QString& name) { return MakeResponseSpec(name, sqlNames); });
+    const QString elseError = add(QStringLiteral("ElseError"), QString(), false, MakeElseSpec);
+    add(QStringLiteral("InvalidFunction"), elseError, false, [&](const QString& name) {
+        return MakeResultsSpec(name, LoadResourceString(BuilderIds::IDS_INVALID_FUNCTION));
+    });
+    add(QStringLiteral("Return"), QString(), false, MakeReturnSpec);
+    return items;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/ActionWindow.h"
 #include "browser/common/DataSourceDescriptor.h"
 #include "builders/FormInfo.h"
 #include "shell/ActionWindowDoc.h"
@@ -7,8 +8,11 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class CColumnInfo;
+class CExpressionInfo;
+class CRecordBuilderWindow;
 class CTableInfo;
 class ISnippetView;
 class TInsertSpecification;
@@ -48,11 +52,32 @@ class CRecordBuilderDocument : public CActionWindowDoc {
     // The response HTML with each column tag replaced by the value the request gives the column.
     QString SubstituteResponseColumns(const QStringList& sqlActionNames) const;
 
+    // The window stores its edits into the action first: the form they live in goes with the document.
+    void OnCloseDocument() override;
+
+    // Build Actions. Shows why not (no column; a response that needs a search without known keys).
+    bool CanBuildActions() const;
+    // The group's new items in group order, each carrying its parent's name (none for the group's direct
+    // children); the caller owns the list and hands the items to the action tree. Null without the
+    // owning application file.
+    ActionItemList* BuildActions();
+    // One "is empty" row per required form field, joined by "or".
+    std::vector<std::unique_ptr<CExpressionInfo>> MakeRequiredFieldRows() const;
+    // The page that lists the required fields a visitor left empty.
+    QString MakeMissingFieldsHtml() const;
+
+    // The Attributes commands; each needs the builder's window.
+    void OnHtmlPage(int32_t pageId);
+    void OnPageFormat();
+    void OnButtonTitles();
+    void OnFieldProperties();
+
     CDSPref dataSource;
     CFormInfo form;
     int32_t fieldPropertiesEnabled = 1;
 
   private:
+    CRecordBuilderWindow* RecordWindow() const;
     // The value the form gives the column at the index: its ARG tag, its SQL action's result, the
     // meta tag of its kind or its fixed value.
     QString ColumnValue(size_t index, const QStringList& fieldNames, const QStringList& sqlActionNames) const;

@@ -12,7 +12,7 @@
 namespace {
 
 std::string Text(const CText& text) {
-    return text.GetText() != nullptr ? text.GetText() : "";
+    return text.GetText() != nullptr ? std::string(text.GetText(), text.GetCharacterCount()) : "";
 }
 
 CNRFormColumnInfo& AddColumn(CFormInfo& form, const char* name, const char* type, int16_t fixedKind = -1,
@@ -256,6 +256,42 @@ TEST_P(RecordBuilderDatabaseTest, GeneratedInsertAddsExactlyTheFormsRecord) {
         Query(*source, ("SELECT COUNT(*) AS n FROM " + prefix + "customers WHERE since IS NOT NULL").c_str()),
         "n|1")
         << "the SQL expression went in bare";
+}
+
+TEST_P(RecordBuilderDatabaseTest, SqlStatementColumnsReachTheInsertByTheirActionNames) {
+    // Two 40-character column names whose first 27 characters agree: their SQL actions' names differ
+    // from the field names and from each other.
+    const std::string first(40, 'a'), second = std::string(39, 'a') + "b";
+    Run("DROP TABLE IF EXISTS " + prefix + "long_names");
+    Run("CREATE TABLE " + prefix + "long_names (id INTEGER PRIMARY KEY, " + first + " VARCHAR(20), " +
+        second + " VARCHAR(20))");
+    catalog.AddTable(postgres ? "record_builder" : "", "long_names",
+                     {{"id", "long", 0, true}, {first.c_str(), "vcha", 20}, {second.c_str(), "vcha", 20}});
+    TestSnippets snippets;
+    CRecordBuilderDocument document(&snippets);
+    AddColumn(document.form, "id", "long");
+    AddColumn(document.form, first.c_str(), "vcha", kSqlStatement, "SELECT 'one' AS v");
+    AddColumn(document.form, second.c_str(), "vcha", kSqlStatement, "SELECT 'two' AS v");
+    for (const auto& column : document.form.columns) column->SetQualifiedName("long_names");
+    const QStringList sqlNames = document.MakeSqlActionNames();
+    ASSERT_NE(sqlNames[1], sqlNames[2]);
+
+    // The request carries what each SQL action returned, under that action's name.
+    GeneratorContext context;
+    context.tags["<@ARG id>"] = "1";
+    for (size_t i = 1; i < document.form.columns.size(); ++i) {
+        const std::string answer = Query(*source, document.form.columns[i]->fixedValue.toUtf8().constData());
+        context.tags["<@ACTIONRESULT " + sqlNames[qsizetype(i)].toStdString() + " 1>"] =
+            answer.substr(answer.rfind('|') + 1);
+    }
+    auto insert = document.MakeInsertSpec("Insert", sqlNames);
+    TSQLInsertGenerator inserting(&context, insert.get(), source.get());
+    inserting.Prepare();
+    EXPECT_EQ(inserting.Execute(), 0);
+    EXPECT_EQ(
+        Query(*source,
+              ("SELECT id, " + first + " AS f, " + second + " AS s FROM " + prefix + "long_names").c_str()),
+        "id,f,s|1,one,two");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RecordBuilderDatabaseTest,
