@@ -152,8 +152,8 @@ bool CProjectView::OffersProjectCheckOut() const {
 
 bool CProjectView::IsHeldBySourceControl() const {
     CSourceControl* client = Client();
-    return client && client->IsProjectOpen() && !projectPath_.isEmpty() && client->IsFileControlled(projectPath_) &&
-           !client->IsCheckedOutByUser(projectPath_);
+    return client && client->IsProjectOpen() && !projectPath_.isEmpty() &&
+           client->IsFileControlled(projectPath_) && !client->IsCheckedOutByUser(projectPath_);
 }
 
 bool CProjectView::CheckOutProjectFile() {

@@ -189,8 +189,9 @@ TEST_F(SourceControlClientTest, AnotherUsersCheckOutShowsTheLockAndIsNotOfferedF
     CSourceControlCommands commands(client_, &window_, [] { return nullptr; });
     SetSourceControlCommands(&commands);
     CProjectView view;
-    const FileDialogResponder previous =
-        SetFileDialogResponder([&](const FileDialogRequest&) { return FileDialogResult{true, {project}, 0}; });
+    const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest&) {
+        return FileDialogResult{true, {project}, 0};
+    });
     ASSERT_TRUE(view.NewProject());
     SetFileDialogResponder(previous);
     ASSERT_EQ(view.AddFiles({mine, theirs}, nullptr), 2);

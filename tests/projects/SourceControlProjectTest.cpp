@@ -181,13 +181,15 @@ TEST_F(SourceControlProjectTest, HeldProjectFileChangesOnlyAfterACheckOutAndAdde
     EXPECT_EQ(ReadFile(project_), committed);
 
     WriteFile(File("new.htm"), "new");
-    const FileDialogResponder previous = SetFileDialogResponder(
-        [this](const FileDialogRequest&) { return FileDialogResult{true, {File("new.htm")}, 0}; });
+    const FileDialogResponder previous = SetFileDialogResponder([this](const FileDialogRequest&) {
+        return FileDialogResult{true, {File("new.htm")}, 0};
+    });
     answers_.answer = IDNO;
     answers_.texts.clear();
     view_->OnAddFiles();
     ASSERT_EQ(answers_.texts.size(), 1);
-    EXPECT_TRUE(answers_.texts[0].endsWith("Do you want to check it out?")) << answers_.texts[0].toStdString();
+    EXPECT_TRUE(answers_.texts[0].endsWith("Do you want to check it out?"))
+        << answers_.texts[0].toStdString();
     EXPECT_EQ(ItemFor("new.htm"), nullptr);
     EXPECT_EQ(ReadFile(project_), committed);
 
@@ -224,7 +226,8 @@ TEST_F(SourceControlProjectTest, CheckInDialogTakesTheChosenFilesTheCommentAndTh
         ComponentDialogAnswer answer([&](QDialog& dialog) {
             dialog.findChild<QPlainTextEdit*>("comment")->setPlainText(comment);
             dialog.findChild<QCheckBox*>("keep")->setChecked(c.keep);
-            if (c.uncheckSecond) dialog.findChild<QListWidget*>("files")->item(1)->setCheckState(Qt::Unchecked);
+            if (c.uncheckSecond)
+                dialog.findChild<QListWidget*>("files")->item(1)->setCheckState(Qt::Unchecked);
             c.accept ? dialog.accept() : dialog.reject();
         });
         answers_.texts.clear();

@@ -7,13 +7,13 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <functional>
-#include <QPointer>
 
 namespace vessa_test {
 
