@@ -72,6 +72,8 @@ CProjectView::~CProjectView() {
     if (!projectTitle_.isEmpty()) SaveProjectFile();
     ClearBarOfPages();
     DestroyItems();
+    // The rename editor leaves the viewport after each rename, so the tree's children do not take it along.
+    delete renameEditor_;
 }
 
 void CProjectView::CreateImages() {
