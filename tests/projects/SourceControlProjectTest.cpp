@@ -270,7 +270,18 @@ TEST_F(SourceControlProjectTest, ReopeningReconnectsOrAsksWhenTheRepositoryIsGon
         answers_.texts[0].endsWith("cannot be found in source control.\n\nDo you want to attempt to "
                                    "reconnect the next time this project is opened?"));
     EXPECT_EQ(ReadFile(project_), bound);
+    // No over a read-only project file says so and leaves the file alone.
     answers_.answer = IDNO;
+    answers_.texts.clear();
+    view_.reset();
+    QFile::setPermissions(project_,
+                          QFile::permissions(project_) & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser));
+    view_ = std::make_unique<CProjectView>();
+    ASSERT_TRUE(view_->OpenProjectFile(project_));
+    ASSERT_EQ(answers_.texts.size(), 2) << answers_.texts.join('|').toStdString();
+    EXPECT_EQ(answers_.texts[1], "Cannot update the project file because it is read-only.");
+    EXPECT_EQ(ReadFile(project_), bound);
+    QFile::setPermissions(project_, QFile::permissions(project_) | QFileDevice::WriteOwner);
     view_ = std::make_unique<CProjectView>();
     ASSERT_TRUE(view_->OpenProjectFile(project_));
     EXPECT_FALSE(ReadFile(project_).contains("#Prop Scc_"));
