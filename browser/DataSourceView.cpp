@@ -158,12 +158,11 @@ void CDataSourceView::DeleteChildren(QTreeWidgetItem* node) {
 QTreeWidgetItem* CDataSourceView::Folder(uint32_t kind) const {
     if (kind == FourCC("odbc")) return odbcFolder_;
     if (kind == FourCC("oci ")) return oracleFolder_;
-    if (kind == FourCC("dal ")) return dalFolder_;
     return nullptr;
 }
 
 bool CDataSourceView::IsFolder(const QTreeWidgetItem* item) const {
-    return item != nullptr && (item == odbcFolder_ || item == oracleFolder_ || item == dalFolder_);
+    return item != nullptr && (item == odbcFolder_ || item == oracleFolder_);
 }
 
 bool CDataSourceView::IsDataSourceNode(const QTreeWidgetItem* item) const {

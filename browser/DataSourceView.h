@@ -164,7 +164,6 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
 
     QTreeWidgetItem* odbcFolder_ = nullptr;
     QTreeWidgetItem* oracleFolder_ = nullptr;
-    QTreeWidgetItem* dalFolder_ = nullptr;
     std::vector<std::unique_ptr<CDSInfo>> records_;
     CDSInfo* current_ = nullptr;
     std::unique_ptr<OwnedPropertyPage<CPropertyTablePage>> tablePage_;

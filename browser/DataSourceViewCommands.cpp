@@ -9,6 +9,7 @@
 #include "browser/common/DataSourceDragList.h"
 #include "browser/resources/BrowserIds.h"
 #include "controls/DragProtocol.h"
+#include "model/FourCC.h"
 #include "platform/MessageBox.h"
 #include "shell/MainFrame.h"
 #include "shell/resources/AppIds.h"
@@ -113,15 +114,17 @@ TDSrcTypeManager* CDataSourceView::ManagerOfFolder(const TDSrcTypeManagerArray& 
     return folder != nullptr ? FindDSrcTypeManagerByName(managers, folder->text(0)) : nullptr;
 }
 
+// The manager is found by its type: a kind the pane shows no folder for (DAL) is still created.
 void CDataSourceView::OnNewDataSource(CommandId id) {
-    QTreeWidgetItem* folder = id == ID_DATASOURCE_NEW_DAL      ? dalFolder_
-                              : id == ID_DATASOURCE_NEW_ODBC   ? odbcFolder_
-                              : id == ID_DATASOURCE_NEW_ORACLE ? oracleFolder_
-                                                               : nullptr;
+    const uint32_t kind = id == ID_DATASOURCE_NEW_DAL      ? FourCC("dal ")
+                          : id == ID_DATASOURCE_NEW_ODBC   ? FourCC("odbc")
+                          : id == ID_DATASOURCE_NEW_ORACLE ? FourCC("oci ")
+                                                           : 0;
     TDSrcTypeManagerArray managers;
     BuildDSrcTypeManagers(managers);
-    TDSrcTypeManager* manager = ManagerOfFolder(managers, folder);
-    if (manager != nullptr && manager->NewDataSource(this) == 0) RefreshCategory(folder);
+    TDSrcTypeManager* manager = FindDSrcTypeManagerByType(managers, kind);
+    if (manager == nullptr || manager->NewDataSource(this) != 0) return;
+    if (QTreeWidgetItem* folder = Folder(kind)) RefreshCategory(folder);
 }
 
 // Adds the data sources the folder does not show yet; nodes of data sources gone stay.

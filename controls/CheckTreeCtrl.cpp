@@ -229,12 +229,15 @@ int32_t CCheckTreeCtrl::AddStateImages(uint32_t bitmapId, const QColor& maskColo
         firstAltImage_ = 0;
         return 0;
     }
-    QPixmap bitmap = LoadBitmap(bitmapId & 0xFFFF);
-    if (bitmap.isNull()) return 0;
-    bitmap.setMask(bitmap.createMaskFromColor(maskColour, Qt::MaskInColor));
+    return AddStateImages(LoadBitmap(bitmapId & 0xFFFF), maskColour);
+}
+
+int32_t CCheckTreeCtrl::AddStateImages(QPixmap strip, const QColor& maskColour) {
+    if (strip.width() < kStateImageSize) return 0;
+    strip.setMask(strip.createMaskFromColor(maskColour, Qt::MaskInColor));
     firstAltImage_ = static_cast<int32_t>(stateImages_.size());
-    for (int left = 0; left + kStateImageSize <= bitmap.width(); left += kStateImageSize) {
-        stateImages_.push_back(bitmap.copy(left, 0, kStateImageSize, kStateImageSize));
+    for (int left = 0; left + kStateImageSize <= strip.width(); left += kStateImageSize) {
+        stateImages_.push_back(strip.copy(left, 0, kStateImageSize, kStateImageSize));
     }
     stateImagesInstalled_ = true;
     RefreshVisibleStateImages();

@@ -69,6 +69,8 @@ class CCheckTreeCtrl : public CDragTreeCtrl {
     // Appends the images of a bitmap (the resource icon of the id's low 16 bits, 16 pixels each) as the
     // alternative state images; returns the index of the first, 0 on failure or for id 0.
     int32_t AddStateImages(uint32_t bitmapId, const QColor& maskColour);
+    // The same for images drawn by the caller: a strip of 16-pixel images; 0 for an empty strip.
+    int32_t AddStateImages(QPixmap strip, const QColor& maskColour);
 
     // The item's state image, 0 for none.
     int32_t StateImage(const QTreeWidgetItem* item) const;

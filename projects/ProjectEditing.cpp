@@ -35,8 +35,9 @@ QString LastComponent(const QString& path) {
 }  // namespace
 
 bool CProjectView::CanModifyProject(bool quiet) {
-    if (!status_.readOnly && !damaged_) return true;
-    if (quiet) return false;
+    const bool writable = !status_.readOnly && !damaged_;
+    if (writable && !IsHeldBySourceControl()) return true;
+    if (quiet) return writable;
     if (!damaged_ && OffersProjectCheckOut()) return CheckOutProjectFile();
     if (readOnlyNotice_) {
         readOnlyNotice_ = false;
@@ -126,12 +127,13 @@ void CProjectView::MakeUniqueFolderName(QString& path) const {
     }
 }
 
-int CProjectView::AddFiles(const QStringList& paths, QTreeWidgetItem* target) {
+int CProjectView::AddFiles(const QStringList& paths, QTreeWidgetItem* target, QStringList* addedPaths) {
     int added = 0;
     for (const QString& path : paths) {
         const QString name = GetFileNameFromPath(path);
         if (name.isEmpty() || HasItemWithPath(path) || RefuseUnstorablePath(path)) continue;
         AddFileItem(std::make_unique<CProjectItem>(name, path), target ? target : Root());
+        if (addedPaths) addedPaths->append(path);
         ++added;
     }
     return added;
@@ -152,8 +154,10 @@ void CProjectView::OnAddFiles() {
     SaveLastDirectory(chosen.paths.first());
     ProjectWaitCursor wait;
     QTreeWidgetItem* target = TargetOfSelection();
-    if (AddFiles(chosen.paths, target) > 0) SaveProjectFile();
+    QStringList added;
+    if (AddFiles(chosen.paths, target, &added) > 0) SaveProjectFile();
     ExpandOrRepaint(target);
+    if (!added.isEmpty()) OfferAddToSourceControl(added);
 }
 
 QTreeWidgetItem* CProjectView::FolderOrRootAt(const QPoint& screenPoint) const {
@@ -177,6 +181,7 @@ bool CProjectView::AddFileToProject(const QString& path, IActionsWindow* window,
     QTreeWidgetItem* parent = FolderOrRootAt(QCursor::pos());
     AddFileItem(std::move(item), parent);
     ExpandOrRepaint(parent);
+    OfferAddToSourceControl({path});
     return true;
 }
 

@@ -257,6 +257,8 @@ bool CProjectView::SaveProjectFile() {
     if (projectPath_.isEmpty()) return false;
     // A project read only in part would lose the rest: it is never written.
     if (damaged_) return true;
+    // Changes wait for a check-out (CanModifyProject); the provider's copy is not replaced behind its back.
+    if (IsHeldBySourceControl()) return true;
     QString text;
     for (const auto& property : properties_.Properties())
         text += QStringLiteral("#Prop %1 %2\r\n").arg(property->name, property->value);

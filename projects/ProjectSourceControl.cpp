@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QMenu>
+#include <QPainter>
 
 using namespace ProjectIds;
 
@@ -149,6 +150,12 @@ bool CProjectView::OffersProjectCheckOut() const {
     return client && client->IsProjectOpen() && client->CanCheckOut(projectPath_);
 }
 
+bool CProjectView::IsHeldBySourceControl() const {
+    CSourceControl* client = Client();
+    return client && client->IsProjectOpen() && !projectPath_.isEmpty() &&
+           client->IsFileControlled(projectPath_) && !client->IsCheckedOutByUser(projectPath_);
+}
+
 bool CProjectView::CheckOutProjectFile() {
     CSourceControl* client = Client();
     CSourceControlCommands* commands = GetSourceControlCommands();
@@ -159,6 +166,29 @@ bool CProjectView::CheckOutProjectFile() {
     commands->CheckOutFiles({projectPath_}, nullptr, prompt, true);
     RememberFileStatus();
     return !status_.readOnly && client->IsCheckedOutByUser(projectPath_);
+}
+
+void CProjectView::AddOtherUserStateImages() {
+    // Unchecked, checked, disabled unchecked, disabled checked: the order of the standard boxes.
+    constexpr int kBoxes = 4;
+    const int size = kStateImageSize;
+    QPixmap strip(kBoxes * size, size);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int box = 0; box < kBoxes; ++box) {
+        const int left = box * size;
+        painter.drawPixmap(left, 0, StateImages().at(size_t(1 + box)));
+        // A small padlock in the lower right corner.
+        painter.setPen(QPen(Qt::darkBlue, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(left + 9.5, 6.5, 5, 6), 0, 180 * 16);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::darkBlue);
+        painter.drawRect(QRectF(left + 8.5, 9.5, 7, 6));
+    }
+    painter.end();
+    AddStateImages(strip, Qt::red);
 }
 
 void CProjectView::RefreshItemStatus(const QString& path) {

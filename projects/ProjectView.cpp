@@ -49,10 +49,11 @@ ProjectKind GetFileKind(const QString& path) {
 
 CProjectView::CProjectView(QWidget* parent) : CCheckTreeCtrl(kDragging, parent) {
     setHeaderHidden(true);
-    ShowCheckBoxes(false);
     // The editors and the find dialogs reach the open project's files through this tree while it lives.
     SetProjectFiles(this);
     CreateImages();
+    AddOtherUserStateImages();
+    ShowCheckBoxes(false);
     RegisterCommands();
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { SetFolderImage(item); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
@@ -71,6 +72,8 @@ CProjectView::~CProjectView() {
     if (!projectTitle_.isEmpty()) SaveProjectFile();
     ClearBarOfPages();
     DestroyItems();
+    // The rename editor leaves the viewport after each rename, so the tree's children do not take it along.
+    delete renameEditor_;
 }
 
 void CProjectView::CreateImages() {

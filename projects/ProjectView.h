@@ -83,8 +83,8 @@ class CProjectView : public CCheckTreeCtrl,
     void MakeUniqueFolderName(QString& path) const;
     bool FolderPathExists(QTreeWidgetItem* parent, const QString& path, QTreeWidgetItem* excluded) const;
     void OnAddFiles() override;
-    // Adds the paths under the target (the root when null); the number added.
-    int AddFiles(const QStringList& paths, QTreeWidgetItem* target);
+    // Adds the paths under the target (the root when null); the number added, whose paths go to addedPaths.
+    int AddFiles(const QStringList& paths, QTreeWidgetItem* target, QStringList* addedPaths = nullptr);
     bool AddFileToProject(const QString& path, IActionsWindow* window, QWidget* textView,
                           bool automatic) override;
     bool OnDropFiles(const QStringList& paths, const QPoint& screenPoint) override;
@@ -180,12 +180,17 @@ class CProjectView : public CCheckTreeCtrl,
     void AppendFilesBelow(QTreeWidgetItem* item, QStringList& list) const;
     QTreeWidgetItem* FindTreeItemOf(const CProjectItem* item) const;
     void RegisterSourceControlCommands();
+    // The marks of files checked out by another user: the boxes with a lock drawn over them.
+    void AddOtherUserStateImages();
     // Reconnects a bound project after it was opened.
     void ReconnectSourceControl();
     void OfferNewProjectToSourceControl();
     // A controlled project file not checked out: asks to check it out; true when it is now writable.
     bool OffersProjectCheckOut() const;
     bool CheckOutProjectFile();
+    // The open provider project holds the project file and it is not checked out to the user: it is
+    // changed only after a check-out, and never written over.
+    bool IsHeldBySourceControl() const;
 
     struct FileStatus {
         int64_t size = 0;

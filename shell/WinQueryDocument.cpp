@@ -119,6 +119,11 @@ CWinQueryDocument::CWinQueryDocument() {
 
 CWinQueryDocument::~CWinQueryDocument() = default;
 
+void CWinQueryDocument::OnCloseDocument() {
+    CloseActionWindows();
+    CVessaDocument::OnCloseDocument();
+}
+
 void CWinQueryDocument::SetModified(bool modified) {
     SetModifiedFlag(modified);
     if (modified && currentItem_ && treeWindow_) treeWindow_->MarkAncestorsChanged(currentItem_);

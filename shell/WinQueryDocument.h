@@ -45,6 +45,8 @@ class CWinQueryDocument : public CVessaDocument {
 
     CWinQueryDocument();
     ~CWinQueryDocument() override;
+    // The action editors and HTML windows close first: they hold the file's actions, which go with it.
+    void OnCloseDocument() override;
 
     TQueryDocument* GetQueryDocument() const { return queryDocument_.get(); }
     QString& GetFormText() { return formText_; }

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTreeWidget>
 
@@ -265,6 +266,35 @@ TEST_F(ActionEditorsTest, ChangesMarkTheFileAndTheGroupAndSaveWritesWhatTheEdito
     EXPECT_EQ(begin->GetIsolationLevel(), TTransOpenSpecification::kReadWriteExclusive);
     EXPECT_FALSE(dynamic_cast<TTransCloseSpecification*>(Find("Commit")->GetSpecification())->IsCommit());
     EXPECT_FALSE(owner_->IsModified());
+}
+
+// The editors edit the file's actions in place: however the file closes, they close first, writing a
+// pending edit while its action still lives.
+TEST_F(ActionEditorsTest, ClosingTheFileClosesItsOpenEditors) {
+    const std::function<void(CWinQueryDocument&)> closings[] = {
+        [](CWinQueryDocument& owner) { ASSERT_TRUE(owner.FirstFrame()->close()); },
+        [](CWinQueryDocument& owner) { ASSERT_TRUE(RunCommand(&owner, FrameworkIds::ID_FILE_CLOSE)); },
+        [](CWinQueryDocument& owner) { owner.OnCloseDocument(); },
+    };
+    boxes_.answer = IDNO;
+    for (const auto& close : closings) {
+        if (!owner_) OpenOwner();
+        QPointer<CActionWindow> check = Open("Check");
+        QPointer<CActionWindow> run = Open("Run");
+        ASSERT_TRUE(check && run);
+        QPlainTextEdit* script = run->findChild<QPlainTextEdit*>();
+        ASSERT_NE(script, nullptr);
+        script->setPlainText("total = 0;");
+        close(*owner_);
+        owner_ = nullptr;
+        FlushDeletes();
+        EXPECT_FALSE(check);
+        EXPECT_FALSE(run);
+        int editorDocuments = 0;
+        for (DocTemplate* docTemplate : application_->ActionWindowTemplates(true))
+            editorDocuments += int(docTemplate->Documents().size());
+        EXPECT_EQ(editorDocuments, 0);
+    }
 }
 
 TEST_F(ActionEditorsTest, AReadOnlyFileOpensEveryEditorWithItsControlsDisabled) {

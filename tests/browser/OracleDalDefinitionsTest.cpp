@@ -15,6 +15,7 @@
 #include "datasources/StandInSupport.h"
 #include "datasources/oci/OCIDataSource.h"
 #include "platform/MessageBox.h"
+#include "shell/resources/AppIds.h"
 
 namespace {
 
@@ -186,16 +187,19 @@ TEST_F(DefinitionsTest, DalDialogFillsItsListsFromLiveSessionsAndReusesAHostsSes
     EXPECT_EQ(descriptor.DataBase, "stock") << "the database chosen before the host changed";
 }
 
+// A complete definition named Shop: alpha's SQLSRV with its first database.
+void DefineShop(CDalDataSourceDlg& dialog) {
+    ConnectAlpha(dialog);
+    dialog.DbmsBox()->setCurrentIndex(dialog.DbmsBox()->findText("SQLSRV"));
+    dialog.DbmsUserField()->setText("sa");
+    dialog.DbmsPasswordField()->setText("sapw");
+    dialog.GetDatabaseList();
+    dialog.NameField()->setText("Shop");
+    dialog.accept();
+}
+
 TEST_F(DefinitionsTest, DalDefinitionsAreCreatedReloadedAndKeptOnCancel) {
-    ModalAnswer<CDalDataSourceDlg> create([](CDalDataSourceDlg& dialog) {
-        ConnectAlpha(dialog);
-        dialog.DbmsBox()->setCurrentIndex(dialog.DbmsBox()->findText("SQLSRV"));
-        dialog.DbmsUserField()->setText("sa");
-        dialog.DbmsPasswordField()->setText("sapw");
-        dialog.GetDatabaseList();
-        dialog.NameField()->setText("Shop");
-        dialog.accept();
-    });
+    ModalAnswer<CDalDataSourceDlg> create(DefineShop);
     ASSERT_EQ(dal.NewDataSource(nullptr), 0);
     ASSERT_EQ(Names(dal), QStringList{"Shop"});
     {
@@ -222,6 +226,18 @@ TEST_F(DefinitionsTest, DalDefinitionsAreCreatedReloadedAndKeptOnCancel) {
     std::unique_ptr<TDataSource> source = dal.CreateDataSource(nullptr, reloaded.HostName, reloaded.DataBase);
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->GetKindCode(), FourCC("dal "));
+}
+
+// The pane shows no DAL folder, yet its menu's New DAL creates the definition through the DAL dialog.
+TEST_F(DefinitionsTest, PanesNewDalCommandOpensTheDalDialog) {
+    CDataSourceView view;
+    const int folders = view.topLevelItemCount();
+    ASSERT_TRUE(UpdateCommand(&view, AppIds::ID_DATASOURCE_NEW_DAL).Enabled());
+    ModalAnswer<CDalDataSourceDlg> create(DefineShop);
+    ASSERT_TRUE(RunCommand(&view, AppIds::ID_DATASOURCE_NEW_DAL));
+    EXPECT_EQ(create.shown, 1);
+    EXPECT_EQ(Names(dal), QStringList{"Shop"});
+    EXPECT_EQ(view.topLevelItemCount(), folders);
 }
 
 class OraclePaneTest : public DataSourcePaneTest {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,19 @@ TEST_F(ProjectEditingTest, MovesRefuseCyclesAndClashesAndRenamesRefuseSiblings) 
     EXPECT_TRUE(view_.IsRenaming());
     view_.CancelRename();
     EXPECT_EQ(ReadBytes(site_).indexOf("\"C\""), -1);
+}
+
+TEST_F(ProjectViewTest, TheRenameEditorGoesWithTheTreeAfterARename) {
+    CopyFixture("site.vep", site_);
+    auto view = std::make_unique<CProjectView>();
+    ASSERT_TRUE(view->OpenProjectFile(site_));
+    view->SelectOnly(view->FindItemByPath(view->Root(), "site Project\\b"));
+    view->BeginRename();
+    ASSERT_TRUE(view->IsRenaming());
+    QPointer<CHitsEditor> editor = view->RenameEditor();
+    view->CancelRename();
+    view.reset();
+    EXPECT_FALSE(editor);
 }
 
 TEST_F(ProjectEditingTest, DroppedFoldersAddTheirFilesAndNothingOnDiskChanges) {

@@ -3,10 +3,14 @@
 
 #include "SourceControlTestSupport.h"
 #include "fake_scc/FakeComponentState.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "projects/ProjectView.h"
 #include "projects/SourceControl.h"
+#include "projects/SourceControlCommands.h"
 
 #include <dlfcn.h>
+#include <QMenu>
 #include <QWidget>
 
 using namespace scc;
@@ -174,6 +178,58 @@ TEST_F(SourceControlClientTest, FailureIsReportedWithTheProviderTextOrTheGeneric
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], "the provider's words");
     EXPECT_EQ(shown[1], "An error occurred accessing the source code control system");
+}
+
+// Another user's check-out has no meaning in git: only the fake component reports it.
+TEST_F(SourceControlClientTest, AnotherUsersCheckOutShowsTheLockAndIsNotOfferedForCheckOut) {
+    QTemporaryDir folder;
+    const QString project = folder.filePath("site.vep");
+    const QString mine = folder.filePath("mine.htm"), theirs = folder.filePath("theirs.htm");
+    for (const QString& path : {mine, theirs}) WriteFile(path, "text");
+    CSourceControlCommands commands(client_, &window_, [] { return nullptr; });
+    SetSourceControlCommands(&commands);
+    CProjectView view;
+    const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest&) {
+        return FileDialogResult{true, {project}, 0};
+    });
+    ASSERT_TRUE(view.NewProject());
+    SetFileDialogResponder(previous);
+    ASSERT_EQ(view.AddFiles({mine, theirs}, nullptr), 2);
+    view.Root()->setExpanded(true);
+    QString provider, user, name, aux, working;
+    ASSERT_EQ(view.ConnectToSourceControl(provider, user, name, aux, working), 1);
+    state_->statuses = {{project.toStdString(), kControlled | kCheckedOut | kOutByUser},
+                        {mine.toStdString(), kControlled},
+                        {theirs.toStdString(), kControlled | kCheckedOut | kOutOther}};
+    client_.RefreshStatus(nullptr);
+    view.RefreshAllItemStatus();
+
+    auto item = [&](const QString& path) {
+        for (QTreeWidgetItemIterator it(&view); *it; ++it)
+            if (view.ItemOf(*it) && view.ItemOf(*it)->path == path) return *it;
+        return static_cast<QTreeWidgetItem*>(nullptr);
+    };
+    ASSERT_TRUE(view.CheckBoxesShown());
+    // The other user's marks are the last four state images, disabled unchecked the third of them.
+    const auto images = int32_t(view.StateImages().size());
+    EXPECT_EQ(view.StateImage(item(theirs)), images - 2);
+    EXPECT_EQ(view.IsItemEnabled(item(theirs)), 0);
+    EXPECT_EQ(view.StateImage(item(mine)), 1);
+    EXPECT_TRUE(view.StateImages()[size_t(images - 2)].toImage() != view.StateImages()[3].toImage());
+
+    auto menu = [&](std::initializer_list<QTreeWidgetItem*> selected) {
+        view.clearSelection();
+        for (QTreeWidgetItem* selectedItem : selected) selectedItem->setSelected(true);
+        QMenu built;
+        view.FillSourceControlMenu(built, nullptr);
+        QStringList texts;
+        for (QAction* action : built.actions()) texts.append(action->text());
+        return texts;
+    };
+    EXPECT_EQ(menu({item(mine)}), (QStringList{"Get Latest \"mine.htm\"", "Check Out \"mine.htm\""}));
+    EXPECT_EQ(menu({item(theirs)}), QStringList());
+    EXPECT_EQ(menu({item(mine), item(theirs)}), QStringList());
+    SetSourceControlCommands(nullptr);
 }
 
 TEST(SourceControlClient, WithoutComponentEveryCallFailsAsDisconnected) {

@@ -10,7 +10,10 @@
 #include "shell/Profile.h"
 #include "shell/resources/ShellIds.h"
 
+#include <QCheckBox>
+#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 
 using namespace scc;
 using namespace vessa_test;
@@ -166,6 +169,85 @@ TEST_F(SourceControlProjectTest, ContextMenuListsTheItemsOfTheSelection) {
     EXPECT_EQ(texts(), (QStringList{"&Undo Check Out...", "Check &In...", "&Add to Source Control..."}));
 }
 
+TEST_F(SourceControlProjectTest, HeldProjectFileChangesOnlyAfterACheckOutAndAddedFilesAreOffered) {
+    BindProject();
+    ASSERT_EQ(commands_.CheckInFiles({project_}, nullptr, false, true), 1);
+    ASSERT_FALSE(IsWritable(project_));
+    const QByteArray committed = ReadFile(project_);
+    // Even a change that went past the guard never replaces the provider's copy.
+    WriteFile(File("extra.txt"), "extra");
+    ASSERT_EQ(view_->AddFiles({File("extra.txt")}, nullptr), 1);
+    EXPECT_TRUE(view_->SaveProjectFile());
+    EXPECT_EQ(ReadFile(project_), committed);
+
+    WriteFile(File("new.htm"), "new");
+    const FileDialogResponder previous = SetFileDialogResponder([this](const FileDialogRequest&) {
+        return FileDialogResult{true, {File("new.htm")}, 0};
+    });
+    answers_.answer = IDNO;
+    answers_.texts.clear();
+    view_->OnAddFiles();
+    ASSERT_EQ(answers_.texts.size(), 1);
+    EXPECT_TRUE(answers_.texts[0].endsWith("Do you want to check it out?"))
+        << answers_.texts[0].toStdString();
+    EXPECT_EQ(ItemFor("new.htm"), nullptr);
+    EXPECT_EQ(ReadFile(project_), committed);
+
+    // Yes checks the project file out; the new file is then offered and added through the provider's dialog.
+    answers_.answer = IDYES;
+    answers_.texts.clear();
+    ComponentDialogAnswer accept([](QDialog& dialog) { dialog.accept(); });
+    view_->Root()->setSelected(true);
+    view_->OnAddFiles();
+    SetFileDialogResponder(previous);
+    ASSERT_EQ(answers_.texts.size(), 2) << answers_.texts.join('|').toStdString();
+    EXPECT_EQ(answers_.texts[1], "Would you like to add the new file(s) to source code control?");
+    EXPECT_EQ(accept.answered, 1);
+    ASSERT_NE(ItemFor("new.htm"), nullptr);
+    EXPECT_TRUE(client_.IsCheckedOutByUser(project_));
+    EXPECT_TRUE(ReadFile(project_).contains("new.htm"));
+    EXPECT_TRUE(Tracked().contains("new.htm\n"));
+    EXPECT_EQ(view_->IsItemEnabled(ItemFor("new.htm")), 1);
+}
+
+TEST_F(SourceControlProjectTest, CheckInDialogTakesTheChosenFilesTheCommentAndTheKeepFlag) {
+    BindProject();
+    const QStringList files{File("page.htm"), File("with blank.txt")};
+    struct Case {
+        bool accept;
+        bool keep;
+        bool uncheckSecond;
+    };
+    for (const Case& c : {Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.accept << c.keep << c.uncheckSecond);
+        for (const QString& file : files) WriteFile(file, "changed " + QByteArray::number(c.keep));
+        const QByteArray commits = Git(work_, {"rev-list", "--count", "HEAD"});
+        const QString comment = QStringLiteral("Title \"fixed\" \u00e9");
+        ComponentDialogAnswer answer([&](QDialog& dialog) {
+            dialog.findChild<QPlainTextEdit*>("comment")->setPlainText(comment);
+            dialog.findChild<QCheckBox*>("keep")->setChecked(c.keep);
+            if (c.uncheckSecond)
+                dialog.findChild<QListWidget*>("files")->item(1)->setCheckState(Qt::Unchecked);
+            c.accept ? dialog.accept() : dialog.reject();
+        });
+        answers_.texts.clear();
+        ASSERT_EQ(commands_.CheckInFiles(files, nullptr, true, true), 1);
+        EXPECT_EQ(answer.answered, 1);
+        EXPECT_TRUE(answers_.texts.isEmpty()) << answers_.texts.join('|').toStdString();
+        if (!c.accept) {
+            EXPECT_EQ(Git(work_, {"rev-list", "--count", "HEAD"}), commits);
+            for (const QString& file : files) EXPECT_TRUE(client_.IsCheckedOutByUser(file));
+            continue;
+        }
+        EXPECT_EQ(Git(work_, {"log", "-1", "--format=%B"}).trimmed(), comment.toUtf8());
+        EXPECT_EQ(Git(work_, {"show", "HEAD:page.htm"}), "changed " + QByteArray::number(c.keep));
+        EXPECT_EQ(IsWritable(File("page.htm")), c.keep);
+        EXPECT_EQ(view_->GetCheck(ItemFor("page.htm")), c.keep ? 1 : 0);
+        // An unchecked file stays out of the commit and checked out.
+        EXPECT_EQ(client_.IsCheckedOutByUser(File("with blank.txt")), c.keep || c.uncheckSecond);
+    }
+}
+
 TEST_F(SourceControlProjectTest, ReopeningReconnectsOrAsksWhenTheRepositoryIsGone) {
     BindProject();
     ASSERT_EQ(commands_.CheckInFiles({project_, File("page.htm")}, nullptr, false, true), 1);
@@ -188,7 +270,18 @@ TEST_F(SourceControlProjectTest, ReopeningReconnectsOrAsksWhenTheRepositoryIsGon
         answers_.texts[0].endsWith("cannot be found in source control.\n\nDo you want to attempt to "
                                    "reconnect the next time this project is opened?"));
     EXPECT_EQ(ReadFile(project_), bound);
+    // No over a read-only project file says so and leaves the file alone.
     answers_.answer = IDNO;
+    answers_.texts.clear();
+    view_.reset();
+    QFile::setPermissions(project_,
+                          QFile::permissions(project_) & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser));
+    view_ = std::make_unique<CProjectView>();
+    ASSERT_TRUE(view_->OpenProjectFile(project_));
+    ASSERT_EQ(answers_.texts.size(), 2) << answers_.texts.join('|').toStdString();
+    EXPECT_EQ(answers_.texts[1], "Cannot update the project file because it is read-only.");
+    EXPECT_EQ(ReadFile(project_), bound);
+    QFile::setPermissions(project_, QFile::permissions(project_) | QFileDevice::WriteOwner);
     view_ = std::make_unique<CProjectView>();
     ASSERT_TRUE(view_->OpenProjectFile(project_));
     EXPECT_FALSE(ReadFile(project_).contains("#Prop Scc_"));

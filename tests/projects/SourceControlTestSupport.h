@@ -3,13 +3,17 @@
 // Where the source-control tests find the component libraries, and a repository fixture running real git.
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 
 namespace vessa_test {
 
@@ -52,6 +56,35 @@ inline QByteArray ReadFile(const QString& path) {
 inline bool IsWritable(const QString& path) {
     return QFile::permissions(path) & QFileDevice::WriteOwner;
 }
+
+// Answers each file dialog the component shows while it lives: once the dialog is shown, its event loop
+// runs the answer, which fills the widgets in and accepts or rejects. Counts the dialogs answered.
+class ComponentDialogAnswer : public QObject {
+  public:
+    explicit ComponentDialogAnswer(std::function<void(QDialog&)> answer) : answer_(std::move(answer)) {
+        qApp->installEventFilter(this);
+    }
+    ~ComponentDialogAnswer() override { qApp->removeEventFilter(this); }
+    int answered = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() == QEvent::Show && dialog && dialog->objectName() == "sccFileDialog")
+            QMetaObject::invokeMethod(
+                this,
+                [this, shown = QPointer<QDialog>(dialog)] {
+                    if (!shown) return;
+                    ++answered;
+                    answer_(*shown);
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+  private:
+    std::function<void(QDialog&)> answer_;
+};
 
 // A bare repository in a temporary folder as the remote, a clone of it as the work tree, and the author
 // and committer set through the environment, away from the user's own git settings.
