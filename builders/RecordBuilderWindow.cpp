@@ -236,7 +236,7 @@ void CRecordBuilderWindow::ShowCurrentColumn() {
 void CRecordBuilderWindow::ShowColumnOptions() {
     if (current_ == nullptr) return;
     const bool field = current_->userEnters != 0;
-    typeLabel_->setText(LoadResourceString(field ? IDS_FIELD_TYPE_LABEL : IDS_FIXED_VALUE_LABEL));
+    typeLabel_->setText(LoadResourceString(field ? IDS_FIELD_TYPE_LABEL : IDS_VALUE_LABEL));
     FillTypeCombo(field);
     type_->setCurrentIndex(field ? current_->fieldType : current_->fixedValueKind);
     if (field) {

@@ -62,8 +62,6 @@ inline constexpr ResourceId IDS_NO_COLUMN_TO_INSERT = 61317;
 inline constexpr ResourceId IDS_RESPONSE_KEYS_UNKNOWN = 61334;
 inline constexpr ResourceId IDS_BUILD_READ_ONLY = 61318;
 inline constexpr ResourceId IDS_INVALID_FUNCTION = 63711;
-inline constexpr ResourceId IDS_FIELD_TYPE_LABEL = 63611;
-inline constexpr ResourceId IDS_FIXED_VALUE_LABEL = 63620;
 
 // The New Record Builder's HTML pages.
 inline constexpr int32_t kHeaderPage = 5101;

@@ -62,8 +62,6 @@ const StringResource kStrings[] = {
      "performed, but the primary key values for the table are unknown."},
     {IDS_BUILD_READ_ONLY, "Actions cannot be built because the application file is read-only."},
     {IDS_INVALID_FUNCTION, "<B>Error: Invalid function value specified in CGI call.</B>"},
-    {IDS_FIELD_TYPE_LABEL, "Field T&ype:"},
-    {IDS_FIXED_VALUE_LABEL, "Va&lue:"},
     {IDS_BUILD_ACTIONS, "Build Actions"},
     {IDS_RECORD_BUILDER_TOOLBAR, "Record Builder"},
     {ID_HEADER_HTML, "Edits the HTML shown above the form\nHeader HTML"},

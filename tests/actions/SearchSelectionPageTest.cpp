@@ -181,11 +181,6 @@ class SelectionPageTest : public StartedAppTest {
         server->Execute(
             "CREATE TABLE IF NOT EXISTS sel_orders (id INTEGER, amount DECIMAL(10,2), region VARCHAR(20))");
         server->Execute("CREATE TABLE IF NOT EXISTS sel_customers (id INTEGER, name VARCHAR(40))");
-        // Other suites share the cluster and add tables whose names repeat under another owner, which makes
-        // the pane qualify every column by its owner; repeat one here so the catalog is the same either way.
-        server->Execute("CREATE SCHEMA IF NOT EXISTS sel_twin_owner");
-        server->Execute("CREATE TABLE IF NOT EXISTS sel_twin (id INTEGER)");
-        server->Execute("CREATE TABLE IF NOT EXISTS sel_twin_owner.sel_twin (id INTEGER)");
         CDSPref login;
         login.HostType = FourCC("odbc");
         login.Name = login.HostName = QString::fromLatin1(postgres.dsn);
@@ -201,6 +196,13 @@ class SelectionPageTest : public StartedAppTest {
         for (const auto& record : pane_->Records())
             if (record->Name == catalog.dsn) return CDSPref().Assign(*record);
         return CDSPref();
+    }
+    // The table as the loaded catalog names it in its columns: other suites sharing the PostgreSQL cluster
+    // may add tables whose names repeat under another owner, and then the pane qualifies every column.
+    static QString ColumnTable(const Catalog& catalog, const QString& table) {
+        const CTableInfo* info = FindCurrentTable(catalog.Qualified(table));
+        if (info == nullptr || info->Columns().empty()) return table;
+        return info->Columns().front()->GetQualifiedName();
     }
     // The catalog becomes the browser's current one, as opening an action of it does, and the page's.
     void Use(const Catalog& catalog) {
@@ -253,6 +255,7 @@ TEST_F(SelectionPageTest, TheSelectTypeIsDerivedAtLoadAndAggregatesAreStoredOver
         // A plain column keeps the table as the catalog names its columns; an aggregate's argument names
         // the table with its owner.
         const QString orders = catalog.Qualified("sel_orders");
+        const QString columnTable = ColumnTable(catalog, "sel_orders");
         struct Case {
             const char* name;
             QStringList select;  // column|table
@@ -274,7 +277,7 @@ TEST_F(SelectionPageTest, TheSelectTypeIsDerivedAtLoadAndAggregatesAreStoredOver
              {"region|sel_orders", "AVG(sel_orders.amount)|"},
              {"region|sel_orders"},
              CSelectionPage::kSummariesOfGroups,
-             {"region|" + orders, "AVG(" + orders + ".amount)|"}},
+             {"region|" + columnTable, "AVG(" + orders + ".amount)|"}},
             {"a group-by column that is not selected is dropped",
              {"MIN(sel_orders.amount)|"},
              {"region|sel_orders"},
@@ -284,7 +287,7 @@ TEST_F(SelectionPageTest, TheSelectTypeIsDerivedAtLoadAndAggregatesAreStoredOver
              {"LEN(name)|", "sum(amount)|", "a b|", "<@ARG x>|", "id|sel_orders"},
              {},
              CSelectionPage::kNormal,
-             {"LEN(name)|", "sum(amount)|", "a b|", "<@ARG x>|", "id|" + orders}},
+             {"LEN(name)|", "sum(amount)|", "a b|", "<@ARG x>|", "id|" + columnTable}},
         };
         for (const Case& test : cases) {
             SCOPED_TRACE(test.name);
@@ -450,7 +453,7 @@ TEST_F(SelectionPageTest, ColumnListsAcceptDuplicatesOnlyInTheSelectList) {
     for (const Catalog& catalog : Catalogs()) {
         SCOPED_TRACE(catalog.dsn.toStdString());
         Use(catalog);
-        const QString orders = catalog.Qualified("sel_orders");
+        const QString columnTable = ColumnTable(catalog, "sel_orders");
         boxes_.texts.clear();
         TSearchSpecification specification;
         Load(specification);
@@ -485,7 +488,7 @@ TEST_F(SelectionPageTest, ColumnListsAcceptDuplicatesOnlyInTheSelectList) {
         EXPECT_EQ(Functions(page_->SelectedColumns()), (QStringList{"", "", ""}));
         page_->StoreSpecification();
         EXPECT_EQ(StoredSelect(specification),
-                  (QStringList{"id|" + orders, "id|" + orders, "region|" + orders}));
+                  (QStringList{"id|" + columnTable, "id|" + columnTable, "region|" + columnTable}));
         EXPECT_EQ(StoredCount(specification, FourCC("grup")), 2u);
 
         // Deleting a group-by column gives its selected columns MAX again.

@@ -18,6 +18,8 @@
 #include "model/specs/SearchBuilderSpecification.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogControls.h"
+#include "browser/common/CatalogInfo.h"
+#include "shell/services/DataSourceBrowserServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -370,6 +372,14 @@ class DetailPageTest : public IsolatedUserTest {
         ASSERT_NE(payload, nullptr);
         SendWindowMessage(page.get(), WM_COLUMNS_DROP, 0, reinterpret_cast<LPARAM>(payload.get()));
     }
+    // A dropped table's name as the loaded catalogue gives it to its columns: other suites sharing the
+    // PostgreSQL cluster may add tables whose names repeat under another owner, and then the pane qualifies
+    // every column by its owner.
+    static QString ColumnTable(const Catalog& catalog, const QString& table) {
+        const CTableInfo* info = FindCurrentTable(catalog.Table(table));
+        if (info == nullptr || info->Columns().empty()) return catalog.Table(table);
+        return info->Columns().front()->GetQualifiedName();
+    }
     CColsListBox& List() const { return *page->GetColumnList(); }
     TDetailsInfo& Model() { return document.detailsInfo; }
     template <class Control>
@@ -402,9 +412,10 @@ TEST_F(DetailPageTest, TheDeleteTableListCountsWholeTableNames) {
         Drop(catalog, "orders", {"status"});
         Drop(catalog, "OrderDetails", {"line"});
         Drop(catalog, "Order", {"order_id"});
-        const QString customers = catalog.Table("customers"), orderDetails = catalog.Table("OrderDetails");
-        QString order = catalog.Table("Order");
-        EXPECT_EQ(Entries(DeleteTables()), QStringList({customers + "=2", catalog.Table("orders") + "=1",
+        const QString customers = ColumnTable(catalog, "customers");
+        const QString orderDetails = ColumnTable(catalog, "OrderDetails");
+        QString order = ColumnTable(catalog, "Order");
+        EXPECT_EQ(Entries(DeleteTables()), QStringList({customers + "=2", ColumnTable(catalog, "orders") + "=1",
                                                         orderDetails + "=1", order + "=1"})
                                                .join(' ')
                                                .toStdString())
