@@ -52,6 +52,15 @@ using AppIds::ID_INSERT_CUSTOM_COLUMN;
 using AppIds::ID_INSERT_META_TAG;
 inline constexpr ResourceId ID_INSERT_CRITERIA_SEPARATOR = 33090;
 
+// The Search editor's Select page and its column lists.
+inline constexpr ResourceId IDD_SEARCH_SELECT = 169;
+inline constexpr ResourceId IDS_ORDER_BY_NOT_SELECTED = 61305;
+inline constexpr ResourceId IDS_ORDER_BY_NOT_UNIQUE = 61306;
+inline constexpr ResourceId IDS_GROUP_BY_NOT_UNIQUE = 61346;
+inline constexpr ResourceId IDS_CONFIRM_DELETE_COLUMNS = 63610;
+inline constexpr ResourceId IDS_SHOW_GROUP_CRITERIA = 1142;
+inline constexpr ResourceId IDS_HIDE_GROUP_CRITERIA = 1144;
+
 // The Assign editor: the tags it writes and its context menu.
 inline constexpr ResourceId IDS_ASSIGN_TAG_SCOPED = 4100;
 inline constexpr ResourceId IDS_ASSIGN_TAG_COOKIE = 4101;

@@ -38,6 +38,13 @@ const StringResource kStrings[] = {
     {IDS_COOKIE_SECURE_YES, "yes"},
     {IDS_COOKIE_SECURE_NO, "no"},
     {IDS_CANNOT_ADD_CHARACTERS, "Cannot add any more characters here."},
+    {IDS_ORDER_BY_NOT_SELECTED,
+     "Columns dragged into the \"Order By\" list must\nalready be in the \"Select Columns\" list."},
+    {IDS_ORDER_BY_NOT_UNIQUE, "Columns dragged into the \"Order By\" list must be\nunique in the \"Order By\" list."},
+    {IDS_GROUP_BY_NOT_UNIQUE, "Columns dragged into the \"Group By\" list must be\nunique in the \"Group By\" list."},
+    {IDS_CONFIRM_DELETE_COLUMNS, "Do you want to delete all of the selected columns?"},
+    {IDS_SHOW_GROUP_CRITERIA, "&Show Group Criteria >>"},
+    {IDS_HIDE_GROUP_CRITERIA, "H&ide Group Criteria <<"},
     {IDS_OTHER_FILE_ENTRY, "Other..."},
     {IDS_CURRENT_FILE_ENTRY, "(Current)"},
     {IDS_FIND_DESTINATION_FILE,
@@ -54,6 +61,10 @@ const DialogResource kDialogs[] = {
     {IDD_SEARCH_CRITERIA, "Criteria", 292, 85},
     {IDD_SEARCH_JOINS, "Joins", 271, 119},
     {IDD_SEARCH_RESULTS, "Results", 292, 98},
+};
+
+const DialogResource kDialogs[] = {
+    {IDD_SEARCH_SELECT, "Select", 292, 142},
 };
 
 }  // namespace

@@ -54,6 +54,14 @@ inline constexpr ResourceId IDS_FLAG_TRUE = 63455;
 inline constexpr ResourceId IDS_VALUE_COLUMNS_UNIQUE = 61347;
 inline constexpr ResourceId IDS_VALUE_COLUMN_REFUSED = 61331;
 
+// The summary functions of the Search action's columns ("MAX" to "NONE") and its summary grids' titles.
+inline constexpr ResourceId IDS_SUMMARY_FUNCTIONS[] = {63445, 63446, 63447, 63448, 63449, 63450};
+inline constexpr ResourceId IDS_SUMMARY_MAX = 63445;
+inline constexpr ResourceId IDS_SUMMARY_COUNT = 63449;
+inline constexpr ResourceId IDS_SUMMARY_NONE = 63450;
+inline constexpr ResourceId IDS_COLUMN_FUNCTION_SHORT = 63741;
+inline constexpr ResourceId IDS_COLUMN_FUNCTION = 63747;
+
 // The in-place editors of the grids.
 inline constexpr ResourceId IDC_CELL_COMBO = 1236;
 inline constexpr ResourceId IDC_CELL_EDITOR = 1238;
