@@ -24,8 +24,6 @@
 namespace {
 
 const char kSheetCaption[] = "Search";
-// The summary functions a stored column may be wrapped in.
-const char* const kSummaryKeywords[] = {"MAX", "MIN", "AVG", "SUM", "COUNT", "NONE"};
 // How far the frame grows for the group criteria.
 constexpr int kGroupCriteriaHeight = 89;
 constexpr int kGroupCriteriaHeightLarge = 110;
@@ -54,10 +52,12 @@ bool SameName(const CText& a, const CText& b) {
 
 CSearchActionSheet::CSearchActionSheet(QWidget* parent)
     : PropertySheet(QString::fromLatin1(kSheetCaption), parent, false),
+      selectionPage_(std::make_unique<CSelectionPage>()),
       criteriaPage_(std::make_unique<CCriteriaPage>(this)),
       resultsPage_(std::make_unique<CResultsPage>(this)),
       joinsPage_(std::make_unique<CSearchJoinsPage>(this)) {
     setWindowFlags(Qt::Widget);
+    selectionPage_->SetSheet(this);
     for (CSearchActionPage* page : Pages()) AddPage(page);
     CSheetKeyFilter::Install(TabControl());
     PostWindowMessage(this, WM_APPLY_EDITABLE_STATE);
@@ -69,7 +69,7 @@ CSearchActionSheet::~CSearchActionSheet() {
 }
 
 QList<CSearchActionPage*> CSearchActionSheet::Pages() const {
-    return {criteriaPage_.get(), resultsPage_.get(), joinsPage_.get()};
+    return {selectionPage_.get(), criteriaPage_.get(), resultsPage_.get(), joinsPage_.get()};
 }
 
 bool CSearchActionSheet::ActivatePage(CSearchActionPage* page) {
@@ -78,18 +78,21 @@ bool CSearchActionSheet::ActivatePage(CSearchActionPage* page) {
 }
 
 void CSearchActionSheet::LoadSpecification(TSearchSpecification* specification) {
+    selectionPage_->LoadSpecification(specification);
     criteriaPage_->LoadSpecification(specification);
     resultsPage_->LoadSpecification(specification);
     joinsPage_->LoadSpecification(specification);
 }
 
 void CSearchActionSheet::StoreSpecification() {
+    selectionPage_->StoreSpecification();
     criteriaPage_->StoreSpecification();
     resultsPage_->StoreSpecification();
     joinsPage_->StoreSpecification();
 }
 
 void CSearchActionSheet::CollectColumnTables(QStringList& tables) const {
+    selectionPage_->CollectTables(&tables);
     criteriaPage_->CollectTables(tables);
 }
 
@@ -103,24 +106,27 @@ bool CSearchActionSheet::HasNoColumns() const {
 }
 
 int32_t CSearchActionSheet::SelectType() const {
-    return 0;
+    return selectionPage_->GetSelectType();
 }
 
 bool CSearchActionSheet::HasSelectedColumns() const {
-    return false;
+    return !selectionPage_->IsSelectListEmpty();
 }
 
 void CSearchActionSheet::SetDataSourceName(const QString& name) {
+    selectionPage_->SetDataSourceName(name);
     criteriaPage_->SetDataSourceName(name);
     joinsPage_->SetDataSourceName(name);
 }
 
 void CSearchActionSheet::SetActionItem(IActionItem* item) {
+    selectionPage_->SetActionItem(item);
     criteriaPage_->SetActionItem(item);
     joinsPage_->SetActionItem(item);
 }
 
 void CSearchActionSheet::EndGridEditing() {
+    selectionPage_->EndGridEditing();
     criteriaPage_->EndGridEditing();
 }
 
@@ -147,6 +153,10 @@ bool CSearchActionSheet::AcceptDroppedTables(const CDataSourceDragList* payload)
 void CSearchActionSheet::ActivateJoinsPageIfPending() {
     if (!joinsPage_->HasPendingTables() || !ActivatePage(joinsPage_.get())) return;
     joinsPage_->ProposePendingJoins();
+}
+
+void CSearchActionSheet::PruneUnusedTables() {
+    joinsPage_->PruneUnusedTables();
 }
 
 bool CSearchActionSheet::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPARAM /*lParam*/,
@@ -305,24 +315,9 @@ void CSearchActionWindow::RebuildColumnCatalog() {
 }
 
 void CSearchActionWindow::SplitSummaryColumn(QString& column, QString& table) {
-    const qsizetype open = column.indexOf(QLatin1Char('('));
-    if (open <= 0) return;
-    const QString function = column.left(open);
-    const qsizetype close = column.lastIndexOf(QLatin1Char(')'));
-    QString argument = close > open ? column.mid(open + 1, close - open - 1) : QString();
-    const qsizetype distinct = argument.indexOf(QLatin1String("DISTINCT "));
-    if (distinct >= 0) argument.remove(distinct, 9);
-    const auto* keyword = std::find_if(std::begin(kSummaryKeywords), std::end(kSummaryKeywords),
-                                       [&function](const char* name) { return function == QLatin1String(name); });
-    if (keyword == std::end(kSummaryKeywords)) return;
-    const qsizetype point = argument.lastIndexOf(QLatin1Char('.'));
-    if (!table.isEmpty()) {
-        argument = argument.mid(point + 1);
-    } else if (point >= 0) {
-        table = argument.left(point);
-        argument = argument.mid(point + 1);
-    }
-    column = argument;
+    QString owner, function;
+    CSelectionPage::SplitSummaryColumn(table, owner, column, function);
+    if (!function.isEmpty() && !owner.isEmpty()) table = owner + QLatin1Char('.') + table;
 }
 
 QStringList CSearchActionWindow::CollectColumnReferences() const {
@@ -398,7 +393,8 @@ bool CSearchActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     if (!sheet_) return false;
     PropertyPage* active = sheet_->GetActivePage();
     if (active == sheet_->ResultsPage()) return sheet_->ResultsPage()->GetFindContext(match, fromStart);
-    return sheet_->CriteriaPage()->GetFindContext(match, fromStart);
+    // From the Select page a find starts at the first criterion.
+    return sheet_->CriteriaPage()->GetFindContext(match, fromStart || active == sheet_->SelectionPage());
 }
 
 void CSearchActionWindow::ShowFoundText(const CActionMatch& match) {
