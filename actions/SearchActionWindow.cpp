@@ -64,7 +64,11 @@ CSearchActionSheet::CSearchActionSheet(QWidget* parent)
 }
 
 CSearchActionSheet::~CSearchActionSheet() {
-    // The pages are the sheet's members: handed back before they go.
+    // The pages are the sheet's members: handed back before they go, the active one last, so that no
+    // other page is shown (and made) while the sheet is being destroyed.
+    PropertyPage* active = GetActivePage();
+    for (CSearchActionPage* page : Pages())
+        if (page != active) RemovePage(page);
     RemoveAllPages();
 }
 
@@ -253,6 +257,7 @@ void CSearchActionWindow::StoreTablesAndCatalog() {
     CTextArray tables;
     int looked = 0;
     bool allFound = true;
+    QStringList kept;
     for (const QString& each : names) {
         if (each.isEmpty()) continue;
         ++looked;
@@ -263,6 +268,9 @@ void CSearchActionWindow::StoreTablesAndCatalog() {
         } else {
             allFound = false;
         }
+        // The pages may name one table with and without its owner.
+        if (StringListContainsNoCase(kept, name)) continue;
+        kept << name;
         // A name stored before keeps its bytes.
         const uint32_t index = tables.GetCount();
         const CText* before = index < stored.GetCount() ? stored.GetAt(index) : nullptr;
@@ -281,9 +289,13 @@ void CSearchActionWindow::StoreTablesAndCatalog() {
 void CSearchActionWindow::RebuildColumnCatalog() {
     CColumnInfoArray& catalog = specification_->ColumnInfo();
     catalog.RemoveAll();
+    // A column the data source has is entered under its table's qualified name: columns of a catalog
+    // without repeated table names carry no owner, and one table must not be entered twice.
     const auto add = [&catalog](const QString& table, const QString& column) {
         const CColumnInfo* found = FindCurrentColumn(table, column);
-        AddFieldValue(catalog, table, column, found != nullptr ? found->GetTypeCode() : -1);
+        const CTableInfo* owning = found != nullptr ? FindCurrentTable(table) : nullptr;
+        AddFieldValue(catalog, owning != nullptr ? owning->GetQualifiedName() : table, column,
+                      found != nullptr ? found->GetTypeCode() : -1);
     };
     CJoinCriteriaArray joins;
     specification_->GetJoins(joins);
@@ -299,11 +311,6 @@ void CSearchActionWindow::RebuildColumnCatalog() {
         QString column = Unquoted(Field(record.column));
         QString table = Unquoted(Field(record.table));
         if (table.isEmpty()) SplitSummaryColumn(column, table);
-        if (const CColumnInfo* found = FindCurrentColumn(table, column)) {
-            // Columns of a catalog without repeated table names carry no owner: the table gives it.
-            const CTableInfo* owning = FindCurrentTable(table);
-            table = owning != nullptr ? owning->GetQualifiedName() : found->GetQualifiedName();
-        }
         add(table, column);
     }
     CCriteriaArray criteria;
