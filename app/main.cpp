@@ -14,6 +14,7 @@
 #include "actions/IfElseActionWindow.h"
 #include "actions/InsertActionWindow.h"
 #include "actions/ScriptActionWindow.h"
+#include "actions/SearchActionWindow.h"
 #include "actions/TransactionActionWindows.h"
 #include "actions/UpdateActionWindow.h"
 #include "actions/WhileLoopActionWindow.h"
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     SetBuilderWindowFactories(
         AppIds::IDR_RECORD_BUILDER, [] { return new CRecordBuilderDocument; }, [] { return new CRecordChildWnd; },
         [] { return new CRecordBuilderWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_SEARCH_ACTION, [] { return new CSearchActionWindow; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.
     InstallEditorWindows();

@@ -14,6 +14,12 @@ const StringResource kStrings[] = {
     {IDS_COLUMN_ATTRIBUTES, " Attributes"},
     {IDS_COLUMN_DATA_SOURCE, " Data Source"},
     {IDS_COLUMN_COMMENTS, " Comments"},
+    {IDS_UNKNOWN_COLUMN_REFERENCES,
+     "There were unknown column references in the Results HTML for this action.  Before the query will "
+     "function, these must be resolved."},
+    {IDS_JOIN_TABLE_NOT_FOUND,
+     "Cannot make a join  because  the table \" %1\"  is not found in the current database."},
+    {IDS_COLUMN_TAG_FORMAT, "<@COLUMN \"%1\">"},
     {IDS_ASK_RELOAD, "%1\n\nThis application file has been modified. Do you want to reload it?"},
     {IDS_GO_TO_DESTINATION, "Go To Destination "},
     {IDS_CONFIRM_DELETE_ACTIONS, "Are you sure you want to delete the selected action(s)?"},
@@ -50,8 +56,11 @@ const StringResource kStrings[] = {
      "the builder group and lose your changes?"},
 };
 
-
+// The pages of the Search action's editor; their tabs show the captions.
 const DialogResource kDialogs[] = {
+    {IDD_SEARCH_CRITERIA, "Criteria", 292, 85},
+    {IDD_SEARCH_JOINS, "Joins", 271, 119},
+    {IDD_SEARCH_RESULTS, "Results", 292, 98},
     {IDD_SEARCH_SELECT, "Select", 292, 142},
 };
 

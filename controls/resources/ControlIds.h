@@ -109,6 +109,16 @@ inline constexpr ResourceId IDS_COLUMN_NUMBER = 63687;
 inline constexpr ResourceId IDS_COLUMN_SCOPE = 63688;
 inline constexpr ResourceId IDD_ASSIGN_GENERAL = 151;
 inline constexpr ResourceId IDD_ASSIGN_COOKIE = 152;
+
+// The joins grid, the join prompt and the list of tables still lacking a join.
+inline constexpr ResourceId IDS_COLUMN_TABLE = 63748;
+inline constexpr ResourceId IDS_JOIN_STANDARD = 64121;
+inline constexpr ResourceId IDS_JOIN_LEFT_OUTER = 64122;
+inline constexpr ResourceId IDS_JOIN_RIGHT_OUTER = 64123;
+inline constexpr ResourceId IDS_JOIN_STANDARD_CHOSEN = 63941;
+inline constexpr ResourceId IDS_NO_JOIN_DEFINED = 61307;
+inline constexpr ResourceId IDD_NOT_JOINED_TABLES = 332;
+inline constexpr ResourceId IDD_PROMPT_JOIN = 333;
 }  // namespace ControlIds
 
 // Adds the strings, menus and dialogs of the controls to the resource table.

@@ -27,6 +27,14 @@ const StringResource kStrings[] = {
      "Custom,Default,Black,Maroon,Green,Olive,Navy,Purple,Teal,Gray,Silver,Red,Lime,Yellow,Blue,Fuschia,Aqua,"
      "White"},
     {IDS_CONFIRM_DELETE_ROWS, "Do you want to delete all of the selected rows?"},
+    {IDS_COLUMN_TABLE, "Table"},
+    {IDS_JOIN_STANDARD, " ="},
+    {IDS_JOIN_LEFT_OUTER, "*=(Left Outer)"},
+    {IDS_JOIN_RIGHT_OUTER, "=*(Right Outer)"},
+    {IDS_JOIN_STANDARD_CHOSEN, "Standard join chosen. Only records matching the join criterion will be returned."},
+    {IDS_NO_JOIN_DEFINED,
+     "There is no join defined for the table \"%1\". You will need to define one before the query will work "
+     "properly. "},
     {IDS_DIFFERENT_DATA_SOURCES, "Cannot make a join from the two different data sources \"%1\" and \"%2\"."},
     {IDS_INSERT_EXPRESSION_AS_ABOVE, "Insert Expression As Above"},
     {IDS_INSERT_CUSTOM_COLUMN, "Insert Custom Column..."},
@@ -143,6 +151,8 @@ const MenuEntry kSmartEditMenu[] = {
 const DialogResource kDialogs[] = {
     {IDD_BUTTON_TITLES, "Button Titles", 190, 86},
     {IDD_CUSTOM_COLUMN_TEXT, "Custom Column Entry", 185, 86},
+    {IDD_NOT_JOINED_TABLES, "Vessa Editor", 200, 120},
+    {IDD_PROMPT_JOIN, "Vessa Editor", 240, 70},
     {IDD_INSERT_META_TAG, "Insert Meta Tag", 205, 173},
     {IDD_ASSIGN_GENERAL, "General", 200, 110},
     {IDD_ASSIGN_COOKIE, "Cookie", 200, 150},
