@@ -25,11 +25,8 @@ void ShowStoredText(QWidget* field, const CText& text, bool storedWithCr) {
 }
 
 void StoreShownText(const QWidget* field, CText& text, bool storedWithCr) {
-    CText stored = text;
-    if (storedWithCr) ExpandLineBreaks(stored);
-    if (!CStringToText(WidgetToCrLf(FieldText(field)), stored)) return;
-    if (storedWithCr) CollapseLineBreaks(stored);
-    text = stored;
+    StoreStringInText(WidgetToCrLf(FieldText(field)), text);
+    if (storedWithCr) CollapseLineBreaks(text);
 }
 
 QString FieldText(const QWidget* field) {
@@ -78,6 +75,6 @@ void NotifyChangesOf(QWidget* field, CActionWindow* window) {
 CText KeptText(const QString& shown, const CText& stored) {
     if (TextToString(stored) == shown) return stored;
     CText text = stored;
-    if (!CStringToText(shown, text)) CStringToText(shown, text, TextEncoding::Utf8);
+    StoreStringInText(shown, text);
     return text;
 }

@@ -12,7 +12,8 @@ class QWidget;
 
 // Shows the stored text; multi-line texts end their lines with a bare CR when stored.
 void ShowStoredText(QWidget* field, const CText& text, bool storedWithCr);
-// Stores the field's text into the text, in the encoding the text already had.
+// Stores the field's text into the text, in the encoding the text already had, or in UTF-8 when that
+// cannot hold a typed character, so that no edit is lost.
 void StoreShownText(const QWidget* field, CText& text, bool storedWithCr);
 QString FieldText(const QWidget* field);
 // The shown text as the stored text: that very text when unchanged, so its bytes stay as they were; else

@@ -178,14 +178,14 @@ void CSQLActionResultsPage::Store() {
     limitText_ = limitEdit_->text();
     CText limit;
     specification_->GetMaxMatches(limit);
-    if (!CStringToText(limitText_, limit)) CStringToText(limitText_, limit, TextEncoding::Utf8);
+    StoreStringInText(limitText_, limit);
     specification_->SetMaxMatches(&limit);
     // A page that may not be edited shows no start row; the one it loaded stays stored.
     if (!editable || !startEdit_->isEnabled()) return;
     startText_ = startEdit_->text();
     CText start;
     specification_->GetStartRow(start);
-    if (!CStringToText(startText_, start)) CStringToText(startText_, start, TextEncoding::Utf8);
+    StoreStringInText(startText_, start);
     specification_->SetStartRow(startText_.isEmpty() ? CText() : start);
 }
 

@@ -91,3 +91,7 @@ QString WidgetToCrLf(const QString& text) {
     result.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return result;
 }
+
+void StoreStringInText(const QString& in, CText& out) {
+    if (!CStringToText(in, out)) CStringToText(in, out, TextEncoding::Utf8);
+}

@@ -33,6 +33,9 @@ QString TextToString(const CText& text);
 // UTF-8). False, with the text unchanged, when a character cannot be stored in that encoding.
 bool CStringToText(const QString& in, CText& out);
 bool CStringToText(const QString& in, CText& out, TextEncoding encoding);
+// Stores the string in the text's encoding, or in UTF-8 when that cannot hold one of its characters, so
+// that no edit is lost.
+void StoreStringInText(const QString& in, CText& out);
 
 // Line ends between stored texts that use CR LF and widgets, which use LF.
 QString CrLfToWidget(const QString& text);

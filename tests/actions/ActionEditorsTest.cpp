@@ -11,6 +11,8 @@
 #include "actions/TransactionActionWindows.h"
 #include "actions/WhileLoopActionWindow.h"
 #include "model/SearchEngine.h"
+#include "model/specs/FileSpecification.h"
+#include "model/specs/ScriptSpecification.h"
 #include "model/specs/TransactionSpecifications.h"
 #include "platform/DialogControls.h"
 #include "platform/MdiChildFrame.h"
@@ -281,6 +283,71 @@ TEST_F(ActionEditorsTest, AReadOnlyFileOpensEveryEditorWithItsControlsDisabled) 
         Close(editor);
     }
 }
+
+// The File action's file name (one line) and the Script action's script (lines ending in a bare CR), stored
+// in windows-1252 and in UTF-8 with accented characters and the euro sign before the searched text.
+struct StoredFieldCase {
+    const char* name;
+    int32_t property;
+    const char* stored;
+};
+const StoredFieldCase kNonAsciiFields[] = {
+    {"Export", file_property::kFileName, "\xe9t\xe9\x80/orders.txt"},
+    {"Export", file_property::kFileName, "\xc3\xa9t\xc3\xa9\xe2\x82\xac/orders.txt"},
+    {"Run", script_property::kScriptText, "caf\xe9\r\x80 orders += 1;"},
+    {"Run", script_property::kScriptText, "caf\xc3\xa9\r\xe2\x82\xac orders += 1;"},
+};
+
+QByteArray StoredBytes(CActionItem* item, int32_t property) {
+    CText text;
+    item->GetSpecification()->GetProperty(text, property, 0);
+    return QByteArray(text.GetText(), int(text.GetCharacterCount()));
+}
+
+// The text field that shows the stored text.
+QWidget* FieldShowing(QWidget* editor, const CText& stored) {
+    const QString shown = CrLfToWidget(TextToString(stored));
+    for (QWidget* child : editor->findChildren<QWidget*>()) {
+        if (auto* line = qobject_cast<QLineEdit*>(child); line && line->text() == shown) return line;
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(child); edit && edit->toPlainText() == shown)
+            return edit;
+    }
+    return nullptr;
+}
+
+// The stored text set into its action, and the action's editor opened on it.
+class NonAsciiFieldTest : public ActionEditorsTest {
+  protected:
+    // The field that shows the text; null when none does.
+    QWidget* OpenOn(const StoredFieldCase& each) {
+        item_ = Find(each.name);
+        if (item_ == nullptr) return nullptr;
+        item_->GetSpecification()->SetProperty(CText(each.stored), each.property, 0);
+        editor_ = Open(each.name);
+        return editor_ != nullptr ? FieldShowing(editor_, CText(each.stored)) : nullptr;
+    }
+
+    CActionItem* item_ = nullptr;
+    CActionWindow* editor_ = nullptr;
+};
+
+// A typed character the stored text's encoding has no byte for stores the whole text in UTF-8.
+TEST_F(NonAsciiFieldTest, ACharacterTheStoredEncodingLacksStoresTheTextInUtf8) {
+    for (const StoredFieldCase& each : {kNonAsciiFields[0], kNonAsciiFields[2]}) {
+        SCOPED_TRACE(each.name);
+        QWidget* field = OpenOn(each);
+        ASSERT_NE(field, nullptr);
+        const QString typed = CrLfToWidget(TextToString(CText(each.stored))) + QString::fromUtf8(" \xc5\x91");
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            line->setText(typed);
+        else
+            qobject_cast<QPlainTextEdit*>(field)->setPlainText(typed);
+        editor_->SaveAction();
+        EXPECT_EQ(StoredBytes(item_, each.property), QString(typed).replace("\n", "\r").toUtf8());
+        Close(editor_);
+    }
+}
+
 
 }  // namespace
 

@@ -53,6 +53,14 @@ TEST(ModelText, StoringKeepsTheTextsEncodingAndRefusesWhatItCannotHold) {
     EXPECT_TRUE(out.isEmpty());
 }
 
+TEST(ModelText, StoringFallsBackToUtf8RatherThanLosingTheString) {
+    CText legacy("caf\xe9");
+    StoreStringInText(QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac"), legacy);
+    EXPECT_STREQ(legacy.GetText(), "caf\xe9 \x80") << "kept in windows-1252 while it can hold the text";
+    StoreStringInText(QString::fromUtf8("caf\xc3\xa9 \xc5\x91"), legacy);
+    EXPECT_STREQ(legacy.GetText(), "caf\xc3\xa9 \xc5\x91");
+}
+
 TEST(ModelText, LineEndsAtTheWidget) {
     EXPECT_EQ(CrLfToWidget("a\r\nb\rc\nd"), "a\nb\nc\nd");
     EXPECT_EQ(WidgetToCrLf("a\nb\r\nc"), "a\r\nb\r\nc");
