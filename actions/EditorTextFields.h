@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 class CActionMatch;
 class CActionWindow;
 class CText;
 class QWidget;
+class TQuerySpecification;
 
 // The text fields of the form editors: stored texts shown in single- and multi-line edits and stored back,
 // found ranges shown, and replacements made undoably. A field is a QLineEdit or a QPlainTextEdit.
@@ -19,8 +21,13 @@ QString FieldText(const QWidget* field);
 // The shown text as the stored text: that very text when unchanged, so its bytes stay as they were; else
 // in the stored text's encoding, or UTF-8 when that cannot hold it.
 CText KeptText(const QString& shown, const CText& stored);
-int FieldSelectionStart(const QWidget* field);
-void SelectFoundRange(QWidget* field, const CActionMatch& match);
+// The property's stored text; empty without a specification.
+CText StoredPropertyText(TQuerySpecification* specification, int32_t property);
+// Find counts in the bytes of the stored texts, with CR LF line ends: the field's selection start as such
+// an offset, and a match at such offsets selected in the field. stored is the property's stored text, for
+// its encoding.
+int32_t FieldSelectionStart(const QWidget* field, const CText& stored);
+void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& stored);
 void ReplaceFieldSelection(QWidget* field, const QString& replacement);
 // Every change of the field's text marks the window's action changed.
 void NotifyChangesOf(QWidget* field, CActionWindow* window);

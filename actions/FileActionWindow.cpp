@@ -463,14 +463,18 @@ bool CFileActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     const QWidget* focused = QApplication::focusWidget();
     int32_t property = 0;
     for (const auto& entry : kPropertyEdits)
-        if (focused && focused == Control(entry.editId)) property = entry.property;
+        if (focused && focused == EditOfProperty(entry.property)) property = entry.property;
     match.SetProperty(property, -1);
-    match.SetMatch(fromStart || property == 0 ? 0 : FieldSelectionStart(focused), 0);
+    match.SetMatch(fromStart || property == 0
+                       ? 0
+                       : FieldSelectionStart(focused, StoredPropertyText(specification_, property)),
+                   0);
     return true;
 }
 
 void CFileActionWindow::ShowFoundText(const CActionMatch& match) {
-    if (QWidget* edit = EditOfProperty(match.GetPropertyId())) SelectFoundRange(edit, match);
+    if (QWidget* edit = EditOfProperty(match.GetPropertyId()))
+        SelectFoundRange(edit, match, StoredPropertyText(specification_, match.GetPropertyId()));
 }
 
 void CFileActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,

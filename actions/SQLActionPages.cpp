@@ -96,12 +96,16 @@ void CSQLActionSQLTextPage::EnableControls() {
 
 bool CSQLActionSQLTextPage::GetFindContext(CActionMatch& match, bool fromStart) {
     match.SetProperty(custom_property::kSql, -1);
-    match.SetMatch(fromStart || !edit_ ? 0 : FieldSelectionStart(edit_), 0);
+    match.SetMatch(
+        fromStart || !edit_
+            ? 0
+            : FieldSelectionStart(edit_, StoredPropertyText(specification_, custom_property::kSql)),
+        0);
     return true;
 }
 
 void CSQLActionSQLTextPage::ShowFoundText(const CActionMatch& match) {
-    if (edit_) SelectFoundRange(edit_, match);
+    if (edit_) SelectFoundRange(edit_, match, StoredPropertyText(specification_, custom_property::kSql));
 }
 
 void CSQLActionSQLTextPage::ReplaceFoundText(const CActionMatch& /*match*/, const QString& replacement) {
@@ -236,13 +240,18 @@ QLineEdit* CSQLActionResultsPage::EditOfProperty(int32_t property) const {
 bool CSQLActionResultsPage::GetFindContext(CActionMatch& match, bool fromStart) {
     const bool start = startEdit_ != nullptr && QApplication::focusWidget() == startEdit_;
     QLineEdit* edit = start ? startEdit_ : limitEdit_;
-    match.SetProperty(start ? custom_property::kStartRow : custom_property::kMaxMatches, -1);
-    match.SetMatch(fromStart || edit == nullptr ? 0 : FieldSelectionStart(edit), 0);
+    const int32_t property = start ? custom_property::kStartRow : custom_property::kMaxMatches;
+    match.SetProperty(property, -1);
+    match.SetMatch(fromStart || edit == nullptr
+                       ? 0
+                       : FieldSelectionStart(edit, StoredPropertyText(specification_, property)),
+                   0);
     return true;
 }
 
 void CSQLActionResultsPage::ShowFoundText(const CActionMatch& match) {
-    if (QLineEdit* edit = EditOfProperty(match.GetPropertyId())) SelectFoundRange(edit, match);
+    if (QLineEdit* edit = EditOfProperty(match.GetPropertyId()))
+        SelectFoundRange(edit, match, StoredPropertyText(specification_, match.GetPropertyId()));
 }
 
 void CSQLActionResultsPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {

@@ -37,6 +37,11 @@ bool CStringToText(const QString& in, CText& out, TextEncoding encoding);
 // that no edit is lost.
 void StoreStringInText(const QString& in, CText& out);
 
+// Places in a stored text: offsets count its bytes, positions the characters a widget shows for it (UTF-16
+// units, a CR LF pair one line end, as CrLfToWidget shows it). Places past the end give the end.
+int WidgetPositionOf(const CText& text, int32_t offset);
+int32_t StoredOffsetOf(const CText& text, int position);
+
 // Line ends between stored texts that use CR LF and widgets, which use LF.
 QString CrLfToWidget(const QString& text);
 QString WidgetToCrLf(const QString& text);

@@ -10,6 +10,7 @@
 #include "actions/ScriptActionWindow.h"
 #include "actions/TransactionActionWindows.h"
 #include "actions/WhileLoopActionWindow.h"
+#include "model/ModelStatus.h"
 #include "model/SearchEngine.h"
 #include "model/specs/FileSpecification.h"
 #include "model/specs/ScriptSpecification.h"
@@ -331,6 +332,56 @@ class NonAsciiFieldTest : public ActionEditorsTest {
     CActionWindow* editor_ = nullptr;
 };
 
+QString SelectedText(QWidget* field) {
+    if (auto* line = qobject_cast<QLineEdit*>(field)) return line->selectedText();
+    auto* edit = qobject_cast<QPlainTextEdit*>(field);
+    return edit ? edit->textCursor().selectedText() : QString();
+}
+
+TEST_F(NonAsciiFieldTest, FindAndReplaceAfterNonAsciiCharactersLandOnTheFoundText) {
+    for (const StoredFieldCase& each : kNonAsciiFields) {
+        SCOPED_TRACE(QByteArray(each.stored).toHex().constData());
+        QWidget* field = OpenOn(each);
+        ASSERT_NE(field, nullptr);
+        CActionWindow* editor = editor_;
+        TQuerySpecification* specification = item_->GetSpecification();
+        frame_->activateWindow();
+        field->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return field->hasFocus(); }));
+
+        // As the Replace dialog goes over an action editor.
+        CSearchEngine engine;
+        engine.SetLineEndMode(1);
+        engine.SetPattern(CText("orders"), false, false);
+        editor->SaveAction();
+        specification->SetSearchEngine(&engine);
+        CActionMatch match;
+        ASSERT_TRUE(editor->GetFindContext(match, true));
+        ASSERT_EQ(specification->FindInProperties(match, match.GetPropertyId(), match.GetRow() + 1,
+                                                  std::max(match.GetPosition(), 0)),
+                  model_status::kOk);
+        specification->ClearSearchEngine();
+        ASSERT_EQ(match.GetPropertyId(), each.property);
+        CActionMatch shown = match;
+        shown.SetProperty(match.GetPropertyId(), match.GetRow() - 1);
+        shown.SetMatch(match.GetPosition(), match.GetLength());
+        editor->ShowFoundText(shown);
+        EXPECT_EQ(SelectedText(field), "orders");
+        CActionMatch context;
+        ASSERT_TRUE(editor->GetFindContext(context, false));
+        EXPECT_EQ(context.GetPosition(), match.GetPosition()) << "finding on starts at the selection";
+
+        engine.SetReplacement(CText("sales"));
+        engine.ReplaceMatch(match);
+        CText whole;
+        engine.GetText(whole, false);
+        editor->ReplaceFoundText(shown, TextToString(whole), "sales");
+        editor->SaveAction();
+        EXPECT_EQ(StoredBytes(item_, each.property), QByteArray(each.stored).replace("orders", "sales"));
+        Close(editor);
+    }
+}
+
 // A typed character the stored text's encoding has no byte for stores the whole text in UTF-8.
 TEST_F(NonAsciiFieldTest, ACharacterTheStoredEncodingLacksStoresTheTextInUtf8) {
     for (const StoredFieldCase& each : {kNonAsciiFields[0], kNonAsciiFields[2]}) {
@@ -347,7 +398,6 @@ TEST_F(NonAsciiFieldTest, ACharacterTheStoredEncodingLacksStoresTheTextInUtf8) {
         Close(editor_);
     }
 }
-
 
 }  // namespace
 
