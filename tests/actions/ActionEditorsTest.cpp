@@ -259,10 +259,14 @@ TEST_F(ActionEditorsTest, ChangesMarkTheFileAndTheGroupAndSaveWritesWhatTheEdito
         SCOPED_TRACE(each.name);
         CActionItem* item = Find(each.name);
         ASSERT_NE(item, nullptr);
-        if (each.property != 0) EXPECT_EQ(Stored(item, each.property, each.row), each.replaced);
+        if (each.property != 0) {
+            EXPECT_EQ(Stored(item, each.property, each.row), each.replaced);
+        }
         CActionWindow* reopened = Open(each.name);
         ASSERT_NE(reopened, nullptr);
-        if (each.property != 0) EXPECT_TRUE(ShowsText(reopened, each.replaced));
+        if (each.property != 0) {
+            EXPECT_TRUE(ShowsText(reopened, each.replaced));
+        }
     }
     auto* begin = dynamic_cast<TTransOpenSpecification*>(Find("Begin")->GetSpecification());
     EXPECT_EQ(begin->GetIsolationLevel(), TTransOpenSpecification::kReadWriteExclusive);

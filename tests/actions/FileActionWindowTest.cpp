@@ -80,8 +80,9 @@ TEST_F(FileActionWindowTest, EveryRangeLoadsFromAndStoresToItsRangeText) {
         EXPECT_EQ(Edit(editor, Window::kFirstCountEdit)->text(), row.first);
         EXPECT_EQ(Edit(editor, Window::kLastCountEdit)->text(), row.last);
         EXPECT_EQ(Edit(editor, Window::kFromEdit)->text(), row.from);
-        if (row.button == Window::kBytesButton)
+        if (row.button == Window::kBytesButton) {
             EXPECT_EQ(Combo(editor, Window::kThroughCombo)->currentText(), row.through);
+        }
         EXPECT_EQ(Edit(editor, Window::kFirstCountEdit)->isEnabled(), row.button == Window::kFirstButton);
         EXPECT_EQ(Combo(editor, Window::kThroughCombo)->isEnabled(), row.button == Window::kBytesButton);
         EXPECT_FALSE(owner_->IsModified()) << "loading is not a change";
