@@ -65,7 +65,7 @@ CText CActionItem::StoredName() const {
     if (specification_) stored = specification_->Name();
     // A name the stored encoding cannot hold never got past Rename; a new name is UTF-8.
     const QString name = name_.left(kMaxSpecificationName);
-    if (!CStringToText(name, stored)) CStringToText(name, stored, TextEncoding::Utf8);
+    StoreStringInText(name, stored);
     return stored;
 }
 

@@ -180,7 +180,7 @@ int32_t CAssignActionWindow::SaveAction() {
     CText html;
     specification_->GetResultsHtml(html);
     const QString tags = BuildAssignTags();
-    if (!CStringToText(tags, html)) CStringToText(tags, html, TextEncoding::Utf8);
+    StoreStringInText(tags, html);
     specification_->SetResultsHtml(html);
     TAssignItemArray& records = specification_->GetAssignItems();
     records.DeleteAll();

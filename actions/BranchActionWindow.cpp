@@ -514,12 +514,17 @@ void CBranchActionWindow::GoToDestination() {
 
 bool CBranchActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     match.SetProperty(branch_property::kDestinationFile, -1);
-    match.SetMatch(fromStart ? 0 : FieldSelectionStart(serverPathEdit_), 0);
+    match.SetMatch(fromStart ? 0
+                             : FieldSelectionStart(
+                                   serverPathEdit_,
+                                   StoredPropertyText(specification_, branch_property::kDestinationFile)),
+                   0);
     return true;
 }
 
 void CBranchActionWindow::ShowFoundText(const CActionMatch& match) {
-    SelectFoundRange(serverPathEdit_, match);
+    SelectFoundRange(serverPathEdit_, match,
+                     StoredPropertyText(specification_, branch_property::kDestinationFile));
 }
 
 void CBranchActionWindow::ReplaceFoundText(const CActionMatch& /*match*/, const QString& /*wholeText*/,

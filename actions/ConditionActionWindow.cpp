@@ -346,11 +346,16 @@ bool CConditionActionWindow::HasExpressionFocus() const {
     return expressionEdit_ && QApplication::focusWidget() == expressionEdit_;
 }
 
+CText CConditionActionWindow::StoredExpression() {
+    const CText* text = StoredConditionText();
+    return text != nullptr ? *text : CText();
+}
+
 // The match's rows are the specification's, counted from 1; the grid counts from 0.
 bool CConditionActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     if (HasExpressionFocus()) {
         match.SetProperty(condition_property::kText, -1);
-        match.SetMatch(fromStart ? 0 : FieldSelectionStart(expressionEdit_), 0);
+        match.SetMatch(fromStart ? 0 : FieldSelectionStart(expressionEdit_, StoredExpression()), 0);
         return true;
     }
     const int selected = grid_ ? grid_->GetSelectedRow() : -1;
@@ -362,7 +367,7 @@ bool CConditionActionWindow::GetFindContext(CActionMatch& match, bool fromStart)
 void CConditionActionWindow::ShowFoundText(const CActionMatch& match) {
     const int32_t property = match.GetPropertyId();
     if (property == condition_property::kText && expressionEdit_) {
-        SelectFoundRange(expressionEdit_, match);
+        SelectFoundRange(expressionEdit_, match, StoredExpression());
     } else if (property >= condition_property::kConjunction && property <= condition_property::kRight &&
                grid_) {
         grid_->SelectRow(match.GetRow() - 1, property - condition_property::kConjunction);

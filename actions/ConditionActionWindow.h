@@ -88,6 +88,8 @@ class CConditionActionWindow : public CActionWindow {
     void ShowView(bool advanced, bool atLoad);
     void ResizeFrameForView(bool advanced, bool atLoad);
     bool HasExpressionFocus() const;
+    // The stored condition text, which find and replace in the expression count in.
+    CText StoredExpression();
 
     ConditionControls ids_;
     bool advanced_ = false;

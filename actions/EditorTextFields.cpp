@@ -2,6 +2,7 @@
 
 #include "actions/ActionWindow.h"
 #include "foundation/Text.h"
+#include "model/QuerySpecification.h"
 #include "model/SearchEngine.h"
 #include "platform/ModelText.h"
 #include "shell/WindowUtilities.h"
@@ -24,12 +25,28 @@ void ShowStoredText(QWidget* field, const CText& text, bool storedWithCr) {
     }
 }
 
+namespace {
+
+// The field's text in the stored text's encoding (UTF-8 when that cannot hold a typed character, so that
+// no edit is lost), with CR LF line ends: the text find counts its offsets in.
+CText SearchedText(const QWidget* field, const CText& stored) {
+    CText text = stored;
+    StoreStringInText(WidgetToCrLf(FieldText(field)), text);
+    return text;
+}
+
+int WidgetSelectionStart(const QWidget* field) {
+    if (auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+    if (auto* edit = qobject_cast<const QPlainTextEdit*>(field)) return edit->textCursor().selectionStart();
+    return 0;
+}
+
+}  // namespace
+
 void StoreShownText(const QWidget* field, CText& text, bool storedWithCr) {
-    CText stored = text;
-    if (storedWithCr) ExpandLineBreaks(stored);
-    if (!CStringToText(WidgetToCrLf(FieldText(field)), stored)) return;
-    if (storedWithCr) CollapseLineBreaks(stored);
-    text = stored;
+    text = SearchedText(field, text);
+    if (storedWithCr) CollapseLineBreaks(text);
 }
 
 QString FieldText(const QWidget* field) {
@@ -38,18 +55,22 @@ QString FieldText(const QWidget* field) {
     return QString();
 }
 
-int FieldSelectionStart(const QWidget* field) {
-    if (auto* line = qobject_cast<const QLineEdit*>(field))
-        return line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-    if (auto* edit = qobject_cast<const QPlainTextEdit*>(field)) return edit->textCursor().selectionStart();
-    return 0;
+CText StoredPropertyText(TQuerySpecification* specification, int32_t property) {
+    CText text;
+    if (specification != nullptr) specification->GetProperty(text, property, 0);
+    return text;
 }
 
-void SelectFoundRange(QWidget* field, const CActionMatch& match) {
-    const int start = match.GetPosition();
-    const int end = start + match.GetLength();
+int32_t FieldSelectionStart(const QWidget* field, const CText& stored) {
+    return StoredOffsetOf(SearchedText(field, stored), WidgetSelectionStart(field));
+}
+
+void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& stored) {
+    const CText shown = SearchedText(field, stored);
+    const int start = WidgetPositionOf(shown, match.GetPosition());
+    const int end = WidgetPositionOf(shown, match.GetPosition() + match.GetLength());
     if (auto* line = qobject_cast<QLineEdit*>(field)) {
-        line->setSelection(start, match.GetLength());
+        line->setSelection(start, end - start);
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(field)) {
         QTextCursor cursor = edit->textCursor();
         const int last = edit->document()->characterCount() - 1;
@@ -78,7 +99,7 @@ void NotifyChangesOf(QWidget* field, CActionWindow* window) {
 CText KeptText(const QString& shown, const CText& stored) {
     if (TextToString(stored) == shown) return stored;
     CText text = stored;
-    if (!CStringToText(shown, text)) CStringToText(shown, text, TextEncoding::Utf8);
+    StoreStringInText(shown, text);
     return text;
 }
 

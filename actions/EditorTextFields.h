@@ -1,25 +1,33 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 class CActionMatch;
 class CActionWindow;
 class CText;
 class QWidget;
+class TQuerySpecification;
 
 // The text fields of the form editors: stored texts shown in single- and multi-line edits and stored back,
 // found ranges shown, and replacements made undoably. A field is a QLineEdit or a QPlainTextEdit.
 
 // Shows the stored text; multi-line texts end their lines with a bare CR when stored.
 void ShowStoredText(QWidget* field, const CText& text, bool storedWithCr);
-// Stores the field's text into the text, in the encoding the text already had.
+// Stores the field's text into the text, in the encoding the text already had, or in UTF-8 when that
+// cannot hold a typed character, so that no edit is lost.
 void StoreShownText(const QWidget* field, CText& text, bool storedWithCr);
 QString FieldText(const QWidget* field);
 // The shown text as the stored text: that very text when unchanged, so its bytes stay as they were; else
 // in the stored text's encoding, or UTF-8 when that cannot hold it.
 CText KeptText(const QString& shown, const CText& stored);
-int FieldSelectionStart(const QWidget* field);
-void SelectFoundRange(QWidget* field, const CActionMatch& match);
+// The property's stored text; empty without a specification.
+CText StoredPropertyText(TQuerySpecification* specification, int32_t property);
+// Find counts in the bytes of the stored texts, with CR LF line ends: the field's selection start as such
+// an offset, and a match at such offsets selected in the field. stored is the property's stored text, for
+// its encoding.
+int32_t FieldSelectionStart(const QWidget* field, const CText& stored);
+void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& stored);
 void ReplaceFieldSelection(QWidget* field, const QString& replacement);
 // A stored start row without blanks around it; one that names no row (empty, or nothing but zeros)
 // starts at the first.

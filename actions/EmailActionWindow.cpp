@@ -120,12 +120,14 @@ const CTEmailActionWindow::Field* CTEmailActionWindow::FocusedField() const {
 bool CTEmailActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     const Field* focused = FocusedField();
     match.SetProperty(focused ? focused->property : mail_property::kFrom, -1);
-    match.SetMatch(fromStart || !focused ? 0 : FieldSelectionStart(focused->edit), 0);
+    match.SetMatch(
+        fromStart || !focused ? 0 : FieldSelectionStart(focused->edit, specification_->*focused->text), 0);
     return true;
 }
 
 void CTEmailActionWindow::ShowFoundText(const CActionMatch& match) {
-    if (const Field* field = FieldOf(match.GetPropertyId())) SelectFoundRange(field->edit, match);
+    if (const Field* field = FieldOf(match.GetPropertyId()))
+        SelectFoundRange(field->edit, match, specification_->*field->text);
 }
 
 void CTEmailActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,

@@ -219,14 +219,14 @@ bool CExternalActionView::GetFindContext(CActionMatch& match, bool fromStart) {
     return true;
 }
 
-void CExternalActionView::ShowFoundText(const CActionMatch& match) {
+void CExternalActionView::ShowFoundText(const CActionMatch& match, const CText& stored) {
     const int32_t property = match.GetPropertyId();
     if (property == external_property::kKeyword) {
         grid_.SelectRow(match.GetRow() - 1, CExternalActionListCtrl::kFirstColumn);
     } else if (property == external_property::kValue || property == java_property::kArgument) {
         grid_.SelectRow(match.GetRow() - 1, CExternalActionListCtrl::kValueColumn);
     } else if (QLineEdit* edit = EditOfProperty(property)) {
-        SelectFoundRange(edit, match);
+        SelectFoundRange(edit, match, stored);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CActionMatch;
+class CText;
 class QLineEdit;
 class QRadioButton;
 
@@ -50,7 +51,8 @@ class CExternalActionView : public QWidget {
     void EndParamEdit() { grid_.EndCellEdit(true); }
     void EnableControls(bool editable);
     bool GetFindContext(CActionMatch& match, bool fromStart);
-    void ShowFoundText(const CActionMatch& match);
+    // stored: the found property's stored text.
+    void ShowFoundText(const CActionMatch& match, const CText& stored);
     void ReplaceFoundText(const CActionMatch& match, const QString& wholeText, const QString& replacement);
 
     // A four-character code from text: blanks overwritten by its first (at most four) characters.

@@ -3,6 +3,7 @@
 #include "actions/ActionItem.h"
 #include "actions/EditorTextFields.h"
 #include "foundation/TextArray.h"
+#include "model/SearchEngine.h"
 #include "model/SpecificationFactory.h"
 #include "model/specs/ExternalSpecifications.h"
 #include "model/specs/JavaSpecification.h"
@@ -31,7 +32,6 @@ QString Shown(const CText& text) {
 CText Kept(const QString& text, const CText* previous) {
     return KeptText(text, previous != nullptr ? *previous : CText());
 }
-
 
 }  // namespace
 
@@ -283,7 +283,10 @@ bool CExternalActionWindow::GetFindContext(CActionMatch& match, bool fromStart) 
 }
 
 void CExternalActionWindow::ShowFoundText(const CActionMatch& match) {
-    if (current_ != nullptr) current_->ShowFoundText(match);
+    CActionItem* item = GetActionItem();
+    if (current_ != nullptr)
+        current_->ShowFoundText(
+            match, StoredPropertyText(item ? item->GetSpecification() : nullptr, match.GetPropertyId()));
 }
 
 void CExternalActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,

@@ -20,6 +20,9 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -251,12 +254,27 @@ void CFileActionWindow::OnInitialUpdate() {
 void CFileActionWindow::UpdateVisibility() {
     const int visibleFlag = 1 << CurrentOperation();
     for (const ControlSpec& spec : kControls) Control(spec.id)->setVisible((spec.visible & visibleFlag) != 0);
+    SetLabelBuddies(visibleFlag);
     const int range = rangeGroup_->checkedId();
     const bool editable = IsEditable();
     Control(kFirstCountEdit)->setEnabled(editable && range == kFirstBytes);
     Control(kLastCountEdit)->setEnabled(editable && range == kLastBytes);
     Control(kFromEdit)->setEnabled(editable && range == kBytesThrough);
     throughCombo_->setEnabled(editable && range == kBytesThrough);
+}
+
+// A label's mnemonic goes to the first control after it that the operation shows; without a buddy a label
+// would show its "&" as it stands.
+void CFileActionWindow::SetLabelBuddies(int visibleFlag) {
+    const auto end = std::end(kControls);
+    for (auto label = std::begin(kControls); label != end; ++label) {
+        if (label->kind != kLabel || std::strchr(label->text, '&') == nullptr) continue;
+        const auto buddy = std::find_if(label + 1, end, [visibleFlag](const ControlSpec& spec) {
+            return spec.kind != kLabel && spec.kind != kGroup && spec.kind != kLine &&
+                   (spec.visible & visibleFlag) != 0;
+        });
+        if (buddy != end) static_cast<QLabel*>(Control(label->id))->setBuddy(Control(buddy->id));
+    }
 }
 
 void CFileActionWindow::EnableControls() {
@@ -463,14 +481,18 @@ bool CFileActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     const QWidget* focused = QApplication::focusWidget();
     int32_t property = 0;
     for (const auto& entry : kPropertyEdits)
-        if (focused && focused == Control(entry.editId)) property = entry.property;
+        if (focused && focused == EditOfProperty(entry.property)) property = entry.property;
     match.SetProperty(property, -1);
-    match.SetMatch(fromStart || property == 0 ? 0 : FieldSelectionStart(focused), 0);
+    match.SetMatch(fromStart || property == 0
+                       ? 0
+                       : FieldSelectionStart(focused, StoredPropertyText(specification_, property)),
+                   0);
     return true;
 }
 
 void CFileActionWindow::ShowFoundText(const CActionMatch& match) {
-    if (QWidget* edit = EditOfProperty(match.GetPropertyId())) SelectFoundRange(edit, match);
+    if (QWidget* edit = EditOfProperty(match.GetPropertyId()))
+        SelectFoundRange(edit, match, StoredPropertyText(specification_, match.GetPropertyId()));
 }
 
 void CFileActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,

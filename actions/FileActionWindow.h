@@ -70,6 +70,7 @@ class CFileActionWindow : public CActionWindow {
     bool IsTemporaryFileChosen() const;
     bool FileComboHasFocus() const;
     void UpdateVisibility();
+    void SetLabelBuddies(int visibleFlag);
     void LayoutControls();
     void Changed();
     void MirrorFileName(int fromId, const QString& text);

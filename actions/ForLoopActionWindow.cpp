@@ -156,12 +156,16 @@ bool CForLoopActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     for (const Field& field : fields_)
         if (field.property != 0 && focused == field.control) searched = &field;
     match.SetProperty(searched->property, -1);
-    match.SetMatch(fromStart ? 0 : FieldSelectionStart(searched->control), 0);
+    match.SetMatch(fromStart ? 0
+                             : FieldSelectionStart(searched->control,
+                                                   StoredPropertyText(specification_, searched->property)),
+                   0);
     return true;
 }
 
 void CForLoopActionWindow::ShowFoundText(const CActionMatch& match) {
-    if (const Field* field = FieldOf(match.GetPropertyId())) SelectFoundRange(field->control, match);
+    if (const Field* field = FieldOf(match.GetPropertyId()))
+        SelectFoundRange(field->control, match, StoredPropertyText(specification_, field->property));
 }
 
 void CForLoopActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,

@@ -88,12 +88,16 @@ void CSQLActionSQLTextPage::EnableControls() {
 
 bool CSQLActionSQLTextPage::GetFindContext(CActionMatch& match, bool fromStart) {
     match.SetProperty(custom_property::kSql, -1);
-    match.SetMatch(fromStart || !edit_ ? 0 : FieldSelectionStart(edit_), 0);
+    match.SetMatch(
+        fromStart || !edit_
+            ? 0
+            : FieldSelectionStart(edit_, StoredPropertyText(specification_, custom_property::kSql)),
+        0);
     return true;
 }
 
 void CSQLActionSQLTextPage::ShowFoundText(const CActionMatch& match) {
-    if (edit_) SelectFoundRange(edit_, match);
+    if (edit_) SelectFoundRange(edit_, match, StoredPropertyText(specification_, custom_property::kSql));
 }
 
 void CSQLActionSQLTextPage::ReplaceFoundText(const CActionMatch& /*match*/, const QString& replacement) {
@@ -170,14 +174,14 @@ void CSQLActionResultsPage::Store() {
     limitText_ = limitEdit_->text();
     CText limit;
     specification_->GetMaxMatches(limit);
-    if (!CStringToText(limitText_, limit)) CStringToText(limitText_, limit, TextEncoding::Utf8);
+    StoreStringInText(limitText_, limit);
     specification_->SetMaxMatches(&limit);
     // A page that may not be edited shows no start row; the one it loaded stays stored.
     if (!editable || !startEdit_->isEnabled()) return;
     startText_ = startEdit_->text();
     CText start;
     specification_->GetStartRow(start);
-    if (!CStringToText(startText_, start)) CStringToText(startText_, start, TextEncoding::Utf8);
+    StoreStringInText(startText_, start);
     specification_->SetStartRow(startText_.isEmpty() ? CText() : start);
 }
 
@@ -228,13 +232,18 @@ QLineEdit* CSQLActionResultsPage::EditOfProperty(int32_t property) const {
 bool CSQLActionResultsPage::GetFindContext(CActionMatch& match, bool fromStart) {
     const bool start = startEdit_ != nullptr && QApplication::focusWidget() == startEdit_;
     QLineEdit* edit = start ? startEdit_ : limitEdit_;
-    match.SetProperty(start ? custom_property::kStartRow : custom_property::kMaxMatches, -1);
-    match.SetMatch(fromStart || edit == nullptr ? 0 : FieldSelectionStart(edit), 0);
+    const int32_t property = start ? custom_property::kStartRow : custom_property::kMaxMatches;
+    match.SetProperty(property, -1);
+    match.SetMatch(fromStart || edit == nullptr
+                       ? 0
+                       : FieldSelectionStart(edit, StoredPropertyText(specification_, property)),
+                   0);
     return true;
 }
 
 void CSQLActionResultsPage::ShowFoundText(const CActionMatch& match) {
-    if (QLineEdit* edit = EditOfProperty(match.GetPropertyId())) SelectFoundRange(edit, match);
+    if (QLineEdit* edit = EditOfProperty(match.GetPropertyId()))
+        SelectFoundRange(edit, match, StoredPropertyText(specification_, match.GetPropertyId()));
 }
 
 void CSQLActionResultsPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {

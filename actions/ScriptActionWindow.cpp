@@ -101,12 +101,16 @@ int32_t CScriptActionWindow::SaveAction() {
 
 bool CScriptActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     match.SetProperty(script_property::kScriptText, -1);
-    match.SetMatch(fromStart ? 0 : FieldSelectionStart(scriptEdit_), 0);
+    match.SetMatch(fromStart
+                       ? 0
+                       : FieldSelectionStart(
+                             scriptEdit_, StoredPropertyText(specification_, script_property::kScriptText)),
+                   0);
     return true;
 }
 
 void CScriptActionWindow::ShowFoundText(const CActionMatch& match) {
-    SelectFoundRange(scriptEdit_, match);
+    SelectFoundRange(scriptEdit_, match, StoredPropertyText(specification_, script_property::kScriptText));
 }
 
 void CScriptActionWindow::ReplaceFoundText(const CActionMatch& /*match*/, const QString& /*wholeText*/,

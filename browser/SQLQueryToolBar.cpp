@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <algorithm>
 
 using namespace SQLQueryIds;
 
@@ -15,7 +16,9 @@ namespace {
 constexpr int kLabelSlot = 2;
 constexpr int kMaxMatchesLabelSlot = 3;
 constexpr int kMaxMatchesSlot = 5;
-constexpr int kLabelWidth = 75;
+// The data source's name takes its text's width within these bounds.
+constexpr int kMinLabelWidth = 75;
+constexpr int kMaxLabelWidth = 320;
 constexpr int kMaxMatchesLabelWidth = 73;
 constexpr int kMaxMatchesWidth = 45;
 constexpr int kMaxMatchesChoices[] = {1, 10, 25, 50, 100};
@@ -40,10 +43,9 @@ CSQLQueryToolBar::CSQLQueryToolBar(QWidget* parent) : QToolBar(parent) {
 void CSQLQueryToolBar::AddSlot(int slot) {
     switch (slot) {
         case kLabelSlot:
-            dataSource_ = new QLabel(LoadResourceString(IDS_DATA_SOURCE_NONE), this);
-            dataSource_->setFont(italicFont_);
-            dataSource_->setFixedWidth(kLabelWidth);
+            dataSource_ = new QLabel(this);
             addWidget(dataSource_);
+            SetDataSourceLabel(LoadResourceString(IDS_DATA_SOURCE_NONE));
             return;
         case kMaxMatchesLabelSlot:
             maxMatchesLabel_ = new QLabel(LoadResourceString(IDS_MAX_MATCHES_LABEL), this);
@@ -72,6 +74,9 @@ void CSQLQueryToolBar::SetDataSourceLabel(const QString& text) {
     if (dataSource_ == nullptr) return;
     dataSource_->setFont(text == LoadResourceString(IDS_DATA_SOURCE_NONE) ? italicFont_ : normalFont_);
     dataSource_->setText(text);
+    const int textWidth = dataSource_->fontMetrics().horizontalAdvance(text) + 2 * dataSource_->margin() +
+                          2 * dataSource_->frameWidth();
+    dataSource_->setFixedWidth(std::clamp(textWidth, kMinLabelWidth, kMaxLabelWidth));
 }
 
 QString CSQLQueryToolBar::DataSourceLabel() const {

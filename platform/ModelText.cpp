@@ -26,6 +26,44 @@ bool ToWindows1252(char16_t character, char* byte) {
     return false;
 }
 
+// The bytes the character takes in the encoding; a surrogate pair's four go to its first half.
+int EncodedSize(QChar character, TextEncoding encoding) {
+    if (encoding == TextEncoding::Windows1252) return 1;
+    const char16_t code = character.unicode();
+    if (code < 0x80) return 1;
+    if (code < 0x800) return 2;
+    if (QChar::isHighSurrogate(code)) return 4;
+    return QChar::isLowSurrogate(code) ? 0 : 3;
+}
+
+struct TextPlace {
+    int32_t offset = 0;
+    int position = 0;
+};
+
+// Walks the text's characters from its start until reached() holds or the text ends.
+template <typename Reached>
+TextPlace WalkText(const CText& text, Reached reached) {
+    const QString characters = TextToString(text);
+    const TextEncoding encoding = EncodingOf(text);
+    TextPlace place;
+    for (qsizetype at = 0; at < characters.size() && !reached(place); ++at, ++place.position) {
+        if (characters[at] == QLatin1Char('\r') && at + 1 < characters.size() &&
+            characters[at + 1] == QLatin1Char('\n')) {
+            place.offset += 2;
+            ++at;
+        } else {
+            place.offset += EncodedSize(characters[at], encoding);
+            // A surrogate pair is one step: no place falls between its halves.
+            if (characters[at].isHighSurrogate() && at + 1 < characters.size()) {
+                ++at;
+                ++place.position;
+            }
+        }
+    }
+    return place;
+}
+
 }  // namespace
 
 TextEncoding EncodingOf(const char* bytes, qsizetype size) {
@@ -90,4 +128,16 @@ QString WidgetToCrLf(const QString& text) {
     QString result = CrLfToWidget(text);
     result.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return result;
+}
+
+void StoreStringInText(const QString& in, CText& out) {
+    if (!CStringToText(in, out)) CStringToText(in, out, TextEncoding::Utf8);
+}
+
+int WidgetPositionOf(const CText& text, int32_t offset) {
+    return WalkText(text, [offset](const TextPlace& place) { return place.offset >= offset; }).position;
+}
+
+int32_t StoredOffsetOf(const CText& text, int position) {
+    return WalkText(text, [position](const TextPlace& place) { return place.position >= position; }).offset;
 }

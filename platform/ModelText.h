@@ -33,6 +33,14 @@ QString TextToString(const CText& text);
 // UTF-8). False, with the text unchanged, when a character cannot be stored in that encoding.
 bool CStringToText(const QString& in, CText& out);
 bool CStringToText(const QString& in, CText& out, TextEncoding encoding);
+// Stores the string in the text's encoding, or in UTF-8 when that cannot hold one of its characters, so
+// that no edit is lost.
+void StoreStringInText(const QString& in, CText& out);
+
+// Places in a stored text: offsets count its bytes, positions the characters a widget shows for it (UTF-16
+// units, a CR LF pair one line end, as CrLfToWidget shows it). Places past the end give the end.
+int WidgetPositionOf(const CText& text, int32_t offset);
+int32_t StoredOffsetOf(const CText& text, int position);
 
 // Line ends between stored texts that use CR LF and widgets, which use LF.
 QString CrLfToWidget(const QString& text);

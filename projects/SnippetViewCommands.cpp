@@ -11,10 +11,10 @@
 #include "projects/NewSnippetDialog.h"
 #include "projects/SnippetProperties.h"
 #include "projects/resources/SnippetIds.h"
-#include "shell/AdminApplication.h"
 #include "shell/MainFrame.h"
 #include "shell/WorkspaceWnd.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/ApplicationServices.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -132,7 +132,7 @@ void CSnippetView::OpenSnippet(QTreeWidgetItem* item) {
         if (MainFrame() && open->ParentFrame()) MainFrame()->MDIActivate(open->ParentFrame());
         return;
     }
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     if (application == nullptr) return;
     auto* view = dynamic_cast<CTextEditView*>(application->OpenTextFile(snippet->GetFilePath()));
     if (view == nullptr) return;

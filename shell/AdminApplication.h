@@ -103,7 +103,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     Document* OpenTextDocument(const QString& path);
     // Opens a snippet's file in the text editor: the active view of the main frame's active window
     // afterwards; null with fewer than two templates registered.
-    View* OpenTextFile(const QString& path);
+    View* OpenTextFile(const QString& path) override;
     // The Snippets pane; null while there is none.
     ISnippetView* GetSnippetView() const override;
     // A file's first save: the open project may take it (the main frame asks).

@@ -53,10 +53,7 @@ QString Read(const CText& text) {
 }
 
 void Write(const QString& value, CText& text) {
-    CText stored = text;
-    // A character the stored encoding cannot hold goes in as UTF-8 rather than being dropped.
-    if (!CStringToText(value, stored) && !CStringToText(value, stored, TextEncoding::Utf8)) return;
-    text = stored;
+    StoreStringInText(value, text);
 }
 
 TSourceSpecification* SourceOf(TQuerySpecification& specification) {

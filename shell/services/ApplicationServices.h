@@ -19,6 +19,7 @@ class IProjectView;
 class ISnippetView;
 class QWidget;
 class TQuerySpecification;
+class View;
 struct FindScope;
 
 // What the shell, the action tree and the action editors ask of the application: the current document,
@@ -39,6 +40,8 @@ class IApplicationServices {
     virtual void OpenProject(const QString& path) = 0;
     // A text file's first save: the open project may take it.
     virtual void AddFileToProject(const QString& path, QWidget* textView) = 0;
+    // Opens the file in a text editor window; that window's view, null when nothing opened.
+    virtual View* OpenTextFile(const QString& path) = 0;
     // An application file's first save, from its actions window.
     virtual void AddFileToProject(const QString& path, IActionsWindow* window) = 0;
     // The Project pane; null while there is none.

@@ -10,7 +10,10 @@
 #include "actions/ScriptActionWindow.h"
 #include "actions/TransactionActionWindows.h"
 #include "actions/WhileLoopActionWindow.h"
+#include "model/ModelStatus.h"
 #include "model/SearchEngine.h"
+#include "model/specs/FileSpecification.h"
+#include "model/specs/ScriptSpecification.h"
 #include "model/specs/TransactionSpecifications.h"
 #include "platform/DialogControls.h"
 #include "platform/MdiChildFrame.h"
@@ -257,10 +260,14 @@ TEST_F(ActionEditorsTest, ChangesMarkTheFileAndTheGroupAndSaveWritesWhatTheEdito
         SCOPED_TRACE(each.name);
         CActionItem* item = Find(each.name);
         ASSERT_NE(item, nullptr);
-        if (each.property != 0) EXPECT_EQ(Stored(item, each.property, each.row), each.replaced);
+        if (each.property != 0) {
+            EXPECT_EQ(Stored(item, each.property, each.row), each.replaced);
+        }
         CActionWindow* reopened = Open(each.name);
         ASSERT_NE(reopened, nullptr);
-        if (each.property != 0) EXPECT_TRUE(ShowsText(reopened, each.replaced));
+        if (each.property != 0) {
+            EXPECT_TRUE(ShowsText(reopened, each.replaced));
+        }
     }
     auto* begin = dynamic_cast<TTransOpenSpecification*>(Find("Begin")->GetSpecification());
     EXPECT_EQ(begin->GetIsolationLevel(), TTransOpenSpecification::kReadWriteExclusive);
@@ -309,6 +316,120 @@ TEST_F(ActionEditorsTest, AReadOnlyFileOpensEveryEditorWithItsControlsDisabled) 
         EXPECT_FALSE(inputs.isEmpty());
         for (QWidget* input : inputs) EXPECT_FALSE(input->isEnabled()) << input->metaObject()->className();
         Close(editor);
+    }
+}
+
+// The File action's file name (one line) and the Script action's script (lines ending in a bare CR), stored
+// in windows-1252 and in UTF-8 with accented characters and the euro sign before the searched text.
+struct StoredFieldCase {
+    const char* name;
+    int32_t property;
+    const char* stored;
+};
+const StoredFieldCase kNonAsciiFields[] = {
+    {"Export", file_property::kFileName, "\xe9t\xe9\x80/orders.txt"},
+    {"Export", file_property::kFileName, "\xc3\xa9t\xc3\xa9\xe2\x82\xac/orders.txt"},
+    {"Run", script_property::kScriptText, "caf\xe9\r\x80 orders += 1;"},
+    {"Run", script_property::kScriptText, "caf\xc3\xa9\r\xe2\x82\xac orders += 1;"},
+};
+
+QByteArray StoredBytes(CActionItem* item, int32_t property) {
+    CText text;
+    item->GetSpecification()->GetProperty(text, property, 0);
+    return QByteArray(text.GetText(), int(text.GetCharacterCount()));
+}
+
+// The text field that shows the stored text.
+QWidget* FieldShowing(QWidget* editor, const CText& stored) {
+    const QString shown = CrLfToWidget(TextToString(stored));
+    for (QWidget* child : editor->findChildren<QWidget*>()) {
+        if (auto* line = qobject_cast<QLineEdit*>(child); line && line->text() == shown) return line;
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(child); edit && edit->toPlainText() == shown)
+            return edit;
+    }
+    return nullptr;
+}
+
+// The stored text set into its action, and the action's editor opened on it.
+class NonAsciiFieldTest : public ActionEditorsTest {
+  protected:
+    // The field that shows the text; null when none does.
+    QWidget* OpenOn(const StoredFieldCase& each) {
+        item_ = Find(each.name);
+        if (item_ == nullptr) return nullptr;
+        item_->GetSpecification()->SetProperty(CText(each.stored), each.property, 0);
+        editor_ = Open(each.name);
+        return editor_ != nullptr ? FieldShowing(editor_, CText(each.stored)) : nullptr;
+    }
+
+    CActionItem* item_ = nullptr;
+    CActionWindow* editor_ = nullptr;
+};
+
+QString SelectedText(QWidget* field) {
+    if (auto* line = qobject_cast<QLineEdit*>(field)) return line->selectedText();
+    auto* edit = qobject_cast<QPlainTextEdit*>(field);
+    return edit ? edit->textCursor().selectedText() : QString();
+}
+
+TEST_F(NonAsciiFieldTest, FindAndReplaceAfterNonAsciiCharactersLandOnTheFoundText) {
+    for (const StoredFieldCase& each : kNonAsciiFields) {
+        SCOPED_TRACE(QByteArray(each.stored).toHex().constData());
+        QWidget* field = OpenOn(each);
+        ASSERT_NE(field, nullptr);
+        CActionWindow* editor = editor_;
+        TQuerySpecification* specification = item_->GetSpecification();
+        frame_->activateWindow();
+        field->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return field->hasFocus(); }));
+
+        // As the Replace dialog goes over an action editor.
+        CSearchEngine engine;
+        engine.SetLineEndMode(1);
+        engine.SetPattern(CText("orders"), false, false);
+        editor->SaveAction();
+        specification->SetSearchEngine(&engine);
+        CActionMatch match;
+        ASSERT_TRUE(editor->GetFindContext(match, true));
+        ASSERT_EQ(specification->FindInProperties(match, match.GetPropertyId(), match.GetRow() + 1,
+                                                  std::max(match.GetPosition(), 0)),
+                  model_status::kOk);
+        specification->ClearSearchEngine();
+        ASSERT_EQ(match.GetPropertyId(), each.property);
+        CActionMatch shown = match;
+        shown.SetProperty(match.GetPropertyId(), match.GetRow() - 1);
+        shown.SetMatch(match.GetPosition(), match.GetLength());
+        editor->ShowFoundText(shown);
+        EXPECT_EQ(SelectedText(field), "orders");
+        CActionMatch context;
+        ASSERT_TRUE(editor->GetFindContext(context, false));
+        EXPECT_EQ(context.GetPosition(), match.GetPosition()) << "finding on starts at the selection";
+
+        engine.SetReplacement(CText("sales"));
+        engine.ReplaceMatch(match);
+        CText whole;
+        engine.GetText(whole, false);
+        editor->ReplaceFoundText(shown, TextToString(whole), "sales");
+        editor->SaveAction();
+        EXPECT_EQ(StoredBytes(item_, each.property), QByteArray(each.stored).replace("orders", "sales"));
+        Close(editor);
+    }
+}
+
+// A typed character the stored text's encoding has no byte for stores the whole text in UTF-8.
+TEST_F(NonAsciiFieldTest, ACharacterTheStoredEncodingLacksStoresTheTextInUtf8) {
+    for (const StoredFieldCase& each : {kNonAsciiFields[0], kNonAsciiFields[2]}) {
+        SCOPED_TRACE(each.name);
+        QWidget* field = OpenOn(each);
+        ASSERT_NE(field, nullptr);
+        const QString typed = CrLfToWidget(TextToString(CText(each.stored))) + QString::fromUtf8(" \xc5\x91");
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            line->setText(typed);
+        else
+            qobject_cast<QPlainTextEdit*>(field)->setPlainText(typed);
+        editor_->SaveAction();
+        EXPECT_EQ(StoredBytes(item_, each.property), QString(typed).replace("\n", "\r").toUtf8());
+        Close(editor_);
     }
 }
 

@@ -300,7 +300,9 @@ TEST_F(ActionTreeCommandsTest, DoubleClickOnAnAttributeIconOpensItsPage) {
         EXPECT_EQ(htmlWindows.pages, c.pages) << c.slot;
         const bool opened = !c.pages.empty();
         EXPECT_EQ(Tree().SelectedItemsInOrder().size(), opened ? 1 : 2) << c.slot;
-        if (opened) EXPECT_EQ(htmlWindows.lastItem, other);
+        if (opened) {
+            EXPECT_EQ(htmlWindows.lastItem, other);
+        }
     }
     htmlWindows.pages.clear();
     other->SetAttributeBits(0);

@@ -13,7 +13,7 @@ namespace {
 
 // One message a window received, with the drop list's contents read while it was delivered.
 struct Received {
-    uint32_t message;
+    uint32_t message = 0;
     QPoint point;
     QStringList dropped;  // "type name" of each item
     int32_t openFlag = -1;
@@ -26,7 +26,8 @@ class RecordingWindow : public QWidget, public IMessageHandler {
     std::vector<Received> received;
 
     bool OnWindowMessage(uint32_t message, WPARAM, LPARAM lParam, LRESULT&) override {
-        Received entry{message, {}, {}};
+        Received entry;
+        entry.message = message;
         if (message == WM_TREE_DROP) {
             const auto* list = reinterpret_cast<const CActionDragList*>(lParam);
             for (int32_t i = 0; i < list->GetCount(); ++i) {

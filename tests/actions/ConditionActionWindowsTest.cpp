@@ -122,7 +122,9 @@ TEST_F(IfElseActionWindowTest, TheViewIsChosenAtLoadByComparingTheTextWithTheRow
         EXPECT_EQ(controls.Button()->text(), row.advanced ? "&Basic <<" : "&Advanced >>");
         EXPECT_EQ(controls.Grid()->isEnabled(), !row.advanced);
         EXPECT_EQ(controls.Grid()->RowCount(), row.rows ? 2 : 0);
-        if (row.advanced) EXPECT_EQ(controls.Edit()->toPlainText(), row.text);
+        if (row.advanced) {
+            EXPECT_EQ(controls.Edit()->toPlainText(), row.text);
+        }
         const QSize minimum = row.advanced ? QSize(360, 340) : QSize(360, 220);
         EXPECT_EQ(editor->ParentFrame()->minimumSize(), minimum);
         EXPECT_FALSE(owner_->IsModified()) << "loading is not a change";
@@ -386,7 +388,9 @@ TEST_F(WhileLoopActionWindowTest, TheViewIsChosenAtLoadAndAnEmptyLoopGetsOneBlan
         ConditionControls controls(editor);
         EXPECT_EQ(editor->IsAdvancedView(), row.advanced);
         EXPECT_EQ(controls.Grid()->RowCount(), row.shownRows);
-        if (row.advanced) EXPECT_EQ(controls.Edit()->toPlainText(), row.text);
+        if (row.advanced) {
+            EXPECT_EQ(controls.Edit()->toPlainText(), row.text);
+        }
         EXPECT_EQ(editor->ParentFrame()->minimumSize(), row.advanced ? QSize(360, 306) : QSize(360, 190));
         EXPECT_FALSE(owner_->IsModified());
         editor->CloseFrame();

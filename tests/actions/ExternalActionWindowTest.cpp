@@ -134,8 +134,9 @@ TEST_F(ExternalActionWindowTest, EveryTypeComesBackWithItsValues) {
             EXPECT_EQ(Edit(reopened, View::kEventClassEdit)->text(), "ab  ");
             EXPECT_EQ(Edit(reopened, View::kEventCodeEdit)->text(), "odoc");
         }
-        if (row.type == Window::kCommandLine)
+        if (row.type == Window::kCommandLine) {
             EXPECT_EQ(GridTexts(reopened, CExternalActionListCtrl::kFirstColumn), QStringList{"KEY"});
+        }
     }
 }
 

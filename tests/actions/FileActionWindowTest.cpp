@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -33,6 +34,11 @@ class FileActionWindowTest : public EditorWindowTest<Window> {
     }
     static QRadioButton* Button(Window* editor, int id) {
         return static_cast<QRadioButton*>(FindControl(editor, id));
+    }
+    static QLabel* LabelOf(Window* editor, const QString& text) {
+        for (QLabel* label : editor->findChildren<QLabel*>())
+            if (label->text() == text) return label;
+        return nullptr;
     }
     // A File action of the mode, opened in its editor.
     Window* OpenFile(char mode, const char* access = "", const char* name = "orders.txt",
@@ -74,8 +80,9 @@ TEST_F(FileActionWindowTest, EveryRangeLoadsFromAndStoresToItsRangeText) {
         EXPECT_EQ(Edit(editor, Window::kFirstCountEdit)->text(), row.first);
         EXPECT_EQ(Edit(editor, Window::kLastCountEdit)->text(), row.last);
         EXPECT_EQ(Edit(editor, Window::kFromEdit)->text(), row.from);
-        if (row.button == Window::kBytesButton)
+        if (row.button == Window::kBytesButton) {
             EXPECT_EQ(Combo(editor, Window::kThroughCombo)->currentText(), row.through);
+        }
         EXPECT_EQ(Edit(editor, Window::kFirstCountEdit)->isEnabled(), row.button == Window::kFirstButton);
         EXPECT_EQ(Combo(editor, Window::kThroughCombo)->isEnabled(), row.button == Window::kBytesButton);
         EXPECT_FALSE(owner_->IsModified()) << "loading is not a change";
@@ -194,6 +201,31 @@ TEST_F(FileActionWindowTest, FindAndReplaceReachTheFileNameOfEachOperation) {
     editor->ShowFoundText(match);
     editor->ReplaceFoundText(match, QString(), "2024");
     EXPECT_EQ(Combo(editor, Window::kWriteFileCombo)->currentText(), "2024.txt");
+}
+
+// A label shows a lone "&" as it stands unless it has a buddy, which takes it as the mnemonic; the buddy is
+// one the operation shows, so that the mnemonic reaches it.
+TEST_F(FileActionWindowTest, EveryLabelTakesItsAmpersandAsTheMnemonicOfAShownControl) {
+    Window* editor = OpenFile(file_mode::kRead);
+    ASSERT_NE(editor, nullptr);
+    for (int operation : {Window::kRead, Window::kWrite, Window::kDelete}) {
+        Combo(editor, Window::kOperationList)->setCurrentIndex(operation);
+        int mnemonics = 0;
+        for (QLabel* label : editor->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(editor) || !QString(label->text()).remove("&&").contains('&')) continue;
+            SCOPED_TRACE(label->text().toStdString());
+            ++mnemonics;
+            ASSERT_NE(label->buddy(), nullptr);
+            EXPECT_TRUE(label->buddy()->isVisibleTo(editor));
+        }
+        EXPECT_GE(mnemonics, 2) << operation;
+    }
+    QLabel* file = LabelOf(editor, "Fil&e:");
+    ASSERT_NE(file, nullptr);
+    Combo(editor, Window::kOperationList)->setCurrentIndex(Window::kWrite);
+    EXPECT_EQ(file->buddy(), Combo(editor, Window::kWriteFileCombo));
+    Combo(editor, Window::kOperationList)->setCurrentIndex(Window::kDelete);
+    EXPECT_EQ(file->buddy(), Edit(editor, Window::kFileEdit));
 }
 
 TEST_F(FileActionWindowTest, AReadOnlyFileDisablesTheControls) {

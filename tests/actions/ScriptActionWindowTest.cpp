@@ -107,7 +107,7 @@ TEST_F(ScriptActionWindowTest, FindAndReplaceWorkOnTheScriptText) {
     ASSERT_TRUE(editor->GetFindContext(match, false));
     EXPECT_EQ(match.GetPosition(), 6);
 
-    match.SetMatch(13, 4);  // "name" on the second line
+    match.SetMatch(14, 4);  // "name" on the second line, find counting the line end as CR LF
     editor->ShowFoundText(match);
     EXPECT_EQ(edit->textCursor().selectedText(), "name");
     editor->ReplaceFoundText(match, QString(), "user");

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QScreen>
@@ -54,6 +55,26 @@ TEST_F(SQLQueryTest, CtrlQOpensOneWindowAtTheLastSizeAndNoSmallerThanItsMinimum)
     window = OpenWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(600, 400));
+}
+
+TEST_F(SQLQueryTest, TheDataSourceNameTakesItsTextsWidthWithinBounds) {
+    CSQLQueryWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    const QString name = "Regional_Sales_Warehouse_2024b";
+    ASSERT_EQ(name.size(), 30);
+    window->ToolBar()->SetDataSourceLabel(name);
+    QLabel* label = nullptr;
+    for (QLabel* each : window->ToolBar()->findChildren<QLabel*>())
+        if (each->text() == name) label = each;
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(name)) << "shown whole";
+    EXPECT_TRUE(label->isVisible());
+
+    window->ToolBar()->SetDataSourceLabel(QString(200, 'x'));
+    const int longest = label->width();
+    window->ToolBar()->SetDataSourceLabel("None");
+    EXPECT_LT(label->width(), label->fontMetrics().horizontalAdvance(name)) << "a short name gives room back";
+    EXPECT_LT(longest, label->fontMetrics().horizontalAdvance(QString(200, 'x'))) << "a long one is bounded";
 }
 
 TEST_F(SQLQueryTest, TheTextSwitchesToOvertypeAndSelectsWordsOnDoubleClick) {

@@ -222,7 +222,9 @@ TEST_P(ODBCRequestContextTest, DecimalValuesUseTheRequestsDecimalCharacter) {
                           Case{"", ",", 0, "12.25"}, Case{".", "::", 6, "12::2"}}) {
         context.dbDecimalChar = c.database;
         context.decimalChar = c.display;
-        if (c.itemBufferSize != 0) ASSERT_EQ(source->SetItemBufferSize(c.itemBufferSize), 0);
+        if (c.itemBufferSize != 0) {
+            ASSERT_EQ(source->SetItemBufferSize(c.itemBufferSize), 0);
+        }
         EXPECT_EQ(Query(*source, "SELECT amount FROM items WHERE id = 1"), std::string("amount|") + c.amount)
             << "'" << c.display << "'";
     }
@@ -301,7 +303,9 @@ TEST(ODBCRequestContext, LostConnectionReachesTheRequestAsConnectionLost) {
     auto source = OpenDataSource(PostgresDatabase(), true, &context);
     // The server may end the connection while the statement runs or only before the next one.
     source->Execute("SELECT pg_terminate_backend(pg_backend_pid())");
-    if (source->IsConnected()) EXPECT_EQ(source->Execute("SELECT 1"), -101);
+    if (source->IsConnected()) {
+        EXPECT_EQ(source->Execute("SELECT 1"), -101);
+    }
     EXPECT_FALSE(source->IsConnected());
     auto lost = std::find_if(context.records.begin(), context.records.end(),
                              [](const TErrorRecord& record) { return record.errorNumber == -113; });

@@ -127,7 +127,9 @@ TEST(CV3TagsConverter, ResolvesColumnReferencesAgainstTheSelectedColumns) {
         MessageQueue queue;
         EXPECT_EQ(Converted(c.old, &columns, &queue), c.current) << c.old;
         ASSERT_EQ(queue.GetCount(), c.messages) << c.old;
-        if (c.messages > 0) EXPECT_EQ(queue.GetAt(0)->number, -501);
+        if (c.messages > 0) {
+            EXPECT_EQ(queue.GetAt(0)->number, -501);
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 #include "platform/ModelText.h"
 #include "platform/QtTestEnvironment.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 TEST(ModelText, Utf8IsShownAsUtf8AndAnythingElseAsWindows1252) {
@@ -51,6 +54,37 @@ TEST(ModelText, StoringKeepsTheTextsEncodingAndRefusesWhatItCannotHold) {
     QString out = "stale";
     TextToCString(CText(), out);
     EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(ModelText, StoringFallsBackToUtf8RatherThanLosingTheString) {
+    CText legacy("caf\xe9");
+    StoreStringInText(QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac"), legacy);
+    EXPECT_STREQ(legacy.GetText(), "caf\xe9 \x80") << "kept in windows-1252 while it can hold the text";
+    StoreStringInText(QString::fromUtf8("caf\xc3\xa9 \xc5\x91"), legacy);
+    EXPECT_STREQ(legacy.GetText(), "caf\xc3\xa9 \xc5\x91");
+}
+
+// Each offset of a stored text against the position the widget shows it at: characters of one to four
+// UTF-8 bytes (the last a surrogate pair in the widget), windows-1252 bytes, CR LF and a lone CR.
+TEST(ModelText, StoredOffsetsAndWidgetPositionsMapBothWays) {
+    struct Case {
+        const char* bytes;
+        std::vector<std::pair<int32_t, int>> places;  // offset, position
+    } cases[] = {
+        {"a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z", {{0, 0}, {1, 1}, {3, 2}, {6, 3}, {10, 5}, {11, 6}}},
+        {"a\xe9\x80z", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        {"\xc3\xa9\r\nx\ry", {{0, 0}, {2, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 5}}},
+        {"\xe9\r\nx", {{1, 1}, {3, 2}, {4, 3}}},
+    };
+    for (const Case& c : cases) {
+        const CText text(c.bytes);
+        for (auto [offset, position] : c.places) {
+            EXPECT_EQ(WidgetPositionOf(text, offset), position) << c.bytes << " at byte " << offset;
+            EXPECT_EQ(StoredOffsetOf(text, position), offset) << c.bytes << " at character " << position;
+        }
+        EXPECT_EQ(WidgetPositionOf(text, 99), CrLfToWidget(TextToString(text)).size()) << "past the end";
+        EXPECT_EQ(StoredOffsetOf(text, 99), int32_t(text.GetCharacterCount()));
+    }
 }
 
 TEST(ModelText, LineEndsAtTheWidget) {

@@ -47,7 +47,9 @@ TEST(SnippetResourcesTest, QuotedTextsStandAsGiven) {
         CSnippet snippet;
         ASSERT_TRUE(snippet.LoadFromResource(id)) << id;
         EXPECT_EQ(snippet.GetName(), expected.first) << id;
-        if (!expected.second.isEmpty()) EXPECT_EQ(snippet.GetText(), expected.second) << id;
+        if (!expected.second.isEmpty()) {
+            EXPECT_EQ(snippet.GetText(), expected.second) << id;
+        }
     }
 }
 

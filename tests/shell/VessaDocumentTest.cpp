@@ -126,7 +126,9 @@ TEST_F(VessaDocumentTest, ControlledFilesAreOfferedForCheckOut) {
         OpenDocument();
         EXPECT_EQ(document_.CanModify(test.quiet, true), test.expected);
         EXPECT_EQ(boxes_.texts.size(), test.questions);
-        if (test.questions) EXPECT_TRUE(boxes_.texts[0].contains("Do you want to check it out?"));
+        if (test.questions) {
+            EXPECT_TRUE(boxes_.texts[0].contains("Do you want to check it out?"));
+        }
         EXPECT_EQ(sourceControl_.checkOutRequests.size(), test.checkOuts);
     }
     SetReadOnly(false);
