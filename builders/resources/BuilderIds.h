@@ -26,6 +26,13 @@ inline constexpr ResourceId IDS_FORM_BOOL_FALSE = 63454;
 
 inline constexpr ResourceId IDS_TABLE_WITHOUT_KEYS = 61333;
 
+// Build Actions of the Search Builder.
+inline constexpr ResourceId IDS_NOT_ENOUGH_TO_BUILD = 61320;
+inline constexpr ResourceId IDS_REMOVE_DETAIL_LINKS = 61322;
+inline constexpr ResourceId IDS_INVALID_FUNCTION = 63711;
+inline constexpr ResourceId IDS_UPDATE_ACTION_NAME = 63905;
+inline constexpr ResourceId IDS_SQL_ACTION_SUFFIX = 63906;
+
 // The values of the _function argument that the record list and the detail page send.
 inline constexpr ResourceId IDS_FUNCTION_DETAIL = 63882;
 inline constexpr ResourceId IDS_FUNCTION_UPDATE = 63883;

@@ -21,6 +21,15 @@ const StringResource kStrings[] = {
     {IDS_FORM_BOOL_TRUE, "true"},
     {IDS_FORM_BOOL_FALSE, "false"},
     {IDS_TABLE_WITHOUT_KEYS, "Can't build actions because the table \"%1\" has no primary keys."},
+    {IDS_NOT_ENOUGH_TO_BUILD,
+     "There is not enough information to build actions.\nYou must specify at least one Record List or Detail "
+     "column.\n"},
+    {IDS_REMOVE_DETAIL_LINKS,
+     "Some of your Record List columns specify link to a detail record, but you have not supplied any Detail "
+     "columns. Do you want to remove the links now?"},
+    {IDS_INVALID_FUNCTION, "<B>Error: Invalid function value specified in CGI call.</B>"},
+    {IDS_UPDATE_ACTION_NAME, "Update%1"},
+    {IDS_SQL_ACTION_SUFFIX, "_SQL"},
     {IDS_FUNCTION_DETAIL, "detail"},
     {IDS_FUNCTION_UPDATE, "update"},
     {63612, "Text"},

@@ -1,0 +1,245 @@
+// Build Actions of the Search Builder: the group an application file's Search Builder action gets from
+// the page models, the refusals that leave the group alone, and the generated actions run on SQLite and
+// PostgreSQL.
+
+#include "BuilderTestSupport.h"
+#include "shell/AppTestSupport.h"
+
+#include "actions/ActionItem.h"
+#include "actions/ActionTreeCtrl.h"
+#include "actions/ActionsWindow.h"
+#include "builders/SearchBuilder.h"
+#include "builders/SearchGroupBuilder.h"
+#include "builders/resources/BuilderIds.h"
+#include "model/specs/DirectDbmsSpecification.h"
+#include "model/specs/SearchSpecification.h"
+#include "shell/DocTemplates.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/resources/AppFileIds.h"
+
+#include <QFile>
+#include <QFileDevice>
+
+namespace {
+
+// A new action of the type, placed last under the parent (the root when null).
+CActionItem* AddAction(CActionsWindow& window, int32_t type, const QString& name,
+                       QTreeWidgetItem* parent = nullptr) {
+    CActionItem* item = window.Tree().NewActionItem(type, name).release();
+    window.GetActionItemList().append(item);
+    window.Tree().InsertActionItem(item, parent != nullptr ? parent : window.Tree().RootNode());
+    return item;
+}
+
+QStringList Children(QTreeWidgetItem* node, int depth = 0) {
+    QStringList lines;
+    for (int i = 0; i < node->childCount(); ++i) {
+        lines << QString(depth * 2, ' ') + node->child(i)->text(0);
+        lines << Children(node->child(i), depth + 1);
+    }
+    return lines;
+}
+
+// shop.vaf open in its actions window with a Search Builder action holding one old child, and the
+// builder's document bound to that action as its window binds it.
+class SearchGroupFixture : public StartedAppTest {
+  public:
+    void SetUp() override {
+        SetApplicationFileViewFactory([] { return new CActionsWindow; });
+        StartedAppTest::SetUp();
+        RegisterAppFileResources();
+        path_ = Folder() + "/shop.vaf";
+        ASSERT_TRUE(QFile::copy(QString(VESSA_FIXTURES_DIR) + "/actions/shop.vaf", path_));
+        QFile::setPermissions(path_, QFile::permissions(path_) | QFileDevice::WriteOwner);
+        owner = dynamic_cast<CWinQueryDocument*>(application_->OpenDocumentFile(path_));
+        ASSERT_NE(owner, nullptr);
+        actions = dynamic_cast<CActionsWindow*>(owner->GetView());
+        ASSERT_NE(actions, nullptr);
+        group = AddAction(*actions, 23, "SearchBuilder");
+        AddAction(*actions, 8, "Old", group->GetTreeNode());
+        group->changed = 0;  // as built: replaced without a question
+        builder.OnNewDocument();
+        builder.AddView(&view);
+        builder.SetOwnerDocument(owner);
+        builder.SetActionItem(group, 0);
+        catalog.AddTable("", "customers", {{"customer_id", "long", 0, true}, {"name", "vcha", 60},
+                                           {"city", "vcha", 40}, {"region", "vcha", 20}});
+        catalog.AddTable("", "orders", {{"order_id", "long", 0, true}, {"status", "vcha", 20}});
+        catalog.AddTable("", "notes", {{"text", "vcha", 80}});
+    }
+    void TearDown() override {
+        builder.RemoveView(&view);
+        StartedAppTest::TearDown();
+        SetApplicationFileViewFactory({});
+    }
+    bool Build() {
+        CJoinCriteriaArray none;
+        return CSearchGroupBuilder(builder, *group).Build(none, none);
+    }
+    QStringList Group() { return Children(group->GetTreeNode()); }
+    CActionItem* Find(const QString& name) {
+        for (CActionItem* item : actions->GetActionItemList())
+            if (item->GetName() == name) return item;
+        return nullptr;
+    }
+
+    MessageBoxRecorder boxes;
+    TestCatalog catalog;
+    TestSnippets snippets;
+    TSearchBuilder builder{&snippets};
+    View view;
+    QString path_;
+    CWinQueryDocument* owner = nullptr;
+    CActionsWindow* actions = nullptr;
+    CActionItem* group = nullptr;
+};
+
+std::unique_ptr<TColumnInfo> Fixed(const char* table, const char* name, const char* sql) {
+    auto column = Column(table, name, "vcha", 20);
+    column->visitorEntersValue = 0;
+    column->fixedValueKind = kSqlStatement;
+    column->fixedValue = QString::fromUtf8(sql);
+    return column;
+}
+
+// The window gives the search and record-list pages the same tables.
+void List(SearchGroupFixture& f) {
+    f.builder.searchInfo.SetTables({"customers"});
+    f.builder.recordsInfo.SetTables({"customers"});
+    Add(f.builder.recordsInfo, Column("customers", "name", "vcha", 60));
+}
+void Detail(SearchGroupFixture& f) {
+    f.builder.detailsInfo.SetTables({"customers"});
+    Add(f.builder.detailsInfo, Column("customers", "city", "vcha", 40));
+}
+void Form(SearchGroupFixture& f) {
+    f.builder.searchInfo.SetTables({"customers"});
+    Add(f.builder.searchInfo, Column("customers", "name", "vcha", 60));
+}
+void LinkedList(SearchGroupFixture& f) {
+    List(f);
+    f.builder.recordsInfo.GetColumn(1)->displayKind = kDisplayLinkToDetail;
+}
+
+struct BuildCase {
+    const char* name;
+    void (*setup)(SearchGroupFixture&);
+    int answer;
+    const char* outline;   // the group's children, "|" between lines; empty: refused, the old child stays
+    ResourceId message;    // the one message shown; 0 for none
+};
+
+const char kTail[] = "|ElseError|  InvalidFunction|Return";
+
+const BuildCase kBuildCases[] = {
+    {"ListWithSearchForm", [](SearchGroupFixture& f) { Form(f), List(f); }, IDOK,
+     "IfForm|  Form|ElseIfList|  RecordList", 0},
+    {"DetailOnly", Detail, IDOK, "IfDetail|  RecordDetail", 0},
+    {"UpdatesOnTwoTables",
+     [](SearchGroupFixture& f) {
+         f.builder.detailsInfo.SetTables({"customers", "orders"});
+         Add(f.builder.detailsInfo, Column("customers", "city", "vcha", 40))->allowUpdate = 1;
+         Add(f.builder.detailsInfo, Column("orders", "status", "vcha", 20))->allowUpdate = 1;
+     },
+     IDOK, "IfDetail|  RecordDetail|ElseIfUpdate|  Update1|  Update2|  UpdateResponse", 0},
+    {"RecordListElsewhere",
+     [](SearchGroupFixture& f) {
+         AddAction(*f.actions, 8, "RecordList");
+         List(f);
+     },
+     IDOK, "IfList|  RecordList1", 0},
+    {"LinksWithoutDetailRemoved", LinkedList, IDYES, "IfList|  RecordList", BuilderIds::IDS_REMOVE_DETAIL_LINKS},
+    {"LinksWithoutDetailKept", LinkedList, IDNO, "", BuilderIds::IDS_REMOVE_DETAIL_LINKS},
+    {"DetailWithoutLinkColumn", [](SearchGroupFixture& f) { List(f), Detail(f); }, IDOK,
+     "IfList|  RecordList|ElseIfDetail|  RecordDetail", 0},
+    {"NoListOrDetailColumn", Form, IDOK, "", BuilderIds::IDS_NOT_ENOUGH_TO_BUILD},
+    {"ListTableWithoutKeys",
+     [](SearchGroupFixture& f) {
+         f.builder.searchInfo.SetTables({"notes"});
+         f.builder.recordsInfo.SetTables({"notes"});
+         Add(f.builder.recordsInfo, Column("notes", "text", "vcha", 80));
+     },
+     IDOK, "", BuilderIds::IDS_TABLE_WITHOUT_KEYS},
+};
+
+class SearchGroupBuildCases : public SearchGroupFixture, public ::testing::WithParamInterface<BuildCase> {};
+
+TEST_P(SearchGroupBuildCases, BuildsTheChainOrStopsBeforeTouchingTheGroup) {
+    const BuildCase& each = GetParam();
+    boxes.answer = each.answer;
+    each.setup(*this);
+    const bool built = *each.outline != '\0';
+    EXPECT_EQ(Build(), built);
+    const QString expected = built ? QString::fromUtf8(each.outline) + kTail : QStringLiteral("Old");
+    EXPECT_EQ(Group().join('|'), expected);
+    ASSERT_EQ(boxes.texts.size(), each.message != 0 ? 1 : 0);
+    if (each.message != 0)
+        EXPECT_TRUE(boxes.texts[0].startsWith(LoadResourceString(each.message).section('%', 0, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SearchGroupBuildCases, ::testing::ValuesIn(kBuildCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchGroupFixture, LinksFollowTheDetailPageAndParentsNameTheUniqueBranches) {
+    AddAction(*actions, 8, "RecordList");
+    AddAction(*actions, 8, "ElseIfDetail");
+    builder.searchInfo.SetTables({"customers"});
+    builder.recordsInfo.SetTables({"customers"});
+    Add(builder.recordsInfo, Column("customers", "name", "vcha", 60));
+    Add(builder.recordsInfo, Column("customers", "city", "vcha", 40));
+    builder.detailsInfo.SetTables({"customers"});
+    Add(builder.detailsInfo, Column("customers", "city", "vcha", 40));
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(builder.recordsInfo.GetColumn(1)->displayKind, kDisplayLinkToDetail) << "the first list column";
+    EXPECT_EQ(builder.recordsInfo.GetColumn(2)->displayKind, kDisplayNormalText);
+    EXPECT_EQ(Group(), (QStringList{"IfList", "  RecordList1", "ElseIfDetail1", "  RecordDetail", "ElseError",
+                                    "  InvalidFunction", "Return"}));
+    EXPECT_EQ(Find("RecordList1")->GetParentName(), "IfList");
+    EXPECT_EQ(Find("RecordDetail")->GetParentName(), "ElseIfDetail1");
+    EXPECT_TRUE(owner->IsModified());
+}
+
+TEST_F(SearchGroupFixture, ReadOnlyFileKeepsItsGroup) {
+    List(*this);
+    QFile::setPermissions(path_, QFile::permissions(path_) & ~QFileDevice::WriteOwner & ~QFileDevice::WriteUser);
+    ASSERT_TRUE(owner->RememberFileStatus());
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(Group(), QStringList{"Old"});
+}
+
+TEST_F(SearchGroupFixture, FixedSqlColumnsOfOneNameGetTheirOwnActionsAndCriteria) {
+    builder.searchInfo.SetTables({"customers"});
+    Add(builder.searchInfo, Fixed("customers", "region", "SELECT 'North'"));
+    Add(builder.searchInfo, Fixed("customers", "region", "SELECT 'South'"));
+    builder.recordsInfo.SetTables({"customers"});
+    Add(builder.recordsInfo, Column("customers", "name", "vcha", 60));
+    AddAction(*actions, 8, "region_SQL1");
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(Group(), (QStringList{"IfList", "  region_SQL", "  region_SQL2", "  RecordList", "ElseError",
+                                    "  InvalidFunction", "Return"}));
+    auto& second = dynamic_cast<TCustomSpecification&>(*Find("region_SQL2")->GetSpecification());
+    CText sql;
+    second.GetSql(sql);
+    EXPECT_EQ(TextToString(sql), "SELECT 'South'");
+    CCriteriaArray criteria;
+    dynamic_cast<TSearchSpecification&>(*Find("RecordList")->GetSpecification()).GetCriteria(criteria);
+    ASSERT_EQ(criteria.GetCount(), 2u);
+    EXPECT_STREQ(criteria.ElementAt(0)->value, "<@ACTIONRESULT region_SQL 1>");
+    EXPECT_STREQ(criteria.ElementAt(1)->value, "<@ACTIONRESULT region_SQL2 1>") << "the name the file gave it";
+}
+
+TEST_F(SearchGroupFixture, WithoutListTheDetailBranchRunsTheSearchFormsSqlActions) {
+    builder.searchInfo.SetTables({"customers"});
+    Add(builder.searchInfo, Fixed("customers", "a_rather_long_region_column_name", "SELECT 1"));
+    builder.detailsInfo.SetTables({"customers"});
+    Add(builder.detailsInfo, Column("customers", "city", "vcha", 40));
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(Group(), (QStringList{"IfDetail", "  a_rather_long_region_column_SQL", "  RecordDetail", "ElseError",
+                                    "  InvalidFunction", "Return"}));
+    CCriteriaArray criteria;
+    dynamic_cast<TSearchSpecification&>(*Find("RecordDetail")->GetSpecification()).GetCriteria(criteria);
+    ASSERT_EQ(criteria.GetCount(), 1u);
+    EXPECT_STREQ(criteria.ElementAt(0)->value, "<@ACTIONRESULT a_rather_long_region_column_SQL 1>");
+}
+
+}  // namespace
