@@ -57,6 +57,11 @@ struct WindowFactories {
     DocTemplate::ViewFactory newView;
 };
 
+std::map<ResourceId, WindowFactories>& BuilderWindowFactories() {
+    static std::map<ResourceId, WindowFactories> factories;
+    return factories;
+}
+
 WindowFactories& TextEditorFactories() {
     static WindowFactories factories;
     return factories;
@@ -77,6 +82,14 @@ WindowFactories& SqlQueryFactories() {
 void SetTextEditorFactories(DocTemplate::DocumentFactory newDocument, DocTemplate::FrameFactory newFrame,
                             DocTemplate::ViewFactory newView) {
     TextEditorFactories() = {std::move(newDocument), std::move(newFrame), std::move(newView)};
+}
+
+void SetBuilderWindowFactories(ResourceId templateId, DocTemplate::DocumentFactory newDocument,
+                               DocTemplate::FrameFactory newFrame, DocTemplate::ViewFactory newView) {
+    if (newDocument && newFrame && newView)
+        BuilderWindowFactories()[templateId] = {std::move(newDocument), std::move(newFrame), std::move(newView)};
+    else
+        BuilderWindowFactories().erase(templateId);
 }
 
 void SetHtmlWindowFactories(DocTemplate::FrameFactory newFrame, DocTemplate::ViewFactory newView) {
@@ -155,6 +168,12 @@ std::vector<TemplateDefinition> ActionTemplateTable() {
     std::vector<TemplateDefinition> table;
     for (const auto& entry : kActionTemplates) {
         table.push_back({entry.id, entry.kind, {}, {}, {}});
+        if (const auto builder = BuilderWindowFactories().find(entry.id); builder != BuilderWindowFactories().end()) {
+            table.back().newDocument = builder->second.newDocument;
+            table.back().newFrame = builder->second.newFrame;
+            table.back().newView = builder->second.newView;
+            continue;
+        }
         const auto factory = ActionWindowViewFactories().find(entry.id);
         if (entry.kind != Kind::Action || factory == ActionWindowViewFactories().end()) continue;
         table.back().newDocument = [] { return new CActionWindowDoc; };

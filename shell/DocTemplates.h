@@ -37,6 +37,11 @@ void SetApplicationFileViewFactory(DocTemplate::ViewFactory newView);
 // back). Its documents are action-window documents in action-window frames.
 void SetActionWindowViewFactory(ResourceId templateId, DocTemplate::ViewFactory newView);
 
+// Likewise a builder's window (the plain templates 105 and 112): its document, frame and view. Empty
+// factories take them back.
+void SetBuilderWindowFactories(ResourceId templateId, DocTemplate::DocumentFactory newDocument,
+                               DocTemplate::FrameFactory newFrame, DocTemplate::ViewFactory newView);
+
 // Likewise the text editor (the document, frame and view of the twelve text templates) and the HTML
 // window (its frame and view; its documents are action-window documents). Empty factories take them back.
 void SetTextEditorFactories(DocTemplate::DocumentFactory newDocument, DocTemplate::FrameFactory newFrame,
