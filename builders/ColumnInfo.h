@@ -2,6 +2,7 @@
 
 #include "builders/FormOptions.h"
 #include "model/FourCC.h"
+#include "platform/ModelText.h"
 
 #include <QString>
 #include <cstdint>
@@ -82,6 +83,11 @@ class TColumnInfo {
     QString fixedValue;
     int32_t operatorCode = FourCC("iseq");
     int32_t includeIfEmpty = 0;
+    // Stored with the column and read back, with no other use.
+    int32_t spareFlag = 0;
+    // The encoding of the specification record the column was read from, in which it is written back so
+    // that texts saved unedited keep their bytes.
+    TextEncoding recordEncoding = TextEncoding::Utf8;
 
   private:
     void ApplyDefaults();

@@ -26,11 +26,13 @@ inline constexpr ResourceId IDS_FORM_BOOL_FALSE = 63454;
 
 inline constexpr ResourceId IDS_TABLE_WITHOUT_KEYS = 61333;
 
-// Build Actions of the Search Builder.
-inline constexpr ResourceId IDS_NOT_ENOUGH_TO_BUILD = 61320;
-inline constexpr ResourceId IDS_REMOVE_DETAIL_LINKS = 61322;
-inline constexpr ResourceId IDS_UPDATE_ACTION_NAME = 63905;
-inline constexpr ResourceId IDS_SQL_ACTION_SUFFIX = 63906;
+// The Search Builder pages.
+inline constexpr ResourceId IDS_CONFIRM_DELETE_COLUMNS = 63610;
+inline constexpr ResourceId IDS_SORT_COLUMN_NOT_DISPLAYED = 61324;
+inline constexpr ResourceId IDS_SORT_COLUMN_TWICE = 61306;
+inline constexpr ResourceId IDS_FIELD_TYPE_LABEL = 63611;
+inline constexpr ResourceId IDS_VALUE_LABEL = 63620;
+inline constexpr ResourceId IDS_VESSA_VARIABLE = 63810;
 
 // The values of the _function argument that the record list and the detail page send.
 inline constexpr ResourceId IDS_FUNCTION_DETAIL = 63882;
@@ -42,32 +44,6 @@ inline constexpr ResourceId IDS_FIELD_TYPE_NAMES[] = {63612, 63614, 63613, 63616
 inline constexpr ResourceId IDS_FIXED_VALUE_KIND_NAMES[] = {63621, 63622, 63623, 63624, 63625, 63626, 63627,
                                                             63629, 63630, 63631, 63632, 63633, 63634, 63635};
 
-// The New Record Builder: its template (menu and toolbar), window form and commands.
-inline constexpr ResourceId IDR_RECORD_BUILDER_MENU = 112;
-inline constexpr ResourceId IDR_RECORD_BUILDER_TOOLBAR = 137;
-inline constexpr ResourceId IDD_RECORD_BUILDER = 181;
-inline constexpr ResourceId ID_BUTTON_TITLES = 32796;
-inline constexpr ResourceId ID_FOOTER_HTML = 32797;
-inline constexpr ResourceId ID_PAGE_FORMAT = 32798;
-inline constexpr ResourceId ID_HEADER_HTML = 32799;
-inline constexpr ResourceId ID_RESPONSE_HTML = 32800;
-inline constexpr ResourceId ID_FIELD_PROPERTIES = 32807;
-inline constexpr ResourceId ID_BUILD_ACTIONS = 64060;
-inline constexpr ResourceId IDS_BUILD_ACTIONS = 64061;
-inline constexpr ResourceId IDS_RECORD_BUILDER_TOOLBAR = 63655;
-
-inline constexpr ResourceId IDS_NO_COLUMN_TO_INSERT = 61317;
-inline constexpr ResourceId IDS_RESPONSE_KEYS_UNKNOWN = 61334;
-inline constexpr ResourceId IDS_BUILD_READ_ONLY = 61318;
-inline constexpr ResourceId IDS_INVALID_FUNCTION = 63711;
-inline constexpr ResourceId IDS_FIELD_TYPE_LABEL = 63611;
-inline constexpr ResourceId IDS_FIXED_VALUE_LABEL = 63620;
-
-// The New Record Builder's HTML pages.
-inline constexpr int32_t kHeaderPage = 5101;
-inline constexpr int32_t kFooterPage = 5102;
-inline constexpr int32_t kResponsePage = 5103;
-
 // The Field Properties dialogs and the Page Format dialog.
 inline constexpr ResourceId IDD_LIST_WIZARD = 218;
 inline constexpr ResourceId IDD_EDIT_WIZARD = 219;
@@ -77,6 +53,5 @@ inline constexpr ResourceId IDS_CONFIRM_DELETE_VALUES = 61329;
 inline constexpr ResourceId IDS_UNTITLED_VALUE = 63458;
 }  // namespace BuilderIds
 
-// Adds the builders' strings, and the New Record Builder's menu (the main menu with its own
-// "&Attributes") and toolbar, to the resource table.
+// Adds the builders' strings to the resource table.
 void RegisterBuilderResources();

@@ -12,35 +12,6 @@ namespace {
 
 class FormInfoTest : public IsolatedUserTest {};
 
-// Record bytes written by hand: texts at their offsets, integers little-endian (the machine's order).
-class RecordBytes {
-  public:
-    explicit RecordBytes(size_t size) : bytes_(size, 0) {}
-    RecordBytes& Text(size_t offset, const std::string& text) {
-        std::memcpy(bytes_.data() + offset, text.data(), text.size());
-        return *this;
-    }
-    RecordBytes& Int(size_t offset, uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-        return *this;
-    }
-    template <class Record>
-    void ExpectEqual(const Record& record) const {
-        ASSERT_EQ(sizeof(Record), bytes_.size());
-        const auto* actual = reinterpret_cast<const uint8_t*>(&record);
-        for (size_t i = 0; i < bytes_.size(); ++i) ASSERT_EQ(actual[i], bytes_[i]) << "byte " << i;
-    }
-    template <class Record>
-    Record As() const {
-        Record record;
-        std::memcpy(&record, bytes_.data(), sizeof(Record));
-        return record;
-    }
-
-  private:
-    std::vector<uint8_t> bytes_;
-};
-
 std::unique_ptr<CNRFormColumnInfo> FormColumn(const char* table, const char* name, const char* type,
                                               int32_t length) {
     auto column = std::make_unique<CNRFormColumnInfo>();

@@ -1,0 +1,194 @@
+#include "builders/DetailsSpec.h"
+
+#include "builders/ModelTexts.h"
+#include "builders/PageInfo.h"
+#include "controls/RecordFields.h"
+#include "foundation/Text.h"
+#include "model/specs/SearchBuilderSpecification.h"
+
+namespace {
+
+using Spec = TSearchGroupSpecification;
+
+// The delete table passes through a text of this many bytes.
+constexpr uint32_t kDeleteTableBytes = 255;
+
+// Flags read from a record are set when greater than 0.
+int32_t Flag(int32_t stored) {
+    return stored > 0 ? 1 : 0;
+}
+
+// The delete table as the specification holds it, cut to its width.
+QString StoredDeleteTable(const Spec& specification) {
+    CText text;
+    specification.GetDetailTable(text);
+    return TextToString(CutAtCharacterBoundary(text, kDeleteTableBytes));
+}
+
+// The button captions stored for the detail page, in button order.
+struct ButtonTitle {
+    void (Spec::*get)(CText&) const;
+    void (Spec::*set)(const CText&);
+};
+constexpr ButtonTitle kButtonTitles[] = {{&Spec::GetUpdateTitle, &Spec::SetUpdateTitle},
+                                         {&Spec::GetDetailResetTitle, &Spec::SetDetailResetTitle},
+                                         {&Spec::GetDeleteTitle, &Spec::SetDeleteTitle}};
+
+void ColumnToRecord(const TColumnInfo& column, DetailColumnInfoRecord& record) {
+    record = DetailColumnInfoRecord{};
+    const TextEncoding encoding = column.recordEncoding;
+    WriteField(record.column, column.columnName, encoding);
+    record.typeCode = static_cast<uint32_t>(column.typeCode);
+    WriteField(record.table, column.tableName, encoding);
+    WriteField(record.qualifier, column.tableQualifier, encoding);
+    WriteField(record.label, column.fieldTitle, encoding);
+    record.columnSize = column.length;
+    record.catalogAttribute = column.primaryKey;
+    record.allowUpdate = column.allowUpdate;
+    record.fieldType = column.fieldType;
+    record.multiLine = column.textOptions.scrolling;
+    record.width = column.textOptions.width;
+    record.maxLength = column.textOptions.maxLength;
+    record.rows = column.textOptions.height;
+    WriteField(record.defaultText, column.textOptions.defaultValue, encoding);
+    WriteField(record.checkedValue, column.checkboxValues.checkedValue, encoding);
+    record.checkedByDefault = column.checkboxValues.initiallyChecked;
+    record.builderSetting = column.spareFlag;
+    record.displayType = static_cast<uint32_t>(column.displayKind);
+    WriteField(record.imagePath, column.imagePath, encoding);
+    record.numberFormat = static_cast<uint32_t>(column.formatKind);
+    WriteField(record.decimals, column.decimals, encoding);
+    record.lineBreaks = column.lineBreaks;
+}
+
+std::unique_ptr<TColumnInfo> ColumnFromRecord(const DetailColumnInfoRecord& record) {
+    FieldReader read;
+    const QString table = read(record.table);
+    const QString name = read(record.column);
+    auto column = std::make_unique<TColumnInfo>(
+        table, name, record.columnSize, static_cast<int32_t>(record.typeCode), Flag(record.catalogAttribute));
+    column->tableQualifier = read(record.qualifier);
+    column->fieldTitle = read(record.label);
+    column->allowUpdate = Flag(record.allowUpdate);
+    column->fieldType = static_cast<int16_t>(record.fieldType);
+    column->textOptions.scrolling = record.multiLine;
+    column->textOptions.width = static_cast<int16_t>(record.width);
+    column->textOptions.maxLength = record.maxLength;
+    column->textOptions.height = static_cast<int16_t>(record.rows);
+    column->textOptions.defaultValue = read(record.defaultText);
+    column->checkboxValues.checkedValue = read(record.checkedValue);
+    column->checkboxValues.initiallyChecked = Flag(record.checkedByDefault);
+    column->spareFlag = Flag(record.builderSetting);
+    column->displayKind = static_cast<int32_t>(record.displayType);
+    column->imagePath = read(record.imagePath);
+    column->formatKind = static_cast<int32_t>(record.numberFormat);
+    column->decimals = read(record.decimals);
+    column->lineBreaks = Flag(record.lineBreaks);
+    column->fieldValues.clear();
+    column->recordEncoding = read.encoding;
+    return column;
+}
+
+void AddValueRecords(const TColumnInfo& column, CFieldValueInfoArray& records) {
+    const TextEncoding encoding = column.recordEncoding;
+    for (const CFieldValue& value : column.fieldValues) {
+        FieldValueInfoRecord record{};
+        WriteField(record.column, column.columnName, encoding);
+        WriteField(record.table, column.tableName, encoding);
+        WriteField(record.qualifier, column.tableQualifier, encoding);
+        WriteField(record.label, value.label, encoding);
+        WriteField(record.value, value.value, encoding);
+        record.selected = value.selected;
+        records.Add(record);
+    }
+}
+
+}  // namespace
+
+void StoreDetailsToSpec(const TDetailsInfo& details, TSearchGroupSpecification& specification) {
+    const QString deleteTable = details.allowDelete != 0 ? details.deleteTable : QString();
+    StoreModelText(deleteTable, specification, &Spec::GetDetailTable, &Spec::SetDetailTable);
+    CText stored;
+    specification.GetDetailTable(stored);
+    specification.SetDetailTable(CutAtCharacterBoundary(stored, kDeleteTableBytes));
+    specification.SetAllowDelete(details.allowDelete);
+
+    PageFormatRecord format{};
+    PageFormatToRecord(details.pageFormat, format);
+    specification.SetDetailPageFormat(format);
+
+    for (size_t i = 0; i < details.buttons.size() && i < std::size(kButtonTitles); ++i)
+        StoreModelText(details.buttons[i]->caption, specification, kButtonTitles[i].get,
+                       kButtonTitles[i].set);
+
+    CDetailColumnInfoArray records;
+    CFieldValueInfoArray valueRecords;
+    for (const TColumnInfo* column : details.ColumnsInOrder()) {
+        DetailColumnInfoRecord record;
+        ColumnToRecord(*column, record);
+        records.Add(record);
+        AddValueRecords(*column, valueRecords);
+    }
+    specification.SetDetailColumns(&records);
+    specification.SetDetailFieldValues(&valueRecords);
+}
+
+QList<TColumnInfo*> LoadDetailsFromSpec(const TSearchGroupSpecification& specification, TDetailsInfo& details,
+                                        const std::function<int32_t()>& newKey) {
+    details.allowDelete = Flag(specification.GetAllowDelete());
+    const QString deleteTable = StoredDeleteTable(specification);
+    if (details.allowDelete != 0 && !deleteTable.isEmpty()) details.deleteTable = deleteTable;
+
+    PageFormatFromRecord(specification.DetailPageFormat(), details.pageFormat);
+
+    for (size_t i = 0; i < details.buttons.size() && i < std::size(kButtonTitles); ++i) {
+        const QString caption = LoadModelText(specification, kButtonTitles[i].get);
+        if (!caption.isEmpty()) details.buttons[i]->caption = caption;
+    }
+
+    CDetailColumnInfoArray records;
+    specification.GetDetailColumns(records);
+    QList<TColumnInfo*> loaded;
+    details.columnOrder.SetCount(static_cast<int32_t>(records.GetCount()));
+    for (uint32_t i = 0; i < records.GetCount(); ++i) {
+        std::unique_ptr<TColumnInfo> column = ColumnFromRecord(*records.ElementAt(i));
+        loaded.append(column.get());
+        const int32_t key = newKey();
+        details.columnOrder.SetKey(static_cast<int32_t>(i), key);
+        // A key given twice replaces the column stored under it.
+        if (std::unique_ptr<TColumnInfo> replaced = details.AddColumn(std::move(column), key))
+            loaded.removeOne(replaced.get());
+    }
+
+    CFieldValueInfoArray valueRecords;
+    specification.GetDetailFieldValues(valueRecords);
+    for (uint32_t i = 0; i < valueRecords.GetCount(); ++i) {
+        const FieldValueInfoRecord& record = *valueRecords.ElementAt(i);
+        FieldReader read;
+        const QString name = read(record.column), table = read(record.table),
+                      qualifier = read(record.qualifier);
+        for (TColumnInfo* column : loaded) {
+            if (column->columnName != name || column->tableName != table ||
+                column->tableQualifier != qualifier)
+                continue;
+            column->fieldValues.append(
+                CFieldValue(read(record.label), read(record.value), Flag(record.selected)));
+            break;
+        }
+    }
+    return loaded;
+}
+
+void StoreDetailsHtml(const TDetailsInfo& details, TSearchGroupSpecification& specification) {
+    StoreModelText(details.headerHtml, specification, &Spec::GetDetailHeaderHtml, &Spec::SetDetailHeaderHtml);
+    StoreModelText(details.footerHtml, specification, &Spec::GetDetailFooterHtml, &Spec::SetDetailFooterHtml);
+    StoreModelText(details.deleteResponseHtml, specification, &Spec::GetDeleteHtml, &Spec::SetDeleteHtml);
+    StoreModelText(details.updateResponseHtml, specification, &Spec::GetUpdateHtml, &Spec::SetUpdateHtml);
+}
+
+void LoadDetailsHtml(const TSearchGroupSpecification& specification, TDetailsInfo& details) {
+    details.headerHtml = LoadModelText(specification, &Spec::GetDetailHeaderHtml);
+    details.footerHtml = LoadModelText(specification, &Spec::GetDetailFooterHtml);
+    details.SetDeleteResponseHtml(LoadModelText(specification, &Spec::GetDeleteHtml));
+    details.SetUpdateResponseHtml(LoadModelText(specification, &Spec::GetUpdateHtml));
+}
