@@ -85,6 +85,8 @@ class TColumnInfo {
     int32_t includeIfEmpty = 0;
     // Stored with the column and read back, with no other use.
     int32_t spareFlag = 0;
+    // A setting of the stored column that the pages keep as it was read.
+    int32_t builderSetting = 0;
     // The encoding of the specification record the column was read from, in which it is written back so
     // that texts saved unedited keep their bytes.
     TextEncoding recordEncoding = TextEncoding::Utf8;

@@ -153,7 +153,7 @@ bool CSearchGroupBuilder::Build(const CJoinCriteriaArray& searchJoins, const CJo
             branch);
     }
     const QString elseError = Add(MakeElseSpec(UniqueName(QStringLiteral("ElseError"))), QString());
-    Add(MakeResultsSpec(UniqueName(QStringLiteral("InvalidFunction")), LoadResourceString(IDS_INVALID_FUNCTION)),
+    Add(MakeResultsSpec(UniqueName(QStringLiteral("InvalidFunction")), LoadResourceString(IDS_SEARCH_INVALID_FUNCTION)),
         elseError);
     Add(MakeReturnSpec(UniqueName(QStringLiteral("Return"))), QString());
 

@@ -23,6 +23,11 @@ class CGreyItemsComboBox : public CSmartComboBox, public IMessageHandler {
     int SetItemGrey(const QString& text, bool grey);
     bool IsItemGrey(int index) const;
     int LastValidIndex() const { return lastValidIndex_; }
+    // Shows the item as the valid choice a refused grey item returns to; nothing is told to the parent.
+    void SetValidIndex(int index) {
+        setCurrentIndex(index);
+        lastValidIndex_ = index;
+    }
 
     // The user chose the item.
     virtual void OnSelChange(int index);

@@ -51,7 +51,33 @@ inline constexpr ResourceId IDD_CHECKBOX_WIZARD = 220;
 inline constexpr ResourceId IDD_PAGE_FORMAT = 327;
 inline constexpr ResourceId IDS_CONFIRM_DELETE_VALUES = 61329;
 inline constexpr ResourceId IDS_UNTITLED_VALUE = 63458;
+
+// The Search Builder window, its frame and Build Actions.
+inline constexpr ResourceId IDR_SEARCH_BUILDER_TOOLBAR = 118;
+inline constexpr ResourceId IDD_SEARCH_BUILDER_VIEW = 10008;
+inline constexpr ResourceId IDD_SEARCH_BUILDER_PANE = 10029;
+inline constexpr ResourceId IDD_JOINS_PAGE = 10021;
+inline constexpr ResourceId ID_SEARCH_HEADER_HTML = 600;
+inline constexpr ResourceId ID_SEARCH_FOOTER_HTML = 601;
+inline constexpr ResourceId ID_SEARCH_PAGE_FORMAT = 602;
+inline constexpr ResourceId ID_SEARCH_NO_RESULTS_HTML = 603;
+inline constexpr ResourceId ID_SEARCH_BUTTON_TITLES = 604;
+inline constexpr ResourceId ID_SEARCH_DELETE_RESPONSE_HTML = 605;
+inline constexpr ResourceId ID_SEARCH_UPDATE_RESPONSE_HTML = 606;
+inline constexpr ResourceId ID_SEARCH_FIELD_PROPERTIES = 607;
+// Shared with the New Record Builder, whose names for them differ.
+inline constexpr ResourceId ID_SEARCH_BUILD_ACTIONS = 64060;
+inline constexpr ResourceId IDS_SEARCH_BUILD_ACTIONS = 64061;
+inline constexpr ResourceId IDS_SEARCH_INVALID_FUNCTION = 63711;
+inline constexpr ResourceId IDS_SEARCH_BUILD_READ_ONLY = 61318;
+inline constexpr ResourceId IDS_NOT_ENOUGH_TO_BUILD = 61320;
+inline constexpr ResourceId IDS_REMOVE_DETAIL_LINKS = 61322;
+inline constexpr ResourceId IDS_UPDATE_ACTION_NAME = 63905;
+inline constexpr ResourceId IDS_SQL_ACTION_SUFFIX = 63906;
 }  // namespace BuilderIds
 
 // Adds the builders' strings to the resource table.
 void RegisterBuilderResources();
+// The Search Builder's strings, its menu (the main menu with its own "&Attributes") and toolbar; part of
+// RegisterBuilderResources.
+void RegisterSearchBuilderResources();

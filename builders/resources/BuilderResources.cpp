@@ -58,4 +58,5 @@ const DialogResource kDialogs[] = {
 void RegisterBuilderResources() {
     Resources::Instance().AddStrings(kStrings);
     Resources::Instance().AddDialogs(kDialogs);
+    RegisterSearchBuilderResources();
 }

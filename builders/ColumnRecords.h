@@ -1,0 +1,42 @@
+#pragma once
+
+#include "builders/ColumnInfo.h"
+#include "controls/RecordFields.h"
+
+#include <memory>
+
+class CFieldValueInfoArray;
+class TInfoBase;
+
+// The stored records of the Search Builder pages' columns. The three column records begin alike (name,
+// type, table, qualifier, title, length, key flag); a column is written back in the encoding its record
+// was read in, so texts saved unedited keep their bytes.
+
+// A column with the common fields of the record; the reader notes the record's encoding.
+template <class Record>
+std::unique_ptr<TColumnInfo> ColumnFromRecord(const Record& record, FieldReader& read) {
+    auto column = std::make_unique<TColumnInfo>(read(record.table), read(record.column), record.columnSize,
+                                                static_cast<int32_t>(record.typeCode),
+                                                record.catalogAttribute > 0 ? 1 : 0);
+    column->tableQualifier = read(record.qualifier);
+    column->fieldTitle = read(record.label);
+    return column;
+}
+
+template <class Record>
+void ColumnToRecord(const TColumnInfo& column, Record& record) {
+    const TextEncoding encoding = column.recordEncoding;
+    WriteField(record.column, column.columnName, encoding);
+    record.typeCode = static_cast<uint32_t>(column.typeCode);
+    WriteField(record.table, column.tableName, encoding);
+    WriteField(record.qualifier, column.tableQualifier, encoding);
+    WriteField(record.label, column.fieldTitle, encoding);
+    record.columnSize = column.length;
+    record.catalogAttribute = column.primaryKey;
+}
+
+// One record per item of each column's values, columns in display order.
+void FieldValuesToRecords(const TInfoBase& page, CFieldValueInfoArray& records);
+// Each item goes to the page's column of its table and name; items of no column are dropped. The stored
+// items replace the ones a column starts with.
+void FieldValuesFromRecords(const CFieldValueInfoArray& records, TInfoBase& page);
