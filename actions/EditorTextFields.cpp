@@ -81,3 +81,10 @@ CText KeptText(const QString& shown, const CText& stored) {
     if (!CStringToText(shown, text)) CStringToText(shown, text, TextEncoding::Utf8);
     return text;
 }
+
+QString NormalizedStartRow(const QString& stored) {
+    const QString start = stored.trimmed();
+    for (QChar c : start)
+        if (c != QLatin1Char('0')) return start;
+    return QStringLiteral("1");
+}

@@ -21,5 +21,8 @@ CText KeptText(const QString& shown, const CText& stored);
 int FieldSelectionStart(const QWidget* field);
 void SelectFoundRange(QWidget* field, const CActionMatch& match);
 void ReplaceFieldSelection(QWidget* field, const QString& replacement);
+// A stored start row without blanks around it; one that names no row (empty, or nothing but zeros)
+// starts at the first.
+QString NormalizedStartRow(const QString& stored);
 // Every change of the field's text marks the window's action changed.
 void NotifyChangesOf(QWidget* field, CActionWindow* window);

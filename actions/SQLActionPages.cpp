@@ -23,14 +23,6 @@ int Margin() {
     return IsLargeFontMode() ? 11 : 9;
 }
 
-// A start row that names no match (empty, or nothing but zeros) starts at the first.
-QString NormalizedStartRow(const QString& stored) {
-    const QString start = stored.trimmed();
-    for (QChar c : start)
-        if (c != QLatin1Char('0')) return start;
-    return QStringLiteral("1");
-}
-
 void SetFieldText(QLineEdit* edit, const QString& text) {
     const QSignalBlocker quiet(edit);
     edit->setText(text);

@@ -177,7 +177,12 @@ void CTableActionWindow::ResolveRows(TDeleteSpecification* specification, const 
 }
 
 void CTableActionWindow::SetUpCriteriaColumns(CCriteriaGridListCtrl* grid, const RowObjectList& rows) {
-    QList<int> widths = WidthsFromEdges(kCriteriaEdges, kCriteriaLastEdgeOffset, width());
+    SetUpCriteriaColumns(grid, rows, width());
+}
+
+void CTableActionWindow::SetUpCriteriaColumns(CCriteriaGridListCtrl* grid, const RowObjectList& rows,
+                                              int clientWidth) {
+    QList<int> widths = WidthsFromEdges(kCriteriaEdges, kCriteriaLastEdgeOffset, clientWidth);
     const QFontMetrics metrics = grid->fontMetrics();
     int widestColumn = 0;
     int widestValue = 0;

@@ -27,6 +27,18 @@ class CTableActionWindow : public CActionWindow {
     void OnActivateView(bool activate, View* activated, View* deactivated) override;
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
 
+    // Shared with the Search action's Criteria page, whose grid holds criteria too.
+    // Drops the separator rows before the first and after the last criterion from the rows and the grid.
+    static void TrimSeparatorRows(RowObjectList& rows, CGridListCtrl* grid);
+    // Find and replace in a criteria grid: the cell of a criteria property (-1 for another property), and
+    // the find's start at the grid's selected row (rows of matches count from 1).
+    static int CriteriaColumnOf(int32_t property);
+    static void SetFindStart(CActionMatch& match, int32_t property, const CGridListCtrl* grid,
+                             bool fromStart);
+    static void ShowFoundCell(CGridListCtrl* grid, int column, const CActionMatch& match);
+    // Sets up the grid's criteria columns for a window of the client width, widened to the rows' texts.
+    static void SetUpCriteriaColumns(CCriteriaGridListCtrl* grid, const RowObjectList& rows, int clientWidth);
+
   protected:
     CTableActionWindow(ResourceId formId, const QString& prompt, QWidget* parent);
 
@@ -54,8 +66,6 @@ class CTableActionWindow : public CActionWindow {
     // The table list from the first row that names a table: replaced when the current data source has
     // the table or no row names one, left as stored otherwise. True when the table was found.
     bool StoreTableList(const RowObjectList& rows);
-    // Drops the separator rows before the first and after the last criterion from the rows and the grid.
-    static void TrimSeparatorRows(RowObjectList& rows, CGridListCtrl* grid);
     void StoreCriteria(const RowObjectList& rows);
     void StoreValues(const RowObjectList& rows);
     // The column catalog of the criteria and value rows, typed from the current data source; every row
@@ -64,11 +74,7 @@ class CTableActionWindow : public CActionWindow {
     void EndCellEdits();
     // Find and replace in the grids: the cell of a criteria or value property (-1 for another property),
     // and the find's start at the grid's selected row (rows of matches count from 1).
-    static int CriteriaColumnOf(int32_t property);
     static int ValueColumnOf(int32_t property);
-    static void SetFindStart(CActionMatch& match, int32_t property, const CGridListCtrl* grid,
-                             bool fromStart);
-    static void ShowFoundCell(CGridListCtrl* grid, int column, const CActionMatch& match);
     void ReplaceFoundCell(CGridListCtrl* grid, int column, const CActionMatch& match, const QString& text);
     static void DeleteRows(RowObjectList& rows);
     // The grids' layout from the table label down; the labels are placed here.

@@ -14,6 +14,7 @@
 #include "actions/IfElseActionWindow.h"
 #include "actions/InsertActionWindow.h"
 #include "actions/ScriptActionWindow.h"
+#include "actions/SearchActionWindow.h"
 #include "actions/TransactionActionWindows.h"
 #include "actions/UpdateActionWindow.h"
 #include "actions/WhileLoopActionWindow.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
     SetActionWindowViewFactory(AppIds::IDR_INSERT_ACTION, [] { return new CInsertActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_UPDATE_ACTION, [] { return new CUpdateActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_DIRECT_DBMS_ACTION, [] { return new CCustomSQLActionWindow; });
+    SetActionWindowViewFactory(AppIds::IDR_SEARCH_ACTION, [] { return new CSearchActionWindow; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.
     InstallEditorWindows();

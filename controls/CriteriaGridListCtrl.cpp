@@ -52,6 +52,11 @@ bool CCriteriaGridListCtrl::InsertCriteriaColumns(const QList<int>& widths) {
                          widths);
 }
 
+int CCriteriaGridListCtrl::Logical(int column) const {
+    if (column <= kConjunction) return column;
+    return column > leadingColumns_ ? column - leadingColumns_ : -1;
+}
+
 CCriteriaInfo* CCriteriaGridListCtrl::RowAt(int row) const {
     return rowList != nullptr && row >= 0 && row < rowList->size()
                ? dynamic_cast<CCriteriaInfo*>(rowList->at(row))
@@ -116,7 +121,7 @@ bool CCriteriaGridListCtrl::GetRowTexts(CRowObject* object, QStringList& texts) 
 }
 
 bool CCriteriaGridListCtrl::IsComboColumn(int column) const {
-    return column != kValue;
+    return Logical(column) != kValue;
 }
 
 bool CCriteriaGridListCtrl::IsCellReadOnly(int row, int column) const {
@@ -124,7 +129,7 @@ bool CCriteriaGridListCtrl::IsCellReadOnly(int row, int column) const {
     if (info == nullptr) return false;
     const QString code = info->GetOperator();
     const int32_t kind = GetRowKind(info);
-    switch (column) {
+    switch (Logical(column)) {
         case kValue:
             return TestsNull(code);
         case kIncludeEmpty:
@@ -139,7 +144,7 @@ bool CCriteriaGridListCtrl::IsCellReadOnly(int row, int column) const {
 
 bool CCriteriaGridListCtrl::IsCellEditable(int column, int row) const {
     if (row < 0) row = GetSelectedRow();
-    if (SelectedRows().size() > 1 || column == kColumn || column < 0 || column >= ColumnCount() ||
+    if (SelectedRows().size() > 1 || column == Cell(kColumn) || column < 0 || column >= ColumnCount() ||
         RowAt(row) == nullptr)
         return false;
     if (row == 0 && column == kConjunction) return false;
@@ -149,7 +154,7 @@ bool CCriteriaGridListCtrl::IsCellEditable(int column, int row) const {
 }
 
 void CCriteriaGridListCtrl::PrepareColumnEditor(int column) {
-    switch (column) {
+    switch (Logical(column)) {
         case kConjunction:
             ComboList().SetChoices(kConjunctions);
             break;
@@ -167,21 +172,21 @@ void CCriteriaGridListCtrl::PrepareColumnEditor(int column) {
 }
 
 void CCriteriaGridListCtrl::SetCellTextLimit(int column) {
-    if (column == kValue)
+    if (Logical(column) == kValue)
         TextEditor().SetTextLimit(kCellLimit);
     else
         ComboList().SetTextLimit(kCellLimit);
 }
 
 void CCriteriaGridListCtrl::FillCellChoices(int row, int column) {
-    if (column != kOperator || IsTextLikeColumnType(RowKindAt(row))) return;
+    if (Logical(column) != kOperator || IsTextLikeColumnType(RowKindAt(row))) return;
     for (ResourceId text : kTextOperators) ComboList().SetItemGrey(LoadResourceString(text), true);
 }
 
 bool CCriteriaGridListCtrl::SetCellText(int row, int column, const QString& text) {
     CCriteriaInfo* info = RowAt(row);
     if (info == nullptr || !CGridListCtrl::SetCellText(row, column, text)) return false;
-    switch (column) {
+    switch (Logical(column)) {
         case kConjunction:
             info->SetConjunction(text);
             break;
@@ -191,8 +196,8 @@ bool CCriteriaGridListCtrl::SetCellText(int row, int column, const QString& text
             if (TestsNull(code)) {
                 info->SetIncludeEmpty(kTrue);
                 info->SetQuoteValue(kFalse);
-                CGridListCtrl::SetCellText(row, kIncludeEmpty, kTrue);
-                CGridListCtrl::SetCellText(row, kQuoteValue, kFalse);
+                CGridListCtrl::SetCellText(row, Cell(kIncludeEmpty), kTrue);
+                CGridListCtrl::SetCellText(row, Cell(kQuoteValue), kFalse);
             }
             // Value and flags turn grey or back.
             viewport()->update(RowRect(row));
@@ -222,7 +227,7 @@ void CCriteriaGridListCtrl::FixConjunctions() {
     }
     for (int row = 1; row < RowCount(); ++row) {
         CCriteriaInfo* info = RowAt(row);
-        const bool separatorAbove = GetCellText(row - 1, kColumn).isEmpty();
+        const bool separatorAbove = GetCellText(row - 1, Cell(kColumn)).isEmpty();
         const bool empty = GetCellText(row, kConjunction).isEmpty();
         if (separatorAbove && !empty) {
             CGridListCtrl::SetCellText(row, kConjunction, QString());

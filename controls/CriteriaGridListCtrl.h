@@ -40,6 +40,12 @@ class CCriteriaGridListCtrl : public CGridListCtrl {
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
 
   protected:
+    // Grids with columns of their own right after the conjunction (a group criterion's function) move the
+    // criteria columns behind them.
+    void SetLeadingColumns(int count) { leadingColumns_ = count; }
+    // The list column of a criteria column, and back (-1 for a column of the subclass's own).
+    int Cell(Column column) const { return column == kConjunction ? column : column + leadingColumns_; }
+    int Logical(int column) const;
     // The include-empty flag of a new criterion.
     virtual QString NewRowIncludeEmpty() const;
     // After a drop and its conjunction fix.
@@ -47,6 +53,9 @@ class CCriteriaGridListCtrl : public CGridListCtrl {
 
     CCriteriaInfo* RowAt(int row) const;
     int32_t RowKindAt(int row) const;
+
+  private:
+    int leadingColumns_ = 0;
 };
 
 // What the Criteria page's grid needs of the Search action's sheet.

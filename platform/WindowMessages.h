@@ -23,6 +23,7 @@ constexpr uint32_t WM_RESIZE_SEARCH_FRAME = WM_USER + 1003;
 constexpr uint32_t WM_DELETE_SELECTION = WM_USER + 1005;
 constexpr uint32_t WM_CELL_COMBO_APPLY = WM_USER + 1006;
 constexpr uint32_t WM_ACTION_TABLE_CHANGED = WM_USER + 1009;
+constexpr uint32_t WM_SHEET_RELAYOUT = WM_USER + 1010;
 constexpr uint32_t WM_DRAG_OVER_POINT = WM_USER + 1011;
 constexpr uint32_t WM_DRAG_LEAVE = WM_USER + 1012;
 constexpr uint32_t WM_RESULTS_PAGE_REFRESH = WM_USER + 1013;

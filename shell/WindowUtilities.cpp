@@ -242,6 +242,27 @@ void AddFieldValue(CColumnInfoArray& array, const QString& table, const QString&
     array.Add(record);
 }
 
+bool CheckTablesJoined(const QStringList& tables, const QList<std::pair<QString, QString>>& joinTables,
+                       const std::function<void(const QStringList&)>& showUnjoined) {
+    if (tables.size() < 2) return true;
+    QStringList unjoined = tables;
+    const auto removeFirst = [&unjoined](const QString& name) {
+        for (qsizetype index = 0; index < unjoined.size(); ++index) {
+            if (unjoined[index].compare(name, Qt::CaseInsensitive) == 0) {
+                unjoined.removeAt(index);
+                return;
+            }
+        }
+    };
+    for (const auto& [left, right] : joinTables) {
+        removeFirst(left);
+        removeFirst(right);
+    }
+    if (unjoined.isEmpty()) return true;
+    if (showUnjoined) showUnjoined(unjoined);
+    return false;
+}
+
 void QuoteMetaTagValue(QString& text) {
     CText value;
     if (!CStringToText(text, value)) return;

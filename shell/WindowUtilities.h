@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -71,6 +72,11 @@ void QuoteIdentifier(QString& text);
 void MakeColumnRecord(ColumnRecord& record, const QString& table, const QString& column, int32_t typeCode);
 // Overwrites the record of the same table and column (quotes and case aside), else appends one.
 void AddFieldValue(CColumnInfoArray& array, const QString& table, const QString& column, int32_t typeCode);
+// A query over two tables or more needs every table named by a join: each join (its left and right table)
+// takes one matching name off the list, ignoring case. The names left over are shown by showUnjoined and
+// the answer is false.
+bool CheckTablesJoined(const QStringList& tables, const QList<std::pair<QString, QString>>& joinTables,
+                       const std::function<void(const QStringList&)>& showUnjoined);
 
 // Line breaks: stored texts end lines with a bare CR, edit controls with CR LF.
 void ExpandLineBreaks(CText& text);

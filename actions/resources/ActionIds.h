@@ -13,6 +13,16 @@ inline constexpr ResourceId IDS_COLUMN_COMMENTS = 64071;
 inline constexpr ResourceId IDS_ASK_RELOAD = 61341;
 inline constexpr ResourceId IDS_GO_TO_DESTINATION = 64062;
 
+// The Search action's editor: Results HTML naming unselected columns, joins of unknown tables, the tag a
+// selected column is referred to by.
+inline constexpr ResourceId IDS_UNKNOWN_COLUMN_REFERENCES = 61321;
+inline constexpr ResourceId IDS_JOIN_TABLE_NOT_FOUND = 61338;
+inline constexpr ResourceId IDS_COLUMN_TAG_FORMAT = 4097;
+inline constexpr ResourceId IDD_SEARCH_FORM = 164;
+inline constexpr ResourceId IDD_SEARCH_CRITERIA = 168;
+inline constexpr ResourceId IDD_SEARCH_JOINS = 178;
+inline constexpr ResourceId IDD_SEARCH_RESULTS = 254;
+
 // The context menu of the tree and the commands the actions window handles itself.
 inline constexpr ResourceId IDR_ACTIONS_MENU = AppIds::IDR_CONTEXT_MENUS;
 using AppIds::ID_OPEN_ACTION;
@@ -41,6 +51,15 @@ inline constexpr ResourceId ID_INSERT_AT_POINT_LAST = 32956;
 using AppIds::ID_INSERT_CUSTOM_COLUMN;
 using AppIds::ID_INSERT_META_TAG;
 inline constexpr ResourceId ID_INSERT_CRITERIA_SEPARATOR = 33090;
+
+// The Search editor's Select page and its column lists.
+inline constexpr ResourceId IDD_SEARCH_SELECT = 169;
+inline constexpr ResourceId IDS_ORDER_BY_NOT_SELECTED = 61305;
+inline constexpr ResourceId IDS_ORDER_BY_NOT_UNIQUE = 61306;
+inline constexpr ResourceId IDS_GROUP_BY_NOT_UNIQUE = 61346;
+inline constexpr ResourceId IDS_CONFIRM_DELETE_COLUMNS = 63610;
+inline constexpr ResourceId IDS_SHOW_GROUP_CRITERIA = 1142;
+inline constexpr ResourceId IDS_HIDE_GROUP_CRITERIA = 1144;
 
 // The Assign editor: the tags it writes and its context menu.
 inline constexpr ResourceId IDS_ASSIGN_TAG_SCOPED = 4100;

@@ -14,6 +14,12 @@ const StringResource kStrings[] = {
     {IDS_COLUMN_ATTRIBUTES, " Attributes"},
     {IDS_COLUMN_DATA_SOURCE, " Data Source"},
     {IDS_COLUMN_COMMENTS, " Comments"},
+    {IDS_UNKNOWN_COLUMN_REFERENCES,
+     "There were unknown column references in the Results HTML for this action.  Before the query will "
+     "function, these must be resolved."},
+    {IDS_JOIN_TABLE_NOT_FOUND,
+     "Cannot make a join  because  the table \" %1\"  is not found in the current database."},
+    {IDS_COLUMN_TAG_FORMAT, "<@COLUMN \"%1\">"},
     {IDS_ASK_RELOAD, "%1\n\nThis application file has been modified. Do you want to reload it?"},
     {IDS_GO_TO_DESTINATION, "Go To Destination "},
     {IDS_CONFIRM_DELETE_ACTIONS, "Are you sure you want to delete the selected action(s)?"},
@@ -32,6 +38,13 @@ const StringResource kStrings[] = {
     {IDS_COOKIE_SECURE_YES, "yes"},
     {IDS_COOKIE_SECURE_NO, "no"},
     {IDS_CANNOT_ADD_CHARACTERS, "Cannot add any more characters here."},
+    {IDS_ORDER_BY_NOT_SELECTED,
+     "Columns dragged into the \"Order By\" list must\nalready be in the \"Select Columns\" list."},
+    {IDS_ORDER_BY_NOT_UNIQUE, "Columns dragged into the \"Order By\" list must be\nunique in the \"Order By\" list."},
+    {IDS_GROUP_BY_NOT_UNIQUE, "Columns dragged into the \"Group By\" list must be\nunique in the \"Group By\" list."},
+    {IDS_CONFIRM_DELETE_COLUMNS, "Do you want to delete all of the selected columns?"},
+    {IDS_SHOW_GROUP_CRITERIA, "&Show Group Criteria >>"},
+    {IDS_HIDE_GROUP_CRITERIA, "H&ide Group Criteria <<"},
     {IDS_OTHER_FILE_ENTRY, "Other..."},
     {IDS_CURRENT_FILE_ENTRY, "(Current)"},
     {IDS_FIND_DESTINATION_FILE,
@@ -43,11 +56,22 @@ const StringResource kStrings[] = {
      "the builder group and lose your changes?"},
 };
 
+// The pages of the Search action's editor; their tabs show the captions.
+const DialogResource kDialogs[] = {
+    {IDD_SEARCH_CRITERIA, "Criteria", 292, 85},
+    {IDD_SEARCH_JOINS, "Joins", 271, 119},
+    {IDD_SEARCH_RESULTS, "Results", 292, 98},
+};
+
+const DialogResource kDialogs[] = {
+    {IDD_SEARCH_SELECT, "Select", 292, 142},
+};
 
 }  // namespace
 
 void RegisterActionResources() {
     Resources::Instance().AddStrings(kStrings);
+    Resources::Instance().AddDialogs(kDialogs);
     std::vector<StringResource> typeNames;
     for (int32_t type = kFirstActionType; type <= kLastActionType; ++type) {
         const ActionTypeInfo* info = FindActionType(type);

@@ -54,6 +54,14 @@ inline constexpr ResourceId IDS_FLAG_TRUE = 63455;
 inline constexpr ResourceId IDS_VALUE_COLUMNS_UNIQUE = 61347;
 inline constexpr ResourceId IDS_VALUE_COLUMN_REFUSED = 61331;
 
+// The summary functions of the Search action's columns ("MAX" to "NONE") and its summary grids' titles.
+inline constexpr ResourceId IDS_SUMMARY_FUNCTIONS[] = {63445, 63446, 63447, 63448, 63449, 63450};
+inline constexpr ResourceId IDS_SUMMARY_MAX = 63445;
+inline constexpr ResourceId IDS_SUMMARY_COUNT = 63449;
+inline constexpr ResourceId IDS_SUMMARY_NONE = 63450;
+inline constexpr ResourceId IDS_COLUMN_FUNCTION_SHORT = 63741;
+inline constexpr ResourceId IDS_COLUMN_FUNCTION = 63747;
+
 // The in-place editors of the grids.
 inline constexpr ResourceId IDC_CELL_COMBO = 1236;
 inline constexpr ResourceId IDC_CELL_EDITOR = 1238;
@@ -101,6 +109,16 @@ inline constexpr ResourceId IDS_COLUMN_NUMBER = 63687;
 inline constexpr ResourceId IDS_COLUMN_SCOPE = 63688;
 inline constexpr ResourceId IDD_ASSIGN_GENERAL = 151;
 inline constexpr ResourceId IDD_ASSIGN_COOKIE = 152;
+
+// The joins grid, the join prompt and the list of tables still lacking a join.
+inline constexpr ResourceId IDS_COLUMN_TABLE = 63748;
+inline constexpr ResourceId IDS_JOIN_STANDARD = 64121;
+inline constexpr ResourceId IDS_JOIN_LEFT_OUTER = 64122;
+inline constexpr ResourceId IDS_JOIN_RIGHT_OUTER = 64123;
+inline constexpr ResourceId IDS_JOIN_STANDARD_CHOSEN = 63941;
+inline constexpr ResourceId IDS_NO_JOIN_DEFINED = 61307;
+inline constexpr ResourceId IDD_NOT_JOINED_TABLES = 332;
+inline constexpr ResourceId IDD_PROMPT_JOIN = 333;
 }  // namespace ControlIds
 
 // Adds the strings, menus and dialogs of the controls to the resource table.

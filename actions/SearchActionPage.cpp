@@ -1,0 +1,7 @@
+#include "actions/SearchActionPage.h"
+
+bool CSearchActionPage::OnSetActive() {
+    if (!PropertyPage::OnSetActive()) return false;
+    EnableControls();
+    return true;
+}
