@@ -25,6 +25,9 @@
 #include "browser/SQLQueryWindow.h"
 #include "browser/SampleDataSource.h"
 #include "browser/resources/BrowserIds.h"
+#include "builders/SearchBuilder.h"
+#include "builders/SearchBuilderChildWnd.h"
+#include "builders/SearchBuilderView.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
@@ -103,6 +106,9 @@ int main(int argc, char** argv) {
     SetActionWindowViewFactory(AppIds::IDR_INSERT_ACTION, [] { return new CInsertActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_UPDATE_ACTION, [] { return new CUpdateActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_DIRECT_DBMS_ACTION, [] { return new CCustomSQLActionWindow; });
+    SetBuilderWindowFactories(
+        AppIds::IDR_SEARCH_BUILDER, [] { return new TSearchBuilder; },
+        [] { return new CMDIChildSearchBuilderWnd; }, [] { return new CSearchBuilderView; });
     SetActionWindowViewFactory(AppIds::IDR_SEARCH_ACTION, [] { return new CSearchActionWindow; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.

@@ -61,9 +61,6 @@ const DialogResource kDialogs[] = {
     {IDD_SEARCH_CRITERIA, "Criteria", 292, 85},
     {IDD_SEARCH_JOINS, "Joins", 271, 119},
     {IDD_SEARCH_RESULTS, "Results", 292, 98},
-};
-
-const DialogResource kDialogs[] = {
     {IDD_SEARCH_SELECT, "Select", 292, 142},
 };
 
