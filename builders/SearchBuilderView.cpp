@@ -394,7 +394,8 @@ void CSearchBuilderView::RunPageCommand(uint32_t id) {
 }
 
 void CSearchBuilderView::UpdatePageCommand(uint32_t id, CommandUI& state) {
-    FrontPane()->GeneralPage()->PageCommand(id, &state);
+    // The Joins tab serves none of them: in front, it disables them rather than leave them silent.
+    FrontPane()->FrontPage()->PageCommand(id, &state);
 }
 
 void CSearchBuilderView::BuildActions() {

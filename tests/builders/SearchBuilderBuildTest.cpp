@@ -2,59 +2,20 @@
 // the page models, the refusals that leave the group alone, and the generated actions run on SQLite and
 // PostgreSQL.
 
-#include "BuilderTestSupport.h"
-#include "shell/AppTestSupport.h"
-
-#include "actions/ActionItem.h"
-#include "actions/ActionTreeCtrl.h"
-#include "actions/ActionsWindow.h"
-#include "builders/SearchBuilder.h"
+#include "SearchBuilderAppSupport.h"
 #include "builders/SearchGroupBuilder.h"
 #include "builders/resources/BuilderIds.h"
 #include "model/specs/DirectDbmsSpecification.h"
 #include "model/specs/SearchSpecification.h"
-#include "shell/DocTemplates.h"
-#include "shell/WinQueryDocument.h"
-#include "shell/resources/AppFileIds.h"
-
-#include <QFile>
-#include <QFileDevice>
 
 namespace {
 
-// A new action of the type, placed last under the parent (the root when null).
-CActionItem* AddAction(CActionsWindow& window, int32_t type, const QString& name,
-                       QTreeWidgetItem* parent = nullptr) {
-    CActionItem* item = window.Tree().NewActionItem(type, name).release();
-    window.GetActionItemList().append(item);
-    window.Tree().InsertActionItem(item, parent != nullptr ? parent : window.Tree().RootNode());
-    return item;
-}
-
-QStringList Children(QTreeWidgetItem* node, int depth = 0) {
-    QStringList lines;
-    for (int i = 0; i < node->childCount(); ++i) {
-        lines << QString(depth * 2, ' ') + node->child(i)->text(0);
-        lines << Children(node->child(i), depth + 1);
-    }
-    return lines;
-}
-
-// shop.vaf open in its actions window with a Search Builder action holding one old child, and the
-// builder's document bound to that action as its window binds it.
-class SearchGroupFixture : public StartedAppTest {
+// A Search Builder action of shop.vaf holding one old child, and the builder's document bound to that
+// action as its window binds it.
+class SearchGroupFixture : public SearchBuilderAppTest {
   public:
     void SetUp() override {
-        SetApplicationFileViewFactory([] { return new CActionsWindow; });
-        StartedAppTest::SetUp();
-        RegisterAppFileResources();
-        path_ = Folder() + "/shop.vaf";
-        ASSERT_TRUE(QFile::copy(QString(VESSA_FIXTURES_DIR) + "/actions/shop.vaf", path_));
-        QFile::setPermissions(path_, QFile::permissions(path_) | QFileDevice::WriteOwner);
-        owner = dynamic_cast<CWinQueryDocument*>(application_->OpenDocumentFile(path_));
-        ASSERT_NE(owner, nullptr);
-        actions = dynamic_cast<CActionsWindow*>(owner->GetView());
-        ASSERT_NE(actions, nullptr);
+        SearchBuilderAppTest::SetUp();
         group = AddAction(*actions, 23, "SearchBuilder");
         AddAction(*actions, 8, "Old", group->GetTreeNode());
         group->changed = 0;  // as built: replaced without a question
@@ -69,28 +30,18 @@ class SearchGroupFixture : public StartedAppTest {
     }
     void TearDown() override {
         builder.RemoveView(&view);
-        StartedAppTest::TearDown();
-        SetApplicationFileViewFactory({});
+        SearchBuilderAppTest::TearDown();
     }
     bool Build() {
         CJoinCriteriaArray none;
         return CSearchGroupBuilder(builder, *group).Build(none, none);
     }
     QStringList Group() { return Children(group->GetTreeNode()); }
-    CActionItem* Find(const QString& name) {
-        for (CActionItem* item : actions->GetActionItemList())
-            if (item->GetName() == name) return item;
-        return nullptr;
-    }
 
-    MessageBoxRecorder boxes;
     TestCatalog catalog;
     TestSnippets snippets;
     TSearchBuilder builder{&snippets};
     View view;
-    QString path_;
-    CWinQueryDocument* owner = nullptr;
-    CActionsWindow* actions = nullptr;
     CActionItem* group = nullptr;
 };
 
@@ -201,8 +152,7 @@ TEST_F(SearchGroupFixture, LinksFollowTheDetailPageAndParentsNameTheUniqueBranch
 
 TEST_F(SearchGroupFixture, ReadOnlyFileKeepsItsGroup) {
     List(*this);
-    QFile::setPermissions(path_, QFile::permissions(path_) & ~QFileDevice::WriteOwner & ~QFileDevice::WriteUser);
-    ASSERT_TRUE(owner->RememberFileStatus());
+    MakeFileReadOnly();
     EXPECT_FALSE(Build());
     EXPECT_EQ(Group(), QStringList{"Old"});
 }
