@@ -3,6 +3,13 @@
 // PostgreSQL.
 
 #include "SearchBuilderAppSupport.h"
+#include "browser/DataSourceInfo.h"
+#include "controls/JoinsGridListCtrl.h"
+#include "controls/QueryPartRecords.h"
+#include "datasources/GeneratorTestSupport.h"
+#include "datasources/OdbcTestDatabases.h"
+#include "datasources/generators/ChangeGenerators.h"
+#include "datasources/generators/DialectSelectGenerators.h"
 #include "builders/SearchGroupBuilder.h"
 #include "builders/resources/BuilderIds.h"
 #include "model/specs/DirectDbmsSpecification.h"
@@ -191,5 +198,137 @@ TEST_F(SearchGroupFixture, WithoutListTheDetailBranchRunsTheSearchFormsSqlAction
     ASSERT_EQ(criteria.GetCount(), 1u);
     EXPECT_STREQ(criteria.ElementAt(0)->value, "<@ACTIONRESULT a_rather_long_region_column_SQL 1>");
 }
+
+// ---- end to end ----
+
+// The sample's customers and orders, in a SQLite database of the test's own or in the PostgreSQL schema
+// of the builders' tests.
+class SearchGroupDatabaseTest : public SearchGroupFixture, public ::testing::WithParamInterface<OdbcDatabase> {
+  public:
+    void SetUp() override {
+        SearchGroupFixture::SetUp();
+        catalog.tables.clear();
+        if (GetParam().dsn == std::string("VessaPostgres") && EnvironmentValue("VESSA_PG_HOST").empty())
+            GTEST_FAIL() << "PostgreSQL is not running: run the tests through scripts/postgres.sh";
+        source = OpenDataSource(GetParam());
+        ASSERT_TRUE(source->IsConnected());
+        postgres = GetParam().dsn == std::string("VessaPostgres");
+        if (postgres) Run("CREATE SCHEMA IF NOT EXISTS builders");
+        for (const char* table : {"orders", "customers"}) Run(QStringLiteral("DROP TABLE IF EXISTS %1") + table);
+        Run("CREATE TABLE %1customers (customer_id INTEGER PRIMARY KEY, name VARCHAR(60) NOT NULL, city "
+            "VARCHAR(40))");
+        Run("CREATE TABLE %1orders (order_id INTEGER PRIMARY KEY, customer_id INTEGER NOT NULL, status "
+            "VARCHAR(20))");
+        Run("INSERT INTO %1customers VALUES (1,'Amsel Bakery','Lyon'),(2,'Birchwood Books','Leeds'),"
+            "(3,'Cobalt Cycles','Porto'),(6,'Fjord Outfitters','Bergen')");
+        Run("INSERT INTO %1orders VALUES (1,1,'shipped'),(2,2,'shipped'),(4,1,'shipped'),(7,6,'open'),"
+            "(11,2,'open')");
+        LoadCatalog("customers");
+        LoadCatalog("orders");
+    }
+    void TearDown() override {
+        if (source) source->DisconnectCounted(1);
+        SearchGroupFixture::TearDown();
+    }
+    void Run(const QString& statement) {
+        const QString sql = QString(statement).replace("%1", postgres ? "builders." : "");
+        ASSERT_EQ(source->Execute(sql.toUtf8().constData()), 0) << sql.toStdString();
+    }
+    void LoadCatalog(const char* name) {
+        CDSPref descriptor;
+        descriptor.HostType = FourCC("odbc");
+        descriptor.HostName = descriptor.Name = GetParam().dsn;
+        descriptor.UID = QString::fromStdString(GetParam().user);
+        descriptor.PWD = QString::fromStdString(GetParam().password);
+        CDataSourceInfo access(descriptor);
+        ASSERT_EQ(access.Open(), 0);
+        auto table = std::make_unique<CTableInfo>();
+        table->SetOwner(postgres ? "builders" : "");
+        table->SetName(name);
+        ASSERT_EQ(access.LoadColumns(table.get()), 0);
+        access.Close();
+        catalog.tables.push_back(std::move(table));
+    }
+    TColumnInfo* AddCatalogColumn(TInfoBase& page, const char* table, const char* name) {
+        const CColumnInfo* column = FindCurrentColumn(table, name);
+        EXPECT_NE(column, nullptr) << table << "." << name;
+        return Add(page, std::make_unique<TColumnInfo>(*column));
+    }
+    std::string Rows(IQueryGenerator& generator) {
+        generator.Prepare();
+        EXPECT_EQ(generator.Execute(), 0);
+        if (!generator.ReturnsRows()) return "";
+        FetchTarget target(*source);
+        const Array* rows = generator.FetchResultsInto(target.Get());
+        std::string text;
+        for (uint32_t row = 1; rows != nullptr && row <= rows->GetRows(); ++row) {
+            if (row > 1) text += "|";
+            for (uint32_t column = 1; column <= rows->GetColumns(); ++column) {
+                const char* data = rows->GetCellData(int32_t(row), int32_t(column));
+                text += (column > 1 ? "," : "") +
+                        (data != nullptr ? std::string(data, rows->GetCellLength(row, column)) : "");
+            }
+        }
+        return text;
+    }
+    std::string Table(const char* statement) {
+        return Query(*source, QString::fromLatin1(statement).replace("%1", postgres ? "builders." : "").toStdString().c_str());
+    }
+    template <class Specification>
+    Specification& Generated(const char* name) {
+        CActionItem* item = Find(name);
+        EXPECT_NE(item, nullptr) << name;
+        return dynamic_cast<Specification&>(*item->GetSpecification());
+    }
+
+    bool postgres = false;
+    std::unique_ptr<TODBCDataSource> source;
+};
+
+TEST_P(SearchGroupDatabaseTest, GeneratedListUpdateAndDeleteReachTheirRows) {
+    const QString customers = CJoinsGridListCtrl::CatalogTableName("customers");
+    const QString orders = CJoinsGridListCtrl::CatalogTableName("orders");
+    builder.searchInfo.SetTables({customers, orders});
+    builder.recordsInfo.SetTables({customers, orders});
+    AddCatalogColumn(builder.searchInfo, "customers", "name");
+    AddCatalogColumn(builder.recordsInfo, "customers", "name");
+    AddCatalogColumn(builder.recordsInfo, "orders", "status");
+    builder.detailsInfo.SetTables({orders});
+    AddCatalogColumn(builder.detailsInfo, "orders", "status")->allowUpdate = 1;
+    builder.detailsInfo.allowDelete = 1;
+    builder.detailsInfo.deleteTable = orders;
+    CJoinInfo join;
+    join.SetLeftTable(customers);
+    join.SetLeftColumn("customer_id");
+    join.SetRightTable(orders);
+    join.SetRightColumn("customer_id");
+    CJoinCriteriaArray joins, none;
+    JoinRecord record{};
+    WriteJoinRecord(join, record);
+    joins.Add(record);
+    ASSERT_TRUE(CSearchGroupBuilder(builder, *group).Build(joins, none));
+
+    GeneratorContext context;
+    context.tags["<@ARG customers_name>"] = "B";
+    TODBCSelectGenerator listing(&context, &Generated<TSearchSpecification>("RecordList"), source.get());
+    EXPECT_EQ(Rows(listing), "2,2,Birchwood Books,shipped|2,11,Birchwood Books,open")
+        << "both keys, then the list's columns of the joined rows";
+
+    context.tags["<@ARG orders_uid1>"] = "2";
+    context.tags["<@ARG status>"] = "cancelled";
+    TSQLUpdateGenerator updating(&context, &Generated<TUpdateSpecification>("Update1"), source.get());
+    Rows(updating);
+    EXPECT_EQ(Table("SELECT order_id, status FROM %1orders ORDER BY order_id"),
+              "order_id,status|1,shipped|2,cancelled|4,shipped|7,open|11,open");
+
+    context.tags["<@ARG orders_uid1>"] = "7";
+    TSQLDeleteGenerator deleting(&context, &Generated<TDeleteSpecification>("Delete"), source.get());
+    Rows(deleting);
+    EXPECT_EQ(Table("SELECT order_id FROM %1orders ORDER BY order_id"), "order_id|1|2|4|11");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SearchGroupDatabaseTest,
+                         ::testing::Values(SQLiteDatabase(), PostgresDatabase()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
