@@ -131,21 +131,30 @@ void CSearchBuilderTabWnd::EnableControls() {
 
 CSearchBuilderView::CSearchBuilderView() : CActionWindow(kFormId), tabs_(new QTabWidget(this)) {
     SetControlId(tabs_, CSearchBuilderTabWnd::kTabWindowId);
+    OnCommandRange(600, 607, [this](CommandId id) { RunPageCommand(id); });
+    OnUpdateRange(600, 607, [this](CommandUI& ui) { UpdatePageCommand(ui.Id(), ui); });
+    OnCommand(ID_SEARCH_BUILD_ACTIONS, [this] { BuildActions(); });
+    CommandTarget::OnUpdate(ID_SEARCH_BUILD_ACTIONS, [this](CommandUI& ui) { ui.Enable(GetDocument() != nullptr); });
+}
+
+void CSearchBuilderView::OnInitialUpdate() {
+    CreatePanes();
+}
+
+void CSearchBuilderView::CreatePanes() {
+    // The pages take their models from the document, so they are made once the window has one.
+    if (panes_[0] != nullptr) return;
     const int width = IsLargeFontMode() ? 593 : 475;
     for (int kind = 0; kind < 3; ++kind) {
-        panes_[size_t(kind)] =
-            new CSearchBuilderTabWnd(CSearchBuilderTabWnd::Kind(kind), this, width);
+        panes_[size_t(kind)] = new CSearchBuilderTabWnd(CSearchBuilderTabWnd::Kind(kind), this, width);
         tabs_->addTab(panes_[size_t(kind)], QString::fromLatin1(kPaneTitles[kind]));
     }
     Pane(CSearchBuilderTabWnd::kSearch)->JoinsPage()->SetJoinList(&searchJoins_);
     Pane(CSearchBuilderTabWnd::kRecordList)->JoinsPage()->SetJoinList(&searchJoins_);
     Pane(CSearchBuilderTabWnd::kRecordDetail)->JoinsPage()->SetJoinList(&detailJoins_);
     tabs_->setCurrentIndex(0);
-    QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this] { FrontPane()->FrontPage()->OnPageActivated(); });
-    OnCommandRange(600, 607, [this](CommandId id) { RunPageCommand(id); });
-    OnUpdateRange(600, 607, [this](CommandUI& ui) { UpdatePageCommand(ui.Id(), ui); });
-    OnCommand(ID_SEARCH_BUILD_ACTIONS, [this] { BuildActions(); });
-    CommandTarget::OnUpdate(ID_SEARCH_BUILD_ACTIONS, [this](CommandUI& ui) { ui.Enable(GetDocument() != nullptr); });
+    QObject::connect(tabs_, &QTabWidget::currentChanged, this,
+                     [this] { FrontPane()->FrontPage()->OnPageActivated(); });
     FitTabs();
 }
 
@@ -181,6 +190,7 @@ TSearchBuilder* CSearchBuilderView::GetDocument() const {
 // ---- load and store ----
 
 void CSearchBuilderView::LoadAction(IActionItem* item, intptr_t data) {
+    CreatePanes();
     CActionWindow::LoadAction(item, data);
     spec_ = item != nullptr ? dynamic_cast<TSearchGroupSpecification*>(item->GetSpecification()) : nullptr;
     CActionItem* action = GetActionItem();
@@ -390,10 +400,15 @@ void CSearchBuilderView::SetHtmlPageSet(int32_t /*pageId*/) {
 // ---- commands ----
 
 void CSearchBuilderView::RunPageCommand(uint32_t id) {
+    if (panes_[0] == nullptr) return;
     FrontPane()->FrontPage()->PageCommand(id, nullptr);
 }
 
 void CSearchBuilderView::UpdatePageCommand(uint32_t id, CommandUI& state) {
+    if (panes_[0] == nullptr) {
+        state.Enable(false);
+        return;
+    }
     // The Joins tab serves none of them: in front, it disables them rather than leave them silent.
     FrontPane()->FrontPage()->PageCommand(id, &state);
 }
@@ -446,13 +461,14 @@ void CSearchBuilderView::ReplaceFoundText(const CActionMatch& match, const QStri
 }
 
 void CSearchBuilderView::EnableControls() {
+    if (panes_[0] == nullptr) return;
     for (CSearchBuilderTabWnd* pane : panes_) pane->EnableControls();
 }
 
 void CSearchBuilderView::OnActivateView(bool activate, View* activated, View* deactivated) {
     CActionWindow::OnActivateView(activate, activated, deactivated);
     TSearchBuilder* document = GetDocument();
-    if (!activate || document == nullptr) return;
+    if (!activate || document == nullptr || panes_[0] == nullptr) return;
     if (IDataSourceBrowser* browser = GetDataSourceBrowser(); browser && !document->dataSource.IsUnset())
         browser->SelectDataSource(document->dataSource);
     SetWindowTitle(document->dataSource.Name.isEmpty() ? document->dataSource.HostName : document->dataSource.Name);

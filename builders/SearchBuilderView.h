@@ -61,6 +61,7 @@ class CSearchBuilderView : public CActionWindow, public ISearchBuilderView {
     CSearchBuilderView();
     ~CSearchBuilderView() override;
 
+    void OnInitialUpdate() override;
     void LoadAction(IActionItem* item, intptr_t data) override;
     int32_t SaveAction() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
@@ -111,6 +112,7 @@ class CSearchBuilderView : public CActionWindow, public ISearchBuilderView {
   private:
     // The tables the columns of the side's pages use.
     QStringList ColumnTables(Side side) const;
+    void CreatePanes();
     void FitTabs();
     void RunPageCommand(uint32_t id);
     void UpdatePageCommand(uint32_t id, CommandUI& state);

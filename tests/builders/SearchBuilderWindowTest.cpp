@@ -12,6 +12,10 @@
 #include "model/specs/SearchBuilderSpecification.h"
 #include "platform/CommandTarget.h"
 #include "platform/MessageBox.h"
+#include "platform/resources/FrameworkIds.h"
+
+#include <fstream>
+#include <iterator>
 
 #include <QApplication>
 #include <QListWidget>
@@ -40,6 +44,7 @@ class SearchBuilderWindowTest : public SearchBuilderAppTest {
         }
         return states;
     }
+  public:
     static CJoinInfo* Join(const char* left, const char* right) {
         auto* join = new CJoinInfo;
         join->SetLeftTable(left);
@@ -155,6 +160,86 @@ TEST_F(SearchBuilderWindowTest, ReadOnlyWindowRefusesBuildActions) {
     window->BuildActions();
     EXPECT_EQ(boxes.texts, QStringList{LoadResourceString(BuilderIds::IDS_SEARCH_BUILD_READ_ONLY)});
     EXPECT_EQ(Children(item->GetTreeNode()), QStringList{"Old"});
+}
+
+// Every page of a Search Builder over the sample's customers and orders, with changed captions and
+// formats and joins on both sides, as the window stores it.
+void FillBuilder(CSearchBuilderView& window) {
+    CDSPref sample;
+    sample.HostType = FourCC("odbc");
+    sample.HostName = sample.Name = QStringLiteral("VessaSample");
+    window.SetDataSource(sample);
+    window.SetDataSourceName(sample.Name);
+    TSearchBuilder& document = *window.GetDocument();
+    document.searchInfo.SetTables({"customers"});
+    Add(document.searchInfo, Column("customers", "name", "vcha", 60));
+    document.searchInfo.buttons[0]->caption = QStringLiteral("Look Up");
+    document.searchInfo.pageFormat.cellPadding = QStringLiteral("4");
+    document.recordsInfo.SetTables({"customers", "orders"});
+    Add(document.recordsInfo, Column("customers", "name", "vcha", 60))->displayKind = kDisplayLinkToDetail;
+    Add(document.recordsInfo, Column("orders", "status", "vcha", 20));
+    document.recordsInfo.pageFormat.border = QStringLiteral("3");
+    document.detailsInfo.SetTables({"orders"});
+    Add(document.detailsInfo, Column("orders", "status", "vcha", 20))->allowUpdate = 1;
+    document.detailsInfo.allowDelete = 1;
+    document.detailsInfo.deleteTable = QStringLiteral("orders");
+    document.detailsInfo.pageFormat.backgroundColour = QStringLiteral("#FFFFCC");
+    window.Joins(CSearchBuilderView::kSearchSide) << SearchBuilderWindowTest::Join("customers", "orders");
+    window.Joins(CSearchBuilderView::kDetailSide) << SearchBuilderWindowTest::Join("orders", "customers");
+}
+
+std::vector<char> FileBytes(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(SearchBuilderWindowTest, StoreAndLoadKeepEveryPageAndWriteBackTheSameBytes) {
+    FillBuilder(*window);
+    window->NotifyActionChanged();
+    ASSERT_TRUE(RunCommand(window, FrameworkIds::ID_FILE_SAVE));
+    const std::vector<char> written = FileBytes(path);
+    owner->OnCloseDocument();
+    FlushDeletes();
+    OpenOwner();
+    window = Open(Find("Customers"));
+    ASSERT_NE(window, nullptr);
+
+    const TSearchBuilder& document = *window->GetDocument();
+    EXPECT_EQ(document.searchInfo.columns.GetCount(), 1);
+    EXPECT_EQ(document.recordsInfo.columns.GetCount(), 2);
+    EXPECT_EQ(document.detailsInfo.columns.GetCount(), 1);
+    EXPECT_EQ(document.searchInfo.buttons[0]->caption, "Look Up");
+    EXPECT_EQ(document.searchInfo.pageFormat.cellPadding, "4");
+    EXPECT_EQ(document.recordsInfo.pageFormat.border, "3");
+    EXPECT_EQ(document.detailsInfo.pageFormat.backgroundColour, "#FFFFCC");
+    EXPECT_EQ(document.detailsInfo.deleteTable, "orders");
+    EXPECT_EQ(document.dataSource.Name, "VessaSample");
+    ASSERT_EQ(window->Joins(CSearchBuilderView::kDetailSide).size(), 1);
+    EXPECT_EQ(dynamic_cast<CJoinInfo*>(window->Joins(CSearchBuilderView::kDetailSide).front())->GetRightTable(),
+              "customers");
+    EXPECT_EQ(window->Tables(CSearchBuilderView::kSearchSide), (QStringList{"customers", "orders"}));
+
+    window->NotifyActionChanged();
+    ASSERT_TRUE(RunCommand(window, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_EQ(FileBytes(path), written) << "read and written back unchanged";
+}
+
+// The application file the writer made with that builder.
+class SearchBuilderFixtureTest : public SearchBuilderAppTest {
+  public:
+    std::string FixturePath() const override {
+        return std::string(VESSA_FIXTURES_DIR) + "/builders/search-builder.vaf";
+    }
+};
+
+TEST_F(SearchBuilderFixtureTest, AStoredBuilderIsReadAndWrittenBackByteForByte) {
+    CSearchBuilderView* window = Open(Find("Customers"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetDocument()->recordsInfo.columns.GetCount(), 2);
+    EXPECT_EQ(window->Joins(CSearchBuilderView::kSearchSide).size(), 1);
+    window->NotifyActionChanged();
+    ASSERT_TRUE(RunCommand(window, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_EQ(FileBytes(path), FileBytes(QString::fromStdString(FixturePath())));
 }
 
 }  // namespace
