@@ -18,6 +18,8 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
+#include <algorithm>
+
 using namespace BuilderIds;
 
 namespace {

@@ -100,6 +100,14 @@ const BuildCase kBuildCases[] = {
          Add(f.builder.detailsInfo, Column("orders", "status", "vcha", 20))->allowUpdate = 1;
      },
      IDOK, "IfDetail|  RecordDetail|ElseIfUpdate|  Update1|  Update2|  UpdateResponse", 0},
+    {"UpdateNamesTakenInTheFile",
+     [](SearchGroupFixture& f) {
+         AddAction(*f.actions, 8, "Update1");
+         f.builder.detailsInfo.SetTables({"customers", "orders"});
+         Add(f.builder.detailsInfo, Column("customers", "city", "vcha", 40))->allowUpdate = 1;
+         Add(f.builder.detailsInfo, Column("orders", "status", "vcha", 20))->allowUpdate = 1;
+     },
+     IDOK, "IfDetail|  RecordDetail|ElseIfUpdate|  Update2|  Update21|  UpdateResponse", 0},
     {"RecordListElsewhere",
      [](SearchGroupFixture& f) {
          AddAction(*f.actions, 8, "RecordList");

@@ -2,6 +2,7 @@
 // pages, and Build Actions from the window.
 
 #include "SearchBuilderAppSupport.h"
+#include "browser/common/DataSourceDragList.h"
 #include "builders/JoinsPropPage.h"
 #include "builders/SizablePropPage.h"
 #include "builders/resources/BuilderIds.h"
@@ -18,6 +19,7 @@
 #include <iterator>
 
 #include <QApplication>
+#include <functional>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -160,6 +162,44 @@ TEST_F(SearchBuilderWindowTest, ReadOnlyWindowRefusesBuildActions) {
     window->BuildActions();
     EXPECT_EQ(boxes.texts, QStringList{LoadResourceString(BuilderIds::IDS_SEARCH_BUILD_READ_ONLY)});
     EXPECT_EQ(Children(item->GetTreeNode()), QStringList{"Old"});
+}
+
+TEST_F(SearchBuilderWindowTest, DroppedTablesWithoutAJoinAskOncePerDrop) {
+    catalog.AddTable("", "notes", {{"note_id", "long", 0, true}});
+    enum Answer { kDefine, kLater, kCancel };
+    const struct {
+        Answer answer;
+        std::vector<const char*> dropped;
+        bool kept;
+        const char* tables;   // the search side's afterwards
+        const char* waiting;  // tables waiting for a join
+    } cases[] = {
+        {kDefine, {"orders"}, true, "customers", "orders"},
+        {kLater, {"orders"}, true, "customers,orders", ""},
+        {kCancel, {"orders"}, false, "customers", ""},
+        {kLater, {"orders", "notes"}, true, "customers,notes,orders", ""},
+        {kDefine, {"orders", "notes"}, true, "customers", "notes,orders"},
+        {kCancel, {"orders", "notes"}, true, "customers", "orders"},
+    };
+    for (const auto& each : cases) {
+        window->Tables(CSearchBuilderView::kSearchSide) = QStringList{"customers"};
+        CDataSourceDragList payload;
+        for (const char* table : each.dropped) payload.AddTable(FindCurrentTable(table));
+        int prompts = 0;
+        std::function<void()> answer = [&] {
+            auto* prompt = dynamic_cast<CPromptJoinDlg*>(QApplication::activeModalWidget());
+            if (prompt == nullptr) return;
+            ++prompts;
+            if (each.answer == kLater) prompt->OnLater();
+            if (each.answer == kDefine) prompt->accept();
+            if (each.answer == kCancel) prompt->reject();
+        };
+        QTimer::singleShot(0, answer);
+        EXPECT_EQ(window->HandleColumnsDrop(payload), each.kept) << each.answer;
+        EXPECT_EQ(window->Tables(CSearchBuilderView::kSearchSide).join(','), each.tables) << each.answer;
+        EXPECT_EQ(window->PendingJoinTables().join(','), each.waiting) << each.answer;
+        EXPECT_EQ(prompts, 1) << each.answer;
+    }
 }
 
 // Every page of a Search Builder over the sample's customers and orders, with changed captions and
