@@ -24,8 +24,6 @@
 namespace {
 
 const char kSheetCaption[] = "Search";
-// The summary functions a stored column may be wrapped in.
-const char* const kSummaryKeywords[] = {"MAX", "MIN", "AVG", "SUM", "COUNT", "NONE"};
 // How far the frame grows for the group criteria.
 constexpr int kGroupCriteriaHeight = 89;
 constexpr int kGroupCriteriaHeightLarge = 110;
@@ -54,22 +52,28 @@ bool SameName(const CText& a, const CText& b) {
 
 CSearchActionSheet::CSearchActionSheet(QWidget* parent)
     : PropertySheet(QString::fromLatin1(kSheetCaption), parent, false),
+      selectionPage_(std::make_unique<CSelectionPage>()),
       criteriaPage_(std::make_unique<CCriteriaPage>(this)),
       resultsPage_(std::make_unique<CResultsPage>(this)),
       joinsPage_(std::make_unique<CSearchJoinsPage>(this)) {
     setWindowFlags(Qt::Widget);
+    selectionPage_->SetSheet(this);
     for (CSearchActionPage* page : Pages()) AddPage(page);
     CSheetKeyFilter::Install(TabControl());
     PostWindowMessage(this, WM_APPLY_EDITABLE_STATE);
 }
 
 CSearchActionSheet::~CSearchActionSheet() {
-    // The pages are the sheet's members: handed back before they go.
+    // The pages are the sheet's members: handed back before they go, the active one last, so that no
+    // other page is shown (and made) while the sheet is being destroyed.
+    PropertyPage* active = GetActivePage();
+    for (CSearchActionPage* page : Pages())
+        if (page != active) RemovePage(page);
     RemoveAllPages();
 }
 
 QList<CSearchActionPage*> CSearchActionSheet::Pages() const {
-    return {criteriaPage_.get(), resultsPage_.get(), joinsPage_.get()};
+    return {selectionPage_.get(), criteriaPage_.get(), resultsPage_.get(), joinsPage_.get()};
 }
 
 bool CSearchActionSheet::ActivatePage(CSearchActionPage* page) {
@@ -78,18 +82,21 @@ bool CSearchActionSheet::ActivatePage(CSearchActionPage* page) {
 }
 
 void CSearchActionSheet::LoadSpecification(TSearchSpecification* specification) {
+    selectionPage_->LoadSpecification(specification);
     criteriaPage_->LoadSpecification(specification);
     resultsPage_->LoadSpecification(specification);
     joinsPage_->LoadSpecification(specification);
 }
 
 void CSearchActionSheet::StoreSpecification() {
+    selectionPage_->StoreSpecification();
     criteriaPage_->StoreSpecification();
     resultsPage_->StoreSpecification();
     joinsPage_->StoreSpecification();
 }
 
 void CSearchActionSheet::CollectColumnTables(QStringList& tables) const {
+    selectionPage_->CollectTables(&tables);
     criteriaPage_->CollectTables(tables);
 }
 
@@ -103,24 +110,27 @@ bool CSearchActionSheet::HasNoColumns() const {
 }
 
 int32_t CSearchActionSheet::SelectType() const {
-    return 0;
+    return selectionPage_->GetSelectType();
 }
 
 bool CSearchActionSheet::HasSelectedColumns() const {
-    return false;
+    return !selectionPage_->IsSelectListEmpty();
 }
 
 void CSearchActionSheet::SetDataSourceName(const QString& name) {
+    selectionPage_->SetDataSourceName(name);
     criteriaPage_->SetDataSourceName(name);
     joinsPage_->SetDataSourceName(name);
 }
 
 void CSearchActionSheet::SetActionItem(IActionItem* item) {
+    selectionPage_->SetActionItem(item);
     criteriaPage_->SetActionItem(item);
     joinsPage_->SetActionItem(item);
 }
 
 void CSearchActionSheet::EndGridEditing() {
+    selectionPage_->EndGridEditing();
     criteriaPage_->EndGridEditing();
 }
 
@@ -147,6 +157,10 @@ bool CSearchActionSheet::AcceptDroppedTables(const CDataSourceDragList* payload)
 void CSearchActionSheet::ActivateJoinsPageIfPending() {
     if (!joinsPage_->HasPendingTables() || !ActivatePage(joinsPage_.get())) return;
     joinsPage_->ProposePendingJoins();
+}
+
+void CSearchActionSheet::PruneUnusedTables() {
+    joinsPage_->PruneUnusedTables();
 }
 
 bool CSearchActionSheet::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPARAM /*lParam*/,
@@ -243,6 +257,7 @@ void CSearchActionWindow::StoreTablesAndCatalog() {
     CTextArray tables;
     int looked = 0;
     bool allFound = true;
+    QStringList kept;
     for (const QString& each : names) {
         if (each.isEmpty()) continue;
         ++looked;
@@ -253,6 +268,9 @@ void CSearchActionWindow::StoreTablesAndCatalog() {
         } else {
             allFound = false;
         }
+        // The pages may name one table with and without its owner.
+        if (StringListContainsNoCase(kept, name)) continue;
+        kept << name;
         // A name stored before keeps its bytes.
         const uint32_t index = tables.GetCount();
         const CText* before = index < stored.GetCount() ? stored.GetAt(index) : nullptr;
@@ -271,9 +289,13 @@ void CSearchActionWindow::StoreTablesAndCatalog() {
 void CSearchActionWindow::RebuildColumnCatalog() {
     CColumnInfoArray& catalog = specification_->ColumnInfo();
     catalog.RemoveAll();
+    // A column the data source has is entered under its table's qualified name: columns of a catalog
+    // without repeated table names carry no owner, and one table must not be entered twice.
     const auto add = [&catalog](const QString& table, const QString& column) {
         const CColumnInfo* found = FindCurrentColumn(table, column);
-        AddFieldValue(catalog, table, column, found != nullptr ? found->GetTypeCode() : -1);
+        const CTableInfo* owning = found != nullptr ? FindCurrentTable(table) : nullptr;
+        AddFieldValue(catalog, owning != nullptr ? owning->GetQualifiedName() : table, column,
+                      found != nullptr ? found->GetTypeCode() : -1);
     };
     CJoinCriteriaArray joins;
     specification_->GetJoins(joins);
@@ -289,11 +311,6 @@ void CSearchActionWindow::RebuildColumnCatalog() {
         QString column = Unquoted(Field(record.column));
         QString table = Unquoted(Field(record.table));
         if (table.isEmpty()) SplitSummaryColumn(column, table);
-        if (const CColumnInfo* found = FindCurrentColumn(table, column)) {
-            // Columns of a catalog without repeated table names carry no owner: the table gives it.
-            const CTableInfo* owning = FindCurrentTable(table);
-            table = owning != nullptr ? owning->GetQualifiedName() : found->GetQualifiedName();
-        }
         add(table, column);
     }
     CCriteriaArray criteria;
@@ -305,24 +322,9 @@ void CSearchActionWindow::RebuildColumnCatalog() {
 }
 
 void CSearchActionWindow::SplitSummaryColumn(QString& column, QString& table) {
-    const qsizetype open = column.indexOf(QLatin1Char('('));
-    if (open <= 0) return;
-    const QString function = column.left(open);
-    const qsizetype close = column.lastIndexOf(QLatin1Char(')'));
-    QString argument = close > open ? column.mid(open + 1, close - open - 1) : QString();
-    const qsizetype distinct = argument.indexOf(QLatin1String("DISTINCT "));
-    if (distinct >= 0) argument.remove(distinct, 9);
-    const auto* keyword = std::find_if(std::begin(kSummaryKeywords), std::end(kSummaryKeywords),
-                                       [&function](const char* name) { return function == QLatin1String(name); });
-    if (keyword == std::end(kSummaryKeywords)) return;
-    const qsizetype point = argument.lastIndexOf(QLatin1Char('.'));
-    if (!table.isEmpty()) {
-        argument = argument.mid(point + 1);
-    } else if (point >= 0) {
-        table = argument.left(point);
-        argument = argument.mid(point + 1);
-    }
-    column = argument;
+    QString owner, function;
+    CSelectionPage::SplitSummaryColumn(table, owner, column, function);
+    if (!function.isEmpty() && !owner.isEmpty()) table = owner + QLatin1Char('.') + table;
 }
 
 QStringList CSearchActionWindow::CollectColumnReferences() const {
@@ -398,7 +400,8 @@ bool CSearchActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     if (!sheet_) return false;
     PropertyPage* active = sheet_->GetActivePage();
     if (active == sheet_->ResultsPage()) return sheet_->ResultsPage()->GetFindContext(match, fromStart);
-    return sheet_->CriteriaPage()->GetFindContext(match, fromStart);
+    // From the Select page a find starts at the first criterion.
+    return sheet_->CriteriaPage()->GetFindContext(match, fromStart || active == sheet_->SelectionPage());
 }
 
 void CSearchActionWindow::ShowFoundText(const CActionMatch& match) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "actions/ActionWindow.h"
-#include "controls/CriteriaGridListCtrl.h"
+#include "actions/SearchSelectionPage.h"
 #include "platform/PropertySheet.h"
 
 #include <QPointer>
@@ -13,14 +13,15 @@ class CResultsPage;
 class CSearchActionPage;
 class CSearchJoinsPage;
 
-// The sheet of the Search action's editor: its pages in the order Criteria, Results, Joins. It hands every
+// The sheet of the Search action's editor: its pages in the order Select, Criteria, Results, Joins. It hands every
 // load, store, table and data-source call to the pages, passes the window's editable state on to them and
 // decides, through the Joins page, whether dropped tables may join the action's tables.
-class CSearchActionSheet : public PropertySheet, public ISearchCriteriaSheet, public IMessageHandler {
+class CSearchActionSheet : public PropertySheet, public ISearchSelectionSheet, public IMessageHandler {
   public:
     explicit CSearchActionSheet(QWidget* parent);
     ~CSearchActionSheet() override;
 
+    CSelectionPage* SelectionPage() const { return selectionPage_.get(); }
     CCriteriaPage* CriteriaPage() const { return criteriaPage_.get(); }
     CResultsPage* ResultsPage() const { return resultsPage_.get(); }
     CSearchJoinsPage* JoinsPage() const { return joinsPage_.get(); }
@@ -49,6 +50,7 @@ class CSearchActionSheet : public PropertySheet, public ISearchCriteriaSheet, pu
 
     bool AcceptDroppedTables(const CDataSourceDragList* payload) override;
     void ActivateJoinsPageIfPending() override;
+    void PruneUnusedTables() override;
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
 
     // Set by the window's initial update; the pages are not laid out before.
@@ -59,6 +61,7 @@ class CSearchActionSheet : public PropertySheet, public ISearchCriteriaSheet, pu
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    std::unique_ptr<CSelectionPage> selectionPage_;
     std::unique_ptr<CCriteriaPage> criteriaPage_;
     std::unique_ptr<CResultsPage> resultsPage_;
     std::unique_ptr<CSearchJoinsPage> joinsPage_;

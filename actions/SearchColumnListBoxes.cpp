@@ -114,7 +114,8 @@ int InsertCommandIndex(const CDragandDropListBox& list) {
 bool AskInsertedRow(QWidget* list, uint32_t command, QString* name, int32_t* kind) {
     if (command == AppIds::ID_INSERT_META_TAG) {
         CVariablesWindow dialog(list);
-        if (IActionWindow* window = FindParentActionWindow(list)) dialog.SetActionList(window->GetActionItems());
+        if (IActionWindow* window = FindParentActionWindow(list))
+            dialog.SetActionList(window->GetActionItems());
         if (dialog.exec() != QDialog::Accepted) return false;
         *name = dialog.GetMetaTagText();
         *kind = kMetaTag;
@@ -189,7 +190,8 @@ CSelectionPage* CSearchActionListBox::Page() const {
 
 void CSearchActionListBox::AdoptDropDataSource(const CDataSourceDragList* payload) {
     const CDSPref* source = payload->GetDataSource();
-    if (actionItem_ == nullptr || source == nullptr || (count() != 0 && !actionItem_->LacksDataSource())) return;
+    if (actionItem_ == nullptr || source == nullptr || (count() != 0 && !actionItem_->LacksDataSource()))
+        return;
     // Only a data source the browser has open: a payload dragged out of a list names one without its
     // login, and applying it would empty the action's.
     IDataSourceBrowser* browser = GetDataSourceBrowser();
@@ -246,7 +248,8 @@ void CSelColumnsListBox::OnInsertCommand(uint32_t commandId) {
     NotifyModified(this);
 }
 
-std::unique_ptr<CDataSourceDragList> CSelColumnsListBox::MakeDragPayload(const QPoint& screenPoint, bool /*ctrl*/) {
+std::unique_ptr<CDataSourceDragList> CSelColumnsListBox::MakeDragPayload(const QPoint& screenPoint,
+                                                                         bool /*ctrl*/) {
     QList<CColumnBaseInfo*> rows;
     for (int index = 0; index < count(); ++index)
         if (item(index)->isSelected())
@@ -277,7 +280,8 @@ QString CSelColumnsListBox::GetRowText(CRowObject* object) const {
 }
 
 bool CSelColumnsListBox::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {
-    if (message != WM_COLUMNS_DROP) return CSearchActionListBox::OnWindowMessage(message, wParam, lParam, answer);
+    if (message != WM_COLUMNS_DROP)
+        return CSearchActionListBox::OnWindowMessage(message, wParam, lParam, answer);
     answer = DropColumns(reinterpret_cast<const CDataSourceDragList*>(lParam));
     return true;
 }
@@ -506,7 +510,8 @@ int CSelGroupbyListBox::DeleteSelection(uint32_t /*confirmTextId*/) {
 }
 
 bool CSelGroupbyListBox::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {
-    if (message != WM_COLUMNS_DROP) return CSearchActionListBox::OnWindowMessage(message, wParam, lParam, answer);
+    if (message != WM_COLUMNS_DROP)
+        return CSearchActionListBox::OnWindowMessage(message, wParam, lParam, answer);
     answer = DropColumns(reinterpret_cast<const CDataSourceDragList*>(lParam));
     return true;
 }

@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -72,15 +71,16 @@ bool IsSummaryKeyword(const QString& name) {
 
 // The numeric types whose criteria values are not quoted.
 bool IsUnquotedType(int32_t type) {
-    static const int32_t kUnquoted[] = {int32_t(FourCC("bool")), int32_t(FourCC("deci")), int32_t(FourCC("dobl")),
-                                        int32_t(FourCC("floa")), int32_t(FourCC("long")), int32_t(FourCC("mone")),
-                                        int32_t(FourCC("rowi")), int32_t(FourCC("shor"))};
+    static const int32_t kUnquoted[] = {
+        int32_t(FourCC("bool")), int32_t(FourCC("deci")), int32_t(FourCC("dobl")), int32_t(FourCC("floa")),
+        int32_t(FourCC("long")), int32_t(FourCC("mone")), int32_t(FourCC("rowi")), int32_t(FourCC("shor"))};
     return std::find(std::begin(kUnquoted), std::end(kUnquoted), type) != std::end(kUnquoted);
 }
 
 // The column and table fields of a selected column or a group criterion: an aggregate column is written
 // as the function over the qualified column, with an empty table field.
-void FormatColumnFields(const CColumnBaseInfo& row, const QString& function, QString* column, QString* table) {
+void FormatColumnFields(const CColumnBaseInfo& row, const QString& function, QString* column,
+                        QString* table) {
     QString tableText = row.GetQualifiedName();
     QString name = row.GetColumnName();
     if (!row.GetTableName().isEmpty()) QuoteIdentifier(name);
@@ -142,9 +142,9 @@ CSelectionPage::CSelectionPage() : CSearchActionPage(IDD_SEARCH_SELECT) {}
 
 CSelectionPage::~CSelectionPage() {
     // The controls point at the lists: they go first.
-    for (CDragandDropListBox* list : {static_cast<CDragandDropListBox*>(columnsList_),
-                                      static_cast<CDragandDropListBox*>(orderList_),
-                                      static_cast<CDragandDropListBox*>(groupList_)})
+    for (CDragandDropListBox* list :
+         {static_cast<CDragandDropListBox*>(columnsList_), static_cast<CDragandDropListBox*>(orderList_),
+          static_cast<CDragandDropListBox*>(groupList_)})
         if (list != nullptr) list->rowList = nullptr;
     if (summaryGrid_ != nullptr) summaryGrid_->rowList = nullptr;
     if (criteriaGrid_ != nullptr) criteriaGrid_->rowList = nullptr;
@@ -183,14 +183,21 @@ void CSelectionPage::CreateControls() {
     groupButton_ = new QPushButton(LoadResourceString(IDS_SHOW_GROUP_CRITERIA), this);
     criteriaGrid_ = new CSelSumCriteriaListCtrl(this);
     summaryGrid_ = new CSelSumColumnListCtrl(this);
-    for (auto [control, id] : std::initializer_list<std::pair<QWidget*, int>>{
-             {typeLabel_, kTypeLabel}, {typeCombo_, kTypeCombo}, {columnsLabel_, kColumnsLabel},
-             {columnsList_, kColumnsList}, {orderLabel_, kOrderLabel}, {orderList_, kOrderList},
-             {groupLabel_, kGroupLabel}, {groupList_, kGroupList}, {groupButton_, kGroupCriteriaButton},
-             {criteriaGrid_, kGroupCriteriaGrid}, {summaryGrid_, kSummaryGrid}})
+    for (auto [control, id] :
+         std::initializer_list<std::pair<QWidget*, int>>{{typeLabel_, kTypeLabel},
+                                                         {typeCombo_, kTypeCombo},
+                                                         {columnsLabel_, kColumnsLabel},
+                                                         {columnsList_, kColumnsList},
+                                                         {orderLabel_, kOrderLabel},
+                                                         {orderList_, kOrderList},
+                                                         {groupLabel_, kGroupLabel},
+                                                         {groupList_, kGroupList},
+                                                         {groupButton_, kGroupCriteriaButton},
+                                                         {criteriaGrid_, kGroupCriteriaGrid},
+                                                         {summaryGrid_, kSummaryGrid}})
         SetControlId(control, id);
-    for (QWidget* hidden : std::initializer_list<QWidget*>{groupLabel_, groupList_, groupButton_, criteriaGrid_,
-                                                          summaryGrid_})
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{groupLabel_, groupList_, groupButton_, criteriaGrid_, summaryGrid_})
         hidden->hide();
     for (QLabel* label : {typeLabel_, columnsLabel_, orderLabel_, groupLabel_}) label->adjustSize();
     typeCombo_->adjustSize();
@@ -200,7 +207,7 @@ void CSelectionPage::CreateControls() {
     orderList_->rowList = &orderEntries_;
     groupList_->rowList = &groupByColumns_;
     criteriaGrid_->rowList = &groupCriteria_;
-    for (const QString& name : {dataSourceName_}) SetDataSourceName(name);
+    SetDataSourceName(dataSourceName_);
     SetSheet(sheet_);
     SetActionItem(actionItem_);
 
@@ -252,9 +259,9 @@ void CSelectionPage::EndGridEditing() {
 
 void CSelectionPage::EnableControls() {
     if (typeCombo_ == nullptr) return;
-    for (QWidget* control : std::initializer_list<QWidget*>{criteriaGrid_, summaryGrid_, typeCombo_, orderLabel_,
-                                                           groupLabel_, columnsList_, orderList_, groupList_,
-                                                           groupButton_, typeLabel_, columnsLabel_})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             criteriaGrid_, summaryGrid_, typeCombo_, orderLabel_, groupLabel_, columnsList_, orderList_,
+             groupList_, groupButton_, typeLabel_, columnsLabel_})
         control->setEnabled(editable != 0);
 }
 
@@ -314,8 +321,10 @@ void CSelectionPage::LoadSpecification(TSearchSpecification* specification) {
     Create();
     specification_ = specification;
     SetUpGridColumns();
-    groupCriteriaShown_ = 0;
+    EndGridEditing();
+    HideGroupCriteriaIfShown();
     DeleteRows();
+    ReloadAllLists();
     if (specification == nullptr) return;
     bool anyFunction = false;
     const CSearchColumnArray& select = specification->SelectColumns();
@@ -372,13 +381,23 @@ void CSelectionPage::LoadSpecification(TSearchSpecification* specification) {
     if (having.GetCount() > 0) ResolveColumnRows(specification, RowsOf<CColumnBaseInfo>(groupCriteria_));
 
     const SelectType type = !groupByColumns_.isEmpty() ? kSummariesOfGroups
-                            : anyFunction             ? kSummaryOfAllRows
-                                                      : kNormal;
+                            : anyFunction              ? kSummaryOfAllRows
+                                                       : kNormal;
     {
         const QSignalBlocker quiet(typeCombo_);
         typeCombo_->setCurrentIndex(type);
     }
+    ReloadAllLists();
     ApplySelectType();
+}
+
+void CSelectionPage::ReloadAllLists() {
+    for (CDragandDropListBox* list :
+         {static_cast<CDragandDropListBox*>(columnsList_), static_cast<CDragandDropListBox*>(orderList_),
+          static_cast<CDragandDropListBox*>(groupList_)})
+        list->ReloadItems(0);
+    summaryGrid_->ReloadRows();
+    criteriaGrid_->ReloadRows();
 }
 
 void CSelectionPage::MakeOrderItem(const OrderRecord& record) {
@@ -455,7 +474,8 @@ void CSelectionPage::MakeGroupCriterion(const CriterionRecord& record) {
 int32_t CSelectionPage::FindSelectPosition(const COrderInfo& entry) const {
     for (int index = 0; index < selectedColumns_.size(); ++index) {
         const auto* selected = RowOf<CSearchColumnInfo>(selectedColumns_.at(index));
-        if (selected != nullptr && SameColumn(*selected, entry) && SameText(selected->GetFunction(), entry.GetFunction()))
+        if (selected != nullptr && SameColumn(*selected, entry) &&
+            SameText(selected->GetFunction(), entry.GetFunction()))
             return index + 1;
     }
     return 0;
@@ -492,7 +512,8 @@ void CSelectionPage::StoreSpecification() {
             }
             WriteField(record.column, column, entry->recordEncoding);
             WriteField(record.table, table, entry->recordEncoding);
-            WriteField(record.ascending, entry->IsAscending() ? QStringLiteral("true") : QStringLiteral("false"));
+            WriteField(record.ascending,
+                       entry->IsAscending() ? QStringLiteral("true") : QStringLiteral("false"));
             order.Add(record);
         }
     }
@@ -524,10 +545,10 @@ void CSelectionPage::StoreSpecification() {
     specification_->SetHaving(&having);
 }
 
-void CSelectionPage::CollectTables(QStringList* list) const {
+void CSelectionPage::CollectTables(QStringList& tables) const {
     for (const CSearchColumnInfo* row : RowsOf<CSearchColumnInfo>(selectedColumns_)) {
         const QString table = row->GetQualifiedName();
-        if (!table.isEmpty() && !StringListContainsNoCase(*list, table)) *list << table;
+        if (!table.isEmpty() && !StringListContainsNoCase(tables, table)) tables << table;
     }
 }
 
@@ -575,11 +596,14 @@ void CSelectionPage::ApplySelectType() {
     switch (type) {
         case kSummariesOfGroups: {
             columnsList_->hide();
-            show({orderLabel_, orderList_, groupLabel_, groupList_, groupButton_, summaryGrid_, criteriaGrid_}, true);
-            const bool anyFunction = std::any_of(selectedColumns_.begin(), selectedColumns_.end(), [](CRowObject* o) {
-                const auto* row = RowOf<CSearchColumnInfo>(o);
-                return row != nullptr && !row->GetFunction().isEmpty();
-            });
+            show(
+                {orderLabel_, orderList_, groupLabel_, groupList_, groupButton_, summaryGrid_, criteriaGrid_},
+                true);
+            const bool anyFunction =
+                std::any_of(selectedColumns_.begin(), selectedColumns_.end(), [](CRowObject* o) {
+                    const auto* row = RowOf<CSearchColumnInfo>(o);
+                    return row != nullptr && !row->GetFunction().isEmpty();
+                });
             if (groupByColumns_.isEmpty() && !anyFunction) GiveMaxToColumnsWithout();
             summaryGrid_->omitNone = 0;
             summaryGrid_->ReloadRows();
@@ -589,7 +613,9 @@ void CSelectionPage::ApplySelectType() {
         }
         case kSummaryOfAllRows:
             HideGroupCriteriaIfShown();
-            show({columnsList_, orderLabel_, orderList_, groupLabel_, groupList_, groupButton_, criteriaGrid_}, false);
+            show(
+                {columnsList_, orderLabel_, orderList_, groupLabel_, groupList_, groupButton_, criteriaGrid_},
+                false);
             summaryGrid_->show();
             GiveMaxToColumnsWithout();
             summaryGrid_->omitNone = 1;
@@ -657,7 +683,8 @@ void CSelectionPage::LayoutControls() {
         case kSummariesOfGroups: {
             int frameBottom = h;
             if (groupCriteriaShown_ != 0) {
-                Place(criteriaGrid_, m, h + m - GroupCriteriaHeight(), w - 2 * m, GroupCriteriaHeight() - 2 * m);
+                Place(criteriaGrid_, m, h + m - GroupCriteriaHeight(), w - 2 * m,
+                      GroupCriteriaHeight() - 2 * m);
                 frameBottom -= GroupCriteriaHeight();
             }
             groupButton_->adjustSize();
@@ -677,12 +704,6 @@ void CSelectionPage::LayoutControls() {
             Place(orderList_, right, orderTop, half, columnsList_->height() * 2 / 3);
             break;
     }
-}
-
-void CSelectionPage::paintEvent(QPaintEvent* event) {
-    CSearchActionPage::paintEvent(event);
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == summaryGrid_ || focus == criteriaGrid_) DrawFrameOnParent(focus, true);
 }
 
 // ---- the lists kept in step ----
@@ -716,7 +737,8 @@ void CSelectionPage::LinkOrderItem(COrderInfo* entry) {
     };
     if (summaryGrid_ != nullptr && summaryGrid_->isVisible()) {
         for (int row : summaryGrid_->SelectedRows()) {
-            auto* selected = row < selectedColumns_.size() ? RowOf<CSearchColumnInfo>(selectedColumns_.at(row)) : nullptr;
+            auto* selected =
+                row < selectedColumns_.size() ? RowOf<CSearchColumnInfo>(selectedColumns_.at(row)) : nullptr;
             if (selected != nullptr && SameColumn(*selected, *entry)) {
                 link(selected);
                 return;
@@ -735,7 +757,8 @@ bool CSelectionPage::IsSelectColumn(const CColumnInfo* column) const {
     if (column == nullptr) return false;
     const QString table = column->GetTableName().isEmpty() ? QString() : column->GetQualifiedName();
     for (const CSearchColumnInfo* selected : RowsOf<CSearchColumnInfo>(selectedColumns_))
-        if (SameText(selected->GetQualifiedName(), table) && SameText(selected->GetColumnName(), column->GetName()))
+        if (SameText(selected->GetQualifiedName(), table) &&
+            SameText(selected->GetColumnName(), column->GetName()))
             return true;
     return false;
 }
@@ -745,7 +768,8 @@ bool CSelectionPage::AddSelectColumnFromCatalog(const CColumnInfo* column) {
     const QString table = column->GetTableName().isEmpty() ? QString() : column->GetQualifiedName();
     bool grouped = false;
     for (CSearchColumnInfo* selected : RowsOf<CSearchColumnInfo>(selectedColumns_)) {
-        if (SameText(selected->GetQualifiedName(), table) && SameText(selected->GetColumnName(), column->GetName())) {
+        if (SameText(selected->GetQualifiedName(), table) &&
+            SameText(selected->GetColumnName(), column->GetName())) {
             selected->SetFunction(QString());
             grouped = true;
         }
@@ -822,7 +846,8 @@ void CSelectionPage::RenameCustomColumn(const QString& oldText, const QString& n
 
 // ---- deleting ----
 
-bool CSelectionPage::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPARAM /*lParam*/, LRESULT& answer) {
+bool CSelectionPage::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPARAM /*lParam*/,
+                                     LRESULT& answer) {
     if (message != WM_DELETE_SELECTION) return false;
     OnDeleteSelection();
     answer = 0;
@@ -834,11 +859,12 @@ void CSelectionPage::OnDeleteSelection() {
     if (focus == orderList_) {
         for (CSearchColumnInfo* selected : RowsOf<CSearchColumnInfo>(selectedColumns_)) {
             if (!selected->IsOrdered()) continue;
-            const bool referred = std::any_of(orderEntries_.begin(), orderEntries_.end(), [selected](CRowObject* o) {
-                const auto* entry = RowOf<COrderInfo>(o);
-                return entry != nullptr && SameColumn(*entry, *selected) &&
-                       SameText(entry->GetFunction(), selected->GetFunction());
-            });
+            const bool referred =
+                std::any_of(orderEntries_.begin(), orderEntries_.end(), [selected](CRowObject* o) {
+                    const auto* entry = RowOf<COrderInfo>(o);
+                    return entry != nullptr && SameColumn(*entry, *selected) &&
+                           SameText(entry->GetFunction(), selected->GetFunction());
+                });
             if (!referred) selected->SetOrdered(false);
         }
     }
@@ -847,20 +873,22 @@ void CSelectionPage::OnDeleteSelection() {
         const auto* entry = RowOf<COrderInfo>(orderEntries_.at(index));
         if (entry == nullptr || entry->GetTypeCode() == int32_t(FourCC("!VAR")) || entry->GetTypeCode() == -1)
             continue;
-        const bool selected = std::any_of(selectedColumns_.begin(), selectedColumns_.end(), [entry](CRowObject* o) {
-            const auto* row = RowOf<CSearchColumnInfo>(o);
-            return row != nullptr && SameColumn(*row, *entry);
-        });
+        const bool selected =
+            std::any_of(selectedColumns_.begin(), selectedColumns_.end(), [entry](CRowObject* o) {
+                const auto* row = RowOf<CSearchColumnInfo>(o);
+                return row != nullptr && SameColumn(*row, *entry);
+            });
         if (!selected) delete orderEntries_.takeAt(index);
     }
     ReloadOrderList();
     if (focus == summaryGrid_) {
         for (int index = int(groupByColumns_.size()) - 1; index >= 0; --index) {
             const auto* entry = RowOf<CColumnBaseInfo>(groupByColumns_.at(index));
-            const bool selected = std::any_of(selectedColumns_.begin(), selectedColumns_.end(), [entry](CRowObject* o) {
-                const auto* row = RowOf<CSearchColumnInfo>(o);
-                return row != nullptr && entry != nullptr && SameColumn(*row, *entry);
-            });
+            const bool selected =
+                std::any_of(selectedColumns_.begin(), selectedColumns_.end(), [entry](CRowObject* o) {
+                    const auto* row = RowOf<CSearchColumnInfo>(o);
+                    return row != nullptr && entry != nullptr && SameColumn(*row, *entry);
+                });
             if (!selected) delete groupByColumns_.takeAt(index);
         }
         ReloadGroupList();

@@ -60,7 +60,7 @@ class CSelectionPage : public CSearchActionPage, public IMessageHandler, public 
     void LoadSpecification(TSearchSpecification* specification);
     void StoreSpecification();
     // Appends the qualified tables of the selected columns, each once.
-    void CollectTables(QStringList* list) const;
+    void CollectTables(QStringList& tables) const;
     void SetDataSourceName(const QString& name) override;
     void SetActionItem(IActionItem* item);
     void EndGridEditing();
@@ -115,10 +115,11 @@ class CSelectionPage : public CSearchActionPage, public IMessageHandler, public 
     void CreateControls() override;
     bool OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     void DeleteRows();
+    // Every list and grid shows its rows again (after the rows were replaced).
+    void ReloadAllLists();
     void SetUpGridColumns();
     void MakeOrderItem(const OrderRecord& record);
     void MakeGroupCriterion(const CriterionRecord& record);

@@ -2,6 +2,7 @@
 
 #include "controls/resources/ControlIds.h"
 #include "platform/DialogControls.h"
+#include "platform/WindowMessages.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -90,7 +91,7 @@ void CNotJoinedTablesDlg::showEvent(QShowEvent* event) {
 }
 
 void CNotJoinedTablesDlg::Show(const QStringList& names) {
-    CNotJoinedTablesDlg dialog(QApplication::activeWindow());
+    CNotJoinedTablesDlg dialog(MainWindow());
     dialog.AddTables(names);
     dialog.exec();
 }

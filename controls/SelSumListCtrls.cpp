@@ -90,7 +90,8 @@ void CSelSumColumnListCtrl::PrepareColumnEditor(int column) {
     if (column != kFunction) return;
     // Only a function from the list may be chosen.
     SetComboStyle(kComboDropDownList);
-    ComboList().SetChoices(omitNone != 0 ? kSummariesOnly : std::span<const ResourceId>(IDS_SUMMARY_FUNCTIONS));
+    ComboList().SetChoices(omitNone != 0 ? kSummariesOnly
+                                         : std::span<const ResourceId>(IDS_SUMMARY_FUNCTIONS));
 }
 
 bool CSelSumColumnListCtrl::SetCellText(int row, int column, const QString& text) {
@@ -119,7 +120,8 @@ bool CSelSumColumnListCtrl::AcceptDroppedDataSource(const CDataSourceDragList* p
 bool CSelSumColumnListCtrl::AcceptDrop(const CDataSourceDragList* payload) {
     if (payload == nullptr) return false;
     if (payload->GetDataSource() != nullptr && RowCount() == 0)
-        if (ISelectionSummaryPage* page = SummaryPageOf(this)) page->SetDataSourceName(payload->GetDataSource()->Name);
+        if (ISelectionSummaryPage* page = SummaryPageOf(this))
+            page->SetDataSourceName(payload->GetDataSource()->Name);
     return sheet_ != nullptr && sheet_->AcceptDroppedTables(payload);
 }
 
@@ -143,9 +145,10 @@ CSelSumCriteriaListCtrl::CSelSumCriteriaListCtrl(QWidget* parent) : CSearchCrite
 }
 
 bool CSelSumCriteriaListCtrl::InsertGroupCriteriaColumns(const QList<int>& widths) {
-    return InsertColumns({IDS_COLUMN_CONJUNCTION, IDS_COLUMN_FUNCTION_SHORT, IDS_COLUMN_COLUMN, IDS_COLUMN_OPERATOR,
-                          IDS_COLUMN_VALUE, IDS_COLUMN_INCLUDE_EMPTY, IDS_COLUMN_QUOTE_VALUE},
-                         widths);
+    return InsertColumns(
+        {IDS_COLUMN_CONJUNCTION, IDS_COLUMN_FUNCTION_SHORT, IDS_COLUMN_COLUMN, IDS_COLUMN_OPERATOR,
+         IDS_COLUMN_VALUE, IDS_COLUMN_INCLUDE_EMPTY, IDS_COLUMN_QUOTE_VALUE},
+        widths);
 }
 
 std::unique_ptr<CRowObject> CSelSumCriteriaListCtrl::CreateRowFromColumn(const CColumnInfo* column) {
@@ -156,8 +159,8 @@ std::unique_ptr<CRowObject> CSelSumCriteriaListCtrl::CreateRowFromColumn(const C
     static_cast<CCriteriaInfo&>(*row) = *criterion;
     if (!IsSeparatorColumnType(column->GetTypeCode())) {
         const ISelectionSummaryPage* page = SummaryPageOf(this);
-        const QString function = page != nullptr ? page->GetColumnFunction(row->GetTableName(), row->GetColumnName())
-                                                 : QString();
+        const QString function =
+            page != nullptr ? page->GetColumnFunction(row->GetTableName(), row->GetColumnName()) : QString();
         row->SetFunction(function.isEmpty() ? LoadResourceString(IDS_SUMMARY_MAX) : function);
     }
     return row;
@@ -168,7 +171,8 @@ bool CSelSumCriteriaListCtrl::GetRowTexts(CRowObject* object, QStringList& texts
     if (row == nullptr || !CSearchCriteriaListCtrl::GetRowTexts(object, texts)) return false;
     // The column alone: the function names the table.
     texts[CCriteriaGridListCtrl::kColumn] = row->GetColumnName();
-    texts.insert(kFunction, IsSeparatorColumnType(GetRowKind(row)) ? QString() : SummaryFunctionText(row->GetFunction()));
+    texts.insert(kFunction, IsSeparatorColumnType(GetRowKind(row)) ? QString()
+                                                                   : SummaryFunctionText(row->GetFunction()));
     return true;
 }
 

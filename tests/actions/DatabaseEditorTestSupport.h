@@ -7,9 +7,12 @@
 #include "EditorWindowTestSupport.h"
 #include "browser/BrowserTestSupport.h"
 
+#include "actions/TableActionWindow.h"
 #include "browser/DataSourceView.h"
 #include "browser/common/DataSourceDragList.h"
 #include "model/specs/SearchSpecification.h"
+#include "controls/GridListCtrl.h"
+#include "platform/DialogControls.h"
 #include "platform/ModelText.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 
 #include "ActionTestSupport.h"
 #include "browser/BrowserTestSupport.h"
-#include "shell/AppTestSupport.h"
 #include "shell/ActionTreeDoubles.h"
+#include "shell/AppTestSupport.h"
 
 #include "actions/SearchColumnListBoxes.h"
 #include "actions/SearchSelectionPage.h"
@@ -60,7 +60,8 @@ class SheetDouble : public QWidget, public IMessageHandler, public ISearchSelect
     }
     // As the editor's sheet, the page learns the data source of accepted columns.
     bool AcceptDroppedTables(const CDataSourceDragList* payload) override {
-        if (page != nullptr && payload->GetDataSource() != nullptr) page->SetDataSourceName(payload->GetDataSource()->Name);
+        if (page != nullptr && payload->GetDataSource() != nullptr)
+            page->SetDataSourceName(payload->GetDataSource()->Name);
         return true;
     }
     void ActivateJoinsPageIfPending() override { ++joinChecks; }
@@ -92,7 +93,8 @@ QStringList StoredSelect(const TSearchSpecification& specification) {
     specification.GetSelectColumns(records);
     QStringList texts;
     for (uint32_t i = 0; i < records.GetCount(); ++i)
-        texts << QString::fromUtf8(records.ElementAt(i)->column) + "|" + QString::fromUtf8(records.ElementAt(i)->table);
+        texts << QString::fromUtf8(records.ElementAt(i)->column) + "|" +
+                     QString::fromUtf8(records.ElementAt(i)->table);
     return texts;
 }
 
@@ -101,8 +103,9 @@ QStringList StoredOrder(const TSearchSpecification& specification) {
     specification.GetOrderBy(records);
     QStringList texts;
     for (uint32_t i = 0; i < records.GetCount(); ++i)
-        texts << QString::fromUtf8(records.ElementAt(i)->column) + "|" + QString::fromUtf8(records.ElementAt(i)->table) +
-                     "|" + QString::fromUtf8(records.ElementAt(i)->ascending);
+        texts << QString::fromUtf8(records.ElementAt(i)->column) + "|" +
+                     QString::fromUtf8(records.ElementAt(i)->table) + "|" +
+                     QString::fromUtf8(records.ElementAt(i)->ascending);
     return texts;
 }
 
@@ -175,7 +178,8 @@ class SelectionPageTest : public StartedAppTest {
         const OdbcDatabase postgres = PostgresDatabase();
         if (postgres.user.empty()) return catalogs;
         std::unique_ptr<TODBCDataSource> server = OpenDataSource(postgres);
-        server->Execute("CREATE TABLE IF NOT EXISTS sel_orders (id INTEGER, amount DECIMAL(10,2), region VARCHAR(20))");
+        server->Execute(
+            "CREATE TABLE IF NOT EXISTS sel_orders (id INTEGER, amount DECIMAL(10,2), region VARCHAR(20))");
         server->Execute("CREATE TABLE IF NOT EXISTS sel_customers (id INTEGER, name VARCHAR(40))");
         CDSPref login;
         login.HostType = FourCC("odbc");
@@ -217,9 +221,7 @@ class SelectionPageTest : public StartedAppTest {
         std::unique_ptr<CDataSourceDragList> payload = Payload(catalog, table, columns, target);
         SendWindowMessage(target, WM_COLUMNS_DROP, 0, reinterpret_cast<LPARAM>(payload.get()));
     }
-    void Load(TSearchSpecification& specification) {
-        page_->LoadSpecification(&specification);
-    }
+    void Load(TSearchSpecification& specification) { page_->LoadSpecification(&specification); }
 
     std::unique_ptr<SqliteCatalog> sqlite_;
     std::unique_ptr<CDataSourceView> pane_;
@@ -232,8 +234,10 @@ class SelectionPageTest : public StartedAppTest {
 
 const QString kOrderBy61305 =
     "Columns dragged into the \"Order By\" list must\nalready be in the \"Select Columns\" list.";
-const QString kOrderBy61306 = "Columns dragged into the \"Order By\" list must be\nunique in the \"Order By\" list.";
-const QString kGroupBy61346 = "Columns dragged into the \"Group By\" list must be\nunique in the \"Group By\" list.";
+const QString kOrderBy61306 =
+    "Columns dragged into the \"Order By\" list must be\nunique in the \"Order By\" list.";
+const QString kGroupBy61346 =
+    "Columns dragged into the \"Group By\" list must be\nunique in the \"Group By\" list.";
 
 // ---- loading and storing ----
 
@@ -241,6 +245,8 @@ TEST_F(SelectionPageTest, TheSelectTypeIsDerivedAtLoadAndAggregatesAreStoredOver
     for (const Catalog& catalog : Catalogs()) {
         SCOPED_TRACE(catalog.dsn.toStdString());
         Use(catalog);
+        // A plain column keeps the table as the catalog names its columns; an aggregate's argument names
+        // the table with its owner.
         const QString orders = catalog.Qualified("sel_orders");
         struct Case {
             const char* name;
@@ -263,7 +269,7 @@ TEST_F(SelectionPageTest, TheSelectTypeIsDerivedAtLoadAndAggregatesAreStoredOver
              {"region|sel_orders", "AVG(sel_orders.amount)|"},
              {"region|sel_orders"},
              CSelectionPage::kSummariesOfGroups,
-             {"region|" + orders, "AVG(" + orders + ".amount)|"}},
+             {"region|sel_orders", "AVG(" + orders + ".amount)|"}},
             {"a group-by column that is not selected is dropped",
              {"MIN(sel_orders.amount)|"},
              {"region|sel_orders"},
@@ -273,13 +279,14 @@ TEST_F(SelectionPageTest, TheSelectTypeIsDerivedAtLoadAndAggregatesAreStoredOver
              {"LEN(name)|", "sum(amount)|", "a b|", "<@ARG x>|", "id|sel_orders"},
              {},
              CSelectionPage::kNormal,
-             {"LEN(name)|", "sum(amount)|", "a b|", "<@ARG x>|", "id|" + orders}},
+             {"LEN(name)|", "sum(amount)|", "a b|", "<@ARG x>|", "id|sel_orders"}},
         };
         for (const Case& test : cases) {
             SCOPED_TRACE(test.name);
             TSearchSpecification specification;
             for (const QString& column : test.select)
-                specification.SelectColumns().Add(SelectRecord(column.section('|', 0, 0), column.section('|', 1)));
+                specification.SelectColumns().Add(
+                    SelectRecord(column.section('|', 0, 0), column.section('|', 1)));
             CColumnReferenceArray groups;
             for (const QString& column : test.groupBy) {
                 GroupByRecord record{};
@@ -293,7 +300,8 @@ TEST_F(SelectionPageTest, TheSelectTypeIsDerivedAtLoadAndAggregatesAreStoredOver
             EXPECT_EQ(page_->TypeCombo()->currentIndex(), int(test.type));
             page_->StoreSpecification();
             EXPECT_EQ(StoredSelect(specification), test.stored);
-            EXPECT_EQ(StoredCount(specification, FourCC("grup")), test.type == CSelectionPage::kSummariesOfGroups ? 1u : 0u);
+            EXPECT_EQ(StoredCount(specification, FourCC("grup")),
+                      test.type == CSelectionPage::kSummariesOfGroups ? 1u : 0u);
         }
     }
 }
@@ -305,7 +313,8 @@ TEST_F(SelectionPageTest, AnOrderByEntryNamingASelectedColumnIsStoredAsItsPositi
     specification.SelectColumns().Add(SelectRecord("region", "sel_orders"));
     specification.SelectColumns().Add(SelectRecord("SUM(sel_orders.amount)"));
     COrderInfoArray order;
-    for (auto [column, table, ascending] : {std::tuple{"2", "", "false"}, std::tuple{"id", "sel_orders", "true"}}) {
+    for (auto [column, table, ascending] :
+         {std::tuple{"2", "", "false"}, std::tuple{"id", "sel_orders", "true"}}) {
         OrderRecord record{};
         Put(record.column, column);
         Put(record.table, table);
@@ -323,6 +332,9 @@ TEST_F(SelectionPageTest, AnOrderByEntryNamingASelectedColumnIsStoredAsItsPositi
 
     ASSERT_EQ(page_->GetSelectType(), CSelectionPage::kSummariesOfGroups);
     EXPECT_EQ(ItemTexts(page_->OrderList()), (QStringList{"SUM(sel_orders.amount)", "sel_orders.id"}));
+    QStringList tables;
+    page_->CollectTables(tables);
+    EXPECT_EQ(tables, QStringList{"sel_orders"}) << "each table once";
     page_->StoreSpecification();
     EXPECT_EQ(StoredOrder(specification), (QStringList{"2||false", "id|sel_orders|true"}));
 
@@ -349,7 +361,8 @@ TEST_F(SelectionPageTest, SwitchingTypesSetsOrClearsFunctionsAndDropsWhatTheType
     EXPECT_EQ(Functions(page_->SelectedColumns()), (QStringList{"MAX", "MAX"}));
     EXPECT_FALSE(page_->ColumnsList()->isVisible());
     EXPECT_TRUE(page_->GroupList()->isVisible());
-    EXPECT_EQ(GridColumn(page_->SummaryGrid(), CSelSumColumnListCtrl::kFunction), (QStringList{"MAX", "MAX"}));
+    EXPECT_EQ(GridColumn(page_->SummaryGrid(), CSelSumColumnListCtrl::kFunction),
+              (QStringList{"MAX", "MAX"}));
 
     // "NONE" makes the column a group-by column; a function again takes it out.
     page_->SummaryGrid()->SetCellText(0, CSelSumColumnListCtrl::kFunction, "NONE");
@@ -361,7 +374,8 @@ TEST_F(SelectionPageTest, SwitchingTypesSetsOrClearsFunctionsAndDropsWhatTheType
     // A group criterion takes the function its column shows among the summary columns, else MAX.
     page_->ToggleGroupCriteria();
     Drop(catalog, "sel_orders", {"amount", "id"}, page_->GroupCriteriaGrid());
-    EXPECT_EQ(GridColumn(page_->GroupCriteriaGrid(), CSelSumCriteriaListCtrl::kFunction), (QStringList{"MAX", "MAX"}));
+    EXPECT_EQ(GridColumn(page_->GroupCriteriaGrid(), CSelSumCriteriaListCtrl::kFunction),
+              (QStringList{"MAX", "MAX"}));
     page_->SummaryGrid()->SetCellText(1, CSelSumColumnListCtrl::kFunction, "AVG");
     Drop(catalog, "sel_orders", {"amount"}, page_->GroupCriteriaGrid());
     EXPECT_EQ(GridColumn(page_->GroupCriteriaGrid(), CSelSumCriteriaListCtrl::kFunction).last(), "AVG");
@@ -416,6 +430,13 @@ TEST_F(SelectionPageTest, ShowingTheGroupCriteriaGrowsTheFrameAndLeavingThePageS
     EXPECT_EQ(sheet_->frameResizes, (QList<int>{1, 0}));
     EXPECT_EQ(page_->GroupCriteriaButton()->text(), "&Show Group Criteria >>");
     EXPECT_GE(page_->GroupCriteriaGrid()->y(), page_->height());
+
+    // Loading another action hides them as well.
+    page_->ChooseSelectType(CSelectionPage::kSummariesOfGroups);
+    page_->ToggleGroupCriteria();
+    Load(specification);
+    EXPECT_FALSE(page_->AreGroupCriteriaShown());
+    EXPECT_EQ(frame_->minimumHeight(), minimum);
 }
 
 // ---- the column lists ----
@@ -428,7 +449,6 @@ TEST_F(SelectionPageTest, ColumnListsAcceptDuplicatesOnlyInTheSelectList) {
         TSearchSpecification specification;
         Load(specification);
         page_->SetDataSourceName(QString());
-        const QString orders = catalog.Qualified("sel_orders");
 
         // Before any column came, the order-by list knows no data source and takes nothing.
         Drop(catalog, "sel_orders", {"id"}, page_->OrderList());
@@ -458,7 +478,8 @@ TEST_F(SelectionPageTest, ColumnListsAcceptDuplicatesOnlyInTheSelectList) {
         EXPECT_EQ(ItemTexts(page_->GroupList()), (QStringList{"sel_orders.region", "sel_orders.id"}));
         EXPECT_EQ(Functions(page_->SelectedColumns()), (QStringList{"", "", ""}));
         page_->StoreSpecification();
-        EXPECT_EQ(StoredSelect(specification), (QStringList{"id|" + orders, "id|" + orders, "region|" + orders}));
+        EXPECT_EQ(StoredSelect(specification),
+                  (QStringList{"id|sel_orders", "id|sel_orders", "region|sel_orders"}));
         EXPECT_EQ(StoredCount(specification, FourCC("grup")), 2u);
 
         // Deleting a group-by column gives its selected columns MAX again.
@@ -542,7 +563,8 @@ TEST_F(SelectionPageTest, RenamingACustomColumnRenamesItInAllFiveLists) {
 
     EXPECT_EQ(ItemTexts(page_->GroupList()), QStringList{"Sum"});
     EXPECT_EQ(ItemTexts(page_->OrderList()), QStringList{"Sum"});
-    EXPECT_EQ(GridColumn(page_->SummaryGrid(), CSelSumColumnListCtrl::kColumn), (QStringList{"Sum", "Other"}));
+    EXPECT_EQ(GridColumn(page_->SummaryGrid(), CSelSumColumnListCtrl::kColumn),
+              (QStringList{"Sum", "Other"}));
     EXPECT_EQ(GridColumn(page_->GroupCriteriaGrid(), CSelSumCriteriaListCtrl::kColumn), QStringList{"Sum"});
     page_->ChooseSelectType(CSelectionPage::kNormal);
     EXPECT_EQ(ItemTexts(page_->ColumnsList()), (QStringList{"Sum", "Other"}));
@@ -556,9 +578,11 @@ TEST_F(SelectionPageTest, ADropGivesTheActionOnlyADataSourceTheBrowserHasOpen) {
     Load(specification);
     page_->SetActionItem(&item);
 
-    std::unique_ptr<CDataSourceDragList> dragged = Payload(catalog, "sel_orders", {"id"}, page_->ColumnsList());
+    std::unique_ptr<CDataSourceDragList> dragged =
+        Payload(catalog, "sel_orders", {"id"}, page_->ColumnsList());
     // Dragged out of another list, a payload names a data source without its login: not open.
-    std::unique_ptr<CDataSourceDragList> stranger = Payload(catalog, "sel_orders", {"id"}, page_->ColumnsList());
+    std::unique_ptr<CDataSourceDragList> stranger =
+        Payload(catalog, "sel_orders", {"id"}, page_->ColumnsList());
     CDSPref unknown;
     unknown.HostType = FourCC("odbc");
     unknown.Name = unknown.HostName = "VessaNotOpen";
