@@ -96,7 +96,7 @@ void CSearchActionSheet::StoreSpecification() {
 }
 
 void CSearchActionSheet::CollectColumnTables(QStringList& tables) const {
-    selectionPage_->CollectTables(&tables);
+    selectionPage_->CollectTables(tables);
     criteriaPage_->CollectTables(tables);
 }
 

@@ -9,6 +9,7 @@
 #include "actions/SearchJoinsPage.h"
 #include "actions/SearchResultsPage.h"
 #include "actions/SearchSelectionPage.h"
+#include "browser/SampleDataSource.h"
 #include "controls/CriteriaGridListCtrl.h"
 #include "controls/JoinDialogs.h"
 #include "controls/JoinsGridListCtrl.h"
@@ -24,6 +25,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <optional>
 
 namespace {
 
@@ -400,6 +405,57 @@ TEST(SearchSummaryColumn, SplitsTheSummaryFunctionsOnly) {
         EXPECT_EQ(column, each.splitColumn) << each.column;
         EXPECT_EQ(table, each.splitTable) << each.column;
     }
+}
+
+// A new user's editor with the sample data source, for the picture of a Search over two joined tables.
+class SearchSampleTest : public SearchEditorTest {
+  protected:
+    void SetUp() override {
+        OdbcDriversFolder();
+        ASSERT_TRUE(user_.isValid());
+        newUser_.emplace(user_.path());
+        ASSERT_TRUE(OfferSampleDataSource());
+        SearchEditorTest::SetUp();
+    }
+    void TearDown() override {
+        SearchEditorTest::TearDown();
+        newUser_.reset();
+    }
+
+    QTemporaryDir user_;
+    std::optional<NewOdbcUser> newUser_;
+};
+
+// Run by hand under Xvfb, alone, with VESSA_SCREENSHOT naming the image and with HOME, ODBCINI and the XDG
+// folders in a temporary folder.
+TEST_F(SearchSampleTest, DISABLED_ScreenshotOfSummariesOverTwoJoinedTables) {
+    const Catalog sample{QString::fromLatin1(kSampleDataSourceName), QString()};
+    application_->Splash().Close();
+    frame_->showNormal();
+    frame_->setGeometry(0, 0, 900, 600);
+    CSearchActionWindow* editor = OpenNew("Orders_by_city");
+    ASSERT_NE(editor, nullptr);
+    editor->ParentFrame()->setGeometry(10, 10, 620, 430);
+    CSearchActionSheet* sheet = editor->Sheet();
+    CSelectionPage* select = sheet->SelectionPage();
+    SelectInPane(sample, "customers", {"city"});
+    DropOn(select->ColumnsList());
+    auto define = AnswerPrompt(1);
+    SelectInPane(sample, "orders", {"order_id"});
+    DropOn(select->ColumnsList());
+    ASSERT_EQ(define->shown, 1);
+    CJoinsGridListCtrl* joins = sheet->JoinsPage()->Grid();
+    joins->EndCellEdit(true);
+    joins->SetCellText(0, CJoinsGridListCtrl::kLeftColumn, "customer_id");
+    sheet->ActivatePage(select);
+    select->ChooseSelectType(CSelectionPage::kSummariesOfGroups);
+    select->SummaryGrid()->SetCellText(0, 0, "COUNT");
+    select->SummaryGrid()->SetCellText(1, 0, "NONE");
+    ASSERT_TRUE(WaitFor([&] { return frame_->windowHandle()->isExposed() && select->isVisible(); }));
+    QCoreApplication::processEvents();
+    const QRect shown = frame_->frameGeometry();
+    const QPixmap screen = frame_->screen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
+    ASSERT_TRUE(screen.save(qEnvironmentVariable("VESSA_SCREENSHOT")));
 }
 
 }  // namespace
