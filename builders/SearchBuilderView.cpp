@@ -472,5 +472,9 @@ void CSearchBuilderView::OnActivateView(bool activate, View* activated, View* de
     if (IDataSourceBrowser* browser = GetDataSourceBrowser(); browser && !document->dataSource.IsUnset())
         browser->SelectDataSource(document->dataSource);
     SetWindowTitle(document->dataSource.Name.isEmpty() ? document->dataSource.HostName : document->dataSource.Name);
-    FrontPane()->FrontPage()->setFocus();
+    TSizablePropPage* page = FrontPane()->FrontPage();
+    if (page->GetColumnList() != nullptr)
+        page->FocusList();
+    else if (auto* joins = dynamic_cast<TJoinsPropPage*>(page))
+        joins->Grid()->setFocus();
 }
