@@ -83,12 +83,9 @@ class TColumnInfo {
     QString fixedValue;
     int32_t operatorCode = FourCC("iseq");
     int32_t includeIfEmpty = 0;
-    // Stored with the column and read back, with no other use.
-    int32_t spareFlag = 0;
     // A setting of the stored column that the pages keep as it was read.
     int32_t builderSetting = 0;
-    // The encoding of the specification record the column was read from, in which it is written back so
-    // that texts saved unedited keep their bytes.
+    // The encoding of the record the column was read from: its texts are stored back in it.
     TextEncoding recordEncoding = TextEncoding::Utf8;
 
   private:

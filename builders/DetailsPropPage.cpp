@@ -344,6 +344,7 @@ void TDetailsPropPage::OnDisplayChanged() {
     if (column == nullptr) return;
     column->displayKind = KindAt(kDisplayKinds, display_->currentIndex());
     UpdateControls();
+    NotifyActionChanged();
 }
 
 void TDetailsPropPage::OnFormatChanged() {
@@ -354,12 +355,14 @@ void TDetailsPropPage::OnFormatChanged() {
     if (!IsCurrencyFormat(previous) && IsCurrencyFormat(column->formatKind))
         column->decimals = QStringLiteral("2");
     UpdateControls();
+    NotifyActionChanged();
 }
 
 void TDetailsPropPage::OnLineBreaksClicked() {
     TColumnInfo* column = updating_ ? nullptr : SelectedColumn();
     if (column == nullptr) return;
     column->lineBreaks = lineBreaks_->isChecked() ? 1 : 0;
+    NotifyActionChanged();
 }
 
 void TDetailsPropPage::OnFieldTypeChanged() {

@@ -71,7 +71,8 @@ class TDetailsPropPage : public TSizablePropPage {
     // Runs the wizard of the selected column's field type: 1 for OK (or when nothing ran), 0 for Cancel.
     int EditFieldProperties();
 
-    // The control notifications.
+    // The control notifications. Every change of a column or record option marks the action changed, so
+    // that closing the window offers to save it.
     void OnTitleChanged();
     void OnDisplayChanged();
     void OnFormatChanged();
@@ -93,6 +94,7 @@ class TDetailsPropPage : public TSizablePropPage {
     void AddDroppedColumn(const CColumnInfo& column, int index) override;
     void ShowCurrentColumn() override { UpdateControls(); }
     TInfoBase* GetPageModel() const override;
+    // Before the page is first shown, which then fills the controls from the model.
     void LoadFromSpec(TSearchGroupSpecification* spec) override;
     void StoreToSpec() override;
     void StoreTexts() override;

@@ -1,5 +1,7 @@
 #include "builders/DetailsSpec.h"
 
+#include "builders/ColumnRecords.h"
+#include "builders/FormInfo.h"
 #include "builders/ModelTexts.h"
 #include "builders/PageInfo.h"
 #include "controls/RecordFields.h"
@@ -34,16 +36,10 @@ constexpr ButtonTitle kButtonTitles[] = {{&Spec::GetUpdateTitle, &Spec::SetUpdat
                                          {&Spec::GetDetailResetTitle, &Spec::SetDetailResetTitle},
                                          {&Spec::GetDeleteTitle, &Spec::SetDeleteTitle}};
 
-void ColumnToRecord(const TColumnInfo& column, DetailColumnInfoRecord& record) {
+void DetailColumnToRecord(const TColumnInfo& column, DetailColumnInfoRecord& record) {
     record = DetailColumnInfoRecord{};
+    ColumnToRecord(column, record);
     const TextEncoding encoding = column.recordEncoding;
-    WriteField(record.column, column.columnName, encoding);
-    record.typeCode = static_cast<uint32_t>(column.typeCode);
-    WriteField(record.table, column.tableName, encoding);
-    WriteField(record.qualifier, column.tableQualifier, encoding);
-    WriteField(record.label, column.fieldTitle, encoding);
-    record.columnSize = column.length;
-    record.catalogAttribute = column.primaryKey;
     record.allowUpdate = column.allowUpdate;
     record.fieldType = column.fieldType;
     record.multiLine = column.textOptions.scrolling;
@@ -53,7 +49,7 @@ void ColumnToRecord(const TColumnInfo& column, DetailColumnInfoRecord& record) {
     WriteField(record.defaultText, column.textOptions.defaultValue, encoding);
     WriteField(record.checkedValue, column.checkboxValues.checkedValue, encoding);
     record.checkedByDefault = column.checkboxValues.initiallyChecked;
-    record.builderSetting = column.spareFlag;
+    record.builderSetting = column.builderSetting;
     record.displayType = static_cast<uint32_t>(column.displayKind);
     WriteField(record.imagePath, column.imagePath, encoding);
     record.numberFormat = static_cast<uint32_t>(column.formatKind);
@@ -61,14 +57,9 @@ void ColumnToRecord(const TColumnInfo& column, DetailColumnInfoRecord& record) {
     record.lineBreaks = column.lineBreaks;
 }
 
-std::unique_ptr<TColumnInfo> ColumnFromRecord(const DetailColumnInfoRecord& record) {
+std::unique_ptr<TColumnInfo> DetailColumnFromRecord(const DetailColumnInfoRecord& record) {
     FieldReader read;
-    const QString table = read(record.table);
-    const QString name = read(record.column);
-    auto column = std::make_unique<TColumnInfo>(
-        table, name, record.columnSize, static_cast<int32_t>(record.typeCode), Flag(record.catalogAttribute));
-    column->tableQualifier = read(record.qualifier);
-    column->fieldTitle = read(record.label);
+    std::unique_ptr<TColumnInfo> column = ColumnFromRecord(record, read);
     column->allowUpdate = Flag(record.allowUpdate);
     column->fieldType = static_cast<int16_t>(record.fieldType);
     column->textOptions.scrolling = record.multiLine;
@@ -78,29 +69,16 @@ std::unique_ptr<TColumnInfo> ColumnFromRecord(const DetailColumnInfoRecord& reco
     column->textOptions.defaultValue = read(record.defaultText);
     column->checkboxValues.checkedValue = read(record.checkedValue);
     column->checkboxValues.initiallyChecked = Flag(record.checkedByDefault);
-    column->spareFlag = Flag(record.builderSetting);
+    column->builderSetting = Flag(record.builderSetting);
     column->displayKind = static_cast<int32_t>(record.displayType);
     column->imagePath = read(record.imagePath);
     column->formatKind = static_cast<int32_t>(record.numberFormat);
     column->decimals = read(record.decimals);
     column->lineBreaks = Flag(record.lineBreaks);
+    // The stored items are the column's only ones: a bool column drops the three it was made with.
     column->fieldValues.clear();
     column->recordEncoding = read.encoding;
     return column;
-}
-
-void AddValueRecords(const TColumnInfo& column, CFieldValueInfoArray& records) {
-    const TextEncoding encoding = column.recordEncoding;
-    for (const CFieldValue& value : column.fieldValues) {
-        FieldValueInfoRecord record{};
-        WriteField(record.column, column.columnName, encoding);
-        WriteField(record.table, column.tableName, encoding);
-        WriteField(record.qualifier, column.tableQualifier, encoding);
-        WriteField(record.label, value.label, encoding);
-        WriteField(record.value, value.value, encoding);
-        record.selected = value.selected;
-        records.Add(record);
-    }
 }
 
 }  // namespace
@@ -122,13 +100,13 @@ void StoreDetailsToSpec(const TDetailsInfo& details, TSearchGroupSpecification& 
                        kButtonTitles[i].set);
 
     CDetailColumnInfoArray records;
-    CFieldValueInfoArray valueRecords;
     for (const TColumnInfo* column : details.ColumnsInOrder()) {
         DetailColumnInfoRecord record;
-        ColumnToRecord(*column, record);
+        DetailColumnToRecord(*column, record);
         records.Add(record);
-        AddValueRecords(*column, valueRecords);
     }
+    CFieldValueInfoArray valueRecords;
+    FieldValuesToRecords(details, valueRecords);
     specification.SetDetailColumns(&records);
     specification.SetDetailFieldValues(&valueRecords);
 }
@@ -151,7 +129,7 @@ QList<TColumnInfo*> LoadDetailsFromSpec(const TSearchGroupSpecification& specifi
     QList<TColumnInfo*> loaded;
     details.columnOrder.SetCount(static_cast<int32_t>(records.GetCount()));
     for (uint32_t i = 0; i < records.GetCount(); ++i) {
-        std::unique_ptr<TColumnInfo> column = ColumnFromRecord(*records.ElementAt(i));
+        std::unique_ptr<TColumnInfo> column = DetailColumnFromRecord(*records.ElementAt(i));
         loaded.append(column.get());
         const int32_t key = newKey();
         details.columnOrder.SetKey(static_cast<int32_t>(i), key);

@@ -56,6 +56,23 @@ bool SerializeValues(CArchive& archive, CFieldValueList& values) {
 
 }  // namespace
 
+void PageFormatToRecord(const CPageFormat& format, PageFormatRecord& record) {
+    WriteField(record.borderWidth, format.border);
+    WriteField(record.cellSpacing, format.cellSpacing);
+    WriteField(record.cellPadding, format.cellPadding);
+    WriteField(record.backgroundColour, format.backgroundColour);
+    WriteField(record.borderColour, format.borderColour);
+}
+
+void PageFormatFromRecord(const PageFormatRecord& record, CPageFormat& format) {
+    FieldReader read;
+    format.border = read(record.borderWidth);
+    format.cellSpacing = read(record.cellSpacing);
+    format.cellPadding = read(record.cellPadding);
+    format.backgroundColour = read(record.backgroundColour);
+    format.borderColour = read(record.borderColour);
+}
+
 bool CNRFormColumnInfo::Serialize(CArchive& archive) {
     if (archive.IsStoring()) {
         archive.WriteString(GetColumnName());

@@ -13,6 +13,7 @@ class CArchive;
 class ISnippetView;
 class TInsertGroupSpecification;
 struct InsertColumnRecord;
+struct PageFormatRecord;
 
 // One column of the New Record Builder's insert form: a field the visitor fills in, or a column whose
 // value is fixed.
@@ -37,6 +38,10 @@ class CNRFormColumnInfo : public CColumnBaseInfo {
     QString title;
     CCheckboxValues checkboxValues;
 };
+
+// The five texts of a page format and the record that stores them, in record order.
+void PageFormatToRecord(const CPageFormat& format, PageFormatRecord& record);
+void PageFormatFromRecord(const PageFormatRecord& record, CPageFormat& format);
 
 // The title (a stored field title first, else one made from the column name) and the field type and
 // sizes of a column dropped on the form; a bool column gets the items true/1 and false/0 in place of any

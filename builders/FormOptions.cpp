@@ -2,10 +2,8 @@
 
 #include "browser/common/Archive.h"
 #include "builders/resources/BuilderIds.h"
-#include "controls/RecordFields.h"
 #include "controls/resources/ControlIds.h"
 #include "model/FourCC.h"
-#include "model/specs/NewRecordBuilderSpecification.h"
 
 #include <limits>
 
@@ -154,21 +152,4 @@ QString TitleFromColumnName(const QString& column) {
     title.replace(QLatin1Char('_'), QLatin1Char(' '));
     if (!title.isEmpty() && title[0].unicode() < 128) title[0] = title[0].toUpper();
     return title;
-}
-
-void PageFormatToRecord(const CPageFormat& format, PageFormatRecord& record) {
-    WriteField(record.borderWidth, format.border);
-    WriteField(record.cellSpacing, format.cellSpacing);
-    WriteField(record.cellPadding, format.cellPadding);
-    WriteField(record.backgroundColour, format.backgroundColour);
-    WriteField(record.borderColour, format.borderColour);
-}
-
-void PageFormatFromRecord(const PageFormatRecord& record, CPageFormat& format) {
-    FieldReader read;
-    format.border = read(record.borderWidth);
-    format.cellSpacing = read(record.cellSpacing);
-    format.cellPadding = read(record.cellPadding);
-    format.backgroundColour = read(record.backgroundColour);
-    format.borderColour = read(record.borderColour);
 }

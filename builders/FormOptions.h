@@ -5,7 +5,6 @@
 #include <cstdint>
 
 class CArchive;
-struct PageFormatRecord;
 
 // The HTML options of a form field and of a generated page, shared by the Search Builder and the New
 // Record Builder.
@@ -88,10 +87,6 @@ class CPageFormat {
     QString cellSpacing = QStringLiteral("default");
     QString cellPadding = QStringLiteral("default");
 };
-
-// The format as the builders' specifications store it (texts cut to 127 bytes) and back.
-void PageFormatToRecord(const CPageFormat& format, PageFormatRecord& record);
-void PageFormatFromRecord(const PageFormatRecord& record, CPageFormat& format);
 
 // Appends the opening TABLE tag of a page in the format, ending its line: BORDER always ("0" for an
 // empty border or "none"), the other attributes unless empty or "default".

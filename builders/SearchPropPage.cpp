@@ -419,7 +419,8 @@ void TSearchPropPage::RemoveColumn(int32_t key) {
 void TSearchPropPage::PageCommand(uint32_t id, CommandUI* state) {
     TSearchInfo* model = Model();
     TColumnInfo* column = CurrentColumn();
-    const bool fieldProperties = column != nullptr && ExactlyOneSelected() && column->visitorEntersValue != 0;
+    const bool fieldProperties =
+        column != nullptr && IsEditable() && ExactlyOneSelected() && column->visitorEntersValue != 0;
     switch (id) {
         case 600:
         case 601:
@@ -505,6 +506,8 @@ void TSearchPropPage::LoadFromSpec(TSearchGroupSpecification* spec) {
         column->operatorCode = static_cast<int32_t>(record.operatorCode);
         column->includeIfEmpty = record.includeIfEmpty;
         column->recordEncoding = read.encoding;
+        // Only the stored items: a bool column's defaults are among them.
+        column->fieldValues.clear();
         const int32_t key = NewColumnKey();
         order.SetKey(int32_t(index), key);
         model->AddColumn(std::move(column), key);

@@ -288,9 +288,13 @@ bool TSizablePropPage::DeleteSelectedColumns(bool ctrlHeld) {
 
 bool TSizablePropPage::OnDeleteSelection() {
     if (columnList_ == nullptr || !columnList_->hasFocus()) {
-        if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused)) {
+        // A list that gets the key asks the page again: it is told only once.
+        QWidget* focused = QApplication::focusWidget();
+        if (focused != nullptr && isAncestorOf(focused) && !forwardingDelete_) {
+            forwardingDelete_ = true;
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
             QApplication::sendEvent(focused, &press);
+            forwardingDelete_ = false;
         }
         return false;
     }
@@ -307,6 +311,9 @@ bool TSizablePropPage::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPAR
         case WM_DELETE_SELECTION:
             OnDeleteSelection();
             answer = 1;
+            return true;
+        case WM_QUERY_EDITABLE:
+            answer = IsEditable() ? 1 : 0;
             return true;
         default:
             return false;

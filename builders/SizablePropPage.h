@@ -125,6 +125,7 @@ class TSizablePropPage : public QWidget, public IMessageHandler, public IBuilder
     int32_t dialogId_;
     ISearchBuilderView* view_;
     CColsListBox* columnList_ = nullptr;
+    bool forwardingDelete_ = false;
     // Catalog copies of the columns the list asks about.
     mutable std::map<uint32_t, std::unique_ptr<CColumnInfo>> catalogCopies_;
 };

@@ -67,7 +67,7 @@ TEST_F(DetailSpecTest, EveryColumnOptionSurvivesAFile) {
     name->allowUpdate = 1;
     name->fieldType = kTextField;
     name->textOptions = {1, 30, 60, 4, "none"};
-    name->spareFlag = 1;
+    name->builderSetting = 1;
     TColumnInfo* active = Add(written, Column("customers", "active", "bool", 0, 1));
     active->allowUpdate = 1;
     TColumnInfo* photo = Add(written, Column("customers", "photo", "vcha", 80));
@@ -105,7 +105,7 @@ TEST_F(DetailSpecTest, EveryColumnOptionSurvivesAFile) {
     EXPECT_EQ(readName.textOptions.maxLength, 60);
     EXPECT_EQ(readName.textOptions.height, 4);
     EXPECT_EQ(readName.textOptions.defaultValue, "none");
-    EXPECT_EQ(readName.spareFlag, 1);
+    EXPECT_EQ(readName.builderSetting, 1);
     EXPECT_EQ(readName.fieldValues.size(), 0);
     const TColumnInfo& readActive = *columns[1];
     EXPECT_EQ(readActive.primaryKey, 1);
@@ -151,7 +151,7 @@ TEST_F(DetailSpecTest, RecordLayoutOfAColumnAndItsValue) {
     column->fieldType = kDropDownList;
     column->textOptions = {0, 5, -3, 2, "d"};
     column->checkboxValues = {"on", 1};
-    column->spareFlag = 1;
+    column->builderSetting = 1;
     column->displayKind = kDisplayHtml;
     column->imagePath = "p";
     column->formatKind = static_cast<int32_t>(FourCC("nnco"));
@@ -209,7 +209,7 @@ TEST_F(DetailSpecTest, LoadingMatchesValuesExactlyAndReadsFlagsAboveZero) {
     EXPECT_EQ(columns[0]->primaryKey, 0);
     EXPECT_EQ(columns[0]->allowUpdate, 1);
     EXPECT_EQ(columns[0]->checkboxValues.initiallyChecked, 0);
-    EXPECT_EQ(columns[0]->spareFlag, 1);
+    EXPECT_EQ(columns[0]->builderSetting, 1);
     ASSERT_EQ(columns[0]->fieldValues.size(), 1) << "only the exact match, on the first such column";
     EXPECT_EQ(columns[0]->fieldValues[0].label, "One");
     EXPECT_EQ(columns[0]->fieldValues[0].selected, 1);
@@ -252,16 +252,12 @@ TEST_F(DetailSpecTest, AColumnSavedUneditedKeepsItsBytes) {
 
 // ---- the page over real catalogues ----
 
-// A catalogue of one kind: its data source in the pane and the owner its tables get.
+// A catalogue of one kind: its data source in the pane and the prefix of its table names (PostgreSQL
+// tables are named apart from those other suites make in the same database).
 struct Catalog {
     QString dsn;
-    QString owner;  // empty for SQLite
-    // PostgreSQL tables are named apart from those other suites make in the same database.
     QString prefix;
     QString Table(const QString& name) const { return prefix + name; }
-    QString Qualified(const QString& name) const {
-        return owner.isEmpty() ? Table(name) : owner + "." + Table(name);
-    }
 };
 
 // The window as the detail page sees it, with the HTML window's tabs.
@@ -273,15 +269,16 @@ class DetailTestView : public TestSearchBuilderView, public IDetailResponseTabs 
 };
 
 // The sample's customers and orders, and a table whose name begins another's.
-QStringList CatalogStatements(const QString& prefix) {
+// %1 stands for the prefix of the table names.
+QStringList CatalogStatements() {
     return {
         QStringLiteral(
             "CREATE TABLE %1customers (customer_id INTEGER PRIMARY KEY, name VARCHAR(60) NOT NULL, "
             "city VARCHAR(40), email VARCHAR(80), since DATE, active BOOLEAN)"),
         QStringLiteral("CREATE TABLE %1orders (order_id INTEGER PRIMARY KEY, customer_id INTEGER NOT NULL, "
                        "order_date DATE NOT NULL, status VARCHAR(20))"),
-        QStringLiteral("CREATE TABLE %1OrderDetails (order_id INTEGER, line INTEGER)"),
-        QStringLiteral("CREATE TABLE %1\"Order\" (order_id INTEGER)")};
+        QStringLiteral("CREATE TABLE \"%1OrderDetails\" (order_id INTEGER, line INTEGER)"),
+        QStringLiteral("CREATE TABLE \"%1Order\" (order_id INTEGER)")};
 }
 
 QTreeWidgetItem* ChildLabelled(const QTreeWidgetItem* parent, const QString& label) {
@@ -303,8 +300,7 @@ class DetailPageTest : public IsolatedUserTest {
         OdbcDriversFolder();
         IsolatedUserTest::SetUp();
         sqlite_ = std::make_unique<SqliteCatalog>(Folder());
-        for (const QString& statement : CatalogStatements(QString()))
-            sqlite_->Run(statement.arg("").toStdString());
+        for (const QString& statement : CatalogStatements()) sqlite_->Run(statement.arg("").toStdString());
         pane_ = std::make_unique<CDataSourceView>();
         SetDataSourceBrowser(pane_.get());
         NewPage();
@@ -323,16 +319,17 @@ class DetailPageTest : public IsolatedUserTest {
         view.pages << page.get();
         page->resize(700, 420);
     }
+    Catalog Sqlite() const { return {sqlite_->dsn, QString()}; }
     // The catalogues to run over: SQLite always, PostgreSQL when the server runs.
     std::vector<Catalog> Catalogs() {
-        std::vector<Catalog> catalogs{{sqlite_->dsn, QString(), QString()}};
+        std::vector<Catalog> catalogs{Sqlite()};
         const OdbcDatabase postgres = PostgresDatabase();
         if (postgres.user.empty()) return catalogs;
         std::unique_ptr<TODBCDataSource> server = OpenDataSource(postgres);
         const QString prefix = QStringLiteral("det_");
         server->Execute(
             "DROP TABLE IF EXISTS det_customers, det_orders, \"det_OrderDetails\", \"det_Order\"");
-        for (const QString& statement : CatalogStatements(prefix))
+        for (const QString& statement : CatalogStatements())
             EXPECT_EQ(server->Execute(statement.arg(prefix).toUtf8().constData()), 0)
                 << statement.toStdString();
         CDSPref login;
@@ -341,7 +338,7 @@ class DetailPageTest : public IsolatedUserTest {
         login.UID = QString::fromStdString(postgres.user);
         login.PWD = QString::fromStdString(postgres.password);
         if (pane_->OpenByDescriptor(login) == 1)
-            catalogs.push_back({login.Name, QStringLiteral("public"), prefix});
+            catalogs.push_back({login.Name, prefix});
         else
             ADD_FAILURE() << "PostgreSQL runs but its catalogue did not load";
         return catalogs;
@@ -360,7 +357,6 @@ class DetailPageTest : public IsolatedUserTest {
         ASSERT_NE(node, nullptr);
         node->setExpanded(true);
         QTreeWidgetItem* tableItem = ChildLabelled(node, catalog.Table(table));
-        if (tableItem == nullptr) tableItem = ChildLabelled(node, catalog.Table(table).toLower());
         ASSERT_NE(tableItem, nullptr) << table.toStdString();
         tableItem->setExpanded(true);
         pane_->clearSelection();
@@ -406,10 +402,9 @@ TEST_F(DetailPageTest, TheDeleteTableListCountsWholeTableNames) {
         Drop(catalog, "orders", {"status"});
         Drop(catalog, "OrderDetails", {"line"});
         Drop(catalog, "Order", {"order_id"});
-        const QString customers = catalog.Qualified("customers"),
-                      orderDetails = catalog.Qualified("OrderDetails");
-        QString order = catalog.Qualified("Order");
-        EXPECT_EQ(Entries(DeleteTables()), QStringList({customers + "=2", catalog.Qualified("orders") + "=1",
+        const QString customers = catalog.Table("customers"), orderDetails = catalog.Table("OrderDetails");
+        QString order = catalog.Table("Order");
+        EXPECT_EQ(Entries(DeleteTables()), QStringList({customers + "=2", catalog.Table("orders") + "=1",
                                                         orderDetails + "=1", order + "=1"})
                                                .join(' ')
                                                .toStdString())
@@ -446,7 +441,7 @@ TEST_F(DetailPageTest, TheDeleteTableListCountsWholeTableNames) {
 }
 
 TEST_F(DetailPageTest, DuplicatesAreReportedAndTheOthersAdded) {
-    const Catalog sqlite = Catalogs().front();
+    const Catalog sqlite = Sqlite();
     page->show();
     Drop(sqlite, "customers", {"name"});
     MessageRecorder messages;
@@ -459,12 +454,16 @@ TEST_F(DetailPageTest, DuplicatesAreReportedAndTheOthersAdded) {
 }
 
 TEST_F(DetailPageTest, AllowUpdateResetsDisplayAndFormat) {
-    const Catalog sqlite = Catalogs().front();
+    const Catalog sqlite = Sqlite();
     page->show();
     Drop(sqlite, "customers", {"name", "email", "city"});
     SelectOnly(0);
+    // Display and line breaks are changes the window must offer to save.
+    int changes = view.changes;
     Get<QComboBox>(TDetailsPropPage::kDisplay).setCurrentIndex(5);
+    EXPECT_EQ(view.changes, changes + 1);
     Get<QCheckBox>(TDetailsPropPage::kLineBreaks).click();
+    EXPECT_EQ(view.changes, changes + 2);
     TColumnInfo& name = *Selected();
     EXPECT_EQ(name.displayKind, kDisplayHtml);
     EXPECT_EQ(name.lineBreaks, 1);
@@ -501,7 +500,7 @@ TEST_F(DetailPageTest, AllowUpdateResetsDisplayAndFormat) {
 }
 
 TEST_F(DetailPageTest, CurrencyFormatsStartWithTwoDecimals) {
-    const Catalog sqlite = Catalogs().front();
+    const Catalog sqlite = Sqlite();
     page->show();
     Drop(sqlite, "customers", {"customer_id"});
     SelectOnly(0);
@@ -516,7 +515,9 @@ TEST_F(DetailPageTest, CurrencyFormatsStartWithTwoDecimals) {
     for (const auto& each : cases) {
         format.setCurrentIndex(each.from);
         if (decimals.isEnabled()) decimals.setText(QString::fromUtf8(each.typed));
+        const int changes = view.changes;
         format.setCurrentIndex(each.to);
+        EXPECT_EQ(view.changes, changes + 1);
         EXPECT_EQ(Selected()->decimals, each.decimals) << each.from << "->" << each.to;
         EXPECT_EQ(decimals.text(), each.decimals);
     }
@@ -526,7 +527,7 @@ TEST_F(DetailPageTest, CurrencyFormatsStartWithTwoDecimals) {
 }
 
 TEST_F(DetailPageTest, EachFieldTypeOpensItsWizardAndCancelRestoresTheType) {
-    const Catalog sqlite = Catalogs().front();
+    const Catalog sqlite = Sqlite();
     page->show();
     Drop(sqlite, "customers", {"name", "active"});
     SelectOnly(0);
@@ -570,7 +571,7 @@ TEST_F(DetailPageTest, EachFieldTypeOpensItsWizardAndCancelRestoresTheType) {
 }
 
 TEST_F(DetailPageTest, StoreAndLoadThroughThePages) {
-    const Catalog sqlite = Catalogs().front();
+    const Catalog sqlite = Sqlite();
     TSearchGroupSpecification specification;
     page->InitNewAction(&specification);
     page->show();
@@ -612,7 +613,7 @@ TEST_F(DetailPageTest, StoreAndLoadThroughThePages) {
 }
 
 TEST_F(DetailPageTest, FindAndReplaceReachTitlesByDisplayPosition) {
-    const Catalog sqlite = Catalogs().front();
+    const Catalog sqlite = Sqlite();
     page->show();
     Drop(sqlite, "customers", {"name", "city"});
     CActionMatch match;
@@ -633,7 +634,7 @@ TEST_F(DetailPageTest, FindAndReplaceReachTitlesByDisplayPosition) {
 }
 
 TEST_F(DetailPageTest, CommandsFollowTheResponseFlags) {
-    const Catalog sqlite = Catalogs().front();
+    const Catalog sqlite = Sqlite();
     page->show();
     Drop(sqlite, "customers", {"name"});
     const auto states = [this] {

@@ -106,6 +106,22 @@ TEST_F(SizablePropPageTest, DroppedColumnsLandAtThePointerWithKeysOfTheirOwn) {
     EXPECT_GE(view.changes, 2);
 }
 
+TEST_F(SizablePropPageTest, InAScrolledListColumnsLandOnTheEntryUnderThePointer) {
+    page.show();
+    for (int round = 0; round < 8; ++round) Drop({"id", "name", "city", "email"});
+    CColsListBox& list = *page.GetColumnList();
+    list.scrollToBottom();
+    const int top = list.TopIndex();
+    ASSERT_GT(top, 2) << "the list scrolls";
+    Drop({"city"}, PointOfItem(top + 1));
+    ASSERT_EQ(list.count(), 33);
+    ASSERT_EQ(list.selectedItems().size(), 1);
+    EXPECT_EQ(list.row(list.selectedItems().first()), top + 1);
+    uint32_t newest = 0;
+    for (int index = 0; index < list.count(); ++index) newest = std::max(newest, list.ItemData(index));
+    EXPECT_EQ(list.ItemData(top + 1), newest);
+}
+
 TEST_F(SizablePropPageTest, RefusedTablesAndOtherDataSources) {
     page.show();
     view.refusedTables = QStringList({"customers"});
