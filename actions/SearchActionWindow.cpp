@@ -353,7 +353,8 @@ void CSearchActionWindow::CheckResultsColumnReferences(const QString& html) {
     QList<CText> provided;
     for (const QString& name : CollectColumnReferences()) {
         CText tag;
-        CStringToText(LoadResourceString(ActionIds::IDS_COLUMN_TAG_FORMAT).arg(name), tag, TextEncoding::Utf8);
+        CStringToText(LoadResourceString(ActionIds::IDS_COLUMN_TAG_FORMAT).arg(name), tag,
+                      TextEncoding::Utf8);
         CTagIterator entry(tag);
         CText value;
         if (entry.FindTag("@COLUMN") && ColumnTagName(entry, value)) provided << value;

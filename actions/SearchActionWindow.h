@@ -13,9 +13,9 @@ class CResultsPage;
 class CSearchActionPage;
 class CSearchJoinsPage;
 
-// The sheet of the Search action's editor: its pages in the order Select, Criteria, Results, Joins. It hands every
-// load, store, table and data-source call to the pages, passes the window's editable state on to them and
-// decides, through the Joins page, whether dropped tables may join the action's tables.
+// The sheet of the Search action's editor: its pages in the order Select, Criteria, Results, Joins. It hands
+// every load, store, table and data-source call to the pages, passes the window's editable state on to them
+// and decides, through the Joins page, whether dropped tables may join the action's tables.
 class CSearchActionSheet : public PropertySheet, public ISearchSelectionSheet, public IMessageHandler {
   public:
     explicit CSearchActionSheet(QWidget* parent);

@@ -3,10 +3,10 @@
 #include "actions/SearchActionWindow.h"
 #include "actions/SearchJoinsPage.h"
 #include "actions/TableActionWindow.h"
+#include "actions/resources/ActionIds.h"
 #include "controls/CriteriaGridListCtrl.h"
 #include "controls/QueryPartInfo.h"
 #include "controls/QueryPartRecords.h"
-#include "actions/resources/ActionIds.h"
 #include "model/SearchEngine.h"
 #include "model/specs/SearchSpecification.h"
 #include "platform/DialogControls.h"
@@ -28,7 +28,8 @@ QList<CCriteriaInfo*> CriteriaOf(const RowObjectList& rows) {
 
 }  // namespace
 
-CCriteriaPage::CCriteriaPage(CSearchActionSheet* sheet) : CSearchActionPage(IDD_SEARCH_CRITERIA), sheet_(sheet) {}
+CCriteriaPage::CCriteriaPage(CSearchActionSheet* sheet)
+    : CSearchActionPage(IDD_SEARCH_CRITERIA), sheet_(sheet) {}
 
 CCriteriaPage::~CCriteriaPage() {
     if (grid_ != nullptr) grid_->rowList = nullptr;

@@ -29,7 +29,8 @@ QList<CJoinInfo*> JoinsOf(const RowObjectList& rows) {
 bool ContainsTable(const QStringList& tables, const QString& name) {
     const QString wanted = CJoinsGridListCtrl::CatalogTableName(name);
     for (const QString& table : tables)
-        if (CJoinsGridListCtrl::CatalogTableName(table).compare(wanted, Qt::CaseInsensitive) == 0) return true;
+        if (CJoinsGridListCtrl::CatalogTableName(table).compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
     return false;
 }
 
@@ -208,7 +209,8 @@ bool CSearchJoinsPage::IsTableInJoins(const QString& name) const {
 void CSearchJoinsPage::PruneUnusedTables() {
     QStringList used;
     if (sheet_ != nullptr) sheet_->CollectColumnTables(used);
-    tables_.removeIf([this, &used](const QString& name) { return !ContainsTable(used, name) && !IsTableInJoins(name); });
+    tables_.removeIf(
+        [this, &used](const QString& name) { return !ContainsTable(used, name) && !IsTableInJoins(name); });
 }
 
 bool CSearchJoinsPage::NoColumnsLeft() {

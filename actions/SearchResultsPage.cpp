@@ -33,7 +33,8 @@ void SetFieldText(QLineEdit* edit, const QString& text) {
 
 }  // namespace
 
-CResultsPage::CResultsPage(CSearchActionSheet* sheet) : CSearchActionPage(ActionIds::IDD_SEARCH_RESULTS), sheet_(sheet) {}
+CResultsPage::CResultsPage(CSearchActionSheet* sheet)
+    : CSearchActionPage(ActionIds::IDD_SEARCH_RESULTS), sheet_(sheet) {}
 
 CResultsPage::~CResultsPage() = default;
 
@@ -48,14 +49,15 @@ void CResultsPage::CreateControls() {
     startLabel_->setBuddy(startEdit_);
     distinctCheck_ = new QCheckBox(QStringLiteral("Retrieve &distinct rows only"), this);
     totalCheck_ = new QCheckBox(QStringLiteral("&Get total number of matching rows"), this);
-    for (auto [control, id] : std::initializer_list<std::pair<QWidget*, int>>{{group_, kGroup},
-                               {noMaximumButton_, kNoMaximumButton},
-                               {limitButton_, kLimitButton},
-                               {limitEdit_, kLimitEdit},
-                               {startLabel_, kStartLabel},
-                               {startEdit_, kStartEdit},
-                               {distinctCheck_, kDistinctCheck},
-                               {totalCheck_, kTotalCheck}})
+    for (auto [control, id] :
+         std::initializer_list<std::pair<QWidget*, int>>{{group_, kGroup},
+                                                         {noMaximumButton_, kNoMaximumButton},
+                                                         {limitButton_, kLimitButton},
+                                                         {limitEdit_, kLimitEdit},
+                                                         {startLabel_, kStartLabel},
+                                                         {startEdit_, kStartEdit},
+                                                         {distinctCheck_, kDistinctCheck},
+                                                         {totalCheck_, kTotalCheck}})
         SetControlId(control, id);
     new CSmartEdit(limitEdit_);
     new CSmartEdit(startEdit_);
@@ -194,7 +196,8 @@ void CResultsPage::EnableControls() {
     const bool rows = on && summaryMode_ == 0;
     for (QWidget* control : std::initializer_list<QWidget*>{noMaximumButton_, limitButton_, group_})
         control->setEnabled(on);
-    for (QWidget* control : std::initializer_list<QWidget*>{startEdit_, startLabel_, distinctCheck_, totalCheck_})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{startEdit_, startLabel_, distinctCheck_, totalCheck_})
         control->setEnabled(rows);
     limitEdit_->setEnabled(on && !limitText_.isEmpty());
 }

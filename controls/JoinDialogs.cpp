@@ -66,9 +66,10 @@ void CPromptJoinDlg::OnLater() {
 CNotJoinedTablesDlg::CNotJoinedTablesDlg(QWidget* parent) : QDialog(parent), list_(new QListWidget(this)) {
     SetCaption(this, ControlIds::IDD_NOT_JOINED_TABLES);
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(QStringLiteral("The query you are creating cannot be performed. Additional joins are "
-                                           "required for the following tables:"),
-                            this);
+    auto* text =
+        new QLabel(QStringLiteral("The query you are creating cannot be performed. Additional joins are "
+                                  "required for the following tables:"),
+                   this);
     text->setWordWrap(true);
     layout->addWidget(text);
     SetControlId(list_, kTableList);

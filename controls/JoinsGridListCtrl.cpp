@@ -1,11 +1,11 @@
 #include "controls/JoinsGridListCtrl.h"
 
-#include "shell/services/ActionTreeServices.h"
 #include "browser/common/DataSourceDragList.h"
 #include "controls/QueryPartInfo.h"
 #include "controls/resources/ControlIds.h"
 #include "model/FourCC.h"
 #include "shell/WindowUtilities.h"
+#include "shell/services/ActionTreeServices.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
 #include <QCollator>
@@ -55,9 +55,9 @@ CJoinsGridListCtrl::CJoinsGridListCtrl(QWidget* parent) : CGridListCtrl(parent) 
 }
 
 bool CJoinsGridListCtrl::InsertJoinColumns(const QList<int>& widths) {
-    return InsertColumns({IDS_COLUMN_TABLE, IDS_COLUMN_COLUMN, IDS_COLUMN_OPERATOR, IDS_COLUMN_TABLE,
-                          IDS_COLUMN_COLUMN},
-                         widths);
+    return InsertColumns(
+        {IDS_COLUMN_TABLE, IDS_COLUMN_COLUMN, IDS_COLUMN_OPERATOR, IDS_COLUMN_TABLE, IDS_COLUMN_COLUMN},
+        widths);
 }
 
 QString CJoinsGridListCtrl::CatalogTableName(const QString& name) {
@@ -85,8 +85,9 @@ uint32_t CJoinsGridListCtrl::OperatorCode(const QString& text) {
 }
 
 CJoinInfo* CJoinsGridListCtrl::JoinAt(int row) const {
-    return rowList != nullptr && row >= 0 && row < rowList->size() ? dynamic_cast<CJoinInfo*>(rowList->at(row))
-                                                                    : nullptr;
+    return rowList != nullptr && row >= 0 && row < rowList->size()
+               ? dynamic_cast<CJoinInfo*>(rowList->at(row))
+               : nullptr;
 }
 
 std::unique_ptr<CJoinInfo> CJoinsGridListCtrl::NewDefaultJoin() const {

@@ -10,8 +10,8 @@
 #include "actions/TableActionWindow.h"
 #include "browser/DataSourceView.h"
 #include "browser/common/DataSourceDragList.h"
-#include "model/specs/SearchSpecification.h"
 #include "controls/GridListCtrl.h"
+#include "model/specs/SearchSpecification.h"
 #include "platform/DialogControls.h"
 #include "platform/ModelText.h"
 

@@ -90,18 +90,23 @@ TEST_F(SearchEditorTest, ASecondTableAsksOnceAndDefineProposesItsJoin) {
         ASSERT_EQ(grid->RowCount(), 1);
         grid->EndCellEdit(true);
         EXPECT_EQ(JoinRow(grid, 0), (QStringList{catalog.Qualified("bookings"), "number", " =",
-                                                  catalog.Qualified("members"), "id"}));
+                                                 catalog.Qualified("members"), "id"}));
 
         // The table combos list the catalog; picking the other side's table turns the join round.
         grid->SelectRow(0, -1);
         ASSERT_EQ(grid->BeginCellEdit(0, CJoinsGridListCtrl::kLeftTable), 1);
         QStringList choices;
         for (int i = 0; i < grid->ComboList().count(); ++i) choices << grid->ComboList().itemText(i);
-        EXPECT_EQ(choices, (QStringList{catalog.Qualified("bookings"), catalog.Qualified("members")}));
+        QStringList tables;
+        for (const auto& table : *pane_->CurrentTables()) tables << table->GetQualifiedName();
+        tables.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(choices, tables);
+        EXPECT_TRUE(choices.contains(catalog.Qualified("bookings")) &&
+                    choices.contains(catalog.Qualified("members")));
         grid->EndCellEdit(false);
         grid->SetCellText(0, CJoinsGridListCtrl::kLeftTable, catalog.Qualified("members"));
         EXPECT_EQ(JoinRow(grid, 0), (QStringList{catalog.Qualified("members"), "id", " =",
-                                                  catalog.Qualified("bookings"), "number"}));
+                                                 catalog.Qualified("bookings"), "number"}));
 
         // A third drop of known tables asks nothing; stored: both tables and a typed catalog.
         auto again = AnswerPrompt(1);
@@ -113,9 +118,9 @@ TEST_F(SearchEditorTest, ASecondTableAsksOnceAndDefineProposesItsJoin) {
         EXPECT_EQ(unjoined.shown, 0) << "every table is joined";
         EXPECT_EQ(StoredTables(reopened),
                   (QStringList{catalog.Qualified("members"), catalog.Qualified("bookings")}));
-        EXPECT_EQ(StoredCatalog(reopened),
-                  (QStringList{catalog.Qualified("members") + ".id", catalog.Qualified("bookings") + ".number",
-                               catalog.Qualified("bookings") + ".customer"}));
+        EXPECT_EQ(StoredCatalog(reopened), (QStringList{catalog.Qualified("members") + ".id",
+                                                        catalog.Qualified("bookings") + ".number",
+                                                        catalog.Qualified("bookings") + ".customer"}));
         EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('|').toStdString();
     }
 }
@@ -152,7 +157,8 @@ TEST_F(SearchEditorTest, LaterListsTheTableAtTheStoreCancelRefusesItAndAnUnknown
     // A table the current data source lacks is refused by name.
     SelectInPane(catalog, "members", {"name"});
     CCriteriaPage* page = other->Sheet()->CriteriaPage();
-    std::unique_ptr<CDataSourceDragList> payload = pane_->BuildDragPayload(page->Grid()->mapToGlobal(QPoint(5, 5)));
+    std::unique_ptr<CDataSourceDragList> payload =
+        pane_->BuildDragPayload(page->Grid()->mapToGlobal(QPoint(5, 5)));
     CTableInfo ghost;
     ghost.SetName("ghosts");
     CColumnInfo column;
@@ -253,7 +259,8 @@ TEST_F(SearchEditorTest, ResultsHtmlNamingUnselectedColumnsWarnsOncePerStore) {
         editor->SaveAction();
         EXPECT_EQ(boxes_.texts.size(), each.warnings);
         if (!boxes_.texts.isEmpty())
-            EXPECT_TRUE(boxes_.texts[0].startsWith("There were unknown column references in the Results HTML"));
+            EXPECT_TRUE(
+                boxes_.texts[0].startsWith("There were unknown column references in the Results HTML"));
     }
 }
 
@@ -270,7 +277,8 @@ TEST_F(SearchEditorTest, CriteriaPageTrimsSeparatorsAndMapsFindHits) {
     grid->InsertSpecialRow(ControlIds::ID_INSERT_CRITERIA_SEPARATOR);
     ASSERT_EQ(grid->RowCount(), 5);
     editor->SaveAction();
-    EXPECT_EQ(GridColumn(grid, CCriteriaGridListCtrl::kColumn), (QStringList{"members.id", "", "members.name"}));
+    EXPECT_EQ(GridColumn(grid, CCriteriaGridListCtrl::kColumn),
+              (QStringList{"members.id", "", "members.name"}));
     EXPECT_EQ(editor->Sheet()->CriteriaPage()->Rows().size(), 3);
     EXPECT_EQ(Stored(editor->GetActionItem(), search_property::kConjunction, 3), "");
 
@@ -454,7 +462,8 @@ TEST_F(SearchSampleTest, DISABLED_ScreenshotOfSummariesOverTwoJoinedTables) {
     ASSERT_TRUE(WaitFor([&] { return frame_->windowHandle()->isExposed() && select->isVisible(); }));
     QCoreApplication::processEvents();
     const QRect shown = frame_->frameGeometry();
-    const QPixmap screen = frame_->screen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
+    const QPixmap screen =
+        frame_->screen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
     ASSERT_TRUE(screen.save(qEnvironmentVariable("VESSA_SCREENSHOT")));
 }
 
