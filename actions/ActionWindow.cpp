@@ -309,7 +309,8 @@ bool CActionWindow::RouteToFocusedControl(CommandId id, CommandPass pass, Comman
         std::end(kFocusedControlCommands))
         return false;
     QWidget* focus = QApplication::focusWidget();
-    auto* control = focus && isAncestorOf(focus) ? dynamic_cast<CommandTarget*>(focus) : nullptr;
+    // The window itself is no control: routing to it would come straight back here.
+    auto* control = focus && focus != this && isAncestorOf(focus) ? dynamic_cast<CommandTarget*>(focus) : nullptr;
     const bool taken = control && control->OnCmdMsg(id, CommandPass::Probe, nullptr);
     // Nothing else in the window inserts: without a control that takes it the command stays here,
     // disabled.

@@ -212,13 +212,18 @@ bool CResultsPage::GetFindContext(CActionMatch& match, bool fromStart) const {
     // A find started in the start-row edit searches the start row.
     const bool start = startEdit_ != nullptr && QApplication::focusWidget() == startEdit_;
     QLineEdit* edit = start ? startEdit_ : limitEdit_;
-    match.SetProperty(start ? search_property::kStartRow : search_property::kMaxMatches, -1);
-    match.SetMatch(fromStart || edit == nullptr ? 0 : FieldSelectionStart(edit), 0);
+    const int32_t property = start ? search_property::kStartRow : search_property::kMaxMatches;
+    match.SetProperty(property, -1);
+    match.SetMatch(fromStart || edit == nullptr
+                       ? 0
+                       : FieldSelectionStart(edit, StoredPropertyText(specification_, property)),
+                   0);
     return true;
 }
 
 void CResultsPage::ShowFoundText(const CActionMatch& match) {
-    if (QLineEdit* edit = EditOfProperty(match.GetPropertyId())) SelectFoundRange(edit, match);
+    if (QLineEdit* edit = EditOfProperty(match.GetPropertyId()))
+        SelectFoundRange(edit, match, StoredPropertyText(specification_, match.GetPropertyId()));
 }
 
 void CResultsPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {

@@ -28,6 +28,9 @@
 #include "builders/RecordBuilderChildWnd.h"
 #include "builders/RecordBuilderDocument.h"
 #include "builders/RecordBuilderWindow.h"
+#include "builders/SearchBuilder.h"
+#include "builders/SearchBuilderChildWnd.h"
+#include "builders/SearchBuilderView.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/resources/ControlIds.h"
 #include "datasources/DataSource.h"
@@ -109,6 +112,9 @@ int main(int argc, char** argv) {
     SetBuilderWindowFactories(
         AppIds::IDR_RECORD_BUILDER, [] { return new CRecordBuilderDocument; }, [] { return new CRecordChildWnd; },
         [] { return new CRecordBuilderWindow; });
+    SetBuilderWindowFactories(
+        AppIds::IDR_SEARCH_BUILDER, [] { return new TSearchBuilder; },
+        [] { return new CMDIChildSearchBuilderWnd; }, [] { return new CSearchBuilderView; });
     SetActionWindowViewFactory(AppIds::IDR_SEARCH_ACTION, [] { return new CSearchActionWindow; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.

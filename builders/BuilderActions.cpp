@@ -1,6 +1,7 @@
 #include "builders/BuilderActions.h"
 
 #include "builders/ModelTexts.h"
+#include "builders/resources/BuilderIds.h"
 #include "controls/OperatorNames.h"
 #include "controls/QueryPartInfo.h"
 #include "controls/RecordFields.h"
@@ -111,6 +112,20 @@ void MakeHTMLName(QString& text) {
 QString HTMLNameOf(const QString& text) {
     QString name = text;
     MakeHTMLName(name);
+    return name;
+}
+
+QString NextSqlActionName(const QString& columnName, QStringList& used) {
+    constexpr qsizetype kBaseLength = 27;
+    constexpr qsizetype kNameLength = 31;
+    const QString suffix = LoadResourceString(BuilderIds::IDS_SQL_ACTION_SUFFIX);
+    QString base = HTMLNameOf(columnName.left(kBaseLength));
+    QString name = base + suffix;
+    for (int n = 1; used.contains(name); ++n) {
+        if (name.size() == kNameLength) base.chop(1);
+        name = base + suffix + QString::number(n);
+    }
+    used.append(name);
     return name;
 }
 

@@ -4,6 +4,7 @@
 #include "model/FourCC.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -41,5 +42,9 @@ QString ConditionText(const QList<CExpressionInfo*>& rows);
 // Keeps only 0-9, A-Z, a-z and "_": a name usable as a form field or argument.
 void MakeHTMLName(QString& text);
 QString HTMLNameOf(const QString& text);
+// The name of the SQL action of a column: its first 27 characters cleaned, then "_SQL", numbered where
+// the name is already among the used ones (the base shortened by one for a name of 31 characters); the
+// name is added to the used ones.
+QString NextSqlActionName(const QString& columnName, QStringList& used);
 // Quotes inside a meta-tag value become <@SQ> and <@DQ>.
 void EscapeMetaTagQuotes(QString& text);

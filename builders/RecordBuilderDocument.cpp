@@ -34,12 +34,6 @@
 
 namespace {
 
-constexpr char kSqlSuffix[] = "_SQL";
-// The most characters of a column name that name its SQL action, and the longest name before the base
-// is shortened for a number.
-constexpr qsizetype kSqlBaseLength = 27;
-constexpr qsizetype kSqlNameLength = 31;
-
 QString Quoted(QString name) {
     QuoteIdentifier(name);
     return name;
@@ -224,14 +218,7 @@ QStringList CRecordBuilderDocument::MakeSqlActionNames() const {
             names.append(QString());
             continue;
         }
-        QString base = HTMLNameOf(column->GetColumnName().left(kSqlBaseLength));
-        QString name = base + QLatin1String(kSqlSuffix);
-        for (int n = 1; used.contains(name); ++n) {
-            if (name.size() == kSqlNameLength) base.chop(1);
-            name = base + QLatin1String(kSqlSuffix) + QString::number(n);
-        }
-        used.append(name);
-        names.append(name);
+        names.append(NextSqlActionName(column->GetColumnName(), used));
     }
     return names;
 }

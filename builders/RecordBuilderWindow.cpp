@@ -15,6 +15,7 @@
 #include "model/specs/NewRecordBuilderSpecification.h"
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
+#include "platform/ModelText.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ApplicationServices.h"
@@ -479,11 +480,19 @@ void CRecordBuilderWindow::OnBuildActions() {
 
 // ---- find and replace ----
 
+// The current column's title as its record stores it: find counts in those bytes.
+CText CRecordBuilderWindow::StoredTitle() const {
+    CText stored;
+    if (current_ != nullptr && !CStringToText(current_->title, stored, current_->recordEncoding))
+        StoreStringInText(current_->title, stored);
+    return stored;
+}
+
 bool CRecordBuilderWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     const QList<QListWidgetItem*> selected = list_->selectedItems();
     const int position = !fromStart && selected.size() == 1 ? list_->row(selected.first()) : 0;
     match.SetProperty(insert_group_property::kColumnLabel, position + 1);
-    match.SetMatch(fromStart ? 0 : FieldSelectionStart(title_), 0);
+    match.SetMatch(fromStart ? 0 : FieldSelectionStart(title_, StoredTitle()), 0);
     return true;
 }
 
@@ -493,7 +502,7 @@ void CRecordBuilderWindow::ShowFoundText(const CActionMatch& match) {
     list_->clearSelection();
     list_->item(position)->setSelected(true);
     list_->setCurrentRow(position, QItemSelectionModel::Current);
-    SelectFoundRange(title_, match);
+    SelectFoundRange(title_, match, StoredTitle());
 }
 
 void CRecordBuilderWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,

@@ -3,6 +3,7 @@
 #include "actions/ActionWindow.h"
 #include "builders/NewRecordColsListBox.h"
 #include "controls/RowObject.h"
+#include "foundation/Text.h"
 
 #include <QPointer>
 
@@ -90,6 +91,8 @@ class CRecordBuilderWindow : public CActionWindow, public INewRecordColsOwner {
     void RowsFromForm();
     void FillList();
     void Layout();
+
+    CText StoredTitle() const;
 
     TInsertGroupSpecification* specification_ = nullptr;
     CNRFormColumnInfo* current_ = nullptr;

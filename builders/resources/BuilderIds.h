@@ -2,6 +2,8 @@
 
 #include "platform/Resources.h"
 
+#include <span>
+
 // Resource ids of the Search Builder and the New Record Builder.
 namespace BuilderIds {
 // Labels and captions of the form buttons.
@@ -75,8 +77,32 @@ inline constexpr ResourceId IDD_CHECKBOX_WIZARD = 220;
 inline constexpr ResourceId IDD_PAGE_FORMAT = 327;
 inline constexpr ResourceId IDS_CONFIRM_DELETE_VALUES = 61329;
 inline constexpr ResourceId IDS_UNTITLED_VALUE = 63458;
+
+// The Search Builder window, its frame and Build Actions.
+inline constexpr ResourceId IDR_SEARCH_BUILDER_TOOLBAR = 118;
+inline constexpr ResourceId IDD_SEARCH_BUILDER_VIEW = 10008;
+inline constexpr ResourceId IDD_SEARCH_BUILDER_PANE = 10029;
+inline constexpr ResourceId IDD_JOINS_PAGE = 10021;
+inline constexpr ResourceId ID_SEARCH_HEADER_HTML = 600;
+inline constexpr ResourceId ID_SEARCH_FOOTER_HTML = 601;
+inline constexpr ResourceId ID_SEARCH_PAGE_FORMAT = 602;
+inline constexpr ResourceId ID_SEARCH_NO_RESULTS_HTML = 603;
+inline constexpr ResourceId ID_SEARCH_BUTTON_TITLES = 604;
+inline constexpr ResourceId ID_SEARCH_DELETE_RESPONSE_HTML = 605;
+inline constexpr ResourceId ID_SEARCH_UPDATE_RESPONSE_HTML = 606;
+inline constexpr ResourceId ID_SEARCH_FIELD_PROPERTIES = 607;
+inline constexpr ResourceId IDS_NOT_ENOUGH_TO_BUILD = 61320;
+inline constexpr ResourceId IDS_REMOVE_DETAIL_LINKS = 61322;
+inline constexpr ResourceId IDS_UPDATE_ACTION_NAME = 63905;
+inline constexpr ResourceId IDS_SQL_ACTION_SUFFIX = 63906;
 }  // namespace BuilderIds
 
 // Adds the builders' strings, and the New Record Builder's menu (the main menu with its own
 // "&Attributes") and toolbar, to the resource table.
 void RegisterBuilderResources();
+// The Search Builder's strings, its menu (the main menu with its own "&Attributes") and toolbar; part of
+// RegisterBuilderResources.
+void RegisterSearchBuilderResources();
+// Registers a builder's menu: the main menu, with its accelerators, and the builder's "&Attributes" popup
+// (the entries, its title first) in place of the main menu's.
+void RegisterBuilderMenu(Resources& resources, ResourceId menu, std::span<const MenuEntry> attributes);

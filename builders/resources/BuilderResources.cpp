@@ -110,46 +110,47 @@ const IconResource kIcons[] = {
     {ID_FIELD_PROPERTIES, "document-properties"},
 };
 
-// Flattens a menu into entries, the builder's Attributes popup in place of the one of that title.
-void Flatten(const std::vector<MenuItem>& items, int level, std::vector<MenuEntry>& entries,
-             std::vector<QByteArray>& texts) {
+// The menu's items as entries, the attributes in place of the top-level popup of their title.
+void Flatten(const std::vector<MenuItem>& items, int level, std::span<const MenuEntry> attributes,
+             std::vector<MenuEntry>& entries, std::vector<QByteArray>& texts) {
     for (const MenuItem& item : items) {
-        if (level == 0 && item.text == QLatin1String(kRecordAttributes[0].text)) {
-            entries.insert(entries.end(), std::begin(kRecordAttributes), std::end(kRecordAttributes));
+        if (level == 0 && item.text == QLatin1String(attributes.front().text)) {
+            entries.insert(entries.end(), attributes.begin(), attributes.end());
             continue;
         }
         const char* text = nullptr;
         if (!item.text.isEmpty()) text = texts.emplace_back(item.text.toUtf8()).constData();
         entries.push_back({level, item.command, text});
-        Flatten(item.children, level + 1, entries, texts);
+        Flatten(item.children, level + 1, attributes, entries, texts);
     }
 }
 
-void RegisterRecordBuilderMenu(Resources& resources) {
+}  // namespace
+
+void RegisterBuilderMenu(Resources& resources, ResourceId menu, std::span<const MenuEntry> attributes) {
     // The program registers its main menu later, at start-up; registering it twice is harmless.
     RegisterAppResources();
     const std::vector<MenuItem>* main = resources.Menu(AppIds::IDR_MAINFRAME);
     if (main == nullptr) return;
     std::vector<MenuEntry> entries;
     std::vector<QByteArray> texts;
-    Flatten(*main, 0, entries, texts);
-    resources.AddMenu(IDR_RECORD_BUILDER_MENU, entries);
+    Flatten(*main, 0, attributes, entries, texts);
+    resources.AddMenu(menu, entries);
     if (const auto* accelerators = resources.Accelerators(AppIds::IDR_MAINFRAME)) {
         std::vector<QByteArray> keys;
         std::vector<AcceleratorEntry> copied;
         for (const auto& [command, sequence] : *accelerators)
             copied.push_back({command, keys.emplace_back(sequence.toUtf8()).constData()});
-        resources.AddAccelerators(IDR_RECORD_BUILDER_MENU, copied);
+        resources.AddAccelerators(menu, copied);
     }
 }
-
-}  // namespace
 
 void RegisterBuilderResources() {
     Resources& resources = Resources::Instance();
     resources.AddStrings(kStrings);
     resources.AddToolBar(IDR_RECORD_BUILDER_TOOLBAR, kRecordToolBar);
     resources.AddIcons(kIcons);
-    RegisterRecordBuilderMenu(resources);
+    RegisterBuilderMenu(resources, IDR_RECORD_BUILDER_MENU, kRecordAttributes);
     resources.AddDialogs(kDialogs);
+    RegisterSearchBuilderResources();
 }

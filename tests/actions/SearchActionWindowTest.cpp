@@ -34,9 +34,27 @@ namespace {
 
 using namespace AppIds;
 
+// Accepts every list of tables lacking a join while it lives: editors a test leaves with such tables list
+// them once more as the program closes them.
+class AcceptUnjoinedTables : public QObject {
+  public:
+    AcceptUnjoinedTables() { qApp->installEventFilter(this); }
+    ~AcceptUnjoinedTables() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = dynamic_cast<CNotJoinedTablesDlg*>(watched))
+                QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+        return false;
+    }
+};
+
 class SearchEditorTest : public DatabaseEditorTest<CSearchActionWindow> {
   protected:
     SearchEditorTest() : DatabaseEditorTest(IDR_SEARCH_ACTION) {}
+    void TearDown() override {
+        AcceptUnjoinedTables accept;
+        DatabaseEditorTest::TearDown();
+    }
 
     CSearchActionWindow* OpenNew(const QString& name) {
         CSearchActionWindow* editor = Open(Add(action_type::kSearch, name));

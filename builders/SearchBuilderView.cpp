@@ -1,0 +1,480 @@
+#include "builders/SearchBuilderView.h"
+
+#include "actions/ActionItem.h"
+#include "builders/DetailsPropPage.h"
+#include "builders/JoinsPropPage.h"
+#include "builders/RecordsPropPage.h"
+#include "builders/SearchBuilder.h"
+#include "builders/SearchGroupBuilder.h"
+#include "builders/SearchPropPage.h"
+#include "builders/resources/BuilderIds.h"
+#include "browser/common/DataSourceDragList.h"
+#include "controls/JoinDialogs.h"
+#include "controls/JoinsGridListCtrl.h"
+#include "controls/QueryPartRecords.h"
+#include "model/SearchEngine.h"
+#include "model/specs/SearchBuilderSpecification.h"
+#include "model/specs/SearchSpecification.h"
+#include "platform/CommandTarget.h"
+#include "platform/DialogControls.h"
+#include "platform/MessageBox.h"
+#include "shell/WindowUtilities.h"
+#include "shell/services/ActionTreeServices.h"
+#include "shell/services/DataSourceBrowserServices.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cstring>
+
+using namespace BuilderIds;
+
+namespace {
+
+const char* const kPaneTitles[] = {" Search", " Record List", " Record Detail"};
+
+TSizablePropPage* MakeGeneralPage(CSearchBuilderTabWnd::Kind kind, ISearchBuilderView* view) {
+    switch (kind) {
+        case CSearchBuilderTabWnd::kSearch:
+            return new TSearchPropPage(view);
+        case CSearchBuilderTabWnd::kRecordList:
+            return new TRecordsPropPage(view);
+        case CSearchBuilderTabWnd::kRecordDetail:
+            break;
+    }
+    return new TDetailsPropPage(view);
+}
+
+QList<CJoinInfo*> JoinsOf(const RowObjectList& rows) {
+    QList<CJoinInfo*> joins;
+    for (CRowObject* row : rows)
+        if (auto* join = dynamic_cast<CJoinInfo*>(row)) joins << join;
+    return joins;
+}
+
+void AddOnce(QStringList& list, const QString& name) {
+    if (!name.isEmpty() && !StringListContainsNoCase(list, name)) list << name;
+}
+
+QString DroppedTableName(const CTableInfo& table) {
+    const QString name =
+        table.Columns().empty() ? table.GetQualifiedName() : table.Columns().front()->GetQualifiedName();
+    return CJoinsGridListCtrl::CatalogTableName(name);
+}
+
+// The page whose find property the id names: 5003 the search pane, 5013-5016 the record list, 5024-5026
+// the detail; -1 for another.
+int PaneOfProperty(int32_t id) {
+    using namespace search_group_property;
+    if (id == kSearchColumnLabel) return CSearchBuilderTabWnd::kSearch;
+    if (id >= kListColumnLabel && id <= kMaxRows) return CSearchBuilderTabWnd::kRecordList;
+    if (id >= kDetailColumnLabel && id <= kDetailColumnDecimals) return CSearchBuilderTabWnd::kRecordDetail;
+    return -1;
+}
+
+}  // namespace
+
+// ---- pane ----
+
+CSearchBuilderTabWnd::CSearchBuilderTabWnd(Kind kind, ISearchBuilderView* view, int windowWidth, QWidget* parent)
+    : QWidget(parent), kind_(kind), tabs_(new QTabWidget(this)) {
+    SetControlId(tabs_, kTabWindowId);
+    general_ = MakeGeneralPage(kind, view);
+    joins_ = new TJoinsPropPage(view, windowWidth);
+    tabs_->addTab(general_, QStringLiteral("General"));
+    tabs_->addTab(joins_, QStringLiteral("Joins"));
+    tabs_->setCurrentIndex(0);
+    QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this] { FrontPage()->OnPageActivated(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs_);
+}
+
+TSizablePropPage* CSearchBuilderTabWnd::FrontPage() const {
+    return tabs_->currentIndex() == 1 ? static_cast<TSizablePropPage*>(joins_) : general_;
+}
+
+void CSearchBuilderTabWnd::ShowGeneral() {
+    tabs_->setCurrentIndex(0);
+}
+
+template <class Operation>
+void CSearchBuilderTabWnd::ForBothPages(Operation operation) {
+    operation(*general_);
+    operation(*static_cast<TSizablePropPage*>(joins_));
+}
+
+void CSearchBuilderTabWnd::LoadFromSpec(TSearchGroupSpecification* spec) {
+    ForBothPages([spec](TSizablePropPage& page) { page.LoadFromSpec(spec); });
+}
+
+void CSearchBuilderTabWnd::InitNewAction(TSearchGroupSpecification* spec) {
+    ForBothPages([spec](TSizablePropPage& page) { page.InitNewAction(spec); });
+}
+
+void CSearchBuilderTabWnd::StoreToSpec() {
+    ForBothPages([](TSizablePropPage& page) { page.StoreToSpec(); });
+}
+
+void CSearchBuilderTabWnd::CommitEdits() {
+    ForBothPages([](TSizablePropPage& page) { page.CommitEdits(); });
+}
+
+void CSearchBuilderTabWnd::SetDataSourceName(const QString& name) {
+    ForBothPages([&name](TSizablePropPage& page) { page.SetDataSourceName(name); });
+}
+
+void CSearchBuilderTabWnd::EnableControls() {
+    ForBothPages([](TSizablePropPage& page) { page.EnableControls(); });
+}
+
+// ---- window ----
+
+CSearchBuilderView::CSearchBuilderView() : CActionWindow(kFormId), tabs_(new QTabWidget(this)) {
+    SetControlId(tabs_, CSearchBuilderTabWnd::kTabWindowId);
+    OnCommandRange(600, 607, [this](CommandId id) { RunPageCommand(id); });
+    OnUpdateRange(600, 607, [this](CommandUI& ui) { UpdatePageCommand(ui.Id(), ui); });
+    OnCommand(ID_BUILD_ACTIONS, [this] { BuildActions(); });
+    CommandTarget::OnUpdate(ID_BUILD_ACTIONS, [this](CommandUI& ui) { ui.Enable(GetDocument() != nullptr); });
+}
+
+void CSearchBuilderView::OnInitialUpdate() {
+    CreatePanes();
+}
+
+void CSearchBuilderView::CreatePanes() {
+    // The pages take their models from the document, so they are made once the window has one.
+    if (panes_[0] != nullptr) return;
+    const int width = IsLargeFontMode() ? 593 : 475;
+    for (int kind = 0; kind < 3; ++kind) {
+        panes_[size_t(kind)] = new CSearchBuilderTabWnd(CSearchBuilderTabWnd::Kind(kind), this, width);
+        tabs_->addTab(panes_[size_t(kind)], QString::fromLatin1(kPaneTitles[kind]));
+    }
+    Pane(CSearchBuilderTabWnd::kSearch)->JoinsPage()->SetJoinList(&searchJoins_);
+    Pane(CSearchBuilderTabWnd::kRecordList)->JoinsPage()->SetJoinList(&searchJoins_);
+    Pane(CSearchBuilderTabWnd::kRecordDetail)->JoinsPage()->SetJoinList(&detailJoins_);
+    tabs_->setCurrentIndex(0);
+    QObject::connect(tabs_, &QTabWidget::currentChanged, this,
+                     [this] { FrontPane()->FrontPage()->OnPageActivated(); });
+    FitTabs();
+}
+
+CSearchBuilderView::~CSearchBuilderView() {
+    // The pages' grids show the lists: they go first.
+    delete tabs_;
+    qDeleteAll(searchJoins_);
+    qDeleteAll(detailJoins_);
+}
+
+void CSearchBuilderView::resizeEvent(QResizeEvent* event) {
+    CActionWindow::resizeEvent(event);
+    FitTabs();
+}
+
+void CSearchBuilderView::FitTabs() {
+    // Widened past the client area so that the tab window's own border does not show.
+    tabs_->setGeometry(rect().adjusted(-4, 0, 6, 2));
+}
+
+CSearchBuilderTabWnd* CSearchBuilderView::FrontPane() const {
+    return panes_[size_t(std::max(0, tabs_->currentIndex()))];
+}
+
+void CSearchBuilderView::ShowPane(int kind) {
+    tabs_->setCurrentIndex(kind);
+}
+
+TSearchBuilder* CSearchBuilderView::GetDocument() const {
+    return dynamic_cast<TSearchBuilder*>(View::GetDocument());
+}
+
+// ---- load and store ----
+
+void CSearchBuilderView::LoadAction(IActionItem* item, intptr_t data) {
+    CreatePanes();
+    CActionWindow::LoadAction(item, data);
+    spec_ = item != nullptr ? dynamic_cast<TSearchGroupSpecification*>(item->GetSpecification()) : nullptr;
+    CActionItem* action = GetActionItem();
+    if (spec_ == nullptr || action == nullptr) return;
+    if (action->insertedMark != 0) {
+        for (CSearchBuilderTabWnd* pane : panes_) pane->InitNewAction(spec_);
+    } else {
+        for (CSearchBuilderTabWnd* pane : panes_) pane->LoadFromSpec(spec_);
+        LoadJoins(*spec_);
+        CText name;
+        spec_->GetDataSourceName(name);
+        SetDataSourceName(TextToString(name));
+    }
+    action->insertedMark = 0;
+    if (TSearchBuilder* document = GetDocument())
+        if (std::unique_ptr<CDSPref> described = MakeDSPrefFromSpec(*spec_)) document->dataSource.CopyFrom(described.get());
+    EnableControls();
+}
+
+int32_t CSearchBuilderView::SaveAction() {
+    if (spec_ == nullptr) return 0;
+    for (CSearchBuilderTabWnd* pane : panes_) pane->StoreToSpec();
+    SaveJoins(*spec_);
+    return 0;
+}
+
+void CSearchBuilderView::LoadJoins(const TSearchGroupSpecification& spec) {
+    for (Side side : {kSearchSide, kDetailSide}) {
+        qDeleteAll(Joins(side));
+        Joins(side).clear();
+        Tables(side).clear();
+        CJoinInfoArray records;
+        side == kSearchSide ? spec.GetSearchJoins(records) : spec.GetDetailJoins(records);
+        for (uint32_t i = 0; i < records.GetCount(); ++i) {
+            const JoinInfoRecord& stored = *records.ElementAt(i);
+            JoinRecord record{};
+            static_assert(offsetof(JoinRecord, sameTable) == offsetof(JoinInfoRecord, sameTable));
+            std::memcpy(&record, &stored, offsetof(JoinRecord, sameTable));
+            auto* join = new CJoinInfo;
+            ReadJoinRecord(record, *join);
+            Joins(side) << join;
+        }
+        AddJoinTables(side);
+        if (Tables(side).isEmpty()) Tables(side) = ColumnTables(side);
+    }
+    for (CSearchBuilderTabWnd* pane : panes_) pane->JoinsPage()->OnPageActivated();
+}
+
+void CSearchBuilderView::BuildJoinRecords(Side side, CJoinCriteriaArray& records) const {
+    for (const CJoinInfo* join : JoinsOf(side == kSearchSide ? searchJoins_ : detailJoins_)) {
+        JoinRecord record{};
+        WriteJoinRecord(*join, record);
+        records.Add(record);
+    }
+}
+
+void CSearchBuilderView::SaveJoins(TSearchGroupSpecification& spec) const {
+    for (Side side : {kSearchSide, kDetailSide}) {
+        CJoinCriteriaArray records;
+        BuildJoinRecords(side, records);
+        CJoinInfoArray stored;
+        for (uint32_t i = 0; i < records.GetCount(); ++i) {
+            const JoinRecord& record = *records.ElementAt(i);
+            JoinInfoRecord entry{};
+            std::memcpy(&entry, &record, offsetof(JoinRecord, sameTable));
+            entry.sameTable = record.sameTable;
+            stored.Add(entry);
+        }
+        side == kSearchSide ? spec.SetSearchJoins(&stored) : spec.SetDetailJoins(&stored);
+    }
+}
+
+// ---- tables and joins ----
+
+QStringList CSearchBuilderView::ColumnTables(Side side) const {
+    QStringList tables;
+    const TSearchBuilder* document = GetDocument();
+    if (document == nullptr) return tables;
+    QStringList used;
+    if (side == kSearchSide) {
+        document->searchInfo.GetAllTables(used);
+        for (const QString& name : used) AddOnce(tables, name);
+        used.clear();
+        document->recordsInfo.GetAllTables(used);
+    } else {
+        document->detailsInfo.GetAllTables(used);
+    }
+    for (const QString& name : used) AddOnce(tables, name);
+    return tables;
+}
+
+void CSearchBuilderView::PruneTables(Side side) {
+    const QStringList used = ColumnTables(side);
+    QStringList joined;
+    for (const CJoinInfo* join : JoinsOf(Joins(side))) joined << join->GetLeftTable() << join->GetRightTable();
+    Tables(side).removeIf([&](const QString& name) {
+        return !StringListContainsNoCase(used, name) && !StringListContainsNoCase(joined, name);
+    });
+}
+
+void CSearchBuilderView::AddJoinTables(Side side) {
+    for (const CJoinInfo* join : JoinsOf(Joins(side))) {
+        AddOnce(Tables(side), join->GetLeftTable());
+        AddOnce(Tables(side), join->GetRightTable());
+    }
+}
+
+bool CSearchBuilderView::CheckJoins() const {
+    const TSearchBuilder* document = GetDocument();
+    if (document == nullptr) return true;
+    QStringList a, b, used;
+    document->searchInfo.GetAllTables(used);
+    document->recordsInfo.GetAllTables(used);
+    for (const QString& name : used) AddOnce(a, name);
+    used.clear();
+    document->recordsInfo.GetAllTables(used);
+    document->detailsInfo.GetAllTables(used);
+    for (const QString& name : used) AddOnce(b, name);
+    if (a.size() < 2 && b.size() < 2) return true;
+    const auto joinTables = [](const RowObjectList& joins) {
+        QList<std::pair<QString, QString>> tables;
+        for (const CJoinInfo* join : JoinsOf(joins)) tables.append({join->GetLeftTable(), join->GetRightTable()});
+        return tables;
+    };
+    return CheckTablesJoined(a, joinTables(searchJoins_), CNotJoinedTablesDlg::Show) &&
+           CheckTablesJoined(b, joinTables(detailJoins_), CNotJoinedTablesDlg::Show);
+}
+
+QStringList& CSearchBuilderView::GetActivePaneTables() {
+    return FrontPane()->GetKind() == CSearchBuilderTabWnd::kRecordDetail ? detailTables_ : searchTables_;
+}
+
+bool CSearchBuilderView::HandleColumnsDrop(CDataSourceDragList& payload) {
+    QStringList& tables = GetActivePaneTables();
+    pendingJoinTables_.clear();
+    enum class Answer { NotAsked, Define, Later, Cancel } answer = Answer::NotAsked;
+    for (int index = payload.GetTableCount() - 1; index >= 0; --index) {
+        const CTableInfo* table = payload.GetTable(index);
+        const QString name = table != nullptr ? DroppedTableName(*table) : QString();
+        if (name.isEmpty() || FindCurrentTable(name) == nullptr) {
+            payload.RemoveTable(index);
+            continue;
+        }
+        AddJoinTables(kSearchSide);
+        if (tables.isEmpty()) {
+            tables << name;
+        } else if (StringListContainsNoCase(tables, name)) {
+        } else if (answer == Answer::NotAsked) {
+            CPromptJoinDlg prompt(this);
+            prompt.SetTableName(name);
+            answer = prompt.exec() != QDialog::Accepted ? Answer::Cancel
+                     : prompt.IsLater()                 ? Answer::Later
+                                                        : Answer::Define;
+            if (answer == Answer::Later) tables << name;
+            if (answer == Answer::Define) pendingJoinTables_ << name;
+            if (answer == Answer::Cancel) payload.RemoveTable(index);
+        } else {
+            (answer == Answer::Later ? tables : pendingJoinTables_) << name;
+        }
+    }
+    return payload.GetTableCount() > 0;
+}
+
+void CSearchBuilderView::AddJoinsForNewTables() {
+    FrontPane()->JoinsPage()->AddJoinsForNewTables(pendingJoinTables_, GetActivePaneTables());
+}
+
+void CSearchBuilderView::PageColumnsChanged() {
+    PruneTables(kSearchSide);
+    PruneTables(kDetailSide);
+}
+
+bool CSearchBuilderView::HasAnyColumns() const {
+    const TSearchBuilder* document = GetDocument();
+    return document != nullptr &&
+           (document->searchInfo.columns.GetCount() > 0 || document->recordsInfo.columns.GetCount() > 0 ||
+            document->detailsInfo.columns.GetCount() > 0);
+}
+
+void CSearchBuilderView::SetDataSource(const CDSPref& dataSource) {
+    TSearchBuilder* document = GetDocument();
+    if (document == nullptr || !document->dataSource.IsUnset()) return;
+    document->dataSource.CopyFrom(&dataSource);
+    if (CActionItem* item = GetActionItem()) item->ApplyDataSource(&document->dataSource);
+}
+
+void CSearchBuilderView::SetDataSourceName(const QString& name) {
+    for (CSearchBuilderTabWnd* pane : panes_) pane->SetDataSourceName(name);
+}
+
+void CSearchBuilderView::RefreshActivePage() {
+    FrontPane()->ShowGeneral();
+}
+
+void CSearchBuilderView::OpenHtmlWindow(int32_t pageId) {
+    CActionItem* item = GetActionItem();
+    if (item == nullptr || item->RefreshHtmlWindow(pageId)) return;
+    if (IActionWindowServices* services = GetActionWindowServices())
+        services->OpenHtmlWindow(pageId, GetOwnerDocument(), item);
+}
+
+void CSearchBuilderView::SetHtmlPageSet(int32_t /*pageId*/) {
+    // The HTML window offers its page sets to the builder through no interface yet; an open one keeps its
+    // pages until the user picks another page set there.
+}
+
+// ---- commands ----
+
+void CSearchBuilderView::RunPageCommand(uint32_t id) {
+    if (panes_[0] == nullptr) return;
+    FrontPane()->FrontPage()->PageCommand(id, nullptr);
+}
+
+void CSearchBuilderView::UpdatePageCommand(uint32_t id, CommandUI& state) {
+    if (panes_[0] == nullptr) {
+        state.Enable(false);
+        return;
+    }
+    // The Joins tab serves none of them: in front, it disables them rather than leave them silent.
+    FrontPane()->FrontPage()->PageCommand(id, &state);
+}
+
+void CSearchBuilderView::BuildActions() {
+    if (!IsEditable()) {
+        ShowMessageBox(IDS_BUILD_READ_ONLY, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    TSearchBuilder* document = GetDocument();
+    CActionItem* item = GetActionItem();
+    if (document == nullptr || item == nullptr) return;
+    if (spec_ != nullptr)
+        if (std::unique_ptr<CDSPref> described = MakeDSPrefFromSpec(*spec_); described && !described->IsUnset())
+            document->dataSource.CopyFrom(described.get());
+    PruneTables(kSearchSide);
+    PruneTables(kDetailSide);
+    if (!CheckJoins()) return;
+    item->StoreOpenWindows();
+    for (CSearchBuilderTabWnd* pane : panes_) pane->CommitEdits();
+    AddJoinTables(kSearchSide);
+    AddJoinTables(kDetailSide);
+    document->searchInfo.SetTables(searchTables_);
+    document->recordsInfo.SetTables(searchTables_);
+    document->detailsInfo.SetTables(detailTables_);
+    CJoinCriteriaArray searchJoins, detailJoins;
+    BuildJoinRecords(kSearchSide, searchJoins);
+    BuildJoinRecords(kDetailSide, detailJoins);
+    CSearchGroupBuilder(*document, *item).Build(searchJoins, detailJoins);
+}
+
+// ---- find, enable, activation ----
+
+bool CSearchBuilderView::GetFindContext(CActionMatch& match, bool fromStart) {
+    return FrontPane()->GeneralPage()->GetFindContext(match, fromStart);
+}
+
+void CSearchBuilderView::ShowFoundText(const CActionMatch& match) {
+    const int pane = PaneOfProperty(match.GetPropertyId());
+    if (pane >= 0) {
+        ShowPane(pane);
+        Pane(pane)->ShowGeneral();
+    }
+    FrontPane()->GeneralPage()->ShowFoundText(match);
+}
+
+void CSearchBuilderView::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
+                                          const QString& replacement) {
+    FrontPane()->GeneralPage()->ReplaceFoundText(match, replacement);
+}
+
+void CSearchBuilderView::EnableControls() {
+    if (panes_[0] == nullptr) return;
+    for (CSearchBuilderTabWnd* pane : panes_) pane->EnableControls();
+}
+
+void CSearchBuilderView::OnActivateView(bool activate, View* activated, View* deactivated) {
+    CActionWindow::OnActivateView(activate, activated, deactivated);
+    TSearchBuilder* document = GetDocument();
+    if (!activate || document == nullptr || panes_[0] == nullptr) return;
+    if (IDataSourceBrowser* browser = GetDataSourceBrowser(); browser && !document->dataSource.IsUnset())
+        browser->SelectDataSource(document->dataSource);
+    SetWindowTitle(document->dataSource.Name.isEmpty() ? document->dataSource.HostName : document->dataSource.Name);
+    TSizablePropPage* page = FrontPane()->FrontPage();
+    if (page->GetColumnList() != nullptr)
+        page->FocusList();
+    else if (auto* joins = dynamic_cast<TJoinsPropPage*>(page))
+        joins->Grid()->setFocus();
+}

@@ -1,0 +1,285 @@
+// The Search Builder window over shop.vaf: its panes and their commands, finds, joins stored with the
+// pages, and Build Actions from the window.
+
+#include "SearchBuilderAppSupport.h"
+#include "browser/common/DataSourceDragList.h"
+#include "builders/JoinsPropPage.h"
+#include "builders/SizablePropPage.h"
+#include "builders/resources/BuilderIds.h"
+#include "controls/JoinDialogs.h"
+#include "controls/JoinsGridListCtrl.h"
+#include "controls/QueryPartInfo.h"
+#include "model/SearchEngine.h"
+#include "model/specs/SearchBuilderSpecification.h"
+#include "platform/CommandTarget.h"
+#include "platform/MessageBox.h"
+#include "platform/resources/FrameworkIds.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <QApplication>
+#include <functional>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+class SearchBuilderWindowTest : public SearchBuilderAppTest {
+  public:
+    void SetUp() override {
+        SearchBuilderAppTest::SetUp();
+        catalog.AddTable("", "customers", {{"customer_id", "long", 0, true}, {"name", "vcha", 60}});
+        catalog.AddTable("", "orders", {{"order_id", "long", 0, true}, {"customer_id", "long"}});
+        item = AddAction(*actions, 23, "Customers");
+        window = Open(item);
+        ASSERT_NE(window, nullptr);
+    }
+    // The enabled states of commands 600 to 607 as the window reports them, "1" or "0" each.
+    std::string CommandStates() {
+        std::string states;
+        for (uint32_t id = 600; id <= 607; ++id) {
+            CommandUI ui(id);
+            window->OnCmdMsg(id, CommandPass::Update, &ui);
+            states += ui.Enabled() ? '1' : '0';
+        }
+        return states;
+    }
+  public:
+    static CJoinInfo* Join(const char* left, const char* right) {
+        auto* join = new CJoinInfo;
+        join->SetLeftTable(left);
+        join->SetLeftColumn("customer_id");
+        join->SetRightTable(right);
+        join->SetRightColumn("customer_id");
+        return join;
+    }
+
+    TestCatalog catalog;
+    CActionItem* item = nullptr;
+    CSearchBuilderView* window = nullptr;
+};
+
+TEST_F(SearchBuilderWindowTest, PanesHoldTheirPagesAndJoinsTabs) {
+    QStringList titles;
+    for (int kind = 0; kind < 3; ++kind) {
+        auto* tabs = dynamic_cast<QTabWidget*>(window->Pane(kind)->parentWidget()->parentWidget());
+        ASSERT_NE(tabs, nullptr);
+        titles << tabs->tabText(kind);
+        EXPECT_EQ(window->Pane(kind)->GeneralPage()->GetDialogId(), 10000 + (kind == 1 ? 2 : kind == 2 ? 1 : 0));
+        EXPECT_EQ(window->Pane(kind)->JoinsPage()->Grid()->rowList,
+                  &window->Joins(kind == 2 ? CSearchBuilderView::kDetailSide : CSearchBuilderView::kSearchSide));
+    }
+    EXPECT_EQ(titles, (QStringList{" Search", " Record List", " Record Detail"}));
+}
+
+TEST_F(SearchBuilderWindowTest, AttributeCommandsFollowThePageInFront) {
+    const struct {
+        int pane;
+        bool joinsTab;
+        const char* states;  // 600 to 607
+    } cases[] = {
+        {CSearchBuilderTabWnd::kSearch, false, "11111000"},
+        {CSearchBuilderTabWnd::kRecordList, false, "11100000"},
+        {CSearchBuilderTabWnd::kRecordDetail, false, "11101000"},
+        {CSearchBuilderTabWnd::kRecordList, true, "00000000"},
+    };
+    for (const auto& each : cases) {
+        window->ShowPane(each.pane);
+        window->Pane(each.pane)->ShowGeneral();
+        if (each.joinsTab)
+            dynamic_cast<QTabWidget*>(window->Pane(each.pane)->GeneralPage()->parentWidget()->parentWidget())
+                ->setCurrentIndex(1);
+        EXPECT_EQ(CommandStates(), each.states) << each.pane << each.joinsTab;
+    }
+}
+
+TEST_F(SearchBuilderWindowTest, AFindMatchBringsItsPaneForward) {
+    const struct {
+        int32_t property;
+        int pane;
+    } cases[] = {{5003, CSearchBuilderTabWnd::kSearch}, {5013, CSearchBuilderTabWnd::kRecordList},
+                 {5016, CSearchBuilderTabWnd::kRecordList}, {5024, CSearchBuilderTabWnd::kRecordDetail},
+                 {5026, CSearchBuilderTabWnd::kRecordDetail}};
+    for (const auto& each : cases) {
+        window->ShowPane(each.pane == 0 ? 2 : 0);
+        CActionMatch match;
+        match.SetProperty(each.property, 1);
+        window->ShowFoundText(match);
+        EXPECT_EQ(window->FrontPane()->GetKind(), each.pane) << each.property;
+        EXPECT_EQ(window->FrontPane()->FrontPage(), window->FrontPane()->GeneralPage());
+    }
+}
+
+TEST_F(SearchBuilderWindowTest, JoinsOfBothSidesAreStoredAndLoadedWithTheirTables) {
+    window->Joins(CSearchBuilderView::kSearchSide) << Join("customers", "orders");
+    window->Joins(CSearchBuilderView::kDetailSide) << Join("orders", "orders");
+    window->SaveAction();
+    auto* spec = dynamic_cast<TSearchGroupSpecification*>(item->GetSpecification());
+    ASSERT_NE(spec, nullptr);
+    CJoinInfoArray detail;
+    spec->GetDetailJoins(detail);
+    ASSERT_EQ(detail.GetCount(), 1u);
+    EXPECT_EQ(detail.ElementAt(0)->sameTable, 1) << "a self-join";
+    window->LoadJoins(*spec);
+    ASSERT_EQ(window->Joins(CSearchBuilderView::kSearchSide).size(), 1);
+    auto* join = dynamic_cast<CJoinInfo*>(window->Joins(CSearchBuilderView::kSearchSide).front());
+    EXPECT_EQ(join->GetLeftTable(), "customers");
+    EXPECT_EQ(join->GetRightColumn(), "customer_id");
+    EXPECT_EQ(window->Tables(CSearchBuilderView::kSearchSide), (QStringList{"customers", "orders"}));
+    EXPECT_EQ(window->Tables(CSearchBuilderView::kDetailSide), QStringList{"orders"});
+}
+
+TEST_F(SearchBuilderWindowTest, UnjoinedTablesStopBuildActionsWithTheirList) {
+    TSearchBuilder* document = window->GetDocument();
+    document->recordsInfo.AddColumn(Column("customers", "name", "vcha", 60), 1);
+    document->recordsInfo.columnOrder.LoadKeys({1});
+    document->detailsInfo.AddColumn(Column("orders", "order_id", "long"), 1);
+    document->detailsInfo.columnOrder.LoadKeys({1});
+    AddAction(*actions, 8, "Old", item->GetTreeNode());
+    item->changed = 0;
+    QStringList listed;
+    auto previous = SetMessageBoxResponder([](const MessageBoxRequest&) { return IDOK; });
+    // The list dialog runs modally: close it once it is up and keep what it lists.
+    QTimer::singleShot(0, [&listed] {
+        if (auto* dialog = dynamic_cast<CNotJoinedTablesDlg*>(QApplication::activeModalWidget())) {
+            for (int row = 0; row < dialog->TableList()->count(); ++row)
+                listed << dialog->TableList()->item(row)->text();
+            dialog->accept();
+        }
+    });
+    window->BuildActions();
+    SetMessageBoxResponder(previous);
+    EXPECT_EQ(listed, (QStringList{"customers", "orders"}));
+    EXPECT_EQ(Children(item->GetTreeNode()), QStringList{"Old"});
+}
+
+TEST_F(SearchBuilderWindowTest, ReadOnlyWindowRefusesBuildActions) {
+    MakeFileReadOnly();
+    window->UpdateEditableState(false);
+    AddAction(*actions, 8, "Old", item->GetTreeNode());
+    window->BuildActions();
+    EXPECT_EQ(boxes.texts, QStringList{LoadResourceString(BuilderIds::IDS_BUILD_READ_ONLY)});
+    EXPECT_EQ(Children(item->GetTreeNode()), QStringList{"Old"});
+}
+
+TEST_F(SearchBuilderWindowTest, DroppedTablesWithoutAJoinAskOncePerDrop) {
+    catalog.AddTable("", "notes", {{"note_id", "long", 0, true}});
+    enum Answer { kDefine, kLater, kCancel };
+    const struct {
+        Answer answer;
+        std::vector<const char*> dropped;
+        bool kept;
+        const char* tables;   // the search side's afterwards
+        const char* waiting;  // tables waiting for a join
+    } cases[] = {
+        {kDefine, {"orders"}, true, "customers", "orders"},
+        {kLater, {"orders"}, true, "customers,orders", ""},
+        {kCancel, {"orders"}, false, "customers", ""},
+        {kLater, {"orders", "notes"}, true, "customers,notes,orders", ""},
+        {kDefine, {"orders", "notes"}, true, "customers", "notes,orders"},
+        {kCancel, {"orders", "notes"}, true, "customers", "orders"},
+    };
+    for (const auto& each : cases) {
+        window->Tables(CSearchBuilderView::kSearchSide) = QStringList{"customers"};
+        CDataSourceDragList payload;
+        for (const char* table : each.dropped) payload.AddTable(FindCurrentTable(table));
+        int prompts = 0;
+        std::function<void()> answer = [&] {
+            auto* prompt = dynamic_cast<CPromptJoinDlg*>(QApplication::activeModalWidget());
+            if (prompt == nullptr) return;
+            ++prompts;
+            if (each.answer == kLater) prompt->OnLater();
+            if (each.answer == kDefine) prompt->accept();
+            if (each.answer == kCancel) prompt->reject();
+        };
+        QTimer::singleShot(0, answer);
+        EXPECT_EQ(window->HandleColumnsDrop(payload), each.kept) << each.answer;
+        EXPECT_EQ(window->Tables(CSearchBuilderView::kSearchSide).join(','), each.tables) << each.answer;
+        EXPECT_EQ(window->PendingJoinTables().join(','), each.waiting) << each.answer;
+        EXPECT_EQ(prompts, 1) << each.answer;
+    }
+}
+
+// Every page of a Search Builder over the sample's customers and orders, with changed captions and
+// formats and joins on both sides, as the window stores it.
+void FillBuilder(CSearchBuilderView& window) {
+    CDSPref sample;
+    sample.HostType = FourCC("odbc");
+    sample.HostName = sample.Name = QStringLiteral("VessaSample");
+    window.SetDataSource(sample);
+    window.SetDataSourceName(sample.Name);
+    TSearchBuilder& document = *window.GetDocument();
+    document.searchInfo.SetTables({"customers"});
+    Add(document.searchInfo, Column("customers", "name", "vcha", 60));
+    document.searchInfo.buttons[0]->caption = QStringLiteral("Look Up");
+    document.searchInfo.pageFormat.cellPadding = QStringLiteral("4");
+    document.recordsInfo.SetTables({"customers", "orders"});
+    Add(document.recordsInfo, Column("customers", "name", "vcha", 60))->displayKind = kDisplayLinkToDetail;
+    Add(document.recordsInfo, Column("orders", "status", "vcha", 20));
+    document.recordsInfo.pageFormat.border = QStringLiteral("3");
+    document.detailsInfo.SetTables({"orders"});
+    Add(document.detailsInfo, Column("orders", "status", "vcha", 20))->allowUpdate = 1;
+    document.detailsInfo.allowDelete = 1;
+    document.detailsInfo.deleteTable = QStringLiteral("orders");
+    document.detailsInfo.pageFormat.backgroundColour = QStringLiteral("#FFFFCC");
+    window.Joins(CSearchBuilderView::kSearchSide) << SearchBuilderWindowTest::Join("customers", "orders");
+    window.Joins(CSearchBuilderView::kDetailSide) << SearchBuilderWindowTest::Join("orders", "customers");
+}
+
+std::vector<char> FileBytes(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(SearchBuilderWindowTest, StoreAndLoadKeepEveryPageAndWriteBackTheSameBytes) {
+    FillBuilder(*window);
+    window->NotifyActionChanged();
+    ASSERT_TRUE(RunCommand(window, FrameworkIds::ID_FILE_SAVE));
+    const std::vector<char> written = FileBytes(path);
+    owner->OnCloseDocument();
+    FlushDeletes();
+    OpenOwner();
+    window = Open(Find("Customers"));
+    ASSERT_NE(window, nullptr);
+
+    const TSearchBuilder& document = *window->GetDocument();
+    EXPECT_EQ(document.searchInfo.columns.GetCount(), 1);
+    EXPECT_EQ(document.recordsInfo.columns.GetCount(), 2);
+    EXPECT_EQ(document.detailsInfo.columns.GetCount(), 1);
+    EXPECT_EQ(document.searchInfo.buttons[0]->caption, "Look Up");
+    EXPECT_EQ(document.searchInfo.pageFormat.cellPadding, "4");
+    EXPECT_EQ(document.recordsInfo.pageFormat.border, "3");
+    EXPECT_EQ(document.detailsInfo.pageFormat.backgroundColour, "#FFFFCC");
+    EXPECT_EQ(document.detailsInfo.deleteTable, "orders");
+    EXPECT_EQ(document.dataSource.Name, "VessaSample");
+    ASSERT_EQ(window->Joins(CSearchBuilderView::kDetailSide).size(), 1);
+    EXPECT_EQ(dynamic_cast<CJoinInfo*>(window->Joins(CSearchBuilderView::kDetailSide).front())->GetRightTable(),
+              "customers");
+    EXPECT_EQ(window->Tables(CSearchBuilderView::kSearchSide), (QStringList{"customers", "orders"}));
+
+    window->NotifyActionChanged();
+    ASSERT_TRUE(RunCommand(window, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_EQ(FileBytes(path), written) << "read and written back unchanged";
+}
+
+// The application file the writer made with that builder.
+class SearchBuilderFixtureTest : public SearchBuilderAppTest {
+  public:
+    std::string FixturePath() const override {
+        return std::string(VESSA_FIXTURES_DIR) + "/builders/search-builder.vaf";
+    }
+};
+
+TEST_F(SearchBuilderFixtureTest, AStoredBuilderIsReadAndWrittenBackByteForByte) {
+    CSearchBuilderView* window = Open(Find("Customers"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetDocument()->recordsInfo.columns.GetCount(), 2);
+    EXPECT_EQ(window->Joins(CSearchBuilderView::kSearchSide).size(), 1);
+    window->NotifyActionChanged();
+    ASSERT_TRUE(RunCommand(window, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_EQ(FileBytes(path), FileBytes(QString::fromStdString(FixturePath())));
+}
+
+}  // namespace
