@@ -1,6 +1,7 @@
 #include "builders/SearchBuilder.h"
 
 #include "builders/ModelTexts.h"
+#include "builders/SearchBuilderView.h"
 #include "foundation/TextArray.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/SearchSpecification.h"
@@ -21,6 +22,11 @@ TSearchBuilder::TSearchBuilder() : TSearchBuilder(ApplicationSnippetView()) {}
 
 TSearchBuilder::TSearchBuilder(const ISnippetView* snippets)
     : searchInfo(snippets), recordsInfo(snippets, kDefaultMaximumRows), detailsInfo(snippets) {}
+
+void TSearchBuilder::OnCloseDocument() {
+    if (auto* window = dynamic_cast<CSearchBuilderView*>(GetActionWindow())) window->SaveAction();
+    CActionWindowDoc::OnCloseDocument();
+}
 
 bool TSearchBuilder::OnNewDocument() {
     if (!CActionWindowDoc::OnNewDocument()) return false;

@@ -25,6 +25,8 @@ class TSearchBuilder : public CActionWindowDoc {
 
     // A new builder's search form has the Find and Reset Values buttons.
     bool OnNewDocument() override;
+    // The window stores its pages into the group while the models they edit still live.
+    void OnCloseDocument() override;
 
     // The search the search form runs; joins are those of the list (null: none).
     std::unique_ptr<TSearchSpecification> MakeListSearchSpec(const QString& name,

@@ -211,7 +211,8 @@ void CSearchBuilderView::LoadAction(IActionItem* item, intptr_t data) {
 }
 
 int32_t CSearchBuilderView::SaveAction() {
-    if (spec_ == nullptr) return 0;
+    // Without its document the pages' models are gone: the document had the window store them first.
+    if (spec_ == nullptr || GetDocument() == nullptr) return 0;
     for (CSearchBuilderTabWnd* pane : panes_) pane->StoreToSpec();
     SaveJoins(*spec_);
     return 0;
