@@ -1,34 +1,21 @@
 #pragma once
 
-#include "shell/ChildFrames.h"
+#include "builders/BuilderChildWnd.h"
 
-#include <QToolBar>
-
-class QMainWindow;
-class QPushButton;
-
-// The New Record Builder's toolbar: its Attributes commands and the Build Actions push button. The buttons
-// are the program's command actions, so they run and update through the active window's command chain.
-class CRecordBuilderToolBar : public QToolBar {
+// The New Record Builder's toolbar, which may float.
+class CRecordBuilderToolBar : public CBuilderToolBar {
   public:
     explicit CRecordBuilderToolBar(QWidget* parent = nullptr);
-
-    QPushButton* BuildActionsButton() const { return buildActions_; }
-
-  private:
-    QPushButton* buildActions_ = nullptr;
 };
 
 // The frame of a New Record Builder: the builder's window under its toolbar, which docks at the top and
 // may float.
-class CRecordChildWnd : public CMDIChildActionWnd {
+class CRecordChildWnd : public CBuilderChildWnd {
   public:
-    bool OnCreateClient(const CreateContext& context) override;
-
     // Shows or hides the toolbar while it floats; a docked toolbar stays as it is.
     void ShowFloatingToolBar(bool show);
-    CRecordBuilderToolBar* ToolBar() const { return toolBar_; }
+    CRecordBuilderToolBar* ToolBar() const { return static_cast<CRecordBuilderToolBar*>(BuilderToolBar()); }
 
-  private:
-    CRecordBuilderToolBar* toolBar_ = nullptr;
+  protected:
+    CBuilderToolBar* CreateToolBar(QWidget* parent) override { return new CRecordBuilderToolBar(parent); }
 };
