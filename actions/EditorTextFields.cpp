@@ -7,6 +7,7 @@
 #include "platform/ModelText.h"
 #include "shell/WindowUtilities.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -108,4 +109,18 @@ QString NormalizedStartRow(const QString& stored) {
     for (QChar c : start)
         if (c != QLatin1Char('0')) return start;
     return QStringLiteral("1");
+}
+
+bool RowFieldsFindContext(CActionMatch& match, bool fromStart, TQuerySpecification* specification,
+                          QWidget* limitField, int32_t limitProperty, QWidget* startField,
+                          int32_t startProperty) {
+    const bool start = startField != nullptr && QApplication::focusWidget() == startField;
+    QWidget* field = start ? startField : limitField;
+    const int32_t property = start ? startProperty : limitProperty;
+    match.SetProperty(property, -1);
+    match.SetMatch(fromStart || field == nullptr
+                       ? 0
+                       : FieldSelectionStart(field, StoredPropertyText(specification, property)),
+                   0);
+    return true;
 }

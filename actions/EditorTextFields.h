@@ -29,6 +29,11 @@ CText StoredPropertyText(TQuerySpecification* specification, int32_t property);
 int32_t FieldSelectionStart(const QWidget* field, const CText& stored);
 void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& stored);
 void ReplaceFieldSelection(QWidget* field, const QString& replacement);
+// The find context of a Results page: a find started in the start-row field searches the start row, any
+// other the row limit.
+bool RowFieldsFindContext(CActionMatch& match, bool fromStart, TQuerySpecification* specification,
+                          QWidget* limitField, int32_t limitProperty, QWidget* startField,
+                          int32_t startProperty);
 // A stored start row without blanks around it; one that names no row (empty, or nothing but zeros)
 // starts at the first.
 QString NormalizedStartRow(const QString& stored);

@@ -8,7 +8,6 @@
 #include "platform/DialogControls.h"
 #include "shell/WindowUtilities.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -230,15 +229,8 @@ QLineEdit* CSQLActionResultsPage::EditOfProperty(int32_t property) const {
 }
 
 bool CSQLActionResultsPage::GetFindContext(CActionMatch& match, bool fromStart) {
-    const bool start = startEdit_ != nullptr && QApplication::focusWidget() == startEdit_;
-    QLineEdit* edit = start ? startEdit_ : limitEdit_;
-    const int32_t property = start ? custom_property::kStartRow : custom_property::kMaxMatches;
-    match.SetProperty(property, -1);
-    match.SetMatch(fromStart || edit == nullptr
-                       ? 0
-                       : FieldSelectionStart(edit, StoredPropertyText(specification_, property)),
-                   0);
-    return true;
+    return RowFieldsFindContext(match, fromStart, specification_, limitEdit_, custom_property::kMaxMatches,
+                                startEdit_, custom_property::kStartRow);
 }
 
 void CSQLActionResultsPage::ShowFoundText(const CActionMatch& match) {

@@ -10,7 +10,6 @@
 #include "platform/ModelText.h"
 #include "shell/WindowUtilities.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -209,16 +208,8 @@ QLineEdit* CResultsPage::EditOfProperty(int32_t property) const {
 }
 
 bool CResultsPage::GetFindContext(CActionMatch& match, bool fromStart) const {
-    // A find started in the start-row edit searches the start row.
-    const bool start = startEdit_ != nullptr && QApplication::focusWidget() == startEdit_;
-    QLineEdit* edit = start ? startEdit_ : limitEdit_;
-    const int32_t property = start ? search_property::kStartRow : search_property::kMaxMatches;
-    match.SetProperty(property, -1);
-    match.SetMatch(fromStart || edit == nullptr
-                       ? 0
-                       : FieldSelectionStart(edit, StoredPropertyText(specification_, property)),
-                   0);
-    return true;
+    return RowFieldsFindContext(match, fromStart, specification_, limitEdit_, search_property::kMaxMatches,
+                                startEdit_, search_property::kStartRow);
 }
 
 void CResultsPage::ShowFoundText(const CActionMatch& match) {
