@@ -23,6 +23,18 @@ std::unique_ptr<TColumnInfo> ColumnFromRecord(const Record& record, FieldReader&
     return column;
 }
 
+// The field layout the Search and Detail columns store alike: type, text size, default and check box.
+template <class Record>
+void FieldLayoutFromRecord(const Record& record, FieldReader& read, TColumnInfo& column) {
+    column.fieldType = static_cast<int16_t>(record.fieldType);
+    column.textOptions.scrolling = record.multiLine;
+    column.textOptions.width = static_cast<int16_t>(record.width);
+    column.textOptions.maxLength = record.maxLength;
+    column.textOptions.height = static_cast<int16_t>(record.rows);
+    column.textOptions.defaultValue = read(record.defaultText);
+    column.checkboxValues.checkedValue = read(record.checkedValue);
+}
+
 template <class Record>
 void ColumnToRecord(const TColumnInfo& column, Record& record) {
     const TextEncoding encoding = column.recordEncoding;

@@ -61,13 +61,7 @@ std::unique_ptr<TColumnInfo> DetailColumnFromRecord(const DetailColumnInfoRecord
     FieldReader read;
     std::unique_ptr<TColumnInfo> column = ColumnFromRecord(record, read);
     column->allowUpdate = Flag(record.allowUpdate);
-    column->fieldType = static_cast<int16_t>(record.fieldType);
-    column->textOptions.scrolling = record.multiLine;
-    column->textOptions.width = static_cast<int16_t>(record.width);
-    column->textOptions.maxLength = record.maxLength;
-    column->textOptions.height = static_cast<int16_t>(record.rows);
-    column->textOptions.defaultValue = read(record.defaultText);
-    column->checkboxValues.checkedValue = read(record.checkedValue);
+    FieldLayoutFromRecord(record, read, *column);
     column->checkboxValues.initiallyChecked = Flag(record.checkedByDefault);
     column->builderSetting = Flag(record.builderSetting);
     column->displayKind = static_cast<int32_t>(record.displayType);

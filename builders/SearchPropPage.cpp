@@ -492,13 +492,7 @@ void TSearchPropPage::LoadFromSpec(TSearchGroupSpecification* spec) {
         column->visitorEntersValue = record.onForm;
         column->fixedValueKind = record.valueSource;
         column->fixedValue = read(record.fixedValue);
-        column->fieldType = static_cast<int16_t>(record.fieldType);
-        column->textOptions.scrolling = record.multiLine;
-        column->textOptions.width = static_cast<int16_t>(record.width);
-        column->textOptions.maxLength = record.maxLength;
-        column->textOptions.height = static_cast<int16_t>(record.rows);
-        column->textOptions.defaultValue = read(record.defaultText);
-        column->checkboxValues.checkedValue = read(record.checkedValue);
+        FieldLayoutFromRecord(record, read, *column);
         column->checkboxValues.initiallyChecked = record.checkedByDefault;
         column->builderSetting = record.builderSetting;
         column->operatorCode = static_cast<int32_t>(record.operatorCode);
