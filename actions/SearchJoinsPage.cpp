@@ -38,13 +38,6 @@ void AddTableOnce(QStringList& tables, const QString& name) {
     if (!name.isEmpty() && !ContainsTable(tables, name)) tables << name;
 }
 
-// The name a dropped table goes by: its first column's owner-qualified table, as the catalog names it.
-QString DroppedTableName(const CTableInfo& table) {
-    const QString name =
-        table.Columns().empty() ? table.GetQualifiedName() : table.Columns().front()->GetQualifiedName();
-    return CJoinsGridListCtrl::CatalogTableName(name);
-}
-
 }  // namespace
 
 CSearchJoinsPage::CSearchJoinsPage(CSearchActionSheet* sheet)
@@ -163,7 +156,7 @@ bool CSearchJoinsPage::AcceptDroppedTables(CDataSourceDragList* payload) {
     if (payload == nullptr) return false;
     enum class Answer { NotAsked, Define, Later, Cancel } answer = Answer::NotAsked;
     for (int index = payload->GetTableCount() - 1; index >= 0; --index) {
-        const QString name = DroppedTableName(*payload->GetTable(index));
+        const QString name = CJoinsGridListCtrl::DroppedTableName(*payload->GetTable(index));
         AddJoinTablesToTableList();
         bool refused = false;
         if (tables_.isEmpty()) {

@@ -55,12 +55,6 @@ void AddOnce(QStringList& list, const QString& name) {
     if (!name.isEmpty() && !StringListContainsNoCase(list, name)) list << name;
 }
 
-QString DroppedTableName(const CTableInfo& table) {
-    const QString name =
-        table.Columns().empty() ? table.GetQualifiedName() : table.Columns().front()->GetQualifiedName();
-    return CJoinsGridListCtrl::CatalogTableName(name);
-}
-
 // The page whose find property the id names: 5003 the search pane, 5013-5016 the record list, 5024-5026
 // the detail; -1 for another.
 int PaneOfProperty(int32_t id) {
@@ -330,7 +324,7 @@ bool CSearchBuilderView::HandleColumnsDrop(CDataSourceDragList& payload) {
     enum class Answer { NotAsked, Define, Later, Cancel } answer = Answer::NotAsked;
     for (int index = payload.GetTableCount() - 1; index >= 0; --index) {
         const CTableInfo* table = payload.GetTable(index);
-        const QString name = table != nullptr ? DroppedTableName(*table) : QString();
+        const QString name = table != nullptr ? CJoinsGridListCtrl::DroppedTableName(*table) : QString();
         if (name.isEmpty() || FindCurrentTable(name) == nullptr) {
             payload.RemoveTable(index);
             continue;

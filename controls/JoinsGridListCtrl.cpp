@@ -65,6 +65,12 @@ QString CJoinsGridListCtrl::CatalogTableName(const QString& name) {
     return found != nullptr ? found->GetQualifiedName() : name;
 }
 
+QString CJoinsGridListCtrl::DroppedTableName(const CTableInfo& table) {
+    const QString name =
+        table.Columns().empty() ? table.GetQualifiedName() : table.Columns().front()->GetQualifiedName();
+    return CatalogTableName(name);
+}
+
 QString CJoinsGridListCtrl::OperatorText(uint32_t code) {
     switch (code) {
         case kStandardJoin:

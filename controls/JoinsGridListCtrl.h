@@ -35,6 +35,8 @@ class CJoinsGridListCtrl : public CGridListCtrl {
     static uint32_t OperatorCode(const QString& text);
     // The catalog's qualified name of the table when the current data source has it, else the name.
     static QString CatalogTableName(const QString& name);
+    // The name a dropped table goes by: its first column's owner-qualified table, as the catalog names it.
+    static QString DroppedTableName(const CTableInfo& table);
 
     void AppendRow() override;
     bool GetRowTexts(CRowObject* row, QStringList& texts) const override;
