@@ -244,7 +244,7 @@ bool CGridListCtrl::FindNextTextCell(int* row, int* column, QString* text) {
 
 // ---- drops ----
 
-int CGridListCtrl::DropColumns(const CDataSourceDragList* payload) {
+std::optional<int> CGridListCtrl::RefusedDrop(const CDataSourceDragList* payload) {
     if (!IsEditable()) return 0;
     EndCellEdit(true);
     if (rowList == nullptr) return -1;
@@ -254,6 +254,11 @@ int CGridListCtrl::DropColumns(const CDataSourceDragList* payload) {
     if (actionItem != nullptr && (RowCount() == 0 || actionItem->LacksDataSource()) && browser != nullptr &&
         source != nullptr && browser->IsDataSourceOpen(*source))
         actionItem->ApplyDataSource(source);
+    return std::nullopt;
+}
+
+int CGridListCtrl::DropColumns(const CDataSourceDragList* payload) {
+    if (const std::optional<int> refused = RefusedDrop(payload)) return *refused;
     if (!AcceptDroppedDataSource(payload)) return 0;
     setFocus();
     const int hit = HitTest(viewport()->mapFromGlobal(payload->dropPoint));

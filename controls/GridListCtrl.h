@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <memory>
 
 class CColumnBaseInfo;
@@ -135,6 +136,9 @@ class CGridListCtrl : public CDragListCtrl, public CommandTarget {
     int32_t deleteEnabled = 1;
 
   protected:
+    // The result of a drop the grid refuses (not editable, no rows, another data source), else none; an
+    // open data source dropped on an empty grid, or one whose action lacks it, becomes the action's.
+    std::optional<int> RefusedDrop(const CDataSourceDragList* payload);
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -248,15 +248,7 @@ std::unique_ptr<CJoinInfo> CJoinsGridListCtrl::JoinFromColumns(const CColumnInfo
 }
 
 int CJoinsGridListCtrl::DropColumns(const CDataSourceDragList* payload) {
-    if (!IsEditable()) return 0;
-    EndCellEdit(true);
-    if (rowList == nullptr) return -1;
-    if (payload == nullptr || !CheckDropDataSource(payload->GetDataSource())) return 0;
-    IDataSourceBrowser* browser = GetDataSourceBrowser();
-    const CDSPref* source = payload->GetDataSource();
-    if (actionItem != nullptr && (RowCount() == 0 || actionItem->LacksDataSource()) && browser != nullptr &&
-        source != nullptr && browser->IsDataSourceOpen(*source))
-        actionItem->ApplyDataSource(source);
+    if (const std::optional<int> refused = RefusedDrop(payload)) return *refused;
     if (payload->GetTableCount() == 0) return 0;
     setFocus();
     const int hit = HitTest(viewport()->mapFromGlobal(payload->dropPoint));
