@@ -310,7 +310,8 @@ bool CActionWindow::RouteToFocusedControl(CommandId id, CommandPass pass, Comman
         return false;
     QWidget* focus = QApplication::focusWidget();
     // The window itself is no control: routing to it would come straight back here.
-    auto* control = focus && focus != this && isAncestorOf(focus) ? dynamic_cast<CommandTarget*>(focus) : nullptr;
+    auto* control =
+        focus && focus != this && isAncestorOf(focus) ? dynamic_cast<CommandTarget*>(focus) : nullptr;
     const bool taken = control && control->OnCmdMsg(id, CommandPass::Probe, nullptr);
     // Nothing else in the window inserts: without a control that takes it the command stays here,
     // disabled.

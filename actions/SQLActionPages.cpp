@@ -4,8 +4,8 @@
 #include "actions/SQLEdit.h"
 #include "model/SearchEngine.h"
 #include "model/specs/DirectDbmsSpecification.h"
-#include "platform/ModelText.h"
 #include "platform/DialogControls.h"
+#include "platform/ModelText.h"
 #include "shell/WindowUtilities.h"
 
 #include <QGridLayout>
@@ -115,12 +115,13 @@ void CSQLActionResultsPage::CreateControls() {
     startLabel_ = new QLabel(QStringLiteral("&Start retrieval at match number:"), this);
     startEdit_ = new QLineEdit(this);
     startLabel_->setBuddy(startEdit_);
-    for (auto [control, id] : std::initializer_list<std::pair<QWidget*, int>>{{group_, kGroup},
-                               {limitButton_, kLimitButton},
-                               {noMaximumButton_, kNoMaximumButton},
-                               {limitEdit_, kLimitEdit},
-                               {startLabel_, kStartLabel},
-                               {startEdit_, kStartEdit}})
+    for (auto [control, id] :
+         std::initializer_list<std::pair<QWidget*, int>>{{group_, kGroup},
+                                                         {limitButton_, kLimitButton},
+                                                         {noMaximumButton_, kNoMaximumButton},
+                                                         {limitEdit_, kLimitEdit},
+                                                         {startLabel_, kStartLabel},
+                                                         {startEdit_, kStartEdit}})
         SetControlId(control, id);
     new CSmartEdit(limitEdit_);
     new CSmartEdit(startEdit_);

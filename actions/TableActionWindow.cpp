@@ -8,8 +8,8 @@
 #include "controls/ValueGridListCtrl.h"
 #include "model/SearchEngine.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
-#include "platform/ModelText.h"
 #include "platform/DialogControls.h"
+#include "platform/ModelText.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/DataSourceBrowserServices.h"
 

@@ -42,15 +42,15 @@
 #include "editors/FindDialogs.h"
 #include "engine/MetaTagHandlerTable.h"
 #include "platform/MdiFrameWindow.h"
-#include "projects/SnippetPane.h"
-#include "projects/resources/SnippetIds.h"
 #include "projects/ProjectView.h"
+#include "projects/SnippetPane.h"
 #include "projects/SourceControl.h"
 #include "projects/SourceControlCommands.h"
-#include "shell/MainFrame.h"
 #include "projects/resources/ProjectIds.h"
+#include "projects/resources/SnippetIds.h"
 #include "shell/AdminApplication.h"
 #include "shell/DocTemplates.h"
+#include "shell/MainFrame.h"
 #include "shell/Toolbars.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/OptionsPageServices.h"
@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
     SetActionWindowViewFactory(AppIds::IDR_UPDATE_ACTION, [] { return new CUpdateActionWindow; });
     SetActionWindowViewFactory(AppIds::IDR_DIRECT_DBMS_ACTION, [] { return new CCustomSQLActionWindow; });
     SetBuilderWindowFactories(
-        AppIds::IDR_RECORD_BUILDER, [] { return new CRecordBuilderDocument; }, [] { return new CRecordChildWnd; },
-        [] { return new CRecordBuilderWindow; });
+        AppIds::IDR_RECORD_BUILDER, [] { return new CRecordBuilderDocument; },
+        [] { return new CRecordChildWnd; }, [] { return new CRecordBuilderWindow; });
     SetBuilderWindowFactories(
         AppIds::IDR_SEARCH_BUILDER, [] { return new TSearchBuilder; },
         [] { return new CMDIChildSearchBuilderWnd; }, [] { return new CSearchBuilderView; });

@@ -4,8 +4,8 @@
 #include "model/FourCC.h"
 
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 

@@ -5,8 +5,8 @@
 #include "foundation/TextArray.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/SearchSpecification.h"
-#include "shell/services/SnippetServices.h"
 #include "shell/WindowUtilities.h"
+#include "shell/services/SnippetServices.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "builders/SearchBuilderView.h"
 
 #include "actions/ActionItem.h"
+#include "browser/common/DataSourceDragList.h"
 #include "builders/DetailsPropPage.h"
 #include "builders/JoinsPropPage.h"
 #include "builders/RecordsPropPage.h"
@@ -8,7 +9,6 @@
 #include "builders/SearchGroupBuilder.h"
 #include "builders/SearchPropPage.h"
 #include "builders/resources/BuilderIds.h"
-#include "browser/common/DataSourceDragList.h"
 #include "controls/JoinDialogs.h"
 #include "controls/JoinsGridListCtrl.h"
 #include "controls/QueryPartRecords.h"
@@ -69,7 +69,8 @@ int PaneOfProperty(int32_t id) {
 
 // ---- pane ----
 
-CSearchBuilderTabWnd::CSearchBuilderTabWnd(Kind kind, ISearchBuilderView* view, int windowWidth, QWidget* parent)
+CSearchBuilderTabWnd::CSearchBuilderTabWnd(Kind kind, ISearchBuilderView* view, int windowWidth,
+                                           QWidget* parent)
     : QWidget(parent), kind_(kind), tabs_(new QTabWidget(this)) {
     SetControlId(tabs_, kTabWindowId);
     general_ = MakeGeneralPage(kind, view);
@@ -200,7 +201,8 @@ void CSearchBuilderView::LoadAction(IActionItem* item, intptr_t data) {
     }
     action->insertedMark = 0;
     if (TSearchBuilder* document = GetDocument())
-        if (std::unique_ptr<CDSPref> described = MakeDSPrefFromSpec(*spec_)) document->dataSource.CopyFrom(described.get());
+        if (std::unique_ptr<CDSPref> described = MakeDSPrefFromSpec(*spec_))
+            document->dataSource.CopyFrom(described.get());
     EnableControls();
 }
 
@@ -280,7 +282,8 @@ QStringList CSearchBuilderView::ColumnTables(Side side) const {
 void CSearchBuilderView::PruneTables(Side side) {
     const QStringList used = ColumnTables(side);
     QStringList joined;
-    for (const CJoinInfo* join : JoinsOf(Joins(side))) joined << join->GetLeftTable() << join->GetRightTable();
+    for (const CJoinInfo* join : JoinsOf(Joins(side)))
+        joined << join->GetLeftTable() << join->GetRightTable();
     Tables(side).removeIf([&](const QString& name) {
         return !StringListContainsNoCase(used, name) && !StringListContainsNoCase(joined, name);
     });
@@ -307,7 +310,8 @@ bool CSearchBuilderView::CheckJoins() const {
     if (a.size() < 2 && b.size() < 2) return true;
     const auto joinTables = [](const RowObjectList& joins) {
         QList<std::pair<QString, QString>> tables;
-        for (const CJoinInfo* join : JoinsOf(joins)) tables.append({join->GetLeftTable(), join->GetRightTable()});
+        for (const CJoinInfo* join : JoinsOf(joins))
+            tables.append({join->GetLeftTable(), join->GetRightTable()});
         return tables;
     };
     return CheckTablesJoined(a, joinTables(searchJoins_), CNotJoinedTablesDlg::Show) &&
@@ -417,7 +421,8 @@ void CSearchBuilderView::BuildActions() {
     CActionItem* item = GetActionItem();
     if (document == nullptr || item == nullptr) return;
     if (spec_ != nullptr)
-        if (std::unique_ptr<CDSPref> described = MakeDSPrefFromSpec(*spec_); described && !described->IsUnset())
+        if (std::unique_ptr<CDSPref> described = MakeDSPrefFromSpec(*spec_);
+            described && !described->IsUnset())
             document->dataSource.CopyFrom(described.get());
     PruneTables(kSearchSide);
     PruneTables(kDetailSide);
@@ -466,7 +471,8 @@ void CSearchBuilderView::OnActivateView(bool activate, View* activated, View* de
     if (!activate || document == nullptr || panes_[0] == nullptr) return;
     if (IDataSourceBrowser* browser = GetDataSourceBrowser(); browser && !document->dataSource.IsUnset())
         browser->SelectDataSource(document->dataSource);
-    SetWindowTitle(document->dataSource.Name.isEmpty() ? document->dataSource.HostName : document->dataSource.Name);
+    SetWindowTitle(document->dataSource.Name.isEmpty() ? document->dataSource.HostName
+                                                       : document->dataSource.Name);
     TSizablePropPage* page = FrontPane()->FrontPage();
     if (page->GetColumnList() != nullptr)
         page->FocusList();

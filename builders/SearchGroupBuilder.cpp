@@ -2,20 +2,20 @@
 
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
+#include "browser/common/DataSourceDescriptor.h"
 #include "builders/BuilderActions.h"
 #include "builders/ModelTexts.h"
 #include "builders/SearchBuilder.h"
 #include "builders/resources/BuilderIds.h"
-#include "browser/common/DataSourceDescriptor.h"
 #include "controls/QueryPartInfo.h"
+#include "controls/RecordFields.h"
 #include "foundation/TextArray.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/SearchSpecification.h"
-#include "controls/RecordFields.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
-#include "shell/WindowUtilities.h"
 #include "shell/WinQueryDocument.h"
+#include "shell/WindowUtilities.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
 #include <algorithm>
@@ -93,7 +93,8 @@ bool CSearchGroupBuilder::CheckPages() {
     return true;
 }
 
-bool CSearchGroupBuilder::Build(const CJoinCriteriaArray& searchJoins, const CJoinCriteriaArray& detailJoins) {
+bool CSearchGroupBuilder::Build(const CJoinCriteriaArray& searchJoins,
+                                const CJoinCriteriaArray& detailJoins) {
     if (!CheckPages()) return false;
     const bool hasList = document_.recordsInfo.columns.GetCount() > 0;
     const bool hasDetail = document_.detailsInfo.columns.GetCount() > 0;
@@ -110,15 +111,15 @@ bool CSearchGroupBuilder::Build(const CJoinCriteriaArray& searchJoins, const CJo
     if (!form.isEmpty()) {
         CExpressionInfo formRow = FunctionRow(QString(), kEqual, QStringLiteral("form"));
         CExpressionInfo emptyRow = FunctionRow(QLatin1String(kOrConjunction), kEmpty, QString());
-        const QString ifForm = Add(MakeConditionSpecFromRows(UniqueName(QStringLiteral("IfForm")), kIfType,
-                                                             {&formRow, &emptyRow}),
-                                   QString());
+        const QString ifForm = Add(
+            MakeConditionSpecFromRows(UniqueName(QStringLiteral("IfForm")), kIfType, {&formRow, &emptyRow}),
+            QString());
         Add(MakeResultsSpec(UniqueName(QStringLiteral("Form")), form), ifForm);
         first = false;
     }
     if (hasList) {
-        const QString branch = AddBranch(QStringLiteral("IfList"), QStringLiteral("ElseIfList"), first,
-                                         QStringLiteral("list"));
+        const QString branch =
+            AddBranch(QStringLiteral("IfList"), QStringLiteral("ElseIfList"), first, QStringLiteral("list"));
         first = false;
         AddSqlActions(branch);
         auto search = document_.MakeListSearchSpec(UniqueName(QStringLiteral("RecordList")), &searchJoins);
@@ -130,7 +131,8 @@ bool CSearchGroupBuilder::Build(const CJoinCriteriaArray& searchJoins, const CJo
                                          QStringLiteral("detail"));
         // Without a list the detail search takes the search form's criteria, with their SQL actions.
         if (!hasList) AddSqlActions(branch);
-        auto search = document_.MakeDetailSearchSpec(UniqueName(QStringLiteral("RecordDetail")), &detailJoins);
+        auto search =
+            document_.MakeDetailSearchSpec(UniqueName(QStringLiteral("RecordDetail")), &detailJoins);
         if (!hasList) RetargetSqlCriteria(*search);
         Add(std::move(search), branch, true);
     }
@@ -155,7 +157,8 @@ bool CSearchGroupBuilder::Build(const CJoinCriteriaArray& searchJoins, const CJo
             branch);
     }
     const QString elseError = Add(MakeElseSpec(UniqueName(QStringLiteral("ElseError"))), QString());
-    Add(MakeResultsSpec(UniqueName(QStringLiteral("InvalidFunction")), LoadResourceString(IDS_INVALID_FUNCTION)),
+    Add(MakeResultsSpec(UniqueName(QStringLiteral("InvalidFunction")),
+                        LoadResourceString(IDS_INVALID_FUNCTION)),
         elseError);
     Add(MakeReturnSpec(UniqueName(QStringLiteral("Return"))), QString());
 
@@ -190,8 +193,8 @@ QString CSearchGroupBuilder::UniqueName(const QString& base) {
     return name;
 }
 
-QString CSearchGroupBuilder::Add(std::unique_ptr<TQuerySpecification> specification, const QString& parentName,
-                                 bool dataSource) {
+QString CSearchGroupBuilder::Add(std::unique_ptr<TQuerySpecification> specification,
+                                 const QString& parentName, bool dataSource) {
     if (specification == nullptr) return QString();
     const QString name = TextToString(specification->Name());
     generated_.push_back({std::move(specification), parentName, dataSource});
@@ -228,7 +231,8 @@ void CSearchGroupBuilder::RetargetSqlCriteria(TQuerySpecification& specification
     for (qsizetype i = 0; i < sqlActionNames_.size() && i < qsizetype(criteria.GetCount()); ++i) {
         CriterionRecord* record = criteria.ElementAt(uint32_t(i));
         if (sqlActionNames_[i].isEmpty() || record->value[0] == '\0') continue;
-        WriteField(record->value, QStringLiteral("<@ACTIONRESULT ") + sqlActionNames_[i] + QStringLiteral(" 1>"));
+        WriteField(record->value,
+                   QStringLiteral("<@ACTIONRESULT ") + sqlActionNames_[i] + QStringLiteral(" 1>"));
     }
     search->SetCriteria(&criteria);
 }

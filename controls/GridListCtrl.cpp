@@ -16,13 +16,13 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
-#include <QHeaderView>
-#include <QMenu>
-#include <QPainter>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -170,7 +170,8 @@ int CGridListCtrl::ColumnFromPoint(const QPoint& point) const {
     return -1;
 }
 
-QString CGridListCtrl::EllipsizeText(const QFontMetrics& metrics, const QString& text, int width, int margin) {
+QString CGridListCtrl::EllipsizeText(const QFontMetrics& metrics, const QString& text, int width,
+                                     int margin) {
     if (text.isEmpty() || metrics.horizontalAdvance(text) + margin <= width) return text;
     if (width < 3) return {};
     static const QString ellipsis = QStringLiteral("...");
@@ -181,7 +182,8 @@ QString CGridListCtrl::EllipsizeText(const QFontMetrics& metrics, const QString&
 }
 
 int CGridListCtrl::RowHeight(const QFontMetrics& metrics) {
-    static const int height = std::max(metrics.height(), (QFontMetrics(QApplication::font()).height() * 22) >> 4);
+    static const int height =
+        std::max(metrics.height(), (QFontMetrics(QApplication::font()).height() * 22) >> 4);
     return height;
 }
 
@@ -279,12 +281,13 @@ int CGridListCtrl::DropColumns(const CDataSourceDragList* payload) {
     return answer;
 }
 
-std::unique_ptr<CDataSourceDragList> CGridListCtrl::MakeDragPayload(const QPoint& screenPoint, bool /*ctrl*/) {
+std::unique_ptr<CDataSourceDragList> CGridListCtrl::MakeDragPayload(const QPoint& screenPoint,
+                                                                    bool /*ctrl*/) {
     if (rowList == nullptr) return nullptr;
     QList<const CColumnBaseInfo*> rows;
     for (int index : SelectedRows()) {
-        if (const auto* row = index < rowList->size() ? dynamic_cast<const CColumnBaseInfo*>(rowList->at(index))
-                                                      : nullptr)
+        if (const auto* row =
+                index < rowList->size() ? dynamic_cast<const CColumnBaseInfo*>(rowList->at(index)) : nullptr)
             rows << row;
     }
     if (rows.isEmpty()) return nullptr;
@@ -341,7 +344,8 @@ void CGridListCtrl::InsertSpecialRow(uint32_t command) {
     CColumnInfo record;
     if (command == AppIds::ID_INSERT_META_TAG) {
         CVariablesWindow dialog(this);
-        if (IActionWindow* window = FindParentActionWindow(this)) dialog.SetActionList(window->GetActionItems());
+        if (IActionWindow* window = FindParentActionWindow(this))
+            dialog.SetActionList(window->GetActionItems());
         if (dialog.exec() != QDialog::Accepted) return;
         record.SetName(dialog.GetMetaTagText());
         record.SetTypeCode(int32_t(FourCC("!VAR")));
@@ -367,11 +371,12 @@ void CGridListCtrl::InsertSpecialRow(uint32_t command) {
 void CGridListCtrl::EditSpecialRow() {
     if (!IsEditable() || GetColumnNameColumn() < 0 || SelectedRows().size() > 1 || rowList == nullptr) return;
     const int selected = GetSelectedRow();
-    auto* row = selected >= 0 && selected < rowList->size() ? dynamic_cast<CColumnBaseInfo*>(rowList->at(selected))
-                                                            : nullptr;
+    auto* row = selected >= 0 && selected < rowList->size()
+                    ? dynamic_cast<CColumnBaseInfo*>(rowList->at(selected))
+                    : nullptr;
     if (row == nullptr) return;
-    const int32_t kind = row->GetTypeCode() == -1 && row->GetTableName().isEmpty() ? GetRowKind(row)
-                                                                                   : row->GetTypeCode();
+    const int32_t kind =
+        row->GetTypeCode() == -1 && row->GetTableName().isEmpty() ? GetRowKind(row) : row->GetTypeCode();
     if (kind != int32_t(FourCC("!CST")) && kind != int32_t(FourCC("!VAR"))) return;
     const QString oldText = GetCellText(selected, GetColumnNameColumn());
     CCustomColumnTextDlg dialog(this);
@@ -382,7 +387,8 @@ void CGridListCtrl::EditSpecialRow() {
     if (newText.isEmpty()) return;
     topLevelItem(selected)->setText(GetColumnNameColumn(), newText);
     row->SetColumnName(newText);
-    if (auto* page = dynamic_cast<ICustomColumnRenamer*>(parentWidget())) page->RenameCustomColumn(oldText, newText);
+    if (auto* page = dynamic_cast<ICustomColumnRenamer*>(parentWidget()))
+        page->RenameCustomColumn(oldText, newText);
 }
 
 // ---- commands and the context menu ----
@@ -468,9 +474,10 @@ void CGridListCtrl::BuildContextMenu(QMenu& menu) const {
         int32_t flag;
         ResourceId text;
         CommandId command;
-    } extras[] = {{metaTagMenu, ControlIds::IDS_INSERT_META_TAG, AppIds::ID_INSERT_META_TAG},
-                  {customColumnMenu, ControlIds::IDS_INSERT_CUSTOM_COLUMN, AppIds::ID_INSERT_CUSTOM_COLUMN},
-                  {separatorMenu, ControlIds::IDS_INSERT_CRITERIA_SEPARATOR, ControlIds::ID_INSERT_CRITERIA_SEPARATOR}};
+    } extras[] = {
+        {metaTagMenu, ControlIds::IDS_INSERT_META_TAG, AppIds::ID_INSERT_META_TAG},
+        {customColumnMenu, ControlIds::IDS_INSERT_CUSTOM_COLUMN, AppIds::ID_INSERT_CUSTOM_COLUMN},
+        {separatorMenu, ControlIds::IDS_INSERT_CRITERIA_SEPARATOR, ControlIds::ID_INSERT_CRITERIA_SEPARATOR}};
     for (const auto& extra : extras) {
         if (extra.flag != 0) menu.addAction(LoadResourceString(extra.text))->setData(extra.command);
     }
@@ -507,7 +514,8 @@ bool CGridListCtrl::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lPar
 
 // ---- drawing ----
 
-void CGridListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void CGridListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
     const int row = index.row();
     const QTreeWidgetItem* item = topLevelItem(row);
     if (item == nullptr) return;

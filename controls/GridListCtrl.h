@@ -8,8 +8,8 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class CColumnBaseInfo;
 class CColumnInfo;
@@ -139,7 +139,8 @@ class CGridListCtrl : public CDragListCtrl, public CommandTarget {
     // The result of a drop the grid refuses (not editable, no rows, another data source), else none; an
     // open data source dropped on an empty grid, or one whose action lacks it, becomes the action's.
     std::optional<int> RefusedDrop(const CDataSourceDragList* payload);
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -15,9 +15,9 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QStyleHints>
-#include <QGuiApplication>
 
 using namespace ProjectIds;
 
@@ -84,7 +84,8 @@ void CProjectView::OnNewFolder() {
     BeginRename();
 }
 
-bool CProjectView::FolderPathExists(QTreeWidgetItem* parent, const QString& path, QTreeWidgetItem* excluded) const {
+bool CProjectView::FolderPathExists(QTreeWidgetItem* parent, const QString& path,
+                                    QTreeWidgetItem* excluded) const {
     if (!parent) return false;
     for (int index = 0; index < parent->childCount(); ++index) {
         QTreeWidgetItem* child = parent->child(index);
@@ -423,7 +424,8 @@ void CProjectView::OnLButtonUp(Qt::KeyboardModifiers keys, const QPoint& point) 
     QTreeWidgetItem* item = itemAt(point);
     if (dragged || !pressedOnCaret_ || !item || item != currentItem() || !IsFolder(item)) return;
     renameArmed_ = true;
-    if (!renameTimer_.isActive()) renameTimer_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 10, this);
+    if (!renameTimer_.isActive())
+        renameTimer_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 10, this);
 }
 
 void CProjectView::timerEvent(QTimerEvent* event) {

@@ -63,8 +63,7 @@ Marker EarliestMarker(const QString& text, qsizetype* at) {
     const std::array<qsizetype, kMarkerCount> positions = {
         PositionOr(text.indexOf(kBeginFolder), text.size()),
         PositionOr(FindBeforeLineEnd(text, kEndFolder, 0, &endLength), text.size()),
-        PositionOr(text.indexOf(kProp), text.size()),
-        PositionOr(text.indexOf(kFormat), text.size()),
+        PositionOr(text.indexOf(kProp), text.size()), PositionOr(text.indexOf(kFormat), text.size()),
         PositionOr(text.indexOf(kSource), text.size())};
     Marker earliest = kMarkerCount;
     *at = text.size();
@@ -101,9 +100,9 @@ uint32_t SixteenBits(const QString& number) {
 }
 
 QByteArray Header() {
-    return QFile::encodeName(kFirstHeaderLine + kCrLf + kSecondHeaderLine + kCrLf + kFormat + u' ' + kVersion +
-                             u' ' + QStringLiteral("%1.%2").arg(CProjectView::kFormatVersion >> 16).arg(0) +
-                             kCrLf + kCrLf);
+    return QFile::encodeName(
+        kFirstHeaderLine + kCrLf + kSecondHeaderLine + kCrLf + kFormat + u' ' + kVersion + u' ' +
+        QStringLiteral("%1.%2").arg(CProjectView::kFormatVersion >> 16).arg(0) + kCrLf + kCrLf);
 }
 
 }  // namespace
@@ -167,8 +166,9 @@ uint32_t CProjectView::ParseFormatVersion(QString value) {
     value = value.trimmed();
     if (value.startsWith(kVersion, Qt::CaseInsensitive)) value = value.mid(kVersion.size() + 1);
     const qsizetype period = value.indexOf(u'.');
-    const uint32_t version = period < 0 ? SixteenBits(value) << 16
-                                        : SixteenBits(value.left(period)) << 16 | SixteenBits(value.mid(period + 1));
+    const uint32_t version = period < 0
+                                 ? SixteenBits(value) << 16
+                                 : SixteenBits(value.left(period)) << 16 | SixteenBits(value.mid(period + 1));
     return (version >> 16) < 2 ? kFormatVersion : version;
 }
 
@@ -180,7 +180,8 @@ QString CProjectView::FormatProjectTree(QTreeWidgetItem* item) const {
         return QStringLiteral("#Begin Source File\r\nSOURCE=%1\r\n#End Source File\r\n").arg(path);
     }
     QString children;
-    for (int index = 0; index < item->childCount(); ++index) children += FormatProjectTree(item->child(index));
+    for (int index = 0; index < item->childCount(); ++index)
+        children += FormatProjectTree(item->child(index));
     if (item == Root()) return children;
     return QStringLiteral("#Begin Folder \"%1\"\r\nEXPANDED=%2\r\n%3#End Folder\r\n")
         .arg(item->text(0), item->isExpanded() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), children);

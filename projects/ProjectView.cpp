@@ -77,8 +77,9 @@ CProjectView::~CProjectView() {
 }
 
 void CProjectView::CreateImages() {
-    images_ = {ThemeIcon("folder-documents"), ThemeIcon("folder"), ThemeIcon("folder-open"), ProgramIcon(),
-               QIcon(), ThemeIcon("text-x-generic")};
+    images_ = {
+        ThemeIcon("folder-documents"), ThemeIcon("folder"), ThemeIcon("folder-open"), ProgramIcon(), QIcon(),
+        ThemeIcon("text-x-generic")};
     if (images_[kProjectImage].isNull()) images_[kProjectImage] = images_[kClosedFolderImage];
 }
 
@@ -112,7 +113,8 @@ int CProjectView::GetFileImageIndex(const QString& path) const {
     const QString key = IconKey(path);
     if (!key.isEmpty())
         for (qsizetype index = 0; index < iconKeys_.size(); ++index)
-            if (iconKeys_[index].compare(key, Qt::CaseInsensitive) == 0) return kDefaultFileImage + int(index) + 1;
+            if (iconKeys_[index].compare(key, Qt::CaseInsensitive) == 0)
+                return kDefaultFileImage + int(index) + 1;
     return kDefaultFileImage;
 }
 
@@ -279,7 +281,8 @@ void CProjectView::FillContextMenu(QMenu& menu) {
     };
     std::vector<Entry> entries;
     if (!first || first == Root())
-        entries = {{AppIds::ID_PROJECT_ADD_FILES, "A&dd Files...", true}, {AppIds::ID_PROJECT_CLOSE, "&Close", true}};
+        entries = {{AppIds::ID_PROJECT_ADD_FILES, "A&dd Files...", true},
+                   {AppIds::ID_PROJECT_CLOSE, "&Close", true}};
     else if (ItemOf(first))
         entries = {{ID_PROJECT_OPEN_ITEM, "&Open", true}, {ID_PROJECT_REMOVE, "&Remove", true}};
     else

@@ -37,8 +37,14 @@ class CProjectView : public CCheckTreeCtrl,
     static constexpr uint32_t kFormatVersion = 0x20000;
     static constexpr int kMaxFolderName = 31;
     // Images of the tree, in the order of the image list.
-    enum Image { kProjectImage = 0, kClosedFolderImage, kOpenFolderImage, kApplicationFileImage, kUnusedImage,
-                 kDefaultFileImage };
+    enum Image {
+        kProjectImage = 0,
+        kClosedFolderImage,
+        kOpenFolderImage,
+        kApplicationFileImage,
+        kUnusedImage,
+        kDefaultFileImage
+    };
 
     explicit CProjectView(QWidget* parent = nullptr);
     ~CProjectView() override;
@@ -107,7 +113,8 @@ class CProjectView : public CCheckTreeCtrl,
     static bool UseBuiltInEditor();
     static QString GetAssociatedProgram(const QString& path);
     static bool IsOwnAssociation(const QString& path);
-    void AttachActionsWindow(const QString& path, IActionsWindow* window, CWinQueryDocument* document) override;
+    void AttachActionsWindow(const QString& path, IActionsWindow* window,
+                             CWinQueryDocument* document) override;
     void AttachTextEditView(const QString& path, QWidget* view) override;
     std::vector<ProjectFileItem> GetApplicationFileItems() override;
     std::vector<ProjectFileItem> GetSearchableFileItems() override;
@@ -142,7 +149,8 @@ class CProjectView : public CCheckTreeCtrl,
     // Offers files just added to the project to source control; the add's result, else 0.
     int OfferAddToSourceControl(const QStringList& paths);
     void FillSourceControlMenu(QMenu& menu, QAction* before);
-    // A command of the tree's menu, run by the main frame on the selection (the root when no file is selected).
+    // A command of the tree's menu, run by the main frame on the selection (the root when no file is
+    // selected).
     void RunSourceControlMenuCommand(int index);
 
     // ---- What the shell asks ----

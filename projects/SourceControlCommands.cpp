@@ -8,13 +8,13 @@
 #include "projects/ProjectWaitCursor.h"
 #include "projects/SourceControl.h"
 #include "projects/resources/ProjectIds.h"
-#include "shell/AdminApplication.h"
 #include "shell/MainFrame.h"
 #include "shell/Profile.h"
 #include "shell/VessaDocument.h"
 #include "shell/resources/AppIds.h"
 #include "shell/resources/FrameCommandIds.h"
 #include "shell/resources/ShellIds.h"
+#include "shell/services/ApplicationServices.h"
 
 #include <unistd.h>
 #include <QFile>
@@ -369,7 +369,7 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
     QStringList working;
     std::vector<int32_t> workingFlags;
     std::vector<int32_t> workingWords;
-    CAdminApplication* application = CAdminApplication::Instance();
+    IApplicationServices* application = GetApplicationServices();
     for (int i = 0; i < files.size(); ++i) {
         const QString& file = files[i];
         bool keep = true;

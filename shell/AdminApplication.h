@@ -84,7 +84,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     void ResetConvertAnswer(int openCount);
 
     bool IsApplicationFileType(const QString& path) const;
-    bool IsTextFileType(const QString& path) const;
+    bool IsTextFileType(const QString& path) const override;
 
     // The action-window templates of the application's own array (not registered: File Open, File New
     // and saving all documents never see them).

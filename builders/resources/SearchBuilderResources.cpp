@@ -1,7 +1,6 @@
 #include "builders/resources/BuilderIds.h"
 #include "shell/resources/AppIds.h"
 
-
 namespace {
 
 using namespace BuilderIds;

@@ -31,7 +31,8 @@ const StringResource kStrings[] = {
     {IDS_JOIN_STANDARD, " ="},
     {IDS_JOIN_LEFT_OUTER, "*=(Left Outer)"},
     {IDS_JOIN_RIGHT_OUTER, "=*(Right Outer)"},
-    {IDS_JOIN_STANDARD_CHOSEN, "Standard join chosen. Only records matching the join criterion will be returned."},
+    {IDS_JOIN_STANDARD_CHOSEN,
+     "Standard join chosen. Only records matching the join criterion will be returned."},
     {IDS_NO_JOIN_DEFINED,
      "There is no join defined for the table \"%1\". You will need to define one before the query will work "
      "properly. "},

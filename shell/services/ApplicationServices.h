@@ -42,6 +42,8 @@ class IApplicationServices {
     virtual void AddFileToProject(const QString& path, QWidget* textView) = 0;
     // Opens the file in a text editor window; that window's view, null when nothing opened.
     virtual View* OpenTextFile(const QString& path) = 0;
+    // Whether the file opens in the text editor (its extension is one of the text file types).
+    virtual bool IsTextFileType(const QString& path) const = 0;
     // An application file's first save, from its actions window.
     virtual void AddFileToProject(const QString& path, IActionsWindow* window) = 0;
     // The Project pane; null while there is none.

@@ -76,7 +76,8 @@ class SearchBuilderAppTest : public StartedAppTest {
         return dynamic_cast<CSearchBuilderView*>(item->GetEditorWindow());
     }
     void MakeFileReadOnly() {
-        QFile::setPermissions(path, QFile::permissions(path) & ~QFileDevice::WriteOwner & ~QFileDevice::WriteUser);
+        QFile::setPermissions(path,
+                              QFile::permissions(path) & ~QFileDevice::WriteOwner & ~QFileDevice::WriteUser);
         ASSERT_TRUE(owner->RememberFileStatus());
     }
 

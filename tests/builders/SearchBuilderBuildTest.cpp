@@ -4,14 +4,14 @@
 
 #include "SearchBuilderAppSupport.h"
 #include "browser/DataSourceInfo.h"
+#include "builders/SearchGroupBuilder.h"
+#include "builders/resources/BuilderIds.h"
 #include "controls/JoinsGridListCtrl.h"
 #include "controls/QueryPartRecords.h"
 #include "datasources/GeneratorTestSupport.h"
 #include "datasources/OdbcTestDatabases.h"
 #include "datasources/generators/ChangeGenerators.h"
 #include "datasources/generators/DialectSelectGenerators.h"
-#include "builders/SearchGroupBuilder.h"
-#include "builders/resources/BuilderIds.h"
 #include "model/specs/DirectDbmsSpecification.h"
 #include "model/specs/SearchSpecification.h"
 
@@ -30,8 +30,11 @@ class SearchGroupFixture : public SearchBuilderAppTest {
         builder.AddView(&view);
         builder.SetOwnerDocument(owner);
         builder.SetActionItem(group, 0);
-        catalog.AddTable("", "customers", {{"customer_id", "long", 0, true}, {"name", "vcha", 60},
-                                           {"city", "vcha", 40}, {"region", "vcha", 20}});
+        catalog.AddTable("", "customers",
+                         {{"customer_id", "long", 0, true},
+                          {"name", "vcha", 60},
+                          {"city", "vcha", 40},
+                          {"region", "vcha", 20}});
         catalog.AddTable("", "orders", {{"order_id", "long", 0, true}, {"status", "vcha", 20}});
         catalog.AddTable("", "notes", {{"text", "vcha", 80}});
     }
@@ -83,8 +86,8 @@ struct BuildCase {
     const char* name;
     void (*setup)(SearchGroupFixture&);
     int answer;
-    const char* outline;   // the group's children, "|" between lines; empty: refused, the old child stays
-    ResourceId message;    // the one message shown; 0 for none
+    const char* outline;  // the group's children, "|" between lines; empty: refused, the old child stays
+    ResourceId message;   // the one message shown; 0 for none
 };
 
 const char kTail[] = "|ElseError|  InvalidFunction|Return";
@@ -114,7 +117,8 @@ const BuildCase kBuildCases[] = {
          List(f);
      },
      IDOK, "IfList|  RecordList1", 0},
-    {"LinksWithoutDetailRemoved", LinkedList, IDYES, "IfList|  RecordList", BuilderIds::IDS_REMOVE_DETAIL_LINKS},
+    {"LinksWithoutDetailRemoved", LinkedList, IDYES, "IfList|  RecordList",
+     BuilderIds::IDS_REMOVE_DETAIL_LINKS},
     {"LinksWithoutDetailKept", LinkedList, IDNO, "", BuilderIds::IDS_REMOVE_DETAIL_LINKS},
     {"DetailWithoutLinkColumn", [](SearchGroupFixture& f) { List(f), Detail(f); }, IDOK,
      "IfList|  RecordList|ElseIfDetail|  RecordDetail", 0},
@@ -190,7 +194,8 @@ TEST_F(SearchGroupFixture, FixedSqlColumnsOfOneNameGetTheirOwnActionsAndCriteria
     dynamic_cast<TSearchSpecification&>(*Find("RecordList")->GetSpecification()).GetCriteria(criteria);
     ASSERT_EQ(criteria.GetCount(), 2u);
     EXPECT_STREQ(criteria.ElementAt(0)->value, "<@ACTIONRESULT region_SQL 1>");
-    EXPECT_STREQ(criteria.ElementAt(1)->value, "<@ACTIONRESULT region_SQL2 1>") << "the name the file gave it";
+    EXPECT_STREQ(criteria.ElementAt(1)->value, "<@ACTIONRESULT region_SQL2 1>")
+        << "the name the file gave it";
 }
 
 TEST_F(SearchGroupFixture, WithoutListTheDetailBranchRunsTheSearchFormsSqlActions) {
@@ -199,8 +204,8 @@ TEST_F(SearchGroupFixture, WithoutListTheDetailBranchRunsTheSearchFormsSqlAction
     builder.detailsInfo.SetTables({"customers"});
     Add(builder.detailsInfo, Column("customers", "city", "vcha", 40));
     ASSERT_TRUE(Build());
-    EXPECT_EQ(Group(), (QStringList{"IfDetail", "  a_rather_long_region_column_SQL", "  RecordDetail", "ElseError",
-                                    "  InvalidFunction", "Return"}));
+    EXPECT_EQ(Group(), (QStringList{"IfDetail", "  a_rather_long_region_column_SQL", "  RecordDetail",
+                                    "ElseError", "  InvalidFunction", "Return"}));
     CCriteriaArray criteria;
     dynamic_cast<TSearchSpecification&>(*Find("RecordDetail")->GetSpecification()).GetCriteria(criteria);
     ASSERT_EQ(criteria.GetCount(), 1u);
@@ -211,7 +216,8 @@ TEST_F(SearchGroupFixture, WithoutListTheDetailBranchRunsTheSearchFormsSqlAction
 
 // The sample's customers and orders, in a SQLite database of the test's own or in the PostgreSQL schema
 // of the builders' tests.
-class SearchGroupDatabaseTest : public SearchGroupFixture, public ::testing::WithParamInterface<OdbcDatabase> {
+class SearchGroupDatabaseTest : public SearchGroupFixture,
+                                public ::testing::WithParamInterface<OdbcDatabase> {
   public:
     void SetUp() override {
         SearchGroupFixture::SetUp();
@@ -222,7 +228,8 @@ class SearchGroupDatabaseTest : public SearchGroupFixture, public ::testing::Wit
         ASSERT_TRUE(source->IsConnected());
         postgres = GetParam().dsn == std::string("VessaPostgres");
         if (postgres) Run("CREATE SCHEMA IF NOT EXISTS builders");
-        for (const char* table : {"orders", "customers"}) Run(QStringLiteral("DROP TABLE IF EXISTS %1") + table);
+        for (const char* table : {"orders", "customers"})
+            Run(QStringLiteral("DROP TABLE IF EXISTS %1") + table);
         Run("CREATE TABLE %1customers (customer_id INTEGER PRIMARY KEY, name VARCHAR(60) NOT NULL, city "
             "VARCHAR(40))");
         Run("CREATE TABLE %1orders (order_id INTEGER PRIMARY KEY, customer_id INTEGER NOT NULL, status "
@@ -280,7 +287,9 @@ class SearchGroupDatabaseTest : public SearchGroupFixture, public ::testing::Wit
         return text;
     }
     std::string Table(const char* statement) {
-        return Query(*source, QString::fromLatin1(statement).replace("%1", postgres ? "builders." : "").toStdString().c_str());
+        return Query(
+            *source,
+            QString::fromLatin1(statement).replace("%1", postgres ? "builders." : "").toStdString().c_str());
     }
     template <class Specification>
     Specification& Generated(const char* name) {

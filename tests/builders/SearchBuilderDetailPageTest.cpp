@@ -5,6 +5,7 @@
 #include "SearchBuilderPageSupport.h"
 #include "browser/BrowserTestSupport.h"
 #include "browser/DataSourceView.h"
+#include "browser/common/CatalogInfo.h"
 #include "builders/DetailsPropPage.h"
 #include "builders/DetailsSpec.h"
 #include "builders/FieldWizardDlgs.h"
@@ -18,7 +19,6 @@
 #include "model/specs/SearchBuilderSpecification.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogControls.h"
-#include "browser/common/CatalogInfo.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
 #include <QCheckBox>
@@ -415,10 +415,11 @@ TEST_F(DetailPageTest, TheDeleteTableListCountsWholeTableNames) {
         const QString customers = ColumnTable(catalog, "customers");
         const QString orderDetails = ColumnTable(catalog, "OrderDetails");
         QString order = ColumnTable(catalog, "Order");
-        EXPECT_EQ(Entries(DeleteTables()), QStringList({customers + "=2", ColumnTable(catalog, "orders") + "=1",
-                                                        orderDetails + "=1", order + "=1"})
-                                               .join(' ')
-                                               .toStdString())
+        EXPECT_EQ(Entries(DeleteTables()),
+                  QStringList({customers + "=2", ColumnTable(catalog, "orders") + "=1", orderDetails + "=1",
+                               order + "=1"})
+                      .join(' ')
+                      .toStdString())
             << "a table whose name begins another's has its own entry";
 
         SelectOnly(0);

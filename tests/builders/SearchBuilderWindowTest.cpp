@@ -19,10 +19,10 @@
 #include <iterator>
 
 #include <QApplication>
-#include <functional>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -46,6 +46,7 @@ class SearchBuilderWindowTest : public SearchBuilderAppTest {
         }
         return states;
     }
+
   public:
     static CJoinInfo* Join(const char* left, const char* right) {
         auto* join = new CJoinInfo;
@@ -67,9 +68,12 @@ TEST_F(SearchBuilderWindowTest, PanesHoldTheirPagesAndJoinsTabs) {
         auto* tabs = dynamic_cast<QTabWidget*>(window->Pane(kind)->parentWidget()->parentWidget());
         ASSERT_NE(tabs, nullptr);
         titles << tabs->tabText(kind);
-        EXPECT_EQ(window->Pane(kind)->GeneralPage()->GetDialogId(), 10000 + (kind == 1 ? 2 : kind == 2 ? 1 : 0));
-        EXPECT_EQ(window->Pane(kind)->JoinsPage()->Grid()->rowList,
-                  &window->Joins(kind == 2 ? CSearchBuilderView::kDetailSide : CSearchBuilderView::kSearchSide));
+        EXPECT_EQ(window->Pane(kind)->GeneralPage()->GetDialogId(), 10000 + (kind == 1   ? 2
+                                                                             : kind == 2 ? 1
+                                                                                         : 0));
+        EXPECT_EQ(
+            window->Pane(kind)->JoinsPage()->Grid()->rowList,
+            &window->Joins(kind == 2 ? CSearchBuilderView::kDetailSide : CSearchBuilderView::kSearchSide));
     }
     EXPECT_EQ(titles, (QStringList{" Search", " Record List", " Record Detail"}));
 }
@@ -99,8 +103,10 @@ TEST_F(SearchBuilderWindowTest, AFindMatchBringsItsPaneForward) {
     const struct {
         int32_t property;
         int pane;
-    } cases[] = {{5003, CSearchBuilderTabWnd::kSearch}, {5013, CSearchBuilderTabWnd::kRecordList},
-                 {5016, CSearchBuilderTabWnd::kRecordList}, {5024, CSearchBuilderTabWnd::kRecordDetail},
+    } cases[] = {{5003, CSearchBuilderTabWnd::kSearch},
+                 {5013, CSearchBuilderTabWnd::kRecordList},
+                 {5016, CSearchBuilderTabWnd::kRecordList},
+                 {5024, CSearchBuilderTabWnd::kRecordDetail},
                  {5026, CSearchBuilderTabWnd::kRecordDetail}};
     for (const auto& each : cases) {
         window->ShowPane(each.pane == 0 ? 2 : 0);
@@ -255,8 +261,9 @@ TEST_F(SearchBuilderWindowTest, StoreAndLoadKeepEveryPageAndWriteBackTheSameByte
     EXPECT_EQ(document.detailsInfo.deleteTable, "orders");
     EXPECT_EQ(document.dataSource.Name, "VessaSample");
     ASSERT_EQ(window->Joins(CSearchBuilderView::kDetailSide).size(), 1);
-    EXPECT_EQ(dynamic_cast<CJoinInfo*>(window->Joins(CSearchBuilderView::kDetailSide).front())->GetRightTable(),
-              "customers");
+    EXPECT_EQ(
+        dynamic_cast<CJoinInfo*>(window->Joins(CSearchBuilderView::kDetailSide).front())->GetRightTable(),
+        "customers");
     EXPECT_EQ(window->Tables(CSearchBuilderView::kSearchSide), (QStringList{"customers", "orders"}));
 
     window->NotifyActionChanged();

@@ -4,11 +4,11 @@
 #include "projects/ProjectView.h"
 #include "projects/resources/ProjectIds.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
