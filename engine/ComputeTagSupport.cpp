@@ -7,6 +7,7 @@
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
+#include "engine/HandlerConventions.h"
 #include "model/TagIterator.h"
 
 bool ReadUnquoted(const CTagIterator& tag, const char* name, int32_t position, CText& value,
@@ -83,5 +84,5 @@ void ResultArray::Output(CText& output, CTagIterator& tag, uint8_t* htmlEncode, 
     output = request_.MakeObjectReference(*array_);
     if (bodyText == 0 || !request_.IsObjectReference(output)) return;
     request_.RenderArrayReference(tag, name_, request_.GetLocalKey(), output);
-    *htmlEncode = 0;
+    *htmlEncode = kOutputEncoded;
 }

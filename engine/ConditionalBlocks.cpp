@@ -6,6 +6,7 @@
 
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcOperandMarker.h"
+#include "datasources/executors/ExecutorText.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
@@ -114,6 +115,8 @@ int16_t TEngineRequestContext::IncludeFile(const CText& path, CText& out) {
     NormalizeFilePath(file);
     // A NUL (a "%00" in the request) would name a different file than the path shows.
     if (std::memchr(Chars(file), '\0', file.GetCharacterCount()) != nullptr) return engine_status::kNotFound;
+    // The host's reader serves the site's own paths: none climbs out of them.
+    if (CountParentComponents(TextString(file)) > 0) return engine_status::kInvalidValue;
     uint8_t* image = nullptr;
     int32_t length = 0;
     if (!ReadFileData(file, image, length)) return engine_status::kNotFound;

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/FixedText.h"
@@ -196,6 +198,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool IsObjectReference(const CText& text) const;
     bool ObjectReferenceToName(CText& text) const;
     std::unique_ptr<Variable> FindVariable(const CText& name, const CText& scope);
+    // The variable as text: an array with the affixes of the tag or the system, its cells (or a scalar's
+    // value) encoded by the tag's ENCODING.
     void RenderArrayReference(CTagIterator& tag, const CText& name, const CText& scope, CText& out);
     CText MakeTemporaryName();
     void GetHiddenArrayCell(const CText& name, int32_t column, CText& out);
@@ -219,10 +223,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void RunScript(CText& script, const CText& scope, bool keepBlocking) override;
 
     // ---- Other servers.
-    // Fetches url with one HTTP GET: result receives the page's body, or url followed by an error text. A
-    // base that is not empty goes into a BASE element after the page's HEAD element; agent and from
-    // replace the server's own identity when they are not empty.
-    void FetchUrl(CText& result, const CText& url, const CText& base, const CText& agent, const CText& from);
+    // Fetches url with one HTTP GET: result receives the page's body, or (false) url HTML-encoded followed
+    // by an error text. A base that is not empty goes into a BASE element after the page's HEAD element;
+    // agent and from replace the server's own identity when they are not empty.
+    bool FetchUrl(CText& result, const CText& url, const CText& base, const CText& agent, const CText& from);
 
   private:
     using ArgumentList = std::map<std::string, std::vector<CText>, NoCaseLess>;
@@ -271,6 +275,15 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool outputProtected_ = false;
     CText sqlText_;
     std::map<std::string, std::string, NoCaseLess> assigned_;
+    // The object references this request made, by their text.
+    struct MadeReference {
+        std::string name;
+        std::string userReference;
+    };
+    const MadeReference* FindMadeReference(const CText& text, uint32_t& position, uint32_t& length) const;
+    mutable std::mutex referencesMutex_;
+    mutable std::unordered_map<std::string, MadeReference> madeReferences_;
+    mutable size_t longestReference_ = 0;
     int32_t expansionDepth_ = 0;
     bool depthReported_ = false;
 };

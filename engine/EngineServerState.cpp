@@ -44,6 +44,13 @@ void CanonicalScope(CText& scope) {
     else if (IsWord(scope, "usr")) scope = "user";
 }
 
+// The configuration password is never handed to a request, whatever reads it (@VAR, a script).
+bool RefusesPasswordRead(TEngineRequestContext* request, const CText& name) {
+    if (request == nullptr || !IsWord(name, "configPasswd")) return false;
+    request->ReportError(kPasswordUnreadable, Chars(name));
+    return true;
+}
+
 bool IsScopeName(const CText& scope) {
     for (const char* name : {"user", "usr", "local", "doc", "domain", "cookie", "system", "sys"})
         if (IsWord(scope, name)) return true;
@@ -102,7 +109,9 @@ int16_t TEngineServerState::LookupVariable(TRequestContext* context, CText& name
     if (IsWord(scope, kSystemKey)) {
         scope = kSystemKey;
         *store = &localStore_;
-        if (variable != nullptr) *variable = GetFromStore(localStore_, name, kSystemKey);
+        if (variable == nullptr) return kOk;
+        if (RefusesPasswordRead(request, name)) return kPasswordUnreadable;
+        *variable = GetFromStore(localStore_, name, kSystemKey);
         return kOk;
     }
     if (name.IsEmpty()) return kOk;
@@ -146,7 +155,9 @@ int16_t TEngineServerState::LookupVariable(TRequestContext* context, CText& name
             }
         }
     }
-    if (variable != nullptr) *variable = std::move(found);
+    if (variable == nullptr) return kOk;
+    if (IsWord(scope, kSystemKey) && RefusesPasswordRead(request, name)) return kPasswordUnreadable;
+    *variable = std::move(found);
     return kOk;
 }
 
@@ -163,18 +174,16 @@ int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CTe
     std::unique_ptr<Variable> variable;
     VariableStore* store = nullptr;
     const int16_t status = LookupVariable(context, resolvedName, resolvedScope, &variable, &store);
-    if (request != nullptr && IsWord(resolvedName, "configPasswd") && IsWord(resolvedScope, kSystemKey)) {
-        request->ReportError(kPasswordUnreadable, Chars(resolvedName));
-        return kPasswordUnreadable;
-    }
     if (status != kOk) return status;
-    if (variable == nullptr) return kNotFound;
     if (auto* scalar = dynamic_cast<Scalar*>(variable.get())) {
         value.Assign(scalar->GetData(), scalar->GetLength());
-    } else if (request != nullptr) {
+    } else if (request != nullptr && variable != nullptr) {
         value = request->MakeObjectReference(*variable);
     }
-    return kOk;
+    // A setting that is unset or empty has its default.
+    if (value.IsEmpty() && IsWord(resolvedScope, kSystemKey) && GetDefaultSetting(resolvedName, value))
+        return kOk;
+    return variable != nullptr ? kOk : kNotFound;
 }
 
 int16_t TEngineServerState::GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
@@ -243,6 +252,7 @@ int16_t TEngineServerState::AssignVariable(TRequestContext* context, const CText
         return kNotConfigurationName;
     const bool system = IsWord(resolvedScope, kSystemKey);
     if (request != nullptr && request->IsObjectReference(value)) {
+        if (system && (status = CheckConfigurationPassword(request, resolvedName)) != kOk) return status;
         status = AssignArray(request, system ? localStore_ : *store, resolvedName, resolvedScope, value);
         if (status == kOk && system) WriteConfigurationFiles(request, resolvedName);
         return status;
@@ -282,8 +292,9 @@ int16_t TEngineServerState::AssignVariableBuffer(TRequestContext* context, const
     return status;
 }
 
-// The password check and the setter of a system-scope assignment made through a request.
-int16_t TEngineServerState::AssignSystemValue(TEngineRequestContext* context, const CText& name, CText& value) {
+// While a configuration password is set, a request changes the system scope only when its user scope
+// holds the same password.
+int16_t TEngineServerState::CheckConfigurationPassword(TEngineRequestContext* context, const CText& name) {
     std::unique_ptr<Variable> stored = GetFromStore(localStore_, CText("configPasswd"), kSystemKey);
     auto* password = dynamic_cast<Scalar*>(stored.get());
     if (password != nullptr && password->GetLength() > 0) {
@@ -296,6 +307,13 @@ int16_t TEngineServerState::AssignSystemValue(TEngineRequestContext* context, co
             return kWrongPassword;
         }
     }
+    return kOk;
+}
+
+// The password check and the setter of a system-scope assignment made through a request.
+int16_t TEngineServerState::AssignSystemValue(TEngineRequestContext* context, const CText& name,
+                                              CText& value) {
+    if (const int16_t status = CheckConfigurationPassword(context, name); status != kOk) return status;
     return context->SetConfigurationValue(name, value) ? kOk : kValueRefused;
 }
 

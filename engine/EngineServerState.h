@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/EngineClock.h"
+#include "engine/EngineText.h"
 #include "foundation/Text.h"
 #include "model/SpecificationServer.h"
 #include "model/TagDictionary.h"
@@ -65,6 +67,10 @@ class TEngineServerState : public TServerState {
     bool IsTransactionBlocking() const { return transactionBlocking_; }
     void SetLoggingLevel(int32_t level) { loggingLevel_ = level; }
     int32_t GetLoggingLevel() const { return loggingLevel_; }
+    // The folder of the site's own files: include files are read under it, and it is the default root of
+    // File and DLL actions. Until the host sets one, the server's working folder.
+    void SetSiteFolder(const CText& folder) { siteFolder_ = TextString(folder); }
+    std::string GetSiteFolder() const;
     VariableStore& UserStore() { return userStore_; }
     VariableStore& LocalStore() { return localStore_; }
     std::atomic<uint32_t>& RandomSeed() { return randomSeed_; }
@@ -128,6 +134,7 @@ class TEngineServerState : public TServerState {
     };
 
     int16_t ResolveAssignment(TEngineRequestContext* context, CText& name, CText& scope, VariableStore*& store);
+    int16_t CheckConfigurationPassword(TEngineRequestContext* context, const CText& name);
     int16_t AssignSystemValue(TEngineRequestContext* context, const CText& name, CText& value);
     void WriteConfigurationFiles(TEngineRequestContext* context, const CText& name);
     int16_t StoreScalar(TEngineRequestContext* context, VariableStore& store, const CText& name,
@@ -136,6 +143,11 @@ class TEngineServerState : public TServerState {
     int16_t AssignArray(TEngineRequestContext* context, VariableStore& store, const CText& name,
                         const CText& scope, const CText& reference);
     void WriteBack(const char* name, const CText& value);
+    // The value of a system setting that is not set: the site folder for "fileRoot" and "dllRoot".
+    bool GetDefaultSetting(const CText& name, CText& value) const;
+    // The real path of the include file path names, found under the site folder or one of the folders of
+    // "includeFolders"; kNotFound when there is none, kInvalidValue when the path leads out of them.
+    int16_t ResolveIncludePath(const CText& path, std::string& resolved);
 
     // Caches; the caller holds cacheMutex_.
     int32_t CurrentFileTime(const CText& path, TEngineRequestContext* context);
@@ -152,6 +164,7 @@ class TEngineServerState : public TServerState {
     VariableStore& localStore_;
     ConfigFile& configuration_;
     CText serverSection_;
+    std::string siteFolder_;
     EngineClock systemClock_;
     const EngineClock* clock_ = &systemClock_;
     std::time_t startTime_ = systemClock_.Now();

@@ -3,7 +3,13 @@
 #include "engine/EngineRequestContext.h"
 #include "engine/FormatAttribute.h"
 #include "engine/EngineText.h"
+#include "foundation/EncodeDecode.h"
 #include "model/TagIterator.h"
+
+void EncodeHtml(CText& text) {
+    TEncodeDecode(&text).Encode(EncodingHtml);
+    text.ReplaceAll("'", "&#39;", true);
+}
 
 CText ScopeKeyToScopeName(const CText& scope, TRequestContext& context) {
     TEngineRequestContext* request = EngineContext(&context);

@@ -13,6 +13,14 @@ class TRequestContext;
 using EngineTagHandler = bool (*)(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
                                   int32_t* bodyText, uint8_t* sqlEncode, TEngineRequestContext& request);
 
+// A handler sets *htmlEncode to this when it applied the tag's ENCODING to the data in its output itself
+// (an array rendered cell by cell, its affixes left as written): the output is not encoded again.
+inline constexpr uint8_t kOutputEncoded = 2;
+
+// HTML encoding of data: & < > " and ' become entities, so the text stays text inside elements and
+// inside attribute values of either quote.
+void EncodeHtml(CText& text);
+
 // The scope name ("user", "local", "cookie", "domain") of a scope given as one of the request's keys; any
 // other scope as it is.
 CText ScopeKeyToScopeName(const CText& scope, TRequestContext& context);

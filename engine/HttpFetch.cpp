@@ -1,11 +1,17 @@
 // The request's fetch of another server's page for @URL, with the server's identity in its headers.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineText.h"
+#include "engine/HandlerConventions.h"
 #include "engine/HttpGetClient.h"
 
 namespace {
@@ -30,6 +36,28 @@ void InsertBase(std::string& page, const std::string& base) {
     page.insert(head + 6, element);
 }
 
+// Loopback, link-local and "this network" addresses reach the server's own machine and its neighbours.
+bool IsLocalAddress(const in_addr& address) {
+    const uint32_t host = ntohl(address.s_addr);
+    return (host >> 24) == 127 || (host >> 24) == 0 || (host >> 16) == 0xA9FE;
+}
+
+// A site may name the hosts @URL fetches from ("allowedUrlHosts": names or dotted addresses separated by
+// commas, semicolons or spaces). Without a list any host is fetched from except the local ones.
+bool IsHostAllowed(const std::string& host, const std::string& address, const std::string& allowed) {
+    in_addr parsed{};
+    if (inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;
+    bool listed = false;
+    for (size_t start = 0; start < allowed.size();) {
+        const size_t end = std::min(allowed.find_first_of(",; ", start), allowed.size());
+        const std::string entry = allowed.substr(start, end - start);
+        listed = listed || (!entry.empty() &&
+                            (AsciiCompareNoCase(entry.c_str(), host.c_str()) == 0 || entry == address));
+        start = end + 1;
+    }
+    return listed || (allowed.find_first_not_of(",; ") == std::string::npos && !IsLocalAddress(parsed));
+}
+
 }  // namespace
 
 void TEngineServerState::GetHttpIdentity(TRequestContext* context, CText& agent, CText& from) {
@@ -47,7 +75,7 @@ void TEngineServerState::GetHttpIdentity(TRequestContext* context, CText& agent,
     GetVariableValue(context, CText("mailDefaultFrom"), CText(), from);
 }
 
-void TEngineRequestContext::FetchUrl(CText& result, const CText& url, const CText& base, const CText& agent,
+bool TEngineRequestContext::FetchUrl(CText& result, const CText& url, const CText& base, const CText& agent,
                                      const CText& from) {
     std::string text = TextString(url);
     CText identityAgent, identityFrom;
@@ -55,25 +83,38 @@ void TEngineRequestContext::FetchUrl(CText& result, const CText& url, const CTex
     const std::string sentAgent = TextString(agent.IsEmpty() ? identityAgent : agent);
     const std::string sentFrom = TextString(from.IsEmpty() ? identityFrom : from);
     std::string host, port, path;
+    // The error texts show the URL as text: it may come from the request.
+    const auto fail = [&result, &url](const std::string& message) {
+        result = url;
+        EncodeHtml(result);
+        result += message.c_str();
+        return false;
+    };
     if (HoldsControlCharacter(text) || HoldsControlCharacter(sentAgent) || HoldsControlCharacter(sentFrom) ||
-        ParseHttpUrl(text, host, port, path) != 0) {
-        text += ": malformed URL";
-        result.Assign(text.data(), static_cast<uint32_t>(text.size()));
-        return;
-    }
+        ParseHttpUrl(text, host, port, path) != 0)
+        return fail(": malformed URL");
     if (port.empty()) port = kDefaultPort;
     if (path.empty()) path = kDefaultPath;
+    char address[kHostAddressTextSize] = {};
+    CText allowed;
+    serverState_.GetVariableValue(nullptr, CText("allowedUrlHosts"), CText("system"), allowed);
+    // The address is checked, not the name: a name may resolve to a local address.
+    if (host.empty() || ResolveHostAddress(host.c_str(), address) == nullptr)
+        return fail(std::string(": unable to send data: ") + std::strerror(EHOSTUNREACH));
+    if (!IsHostAllowed(host, address, TextString(allowed))) return fail(": host not allowed");
     THttpGetClient client;
     BlockingCallStarted();
     CText page;
-    if (client.SendRequest(host, port, path, sentAgent, sentFrom) != 0) {
-        text += std::string(": unable to send data: ") + std::strerror(client.errorNumber);
+    std::string error;
+    if (client.SendRequest(host, address, port, path, sentAgent, sentFrom) != 0) {
+        error = std::string(": unable to send data: ") + std::strerror(client.errorNumber);
     } else if (client.ReadResponse(page) != 0) {
-        text += std::string(": unable to receive data: ") + std::strerror(client.errorNumber);
-    } else {
-        text = TextString(page);
-        if (!base.IsEmpty()) InsertBase(text, TextString(base));
+        error = std::string(": unable to receive data: ") + std::strerror(client.errorNumber);
     }
     BlockingCallEnded();
+    if (!error.empty()) return fail(error);
+    text = TextString(page);
+    if (!base.IsEmpty()) InsertBase(text, TextString(base));
     result.Assign(text.data(), static_cast<uint32_t>(text.size()));
+    return true;
 }

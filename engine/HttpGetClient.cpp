@@ -35,7 +35,8 @@ THttpGetClient::~THttpGetClient() {
     connection_->Close();
 }
 
-int32_t THttpGetClient::SendRequest(const std::string& host, const std::string& port, const std::string& path,
+int32_t THttpGetClient::SendRequest(const std::string& host, const std::string& address,
+                                    const std::string& port, const std::string& path,
                                     const std::string& agent, const std::string& from) {
     std::string request = "GET " + path + " HTTP/1.0\r\n";
     if (!host.empty()) request += "Host: " + host + ":" + port + "\r\n";
@@ -43,12 +44,7 @@ int32_t THttpGetClient::SendRequest(const std::string& host, const std::string& 
     if (!from.empty()) request += "From: " + from + "\r\n";
     request += "\r\n";
     errno = 0;
-    char address[kHostAddressTextSize] = {};
-    if (ResolveHostAddress(host.c_str(), address) == nullptr) {
-        errorNumber = FailureNumber(EHOSTUNREACH);
-        return -1;
-    }
-    if (connection_->Open(AF_INET, address, port.c_str()) != 0) {
+    if (connection_->Open(AF_INET, address.c_str(), port.c_str()) != 0) {
         errorNumber = FailureNumber(ECONNREFUSED);
         return -1;
     }

@@ -20,10 +20,10 @@ class THttpGetClient {
     THttpGetClient(const THttpGetClient&) = delete;
     THttpGetClient& operator=(const THttpGetClient&) = delete;
 
-    // Connects to host on port and sends the GET for path; the agent and from lines go out only when they
-    // are not empty. 0, or -1 with the error number in errorNumber.
-    int32_t SendRequest(const std::string& host, const std::string& port, const std::string& path,
-                        const std::string& agent, const std::string& from);
+    // Connects to host, at its dotted IPv4 address, on port and sends the GET for path; the agent and from
+    // lines go out only when they are not empty. 0, or -1 with the error number in errorNumber.
+    int32_t SendRequest(const std::string& host, const std::string& address, const std::string& port,
+                        const std::string& path, const std::string& agent, const std::string& from);
     // The body of the reply, at most 65534 bytes. 0; -1 when the header block could not be read, -2 when
     // the body could not; errorNumber holds the error.
     int32_t ReadResponse(CText& out);

@@ -5,6 +5,7 @@
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
+#include "engine/HandlerConventions.h"
 #include "foundation/EncodeDecode.h"
 #include "model/TagDictionary.h"
 #include "model/TagIterator.h"
@@ -64,12 +65,16 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
 
 void TEngineRequestContext::ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass,
                                           uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
-    if (IsWord(encoding, "URL")) {
+    if (htmlEncode == kOutputEncoded) {
+        // The handler encoded the parts of its output that are data.
+    } else if (IsWord(encoding, "URL")) {
         CText encodeResults;
         ReadConfiguration("encodeResults", encodeResults);
         Encode(output, IsWord(encodeResults, "true") ? EncodingUrlAlternate : EncodingUrl);
     } else if (IsWord(encoding, "METAHTML")) {
-        ExpandMetaTags(output, -1, rowPrepass, 0, bodyText, sqlEncode);
+        ExpandMetaTags(output, -1, rowPrepass, 0, bodyText, 0);
+    } else if (IsWord(encoding, "HTML")) {
+        EncodeHtml(output);
     } else if (IsWord(encoding, "MULTILINEHTML")) {
         Encode(output, EncodingLineBreaks);
     } else if (IsWord(encoding, "NONE")) {
@@ -77,15 +82,14 @@ void TEngineRequestContext::ApplyEncoding(const CText& encoding, CText& output, 
         output.ReplaceAll("@@", "~~", true);
         outputProtected_ = true;
     } else if (IsWord(encoding, "MULTILINE")) {
-        Encode(output, EncodingHtml);
+        EncodeHtml(output);
         Encode(output, EncodingLineBreaks);
     } else if (IsWord(encoding, "JAVASCRIPT")) {
         Encode(output, EncodingJavaScript);
-    } else if (IsWord(encoding, "SQL")) {
-        Encode(output, EncodingSql);
-    } else if (sqlEncode != 0) {
-        Encode(output, EncodingSql);
-    } else if (htmlEncode != 0) {
-        Encode(output, EncodingHtml);
+    } else if (htmlEncode != 0 && sqlEncode == 0 && !IsWord(encoding, "SQL")) {
+        EncodeHtml(output);
     }
+    // In SQL text every quote of a tag's output is doubled, whatever else the tag asks for; a METAHTML
+    // value's own text too, so its inner tags expand without doubling.
+    if (sqlEncode != 0 || IsWord(encoding, "SQL")) Encode(output, EncodingSql);
 }

@@ -2,12 +2,13 @@
 // to array variables, temporary names, the current date and time and the navigation form.
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
-#include "datasources/variables/ArrayHeap.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr int32_t kCookieHeaderIndex = 19;
 // Names and user references in an object reference are cut to this many characters.
 constexpr uint32_t kReferencePartLength = 63;
-
-// Finds the first "@__REF" tag of text; false when there is none.
-bool FindReferenceTag(CTagIterator& tags) {
-    return tags.FindTag("@__REF");
-}
 
 void ExpandBody(TEngineRequestContext& context, CText& text) {
     context.ExpandMetaTags(text, -1, 0, 0, 1, 0);
@@ -160,7 +156,6 @@ void TEngineRequestContext::GetRequestValue(const CText& name, const CText& cook
         out = requestValues_[index];
         if (index != kCookieHeaderIndex || cookieName.IsEmpty()) return;
         CText wanted(cookieName);
-        ExpandBody(*this, wanted);
         wanted.StripQuotes();
         const CText header(out);
         FindCookieValue(header, wanted, out);
@@ -205,33 +200,53 @@ void TEngineRequestContext::GetUserKey(CText& out) {
 // ---- Object references.
 
 CText TEngineRequestContext::MakeObjectReference(const Variable& variable) const {
-    CText reference("<");
-    reference += ReferenceKeyword[0].IsEmpty() ? CText("@__REF") : ReferenceKeyword[0];
-    reference += " name=";
-    reference += variable.Name().substr(0, kReferencePartLength).c_str();
-    reference += " userref=";
-    reference += variable.UserReference().substr(0, kReferencePartLength).c_str();
-    reference += ">";
-    return reference;
+    MadeReference made{variable.Name().substr(0, kReferencePartLength),
+                       variable.UserReference().substr(0, kReferencePartLength)};
+    const std::string keyword = ReferenceKeyword[0].IsEmpty() ? "@__REF" : TextString(ReferenceKeyword[0]);
+    const std::string reference =
+        "<" + keyword + " name=" + made.name + " userref=" + made.userReference + ">";
+    std::lock_guard<std::mutex> lock(referencesMutex_);
+    longestReference_ = std::max(longestReference_, reference.size());
+    madeReferences_.emplace(reference, std::move(made));
+    return CText(reference.c_str());
+}
+
+// Only the references this request made count: a text that merely spells one out (a request value, a
+// stored value) is text. A candidate runs from an opening "<@" to the next ">" and is no longer than the
+// longest reference made, so the search is linear in the text.
+const TEngineRequestContext::MadeReference* TEngineRequestContext::FindMadeReference(const CText& text,
+                                                                                     uint32_t& position,
+                                                                                     uint32_t& length) const {
+    const std::string_view view(Chars(text), text.GetCharacterCount());
+    std::lock_guard<std::mutex> lock(referencesMutex_);
+    if (madeReferences_.empty()) return nullptr;
+    size_t close = 0;
+    for (size_t open = view.find("<@"); open != std::string_view::npos; open = view.find("<@", open + 2)) {
+        if (close <= open) close = view.find('>', open);
+        if (close == std::string_view::npos) return nullptr;
+        if (close + 1 - open > longestReference_) continue;
+        const auto found = madeReferences_.find(std::string(view.substr(open, close + 1 - open)));
+        if (found == madeReferences_.end()) continue;
+        position = static_cast<uint32_t>(open);
+        length = static_cast<uint32_t>(close + 1 - open);
+        return &found->second;
+    }
+    return nullptr;
 }
 
 bool TEngineRequestContext::IsObjectReference(const CText& text) const {
-    CText copy(text);
-    CTagIterator tags(copy);
-    return FindReferenceTag(tags);
+    uint32_t position = 0, length = 0;
+    return FindMadeReference(text, position, length) != nullptr;
 }
 
 std::unique_ptr<Variable> TEngineRequestContext::ResolveObjectReference(const CText& text) {
-    CText copy(text);
-    CTagIterator tags(copy);
-    if (!FindReferenceTag(tags)) return nullptr;
-    CText name, userReference;
-    tags.GetAttribute("name", 1, name);
-    tags.GetAttribute("userRef", 2, userReference);
+    uint32_t position = 0, length = 0;
+    const MadeReference* made = FindMadeReference(text, position, length);
+    if (made == nullptr) return nullptr;
     for (VariableStore* store : {&serverState_.LocalStore(), &serverState_.UserStore()}) {
         std::unique_ptr<Variable> variable;
         store->mutex.Lock();
-        store->GetVariable(Chars(name), Chars(userReference), &variable);
+        store->GetVariable(made->name.c_str(), made->userReference.c_str(), &variable);
         store->mutex.Unlock();
         if (variable != nullptr) return variable;
     }
@@ -239,15 +254,11 @@ std::unique_ptr<Variable> TEngineRequestContext::ResolveObjectReference(const CT
 }
 
 bool TEngineRequestContext::ObjectReferenceToName(CText& text) const {
-    CTagIterator tags(text);
-    if (!FindReferenceTag(tags)) return false;
-    CText name, userReference;
-    tags.GetAttribute("name", 1, name);
-    tags.GetAttribute("userRef", 2, userReference);
-    CText scoped(userReference);
-    scoped += "$";
-    scoped += name;
-    text.ReplaceRange(static_cast<uint32_t>(tags.GetPosition()), static_cast<uint32_t>(tags.tagLength), scoped);
+    uint32_t position = 0, length = 0;
+    const MadeReference* made = FindMadeReference(text, position, length);
+    if (made == nullptr) return false;
+    const CText scoped((made->userReference + "$" + made->name).c_str());
+    text.ReplaceRange(position, length, scoped);
     return true;
 }
 
@@ -269,16 +280,29 @@ void TEngineRequestContext::RenderArrayReference(CTagIterator& tag, const CText&
         tag.GetAttribute(kAffixes[i], 0, affix[i]);
         ExpandAttribute(*this, affix[i]);
     }
+    // The tag's ENCODING applies to the data, cell by cell; the affixes are the page's own markup.
+    CText encoding;
+    tag.GetAttribute("ENCODING", 0, encoding);
+    const auto encoded = [&](const char* data, uint32_t length) {
+        CText cell;
+        cell.Assign(data, length);
+        ApplyEncoding(encoding, cell, 0, 0, 1, 0);
+        return cell;
+    };
     std::unique_ptr<Variable> variable = FindVariable(name, scope);
     if (auto* scalar = dynamic_cast<Scalar*>(variable.get())) {
-        out.Assign(scalar->GetData(), scalar->GetLength());
-    } else if (auto* array = dynamic_cast<ArrayHeap*>(variable.get())) {
-        std::string cells;
-        array->ToText(cells, Chars(affix[2]), Chars(affix[3]), Chars(affix[4]), Chars(affix[5]));
+        out = encoded(scalar->GetData(), scalar->GetLength());
+    } else if (auto* array = dynamic_cast<Array*>(variable.get())) {
         out = affix[0];
-        CText body;
-        body.Assign(cells.data(), static_cast<uint32_t>(cells.size()));
-        out += body;
+        for (int32_t row = 1; static_cast<uint32_t>(row) <= array->GetRows(); ++row) {
+            out += affix[2];
+            for (int32_t column = 1; static_cast<uint32_t>(column) <= array->GetColumns(); ++column) {
+                out += affix[4];
+                out += encoded(array->GetCellData(row, column), array->GetCellLength(row, column));
+                out += affix[5];
+            }
+            out += affix[3];
+        }
         out += affix[1];
     }
 }
@@ -349,16 +373,22 @@ void TEngineRequestContext::CurrentTimestamp(CText& out, const CText& format, co
 void TEngineRequestContext::MakeNavigationForm(CText& out, bool forward, const CText& labelFormat,
                                                const CText& argumentName, const CText& searchArguments,
                                                const CText& postText, const CText& image) {
-    int32_t pageRows = 0;
+    int64_t pageRows = 0;
     if (currentSearch_ != nullptr) {
         CText maxMatches;
         currentSearch_->GetMaxMatches(maxMatches);
         ExpandAttribute(*this, maxMatches);
-        pageRows = static_cast<int32_t>(maxMatches.ToUnsignedLong());
+        pageRows = maxMatches.ToUnsignedLong();
     }
-    const int32_t startRow = std::max<int32_t>(1, static_cast<int32_t>(startRow_.ToUnsignedLong()));
-    const int32_t firstRow = forward ? startRow + pageRows : std::max(1, startRow - pageRows);
-    const int32_t shownRows = forward ? pageRows : std::min(pageRows, startRow - firstRow);
+    const int64_t startRow = std::max<int64_t>(1, startRow_.ToUnsignedLong());
+    const int64_t firstRow = forward ? startRow + pageRows : std::max<int64_t>(1, startRow - pageRows);
+    const int64_t shownRows = forward ? pageRows : std::min(pageRows, startRow - firstRow);
+    // Row numbers are 32-bit: a page past the last one a search can reach is an error, not a wrapped row.
+    if (std::max({startRow, pageRows, firstRow}) > INT32_MAX) {
+        out.Clear();
+        ReportError(engine_status::kInvalidValue, forward ? "@NEXT" : "@PREV");
+        return;
+    }
 
     CText name, cgiName;
     GetCgiName(cgiName);
@@ -369,7 +399,7 @@ void TEngineRequestContext::MakeNavigationForm(CText& out, bool forward, const C
     out += "?";
     out += argumentName;
     out += "=";
-    out.AppendLong(firstRow);
+    out.AppendLong(static_cast<int32_t>(firstRow));
     if (!searchArguments.IsEmpty()) {
         out += "&";
         out += searchArguments;
@@ -382,7 +412,7 @@ void TEngineRequestContext::MakeNavigationForm(CText& out, bool forward, const C
     } else {
         out += "SUBMIT VALUE=\"";
     }
-    out += FormatLabel(labelFormat, shownRows).c_str();
+    out += FormatLabel(labelFormat, static_cast<int32_t>(shownRows)).c_str();
     out += "\">";
     if (!postText.IsEmpty()) out += postText;
     out += "</FORM>";

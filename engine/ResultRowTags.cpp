@@ -173,7 +173,6 @@ bool StartRowTag(uint8_t rowPrepass, CText& output, CTagIterator&, uint8_t*, int
     if (rowPrepass != 0) return false;
     CText start;
     request.GetStartRow(start);
-    ExpandAttributeValue(request, start);
     const uint32_t row = start.ToUnsignedLong();
     output.AssignUnsignedLong(row == 0 ? 1 : row);
     return true;

@@ -45,7 +45,6 @@ bool AbsRowTag(uint8_t rowPrepass, CText& output, CTagIterator&, uint8_t*, int32
     if (rowPrepass != 0) return false;
     CText startRow;
     request.GetStartRow(startRow);
-    ExpandAttributeValue(request, startRow);
     if (request.LoopStack() == nullptr) {
         output = "0";
         return true;

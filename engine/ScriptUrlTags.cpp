@@ -57,7 +57,8 @@ bool UrlTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     ReadUnquotedExpanded(tag, "FROM", 0, from, request);
     output.Clear();
     if (!ReadUnquotedExpanded(tag, "LOCATION", 1, location, request) || location.IsEmpty()) return true;
-    request.FetchUrl(output, location, base, agent, from);
+    // An error text was encoded as the message it is.
+    if (!request.FetchUrl(output, location, base, agent, from)) *htmlEncode = kOutputEncoded;
     return true;
 }
 

@@ -2,10 +2,14 @@
 // line. Requests run in parallel, so every cache operation holds the cache mutex.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "datasources/executors/ExecutorText.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
@@ -76,7 +80,7 @@ int32_t TEngineServerState::CurrentFileTime(const CText& path, TEngineRequestCon
 
 TQueryDocument* TEngineServerState::FindCachedDocument(const CText& path, TEngineRequestContext* context) {
     for (size_t i = 0; i < documents_.size(); ++i) {
-        if (!(documents_[i].path == path)) continue;
+        if (!documents_[i].path.EqualCase(path, true)) continue;
         if (documents_[i].fileTime == CurrentFileTime(path, context)) return documents_[i].document;
         DropDocumentEntry(i);
         return nullptr;
@@ -198,18 +202,52 @@ void TEngineServerState::ReleaseApplicationDocument(TQueryDocument* document) {
     if (document->GetCacheUseCount() == 0 && !(cacheEnabled_ && document->IsCached())) delete document;
 }
 
+std::string TEngineServerState::GetSiteFolder() const {
+    if (!siteFolder_.empty()) return siteFolder_;
+    char* working = getcwd(nullptr, 0);
+    const std::string folder = working != nullptr ? working : ".";
+    std::free(working);
+    return folder;
+}
+
+int16_t TEngineServerState::ResolveIncludePath(const CText& path, std::string& resolved) {
+    std::string name = TextString(path);
+    for (char& c : name) c = c == '\\' ? '/' : c;
+    if (name.empty()) return kNotFound;
+    if (name.front() == '/' || CountParentComponents(name) > 0) return kInvalidValue;
+    std::vector<std::string> folders{GetSiteFolder()};
+    CText configured;
+    GetVariableValue(nullptr, CText("includeFolders"), CText("system"), configured);
+    const std::string list = TextString(configured);
+    for (size_t start = 0; start < list.size();) {
+        const size_t end = std::min(list.find(';', start), list.size());
+        if (end > start) folders.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    for (const std::string& folder : folders) {
+        const std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), F_OK) != 0) continue;
+        // A symbolic link inside the folder may still point out of it.
+        resolved = RealPathInsideRoot(candidate, folder);
+        return resolved.empty() ? kInvalidValue : kOk;
+    }
+    return kNotFound;
+}
+
 int16_t TEngineServerState::GetIncludeFile(const CText& path, CText& out, TRequestContext* context) {
     if (path.IsEmpty()) return kInvalidValue;
-    CText normalized(path);
-    normalized.StripQuotes();
-    NormalizeFilePath(normalized);
-    if (HoldsNul(normalized)) return kNotFound;
+    CText given(path);
+    given.StripQuotes();
+    if (HoldsNul(given)) return kNotFound;
+    std::string resolved;
+    if (const int16_t status = ResolveIncludePath(given, resolved); status != kOk) return status;
+    const CText file(resolved.c_str());
     std::lock_guard<std::recursive_mutex> lock(cacheMutex_);
     const bool caching = cacheEnabled_;
     if (caching) {
         for (size_t i = 0; i < includes_.size(); ++i) {
-            if (!(includes_[i].path == normalized)) continue;
-            if (includes_[i].fileTime == DiskFileTime(normalized)) {
+            if (!includes_[i].path.EqualCase(file, true)) continue;
+            if (includes_[i].fileTime == DiskFileTime(file)) {
                 out = *includes_[i].text;
                 return kOk;
             }
@@ -219,15 +257,15 @@ int16_t TEngineServerState::GetIncludeFile(const CText& path, CText& out, TReque
         }
         FreeMemoryWhileLow(context);
     }
-    TDataFile file;
-    if (file.Open(normalized, TDataFile::kRead) != 0) return kNotFound;
-    const uint32_t length = file.GetLength();
+    TDataFile reader;
+    if (reader.Open(file, TDataFile::kRead) != 0) return kNotFound;
+    const uint32_t length = reader.GetLength();
     if (!out.SetCapacity(length + 1)) return kNoMemory;
     std::string bytes(length, '\0');
-    if (const int16_t status = file.ReadBytes(length, bytes.data()); status != 0) return status;
+    if (const int16_t status = reader.ReadBytes(length, bytes.data()); status != 0) return status;
     out.Assign(bytes.data(), length);
     if (caching && MakeRoom(static_cast<int32_t>(length), context)) {
-        includes_.insert(includes_.begin(), {normalized, DiskFileTime(normalized), std::make_unique<CText>(out)});
+        includes_.insert(includes_.begin(), {file, DiskFileTime(file), std::make_unique<CText>(out)});
         cachedBytes_ += static_cast<int32_t>(length);
     }
     statistics_[kNumCachedIncl] = static_cast<int32_t>(includes_.size());

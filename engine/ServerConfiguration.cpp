@@ -169,6 +169,14 @@ bool TEngineRequestContext::SetConfigurationValue(const CText& name, CText& valu
 
 // ---- Server-state settings.
 
+bool TEngineServerState::GetDefaultSetting(const CText& name, CText& value) const {
+    // A path a request supplies to a File or DLL action stays inside the site unless the configuration
+    // names another root.
+    if (!IsOneOf(name, {"fileRoot", "dllRoot"})) return false;
+    value = GetSiteFolder().c_str();
+    return true;
+}
+
 void TEngineServerState::WriteBack(const char* name, const CText& value) {
     AssignVariable(nullptr, CText(name), CText("system"), value, nullptr);
 }

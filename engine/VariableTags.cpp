@@ -31,7 +31,7 @@ bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     request.GetEngineServerState().GetVariableValue(&request, name, scope, output);
     if (*bodyText != 0 && request.IsObjectReference(output)) {
         request.RenderArrayReference(tag, name, scope, output);
-        *htmlEncode = 0;
+        *htmlEncode = kOutputEncoded;
     }
     ApplyTagFormat(tag, output, "VAR", request);
     return true;
@@ -67,7 +67,6 @@ void ExpandAssignedValue(CText& value, TEngineRequestContext& request) {
     request.ObjectReferenceToName(element);
     element += suffix;
     state.GetVariableValue(&request, element, CText(), value);
-    ExpandAttributeValue(request, value);
 }
 
 // Cuts a bare name longer than 40 characters, keeping its scope key and subscript.

@@ -120,7 +120,9 @@ void Socket::SetOptions() {
 
 int32_t Socket::Connect() {
     if (ConnectBounded() == 0) return 0;
+    const int error = errno;
     Close();
+    errno = error;
     return 1;
 }
 
@@ -131,14 +133,20 @@ int32_t Socket::ConnectBounded() {
     if (flags < 0 || fcntl(handle_, F_SETFL, flags | O_NONBLOCK) < 0) return -1;
     int result = connect(handle_, reinterpret_cast<const sockaddr*>(&address_), sizeof address_);
     if (result < 0 && (errno == EINPROGRESS || errno == EINTR)) {
+        // errno still says "in progress": the connect's own outcome replaces it.
         int error = 0;
         socklen_t size = sizeof error;
-        result = WaitRounds(POLLOUT) == Wait::kReady &&
-                         getsockopt(handle_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0
-                     ? 0
-                     : -1;
+        const Wait waited = WaitRounds(POLLOUT);
+        if (waited != Wait::kReady)
+            error = waited == Wait::kTimedOut ? ETIMEDOUT : errno;
+        else if (getsockopt(handle_, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+            error = errno;
+        errno = error;
+        result = error == 0 ? 0 : -1;
     }
+    const int outcome = errno;
     if (fcntl(handle_, F_SETFL, flags) < 0) return -1;
+    errno = outcome;
     return result < 0 ? -1 : 0;
 }
 

@@ -1,5 +1,9 @@
 #include "datasources/executors/ExecutorText.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 std::string Bytes(const CText& text) {
@@ -75,4 +79,31 @@ bool IsInsideRoot(const std::string& path, const std::string& root) {
     if (base == "/") return true;
     const std::string normalized = NormalizePath(path);
     return normalized == base || normalized.compare(0, base.size() + 1, base + "/") == 0;
+}
+
+namespace {
+
+std::string RealPath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+}  // namespace
+
+std::string RealPathInsideRoot(const std::string& path, const std::string& root) {
+    const std::string realRoot = RealPath(root);
+    const std::string realPath = RealPath(path);
+    if (realRoot.empty() || realPath.empty() || !IsInsideRoot(realPath, realRoot)) return {};
+    return realPath;
+}
+
+bool StaysInsideRoot(const std::string& path, const std::string& root) {
+    if (root.empty() || !IsInsideRoot(path, root)) return false;
+    std::string existing = NormalizePath(path);
+    while (existing != "/" && access(existing.c_str(), F_OK) != 0)
+        existing.erase(std::max<size_t>(existing.rfind('/'), 1));
+    return !RealPathInsideRoot(existing, root).empty();
 }

@@ -20,3 +20,10 @@ int CountParentComponents(const std::string& path);
 std::string NormalizePath(const std::string& path);
 // True when path (normalized) is root or lies inside it.
 bool IsInsideRoot(const std::string& path, const std::string& root);
+// The real path of an existing path (symbolic links resolved) when it is root's real path or lies inside
+// it; empty when it is missing or leads out of root.
+std::string RealPathInsideRoot(const std::string& path, const std::string& root);
+// True when path lies inside root by its names and, symbolic links resolved, by where it really is: the
+// file's real path, or its nearest existing folder's for a file still to be written. An empty root holds
+// nothing.
+bool StaysInsideRoot(const std::string& path, const std::string& root);

@@ -126,6 +126,7 @@ class EngineTest : public testing::Test {
         configuration = std::make_unique<ConfigFile>(configPath.c_str(), "Directory");
         state = std::make_unique<TestServerState>(userStore, localStore, *configuration);
         state->SetClock(&clock);
+        state->SetSiteFolder(CText(folder.c_str()));
         FillMetaTagHandlerTable();
         RegisterHandlers();
         BuildTagDictionary();

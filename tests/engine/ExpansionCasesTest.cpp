@@ -114,9 +114,14 @@ class ExpansionCases : public EngineTest {
         if (kind == "loglevel") state->SetLoggingLevel(std::stoi(first));
         if (kind == "system") SetSystem(first.c_str(), second.c_str());
         if (kind == "results") request->Results() = (first + (second.empty() ? "" : " " + second)).c_str();
-        if (kind == "startrow") request->SetStartRow(CText(first.c_str()));
+        if (kind == "startrow")
+            request->SetStartRow(CText((first + (second.empty() ? "" : " " + second)).c_str()));
         if (kind == "value") SetRequestValue(first, second);
-        if (kind == "file") std::ofstream(folder / first, std::ios::binary) << second;
+        if (kind == "file") {
+            std::filesystem::create_directories((folder / first).parent_path());
+            std::ofstream(folder / first, std::ios::binary) << second;
+        }
+        if (kind == "symlink") std::filesystem::create_symlink(second, folder / first);
         if (kind == "hostfile") request->hostFiles[first] = second;
         if (kind == "before") Expand(first + (second.empty() ? "" : " " + second));
         if (kind == "rows") FetchRows(first + " " + second);
@@ -135,8 +140,14 @@ class ExpansionCases : public EngineTest {
             std::string name, value;
             rest >> name;
             std::getline(rest >> std::ws, value);
-            VariableStore& store = first == "user" ? static_cast<VariableStore&>(userStore) : localStore;
-            const char* key = first == "user" ? "u1" : first == "system" ? "system" : first == "cookie" ? "cook" : "loc";
+            // "other" is the user scope of another visitor.
+            const bool user = first == "user" || first == "other";
+            VariableStore& store = user ? static_cast<VariableStore&>(userStore) : localStore;
+            const char* key = first == "user"     ? "u1"
+                              : first == "other"  ? "victim"
+                              : first == "system" ? "system"
+                              : first == "cookie" ? "cook"
+                                                  : "loc";
             std::unique_ptr<Variable> copy;
             if (value == "[array]") {
                 store.GetOrCreateArray(&copy, name.c_str(), key, 2, 2);
@@ -183,11 +194,10 @@ class ExpansionCases : public EngineTest {
         return messages;
     }
 
-    // "$DIR" is the test's folder as include paths name it: relative to the server's folder.
+    // "$DIR" is the test's folder, the site's folder of its server.
     std::string WithFolder(std::string text) const {
-        const std::string relative = std::filesystem::relative(folder).string();
         for (size_t at = text.find("$DIR"); at != std::string::npos; at = text.find("$DIR", at))
-            text.replace(at, 4, relative);
+            text.replace(at, 4, folder.string());
         return text;
     }
 

@@ -49,7 +49,7 @@ TEST_F(ExpansionLoop, AHandlersEncodingChangeLastsForItsOwnTagOnly) {
     request->AddSearchArgument("x", "<i>'");
     CText page("<@EXPIRE <@ARG x>><@ARG x>");
     request->ExpandMetaTags(page, -1, 0, 1, 1, 0);
-    EXPECT_EQ(Str(page), "<i>'&lt;i&gt;'");
+    EXPECT_EQ(Str(page), "<i>'&lt;i&gt;&#39;");
     page = "<@ARG x>";
     request->ExpandMetaTags(page, -1, 0, 1, 1, 1);
     EXPECT_EQ(Str(page), "<i>''");

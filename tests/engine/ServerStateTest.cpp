@@ -216,8 +216,8 @@ TEST_F(Caches, SizeLimitsMemoryLowAndPathsWithNul) {
 }
 
 TEST_F(Caches, IncludeTextsAreCachedAndReloadedAfterAChange) {
-    // Include paths are relative to the server's folder.
-    const CText path(std::filesystem::relative(folder / "part.inc").string().c_str());
+    // Include paths are relative to the site's folder.
+    const CText path("part.inc");
     CText text;
     ASSERT_EQ(state->GetIncludeFile(path, text, request.get()), 0);
     EXPECT_EQ(Str(text), "included <@ARG uid>");

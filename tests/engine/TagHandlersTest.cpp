@@ -16,6 +16,31 @@ TEST_F(TagHandlers, SingleQuoteStaysOneQuoteInSqlEncodedText) {
     EXPECT_EQ(Str(sql), "name = 'O''Hara' or name = 'x'");
 }
 
+TEST_F(TagHandlers, InSqlTextQuotesAreDoubledWhateverTheEncoding) {
+    request->AddSearchArgument("q", "O'Hara");
+    request->AddSearchArgument("t", "<@ARG q>'s");
+    struct Case {
+        const char* tag;
+        const char* sql;
+    } cases[] = {
+        {"<@ARG q>", "'O''Hara'"},
+        {"<@ARG q ENCODING=SQL>", "'O''Hara'"},
+        {"<@ARG q ENCODING=HTML>", "'O&#39;Hara'"},
+        {"<@ARG q ENCODING=MULTILINE>", "'O&#39;Hara'"},
+        {"<@ARG q ENCODING=MULTILINEHTML>", "'O''Hara'"},
+        {"<@ARG q ENCODING=URL>", "'O%27Hara'"},
+        {"<@ARG q ENCODING=JAVASCRIPT>", "'O\\''Hara'"},
+        {"<@ARG q ENCODING=NONE>", "'O''Hara'"},
+        {"<@ARG t ENCODING=METAHTML>", "'O''Hara''s'"},
+        {"<@ARG q ENCODING=NOSUCH>", "'O''Hara'"},
+    };
+    for (const Case& quoted : cases) {
+        CText sql(("'" + std::string(quoted.tag) + "'").c_str());
+        request->ExpandMetaTags(sql, -1, 0, 0, 1, 1);
+        EXPECT_EQ(Str(sql), quoted.sql) << quoted.tag;
+    }
+}
+
 TEST_F(TagHandlers, IncludePathsWithNulAreMissingFilesAndTheStripTextIsRemoved) {
     request->hostFiles["inc/a.inc"] = "A<@ARG uid>";
     request->includeStripText = "/strip";

@@ -72,7 +72,14 @@ class HttpListener {
 const char kReply[] =
     "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><HEAD><title>t</title></HEAD>a<b>&</b></html>";
 
-using UrlFetch = EngineTest;
+// The listeners are on the loopback address, which a site fetches from only when it lists it.
+class UrlFetch : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        SetSystem("allowedUrlHosts", "example.test, 127.0.0.1");
+    }
+};
 
 TEST_F(UrlFetch, SendsTheGetWithHostPortAndIdentityAndKeepsOnlyTheBodyUnencoded) {
     HttpListener server(kReply);
@@ -124,9 +131,14 @@ TEST_F(UrlFetch, MalformedUrlsAndHeaderTextsAreRefusedBeforeAnyConnection) {
     capitals.replace(0, 4, "HTTP");
     for (const std::string& location : {capitals, url + "\rX-Added: 1", std::string("ftp://127.0.0.1/")}) {
         CText result;
-        request->FetchUrl(result, CText(location.c_str()), CText(), CText(), CText());
+        EXPECT_FALSE(request->FetchUrl(result, CText(location.c_str()), CText(), CText(), CText()));
         EXPECT_EQ(Str(result), location + ": malformed URL");
     }
+    // The URL in an error text is text, whatever the tag's ENCODING.
+    request->AddSearchArgument("u", "ftp://<b>'x'</b>");
+    EXPECT_EQ(Expand("<@URL LOCATION=\"<@ARG u>\">|<@URL LOCATION=\"<@ARG u>\" ENCODING=HTML>"),
+              "ftp://&lt;b&gt;&#39;x&#39;&lt;/b&gt;: malformed URL|ftp://&lt;b&gt;&#39;x&#39;&lt;/b&gt;: "
+              "malformed URL");
     CText result;
     request->FetchUrl(result, CText(url.c_str()), CText(), CText("agent\r\nX-Added: 1"), CText());
     EXPECT_EQ(Str(result), url + ": malformed URL");
@@ -144,13 +156,38 @@ TEST_F(UrlFetch, ARefusedConnectionIsASendErrorAndASilentServerAReceiveError) {
         HttpListener closed(kReply);
         refusedUrl = closed.Url("/");
     }
-    EXPECT_THAT(Expand("<@URL " + refusedUrl + ">"),
-                testing::StartsWith(refusedUrl + ": unable to send data: "));
+    EXPECT_EQ(Expand("<@URL " + refusedUrl + ">"), refusedUrl + ": unable to send data: Connection refused");
     HttpListener silent("", true);
     EXPECT_THAT(Expand("<@URL " + silent.Url("/") + ">"),
                 testing::StartsWith(silent.Url("/") + ": unable to receive data: "));
     SetSocketWaitRounds(rounds);
     SetSocketWaitRoundMilliseconds(milliseconds);
+}
+
+TEST_F(UrlFetch, OnlyListedHostsAreFetchedFromAndLocalAddressesOnlyWhenListed) {
+    HttpListener server(kReply);
+    const std::string byName = "http://localhost:" + std::to_string(server.Port()) + "/";
+    struct Case {
+        const char* allowed;
+        std::string url;
+        std::string page;
+    } cases[] = {
+        {"", server.Url("/"), server.Url("/") + ": host not allowed"},
+        {"", "http://0.0.0.0:" + std::to_string(server.Port()) + "/",
+         "http://0.0.0.0:" + std::to_string(server.Port()) + "/: host not allowed"},
+        {"", "http://169.254.169.254/", "http://169.254.169.254/: host not allowed"},
+        {"", "http://:" + std::to_string(server.Port()) + "/",
+         "http://:" + std::to_string(server.Port()) + "/: unable to send data: No route to host"},
+        {"example.test", byName, byName + ": host not allowed"},
+        {"LOCALHOST", byName, "<html><HEAD><title>t</title></HEAD>a<b>&</b></html>"},
+    };
+    for (const Case& fetch : cases) {
+        SCOPED_TRACE(fetch.url + " with " + fetch.allowed);
+        SetSystem("allowedUrlHosts", fetch.allowed);
+        EXPECT_EQ(Expand("<@URL " + fetch.url + ">"), fetch.page);
+    }
+    EXPECT_EQ(server.Request().rfind("GET / HTTP/1.0\r\nHost: localhost:", 0), 0u);
+    EXPECT_EQ(request->blockingStarts, 1);
 }
 
 TEST(HttpUrl, SplitsHostPortAndPath) {
