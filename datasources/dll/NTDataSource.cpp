@@ -41,16 +41,16 @@ uint32_t TNTDataSource::GetKindCode() {
 }
 
 bool TNTDataSource::IsPathAllowed() const {
-    std::string root = "/";
+    std::string root;
     TServerState* server = GetContext() != nullptr ? GetContext()->GetServerState() : nullptr;
     if (server != nullptr) {
         CText value;
         server->GetVariableValue(GetContext(), CText("dllRoot"), CText("system"), value);
-        if (!value.IsEmpty()) root = Bytes(value);
+        root = Bytes(value);
     }
     return !libraryPath_.empty() && libraryPath_.front() == '/' &&
            libraryPath_.find('\0') == std::string::npos && CountParentComponents(libraryPath_) == 0 &&
-           IsInsideRoot(libraryPath_, root);
+           StaysInsideRoot(libraryPath_, root);
 }
 
 int16_t TNTDataSource::LoadTargetLibrary() {

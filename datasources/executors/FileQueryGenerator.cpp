@@ -156,8 +156,7 @@ bool TFileQueryGenerator::ExpandFileName(std::string& name) {
 bool TFileQueryGenerator::ResolveFilePath(const std::string& name) {
     std::string root = Bytes(GetSystemValue("fileRoot"));
     for (char& c : root) c = c == '\\' ? '/' : c;
-    if (root.empty()) root = "/";
-    if (root.back() != '/') root += '/';
+    if (!root.empty() && root.back() != '/') root += '/';
     if (name.front() == '/') {
         fileName_ = name;
     } else if (name.compare(0, 2, "./") == 0) {
@@ -165,7 +164,7 @@ bool TFileQueryGenerator::ResolveFilePath(const std::string& name) {
     } else {
         fileName_ = root + name;
     }
-    if (IsInsideRoot(fileName_, root)) return true;
+    if (StaysInsideRoot(fileName_, root)) return true;
     context_->ReportError(status::kPermission, fileName_.c_str());
     return false;
 }

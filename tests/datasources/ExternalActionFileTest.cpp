@@ -50,6 +50,7 @@ class ExternalActionFileTest : public ::testing::Test {
 
 TEST_F(ExternalActionFileTest, TheDllActionsParametersReachTheLibrary) {
     context.tags = {{"<@ARG library>", VESSA_EXTERNAL_WORKING}, {"<@ARG rows>", "2"}, {"<@ARG who>", "file"}};
+    context.server.system["dllRoot"] = std::filesystem::path(VESSA_EXTERNAL_WORKING).parent_path().string();
     TQuerySpecification* action = Action("Library");
     ASSERT_NE(dynamic_cast<TNTQuerySpecification*>(action), nullptr);
     std::unique_ptr<IDataSource> source = action->CreateDataSource(&context);

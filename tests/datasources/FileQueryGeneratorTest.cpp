@@ -14,6 +14,9 @@ using Assignment = RecordingServer::Assignment;
 
 class FileQueryGeneratorTest : public ::testing::Test {
   protected:
+    // The files of the tests lie in the scratch folder, the actions' configured root.
+    FileQueryGeneratorTest() { context.server.system["fileRoot"] = folder.Path(); }
+
     // Prepares and executes an action of mode on name; the executor's status.
     int16_t Run(char mode, const std::string& name, const std::string& access = "",
                 std::vector<std::string> arguments = {}) {
@@ -96,7 +99,7 @@ TEST_F(FileQueryGeneratorTest, OnlyLowerOrUpperOffDisablesAnOperation) {
           Case{"fileWriteSwitch", 'w', "no", false}, Case{"fileDeleteSwitch", 'd', "OFF", true},
           Case{"fileReadSwitch", 'd', "off", false}}) {
         SCOPED_TRACE(std::string(c.switchName) + " " + c.mode + " " + c.value);
-        context.server.system = {{c.switchName, c.value}};
+        context.server.system = {{c.switchName, c.value}, {"fileRoot", folder.Path()}};
         context.errors.clear();
         folder.Write("f.txt", "kept");
         spec = std::make_unique<TFileQuerySpecification>();
@@ -178,6 +181,30 @@ TEST_F(FileQueryGeneratorTest, RelativeNamesResolveAgainstTheFileRootAndStayInsi
         EXPECT_EQ(context.ErrorNumbers(), std::vector<int32_t>{-302});
     }
     EXPECT_EQ(folder.Read("secret.txt"), "outside");
+}
+
+TEST_F(FileQueryGeneratorTest, ALinkOutOfTheRootOrNoRootAtAllRefusesThePath) {
+    std::filesystem::create_directory(folder.File("data"));
+    folder.Write("data/in.txt", "inside");
+    std::filesystem::create_directory_symlink("/etc", folder.File("data/escape"));
+    context.server.system["fileRoot"] = folder.File("data");
+    for (const auto& [mode, name] :
+         std::vector<std::pair<char, std::string>>{{'r', "escape/hostname"},
+                                                   {'w', "escape/vessa-new.txt"},
+                                                   {'r', folder.File("data/escape/passwd")}}) {
+        SCOPED_TRACE(name);
+        context.errors.clear();
+        spec = std::make_unique<TFileQuerySpecification>();
+        EXPECT_EQ(Run(mode, name, "x"), -101);
+        EXPECT_EQ(context.ErrorNumbers(), std::vector<int32_t>{-302});
+    }
+    EXPECT_FALSE(std::filesystem::exists("/etc/vessa-new.txt"));
+
+    context.server.system.erase("fileRoot");
+    context.errors.clear();
+    spec = std::make_unique<TFileQuerySpecification>();
+    EXPECT_EQ(Run('r', folder.File("data/in.txt"), "%V", {"x"}), -101);
+    EXPECT_EQ(context.ErrorNumbers(), std::vector<int32_t>{-302});
 }
 
 TEST_F(FileQueryGeneratorTest, RequestDataCannotAddParentFoldersOrNul) {

@@ -24,6 +24,12 @@ bool ProcessGone(pid_t process) {
 
 class NTDataSourceTest : public ::testing::Test {
   protected:
+    // The test libraries' folder is the configured root of the libraries.
+    NTDataSourceTest() {
+        context.server.system["dllRoot"] =
+            std::filesystem::path(VESSA_EXTERNAL_WORKING).parent_path().string();
+    }
+
     std::unique_ptr<TNTDataSource> Library(const char* path) {
         return std::make_unique<TNTDataSource>(&context, path);
     }
@@ -93,7 +99,6 @@ TEST_F(NTDataSourceTest, AFaultEndsOnlyTheWorkerAndTheNextCallWorks) {
 }
 
 TEST_F(NTDataSourceTest, UnusableLibrariesFailToConnect) {
-    context.server.system["dllRoot"] = std::filesystem::path(VESSA_EXTERNAL_WORKING).parent_path().string();
     const std::string outside = "/usr/lib/x86_64-linux-gnu/libffi.so.8";
     const std::string parent = std::string(VESSA_EXTERNAL_WORKING) + "/../" +
                                std::filesystem::path(VESSA_EXTERNAL_WORKING).filename().string();
@@ -116,6 +121,13 @@ TEST_F(NTDataSourceTest, UnusableLibrariesFailToConnect) {
         EXPECT_EQ(source->GetLoadCount(), 0);
         EXPECT_FALSE(source->IsValid());
     }
+    // Without a root no library is inside one.
+    context.server.system.erase("dllRoot");
+    context.errors.clear();
+    auto source = Library(VESSA_EXTERNAL_WORKING);
+    EXPECT_EQ(source->ConnectWithRetries(0, 0), -4);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to load target DLL (" +
+                                                   std::string(VESSA_EXTERNAL_WORKING) + ")"});
 }
 
 TEST_F(NTDataSourceTest, TheLibraryStaysLoadedUntilTheLastDisconnect) {

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "EngineTestHost.h"
+#include "datasources/executors/FileQueryGenerator.h"
 #include "model/QueryDocument.h"
+#include "model/specs/FileSpecification.h"
 
 namespace {
 
@@ -19,6 +21,39 @@ std::string ReadFile(const std::string& path) {
 }
 
 using Scopes = EngineTest;
+using SiteRoots = EngineTest;
+
+// A File action whose path comes wholly from the request, run by the engine on its default configuration.
+int16_t ReadRequestNamedFile(TestRequest& request, const char* argument) {
+    TFileQuerySpecification spec;
+    spec.mode = 'r';
+    spec.fileName = ("<@ARG " + std::string(argument) + ">").c_str();
+    spec.access = "%V";
+    spec.AddArgument(CText("x"));
+    TFileQueryGenerator generator(&request, &spec, nullptr);
+    generator.Prepare();
+    return generator.Execute();
+}
+
+TEST_F(SiteRoots, FileAndLibraryPathsFromTheRequestStayInTheSiteFolderUnlessConfigured) {
+    EXPECT_EQ(Value("fileRoot", "system"), folder.string());
+    EXPECT_EQ(Value("dllRoot", "system"), folder.string());
+    std::ofstream(folder / "in.txt") << "inside";
+    request->AddSearchArgument("outside", "/etc/hostname");
+    request->AddSearchArgument("climbing", "../../../../../../etc/hostname");
+    request->AddSearchArgument("inside", "in.txt");
+    EXPECT_EQ(ReadRequestNamedFile(*request, "outside"), -101);
+    EXPECT_EQ(ReadRequestNamedFile(*request, "climbing"), -101);
+    EXPECT_EQ(ErrorNumbers(), (std::vector<int32_t>{-302, -301}));
+    EXPECT_EQ(Value("x", "local", request.get()), "");
+    EXPECT_EQ(ReadRequestNamedFile(*request, "inside"), 0);
+    EXPECT_EQ(Value("x", "local", request.get()), "inside");
+
+    SetSystem("fileRoot", "/etc");
+    EXPECT_EQ(Value("fileRoot", "system"), "/etc");
+    SetSystem("fileRoot", "");
+    EXPECT_EQ(Value("fileRoot", "system"), folder.string());
+}
 
 TEST_F(Scopes, TheSearchOrderFindsLocalBeforeUserBeforeSystem) {
     SetSystem("dateFormat", "%Y");
