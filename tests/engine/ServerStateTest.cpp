@@ -213,6 +213,8 @@ TEST_F(Caches, ADocumentIsCachedUntilItsFileChangesAndARequestUsingTheOldOneKeep
     TQueryDocument* again = state->GetApplicationDocument(CText("app%2evaf"), request.get());
     EXPECT_EQ(again, first);
     EXPECT_EQ(state->GetStatistics()[12], 2);
+    // File names differ by letter case: another spelling is another file, here a missing one.
+    EXPECT_EQ(state->GetApplicationDocument(CText("APP.vaf"), request.get()), nullptr);
     state->ReleaseApplicationDocument(again);
     Touch("app.vaf", 5);
     TQueryDocument* reloaded = state->GetApplicationDocument(CText("app.vaf"), request.get());
