@@ -56,6 +56,9 @@ bool CgiParamTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*,
     CText name, cookie;
     if (tag.GetAttribute("NAME", 1, name)) request.ExpandMetaTags(name, -1, rowPrepass, 0, 0, 0);
     if (tag.GetAttribute("COOKIE", 0, cookie)) request.ExpandMetaTags(cookie, -1, rowPrepass, 0, 0, 0);
+    // Names are expanded once: one that holds a tag the prepass leaves is read in each row's own pass.
+    const auto holdsTag = [](const CText& text) { return text.Find("<@", 0, true) >= 0; };
+    if (rowPrepass != 0 && (holdsTag(name) || holdsTag(cookie))) return false;
     if (!name.IsEmpty()) request.GetRequestValue(name, cookie, output);
     return true;
 }
