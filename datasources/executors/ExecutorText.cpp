@@ -102,8 +102,10 @@ std::string RealPathInsideRoot(const std::string& path, const std::string& root)
 
 bool StaysInsideRoot(const std::string& path, const std::string& root) {
     if (root.empty() || !IsInsideRoot(path, root)) return false;
-    std::string existing = NormalizePath(path);
-    while (existing != "/" && access(existing.c_str(), F_OK) != 0)
-        existing.erase(std::max<size_t>(existing.rfind('/'), 1));
-    return !RealPathInsideRoot(existing, root).empty();
+    std::string existing = path;
+    while (existing != "/" && !existing.empty() && access(existing.c_str(), F_OK) != 0) {
+        const size_t slash = existing.find_last_of('/');
+        existing = slash == std::string::npos ? "" : existing.substr(0, std::max<size_t>(slash, 1));
+    }
+    return !RealPathInsideRoot(existing.empty() ? "." : existing, root).empty();
 }
