@@ -105,7 +105,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // was copied from. False, block unchanged, when there is no conditional tag or no closer.
     bool EvaluateConditional(CText& block, CText& name, CText& value1, CText& value2, int32_t& blockStart,
                              int32_t& blockLength, uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode);
-    // 0, -2 when the file is missing or unreadable by the host, or the include cache's status.
+    // 0, -2 when the file is missing or unreadable by the host, -8 when the path leads out of the site's
+    // folders, or the include cache's status.
     int16_t IncludeFile(const CText& path, CText& out);
 
     // ---- Errors.

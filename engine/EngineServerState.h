@@ -109,6 +109,8 @@ class TEngineServerState : public TServerState {
     // ---- Caches, statistics, log line.
     TQueryDocument* GetApplicationDocument(const CText& path, TRequestContext* context);
     void ReleaseApplicationDocument(TQueryDocument* document);
+    // The text of an include file found under the site folder or an include folder: 0, -1 memory, -2
+    // missing, -8 no path or a path that leads out of the folders, or the file reader's error.
     int16_t GetIncludeFile(const CText& path, CText& out, TRequestContext* context);
     void FlushDocumentCache(TRequestContext* context);
     void FlushIncludeCache(TRequestContext* context);
