@@ -20,7 +20,7 @@ bool CopyConditionalBlock(const CTagIterator& tag, CText& block) {
         block.Assign(start, static_cast<uint32_t>(tag.tagLength));
         return true;
     }
-    for (size_t window = 4096;; window *= 2) {
+    for (size_t window = 256;; window *= 2) {
         // The scanner ends a text at its first NUL.
         const size_t length = strnlen(start, window);
         block.Assign(start, static_cast<uint32_t>(length));

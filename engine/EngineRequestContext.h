@@ -30,7 +30,7 @@ inline constexpr int32_t kMaxExpansionDepth = 128;
 // or output bound, or the host's stop request met by a loop block, ends the page where the expansion is,
 // with an error.
 struct RequestLimits {
-    uint64_t workSteps = 20'000'000;       // tags expanded and loop passes
+    uint64_t workSteps = 5'000'000;        // tags expanded and loop passes
     uint64_t outputBytes = 1ull << 30;     // bytes of tag output, counted at every expansion level
     uint64_t arrayCells = 4'000'000;       // cells of one array made by @ARRAY
     uint32_t scriptMilliseconds = 10'000;  // run time of one script
@@ -111,7 +111,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
 
     // Counts one step of work (a tag expanded) with the output it made; false once the request must stop
     // (a bound of the limits is passed). The first refusal reports its error and raises the exit flag, so
-    // the page ends there as at an @EXIT; expansions asked for after it give nothing.
+    // the page ends there as at an @EXIT, and the expansions under way give nothing more.
     bool CountWork(uint64_t outputBytes);
     // The same for a pass of a loop block, which also stops once the host says the request must stop.
     bool CountLoopPass();
@@ -307,6 +307,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     uint64_t workSteps_ = 0;
     uint64_t outputBytes_ = 0;
     bool workStopped_ = false;
+    bool secondAllowance_ = false;
     bool depthReported_ = false;
 };
 

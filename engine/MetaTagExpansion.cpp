@@ -30,6 +30,14 @@ void Encode(CText& output, int32_t kind) {
 void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass,
                                            uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
     if (text.IsEmpty()) return;
+    // A stop ends the expansions under way. The texts the request expands after them (its HTTP header, an
+    // error page) get one more allowance; a second stop is final.
+    if (workStopped_ && expansionDepth_ == 0 && !secondAllowance_) {
+        secondAllowance_ = true;
+        workStopped_ = false;
+        workSteps_ = 0;
+        outputBytes_ = 0;
+    }
     if (workStopped_) {
         text.Clear();
         return;

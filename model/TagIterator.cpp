@@ -1,5 +1,6 @@
 #include "model/TagIterator.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -81,36 +82,61 @@ constexpr std::array<uint8_t, 256> MakePlainCharacters() {
 
 constexpr std::array<uint8_t, 256> kPlainCharacters = MakePlainCharacters();
 
+// The characters that mean nothing inside a nested tag: all but the quotes, the angle brackets and NUL.
+constexpr std::array<bool, 256> kPlainInNestedTag = [] {
+    std::array<bool, 256> plain{};
+    for (int i = 1; i < 256; ++i)
+        plain[i] = std::string_view("'\"<>").find(static_cast<char>(i)) == std::string_view::npos;
+    return plain;
+}();
+
 // From the "<" of a "<@" nested in a tag's word (outside quotes and brackets): the ">" that closes it, or
 // the NUL where the text ends first. Inside it only quotes and further nested tags count: a ">" outside
 // quotes closes the innermost open one. The ends of every tag opened on the way are recorded in ends
 // (offsets from the text's start), so that scanning those tags later passes over their nested tags at once.
 const char* NestedTagEnd(const char* start, NestedTagEnds* ends) {
+    using Entry = std::pair<uint32_t, uint32_t>;
+    const auto offset = [ends](const char* at) { return static_cast<uint32_t>(at - ends->text); };
     if (ends != nullptr) {
-        const auto known = ends->ends.find(static_cast<uint32_t>(start - ends->text));
-        if (known != ends->ends.end()) return ends->text + known->second;
+        const auto known = std::lower_bound(ends->ends.begin(), ends->ends.end(), Entry{offset(start), 0});
+        if (known != ends->ends.end() && known->first == offset(start)) return ends->text + known->second;
     }
-    std::vector<const char*> open{start};
-    const auto record = [ends](const char* tag, const char* end) {
-        if (ends != nullptr)
-            ends->ends[static_cast<uint32_t>(tag - ends->text)] = static_cast<uint32_t>(end - ends->text);
+    // Entries are recorded in the order the tags open, so one scan keeps the list sorted; a scan that
+    // starts before the last entry (a tag first met inside quotes of an earlier one) sorts it again.
+    const bool keepsOrder = ends == nullptr || ends->ends.empty() || ends->ends.back().first < offset(start);
+    std::vector<size_t> open;  // the entries of the tags still open
+    int32_t depth = 0;
+    const auto opened = [&](const char* tag) {
+        ++depth;
+        if (ends == nullptr) return;
+        open.push_back(ends->ends.size());
+        ends->ends.emplace_back(offset(tag), 0);
     };
+    const auto closed = [&](const char* end) {
+        --depth;
+        if (ends == nullptr) return;
+        ends->ends[open.back()].second = offset(end);
+        open.pop_back();
+    };
+    opened(start);
     Nesting quotes;
     const char* p = start + 2;
-    for (; *p != '\0'; ++p) {
+    for (; *p != '\0' && depth > 0; ++p) {
+        while (kPlainInNestedTag[static_cast<unsigned char>(*p)]) ++p;
+        if (*p == '\0') break;
         if (*p == '\'') {
             quotes.OnQuote(Quote::kSingle);
         } else if (*p == '"') {
             quotes.OnQuote(Quote::kDouble);
         } else if (quotes.quoteDepth == 0 && *p == '<' && p[1] == '@') {
-            open.push_back(p);
+            opened(p);
         } else if (quotes.quoteDepth == 0 && *p == '>') {
-            record(open.back(), p);
-            open.pop_back();
-            if (open.empty()) return p;
+            closed(p);
+            if (depth == 0) break;
         }
     }
-    for (const char* tag : open) record(tag, p);
+    while (depth > 0) closed(p);
+    if (!keepsOrder) std::sort(ends->ends.begin(), ends->ends.end());
     return p;
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "foundation/Text.h"
 
 // Most words (tag name and attributes) a tag may have.
 inline constexpr int32_t kMaxTagWords = 12;
 
-// Where the tags nested in other tags' words end, by their offset from the start of text (see TokenizeTag).
+// Where the tags nested in other tags' words end: (start, end) offsets from text, sorted by start (see
+// TokenizeTag).
 struct NestedTagEnds {
     const char* text = nullptr;
     uint32_t length = 0;
-    std::unordered_map<uint32_t, uint32_t> ends;
+    std::vector<std::pair<uint32_t, uint32_t>> ends;
 };
 
 // Splits the tag that starts at text into words without copying them: wordStart, wordHasEquals and

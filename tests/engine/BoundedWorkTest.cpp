@@ -50,8 +50,11 @@ TEST_F(BoundedWork, ABranchingSelfExpandingValueEndsAtTheWorkLimit) {
     // The nesting limit is met on the way down, the work limit across.
     EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-20, -20}));
     EXPECT_EQ(request->exitFlag, 1);
-    // Nothing expands for the rest of the request.
-    EXPECT_EQ(Expand("<@VAR twice>"), "");
+    // A text expanded afterwards (an error page) gets one more allowance, and a second stop is final.
+    EXPECT_EQ(Expand("error <@ARG uid>"), "error u1");
+    EXPECT_EQ(Expand("<@VAR twice ENCODING=METAHTML>"), "");
+    EXPECT_EQ(Expand("<@ARG uid>"), "");
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-20, -20, -20}));
 }
 
 TEST_F(BoundedWork, OutputBeyondTheLimitEndsThePage) {
