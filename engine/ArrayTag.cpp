@@ -59,16 +59,19 @@ bool DeriveDimensions(const CText& value, const CText& rowDelimiter, const CText
     return true;
 }
 
-// Dimensions of 0 or below, or of more cells than 32 bits count (they may come from request data), are
-// refused before anything is allocated.
+// Dimensions of 0 or below, or of more cells than the request's limit (they may come from request data),
+// are refused before anything is allocated.
 bool CheckDimensions(int64_t rows, int64_t columns, TEngineRequestContext& request) {
     std::string detail;
+    const uint64_t maxCells = request.GetLimits().arrayCells;
     if (rows <= 0)
         detail = std::to_string(rows);
     else if (columns <= 0)
         detail = std::to_string(columns);
-    else if (rows >= INT32_MAX || columns >= INT32_MAX || (rows + 1) * (columns + 1) > int64_t{UINT32_MAX})
-        detail = std::to_string(rows) + " x " + std::to_string(columns);
+    else if (rows >= INT32_MAX || columns >= INT32_MAX || (rows + 1) * (columns + 1) > int64_t{UINT32_MAX} ||
+             static_cast<uint64_t>(rows * columns) > maxCells)
+        detail = std::to_string(rows) + " x " + std::to_string(columns) + ", at most " +
+                 std::to_string(maxCells) + " cells";
     else
         return true;
     request.ReportError(kArrayDimensions, detail.c_str());

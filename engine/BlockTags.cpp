@@ -20,7 +20,7 @@ bool CopyConditionalBlock(const CTagIterator& tag, CText& block) {
         block.Assign(start, static_cast<uint32_t>(tag.tagLength));
         return true;
     }
-    for (size_t window = 4096;; window *= 2) {
+    for (size_t window = 256;; window *= 2) {
         // The scanner ends a text at its first NUL.
         const size_t length = strnlen(start, window);
         block.Assign(start, static_cast<uint32_t>(length));
@@ -35,8 +35,8 @@ bool CopyConditionalBlock(const CTagIterator& tag, CText& block) {
     }
 }
 
-bool IfTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t*, uint8_t* sqlEncode,
-           TEngineRequestContext& request) {
+bool IfTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t*,
+           uint8_t* sqlEncode, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     if (!CopyConditionalBlock(tag, output)) return false;
     CText name, value1, value2;
@@ -49,13 +49,15 @@ bool IfTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEn
     // The branch was expanded with the caller's encodings already.
     *htmlEncode = 0;
     *sqlEncode = 0;
-    if (request.exitFlag != 0 || request.breakFlag != 0 || request.continueFlag != 0) tag.TruncateAfterTag();
-    else tag.SkipLineEndAfterTag();
+    if (request.exitFlag != 0 || request.breakFlag != 0 || request.continueFlag != 0)
+        tag.TruncateAfterTag();
+    else
+        tag.SkipLineEndAfterTag();
     return true;
 }
 
-bool ForTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText, uint8_t*,
-            TEngineRequestContext& request) {
+bool ForTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
+            uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     CText body;
     if (!tag.GetTagBody(body)) return false;
@@ -73,7 +75,7 @@ bool ForTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
         InLoopScope inLoop(request);
         const CountedWalk walk(start, stop, step);
         for (int64_t counter = walk.start; walk.Holds(counter);) {
-            loop.Record().row = static_cast<int32_t>(counter);
+            loop.Record().row = counter;
             CText pass(body);
             request.ExpandMetaTags(pass, -1, 0, 0, *bodyText, 0);
             output += pass;

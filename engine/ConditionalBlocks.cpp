@@ -38,69 +38,98 @@ bool StartsElseIf(const CText& block, int32_t position) {
     return AsciiCompareNoCaseN(Chars(block) + position, "<@ELSEIF", 8) == 0;
 }
 
+// Whether a chained branch (its @ELSEIF made an opener) is decided as a block of the chain: an inline @IF
+// or an opener with an ENCODING of its own is left to the expansion of the branch, which handles those.
+bool OpensPlainBlock(CText& branch) {
+    CTagIterator opener(branch);
+    CText unused;
+    if (!opener.Next()) return false;
+    return !(IsWord(opener.name, "@IF") && opener.wordCount > 2) &&
+           !opener.GetAttribute("ENCODING", 0, unused);
+}
+
 }  // namespace
 
-bool TEngineRequestContext::EvaluateConditional(CText& block, CText& name, CText& value1, CText& value2,
-                                                int32_t& blockStart, int32_t& blockLength, uint8_t rowPrepass,
-                                                uint8_t htmlEncode, uint8_t sqlEncode) {
-    CTagIterator tags(block);
-    CText unused;
-    name = "@IF";
-    if (!tags.FindTagWithArguments(name, value1, value2, unused)) return false;
-    blockStart = tags.GetPosition();
-    const int32_t openerLength = tags.tagLength;
-    const bool inlineForm = IsWord(name, "@IF") && tags.wordCount > 2;
-    CText whenTrue, whenFalse;
-    if (inlineForm) {
-        tags.GetAttribute("TRUE", 0, whenTrue);
-        tags.GetAttribute("FALSE", 0, whenFalse);
-    }
-
-    bool holds = false;
-    TCalcEvaluator evaluator = MakeEvaluator(*this);
+bool TEngineRequestContext::DecideCondition(const CText& name, CText& value1, CText& value2) {
     if (IsWord(name, "@IF")) {
         MarkCalcOperands(value1);
         ExpandMetaTags(value1, -1, 0, 0, 0, 0);
-        holds = evaluator.Evaluate(value1) == 0 && !(value1 == CText("0"));
-    } else if (IsWord(name, "@IFEQUAL")) {
+        return MakeEvaluator(*this).Evaluate(value1) == 0 && !(value1 == CText("0"));
+    }
+    if (IsWord(name, "@IFEQUAL")) {
         value1.StripQuotes();
         ExpandMetaTags(value1, -1, 0, 0, 0, 0);
         value2.StripQuotes();
         ExpandMetaTags(value2, -1, 0, 0, 1, 0);
-        holds = evaluator.CompareValues(value1, value2) == 0;
-    } else if (IsWord(name, "@IFEMPTY")) {
+        return MakeEvaluator(*this).CompareValues(value1, value2) == 0;
+    }
+    if (IsWord(name, "@IFEMPTY")) {
         value1.StripQuotes();
         ExpandMetaTags(value1, -1, 0, 0, 0, 0);
-        holds = value1.IsEmpty();
+        return value1.IsEmpty();
     }
+    return false;
+}
 
-    if (inlineForm) {
-        block = holds ? whenTrue : whenFalse;
-        block.StripQuotes();
-        ExpandMetaTags(block, -1, 0, 0, 1, 0);
-        blockLength = openerLength;
+bool TEngineRequestContext::EvaluateConditional(CText& block, CText& name, CText& value1, CText& value2,
+                                                int32_t& blockStart, int32_t& blockLength, uint8_t rowPrepass,
+                                                uint8_t htmlEncode, uint8_t sqlEncode) {
+    // The branches of an @ELSEIF chain are decided one after the other here, so a long chain is one level of
+    // nesting: each pass decides the block that block holds, the rest of the chain becoming the next block.
+    for (bool chained = false;; chained = true) {
+        CTagIterator tags(block);
+        CText unused;
+        name = "@IF";
+        if (!tags.FindTagWithArguments(name, value1, value2, unused)) return false;
+        const int32_t start = tags.GetPosition();
+        const int32_t openerLength = tags.tagLength;
+        const bool inlineForm = IsWord(name, "@IF") && tags.wordCount > 2;
+        CText whenTrue, whenFalse;
+        if (inlineForm) {
+            tags.GetAttribute("TRUE", 0, whenTrue);
+            tags.GetAttribute("FALSE", 0, whenFalse);
+        }
+        const bool holds = DecideCondition(name, value1, value2);
+        if (inlineForm) {
+            block = holds ? whenTrue : whenFalse;
+            block.StripQuotes();
+            ExpandMetaTags(block, -1, 0, 0, 1, 0);
+            if (!chained) {
+                blockStart = start;
+                blockLength = openerLength;
+            }
+            return true;
+        }
+
+        tags.SetPosition(start);
+        int32_t elsePosition = 0, elseLength = 0, endPosition = 0, endLength = 0;
+        if (!tags.FindConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength))
+            return false;
+        if (!chained) {
+            blockStart = start;
+            blockLength = endPosition + endLength - start;
+        }
+        const uint32_t thenStart = static_cast<uint32_t>(start + openerLength);
+        CText branch;
+        if (holds) {
+            branch = BranchText(block, thenStart,
+                                static_cast<uint32_t>(elseLength > 0 ? elsePosition : endPosition));
+        } else if (elseLength > 0 && StartsElseIf(block, elsePosition)) {
+            branch.Assign(Chars(block) + elsePosition, static_cast<uint32_t>(endPosition - elsePosition));
+            branch.ReplaceNth("@ELSEIF", "@IF", 1, false);
+            branch += "</@IF>";
+            if (OpensPlainBlock(branch)) {
+                block = branch;
+                continue;
+            }
+        } else if (elseLength > 0) {
+            branch = BranchText(block, static_cast<uint32_t>(elsePosition + elseLength),
+                                static_cast<uint32_t>(endPosition));
+        }
+        if (!branch.IsEmpty()) ExpandMetaTags(branch, -1, rowPrepass, htmlEncode, 1, sqlEncode);
+        block = branch;
         return true;
     }
-
-    tags.SetPosition(blockStart);
-    int32_t elsePosition = 0, elseLength = 0, endPosition = 0, endLength = 0;
-    if (!tags.FindConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength)) return false;
-    const uint32_t thenStart = static_cast<uint32_t>(blockStart + openerLength);
-    CText branch;
-    if (holds) {
-        branch = BranchText(block, thenStart, static_cast<uint32_t>(elseLength > 0 ? elsePosition : endPosition));
-    } else if (elseLength > 0 && StartsElseIf(block, elsePosition)) {
-        // The rest of the chain becomes a block of its own, decided when the branch expands.
-        branch.Assign(Chars(block) + elsePosition, static_cast<uint32_t>(endPosition - elsePosition));
-        branch.ReplaceNth("@ELSEIF", "@IF", 1, false);
-        branch += "</@IF>";
-    } else if (elseLength > 0) {
-        branch = BranchText(block, static_cast<uint32_t>(elsePosition + elseLength), static_cast<uint32_t>(endPosition));
-    }
-    blockLength = endPosition + endLength - blockStart;
-    if (!branch.IsEmpty()) ExpandMetaTags(branch, -1, rowPrepass, htmlEncode, 1, sqlEncode);
-    block = branch;
-    return true;
 }
 
 int16_t TEngineRequestContext::IncludeFile(const CText& path, CText& out) {

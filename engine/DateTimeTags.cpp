@@ -95,9 +95,12 @@ bool DaysTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int
     if (!hasDate || !hasDays || date.IsEmpty() || days.IsEmpty()) return true;
     const int32_t day = DayOfDate(request, date);
     if (day < 0) return Answer(output, "Invalid date!");
-    const int64_t moved = int64_t{day} + std::strtoll(Chars(days), nullptr, 10);
+    int64_t moved = 0;
+    const bool outOfRange =
+        __builtin_add_overflow(int64_t{day}, std::strtoll(Chars(days), nullptr, 10), &moved);
     DateTime record;
-    if (moved < 1 || moved > INT32_MAX || JulianDayToDate(static_cast<int32_t>(moved), record) != 1)
+    if (outOfRange || moved < 1 || moved > INT32_MAX ||
+        JulianDayToDate(static_cast<int32_t>(moved), record) != 1)
         return Answer(output, "Error!");
     output = PrintDate(request, record, DateKind::Date);
     ApplyDateFormat(tag, output, RequestDateFormat(request, DateKind::Date), "DAYS", request);

@@ -59,7 +59,8 @@ void TEngineRequestContext::SetKeys(const CText& domainKey, const CText& localKe
     cookieKey_ = cookieKey;
 }
 
-void TEngineRequestContext::SetUserKeyTemplates(const CText& userKeyTemplate, const CText& alternativeTemplate) {
+void TEngineRequestContext::SetUserKeyTemplates(const CText& userKeyTemplate,
+                                                const CText& alternativeTemplate) {
     userKeyTemplate_ = userKeyTemplate;
     alternativeUserKeyTemplate_ = alternativeTemplate;
     userKey_.Clear();
@@ -225,19 +226,34 @@ void TEngineRequestContext::GetTimestampFormat(CText& out) {
     ReadFormat("timestampFormat", out);
 }
 
+// Every @IF and @CALC needs the three characters; they are looked up once and again only after the
+// request assigns a variable of one of their names.
+void TEngineRequestContext::ReadNumberFormats() {
+    if (numberFormatsSet_ || numberFormatsRead_) return;
+    ReadConfiguration("decimalChar", decimalChar_);
+    ReadConfiguration("thousandsChar", thousandsChar_);
+    ReadConfiguration("currencyChar", currencyChar_);
+    numberFormatsRead_ = true;
+}
+
+void TEngineRequestContext::VariableAssigned(const CText& name) {
+    if (IsWord(name, "decimalChar") || IsWord(name, "thousandsChar") || IsWord(name, "currencyChar"))
+        numberFormatsRead_ = false;
+}
+
 void TEngineRequestContext::GetDecimalChar(CText& out) {
-    if (numberFormatsSet_) out = decimalChar_;
-    else ReadConfiguration("decimalChar", out);
+    ReadNumberFormats();
+    out = decimalChar_;
 }
 
 void TEngineRequestContext::GetThousandsChar(CText& out) {
-    if (numberFormatsSet_) out = thousandsChar_;
-    else ReadConfiguration("thousandsChar", out);
+    ReadNumberFormats();
+    out = thousandsChar_;
 }
 
 void TEngineRequestContext::GetCurrencyChar(CText& out) {
-    if (numberFormatsSet_) out = currencyChar_;
-    else ReadConfiguration("currencyChar", out);
+    ReadNumberFormats();
+    out = currencyChar_;
 }
 
 void TEngineRequestContext::GetDBDecimalChar(CText& out) {
@@ -279,7 +295,8 @@ void TEngineRequestContext::GetCurrentActionLabel(CText& out) const {
     out.Clear();
     const ExecutionFrame* frame = TopFrame();
     if (frame == nullptr) return;
-    if (frame->currentAction == nullptr) out = "NULL";
+    if (frame->currentAction == nullptr)
+        out = "NULL";
     else {
         CText detail;
         frame->currentAction->GetLabel(out, detail);

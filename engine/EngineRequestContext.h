@@ -25,14 +25,24 @@ class TSearchSpecification;
 
 inline constexpr int32_t kRequestValueCount = 22;
 // Nested expansions (through ENCODING=METAHTML or handlers expanding their attributes and bodies) deeper
-// than this leave the text as written, so a text that expands to itself cannot exhaust the stack.
-inline constexpr int32_t kMaxExpansionDepth = 64;
+// than this expand to nothing with an error, so a text that expands to itself cannot exhaust the stack.
+inline constexpr int32_t kMaxExpansionDepth = 128;
+
+// The work one request may do; the host may set other bounds before the request runs. Passing the work
+// or output bound, or the host's stop request met by a loop block, ends the page where the expansion is,
+// with an error.
+struct RequestLimits {
+    uint64_t workSteps = 5'000'000;        // tags expanded and loop passes
+    uint64_t outputBytes = 1ull << 30;     // bytes of tag output, counted at every expansion level
+    uint64_t arrayCells = 4'000'000;       // cells of one array made by @ARRAY
+    uint32_t scriptMilliseconds = 10'000;  // run time of one script
+};
 
 // One open loop block (@ROWS, @FOR); @COLS moves the column of the innermost one.
 struct LoopRecord {
     LoopRecord* outer = nullptr;
     std::unique_ptr<Variable> array;  // the rows walked; null for a @FOR counter
-    int32_t row = 0;
+    int64_t row = 0;                  // a @FOR counter may take any 64-bit value
     int32_t column = 0;
 };
 
@@ -94,10 +104,22 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void SetExecutionStack(ExecutionFrame* top) { executionStack_ = top; }
     void SetNumberFormats(const CText& decimalChar, const CText& thousandsChar, const CText& currencyChar);
     void SetTransactionRecord(IDataSource* transaction) { transaction_ = transaction; }
+    void SetLimits(const RequestLimits& limits) { limits_ = limits; }
+    const RequestLimits& GetLimits() const { return limits_; }
 
     // ---- Expansion (TRequestContext).
     void ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
                         int32_t bodyText, uint8_t sqlEncode) final;
+
+    // Counts one step of work (a tag expanded) with the output it made; false once the request must stop
+    // (a bound of the limits is passed). The first refusal reports its error and raises the exit flag, so
+    // the page ends there as at an @EXIT, and the expansions under way give nothing more.
+    bool CountWork(uint64_t outputBytes);
+    // The same for a pass of a loop block, which also stops once the host says the request must stop.
+    bool CountLoopPass();
+    // The expanded text before tag, the current tag of the innermost expansion, appended to out and
+    // dropped from that expansion (a loop block sending the page so far).
+    void TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out);
 
     // ---- Conditional blocks and includes.
     // Decides the conditional block (or inline @IF) that block starts with and replaces block by the
@@ -133,6 +155,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void GetThousandsChar(CText& out) final;
     void GetCurrencyChar(CText& out) final;
     void GetDBDecimalChar(CText& out) final;
+    // Told of every assignment the request makes, before the value is stored.
+    void VariableAssigned(const CText& name);
     // Validates and applies a system-scope assignment; may rewrite value. False refuses it.
     bool SetConfigurationValue(const CText& name, CText& value);
 
@@ -206,7 +230,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void GetHiddenArrayCell(const CText& name, int32_t column, CText& out);
 
     // ---- Dates, start row, navigation.
-    void FormatCurrentDateTime(CText& out, const CText& format, const CText& extra, const CText& defaultFormat);
+    void FormatCurrentDateTime(CText& out, const CText& format, const CText& extra,
+                               const CText& defaultFormat);
     void CurrentDate(CText& out, const CText& format, const CText& extra);
     void CurrentTime(CText& out, const CText& format, const CText& extra);
     void CurrentTimestamp(CText& out, const CText& format, const CText& extra);
@@ -214,9 +239,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void GetStartRow(CText& out) const { out = startRow_; }
     // A one-button form asking for the page of the current search after (forward) or before the one shown;
     // its label tells how many rows that page holds.
-    void MakeNavigationForm(CText& out, bool forward, const CText& labelFormat,
-                            const CText& argumentName, const CText& searchArguments, const CText& postText,
-                            const CText& image);
+    void MakeNavigationForm(CText& out, bool forward, const CText& labelFormat, const CText& argumentName,
+                            const CText& searchArguments, const CText& postText, const CText& image);
 
     // ---- Scripts.
     // Runs script in the scope "immed" (a context of its own), or "local" or empty (the request's context,
@@ -230,13 +254,18 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool FetchUrl(CText& result, const CText& url, const CText& base, const CText& agent, const CText& from);
 
   private:
+    struct ExpansionLevel;
     using ArgumentList = std::map<std::string, std::vector<CText>, NoCaseLess>;
 
     void ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
                     int32_t bodyText, uint8_t sqlEncode);
     void ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
                        int32_t bodyText, uint8_t sqlEncode);
+    // The truth of the condition of an @IF, @IFEQUAL or @IFEMPTY named name, from its first two values.
+    bool DecideCondition(const CText& name, CText& value1, CText& value2);
     void ReadConfiguration(const char* name, CText& out);
+    void ReadNumberFormats();
+    bool StopWork(int16_t error, const std::string& detail);
     // The request's format, or the system's when the request has none.
     void ReadFormat(const char* name, CText& out);
     const ExecutionFrame* TopFrame() const { return executionStack_; }
@@ -250,7 +279,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool headerSent_ = false;
     int32_t affectedRows_ = -1;
     bool inLoop_ = false;
-    bool numberFormatsSet_ = false;
+    bool numberFormatsSet_ = false;   // by the host, for the whole request
+    bool numberFormatsRead_ = false;  // from the configuration, until the request assigns one of them
     CText decimalChar_, thousandsChar_, currencyChar_;
     LoopRecord* loopStack_ = nullptr;
     std::map<std::string, int32_t, NoCaseLess> namedNumbers_;
@@ -286,6 +316,12 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     mutable std::unordered_map<std::string, MadeReference> madeReferences_;
     mutable size_t longestReference_ = 0;
     int32_t expansionDepth_ = 0;
+    ExpansionLevel* innermostExpansion_ = nullptr;
+    RequestLimits limits_;
+    uint64_t workSteps_ = 0;
+    uint64_t outputBytes_ = 0;
+    bool workStopped_ = false;
+    bool secondAllowance_ = false;
     bool depthReported_ = false;
 };
 

@@ -214,6 +214,7 @@ int16_t TEngineServerState::ResolveAssignment(TEngineRequestContext* context, CT
     }
     store = nullptr;
     int16_t status = LookupVariable(context, name, scope, nullptr, &store);
+    if (context != nullptr) context->VariableAssigned(name);
     if (status != kOk) return status;
     if (scope.IsEmpty()) {
         CText defaultScope, none;

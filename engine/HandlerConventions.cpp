@@ -1,8 +1,8 @@
 #include "engine/HandlerConventions.h"
 
 #include "engine/EngineRequestContext.h"
-#include "engine/FormatAttribute.h"
 #include "engine/EngineText.h"
+#include "engine/FormatAttribute.h"
 #include "foundation/EncodeDecode.h"
 #include "model/TagIterator.h"
 
@@ -49,7 +49,8 @@ bool ReadExpanded(const CTagIterator& tag, const char* name, int32_t position, C
     return true;
 }
 
-CText ExpandedOr(const CTagIterator& tag, const char* name, const char* defaultValue, TRequestContext& context) {
+CText ExpandedOr(const CTagIterator& tag, const char* name, const char* defaultValue,
+                 TRequestContext& context) {
     CText value;
     if (!ReadExpanded(tag, name, 0, value, context)) value = defaultValue;
     return value;
@@ -59,11 +60,4 @@ void ApplyTagFormat(const CTagIterator& tag, CText& output, const char* tagName,
     CText format;
     if (!ReadExpanded(tag, "FORMAT", 0, format, context)) return;
     ApplyFormatAttribute(&context, output, Chars(format), nullptr, tagName);
-}
-
-CText TextBeforeTag(const CTagIterator& tag) {
-    CText before;
-    if (tag.GetTagStart() != nullptr && tag.GetPosition() > 0)
-        before.Assign(tag.GetTagStart() - tag.GetPosition(), static_cast<uint32_t>(tag.GetPosition()));
-    return before;
 }

@@ -40,11 +40,9 @@ bool ReadExpanded(const CTagIterator& tag, const char* name, int32_t position, C
                   TRequestContext& context);
 
 // A named attribute expanded, or the default when the tag does not have it.
-CText ExpandedOr(const CTagIterator& tag, const char* name, const char* defaultValue, TRequestContext& context);
+CText ExpandedOr(const CTagIterator& tag, const char* name, const char* defaultValue,
+                 TRequestContext& context);
 
 // Applies the tag's FORMAT attribute, when it has one, to output: the attribute is read by name,
 // expanded, and handed to ApplyFormatAttribute without an input format.
 void ApplyTagFormat(const CTagIterator& tag, CText& output, const char* tagName, TRequestContext& context);
-
-// The source text the scanner walks, up to the current tag.
-CText TextBeforeTag(const CTagIterator& tag);

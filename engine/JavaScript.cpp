@@ -20,6 +20,8 @@
 #include <string>
 
 #include "engine/EngineRequestContext.h"
+#include "engine/EngineServerState.h"
+#include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/ScriptBridge.h"
 #include "model/runtime/VariableServices.h"
@@ -30,6 +32,8 @@ namespace {
 constexpr auto kInterruptPeriod = std::chrono::milliseconds(10);
 // The native stack a script may use on the script thread, below the thread's own stack.
 constexpr size_t kScriptStackQuota = 2 * 1024 * 1024;
+// The engine clock's coarse ticks.
+constexpr uint64_t kMillisecondsPerTick = 16;
 // The variable store's answer for a value it has stored.
 constexpr int32_t kStored = 1;
 
@@ -50,6 +54,8 @@ bool EngineStarted() {
 }
 
 bool Interrupted(JSContext* engine) {
+    auto* javaScript = static_cast<JavaScript*>(JS_GetContextPrivate(engine));
+    if (javaScript != nullptr && javaScript->RunIsOverTime()) return false;
     return ScriptBranchCallback(engine);
 }
 
@@ -109,8 +115,7 @@ void JavaScriptContext::Evaluate(const CText& script, TEngineRequestContext& req
     JS::RootedObject global(engine, global_->object);
     JSAutoRealm realm(engine, global);
     JS::SetReservedSlot(global, kRequestSlot, JS::PrivateValue(&request));
-    JS::RootedObject server(engine,
-                            JS_DefineObject(engine, global, "server", &kServerClass, 0));
+    JS::RootedObject server(engine, JS_DefineObject(engine, global, "server", &kServerClass, 0));
     if (server != nullptr) {
         JS::SetReservedSlot(server, kRequestSlot, JS::PrivateValue(&request));
         JS_DefineFunction(engine, server, "getVariable", ScriptGetVariable, 2, 0);
@@ -168,7 +173,10 @@ void JavaScript::ScriptThread() {
         JS_DestroyContext(engine);
         engine = nullptr;
     }
-    if (engine != nullptr) JS_SetNativeStackQuota(engine, kScriptStackQuota);
+    if (engine != nullptr) {
+        JS_SetNativeStackQuota(engine, kScriptStackQuota);
+        JS_SetContextPrivate(engine, this);
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     engine_ = engine;
     started_ = true;
@@ -240,16 +248,33 @@ void JavaScript::RunThere(CText& script, bool immediate, TEngineRequestContext& 
             running_ = true;
         }
         changed_.notify_all();
+        // A script that a script's native starts runs under its own limit; the outer one's comes back.
+        TEngineRequestContext* const outerRequest = runningRequest_;
+        const uint32_t outerStart = runStartTicks_;
+        runningRequest_ = &request;
+        runStartTicks_ = request.GetEngineServerState().Clock().CoarseTicks();
         context->Evaluate(script, request, result);
+        runningRequest_ = outerRequest;
+        runStartTicks_ = outerStart;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            running_ = false;
+            running_ = outerRequest != nullptr;
         }
         changed_.notify_all();
     }
     immediateContext.reset();
     JS_MaybeGC(engine_);
     script = result;
+}
+
+bool JavaScript::RunIsOverTime() {
+    if (runningRequest_ == nullptr) return false;
+    const uint32_t elapsedTicks =
+        runningRequest_->GetEngineServerState().Clock().CoarseTicks() - runStartTicks_;
+    if (uint64_t{elapsedTicks} * kMillisecondsPerTick <= runningRequest_->GetLimits().scriptMilliseconds)
+        return false;
+    runningRequest_->ReportError(engine_status::kScriptTimeout, nullptr);
+    return true;
 }
 
 JavaScriptContext* JavaScript::LocalContext(TEngineRequestContext& request) {

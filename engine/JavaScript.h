@@ -57,6 +57,10 @@ class JavaScript {
     // Runs script for request in a new context (immediate) or in the request's local context, made and
     // stored on first use. Returns on the caller's thread when the script has ended.
     void Run(CText& script, bool immediate, TEngineRequestContext& request);
+    // On the script thread, asked while a script runs: true, after reporting -15, once the script has run
+    // longer than its request's script limit. The script thread is shared by every request, so this bounds
+    // the time a script can keep the others waiting.
+    bool RunIsOverTime();
 
   private:
     void ScriptThread();
@@ -77,6 +81,8 @@ class JavaScript {
     };
     std::map<uint32_t, Entry> contexts_;  // touched on the script thread only
     uint32_t nextHandle_ = 1;
+    TEngineRequestContext* runningRequest_ = nullptr;  // script thread only
+    uint32_t runStartTicks_ = 0;
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -69,17 +69,16 @@ void PagePusher::AfterPass(CTagIterator& tag, CText& output, TEngineRequestConte
     if (interval_ == 0 || --countdown_ != 0) return;
     request.SendHttpHeader();
     CText page(request.Results());
-    page += TextBeforeTag(tag);
+    request.TakeExpandedTextBeforeTag(tag, page);
     page += output;
     request.WriteToClient(Chars(page), page.GetCharacterCount());
     output.Clear();
     request.Results().Clear();
-    tag.RemoveTextBeforeTag();
     countdown_ = interval_;
 }
 
 bool LoopEndsAfterPass(CTagIterator& tag, TEngineRequestContext& request) {
-    if (request.exitFlag != 0) {
+    if (request.exitFlag != 0 || !request.CountLoopPass()) {
         tag.TruncateAfterTag();
         return true;
     }

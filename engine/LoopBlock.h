@@ -86,6 +86,6 @@ class PagePusher {
     uint32_t countdown_;
 };
 
-// The loop-control flags after a pass: true when the loop ends (exit, which also cuts the source after
-// the block, or break); break and continue are cleared.
+// The loop-control flags after a pass: true when the loop ends (exit, or the request's work stopped, which
+// also cut the source after the block, or break); break and continue are cleared.
 bool LoopEndsAfterPass(CTagIterator& tag, TEngineRequestContext& request);

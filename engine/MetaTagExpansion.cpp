@@ -1,6 +1,9 @@
 // The expansion loop: each tag of a text goes to its handler through the tag dictionary, and the output
 // replaces the tag after its ENCODING is applied.
 
+#include <algorithm>
+#include <string>
+
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
@@ -28,11 +31,24 @@ void Encode(CText& output, int32_t kind) {
 void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass,
                                            uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
     if (text.IsEmpty()) return;
+    // A stop ends the expansions under way. The texts the request expands after them (its HTTP header, an
+    // error page) get one more allowance; a second stop is final.
+    if (workStopped_ && expansionDepth_ == 0 && !secondAllowance_) {
+        secondAllowance_ = true;
+        workStopped_ = false;
+        workSteps_ = 0;
+        outputBytes_ = 0;
+    }
+    if (workStopped_) {
+        text.Clear();
+        return;
+    }
     if (expansionDepth_ >= kMaxExpansionDepth) {
         if (!depthReported_) {
             depthReported_ = true;
             ReportError(engine_status::kNestingTooDeep, nullptr);
         }
+        text.Clear();
         return;
     }
     ++expansionDepth_;
@@ -40,9 +56,39 @@ void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uin
     --expansionDepth_;
 }
 
+// One text being expanded: its expansion is built aside, so each tag's output is appended once instead of
+// being spliced into the text (which would move the rest of the text for every tag).
+struct TEngineRequestContext::ExpansionLevel {
+    ExpansionLevel(ExpansionLevel*& innermost, const CText& text)
+        : innermost_(innermost), outer_(innermost), source(text) {
+        innermost_ = this;
+    }
+    ~ExpansionLevel() { innermost_ = outer_; }
+    ExpansionLevel(const ExpansionLevel&) = delete;
+    ExpansionLevel& operator=(const ExpansionLevel&) = delete;
+
+    // Moves the source text from the end of the last replaced tag up to end into the expansion.
+    void CopySourceUpTo(uint32_t end) {
+        if (end <= copied) return;
+        const uint32_t count = end - copied;
+        if (expanded.IsEmpty())
+            expanded.Assign(Chars(source) + copied, count);
+        else
+            expanded.Replace(expanded.GetLength() - 1, 0, Chars(source) + copied, count);
+        copied = end;
+    }
+
+    ExpansionLevel*& innermost_;
+    ExpansionLevel* const outer_;
+    const CText& source;
+    CText expanded;
+    uint32_t copied = 0;  // source characters already in expanded (text or replaced tags)
+    bool replaced = false;
+};
+
 void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass,
                                        uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
-    const bool bounded = endPosition != static_cast<uint32_t>(-1);
+    ExpansionLevel level(innermostExpansion_, text);
     CTagIterator tags(text);
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = FindHandler(tags.name);
@@ -54,13 +100,58 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
 
         CText encoding;
         tags.GetAttribute("ENCODING", 0, encoding);
-        if (!output.IsEmpty()) ApplyEncoding(encoding, output, rowPrepass, tagHtmlEncode, bodyText, tagSqlEncode);
+        if (!output.IsEmpty())
+            ApplyEncoding(encoding, output, rowPrepass, tagHtmlEncode, bodyText, tagSqlEncode);
+        const bool goOn = CountWork(output.GetCharacterCount());
         const uint32_t start = static_cast<uint32_t>(tags.GetPosition());
-        const uint32_t replaced = static_cast<uint32_t>(tags.tagLength);
-        text.ReplaceRange(start, replaced, output);
-        tags.SetPosition(static_cast<int32_t>(start + output.GetCharacterCount()));
-        if (bounded) endPosition += output.GetCharacterCount() - replaced;
+        // The handler may have cut the text after its tag, never before it; once the work stops, nothing
+        // after this tag is output.
+        const uint32_t end =
+            goOn ? std::min(start + static_cast<uint32_t>(tags.tagLength), text.GetCharacterCount())
+                 : text.GetCharacterCount();
+        level.CopySourceUpTo(start);
+        level.expanded += output;
+        level.copied = end;
+        level.replaced = true;
+        if (!goOn) break;
+        tags.SetPosition(static_cast<int32_t>(end));
     }
+    if (!level.replaced) return;
+    level.CopySourceUpTo(text.GetCharacterCount());
+    text.Assign(level.expanded.GetText(), level.expanded.GetCharacterCount());
+}
+
+bool TEngineRequestContext::CountWork(uint64_t outputBytes) {
+    if (workStopped_) return false;
+    ++workSteps_;
+    outputBytes_ += outputBytes;
+    if (workSteps_ > limits_.workSteps)
+        return StopWork(engine_status::kNestingTooDeep,
+                        "more than " + std::to_string(limits_.workSteps) + " tags and loop passes");
+    if (outputBytes_ > limits_.outputBytes)
+        return StopWork(engine_status::kNestingTooDeep,
+                        "more than " + std::to_string(limits_.outputBytes) + " bytes of output");
+    return true;
+}
+
+bool TEngineRequestContext::CountLoopPass() {
+    if (!workStopped_ && MustStop()) return StopWork(engine_status::kLoopTimeout, "the request was stopped");
+    return CountWork(0);
+}
+
+bool TEngineRequestContext::StopWork(int16_t error, const std::string& detail) {
+    workStopped_ = true;
+    exitFlag = 1;
+    ReportError(error, detail.c_str());
+    return false;
+}
+
+void TEngineRequestContext::TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out) {
+    ExpansionLevel* level = innermostExpansion_;
+    if (level == nullptr) return;
+    level->CopySourceUpTo(static_cast<uint32_t>(tag.GetPosition()));
+    out += level->expanded;
+    level->expanded.Clear();
 }
 
 void TEngineRequestContext::ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass,

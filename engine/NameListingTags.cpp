@@ -136,8 +136,9 @@ bool StepCounter(VariableStore& store, const Variable& found, long step, long& v
     else {
         if (!ReadWholeInteger(CounterText(*scalar).c_str(), value))
             reason = " not an integer";
+        else if (__builtin_add_overflow(value, step, &value))
+            reason = " out of range";
         else {
-            value += step;
             const std::string stored = std::to_string(value);
             store.UpdateScalar(current.get(), stored.data(), static_cast<uint32_t>(stored.size()));
             stepped = true;

@@ -5,6 +5,7 @@
 #include <regex.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ComputeTagSupport.h"
@@ -14,6 +15,23 @@
 #include "model/TagIterator.h"
 
 namespace {
+
+// Patterns beyond these bounds are refused before they reach the C library, whose compiler recurses once
+// per nested group.
+constexpr uint32_t kMaxPatternLength = 8192;
+constexpr int32_t kMaxGroupNesting = 100;
+
+// True when the pattern's length and the nesting of its parentheses (escaped or not, so that both syntaxes
+// are covered) stay within the bounds.
+bool WithinPatternBounds(const CText& pattern) {
+    if (pattern.GetCharacterCount() > kMaxPatternLength) return false;
+    int32_t depth = 0;
+    for (const char c : std::string_view(Chars(pattern), pattern.GetCharacterCount())) {
+        if (c == '(' && ++depth > kMaxGroupNesting) return false;
+        if (c == ')' && depth > 0) --depth;
+    }
+    return true;
+}
 
 // A compiled pattern, freed when it goes.
 class CompiledPattern {
@@ -57,6 +75,7 @@ bool RegexTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
     const bool hasType = ReadExpanded(tag, "TYPE", 0, type, request);
     const std::string missing = MissingAttributes(hasExpression, hasString, hasType);
     if (!missing.empty()) return Answer(output, missing.c_str());
+    if (!WithinPatternBounds(expression)) return Answer(output, "C");
     CLocaleScope locale;
     const CompiledPattern pattern(Chars(expression), IsWord(type, "B") ? 0 : REG_EXTENDED);
     if (!pattern.IsCompiled()) return Answer(output, "C");

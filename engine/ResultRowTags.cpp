@@ -43,7 +43,7 @@ bool RowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
         InLoopScope inLoop(request);
         const CountedWalk walk(start, stop, step);
         for (int64_t row = walk.start; row >= 0 && row <= rows && walk.Holds(row);) {
-            loop.Record().row = static_cast<int32_t>(row);
+            loop.Record().row = row;
             CText pass(body);
             request.ExpandMetaTags(pass, -1, 0, 1, *bodyText, 0);
             output += pass;

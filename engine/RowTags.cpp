@@ -1,5 +1,7 @@
 // @COL, @NUMROWS, @CURROW and @ABSROW: the current row of a loop block and its numbers.
 
+#include <string>
+
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/LoopBlock.h"
@@ -36,7 +38,7 @@ bool NumRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
 bool CurRowTag(uint8_t rowPrepass, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*,
                TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    output.AssignLong(request.LoopStack() != nullptr ? request.LoopStack()->row : 0);
+    output = std::to_string(request.LoopStack() != nullptr ? request.LoopStack()->row : 0).c_str();
     return true;
 }
 

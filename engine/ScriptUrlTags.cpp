@@ -13,7 +13,6 @@ constexpr int32_t kUnsupportedLanguage = -22;
 bool ScriptTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
                TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    // Every attribute is read before the block is taken, which changes the source text.
     CText script, scope, block, language, timeout;
     tag.GetAttribute("EXPR", 0, script);
     tag.GetAttribute("SCOPE", 0, scope);
@@ -24,7 +23,8 @@ bool ScriptTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, i
         output.Clear();
         return false;
     }
-    // TIMEOUT is expanded for its effects only: a script's run time is bounded by the host's stop request.
+    // TIMEOUT is expanded for its effects only: a script's run time is bounded by the host's stop request
+    // and the request's script limit.
     for (CText* value : {&scope, &block, &language, &timeout}) ExpandAttributeValue(request, *value);
     output.Clear();
     if (IsWord(language, "PERL")) {

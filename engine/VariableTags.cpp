@@ -17,8 +17,8 @@ namespace {
 // Bare variable names are cut to this many characters.
 constexpr uint32_t kMaxBareNameLength = 40;
 
-bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText, uint8_t*,
-            TEngineRequestContext& request) {
+bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
+            uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     CText name, scope, type;
     ReadExpanded(tag, "NAME", 1, name, request);
@@ -37,11 +37,15 @@ bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     return true;
 }
 
-// The end of the last meta tag of text ("@@" references included); 0 when it holds none.
+// The end of the last meta tag of text ("@@" references included); 0 when it holds none. Tags nested in
+// another tag's attributes are passed over with it, so a value made of one tag ends after that tag.
 uint32_t EndOfLastTag(CText& text) {
     CTagIterator tags(text);
     uint32_t end = 0;
-    while (tags.Next()) end = static_cast<uint32_t>(tags.GetPosition() + tags.tagLength);
+    while (tags.Next()) {
+        end = static_cast<uint32_t>(tags.GetPosition() + tags.tagLength);
+        tags.SetPosition(static_cast<int32_t>(end));
+    }
     return end;
 }
 
@@ -129,7 +133,8 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
     }
     LimitNameLength(name, request);
     if (!IsWord(scope, "cookie")) cookie.reset();
-    const int16_t status = request.GetEngineServerState().AssignVariable(&request, name, scope, value, cookie.get());
+    const int16_t status =
+        request.GetEngineServerState().AssignVariable(&request, name, scope, value, cookie.get());
     RecordAssignment(request, status, scope, name, value, request.IsObjectReference(value));
     return true;
 }

@@ -1,8 +1,10 @@
 #include "model/TagIterator.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Ascii.h"
 #include "model/TagDictionary.h"
@@ -11,14 +13,14 @@ namespace {
 
 enum class Quote { kNone, kSingle, kDouble };
 
-// Depths of the constructs inside which white space, "=" and ">" do not count.
+// Depths of the constructs inside which white space, "=" and ">" do not count (tags nested in a word are
+// passed over whole, see NestedTagEnd).
 struct Nesting {
     int32_t quoteDepth = 0;
     Quote quoteKind = Quote::kNone;
     int32_t bracketDepth = 0;
-    int32_t tagDepth = 0;
 
-    bool Outside() const { return quoteDepth == 0 && bracketDepth == 0 && tagDepth == 0; }
+    bool Outside() const { return quoteDepth == 0 && bracketDepth == 0; }
 
     // A quote opens unless it closes the innermost quote of its own kind; quotes of the other kind nest.
     void OnQuote(Quote kind) {
@@ -50,18 +52,12 @@ bool ClosesTag(const char* p, Nesting& nesting, uint8_t& hasEquals) {
         nesting.OnQuote(Quote::kSingle);
     } else if (!shortForm && c == '"') {
         nesting.OnQuote(Quote::kDouble);
-    } else if (c == '[' && nesting.quoteDepth == 0 && nesting.tagDepth == 0) {
+    } else if (c == '[' && nesting.quoteDepth == 0) {
         ++nesting.bracketDepth;
-    } else if (c == ']' && nesting.bracketDepth > 0 && nesting.quoteDepth == 0 && nesting.tagDepth == 0) {
+    } else if (c == ']' && nesting.bracketDepth > 0 && nesting.quoteDepth == 0) {
         --nesting.bracketDepth;
-    } else if (!shortForm && c == '<' && p[1] == '@' && nesting.quoteDepth == 0 &&
-               nesting.bracketDepth == 0) {
-        ++nesting.tagDepth;
     } else if (!shortForm && c == '>' && nesting.Outside()) {
         return true;
-    } else if (!shortForm && c == '>' && nesting.tagDepth > 0 && nesting.quoteDepth == 0 &&
-               nesting.bracketDepth == 0) {
-        --nesting.tagDepth;
     } else if (shortForm && nesting.bracketDepth == 0 && !IsVariableNameChar(c)) {
         return true;
     }
@@ -86,11 +82,70 @@ constexpr std::array<uint8_t, 256> MakePlainCharacters() {
 
 constexpr std::array<uint8_t, 256> kPlainCharacters = MakePlainCharacters();
 
+// The characters that mean nothing inside a nested tag: all but the quotes, the angle brackets and NUL.
+constexpr std::array<bool, 256> kPlainInNestedTag = [] {
+    std::array<bool, 256> plain{};
+    for (int i = 1; i < 256; ++i)
+        plain[i] = std::string_view("'\"<>").find(static_cast<char>(i)) == std::string_view::npos;
+    return plain;
+}();
+
+// From the "<" of a "<@" nested in a tag's word (outside quotes and brackets): the ">" that closes it, or
+// the NUL where the text ends first. Inside it only quotes and further nested tags count: a ">" outside
+// quotes closes the innermost open one. The ends of every tag opened on the way are recorded in ends
+// (offsets from the text's start), so that scanning those tags later passes over their nested tags at once.
+const char* NestedTagEnd(const char* start, NestedTagEnds* ends) {
+    using Entry = std::pair<uint32_t, uint32_t>;
+    const auto offset = [ends](const char* at) { return static_cast<uint32_t>(at - ends->text); };
+    if (ends != nullptr) {
+        const auto known = std::lower_bound(ends->ends.begin(), ends->ends.end(), Entry{offset(start), 0});
+        if (known != ends->ends.end() && known->first == offset(start)) return ends->text + known->second;
+    }
+    // Entries are recorded in the order the tags open, so one scan keeps the list sorted; a scan that
+    // starts before the last entry (a tag first met inside quotes of an earlier one) sorts it again.
+    const bool keepsOrder = ends == nullptr || ends->ends.empty() || ends->ends.back().first < offset(start);
+    std::vector<size_t> open;  // the entries of the tags still open
+    int32_t depth = 0;
+    const auto opened = [&](const char* tag) {
+        ++depth;
+        if (ends == nullptr) return;
+        open.push_back(ends->ends.size());
+        ends->ends.emplace_back(offset(tag), 0);
+    };
+    const auto closed = [&](const char* end) {
+        --depth;
+        if (ends == nullptr) return;
+        ends->ends[open.back()].second = offset(end);
+        open.pop_back();
+    };
+    opened(start);
+    Nesting quotes;
+    const char* p = start + 2;
+    for (; *p != '\0' && depth > 0; ++p) {
+        while (kPlainInNestedTag[static_cast<unsigned char>(*p)]) ++p;
+        if (*p == '\0') break;
+        if (*p == '\'') {
+            quotes.OnQuote(Quote::kSingle);
+        } else if (*p == '"') {
+            quotes.OnQuote(Quote::kDouble);
+        } else if (quotes.quoteDepth == 0 && *p == '<' && p[1] == '@') {
+            opened(p);
+        } else if (quotes.quoteDepth == 0 && *p == '>') {
+            closed(p);
+            if (depth == 0) break;
+        }
+    }
+    while (depth > 0) closed(p);
+    if (!keepsOrder) std::sort(ends->ends.begin(), ends->ends.end());
+    return p;
+}
+
 // Scans one word from p, counting its characters in length and in tagLength, which also counts the
 // white space after it and the closing ">". p ends on the first character of the next word. The form is
 // a template argument because this loop is the scanner's inner loop.
 template <bool shortForm>
-WordEnd ScanWord(const char*& p, int32_t& length, uint8_t& hasEquals, int32_t& tagLength) {
+WordEnd ScanWord(const char*& p, int32_t& length, uint8_t& hasEquals, int32_t& tagLength,
+                 NestedTagEnds* ends) {
     constexpr uint8_t plain = shortForm ? kPlainInShortForm : kPlainInLongForm;
     for (Nesting nesting;; ++p) {
         const char* const run = p;
@@ -98,6 +153,16 @@ WordEnd ScanWord(const char*& p, int32_t& length, uint8_t& hasEquals, int32_t& t
         length += static_cast<int32_t>(p - run);
         tagLength += static_cast<int32_t>(p - run);
         if (*p == '\0') return WordEnd::kTextEnded;
+        if (!shortForm && *p == '<' && p[1] == '@' && nesting.Outside()) {
+            // A nested tag belongs to the word whole, white space and ">" included.
+            const char* end = NestedTagEnd(p, ends);
+            const int32_t nested = static_cast<int32_t>(end - p) + (*end != '\0' ? 1 : 0);
+            length += nested;
+            tagLength += nested;
+            p = end;
+            if (*p == '\0') return WordEnd::kTextEnded;
+            continue;
+        }
         if (!shortForm && IsAsciiSpace(*p) && nesting.Outside()) {
             for (; IsAsciiSpace(*p); ++p) ++tagLength;
             if (*p != '>') return WordEnd::kNextWord;
@@ -154,7 +219,7 @@ const int32_t kConditionalTags[] = {
 }  // namespace
 
 bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8_t* wordHasEquals,
-                 int32_t* wordLength, int32_t& tagLength) {
+                 int32_t* wordLength, int32_t& tagLength, NestedTagEnds* ends) {
     tagLength = 0;
     if (text == nullptr) return false;
     const bool shortForm = text[0] == '@';
@@ -181,8 +246,8 @@ bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8
         wordStart[i] = p;
         wordLength[i] = 0;
         wordHasEquals[i] = 0;
-        const WordEnd end = shortForm ? ScanWord<true>(p, wordLength[i], wordHasEquals[i], tagLength)
-                                      : ScanWord<false>(p, wordLength[i], wordHasEquals[i], tagLength);
+        const WordEnd end = shortForm ? ScanWord<true>(p, wordLength[i], wordHasEquals[i], tagLength, ends)
+                                      : ScanWord<false>(p, wordLength[i], wordHasEquals[i], tagLength, ends);
         switch (end) {
             case WordEnd::kNextWord:
                 continue;
@@ -204,6 +269,7 @@ CTagIterator::CTagIterator(CText& source) : source_(source) {
 }
 
 void CTagIterator::SetPosition(int32_t pos) {
+    ForgetNestedTagEnds();
     sourceLength_ = source_.GetCharacterCount();
     position_ = pos;
     const char* buffer = source_.GetText();
@@ -235,7 +301,12 @@ bool CTagIterator::Next() {
     std::memcpy(hasEquals, wordHasEquals, sizeof hasEquals);
     std::memcpy(lengths, wordLength, sizeof lengths);
     int32_t length = 0;
-    if (!TokenizeTag(tag, count, starts, hasEquals, lengths, length)) return false;
+    if (nestedTagEnds_.text != textStart_ || nestedTagEnds_.length != sourceLength_) {
+        nestedTagEnds_.text = textStart_;
+        nestedTagEnds_.length = sourceLength_;
+        nestedTagEnds_.ends.clear();
+    }
+    if (!TokenizeTag(tag, count, starts, hasEquals, lengths, length, &nestedTagEnds_)) return false;
 
     wordCount = count;
     std::memcpy(wordStart, starts, sizeof starts);
@@ -247,6 +318,11 @@ bool CTagIterator::Next() {
     position_ = static_cast<int32_t>(tag - textStart_);
     tagStart_ = tag;
     return true;
+}
+
+void CTagIterator::ForgetNestedTagEnds() {
+    nestedTagEnds_.text = nullptr;
+    nestedTagEnds_.ends.clear();
 }
 
 bool CTagIterator::NameIs(const char* other) const {
@@ -416,6 +492,7 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 
 void CTagIterator::RemoveTextBeforeTag() {
     source_.ReplaceRange(0, static_cast<uint32_t>(position_), CText());
+    ForgetNestedTagEnds();
     textStart_ = tagStart_ = source_.GetText();
     position_ = 0;
     sourceLength_ = source_.GetCharacterCount();
@@ -425,15 +502,15 @@ void CTagIterator::RemoveTextBeforeTag() {
 int32_t CTagIterator::TruncateAfterTag() {
     const uint32_t end = static_cast<uint32_t>(position_ + tagLength);
     source_.SubString(0, end);
+    ForgetNestedTagEnds();
     wordCount = 0;
     sourceLength_ = end;
     return tagLength;
 }
 
 void CTagIterator::SkipLineEndAfterTag() {
-    const uint32_t at = static_cast<uint32_t>(position_ + tagLength);
     for (const char lineEnd : {'\r', '\n'}) {
-        if (at < source_.GetCharacterCount() && source_.GetText()[at] == lineEnd)
-            source_.ReplaceRange(at, 1, CText());
+        const uint32_t at = static_cast<uint32_t>(position_ + tagLength);
+        if (at < source_.GetCharacterCount() && source_.GetText()[at] == lineEnd) ++tagLength;
     }
 }

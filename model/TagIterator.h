@@ -1,11 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "foundation/Text.h"
 
 // Most words (tag name and attributes) a tag may have.
 inline constexpr int32_t kMaxTagWords = 12;
+
+// Where the tags nested in other tags' words end: (start, end) offsets from text, sorted by start (see
+// TokenizeTag).
+struct NestedTagEnds {
+    const char* text = nullptr;
+    uint32_t length = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> ends;
+};
 
 // Splits the tag that starts at text into words without copying them: wordStart, wordHasEquals and
 // wordLength receive one entry per word, count (in: the most words accepted; out: the words found) and
@@ -14,9 +24,11 @@ inline constexpr int32_t kMaxTagWords = 12;
 // white space outside quotes, square brackets and nested tags, and the tag ends at the first such ">".
 // Short form "@@name": word 0 is "@VAR", word 1 the name, which ends at the first character that is not
 // a letter, digit, "_" or "$" outside square brackets. False when the tag is not closed before the end
-// of the text or has more words than accepted.
+// of the text or has more words than accepted. A tag nested in a word (outside quotes and brackets) is part
+// of it up to its own closing ">"; ends, when given, keeps the nested tags' ends between calls over one
+// text, so that scanning every tag of deeply nested tags stays linear.
 bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8_t* wordHasEquals,
-                 int32_t* wordLength, int32_t& tagLength);
+                 int32_t* wordLength, int32_t& tagLength, NestedTagEnds* ends = nullptr);
 
 // Walks a text and stops at each meta tag in turn ("<@", "</@" or "@@" starts one), splitting it into
 // words that stay ranges of the text. The scanner does not own the text; the caller keeps it alive, and
@@ -54,8 +66,8 @@ class CTagIterator {
     bool GetAttribute(const char* name, int32_t pos, CText& value) const;
     // The text between the current opening tag and its matching closing tag (same name after "</",
     // nesting counted, case ignored), without one leading CR and then one LF. The current tag then
-    // covers opening tag, body and closing tag, and one CR and then one LF after it are deleted from the
-    // source. False, nothing changed, when there is no closing tag.
+    // covers opening tag, body, closing tag and one CR and then one LF after it. False, nothing changed,
+    // when there is no closing tag.
     bool GetTagBody(CText& body);
 
     // Moves through the conditional tags (the @IF family with its else and closing words); answers the
@@ -71,7 +83,8 @@ class CTagIterator {
     void RemoveTextBeforeTag();
     // Keeps only the text up to the end of the current tag; answers the tag's length.
     int32_t TruncateAfterTag();
-    // Deletes one CR and then one LF right after the current tag.
+    // The current tag takes in one CR and then one LF right after it, so that whoever replaces the tag
+    // replaces its line end too; the source is not changed.
     void SkipLineEndAfterTag();
 
     int32_t GetPosition() const { return position_; }
@@ -90,6 +103,8 @@ class CTagIterator {
     bool NameIs(const char* other) const;
     // Copies attribute pos into value when the tag has more than pos words.
     void CopyAttributeIfPresent(int32_t pos, CText& value) const;
+    // After an edit of the source the recorded ends no longer hold.
+    void ForgetNestedTagEnds();
 
     CText& source_;
     const char* textStart_ = nullptr;
@@ -97,4 +112,5 @@ class CTagIterator {
     int32_t position_ = 0;
     uint32_t sourceLength_ = 0;
     bool restart_ = true;
+    NestedTagEnds nestedTagEnds_;
 };

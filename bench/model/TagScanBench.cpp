@@ -1,4 +1,5 @@
-// Scanning a large HTML text for meta tags, beside a plain memchr scan for "<" over the same text.
+// Scanning a large HTML text for meta tags, beside a plain memchr scan for "<" over the same text; and
+// scanning every tag of 8,000, 32,000 and 128,000 nested tags, with the growth fitted.
 
 #include <benchmark/benchmark.h>
 
@@ -58,5 +59,29 @@ void MemchrScan(benchmark::State& state) {
     SetThroughput(state, text.GetCharacterCount());
 }
 BENCHMARK(MemchrScan)->Unit(benchmark::kMillisecond);
+
+// "<@VAR " nested depth times around "x": every tag holds all those inside it.
+void NestedTagScan(benchmark::State& state) {
+    const auto depth = static_cast<size_t>(state.range(0));
+    std::string nested;
+    for (size_t i = 0; i < depth; ++i) nested += "<@VAR ";
+    nested += "x";
+    nested.append(depth, '>');
+    CText text(nested.c_str());
+    for (auto _ : state) {
+        CTagIterator scanner(text);
+        int64_t tags = 0;
+        while (scanner.Next()) ++tags;
+        benchmark::DoNotOptimize(tags);
+    }
+    state.SetComplexityN(state.range(0));
+    SetThroughput(state, text.GetCharacterCount());
+}
+BENCHMARK(NestedTagScan)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Arg(128000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

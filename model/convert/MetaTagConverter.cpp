@@ -1,16 +1,45 @@
 #include "model/convert/MetaTagConverter.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
-#include "model/SearchEngine.h"
+#include "foundation/Ascii.h"
 #include "model/convert/OldTagScanner.h"
 
 namespace {
 
-// A reference to an old query file: the character before the dot (not white space, a quote, "[", "(" or
-// "<"), ".qry", and the character after it (not a letter or a digit); both characters are kept.
-constexpr const char* kQueryReferencePattern = "([^[:space:]\"'[(<])\\.qry([^[:alnum:]])";
-constexpr const char* kQueryReferenceReplacement = "\\1.vaf\\2";
+// A reference to an old query file: a character that is not white space, a quote, "[", "(" or "<", then
+// ".qry" in any case, then a character that is not a letter, a digit or a line feed. Only ".qry" changes.
+bool IsQueryReferenceAt(std::string_view text, size_t dot) {
+    if (dot == 0 || dot + 4 >= text.size() || AsciiCompareNoCaseN(text.data() + dot, ".qry", 4) != 0)
+        return false;
+    const char before = text[dot - 1], after = text[dot + 4];
+    return !IsAsciiSpace(before) && std::string_view("\"'[(<").find(before) == std::string_view::npos &&
+           !IsAsciiAlphaNumeric(after) && after != '\n';
+}
+
+// Every query-file reference made a reference to an application file, the text built aside in one pass.
+// References do not overlap (the characters around one belong to it), and the text ends at its first NUL
+// as it does for a pattern search.
+void ReplaceQueryReferences(CText& text) {
+    const std::string_view source(
+        text.GetText() != nullptr ? text.GetText() : "",
+        strnlen(text.GetText() != nullptr ? text.GetText() : "", text.GetCharacterCount()));
+    std::string converted;
+    size_t copied = 0;
+    size_t free = 0;  // the first character no reference has taken
+    for (size_t dot = source.find('.', 1); dot != std::string_view::npos; dot = source.find('.', dot + 1)) {
+        if (dot - 1 < free || !IsQueryReferenceAt(source, dot)) continue;
+        converted.append(source.substr(copied, dot - copied));
+        converted += ".vaf";
+        copied = dot + 4;
+        free = dot + 5;
+    }
+    if (copied == 0) return;
+    converted.append(source.substr(copied));
+    text.Assign(converted.data(), static_cast<uint32_t>(converted.size()));
+}
 
 bool EndsWithClose(const CText& text) {
     return !text.IsEmpty() && text.GetText()[text.GetCharacterCount() - 1] == '>';
@@ -44,34 +73,29 @@ constexpr const char* kNestedTooDeepMessage =
 
 }  // namespace
 
-CV3TagsConverter::CV3TagsConverter(MessageQueue* queue)
-    : CConverter(queue),
-      queryReferenceEngine_(std::make_unique<CSearchEngine>(CText(kQueryReferencePattern), true, true)) {
-    queryReferenceEngine_->SetReplacement(CText(kQueryReferenceReplacement));
-}
+CV3TagsConverter::CV3TagsConverter(MessageQueue* queue) : CConverter(queue) {}
 
 CV3TagsConverter::~CV3TagsConverter() = default;
 
 int32_t CV3TagsConverter::Convert(CText& text) {
     reportedTooDeep_ = false;
     ConvertTags(text, 0);
-    CTextMatch match;
-    if (queryReferenceEngine_->FindFirst(match, text, 0) == 0) {
-        queryReferenceEngine_->ReplaceAll(match);
-        queryReferenceEngine_->GetText(text, false);
-    }
+    ReplaceQueryReferences(text);
     return 0;
 }
 
 void CV3TagsConverter::ConvertTags(CText& text, int32_t depth) {
     CV2TagIterator scanner(text);
     CText name, argument1, argument2, result;
+    // The converted text is built aside: the text up to each converted tag, then its conversion.
+    std::string output;
+    uint32_t copied = 0;
     int32_t position = 0, length = 0;
     while (scanner.Next(name, argument1, argument2, position, length)) {
         if (depth >= kMostNestedOldTags) {
             if (!reportedTooDeep_) Report(kOldTagsNestedTooDeep, CText(kNestedTooDeepMessage));
             reportedTooDeep_ = true;
-            return;
+            break;
         }
         const CText words[3] = {name, argument1, argument2};
         CText converted[3] = {name, argument1, argument2};
@@ -85,10 +109,14 @@ void CV3TagsConverter::ConvertTags(CText& text, int32_t depth) {
                 TagWithConvertedWords(text, position, length, scanner.WordSpans(), words, converted, result);
         }
         if (replaced) {
-            text.ReplaceRange(static_cast<uint32_t>(position), static_cast<uint32_t>(length), result);
-            length = static_cast<int32_t>(result.GetCharacterCount());
+            output.append(text.GetText() + copied, static_cast<uint32_t>(position) - copied);
+            output.append(result.GetText() != nullptr ? result.GetText() : "", result.GetCharacterCount());
+            copied = static_cast<uint32_t>(position + length);
         }
         // Go on past the tag: the tags nested in it were converted with its words, and are not visited again.
         scanner.SetPosition(position + length);
     }
+    if (copied == 0) return;
+    output.append(text.GetText() + copied, text.GetCharacterCount() - copied);
+    text.Assign(output.data(), static_cast<uint32_t>(output.size()));
 }

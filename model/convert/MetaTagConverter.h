@@ -1,13 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "foundation/Text.h"
 #include "model/convert/ConversionMessages.h"
 
 class CSearchColumnArray;
-class CSearchEngine;
 
 // Tags nested deeper than this in the arguments of other tags are left as written, with a message.
 inline constexpr int32_t kMostNestedOldTags = 32;
@@ -15,8 +13,8 @@ inline constexpr int32_t kOldTagsNestedTooDeep = -502;
 
 // Rewrites a text written for the previous version: every old meta tag in the current syntax (tags
 // nested in arguments first), and references to old query files (name.qry) as references to application
-// files (name.vaf). Each character of the text is scanned once per nesting level, so a text converts in
-// time at most quadratic in its length whatever it holds.
+// files (name.vaf). Each character of the text is scanned once per nesting level (at most 32), and the
+// result is built aside, so a text converts in time linear in its length.
 class CV3TagsConverter : public CConverter {
   public:
     explicit CV3TagsConverter(MessageQueue* queue);
@@ -45,7 +43,6 @@ class CV3TagsConverter : public CConverter {
     void Report(int32_t number, const CText& text) { ReportMessage(number, text.GetText(), 0, actionName_); }
 
     const CSearchColumnArray* columns_ = nullptr;
-    std::unique_ptr<CSearchEngine> queryReferenceEngine_;
     CText actionName_;
     bool reportedTooDeep_ = false;
 };

@@ -65,7 +65,7 @@ TEST_F(ComputeTags, ArrayTooLargeToCountIsRefusedWithoutAllocating) {
     EXPECT_EQ(Expand("<@ARRAY 70000 70000>"), "<@ARRAY 70000 70000>");
     EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>{-611});
     ASSERT_EQ(request->GetErrors().size(), 1u);
-    EXPECT_STREQ(request->GetErrors()[0].detail, "70000 x 70000");
+    EXPECT_STREQ(request->GetErrors()[0].detail, "70000 x 70000, at most 4000000 cells");
     EXPECT_EQ(localStore.CountVariables("loc"), 0);
 }
 

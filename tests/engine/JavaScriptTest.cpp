@@ -3,7 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "EngineTestHost.h"
 #include "engine/JavaScript.h"
@@ -16,6 +18,41 @@ TEST_F(JavaScriptBridge, AnEndlessLoopStopsOnceTheHostSaysTheRequestMustStop) {
     request->mustStop = true;
     EXPECT_EQ(Expand("[<@SCRIPT EXPR=\"for (;;) {}\">]after"), "[]after");
     EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-15}));
+}
+
+// A request whose host tells, through the stop question a running script asks, that its script runs.
+class WatchedRequest : public TestRequest {
+  public:
+    using TestRequest::TestRequest;
+    bool MustStop() override {
+        scriptRuns = true;
+        scriptRuns.notify_all();
+        return false;
+    }
+    std::atomic<bool> scriptRuns{false};
+};
+
+// All requests share the script thread: an endless script ends at its own time limit, measured on the
+// server's clock, and the script of the request waiting behind it then runs.
+TEST_F(JavaScriptBridge, AnEndlessScriptEndsAtItsTimeLimitAndTheNextRequestsScriptRuns) {
+    WatchedRequest looping(*state);
+    looping.SetKeys("dom2", "loc2", "cook2");
+    RequestLimits limits;
+    limits.scriptMilliseconds = 1000;
+    looping.SetLimits(limits);
+    std::thread first([&] {
+        CText script("for (;;) {}");
+        looping.RunScript(script, CText("immed"), false);
+    });
+    looping.scriptRuns.wait(false);
+    clock.ticks += 1000 / 16 + 1;
+    CText second("6*7");
+    request->RunScript(second, CText("immed"), false);
+    first.join();
+    EXPECT_EQ(Str(second), "42");
+    ASSERT_EQ(looping.GetErrors().size(), 1u);
+    EXPECT_EQ(looping.GetErrors()[0].errorNumber, -15);
+    EXPECT_TRUE(request->GetErrors().empty());
 }
 
 TEST_F(JavaScriptBridge, ARunIsOneBlockingCallThatItsNativesLeaveWhileTheyWork) {

@@ -156,6 +156,9 @@ TEST(CV3TagsConverter, RewritesQueryFileReferences) {
         {"quoted \".qry\"", "quoted \".qry\""},
         {"no dot listqry!", "no dot listqry!"},
         {"file.qryx", "file.qryx"},
+        {"a.qry.qry.", "a.vaf.qry."},  // the character after a reference belongs to it
+        {"a.qry.b.Qry;(c.qry)", "a.vaf.b.vaf;(c.vaf)"},
+        {"x.qry\ny.qry\r", "x.qry\ny.vaf\r"},
     };
     for (const auto& c : cases) EXPECT_EQ(Converted(c.old), c.current) << c.old;
 }

@@ -203,9 +203,9 @@ TEST(CTagIterator, GetTagBodyTakesTheTextUpToTheMatchingClosingTag) {
         const char* sourceAfter;
         int32_t tagLength;
     } cases[] = {
-        {"<@IF x>\na<@IF y>b</@IF>c</@if>\r\nrest", "a<@IF y>b</@IF>c", "<@IF x>\na<@IF y>b</@IF>c</@if>rest",
-         30},
-        {"<@ROWS>\r\n\r\nx</@ROWS a>\n\n", "\r\nx", "<@ROWS>\r\n\r\nx</@ROWS a>\n", 22},
+        {"<@IF x>\na<@IF y>b</@IF>c</@if>\r\nrest", "a<@IF y>b</@IF>c",
+         "<@IF x>\na<@IF y>b</@IF>c</@if>\r\nrest", 32},
+        {"<@ROWS>\r\n\r\nx</@ROWS a>\n\n", "\r\nx", "<@ROWS>\r\n\r\nx</@ROWS a>\n\n", 23},
         {"<@IF>a</@IFEQUAL>b</@IF>", "a</@IFEQUAL>b", "<@IF>a</@IFEQUAL>b</@IF>", 24},
         {"<@IF>a</@IF", "a", "<@IF>a</@IF", 11},  // a closing tag is found by its name alone
         {"<@IFEQUAL a b>x</@IF>", nullptr, "<@IFEQUAL a b>x</@IF>", 14},
@@ -279,10 +279,6 @@ TEST(CTagIterator, EditsTheSourceAroundTheCurrentTag) {
     } cases[] = {
         {"ab<@X y>cd", [](CTagIterator& s) { s.RemoveTextBeforeTag(); }, "<@X y>cd"},
         {"ab<@X y>cd", [](CTagIterator& s) { EXPECT_EQ(s.TruncateAfterTag(), 6); }, "ab<@X y>"},
-        {"<@X>\r\nz", [](CTagIterator& s) { s.SkipLineEndAfterTag(); }, "<@X>z"},
-        {"<@X>\nz", [](CTagIterator& s) { s.SkipLineEndAfterTag(); }, "<@X>z"},
-        {"<@X>\n\rz", [](CTagIterator& s) { s.SkipLineEndAfterTag(); }, "<@X>\rz"},
-        {"<@X>", [](CTagIterator& s) { s.SkipLineEndAfterTag(); }, "<@X>"},
     };
     for (const auto& c : cases) {
         CText source(c.text);
@@ -290,6 +286,22 @@ TEST(CTagIterator, EditsTheSourceAroundTheCurrentTag) {
         ASSERT_TRUE(scanner.Next()) << c.text;
         c.edit(scanner);
         EXPECT_EQ(Str(source), c.sourceAfter) << c.text;
+    }
+}
+
+// The line end becomes part of the tag's stretch, so replacing the tag removes it; the source stays.
+TEST(CTagIterator, SkippingTheLineEndWidensTheTagOverOneCrAndThenOneLf) {
+    const struct {
+        const char* text;
+        int32_t tagLength;
+    } cases[] = {{"<@X>\r\nz", 6}, {"<@X>\nz", 5}, {"<@X>\n\rz", 5}, {"<@X>\r\r", 5}, {"<@X>", 4}};
+    for (const auto& c : cases) {
+        CText source(c.text);
+        CTagIterator scanner(source);
+        ASSERT_TRUE(scanner.Next()) << c.text;
+        scanner.SkipLineEndAfterTag();
+        EXPECT_EQ(scanner.tagLength, c.tagLength) << c.text;
+        EXPECT_EQ(Str(source), c.text);
     }
 }
 

@@ -1,0 +1,104 @@
+// Work a page asks for ends with an error within the request's limits or at the host's stop request,
+// whatever the page: self-multiplying values, long loops, huge arrays.
+
+#include "EngineTestHost.h"
+
+namespace {
+
+// A host that says the request must stop from its stopAfter-th question on, counting the questions.
+class StoppingRequest : public TestRequest {
+  public:
+    using TestRequest::TestRequest;
+    bool MustStop() override { return ++questions >= stopAfter; }
+    int questions = 0;
+    int stopAfter = 1 << 30;
+};
+
+class BoundedWork : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        stopping = std::make_unique<StoppingRequest>(*state);
+        stopping->SetKeys("dom", "loc", "cook");
+    }
+    void TearDown() override {
+        stopping.reset();
+        EngineTest::TearDown();
+    }
+
+    std::string ExpandStopping(const std::string& text) {
+        CText page(text.c_str());
+        stopping->ExpandMetaTags(page, -1, 0, 0, 1, 0);
+        return Str(page);
+    }
+    std::vector<int32_t> StoppingErrors() const {
+        std::vector<int32_t> numbers;
+        for (const TErrorRecord& record : stopping->GetErrors()) numbers.push_back(record.errorNumber);
+        return numbers;
+    }
+
+    std::unique_ptr<StoppingRequest> stopping;
+};
+
+// Two references to itself per level: 2^depth tags without the work bound.
+TEST_F(BoundedWork, ABranchingSelfExpandingValueEndsAtTheWorkLimit) {
+    SetSystem("twice", "<@VAR twice ENCODING=METAHTML><@VAR twice ENCODING=METAHTML>");
+    RequestLimits limits;
+    limits.workSteps = 5000;
+    request->SetLimits(limits);
+    EXPECT_EQ(Expand("before <@VAR twice ENCODING=METAHTML> after <@VAR never>"), "before ");
+    // The nesting limit is met on the way down, the work limit across.
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-20, -20}));
+    EXPECT_EQ(request->exitFlag, 1);
+    // A text expanded afterwards (an error page) gets one more allowance, and a second stop is final.
+    EXPECT_EQ(Expand("error <@ARG uid>"), "error u1");
+    EXPECT_EQ(Expand("<@VAR twice ENCODING=METAHTML>"), "");
+    EXPECT_EQ(Expand("<@ARG uid>"), "");
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-20, -20, -20}));
+}
+
+TEST_F(BoundedWork, OutputBeyondTheLimitEndsThePage) {
+    SetSystem("big", std::string(1000, 'x').c_str());
+    RequestLimits limits;
+    limits.outputBytes = 50'000;
+    request->SetLimits(limits);
+    const std::string page = Expand("<@FOR STOP=100000><@VAR big></@FOR>tail");
+    // The pass that passes the limit is the last one output; "tail" is not.
+    EXPECT_EQ(page.find_first_not_of('x'), std::string::npos);
+    EXPECT_GT(page.size(), 45'000u);
+    EXPECT_LE(page.size(), 51'000u);
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-20}));
+    EXPECT_EQ(static_cast<size_t>(request->loopPasses), page.size() / 1000 - 1);
+}
+
+TEST_F(BoundedWork, LoopsStopOnceTheHostSaysSo) {
+    stopping->stopAfter = 3;
+    EXPECT_EQ(ExpandStopping("a<@FOR STOP=100000>x</@FOR>b"), "axxx");
+    EXPECT_EQ(StoppingErrors(), std::vector<int32_t>({-21}));
+    EXPECT_EQ(stopping->loopPasses, 2);
+}
+
+TEST_F(BoundedWork, AnEmptyLoopOfBillionsOfPassesEndsAtTheHostsStop) {
+    stopping->stopAfter = 1000;
+    EXPECT_EQ(ExpandStopping("<@FOR STOP=99999999999></@FOR>after"), "");
+    EXPECT_EQ(StoppingErrors(), std::vector<int32_t>({-21}));
+    EXPECT_EQ(stopping->questions, 1000);
+}
+
+TEST_F(BoundedWork, RowsAndColsStopOnceTheHostSaysSo) {
+    std::unique_ptr<Variable> rows;
+    localStore.GetOrCreateArray(&rows, "many", "loc", 100000, 3);
+    stopping->stopAfter = 4;
+    EXPECT_EQ(ExpandStopping("<@ROWS ARRAY=many>r<@COLS>c</@COLS></@ROWS>end"), "rccc");
+    EXPECT_EQ(StoppingErrors(), std::vector<int32_t>({-21}));
+}
+
+TEST_F(BoundedWork, AnArrayOfMoreCellsThanTheLimitIsRefused) {
+    RequestLimits limits;
+    limits.arrayCells = 100;
+    request->SetLimits(limits);
+    EXPECT_EQ(Expand("<@ASSIGN a <@ARRAY 10 10>><@VARINFO a rows>|<@ARRAY 11 10>"), "10|<@ARRAY 11 10>");
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-611}));
+}
+
+}  // namespace
