@@ -97,7 +97,7 @@ int CProjectView::RemoveSourceControlProperties(bool save) {
     properties_.Remove(kProviderProperty);
     properties_.Remove(kProjectNameProperty);
     properties_.Remove(kLocalPathProperty);
-    return save ? (SaveProjectFile() ? 1 : 0) : 1;
+    return save ? (StoreChange() ? 1 : 0) : 1;
 }
 
 int CProjectView::ConnectToSourceControl(QString& provider, QString& user, QString& projectName,
@@ -117,6 +117,8 @@ int CProjectView::ConnectToSourceControl(QString& provider, QString& user, QStri
     if (!provider.isEmpty()) properties_.Add(std::make_unique<CProjectProperty>(kProviderProperty, provider));
     properties_.Add(std::make_unique<CProjectProperty>(kProjectNameProperty, projectName));
     properties_.Add(std::make_unique<CProjectProperty>(kLocalPathProperty, auxPath));
+    // A project file the provider holds takes the binding once it is checked out (IsModified tells).
+    modified_ = true;
     if (SaveProjectFile()) return 1;
     RemoveSourceControlProperties(false);
     return 0;
@@ -259,7 +261,9 @@ void CProjectView::OnCheckToggled(QTreeWidgetItem* item) {
 int CProjectView::OfferAddToSourceControl(const QStringList& paths) {
     CSourceControl* client = Client();
     CSourceControlCommands* commands = GetSourceControlCommands();
-    if (!client || !commands || !client->IsProjectOpen()) return 0;
+    // Only a project bound to source control offers its new files to it.
+    if (!client || !commands || !client->IsProjectOpen() || !properties_.GetValue(kProjectNameProperty))
+        return 0;
     int result = 0;
     if (CSourceControlCommands::ReadSetting(ShellIds::IDS_REG_PROMPT_ON_INSERT, 1) != 0 &&
         client->NotAllControlled(paths)) {
