@@ -52,6 +52,7 @@ CProjectView::CProjectView(QWidget* parent) : CCheckTreeCtrl(kDragging, parent) 
     // The editors and the find dialogs reach the open project's files through this tree while it lives.
     SetProjectFiles(this);
     CreateImages();
+    SetSourceControlMarks();
     AddOtherUserStateImages();
     ShowCheckBoxes(false);
     RegisterCommands();

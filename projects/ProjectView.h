@@ -197,7 +197,8 @@ class CProjectView : public CCheckTreeCtrl,
     void AppendFilesBelow(QTreeWidgetItem* item, QStringList& list) const;
     QTreeWidgetItem* FindTreeItemOf(const CProjectItem* item) const;
     void RegisterSourceControlCommands();
-    // The marks of files checked out by another user: the boxes with a lock drawn over them.
+    void SetSourceControlMarks();
+    // The marks of files checked out by another user: the marks with a lock drawn over them.
     void AddOtherUserStateImages();
     // Reconnects a bound project after it was opened.
     void ReconnectSourceControl();
