@@ -8,7 +8,9 @@
 #include <sys/resource.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -296,6 +298,32 @@ TEST_F(ProjectViewTest, AFailedWriteIsReportedWithTheFileAndTheChangeStaysToBeWr
     }
     // Once the disk takes it again, the change is written.
     EXPECT_TRUE(ReadBytes(site_).contains("\"New Folder\""));
+}
+
+// A folder that takes no new file (made immutable: root writes anywhere else) refuses every change up front,
+// since the new content is written beside the file and renamed over it.
+TEST_F(ProjectViewTest, AProjectWhoseFolderTakesNoNewFileIsReadOnly) {
+    CopyFixture("site.vep", site_);
+    const QString folder = QFileInfo(site_).absolutePath();
+    struct Immutable {
+        explicit Immutable(const QString& path) : path(path) {
+            made = QProcess::execute("chattr", {"+i", path}) == 0;
+        }
+        ~Immutable() {
+            if (made) QProcess::execute("chattr", {"-i", path});
+        }
+        QString path;
+        bool made = false;
+    } immutable(folder);
+    if (!immutable.made) GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+    CProjectView view;
+    ASSERT_TRUE(view.OpenProjectFile(site_));
+    view.ClearSelection();
+    view.OnNewFolder();
+    EXPECT_EQ(view.Root()->childCount(), 4);
+    EXPECT_FALSE(view.IsModified());
+    ASSERT_EQ(answers_.texts.size(), 1);
+    EXPECT_TRUE(answers_.texts[0].contains(site_));
 }
 
 TEST_F(ProjectViewTest, NestedFoldersReadIntoTheirOwnParents) {
