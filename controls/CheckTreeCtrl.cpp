@@ -244,6 +244,13 @@ int32_t CCheckTreeCtrl::AddStateImages(QPixmap strip, const QColor& maskColour) 
     return firstAltImage_;
 }
 
+void CCheckTreeCtrl::SetBoxImages(const QPixmap& strip) {
+    for (int box = 0; box < 4; ++box)
+        stateImages_[size_t(1 + box)] =
+            strip.copy(box * kStateImageSize, 0, kStateImageSize, kStateImageSize);
+    RefreshVisibleStateImages();
+}
+
 bool CCheckTreeCtrl::OnStateImage(QTreeWidgetItem* item, const QPoint& point) const {
     if (item == nullptr || !stateImagesInstalled_) return false;
     const QRect cell = CellRect(item);

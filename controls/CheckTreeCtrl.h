@@ -72,6 +72,10 @@ class CCheckTreeCtrl : public CDragTreeCtrl {
     // The same for images drawn by the caller: a strip of 16-pixel images; 0 for an empty strip.
     int32_t AddStateImages(QPixmap strip, const QColor& maskColour);
 
+    // Replaces the four boxes (unchecked, checked, disabled unchecked, disabled checked) by the caller's own
+    // marks: a strip of four 16-pixel images.
+    void SetBoxImages(const QPixmap& strip);
+
     // The item's state image, 0 for none.
     int32_t StateImage(const QTreeWidgetItem* item) const;
     const std::vector<QPixmap>& StateImages() const { return stateImages_; }

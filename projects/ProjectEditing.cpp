@@ -78,7 +78,7 @@ void CProjectView::OnNewFolder() {
     MakeUniqueFolderName(path);
     QTreeWidgetItem* folder = InsertFolderItem(parent, LastComponent(path), true);
     if (!parent->isExpanded()) parent->setExpanded(true);
-    SaveProjectFile();
+    StoreChange();
     SelectOnly(folder);
     scrollToItem(folder);
     BeginRename();
@@ -156,7 +156,7 @@ void CProjectView::OnAddFiles() {
     ProjectWaitCursor wait;
     QTreeWidgetItem* target = TargetOfSelection();
     QStringList added;
-    if (AddFiles(chosen.paths, target, &added) > 0) SaveProjectFile();
+    if (AddFiles(chosen.paths, target, &added) > 0) StoreChange();
     ExpandOrRepaint(target);
     if (!added.isEmpty()) OfferAddToSourceControl(added);
 }
@@ -182,6 +182,7 @@ bool CProjectView::AddFileToProject(const QString& path, IActionsWindow* window,
     QTreeWidgetItem* parent = FolderOrRootAt(QCursor::pos());
     AddFileItem(std::move(item), parent);
     ExpandOrRepaint(parent);
+    StoreChange();
     OfferAddToSourceControl({path});
     return true;
 }
@@ -200,7 +201,7 @@ bool CProjectView::OnDropFiles(const QStringList& paths, const QPoint& screenPoi
             added |= AddFiles({path}, target) > 0;
     }
     if (added) {
-        SaveProjectFile();
+        StoreChange();
         ExpandOrRepaint(target);
     } else if (!paths.isEmpty()) {
         ShowMessageBox(LoadResourceString(IDS_ITEMS_ALREADY_IN_PROJECT), MB_OK | MB_ICONSTOP, this,
@@ -257,7 +258,7 @@ int CProjectView::OnDeleteSelection() {
     for (QTreeWidgetItem* item : OutermostItems(selected)) RemoveItem(item);
     ClearSelection();
     if (above) setCurrentItem(above, 0, QItemSelectionModel::NoUpdate);
-    SaveProjectFile();
+    StoreChange();
     setFocus();
     return 0;
 }
@@ -299,13 +300,14 @@ void CProjectView::MoveSelectedItems(QTreeWidgetItem* target) {
     }
     if (stayed) ShowMessageBox(IDS_ITEMS_ALREADY_HERE, MB_OK | MB_ICONWARNING);
     viewport()->update();
-    SaveProjectFile();
+    if (!moved.isEmpty()) StoreChange();
     setFocus();
 }
 
 QTreeWidgetItem* CProjectView::MoveItem(QTreeWidgetItem* item, QTreeWidgetItem* newParent) {
     if (CProjectItem* file = ItemOf(item)) return InsertFileItem(newParent, file);
     QTreeWidgetItem* folder = InsertFolderItem(newParent, item->text(0), false);
+    folder->setData(0, kStoredLabelRole, item->data(0, kStoredLabelRole));
     const bool expanded = item->isExpanded();
     while (item->childCount() > 0) {
         QTreeWidgetItem* child = item->child(0);
@@ -371,22 +373,22 @@ void CProjectView::EndRename() {
     if (!IsRenaming()) return;
     QTreeWidgetItem* folder = renameItem_;
     const QString label = renameEditor_->text();
-    if (label == folder->text(0)) {
+    if (label == folder->text(0) || label.isEmpty()) {
         CancelRename();
-    } else if (label.isEmpty() || RenameAccepted(label)) {
+    } else if (RenameAccepted(label)) {
         CancelRename();
-        if (!label.isEmpty()) folder->setText(0, label);
+        folder->setText(0, label);
         QTreeWidgetItem* sorted = MoveItem(folder, folder->parent());
         DeleteItem(folder);
         SelectOnly(sorted);
         scrollToItem(sorted);
+        StoreChange();
     } else {
         MessageBeep();
         renameEditor_->setText(folder->text(0));
         renameEditor_->selectAll();
         return;
     }
-    SaveProjectFile();
     setFocus();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
+#include "platform/ModelText.h"
 #include "platform/View.h"
 #include "projects/ProjectView.h"
 #include "projects/ProjectWaitCursor.h"
@@ -36,7 +37,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 // The length of the line end at the position: CR LF, or LF alone as other tools write it; 0 for none.
 int LineEndAt(const QString& text, qsizetype at) {
-    if (text.mid(at, 2) == kCrLf) return 2;
+    if (QStringView(text).mid(at, 2) == kCrLf) return 2;
     return at < text.size() && text[at] == u'\n' ? 1 : 0;
 }
 
@@ -51,35 +52,69 @@ qsizetype FindBeforeLineEnd(const QString& text, const QString& marker, qsizetyp
     return -1;
 }
 
-qsizetype PositionOr(qsizetype position, qsizetype absent) {
-    return position < 0 ? absent : position;
+// White space as the file's own bytes know it: the project text holds one character per byte.
+bool IsAsciiSpace(QChar character) {
+    return character == u' ' || (character >= u'\t' && character <= u'\r');
 }
 
 enum Marker { kBeginMarker, kEndMarker, kPropMarker, kFormatMarker, kSourceMarker, kMarkerCount };
 
-// The earliest marker of the text; kMarkerCount when it holds none.
-Marker EarliestMarker(const QString& text, qsizetype* at) {
+// Reads a project text entry by entry from the front. Where each marker next stands is kept and looked
+// for again only once the reading has passed it, so a whole file is read in one pass.
+class EntryReader {
+  public:
+    explicit EntryReader(const QString& text) : text_(text) { next_.fill(-1); }
+
+    bool ReadEntry(QString& name, QString& value, bool* isProperty);
+    bool ReadExpandedLine();
+    // No entry follows the reading position.
+    bool AtEnd() {
+        qsizetype at = 0;
+        return EarliestMarker(&at) == kMarkerCount;
+    }
+    qsizetype Position() const { return at_; }
+
+  private:
+    qsizetype MarkerPosition(Marker marker);
+    Marker EarliestMarker(qsizetype* at);
+    void ReadPropertyLine(qsizetype at, bool isFormat, QString& name, QString& value);
+
+    const QString& text_;
+    qsizetype at_ = 0;
+    // The next position of each marker at or after the reading position; the text's size for none.
+    std::array<qsizetype, kMarkerCount> next_;
+};
+
+qsizetype EntryReader::MarkerPosition(Marker marker) {
+    qsizetype& next = next_[marker];
+    if (next >= at_) return next;
+    static const QString* const kTexts[kMarkerCount] = {&kBeginFolder, nullptr, &kProp, &kFormat, &kSource};
     int endLength = 0;
-    const std::array<qsizetype, kMarkerCount> positions = {
-        PositionOr(text.indexOf(kBeginFolder), text.size()),
-        PositionOr(FindBeforeLineEnd(text, kEndFolder, 0, &endLength), text.size()),
-        PositionOr(text.indexOf(kProp), text.size()), PositionOr(text.indexOf(kFormat), text.size()),
-        PositionOr(text.indexOf(kSource), text.size())};
+    next = marker == kEndMarker ? FindBeforeLineEnd(text_, kEndFolder, at_, &endLength)
+                                : text_.indexOf(*kTexts[marker], at_);
+    if (next < 0) next = text_.size();
+    return next;
+}
+
+// The earliest marker after the reading position; kMarkerCount when none follows.
+Marker EntryReader::EarliestMarker(qsizetype* at) {
     Marker earliest = kMarkerCount;
-    *at = text.size();
+    *at = text_.size();
     for (int marker = 0; marker < kMarkerCount; ++marker)
-        if (positions[marker] < *at) {
-            *at = positions[marker];
+        if (const qsizetype position = MarkerPosition(Marker(marker)); position < *at) {
+            *at = position;
             earliest = Marker(marker);
         }
     return earliest;
 }
 
-void ReadPropertyLine(QString& text, qsizetype at, bool isFormat, QString& name, QString& value) {
-    const qsizetype lineEnd = PositionOr(text.indexOf(u'\n', at), text.size());
-    QString line = text.mid(at, lineEnd - at);
-    while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
-    text = text.mid(lineEnd);
+void EntryReader::ReadPropertyLine(qsizetype at, bool isFormat, QString& name, QString& value) {
+    qsizetype lineEnd = text_.indexOf(u'\n', at);
+    if (lineEnd < 0) lineEnd = text_.size();
+    at_ = lineEnd;
+    qsizetype end = lineEnd;
+    while (end > at && IsAsciiSpace(text_[end - 1])) --end;
+    const QString line = text_.mid(at, end - at);
     const qsizetype blank = line.indexOf(u' ');
     if (blank < 0) return;
     const QString part = line.mid(blank + 1);
@@ -95,53 +130,38 @@ void ReadPropertyLine(QString& text, qsizetype at, bool isFormat, QString& name,
     }
 }
 
-uint32_t SixteenBits(const QString& number) {
-    return uint32_t(atoi(number.toLatin1().constData())) & 0xFFFF;
-}
-
-QByteArray Header() {
-    return QFile::encodeName(
-        kFirstHeaderLine + kCrLf + kSecondHeaderLine + kCrLf + kFormat + u' ' + kVersion + u' ' +
-        QStringLiteral("%1.%2").arg(CProjectView::kFormatVersion >> 16).arg(0) + kCrLf + kCrLf);
-}
-
-}  // namespace
-
-bool CProjectView::ReadProjectEntry(QString& text, QString& name, QString& value, bool* isProperty) {
+bool EntryReader::ReadEntry(QString& name, QString& value, bool* isProperty) {
     name.clear();
     value.clear();
     if (isProperty) *isProperty = false;
     qsizetype at = 0;
     int endLength = 0;
-    switch (EarliestMarker(text, &at)) {
+    switch (EarliestMarker(&at)) {
         case kMarkerCount:
             return false;
         case kPropMarker:
-        case kFormatMarker: {
-            const bool isFormat = text.mid(at, kFormat.size()) == kFormat;
-            ReadPropertyLine(text, at, isFormat, name, value);
+        case kFormatMarker:
+            ReadPropertyLine(at, QStringView(text_).mid(at, kFormat.size()) == kFormat, name, value);
             if (isProperty) *isProperty = true;
             return true;
-        }
         case kBeginMarker: {
             const qsizetype start = at + kBeginFolder.size();
-            const qsizetype quote = FindBeforeLineEnd(text, QStringLiteral("\""), start, &endLength);
+            const qsizetype quote = FindBeforeLineEnd(text_, QStringLiteral("\""), start, &endLength);
             if (quote < 0) return false;
-            name = text.mid(start, quote - start);
-            text = text.mid(quote + 1 + endLength);
+            name = text_.mid(start, quote - start);
+            at_ = quote + 1 + endLength;
             return !name.isEmpty();
         }
         case kEndMarker:
-            FindBeforeLineEnd(text, kEndFolder, 0, &endLength);
-            text = text.mid(at + kEndFolder.size() + endLength);
+            at_ = at + kEndFolder.size() + LineEndAt(text_, at + kEndFolder.size());
             return true;
         case kSourceMarker: {
             const qsizetype start = at + kSource.size();
-            const qsizetype lineFeed = text.indexOf(u'\n', start);
+            const qsizetype lineFeed = text_.indexOf(u'\n', start);
             if (lineFeed < 0) return false;
-            value = text.mid(start, lineFeed - start);
+            value = text_.mid(start, lineFeed - start);
             if (value.endsWith(u'\r')) value.chop(1);
-            text = text.mid(lineFeed + 1);
+            at_ = lineFeed + 1;
             name = GetFileNameFromPath(value);
             if (name.isEmpty()) value.clear();
             return !name.isEmpty();
@@ -150,16 +170,51 @@ bool CProjectView::ReadProjectEntry(QString& text, QString& name, QString& value
     return false;
 }
 
-bool CProjectView::ReadExpandedLine(QString& text) {
+bool EntryReader::ReadExpandedLine() {
     for (const char* state : {"TRUE", "FALSE"}) {
         const QString line = QStringLiteral("EXPANDED=") + QLatin1String(state);
-        if (!text.startsWith(line, Qt::CaseInsensitive)) continue;
-        if (const int endLength = LineEndAt(text, line.size())) {
-            text = text.mid(line.size() + endLength);
+        if (!QStringView(text_).mid(at_).startsWith(line, Qt::CaseInsensitive)) continue;
+        if (const int endLength = LineEndAt(text_, at_ + line.size())) {
+            at_ += line.size() + endLength;
             return line.endsWith(QLatin1String("TRUE"));
         }
     }
     return false;
+}
+
+uint32_t SixteenBits(const QString& number) {
+    return uint32_t(atoi(number.toLatin1().constData())) & 0xFFFF;
+}
+
+// The project file holds bytes: each character of the text read stands for one byte.
+QString ProjectTextOf(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes);
+}
+
+// A text of the file as the pane shows it: UTF-8, or windows-1252 when it is no valid UTF-8.
+QString ShownText(const QString& read) {
+    return DecodeModelText(read.toLatin1());
+}
+
+// The bytes a text is written as: the bytes it was read from while it is unchanged, else UTF-8.
+QByteArray StoredBytes(const QString& text, const QByteArray& read) {
+    return DecodeModelText(read) == text ? read : text.toUtf8();
+}
+
+}  // namespace
+
+bool CProjectView::ReadProjectEntry(QString& text, QString& name, QString& value, bool* isProperty) {
+    EntryReader reader(text);
+    const bool read = reader.ReadEntry(name, value, isProperty);
+    text = text.mid(reader.Position());
+    return read;
+}
+
+bool CProjectView::ReadExpandedLine(QString& text) {
+    EntryReader reader(text);
+    const bool expanded = reader.ReadExpandedLine();
+    text = text.mid(reader.Position());
+    return expanded;
 }
 
 uint32_t CProjectView::ParseFormatVersion(QString value) {
@@ -172,42 +227,73 @@ uint32_t CProjectView::ParseFormatVersion(QString value) {
     return (version >> 16) < 2 ? kFormatVersion : version;
 }
 
-QString CProjectView::FormatProjectTree(QTreeWidgetItem* item) const {
-    if (!item) return QString();
+// The first lines of every project file, ending their lines as the file does.
+QByteArray CProjectView::HeaderBytes(const QByteArray& lineEnd) {
+    return kFirstHeaderLine.toLatin1() + lineEnd + kSecondHeaderLine.toLatin1() + lineEnd +
+           "#Format Version " + QByteArray::number(kFormatVersion >> 16) + '.' + QByteArray::number(0) +
+           lineEnd + lineEnd;
+}
+
+void CProjectView::FormatProjectTree(QTreeWidgetItem* item, QByteArray& out) const {
+    if (!item) return;
     if (CProjectItem* file = ItemOf(item)) {
         QString path = file->path;
         MakeRelativePath(projectPath_, path);
-        return QStringLiteral("#Begin Source File\r\nSOURCE=%1\r\n#End Source File\r\n").arg(path);
+        const QByteArray source =
+            file->path == file->storedPath ? file->storedSource : QFile::encodeName(path);
+        out +=
+            "#Begin Source File" + lineEnd_ + "SOURCE=" + source + lineEnd_ + "#End Source File" + lineEnd_;
+        return;
     }
-    QString children;
-    for (int index = 0; index < item->childCount(); ++index)
-        children += FormatProjectTree(item->child(index));
-    if (item == Root()) return children;
-    return QStringLiteral("#Begin Folder \"%1\"\r\nEXPANDED=%2\r\n%3#End Folder\r\n")
-        .arg(item->text(0), item->isExpanded() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), children);
+    const bool folder = item != Root();
+    if (folder)
+        out += "#Begin Folder \"" +
+               StoredBytes(item->text(0), item->data(0, kStoredLabelRole).toByteArray()) + '"' + lineEnd_ +
+               "EXPANDED=" + (item->isExpanded() ? "TRUE" : "FALSE") + lineEnd_;
+    for (int index = 0; index < item->childCount(); ++index) FormatProjectTree(item->child(index), out);
+    if (folder) out += "#End Folder" + lineEnd_;
 }
 
-void CProjectView::ReadEntries(QString text) {
+QByteArray CProjectView::ProjectBytes() const {
+    QByteArray bytes = HeaderBytes(lineEnd_);
+    for (const auto& property : properties_.Properties())
+        bytes += "#Prop " + StoredBytes(property->name, property->nameBytes) + ' ' +
+                 StoredBytes(property->value, property->valueBytes) + lineEnd_;
+    if (!properties_.IsEmpty()) bytes += lineEnd_;
+    FormatProjectTree(Root(), bytes);
+    if (endsWithNul_) bytes += '\0';
+    return bytes;
+}
+
+void CProjectView::ReadEntries(const QString& text) {
+    EntryReader reader(text);
     QString name, value;
     bool isProperty = false;
-    while (ReadProjectEntry(text, name, value, &isProperty)) {
+    while (reader.ReadEntry(name, value, &isProperty)) {
         if (isProperty) {
-            if (name == kFormat)
+            if (name == kFormat) {
                 formatVersion_ = ParseFormatVersion(value);
-            else if (!name.isEmpty())
-                properties_.Add(std::make_unique<CProjectProperty>(name, value));
+            } else if (!name.isEmpty()) {
+                auto property = std::make_unique<CProjectProperty>(ShownText(name), ShownText(value));
+                property->nameBytes = name.toLatin1();
+                property->valueBytes = value.toLatin1();
+                properties_.Add(std::move(property));
+            }
         } else if (!name.isEmpty() && !value.isEmpty()) {
-            MakeAbsolutePath(projectPath_, value);
-            AddFileItem(std::make_unique<CProjectItem>(name, value), nullptr);
+            QString path = ShownText(value);
+            MakeAbsolutePath(projectPath_, path);
+            auto item = std::make_unique<CProjectItem>(GetFileNameFromPath(ShownText(value)), path);
+            item->storedSource = value.toLatin1();
+            item->storedPath = path;
+            AddFileItem(std::move(item), nullptr);
         } else if (!name.isEmpty()) {
-            AddFolderItem(name, ReadExpandedLine(text));
-        } else if (!openFolders_.isEmpty()) {
-            openFolders_.removeLast();
+            AddFolderItem(ShownText(name), name.toLatin1(), reader.ReadExpandedLine());
+        } else if (!openFolders_.empty()) {
+            openFolders_.pop_back();
         }
     }
     // Reading stops at a damaged entry: whatever follows it, or a folder left open, is not the project.
-    qsizetype at = 0;
-    damaged_ = EarliestMarker(text, &at) != kMarkerCount || !openFolders_.isEmpty();
+    damaged_ = !reader.AtEnd() || !openFolders_.empty();
     openFolders_.clear();
 }
 
@@ -217,20 +303,24 @@ bool CProjectView::OpenProjectFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return false;
     QByteArray bytes = file.readAll();
     file.close();
-    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
-    if (!bytes.startsWith(QFile::encodeName(kFirstHeaderLine))) {
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0) bytes.truncate(nul);
+    if (!bytes.startsWith(kFirstHeaderLine.toLatin1())) {
         ShowMessageBox(IDS_NOT_A_PROJECT_FILE, MB_OK | MB_ICONSTOP);
         return false;
     }
     if (!projectTitle_.isEmpty()) CloseProject(true, true);
     SetProjectFromPath(path);
     formatVersion_ = kFormatVersion;
-    ReadEntries(QFile::decodeName(bytes));
+    // A change is written in the form the file has: its line ends, and its closing NUL when it had one.
+    lineEnd_ = bytes.mid(kFirstHeaderLine.size(), 1) == "\n" ? "\n" : "\r\n";
+    endsWithNul_ = nul >= 0;
+    ReadEntries(ProjectTextOf(bytes));
     QTreeWidgetItem* root = Root();
     if (!items_.empty() || root->childCount() > 0) root->setExpanded(true);
-    for (const QString& folder : std::exchange(foldersToExpand_, {}))
-        if (QTreeWidgetItem* item = FindItemByPath(root, folder)) item->setExpanded(true);
+    for (QTreeWidgetItem* folder : std::exchange(foldersToExpand_, {})) folder->setExpanded(true);
     scrollToItem(root);
+    modified_ = false;
     RememberFileStatus();
     if (Application* application = Application::Instance()) application->AddToRecentFileList(path);
     if (damaged_) ShowMessageBox(IDS_DAMAGED_PROJECT, MB_OK | MB_ICONWARNING, {path});
@@ -245,29 +335,43 @@ void CProjectView::SetProjectFromPath(const QString& path) {
         projectTitle_.indexOf(u'.' + LoadResourceString(AppIds::IDS_PROJECT_EXTENSION), 0, Qt::CaseSensitive);
     if (extension > 0) projectTitle_.truncate(extension);
     damaged_ = false;
+    modified_ = false;
     CreateRootItem();
 }
 
 bool CProjectView::WriteProjectText(const QString& path, const QByteArray& bytes) {
     ReplacementFile file(QFile::encodeName(path).constData());
-    return file.Write(bytes.constData(), size_t(bytes.size()) + 1) && file.Commit();
+    return file.Write(bytes.constData(), size_t(bytes.size())) && file.Commit();
 }
 
 bool CProjectView::SaveProjectFile() {
     for (const auto& item : items_) SaveItemDocument(item.get());
     if (projectPath_.isEmpty()) return false;
-    // A project read only in part would lose the rest: it is never written.
-    if (damaged_) return true;
+    // Only a change is written. A project read only in part would lose the rest: it is never written.
+    if (!modified_ || damaged_) return true;
     // Changes wait for a check-out (CanModifyProject); the provider's copy is not replaced behind its back.
     if (IsHeldBySourceControl()) return true;
-    QString text;
-    for (const auto& property : properties_.Properties())
-        text += QStringLiteral("#Prop %1 %2\r\n").arg(property->name, property->value);
-    if (!text.isEmpty()) text += kCrLf;
-    text += FormatProjectTree(Root());
-    if (!WriteProjectText(projectPath_, Header() + QFile::encodeName(text))) return false;
+    FileStatus status;
+    if (ReadFileStatus(projectPath_, status) && status.readOnly) return false;
+    if (!WriteProjectText(projectPath_, ProjectBytes())) return false;
+    modified_ = false;
     RememberFileStatus();
     return true;
+}
+
+bool CProjectView::StoreChange() {
+    modified_ = true;
+    if (SaveProjectFile()) return true;
+    ReportSaveFailure();
+    return false;
+}
+
+void CProjectView::ReportSaveFailure() {
+    FileStatus status;
+    if (ReadFileStatus(projectPath_, status) && status.readOnly)
+        ShowMessageBox(AppIds::IDS_READ_ONLY_FILE, MB_OK | MB_ICONSTOP, {projectPath_});
+    else
+        ShowMessageBox(AppFileIds::IDS_SAVE_WRITE_FAILED, MB_OK | MB_ICONSTOP, {projectPath_});
 }
 
 bool CProjectView::NewProject() {
@@ -283,13 +387,15 @@ bool CProjectView::NewProject() {
     if (!chosen.accepted || chosen.paths.isEmpty()) return false;
     const QString path = chosen.paths.first();
     if (!projectTitle_.isEmpty()) CloseProject(true, true);
-    if (!WriteProjectText(path, Header())) {
+    if (!WriteProjectText(path, HeaderBytes(kCrLf.toLatin1()) + '\0')) {
         ShowMessageBox(AppFileIds::IDS_SAVE_NOT_PERMITTED, MB_OK | MB_ICONSTOP, {QFileInfo(path).fileName()});
         return false;
     }
     SaveLastDirectory(path);
     ++newProjectNumber_;
     formatVersion_ = kFormatVersion;
+    lineEnd_ = kCrLf.toLatin1();
+    endsWithNul_ = true;
     SetProjectFromPath(path);
     RememberFileStatus();
     OfferNewProjectToSourceControl();
@@ -311,8 +417,7 @@ bool CProjectView::OnOpenProject() {
 
 bool CProjectView::CloseProject(bool save, bool closeFiles) {
     projectTitle_.clear();
-    if (save && !SaveProjectFile() && IsProjectFileChanged())
-        ShowMessageBox(IDS_PROJECT_SAVE_FAILED, MB_OK | MB_ICONSTOP);
+    if (save && !SaveProjectFile()) ReportSaveFailure();
     ClearBarOfPages();
     if (closeFiles) CloseOpenFiles();
     CancelRename();
@@ -320,6 +425,7 @@ bool CProjectView::CloseProject(bool save, bool closeFiles) {
     DestroyItems();
     properties_.RemoveAll();
     damaged_ = false;
+    modified_ = false;
     return true;
 }
 
@@ -356,8 +462,10 @@ bool CProjectView::ReadFileStatus(const QString& path, FileStatus& status) {
     if (path.isEmpty() || !info.exists()) return false;
     status.size = info.size();
     status.modified = info.lastModified();
-    // The owner's write permission decides, for root too, whom the system lets write anyway.
-    status.readOnly = !info.permission(QFileDevice::WriteOwner) || !info.isWritable();
+    // The owner's write permission decides, for root too, whom the system lets write anyway. A new content
+    // is written beside the file and renamed over it: that needs its folder writable too.
+    status.readOnly = !info.permission(QFileDevice::WriteOwner) || !info.isWritable() ||
+                      !QFileInfo(info.absolutePath()).isWritable();
     return true;
 }
 

@@ -30,6 +30,10 @@ class CProjectItem {
 
     QString name;
     QString path;
+    // The bytes of the SOURCE line the item was read from and the path they gave: written back as read
+    // while the path is the same.
+    QByteArray storedSource;
+    QString storedPath;
     std::unique_ptr<TQueryDocument> document;
     // What the loaded document held when read, and its file's modification time then: a document the
     // pages did not change is never written, nor one whose file another program changed since.
@@ -45,6 +49,9 @@ struct CProjectProperty {
     CProjectProperty(const QString& name, const QString& value) : name(name), value(value) {}
     QString name;
     QString value;
+    // The bytes the name and value were read from, written back while the texts are unchanged.
+    QByteArray nameBytes;
+    QByteArray valueBytes;
 };
 
 // The "#Prop" lines of a project in order; names compare ignoring ASCII case.

@@ -59,7 +59,8 @@ bool CProjectView::UseBuiltInEditor() {
 QString CProjectView::GetAssociatedProgram(const QString& path) {
     if (path.isEmpty()) return QString();
     const ProjectKind kind = GetFileKind(path);
-    if ((kind == ProjectKind::TextFile || kind == ProjectKind::HtmlFile) && UseBuiltInEditor()) return ProgramName();
+    if ((kind == ProjectKind::TextFile || kind == ProjectKind::HtmlFile) && UseBuiltInEditor())
+        return ProgramName();
     const QString type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
     const QString entry = DefaultDesktopEntry(type);
     return entry.isEmpty() ? type : entry;
@@ -68,7 +69,9 @@ QString CProjectView::GetAssociatedProgram(const QString& path) {
 bool CProjectView::IsOwnAssociation(const QString& path) {
     const ProjectKind kind = GetFileKind(path);
     if (kind == ProjectKind::TextFile || kind == ProjectKind::HtmlFile) return true;
-    return QFileInfo(GetAssociatedProgram(path)).completeBaseName().compare(ProgramName(), Qt::CaseInsensitive) == 0;
+    return QFileInfo(GetAssociatedProgram(path))
+               .completeBaseName()
+               .compare(ProgramName(), Qt::CaseInsensitive) == 0;
 }
 
 void CProjectView::OpenSelectedItems() {
@@ -121,8 +124,8 @@ void CProjectView::AskToRemoveMissing(QTreeWidgetItem* treeItem, ResourceId ques
     if (ShowMessageBox(LoadResourceString(questionId).arg(name), MB_YESNO | MB_ICONQUESTION, this,
                        LoadResourceString(AppIds::IDR_MAINFRAME)) == IDYES) {
         RemoveItem(treeItem);
+        StoreChange();
     }
-    SaveProjectFile();
 }
 
 // A refused application file is offered for removal here, in place of the document's own message.
@@ -151,7 +154,8 @@ bool CProjectView::TakeOpenRefusal() {
 }
 
 // A window that opens takes over what the pages edited in the file loaded meanwhile.
-void CProjectView::AttachActionsWindow(const QString& path, IActionsWindow* window, CWinQueryDocument* document) {
+void CProjectView::AttachActionsWindow(const QString& path, IActionsWindow* window,
+                                       CWinQueryDocument* document) {
     CProjectItem* item = FindItemByFilePath(path);
     if (!item) return;
     item->actionsWindow = window;
@@ -171,7 +175,8 @@ std::vector<ProjectFileItem> CProjectView::FileItemsOfKinds(std::initializer_lis
         ProjectFileItem file;
         file.path = QFile::encodeName(item->path).toStdString();
         file.kind = ProjectFileKind(int(kind));
-        file.view = item->windowDocument ? static_cast<QWidget*>(item->windowDocument->GetView()) : item->textView.data();
+        file.view = item->windowDocument ? static_cast<QWidget*>(item->windowDocument->GetView())
+                                         : item->textView.data();
         files.push_back(std::move(file));
     }
     return files;

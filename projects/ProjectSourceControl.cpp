@@ -97,7 +97,7 @@ int CProjectView::RemoveSourceControlProperties(bool save) {
     properties_.Remove(kProviderProperty);
     properties_.Remove(kProjectNameProperty);
     properties_.Remove(kLocalPathProperty);
-    return save ? (SaveProjectFile() ? 1 : 0) : 1;
+    return save ? (StoreChange() ? 1 : 0) : 1;
 }
 
 int CProjectView::ConnectToSourceControl(QString& provider, QString& user, QString& projectName,
@@ -117,6 +117,8 @@ int CProjectView::ConnectToSourceControl(QString& provider, QString& user, QStri
     if (!provider.isEmpty()) properties_.Add(std::make_unique<CProjectProperty>(kProviderProperty, provider));
     properties_.Add(std::make_unique<CProjectProperty>(kProjectNameProperty, projectName));
     properties_.Add(std::make_unique<CProjectProperty>(kLocalPathProperty, auxPath));
+    // A project file the provider holds takes the binding once it is checked out (IsModified tells).
+    modified_ = true;
     if (SaveProjectFile()) return 1;
     RemoveSourceControlProperties(false);
     return 0;
@@ -168,8 +170,44 @@ bool CProjectView::CheckOutProjectFile() {
     return !status_.readOnly && client->IsCheckedOutByUser(projectPath_);
 }
 
+namespace {
+
+void DrawPadlock(QPainter& painter, qreal left, const QColor& colour) {
+    painter.setPen(QPen(colour, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(left + 9.5, 6.5, 5, 6), 0, 180 * 16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRect(QRectF(left + 8.5, 9.5, 7, 6));
+}
+
+void DrawCheckMark(QPainter& painter, qreal left, const QColor& colour) {
+    painter.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(QPolygonF({QPointF(left + 3, 8), QPointF(left + 6.5, 12), QPointF(left + 13, 3.5)}));
+}
+
+}  // namespace
+
+// The marks of source control in place of boxes: a grey padlock for a file checked in, a red check for one
+// checked out to the user, nothing for a file outside source control.
+void CProjectView::SetSourceControlMarks() {
+    const int size = kStateImageSize;
+    QPixmap strip(4 * size, size);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    DrawPadlock(painter, 0, Qt::gray);
+    DrawCheckMark(painter, size, Qt::red);
+    QColor faded(Qt::red);
+    faded.setAlpha(96);
+    DrawCheckMark(painter, 3 * size, faded);
+    painter.end();
+    SetBoxImages(strip);
+}
+
 void CProjectView::AddOtherUserStateImages() {
-    // Unchecked, checked, disabled unchecked, disabled checked: the order of the standard boxes.
+    // Unchecked, checked, disabled unchecked, disabled checked: the order of the marks.
     constexpr int kBoxes = 4;
     const int size = kStateImageSize;
     QPixmap strip(kBoxes * size, size);
@@ -179,16 +217,11 @@ void CProjectView::AddOtherUserStateImages() {
     for (int box = 0; box < kBoxes; ++box) {
         const int left = box * size;
         painter.drawPixmap(left, 0, StateImages().at(size_t(1 + box)));
-        // A small padlock in the lower right corner.
-        painter.setPen(QPen(Qt::darkBlue, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawArc(QRectF(left + 9.5, 6.5, 5, 6), 0, 180 * 16);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::darkBlue);
-        painter.drawRect(QRectF(left + 8.5, 9.5, 7, 6));
+        // Another user's padlock, in dark red, in the lower right corner.
+        DrawPadlock(painter, left, Qt::darkRed);
     }
     painter.end();
-    AddStateImages(strip, Qt::red);
+    AddStateImages(strip, Qt::magenta);
 }
 
 void CProjectView::RefreshItemStatus(const QString& path) {
@@ -259,7 +292,9 @@ void CProjectView::OnCheckToggled(QTreeWidgetItem* item) {
 int CProjectView::OfferAddToSourceControl(const QStringList& paths) {
     CSourceControl* client = Client();
     CSourceControlCommands* commands = GetSourceControlCommands();
-    if (!client || !commands || !client->IsProjectOpen()) return 0;
+    // Only a project bound to source control offers its new files to it.
+    if (!client || !commands || !client->IsProjectOpen() || !properties_.GetValue(kProjectNameProperty))
+        return 0;
     int result = 0;
     if (CSourceControlCommands::ReadSetting(ShellIds::IDS_REG_PROMPT_ON_INSERT, 1) != 0 &&
         client->NotAllControlled(paths)) {

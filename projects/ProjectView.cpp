@@ -52,24 +52,32 @@ CProjectView::CProjectView(QWidget* parent) : CCheckTreeCtrl(kDragging, parent) 
     // The editors and the find dialogs reach the open project's files through this tree while it lives.
     SetProjectFiles(this);
     CreateImages();
+    SetSourceControlMarks();
     AddOtherUserStateImages();
     ShowCheckBoxes(false);
     RegisterCommands();
-    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { SetFolderImage(item); });
+    // The file keeps whether each folder is expanded: the user opening or closing one changes the project
+    // (one that cannot be written keeps its file as it is).
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        SetFolderImage(item);
+        if (IsFolder(item) && !status_.readOnly && !damaged_) modified_ = true;
+    });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
         // The root stays open.
-        if (item == Root())
+        if (item == Root()) {
             item->setExpanded(true);
-        else
-            SetFolderImage(item);
+            return;
+        }
+        SetFolderImage(item);
+        if (!status_.readOnly && !damaged_) modified_ = true;
     });
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { RefreshPropertyPages(); });
 }
 
-// The project file is written one last time; the pages leave the Properties bar before they go.
+// A change not written yet is written one last time; the pages leave the Properties bar before they go.
 CProjectView::~CProjectView() {
     if (GetProjectFiles() == this) SetProjectFiles(nullptr);
-    if (!projectTitle_.isEmpty()) SaveProjectFile();
+    if (!projectTitle_.isEmpty() && !SaveProjectFile()) ReportSaveFailure();
     ClearBarOfPages();
     DestroyItems();
     // The rename editor leaves the viewport after each rename, so the tree's children do not take it along.
@@ -187,20 +195,17 @@ QTreeWidgetItem* CProjectView::InsertFileItem(QTreeWidgetItem* parent, CProjectI
     return node;
 }
 
-QTreeWidgetItem* CProjectView::InnermostOpenFolder() const {
-    return openFolders_.isEmpty() ? nullptr : FindItemByPath(Root(), openFolders_.last());
-}
-
-void CProjectView::AddFolderItem(const QString& label, bool expanded) {
-    QTreeWidgetItem* parent = InnermostOpenFolder();
-    QTreeWidgetItem* folder = InsertFolderItem(parent ? parent : Root(), label, false);
-    openFolders_.append(GetItemPath(folder));
-    if (expanded) foldersToExpand_.append(openFolders_.last());
+void CProjectView::AddFolderItem(const QString& label, const QByteArray& storedLabel, bool expanded) {
+    QTreeWidgetItem* parent = openFolders_.empty() ? Root() : openFolders_.back();
+    QTreeWidgetItem* folder = InsertFolderItem(parent, label, false);
+    folder->setData(0, kStoredLabelRole, storedLabel);
+    openFolders_.push_back(folder);
+    if (expanded) foldersToExpand_.push_back(folder);
 }
 
 void CProjectView::AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetItem* parent) {
     if (!item || !Root()) return;
-    if (QTreeWidgetItem* open = InnermostOpenFolder()) parent = open;
+    if (!openFolders_.empty()) parent = openFolders_.back();
     InsertFileItem(parent ? parent : Root(), item.get());
     items_.push_back(std::move(item));
 }

@@ -33,6 +33,8 @@ class CProjectView : public CCheckTreeCtrl,
                      public IProjectFiles,
                      public IMessageHandler {
   public:
+    // The bytes a folder's label was read from, kept on its tree item.
+    static constexpr int kStoredLabelRole = Qt::UserRole + 1;
     // The version the writer always writes: 2.0.
     static constexpr uint32_t kFormatVersion = 0x20000;
     static constexpr int kMaxFolderName = 31;
@@ -55,7 +57,10 @@ class CProjectView : public CCheckTreeCtrl,
     static bool ReadExpandedLine(QString& text);
     // The version a "#Format" value names; below 2.0 it is 2.0.
     static uint32_t ParseFormatVersion(QString value);
-    QString FormatProjectTree(QTreeWidgetItem* item) const;
+    // Appends the entries of the item's subtree (the root gives only its children) to out.
+    void FormatProjectTree(QTreeWidgetItem* item, QByteArray& out) const;
+    // The whole file as it is written.
+    QByteArray ProjectBytes() const;
     bool OpenProjectFile(const QString& path) override;
     bool SaveProjectFile() override;
     bool NewProject() override;
@@ -63,6 +68,10 @@ class CProjectView : public CCheckTreeCtrl,
     bool CloseProject(bool save, bool closeFiles) override;
     bool ReloadProject() override;
     bool IsProjectFileChanged() const override;
+    // The project holds a change of the user's that is not written yet.
+    bool IsModified() const { return modified_; }
+    // Tells the user that the project file could not be written, naming it.
+    void ReportSaveFailure();
     bool RememberFileStatus() override;
 
     // ---- The tree ----
@@ -188,7 +197,8 @@ class CProjectView : public CCheckTreeCtrl,
     void AppendFilesBelow(QTreeWidgetItem* item, QStringList& list) const;
     QTreeWidgetItem* FindTreeItemOf(const CProjectItem* item) const;
     void RegisterSourceControlCommands();
-    // The marks of files checked out by another user: the boxes with a lock drawn over them.
+    void SetSourceControlMarks();
+    // The marks of files checked out by another user: the marks with a lock drawn over them.
     void AddOtherUserStateImages();
     // Reconnects a bound project after it was opened.
     void ReconnectSourceControl();
@@ -213,11 +223,15 @@ class CProjectView : public CCheckTreeCtrl,
     QString IconKey(const QString& path) const;
     void CreateRootItem();
     void SetProjectFromPath(const QString& path);
-    void ReadEntries(QString text);
-    void AddFolderItem(const QString& label, bool expanded);
+    // Reads the file's text, one character per byte.
+    void ReadEntries(const QString& text);
+    void AddFolderItem(const QString& label, const QByteArray& storedLabel, bool expanded);
     void AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetItem* parent);
-    QTreeWidgetItem* InnermostOpenFolder() const;
+    static QByteArray HeaderBytes(const QByteArray& lineEnd);
     bool WriteProjectText(const QString& path, const QByteArray& bytes);
+    // Writes a change the user made at once; when that fails the user is told, naming the file, and the
+    // project stays modified.
+    bool StoreChange();
     bool CloseOpenFiles();
     void DestroyItems();
     CProjectItem* FindItemByFilePath(const QString& path) const;
@@ -249,9 +263,14 @@ class CProjectView : public CCheckTreeCtrl,
     bool readOnlyNotice_ = false;
     // A project read only up to a damaged entry: shown, never written.
     bool damaged_ = false;
+    bool modified_ = false;
+    // How the file ends its lines, and whether a NUL closes it: a change keeps the form it was read in.
+    QByteArray lineEnd_ = "\r\n";
+    bool endsWithNul_ = true;
 
-    QStringList openFolders_;
-    QStringList foldersToExpand_;
+    // While reading: the folders not yet closed, innermost last, and those read as expanded.
+    std::vector<QTreeWidgetItem*> openFolders_;
+    std::vector<QTreeWidgetItem*> foldersToExpand_;
     QStringList iconKeys_;
     std::vector<QIcon> images_;
 

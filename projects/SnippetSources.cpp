@@ -124,9 +124,11 @@ BuilderTemplates LoadBuilderTemplates(const QString& root) {
     return templates;
 }
 
+// The builders end every line with a CR, whatever the template file uses: CR LF and LF alone each become one.
 QByteArray BuilderText(const CSnippet& snippet) {
     QByteArray text = snippet.GetText();
     text.replace("\r\n", "\r");
+    text.replace('\n', '\r');
     return text;
 }
 

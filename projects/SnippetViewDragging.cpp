@@ -54,11 +54,14 @@ QTreeWidgetItem* CSnippetView::CopySnippetItem(QTreeWidgetItem* target, QTreeWid
 }
 
 QTreeWidgetItem* CSnippetView::MoveSnippetItem(QTreeWidgetItem* target, QTreeWidgetItem* item) {
+    CSnippet* snippet = SnippetOf(item);
+    if (snippet == nullptr) return nullptr;
+    // The window showing the snippet closes first: closing writes what the user sees into the snippet,
+    // which the move then carries. A window that stays open keeps the snippet where it is.
+    if (View* view = snippet->GetOpenView())
+        if (MdiChildFrame* frame = view->ParentFrame(); frame != nullptr && !frame->close()) return nullptr;
     QTreeWidgetItem* copy = CopySnippetItem(target, item);
     if (copy == nullptr) return nullptr;
-    CSnippet* snippet = SnippetOf(item);
-    if (View* view = snippet->GetOpenView())
-        if (MdiChildFrame* frame = view->ParentFrame()) frame->close();
     if (QFile::remove(snippet->GetFilePath())) DeleteItem(item);
     return copy;
 }

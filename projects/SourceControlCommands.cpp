@@ -296,10 +296,9 @@ int CSourceControlCommands::RemoveFilesFromSourceControl(const QStringList& file
     if (ShowMessageBox(ProjectIds::IDS_SCC_REMOVE_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
     const int32_t code = client_.Remove(frame_, files, QString(), 0, nullptr);
     if (code == kCancelled) return 0;
-    if (code < 0) {
-        client_.ReportFailure(code);
-        return 0;
-    }
+    // The project leaves source control whatever the provider answers: a binding that cannot be removed
+    // would leave the project with no way back.
+    if (code < 0) client_.ReportFailure(code);
     CProjectView* view = projectView_();
     for (const QString& file : files) {
         if (!view || !view->IsProjectFile(file)) continue;
@@ -309,6 +308,7 @@ int CSourceControlCommands::RemoveFilesFromSourceControl(const QStringList& file
         QFile::setPermissions(file, previous);
         view->RememberFileStatus();
     }
+    if (code < 0) return 0;
     AfterSourceControlCommand(files, reload);
     return 1;
 }
@@ -322,6 +322,7 @@ void CSourceControlCommands::DropProjectBinding(CProjectView& view) {
 // beside it (never over an existing file) is put back afterwards, and removed only once it is back.
 // False on any failure; keptCopy names the copy when it had to stay because it holds the only new content.
 bool CSourceControlCommands::ReconnectProjectFile(const QString& projectFile, QString& keptCopy) {
+    const QFileDevice::Permissions permissions = QFile::permissions(projectFile);
     QTemporaryFile copy(QFileInfo(projectFile).absolutePath() + QStringLiteral("/VEPXXXXXX"));
     copy.setAutoRemove(false);
     if (!copy.open()) return false;
@@ -349,7 +350,8 @@ bool CSourceControlCommands::ReconnectProjectFile(const QString& projectFile, QS
         keptCopy = copyPath;
         return false;
     }
-    QFile::setPermissions(projectFile, QFile::permissions(projectFile) | QFileDevice::WriteOwner);
+    // The copy back is the file checked out: its own permissions, writable by its owner.
+    QFile::setPermissions(projectFile, permissions | QFileDevice::WriteOwner | QFileDevice::WriteUser);
     QFile::remove(copyPath);
     return checkedOut;
 }
@@ -370,6 +372,7 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
     std::vector<int32_t> workingFlags;
     std::vector<int32_t> workingWords;
     IApplicationServices* application = GetApplicationServices();
+    bool bindsProject = false;
     for (int i = 0; i < files.size(); ++i) {
         const QString& file = files[i];
         bool keep = true;
@@ -405,7 +408,16 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
                     DropProjectBinding(*view);
                     return 1;
                 }
+                // The binding waited for the check-out: a project file that cannot take it is no success.
+                if (!view->SaveProjectFile() || view->IsModified()) {
+                    view->ReportSaveFailure();
+                    CloseSourceControlProject();
+                    DropProjectBinding(*view);
+                    return 0;
+                }
                 keep = false;
+            } else {
+                bindsProject = true;
             }
         }
         if (keep) {
@@ -429,6 +441,11 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
     if (code == kCancelled || code == kFileAlreadyExists) return 1;
     if (code < 0) {
         client_.ReportFailure(code);
+        // A project the provider did not take stays as it was, without a binding.
+        if (bindsProject) {
+            CloseSourceControlProject();
+            DropProjectBinding(*view);
+        }
         return 0;
     }
     RefreshProjectSourceStatus();

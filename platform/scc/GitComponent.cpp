@@ -183,6 +183,7 @@ template <typename Operation>
 HResult GitComponent::WithFiles(int32_t count, const char** names, Operation operation) {
     if (root_.isEmpty()) return MakeResult(kProjectNotOpen);
     if (count < 0 || (count > 0 && !names)) return MakeResult(kNonSpecificError);
+    GitRunner::SetLastFailure(QString());
     QStringList relative;
     if (!RelativePaths(count, names, relative)) return MakeResult(kInvalidFilePath);
     if (relative.isEmpty()) return MakeResult(kOk);
@@ -191,11 +192,7 @@ HResult GitComponent::WithFiles(int32_t count, const char** names, Operation ope
 
 HResult GitComponent::Get(Window, int32_t count, const char** names, int32_t, void*) {
     return WithFiles(count, names, [this](const QStringList& relative) {
-        QString source = QStringLiteral("HEAD");
-        if (GitRunner::Run(root_, {"rev-parse", "--verify", "-q", "@{upstream}"}).succeeded) {
-            if (!GitRunner::Run(root_, {"fetch", "-q"}).succeeded) return false;
-            source = QStringLiteral("@{upstream}");
-        }
+        if (!FastForwardToUpstream()) return false;
         // A file checked out to the user holds work that a get must not overwrite.
         const QSet<QString> checkedOut = ReadCheckOuts();
         QStringList wanted;
@@ -203,20 +200,60 @@ HResult GitComponent::Get(Window, int32_t count, const char** names, int32_t, vo
             if (!checkedOut.contains(path)) wanted.append(path);
         if (wanted.isEmpty()) return true;
         const GitResult known =
-            GitRunner::Run(root_, QStringList{"ls-tree", "-r", "-z", "--name-only", source, "--"} + wanted);
+            GitRunner::Run(root_, QStringList{"ls-tree", "-r", "-z", "--name-only", "HEAD", "--"} + wanted);
         if (!known.succeeded) return false;
         const QStringList present = GitRunner::SplitNulList(known.output);
         if (present.isEmpty()) return true;
         SetWritable(present, true);
-        // Only the work tree changes: the index keeps the last commit, so a later check-in records the
-        // change.
         const bool done =
             GitRunner::Run(root_,
-                           QStringList{"restore", "-q", "--worktree", "--source", source, "--"} + present)
+                           QStringList{"restore", "-q", "--worktree", "--source", "HEAD", "--"} + present)
                 .succeeded;
         SetWritable(present, false);
         return done;
     });
+}
+
+bool GitComponent::HasUpstream() const {
+    return GitRunner::Run(root_, {"rev-parse", "--verify", "-q", "@{upstream}"}).succeeded;
+}
+
+bool GitComponent::FastForwardToUpstream() const {
+    if (!HasUpstream()) return true;
+    if (!GitRunner::Run(root_, {"fetch", "-q"}).succeeded) return false;
+    // Nothing new upstream, or only commits of our own it does not have yet: the branch stays.
+    if (GitRunner::Run(root_, {"merge-base", "--is-ancestor", "@{upstream}", "HEAD"}).succeeded) return true;
+    if (!GitRunner::Run(root_, {"merge-base", "--is-ancestor", "HEAD", "@{upstream}"}).succeeded) {
+        GitRunner::SetLastFailure(QStringLiteral(
+            "The branch and its upstream have both gained commits since they last met: Get Latest only moves "
+            "the branch forward. Merge or rebase them with git first."));
+        return false;
+    }
+    const GitResult before = GitRunner::Run(root_, {"rev-parse", "HEAD"});
+    if (!before.succeeded) return false;
+    // Files that are not checked out are kept read-only; the merge must be able to replace them.
+    const GitResult changing = GitRunner::Run(
+        root_, {"diff", "--name-only", "-z", QString::fromLatin1(before.output.trimmed()), "@{upstream}"});
+    if (!changing.succeeded) return false;
+    const QStringList changed = GitRunner::SplitNulList(changing.output);
+    SetWritable(changed, true);
+    const bool merged = GitRunner::Run(root_, {"merge", "-q", "--ff-only", "@{upstream}"}).succeeded;
+    const QSet<QString> checkedOut = ReadCheckOuts();
+    QStringList released;
+    for (const QString& path : changed)
+        if (!checkedOut.contains(path)) released.append(path);
+    SetWritable(released, false);
+    return merged;
+}
+
+bool GitComponent::PushToUpstream() const {
+    if (!HasUpstream()) return true;
+    const GitResult pushed = GitRunner::Run(root_, {"push", "-q"});
+    if (!pushed.succeeded)
+        GitRunner::SetLastFailure(
+            QStringLiteral("The check-in was committed here, but the remote did not take it:\n") +
+            QString::fromLocal8Bit(pushed.errors).trimmed());
+    return pushed.succeeded;
 }
 
 HResult GitComponent::CheckOut(Window, int32_t count, const char** names, const char*, int32_t, void*) {
@@ -234,11 +271,13 @@ HResult GitComponent::CheckIn(Window, int32_t count, const char** names, const c
     return WithFiles(count, names, [&](const QStringList& relative) {
         if (!GitRunner::Run(root_, QStringList{"add", "-A", "--"} + relative).succeeded) return false;
         if (!Commit(relative, comment)) return false;
-        if (options & kKeepCheckedOut) return true;
-        QSet<QString> checkedOut = ReadCheckOuts();
-        for (const QString& path : relative) checkedOut.remove(path);
-        SetWritable(relative, false);
-        return WriteCheckOuts(checkedOut);
+        if (!(options & kKeepCheckedOut)) {
+            QSet<QString> checkedOut = ReadCheckOuts();
+            for (const QString& path : relative) checkedOut.remove(path);
+            SetWritable(relative, false);
+            if (!WriteCheckOuts(checkedOut)) return false;
+        }
+        return PushToUpstream();
     });
 }
 
@@ -257,8 +296,21 @@ HResult GitComponent::UndoCheckOut(Window, int32_t count, const char** names, in
 HResult GitComponent::Add(Window, int32_t count, const char** names, const char* comment,
                           const int32_t* fileOptions, void*) {
     return WithFiles(count, names, [&](const QStringList& relative) {
+        const GitResult tracked = GitRunner::Run(root_, QStringList{"ls-files", "-z", "--"} + relative);
+        if (!tracked.succeeded) return false;
         if (!GitRunner::Run(root_, QStringList{"add", "--"} + relative).succeeded) return false;
-        if (!Commit(relative, comment)) return false;
+        if (!Commit(relative, comment)) {
+            // A failed add leaves the index as it was: the files it staged are taken out again.
+            const QStringList before = GitRunner::SplitNulList(tracked.output);
+            QStringList added;
+            for (const QString& path : relative)
+                if (!before.contains(path)) added.append(path);
+            const QString failure = GitRunner::LastFailure();
+            if (!added.isEmpty())
+                GitRunner::Run(root_, QStringList{"rm", "-q", "--cached", "--ignore-unmatch", "--"} + added);
+            GitRunner::SetLastFailure(failure);
+            return false;
+        }
         QSet<QString> checkedOut = ReadCheckOuts();
         for (int i = 0; i < relative.size(); ++i) {
             const bool keep = fileOptions && (fileOptions[i] & kKeepCheckedOut);

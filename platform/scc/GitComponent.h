@@ -70,6 +70,11 @@ class GitComponent final : public scc::IComponent {
     // Commits the staged changes of the files (of the whole index without files) with the comment.
     bool Commit(const QStringList& relative, const char* comment) const;
     void SetWritable(const QStringList& relative, bool writable) const;
+    bool HasUpstream() const;
+    // Brings the branch up to its upstream when it has one: forward only, else a failure that says why.
+    bool FastForwardToUpstream() const;
+    // Sends the branch's commits to its upstream when it has one; a refusal is a failure.
+    bool PushToUpstream() const;
     // Applies a command to the files: the answer is a facility-14 result.
     template <typename Operation>
     scc::HResult WithFiles(int32_t count, const char** names, Operation operation);

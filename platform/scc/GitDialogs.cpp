@@ -1,5 +1,7 @@
 #include "platform/scc/GitDialogs.h"
 
+#include "platform/scc/GitRunner.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -149,8 +151,12 @@ HResult GitDialogs::ErrorText(int32_t code, char* buffer, int32_t size) {
         default:
             break;
     }
-    const size_t length = std::min(strlen(text), size_t(size - 1));
-    memcpy(buffer, text, length);
+    QByteArray message(text);
+    // What git itself said tells the user what to do (an identity to set, a remote that refused).
+    if (code == kNonSpecificError && !GitRunner::LastFailure().isEmpty())
+        message += "\n\n" + GitRunner::LastFailure().toUtf8();
+    const size_t length = std::min(size_t(message.size()), size_t(size - 1));
+    memcpy(buffer, message.constData(), length);
     buffer[length] = '\0';
     return MakeResult(kOk);
 }

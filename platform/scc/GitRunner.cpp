@@ -5,6 +5,15 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+namespace {
+
+QString& LastFailureText() {
+    static QString text;
+    return text;
+}
+
+}  // namespace
+
 GitResult GitRunner::Run(const QString& folder, const QStringList& arguments, int timeoutMs) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -20,15 +29,20 @@ GitResult GitRunner::Run(const QString& folder, const QStringList& arguments, in
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(QStringLiteral("git"), arguments);
     GitResult result;
-    if (!process.waitForStarted(timeoutMs)) return result;
+    if (!process.waitForStarted(timeoutMs)) {
+        SetLastFailure(QStringLiteral("The git program could not be started."));
+        return result;
+    }
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(5000);
+        SetLastFailure(QStringLiteral("The git command did not finish in time and was stopped."));
         return result;
     }
     result.output = process.readAllStandardOutput();
     result.errors = process.readAllStandardError();
     result.succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!result.succeeded) SetLastFailure(QString::fromLocal8Bit(result.errors).trimmed());
     return result;
 }
 
@@ -41,4 +55,12 @@ QStringList GitRunner::SplitNulList(const QByteArray& output) {
 
 bool GitRunner::IsInstalled(const QString& program) {
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+QString GitRunner::LastFailure() {
+    return LastFailureText();
+}
+
+void GitRunner::SetLastFailure(const QString& text) {
+    LastFailureText() = text;
 }

@@ -22,4 +22,8 @@ class GitRunner {
     static QStringList SplitNulList(const QByteArray& output);
     // True when the program is installed.
     static bool IsInstalled(const QString& program);
+    // What the last run that failed said on its error output, or what a command set in its place: the
+    // message the user is shown for a failed command.
+    static QString LastFailure();
+    static void SetLastFailure(const QString& text);
 };

@@ -5,10 +5,14 @@
 #include "projects/resources/ProjectIds.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 
 namespace {
 
@@ -156,6 +160,193 @@ TEST_F(ProjectViewTest, RootLabelsFollowTheProjectFileName) {
         ASSERT_TRUE(view.OpenProjectFile(path));
         EXPECT_EQ(view.Root()->text(0), c.label);
     }
+}
+
+// Bytes written while the disk holds no more than a few bytes for any file of this process.
+class FullDisk {
+  public:
+    FullDisk() {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = previous_;
+        full.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+
+  private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+};
+
+TEST_F(ProjectViewTest, TextsThatAreNoUtf8ShowInTheirEncodingAndAreWrittenBackAsTheirBytes) {
+    CopyFixture("accents.vep", site_);
+    const QByteArray original = ReadBytes(site_);
+    {
+        CProjectView view;
+        ASSERT_TRUE(view.OpenProjectFile(site_));
+        QTreeWidgetItem* donnees = view.FindItemByPath(view.Root(), "site Project\\Donn\u00e9es");
+        ASSERT_TRUE(donnees);
+        EXPECT_EQ(view.Items()[0]->path, Path("site/caf\u00e9.htm"));
+        EXPECT_EQ(view.Items()[1]->name, "na\u00efve.htm");
+        EXPECT_EQ(*view.Properties().GetValue("Custom"), "Donn\u00e9es");
+        // Renaming one folder changes its label alone; the others keep the bytes they were read from.
+        view.SelectOnly(view.FindItemByPath(view.Root(), "site Project\\\u00dcbersicht"));
+        view.BeginRename();
+        view.RenameEditor()->setText("\u00c9t\u00e9");
+        view.EndRename();
+    }
+    QByteArray expected = original;
+    expected.replace(
+        "\xc3\x9c"
+        "bersicht",
+        "\xc3\x89t\xc3\xa9");
+    EXPECT_EQ(ReadBytes(site_), expected);
+}
+
+// Open and close leaves a project file as it was; an edit changes the edit's entry and nothing else, in
+// the file's own line ends and whether or not it ends with a NUL.
+TEST_F(ProjectViewTest, OpeningAndClosingLeavesTheFileAndAnEditChangesOnlyItsEntry) {
+    const QByteArray site = ReadBytes(Fixture("site.vep"));
+    QByteArray lineFeeds = site;
+    lineFeeds.replace("\r\n", "\n");
+    const QByteArray withoutNul = site.left(site.size() - 1);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray newFolder;
+    } cases[] = {
+        {"CR LF", site, "#Begin Folder \"New Folder\"\r\nEXPANDED=FALSE\r\n#End Folder\r\n"},
+        {"LF", lineFeeds, "#Begin Folder \"New Folder\"\nEXPANDED=FALSE\n#End Folder\n"},
+        {"no NUL", withoutNul, "#Begin Folder \"New Folder\"\r\nEXPANDED=FALSE\r\n#End Folder\r\n"},
+        {"accents", ReadBytes(Fixture("accents.vep")),
+         "#Begin Folder \"New Folder\"\r\nEXPANDED=FALSE\r\n#End Folder\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(site_, c.bytes);
+        {
+            CProjectView view;
+            ASSERT_TRUE(view.OpenProjectFile(site_));
+            EXPECT_FALSE(view.IsModified()) << c.name;
+        }
+        EXPECT_EQ(ReadBytes(site_), c.bytes) << c.name;
+        {
+            CProjectView view;
+            ASSERT_TRUE(view.OpenProjectFile(site_));
+            view.ClearSelection();
+            view.OnNewFolder();
+            view.CancelRename();
+            EXPECT_FALSE(view.IsModified()) << c.name;
+        }
+        const QByteArray written = ReadBytes(site_);
+        const qsizetype at = written.indexOf(c.newFolder);
+        ASSERT_GE(at, 0) << c.name;
+        EXPECT_EQ(written.left(at) + written.mid(at + c.newFolder.size()), c.bytes) << c.name;
+    }
+    EXPECT_TRUE(answers_.texts.isEmpty()) << answers_.texts.join('\n').toStdString();
+}
+
+TEST_F(ProjectViewTest, AReadOnlyProjectIsNeverWritten) {
+    QByteArray lineFeeds = ReadBytes(Fixture("site.vep"));
+    lineFeeds.replace("\r\n", "\n");
+    WriteBytes(site_, lineFeeds);
+    ASSERT_TRUE(QFile::setPermissions(site_, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    {
+        CProjectView view;
+        ASSERT_TRUE(view.OpenProjectFile(site_));
+        view.FindItemByPath(view.Root(), "site Project\\c")->setExpanded(true);
+        EXPECT_FALSE(view.CanModifyProject(false));
+        view.OnNewFolder();
+        EXPECT_EQ(view.Root()->childCount(), 4);
+    }
+    EXPECT_EQ(ReadBytes(site_), lineFeeds);
+    ASSERT_EQ(answers_.texts.size(), 1);
+    EXPECT_TRUE(answers_.texts[0].contains(site_));
+    EXPECT_TRUE(answers_.texts[0].contains("read-only"));
+}
+
+TEST_F(ProjectViewTest, AFailedWriteIsReportedWithTheFileAndTheChangeStaysToBeWritten) {
+    CopyFixture("site.vep", site_);
+    const QByteArray original = ReadBytes(site_);
+    {
+        CProjectView view;
+        ASSERT_TRUE(view.OpenProjectFile(site_));
+        {
+            FullDisk full;
+            view.ClearSelection();
+            view.OnNewFolder();
+            view.CancelRename();
+        }
+        EXPECT_EQ(ReadBytes(site_), original);
+        EXPECT_TRUE(view.IsModified());
+        ASSERT_EQ(answers_.texts.size(), 1);
+        EXPECT_TRUE(answers_.texts[0].contains(site_));
+        EXPECT_TRUE(answers_.texts[0].contains("writing the file failed"));
+        answers_.texts.clear();
+        {
+            FullDisk full;
+            view.CloseProject(true, false);
+        }
+        EXPECT_EQ(answers_.texts.size(), 1);
+        ASSERT_TRUE(view.OpenProjectFile(site_));
+        view.ClearSelection();
+        view.OnNewFolder();
+        view.CancelRename();
+    }
+    // Once the disk takes it again, the change is written.
+    EXPECT_TRUE(ReadBytes(site_).contains("\"New Folder\""));
+}
+
+// A folder that takes no new file (made immutable: root writes anywhere else) refuses every change up front,
+// since the new content is written beside the file and renamed over it.
+TEST_F(ProjectViewTest, AProjectWhoseFolderTakesNoNewFileIsReadOnly) {
+    CopyFixture("site.vep", site_);
+    const QString folder = QFileInfo(site_).absolutePath();
+    struct Immutable {
+        explicit Immutable(const QString& path) : path(path) {
+            made = QProcess::execute("chattr", {"+i", path}) == 0;
+        }
+        ~Immutable() {
+            if (made) QProcess::execute("chattr", {"-i", path});
+        }
+        QString path;
+        bool made = false;
+    } immutable(folder);
+    if (!immutable.made) GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+    CProjectView view;
+    ASSERT_TRUE(view.OpenProjectFile(site_));
+    view.ClearSelection();
+    view.OnNewFolder();
+    EXPECT_EQ(view.Root()->childCount(), 4);
+    EXPECT_FALSE(view.IsModified());
+    ASSERT_EQ(answers_.texts.size(), 1);
+    EXPECT_TRUE(answers_.texts[0].contains(site_));
+}
+
+TEST_F(ProjectViewTest, NestedFoldersReadIntoTheirOwnParents) {
+    QByteArray bytes = ReadBytes(Fixture("site.vep"));
+    bytes.truncate(bytes.indexOf("#Prop"));
+    const int depth = 50;
+    for (int level = 0; level < depth; ++level) bytes += "#Begin Folder \"n\"\r\nEXPANDED=TRUE\r\n";
+    bytes += "#Begin Source File\r\nSOURCE=:deep.htm\r\n#End Source File\r\n";
+    for (int level = 0; level < depth; ++level) bytes += "#End Folder\r\n";
+    bytes += '\0';
+    WriteBytes(site_, bytes);
+    CProjectView view;
+    ASSERT_TRUE(view.OpenProjectFile(site_));
+    EXPECT_FALSE(view.IsReadOnlyProject());
+    QTreeWidgetItem* deep = view.Items().back()->treeItem;
+    int levels = 0;
+    for (QTreeWidgetItem* item = deep->parent(); item != view.Root(); item = item->parent()) {
+        EXPECT_EQ(item->text(0), "n");
+        EXPECT_TRUE(item->isExpanded());
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+    EXPECT_EQ(view.ProjectBytes(), bytes);
 }
 
 class ProjectEditingTest : public ProjectViewTest {

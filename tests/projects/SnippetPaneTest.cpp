@@ -390,6 +390,22 @@ TEST_F(SnippetsInAppTest, OpenedSnippetTakesTheSavedText) {
     EXPECT_EQ(View().FindChild(View().MySnippetsItem(), "Note"), nullptr);
 }
 
+TEST_F(SnippetsInAppTest, AnOpenSnippetMovesWithTheEditsItsWindowShows) {
+    const QString folder = Folder() + "/vessa3/My Snippets/";
+    QTreeWidgetItem* item = View().CreateSnippetFile(folder, "Note", "saved");
+    ASSERT_TRUE(QDir().mkpath(folder + "Web"));
+    QTreeWidgetItem* web = View().AddFolderItem("Web", folder + "Web/", View().MySnippetsItem());
+    ASSERT_TRUE(item && web);
+    View().OpenSnippet(item);
+    auto* view = dynamic_cast<CTextEditView*>(CSnippetView::SnippetOf(item)->GetOpenView());
+    ASSERT_NE(view, nullptr);
+    view->Editor().selectAll();
+    view->Editor().replaceSelectedText("edited, not saved");
+    ASSERT_NE(View().MoveSnippetItem(web, item), nullptr);
+    EXPECT_EQ(ReadAll(folder + "Web/Note.txt"), "edited, not saved");
+    EXPECT_FALSE(QFile::exists(folder + "Note.txt"));
+}
+
 TEST_F(SnippetsInAppTest, MainFrameMakesFoldersInTheSnippetTree) {
     ASSERT_TRUE(UpdateCommand(frame_, AppIds::ID_SNIPPET_NEW_FOLDER).Enabled());
     ASSERT_TRUE(RunCommand(frame_, AppIds::ID_SNIPPET_NEW_FOLDER));

@@ -160,10 +160,11 @@ TEST_F(SnippetSourcesTest, BuilderTemplatesAreWrittenAndEditedOnesWin) {
     }
 
     const QString footer = NewRecordTemplatesFolder(root) + "Form Footer.txt";
-    ASSERT_TRUE(Write(footer, "</BODY>\n<!-- mine -->\n</HTML>"));
+    ASSERT_TRUE(Write(footer, "</BODY>\n<!-- mine -->\r\n</HTML>\n"));
     ASSERT_TRUE(QFile::remove(buttons));
     templates = LoadBuilderTemplates(root);
-    EXPECT_EQ(BuilderText(*templates.at(6300)), "</BODY>\n<!-- mine -->\n</HTML>");
+    // An edited template ends its lines as the builders expect, whichever line ends its file has.
+    EXPECT_EQ(BuilderText(*templates.at(6300)), "</BODY>\r<!-- mine -->\r</HTML>\r");
     EXPECT_TRUE(QFile::exists(buttons));
     EXPECT_EQ(templates.at(6404)->GetName(), "Next_Previous Buttons");
     EXPECT_EQ(templates.at(6401)->GetText(), "</BODY>\r\n</HTML>");

@@ -216,6 +216,11 @@ TEST_F(SourceControlClientTest, AnotherUsersCheckOutShowsTheLockAndIsNotOfferedF
     EXPECT_EQ(view.IsItemEnabled(item(theirs)), 0);
     EXPECT_EQ(view.StateImage(item(mine)), 1);
     EXPECT_TRUE(view.StateImages()[size_t(images - 2)].toImage() != view.StateImages()[3].toImage());
+    // Checked in and checked out show marks of their own, not the style's check boxes.
+    const CCheckTreeCtrl boxes(0);
+    for (size_t mark : {1u, 2u})
+        EXPECT_TRUE(view.StateImages()[mark].toImage() != boxes.StateImages()[mark].toImage()) << mark;
+    EXPECT_TRUE(view.StateImages()[1].toImage() != view.StateImages()[2].toImage());
 
     auto menu = [&](std::initializer_list<QTreeWidgetItem*> selected) {
         view.clearSelection();

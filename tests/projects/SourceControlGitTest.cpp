@@ -118,6 +118,54 @@ TEST_F(SourceControlGitTest, GetLatestBringsChangePushedFromAnotherClone) {
     EXPECT_FALSE(IsWritable(File("shared.txt")));
     // A file checked out to the user keeps the user's work.
     EXPECT_EQ(ReadFile(File("busy.txt")), "work in progress");
+    // The branch itself moved up to the remote: only the user's own work reads as changed.
+    EXPECT_EQ(Git(work_, {"rev-parse", "HEAD"}), Git(work_, {"rev-parse", "@{upstream}"}));
+    EXPECT_EQ(Git(work_, {"status", "--porcelain", "--untracked-files=no"}), " M busy.txt\n");
+
+    // A check-in reaches the remote.
+    ASSERT_EQ(client_.CheckIn(&window_, {File("busy.txt")}, nullptr, true, comment_, 0, nullptr), kOk);
+    EXPECT_EQ(Git(remote_, {"show", "main:busy.txt"}), "work in progress");
+}
+
+TEST_F(SourceControlGitTest, DivergedBranchesAreRefusedWithWhatToDo) {
+    ASSERT_EQ(Open(work_), kOk);
+    WriteFile(File("shared.txt"), "mine");
+    WriteFile(File("own.txt"), "mine");
+    AddAndPublish({File("shared.txt"), File("own.txt")});
+    PushChangeFromSecondClone("shared.txt", "theirs");
+    ASSERT_EQ(client_.CheckOut(&window_, {File("own.txt")}, nullptr, true, comment_, 0, nullptr), kOk);
+    WriteFile(File("own.txt"), "local change");
+    // The remote refuses the check-in; the user hears why, and the commit stays here.
+    EXPECT_EQ(client_.CheckIn(&window_, {File("own.txt")}, nullptr, true, comment_, 0, nullptr),
+              kNonSpecificError);
+    QString text;
+    ASSERT_EQ(client_.GetErrorText(kNonSpecificError, text), 1);
+    EXPECT_TRUE(text.contains("remote did not take it")) << text.toStdString();
+    EXPECT_EQ(Git(work_, {"show", "HEAD:own.txt"}), "local change");
+    // Get Latest cannot move a branch that went its own way.
+    EXPECT_EQ(client_.GetLatest(&window_, {File("shared.txt")}, nullptr, true, 0, nullptr),
+              kNonSpecificError);
+    ASSERT_EQ(client_.GetErrorText(kNonSpecificError, text), 1);
+    EXPECT_TRUE(text.contains("Merge or rebase")) << text.toStdString();
+    EXPECT_EQ(ReadFile(File("shared.txt")), "mine");
+}
+
+TEST_F(SourceControlGitTest, AnAddWithoutAGitIdentityTellsGitsMessageAndStagesNothing) {
+    WriteFile(temporary_.path() + "/gitconfig",
+              "[init]\n\tdefaultBranch = main\n[user]\n\tuseConfigOnly = true\n");
+    for (const char* name :
+         {"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL"})
+        qunsetenv(name);
+    ASSERT_EQ(Open(work_), kOk);
+    WriteFile(File("page.htm"), "one");
+    const int32_t word = 0;
+    EXPECT_EQ(client_.Add(&window_, {File("page.htm")}, nullptr, true, comment_, &word, nullptr),
+              kNonSpecificError);
+    QString text;
+    ASSERT_EQ(client_.GetErrorText(kNonSpecificError, text), 1);
+    EXPECT_TRUE(text.contains("user.email") || text.contains("identity")) << text.toStdString();
+    EXPECT_EQ(Git(work_, {"status", "--porcelain"}), "?? page.htm\n");
+    EXPECT_FALSE(client_.IsFileControlled(File("page.htm")));
 }
 
 TEST_F(SourceControlGitTest, DeletedFileReadsControlledAndDeleted) {

@@ -147,6 +147,63 @@ TEST_F(SourceControlProjectTest, GetLatestBringsAChangeFromAnotherClone) {
     EXPECT_EQ(ReadFile(File("page.htm")), "from elsewhere");
 }
 
+TEST_F(SourceControlProjectTest, AProjectFileTrackedButNotCheckedOutTakesTheBindingAndKeepsItsMode) {
+    Git(work_, {"add", "site.vep"});
+    Git(work_, {"commit", "-q", "-m", "project from elsewhere"});
+    const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(project_, mode));
+    answers_.texts.clear();
+    Select({view_->Root()});
+    // The project's other files are then offered in the provider's dialog: not this time.
+    ComponentDialogAnswer decline([](QDialog& dialog) { dialog.reject(); });
+    view_->RunSourceControlMenuCommand(4);
+    ASSERT_EQ(answers_.texts.size(), 1) << answers_.texts.join('|').toStdString();
+    EXPECT_TRUE(answers_.texts[0].contains("reconnect"));
+    EXPECT_TRUE(ReadFile(project_).contains("#Prop Scc_ProjName ")) << ReadFile(project_).toStdString();
+    EXPECT_FALSE(view_->IsModified());
+    EXPECT_TRUE(client_.IsCheckedOutByUser(project_));
+    EXPECT_EQ(QFile::permissions(project_) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
+}
+
+// A fresh account: git knows no identity, so it can record nothing.
+class WithoutGitIdentityTest : public SourceControlProjectTest {
+  protected:
+    void ForgetIdentity() {
+        WriteFile(temporary_.path() + "/gitconfig",
+                  "[init]\n\tdefaultBranch = main\n[user]\n\tuseConfigOnly = true\n");
+        for (const char* name :
+             {"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL"})
+            qunsetenv(name);
+        answers_.texts.clear();
+    }
+    QString Told() const { return answers_.texts.join('|'); }
+};
+
+TEST_F(WithoutGitIdentityTest, AFailedAddSaysWhatGitSaidAndLeavesTheProjectAsItWas) {
+    ForgetIdentity();
+    const QByteArray unbound = view_->ProjectBytes();
+    BindProject();
+    EXPECT_TRUE(Told().contains("user.email")) << Told().toStdString();
+    EXPECT_EQ(ReadFile(project_), unbound);
+    EXPECT_EQ(Tracked(), "");
+    // New files of a project without a binding are not offered to source control.
+    answers_.texts.clear();
+    WriteFile(File("later.htm"), "later");
+    EXPECT_EQ(view_->OfferAddToSourceControl({File("later.htm")}), 0);
+    EXPECT_TRUE(answers_.texts.isEmpty()) << Told().toStdString();
+}
+
+TEST_F(WithoutGitIdentityTest, RemoveUnbindsTheProjectEvenWhenGitCannotRecordIt) {
+    BindProject();
+    ASSERT_TRUE(ReadFile(project_).contains("#Prop Scc_"));
+    ForgetIdentity();
+    EXPECT_EQ(commands_.RemoveFilesFromSourceControl({project_}, true), 0);
+    EXPECT_TRUE(Told().contains("user.email")) << Told().toStdString();
+    EXPECT_FALSE(ReadFile(project_).contains("#Prop Scc_"));
+}
+
 TEST_F(SourceControlProjectTest, ContextMenuListsTheItemsOfTheSelection) {
     BindProject();
     ASSERT_EQ(commands_.CheckInFiles({File("page.htm"), File("with blank.txt")}, nullptr, false, true), 1);
