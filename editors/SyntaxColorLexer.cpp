@@ -76,10 +76,14 @@ void CSyntaxColorLexer::RestyleAll() {
     dirtyFirst_ = dirtyLast_ = -1;
     if (editor() == nullptr) return;
     const auto lineCount = static_cast<size_t>(editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
-    // Room for lines typed later, so that the first new line does not move every record.
-    lines_.reserve(lineCount + lineCount / 8 + 64);
+    ReserveLines(lineCount);
     lines_.resize(lineCount);
     editor()->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0L);
+}
+
+// Room for lines typed later, so that a new line does not move every record.
+void CSyntaxColorLexer::ReserveLines(size_t count) {
+    if (count > lines_.capacity()) lines_.reserve(count + count / 8 + 64);
 }
 
 void CSyntaxColorLexer::OnModified(int position, int type) {
@@ -99,11 +103,14 @@ void CSyntaxColorLexer::TakePendingEdit() {
         static_cast<int32_t>(editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)) -
         pendingEdit_.lineCount;
     pendingEdit_ = PendingEdit();
-    const auto after = lines_.begin() + std::min<ptrdiff_t>(line + 1, std::ssize(lines_));
-    if (linesAdded > 0)
-        lines_.insert(after, size_t(linesAdded), LineRecord());
-    else if (linesAdded < 0)
+    if (linesAdded > 0) {
+        ReserveLines(lines_.size() + size_t(linesAdded));
+        lines_.insert(lines_.begin() + std::min<ptrdiff_t>(line + 1, std::ssize(lines_)), size_t(linesAdded),
+                      LineRecord());
+    } else if (linesAdded < 0) {
+        const auto after = lines_.begin() + std::min<ptrdiff_t>(line + 1, std::ssize(lines_));
         lines_.erase(after, after + std::min<ptrdiff_t>(-linesAdded, lines_.end() - after));
+    }
     if (validLines_ > line) validLines_ = std::max(line + 1, validLines_ + linesAdded);
     if (dirtyLast_ > line) dirtyLast_ = std::max(line, dirtyLast_ + linesAdded);
     // An edit at a line's start can join or split the line end before it (CR, then LF).

@@ -59,6 +59,7 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     // send): the edit is taken into the records once it is done, at the next edit or styling.
     void OnModified(int position, int type);
     void TakePendingEdit();
+    void ReserveLines(size_t count);
     int32_t EarliestLineReading(int32_t line) const;
     int32_t LineOf(int position) const;
     int PositionOf(int32_t line) const;
