@@ -185,6 +185,10 @@ QString CActionItem::GetDataSourceName() const {
     return TextToString(record->dataSourceName);
 }
 
+void CActionItem::ApplyOptionsToHtmlWindow() {
+    if (IHtmlWindow* html = HtmlWindowInterface()) html->ApplyOptions();
+}
+
 IHtmlWindow* CActionItem::HtmlWindowInterface() const {
     return dynamic_cast<IHtmlWindow*>(htmlWindow_.data());
 }

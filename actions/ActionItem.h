@@ -112,7 +112,7 @@ class CActionItem : public IActionItem {
     void CloseOpenWindows();
     // Makes the open HTML window show the page; false without one, so that the caller opens one.
     bool RefreshHtmlWindow(int32_t pageId) override;
-    void ApplyOptionsToHtmlWindow() override {}
+    void ApplyOptionsToHtmlWindow() override;
     QRect GetEditorWindowRect() const override { return editorFrameRect; }
     void RefreshComment() override;
     QRect editorFrameRect;

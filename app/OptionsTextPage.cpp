@@ -100,21 +100,35 @@ bool COptionsTextPage::LoadSettings() {
     ReadInt(profile, IDS_REG_FONT_SIZE, fontSize);
     ReadInt(profile, IDS_REG_AUTO_INDENT, autoIndent);
     ReadInt(profile, IDS_REG_TAB_SIZE, tabSize);
+    loaded_ = CurrentValues();
     return true;
+}
+
+COptionsTextPage::Values COptionsTextPage::CurrentValues() const {
+    Values values{fontName, fontSize, tabSize, autoIndent, backgroundColor, enableColor, {}};
+    for (int index = 0; index < kCategoryCount; ++index)
+        values.categoryColors[size_t(index)] = categories_[size_t(index)].textColor;
+    return values;
 }
 
 bool COptionsTextPage::SaveSettings() {
     if (!modified) return true;
     CUserRegistryProfile profile;
-    profile.WriteInt(IDS_REG_TEXT_OPTIONS, IDS_REG_ENABLE_COLOR, enableColor);
-    profile.WriteInt(IDS_REG_TEXT_OPTIONS, IDS_REG_BACKGROUND_CRF, int32_t(backgroundColor));
+    const Values now = CurrentValues();
+    const auto writeChanged = [&](ResourceId name, auto value, auto loaded) {
+        if (value != loaded) profile.WriteInt(IDS_REG_TEXT_OPTIONS, name, int32_t(value));
+    };
+    writeChanged(IDS_REG_ENABLE_COLOR, now.enableColor, loaded_.enableColor);
+    writeChanged(IDS_REG_BACKGROUND_CRF, now.backgroundColor, loaded_.backgroundColor);
     for (int index = 0; index < kCategoryCount; ++index)
-        profile.WriteInt(IDS_REG_TEXT_OPTIONS, kCategories[index].registryValue,
-                         int32_t(categories_[size_t(index)].textColor));
-    profile.WriteString(IDS_REG_TEXT_OPTIONS, IDS_REG_FONT_NAME, fontName);
-    profile.WriteInt(IDS_REG_TEXT_OPTIONS, IDS_REG_FONT_SIZE, fontSize);
-    profile.WriteInt(IDS_REG_TEXT_OPTIONS, IDS_REG_AUTO_INDENT, autoIndent);
-    profile.WriteInt(IDS_REG_TEXT_OPTIONS, IDS_REG_TAB_SIZE, tabSize);
+        writeChanged(kCategories[index].registryValue, now.categoryColors[size_t(index)],
+                     loaded_.categoryColors[size_t(index)]);
+    if (now.fontName != loaded_.fontName)
+        profile.WriteString(IDS_REG_TEXT_OPTIONS, IDS_REG_FONT_NAME, fontName);
+    writeChanged(IDS_REG_FONT_SIZE, now.fontSize, loaded_.fontSize);
+    writeChanged(IDS_REG_AUTO_INDENT, now.autoIndent, loaded_.autoIndent);
+    writeChanged(IDS_REG_TAB_SIZE, now.tabSize, loaded_.tabSize);
+    loaded_ = now;
     return true;
 }
 
@@ -212,7 +226,6 @@ bool COptionsTextPage::OnInitDialog() {
 
     autoIndent_->setChecked(autoIndent != 0);
     syntaxColoring_->setChecked(enableColor != 0);
-    // Showing the tab size counts as a change: a page the user opened writes all its values.
     tabSizeEdit_->setText(QString::number(tabSize));
     return true;
 }

@@ -18,7 +18,8 @@ class QPushButton;
 // The Text page of the Preferences dialog: the fixed-pitch font and its size, tab size, automatic
 // indentation, background colour, syntax colouring and the colours of the six colouring categories, kept
 // in the TextOptions section that the text editors read. The category list shows each category in its
-// font and colour. A page the user never opened writes nothing.
+// font and colour. Only the values the user changed are written: a value never set stays unset, so the
+// editors keep their own default for it.
 class COptionsTextPage : public COptionsPage {
   public:
     static constexpr int kCategoryCount = 6;
@@ -27,7 +28,7 @@ class COptionsTextPage : public COptionsPage {
     COptionsTextPage();
 
     bool LoadSettings() override;
-    // Writes every value when the page was modified; nothing otherwise.
+    // Writes each value that differs from the one loaded; nothing when the page was not modified.
     bool SaveSettings() override;
 
     // The fixed-pitch fonts of the machine, found once per run.
@@ -65,12 +66,25 @@ class COptionsTextPage : public COptionsPage {
     bool OnInitDialog() override;
 
   private:
+    // The values as loaded, to tell which ones the user changed.
+    struct Values {
+        QString fontName;
+        int32_t fontSize = 0;
+        int32_t tabSize = 0;
+        int32_t autoIndent = 0;
+        uint32_t backgroundColor = 0;
+        int32_t enableColor = 0;
+        std::array<uint32_t, kCategoryCount> categoryColors{};
+    };
+    Values CurrentValues() const;
+
     void ApplyFontToCategories();
     void SelectCategoryColor();
     void Redraw();
     CSyntaxColorInfo* SelectedCategory();
 
     std::array<CSyntaxColorInfo, kCategoryCount> categories_;
+    Values loaded_;
     uint32_t windowColor_ = 0xFFFFFF;
     QComboBox* fonts_ = nullptr;
     QComboBox* sizes_ = nullptr;

@@ -1,11 +1,13 @@
 #include "editors/EditorChildFrames.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include "actions/ActionItem.h"
 #include "controls/RecordFields.h"
+#include "editors/HTMLEditCtrl.h"
 #include "editors/HTMLView.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextSplitterWnd.h"
@@ -148,7 +150,32 @@ bool CMDIChildHTMLWnd::OnCreateClient(const CreateContext& context) {
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (auto* view = dynamic_cast<View*>(tabs_->widget(index))) SetActiveView(view);
     });
+    // The keyboard moves between the pages: Ctrl+Tab or Ctrl+PgDn to the next, Ctrl+Shift+Tab or Ctrl+PgUp
+    // back.
+    const struct {
+        QKeySequence key;
+        int step;
+    } tabKeys[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                   {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                   {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto& [key, step] : tabKeys) {
+        auto* shortcut = new QShortcut(key, tabs_);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { StepTab(step); });
+    }
     return true;
+}
+
+void CMDIChildHTMLWnd::StepTab(int step) {
+    const int count = tabs_->count();
+    for (int tried = 1, index = tabs_->currentIndex(); tried < count; ++tried) {
+        index = (index + step + count) % count;
+        if (!tabs_->isTabEnabled(index)) continue;
+        tabs_->setCurrentIndex(index);
+        if (CHTMLView* view = ActiveTabView()) view->EditCtrl().setFocus();
+        return;
+    }
 }
 
 CHTMLView* CMDIChildHTMLWnd::TabView(int index) const {

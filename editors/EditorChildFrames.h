@@ -61,7 +61,9 @@ class CMDIChildHTMLWnd : public MdiChildFrame, public IHtmlWindow {
     void EnableTab3(bool enable) { EnableTab(3, enable); }
     void EnableTab4(bool enable) { EnableTab(4, enable); }
     void UpdateTitle();
-    void ApplyOptions();
+    void ApplyOptions() override;
+    // Shows the next (step 1) or previous (-1) enabled page, wrapping round.
+    void StepTab(int step);
     void InsertTextInActiveView(const QString& text);
     void ShowFoundTextInActiveView(int start, int length);
     // The Properties command: shows the action's page in a hidden Properties bar; a visible bar stays.

@@ -53,6 +53,8 @@ void CFindSearchEngine::SetReplacementText(const QString& text, bool requireRepl
 bool CFindSearchEngine::UseEncoding(TextEncoding encoding) {
     if (encoding_ == encoding) return usable_;
     encoding_ = encoding;
+    SetExpressionCharacters(encoding == TextEncoding::Utf8 ? ExpressionCharacters::kUtf8
+                                                           : ExpressionCharacters::kWindows1252);
     QByteArray pattern;
     patternFits_ = EncodeModelText(findText_, encoding, &pattern);
     SetPattern(ToText(pattern), ignoreCase_, regularExpression_);
@@ -92,6 +94,12 @@ int32_t CFindSearchEngine::FindNext(CTextMatch& match, int32_t extra) {
         return 1;
     }
     return CSearchEngine::FindNext(match, extra);
+}
+
+int32_t CFindSearchEngine::ReplaceAll(CTextMatch& match) {
+    const int32_t result = CSearchEngine::ReplaceAll(match);
+    replacedCount_ += GetReplaceAllCount();
+    return result;
 }
 
 void CFindSearchEngine::SetText(const CText& text) {

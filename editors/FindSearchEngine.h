@@ -4,7 +4,9 @@
 // and replacement texts as characters. Before each text is searched the two are encoded in that text's own
 // encoding, so a non-ASCII find text finds windows-1252 and UTF-8 texts alike and a replacement is stored
 // in the encoding of the text it goes into. A text whose encoding cannot hold the find text (or, while
-// replacing, the replacement) holds no match.
+// replacing, the replacement) holds no match. Expressions read each text by its own characters: a UTF-8
+// text's "." is one character (a group never splits one) and its letters fold case; a windows-1252 text's
+// bytes are its characters.
 
 #include "model/SearchEngine.h"
 #include "platform/ModelText.h"
@@ -24,7 +26,12 @@ class CFindSearchEngine : public CSearchEngine {
     int32_t FindFirstIn(CTextMatch& match, const CText& text, int32_t start, TextEncoding encoding);
     int32_t FindFirst(CTextMatch& match, const CText& text, int32_t start) override;
     int32_t FindNext(CTextMatch& match, int32_t extra) override;
+    int32_t ReplaceAll(CTextMatch& match) override;
     void SetText(const CText& text) override;
+
+    // The matches replaced by ReplaceAll since the count was reset.
+    int32_t ReplacedCount() const { return replacedCount_; }
+    void ResetReplacedCount() { replacedCount_ = 0; }
 
     // Whether the current text's encoding can hold the replacement.
     bool ReplacementFits() const { return replacementFits_; }
@@ -50,6 +57,7 @@ class CFindSearchEngine : public CSearchEngine {
     bool usable_ = false;
     bool patternFits_ = false;
     bool replacementFits_ = true;
+    int32_t replacedCount_ = 0;
 };
 
 // Editor positions (the component's UTF-8 offsets) of byte offsets into a text held in the encoding, and

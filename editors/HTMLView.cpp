@@ -99,6 +99,7 @@ void CHTMLView::RegisterCommands() {
     OnCommand(ID_EDIT_CLEAR, [this] { editCtrl_->EditDelete(); });
     OnCommand(ID_EDIT_PASTE, [this] { editCtrl_->EditPaste(); });
     OnCommand(ID_EDIT_UNDO, [this] { editCtrl_->EditUndo(); });
+    OnCommand(ID_EDIT_REDO, [this] { editCtrl_->EditRedo(); });
     OnCommand(ID_EDIT_SELECT_ALL, [this] { editCtrl_->selectAll(); });
     OnCommand(ID_EDIT_FIND, [this] { editCtrl_->OnFind(); });
     OnCommand(ID_EDIT_REPLACE, [this] { editCtrl_->OnReplace(); });
@@ -107,6 +108,7 @@ void CHTMLView::RegisterCommands() {
         CommandTarget::OnUpdate(id, [this](CommandUI& ui) { ui.Enable(editCtrl_->hasSelectedText()); });
     CommandTarget::OnUpdate(ID_EDIT_PASTE, [this](CommandUI& ui) { ui.Enable(editCtrl_->CanPasteText()); });
     CommandTarget::OnUpdate(ID_EDIT_UNDO, [this](CommandUI& ui) { ui.Enable(editCtrl_->CanUndoChanges()); });
+    CommandTarget::OnUpdate(ID_EDIT_REDO, [this](CommandUI& ui) { ui.Enable(editCtrl_->CanRedoChanges()); });
     CommandTarget::OnUpdate(ID_EDIT_SELECT_ALL,
                             [this](CommandUI& ui) { ui.Enable(editCtrl_->length() > 0); });
 }

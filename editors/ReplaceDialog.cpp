@@ -32,6 +32,12 @@ using namespace find_control;
 
 constexpr int32_t kFound = 0;
 
+CText TextOf(const QByteArray& bytes) {
+    CText text;
+    text.Assign(bytes.constData(), uint32_t(bytes.size()));
+    return text;
+}
+
 QString ProgramTitle() {
     return LoadResourceString(AppIds::IDR_MAINFRAME);
 }
@@ -209,6 +215,8 @@ void CReplaceDialog::OnReplaceAll() {
     const OutsideChangeCheckOff quiet;
     engine_.SetFindText(findText_, matchCase_ == 0, regularExpression_ != 0);
     engine_.SetReplacementText(replaceText_, true);
+    engine_.ResetReplacedCount();
+    replacedCount_ = 0;
     bool replaced = false;
     if (scope_ == kCurrentWindow) {
         TakeActionsWindow();
@@ -221,7 +229,8 @@ void CReplaceDialog::OnReplaceAll() {
     }
     MessageBeep();
     if (replaced) {
-        ShowMessageBox(LoadResourceString(EditorIds::IDS_REPLACED_ALL), MB_ICONINFORMATION, this,
+        const int32_t count = replacedCount_ + engine_.ReplacedCount();
+        ShowMessageBox(LoadResourceString(EditorIds::IDS_REPLACED_ALL).arg(count), MB_ICONINFORMATION, this,
                        ProgramTitle());
         if (scope_ != kProject && actionsWindow_) actionsWindow_->SetModified(true);
     } else {
@@ -233,6 +242,7 @@ void CReplaceDialog::OnReplaceAll() {
 }
 
 bool CReplaceDialog::ReplaceAllInWindow() {
+    if (auto* editor = dynamic_cast<CTextEditWindow*>(textWindow_.data())) return ReplaceAllInEditor(*editor);
     const int32_t startAtTop = startAtTop_;
     newSearch_ = true;
     startAtTop_ = 1;
@@ -241,6 +251,7 @@ bool CReplaceDialog::ReplaceAllInWindow() {
     while (FindInWindow() && ReplaceCurrentMatch()) {
         newSearch_ = false;
         replaced = true;
+        ++replacedCount_;
     }
     startAtTop_ = startAtTop;
     return replaced;
@@ -365,24 +376,20 @@ bool CReplaceDialog::ReplaceAllInProject() {
 }
 
 bool CReplaceDialog::ReplaceAllInText(CTextEditView& view) {
-    CTextEditWindow& editor = view.Editor();
+    CTextEditDocument* document = view.GetTextDocument();
+    return document != nullptr && ReplaceAllInEditor(view.Editor(), document);
+}
+
+bool CReplaceDialog::ReplaceAllInEditor(CTextEditWindow& editor, CVessaDocument* document) {
     QByteArray bytes;
     if (!editor.FileBytes(&bytes)) return false;
     engine_.SetLineEndMode(0);
     match_.Reset();
-    CText text;
-    text.Assign(bytes.constData(), uint32_t(bytes.size()));
-    int32_t status = engine_.FindFirstIn(match_, text, 0, editor.Encoding());
-    if (status != kFound) return false;
-    CTextEditDocument* document = view.GetTextDocument();
-    if (document == nullptr || !document->CanModify(false, true)) return false;
-    bool replaced = false;
-    while (status == kFound) {
-        SelectInEditor(editor);
-        engine_.ReplaceMatch(match_);
-        if (!ReplaceInEditor(editor, engine_.ReplacementString())) break;
-        replaced = true;
-        status = engine_.FindNext(match_, 0);
-    }
-    return replaced;
+    if (engine_.FindFirstIn(match_, TextOf(bytes), 0, editor.Encoding()) != kFound) return false;
+    if (document != nullptr && !document->CanModify(false, true)) return false;
+    engine_.ReplaceAll(match_);
+    if (editor.ReplaceFileBytesChecked(BytesOf(engine_.RawText()))) return true;
+    // The editor refused: its text stays, and so the count.
+    replacedCount_ -= engine_.GetReplaceAllCount();
+    return false;
 }

@@ -33,10 +33,15 @@ class CReplaceDialog : public CFindDialog {
     bool ReplaceInActionTexts(CActionsWindow& window, CActionItem& item, bool& refused);
     bool ReplaceAllInProject();
     bool ReplaceAllInText(CTextEditView& view);
+    // Replaces every match of the editor's text in one pass and one undo step; the document, when given,
+    // is asked first.
+    bool ReplaceAllInEditor(CTextEditWindow& editor, CVessaDocument* document = nullptr);
     // The document a Replace changes: the actions window's, else the project text view's.
     CVessaDocument* DocumentToChange() const;
 
     QString replaceText_;
+    // The matches replaced one by one during Replace All; the engine counts the rest.
+    int32_t replacedCount_ = 0;
     QLineEdit* replaceEdit_ = nullptr;
     QPushButton* replaceButton_ = nullptr;
     QPushButton* replaceAllButton_ = nullptr;

@@ -42,19 +42,33 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-size_t FindIgnoringCase(std::string_view text, std::string_view what) {
-    for (size_t i = 0; i + what.size() <= text.size(); ++i)
-        if (StartsWithIgnoringCase(text.substr(i), what)) return i;
-    return std::string_view::npos;
-}
-
 std::string UpperCase(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) c = AsciiToUpper(c);
     return upper;
 }
 
-constexpr std::string_view kMetaCommentEnd = "</@COMMENT>";
+// Where a meta comment ends, as the server reads its block: "<@COMMENT" opens and "</@COMMENT" closes (each
+// followed by something other than a letter), nested pairs counted and quotes not looked at; the closing
+// tag's ">" on the same line ends it. depth counts the open tags across lines; npos while it stays open.
+size_t MetaCommentEnd(std::string_view text, int32_t& depth) {
+    constexpr std::string_view kOpening = "<@COMMENT", kClosing = "</@COMMENT";
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        const std::string_view rest = text.substr(at);
+        const bool closing = StartsWithIgnoringCase(rest, kClosing);
+        if (!closing && !StartsWithIgnoringCase(rest, kOpening)) continue;
+        const size_t name = closing ? kClosing.size() : kOpening.size();
+        if (name < rest.size() && IsAsciiAlpha(rest[name])) continue;
+        if (!closing) {
+            ++depth;
+        } else if (--depth <= 0) {
+            depth = 0;
+            const size_t close = rest.find('>', name);
+            return at + (close == std::string_view::npos ? name : close + 1);
+        }
+    }
+    return std::string_view::npos;
+}
 
 // Quotes counted from a comment's start: one after a backslash counts only as the first.
 class CommentQuotes {
@@ -273,7 +287,8 @@ int32_t CSyntaxClassifier::FindCommentStart(std::string_view text, int32_t* kind
     return -1;
 }
 
-int32_t CSyntaxClassifier::FindCommentEnd(std::string_view text, int32_t kind, bool* stillOpen) {
+int32_t CSyntaxClassifier::FindCommentEnd(std::string_view text, int32_t kind, int32_t* metaDepth,
+                                          bool* stillOpen) {
     const auto n = static_cast<int32_t>(text.size());
     *stillOpen = false;
     if (kind == 1) {
@@ -281,14 +296,8 @@ int32_t CSyntaxClassifier::FindCommentEnd(std::string_view text, int32_t kind, b
         const size_t end = text.find("-->");
         if (end != std::string_view::npos) return static_cast<int32_t>(end) + 3;
     } else if (kind == 2) {
-        // Only the first closing tag is looked at; inside quotes it leaves the comment open.
-        const size_t end = FindIgnoringCase(text, kMetaCommentEnd);
-        if (end != std::string_view::npos) {
-            CommentQuotes quotes(text);
-            for (size_t i = 0; i < end; ++i) quotes.Count(static_cast<int32_t>(i));
-            if (quotes.Outside(static_cast<int32_t>(end)))
-                return static_cast<int32_t>(end + kMetaCommentEnd.size());
-        }
+        if (const size_t end = MetaCommentEnd(text, *metaDepth); end != std::string_view::npos)
+            return static_cast<int32_t>(end);
     } else {
         CommentQuotes quotes(text);
         for (int32_t i = 0; i < n; ++i) {
@@ -311,9 +320,11 @@ void CSyntaxClassifier::MarkComments(std::string_view line, uint8_t* classes) {
             const int32_t offset = FindCommentStart(line.substr(position), &carry_.commentKind);
             if (offset < 0) break;
             start += offset;
+            carry_.metaCommentDepth = 0;
         }
         bool stillOpen = false;
-        const int32_t length = FindCommentEnd(line.substr(start), carry_.commentKind, &stillOpen);
+        const int32_t length =
+            FindCommentEnd(line.substr(start), carry_.commentKind, &carry_.metaCommentDepth, &stillOpen);
         std::fill(classes + start, classes + start + length + (stillOpen ? 1 : 0), kComment);
         position = start + length;
         // An open comment ends every tag: nothing but the comment goes on into the next line.

@@ -46,6 +46,7 @@ enum CarryFlag : uint32_t {
 struct SyntaxCarry {
     uint32_t flags = 0;
     int32_t commentKind = 0;
+    int32_t metaCommentDepth = 0;  // "<@COMMENT" blocks open inside an open meta comment, itself counted
     int32_t metaLevel = 0;
     // Open quotes of each meta nesting level, index = level; only levels up to metaLevel are kept.
     std::vector<int32_t> metaQuotes;
@@ -118,8 +119,9 @@ class CSyntaxClassifier {
     // Offset of the earliest comment start in text and its kind (1 "<!--", 2 "<@COMMENT>", 3 "<@!"), or -1.
     static int32_t FindCommentStart(std::string_view text, int32_t* kind);
     // How many bytes of text (from a comment start, or the line start of an open comment) the comment
-    // takes; stillOpen tells whether it runs past the end of the line.
-    static int32_t FindCommentEnd(std::string_view text, int32_t kind, bool* stillOpen);
+    // takes; stillOpen tells whether it runs past the end of the line. metaDepth carries the nesting of a
+    // meta comment (0 at its start).
+    static int32_t FindCommentEnd(std::string_view text, int32_t kind, int32_t* metaDepth, bool* stillOpen);
 
   private:
     std::vector<int32_t>& MetaQuotes();

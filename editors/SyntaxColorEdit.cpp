@@ -7,6 +7,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "editors/IniKeyNames.h"
 #include "platform/Registry.h"
@@ -30,6 +34,28 @@ QColor FromColourValue(uint32_t value) {
 QString TextOptionsKey() {
     return LoadResourceString(IDS_REG_EDITOR_KEY) + QLatin1Char('\\') +
            LoadResourceString(IDS_REG_TEXT_OPTIONS);
+}
+
+const EditorRegistryValue& DefaultSetting(ResourceId name) {
+    return *FindEditorRegistryValue(IDS_REG_TEXT_OPTIONS, name);
+}
+
+// The font of the name, or the system's fixed-pitch font when the machine lacks a fixed-pitch font of that
+// name. The size is a height in pixels; the editing component sizes its fonts in points.
+QFont FixedPitchFont(const QString& name, int pixels) {
+    QFont font(name);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    if (!QFontInfo(font).fixedPitch())
+        font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    font.setWeight(QFont::Normal);
+    if (pixels > 0) {
+        const qreal dotsPerInch = QGuiApplication::primaryScreen() != nullptr
+                                      ? QGuiApplication::primaryScreen()->logicalDotsPerInchY()
+                                      : 96.0;
+        font.setPointSizeF(pixels * 72.0 / dotsPerInch);
+    }
+    return font;
 }
 
 std::optional<uint32_t> QueryDword(HKEY key, ResourceId name) {
@@ -136,18 +162,12 @@ void CSyntaxColorEdit::LoadTextOptions(bool redraw) {
                     ? editWindow_->palette().color(QPalette::Base)
                     : FromColourValue(*value);
         }
-        QString fontName;
+        // A value the user never set is the one the Preferences dialog shows for it.
+        QString fontName = QString::fromLatin1(DefaultSetting(IDS_REG_FONT_NAME).defaultText);
         RegistryQueryString(key, LoadResourceString(IDS_REG_FONT_NAME), &fontName);
-        if (!fontName.isEmpty()) {
-            QFont font(fontName);
-            // The size is a height in pixels, not points.
-            if (const int pixels = int(QueryDword(key, IDS_REG_FONT_SIZE).value_or(0)); pixels > 0)
-                font.setPixelSize(pixels);
-            font.setWeight(QFont::Normal);
-            font.setFixedPitch(true);
-            font.setStyleHint(QFont::TypeWriter);
-            ownFont_ = font;
-        }
+        const uint32_t pixels = QueryDword(key, IDS_REG_FONT_SIZE)
+                                    .value_or(uint32_t(DefaultSetting(IDS_REG_FONT_SIZE).defaultNumber));
+        if (!fontName.isEmpty()) ownFont_ = FixedPitchFont(fontName, int(pixels));
         RegistryCloseKey(key);
     }
     if (editWindow_ == nullptr) return;

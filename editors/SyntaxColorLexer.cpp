@@ -7,19 +7,23 @@
 
 namespace {
 
-// The editor's text, read in place.
+// The editor's text, read in place line by line: the component's gap stays where it is unless a line
+// straddles it.
 class EditorLines : public SyntaxLines {
   public:
     explicit EditorLines(QsciScintilla* editor)
         : editor_(editor),
-          data_(static_cast<const char*>(
-              editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER))),
           lineCount_(static_cast<int32_t>(editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT))),
           length_(editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH)) {}
     int32_t LineCount() const override { return lineCount_; }
     std::string_view Line(int32_t line) const override {
         const long start = Start(line);
-        return {data_ + start, static_cast<size_t>(Start(line + 1) - start)};
+        const long length = Start(line + 1) - start;
+        if (length <= 0) return {};
+        // The component answers with the pointer as its long result.
+        const auto* data = reinterpret_cast<const char*>(editor_->SendScintilla(
+            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
+        return {data, static_cast<size_t>(length)};
     }
 
   private:
@@ -28,7 +32,6 @@ class EditorLines : public SyntaxLines {
                                   : editor_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
     }
     QsciScintilla* editor_;
-    const char* data_;
     int32_t lineCount_;
     long length_;
 };
@@ -60,36 +63,65 @@ void CSyntaxColorLexer::setEditor(QsciScintilla* newEditor) {
     RestyleAll();
     if (newEditor == nullptr) return;
     connect(newEditor, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
-                OnModified(position, type, linesAdded);
+            [this](int position, int type, const char*, int, int, int, int, int, int, int) {
+                OnModified(position, type);
             });
 }
 
 void CSyntaxColorLexer::RestyleAll() {
+    pendingEdit_ = PendingEdit();
     lines_.clear();
     validLines_ = 0;
+    largestReach_ = 0;
     dirtyFirst_ = dirtyLast_ = -1;
     if (editor() == nullptr) return;
-    lines_.resize(static_cast<size_t>(editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)));
+    const auto lineCount = static_cast<size_t>(editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
+    ReserveLines(lineCount);
+    lines_.resize(lineCount);
     editor()->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0L);
 }
 
-void CSyntaxColorLexer::OnModified(int position, int type, int linesAdded) {
-    if ((type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)) == 0) return;
+// Room for lines typed later, so that a new line does not move every record.
+void CSyntaxColorLexer::ReserveLines(size_t count) {
+    if (count > lines_.capacity()) lines_.reserve(count + count / 8 + 64);
+}
+
+void CSyntaxColorLexer::OnModified(int position, int type) {
+    if ((type & (QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE)) == 0)
+        return;
+    TakePendingEdit();
     const int32_t line = LineOf(position);
-    const auto after = lines_.begin() + std::min<ptrdiff_t>(line + 1, std::ssize(lines_));
-    if (linesAdded > 0)
-        lines_.insert(after, size_t(linesAdded), LineRecord());
-    else if (linesAdded < 0)
+    pendingEdit_ = {line, static_cast<int32_t>(editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)),
+                    line > 0 && PositionOf(line) == position};
+}
+
+void CSyntaxColorLexer::TakePendingEdit() {
+    if (pendingEdit_.line < 0 || editor() == nullptr) return;
+    const int32_t line = pendingEdit_.line;
+    const bool atLineStart = pendingEdit_.atLineStart;
+    const int32_t linesAdded =
+        static_cast<int32_t>(editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)) -
+        pendingEdit_.lineCount;
+    pendingEdit_ = PendingEdit();
+    if (linesAdded > 0) {
+        ReserveLines(lines_.size() + size_t(linesAdded));
+        lines_.insert(lines_.begin() + std::min<ptrdiff_t>(line + 1, std::ssize(lines_)), size_t(linesAdded),
+                      LineRecord());
+    } else if (linesAdded < 0) {
+        const auto after = lines_.begin() + std::min<ptrdiff_t>(line + 1, std::ssize(lines_));
         lines_.erase(after, after + std::min<ptrdiff_t>(-linesAdded, lines_.end() - after));
+    }
     if (validLines_ > line) validLines_ = std::max(line + 1, validLines_ + linesAdded);
     if (dirtyLast_ > line) dirtyLast_ = std::max(line, dirtyLast_ + linesAdded);
-    dirtyFirst_ = dirtyFirst_ < 0 ? line : std::min(dirtyFirst_, line);
+    // An edit at a line's start can join or split the line end before it (CR, then LF).
+    const int32_t first = atLineStart ? line - 1 : line;
+    dirtyFirst_ = dirtyFirst_ < 0 ? first : std::min(dirtyFirst_, first);
     dirtyLast_ = std::max(dirtyLast_, line + std::max(linesAdded, 0));
 }
 
 int32_t CSyntaxColorLexer::EarliestLineReading(int32_t line) const {
-    for (int32_t earlier = 0; earlier < std::min(line, validLines_); ++earlier)
+    for (int32_t earlier = std::max(0, line - largestReach_); earlier < std::min(line, validLines_);
+         ++earlier)
         if (earlier + lines_[earlier].reach >= line) return earlier;
     return line;
 }
@@ -112,8 +144,14 @@ const LookAheadResult* CSyntaxColorLexer::Find(int32_t line, const LookAheadKey&
 }
 
 void CSyntaxColorLexer::Store(int32_t line, const LookAheadKey& key, const LookAheadResult& result) {
-    lines_[size_t(line)].lookAheads.emplace_back(
-        key, LookAheadResult{result.succeeds, result.lastLineRead - line});
+    LineRecord& record = lines_[size_t(line)];
+    const std::pair<LookAheadKey, LookAheadResult> entry{key, {result.succeeds, result.lastLineRead - line}};
+    if (record.lookAheads.size() < kLookAheadsPerLine) {
+        record.lookAheads.push_back(entry);
+        return;
+    }
+    record.lookAheads[record.nextLookAhead] = entry;
+    record.nextLookAhead = uint8_t((record.nextLookAhead + 1) % kLookAheadsPerLine);
 }
 
 void CSyntaxColorLexer::AppendStyles(std::string_view line, const std::vector<uint8_t>& classes) {
@@ -130,6 +168,7 @@ void CSyntaxColorLexer::StyleRange(int from, const QByteArray& styles) {
 
 void CSyntaxColorLexer::styleText(int start, int end) {
     if (editor() == nullptr || end <= start) return;
+    TakePendingEdit();
     if (!classifier_.Enabled()) {
         StyleRange(start, QByteArray(end - start, char(kDefaultStyle)));
         return;
@@ -142,8 +181,10 @@ void CSyntaxColorLexer::styleText(int start, int end) {
     if (dirtyFirst_ >= 0) {
         from = std::min(from, EarliestLineReading(dirtyFirst_));
         // Remembered look-aheads that may have read the edited lines are forgotten.
-        for (int32_t line = from; line <= std::min(dirtyLast_, lineCount - 1); ++line)
+        for (int32_t line = from; line <= std::min(dirtyLast_, lineCount - 1); ++line) {
             lines_[size_t(line)].lookAheads.clear();
+            lines_[size_t(line)].nextLookAhead = 0;
+        }
     }
     classifier_.SetCarry(from == 0 ? SyntaxCarry() : lines_[size_t(from)].start);
     styles_.clear();
@@ -158,6 +199,7 @@ void CSyntaxColorLexer::styleText(int start, int end) {
         lines_[size_t(line)].start = classifier_.Carry();
         classifier_.ClassifyLine(text, line, classes_);
         lines_[size_t(line)].reach = classifier_.LookAheadReach() - line;
+        largestReach_ = std::max(largestReach_, lines_[size_t(line)].reach);
         AppendStyles(text.Line(line), classes_);
     }
     if (!rejoined) {

@@ -42,16 +42,24 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     void RestyleAll();
 
   private:
+    // Look-ahead results kept per line: the latest few, so that a look-up is constant time and the
+    // records stay bounded whatever the text.
+    static constexpr size_t kLookAheadsPerLine = 4;
     struct LineRecord {
         SyntaxCarry start;
-        int32_t reach = 0;  // lines below this one that its look-aheads read
+        int32_t reach = 0;          // lines below this one that its look-aheads read
+        uint8_t nextLookAhead = 0;  // the slot the next result takes once all are used
         std::vector<std::pair<LookAheadKey, LookAheadResult>> lookAheads;  // lastLineRead relative
     };
 
     const LookAheadResult* Find(int32_t line, const LookAheadKey& key) const override;
     void Store(int32_t line, const LookAheadKey& key, const LookAheadResult& result) override;
 
-    void OnModified(int position, int type, int linesAdded);
+    // The component tells of an edit before it happens (the only modifications an editor may ask it to
+    // send): the edit is taken into the records once it is done, at the next edit or styling.
+    void OnModified(int position, int type);
+    void TakePendingEdit();
+    void ReserveLines(size_t count);
     int32_t EarliestLineReading(int32_t line) const;
     int32_t LineOf(int position) const;
     int PositionOf(int32_t line) const;
@@ -60,7 +68,13 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
 
     CSyntaxClassifier classifier_;
     std::vector<LineRecord> lines_;
-    int32_t validLines_ = 0;  // lines styled from the current text; records below are kept for comparison
+    int32_t validLines_ = 0;    // lines styled from the current text; records below are kept for comparison
+    int32_t largestReach_ = 0;  // of every line styled since the records were made
+    struct PendingEdit {
+        int32_t line = -1;  // the edited line; -1 when none is pending
+        int32_t lineCount = 0;
+        bool atLineStart = false;
+    } pendingEdit_;
     int32_t dirtyFirst_ = -1;
     int32_t dirtyLast_ = -1;
     std::vector<uint8_t> classes_;

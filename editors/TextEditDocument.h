@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <utility>
 
 #include "platform/Resources.h"
 #include "shell/VessaDocument.h"
@@ -57,8 +58,9 @@ class CTextEditDocument : public CVessaDocument {
 
     void SetBoundObject(ITextBoundObject* object);
     ITextBoundObject* GetBoundObject() const { return boundObject_; }
-    // The bytes read from the file, for a view that loads them; a reload hands them over once.
-    const QByteArray& LoadedBytes() const { return loadedBytes_; }
+    // The bytes read from the file, handed over once to the view that loads them (the editor holds the
+    // text from then on).
+    QByteArray TakeLoadedBytes() { return std::exchange(loadedBytes_, QByteArray()); }
     bool TakeReloadPending();
     bool IsFileReadOnly() const { return fileReadOnly_; }
     // The editor of the first view; null without a view.

@@ -61,6 +61,7 @@ void CTextEditView::RegisterCommands() {
     OnCommand(ID_EDIT_PASTE, [this] { editor_->EditPaste(); });
     OnCommand(ID_EDIT_CLEAR, [this] { editor_->EditDelete(); });
     OnCommand(ID_EDIT_UNDO, [this] { editor_->EditUndo(); });
+    OnCommand(ID_EDIT_REDO, [this] { editor_->EditRedo(); });
     OnCommand(ID_EDIT_SELECT_ALL, [this] { editor_->selectAll(); });
     OnCommand(ID_EDIT_FIND, [this] { OnFind(); });
     OnCommand(ID_EDIT_REPLACE, [this] { OnReplace(); });
@@ -73,6 +74,7 @@ void CTextEditView::RegisterCommands() {
         CommandTarget::OnUpdate(id, [this](CommandUI& ui) { ui.Enable(editor_->hasSelectedText()); });
     CommandTarget::OnUpdate(ID_EDIT_PASTE, [this](CommandUI& ui) { ui.Enable(editor_->CanPasteText()); });
     CommandTarget::OnUpdate(ID_EDIT_UNDO, [this](CommandUI& ui) { ui.Enable(editor_->CanUndoChanges()); });
+    CommandTarget::OnUpdate(ID_EDIT_REDO, [this](CommandUI& ui) { ui.Enable(editor_->CanRedoChanges()); });
     CommandTarget::OnUpdate(ID_EDIT_SELECT_ALL, [this](CommandUI& ui) { ui.Enable(editor_->length() > 0); });
     CommandTarget::OnUpdate(ID_INSERT_PLACEHOLDER, [this](CommandUI& ui) {
         CTextEditDocument* document = GetTextDocument();
@@ -87,7 +89,7 @@ void CTextEditView::OnInitialUpdate() {
         if (CTextEditWindow* shown = document->Editor(); shown != nullptr && shown != editor_) {
             editor_->ShareTextOf(*shown);
         } else {
-            editor_->SetFileBytes(document->LoadedBytes());
+            editor_->SetFileBytes(document->TakeLoadedBytes());
             editor_->setReadOnly(document->IsFileReadOnly());
         }
         if (CMainFrame* frame = CMainFrame::Instance())
@@ -103,7 +105,7 @@ void CTextEditView::OnUpdate(View* sender, intptr_t hint) {
     CTextEditDocument* document = GetTextDocument();
     if (hint == CTextEditDocument::kHintTextReloaded) {
         if (document != nullptr && document->TakeReloadPending()) {
-            editor_->SetFileBytes(document->LoadedBytes());
+            editor_->SetFileBytes(document->TakeLoadedBytes());
             editor_->setReadOnly(document->IsFileReadOnly());
         } else if (CTextEditWindow* shown = document != nullptr ? document->Editor() : nullptr) {
             // The text is shared with the pane that reloaded it.

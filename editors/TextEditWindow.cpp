@@ -35,10 +35,43 @@ int LineEndModeOf(const QByteArray& bytes) {
 CTextEditWindow::CTextEditWindow(QWidget* parent) : QsciScintilla(parent) {
     setUtf8(true);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 0L);
+    // The component is asked only for the events before an edit: after one it counts the characters from
+    // the start of the text for its accessibility event, a frame's time in a large file. The edit is
+    // announced once it is done: at the next edit, when the event or call that made it returns, or when
+    // control is back in the event loop.
+    SendScintilla(SCI_SETMODEVENTMASK, long(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
+    changeTimer_.setSingleShot(true);
+    changeTimer_.setInterval(0);
+    connect(&changeTimer_, &QTimer::timeout, this, [this] { AnnounceChange(); });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char*, int, int, int, int, int, int, int) {
+                if ((type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) == 0) return;
+                AnnounceChange();
+                changePending_ = true;
+                changeTimer_.start();
+            });
     connect(this, &QsciScintilla::textChanged, this, [this] {
         RefreshScrollWidth();
         if (!loading_) OnTextChanged();
     });
+}
+
+void CTextEditWindow::AnnounceChange() {
+    if (!std::exchange(changePending_, false)) return;
+    changeTimer_.stop();
+    emit textChanged();
+}
+
+bool CTextEditWindow::event(QEvent* event) {
+    const bool handled = QsciScintilla::event(event);
+    AnnounceChange();
+    return handled;
+}
+
+bool CTextEditWindow::viewportEvent(QEvent* event) {
+    const bool handled = QsciScintilla::viewportEvent(event);
+    AnnounceChange();
+    return handled;
 }
 
 void CTextEditWindow::SetFileBytes(const QByteArray& bytes) {
@@ -66,6 +99,7 @@ void CTextEditWindow::SetLoadedText(const QByteArray& utf8) {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0L);
+    AnnounceChange();
     setReadOnly(readOnly);
 }
 
@@ -92,6 +126,10 @@ bool CTextEditWindow::CanUndoChanges() const {
     return const_cast<CTextEditWindow*>(this)->SendScintilla(SCI_CANUNDO) != 0;
 }
 
+bool CTextEditWindow::CanRedoChanges() const {
+    return const_cast<CTextEditWindow*>(this)->SendScintilla(SCI_CANREDO) != 0;
+}
+
 bool CTextEditWindow::AcceptsText(const QString& text) const {
     QByteArray ignored;
     if (encoding_ == TextEncoding::Utf8 || EncodeModelText(text, encoding_, &ignored)) return true;
@@ -108,6 +146,31 @@ bool CTextEditWindow::AcceptsText(const QString& text) const {
 bool CTextEditWindow::ReplaceSelectionChecked(const QString& text) {
     if (!AskEditable() || !AcceptsText(text)) return false;
     replaceSelectedText(text);
+    AnnounceChange();
+    return true;
+}
+
+bool CTextEditWindow::ReplaceFileBytesChecked(const QByteArray& bytes) {
+    if (!AskEditable()) return false;
+    const QByteArray now(static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)), length());
+    const QByteArray next = encoding_ == TextEncoding::Utf8 ? bytes : DecodeModelText(bytes).toUtf8();
+    // The differing range, widened to whole UTF-8 characters.
+    const auto isContinuation = [](char byte) { return (uint8_t(byte) & 0xC0) == 0x80; };
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(now.size(), next.size());
+    while (prefix < shorter && now[prefix] == next[prefix]) ++prefix;
+    while (prefix > 0 && prefix < now.size() && isContinuation(now[prefix])) --prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && now[now.size() - 1 - suffix] == next[next.size() - 1 - suffix])
+        ++suffix;
+    while (suffix > 0 && isContinuation(now[now.size() - suffix])) --suffix;
+    if (prefix + suffix == now.size() && now.size() == next.size()) return true;
+    const QByteArray inserted = next.mid(prefix, next.size() - prefix - suffix);
+    beginUndoAction();
+    SendScintilla(SCI_SETTARGETRANGE, long(prefix), long(now.size() - suffix));
+    SendScintilla(SCI_REPLACETARGET, long(inserted.size()), inserted.constData());
+    endUndoAction();
+    AnnounceChange();
     return true;
 }
 
@@ -116,6 +179,7 @@ bool CTextEditWindow::InsertSnippetText(const QString& text) {
     beginUndoAction();
     InsertWithPlaceholders(text);
     endUndoAction();
+    AnnounceChange();
     return true;
 }
 
@@ -144,6 +208,7 @@ long CTextEditWindow::CaretPosition() const {
 
 void CTextEditWindow::EditCut() {
     if (hasSelectedText() && AskEditable()) cut();
+    AnnounceChange();
 }
 
 void CTextEditWindow::EditPaste() {
@@ -153,6 +218,12 @@ void CTextEditWindow::EditPaste() {
 
 void CTextEditWindow::EditUndo() {
     if (CanUndoChanges() && AskEditable()) undo();
+    AnnounceChange();
+}
+
+void CTextEditWindow::EditRedo() {
+    if (CanRedoChanges() && AskEditable()) redo();
+    AnnounceChange();
 }
 
 void CTextEditWindow::EditDelete() {
@@ -161,6 +232,7 @@ void CTextEditWindow::EditDelete() {
         removeSelectedText();
     else
         SendScintilla(SCI_CLEAR);
+    AnnounceChange();
 }
 
 void CTextEditWindow::InsertPlaceholder() {
@@ -179,14 +251,31 @@ QString CTextEditWindow::SelectionFirstLine() const {
 }
 
 int CTextEditWindow::LongestLineLength() const {
-    auto* self = const_cast<CTextEditWindow*>(this);
-    long longest = 0;
-    for (int line = 0; line < lines(); ++line) {
-        const long start = self->SendScintilla(SCI_POSITIONFROMLINE, line);
-        const long end = start + self->SendScintilla(SCI_LINELENGTH, line);
-        longest = std::max(longest, self->SendScintilla(SCI_COUNTCHARACTERS, start, end));
+    // One pass over the bytes, read in place on both sides of the component's gap (which stays where it
+    // is); a character is a byte that does not continue a UTF-8 sequence.
+    const long gap = SendScintilla(SCI_GETGAPPOSITION);
+    const long length = SendScintilla(SCI_GETLENGTH);
+    int longest = 0;
+    int current = 0;
+    bool afterCr = false;
+    const auto endLine = [&] {
+        longest = std::max(longest, current);
+        current = 0;
+    };
+    for (const auto& [from, to] : {std::pair{0L, gap}, std::pair{gap, length}}) {
+        if (to <= from) continue;
+        const auto* bytes = reinterpret_cast<const char*>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
+        for (long index = 0; index < to - from; ++index) {
+            const char byte = bytes[index];
+            if (afterCr && byte != '\n') endLine();
+            afterCr = byte == '\r';
+            if ((uint8_t(byte) & 0xC0) != 0x80) ++current;
+            if (byte == '\n') endLine();
+        }
     }
-    return int(longest);
+    endLine();
+    return longest;
 }
 
 void CTextEditWindow::RefreshScrollWidth() {
@@ -308,9 +397,25 @@ void CTextEditWindow::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Paste)) return EditPaste();
     if (event->matches(QKeySequence::Cut)) return EditCut();
     if (event->matches(QKeySequence::Undo)) return EditUndo();
+    // Ctrl+Y is the program's Redo key whatever the desktop's own binding.
+    if (event->matches(QKeySequence::Redo) ||
+        (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier))
+        return EditRedo();
     if (!AskEditable()) return;
     if (!event->text().isEmpty() && event->text().front().isPrint() && !AcceptsText(event->text())) return;
+    StartUndoRunAt(event->text());
     QsciScintilla::keyPressEvent(event);
+}
+
+void CTextEditWindow::StartUndoRunAt(const QString& typed) {
+    if (typed.isEmpty()) return;
+    const bool blank = typed.front().isSpace();
+    // An empty undo group ends the component's merging of the typing before it.
+    if (lastTypedBlank_ && !blank) {
+        SendScintilla(SCI_BEGINUNDOACTION);
+        SendScintilla(SCI_ENDUNDOACTION);
+    }
+    lastTypedBlank_ = blank;
 }
 
 void CTextEditWindow::inputMethodEvent(QInputMethodEvent* event) {
@@ -352,6 +457,7 @@ void CTextEditWindow::DropText(const QString& text, QDropEvent* event) {
     }
     InsertWithPlaceholders(text);
     endUndoAction();
+    AnnounceChange();
     setFocus();
     if (QWidget* frame = window()) frame->raise();
     // The move is complete here: the source must not delete the dragged text again.

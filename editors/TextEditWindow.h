@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 #include "platform/ModelText.h"
@@ -39,11 +40,15 @@ class CTextEditWindow : public QsciScintilla {
     bool IsBufferModified() const;
     void SetSavePoint();
     bool CanUndoChanges() const;
+    bool CanRedoChanges() const;
 
     // Whether the text's encoding can hold every character; otherwise the user is told and false returned.
     bool AcceptsText(const QString& text) const;
     // Asks first; the selection (or nothing, at the caret) is replaced by the text.
     bool ReplaceSelectionChecked(const QString& text);
+    // Asks first; the whole text becomes the bytes (in the text's encoding) as one undo step, only the
+    // range between the first and the last difference being replaced.
+    bool ReplaceFileBytesChecked(const QByteArray& bytes);
     // Every placeholder becomes the selected text; the caret ends at the first placeholder when nothing
     // was selected, otherwise after the inserted text. One undo step. False when refused.
     bool InsertSnippetText(const QString& text);
@@ -52,6 +57,7 @@ class CTextEditWindow : public QsciScintilla {
     void EditCut();
     void EditPaste();
     void EditUndo();
+    void EditRedo();
     void EditDelete();
     void InsertPlaceholder();
     bool CanPasteText() const;
@@ -76,19 +82,30 @@ class CTextEditWindow : public QsciScintilla {
     virtual bool OffersPlaceholder() const { return false; }
     virtual void ContextCommand(ResourceId command);
 
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // textChanged once an edit is done: the component itself tells only of edits about to happen.
+    void AnnounceChange();
     static bool ChangesText(QKeyEvent* event);
     QString SelectedText() const;
     long CaretPosition() const;
     void SetLoadedText(const QByteArray& utf8);
     void DropText(const QString& text, QDropEvent* event);
     void InsertWithPlaceholders(const QString& text);
+    // Before a typed text: a word after a blank begins a new undo step.
+    void StartUndoRunAt(const QString& typed);
 
     TextEncoding encoding_ = TextEncoding::Utf8;
     bool loading_ = false;
+    bool changePending_ = false;
+    // Announces an edit made by a call from outside once control is back in the event loop.
+    QTimer changeTimer_;
+    // Typing is undone a run at a time: a word typed after a blank starts a new undo step.
+    bool lastTypedBlank_ = false;
 };

@@ -11,42 +11,42 @@
 
 namespace {
 
-// What a regular expression runs on in line-end mode 1: the text with every CR LF pair shown as one LF,
-// so that each line ends where the stored text has its CR (a "$" matches before it, "." never crosses
-// it), and a match is mapped back onto the pairs.
-class LineEndView {
-  public:
-    LineEndView(const char* text, bool collapse) {
-        if (!collapse) {
-            text_ = text;
-            return;
-        }
-        view_.reserve(std::strlen(text));
-        for (const char* p = text; *p != '\0'; ++p) {
-            if (p[0] == '\r' && p[1] == '\n') {
-                collapsed_.push_back(static_cast<int32_t>(view_.size()));
-                ++p;
-            }
-            view_ += *p;
-        }
-        text_ = view_.c_str();
+// The characters of windows-1252's bytes 0x80 to 0x9F (the five it leaves unassigned stand for themselves);
+// every other byte is the character of its own number.
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendWindows1252AsUtf8(std::string& out, unsigned char byte) {
+    const char16_t character = byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
+    if (character < 0x80) {
+        out += static_cast<char>(character);
+    } else if (character < 0x800) {
+        out += static_cast<char>(0xC0 | (character >> 6));
+        out += static_cast<char>(0x80 | (character & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (character >> 12));
+        out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (character & 0x3F));
     }
-    LineEndView(const LineEndView&) = delete;
-    LineEndView& operator=(const LineEndView&) = delete;
+}
 
-    const char* Text() const { return text_; }
+std::string Windows1252AsUtf8(const char* text) {
+    std::string out;
+    for (const char* p = text; *p != '\0'; ++p) AppendWindows1252AsUtf8(out, static_cast<unsigned char>(*p));
+    return out;
+}
 
-    // The offset in the original text of an offset in the view.
-    int32_t ToOriginal(int32_t offset) const {
-        return offset + static_cast<int32_t>(std::lower_bound(collapsed_.begin(), collapsed_.end(), offset) -
-                                             collapsed_.begin());
+// A plain text as an expression that matches exactly it.
+std::string EscapedPattern(const char* text) {
+    std::string out;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (std::strchr("\\.[]()*+?{}|^$", *p) != nullptr) out += '\\';
+        out += *p;
     }
-
-  private:
-    const char* text_ = nullptr;
-    std::string view_;
-    std::vector<int32_t> collapsed_;  // view offsets of the LFs that stand for a CR LF pair
-};
+    return out;
+}
 
 void ToCrLf(CText& text) {
     text.ReplaceAllCase("\r", "\r\n");
@@ -67,6 +67,64 @@ void AppendRange(CText& text, const char* start, int32_t count) {
 }
 
 }  // namespace
+
+// What an expression runs on: the subject itself, or a copy where every CR LF pair of line-end mode 1 is one
+// LF (so each line ends where the stored text has its CR: "$" matches before it, "." never crosses it) and
+// a windows-1252 text is in UTF-8. Anchors after each character whose length differs map offsets back.
+class CSearchEngine::ExpressionView {
+  public:
+    ExpressionView(const CText& subject, bool collapseCrLf, bool fromWindows1252) {
+        const char* text = subject.GetText() != nullptr ? subject.GetText() : "";
+        if (!collapseCrLf && !fromWindows1252) {
+            text_ = text;
+            size_ = CharacterCount(subject);
+            return;
+        }
+        view_.reserve(subject.GetCharacterCount());
+        for (const char* p = text; *p != '\0'; ++p) {
+            const auto byte = static_cast<unsigned char>(*p);
+            if (collapseCrLf && p[0] == '\r' && p[1] == '\n') {
+                ++p;
+                view_ += '\n';
+            } else if (fromWindows1252 && byte >= 0x80) {
+                AppendWindows1252AsUtf8(view_, byte);
+            } else {
+                view_ += *p;
+                continue;
+            }
+            anchors_.push_back({static_cast<int32_t>(view_.size()), static_cast<int32_t>(p + 1 - text)});
+        }
+        text_ = view_.c_str();
+        size_ = static_cast<int32_t>(view_.size());
+    }
+    ExpressionView(const ExpressionView&) = delete;
+    ExpressionView& operator=(const ExpressionView&) = delete;
+
+    const char* Text() const { return text_; }
+    int32_t Size() const { return size_; }
+    int32_t ToOriginal(int32_t offset) const { return Map(offset, &Anchor::view, &Anchor::original); }
+    int32_t ToView(int32_t offset) const { return Map(offset, &Anchor::original, &Anchor::view); }
+
+  private:
+    struct Anchor {
+        int32_t view;
+        int32_t original;
+    };
+    // From the last anchor at or before offset, one byte for one; never past the next anchor.
+    int32_t Map(int32_t offset, int32_t Anchor::*from, int32_t Anchor::*to) const {
+        const auto next =
+            std::upper_bound(anchors_.begin(), anchors_.end(), offset,
+                             [from](int32_t value, const Anchor& anchor) { return value < anchor.*from; });
+        const Anchor last = next == anchors_.begin() ? Anchor{0, 0} : *(next - 1);
+        const int32_t mapped = last.*to + (offset - last.*from);
+        return next == anchors_.end() ? mapped : std::min(mapped, (*next).*to);
+    }
+
+    const char* text_ = nullptr;
+    int32_t size_ = 0;
+    std::string view_;
+    std::vector<Anchor> anchors_;
+};
 
 void CTextMatch::Reset() {
     position_ = -1;
@@ -117,6 +175,8 @@ int32_t CReplacement::GetPiece(int32_t index, Piece& out) const {
     return 0;
 }
 
+CSearchEngine::CSearchEngine() = default;
+
 CSearchEngine::CSearchEngine(const CText& pattern, bool ignoreCase, bool regularExpression) {
     SetPattern(pattern, ignoreCase, regularExpression);
 }
@@ -132,17 +192,30 @@ void CSearchEngine::FreeExpression() {
 }
 
 void CSearchEngine::SetPattern(const CText& pattern, bool ignoreCase, bool regularExpression) {
-    FreeExpression();
     pattern_ = pattern;
     ignoreCase_ = ignoreCase;
     regularExpression_ = regularExpression;
-    if (regularExpression) {
-        const int flags = REG_EXTENDED | REG_NEWLINE | (ignoreCase ? REG_ICASE : 0);
-        const char* text = pattern_.GetText() != nullptr ? pattern_.GetText() : "";
-        CLocaleScope cLocale;
-        compiled_ = regcomp(&expression_, text, flags) == 0;
+    CompileExpression();
+}
+
+void CSearchEngine::SetExpressionCharacters(ExpressionCharacters characters) {
+    if (characters == characters_) return;
+    characters_ = characters;
+    SubjectChanged();
+    CompileExpression();
+}
+
+void CSearchEngine::CompileExpression() {
+    FreeExpression();
+    if (UsesExpression()) {
+        const int flags = REG_EXTENDED | REG_NEWLINE | (ignoreCase_ ? REG_ICASE : 0);
+        std::string text = pattern_.GetText() != nullptr ? pattern_.GetText() : "";
+        if (characters_ == ExpressionCharacters::kWindows1252) text = Windows1252AsUtf8(text.c_str());
+        if (!regularExpression_) text = EscapedPattern(text.c_str());
+        CLocaleScope locale(characters_ == ExpressionCharacters::kBytes ? CLocale() : CUtf8Locale());
+        compiled_ = regcomp(&expression_, text.c_str(), flags) == 0;
         if (compiled_) groups_.assign(expression_.re_nsub + 1, regmatch_t{-1, -1});
-    } else if (ignoreCase) {
+    } else if (ignoreCase_) {
         pattern_.MakeUpper();
     }
     RefreshFoldedSubject();
@@ -167,13 +240,26 @@ void CSearchEngine::SetLineEndMode(int32_t mode) {
         ToCrLf(foldedSubject_);
     }
     lineEndMode_ = mode;
+    SubjectChanged();
 }
 
 void CSearchEngine::SetText(const CText& text) {
     subject_ = text;
     if (lineEndMode_ == 1) ToCrLf(subject_);
     RefreshFoldedSubject();
+    SubjectChanged();
     matchEnd_ = -1;
+}
+
+void CSearchEngine::SubjectChanged() {
+    view_.reset();
+}
+
+const CSearchEngine::ExpressionView& CSearchEngine::View() {
+    if (!view_)
+        view_ = std::make_unique<ExpressionView>(subject_, lineEndMode_ == 1,
+                                                 characters_ == ExpressionCharacters::kWindows1252);
+    return *view_;
 }
 
 void CSearchEngine::RefreshFoldedSubject() {
@@ -226,7 +312,7 @@ void CSearchEngine::Search(int32_t start, int32_t& position, int32_t& length) {
     // In line-end mode 1 a CR LF pair stands for one line end: no search starts inside it.
     const char* text = subject_.GetText();
     if (lineEndMode_ == 1 && start > 0 && text[start - 1] == '\r' && text[start] == '\n') ++start;
-    if (regularExpression_) {
+    if (UsesExpression()) {
         SearchExpression(start, position, length);
         return;
     }
@@ -237,21 +323,24 @@ void CSearchEngine::Search(int32_t start, int32_t& position, int32_t& length) {
 
 void CSearchEngine::SearchExpression(int32_t start, int32_t& position, int32_t& length) {
     if (!compiled_) return;
-    const LineEndView view(subject_.GetText() + start, lineEndMode_ == 1);
+    const ExpressionView& view = View();
+    const int32_t viewStart = view.ToView(start);
     // "^" matches where a line starts, not wherever a search happens to start. Right after a match the
     // matched text decides, even when a replacement has taken its place.
     const bool lineStart = start == matchEnd_ && !matchWasEmpty_ ? matchEndsLine_ : IsLineStart(start);
-    const int flags = lineStart ? 0 : REG_NOTBOL;
+    // The end is given, so no search measures the rest of the text again.
+    const int flags = REG_STARTEND | (lineStart ? 0 : REG_NOTBOL);
+    groups_[0] = regmatch_t{0, view.Size() - viewStart};
     int status;
     {
-        CLocaleScope cLocale;
-        status = regexec(&expression_, view.Text(), groups_.size(), groups_.data(), flags);
+        CLocaleScope locale(characters_ == ExpressionCharacters::kBytes ? CLocale() : CUtf8Locale());
+        status = regexec(&expression_, view.Text() + viewStart, groups_.size(), groups_.data(), flags);
     }
     if (status != 0) return;
     for (regmatch_t& group : groups_) {
         if (group.rm_so < 0) continue;
-        group.rm_so = start + view.ToOriginal(group.rm_so);
-        group.rm_eo = start + view.ToOriginal(group.rm_eo);
+        group.rm_so = view.ToOriginal(viewStart + static_cast<int32_t>(group.rm_so));
+        group.rm_eo = view.ToOriginal(viewStart + static_cast<int32_t>(group.rm_eo));
     }
     position = groups_[0].rm_so;
     length = groups_[0].rm_eo - groups_[0].rm_so;
@@ -287,6 +376,7 @@ int32_t CSearchEngine::ReplaceMatch(CTextMatch& match) {
     if (position < 0 || length < 0 || position + length > CharacterCount(subject_)) return 0;
     const CText text = BuildReplacement();
     subject_.ReplaceRange(position, length, text);
+    SubjectChanged();
     if (FoldsSubject()) {
         CText folded(text);
         folded.MakeUpper();
@@ -299,9 +389,31 @@ int32_t CSearchEngine::ReplaceMatch(CTextMatch& match) {
 }
 
 int32_t CSearchEngine::ReplaceAll(CTextMatch& match) {
-    while (match.GetPosition() >= 0) {
-        ReplaceMatch(match);
+    // The subject stays as it is while the matches are found; the text before, between and after them and
+    // each replacement are appended to the result.
+    std::string result;
+    result.reserve(subject_.GetCharacterCount());
+    const char* text = subject_.GetText();
+    int32_t copied = 0;
+    replaceAllCount_ = 0;
+    CText replacement;
+    for (int32_t position = match.GetPosition(); position >= copied;) {
+        const int32_t length = match.GetLength();
+        if (length < 0 || position + length > CharacterCount(subject_)) break;
+        replacement = BuildReplacement();
+        result.append(text + copied, static_cast<size_t>(position - copied));
+        result.append(replacement.GetText(), replacement.GetCharacterCount());
+        copied = position + length;
+        ++replaceAllCount_;
         if (FindNext(match, 0) != 0) break;
+        position = match.GetPosition();
+    }
+    if (replaceAllCount_ > 0) {
+        result.append(text + copied, subject_.GetCharacterCount() - static_cast<size_t>(copied));
+        subject_.Assign(result.data(), static_cast<uint32_t>(result.size()));
+        RefreshFoldedSubject();
+        SubjectChanged();
+        if (regularExpression_) replacementText_ = replacement;
     }
     match.SetMatch(CharacterCount(subject_) + 1, 0);
     return 0;

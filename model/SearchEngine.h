@@ -3,6 +3,7 @@
 #include <regex.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/Text.h"
@@ -66,16 +67,25 @@ class CReplacement {
     std::vector<Piece> pieces_;
 };
 
-// Finds a pattern in a text and replaces what it found: plain text (exact bytes, or ASCII case ignored)
-// or POSIX extended regular expressions, matched line by line and always under the "C" locale. The
-// engine searches and edits its own copy of the text (the subject); GetText hands the result back.
+// How a regular expression, and a plain search that ignores case, reads the subject (and the pattern,
+// which comes in the subject's encoding).
+enum class ExpressionCharacters : int32_t {
+    kBytes,        // every byte a character, only ASCII letters have a case: the "C" locale
+    kUtf8,         // a UTF-8 text: "." and classes take whole characters, every letter has its case
+    kWindows1252,  // a windows-1252 text: every byte a character, its letters classed and cased as such
+};
+
+// Finds a pattern in a text and replaces what it found: plain text (exact bytes, or case ignored) or POSIX
+// extended regular expressions, matched line by line under the "C" rules over the subject's characters.
+// Positions and lengths always count the subject's bytes. The engine searches and edits its own copy of
+// the text (the subject); GetText hands the result back.
 //
 // A client calls FindFirst, then alternates ReplaceMatch (or nothing) with FindNext until it answers 1.
 // After an empty match the next search starts one character further, so a pattern that can match the
 // empty string still moves on.
 class CSearchEngine {
   public:
-    CSearchEngine() = default;
+    CSearchEngine();
     CSearchEngine(const CText& pattern, bool ignoreCase, bool regularExpression);
     virtual ~CSearchEngine();
     CSearchEngine(const CSearchEngine&) = delete;
@@ -84,6 +94,8 @@ class CSearchEngine {
     // A regular expression is compiled here; an invalid one is not reported, every search then finds
     // nothing.
     void SetPattern(const CText& pattern, bool ignoreCase, bool regularExpression);
+    // Bytes until set; the pattern is compiled again for the characters.
+    void SetExpressionCharacters(ExpressionCharacters characters);
     // A literal text, or in regular-expression mode a text whose "\0" to "\9" stand for groups.
     int32_t SetReplacement(const CText& text);
     // The literal replacement, or in regular-expression mode the text the last replace inserted; answers
@@ -101,14 +113,18 @@ class CSearchEngine {
     virtual int32_t FindNext(CTextMatch& match, int32_t extra);
     // Replaces the matched range; the match then covers the inserted text. Answers 0.
     virtual int32_t ReplaceMatch(CTextMatch& match);
-    // Replaces match and every later one; the match then stands one past the end of the text with length
-    // 0. Answers 0.
+    // Replaces match and every later one, building the new text in one pass; the match then stands one
+    // past the end of the text with length 0. Answers 0.
     virtual int32_t ReplaceAll(CTextMatch& match);
+    // How many matches the last ReplaceAll replaced.
+    int32_t GetReplaceAllCount() const { return replaceAllCount_; }
     // The subject, in line-end mode 1 with CR LF turned back into CR unless raw.
     virtual void GetText(CText& out, bool raw) const;
     virtual void SetText(const CText& text);
 
   private:
+    class ExpressionView;
+
     // Position and length of the first match at or after start; position -1 when none.
     void Search(int32_t start, int32_t& position, int32_t& length);
     void SearchExpression(int32_t start, int32_t& position, int32_t& length);
@@ -118,9 +134,17 @@ class CSearchEngine {
     // Offset 0, or just after a line feed.
     bool IsLineStart(int32_t offset) const;
     void FreeExpression();
-    // The upper-cased copy of the subject, kept only for a plain search that ignores case.
+    void CompileExpression();
+    // The subject as the expression reads it, made on the first search after a change of the subject.
+    const ExpressionView& View();
+    void SubjectChanged();
+    // The upper-cased copy of the subject, kept only for a plain search that ignores ASCII case.
     void RefreshFoldedSubject();
-    bool FoldsSubject() const { return ignoreCase_ && !regularExpression_; }
+    // A plain search that ignores the case of non-ASCII letters runs as an expression of its characters.
+    bool UsesExpression() const {
+        return regularExpression_ || (ignoreCase_ && characters_ != ExpressionCharacters::kBytes);
+    }
+    bool FoldsSubject() const { return ignoreCase_ && !UsesExpression(); }
 
     CText pattern_;
     bool ignoreCase_ = false;
@@ -128,6 +152,9 @@ class CSearchEngine {
     CText subject_;
     CText foldedSubject_;
     int32_t lineEndMode_ = 0;
+    ExpressionCharacters characters_ = ExpressionCharacters::kBytes;
+    std::unique_ptr<ExpressionView> view_;
+    int32_t replaceAllCount_ = 0;
     bool compiled_ = false;
     regex_t expression_{};
     std::vector<regmatch_t> groups_;  // of the last regular-expression search, offsets into the subject

@@ -35,7 +35,7 @@ const StringResource kStrings[] = {
     {IDS_TEXT_FILES_FILTER, "Text Files (*.txt;*.html;*.xml;*.dtd;*.java;*.inc)"},
     {IDS_PRINTING_FAILED, "The text could not be printed: the printer could not be started."},
     {IDS_FINISHED_SEARCHING, "Finished searching for \"%1\"."},
-    {IDS_REPLACED_ALL, "Replaced all occurrences."},
+    {IDS_REPLACED_ALL, "Replaced all occurrences (%1)."},
     {IDS_ASK_REPLACE_ALL, "Are you sure you want to replace all occurrences of '%1' with '%2'?"},
     {IDS_REPLACED_NONE, "Replaced 0 occurrence."},
 };

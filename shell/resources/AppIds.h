@@ -58,6 +58,7 @@ constexpr ResourceId ID_EDIT_FIND = 57636;
 constexpr ResourceId ID_EDIT_PASTE = 57637;
 constexpr ResourceId ID_EDIT_REPLACE = 57641;
 constexpr ResourceId ID_EDIT_UNDO = 57643;
+constexpr ResourceId ID_EDIT_REDO = 57644;
 constexpr ResourceId ID_EDIT_SELECT_ALL = 24634;
 constexpr ResourceId ID_EDIT_INSERT = 33064;
 constexpr ResourceId ID_SNIPPET_NEW = 32940;

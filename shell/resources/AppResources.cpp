@@ -80,6 +80,7 @@ const StringResource kStrings[] = {
     {ID_FILE_PRINT, "Prints the active document\nPrint"},
     {ID_FILE_PRINT_DIRECT, "Prints the active document on the default printer\nPrint Direct"},
     {ID_FILE_PRINT_PREVIEW, "Shows the active document as it will be printed\nPrint Preview"},
+    {ID_EDIT_REDO, "Redoes the change undone last\nRedo"},
     {ID_EDIT_CUT, "Cuts the selection to the clipboard\nCut"},
     {ID_EDIT_COPY, "Copies the selection to the clipboard\nCopy"},
     {ID_EDIT_PASTE, "Inserts the clipboard's contents\nPaste"},
@@ -152,6 +153,7 @@ const MenuEntry kMainMenu[] = {
 
     {0, 0, "&Edit"},
     {1, ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
+    {1, ID_EDIT_REDO, "&Redo\tCtrl+Y"},
     {1, 0, nullptr},
     {1, ID_EDIT_CUT, "Cu&t\tCtrl+X"},
     {1, ID_EDIT_COPY, "&Copy\tCtrl+C"},
@@ -251,6 +253,7 @@ const AcceleratorEntry kMainAccelerators[] = {
     {ID_FILE_SAVE, "Ctrl+S"},
     {ID_FILE_PRINT, "Ctrl+P"},
     {ID_EDIT_UNDO, "Ctrl+Z"},
+    {ID_EDIT_REDO, "Ctrl+Y"},
     {ID_EDIT_CUT, "Ctrl+X"},
     {ID_EDIT_COPY, "Ctrl+C"},
     {ID_EDIT_PASTE, "Ctrl+V"},

@@ -42,4 +42,6 @@ class IHtmlWindow {
     virtual void LoadAllPages() = 0;
     // Rebuilds the window's title from the application file and the action's name.
     virtual void RefreshTitle() = 0;
+    // Every page takes the text editors' colours and font again.
+    virtual void ApplyOptions() = 0;
 };

@@ -449,6 +449,7 @@ class RecordingHtmlWindow : public QWidget, public IHtmlWindow {
     }
     void LoadAllPages() override { calls << "LoadAllPages"; }
     void RefreshTitle() override { calls << "RefreshTitle"; }
+    void ApplyOptions() override { calls << "ApplyOptions"; }
     QStringList calls;
 };
 

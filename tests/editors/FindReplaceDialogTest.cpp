@@ -82,7 +82,7 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsAndClearsEmptiedMar
     SetText(dialog, kFindText, "<p>.*</p>");
     Check(dialog, kRegularExpression);
     dialog.OnReplaceAll();
-    EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences.");
+    EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (1).");
     EXPECT_EQ(Property(*welcome, action_property::kResultsHtml), "");
     EXPECT_FALSE(welcome->GetAttributeBits() & action_attribute::kResultsHtml);
     EXPECT_EQ(html->ActiveTabView()->EditCtrl().text(), "") << "the open window shows the new text";
@@ -120,14 +120,121 @@ TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCount
 
     project_.Add(open, ProjectFileKind::TextFile);
     dialog.OnReplaceAll();
-    EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences.");
+    EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (3).");
     FlushDeletes();
     ASSERT_EQ(OpenWindowCount(), 1) << "the changed file keeps its window";
     auto* view = FindOpenWindow<CTextEditView>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Editor().text(), "yy-yy-yy");
     view->Editor().undo();
-    EXPECT_EQ(view->Editor().text(), "yy-yy-x");
+    EXPECT_EQ(view->Editor().text(), "x-x-x") << "Replace All is one undo step";
+}
+
+// The same texts in UTF-8 and in windows-1252: expressions read characters, never bytes of one.
+struct EncodedText {
+    const char* name;
+    QByteArray (*encode)(const QString&);
+};
+const EncodedText kEncodings[] = {
+    {"utf8.txt", [](const QString& text) { return text.toUtf8(); }},
+    {"cp1252.txt", [](const QString& text) { return text.toLatin1(); }},
+};
+
+struct ReplaceCase {
+    const char* find;
+    const char* replacement;
+    bool matchCase;
+    const char* before;
+    const char* after;
+    int count;
+};
+const ReplaceCase kCharacterReplaces[] = {
+    {"(.)</b>", "\\1</i>", true, "caf\u00e9</b> and na\u00efve</b> end</b>x",
+     "caf\u00e9</i> and na\u00efve</i> end</i>x", 3},
+    {"caf.", "X", true, "Caf\u00e9 caf\u00e9!", "Caf\u00e9 X!", 1},
+    {"(Caf.)(<| )", "[\\1]\\2", true, "Caf\u00e9<b> Caf\u00e9 ", "[Caf\u00e9]<b> [Caf\u00e9] ", 2},
+    {"\u00fc(.)er", "<\\1>", false, "\u00dcber und \u00fcber", "<b> und <b>", 2},
+    {"[[:alpha:]]+", "w", true, "\u00e9t\u00e9 na\u00efve", "w w", 2},
+    {"\u00e9t\u00e9", "summer", false, "\u00c9T\u00c9 \u00e9t\u00e9", "summer summer", 2},
+};
+
+TEST_F(FindTest, ReplaceAllReadsEachTextByItsOwnCharactersInAWindowAndAcrossTheProject) {
+    for (const ReplaceCase& c : kCharacterReplaces) {
+        const QString before = QString::fromUtf8(c.before), after = QString::fromUtf8(c.after);
+        for (const EncodedText& encoding : kEncodings) {
+            SCOPED_TRACE(std::string(encoding.name) + " " + c.find);
+            MessageBoxRecorder boxes;
+            boxes.answer = IDYES;
+            const QString expected = QStringLiteral("Replaced all occurrences (%1).").arg(c.count);
+            // The current window.
+            CTextEditDocument* document = OpenText(encoding.name, encoding.encode(before));
+            CTextEditWindow& editor = ViewOf(document).Editor();
+            CReplaceDialog window;
+            window.SetSearchScope(nullptr, &editor, document);
+            window.OnInitDialog();
+            SetText(window, kFindText, QString::fromUtf8(c.find));
+            SetText(window, kReplaceText, QString::fromUtf8(c.replacement));
+            Check(window, kRegularExpression);
+            Check(window, kMatchCase, c.matchCase);
+            window.OnReplaceAll();
+            EXPECT_EQ(boxes.texts.last(), expected);
+            QByteArray bytes;
+            ASSERT_TRUE(editor.FileBytes(&bytes));
+            EXPECT_EQ(bytes, encoding.encode(after));
+            document->SetModifiedFlag(false);
+            document->OnCloseDocument();
+            FlushDeletes();
+
+            // Every file of the project, opened by the dialog.
+            FakeProjectFiles project;
+            project.Add(WriteFile(encoding.name, encoding.encode(before)), ProjectFileKind::TextFile);
+            SetProjectFiles(&project);
+            CReplaceDialog dialog;
+            dialog.SetSearchScope(nullptr, nullptr, nullptr);
+            dialog.OnInitDialog();
+            Check(dialog, kProjectRadio);
+            dialog.OnScopeChosen(CFindDialog::kProject);
+            SetText(dialog, kFindText, QString::fromUtf8(c.find));
+            SetText(dialog, kReplaceText, QString::fromUtf8(c.replacement));
+            Check(dialog, kRegularExpression);
+            Check(dialog, kMatchCase, c.matchCase);
+            dialog.OnReplaceAll();
+            EXPECT_EQ(boxes.texts.last(), expected);
+            auto* view = FindOpenWindow<CTextEditView>();
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(view->GetTextDocument()->DoSave(view->GetTextDocument()->PathName()));
+            QFile saved(view->GetTextDocument()->PathName());
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), encoding.encode(after));
+            view->GetTextDocument()->OnCloseDocument();
+            SetProjectFiles(nullptr);
+            FlushDeletes();
+        }
+    }
+}
+
+TEST_F(FindTest, FindIgnoringCaseFoldsAccentedLettersOfBothEncodings) {
+    for (const EncodedText& encoding : kEncodings) {
+        SCOPED_TRACE(encoding.name);
+        CTextEditDocument* document =
+            OpenText(encoding.name, encoding.encode(QString::fromUtf8("x \u00c9t\u00c9 \u00fcber")));
+        CTextEditWindow& editor = ViewOf(document).Editor();
+        MessageBoxRecorder boxes;
+        CFindDialog dialog;
+        dialog.SetSearchScope(nullptr, &editor, document);
+        dialog.OnInitDialog();
+        Check(dialog, kStartAtTop);
+        dialog.OnStartAtTop();
+        SetText(dialog, kFindText, QString::fromUtf8("\u00e9t\u00e9"));
+        dialog.OnFindNext();
+        EXPECT_EQ(Selected(editor), QString::fromUtf8("\u00c9t\u00c9")) << "a plain search";
+        SetText(dialog, kFindText, QString::fromUtf8("\u00dcB(.)R"));
+        Check(dialog, kRegularExpression);
+        dialog.OnFindNext();
+        EXPECT_EQ(Selected(editor), QString::fromUtf8("\u00fcber"));
+        document->OnCloseDocument();
+        FlushDeletes();
+    }
 }
 
 }  // namespace

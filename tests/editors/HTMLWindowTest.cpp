@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 
 #include <QTabWidget>
+#include <QTimer>
 
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
@@ -17,9 +18,12 @@
 #include "platform/DocTemplate.h"
 #include "platform/MdiFrameWindow.h"
 #include "shell/DocTemplates.h"
+#include "shell/MenuEditing.h"
+#include "shell/Profile.h"
 #include "shell/PropertiesBar.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
+#include "shell/resources/ShellIds.h"
 #include "shell/services/ActionTreeServices.h"
 
 namespace {
@@ -186,6 +190,95 @@ TEST_F(HTMLWindowTest, PropertiesShowTheWindowsActionAndActivationMakesItCurrent
     EXPECT_EQ(lookupFrame->ActionPage()->GetObject(), lookup);
     lookupFrame->Tabs().setCurrentIndex(1);
     EXPECT_EQ(document_->GetCurrentItem(), lookup) << "every tab edits the same action";
+}
+
+// Keys as the user presses them, shortcuts first.
+void Press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+}
+
+TEST_F(HTMLWindowTest, PreferencesReachAnOpenHtmlWindowAtOnceAndKeepItsTextReadable) {
+    CMDIChildHTMLWnd* frame = OpenHtml(Item(QStringLiteral("Lookup")), html_page::kResults);
+    ASSERT_NE(frame, nullptr);
+    CHTMLEditCtrl& results = frame->TabView(0)->EditCtrl();
+    CHTMLEditCtrl& error = frame->TabView(1)->EditCtrl();
+    ASSERT_EQ(results.lexer()->color(CSyntaxColorLexer::kMetaTagKeywordStyle), QColor(0, 128, 0));
+    const long lineHeight = results.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0L);
+    EXPECT_GE(lineHeight, 12);
+
+    // Only the Meta Tag colour is changed, then the Preferences close with OK.
+    CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_TEXT_OPTIONS, ShellIds::IDS_REG_META_TAG_KEYWORD_CRF,
+                                    0x0000FF);
+    bool accepted = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            accepted = true;
+            dialog->accept();
+        }
+    });
+    ASSERT_TRUE(RunCommand(frame_, AppIds::ID_PREFERENCES));
+    ASSERT_TRUE(accepted);
+    for (CHTMLEditCtrl* page : {&results, &error}) {
+        EXPECT_EQ(page->lexer()->color(CSyntaxColorLexer::kMetaTagKeywordStyle), QColor(255, 0, 0));
+        EXPECT_EQ(page->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE,
+                                      long(CSyntaxColorLexer::kMetaTagKeywordStyle)),
+                  0x0000FF)
+            << "the component paints with it";
+        EXPECT_EQ(page->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0L), lineHeight)
+            << "the font is kept";
+    }
+    // "<@ARG name>" on the second line is painted in it.
+    results.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
+    EXPECT_EQ(results.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 10L),
+              CSyntaxColorLexer::kMetaTagKeywordStyle);
+}
+
+TEST_F(HTMLWindowTest, UndoTakesBackOneRunOfTypingAndRedoMakesItAgain) {
+    CMDIChildHTMLWnd* frame = OpenHtml(Item(QStringLiteral("Lookup")), html_page::kResults);
+    ASSERT_NE(frame, nullptr);
+    CHTMLEditCtrl& error = frame->TabView(1)->EditCtrl();
+    ASSERT_EQ(error.text(), QStringLiteral("Oops"));
+    error.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, long(error.length()));
+    for (const QChar character : QStringLiteral(" two words")) Type(&error, character);
+    Press(&error, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    Type(&error, QStringLiteral("x"));
+    const QString typed = error.text();
+    Press(&error, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(error.text(), QStringLiteral("Oops two words\r\n"));
+    RunCommand(frame->TabView(1), AppIds::ID_EDIT_UNDO);
+    EXPECT_EQ(error.text(), QStringLiteral("Oops two "));
+    RunCommand(frame->TabView(1), AppIds::ID_EDIT_REDO);
+    EXPECT_EQ(error.text(), QStringLiteral("Oops two words\r\n"));
+    Press(&error, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(error.text(), typed);
+    EXPECT_FALSE(error.CanRedoChanges());
+    EXPECT_NE(FindMenuCommand(frame_->DefaultMenu(), AppIds::ID_EDIT_REDO), nullptr) << "on the Edit menu";
+}
+
+TEST_F(HTMLWindowTest, TheKeyboardMovesBetweenTheEnabledPages) {
+    CMDIChildHTMLWnd* frame = OpenHtml(Item(QStringLiteral("Finder")), html_page::kSearchPageSet);
+    ASSERT_NE(frame, nullptr);
+    frame_->show();
+    frame_->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == frame_; }));
+    QTabWidget& tabs = frame->Tabs();
+    ASSERT_EQ(TabsEnabled(tabs), (QList<bool>{true, true, true, false, false}));
+    frame->TabView(0)->EditCtrl().setFocus();
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    } presses[] = {{Qt::Key_Tab, Qt::ControlModifier, 1},
+                   {Qt::Key_PageDown, Qt::ControlModifier, 2},
+                   {Qt::Key_PageDown, Qt::ControlModifier, 0},  // past the disabled pages, round
+                   {Qt::Key_PageUp, Qt::ControlModifier, 2},
+                   {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1}};
+    for (const auto& press : presses) {
+        Press(QApplication::focusWidget(), press.key, press.modifiers);
+        EXPECT_EQ(tabs.currentIndex(), press.page);
+        EXPECT_EQ(QApplication::focusWidget(), &frame->TabView(press.page)->EditCtrl());
+    }
 }
 
 }  // namespace

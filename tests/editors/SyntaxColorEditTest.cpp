@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QTimerEvent>
 #include <random>
@@ -134,8 +135,8 @@ TEST_F(SyntaxColorEditTest, SettingsOfTextOptions) {
     EXPECT_EQ(coloring_->Lexer().color(CSyntaxColorLexer::kVariableStyle), QColor(0, 255, 0));
     EXPECT_EQ(coloring_->Lexer().color(CSyntaxColorLexer::kAttributeValueStyle), QColor(255, 0, 0));
     ASSERT_TRUE(coloring_->OwnFont().has_value());
-    EXPECT_EQ(coloring_->OwnFont()->pixelSize(), 12);
-    EXPECT_EQ(coloring_->Lexer().font(CSyntaxColorLexer::kDefaultStyle).pixelSize(), 12);
+    EXPECT_EQ(QFontInfo(coloring_->Lexer().font(CSyntaxColorLexer::kDefaultStyle)).pixelSize(), 12);
+    EXPECT_GE(Send(QsciScintillaBase::SCI_TEXTHEIGHT, 0), 12) << "the component shows 12-pixel characters";
     // The left margin is as wide as a line is high.
     EXPECT_EQ(editor.marginWidth(1), int(Send(QsciScintillaBase::SCI_TEXTHEIGHT, 0)));
 }
@@ -145,7 +146,12 @@ TEST_F(SyntaxColorEditTest, MissingSettingsKeepTheirDefaultsAndTheKeyIsCreated) 
     EXPECT_EQ(editor.tabWidth(), 4);
     EXPECT_TRUE(editor.autoIndent());
     EXPECT_EQ(coloring_->Colour(CSyntaxColorEdit::kHtmlKeywordColour), QColor(0, 0, 255));
-    EXPECT_FALSE(coloring_->OwnFont().has_value());
+    // The font the Preferences dialog shows: "Courier New" 12, or the machine's fixed-pitch font for it.
+    ASSERT_TRUE(coloring_->OwnFont().has_value());
+    const QFontInfo font(coloring_->Lexer().font(CSyntaxColorLexer::kDefaultStyle));
+    EXPECT_TRUE(font.fixedPitch());
+    EXPECT_EQ(font.pixelSize(), 12);
+    EXPECT_GE(Send(QsciScintillaBase::SCI_TEXTHEIGHT, 0), 12);
     HKEY key = nullptr;
     EXPECT_EQ(RegistryOpenKey(HKEY_CURRENT_USER, OptionsKey(), KEY_READ, &key), ERROR_SUCCESS);
     RegistryCloseKey(key);

@@ -62,22 +62,74 @@ class TextEditorTest : public StartedAppTest {
     }
 };
 
-TEST_F(TextEditorTest, FilesSaveUnchangedByteForByte) {
+// Every encoding with every line-end form: opened, shown, coloured again and closed without an edit, a
+// file is never marked modified and keeps its bytes; a save writes them back unchanged.
+TEST_F(TextEditorTest, UneditedFilesOfEveryEncodingAndLineEndStayByteForByte) {
     const struct {
         const char* name;
-        QByteArray bytes;
-    } files[] = {
-        {"windows.htm", QByteArray("<P>caf\xE9\r\nna\xEFve \x80\x81\x9D\xFF\nend\r\n")},
-        {"utf8.html", QByteArray("<P>caf\xC3\xA9 \xE2\x82\xAC\r\nline\n")},
-        {"mac.txt", QByteArray("one\rtwo\r\rthree")},
+        QByteArray line;
+    } encodings[] = {
+        {"windows-1252", QByteArray("<P>caf\xE9 na\xEFve \x80\x81\x9D\xFF")},
+        {"utf-8", QByteArray("<P>caf\xC3\xA9 \xE2\x82\xAC <@VAR x>")},
+        {"ascii", QByteArray("<P>plain")},
     };
-    for (const auto& file : files) {
-        SCOPED_TRACE(file.name);
-        const QString path = WriteFile(file.name, file.bytes);
-        CTextEditDocument* document = Open(path);
+    const struct {
+        const char* name;
+        QList<QByteArray> ends;
+    } lineEnds[] = {
+        {"CR LF", {"\r\n", "\r\n", "\r\n"}},
+        {"LF", {"\n", "\n", "\n"}},
+        {"CR", {"\r", "\r", "\r"}},
+        {"mixed", {"\r\n", "\n", "\r"}},
+        {"none at the end", {"\r\n", "\r\n", ""}},
+        {"blank lines", {"\r", "\r\r", "\n\n"}},
+    };
+    for (const auto& encoding : encodings) {
+        for (const auto& form : lineEnds) {
+            SCOPED_TRACE(std::string(encoding.name) + ", " + form.name);
+            QByteArray bytes;
+            for (const QByteArray& end : form.ends) bytes += encoding.line + end;
+            const QString path = WriteFile("sweep.htm", bytes);
+            CTextEditDocument* document = Open(path);
+            ASSERT_NE(document, nullptr);
+            CTextEditView& view = ViewOf(document);
+            document->ApplyOptions();
+            view.Editor().SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
+            EXPECT_FALSE(document->IsModified());
+            EXPECT_FALSE(view.Editor().IsBufferModified());
+            QByteArray shown;
+            ASSERT_TRUE(view.Editor().FileBytes(&shown));
+            EXPECT_EQ(shown, bytes);
+            MessageBoxRecorder boxes;
+            document->OnCloseDocument();
+            EXPECT_TRUE(boxes.texts.isEmpty()) << "closing asks nothing";
+            EXPECT_EQ(ReadBytes(path), bytes);
+
+            document = Open(path);
+            ASSERT_NE(document, nullptr);
+            ASSERT_TRUE(document->DoFileSave());
+            EXPECT_EQ(ReadBytes(path), bytes);
+            document->OnCloseDocument();
+        }
+    }
+}
+
+TEST_F(TextEditorTest, TheLongestLineCountsCharactersWithTheLineEndWhereverTheEditsLeftTheText) {
+    const QByteArray texts[] = {"", "a", "ab\r\ncd\r\nxyz", "caf\xC3\xA9\r\nabcd", "a\rbbbbb\r\ncc\n\n", "x\r"};
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        CTextEditDocument* document = Open(WriteFile("long.txt", text));
         ASSERT_NE(document, nullptr);
-        ASSERT_TRUE(document->DoFileSave());
-        EXPECT_EQ(ReadBytes(path), file.bytes);
+        CTextEditWindow& editor = ViewOf(document).Editor();
+        // An edit in the middle moves the component's gap there.
+        editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(text.size() / 2), "");
+        long expected = 0;
+        for (int line = 0; line < editor.lines(); ++line) {
+            const long start = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+            const long end = start + editor.SendScintilla(QsciScintillaBase::SCI_LINELENGTH, line);
+            expected = std::max(expected, editor.SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS, start, end));
+        }
+        EXPECT_EQ(editor.LongestLineLength(), expected);
         document->OnCloseDocument();
     }
 }

@@ -248,3 +248,77 @@ TEST(CActionMatch, RecordsWhetherThePropertyChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Expressions over a text's own characters: positions and lengths count its bytes, a group holds whole
+// characters, and letters of both encodings fold case.
+TEST(CSearchEngine, ExpressionsReadTheCharactersOfUtf8AndWindows1252Texts) {
+    const struct {
+        ExpressionCharacters characters;
+        const char* pattern;
+        bool ignoreCase;
+        bool regularExpression;
+        const char* subject;
+        Matches matches;
+    } cases[] = {
+        {ExpressionCharacters::kUtf8, "caf.", false, true, "Caf\xC3\xA9 caf\xC3\xA9!", {{6, 5}}},
+        {ExpressionCharacters::kUtf8,
+         "\xC3\xBC(.)er",
+         true,
+         true,
+         "\xC3\x9C"
+         "ber",
+         {{0, 5}}},
+        {ExpressionCharacters::kUtf8, "[[:alpha:]]+", false, true, "\xC3\xA9t\xC3\xA9!", {{0, 5}}},
+        {ExpressionCharacters::kUtf8, "\xC3\xA9T\xC3\xA9", true, false, "x \xC3\x89t\xC3\x89", {{2, 5}}},
+        {ExpressionCharacters::kWindows1252, "caf.", false, true, "Caf\xE9 caf\xE9!", {{5, 4}}},
+        {ExpressionCharacters::kWindows1252,
+         "\xFC(.)er",
+         true,
+         true,
+         "\xDC"
+         "ber \x80uro",
+         {{0, 4}}},
+        {ExpressionCharacters::kWindows1252,
+         "\x80.",
+         false,
+         true,
+         "\xDC"
+         "ber \x80uro",
+         {{5, 2}}},
+        {ExpressionCharacters::kWindows1252, "[[:alpha:]]+", false, true, "\xE9t\xE9!", {{0, 3}}},
+        {ExpressionCharacters::kBytes, "caf.", false, true, "caf\xC3\xA9", {{0, 4}}},
+        {ExpressionCharacters::kBytes, "\xC3\xA9", true, false, "\xC3\x89\xC3\xA9", {{2, 2}}},
+    };
+    for (const auto& c : cases) {
+        CSearchEngine engine;
+        engine.SetExpressionCharacters(c.characters);
+        engine.SetPattern(CText(c.pattern), c.ignoreCase, c.regularExpression);
+        EXPECT_EQ(FindAll(engine, c.subject, 0), c.matches) << c.pattern;
+    }
+}
+
+TEST(CSearchEngine, ReplaceAllKeepsGroupsWholeAndCountsTheReplacements) {
+    const struct {
+        ExpressionCharacters characters;
+        const char* subject;
+        const char* result;
+    } cases[] = {
+        {ExpressionCharacters::kUtf8, "caf\xC3\xA9</b> and na\xC3\xAFve</b> end</b>x",
+         "caf\xC3\xA9</i> and na\xC3\xAFve</i> end</i>x"},
+        {ExpressionCharacters::kWindows1252, "caf\xE9</b> and na\xEFve</b> end</b>x",
+         "caf\xE9</i> and na\xEFve</i> end</i>x"},
+    };
+    for (const auto& c : cases) {
+        CSearchEngine engine;
+        engine.SetExpressionCharacters(c.characters);
+        engine.SetPattern(CText("(.)</b>"), false, true);
+        engine.SetReplacement(CText("\\1</i>"));
+        CTextMatch match;
+        EXPECT_EQ(ReplaceAll(engine, c.subject, match), c.result);
+        EXPECT_EQ(engine.GetReplaceAllCount(), 3);
+    }
+}
+
+}  // namespace

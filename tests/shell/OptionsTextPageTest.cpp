@@ -104,13 +104,31 @@ TEST_F(OptionsTextPageTest, EmptiedTabSizeShowsTheDefaultAtOnce) {
     EXPECT_EQ(page->tabSize, 12);
 }
 
-TEST_F(OptionsTextPageTest, ChoicesAreSavedOnlyFromAnOpenedPage) {
+TEST_F(OptionsTextPageTest, OnlyTheChoicesTheUserMadeAreSaved) {
     COptionsTextPage unopened;
     EXPECT_TRUE(unopened.SaveSettings());
     EXPECT_EQ(StoredInt(IDS_REG_FONT_SIZE), -999) << "a page never opened writes nothing";
 
+    // Opened and left as shown: the values never set stay unset.
+    ASSERT_TRUE(OpenedPage()->SaveSettings());
+    for (const ResourceId name : {IDS_REG_FONT_SIZE, IDS_REG_TAB_SIZE, IDS_REG_ENABLE_COLOR,
+                                  IDS_REG_AUTO_INDENT, IDS_REG_BACKGROUND_CRF, IDS_REG_DEFAULT_TEXT_CRF})
+        EXPECT_EQ(StoredInt(name), -999) << LoadResourceString(name).toStdString();
+
+    // Only the Meta Tag colour changed.
+    auto metaTag = OpenedPage();
+    metaTag->CategoryList()->setCurrentRow(2);
+    metaTag->CategoryColorList()->SelectColor(0x0000FF);
+    metaTag->OnCategoryColorChosen();
+    ASSERT_TRUE(metaTag->SaveSettings());
+    EXPECT_EQ(StoredInt(IDS_REG_META_TAG_KEYWORD_CRF), 0x0000FF);
+    for (const ResourceId name : {IDS_REG_FONT_SIZE, IDS_REG_TAB_SIZE, IDS_REG_COMMENT_CRF})
+        EXPECT_EQ(StoredInt(name), -999) << LoadResourceString(name).toStdString();
+    QString font;
+    CUserRegistryProfile().GetString(IDS_REG_TEXT_OPTIONS, IDS_REG_FONT_NAME, "unset", font);
+    EXPECT_EQ(font, "unset");
+
     auto page = OpenedPage();
-    EXPECT_TRUE(page->modified) << "showing the tab size counts as a change";
     page->BackgroundList()->setCurrentIndex(0);
     page->OnBackgroundChosen();
     page->SizeList()->setCurrentIndex(page->SizeList()->findText("14"));
@@ -124,12 +142,9 @@ TEST_F(OptionsTextPageTest, ChoicesAreSavedOnlyFromAnOpenedPage) {
     EXPECT_EQ(uint32_t(StoredInt(IDS_REG_BACKGROUND_CRF)), 0x1FFFFFFu);
     EXPECT_EQ(StoredInt(IDS_REG_FONT_SIZE), 14);
     EXPECT_EQ(StoredInt(IDS_REG_COMMENT_CRF), 0x0000FF);
-    EXPECT_EQ(StoredInt(IDS_REG_DEFAULT_TEXT_CRF), 0x000000);
-    EXPECT_EQ(StoredInt(IDS_REG_TAB_SIZE), 3);
-    EXPECT_EQ(StoredInt(IDS_REG_ENABLE_COLOR), 1);
-    QString font;
-    CUserRegistryProfile().GetString(IDS_REG_TEXT_OPTIONS, IDS_REG_FONT_NAME, QString(), font);
-    EXPECT_EQ(font, page->fontName);
+    EXPECT_EQ(StoredInt(IDS_REG_META_TAG_KEYWORD_CRF), 0x0000FF) << "stored before, kept";
+    EXPECT_EQ(StoredInt(IDS_REG_DEFAULT_TEXT_CRF), -999);
+    EXPECT_EQ(StoredInt(IDS_REG_TAB_SIZE), -999);
 }
 
 TEST_F(OptionsTextPageTest, UseDefaultsResetsOnlyTheCategoriesAndColouring) {

@@ -1,0 +1,190 @@
+// Editing large texts as the user does: Replace All over a 20 MB text beside one regular-expression pass
+// over it, and a keystroke (and the first Enter) in a 10 MB page with our editor and lexer beside the
+// editing component with its stock HTML lexer. Each benchmark reports our time as its own and the ratio to
+// its peer as a counter.
+
+#include <benchmark/benchmark.h>
+
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "editors/FindSearchEngine.h"
+#include "editors/SyntaxColorEdit.h"
+#include "editors/TextEditWindow.h"
+#include "model/TagDictionary.h"
+
+namespace {
+
+void EnsureApplication() {
+    static std::unique_ptr<QApplication> application = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "editors_bench";
+        static char* argv[] = {name, nullptr};
+        BuildTagDictionary();
+        return std::make_unique<QApplication>(argc, argv);
+    }();
+}
+
+double Seconds(const auto& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The text editor as the text view holds it: our editing window coloured by our lexer.
+class ColouredEditor : public CTextEditWindow {
+  public:
+    ColouredEditor() { colouring_.InitializeColoring(this); }
+
+  protected:
+    bool AskEditable() override { return true; }
+
+  private:
+    CSyntaxColorEdit colouring_;
+};
+
+// 216,000 lines of 97 bytes, each with one "rich": about 20 MB.
+constexpr int kReplaceLines = 216'000;
+QByteArray TextWithMatches() {
+    const QByteArray line =
+        "The rich text of this line goes on with a few more words, and then a few more to end it.\n";
+    QByteArray text;
+    text.reserve(qsizetype(line.size()) * kReplaceLines);
+    for (int index = 0; index < kReplaceLines; ++index) text += line;
+    return text;
+}
+
+CText TextOf(const QByteArray& bytes) {
+    CText text;
+    text.Assign(bytes.constData(), uint32_t(bytes.size()));
+    return text;
+}
+
+// Replace All as the Replace dialog runs it on a text window: the engine builds the new text in one pass
+// and the editor takes it as one undo step. The peer is one pass of the same expression over the text.
+void BM_ReplaceAllBesideOneRegexPass(benchmark::State& state) {
+    EnsureApplication();
+    const QByteArray bytes = TextWithMatches();
+    ColouredEditor editor;
+    double passTotal = 0, replaceTotal = 0;
+    int32_t replaced = 0;
+    for (auto _ : state) {
+        CFindSearchEngine engine;
+        engine.SetFindText(QStringLiteral("r(ic)h"), false, true);
+        engine.SetReplacementText(QStringLiteral("R\\1H"), true);
+        CTextMatch match;
+        passTotal += Seconds([&] {
+            int32_t status = engine.FindFirstIn(match, TextOf(bytes), 0, TextEncoding::Utf8);
+            while (status == 0) status = engine.FindNext(match, 0);
+        });
+        editor.SetFileBytes(bytes);
+        const double replace = Seconds([&] {
+            QByteArray now;
+            editor.FileBytes(&now);
+            engine.FindFirstIn(match, TextOf(now), 0, editor.Encoding());
+            engine.ReplaceAll(match);
+            editor.ReplaceFileBytesChecked(BytesOf(engine.RawText()));
+        });
+        replaced = engine.ReplacedCount();
+        replaceTotal += replace;
+        state.SetIterationTime(replace);
+    }
+    state.counters["replaced"] = replaced;
+    state.counters["pass_s"] = passTotal / double(state.iterations());
+    state.counters["ratio"] = replaceTotal / passTotal;
+}
+
+constexpr size_t kPageBytes = 10 * 1024 * 1024;
+QByteArray GeneratedPage() {
+    const QByteArray rows =
+        "<TR CLASS=\"row\"><TD ALIGN=right><@COLUMN NAME='people.name' ENCODING=HTML></TD>\n"
+        "<!-- the age decides the label,\n     as the rule of the shop says -->\n"
+        "<TD><@IF EXPR='<@VAR NAME=age> >= 18'>adult<@ELSE>minor</@IF></TD>\n"
+        "<TD TITLE=\"count of rows\">@@count of <@TOTALROWS></TD></TR>\n";
+    QByteArray page;
+    page.reserve(qsizetype(kPageBytes + size_t(rows.size())));
+    while (size_t(page.size()) < kPageBytes) page += rows;
+    return page;
+}
+
+struct PageEditors {
+    PageEditors() {
+        const QByteArray page = GeneratedPage();
+        ours.SetFileBytes(page);
+        stock.setUtf8(true);
+        stock.setLexer(&stockLexer);
+        stock.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.constData());
+        for (QsciScintilla* editor : {static_cast<QsciScintilla*>(&ours), &stock}) {
+            editor->resize(800, 600);
+            editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        }
+    }
+    bool applicationReady = (EnsureApplication(), true);
+    ColouredEditor ours;
+    QsciScintilla stock;
+    QsciLexerHTML stockLexer;
+};
+
+void PressKey(QsciScintilla& editor, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&editor, &press);
+}
+
+// The caret in the middle of the page, then the key, then the styling a repaint of the window asks for.
+void TypeInTheMiddle(QsciScintilla& editor, int key, const QString& text) {
+    const long line = editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) / 2;
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                         editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line) + 5);
+    PressKey(editor, key, text);
+    editor.SendScintilla(
+        QsciScintillaBase::SCI_COLOURISE,
+        static_cast<unsigned long>(editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)),
+        editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line + 50));
+}
+
+void BM_KeystrokeInATenMegabytePage(benchmark::State& state) {
+    PageEditors editors;
+    double stockTotal = 0, oursTotal = 0;
+    for (auto _ : state) {
+        const double ours =
+            Seconds([&] { TypeInTheMiddle(editors.ours, Qt::Key_QuoteDbl, QStringLiteral("\"")); });
+        stockTotal +=
+            Seconds([&] { TypeInTheMiddle(editors.stock, Qt::Key_QuoteDbl, QStringLiteral("\"")); });
+        oursTotal += ours;
+        state.SetIterationTime(ours);
+        for (QsciScintilla* editor : {static_cast<QsciScintilla*>(&editors.ours), &editors.stock})
+            PressKey(*editor, Qt::Key_Backspace, QString());
+    }
+    state.counters["stock_s"] = stockTotal / double(state.iterations());
+    state.counters["ratio"] = oursTotal / stockTotal;
+}
+
+// The first Enter after a page is opened and coloured.
+void BM_FirstEnterInATenMegabytePage(benchmark::State& state) {
+    double stockTotal = 0, oursTotal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PageEditors editors;
+        state.ResumeTiming();
+        const double ours =
+            Seconds([&] { TypeInTheMiddle(editors.ours, Qt::Key_Return, QStringLiteral("\r")); });
+        stockTotal += Seconds([&] { TypeInTheMiddle(editors.stock, Qt::Key_Return, QStringLiteral("\r")); });
+        oursTotal += ours;
+        state.SetIterationTime(ours);
+    }
+    state.counters["stock_s"] = stockTotal / double(state.iterations());
+    state.counters["ratio"] = oursTotal / stockTotal;
+}
+
+BENCHMARK(BM_ReplaceAllBesideOneRegexPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KeystrokeInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstEnterInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
