@@ -26,8 +26,8 @@ namespace {
 
 constexpr char kResultName[] = "name2";
 constexpr char kResultUser[] = "user2";
-// Rollback on error, read committed.
-constexpr uint8_t kTransactionMode = 1;
+// Read committed; an error keeps the work done so far for the user to commit or roll back.
+constexpr uint8_t kTransactionMode = 0;
 constexpr int32_t kTransactionIsolation = 1;
 
 // The messages of the data-source status codes the tool shows.
@@ -77,7 +77,8 @@ class ResultArray {
   public:
     explicit ResultArray(TDataSource& source) : source_(source) {
         Locked([](VariableStore& store) { store.DeleteVariable(kResultName, kResultUser); });
-        Locked([this](VariableStore& store) { store.GetOrCreateArray(&copy_, kResultName, kResultUser, 0, 0); });
+        Locked(
+            [this](VariableStore& store) { store.GetOrCreateArray(&copy_, kResultName, kResultUser, 0, 0); });
         source_.AttachArray(static_cast<Array*>(copy_.get()));
     }
     ~ResultArray() {
@@ -140,7 +141,7 @@ QPlainTextEdit* CSQLQueryDocument::FocusedLogEdit() const {
     CSQLQueryWindow* frame = GetFrame();
     auto* edit = dynamic_cast<QPlainTextEdit*>(QApplication::focusWidget());
     return frame != nullptr && edit != nullptr && edit->isReadOnly() && frame->isAncestorOf(edit) ? edit
-                                                                                                   : nullptr;
+                                                                                                  : nullptr;
 }
 
 CSQLQueryWindow* CSQLQueryDocument::GetFrame() const {
@@ -236,7 +237,8 @@ void CSQLQueryDocument::CreateDataSource(const CDSPref& descriptor) {
         if (dataSource_ && CStringToText(descriptor.UID, user) && CStringToText(descriptor.PWD, password))
             dataSource_->SetLogin(user, password);
     }
-    if (IApplicationServices* application = GetApplicationServices()) application->SelectDataSource(descriptor);
+    if (IApplicationServices* application = GetApplicationServices())
+        application->SelectDataSource(descriptor);
     FreeDSrcTypeManagers(managers);
 }
 
@@ -367,8 +369,8 @@ void CSQLQueryDocument::FillResults() {
         for (int32_t column = 1; column <= columns; ++column) {
             CText value;
             if (dataSource_->GetColumnValue(column, value) != 0) {
-                AddError(0, LoadResourceString(IDS_COLUMN_NUMBER).replace(QLatin1String("%d"),
-                                                                           QString::number(column)));
+                AddError(0, LoadResourceString(IDS_COLUMN_NUMBER)
+                                .replace(QLatin1String("%d"), QString::number(column)));
                 return;
             }
             values->values.append(TextToString(value));

@@ -240,8 +240,13 @@ int16_t TDataSource::Execute(const char* statement) {
     } else if (status == NoData) {
         status = Success;
     }
+    if (status == General || status == TimedOut) RollBackOnError();
     EndStatement(status);
     return status;
+}
+
+void TDataSource::RollBackOnError() {
+    if (transaction_.IsOpen() && transaction_.GetMode() != 0) RollbackAndWait();
 }
 
 int16_t TDataSource::ExecuteCount(const char* statement) {

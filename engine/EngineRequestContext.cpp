@@ -240,8 +240,10 @@ void TEngineRequestContext::GetCurrencyChar(CText& out) {
     else ReadConfiguration("currencyChar", out);
 }
 
+// Unset, the database's decimal character is the point.
 void TEngineRequestContext::GetDBDecimalChar(CText& out) {
     ReadConfiguration("DBdecimalChar", out);
+    if (out.IsEmpty()) out = ".";
 }
 
 // ---- State.

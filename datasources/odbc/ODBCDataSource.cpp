@@ -689,9 +689,10 @@ void TODBCDataSource::MakeTimestampLiteral(CText& value, const CText& format) {
     MakeDateTimeLiteral(value, format, "{ ts '%Y-%m-%d %H:%M:%S' }");
 }
 
+// A number never loses its point: without a database decimal character the point stays.
 void TODBCDataSource::MakeNumberLiteral(CText& value, const CText& databaseDecimalChar) {
-    if (!IsHarnelSQL())
-        value.ReplaceAllCase(".", databaseDecimalChar.GetText() ? databaseDecimalChar.GetText() : "");
+    if (!IsHarnelSQL() && !databaseDecimalChar.IsEmpty())
+        value.ReplaceAllCase(".", databaseDecimalChar.GetText());
 }
 
 void TODBCDataSource::GetTypeName(CText& name) {
