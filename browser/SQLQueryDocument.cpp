@@ -231,12 +231,8 @@ void CSQLQueryDocument::CreateDataSource(const CDSPref& descriptor) {
     if (descriptor.IsUnset()) return;
     TDSrcTypeManagerArray managers;
     BuildDSrcTypeManagers(managers);
-    if (TDSrcTypeManager* manager = FindDSrcTypeManagerByType(managers, descriptor.HostType)) {
-        dataSource_ = manager->CreateDataSource(nullptr, descriptor.HostName, descriptor.DataBase);
-        CText user, password;
-        if (dataSource_ && CStringToText(descriptor.UID, user) && CStringToText(descriptor.PWD, password))
-            dataSource_->SetLogin(user, password);
-    }
+    if (TDSrcTypeManager* manager = FindDSrcTypeManagerByType(managers, descriptor.HostType))
+        dataSource_ = manager->CreateDesignDataSource(descriptor);
     if (IApplicationServices* application = GetApplicationServices())
         application->SelectDataSource(descriptor);
     FreeDSrcTypeManagers(managers);
