@@ -113,7 +113,9 @@ CSQLQueryDocument::~CSQLQueryDocument() {
 void CSQLQueryDocument::RegisterCommands() {
     OnCommand(ID_SQL_CONNECT, [this] { OnConnect(); });
     OnUpdate(ID_SQL_CONNECT, [this](CommandUI& ui) { ui.Enable(!connected_ && !descriptor_.IsUnset()); });
-    OnCommand(ID_SQL_DISCONNECT, [this] { OnDisconnect(); });
+    OnCommand(ID_SQL_DISCONNECT, [this] {
+        if (EndUncommittedWork()) OnDisconnect();
+    });
     OnCommand(ID_SQL_COMMIT, [this] { OnCommit(); });
     OnCommand(ID_SQL_ROLLBACK, [this] { OnRollback(); });
     for (ResourceId id : {ID_SQL_DISCONNECT, ID_SQL_COMMIT, ID_SQL_ROLLBACK})
@@ -176,7 +178,22 @@ void CSQLQueryDocument::OnDisconnect() {
         return;
     }
     connected_ = false;
+    uncommittedWork_ = false;
     SetStatusText(IDS_DISCONNECTED);
+}
+
+bool CSQLQueryDocument::EndUncommittedWork() {
+    if (!connected_ || !uncommittedWork_) return true;
+    switch (ShowMessageBox(IDS_ASK_END_WORK, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES:
+            EndWork(true);
+            return true;
+        case IDNO:
+            EndWork(false);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void CSQLQueryDocument::OnCommit() {
@@ -192,6 +209,7 @@ void CSQLQueryDocument::EndWork(bool commit) {
     SetStatusText(commit ? IDS_COMMITTING : IDS_ROLLING_BACK);
     const qsizetype errorsBefore = pendingErrors_.size();
     dataSource_->EndTransaction(commit);
+    uncommittedWork_ = false;
     CollectErrors();
     SetStatusText(IDS_BLANK);
     if (pendingErrors_.size() == errorsBefore) {
@@ -212,10 +230,12 @@ void CSQLQueryDocument::OnSetDataSource() {
     if (browser->ChooseDataSource(GetFrame(), chosen)) SetDataSource(chosen);
 }
 
-void CSQLQueryDocument::SetDataSource(const CDSPref& descriptor) {
+bool CSQLQueryDocument::SetDataSource(const CDSPref& descriptor) {
+    if (!EndUncommittedWork()) return false;
     OnDisconnect();
     AssignDataSource(descriptor);
     CreateDataSource(descriptor);
+    return true;
 }
 
 void CSQLQueryDocument::AssignDataSource(const CDSPref& descriptor) {
@@ -228,6 +248,7 @@ void CSQLQueryDocument::AssignDataSource(const CDSPref& descriptor) {
 void CSQLQueryDocument::CreateDataSource(const CDSPref& descriptor) {
     dataSource_.reset();
     connected_ = false;
+    uncommittedWork_ = false;
     if (descriptor.IsUnset()) return;
     TDSrcTypeManagerArray managers;
     BuildDSrcTypeManagers(managers);
@@ -307,7 +328,10 @@ void CSQLQueryDocument::ExecuteStatement() {
     CText statement;
     if (!StatementBytes(statement)) return;
     dataSource_->SetFetchWindow(CText("0"), CText(MaximumRows().toLatin1().constData()));
-    if (dataSource_->Execute(statement.GetText()) != 0) CollectErrors();
+    if (dataSource_->Execute(statement.GetText()) != 0)
+        CollectErrors();
+    else if (!IsSelectStatement(statementText_))
+        uncommittedWork_ = true;
     ResultArray rows(*dataSource_);
     if (pendingErrors_.isEmpty() && IsSelectStatement(statementText_) && dataSource_->FetchAll() != 0)
         CollectErrors();

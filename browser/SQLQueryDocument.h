@@ -42,8 +42,12 @@ class CSQLQueryDocument : public Document {
     // Shows the string in the window's first status pane at once; nothing without a window.
     void SetStatusText(ResourceId id);
     void AddLogLine(const QString& text) { log_.Add(text); }
-    // Disconnects (ending the open transaction), takes the descriptor and creates an unconnected data source.
-    void SetDataSource(const CDSPref& descriptor);
+    // Disconnects, takes the descriptor and creates an unconnected data source; false (nothing changed)
+    // when the user keeps the uncommitted work of the open transaction.
+    bool SetDataSource(const CDSPref& descriptor);
+    // While the open transaction holds changes not yet committed, asks whether to commit or roll them back
+    // and does it; false when the user cancels.
+    bool EndUncommittedWork();
     void AssignDataSource(const CDSPref& descriptor);
     void CreateDataSource(const CDSPref& descriptor);
     // The data source's error records become pending error lines.
@@ -63,12 +67,14 @@ class CSQLQueryDocument : public Document {
     // for a null specification.
     void GenerateActionSql(TQuerySpecification* specification, QString& text);
     void LogActionHeader(TQuerySpecification& specification);
-    void UseActionDataSource(TQuerySpecification& specification);
+    // False when the user keeps the uncommitted work of another data source.
+    bool UseActionDataSource(TQuerySpecification& specification);
     // Null (with a pending error) without a data source.
     std::unique_ptr<IQueryGenerator> CreateActionExecutor(TQuerySpecification& specification);
 
     // ---- state ----
     bool IsConnected() const { return connected_; }
+    bool HasUncommittedWork() const { return uncommittedWork_; }
     const CDSPref& GetDescriptor() const { return descriptor_; }
     TDataSource* GetDataSourceObject() const { return dataSource_.get(); }
     const CSQLQueryLogs& GetLog() const { return log_; }
@@ -80,7 +86,8 @@ class CSQLQueryDocument : public Document {
     TextEncoding StatementEncoding() const { return statementEncoding_; }
     const QString& ActionName() const { return actionName_; }
 
-    bool SaveModified() override { return true; }
+    // Closing and leaving the program ask about uncommitted work.
+    bool SaveModified() override { return EndUncommittedWork(); }
 
   private:
     void RegisterCommands();
@@ -104,6 +111,8 @@ class CSQLQueryDocument : public Document {
     QString actionName_;
     std::unique_ptr<TDataSource> dataSource_;
     bool connected_ = false;
+    // A statement other than a SELECT ran since the transaction began.
+    bool uncommittedWork_ = false;
     QString statementText_;
     TextEncoding statementEncoding_ = TextEncoding::Utf8;
     CDSPref descriptor_;

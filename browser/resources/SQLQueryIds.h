@@ -50,6 +50,7 @@ inline constexpr ResourceId IDS_UNKNOWN_ERROR = 64013;
 inline constexpr ResourceId IDS_ERROR_TEXT_MISSING = 64014;
 inline constexpr ResourceId IDS_ERROR_PREFIX = 64015;
 inline constexpr ResourceId IDS_SELECT_KEYWORD = 64016;
+inline constexpr ResourceId IDS_ASK_END_WORK = 64017;
 inline constexpr ResourceId IDS_CHARACTER_NOT_STORABLE = 61357;
 
 inline constexpr ResourceId IDS_ONLY_DATA_SOURCE_ACTIONS = 61356;

@@ -40,6 +40,9 @@ const StringResource kStrings[] = {
     {IDS_ERROR_TEXT_MISSING, "Error text missing."},
     {IDS_ERROR_PREFIX, "[Error] "},
     {IDS_SELECT_KEYWORD, "SELECT"},
+    {IDS_ASK_END_WORK,
+     "The open transaction holds changes that are not committed.\n\nCommit them (Yes) or roll them back (No)? "
+     "Cancel keeps them."},
     {IDS_CHARACTER_NOT_STORABLE, "The character \"%1\" cannot be stored in the encoding of the SQL text."},
     {IDS_ONLY_DATA_SOURCE_ACTIONS,
      "Only actions, which use a data source, can be allowed to drop into the SQL query window."},
