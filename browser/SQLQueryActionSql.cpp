@@ -6,6 +6,7 @@
 #include "datasources/DataSource.h"
 #include "model/QuerySpecification.h"
 #include "model/runtime/QueryGenerator.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ constexpr qsizetype kMostNameCharacters = 255;
 }  // namespace
 
 void CSQLQueryDocument::GenerateActionSql(TQuerySpecification* specification, QString& text) {
+    if (IsRunning()) {
+        // The data source belongs to the running statement.
+        MessageBeep();
+        return;
+    }
     statementText_.clear();
     statementEncoding_ = TextEncoding::Utf8;
     if (specification == nullptr) return;

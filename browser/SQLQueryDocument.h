@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class CSQLQueryWindow;
 class IQueryGenerator;
@@ -33,8 +35,11 @@ class CSQLQueryDocument : public Document {
     void OnDisconnect();
     void OnCommit();
     void OnRollback();
-    // Connects first when needed, then runs the selected SQL text (the whole text without a selection).
+    // Connects first when needed, then starts the selected SQL text (the whole text without a selection)
+    // on a worker thread; the window shows the outcome once it ends.
     void OnExecute();
+    // Asks the running statement to stop; it ends with the data source's error.
+    void OnStop();
     void OnSetDataSource();
 
     // ---- operations of the window and of action SQL ----
@@ -55,10 +60,11 @@ class CSQLQueryDocument : public Document {
     // A pending error line for a data-source status code; the text replaces the code's detail.
     void AddError(int32_t code, const QString& text = QString());
     static QString FormatErrorLine(const TErrorRecord& record);
+    // The error line of a data-source status code; the text replaces the code's detail.
+    static QString ErrorLine(int32_t code, const QString& text = QString());
     void RunStatement();
     // Whether the text begins with SELECT, white space skipped wherever it stands.
     static bool IsSelectStatement(const QString& text);
-    void FillResults();
     void ShowOutcome();
 
     // ---- the SQL of a database action ----
@@ -74,6 +80,8 @@ class CSQLQueryDocument : public Document {
 
     // ---- state ----
     bool IsConnected() const { return connected_; }
+    // A statement runs on the worker thread.
+    bool IsRunning() const { return worker_.joinable(); }
     bool HasUncommittedWork() const { return uncommittedWork_; }
     const CDSPref& GetDescriptor() const { return descriptor_; }
     TDataSource* GetDataSourceObject() const { return dataSource_.get(); }
@@ -102,8 +110,25 @@ class CSQLQueryDocument : public Document {
     // The statement text in the bytes the SQL text is stored in; false (with an error line) when a
     // character has no byte there.
     bool StatementBytes(CText& bytes);
-    void ExecuteStatement();
 
+    // What a statement run on the worker thread brings back.
+    struct StatementOutcome {
+        QStringList errors;
+        QStringList columnNames;
+        std::vector<std::unique_ptr<CSQLResultRow>> rows;
+        bool changedData = false;
+    };
+    // On the worker thread: runs the statement and reads its result; touches nothing but the data source.
+    void ExecuteStatement(const CText& statement, bool select, StatementOutcome& outcome);
+    void ReadResults(StatementOutcome& outcome);
+    void ReadErrors(QStringList& lines);
+    // On the UI thread, once the worker ended: takes its outcome and shows it.
+    void FinishStatement();
+    // Stops a running statement and takes its outcome at once.
+    void StopAndWait();
+
+    std::thread worker_;
+    std::unique_ptr<StatementOutcome> outcome_;
     CSQLQueryLogs log_;
     CSQLResultSet results_;
     QStringList columnNames_;

@@ -144,6 +144,7 @@ int16_t TDataSource::SelectDatabase(const CText&) {
     return Success;
 }
 void TDataSource::SetFetchWindow(const CText&, const CText&) {}
+void TDataSource::CancelStatement() {}
 void TDataSource::AppendNullLiteral(CText&) {}
 bool TDataSource::InTransaction() {
     return transaction_.IsOpen();

@@ -93,6 +93,9 @@ class TDataSource : public IDataSource {
     // Writes the current row of the result into the attached array at the current row.
     virtual int16_t FetchRow();
     virtual void EndStatement(int16_t status);
+    // Asks the statement another thread is running to stop; it then ends with an error. Nothing when the
+    // kind cannot stop a statement.
+    virtual void CancelStatement();
 
     virtual void AttachThread(bool attach, TRequestContext* context);
 

@@ -13,6 +13,7 @@ inline constexpr ResourceId ID_SQL_DISCONNECT = 32866;
 inline constexpr ResourceId ID_SQL_COMMIT = 32867;
 inline constexpr ResourceId ID_SQL_ROLLBACK = 32868;
 inline constexpr ResourceId ID_SQL_EXECUTE = 32869;
+inline constexpr ResourceId ID_SQL_STOP = 32870;
 
 // Controls of the toolbar and of the results pane.
 inline constexpr ResourceId IDR_SQL_QUERY_TOOLBAR = 387;

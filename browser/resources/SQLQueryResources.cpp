@@ -20,6 +20,7 @@ const StringResource kStrings[] = {
     {ID_SQL_COMMIT, "Commit the changes\nCommit"},
     {ID_SQL_ROLLBACK, "Roll back the changes\nRollback"},
     {ID_SQL_EXECUTE, "Execute the SQL\nExecute"},
+    {ID_SQL_STOP, "Stop the running statement\nStop"},
     {IDS_COMMITTING, "Committing changes..."},
     {IDS_CONNECTING, "Connecting..."},
     {IDS_FAILED, "Failed."},
@@ -115,6 +116,7 @@ const MenuEntry kMenu[] = {
     {1, ID_SQL_ROLLBACK, "&Rollback"},
     {1, 0, nullptr},
     {1, ID_SQL_EXECUTE, "&Execute\tCtrl+E"},
+    {1, ID_SQL_STOP, "&Stop"},
 
     {0, 0, "&DataSource"},
     {1, 0, "&New"},
@@ -173,15 +175,17 @@ const AcceleratorEntry kAccelerators[] = {
     {ID_SQL_QUERY, "Ctrl+Q"},  {ID_HELP_HOME_PAGE, "F1"},
 };
 
-// Set Data Source, then the five connection commands; the slots between hold the label and Max Matches.
+// Set Data Source, then the five connection commands and Stop; the slots between hold the label and Max
+// Matches.
 const ResourceId kToolBar[] = {ID_DATASOURCE_SET, 0, 0, 0, 0, 0, 0,
                                ID_SQL_CONNECT,    ID_SQL_DISCONNECT, ID_SQL_COMMIT, ID_SQL_ROLLBACK,
-                               ID_SQL_EXECUTE};
+                               ID_SQL_EXECUTE,    ID_SQL_STOP};
 
 const IconResource kIcons[] = {
     {ID_DATASOURCE_SET, "network-server"},   {ID_SQL_CONNECT, "network-transmit-receive"},
     {ID_SQL_DISCONNECT, "network-offline"},  {ID_SQL_COMMIT, "emblem-ok"},
     {ID_SQL_ROLLBACK, "edit-undo"},          {ID_SQL_EXECUTE, "media-playback-start"},
+    {ID_SQL_STOP, "media-playback-stop"},
 };
 
 const DialogResource kDialogs[] = {

@@ -444,6 +444,10 @@ bool TDALDataSource::CheckConnection() {
     return status == DalStatus::NoMoreData;
 }
 
+void TDALDataSource::CancelStatement() {
+    if (session_ != 0) DalCancel(session_, 0);
+}
+
 void TDALDataSource::SetFetchWindow(const CText& firstRow, const CText& maximumRows) {
     DalCancel(session_, 0);
     const uint32_t first = ReadUnsigned(firstRow.GetText());

@@ -623,6 +623,10 @@ bool TOCIDataSource::IsConnected() {
     return loggedOn_ && connection_ != nullptr;
 }
 
+void TOCIDataSource::CancelStatement() {
+    if (oci.obreak != nullptr && Logon() != nullptr) oci.obreak(Logon());
+}
+
 void TOCIDataSource::SetFetchWindow(const CText& firstRow, const CText& maximumRows) {
     firstRow_ = ReadUnsigned(firstRow);
     maximumRows_ = ReadUnsigned(maximumRows);

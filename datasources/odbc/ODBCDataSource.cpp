@@ -610,6 +610,10 @@ void TODBCDataSource::EndStatement(int16_t) {
     parameterValues_.DeleteAll();
 }
 
+void TODBCDataSource::CancelStatement() {
+    if (mainStatement_ != SQL_NULL_HSTMT) SQLCancel(mainStatement_);
+}
+
 void TODBCDataSource::SetFetchWindow(const CText& firstRow, const CText& maximumRows) {
     uint32_t first = firstRow.ToUnsigned();
     uint32_t maximum = maximumRows.ToUnsigned();

@@ -27,7 +27,11 @@
 #include "DataSourcePaneSupport.h"
 #include "shell/AppTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPlainTextEdit>
+
+#include <chrono>
 
 using namespace SQLQueryIds;
 
@@ -129,7 +133,20 @@ class SQLQueryTest : public BrowserTest {
     // Types the SQL and executes it.
     void Execute(const QString& sql) {
         Text()->setPlainText(sql);
+        RunAndWait();
+    }
+    // Executes the text and waits until the statement has ended.
+    void RunAndWait() {
         Document()->OnExecute();
+        EXPECT_TRUE(WaitForStatement());
+    }
+    // Lets the program run until the window's statement has ended, within a generous bound; false when it
+    // is still running then.
+    bool WaitForStatement() {
+        QDeadlineTimer bound(std::chrono::minutes(2));
+        while (Document()->IsRunning() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !Document()->IsRunning();
     }
     // Drops the actions on the window, as dragged from an action tree.
     void DropActions(std::initializer_list<const CActionItem*> items) {

@@ -4,6 +4,8 @@
 
 #include "SQLQueryTestSupport.h"
 
+#include <QTimer>
+
 namespace {
 
 class SQLQueryUncommittedWorkTest : public SQLQueryTest {
@@ -82,6 +84,36 @@ TEST_F(SQLQueryUncommittedWorkTest, NothingIsAskedWithoutUncommittedWork) {
     Document()->SetDataSource(OdbcDescriptorOf(SQLiteDatabase()));
     EXPECT_TRUE(messages.texts.isEmpty());
     EXPECT_EQ(Document()->GetDescriptor().Name, "VessaSQLite");
+}
+
+// A long statement runs off the UI thread: the program keeps handling events, Stop ends the statement with
+// the driver's error, and the connection goes on.
+TEST_F(SQLQueryUncommittedWorkTest, ALongStatementRunsAsideAndStopEndsIt) {
+    Text()->setPlainText(
+        "WITH RECURSIVE counter(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM counter) "
+        "SELECT COUNT(*) FROM counter");
+    Document()->OnExecute();
+    ASSERT_TRUE(Document()->IsRunning());
+    EXPECT_EQ(Window()->PaneText(0), "Executing...");
+    EXPECT_TRUE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_STOP).Enabled());
+    EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_EXECUTE).Enabled());
+    EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_COMMIT).Enabled());
+
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    const QDeadlineTimer bound(std::chrono::minutes(1));
+    while (!timerRan && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(timerRan) << "the UI thread runs while the statement does";
+    EXPECT_TRUE(Document()->IsRunning());
+
+    ASSERT_TRUE(RunCommand(Window(), SQLQueryIds::ID_SQL_STOP));
+    ASSERT_TRUE(WaitForStatement());
+    EXPECT_EQ(Document()->Results().GetCount(), 0);
+    EXPECT_TRUE(LogText().contains("[Error]") || LogText().contains("interrupt")) << LogText().toStdString();
+    EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_STOP).Enabled());
+
+    Execute("SELECT name FROM people");
+    EXPECT_EQ(Row(0), QStringList{"Ann"}) << LogText().toStdString();
 }
 
 }  // namespace
