@@ -24,6 +24,19 @@ std::unique_ptr<TDataSource> TDALDSrcManager::CreateDataSource(TRequestContext* 
     return std::make_unique<TDALDataSource>(context, nameText.GetText(), databaseText.GetText());
 }
 
+void TDALDSrcManager::GiveConnectData(TDataSource& dataSource, const CDSPref& descriptor) {
+    TDSrcTypeManager::GiveConnectData(dataSource, descriptor);
+    auto* dal = dynamic_cast<TDALDataSource*>(&dataSource);
+    CText dbms, dbmsUser, dbmsPassword, databaseUser, databasePassword, database;
+    if (dal == nullptr || !CStringToText(descriptor.DBMSName, dbms) ||
+        !CStringToText(descriptor.DBMSUID, dbmsUser) || !CStringToText(descriptor.DBMSPWD, dbmsPassword) ||
+        !CStringToText(descriptor.DBUID, databaseUser) ||
+        !CStringToText(descriptor.DBPWD, databasePassword) || !CStringToText(descriptor.DataBase, database))
+        return;
+    dal->SetDbms(dbms, dbmsUser, dbmsPassword);
+    dal->SetDatabase(databaseUser, databasePassword, database);
+}
+
 int16_t TDALDSrcManager::NewDataSource(QWidget* parent) {
     CDalDataSourceDlg dialog(parent);
     if (dialog.exec() != QDialog::Accepted) return 0;

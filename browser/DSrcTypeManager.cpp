@@ -4,10 +4,23 @@
 #include "browser/resources/BrowserIds.h"
 #include "datasources/DataSource.h"
 #include "model/FourCC.h"
+#include "platform/ModelText.h"
 
 std::unique_ptr<TDataSource> TDSrcTypeManager::CreateDataSource(TRequestContext*, const QString&,
                                                                 const QString&) {
     return nullptr;
+}
+
+std::unique_ptr<TDataSource> TDSrcTypeManager::CreateDesignDataSource(const CDSPref& descriptor) {
+    std::unique_ptr<TDataSource> dataSource = CreateDataSource(nullptr, descriptor.HostName, descriptor.DataBase);
+    if (dataSource) GiveConnectData(*dataSource, descriptor);
+    return dataSource;
+}
+
+void TDSrcTypeManager::GiveConnectData(TDataSource& dataSource, const CDSPref& descriptor) {
+    CText user, password;
+    if (CStringToText(descriptor.UID, user) && CStringToText(descriptor.PWD, password))
+        dataSource.SetLogin(user, password);
 }
 
 int16_t TDSrcTypeManager::NewDataSource(QWidget*) {

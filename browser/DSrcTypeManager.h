@@ -30,6 +30,9 @@ class TDSrcTypeManager {
     // A new, unconnected data source; null when the kind creates none.
     virtual std::unique_ptr<TDataSource> CreateDataSource(TRequestContext* context, const QString& name,
                                                           const QString& database);
+    // A new, unconnected data source of the definition for the editor, with all it needs to connect (the
+    // design-time login, and what the kind adds); null when the kind creates none.
+    std::unique_ptr<TDataSource> CreateDesignDataSource(const CDSPref& descriptor);
     // Statuses: 0 done (or nothing to do), -1 cancelled or no such definition, -3 the installer failed.
     virtual int16_t NewDataSource(QWidget* parent);
     virtual int16_t ModifyDataSource(QWidget* parent, const QString& name);
@@ -46,6 +49,9 @@ class TDSrcTypeManager {
     virtual QString GetDriverDescription(const QString& name);
 
   protected:
+    // Hands the definition's connect data beyond its name and database to a new data source of the kind:
+    // the base the login.
+    virtual void GiveConnectData(TDataSource& dataSource, const CDSPref& descriptor);
     TDSrcRegistry& Store() { return store_; }
     // Stores the definition under its new name, and only once that succeeded removes the old name (when it
     // changed): a failing store never loses the definition. Always 0.
@@ -81,6 +87,10 @@ class TDALDSrcManager : public TDSrcTypeManager {
     int16_t NewDataSource(QWidget* parent) override;
     int16_t ModifyDataSource(QWidget* parent, const QString& name) override;
     QString GetDriverDescription(const QString& name) override;
+
+  protected:
+    // The host login, and the DBMS with its login and the database login.
+    void GiveConnectData(TDataSource& dataSource, const CDSPref& descriptor) override;
 };
 
 // The managers of one command, built, used and freed within it.

@@ -112,8 +112,7 @@ CDataSourceInfo::CDataSourceInfo(const CDSPref& descriptor) {
     TDSrcTypeManagerArray managers;
     BuildDSrcTypeManagers(managers);
     if (TDSrcTypeManager* manager = FindDSrcTypeManagerByType(managers, descriptor_.HostType))
-        dataSource_ = manager->CreateDataSource(nullptr, descriptor_.HostName, descriptor_.DataBase);
-    SetLogin(descriptor_.UID, descriptor_.PWD);
+        dataSource_ = manager->CreateDesignDataSource(descriptor_);
     FreeDSrcTypeManagers(managers);
 }
 

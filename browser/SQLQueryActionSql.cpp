@@ -6,6 +6,7 @@
 #include "datasources/DataSource.h"
 #include "model/QuerySpecification.h"
 #include "model/runtime/QueryGenerator.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -14,11 +15,16 @@ constexpr qsizetype kMostNameCharacters = 255;
 }  // namespace
 
 void CSQLQueryDocument::GenerateActionSql(TQuerySpecification* specification, QString& text) {
+    if (IsRunning()) {
+        // The data source belongs to the running statement.
+        MessageBeep();
+        return;
+    }
     statementText_.clear();
     statementEncoding_ = TextEncoding::Utf8;
     if (specification == nullptr) return;
+    if (!UseActionDataSource(*specification)) return;
     LogActionHeader(*specification);
-    UseActionDataSource(*specification);
     if (std::unique_ptr<IQueryGenerator> executor = CreateActionExecutor(*specification)) {
         executor->Prepare();
         CText statement;
@@ -37,12 +43,10 @@ void CSQLQueryDocument::LogActionHeader(TQuerySpecification& specification) {
     AddLogLine(LoadResourceString(SQLQueryIds::IDS_LOG_ACTION_HEADER).arg(actionName_));
 }
 
-void CSQLQueryDocument::UseActionDataSource(TQuerySpecification& specification) {
+bool CSQLQueryDocument::UseActionDataSource(TQuerySpecification& specification) {
     const std::unique_ptr<CDSPref> descriptor = MakeDSPrefFromSpec(specification);
-    if (!descriptor || descriptor->IsUnset() || descriptor->IsSame(&descriptor_)) return;
-    OnDisconnect();
-    AssignDataSource(*descriptor);
-    CreateDataSource(*descriptor);
+    if (!descriptor || descriptor->IsUnset() || descriptor->IsSame(&descriptor_)) return true;
+    return SetDataSource(*descriptor);
 }
 
 std::unique_ptr<IQueryGenerator> CSQLQueryDocument::CreateActionExecutor(TQuerySpecification& specification) {

@@ -26,8 +26,8 @@ namespace {
 
 constexpr char kResultName[] = "name2";
 constexpr char kResultUser[] = "user2";
-// Rollback on error, read committed.
-constexpr uint8_t kTransactionMode = 1;
+// Read committed; an error keeps the work done so far for the user to commit or roll back.
+constexpr uint8_t kTransactionMode = 0;
 constexpr int32_t kTransactionIsolation = 1;
 
 // The messages of the data-source status codes the tool shows.
@@ -77,7 +77,8 @@ class ResultArray {
   public:
     explicit ResultArray(TDataSource& source) : source_(source) {
         Locked([](VariableStore& store) { store.DeleteVariable(kResultName, kResultUser); });
-        Locked([this](VariableStore& store) { store.GetOrCreateArray(&copy_, kResultName, kResultUser, 0, 0); });
+        Locked(
+            [this](VariableStore& store) { store.GetOrCreateArray(&copy_, kResultName, kResultUser, 0, 0); });
         source_.AttachArray(static_cast<Array*>(copy_.get()));
     }
     ~ResultArray() {
@@ -105,25 +106,31 @@ CSQLQueryDocument::CSQLQueryDocument() {
 }
 
 CSQLQueryDocument::~CSQLQueryDocument() {
+    StopAndWait();
     OnDisconnect();
     dataSource_.reset();
 }
 
 void CSQLQueryDocument::RegisterCommands() {
     OnCommand(ID_SQL_CONNECT, [this] { OnConnect(); });
-    OnUpdate(ID_SQL_CONNECT, [this](CommandUI& ui) { ui.Enable(!connected_ && !descriptor_.IsUnset()); });
-    OnCommand(ID_SQL_DISCONNECT, [this] { OnDisconnect(); });
+    OnUpdate(ID_SQL_CONNECT,
+             [this](CommandUI& ui) { ui.Enable(!connected_ && !descriptor_.IsUnset() && !IsRunning()); });
+    OnCommand(ID_SQL_DISCONNECT, [this] {
+        if (EndUncommittedWork()) OnDisconnect();
+    });
     OnCommand(ID_SQL_COMMIT, [this] { OnCommit(); });
     OnCommand(ID_SQL_ROLLBACK, [this] { OnRollback(); });
     for (ResourceId id : {ID_SQL_DISCONNECT, ID_SQL_COMMIT, ID_SQL_ROLLBACK})
-        OnUpdate(id, [this](CommandUI& ui) { ui.Enable(connected_); });
+        OnUpdate(id, [this](CommandUI& ui) { ui.Enable(connected_ && !IsRunning()); });
     OnCommand(ID_SQL_EXECUTE, [this] { OnExecute(); });
     OnUpdate(ID_SQL_EXECUTE, [this](CommandUI& ui) {
         const CSQLQueryWindow* frame = GetFrame();
-        ui.Enable(!descriptor_.IsUnset() && frame != nullptr && !frame->IsQueryTextEmpty());
+        ui.Enable(!descriptor_.IsUnset() && frame != nullptr && !frame->IsQueryTextEmpty() && !IsRunning());
     });
+    OnCommand(ID_SQL_STOP, [this] { OnStop(); });
+    OnUpdate(ID_SQL_STOP, [this](CommandUI& ui) { ui.Enable(IsRunning()); });
     OnCommand(AppIds::ID_DATASOURCE_SET, [this] { OnSetDataSource(); });
-    OnUpdate(AppIds::ID_DATASOURCE_SET, [](CommandUI& ui) { ui.Enable(true); });
+    OnUpdate(AppIds::ID_DATASOURCE_SET, [this](CommandUI& ui) { ui.Enable(!IsRunning()); });
     OnCommand(FrameworkIds::ID_FILE_SAVE, [] {});
     OnUpdate(FrameworkIds::ID_FILE_SAVE, [](CommandUI& ui) { ui.Enable(false); });
     OnCommand(AppIds::ID_EDIT_FIND, [this] {
@@ -140,7 +147,7 @@ QPlainTextEdit* CSQLQueryDocument::FocusedLogEdit() const {
     CSQLQueryWindow* frame = GetFrame();
     auto* edit = dynamic_cast<QPlainTextEdit*>(QApplication::focusWidget());
     return frame != nullptr && edit != nullptr && edit->isReadOnly() && frame->isAncestorOf(edit) ? edit
-                                                                                                   : nullptr;
+                                                                                                  : nullptr;
 }
 
 CSQLQueryWindow* CSQLQueryDocument::GetFrame() const {
@@ -167,6 +174,7 @@ void CSQLQueryDocument::OnConnect() {
 }
 
 void CSQLQueryDocument::OnDisconnect() {
+    StopAndWait();
     if (!connected_ || !dataSource_) return;
     SetStatusText(IDS_DISCONNECTING);
     if (dataSource_->DisconnectCounted(1) != 0) {
@@ -175,7 +183,23 @@ void CSQLQueryDocument::OnDisconnect() {
         return;
     }
     connected_ = false;
+    uncommittedWork_ = false;
     SetStatusText(IDS_DISCONNECTED);
+}
+
+bool CSQLQueryDocument::EndUncommittedWork() {
+    StopAndWait();
+    if (!connected_ || !uncommittedWork_) return true;
+    switch (ShowMessageBox(IDS_ASK_END_WORK, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES:
+            EndWork(true);
+            return true;
+        case IDNO:
+            EndWork(false);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void CSQLQueryDocument::OnCommit() {
@@ -187,10 +211,11 @@ void CSQLQueryDocument::OnRollback() {
 }
 
 void CSQLQueryDocument::EndWork(bool commit) {
-    if (!connected_ || !dataSource_) return;
+    if (!connected_ || !dataSource_ || IsRunning()) return;
     SetStatusText(commit ? IDS_COMMITTING : IDS_ROLLING_BACK);
     const qsizetype errorsBefore = pendingErrors_.size();
     dataSource_->EndTransaction(commit);
+    uncommittedWork_ = false;
     CollectErrors();
     SetStatusText(IDS_BLANK);
     if (pendingErrors_.size() == errorsBefore) {
@@ -211,10 +236,12 @@ void CSQLQueryDocument::OnSetDataSource() {
     if (browser->ChooseDataSource(GetFrame(), chosen)) SetDataSource(chosen);
 }
 
-void CSQLQueryDocument::SetDataSource(const CDSPref& descriptor) {
+bool CSQLQueryDocument::SetDataSource(const CDSPref& descriptor) {
+    if (!EndUncommittedWork()) return false;
     OnDisconnect();
     AssignDataSource(descriptor);
     CreateDataSource(descriptor);
+    return true;
 }
 
 void CSQLQueryDocument::AssignDataSource(const CDSPref& descriptor) {
@@ -227,25 +254,27 @@ void CSQLQueryDocument::AssignDataSource(const CDSPref& descriptor) {
 void CSQLQueryDocument::CreateDataSource(const CDSPref& descriptor) {
     dataSource_.reset();
     connected_ = false;
+    uncommittedWork_ = false;
     if (descriptor.IsUnset()) return;
     TDSrcTypeManagerArray managers;
     BuildDSrcTypeManagers(managers);
-    if (TDSrcTypeManager* manager = FindDSrcTypeManagerByType(managers, descriptor.HostType)) {
-        dataSource_ = manager->CreateDataSource(nullptr, descriptor.HostName, descriptor.DataBase);
-        CText user, password;
-        if (dataSource_ && CStringToText(descriptor.UID, user) && CStringToText(descriptor.PWD, password))
-            dataSource_->SetLogin(user, password);
-    }
-    if (IApplicationServices* application = GetApplicationServices()) application->SelectDataSource(descriptor);
+    if (TDSrcTypeManager* manager = FindDSrcTypeManagerByType(managers, descriptor.HostType))
+        dataSource_ = manager->CreateDesignDataSource(descriptor);
+    if (IApplicationServices* application = GetApplicationServices())
+        application->SelectDataSource(descriptor);
     FreeDSrcTypeManagers(managers);
 }
 
 // ---- errors ----
 
 void CSQLQueryDocument::CollectErrors() {
+    ReadErrors(pendingErrors_);
+}
+
+void CSQLQueryDocument::ReadErrors(QStringList& lines) {
     if (!dataSource_) return;
     TErrorRecord record;
-    while (dataSource_->NextErrorRecord(record) == 0) pendingErrors_.append(FormatErrorLine(record));
+    while (dataSource_->NextErrorRecord(record) == 0) lines.append(FormatErrorLine(record));
 }
 
 QString CSQLQueryDocument::FormatErrorLine(const TErrorRecord& record) {
@@ -260,6 +289,10 @@ QString CSQLQueryDocument::FormatErrorLine(const TErrorRecord& record) {
 }
 
 void CSQLQueryDocument::AddError(int32_t code, const QString& text) {
+    pendingErrors_.append(ErrorLine(code, text));
+}
+
+QString CSQLQueryDocument::ErrorLine(int32_t code, const QString& text) {
     QString message = ErrorMessage(code);
     QString detail = LoadResourceString(IDS_BLANK);
     if (message.isEmpty()) {
@@ -273,7 +306,7 @@ void CSQLQueryDocument::AddError(int32_t code, const QString& text) {
     const QByteArray detailBytes = detail.toUtf8().left(sizeof record.detail - 1);
     std::memcpy(record.message, messageBytes.constData(), size_t(messageBytes.size()));
     std::memcpy(record.detail, detailBytes.constData(), size_t(detailBytes.size()));
-    pendingErrors_.append(FormatErrorLine(record));
+    return FormatErrorLine(record);
 }
 
 void CSQLQueryDocument::ShowPendingErrors() {
@@ -286,6 +319,7 @@ void CSQLQueryDocument::ShowPendingErrors() {
 // ---- execution ----
 
 void CSQLQueryDocument::OnExecute() {
+    if (IsRunning()) return;
     if (!connected_) {
         SetStatusText(IDS_CONNECTING);
         OnConnect();
@@ -294,26 +328,64 @@ void CSQLQueryDocument::OnExecute() {
     }
     SetStatusText(IDS_EXECUTING);
     RunStatement();
-    SetStatusText(IDS_BLANK);
+}
+
+void CSQLQueryDocument::OnStop() {
+    if (IsRunning()) dataSource_->CancelStatement();
 }
 
 void CSQLQueryDocument::RunStatement() {
     results_.RemoveAll();
     columnNames_.clear();
     if (CSQLQueryWindow* frame = GetFrame()) frame->GetQueryText(statementText_);
-    if (pendingErrors_.isEmpty() && dataSource_ && !statementText_.isEmpty()) ExecuteStatement();
-    ShowOutcome();
+    CText statement;
+    if (!pendingErrors_.isEmpty() || !dataSource_ || statementText_.isEmpty() || !StatementBytes(statement)) {
+        ShowOutcome();
+        SetStatusText(IDS_BLANK);
+        return;
+    }
+    dataSource_->SetFetchWindow(CText("0"), CText(MaximumRows().toLatin1().constData()));
+    const bool select = IsSelectStatement(statementText_);
+    outcome_ = std::make_unique<StatementOutcome>();
+    worker_ = std::thread([this, statement, select] {
+        ExecuteStatement(statement, select, *outcome_);
+        QMetaObject::invokeMethod(
+            this, [this] { FinishStatement(); }, Qt::QueuedConnection);
+    });
 }
 
-void CSQLQueryDocument::ExecuteStatement() {
-    CText statement;
-    if (!StatementBytes(statement)) return;
-    dataSource_->SetFetchWindow(CText("0"), CText(MaximumRows().toLatin1().constData()));
-    if (dataSource_->Execute(statement.GetText()) != 0) CollectErrors();
+void CSQLQueryDocument::ExecuteStatement(const CText& statement, bool select, StatementOutcome& outcome) {
+    if (dataSource_->Execute(statement.GetText()) != 0) {
+        ReadErrors(outcome.errors);
+        return;
+    }
+    outcome.changedData = !select;
     ResultArray rows(*dataSource_);
-    if (pendingErrors_.isEmpty() && IsSelectStatement(statementText_) && dataSource_->FetchAll() != 0)
-        CollectErrors();
-    if (pendingErrors_.isEmpty()) FillResults();
+    if (select && dataSource_->FetchAll() != 0) {
+        ReadErrors(outcome.errors);
+        return;
+    }
+    ReadResults(outcome);
+}
+
+void CSQLQueryDocument::FinishStatement() {
+    if (!worker_.joinable()) return;
+    worker_.join();
+    const std::unique_ptr<StatementOutcome> outcome = std::move(outcome_);
+    pendingErrors_ += outcome->errors;
+    if (outcome->changedData) uncommittedWork_ = true;
+    if (pendingErrors_.isEmpty()) {
+        columnNames_ = outcome->columnNames;
+        for (auto& row : outcome->rows) results_.AddTail(std::move(row));
+    }
+    ShowOutcome();
+    SetStatusText(IDS_BLANK);
+}
+
+void CSQLQueryDocument::StopAndWait() {
+    if (!IsRunning()) return;
+    dataSource_->CancelStatement();
+    FinishStatement();
 }
 
 QString CSQLQueryDocument::MaximumRows() const {
@@ -349,31 +421,27 @@ bool CSQLQueryDocument::IsSelectStatement(const QString& text) {
     return collected.compare(keyword, Qt::CaseInsensitive) == 0;
 }
 
-void CSQLQueryDocument::FillResults() {
-    columnNames_.clear();
-    int32_t columns = 0;
-    if (dataSource_ && pendingErrors_.isEmpty()) {
-        CColumnCatalogArray catalog;
-        columns = dataSource_->DescribeResultColumns(catalog);
-        for (uint32_t index = 0; index < catalog.GetCount(); ++index) {
-            const TColumnCatalogRecord* record = catalog.ElementAt(index);
-            columnNames_.append(FieldText(record->columnName, sizeof record->columnName));
-        }
+void CSQLQueryDocument::ReadResults(StatementOutcome& outcome) {
+    CColumnCatalogArray catalog;
+    const int32_t columns = dataSource_->DescribeResultColumns(catalog);
+    for (uint32_t index = 0; index < catalog.GetCount(); ++index) {
+        const TColumnCatalogRecord* record = catalog.ElementAt(index);
+        outcome.columnNames.append(FieldText(record->columnName, sizeof record->columnName));
     }
-    results_.RemoveAll();
-    if (!dataSource_ || !pendingErrors_.isEmpty() || columns <= 0) return;
+    if (columns <= 0) return;
     for (uint32_t row = 1; dataSource_->SetCurrentRow(row) == 0; ++row) {
         auto values = std::make_unique<CSQLResultRow>();
         for (int32_t column = 1; column <= columns; ++column) {
             CText value;
             if (dataSource_->GetColumnValue(column, value) != 0) {
-                AddError(0, LoadResourceString(IDS_COLUMN_NUMBER).replace(QLatin1String("%d"),
-                                                                           QString::number(column)));
+                outcome.errors.append(
+                    ErrorLine(0, LoadResourceString(IDS_COLUMN_NUMBER)
+                                     .replace(QLatin1String("%d"), QString::number(column))));
                 return;
             }
             values->values.append(TextToString(value));
         }
-        results_.AddTail(std::move(values));
+        outcome.rows.push_back(std::move(values));
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class CSQLQueryWindow;
 class IQueryGenerator;
@@ -33,8 +35,11 @@ class CSQLQueryDocument : public Document {
     void OnDisconnect();
     void OnCommit();
     void OnRollback();
-    // Connects first when needed, then runs the selected SQL text (the whole text without a selection).
+    // Connects first when needed, then starts the selected SQL text (the whole text without a selection)
+    // on a worker thread; the window shows the outcome once it ends.
     void OnExecute();
+    // Asks the running statement to stop; it ends with the data source's error.
+    void OnStop();
     void OnSetDataSource();
 
     // ---- operations of the window and of action SQL ----
@@ -42,8 +47,12 @@ class CSQLQueryDocument : public Document {
     // Shows the string in the window's first status pane at once; nothing without a window.
     void SetStatusText(ResourceId id);
     void AddLogLine(const QString& text) { log_.Add(text); }
-    // Disconnects (ending the open transaction), takes the descriptor and creates an unconnected data source.
-    void SetDataSource(const CDSPref& descriptor);
+    // Disconnects, takes the descriptor and creates an unconnected data source; false (nothing changed)
+    // when the user keeps the uncommitted work of the open transaction.
+    bool SetDataSource(const CDSPref& descriptor);
+    // While the open transaction holds changes not yet committed, asks whether to commit or roll them back
+    // and does it; false when the user cancels.
+    bool EndUncommittedWork();
     void AssignDataSource(const CDSPref& descriptor);
     void CreateDataSource(const CDSPref& descriptor);
     // The data source's error records become pending error lines.
@@ -51,10 +60,11 @@ class CSQLQueryDocument : public Document {
     // A pending error line for a data-source status code; the text replaces the code's detail.
     void AddError(int32_t code, const QString& text = QString());
     static QString FormatErrorLine(const TErrorRecord& record);
+    // The error line of a data-source status code; the text replaces the code's detail.
+    static QString ErrorLine(int32_t code, const QString& text = QString());
     void RunStatement();
     // Whether the text begins with SELECT, white space skipped wherever it stands.
     static bool IsSelectStatement(const QString& text);
-    void FillResults();
     void ShowOutcome();
 
     // ---- the SQL of a database action ----
@@ -63,12 +73,16 @@ class CSQLQueryDocument : public Document {
     // for a null specification.
     void GenerateActionSql(TQuerySpecification* specification, QString& text);
     void LogActionHeader(TQuerySpecification& specification);
-    void UseActionDataSource(TQuerySpecification& specification);
+    // False when the user keeps the uncommitted work of another data source.
+    bool UseActionDataSource(TQuerySpecification& specification);
     // Null (with a pending error) without a data source.
     std::unique_ptr<IQueryGenerator> CreateActionExecutor(TQuerySpecification& specification);
 
     // ---- state ----
     bool IsConnected() const { return connected_; }
+    // A statement runs on the worker thread.
+    bool IsRunning() const { return worker_.joinable(); }
+    bool HasUncommittedWork() const { return uncommittedWork_; }
     const CDSPref& GetDescriptor() const { return descriptor_; }
     TDataSource* GetDataSourceObject() const { return dataSource_.get(); }
     const CSQLQueryLogs& GetLog() const { return log_; }
@@ -80,7 +94,8 @@ class CSQLQueryDocument : public Document {
     TextEncoding StatementEncoding() const { return statementEncoding_; }
     const QString& ActionName() const { return actionName_; }
 
-    bool SaveModified() override { return true; }
+    // Closing and leaving the program ask about uncommitted work.
+    bool SaveModified() override { return EndUncommittedWork(); }
 
   private:
     void RegisterCommands();
@@ -95,8 +110,25 @@ class CSQLQueryDocument : public Document {
     // The statement text in the bytes the SQL text is stored in; false (with an error line) when a
     // character has no byte there.
     bool StatementBytes(CText& bytes);
-    void ExecuteStatement();
 
+    // What a statement run on the worker thread brings back.
+    struct StatementOutcome {
+        QStringList errors;
+        QStringList columnNames;
+        std::vector<std::unique_ptr<CSQLResultRow>> rows;
+        bool changedData = false;
+    };
+    // On the worker thread: runs the statement and reads its result; touches nothing but the data source.
+    void ExecuteStatement(const CText& statement, bool select, StatementOutcome& outcome);
+    void ReadResults(StatementOutcome& outcome);
+    void ReadErrors(QStringList& lines);
+    // On the UI thread, once the worker ended: takes its outcome and shows it.
+    void FinishStatement();
+    // Stops a running statement and takes its outcome at once.
+    void StopAndWait();
+
+    std::thread worker_;
+    std::unique_ptr<StatementOutcome> outcome_;
     CSQLQueryLogs log_;
     CSQLResultSet results_;
     QStringList columnNames_;
@@ -104,6 +136,8 @@ class CSQLQueryDocument : public Document {
     QString actionName_;
     std::unique_ptr<TDataSource> dataSource_;
     bool connected_ = false;
+    // A statement other than a SELECT ran since the transaction began.
+    bool uncommittedWork_ = false;
     QString statementText_;
     TextEncoding statementEncoding_ = TextEncoding::Utf8;
     CDSPref descriptor_;

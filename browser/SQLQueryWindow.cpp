@@ -132,8 +132,9 @@ void CSQLQueryWindow::OnColumnsDrop(LPARAM payload) {
     if (dropped == nullptr) return;
     CSQLQueryDocument* document = GetDocument();
     const CDSPref* source = dropped->GetDataSource();
-    if (document != nullptr && source != nullptr && !source->IsSame(&document->GetDescriptor()))
-        document->SetDataSource(*source);
+    if (document != nullptr && source != nullptr && !source->IsSame(&document->GetDescriptor()) &&
+        !document->SetDataSource(*source))
+        return;
     QStringList names;
     if (IDataSourceBrowser* browser = GetDataSourceBrowser()) browser->GetSelectedNames(names);
     if (textView_ != nullptr) textView_->InsertDroppedNames(names.join(QLatin1Char(',')), dropped->dropPoint);

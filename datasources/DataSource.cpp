@@ -144,6 +144,7 @@ int16_t TDataSource::SelectDatabase(const CText&) {
     return Success;
 }
 void TDataSource::SetFetchWindow(const CText&, const CText&) {}
+void TDataSource::CancelStatement() {}
 void TDataSource::AppendNullLiteral(CText&) {}
 bool TDataSource::InTransaction() {
     return transaction_.IsOpen();
@@ -240,8 +241,13 @@ int16_t TDataSource::Execute(const char* statement) {
     } else if (status == NoData) {
         status = Success;
     }
+    if (status == General || status == TimedOut) RollBackOnError();
     EndStatement(status);
     return status;
+}
+
+void TDataSource::RollBackOnError() {
+    if (transaction_.IsOpen() && transaction_.GetMode() != 0) RollbackAndWait();
 }
 
 int16_t TDataSource::ExecuteCount(const char* statement) {

@@ -93,6 +93,9 @@ class TDataSource : public IDataSource {
     // Writes the current row of the result into the attached array at the current row.
     virtual int16_t FetchRow();
     virtual void EndStatement(int16_t status);
+    // Asks the statement another thread is running to stop; it then ends with an error. Nothing when the
+    // kind cannot stop a statement.
+    virtual void CancelStatement();
 
     virtual void AttachThread(bool attach, TRequestContext* context);
 
@@ -108,7 +111,8 @@ class TDataSource : public IDataSource {
     virtual int16_t ConnectWithRetries(int32_t retryCount, int32_t pause);
     virtual int16_t DisconnectCounted(int32_t argument);
     virtual bool CheckConnection();
-    // Runs a statement to its end (waiting while it executes).
+    // Runs a statement to its end (waiting while it executes). A failure inside a transaction opened with
+    // rollback on error rolls back the transaction's work; the transaction stays open.
     virtual int16_t Execute(const char* statement);
     virtual int16_t ExecuteCount(const char* statement);
     // Every row of the result into the attached array, which must have no rows yet.
@@ -173,6 +177,7 @@ class TDataSource : public IDataSource {
     Array* GetAttachedArray() const { return resultArray_; }
 
   protected:
+    void RollBackOnError();
     // Lets the request context, or without one another thread, run while a statement executes.
     void YieldWhileExecuting();
     // Polls a started statement until it is no longer executing; the last poll result.

@@ -256,8 +256,10 @@ void TEngineRequestContext::GetCurrencyChar(CText& out) {
     out = currencyChar_;
 }
 
+// Unset, the database's decimal character is the point.
 void TEngineRequestContext::GetDBDecimalChar(CText& out) {
     ReadConfiguration("DBdecimalChar", out);
+    if (out.IsEmpty()) out = ".";
 }
 
 // ---- State.

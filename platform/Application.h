@@ -37,7 +37,7 @@ class Application : public CommandTarget {
     void AddDocTemplate(DocTemplate* docTemplate);
     const QList<DocTemplate*>& DocTemplates() const { return templates_; }
     // Asks every modified document of the registered templates; false when the user cancelled.
-    bool SaveAllModified();
+    virtual bool SaveAllModified();
     void CloseAllDocuments();
 
     MdiFrameWindow* MainFrame() const;

@@ -100,6 +100,14 @@ int CAdminApplication::ExitInstance() {
     return Application::ExitInstance();
 }
 
+bool CAdminApplication::SaveAllModified() {
+    if (!Application::SaveAllModified()) return false;
+    if (sqlQueryTemplate_)
+        for (Document* document : sqlQueryTemplate_->Documents())
+            if (!document->SaveModified()) return false;
+    return true;
+}
+
 // The registered templates come first: the application file's takes every path no other template
 // claims. The other templates stay with the application.
 void CAdminApplication::RegisterTemplates() {

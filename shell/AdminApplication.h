@@ -56,6 +56,8 @@ class CAdminApplication : public Application, public IApplicationServices {
     bool InitInstance() override;
     bool OnIdle(int count) override;
     int ExitInstance() override;
+    // Also asks the SQL Query window about its uncommitted work.
+    bool SaveAllModified() override;
     // A project path (ending in ".vep") goes to the project; every other to the document templates.
     Document* OpenDocumentFile(const QString& path) override;
     // Empty paths are ignored.

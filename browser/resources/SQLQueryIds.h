@@ -13,6 +13,7 @@ inline constexpr ResourceId ID_SQL_DISCONNECT = 32866;
 inline constexpr ResourceId ID_SQL_COMMIT = 32867;
 inline constexpr ResourceId ID_SQL_ROLLBACK = 32868;
 inline constexpr ResourceId ID_SQL_EXECUTE = 32869;
+inline constexpr ResourceId ID_SQL_STOP = 32870;
 
 // Controls of the toolbar and of the results pane.
 inline constexpr ResourceId IDR_SQL_QUERY_TOOLBAR = 387;
@@ -50,6 +51,7 @@ inline constexpr ResourceId IDS_UNKNOWN_ERROR = 64013;
 inline constexpr ResourceId IDS_ERROR_TEXT_MISSING = 64014;
 inline constexpr ResourceId IDS_ERROR_PREFIX = 64015;
 inline constexpr ResourceId IDS_SELECT_KEYWORD = 64016;
+inline constexpr ResourceId IDS_ASK_END_WORK = 64017;
 inline constexpr ResourceId IDS_CHARACTER_NOT_STORABLE = 61357;
 
 inline constexpr ResourceId IDS_ONLY_DATA_SOURCE_ACTIONS = 61356;

@@ -20,6 +20,7 @@ const StringResource kStrings[] = {
     {ID_SQL_COMMIT, "Commit the changes\nCommit"},
     {ID_SQL_ROLLBACK, "Roll back the changes\nRollback"},
     {ID_SQL_EXECUTE, "Execute the SQL\nExecute"},
+    {ID_SQL_STOP, "Stop the running statement\nStop"},
     {IDS_COMMITTING, "Committing changes..."},
     {IDS_CONNECTING, "Connecting..."},
     {IDS_FAILED, "Failed."},
@@ -40,6 +41,9 @@ const StringResource kStrings[] = {
     {IDS_ERROR_TEXT_MISSING, "Error text missing."},
     {IDS_ERROR_PREFIX, "[Error] "},
     {IDS_SELECT_KEYWORD, "SELECT"},
+    {IDS_ASK_END_WORK,
+     "The open transaction holds changes that are not committed.\n\nCommit them (Yes) or roll them back (No)? "
+     "Cancel keeps them."},
     {IDS_CHARACTER_NOT_STORABLE, "The character \"%1\" cannot be stored in the encoding of the SQL text."},
     {IDS_ONLY_DATA_SOURCE_ACTIONS,
      "Only actions, which use a data source, can be allowed to drop into the SQL query window."},
@@ -112,6 +116,7 @@ const MenuEntry kMenu[] = {
     {1, ID_SQL_ROLLBACK, "&Rollback"},
     {1, 0, nullptr},
     {1, ID_SQL_EXECUTE, "&Execute\tCtrl+E"},
+    {1, ID_SQL_STOP, "&Stop"},
 
     {0, 0, "&DataSource"},
     {1, 0, "&New"},
@@ -170,15 +175,17 @@ const AcceleratorEntry kAccelerators[] = {
     {ID_SQL_QUERY, "Ctrl+Q"},  {ID_HELP_HOME_PAGE, "F1"},
 };
 
-// Set Data Source, then the five connection commands; the slots between hold the label and Max Matches.
+// Set Data Source, then the five connection commands and Stop; the slots between hold the label and Max
+// Matches.
 const ResourceId kToolBar[] = {ID_DATASOURCE_SET, 0, 0, 0, 0, 0, 0,
                                ID_SQL_CONNECT,    ID_SQL_DISCONNECT, ID_SQL_COMMIT, ID_SQL_ROLLBACK,
-                               ID_SQL_EXECUTE};
+                               ID_SQL_EXECUTE,    ID_SQL_STOP};
 
 const IconResource kIcons[] = {
     {ID_DATASOURCE_SET, "network-server"},   {ID_SQL_CONNECT, "network-transmit-receive"},
     {ID_SQL_DISCONNECT, "network-offline"},  {ID_SQL_COMMIT, "emblem-ok"},
     {ID_SQL_ROLLBACK, "edit-undo"},          {ID_SQL_EXECUTE, "media-playback-start"},
+    {ID_SQL_STOP, "media-playback-stop"},
 };
 
 const DialogResource kDialogs[] = {

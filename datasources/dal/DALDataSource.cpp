@@ -345,8 +345,9 @@ int32_t TDALDataSource::ConvertItem(int16_t type, int16_t scale, char* buffer, u
                 if (point >= 1 && point <= digits - 1 && i + 1 == point)
                     text += separator.IsEmpty() ? '.' : separator.GetText()[0];
             }
-            const auto sign = static_cast<uint8_t>(buffer[delivered - 1]) & 0xF;
-            if (delivered >= 1 && (sign == 0xB || sign == 0xD)) text.insert(0, "-");
+            // An item of no bytes has no sign nibble to read.
+            const int sign = delivered >= 1 ? static_cast<uint8_t>(buffer[delivered - 1]) & 0xF : 0;
+            if (sign == 0xB || sign == 0xD) text.insert(0, "-");
             return CopyValueText(text, buffer, size);
         }
         case 12:
@@ -443,12 +444,17 @@ bool TDALDataSource::CheckConnection() {
     return status == DalStatus::NoMoreData;
 }
 
+void TDALDataSource::CancelStatement() {
+    if (session_ != 0) DalCancel(session_, 0);
+}
+
 void TDALDataSource::SetFetchWindow(const CText& firstRow, const CText& maximumRows) {
     DalCancel(session_, 0);
     const uint32_t first = ReadUnsigned(firstRow.GetText());
     const uint32_t maximum = ReadUnsigned(maximumRows.GetText());
-    std::string rows = TextOf(maximumRows);
-    if (first > 1 && maximum > 0) rows = std::to_string(first + maximum - 1);
+    // The script carries the number, never the text it was read from.
+    std::string rows = maximumRows.IsEmpty() ? std::string() : std::to_string(maximum);
+    if (first > 1 && maximum > 0) rows = std::to_string(uint64_t{first} + maximum - 1);
     const std::string text = "$maxrows=" + (rows.empty() ? std::string("$NULL") : rows) + ";";
     DalSubmit(session_, text.c_str(), -1);
 }

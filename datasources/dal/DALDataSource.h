@@ -51,6 +51,7 @@ class TDALDataSource : public TDataSource {
     bool CheckConnection() override;
     int16_t SelectDatabase(const CText& database) override;
     void SetFetchWindow(const CText& firstRow, const CText& maximumRows) override;
+    void CancelStatement() override;
     void AppendNullLiteral(CText& text) override;
     void MakeDateLiteral(CText& value, const CText& format) override;
     void MakeTimeLiteral(CText& value, const CText& format) override;

@@ -41,7 +41,9 @@ int64_t ReplaceDecimalChar(TRequestContext& context, char* buffer, uint32_t size
     CText from, to;
     context.GetDBDecimalChar(from);
     context.GetDecimalChar(to);
-    if (from.IsEmpty() || length <= 0 || size == 0) return length;
+    // An unset display decimal character is the point.
+    if (to.IsEmpty()) to = ".";
+    if (from.IsEmpty() || from == to || length <= 0 || size == 0) return length;
     CText value;
     value.Assign(buffer, static_cast<uint32_t>(length));
     value.ReplaceAllCase(from.GetText(), to.GetText() ? to.GetText() : "");

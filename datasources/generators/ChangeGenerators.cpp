@@ -29,7 +29,7 @@ bool TSQLChangeGenerator::HasCriterionRows() const {
 }
 
 int16_t TSQLChangeGenerator::Execute() {
-    if (guardsCriteria_ && context_ != nullptr && where_.IsEmpty() && HasCriterionRows()) {
+    if (guardsCriteria_ && !IsRefused() && context_ != nullptr && where_.IsEmpty() && HasCriterionRows()) {
         context_->ReportError(DataSourceStatus::General,
                               "Every criterion of the action came out empty: the statement would change "
                               "every row of the table and was not run.");
@@ -44,7 +44,7 @@ int16_t TSQLChangeGenerator::Execute() {
 
 void TSQLChangeGenerator::ValueColumn(const ValueRecord& record, CText& column, CText& table) {
     column = FieldText(record.column);
-    Expand(column);
+    ExpandColumnName(column);
     table = "";
     ResolveColumnReference(column, table);
 }

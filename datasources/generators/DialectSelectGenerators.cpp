@@ -1,5 +1,9 @@
 #include "datasources/generators/DialectSelectGenerators.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "datasources/DataSource.h"
 #include "datasources/generators/OuterJoinGraph.h"
 #include "datasources/odbc/ODBCDataSource.h"
@@ -16,14 +20,6 @@ bool IsOuterJoin(uint32_t code) {
     return code == kLeftOuter || code == kRightOuter;
 }
 
-bool IsDigits(const CText& text) {
-    if (text.IsEmpty()) return false;
-    for (uint32_t i = 0; i < text.GetCharacterCount(); ++i) {
-        if (text.GetText()[i] < '0' || text.GetText()[i] > '9') return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void TDALSelectGenerator::Prepare() {
@@ -37,11 +33,12 @@ void TDALSelectGenerator::Prepare() {
         statement_ += ";";
         return;
     }
-    // The start row becomes part of the program: a request's value must be a row number.
-    if (Expand(startRow) && !IsDigits(startRow)) startRow = "";
-    if (startRow.IsEmpty()) startRow = "1";
+    // The start row becomes part of the program: only a row number is written (Execute refuses a start
+    // row that is no whole number).
+    Expand(startRow);
+    const uint32_t first = IsWholeNumberText(startRow) ? startRow.ToUnsigned() : 0;
     statement_ += " INTEGER i = 1, n = ";
-    statement_ += startRow;
+    statement_.AppendUnsignedLong(first != 0 ? first : 1);
     statement_ += "; WHILE ($true) { FETCH NEXT; IF ($sqlcode != 0) BREAK; IF (i >= n) PRINTROW; i++; }";
 }
 
@@ -123,6 +120,17 @@ void TODBCSelectGenerator::LogAtLevel3(const char* line) {
 void TODBCSelectGenerator::FromJoins() {
     if (WritesStarJoins() || IsOracle()) return;
     OuterJoinGraph graph;
+    // Every table a join names, in order: a table of refused joins only is listed on its own.
+    std::vector<std::pair<uint32_t, CText>> joinTables;
+    auto addTable = [&](const CText& full, const CText& alias) {
+        const uint32_t id = graph.AddTable(full.GetText(), alias.GetText());
+        CText listed = full;
+        listed += " ";
+        listed += alias;
+        if (std::none_of(joinTables.begin(), joinTables.end(), [id](const auto& t) { return t.first == id; }))
+            joinTables.emplace_back(id, listed);
+        return id;
+    };
     const CJoinCriteriaArray& joins = searchSpecification_->Joins();
     for (uint32_t i = 0; i < joins.GetCount(); ++i) {
         const JoinRecord& join = *joins.ElementAt(i);
@@ -130,9 +138,9 @@ void TODBCSelectGenerator::FromJoins() {
         CText leftFull, leftAlias, rightFull, rightAlias;
         RegisterJoinTable(FieldText(join.leftTable), leftFull, leftAlias);
         RegisterJoinTable(FieldText(join.rightTable), rightFull, rightAlias);
-        const OuterJoinGraph::Side left{graph.AddTable(leftFull.GetText(), leftAlias.GetText()),
+        const OuterJoinGraph::Side left{addTable(leftFull, leftAlias),
                                         graph.AddColumn(FieldText(join.leftColumn).GetText())};
-        const OuterJoinGraph::Side right{graph.AddTable(rightFull.GetText(), rightAlias.GetText()),
+        const OuterJoinGraph::Side right{addTable(rightFull, rightAlias),
                                          graph.AddColumn(FieldText(join.rightColumn).GetText())};
         int32_t result = 4;
         if (join.operatorCode == kLeftOuter) result = graph.AddEdge(left, right);
@@ -152,4 +160,9 @@ void TODBCSelectGenerator::FromJoins() {
     graph.Rearrange();
     if (graph.CountLeftNested() > 0) LogAtLevel3("[Warning] ODBC outer join not fully ODBC-syntax compliant");
     tableList_ += graph.GetText(true).c_str();
+    for (const auto& [id, listed] : joinTables) {
+        if (graph.HoldsTable(id)) continue;
+        if (!tableList_.IsEmpty()) tableList_ += ",";
+        tableList_ += listed;
+    }
 }

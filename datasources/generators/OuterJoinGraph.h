@@ -31,6 +31,8 @@ class OuterJoinGraph {
     uint32_t AddColumn(const char* text);
     // Joins optional below preserved; a refused edge changes nothing.
     int32_t AddEdge(Side preserved, Side optional);
+    // Whether an accepted join holds the table.
+    bool HoldsTable(uint32_t table) const { return FindNode(table) != nullptr; }
     // The largest number of tables in one tree of the graph.
     uint32_t LargestTree() const;
     void BuildJoinTrees();

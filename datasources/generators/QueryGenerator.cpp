@@ -31,19 +31,75 @@ TSQLQueryGenerator::TSQLQueryGenerator(TRequestContext* context, TQuerySpecifica
 
 void TSQLQueryGenerator::Prepare() {
     statement_ = "";
+    refusal_ = "";
     if (dataSource_ != nullptr) dataSource_->SetCountWanted(false);
 }
 
 int16_t TSQLQueryGenerator::Execute() {
+    if (ReportRefusal()) return DataSourceStatus::General;
     if (context_ != nullptr) context_->SetCurrentSql(statement_);
     if (dataSource_ == nullptr) return DataSourceStatus::General;
     return dataSource_->Execute(statement_.GetText() ? statement_.GetText() : "");
 }
 
+void TSQLQueryGenerator::GetStatementText(CText& text) {
+    text = IsRefused() ? CText() : statement_;
+}
+
+void TSQLQueryGenerator::Refuse(const CText& reason) {
+    if (refusal_.IsEmpty()) refusal_ = reason;
+}
+
+bool TSQLQueryGenerator::ReportRefusal() {
+    if (refusal_.IsEmpty()) return false;
+    if (context_ != nullptr) context_->ReportError(DataSourceStatus::General, refusal_.GetText());
+    return true;
+}
+
+bool IsWholeNumberText(const CText& text) {
+    const char* bytes = text.GetText();
+    const uint32_t count = text.GetCharacterCount();
+    uint32_t at = 0;
+    while (at < count && bytes[at] == ' ') ++at;
+    if (at == count) return true;
+    if (bytes[at] == '+' || bytes[at] == '-') ++at;
+    const uint32_t digits = at;
+    while (at < count && bytes[at] >= '0' && bytes[at] <= '9') ++at;
+    if (at == digits) return false;
+    while (at < count && bytes[at] == ' ') ++at;
+    return at == count;
+}
+
+namespace {
+
+// The number a whole-number text reads as, written plainly; a blank text becomes empty.
+CText PlainNumber(const CText& text) {
+    CText plain;
+    CText trimmed = text;
+    trimmed.TrimSpaces(false);
+    if (!trimmed.IsEmpty()) plain.AppendUnsignedLong(trimmed.ToUnsigned());
+    return plain;
+}
+
+CText FetchWindowRefusal(const char* what, const CText& value) {
+    CText reason(what);
+    reason += " \"";
+    reason += value;
+    reason += "\" is not a whole number: the action was not run.";
+    return reason;
+}
+
+}  // namespace
+
 bool TSQLQueryGenerator::ApplyFetchWindow(CText startRow, CText& maximum) {
     if (context_ != nullptr && !startRow.IsEmpty()) context_->ExpandMetaTags(startRow, -1, 0, 0, 1, 0);
-    if (startRow.ToUnsigned() == 0) startRow = "1";
     if (context_ != nullptr && !maximum.IsEmpty()) context_->ExpandMetaTags(maximum, -1, 0, 0, 1, 0);
+    if (!IsWholeNumberText(startRow)) Refuse(FetchWindowRefusal("The start row", startRow));
+    if (!IsWholeNumberText(maximum)) Refuse(FetchWindowRefusal("The maximum number of rows", maximum));
+    if (IsRefused()) return true;
+    startRow = PlainNumber(startRow);
+    if (startRow.ToUnsigned() == 0) startRow = "1";
+    maximum = PlainNumber(maximum);
     const bool accepted = maximum.ToUnsigned() < 0x80000000u;
     if (!accepted) maximum = "";
     if (dataSource_ != nullptr) dataSource_->SetFetchWindow(startRow, maximum);

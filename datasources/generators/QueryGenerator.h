@@ -37,17 +37,31 @@ class TSQLQueryGenerator : public TQueryGenerator {
     TSQLQueryGenerator(TRequestContext* context, TQuerySpecification* specification, TDataSource* dataSource);
 
     void Prepare() override;
+    // Runs nothing (-101, the reason reported to the request) once the statement was refused.
     int16_t Execute() override;
-    void GetStatementText(CText& text) override { text = statement_; }
+    // Empty once the statement was refused.
+    void GetStatementText(CText& text) override;
 
   protected:
-    // Expands the start row and the maximum rows for the request and hands them to the data source: a
-    // start row that is no number above 0 becomes 1, a maximum of 2^31 or more (a negative one) is
-    // emptied. False when the maximum was emptied, for the caller to store back.
+    // Expands the start row and the maximum rows for the request and hands them to the data source as
+    // whole numbers: a start row that is no number above 0 becomes 1, a maximum of 2^31 or more (a negative
+    // one) is emptied. Anything but a whole number refuses the statement. False when the maximum was
+    // emptied, for the caller to store back.
     bool ApplyFetchWindow(CText startRow, CText& maximum);
+    // Keeps the statement from running; the first reason is the one reported.
+    void Refuse(const CText& reason);
+    bool IsRefused() const { return !refusal_.IsEmpty(); }
+    // True, after reporting the reason to the request, when the statement was refused.
+    bool ReportRefusal();
 
     CText statement_;
+
+  private:
+    CText refusal_;
 };
+
+// Blanks around an optionally signed whole number, or nothing at all.
+bool IsWholeNumberText(const CText& text);
 
 // Splits source at a separator character: forward at its first occurrence after position 0 (none: all of
 // source in first), backward at its last occurrence (none: all of source in second). The separator

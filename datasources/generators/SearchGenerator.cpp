@@ -98,6 +98,46 @@ bool IsQuotedLiteral(const CText& text) {
     return true;
 }
 
+namespace {
+
+bool IsNameByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || c == '#' || byte >= 0x80;
+}
+
+// The end of the name part starting at position; position itself when no part starts there.
+uint32_t NamePartEnd(const char* bytes, uint32_t count, uint32_t position) {
+    uint32_t at = position;
+    if (at < count && bytes[at] == '"') {
+        for (++at; at < count; ++at) {
+            if (bytes[at] != '"') continue;
+            if (at + 1 < count && bytes[at + 1] == '"') {
+                ++at;
+                continue;
+            }
+            return at + 1 > position + 2 ? at + 1 : position;
+        }
+        return position;
+    }
+    while (at < count && IsNameByte(bytes[at])) ++at;
+    return at;
+}
+
+}  // namespace
+
+bool IsSqlIdentifier(const CText& text) {
+    const char* bytes = text.GetText();
+    const uint32_t count = text.GetCharacterCount();
+    for (uint32_t at = 0;;) {
+        const uint32_t end = NamePartEnd(bytes, count, at);
+        if (end == at) return false;
+        if (end == count) return true;
+        if (bytes[end] != '.') return false;
+        at = end + 1;
+    }
+}
+
 TSQLSearchGenerator::TSQLSearchGenerator(TRequestContext* context, TSearchSpecification* specification,
                                          TDataSource* dataSource)
     : TSQLQueryGenerator(context, specification, dataSource), searchSpecification_(specification) {}
@@ -241,6 +281,14 @@ bool TSQLSearchGenerator::Expand(CText& text) {
     return !text.EqualCase(stored, true);
 }
 
+void TSQLSearchGenerator::ExpandColumnName(CText& column) {
+    if (!Expand(column) || column.IsEmpty() || IsSqlIdentifier(column)) return;
+    CText reason("The column name \"");
+    reason += column;
+    reason += "\" is not a name: the action was not run.";
+    Refuse(reason);
+}
+
 CText TSQLSearchGenerator::ExpandedField(const char (&field)[128]) {
     CText text = FieldText(field);
     Expand(text);
@@ -299,7 +347,8 @@ void TSQLSearchGenerator::BuildCriteria(const CCriteriaArray& criteria, bool qua
     bool firstInGroup = true;
     for (uint32_t i = 0; i < criteria.GetCount(); ++i) {
         const CriterionRecord& row = *criteria.ElementAt(i);
-        CText column = ExpandedField(row.column);
+        CText column = FieldText(row.column);
+        ExpandColumnName(column);
         if (!column.IsEmpty()) {
             if (AppendCriterion(row, column, qualify, firstInGroup, group)) ++inGroup;
             continue;
@@ -437,7 +486,8 @@ bool TSQLSearchGenerator::FormatCriterionValue(CText& value, bool quote, uint32_
                                                uint32_t operatorCode, const CriterionRecord& row,
                                                TValueOrigin& origin) {
     if (value.IsQuoted()) return true;
-    if (Expand(value)) origin.expanded = true;
+    // A value that expansion produced is data: it is never expanded again.
+    if (!origin.expanded) origin.expanded = Expand(value);
     if (origin.expanded) origin.safe = IsSafeNumber(value);
     if (IsNumericType(columnType) && IsPlainNumber(value) && context_ != nullptr && dataSource_ != nullptr) {
         CText decimal;

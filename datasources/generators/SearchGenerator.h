@@ -65,6 +65,9 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
 
     // Expands the text's meta tags for the request (nothing without one); true when that changed it.
     bool Expand(CText& text);
+    // Expands a column name for the request: a name that expansion produced must be an identifier, or the
+    // statement is refused.
+    void ExpandColumnName(CText& column);
     // The column list's type of (table, column); 0 when the list lacks it.
     uint32_t ColumnType(const CText& table, const CText& column) const;
     // The CALC number test with the request's number characters.
@@ -106,3 +109,6 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
 CText FieldText(const char (&field)[128]);
 // Exactly one literal in single quotes whose inner quotes are all doubled.
 bool IsQuotedLiteral(const CText& text);
+// A name SQL reads as a name and nothing more: parts joined by points, each made of letters, digits, '_',
+// '$' and '#', or enclosed in double quotes with inner ones doubled.
+bool IsSqlIdentifier(const CText& text);

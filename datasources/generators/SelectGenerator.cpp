@@ -68,6 +68,7 @@ void TSQLSelectGenerator::Prepare() {
 }
 
 int16_t TSQLSelectGenerator::Execute() {
+    if (ReportRefusal()) return DataSourceStatus::General;
     if (searchSpecification_->GetTotalRows() != 0 && dataSource_ != nullptr)
         dataSource_->ExecuteCount(countStatement_.GetText() ? countStatement_.GetText() : "");
     return TSQLSearchGenerator::Execute();
@@ -144,7 +145,7 @@ void TSQLSelectGenerator::BuildSelectList() {
         CText table = FieldText(record.table);
         CText column = FieldText(record.column);
         WarnAboutAggregate(column);
-        Expand(column);
+        ExpandColumnName(column);
         ResolveColumnReference(column, table);
         AppendTableQualifier(selectList_, table);
         selectList_ += column;
@@ -186,7 +187,7 @@ void TSQLSelectGenerator::AppendColumnReference(CText& list, const char (&column
     if (!list.IsEmpty()) list += ",";
     CText column = FieldText(columnField);
     CText table = FieldText(tableField);
-    Expand(column);
+    ExpandColumnName(column);
     ResolveColumnReference(column, table);
     AppendTableQualifier(list, table);
     list += column;

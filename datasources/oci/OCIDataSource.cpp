@@ -553,10 +553,8 @@ int16_t TOCIDataSource::ReadDefinedItem(int32_t position, char* buffer, uint32_t
         const char* text = reinterpret_cast<const char*>(define.shortValue.get());
         const size_t characters = strnlen(text, std::min(size, define.shortSize));
         if (characters >= size) {
-            static constexpr char tooLarge[] = "ERROR Text too large";
-            std::memcpy(buffer, tooLarge, 16);
-            buffer[16] = '\0';
-            length = 16;
+            // The first 16 characters of the message, as far as the buffer holds them.
+            length = CopyValueText(std::string("ERROR Text too large", 16), buffer, size) - 1;
         } else {
             std::memcpy(buffer, text, characters);
             buffer[characters] = '\0';
@@ -623,6 +621,10 @@ bool TOCIDataSource::CheckConnection() {
 
 bool TOCIDataSource::IsConnected() {
     return loggedOn_ && connection_ != nullptr;
+}
+
+void TOCIDataSource::CancelStatement() {
+    if (oci.obreak != nullptr && Logon() != nullptr) oci.obreak(Logon());
 }
 
 void TOCIDataSource::SetFetchWindow(const CText& firstRow, const CText& maximumRows) {

@@ -66,6 +66,7 @@ class TOCIDataSource : public TDataSource {
     bool CanBeginTransaction() override;
     bool CheckConnection() override;
     void SetFetchWindow(const CText& firstRow, const CText& maximumRows) override;
+    void CancelStatement() override;
     void AppendNullLiteral(CText& text) override;
     void ResetStatement() override;
     void OpenTransactionState(uint8_t mode, int32_t isolation) override;

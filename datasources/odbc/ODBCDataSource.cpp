@@ -610,6 +610,10 @@ void TODBCDataSource::EndStatement(int16_t) {
     parameterValues_.DeleteAll();
 }
 
+void TODBCDataSource::CancelStatement() {
+    if (mainStatement_ != SQL_NULL_HSTMT) SQLCancel(mainStatement_);
+}
+
 void TODBCDataSource::SetFetchWindow(const CText& firstRow, const CText& maximumRows) {
     uint32_t first = firstRow.ToUnsigned();
     uint32_t maximum = maximumRows.ToUnsigned();
@@ -689,9 +693,10 @@ void TODBCDataSource::MakeTimestampLiteral(CText& value, const CText& format) {
     MakeDateTimeLiteral(value, format, "{ ts '%Y-%m-%d %H:%M:%S' }");
 }
 
+// A number never loses its point: without a database decimal character the point stays.
 void TODBCDataSource::MakeNumberLiteral(CText& value, const CText& databaseDecimalChar) {
-    if (!IsHarnelSQL())
-        value.ReplaceAllCase(".", databaseDecimalChar.GetText() ? databaseDecimalChar.GetText() : "");
+    if (!IsHarnelSQL() && !databaseDecimalChar.IsEmpty())
+        value.ReplaceAllCase(".", databaseDecimalChar.GetText());
 }
 
 void TODBCDataSource::GetTypeName(CText& name) {

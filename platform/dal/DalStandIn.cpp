@@ -213,6 +213,12 @@ Item ValueItem(sqlite3_stmt* statement, int column) {
     const std::string type = Upper(declared ? declared : "");
     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     if (type.rfind("DECIMAL", 0) == 0 || type.rfind("NUMERIC", 0) == 0) {
+        // An empty text comes as a packed item of no bytes.
+        if (text != nullptr && *text == '\0') {
+            Item item;
+            item.type = 10;
+            return item;
+        }
         int precision = 0, scale = 0;
         std::sscanf(type.c_str() + type.find_first_of("(") + 1, "%d,%d", &precision, &scale);
         return PackedItem(sqlite3_column_double(statement, column), precision, scale);

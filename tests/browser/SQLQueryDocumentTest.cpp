@@ -104,7 +104,7 @@ TEST_F(SQLQuerySqliteTest, ExecuteRunsOnlyTheSelection) {
     cursor.setPosition(19);
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     Text()->setTextCursor(cursor);
-    Document()->OnExecute();
+    RunAndWait();
     EXPECT_EQ(Document()->StatementText(), "SELECT name FROM people WHERE id = 2");
     EXPECT_EQ(Row(0), QStringList{"Bo"});
     Document()->OnCommit();
@@ -123,7 +123,7 @@ TEST_F(SQLQuerySqliteTest, PendingErrorsAreShownByTheNextExecuteWhichRunsNothing
     Document()->OnCommit();
     EXPECT_EQ(PeopleCount(), 2) << "nothing ran";
 
-    Document()->OnExecute();
+    RunAndWait();
     EXPECT_TRUE(LogText().endsWith("DELETE FROM people\nSuccess.\n"));
     Document()->OnCommit();
     EXPECT_TRUE(LogText().endsWith("Success.\nCommit changes.\n"));
@@ -179,7 +179,7 @@ TEST_F(SQLQueryPostgresTest, ASelectShowsItsColumnsAndRowCountUpToMaxMatches) {
     EXPECT_EQ(Window()->PaneText(1), "Total Rows: 3");
 
     Window()->ToolBar()->MaxMatchesBox()->setCurrentText("1");
-    Document()->OnExecute();
+    RunAndWait();
     EXPECT_EQ(Document()->Results().GetCount(), 1);
     EXPECT_EQ(Window()->PaneText(1), "Total Rows: 1");
 }

@@ -66,7 +66,7 @@ TEST_F(SQLQueryOracleTest, TypedSqlAndADroppedSearchActionsSelectRunOnTheOracleD
     const QString appended = Text()->toPlainText();
     EXPECT_TRUE(appended.startsWith("SELECT ")) << appended.toStdString();
     EXPECT_TRUE(Document()->IsConnected()) << "the tool's own data source is not reconnected";
-    Document()->OnExecute();
+    RunAndWait();
     EXPECT_EQ(Row(0), (QStringList{"7", "bolt"})) << appended.toStdString() << "\n"
                                                   << LogText().toStdString();
     EXPECT_EQ(Row(1), (QStringList{"9", "nut"}));

@@ -14,11 +14,11 @@
 #include "browser/resources/SQLQueryIds.h"
 #include "datasources/DataSource.h"
 #include "datasources/DataSourceFactory.h"
-#include "platform/resources/FrameworkIds.h"
 #include "model/ApplicationFileFormat.h"
+#include "model/specs/SearchSpecification.h"
 #include "platform/DocTemplate.h"
 #include "platform/Document.h"
-#include "model/specs/SearchSpecification.h"
+#include "platform/resources/FrameworkIds.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
@@ -27,7 +27,11 @@
 #include "DataSourcePaneSupport.h"
 #include "shell/AppTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPlainTextEdit>
+
+#include <chrono>
 
 using namespace SQLQueryIds;
 
@@ -41,8 +45,8 @@ inline CDSPref OdbcDescriptorOf(const OdbcDatabase& database) {
 }
 
 // Stored settings of the data source that log in with the user and password, asking only when told to.
-inline void StoreLogin(const QString& dsn, const QString& user = QString(), const QString& password = QString(),
-                       int askForLogin = 0) {
+inline void StoreLogin(const QString& dsn, const QString& user = QString(),
+                       const QString& password = QString(), int askForLogin = 0) {
     TODBCDSrcManager odbc;
     CDSPref settings;
     ASSERT_EQ(odbc.LoadDataSource(dsn, settings), 0) << dsn.toStdString();
@@ -54,7 +58,8 @@ inline void StoreLogin(const QString& dsn, const QString& user = QString(), cons
 
 // A Search action selecting the columns of the table in the data source.
 inline std::unique_ptr<CActionItem> SearchAction(const QString& name, const CDSPref& dataSource,
-                                                 const char* table, std::initializer_list<const char*> columns,
+                                                 const char* table,
+                                                 std::initializer_list<const char*> columns,
                                                  int32_t type = action_type::kSearch) {
     auto item = std::make_unique<CActionItem>(type, name);
     auto* search = new TSearchSpecification;
@@ -97,6 +102,8 @@ class SQLQueryTest : public BrowserTest {
         frame_->show();
     }
     void TearDown() override {
+        // Work a test left uncommitted is rolled back without asking.
+        if (Document() != nullptr) Document()->OnDisconnect();
         if (frame_ != nullptr) {
             frame_->close();
             delete frame_;
@@ -126,7 +133,20 @@ class SQLQueryTest : public BrowserTest {
     // Types the SQL and executes it.
     void Execute(const QString& sql) {
         Text()->setPlainText(sql);
+        RunAndWait();
+    }
+    // Executes the text and waits until the statement has ended.
+    void RunAndWait() {
         Document()->OnExecute();
+        EXPECT_TRUE(WaitForStatement());
+    }
+    // Lets the program run until the window's statement has ended, within a generous bound; false when it
+    // is still running then.
+    bool WaitForStatement() {
+        QDeadlineTimer bound(std::chrono::minutes(2));
+        while (Document()->IsRunning() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !Document()->IsRunning();
     }
     // Drops the actions on the window, as dragged from an action tree.
     void DropActions(std::initializer_list<const CActionItem*> items) {

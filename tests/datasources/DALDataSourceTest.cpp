@@ -92,11 +92,46 @@ TEST_F(DALDataSourceTest, FetchWindowSubmitsMaximumRows) {
         const char* first;
         const char* maximum;
         const char* rows;
-    } cases[] = {{"1", "2", "|1|2"}, {"2", "2", "|1|2|3"}, {"1", "", "|1|2|3|4"}};
+    } cases[] = {{"1", "2", "|1|2"},
+                 {"2", "2", "|1|2|3"},
+                 {"1", "", "|1|2|3|4"},
+                 {"1", "2;DELETE FROM items", "|1|2"},
+                 {"2;DELETE FROM items", "1", "|1|2"}};
     for (const auto& window : cases) {
         source->SetFetchWindow(CText(window.first), CText(window.maximum));
-        EXPECT_EQ(Query(*source, "SELECT id FROM items ORDER BY id"), window.rows) << window.first;
+        EXPECT_EQ(Query(*source, "SELECT id FROM items ORDER BY id"), window.rows) << window.maximum;
     }
+    source->SetFetchWindow(CText("1"), CText());
+    EXPECT_EQ(Query(*source, "SELECT COUNT(*) FROM items"), "|4");
+}
+
+// A request's Max Matches or start row holding more than a number refuses the action: no script runs.
+TEST_F(DALDataSourceTest, GeneratedProgramRefusesAFetchWindowThatIsNoNumber) {
+    for (const char* tag : {"<@ARG max>", "<@ARG start>"}) {
+        GeneratorContext context;
+        context.tags["<@ARG max>"] = "10;DELETE FROM items";
+        context.tags["<@ARG start>"] = "1;DELETE FROM items";
+        TSearchSpecification spec;
+        AddTable(spec, "items");
+        AddSelect(spec, "name", "items");
+        const CText window(tag);
+        if (std::string(tag) == "<@ARG max>")
+            spec.SetMaxMatches(&window);
+        else
+            spec.SetStartRow(window);
+        TDALSelectGenerator generator(&context, &spec, source.get());
+        generator.Prepare();
+        EXPECT_EQ(generator.Execute(), -101) << tag;
+        EXPECT_EQ(context.ErrorNumbers(), std::vector<int32_t>{-101}) << tag;
+    }
+    source->SetFetchWindow(CText("1"), CText());
+    EXPECT_EQ(Query(*source, "SELECT COUNT(*) FROM items"), "|4");
+}
+
+// A packed decimal item of no bytes is an empty value.
+TEST_F(DALDataSourceTest, EmptyPackedDecimalIsAnEmptyValue) {
+    ASSERT_EQ(source->Execute("UPDATE items SET price = '' WHERE id = 3"), 0);
+    EXPECT_EQ(Query(*source, "SELECT id, price FROM items WHERE id = 3"), ",|3,");
 }
 
 TEST_F(DALDataSourceTest, ListsTablesAndViewsAndTheirColumns) {

@@ -113,7 +113,7 @@ TEST(SQLGeneratorRequestTest, FetchWindowStartRowAndDirectDbmsExpansion) {
     TCustomSpecification custom;
     CText sql("SELECT * FROM t WHERE a = '<@ARG start>'");
     custom.SetSql(&sql);
-    custom.SetStartRow("zero");
+    custom.SetStartRow("0");
     TSQLCustomGenerator direct(&context, &custom, &source);
     for (const char* noEncoding : {"", "TRUE"}) {
         context.server.settings["noSQLEncoding"] = noEncoding;
@@ -123,7 +123,11 @@ TEST(SQLGeneratorRequestTest, FetchWindowStartRowAndDirectDbmsExpansion) {
         EXPECT_EQ(context.sqlEncodeFlags.front(), *noEncoding == '\0' ? 1 : 0) << noEncoding;
     }
     direct.Execute();
-    EXPECT_EQ(source.firstRow, "1") << "a start row that is no number";
+    EXPECT_EQ(source.firstRow, "1") << "a start row of 0";
+    custom.SetStartRow("zero");
+    direct.Prepare();
+    EXPECT_EQ(direct.Execute(), -101) << "a start row that is no number";
+    EXPECT_EQ(context.ErrorNumbers(), std::vector<int32_t>{-101});
 }
 
 }  // namespace

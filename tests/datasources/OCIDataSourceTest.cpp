@@ -190,6 +190,24 @@ TEST_F(OCIDataSourceTest, RollbackDropsUncommittedChanges) {
     EXPECT_EQ(Query(*source, "SELECT COUNT(*) FROM people"), "|3");
 }
 
+TEST_F(OCIDataSourceTest, FailingStatementRollsBackATransactionWithRollbackOnError) {
+    source->OpenTransactionState(1, 1);
+    source->BeginTransaction();
+    ASSERT_EQ(source->Execute("DELETE FROM people WHERE id = 4"), 0);
+    EXPECT_EQ(source->Execute("DELETE FROM no_such_table"), -101);
+    EXPECT_TRUE(source->EndTransaction(true));
+    EXPECT_EQ(Query(*source, "SELECT COUNT(*) FROM people"), "|4");
+}
+
+// A text longer than the item buffer becomes as much of the error text as the buffer holds.
+TEST_F(OCIDataSourceTest, TextTooLargeForTheItemBufferStaysInsideIt) {
+    ASSERT_EQ(source->Execute("UPDATE people SET name = 'Annabelle-Marie-Lou' WHERE id = 1"), 0);
+    for (const auto& [size, value] : {std::pair{6u, "ERROR"}, std::pair{17u, "ERROR Text too l"}}) {
+        ASSERT_EQ(source->SetItemBufferSize(size), 0);
+        EXPECT_EQ(Query(*source, "SELECT name FROM people WHERE id = 1"), std::string("|") + value) << size;
+    }
+}
+
 TEST(OCIDataSourceLiteralTest, LiteralsAreToDateCalls) {
     TOCIDataSource source(nullptr, "ORCL", nullptr);
     CText date("14.03.2001"), time("13:05:09"), stamp("2001-03-14 13:05:09"), empty;

@@ -215,7 +215,7 @@ TEST_P(ODBCRequestContextTest, DecimalValuesUseTheRequestsDecimalCharacter) {
         uint32_t itemBufferSize;
         const char* amount;
     };
-    for (const Case& c : {Case{".", ",", 0, "12,25"}, Case{".", "", 0, "1225"},
+    for (const Case& c : {Case{".", ",", 0, "12,25"}, Case{".", "", 0, "12.25"},
                           Case{".", "\xC2\xB7", 0,
                                "12\xC2\xB7"
                                "25"},

@@ -342,7 +342,7 @@ TEST(DialectSelectGeneratorTest, RefusedOuterJoinsAreReportedAndWrittenNowhere) 
              AddJoin(s, "A", "x", kLeft, "B", "y");
              AddJoin(s, "C", "z", kLeft, "B", "y");
          },
-         "SELECT A1.x FROM {oj A A1 LEFT OUTER JOIN B B2 ON (A1.x=B2.y)}",
+         "SELECT A1.x FROM {oj A A1 LEFT OUTER JOIN B B2 ON (A1.x=B2.y)},C C3",
          {-701}},
         {"cycle",
          [](auto& s) {
@@ -360,7 +360,7 @@ TEST(DialectSelectGeneratorTest, RefusedOuterJoinsAreReportedAndWrittenNowhere) 
              AddJoin(s, "A", "x", kLeft, "B", "y");
              AddJoin(s, "A", "x", FourCC("lthn"), "C", "y");
          },
-         "SELECT A1.x FROM {oj A A1 LEFT OUTER JOIN B B2 ON (A1.x=B2.y)}",
+         "SELECT A1.x FROM {oj A A1 LEFT OUTER JOIN B B2 ON (A1.x=B2.y)},C C3",
          {-700}},
     };
     for (const Case& c : cases) {

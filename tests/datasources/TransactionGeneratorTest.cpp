@@ -76,6 +76,30 @@ TEST_P(TransactionGeneratorTest, BeginTransactionLeavesTheWorkOpen) {
     writer->DisconnectCounted(1);
 }
 
+// A failing statement inside a transaction opened with rollback on error rolls back the work before it; the
+// transaction goes on. Without the flag the work stays.
+TEST_P(TransactionGeneratorTest, FailingStatementRollsBackOnlyWithRollbackOnError) {
+    const struct {
+        uint8_t rollbackOnError;
+        const char* committed;
+    } cases[] = {{1, "entry|5"}, {0, "entry|4|5"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(reader->Execute("DELETE FROM ledger"), 0);
+        auto writer = OpenDataSource({GetParam().label, GetParam().dsn, "ledger_writer", "pw"}, false);
+        writer->OpenTransactionState(c.rollbackOnError, 1);
+        ASSERT_EQ(writer->ConnectWithRetries(0, 0), 0);
+        writer->BeginTransaction();
+        ASSERT_EQ(writer->Execute("INSERT INTO ledger VALUES (4)"), 0);
+        EXPECT_EQ(writer->Execute("INSERT INTO no_such_table VALUES (1)"), -101);
+        EXPECT_TRUE(writer->InTransaction());
+        writer->Execute("INSERT INTO ledger VALUES (5)");
+        EXPECT_TRUE(writer->EndTransaction(true));
+        EXPECT_EQ(Query(*reader, "SELECT entry FROM ledger ORDER BY entry"), c.committed)
+            << int{c.rollbackOnError};
+        writer->DisconnectCounted(1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, TransactionGeneratorTest,
                          ::testing::Values(SQLiteDatabase(), PostgresDatabase()),
                          [](const auto& info) { return std::string(info.param.label); });

@@ -1,0 +1,119 @@
+// Work the SQL Query window has not committed is never rolled back without asking: closing the window,
+// leaving the program, choosing another data source and dropping an action of another data source ask
+// whether to commit, roll back or keep it.
+
+#include "SQLQueryTestSupport.h"
+
+#include <QTimer>
+
+namespace {
+
+class SQLQueryUncommittedWorkTest : public SQLQueryTest {
+  protected:
+    void SetUp() override {
+        SQLQueryTest::SetUp();
+        catalog = std::make_unique<SqliteCatalog>(Folder());
+        catalog->Run("CREATE TABLE people (id INTEGER, name VARCHAR(20))");
+        catalog->Run("INSERT INTO people VALUES (1, 'Ann')");
+        StoreLogin(catalog->dsn);
+        ASSERT_NE(OpenWindow(), nullptr);
+        Document()->SetDataSource(catalog->Descriptor());
+    }
+    void TearDown() override {
+        catalog.reset();
+        SQLQueryTest::TearDown();
+    }
+    // The name as committed, read on a connection of its own.
+    std::string CommittedName() {
+        FetchTarget target(*catalog->source);
+        EXPECT_EQ(catalog->source->Execute("SELECT name FROM people"), 0);
+        EXPECT_EQ(catalog->source->FetchAll(), 0);
+        return target.Cell(1, 1);
+    }
+
+    std::unique_ptr<SqliteCatalog> catalog;
+};
+
+TEST_F(SQLQueryUncommittedWorkTest, EveryWayOutAsksToCommitRollBackOrKeepTheWork) {
+    const CDSPref other = OdbcDescriptorOf(SQLiteDatabase());
+    const auto otherSearch = SearchAction("Elsewhere", other, "people", {"name"});
+    const struct {
+        const char* way;
+        std::function<void()> leave;
+    } ways[] = {
+        {"close", [&] { Window()->close(); }},
+        {"exit", [&] { application_->SaveAllModified(); }},
+        {"set data source", [&] { Document()->SetDataSource(other); }},
+        {"drop", [&] { DropActions({otherSearch.get()}); }},
+    };
+    const struct {
+        int answer;
+        const char* committed;
+        bool kept;
+    } answers[] = {{IDCANCEL, "Ann", true}, {IDNO, "Ann", false}, {IDYES, "Pending", false}};
+    for (const auto& way : ways) {
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(std::string(way.way) + " answered " + std::to_string(answer.answer));
+            if (Window() == nullptr) ASSERT_NE(OpenWindow(), nullptr);
+            const CDSPref own = catalog->Descriptor();
+            if (!Document()->GetDescriptor().IsSame(&own)) Document()->SetDataSource(own);
+            Execute("UPDATE people SET name = 'Pending'");
+            ASSERT_TRUE(Document()->HasUncommittedWork()) << LogText().toStdString();
+            MessageRecorder messages(answer.answer);
+            way.leave();
+            FlushDeletes();
+            ASSERT_EQ(messages.texts.size(), 1);
+            EXPECT_TRUE(messages.texts[0].startsWith("The open transaction holds changes"));
+            EXPECT_EQ(CommittedName(), answer.committed);
+            if (answer.kept) {
+                ASSERT_NE(Document(), nullptr);
+                EXPECT_TRUE(Document()->HasUncommittedWork());
+                EXPECT_EQ(Document()->GetDescriptor().Name, catalog->dsn);
+                Document()->OnRollback();
+            }
+            catalog->Run("UPDATE people SET name = 'Ann'");
+        }
+    }
+}
+
+TEST_F(SQLQueryUncommittedWorkTest, NothingIsAskedWithoutUncommittedWork) {
+    Execute("SELECT name FROM people");
+    Execute("UPDATE people SET name = 'Pending'");
+    Document()->OnCommit();
+    MessageRecorder messages(IDCANCEL);
+    Document()->SetDataSource(OdbcDescriptorOf(SQLiteDatabase()));
+    EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_EQ(Document()->GetDescriptor().Name, "VessaSQLite");
+}
+
+// A long statement runs off the UI thread: the program keeps handling events, Stop ends the statement with
+// the driver's error, and the connection goes on.
+TEST_F(SQLQueryUncommittedWorkTest, ALongStatementRunsAsideAndStopEndsIt) {
+    Text()->setPlainText(
+        "WITH RECURSIVE counter(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM counter) "
+        "SELECT COUNT(*) FROM counter");
+    Document()->OnExecute();
+    ASSERT_TRUE(Document()->IsRunning());
+    EXPECT_EQ(Window()->PaneText(0), "Executing...");
+    EXPECT_TRUE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_STOP).Enabled());
+    EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_EXECUTE).Enabled());
+    EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_COMMIT).Enabled());
+
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    const QDeadlineTimer bound(std::chrono::minutes(1));
+    while (!timerRan && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(timerRan) << "the UI thread runs while the statement does";
+    EXPECT_TRUE(Document()->IsRunning());
+
+    ASSERT_TRUE(RunCommand(Window(), SQLQueryIds::ID_SQL_STOP));
+    ASSERT_TRUE(WaitForStatement());
+    EXPECT_EQ(Document()->Results().GetCount(), 0);
+    EXPECT_TRUE(LogText().contains("[Error]") || LogText().contains("interrupt")) << LogText().toStdString();
+    EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_STOP).Enabled());
+
+    Execute("SELECT name FROM people");
+    EXPECT_EQ(Row(0), QStringList{"Ann"}) << LogText().toStdString();
+}
+
+}  // namespace
