@@ -55,6 +55,10 @@ QString TColumnInfo::GetQualifiedTableName() const {
     return tableQualifier.isEmpty() ? tableName : tableQualifier + QLatin1Char('.') + tableName;
 }
 
+QString TColumnInfo::GetListText() const {
+    return tableName.isEmpty() ? columnName : tableName + QLatin1Char('.') + columnName;
+}
+
 QString TColumnInfo::GetFormName() const {
     return tableName + QLatin1Char('_') + columnName;
 }

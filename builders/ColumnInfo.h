@@ -36,6 +36,8 @@ class TColumnInfo {
 
     // "qualifier.table", or the table alone without a qualifier.
     QString GetQualifiedTableName() const;
+    // "table.column" as the pages' lists show it, or the column alone for a column stored without a table.
+    QString GetListText() const;
     // "table_column": the field name of the column when a page has more than one table.
     QString GetFormName() const;
     // False for the numeric and bool types, whose values are written without quotes.

@@ -47,8 +47,10 @@ void ColumnToRecord(const TColumnInfo& column, Record& record) {
     record.catalogAttribute = column.primaryKey;
 }
 
-// One record per item of each column's values, columns in display order.
+// One record per item of each column's values, columns in display order; nameless records separate the
+// items of columns that share a table and name; the page's unattached items go back to their places.
 void FieldValuesToRecords(const TInfoBase& page, CFieldValueInfoArray& records);
-// Each item goes to the page's column of its table and name; items of no column are dropped. The stored
+// Each item goes to the page's column of its table and name (the first such column in display order, or a
+// later one past nameless records); items of no column are kept on the page with their place. The stored
 // items replace the ones a column starts with.
 void FieldValuesFromRecords(const CFieldValueInfoArray& records, TInfoBase& page);

@@ -8,6 +8,8 @@
 #include "foundation/Text.h"
 #include "model/specs/SearchBuilderSpecification.h"
 
+#include <algorithm>
+
 namespace {
 
 using Spec = TSearchGroupSpecification;
@@ -89,9 +91,11 @@ void StoreDetailsToSpec(const TDetailsInfo& details, TSearchGroupSpecification& 
     PageFormatToRecord(details.pageFormat, format);
     specification.SetDetailPageFormat(format);
 
-    for (size_t i = 0; i < details.buttons.size() && i < std::size(kButtonTitles); ++i)
-        StoreModelText(details.buttons[i]->caption, specification, kButtonTitles[i].get,
-                       kButtonTitles[i].set);
+    for (size_t i = 0; i < details.buttons.size() && i < std::size(kButtonTitles); ++i) {
+        const THtmlButton& button = *details.buttons[i];
+        StoreModelTextUnlessSupplied(button.caption, MakeDefaultButton(button.type)->caption, specification,
+                                     kButtonTitles[i].get, kButtonTitles[i].set);
+    }
 
     CDetailColumnInfoArray records;
     for (const TColumnInfo* column : details.ColumnsInOrder()) {
@@ -134,19 +138,21 @@ QList<TColumnInfo*> LoadDetailsFromSpec(const TSearchGroupSpecification& specifi
 
     CFieldValueInfoArray valueRecords;
     specification.GetDetailFieldValues(valueRecords);
+    details.unattachedFieldValues.clear();
     for (uint32_t i = 0; i < valueRecords.GetCount(); ++i) {
         const FieldValueInfoRecord& record = *valueRecords.ElementAt(i);
         FieldReader read;
         const QString name = read(record.column), table = read(record.table),
                       qualifier = read(record.qualifier);
-        for (TColumnInfo* column : loaded) {
-            if (column->columnName != name || column->tableName != table ||
-                column->tableQualifier != qualifier)
-                continue;
-            column->fieldValues.append(
-                CFieldValue(read(record.label), read(record.value), Flag(record.selected)));
-            break;
+        const auto column = std::find_if(loaded.begin(), loaded.end(), [&](const TColumnInfo* each) {
+            return each->columnName == name && each->tableName == table && each->tableQualifier == qualifier;
+        });
+        if (column == loaded.end()) {
+            details.unattachedFieldValues.emplace_back(i, record);  // kept, written back where it stood
+            continue;
         }
+        (*column)->fieldValues.append(
+            CFieldValue(read(record.label), read(record.value), Flag(record.selected)));
     }
     return loaded;
 }

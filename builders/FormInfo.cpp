@@ -101,10 +101,8 @@ bool CNRFormColumnInfo::Serialize(CArchive& archive) {
         !loaded.checkboxValues.Serialize(archive) || !loaded.textOptions.Serialize(archive) ||
         !SerializeValues(archive, loaded.values))
         return false;
-    loaded.SetColumnName(column);
+    loaded.SetStoredNames(column, table, qualifier);
     loaded.SetTypeCode(typeCode);
-    loaded.SetQualifier(qualifier);
-    loaded.SetQualifiedName(table);
     *this = loaded;
     return true;
 }
@@ -134,10 +132,10 @@ void CNRFormColumnInfo::ToRecord(InsertColumnRecord& record) const {
 
 void CNRFormColumnInfo::FromRecord(const InsertColumnRecord& record) {
     FieldReader read;
-    SetColumnName(read(record.column));
+    const QString column = read(record.column);
+    const QString table = read(record.table);
+    SetStoredNames(column, table, read(record.qualifier));
     SetTypeCode(static_cast<int32_t>(record.typeCode));
-    SetQualifier(read(record.qualifier));
-    SetQualifiedName(read(record.table));
     fixedValue = read(record.fixedValue);
     title = read(record.label);
     length = record.columnSize;
@@ -274,6 +272,7 @@ void CFormInfo::LoadFromSpec(const TInsertGroupSpecification& specification) {
 
 QStringList CFormInfo::FieldNames() const {
     QStringList names;
-    for (const auto& column : columns) names.append(UniqueName(HTMLNameOf(column->GetColumnName()), names));
+    TUniqueNames unique;
+    for (const auto& column : columns) names.append(unique.Take(HTMLNameOf(column->GetColumnName())));
     return names;
 }

@@ -31,5 +31,17 @@ void StoreModelText(const QString& value, Specification& specification,
     (specification.*set)(text);
 }
 
+// As StoreModelText, except over a text the specification lacks (empty, or the single character a reader
+// ignores) when the value is the one a reader supplies in its place: an absent item stays absent.
+template <class Specification>
+void StoreModelTextUnlessSupplied(const QString& value, const QString& supplied, Specification& specification,
+                                  void (Specification::*get)(CText&) const,
+                                  void (Specification::*set)(const CText&)) {
+    CText text;
+    (specification.*get)(text);
+    if (text.GetLength() <= 1 && value == supplied) return;
+    StoreModelText(value, specification, get, set);
+}
+
 // A new text of a generated specification (UTF-8).
 CText NewModelText(const QString& value);

@@ -61,7 +61,9 @@ bool CNewRecordColsListBox::OnWindowMessage(uint32_t message, WPARAM wParam, LPA
 }
 
 void CNewRecordColsListBox::OnColumnsDrop(const CDataSourceDragList* payload) {
-    if (payload == nullptr || !CheckDropDataSource(payload->GetDataSource())) return;
+    if (payload == nullptr || (owner != nullptr && !owner->AcceptsColumnDrops()) ||
+        !CheckDropDataSource(payload->GetDataSource()))
+        return;
     if (owner != nullptr && payload->GetDataSource() != nullptr)
         owner->AdoptDataSource(*payload->GetDataSource());
     if (payload->GetTableCount() != 1 || rowList == nullptr) return;

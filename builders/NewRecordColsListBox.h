@@ -12,6 +12,8 @@ class INewRecordColsOwner {
     virtual ~INewRecordColsOwner() = default;
     // A drop's data source; the window takes it when its document has none yet.
     virtual void AdoptDataSource(const CDSPref& source) = 0;
+    // False while the action is read-only: drops change nothing.
+    virtual bool AcceptsColumnDrops() const = 0;
 };
 
 // The form columns of the New Record Builder: columns of one table dropped from the Data Sources pane

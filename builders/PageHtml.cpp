@@ -138,12 +138,16 @@ void TDetailsInfo::WriteDetailPage(QString& output) const {
         output += QStringLiteral("<TR VALIGN=TOP ALIGN=LEFT>\r\t<TD>\r\t\t");
         if (!update || column->fieldType != kCheckBox) output += UniqueLabel(column->fieldTitle, labels);
         output += QStringLiteral("\r\t</TD>\r\t<TD>\r\t\t");
-        QString display;
-        column->WriteColumnDisplay(display);
         if (update) {
-            column->WriteFormField(output, names[updated++], &display);
+            // The current value goes into an attribute or a text area: always HTML-encoded, whatever
+            // display kind the column kept from before it became updatable.
+            QString value;
+            column->GetColumnTag(value);
+            column->WriteFormField(output, names[updated++], &value);
             if (column->fieldType == kCheckBox) output += column->fieldTitle;
         } else {
+            QString display;
+            column->WriteColumnDisplay(display);
             output += display;
         }
         output += QStringLiteral("\r\t</TD>\r</TR>\r");

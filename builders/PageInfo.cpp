@@ -112,15 +112,10 @@ void TInfoBase::CollectKeyColumns(KeyColumnList& list) const {
 }
 
 void TInfoBase::CollectKeyColumnsOfTable(const QString& qualifiedTable, KeyColumnList& list) const {
-    // The name may be owner-qualified where the page's columns are not: both stand for one catalog table.
-    const CTableInfo* wanted = FindCurrentTable(Unquoted(qualifiedTable));
     KeyColumnList all;
     CollectKeyColumns(all);
-    for (auto& column : all) {
-        const QString table = column->GetQualifiedTableName();
-        if (SameName(table, qualifiedTable) || (wanted != nullptr && FindCurrentTable(table) == wanted))
-            list.push_back(std::move(column));
-    }
+    for (auto& column : all)
+        if (IsSameTable(column->GetQualifiedTableName(), qualifiedTable)) list.push_back(std::move(column));
 }
 
 int32_t TInfoBase::CheckPrimaryKeys() const {
@@ -173,9 +168,9 @@ TSearchInfo::TSearchInfo(const ISnippetView* snippets)
 QStringList TSearchInfo::FieldNames() const {
     const bool multipleTables = tables.size() > 1;
     QStringList names;
+    TUniqueNames unique;
     for (const TColumnInfo* column : ColumnsInOrder())
-        names.append(
-            UniqueName(HTMLNameOf(multipleTables ? column->GetFormName() : column->columnName), names));
+        names.append(unique.Take(HTMLNameOf(multipleTables ? column->GetFormName() : column->columnName)));
     return names;
 }
 
@@ -208,17 +203,29 @@ TDetailsInfo::TDetailsInfo(const ISnippetView* snippets)
 QStringList TDetailsInfo::UpdateFieldNames() const {
     const bool multipleTables = tables.size() > 1;
     QStringList names;
+    TUniqueNames unique;
     for (const TColumnInfo* column : ColumnsInOrder())
         if (column->allowUpdate != 0)
             names.append(
-                UniqueName(HTMLNameOf(multipleTables ? column->GetFormName() : column->columnName), names));
+                unique.Take(HTMLNameOf(multipleTables ? column->GetFormName() : column->columnName)));
     return names;
 }
 
-QString UniqueName(const QString& base, const QStringList& used) {
+QString TUniqueNames::Take(const QString& base) {
     QString name = base;
-    for (int n = 1; used.contains(name); ++n) name = QStringLiteral("%1_%2").arg(base).arg(n);
+    if (taken_.contains(name)) {
+        int& number = nextNumber_[base];
+        do name = QStringLiteral("%1_%2").arg(base).arg(++number);
+        while (taken_.contains(name));
+    }
+    taken_.insert(name);
     return name;
+}
+
+bool IsSameTable(const QString& first, const QString& second) {
+    if (SameName(first, second)) return true;
+    const CTableInfo* table = FindCurrentTable(Unquoted(first));
+    return table != nullptr && table == FindCurrentTable(Unquoted(second));
 }
 
 QString OwnerQualifiedTableName(const QString& name) {

@@ -4,12 +4,16 @@
 #include "builders/Dictionary.h"
 #include "builders/FormOptions.h"
 #include "builders/KeyOrder.h"
+#include "model/specs/SearchBuilderSpecification.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CColumnInfo;
@@ -80,6 +84,9 @@ class TInfoBase {
     QString headerHtml;
     QString footerHtml;
     QString noRecordsHtml;
+    // Stored list items that name no column of the page, each with its place among the stored items; they
+    // are written back at that place, so that a page stored unedited keeps its bytes.
+    std::vector<std::pair<uint32_t, FieldValueInfoRecord>> unattachedFieldValues;
     TKeyOrder columnOrder;
     TDictionary<TColumnInfo> columns;
     std::vector<std::unique_ptr<THtmlButton>> buttons;
@@ -147,8 +154,20 @@ class TDetailsInfo : public TInfoBase {
     QString updateResponseHtml;
 };
 
-// The base, or the base followed by "_1", "_2", ... until it is not among the names used.
-QString UniqueName(const QString& base, const QStringList& used);
+// Field names made unique: each name taken is the base, or the base followed by "_1", "_2", ... until it is
+// not among the names taken before. Each base remembers the number it reached, so taking n names costs
+// about n look-ups, not n squared.
+class TUniqueNames {
+  public:
+    QString Take(const QString& base);
+
+  private:
+    QSet<QString> taken_;
+    QHash<QString, int> nextNumber_;
+};
+// True when the names are equal ignoring case, or stand for one table of the current catalog (one of them
+// may be owner-qualified where the other is not).
+bool IsSameTable(const QString& first, const QString& second);
 // A table name without owner, qualified by the owner the current catalog gives it; any other unchanged.
 QString OwnerQualifiedTableName(const QString& name);
 

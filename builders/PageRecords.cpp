@@ -151,7 +151,7 @@ void TDetailsInfo::BuildUpdateCriteria(const QString& qualifiedTable, CCriteriaA
     KeyColumnList keys;
     CollectKeyColumns(keys);
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i]->GetQualifiedTableName().compare(qualifiedTable, Qt::CaseInsensitive) != 0) continue;
+        if (!IsSameTable(keys[i]->GetQualifiedTableName(), qualifiedTable)) continue;
         AddCriterion(criteria, *keys[i], KeyValue(*keys[i], i + 1), true);
         AddColumnRecord(records, *keys[i]);
     }
@@ -164,7 +164,7 @@ void TDetailsInfo::BuildUpdateValues(const QString& qualifiedTable, CValueArray&
     for (const TColumnInfo* column : ColumnsInOrder()) {
         if (column->allowUpdate == 0) continue;
         const QString& name = names[updated++];
-        if (column->GetQualifiedTableName().compare(qualifiedTable, Qt::CaseInsensitive) != 0) continue;
+        if (!IsSameTable(column->GetQualifiedTableName(), qualifiedTable)) continue;
         ValueRecord record{};
         WriteField(record.column, Quoted(column->columnName));
         WriteField(record.value, QStringLiteral("<@ARG ") + name + QLatin1Char('>'));

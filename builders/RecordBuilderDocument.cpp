@@ -324,7 +324,8 @@ std::unique_ptr<TQuerySpecification> CRecordBuilderDocument::MakeResponseSpec(
             if (first != form.columns.end())
                 WriteField(record.value,
                            ColumnValue(size_t(first - form.columns.begin()), fieldNames, sqlActionNames));
-            WriteField(record.includeIfEmpty, QLatin1String(kRecordFalse));
+            // A key left empty (the database chose it) must not drop out and show another record.
+            WriteField(record.includeIfEmpty, QLatin1String(kRecordTrue));
             WriteField(record.quoteValue, QLatin1String(QuoteFlag(!IsUnquotedType(each->GetTypeCode()))));
             criteria.Add(record);
         }

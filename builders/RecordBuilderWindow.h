@@ -51,6 +51,7 @@ class CRecordBuilderWindow : public CActionWindow, public INewRecordColsOwner {
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
 
     void AdoptDataSource(const CDSPref& source) override;
+    bool AcceptsColumnDrops() const override { return IsEditable(); }
 
     // Runs the properties dialog of the current column's field type; true when one was shown, whichever
     // button closed it.

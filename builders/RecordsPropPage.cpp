@@ -2,6 +2,7 @@
 
 #include "browser/common/CatalogInfo.h"
 #include "browser/common/DataSourceDragList.h"
+#include "builders/ModelTexts.h"
 #include "builders/ColumnRecords.h"
 #include "builders/FormInfo.h"
 #include "builders/PageFormatDlg.h"
@@ -83,10 +84,6 @@ int32_t LeadingNumber(const QString& text) {
         number = std::min<int64_t>(number * 10 + (each.unicode() - '0'), INT32_MAX);
     }
     return static_cast<int32_t>(number);
-}
-
-QString SortItemText(const TColumnInfo& column) {
-    return column.tableName + QLatin1Char('.') + column.columnName;
 }
 
 }  // namespace
@@ -219,7 +216,7 @@ void TRecordsPropPage::FillLists() {
         const int32_t key = model->sortOrder.GetKey(index);
         if (const TSortColumn* sort = model->sortColumns.Find(key);
             sort != nullptr && sort->column != nullptr)
-            orderBy_->InsertItem(-1, SortItemText(*sort->column), static_cast<uint32_t>(key));
+            orderBy_->InsertItem(-1, sort->column->GetListText(), static_cast<uint32_t>(key));
     }
     if (model->maximumRows <= 0) {
         noMaximum_->setChecked(true);
@@ -386,7 +383,7 @@ bool TRecordsPropPage::AddSortColumn(TColumnInfo* column, int32_t key, int32_t d
         return true;
     }
     model->sortColumns.Set(key, std::make_unique<TSortColumn>(column, key, direction));
-    orderBy_->InsertItem(index, SortItemText(*column), static_cast<uint32_t>(key));
+    orderBy_->InsertItem(index, column->GetListText(), static_cast<uint32_t>(key));
     ReloadSortOrder();
     UpdateControls();
     return true;
@@ -551,9 +548,10 @@ void TRecordsPropPage::StoreToSpec() {
     PageFormatRecord format{};
     PageFormatToRecord(model->pageFormat, format);
     spec_->SetListPageFormat(format);
-    CText text;
-    if (CStringToText(QString::number(static_cast<uint32_t>(std::max(model->maximumRows, 0))), text))
-        spec_->SetMaxRows(text);
+    // A maximum the file lacks reads as 0.
+    StoreModelTextUnlessSupplied(QString::number(static_cast<uint32_t>(std::max(model->maximumRows, 0))),
+                                 QStringLiteral("0"), *spec_, &TSearchGroupSpecification::GetMaxRows,
+                                 &TSearchGroupSpecification::SetMaxRows);
     spec_->SetMultiplePages(model->multiplePages != 0 ? 1 : 0);
 
     CListColumnInfoArray records;

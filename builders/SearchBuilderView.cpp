@@ -20,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/ActionTreeServices.h"
+#include "shell/services/ActionWindowInterface.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
 #include <QTabWidget>
@@ -110,6 +111,14 @@ void CSearchBuilderTabWnd::StoreToSpec() {
     ForBothPages([](TSizablePropPage& page) { page.StoreToSpec(); });
 }
 
+void CSearchBuilderTabWnd::StoreTexts() {
+    ForBothPages([](TSizablePropPage& page) { page.StoreTexts(); });
+}
+
+void CSearchBuilderTabWnd::LoadTexts() {
+    ForBothPages([](TSizablePropPage& page) { page.LoadTexts(); });
+}
+
 void CSearchBuilderTabWnd::CommitEdits() {
     ForBothPages([](TSizablePropPage& page) { page.CommitEdits(); });
 }
@@ -191,9 +200,16 @@ void CSearchBuilderView::LoadAction(IActionItem* item, intptr_t data) {
     CActionItem* action = GetActionItem();
     if (spec_ == nullptr || action == nullptr) return;
     if (action->insertedMark != 0) {
-        for (CSearchBuilderTabWnd* pane : panes_) pane->InitNewAction(spec_);
+        // A new builder's pages start from the snippet texts, which its HTML window then shows.
+        for (CSearchBuilderTabWnd* pane : panes_) {
+            pane->InitNewAction(spec_);
+            pane->StoreTexts();
+        }
     } else {
-        for (CSearchBuilderTabWnd* pane : panes_) pane->LoadFromSpec(spec_);
+        for (CSearchBuilderTabWnd* pane : panes_) {
+            pane->LoadFromSpec(spec_);
+            pane->LoadTexts();
+        }
         LoadJoins(*spec_);
         CText name;
         spec_->GetDataSourceName(name);
@@ -391,9 +407,17 @@ void CSearchBuilderView::OpenHtmlWindow(int32_t pageId) {
         services->OpenHtmlWindow(pageId, GetOwnerDocument(), item);
 }
 
-void CSearchBuilderView::SetHtmlPageSet(int32_t /*pageId*/) {
-    // The HTML window offers its page sets to the builder through no interface yet; an open one keeps its
-    // pages until the user picks another page set there.
+IHtmlWindow* CSearchBuilderView::OpenHtmlWindowInterface() const {
+    CActionItem* item = GetActionItem();
+    return item != nullptr ? dynamic_cast<IHtmlWindow*>(item->GetHtmlWindow()) : nullptr;
+}
+
+void CSearchBuilderView::SetHtmlPageSet(int32_t pageId) {
+    if (IHtmlWindow* html = OpenHtmlWindowInterface()) html->SetPageSet(pageId);
+}
+
+void CSearchBuilderView::EnableHtmlTab(int32_t index, bool enabled) {
+    if (IHtmlWindow* html = OpenHtmlWindowInterface()) html->EnableTab(index, enabled);
 }
 
 // ---- commands ----
@@ -428,7 +452,10 @@ void CSearchBuilderView::BuildActions() {
     PruneTables(kDetailSide);
     if (!CheckJoins()) return;
     item->StoreOpenWindows();
-    for (CSearchBuilderTabWnd* pane : panes_) pane->CommitEdits();
+    for (CSearchBuilderTabWnd* pane : panes_) {
+        pane->CommitEdits();
+        pane->LoadTexts();  // what the HTML window holds
+    }
     AddJoinTables(kSearchSide);
     AddJoinTables(kDetailSide);
     document->searchInfo.SetTables(searchTables_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/ActionWindow.h"
+#include "builders/DetailsPropPage.h"
 #include "builders/SearchBuilderViewInterface.h"
 #include "controls/RowObject.h"
 
@@ -10,6 +11,7 @@
 
 class CJoinCriteriaArray;
 class CommandUI;
+class IHtmlWindow;
 class QTabWidget;
 class TJoinsPropPage;
 class TSearchGroupSpecification;
@@ -36,6 +38,9 @@ class CSearchBuilderTabWnd : public QWidget {
     void LoadFromSpec(TSearchGroupSpecification* spec);
     void InitNewAction(TSearchGroupSpecification* spec);
     void StoreToSpec();
+    // The model's HTML texts into the specification, and back.
+    void StoreTexts();
+    void LoadTexts();
     void CommitEdits();
     void SetDataSourceName(const QString& name);
     void EnableControls();
@@ -52,8 +57,9 @@ class CSearchBuilderTabWnd : public QWidget {
 
 // The editor window of a Search Builder action: the Search, Record List and Record Detail panes, the
 // tables and joins of the search side (search and record-list panes) and of the detail side, and Build
-// Actions.
-class CSearchBuilderView : public CActionWindow, public ISearchBuilderView {
+// Actions. The texts of a new builder's pages are stored for its HTML window, and Build Actions takes what
+// that window holds.
+class CSearchBuilderView : public CActionWindow, public ISearchBuilderView, public IDetailResponseTabs {
   public:
     static constexpr ResourceId kFormId = 10008;
     enum Side { kSearchSide, kDetailSide };
@@ -85,6 +91,7 @@ class CSearchBuilderView : public CActionWindow, public ISearchBuilderView {
     bool HasAnyColumns() const override;
     void OpenHtmlWindow(int32_t pageId) override;
     void SetHtmlPageSet(int32_t pageId) override;
+    void EnableHtmlTab(int32_t index, bool enabled) override;
 
     // Command 64060.
     void BuildActions();
@@ -113,6 +120,8 @@ class CSearchBuilderView : public CActionWindow, public ISearchBuilderView {
     // The tables the columns of the side's pages use.
     QStringList ColumnTables(Side side) const;
     void CreatePanes();
+    // The action's open HTML window; null when none is open.
+    IHtmlWindow* OpenHtmlWindowInterface() const;
     void FitTabs();
     void RunPageCommand(uint32_t id);
     void UpdatePageCommand(uint32_t id, CommandUI& state);

@@ -93,9 +93,31 @@ bool CSearchGroupBuilder::CheckPages() {
     return true;
 }
 
+bool CSearchGroupBuilder::CheckKeyCriteria() const {
+    const TDetailsInfo& detail = document_.detailsInfo;
+    QStringList tables;
+    detail.GetUpdatableTables(tables);
+    for (const QString& table : tables) {
+        CCriteriaArray criteria;
+        CColumnInfoArray columns;
+        detail.BuildUpdateCriteria(table, criteria, columns);
+        if (criteria.GetCount() == 0) {
+            ShowMessageBox(IDS_TABLE_WITHOUT_KEYS, MB_OK | MB_ICONSTOP, {table});
+            return false;
+        }
+    }
+    if (detail.allowDelete == 0 || detail.deleteTable.isEmpty()) return true;
+    CCriteriaArray criteria;
+    CColumnInfoArray columns;
+    detail.BuildDeleteCriteria(criteria, columns);
+    if (criteria.GetCount() > 0) return true;
+    ShowMessageBox(IDS_TABLE_WITHOUT_KEYS, MB_OK | MB_ICONSTOP, {detail.deleteTable});
+    return false;
+}
+
 bool CSearchGroupBuilder::Build(const CJoinCriteriaArray& searchJoins,
                                 const CJoinCriteriaArray& detailJoins) {
-    if (!CheckPages()) return false;
+    if (!CheckPages() || !CheckKeyCriteria()) return false;
     const bool hasList = document_.recordsInfo.columns.GetCount() > 0;
     const bool hasDetail = document_.detailsInfo.columns.GetCount() > 0;
     const bool canUpdate = document_.detailsInfo.AnyUpdatable();
@@ -257,6 +279,7 @@ std::unique_ptr<TQuerySpecification> CSearchGroupBuilder::MakeUpdateSpec(const Q
     CValueArray values;
     CColumnInfoArray columns;
     document_.detailsInfo.BuildUpdateCriteria(table, criteria, columns);
+    if (criteria.GetCount() == 0) return nullptr;  // never an update of the whole table
     document_.detailsInfo.BuildUpdateValues(table, values, columns);
     update->SetCriteria(&criteria);
     update->SetValues(&values);

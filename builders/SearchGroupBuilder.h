@@ -19,8 +19,9 @@ class CSearchGroupBuilder {
   public:
     CSearchGroupBuilder(TSearchBuilder& document, CActionItem& group);
 
-    // False, with the group as it was, when the pages lack columns or keys, the user keeps the links to a
-    // missing detail page, or the tree refuses to clear the group.
+    // False, with the group as it was, when the pages lack columns or keys, an update or the delete lacks
+    // its key criteria, the user keeps the links to a missing detail page, or the tree refuses to clear
+    // the group.
     bool Build(const CJoinCriteriaArray& searchJoins, const CJoinCriteriaArray& detailJoins);
 
     // The name of the Direct DBMS action of each search column whose fixed value is an SQL statement, in
@@ -35,6 +36,8 @@ class CSearchGroupBuilder {
     };
 
     bool CheckPages();
+    // False, telling the user, when an update or the delete would find no key criterion for its table.
+    bool CheckKeyCriteria() const;
     // The name made unique in the application file and among the names generated so far.
     QString UniqueName(const QString& base);
     // Adds the action under the parent; the answer is its unique name (empty for a null specification).

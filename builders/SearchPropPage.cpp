@@ -6,6 +6,7 @@
 #include "builders/FieldWizardDlgs.h"
 #include "builders/FormInfo.h"
 #include "builders/ListWizardDlg.h"
+#include "builders/ModelTexts.h"
 #include "builders/PageFormatDlg.h"
 #include "builders/SearchBuilder.h"
 #include "builders/SearchBuilderViewInterface.h"
@@ -519,11 +520,16 @@ void TSearchPropPage::StoreToSpec() {
     PageFormatRecord format{};
     PageFormatToRecord(model->pageFormat, format);
     spec_->SetSearchPageFormat(format);
-    CText title;
-    if (!model->buttons.empty() && CStringToText(model->buttons[0]->caption, title))
-        spec_->SetFindTitle(title);
-    if (model->buttons.size() > 1 && CStringToText(model->buttons[1]->caption, title))
-        spec_->SetSearchResetTitle(title);
+    using Spec = TSearchGroupSpecification;
+    const auto storeCaption = [&](size_t index, void (Spec::*get)(CText&) const,
+                                  void (Spec::*set)(const CText&)) {
+        if (index >= model->buttons.size()) return;
+        const THtmlButton& button = *model->buttons[index];
+        StoreModelTextUnlessSupplied(button.caption, MakeDefaultButton(button.type)->caption, *spec_, get,
+                                     set);
+    };
+    storeCaption(0, &Spec::GetFindTitle, &Spec::SetFindTitle);
+    storeCaption(1, &Spec::GetSearchResetTitle, &Spec::SetSearchResetTitle);
 
     CSearchColumnInfoArray records;
     for (const TColumnInfo* column : model->ColumnsInOrder()) {

@@ -22,14 +22,6 @@
 #include <atomic>
 #include <mutex>
 
-namespace {
-
-QString ItemText(const TColumnInfo& column) {
-    return column.tableName + QLatin1Char('.') + column.columnName;
-}
-
-}  // namespace
-
 TSizablePropPage::TSizablePropPage(int32_t dialogId, ISearchBuilderView* view, QWidget* parent)
     : QWidget(parent), dialogId_(dialogId), view_(view) {}
 
@@ -100,7 +92,7 @@ std::unique_ptr<TColumnInfo> TSizablePropPage::MakeColumn(const CColumnInfo& cat
 
 int TSizablePropPage::InsertColumnItem(const TColumnInfo& column, int32_t key, int index) {
     if (columnList_ == nullptr) return -1;
-    return columnList_->InsertItem(index, ItemText(column), static_cast<uint32_t>(key));
+    return columnList_->InsertItem(index, column.GetListText(), static_cast<uint32_t>(key));
 }
 
 TColumnInfo* TSizablePropPage::AddColumn(const CColumnInfo& catalogColumn, int32_t key, int index) {
@@ -246,6 +238,7 @@ void TSizablePropPage::InsertDroppedColumns(const CDataSourceDragList& payload) 
 bool TSizablePropPage::OnColumnsDrop(CDataSourceDragList* payload) {
     if (payload == nullptr || columnList_ == nullptr || view_ == nullptr) return false;
     if (WindowAtScreenPoint(payload->dropPoint) == this) return false;
+    if (!IsEditable()) return true;  // refused: a read-only page changes nothing
     const CDSPref* source = payload->GetDataSource();
     if (columnList_->dataSourceName.isEmpty()) {
         if (source != nullptr) view_->SetDataSourceName(source->Name);

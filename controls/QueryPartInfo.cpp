@@ -38,6 +38,12 @@ void CColumnBaseInfo::SetQualifier(const QString& text) {
     owner_ = Unquoted(text);
 }
 
+void CColumnBaseInfo::SetStoredNames(const QString& column, const QString& table, const QString& owner) {
+    columnName_ = column;
+    tableName_ = table;
+    owner_ = owner;
+}
+
 QString CColumnBaseInfo::GetQualifiedName() const {
     return owner_.isEmpty() ? tableName_ : owner_ + QLatin1Char('.') + tableName_;
 }
@@ -69,6 +75,7 @@ int32_t GetColumnRowKind(const CColumnBaseInfo* row) {
     if (row->GetTypeCode() != -1 || !row->GetTableName().isEmpty()) return row->GetTypeCode();
     const QString name = row->GetColumnName();
     if (name.isEmpty()) return int32_t(FourCC("!SEP"));
-    if (name.startsWith(QLatin1String("<@")) && name.endsWith(QLatin1Char('>'))) return int32_t(FourCC("!VAR"));
+    if (name.startsWith(QLatin1String("<@")) && name.endsWith(QLatin1Char('>')))
+        return int32_t(FourCC("!VAR"));
     return int32_t(FourCC("!CST"));
 }

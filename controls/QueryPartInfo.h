@@ -23,6 +23,9 @@ class CColumnBaseInfo : public CRowObject {
     // has no owner yet.
     void SetQualifiedName(const QString& text);
     void SetQualifier(const QString& text);
+    // The names exactly as a stored record holds them (quotes and points included), so that storing the
+    // row again writes the same bytes.
+    void SetStoredNames(const QString& column, const QString& table, const QString& owner);
     // "owner.table" with an owner, else the table name.
     QString GetQualifiedName() const;
     // Owner, table, column and type of the catalog column; nothing for null.

@@ -56,8 +56,9 @@ class CMDIChildHTMLWnd : public MdiChildFrame, public IHtmlWindow {
     bool OnCreateClient(const CreateContext& context) override;
 
     void SetAction(int32_t pageId, CWinQueryDocument* document, CActionItem* item);
-    void SetPageSet(int32_t pageId);
+    void SetPageSet(int32_t pageId) override;
     void EnableTabsForPage(int32_t pageId);
+    void EnableTab(int index, bool enable) override;
     void EnableTab3(bool enable) { EnableTab(3, enable); }
     void EnableTab4(bool enable) { EnableTab(4, enable); }
     void UpdateTitle();
@@ -88,7 +89,6 @@ class CMDIChildHTMLWnd : public MdiChildFrame, public IHtmlWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void EnableTab(int index, bool enable);
     void ActivateTabOfPage(int32_t pageId);
     void MakeActionCurrent();
     // The Column Snippets show the columns of a Search action's select list and are empty otherwise.

@@ -44,4 +44,8 @@ class IHtmlWindow {
     virtual void RefreshTitle() = 0;
     // Every page takes the text editors' colours and font again.
     virtual void ApplyOptions() = 0;
+    // A Search Builder's window shows the page set of the page id; other windows ignore it.
+    virtual void SetPageSet(int32_t /*pageId*/) {}
+    // Enables or disables the tab (counted from 0); a disabled tab in front gives way to the first.
+    virtual void EnableTab(int /*index*/, bool /*enable*/) {}
 };

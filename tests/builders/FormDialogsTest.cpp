@@ -464,6 +464,7 @@ class NewRecordColsListBoxTest : public ::testing::Test, public INewRecordColsOw
     ~NewRecordColsListBoxTest() override { qDeleteAll(rows); }
 
     void AdoptDataSource(const CDSPref& source) override { adopted << source.Name; }
+    bool AcceptsColumnDrops() const override { return true; }
 
     struct Col {
         const char* name;

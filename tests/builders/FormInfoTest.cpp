@@ -176,6 +176,42 @@ TEST_F(FormInfoTest, LoadingReadsFlagsAndDropsOrphanItems) {
     EXPECT_EQ(column.values[0].selected, 1);
 }
 
+TEST_F(FormInfoTest, StoredNamesComeBackAsTheyWereStored) {
+    // Names a file may hold: enclosing quotes, a point in a table name, an owner only in the table field.
+    const struct {
+        const char* column;
+        const char* table;
+        const char* owner;
+    } cases[] = {{"\"\"\"\"", "\"t\"", ""}, {"\"a b\"", "x.y", ""}, {"c", "o.t", "p"}, {"'q'", "t", "\"o\""}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.column);
+        RecordBytes bytes(940);
+        bytes.Text(0, each.column).Int(128, FourCC("vcha")).Text(132, each.table).Text(260, each.owner);
+        TInsertColumnInfoArray columns;
+        columns.Add(bytes.As<InsertColumnRecord>());
+        TInsertGroupSpecification stored;
+        stored.SetColumns(&columns);
+        CFormInfo form(nullptr);
+        form.LoadFromSpec(stored);
+        TInsertGroupSpecification again;
+        form.StoreToSpec(again);
+        TInsertColumnInfoArray written;
+        again.GetColumns(written);
+        ASSERT_EQ(written.GetCount(), 1u);
+        bytes.ExpectEqual(*written.ElementAt(0));
+
+        CArchive out;
+        ASSERT_TRUE(form.Serialize(out));
+        CArchive in(out.Bytes());
+        CFormInfo archived(nullptr);
+        ASSERT_TRUE(archived.Serialize(in));
+        CArchive twice;
+        archived.Serialize(twice);
+        EXPECT_EQ(twice.Bytes(), out.Bytes());
+        EXPECT_EQ(archived.columns[0]->GetColumnName(), each.column);
+    }
+}
+
 TEST_F(FormInfoTest, ArchiveFormRoundTrips) {
     TestSnippets snippets;
     CFormInfo form(&snippets);

@@ -6,6 +6,7 @@
 #include "datasources/GeneratorTestSupport.h"
 #include "datasources/OdbcTestDatabases.h"
 #include "datasources/generators/ChangeGenerators.h"
+#include "datasources/generators/DialectSelectGenerators.h"
 #include "foundation/TextArray.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 
@@ -139,7 +140,7 @@ TEST_F(RecordBuilderTest, ResponseSearchReadsTheRecordByItsKey) {
     EXPECT_STREQ(key.column, "customer_id");
     EXPECT_STREQ(key.table, "dbo.customers");
     EXPECT_STREQ(key.value, "<@ACTIONRESULT Next_SQL 1>") << "the SQL action's name as given";
-    EXPECT_STREQ(key.includeIfEmpty, "false");
+    EXPECT_STREQ(key.includeIfEmpty, "true") << "an empty key finds nothing, not any record";
     EXPECT_STREQ(key.quoteValue, "false");
     CSearchColumnArray selected;
     search->GetSelectColumns(selected);
@@ -256,6 +257,37 @@ TEST_P(RecordBuilderDatabaseTest, GeneratedInsertAddsExactlyTheFormsRecord) {
         Query(*source, ("SELECT COUNT(*) AS n FROM " + prefix + "customers WHERE since IS NOT NULL").c_str()),
         "n|1")
         << "the SQL expression went in bare";
+}
+
+TEST_P(RecordBuilderDatabaseTest, ResponseToAnInsertWithAnEmptyKeyShowsNoOtherRecord) {
+    Run("INSERT INTO " + prefix + "customers (customer_id, name, city) VALUES (100, 'Amsel Bakery', 'Lyon')");
+    TestSnippets snippets;
+    CRecordBuilderDocument document(&snippets);
+    AddColumn(document.form, "customer_id", "long");  // entered, not required
+    AddColumn(document.form, "name", "vcha");
+    document.form.responseHtml = "<@COLUMN city>";  // a column the request does not carry
+    const QStringList sqlNames = document.MakeSqlActionNames();
+    GeneratorContext context;
+    context.tags["<@ARG customer_id>"] = "";
+    context.tags["<@ARG name>"] = "Eve";
+    auto insert = document.MakeInsertSpec("Insert", sqlNames);
+    TSQLInsertGenerator inserting(&context, insert.get(), source.get());
+    inserting.Prepare();
+    // SQLite gives the row a key of its own; PostgreSQL refuses the null key. Either way the response
+    // shows no other record.
+    EXPECT_EQ(inserting.Execute() == 0, !postgres);
+    EXPECT_EQ(Query(*source, ("SELECT name FROM " + prefix + "customers ORDER BY name").c_str()),
+              postgres ? "name|Amsel Bakery" : "name|Amsel Bakery|Eve");
+
+    auto response = document.MakeResponseSpec("InsertResponse", sqlNames);
+    auto* search = dynamic_cast<TSearchSpecification*>(response.get());
+    ASSERT_NE(search, nullptr);
+    TODBCSelectGenerator finding(&context, search, source.get());
+    finding.Prepare();
+    ASSERT_EQ(finding.Execute(), 0);
+    FetchTarget target(*source);
+    const Array* rows = finding.FetchResultsInto(target.Get());
+    EXPECT_TRUE(rows == nullptr || rows->GetRows() == 0) << target.Cells();
 }
 
 TEST_P(RecordBuilderDatabaseTest, SqlStatementColumnsReachTheInsertByTheirActionNames) {

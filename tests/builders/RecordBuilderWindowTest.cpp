@@ -32,6 +32,7 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/DataSourceBrowserServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -444,6 +445,25 @@ TEST_F(RecordBuilderAppTest, AReadOnlyFileDisablesTheControls) {
                    CRecordBuilderWindow::kTypeCombo, CRecordBuilderWindow::kValueEdit,
                    CRecordBuilderWindow::kRequired})
         EXPECT_FALSE(FindControl(window_, id)->isEnabled()) << id;
+}
+
+TEST_F(RecordBuilderAppTest, AReadOnlyBuilderRefusesADrop) {
+    QFile::setPermissions(path_,
+                          QFile::permissions(path_) & ~QFileDevice::WriteOwner & ~QFileDevice::WriteUser);
+    ASSERT_TRUE(owner_->RememberFileStatus());
+    OpenBuilder({{"name"}});
+    window_->RefreshEditable(false);
+    CDataSourceDragList payload;
+    CDSPref source;
+    source.HostType = FourCC("odbc");
+    source.Name = source.HostName = "Elsewhere";
+    payload.SetDataSource(&source);
+    payload.AddTable(FindCurrentTable("customers"));
+    payload.dropPoint = window_->ColumnList()->viewport()->mapToGlobal(QPoint(5, 5));
+    SendWindowMessage(window_->ColumnList(), WM_COLUMNS_DROP, 0, reinterpret_cast<LPARAM>(&payload));
+    EXPECT_EQ(window_->ColumnList()->count(), 1);
+    EXPECT_EQ(Document()->dataSource.Name, "") << "no data source adopted";
+    EXPECT_FALSE(owner_->IsModified());
 }
 
 TEST_F(RecordBuilderAppTest, StoreAndReloadKeepColumnsValuesAndPageFormat) {

@@ -130,6 +130,26 @@ const BuildCase kBuildCases[] = {
          Add(f.builder.recordsInfo, Column("notes", "text", "vcha", 80));
      },
      IDOK, "", BuilderIds::IDS_TABLE_WITHOUT_KEYS},
+    // Tables whose keys the page cannot give: an update or delete there would reach every row.
+    {"UpdateOfATableOffThePage",
+     [](SearchGroupFixture& f) {
+         Detail(f);
+         Add(f.builder.detailsInfo, Column("orders", "status", "vcha", 20))->allowUpdate = 1;
+     },
+     IDOK, "", BuilderIds::IDS_TABLE_WITHOUT_KEYS},
+    {"UpdateOfATableWithoutKeys",
+     [](SearchGroupFixture& f) {
+         Detail(f);
+         Add(f.builder.detailsInfo, Column("notes", "text", "vcha", 80))->allowUpdate = 1;
+     },
+     IDOK, "", BuilderIds::IDS_TABLE_WITHOUT_KEYS},
+    {"DeleteFromATableOffThePage",
+     [](SearchGroupFixture& f) {
+         Detail(f);
+         f.builder.detailsInfo.allowDelete = 1;
+         f.builder.detailsInfo.deleteTable = "orders";
+     },
+     IDOK, "", BuilderIds::IDS_TABLE_WITHOUT_KEYS},
 };
 
 class SearchGroupBuildCases : public SearchGroupFixture, public ::testing::WithParamInterface<BuildCase> {};
@@ -342,6 +362,29 @@ TEST_P(SearchGroupDatabaseTest, GeneratedListUpdateAndDeleteReachTheirRows) {
     TSQLDeleteGenerator deleting(&context, &Generated<TDeleteSpecification>("Delete"), source.get());
     Rows(deleting);
     EXPECT_EQ(Table("SELECT order_id FROM %1orders ORDER BY order_id"), "order_id|1|2|4|11");
+}
+
+TEST_P(SearchGroupDatabaseTest, UpdateOfAColumnStoredWithoutOwnerKeepsItsKey) {
+    // A catalog whose table names repeat across owners qualifies its columns; a column stored before
+    // names its table without the owner.
+    const char* owner = postgres ? "builders" : "main";
+    catalog.tables.back()->SetOwner(owner);
+    catalog.tables.back()->SetColumnQualifiers();
+    builder.detailsInfo.SetTables({"orders"});
+    Add(builder.detailsInfo, Column("orders", "status", "vcha", 20))->allowUpdate = 1;
+    ASSERT_TRUE(Build());
+
+    auto& update = Generated<TUpdateSpecification>("Update1");
+    CCriteriaArray criteria;
+    update.GetCriteria(criteria);
+    ASSERT_EQ(criteria.GetCount(), 1u) << "the key of the one table";
+    GeneratorContext context;
+    context.tags[criteria.ElementAt(0)->value] = "4";
+    context.tags["<@ARG status>"] = "cancelled";
+    TSQLUpdateGenerator updating(&context, &update, source.get());
+    Rows(updating);
+    EXPECT_EQ(Table("SELECT order_id, status FROM %1orders ORDER BY order_id"),
+              "order_id,status|1,shipped|2,shipped|4,cancelled|7,open|11,open");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SearchGroupDatabaseTest,

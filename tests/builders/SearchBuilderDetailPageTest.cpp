@@ -511,6 +511,29 @@ TEST_F(DetailPageTest, AllowUpdateResetsDisplayAndFormat) {
     EXPECT_FALSE(view.tabs[IDetailResponseTabs::kUpdateResponseTab]);
 }
 
+TEST_F(DetailPageTest, UpdatedColumnsShowTheirValuesHtmlEncoded) {
+    // A value such as "><script> must stay inside the field's attribute, whatever display kind the
+    // columns had when several were made updatable at once.
+    const Catalog sqlite = Sqlite();
+    page->show();
+    Drop(sqlite, "customers", {"name", "email"});
+    for (int i = 0; i < 2; ++i) {
+        SelectOnly(i);
+        Get<QComboBox>(TDetailsPropPage::kDisplay).setCurrentIndex(5);
+        ASSERT_EQ(Selected()->displayKind, kDisplayHtml);
+    }
+    List().selectAll();
+    Get<QCheckBox>(TDetailsPropPage::kAllowUpdate).click();
+    QString html;
+    Model().WriteDetailPage(html);
+    for (const char* column : {"name", "email"}) {
+        QString tag;
+        Model().FindColumn(ColumnTable(sqlite, "customers"), column)->GetColumnTag(tag);
+        EXPECT_TRUE(html.contains("VALUE=\"" + tag + "\">")) << column << "\n" << html.toStdString();
+    }
+    EXPECT_FALSE(html.contains("ENCODING=NONE")) << html.toStdString();
+}
+
 TEST_F(DetailPageTest, CurrencyFormatsStartWithTwoDecimals) {
     const Catalog sqlite = Sqlite();
     page->show();

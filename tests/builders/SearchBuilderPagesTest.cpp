@@ -28,6 +28,8 @@
 #include <QRadioButton>
 #include <QTreeWidgetItem>
 
+#include <cstring>
+
 namespace {
 
 // A catalog of one kind: its data source in the pane and the owner its tables get.
@@ -457,6 +459,57 @@ TEST_F(SearchBuilderPagesTest, StoredSearchPageLoadsAsItWasAndBoolKeepsThreeItem
     EXPECT_EQ(loaded.searchInfo.buttons[0]->caption, "Search now");
     EXPECT_EQ(loaded.searchInfo.pageFormat.border, "2");
     view_.document = document_.get();
+}
+
+TEST_F(SearchBuilderPagesTest, ColumnsOverOneDatabaseColumnKeepTheirOwnListItems) {
+    // The columns dropped in order (city twice, for a range) and the items of each, "" for none.
+    const struct {
+        std::vector<const char*> columns;
+        std::vector<const char*> items;
+    } cases[] = {
+        {{"city", "city"}, {"North,South", "East"}},
+        {{"city", "city"}, {"", "East"}},
+        {{"city", "city"}, {"North", ""}},
+        {{"city", "name", "city", "city"}, {"North", "Ann", "", "West"}},
+    };
+    const Catalog catalog = Catalogs().front();
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.items.size());
+        Restart();
+        TSearchGroupSpecification spec;
+        search_->LoadFromSpec(&spec);
+        for (const char* column : each.columns) DropOnSearch(catalog, {column});
+        ASSERT_EQ(search_->GetColumnList()->count(), int(each.columns.size()));
+        for (size_t i = 0; i < each.items.size(); ++i) {
+            SearchColumn(int(i))->fieldValues.clear();
+            for (const QString& item : QString(each.items[i]).split(',', Qt::SkipEmptyParts))
+                SearchColumn(int(i))->fieldValues.append(CFieldValue(item, item.toLower()));
+        }
+        search_->StoreToSpec();
+        CFieldValueInfoArray stored;
+        spec.GetSearchFieldValues(stored);
+
+        TSearchBuilder loaded(&snippets_);
+        loaded.OnNewDocument();
+        view_.document = &loaded;
+        TSearchPropPage page(&view_);
+        page.LoadFromSpec(&spec);
+        const QList<TColumnInfo*> columns = loaded.searchInfo.ColumnsInOrder();
+        ASSERT_EQ(columns.size(), qsizetype(each.items.size()));
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            QStringList labels;
+            for (const CFieldValue& value : columns[i]->fieldValues) labels << value.label;
+            EXPECT_EQ(labels.join(','), each.items[size_t(i)]) << i;
+        }
+        page.StoreToSpec();
+        CFieldValueInfoArray again;
+        spec.GetSearchFieldValues(again);
+        ASSERT_EQ(again.GetCount(), stored.GetCount());
+        for (uint32_t i = 0; i < again.GetCount(); ++i)
+            EXPECT_EQ(std::memcmp(again.ElementAt(i), stored.ElementAt(i), sizeof(FieldValueInfoRecord)), 0)
+                << "stored back as read: record " << i;
+        view_.document = document_.get();
+    }
 }
 
 // ---- the Record List page ----

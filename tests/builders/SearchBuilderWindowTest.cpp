@@ -8,12 +8,16 @@
 #include "builders/resources/BuilderIds.h"
 #include "controls/JoinDialogs.h"
 #include "controls/JoinsGridListCtrl.h"
+#include "controls/OwnerDrawnListBoxes.h"
 #include "controls/QueryPartInfo.h"
 #include "model/SearchEngine.h"
 #include "model/specs/SearchBuilderSpecification.h"
 #include "platform/CommandTarget.h"
 #include "platform/MessageBox.h"
 #include "platform/resources/FrameworkIds.h"
+#include "shell/services/ActionWindowInterface.h"
+
+#include <gmock/gmock.h>
 
 #include <fstream>
 #include <iterator>
@@ -170,6 +174,34 @@ TEST_F(SearchBuilderWindowTest, ReadOnlyWindowRefusesBuildActions) {
     EXPECT_EQ(Children(item->GetTreeNode()), QStringList{"Old"});
 }
 
+TEST_F(SearchBuilderWindowTest, AReadOnlyWindowRefusesColumnDrops) {
+    MakeFileReadOnly();
+    window->UpdateEditableState(false);
+    const TSearchBuilder& document = *window->GetDocument();
+    item->changed = 0;
+    owner->SetModifiedFlag(false);
+    for (int kind : {CSearchBuilderTabWnd::kSearch, CSearchBuilderTabWnd::kRecordList,
+                     CSearchBuilderTabWnd::kRecordDetail}) {
+        window->ShowPane(kind);
+        TSizablePropPage* page = window->Pane(kind)->GeneralPage();
+        CDataSourceDragList payload;
+        CDSPref source;
+        source.HostType = FourCC("odbc");
+        source.Name = source.HostName = QStringLiteral("VessaSample");
+        payload.SetDataSource(&source);
+        payload.AddTable(FindCurrentTable("customers"));
+        payload.dropPoint = page->GetColumnList()->viewport()->mapToGlobal(QPoint(5, 5));
+        SendWindowMessage(page, WM_COLUMNS_DROP, 0, reinterpret_cast<LPARAM>(&payload));
+        EXPECT_EQ(page->GetColumnList()->count(), 0) << kind;
+    }
+    EXPECT_EQ(document.searchInfo.columns.GetCount() + document.recordsInfo.columns.GetCount() +
+                  document.detailsInfo.columns.GetCount(),
+              0);
+    EXPECT_TRUE(document.dataSource.IsUnset()) << "no data source adopted";
+    EXPECT_EQ(item->changed, 0);
+    EXPECT_FALSE(owner->IsModified());
+}
+
 TEST_F(SearchBuilderWindowTest, DroppedTablesWithoutAJoinAskOncePerDrop) {
     catalog.AddTable("", "notes", {{"note_id", "long", 0, true}});
     enum Answer { kDefine, kLater, kCancel };
@@ -269,6 +301,73 @@ TEST_F(SearchBuilderWindowTest, StoreAndLoadKeepEveryPageAndWriteBackTheSameByte
     window->NotifyActionChanged();
     ASSERT_TRUE(RunCommand(window, FrameworkIds::ID_FILE_SAVE));
     EXPECT_EQ(FileBytes(path), written) << "read and written back unchanged";
+}
+
+TEST_F(SearchBuilderWindowTest, TextsTypedInTheHtmlWindowReachTheBuiltActions) {
+    FillBuilder(*window);
+    auto* spec = dynamic_cast<TSearchGroupSpecification*>(item->GetSpecification());
+    ASSERT_NE(spec, nullptr);
+    // What the HTML window stores from its tabs.
+    spec->SetSearchHeaderHtml(CText("<H1>Find</H1>"));
+    spec->SetSearchFooterHtml(CText("<P>find foot</P>"));
+    spec->SetNoRecordsHtml(CText("<P>nothing</P>"));
+    spec->SetListHeaderHtml(CText("<H1>List</H1>"));
+    spec->SetListFooterHtml(CText("<P>list foot</P>"));
+    spec->SetDetailHeaderHtml(CText("<H1>Detail</H1>"));
+    spec->SetDetailFooterHtml(CText("<P>detail foot</P>"));
+    spec->SetUpdateHtml(CText("<P>saved</P>"));
+    spec->SetDeleteHtml(CText("<P>gone</P>"));
+    window->BuildActions();
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+
+    const auto html = [this](const char* name, bool noResults = false) {
+        CActionItem* found = Find(name);
+        if (found == nullptr) return std::string("no action ") + name;
+        CText text;
+        noResults ? found->GetSpecification()->GetNoResultsHtml(text)
+                  : found->GetSpecification()->GetResultsHtml(text);
+        return TextToString(text).toStdString();
+    };
+    using ::testing::HasSubstr;
+    EXPECT_THAT(html("Form"), HasSubstr("<H1>Find</H1>"));
+    EXPECT_THAT(html("Form"), HasSubstr("<P>find foot</P>"));
+    EXPECT_EQ(html("RecordList", true), "<P>nothing</P>");
+    EXPECT_THAT(html("RecordList"), HasSubstr("<H1>List</H1>"));
+    EXPECT_THAT(html("RecordList"), HasSubstr("<P>list foot</P>"));
+    EXPECT_THAT(html("RecordDetail"), HasSubstr("<H1>Detail</H1>"));
+    EXPECT_THAT(html("RecordDetail"), HasSubstr("<P>detail foot</P>"));
+    EXPECT_EQ(html("UpdateResponse"), "<P>saved</P>");
+    EXPECT_EQ(html("DeleteResponse"), "<P>gone</P>");
+}
+
+// An HTML window as the builder's window sees it.
+class RecordingHtmlWindow : public QWidget, public IHtmlWindow {
+  public:
+    void ShowPage(int32_t) override {}
+    int32_t StoreAllPages() override { return 0; }
+    void LoadAllPages() override {}
+    void RefreshTitle() override {}
+    void SetPageSet(int32_t pageId) override { calls << QStringLiteral("set %1").arg(pageId); }
+    void EnableTab(int index, bool enable) override {
+        calls << QStringLiteral("tab %1 %2").arg(index).arg(enable);
+    }
+    QStringList calls;
+};
+
+TEST_F(SearchBuilderWindowTest, AnOpenHtmlWindowFollowsThePageInFrontAndTheResponseFlags) {
+    RecordingHtmlWindow html;
+    item->SetHtmlWindow(&html);
+    window->ShowPane(CSearchBuilderTabWnd::kRecordList);
+    EXPECT_EQ(html.calls, QStringList{"set 5010"});
+    html.calls.clear();
+    TSearchBuilder& document = *window->GetDocument();
+    Add(document.detailsInfo, Column("orders", "status", "vcha", 20))->allowUpdate = 1;
+    window->ShowPane(CSearchBuilderTabWnd::kRecordDetail);
+    const qsizetype pageSet = html.calls.indexOf("set 5020");
+    ASSERT_GE(pageSet, 0) << html.calls.join(", ").toStdString();
+    EXPECT_EQ(html.calls.mid(pageSet), (QStringList{"set 5020", "tab 3 0", "tab 4 1"}))
+        << "no delete response; the update response of an updatable column";
+    item->SetHtmlWindow(nullptr);
 }
 
 // The application file the writer made with that builder.
