@@ -93,14 +93,15 @@ class AssignActionWindowTest : public EditorWindowTest<Window> {
     }
 };
 
-TEST_F(AssignActionWindowTest, AnEmptyActionOpensWithANewRowBeingEditedAndMarksTheFileModified) {
+// The blank row is no change of the action: nothing is stored until a name is typed into it.
+TEST_F(AssignActionWindowTest, AnEmptyActionOpensWithANewRowBeingEditedAndLeavesTheFileUnmodified) {
     Window* editor = OpenAssign({});
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(WaitFor([&] { return editor->Grid().RowCount() == 1; }));
     EXPECT_EQ(RowOf(editor, 0)->scope, "Default");
     EXPECT_TRUE(editor->Grid().IsEditorActive());
     EXPECT_EQ(editor->Grid().CurrentColumn(), CAssignGridListCtrl::kNameColumn);
-    EXPECT_TRUE(owner_->IsModified());
+    EXPECT_FALSE(owner_->IsModified());
 }
 
 TEST_F(AssignActionWindowTest, SavingWritesOneTagPerNamedRowAndRecordsOnlyForRealNames) {
