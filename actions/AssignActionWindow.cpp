@@ -206,15 +206,14 @@ int32_t CAssignActionWindow::SaveAction() {
     records.DeleteAll();
     for (CRowObject* object : rows_) {
         const auto* row = dynamic_cast<const CAssignGridListCtrl::CAssignItem*>(object);
-        if (row == nullptr) continue;
+        if (row == nullptr || row->name.isEmpty()) continue;
+        const QString name = WithoutOuterBlanks(row->name);
+        if (name.isEmpty()) continue;
         if (const auto loaded = loaded_.constFind(object);
             loaded != loaded_.constEnd() && loaded->fields == RowFields(*row)) {
             records.Add(new TAssignItem(loaded->record));
             continue;
         }
-        if (row->name.isEmpty()) continue;
-        const QString name = WithoutOuterBlanks(row->name);
-        if (name.isEmpty()) continue;
         RowEncodings encodings;
         encodings.fill(TextEncoding::Utf8);
         encodings = encodings_.value(object, encodings);

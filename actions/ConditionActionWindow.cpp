@@ -167,8 +167,7 @@ bool CConditionActionWindow::LoadCondition() {
     return rowsText.isEmpty() && text->IsEmpty();
 }
 
-QStringList CConditionActionWindow::ConditionTexts() {
-    EndCellEdit();
+QStringList CConditionActionWindow::ConditionTexts() const {
     QString typed = WidgetToCrLf(ExpressionText());
     QStringList texts{typed.isEmpty() ? grid_->GetConditionText() : typed};
     for (const CRowObject* object : rows_) {
@@ -187,6 +186,7 @@ void CConditionActionWindow::KeepShownCondition() {
 void CConditionActionWindow::StoreCondition(bool newSpecification) {
     CText* text = StoredConditionText();
     if (!text || !grid_ || !expressionEdit_) return;
+    EndCellEdit();
     const QStringList texts = ConditionTexts();
     // Unedited since shown or last stored: the stored condition stays as it stands.
     if (texts == shownTexts_ && !newSpecification) return;

@@ -85,8 +85,9 @@ class CConditionActionWindow : public CActionWindow {
     QLabel* expressionLabel_;
 
   private:
-    // The stored text, then per row its conjunction, operands and operator, as the window would store them.
-    QStringList ConditionTexts();
+    // The stored text, then per row its conjunction, operands and operator, as the window would store them
+    // (a cell being edited as it was before the edit).
+    QStringList ConditionTexts() const;
     void ClearRows();
     void SetUpColumns();
     // At load a frame placed where the action's editor was last keeps its size.

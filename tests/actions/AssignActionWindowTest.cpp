@@ -117,6 +117,10 @@ TEST_F(AssignActionWindowTest, SavingWritesOneTagPerNamedRowAndRecordsOnlyForRea
     editor->SaveAction();
     CText html;
     SpecOf(editor->GetActionItem())->GetResultsHtml(html);
+    EXPECT_TRUE(html.IsEmpty()) << "rows saved without an edit leave the action as it was";
+    editor->Grid().SetCellText(4, CAssignGridListCtrl::kValueColumn, "y");
+    editor->SaveAction();
+    SpecOf(editor->GetActionItem())->GetResultsHtml(html);
     EXPECT_EQ(
         Stored(html),
         "<@ASSIGN 'a' 'b'>"
@@ -125,7 +129,7 @@ TEST_F(AssignActionWindowTest, SavingWritesOneTagPerNamedRowAndRecordsOnlyForRea
         "<@ASSIGN SCOPE=Cookie NAME='c' VALUE='d'  EXPIRES=\"<@TOGMT <@SECSTOTS <@CALC "
         "EXPR=\"<@TSTOSECS <@CURRENTTIMESTAMP>>+5400\" >> FORMAT=datetime:http>\" DOMAIN=\"example.org\"  "
         "PATH=\"/shop\"  SECURE=\"yes\" >"
-        "<@ASSIGN '   ' 'x'>");
+        "<@ASSIGN '   ' 'y'>");
     const TAssignItemArray& records = SpecOf(editor->GetActionItem())->GetAssignItems();
     ASSERT_EQ(records.GetCount(), 4u);
     EXPECT_STREQ(records.GetAt(3)->domain, "example.org");

@@ -4,21 +4,29 @@
 #include "shell/AppTestSupport.h"
 
 #include "actions/ActionWindow.h"
+#include "model/ApplicationFileFormat.h"
 #include "shell/WinQueryDocument.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QtEndian>
 #include <functional>
 
-// The application files among the fixtures, each as its path under the fixtures folder.
+// The application files of the current format among the fixtures (older ones are converted when opened,
+// which changes them by design), each as its path under the fixtures folder.
 inline QStringList FixtureApplicationFiles() {
     QStringList files;
     const QDir fixtures(QString::fromUtf8(VESSA_FIXTURES_DIR));
-    for (const QString& folder : fixtures.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        for (const QString& name :
-             QDir(fixtures.filePath(folder)).entryList({"*.vaf"}, QDir::Files, QDir::Name))
-            files << folder + "/" + name;
+    for (const QString& folder : fixtures.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QDir folderFiles(fixtures.filePath(folder));
+        for (const QString& name : folderFiles.entryList({"*.vaf"}, QDir::Files, QDir::Name)) {
+            QFile file(folderFiles.filePath(name));
+            const QByteArray version = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+            if (version.size() == 4 && qFromBigEndian<int32_t>(version.constData()) == kCurrentFormat)
+                files << folder + "/" + name;
+        }
+    }
     return files;
 }
 
