@@ -6,6 +6,7 @@
 #include "model/SpecificationFactory.h"
 #include "model/specs/ExternalSpecifications.h"
 #include "model/specs/FileSpecification.h"
+#include "model/specs/LoopSpecifications.h"
 #include "model/specs/TransactionSpecifications.h"
 
 #include <array>
@@ -103,6 +104,12 @@ TQuerySpecification* NewSpecificationForType(int32_t type) {
         external->SetEventClass(kBlankEventCode);
         external->SetEventId(kBlankEventCode);
         external->SetKind(kDllPlatform);
+    }
+    // A new For loop counts from 1 in steps of 1, as its editor shows: stored, since an editor closed
+    // without an edit stores nothing, and an empty step would never end the loop.
+    if (auto* loop = dynamic_cast<TForSpecification*>(specification); loop != nullptr) {
+        loop->Start() = "1";
+        loop->Increment() = "1";
     }
     return specification;
 }

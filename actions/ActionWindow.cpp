@@ -119,6 +119,11 @@ void CActionWindow::LoadAction(IActionItem* item, intptr_t data) {
         application->OpenDataSourceOfSpec(specification);
 }
 
+void CActionWindow::OnInitialUpdate() {
+    SayWhenTypingIsCut(this);
+    View::OnInitialUpdate();
+}
+
 void CActionWindow::SetCommandSet(int32_t actionType) {
     if (CActionWindowDoc* document = GetActionDocument()) document->SetCommandSet(actionType);
 }

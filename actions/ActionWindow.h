@@ -51,6 +51,8 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
     // Writes the controls into the specification; must be safe at any time, even during destruction.
     int32_t SaveAction() override { return 0; }
     void SetCommandSet(int32_t actionType) final;
+    // Subclasses call it once their controls exist: every line edit then says when its limit cuts a text.
+    void OnInitialUpdate() override;
     // Shows the caption in the status bar's data-source pane.
     virtual void SetWindowTitle(const QString& caption);
     // The action's data-source name, or its host when it has no name; empty without one.

@@ -5,6 +5,7 @@
 #include "controls/DragProtocol.h"
 #include "controls/resources/ControlIds.h"
 #include "foundation/CharacterBoundary.h"
+#include "model/MetaTagQuoting.h"
 #include "model/SearchEngine.h"
 #include "model/specs/AssignSpecification.h"
 #include "platform/DialogControls.h"
@@ -69,6 +70,20 @@ QString WithoutOuterBlanks(const QString& text) {
 QString Quoted(QString text) {
     QuoteMetaTagValue(text);
     return text;
+}
+
+// The fields of a row, to tell an edited row from the one loaded.
+QStringList RowFields(const CAssignGridListCtrl::CAssignItem& row) {
+    return {row.name, row.value, row.scope, row.expiry, row.path, row.domain, QString::number(row.secure)};
+}
+
+// A cookie attribute stands between double quotes: a quote inside it becomes a tag so that it cannot end
+// the attribute or the tag.
+QString AttributeValue(const QString& text) {
+    CText value;
+    if (!CStringToText(text, value, TextEncoding::Utf8)) return text;
+    EscapeQuotesAsTags(value);
+    return TextToString(value);
 }
 
 QString CollapsedLineEnds(const QString& value) {
@@ -149,6 +164,8 @@ void CAssignActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     qDeleteAll(rows_);
     rows_.clear();
     encodings_.clear();
+    loadedOrder_.clear();
+    loaded_.clear();
     TAssignItemArray& records = specification_->GetAssignItems();
     for (uint32_t index = 0; index < records.GetCount(); ++index) {
         const TAssignItem* record = records.GetAt(index);
@@ -165,11 +182,13 @@ void CAssignActionWindow::LoadAction(IActionItem* item, intptr_t data) {
         row->secure = record->secure == 1 ? 1 : 0;
         rows_ << row;
         encodings_.insert(row, encodings);
+        loadedOrder_ << row;
+        loaded_.insert(row, {RowFields(*row), *record});
     }
     grid_.rowList = &rows_;
     if (records.GetCount() == 0)
         QMetaObject::invokeMethod(
-            this, [this] { OnInsertAssignment(); }, Qt::QueuedConnection);
+            this, [this] { AddBlankAssignment(); }, Qt::QueuedConnection);
     grid_.ReloadRows();
     grid_.actionItem = GetActionItem();
 }
@@ -177,6 +196,7 @@ void CAssignActionWindow::LoadAction(IActionItem* item, intptr_t data) {
 int32_t CAssignActionWindow::SaveAction() {
     if (!specification_) return 0;
     grid_.EndCellEdit(true);
+    if (!RowsEdited()) return 0;
     CText html;
     specification_->GetResultsHtml(html);
     const QString tags = BuildAssignTags();
@@ -189,6 +209,11 @@ int32_t CAssignActionWindow::SaveAction() {
         if (row == nullptr || row->name.isEmpty()) continue;
         const QString name = WithoutOuterBlanks(row->name);
         if (name.isEmpty()) continue;
+        if (const auto loaded = loaded_.constFind(object);
+            loaded != loaded_.constEnd() && loaded->fields == RowFields(*row)) {
+            records.Add(new TAssignItem(loaded->record));
+            continue;
+        }
         RowEncodings encodings;
         encodings.fill(TextEncoding::Utf8);
         encodings = encodings_.value(object, encodings);
@@ -207,6 +232,18 @@ int32_t CAssignActionWindow::SaveAction() {
     return 0;
 }
 
+// A new row without a name is stored nowhere, so it is no edit.
+bool CAssignActionWindow::RowsEdited() const {
+    QList<const CRowObject*> kept;
+    for (const CRowObject* object : rows_) {
+        const auto* row = dynamic_cast<const CAssignGridListCtrl::CAssignItem*>(object);
+        if (row == nullptr || (!loaded_.contains(row) && row->name.isEmpty())) continue;
+        if (loaded_.contains(row) && loaded_.value(row).fields != RowFields(*row)) return true;
+        kept << row;
+    }
+    return kept != loadedOrder_;
+}
+
 QString CAssignActionWindow::BuildAssignTags() const {
     const QString cookie = LoadResourceString(ControlIds::IDS_SCOPE_COOKIE);
     const QString standard = LoadResourceString(ControlIds::IDS_SCOPE_DEFAULT);
@@ -220,8 +257,9 @@ QString CAssignActionWindow::BuildAssignTags() const {
             QString attributes;
             if (!row->expiry.isEmpty())
                 attributes += LoadResourceString(IDS_COOKIE_EXPIRES).arg(ExpirySeconds(row->expiry));
-            if (!row->domain.isEmpty()) attributes += LoadResourceString(IDS_COOKIE_DOMAIN).arg(row->domain);
-            attributes += LoadResourceString(IDS_COOKIE_PATH).arg(row->path);
+            if (!row->domain.isEmpty())
+                attributes += LoadResourceString(IDS_COOKIE_DOMAIN).arg(AttributeValue(row->domain));
+            attributes += LoadResourceString(IDS_COOKIE_PATH).arg(AttributeValue(row->path));
             attributes +=
                 LoadResourceString(IDS_COOKIE_SECURE)
                     .arg(LoadResourceString(row->secure != 0 ? IDS_COOKIE_SECURE_YES : IDS_COOKIE_SECURE_NO));
@@ -283,9 +321,13 @@ void CAssignActionWindow::OnContextMenu(const QPoint& globalPoint, bool fromKeyb
 }
 
 void CAssignActionWindow::OnInsertAssignment() {
-    if (!IsEditable() || !specification_) return;
+    if (AddBlankAssignment()) NotifyActionChanged();
+}
+
+bool CAssignActionWindow::AddBlankAssignment() {
+    if (!IsEditable() || !specification_) return false;
     grid_.AddAssignment(QString());
-    NotifyActionChanged();
+    return true;
 }
 
 void CAssignActionWindow::OnDocumentVariable(CommandId id) {

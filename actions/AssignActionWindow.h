@@ -2,13 +2,12 @@
 
 #include "actions/ActionWindow.h"
 #include "controls/AssignGridListCtrl.h"
+#include "model/specs/AssignSpecification.h"
 #include "platform/ModelText.h"
 
 #include <QHash>
 #include <QStringList>
 #include <array>
-
-class TAssignSpecification;
 
 // The editor of the Assign action: one grid row per assignment. Saving writes the assignment records and
 // the whole action as @ASSIGN tags into the results HTML. Its context menu offers the variable names that
@@ -42,6 +41,8 @@ class CAssignActionWindow : public CActionWindow {
     std::vector<MenuItem> ContextMenu();
     void OnContextMenu(const QPoint& globalPoint, bool fromKeyboard);
     void OnInsertAssignment();
+    // A row with nothing in it yet, as an action without assignments opens with; false when not editable.
+    bool AddBlankAssignment();
     void OnDocumentVariable(CommandId id);
 
   protected:
@@ -51,7 +52,14 @@ class CAssignActionWindow : public CActionWindow {
   private:
     // The encodings each loaded row's texts were stored in: name, value, scope, expiry, path, domain.
     using RowEncodings = std::array<TextEncoding, 6>;
+    // A row as it was loaded, and the record it was loaded from.
+    struct LoadedRow {
+        QStringList fields;
+        TAssignItem record;
+    };
     int Margin() const;
+    // Whether the rows differ from those loaded: in number, order or any field.
+    bool RowsEdited() const;
     // The grid column of a find property; -1 for none.
     static int ColumnOfProperty(int32_t property);
     void LayoutGrid();
@@ -60,5 +68,7 @@ class CAssignActionWindow : public CActionWindow {
     TAssignSpecification* specification_ = nullptr;
     RowObjectList rows_;
     QHash<const CRowObject*, RowEncodings> encodings_;
+    QList<const CRowObject*> loadedOrder_;
+    QHash<const CRowObject*, LoadedRow> loaded_;
     QStringList variables_;
 };

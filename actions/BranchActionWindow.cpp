@@ -452,7 +452,8 @@ int32_t CBranchActionWindow::SaveAction() {
     specification_->DestinationPath() = KeptText(serverPath, specification_->DestinationPath());
     specification_->DestinationAction() =
         KeptText(tree_.GetDestinationName(), specification_->DestinationAction());
-    specification_->SetReturnFlag(returnCheck_->isChecked() ? 1 : 0);
+    if (returnCheck_->isChecked() != (specification_->GetReturnFlag() != 0))
+        specification_->SetReturnFlag(returnCheck_->isChecked() ? 1 : 0);
     return 0;
 }
 

@@ -167,10 +167,7 @@ bool CConditionActionWindow::LoadCondition() {
     return rowsText.isEmpty() && text->IsEmpty();
 }
 
-void CConditionActionWindow::StoreCondition() {
-    CText* text = StoredConditionText();
-    if (!text || !grid_ || !expressionEdit_) return;
-    EndCellEdit();
+QStringList CConditionActionWindow::ConditionTexts() const {
     QString typed = WidgetToCrLf(ExpressionText());
     QStringList texts{typed.isEmpty() ? grid_->GetConditionText() : typed};
     for (const CRowObject* object : rows_) {
@@ -179,6 +176,21 @@ void CConditionActionWindow::StoreCondition() {
         texts << row->GetConjunction() << row->GetLeftOperand() << row->GetOperator()
               << (TestsEmptiness(row->GetOperator()) ? QString() : row->GetRightOperand());
     }
+    return texts;
+}
+
+void CConditionActionWindow::KeepShownCondition() {
+    shownTexts_ = grid_ && expressionEdit_ ? ConditionTexts() : QStringList();
+}
+
+void CConditionActionWindow::StoreCondition(bool newSpecification) {
+    CText* text = StoredConditionText();
+    if (!text || !grid_ || !expressionEdit_) return;
+    EndCellEdit();
+    const QStringList texts = ConditionTexts();
+    // Unedited since shown or last stored: the stored condition stays as it stands.
+    if (texts == shownTexts_ && !newSpecification) return;
+    shownTexts_ = texts;
     const std::vector<CText> encoded = EncodeAll(texts, encoding_);
     *text = encoded.front();
     TExpressionInfoArray stored;

@@ -66,7 +66,10 @@ class CConditionActionWindow : public CActionWindow {
     // Fills the rows, the grid and the view from the specification; true when the action has neither
     // rows nor text, so that a blank row is due once the window is laid out.
     bool LoadCondition();
-    void StoreCondition();
+    // Takes the condition as now shown, once loaded (its blank row added), as the unedited one.
+    void KeepShownCondition();
+    // Stores the condition unless it is still the one shown; into a new specification always.
+    void StoreCondition(bool newSpecification = false);
     // Lays the condition's controls out from the label's top; false when the window is too small.
     bool LayoutCondition(int labelTop);
     bool HasRows() const { return !rows_.isEmpty(); }
@@ -82,6 +85,9 @@ class CConditionActionWindow : public CActionWindow {
     QLabel* expressionLabel_;
 
   private:
+    // The stored text, then per row its conjunction, operands and operator, as the window would store them
+    // (a cell being edited as it was before the edit).
+    QStringList ConditionTexts() const;
     void ClearRows();
     void SetUpColumns();
     // At load a frame placed where the action's editor was last keeps its size.
@@ -96,6 +102,7 @@ class CConditionActionWindow : public CActionWindow {
     // The encoding the condition's texts are stored in, so that unedited texts keep their bytes.
     TextEncoding encoding_ = TextEncoding::Utf8;
     RowObjectList rows_;
+    QStringList shownTexts_;
     QPointer<CExpressionGridListCtrl> grid_;  // gone once the form is being destroyed
     QPointer<QPlainTextEdit> expressionEdit_;
     CSmartEdit* smartEdit_;

@@ -12,21 +12,25 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
-void ShowStoredText(QWidget* field, const CText& text, bool storedWithCr) {
-    CText shown = text;
-    if (storedWithCr) ExpandLineBreaks(shown);
-    const QString widgetText = CrLfToWidget(TextToString(shown));
-    const QSignalBlocker quiet(field);
-    if (auto* line = qobject_cast<QLineEdit*>(field)) {
-        line->setText(widgetText);
-        line->setModified(false);
-    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(field)) {
-        edit->setPlainText(widgetText);
-        edit->document()->setModified(false);
-    }
+namespace {
+
+// The field's text as it was last shown or stored: a field that still shows it is unedited.
+const char kKeptFieldText[] = "vessaKeptFieldText";
+// The line end of the text the field shows, which an edited text is stored with.
+const char kStoredLineEnd[] = "vessaStoredLineEnd";
+
+QString DefaultLineEnd(bool storedWithCr) {
+    return storedWithCr ? QStringLiteral("\r") : QStringLiteral("\r\n");
 }
 
-namespace {
+void KeepFieldText(QWidget* field) {
+    field->setProperty(kKeptFieldText, FieldText(field));
+}
+
+bool IsFieldUnedited(const QWidget* field) {
+    const QVariant kept = field->property(kKeptFieldText);
+    return kept.isValid() && kept.toString() == FieldText(field);
+}
 
 // The field's text in the stored text's encoding (UTF-8 when that cannot hold a typed character, so that
 // no edit is lost), with CR LF line ends: the text find counts its offsets in.
@@ -45,9 +49,27 @@ int WidgetSelectionStart(const QWidget* field) {
 
 }  // namespace
 
-void StoreShownText(const QWidget* field, CText& text, bool storedWithCr) {
-    text = SearchedText(field, text);
-    if (storedWithCr) CollapseLineBreaks(text);
+void ShowStoredText(QWidget* field, const CText& text, bool storedWithCr) {
+    field->setProperty(kStoredLineEnd, StoredLineEnd(text, DefaultLineEnd(storedWithCr)));
+    const QString widgetText = CrLfToWidget(TextToString(text));
+    const QSignalBlocker quiet(field);
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        ShowWholeText(line, widgetText);
+        line->setModified(false);
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(field)) {
+        edit->setPlainText(widgetText);
+        edit->document()->setModified(false);
+    }
+    KeepFieldText(field);
+}
+
+void StoreShownText(QWidget* field, CText& text, bool storedWithCr) {
+    if (IsFieldUnedited(field)) return;
+    const QVariant shownLineEnd = field->property(kStoredLineEnd);
+    const QString lineEnd =
+        shownLineEnd.isValid() ? shownLineEnd.toString() : StoredLineEnd(text, DefaultLineEnd(storedWithCr));
+    StoreStringInText(WidgetToLineEnd(FieldText(field), lineEnd), text);
+    KeepFieldText(field);
 }
 
 QString FieldText(const QWidget* field) {

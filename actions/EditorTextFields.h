@@ -12,11 +12,14 @@ class TQuerySpecification;
 // The text fields of the form editors: stored texts shown in single- and multi-line edits and stored back,
 // found ranges shown, and replacements made undoably. A field is a QLineEdit or a QPlainTextEdit.
 
-// Shows the stored text; multi-line texts end their lines with a bare CR when stored.
+// Shows the stored text whole, whatever the field's typing limit. storedWithCr: a text without line ends
+// that gets some by an edit ends them with a bare CR, else with CR LF.
 void ShowStoredText(QWidget* field, const CText& text, bool storedWithCr);
-// Stores the field's text into the text, in the encoding the text already had, or in UTF-8 when that
-// cannot hold a typed character, so that no edit is lost.
-void StoreShownText(const QWidget* field, CText& text, bool storedWithCr);
+// Stores the field's text into the text. A field not edited since it was shown or last stored leaves the
+// text's bytes as they are; an edited one is stored with the line ends the shown text used, in the
+// encoding the text already had, or in UTF-8 when that cannot hold a typed character, so that no edit is
+// lost.
+void StoreShownText(QWidget* field, CText& text, bool storedWithCr);
 QString FieldText(const QWidget* field);
 // The shown text as the stored text: that very text when unchanged, so its bytes stay as they were; else
 // in the stored text's encoding, or UTF-8 when that cannot hold it.

@@ -90,7 +90,7 @@ void CTEmailActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     if (!specification_) return;
     for (const Field& field : fields_) {
         const CText& text = specification_->*field.text;
-        if (!text.IsEmpty()) ShowStoredText(field.edit, text, field.property == mail_property::kBody);
+        ShowStoredText(field.edit, text, field.property == mail_property::kBody);
     }
     fields_.front().edit->setFocus();
 }

@@ -102,7 +102,7 @@ void CExternalActionView::AddEdit(int labelId, const char* label, int id, int li
     SetControlId(text, labelId);
     SetControlId(edit, id);
     text->setBuddy(edit);
-    if (limit > 0) edit->setMaxLength(limit);
+    if (limit > 0) LimitTyping(edit, limit);
     const int row = layout->rowCount();
     layout->addWidget(text, row, 0);
     layout->addWidget(edit, row, 1);
@@ -139,21 +139,21 @@ void CExternalActionView::OnCodeEdited(QLineEdit* edit) {
 void CExternalActionView::RefreshView() {
     switch (grid_.mode) {
         case CExternalActionListCtrl::kDllMode:
-            Edit(kDllEdit)->setText(mainText);
+            ShowWholeText(Edit(kDllEdit), mainText);
             break;
         case CExternalActionListCtrl::kAppleEventMode:
-            Edit(kTargetEdit)->setText(mainText);
-            Edit(kEventClassEdit)->setText(TextFromCode(eventClass));
-            Edit(kEventCodeEdit)->setText(TextFromCode(eventId));
+            ShowWholeText(Edit(kTargetEdit), mainText);
+            ShowWholeText(Edit(kEventClassEdit), TextFromCode(eventClass));
+            ShowWholeText(Edit(kEventCodeEdit), TextFromCode(eventId));
             break;
         case CExternalActionListCtrl::kCommandLineMode:
-            Edit(kCommandEdit)->setText(mainText);
+            ShowWholeText(Edit(kCommandEdit), mainText);
             break;
         case CExternalActionListCtrl::kJavaMode:
             (bean != 0 ? beanButton_ : classButton_)->setChecked(true);
-            Edit(kServerEdit)->setText(server);
-            Edit(kPortEdit)->setText(port);
-            Edit(kPathEdit)->setText(mainText);
+            ShowWholeText(Edit(kServerEdit), server);
+            ShowWholeText(Edit(kPortEdit), port);
+            ShowWholeText(Edit(kPathEdit), mainText);
             break;
     }
     grid_.ReloadRows();

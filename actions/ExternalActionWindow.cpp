@@ -19,7 +19,6 @@
 namespace {
 
 constexpr ResourceId kExternalForm = 225;
-constexpr int kStoredTextLimit = 255;
 constexpr uint32_t kDllTypeCode = FourCC("adll");
 constexpr uint32_t kAppleEventTypeCode = FourCC("aevt");
 constexpr uint32_t kJavaTypeCode = FourCC("jvvt");
@@ -194,7 +193,7 @@ void CExternalActionWindow::LoadExternal() {
     if (external == nullptr) return;
     CText target;
     external->GetTarget(target);
-    mainText_ = Shown(target).left(kStoredTextLimit);
+    mainText_ = Shown(target);
     eventClass_ = external->GetEventClass();
     eventId_ = external->GetEventId();
     CExternalParameterArray parameters;
@@ -235,11 +234,11 @@ void CExternalActionWindow::SaveJava() {
     java->SetKind(bean_ != 0 ? kJavaBeanKind : kJavaClassKind);
     CText text;
     java->GetHost(text);
-    java->SetHost(Kept(server_.left(kStoredTextLimit), &text));
+    java->SetHost(Kept(server_, &text));
     java->GetPort(text);
-    java->SetPort(Kept(port_.left(kStoredTextLimit), &text));
+    java->SetPort(Kept(port_, &text));
     java->GetClassName(text);
-    java->SetClassName(Kept(mainText_.left(kStoredTextLimit), &text));
+    java->SetClassName(Kept(mainText_, &text));
     CTextArray previous;
     java->GetArguments(previous);
     CTextArray arguments;
@@ -261,7 +260,7 @@ void CExternalActionWindow::SaveExternal() {
     external->SetKind(kind_);
     CText target;
     external->GetTarget(target);
-    external->SetTarget(Kept(mainText_.left(kStoredTextLimit), &target));
+    external->SetTarget(Kept(mainText_, &target));
     external->SetEventClass(eventClass_);
     external->SetEventId(eventId_);
     CExternalParameterArray previous;

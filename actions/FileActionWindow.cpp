@@ -169,7 +169,7 @@ CFileActionWindow::CFileActionWindow(QWidget* parent) : CActionWindow(kFileForm,
     rangeGroup_->button(kEntireFile)->setChecked(true);
     ifExistsGroup_->button(kAppend)->setChecked(true);
     for (int id : {kFileEdit, kStoreVariableEdit, kFileNameVariableEdit})
-        static_cast<QLineEdit*>(Control(id))->setMaxLength(kNameLimit);
+        LimitTyping(static_cast<QLineEdit*>(Control(id)), kNameLimit);
 
     auto visibilityChange = [this] {
         UpdateVisibility();
@@ -399,13 +399,15 @@ void CFileActionWindow::LoadAction(IActionItem* item, intptr_t data) {
             break;
     }
     operationList_->setCurrentIndex(operation);
+    // Read and Delete show the stored name as it stands, the temporary file's tag included.
+    ShowStoredText(Control(kFileEdit), specification_->fileName, false);
     if (specification_->fileName.EqualCase(CText(kTemporaryFileName), true)) {
         writeFileCombo_->setCurrentIndex(0);
     } else {
-        ShowStoredText(Control(kFileEdit), specification_->fileName, false);
         writeFileCombo_->setCurrentIndex(-1);
         writeFileCombo_->setEditText(TextToString(specification_->fileName));
     }
+    shownRange_.clear();
     if (operation == kRead) LoadRead();
     if (operation == kWrite) LoadWrite();
     const CText& type = specification_->macType;
@@ -420,6 +422,7 @@ void CFileActionWindow::LoadRead() {
     const CText* variable = specification_->GetArgument(0);
     ShowStoredText(Control(kStoreVariableEdit), variable ? *variable : CText(), false);
     const RangeFields fields = DecodeRange(TextToString(specification_->access));
+    shownRange_ = EncodeRange(fields);
     rangeGroup_->button(fields.range)->setChecked(true);
     static_cast<QLineEdit*>(Control(kFirstCountEdit))->setText(fields.first);
     static_cast<QLineEdit*>(Control(kLastCountEdit))->setText(fields.last);
@@ -453,15 +456,19 @@ int32_t CFileActionWindow::SaveAction() {
         file.mode = operation == kDelete ? file_mode::kDelete : file_mode::kRead;
     }
     if (operation == kRead) {
-        if (file.GetArgumentCount() == 0) file.AddArgument(CText());
-        StoreShownText(Control(kStoreVariableEdit), *file.GetArgument(0), false);
+        if (file.GetArgumentCount() == 0 && !FieldText(Control(kStoreVariableEdit)).isEmpty())
+            file.AddArgument(CText());
+        if (file.GetArgumentCount() > 0)
+            StoreShownText(Control(kStoreVariableEdit), *file.GetArgument(0), false);
         RangeFields fields;
         fields.range = rangeGroup_->checkedId();
         fields.first = FieldText(Control(kFirstCountEdit));
         fields.last = FieldText(Control(kLastCountEdit));
         fields.from = FieldText(Control(kFromEdit));
         fields.through = throughCombo_->currentText();
-        CStringToText(EncodeRange(fields), file.access);
+        // A range that reads as the one shown keeps its stored form, an absent one included.
+        const QString range = EncodeRange(fields);
+        if (range != shownRange_) StoreStringInText(range, file.access);
     }
     CActionItem* action = GetActionItem();
     if (action && action->GetTreeNode() && GetActionTree())

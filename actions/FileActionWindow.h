@@ -86,4 +86,6 @@ class CFileActionWindow : public CActionWindow {
     QButtonGroup* ifExistsGroup_ = nullptr;
     TFileQuerySpecification* specification_ = nullptr;
     bool loading_ = false;
+    // The read range as the editor showed it; empty when the action was not loaded as a Read.
+    QString shownRange_;
 };

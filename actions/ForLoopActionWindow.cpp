@@ -140,7 +140,9 @@ int32_t CForLoopActionWindow::SaveAction() {
         if (!field.control) return 0;
     for (const Field& field : fields_)
         if (CText* text = TextOf(field.property)) StoreShownText(field.control, *text, false);
-    specification_->SetSign(directionList_->currentIndex() == 0 ? kUp : kDown);
+    // A stored sign the list shows as it stands stays, whatever its number.
+    const bool down = directionList_->currentIndex() == kDownEntry;
+    if (down != (specification_->GetSign() == kDown)) specification_->SetSign(down ? kDown : kUp);
     return 0;
 }
 

@@ -35,7 +35,6 @@ int32_t TypeOfKind(int kind) {
     return action_type::kIf + kind;
 }
 
-
 }  // namespace
 
 CIfElseActionWindow::CIfElseActionWindow(QWidget* parent)
@@ -114,14 +113,16 @@ void CIfElseActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     LayOut();
     ApplyActionKind();
     if (blankRowDue) AppendBlankRow();
+    KeepShownCondition();
 }
 
 int32_t CIfElseActionWindow::SaveAction() {
     CActionItem* item = GetActionItem();
     if (!item || !item->GetSpecification() || !kindList_ || kindList_->currentIndex() < 0) return 0;
     const int32_t type = TypeOfKind(kindList_->currentIndex());
-    if (type != item->GetType()) ReplaceSpecification(item, type);
-    if (type != action_type::kElse) StoreCondition();
+    const bool replaced = type != item->GetType();
+    if (replaced) ReplaceSpecification(item, type);
+    if (type != action_type::kElse) StoreCondition(replaced);
     return 0;
 }
 

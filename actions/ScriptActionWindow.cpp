@@ -90,8 +90,14 @@ void CScriptActionWindow::LoadAction(IActionItem* item, intptr_t data) {
 
 int32_t CScriptActionWindow::SaveAction() {
     if (!specification_ || !scriptEdit_ || !scopeList_) return 0;
-    const CText scope(scopeList_->currentIndex() == kImmediateEntry ? kImmediateScope : kLocalScope);
-    specification_->SetScope(&scope);
+    CText scope;
+    specification_->GetScope(scope);
+    // The stored scope stays as it stands, absent included, until another one is chosen.
+    const bool immediate = scopeList_->currentIndex() == kImmediateEntry;
+    if (immediate != IsImmediateScope(scope)) {
+        scope = immediate ? kImmediateScope : kLocalScope;
+        specification_->SetScope(&scope);
+    }
     CText script;
     specification_->GetScriptText(script);
     StoreShownText(scriptEdit_, script, true);

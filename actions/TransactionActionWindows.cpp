@@ -49,6 +49,12 @@ void CTwoChoiceActionWindow::ShowChoice(int choice) {
     first_->setChecked(choice == kFirstChoice);
     second_->setChecked(choice == kSecondChoice);
     for (QRadioButton* button : {first_.data(), second_.data()}) button->setAutoExclusive(true);
+    shownChoice_ = choice;
+}
+
+bool CTwoChoiceActionWindow::ChoiceChanged() const {
+    return first_->isChecked() != (shownChoice_ == kFirstChoice) ||
+           second_->isChecked() != (shownChoice_ == kSecondChoice);
 }
 
 bool CTwoChoiceActionWindow::HasControls() const {
@@ -97,7 +103,7 @@ void CBeginTransActionWindow::LoadAction(IActionItem* item, intptr_t data) {
 }
 
 int32_t CBeginTransActionWindow::SaveAction() {
-    if (!specification_ || !HasControls()) return 0;
+    if (!specification_ || !HasControls() || !ChoiceChanged()) return 0;
     specification_->SetIsolationLevel(IsFirstChecked() ? TTransOpenSpecification::kReadUncommitted
                                                        : TTransOpenSpecification::kReadWriteExclusive);
     return 0;
@@ -124,8 +130,9 @@ void CEndTransActionWindow::LoadAction(IActionItem* item, intptr_t data) {
 int32_t CEndTransActionWindow::SaveAction() {
     if (!specification_ || !HasControls()) return 0;
     const bool commit = IsFirstChecked();
-    specification_->SetEndAction(commit ? TTransCloseSpecification::kCommit
-                                        : TTransCloseSpecification::kRollback);
+    if (ChoiceChanged())
+        specification_->SetEndAction(commit ? TTransCloseSpecification::kCommit
+                                            : TTransCloseSpecification::kRollback);
     CActionItem* action = GetActionItem();
     if (action && action->GetTreeNode() && GetActionTree())
         GetActionTree()->SetEndTransactionImage(action->GetTreeNode(), commit);

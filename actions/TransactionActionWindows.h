@@ -24,6 +24,8 @@ class CTwoChoiceActionWindow : public CActionWindow {
     // Checks the first, the second or (any other choice) neither button.
     void ShowChoice(int choice);
     bool IsFirstChecked() const;
+    // Whether the buttons differ from the choice last shown: an unchanged choice stores nothing.
+    bool ChoiceChanged() const;
     // False once the form is being destroyed.
     bool HasControls() const;
 
@@ -31,6 +33,7 @@ class CTwoChoiceActionWindow : public CActionWindow {
     QGroupBox* groupBox_;
     QPointer<QRadioButton> first_;
     QPointer<QRadioButton> second_;
+    int shownChoice_ = -1;
 };
 
 // The editor of the Begin Transaction action: the isolation level of the transaction it opens.

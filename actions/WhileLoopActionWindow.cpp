@@ -49,6 +49,7 @@ void CWhileLoopActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     const bool blankRowDue = LoadCondition();
     LayOut();
     if (blankRowDue) AppendBlankRow();
+    KeepShownCondition();
 }
 
 int32_t CWhileLoopActionWindow::SaveAction() {

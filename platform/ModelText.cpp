@@ -125,8 +125,23 @@ QString CrLfToWidget(const QString& text) {
 }
 
 QString WidgetToCrLf(const QString& text) {
+    return WidgetToLineEnd(text, QStringLiteral("\r\n"));
+}
+
+QString StoredLineEnd(const CText& text, const QString& fallback) {
+    const char* bytes = text.IsEmpty() ? "" : text.GetText();
+    const uint32_t size = text.IsEmpty() ? 0 : text.GetCharacterCount();
+    for (uint32_t at = 0; at < size; ++at) {
+        if (bytes[at] == '\n') return QStringLiteral("\n");
+        if (bytes[at] == '\r')
+            return at + 1 < size && bytes[at + 1] == '\n' ? QStringLiteral("\r\n") : QStringLiteral("\r");
+    }
+    return fallback;
+}
+
+QString WidgetToLineEnd(const QString& text, const QString& lineEnd) {
     QString result = CrLfToWidget(text);
-    result.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (lineEnd != QLatin1String("\n")) result.replace(QLatin1Char('\n'), lineEnd);
     return result;
 }
 

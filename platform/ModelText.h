@@ -45,3 +45,7 @@ int32_t StoredOffsetOf(const CText& text, int position);
 // Line ends between stored texts that use CR LF and widgets, which use LF.
 QString CrLfToWidget(const QString& text);
 QString WidgetToCrLf(const QString& text);
+// The line end a stored text uses (its first one: CR LF, LF or CR); the fallback when it has none.
+QString StoredLineEnd(const CText& text, const QString& fallback);
+// A widget's text with every line end written as the given one.
+QString WidgetToLineEnd(const QString& text, const QString& lineEnd);

@@ -11,6 +11,7 @@
 #include "platform/DataExchange.h"
 #include "platform/DialogControls.h"
 #include "platform/FileException.h"
+#include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "shell/PreferencesFile.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QWidget>
 #include <cstring>
@@ -289,6 +292,89 @@ void NormalizeLineFeeds(QString& text) {
         result += text[at];
     }
     text = result;
+}
+
+namespace {
+
+constexpr int kDefaultTypingLimit = 32767;
+const char kTypingLimit[] = "vessaTypingLimit";
+
+int TypingLimitOf(const QLineEdit* field) {
+    const QVariant limit = field->property(kTypingLimit);
+    return limit.isValid() ? limit.toInt() : kDefaultTypingLimit;
+}
+
+// Tells the user when the field's limit cut what was typed or pasted into it. A single key pressed at the
+// limit only beeps, as in any edit field.
+class CutInputWatcher : public QObject {
+  public:
+    explicit CutInputWatcher(QLineEdit* field) : QObject(field) {
+        setObjectName(QStringLiteral("CutInputWatcher"));
+        field->installEventFilter(this);
+        connect(field, &QLineEdit::inputRejected, this, [this, field] { OnInputRejected(field); });
+        connect(field, &QLineEdit::textChanged, this, [field] { RestoreLimit(field); });
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+        singleKey_ = key != nullptr && !key->matches(QKeySequence::Paste) && key->text().size() == 1;
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    // A text shown whole beyond the limit may be edited but not grown; once within the limit, the limit
+    // holds again.
+    static void RestoreLimit(QLineEdit* field) {
+        const int limit = TypingLimitOf(field);
+        if (field->maxLength() <= limit || field->text().size() > limit) return;
+        const int cursor = field->cursorPosition();
+        field->setMaxLength(limit);
+        field->setCursorPosition(cursor);
+    }
+
+    void OnInputRejected(QLineEdit* field) {
+        if (singleKey_) {
+            QApplication::beep();
+            return;
+        }
+        // After the edit the field is handling: a message box now would run inside it.
+        const int limit = field->maxLength();
+        QMetaObject::invokeMethod(
+            this,
+            [limit] {
+                ShowMessageBox(
+                    QStringLiteral("The text was cut to the field's limit of %1 characters.").arg(limit),
+                    MB_OK | MB_ICONWARNING);
+            },
+            Qt::QueuedConnection);
+    }
+
+    bool singleKey_ = false;
+};
+
+void WatchCutInput(QLineEdit* field) {
+    if (field->findChild<CutInputWatcher*>(QStringLiteral("CutInputWatcher"), Qt::FindDirectChildrenOnly) ==
+        nullptr)
+        new CutInputWatcher(field);
+}
+
+}  // namespace
+
+void LimitTyping(QLineEdit* field, int limit) {
+    field->setProperty(kTypingLimit, limit);
+    field->setMaxLength(std::max<int>(limit, int(field->text().size())));
+    WatchCutInput(field);
+}
+
+void SayWhenTypingIsCut(QWidget* window) {
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) WatchCutInput(field);
+}
+
+void ShowWholeText(QLineEdit* field, const QString& text) {
+    WatchCutInput(field);
+    field->setMaxLength(std::max<int>(TypingLimitOf(field), int(text.size())));
+    field->setText(text);
 }
 
 bool IsJapaneseUserLanguage() {

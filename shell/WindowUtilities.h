@@ -20,6 +20,7 @@ class CColumnInfoArray;
 class CText;
 class IActionWindow;
 struct ColumnRecord;
+class QLineEdit;
 class QWidget;
 
 // Messages: SendToParents, PostToParents and the message numbers come from platform/WindowMessages.h;
@@ -82,6 +83,15 @@ bool CheckTablesJoined(const QStringList& tables, const QList<std::pair<QString,
 void ExpandLineBreaks(CText& text);
 void CollapseLineBreaks(CText& text);
 void NormalizeLineFeeds(QString& text);
+
+// Field limits bound typing, never what is shown: a loaded text longer than the limit is shown and stored
+// whole, and a typed or pasted text cut to the limit says so (a single key at the limit only beeps).
+// Sets the field's typing limit.
+void LimitTyping(QLineEdit* field, int limit);
+// Has every line edit in the window say when its limit cuts a typed or pasted text.
+void SayWhenTypingIsCut(QWidget* window);
+// Shows the text whole in the field, its typing limit raised to the text's length when that is longer.
+void ShowWholeText(QLineEdit* field, const QString& text);
 
 // Language and font mode (from the dialog base units of the application font).
 bool IsJapaneseUserLanguage();

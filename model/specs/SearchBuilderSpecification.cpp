@@ -300,6 +300,7 @@ bool TSearchGroupSpecification::IsEqual(const TQuerySpecification& other) const 
 
 int16_t TSearchGroupSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {
     if (file == nullptr) return kNoFile;
+    NoteItemRead(tag);
     if (CDynamicArray* list = RecordList(tag)) return ReadRecordArray(*file, tag, offset, length, *list);
     if (PageFormatRecord* format = PageFormatMember(tag)) {
         return ReadPageFormatItem(*file, tag, offset, length, *format);
@@ -322,15 +323,21 @@ int16_t TSearchGroupSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint3
 int16_t TSearchGroupSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
-    for (uint32_t tag : kRecordListTags)
-        status.Note(WriteRecordArray(*file, tag, position, *map, *RecordList(tag)));
+    for (uint32_t tag : kRecordListTags) {
+        CDynamicArray& list = *RecordList(tag);
+        if (WritesItem(tag, list.GetCount() == 0))
+            status.Note(WriteRecordArray(*file, tag, position, *map, list));
+    }
     for (uint32_t tag : kHtmlTags) status.Note(WriteTextItem(*file, tag, position, *map, *TextMember(tag)));
     for (uint32_t tag : kPageFormatTags) {
-        status.Note(WritePageFormatItem(*file, tag, position, *map, *PageFormatMember(tag)));
+        const PageFormatRecord& format = *PageFormatMember(tag);
+        if (WritesItem(tag, PageFormatsEqual(format, PageFormatRecord{})))
+            status.Note(WritePageFormatItem(*file, tag, position, *map, format));
     }
     status.Note(WriteTextItem(*file, FourCC("mrow"), position, *map, maxRows_));
-    status.Note(WriteLongItem(*file, FourCC("mpgs"), position, *map, multiplePages_));
-    status.Note(WriteLongItem(*file, FourCC("adel"), position, *map, allowDelete_));
+    for (auto [tag, flag] :
+         {std::pair{FourCC("mpgs"), multiplePages_}, std::pair{FourCC("adel"), allowDelete_}})
+        if (WritesItem(tag, flag == 0)) status.Note(WriteLongItem(*file, tag, position, *map, flag));
     for (uint32_t tag : kTitleTags) status.Note(WriteTextItem(*file, tag, position, *map, *TextMember(tag)));
     status.Note(TSourceSpecification::WriteItems(file, position, map));
     return status.Get();

@@ -1,5 +1,6 @@
 #include "model/specs/SourceSpecification.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -96,7 +97,10 @@ TSourceSpecification::TSourceSpecification(uint32_t typeCode, size_t objectSize)
 
 TQuerySpecification* TSourceSpecification::Clone(TQuerySpecification* target) const {
     if (target == nullptr) target = new TSourceSpecification();
-    if (auto* source = dynamic_cast<TSourceSpecification*>(target)) source->record_ = record_;
+    if (auto* source = dynamic_cast<TSourceSpecification*>(target)) {
+        source->record_ = record_;
+        source->itemsRead_ = itemsRead_;
+    }
     return TQuerySpecification::Clone(target);
 }
 
@@ -105,8 +109,20 @@ bool TSourceSpecification::IsEqual(const TQuerySpecification& other) const {
     return source != nullptr && TQuerySpecification::IsEqual(other) && record_.IsEqual(source->record_);
 }
 
+void TSourceSpecification::NoteItemRead(uint32_t tag) {
+    if (std::find(itemsRead_.begin(), itemsRead_.end(), tag) == itemsRead_.end()) itemsRead_.push_back(tag);
+}
+
+bool TSourceSpecification::WritesItem(uint32_t tag, bool holdsReaderDefault) const {
+    // Every action read from a file has items of its own (its parent, its flags), so an empty list means
+    // a specification made here.
+    return !holdsReaderDefault || itemsRead_.empty() ||
+           std::find(itemsRead_.begin(), itemsRead_.end(), tag) != itemsRead_.end();
+}
+
 int16_t TSourceSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {
     if (file == nullptr) return kNoFile;
+    NoteItemRead(tag);
     if (tag == FourCC("htyp")) {
         int32_t kind = 0;
         const int16_t status = file->ReadLong(tag, offset, length, kind);
@@ -126,7 +142,8 @@ int16_t TSourceSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t o
 int16_t TSourceSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
-    status.Note(WriteLongItem(*file, FourCC("htyp"), position, *map, static_cast<int32_t>(record_.kind)));
+    if (WritesItem(FourCC("htyp"), record_.kind == kDefaultDataSourceKind))
+        status.Note(WriteLongItem(*file, FourCC("htyp"), position, *map, static_cast<int32_t>(record_.kind)));
     for (const SourceText& row : kSourceTexts) {
         const CText& text = record_.*row.member;
         status.Note(row.cipher ? WriteCipherItem(*file, row.tag, position, *map, text)

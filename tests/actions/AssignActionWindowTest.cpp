@@ -93,14 +93,15 @@ class AssignActionWindowTest : public EditorWindowTest<Window> {
     }
 };
 
-TEST_F(AssignActionWindowTest, AnEmptyActionOpensWithANewRowBeingEditedAndMarksTheFileModified) {
+// The blank row is no change of the action: nothing is stored until a name is typed into it.
+TEST_F(AssignActionWindowTest, AnEmptyActionOpensWithANewRowBeingEditedAndLeavesTheFileUnmodified) {
     Window* editor = OpenAssign({});
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(WaitFor([&] { return editor->Grid().RowCount() == 1; }));
     EXPECT_EQ(RowOf(editor, 0)->scope, "Default");
     EXPECT_TRUE(editor->Grid().IsEditorActive());
     EXPECT_EQ(editor->Grid().CurrentColumn(), CAssignGridListCtrl::kNameColumn);
-    EXPECT_TRUE(owner_->IsModified());
+    EXPECT_FALSE(owner_->IsModified());
 }
 
 TEST_F(AssignActionWindowTest, SavingWritesOneTagPerNamedRowAndRecordsOnlyForRealNames) {
@@ -116,6 +117,10 @@ TEST_F(AssignActionWindowTest, SavingWritesOneTagPerNamedRowAndRecordsOnlyForRea
     editor->SaveAction();
     CText html;
     SpecOf(editor->GetActionItem())->GetResultsHtml(html);
+    EXPECT_TRUE(html.IsEmpty()) << "rows saved without an edit leave the action as it was";
+    editor->Grid().SetCellText(4, CAssignGridListCtrl::kValueColumn, "y");
+    editor->SaveAction();
+    SpecOf(editor->GetActionItem())->GetResultsHtml(html);
     EXPECT_EQ(
         Stored(html),
         "<@ASSIGN 'a' 'b'>"
@@ -124,7 +129,7 @@ TEST_F(AssignActionWindowTest, SavingWritesOneTagPerNamedRowAndRecordsOnlyForRea
         "<@ASSIGN SCOPE=Cookie NAME='c' VALUE='d'  EXPIRES=\"<@TOGMT <@SECSTOTS <@CALC "
         "EXPR=\"<@TSTOSECS <@CURRENTTIMESTAMP>>+5400\" >> FORMAT=datetime:http>\" DOMAIN=\"example.org\"  "
         "PATH=\"/shop\"  SECURE=\"yes\" >"
-        "<@ASSIGN '   ' 'x'>");
+        "<@ASSIGN '   ' 'y'>");
     const TAssignItemArray& records = SpecOf(editor->GetActionItem())->GetAssignItems();
     ASSERT_EQ(records.GetCount(), 4u);
     EXPECT_STREQ(records.GetAt(3)->domain, "example.org");

@@ -70,7 +70,7 @@ TEST_F(FileActionWindowTest, EveryRangeLoadsFromAndStoresToItsRangeText) {
         {"%$.-50", Window::kLastButton, "", "50", "", "", "%$.-50"},
         {"%10.$", Window::kBytesButton, "", "", "10", "EOF", "%10.$"},
         {"%10.20", Window::kBytesButton, "", "", "10", "20", "%10.20"},
-        {"", Window::kEntireFileButton, "", "", "", "", "%0.$"},
+        {"", Window::kEntireFileButton, "", "", "", "", ""},  // absent, as the reader's default it stays
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.stored);
@@ -120,7 +120,7 @@ TEST_F(FileActionWindowTest, TheTemporaryFileIsStoredAsItsTagAndLoadsBack) {
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(Combo(reopened, Window::kWriteFileCombo)->currentIndex(), 0);
     EXPECT_EQ(Combo(reopened, Window::kWriteFileCombo)->currentText(), "Temporary File");
-    EXPECT_TRUE(Edit(reopened, Window::kFileEdit)->text().isEmpty());
+    EXPECT_EQ(Edit(reopened, Window::kFileEdit)->text(), "<@TMPFILENAME>") << "as a Read shows it";
 }
 
 TEST_F(FileActionWindowTest, WriteDefaultsAndAWriteSavedAsReadKeepItsWriteTexts) {
@@ -136,8 +136,8 @@ TEST_F(FileActionWindowTest, WriteDefaultsAndAWriteSavedAsReadKeepItsWriteTexts)
     EXPECT_EQ(Edit(editor, Window::kCreatorEdit)->text(), "R*ch");
     Edit(editor, Window::kFileNameVariableEdit)->clear();
     editor->SaveAction();
-    EXPECT_EQ(Stored(file->macType), "TEXT");
-    EXPECT_EQ(Stored(file->macCreator), "R*ch");
+    EXPECT_TRUE(file->macType.IsEmpty()) << "a default shown is not stored";
+    EXPECT_TRUE(file->macCreator.IsEmpty());
     EXPECT_EQ(Stored(file->fileNameVariable), "written") << "an emptied field keeps the stored name";
     EXPECT_EQ(file->mode, file_mode::kWriteNew);
     EXPECT_EQ(item->GetTreeNode()->data(0, CActionTreeCtrl::kImageRole).toInt(), 28);
@@ -146,13 +146,13 @@ TEST_F(FileActionWindowTest, WriteDefaultsAndAWriteSavedAsReadKeepItsWriteTexts)
     EXPECT_FALSE(Edit(editor, Window::kFileEdit)->isHidden());
     EXPECT_EQ(Edit(editor, Window::kFileEdit)->text(), "out.txt");
     editor->SaveAction();
-    EXPECT_EQ(file->GetArgumentCount(), 1u) << "the store variable is added, empty";
+    EXPECT_EQ(file->GetArgumentCount(), 0u) << "no empty store variable is added";
     CActionItem* saved = SaveAndReopen(editor, "Log");
     ASSERT_NE(saved, nullptr);
     file = SpecOf(saved);
     EXPECT_EQ(file->mode, file_mode::kRead);
     EXPECT_EQ(Stored(file->access), "%0.$");
-    EXPECT_EQ(Stored(file->macType), "TEXT");
+    EXPECT_TRUE(file->macType.IsEmpty());
     EXPECT_EQ(Stored(file->fileNameVariable), "written");
     EXPECT_EQ(saved->GetTreeNode()->data(0, CActionTreeCtrl::kImageRole).toInt(), 26);
 }

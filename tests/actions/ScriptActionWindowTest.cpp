@@ -68,15 +68,16 @@ TEST_F(ScriptActionWindowTest, ShowsTheScriptInLinesAndStoresItWithCarriageRetur
     EXPECT_EQ(ScopeList(reopened)->currentText(), "Local");
 }
 
+// The stored scope stays as it stands (absent included) until the other scope is chosen.
 TEST_F(ScriptActionWindowTest, OnlyTheExactImmediateScopeLoadsAsImmediate) {
     const struct {
         const char* stored;
         const char* shown;
-        const char* storedBack;
-    } cases[] = {{"immed", "Immediate", "immed"},
-                 {"IMMED", "Local", "local"},
-                 {"", "Local", "local"},
-                 {"Local", "Local", "local"}};
+        const char* chosenBack;  // the scope stored once the other entry is chosen
+    } cases[] = {{"immed", "Immediate", "local"},
+                 {"IMMED", "Local", "immed"},
+                 {"", "Local", "immed"},
+                 {"Local", "Local", "immed"}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.stored);
         CScriptActionWindow* editor = OpenScript("", row.stored);
@@ -85,7 +86,12 @@ TEST_F(ScriptActionWindowTest, OnlyTheExactImmediateScopeLoadsAsImmediate) {
         editor->SaveAction();
         CText scope;
         SpecOf(editor->GetActionItem())->GetScope(scope);
-        EXPECT_TRUE(scope.EqualCase(CText(row.storedBack), true));
+        EXPECT_EQ(QString::fromUtf8(scope.IsEmpty() ? "" : scope.GetText()), row.stored)
+            << "unchosen, the stored scope stays";
+        ScopeList(editor)->setCurrentIndex(1 - ScopeList(editor)->currentIndex());
+        editor->SaveAction();
+        SpecOf(editor->GetActionItem())->GetScope(scope);
+        EXPECT_EQ(QString::fromUtf8(scope.GetText()), row.chosenBack);
         editor->CloseFrame();
         FlushDeletes();
     }

@@ -60,12 +60,13 @@ TEST_F(BeginTransActionWindowTest, ANewActionAsksForADataSourceOnceAndCancelKeep
     EXPECT_EQ(browser_.dialogsShown, 2) << "an action with a data source is not asked again";
 }
 
+// A level neither button shows stays as stored until a button is clicked.
 TEST_F(BeginTransActionWindowTest, TheIsolationLevelLoadsAndIsStoredAsOneOrTwo) {
     const struct {
         int32_t stored;
         bool uncommitted, exclusive;
         int32_t storedBack;
-    } cases[] = {{1, true, false, 1}, {2, false, true, 2}, {0, false, false, 2}, {7, false, false, 2}};
+    } cases[] = {{1, true, false, 1}, {2, false, true, 2}, {0, false, false, 0}, {7, false, false, 7}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.stored);
         CActionItem* item = Add(action_type::kBeginTransaction, "Begin");
@@ -78,6 +79,9 @@ TEST_F(BeginTransActionWindowTest, TheIsolationLevelLoadsAndIsStoredAsOneOrTwo) 
                   row.exclusive);
         editor->SaveAction();
         EXPECT_EQ(SpecOf(item)->GetIsolationLevel(), row.storedBack);
+        Button(editor, CBeginTransActionWindow::kReadWriteExclusiveButton)->click();
+        editor->SaveAction();
+        EXPECT_EQ(SpecOf(item)->GetIsolationLevel(), 2);
         editor->CloseFrame();
         FlushDeletes();
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "AppFileTestSupport.h"
 #include "DatabaseSpecTestSupport.h"
 #include "model/specs/SearchBuilderSpecification.h"
 
@@ -27,6 +28,28 @@ TEST(TSearchGroupSpecification, NewGroupWritesEmptyListsZeroFormatsAndFlags) {
     for (const char* tag : {"schd", "snre", "updh", "mrow", "dtbl", "fbtn", "dbtn"}) {
         EXPECT_TRUE(WrittenItem(group, CText(tag).ToFourCC()).empty()) << tag;
     }
+}
+
+// A group read from a file that lacks the lists, page formats and flags gets the reader's defaults for
+// them; a save writes them only once they are set, so that opening and saving does not grow the file.
+TEST(TSearchGroupSpecification, DefaultsForAbsentItemsStayAbsentUntilSet) {
+    const Bytes original =
+        ReadFileBytes(std::filesystem::path(VESSA_FIXTURES_DIR) / "editors" / "html-window.vaf");
+    TQueryDocument document;
+    ASSERT_EQ(ReadDocument(document, original), 0);
+    const Bytes saved = WrittenBytes(document);
+    EXPECT_EQ(saved.size(), original.size());
+    TQueryDocument reread;
+    ASSERT_EQ(ReadDocument(reread, saved), 0);
+    EXPECT_TRUE(WrittenBytes(reread) == saved);
+
+    auto* group = dynamic_cast<TSearchGroupSpecification*>(
+        document.FindNodeByName(CText("Finder"), nullptr)->specification);
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(WrittenItem(*group, FourCC("mpgs")).empty());
+    EXPECT_TRUE(WrittenItem(*group, FourCC("spgf")).empty());
+    group->SetMultiplePages(1);
+    EXPECT_THAT(WrittenItem(*group, FourCC("mpgs")), ElementsAre(0, 0, 0, 1));
 }
 
 TEST(TSearchGroupSpecification, ListColumnCodesAreStoredInReadingOrder) {

@@ -92,4 +92,19 @@ TEST(ModelText, LineEndsAtTheWidget) {
     EXPECT_EQ(WidgetToCrLf("a\nb\r\nc"), "a\r\nb\r\nc");
 }
 
+// A stored text's line end is its first one; the widget's lines come back with it.
+TEST(ModelText, StoredLineEndsComeBackFromTheWidget) {
+    const struct {
+        const char* stored;
+        const char* lineEnd;
+    } cases[] = {
+        {"a\r\nb\nc", "\r\n"}, {"a\nb\r\nc", "\n"}, {"a\rb\nc", "\r"}, {"ab", "fallback"}, {"", "fallback"}};
+    for (const auto& c : cases) {
+        const QString lineEnd = StoredLineEnd(CText(c.stored), "fallback");
+        EXPECT_EQ(lineEnd, c.lineEnd) << c.stored;
+        EXPECT_EQ(WidgetToLineEnd("x\ny\n", lineEnd), "x" + lineEnd + "y" + lineEnd) << c.stored;
+    }
+    EXPECT_EQ(WidgetToLineEnd("a\r\nb\rc\nd", "\r"), "a\rb\rc\rd") << "any line end the text holds";
+}
+
 }  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ActionTestSupport.h"
+#include "shell/AppTestSupport.h"
+
+#include "actions/ActionWindow.h"
+#include "model/ApplicationFileFormat.h"
+#include "shell/WinQueryDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QtEndian>
+#include <functional>
+
+// The application files of the current format among the fixtures (older ones are converted when opened,
+// which changes them by design), each as its path under the fixtures folder.
+inline QStringList FixtureApplicationFiles() {
+    QStringList files;
+    const QDir fixtures(QString::fromUtf8(VESSA_FIXTURES_DIR));
+    for (const QString& folder : fixtures.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QDir folderFiles(fixtures.filePath(folder));
+        for (const QString& name : folderFiles.entryList({"*.vaf"}, QDir::Files, QDir::Name)) {
+            QFile file(folderFiles.filePath(name));
+            const QByteArray version = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+            if (version.size() == 4 && qFromBigEndian<int32_t>(version.constData()) == kCurrentFormat)
+                files << folder + "/" + name;
+        }
+    }
+    return files;
+}
+
+inline CActionItem* ActionNamed(CWinQueryDocument* owner, const QString& name) {
+    for (CActionItem* item : dynamic_cast<CActionsWindow*>(owner->GetView())->GetActionItemList())
+        if (item->GetName() == name) return item;
+    return nullptr;
+}
+
+// Opening an editor and closing it without an edit must leave its file as it was. The file at the path is
+// opened in the running program (open gives its document); for each of its actions that `sweeps` accepts,
+// the editor opens as a double click opens it and closes again, and the file, never marked modified
+// meanwhile, is saved and must hold the bytes it had. Each failure names the action, so that one sweep
+// shows every editor that changes what it did not edit; a changed file is put back before the next one.
+using SweptFileOpener = std::function<CWinQueryDocument*(const QString& path)>;
+inline void SweepEditorsOf(const QString& path, const SweptFileOpener& open,
+                           const std::function<bool(const CActionItem&)>& sweeps) {
+    const QByteArray encodedPath = QFile::encodeName(path);
+    const Bytes original = ReadFileBytes(encodedPath.toStdString());
+    CWinQueryDocument* owner = open(path);
+    ASSERT_NE(owner, nullptr);
+    QStringList names;
+    for (CActionItem* item : dynamic_cast<CActionsWindow*>(owner->GetView())->GetActionItemList())
+        if (sweeps(*item)) names << item->GetName();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        CActionItem* item = ActionNamed(owner, name);
+        ASSERT_NE(item, nullptr);
+        dynamic_cast<CActionsWindow*>(owner->GetView())->OpenAction(item);
+        CActionWindow* editor = item->GetEditorWindow();
+        ASSERT_NE(editor, nullptr) << "no editor opened";
+        EXPECT_FALSE(owner->IsModified()) << "opening marked the file modified";
+        editor->CloseFrame();
+        FlushDeletes();
+        EXPECT_FALSE(owner->IsModified()) << "closing marked the file modified";
+        ASSERT_TRUE(owner->DoFileSave());
+        if (ReadFileBytes(encodedPath.toStdString()) == original) continue;
+        ADD_FAILURE() << "open, close and save changed the file";
+        owner->SetModified(false);
+        owner->OnCloseDocument();
+        FlushDeletes();
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(reinterpret_cast<const char*>(original.data()), qint64(original.size()));
+        out.close();
+        owner = open(path);
+        ASSERT_NE(owner, nullptr);
+    }
+    owner->OnCloseDocument();
+    FlushDeletes();
+}

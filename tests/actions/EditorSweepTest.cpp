@@ -1,0 +1,296 @@
+#include "EditorSweepSupport.h"
+#include "shell/DataSourceBrowserDouble.h"
+
+#include "actions/AssignActionWindow.h"
+#include "actions/BranchActionWindow.h"
+#include "actions/EmailActionWindow.h"
+#include "actions/ExternalActionViews.h"
+#include "actions/ExternalActionWindow.h"
+#include "actions/FileActionWindow.h"
+#include "actions/ForLoopActionWindow.h"
+#include "actions/IfElseActionWindow.h"
+#include "actions/ScriptActionWindow.h"
+#include "actions/TransactionActionWindows.h"
+#include "actions/WhileLoopActionWindow.h"
+#include "model/specs/AssignSpecification.h"
+#include "model/specs/FileSpecification.h"
+#include "model/specs/MailSpecification.h"
+#include "model/specs/ScriptSpecification.h"
+#include "platform/DialogControls.h"
+#include "shell/DocTemplates.h"
+#include "shell/resources/AppFileIds.h"
+#include "shell/resources/AppIds.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDevice>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <cstring>
+#include <tuple>
+
+namespace {
+
+using namespace AppIds;
+
+struct EditorFactory {
+    ResourceId templateId;
+    DocTemplate::ViewFactory create;
+};
+// The editors of the actions that are neither database actions nor builders, as the program registers them.
+const EditorFactory kEditors[] = {
+    {IDR_ASSIGN_ACTION, [] { return new CAssignActionWindow; }},
+    {IDR_BRANCH_ACTION, [] { return new CBranchActionWindow; }},
+    {IDR_BEGIN_TRANSACTION_ACTION, [] { return new CBeginTransActionWindow; }},
+    {IDR_END_TRANSACTION_ACTION, [] { return new CEndTransActionWindow; }},
+    {IDR_EXTERNAL_ACTION, [] { return new CExternalActionWindow; }},
+    {IDR_FILE_ACTION, [] { return new CFileActionWindow; }},
+    {IDR_FOR_LOOP_ACTION, [] { return new CForLoopActionWindow; }},
+    {IDR_IF_ELSE_ACTION, [] { return new CIfElseActionWindow; }},
+    {IDR_MAIL_ACTION, [] { return new CTEmailActionWindow; }},
+    {IDR_SCRIPT_ACTION, [] { return new CScriptActionWindow; }},
+    {IDR_WHILE_LOOP_ACTION, [] { return new CWhileLoopActionWindow; }},
+};
+
+bool HasSweptEditor(const CActionItem& item) {
+    using namespace action_type;
+    switch (item.GetType()) {
+        case kAssign:
+        case kBranch:
+        case kBeginTransaction:
+        case kEndTransaction:
+        case kExternal:
+        case kFile:
+        case kForLoop:
+        case kIf:
+        case kElseIf:
+        case kElse:
+        case kMail:
+        case kScript:
+        case kWhileLoop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The program with those editors registered; each file opens from a writable copy.
+class EditorSweepTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        for (const EditorFactory& editor : kEditors)
+            SetActionWindowViewFactory(editor.templateId, editor.create);
+        SetApplicationFileViewFactory([] { return new CActionsWindow; });
+        StartedAppTest::SetUp();
+        RegisterAppFileResources();
+    }
+    void TearDown() override {
+        StartedAppTest::TearDown();
+        for (const EditorFactory& editor : kEditors) SetActionWindowViewFactory(editor.templateId, {});
+        SetApplicationFileViewFactory({});
+    }
+
+    QString CopyOf(const QString& fixture) {
+        const QString path = Folder() + "/" + QString(fixture).replace('/', '-');
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(QString::fromUtf8(VESSA_FIXTURES_DIR) + "/" + fixture, path));
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+        return path;
+    }
+    CWinQueryDocument* Open(const QString& path) {
+        return dynamic_cast<CWinQueryDocument*>(application_->OpenDocumentFile(path));
+    }
+    // Sweeps the editors of a copy of the fixture; the number of actions swept, 0 for a file the program
+    // does not open.
+    int SweepFixture(const QString& fixture) {
+        const QString path = CopyOf(fixture);
+        CWinQueryDocument* owner = Open(path);
+        if (owner == nullptr) return 0;
+        int actions = 0;
+        for (CActionItem* item : dynamic_cast<CActionsWindow*>(owner->GetView())->GetActionItemList())
+            actions += HasSweptEditor(*item) ? 1 : 0;
+        owner->OnCloseDocument();
+        FlushDeletes();
+        if (actions > 0)
+            SweepEditorsOf(
+                path, [this](const QString& file) { return Open(file); }, HasSweptEditor);
+        return actions;
+    }
+
+    FakeDataSourceBrowser browser_;
+    MessageBoxRecorder boxes_;
+};
+
+TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheSweepFixtureChangesNoByte) {
+    EXPECT_EQ(SweepFixture("actions/editor-sweep.vaf"), 29);
+    EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
+}
+
+TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheOtherFixturesChangesNoByte) {
+    int swept = 0;
+    for (const QString& fixture : FixtureApplicationFiles()) {
+        SCOPED_TRACE(fixture.toStdString());
+        if (fixture != "actions/editor-sweep.vaf") swept += SweepFixture(fixture);
+    }
+    EXPECT_GT(swept, 20) << "the fixtures hold actions of the swept types";
+}
+
+// editor-sweep.vaf open in the program, its actions' editors at hand.
+class SweepFixtureTest : public EditorSweepTest {
+  protected:
+    void SetUp() override {
+        EditorSweepTest::SetUp();
+        owner_ = Open(CopyOf("actions/editor-sweep.vaf"));
+        ASSERT_NE(owner_, nullptr) << boxes_.texts.join('\n').toStdString();
+    }
+    CActionItem* Item(const QString& name) { return ActionNamed(owner_, name); }
+    CActionWindow* OpenEditor(const QString& name) {
+        CActionItem* item = Item(name);
+        if (item == nullptr) return nullptr;
+        dynamic_cast<CActionsWindow*>(owner_->GetView())->OpenAction(item);
+        return item->GetEditorWindow();
+    }
+    QByteArray Stored(const QString& name, int32_t property) {
+        CText text;
+        Item(name)->GetSpecification()->GetProperty(text, property, 0);
+        return QByteArray(text.GetText(), int(text.GetCharacterCount()));
+    }
+
+    CWinQueryDocument* owner_ = nullptr;
+};
+
+struct EditedTextCase {
+    const char* action;
+    int32_t property;
+    int control;
+};
+const EditedTextCase kEditedTexts[] = {
+    {"Script", script_property::kScriptText, CScriptActionWindow::kScriptEdit},
+    {"Mail", mail_property::kBody, CTEmailActionWindow::kMessageEdit},
+    {"Write", file_property::kAccess, CFileActionWindow::kDataEdit},
+};
+
+// A line typed into a multi-line text ends as the text's other lines end, whichever end they use.
+TEST_F(SweepFixtureTest, AnEditedTextKeepsTheLineEndsItWasStoredWith) {
+    for (const EditedTextCase& each : kEditedTexts) {
+        for (const char* form : {"CRLF", "LF", "CR"}) {
+            const QString name = QString("%1 %2").arg(each.action, form);
+            SCOPED_TRACE(name.toStdString());
+            const QByteArray before = Stored(name, each.property);
+            const QByteArray lineEnd = QByteArray(form) == "CRLF" ? "\r\n"
+                                       : QByteArray(form) == "LF" ? "\n"
+                                                                  : "\r";
+            ASSERT_TRUE(before.contains(lineEnd));
+            CActionWindow* editor = OpenEditor(name);
+            ASSERT_NE(editor, nullptr);
+            auto* field = qobject_cast<QPlainTextEdit*>(FindControl(editor, each.control));
+            ASSERT_NE(field, nullptr);
+            field->appendPlainText("added");  // a line break and a line
+            editor->SaveAction();
+            EXPECT_EQ(Stored(name, each.property), before + lineEnd + "added");
+            EXPECT_TRUE(owner_->IsModified());
+            editor->CloseFrame();
+            FlushDeletes();
+        }
+    }
+}
+
+// The Java page's limits bound typing only: the stored class, server and port show whole, and a field
+// emptied takes no more than its limit by typing.
+TEST_F(SweepFixtureTest, FieldLimitsBoundTypingNotTheTextsShown) {
+    CActionWindow* editor = OpenEditor("Java");
+    ASSERT_NE(editor, nullptr);
+    const struct {
+        int control;
+        int stored;
+        int limit;
+    } fields[] = {{CExternalActionView::kPathEdit, 200, 128},
+                  {CExternalActionView::kServerEdit, 160, 128},
+                  {CExternalActionView::kPortEdit, 44, 16}};
+    for (const auto& each : fields) {
+        auto* field = qobject_cast<QLineEdit*>(FindControl(editor, each.control));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text().size(), each.stored);
+        field->clear();
+        for (int typed = 0; typed <= each.limit; ++typed) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+            QApplication::sendEvent(field, &key);
+        }
+        EXPECT_EQ(field->text().size(), each.limit);
+    }
+    EXPECT_TRUE(boxes_.texts.isEmpty()) << "a key at the limit only beeps";
+    owner_->SetModified(false);
+}
+
+// Pasting more than a field takes keeps what fits and says so.
+TEST_F(SweepFixtureTest, ATextCutToTheFieldsLimitSaysSo) {
+    CActionWindow* editor = OpenEditor("Mail CRLF");
+    ASSERT_NE(editor, nullptr);
+    auto* subject = qobject_cast<QLineEdit*>(FindControl(editor, CTEmailActionWindow::kSubjectEdit));
+    ASSERT_NE(subject, nullptr);
+    subject->clear();
+    QApplication::clipboard()->setText(QString(121 * 1024, 'p'));
+    subject->paste();
+    EXPECT_EQ(subject->text().size(), subject->maxLength());
+    ASSERT_TRUE(WaitFor([&] { return !boxes_.texts.isEmpty(); }));
+    EXPECT_TRUE(boxes_.texts.first().contains(QString::number(subject->maxLength())));
+    owner_->SetModified(false);
+}
+
+TEST_F(SweepFixtureTest, ALoadedTextLongerThanAFieldTakesByTypingIsShownAndKeptWhole) {
+    for (const auto& [name, control, length] :
+         {std::tuple{"Long subject", int(CTEmailActionWindow::kSubjectEdit), 40000},
+          std::tuple{"Read long name", int(CFileActionWindow::kFileEdit), 300},
+          std::tuple{"Read long name", int(CFileActionWindow::kStoreVariableEdit), 300}}) {
+        SCOPED_TRACE(name);
+        CActionWindow* editor = OpenEditor(name);
+        ASSERT_NE(editor, nullptr);
+        auto* field = qobject_cast<QLineEdit*>(FindControl(editor, control));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text().size(), length);
+        editor->CloseFrame();
+        FlushDeletes();
+    }
+    EXPECT_FALSE(owner_->IsModified());
+}
+
+// A read range typed with a character the stored range's encoding cannot hold is stored in UTF-8.
+TEST_F(SweepFixtureTest, TheReadRangeFallsBackToUtf8) {
+    auto* file = dynamic_cast<TFileQuerySpecification*>(Item("Read long name")->GetSpecification());
+    ASSERT_NE(file, nullptr);
+    file->access = CText("%\xe9.$");  // windows-1252
+    CActionWindow* editor = OpenEditor("Read long name");
+    ASSERT_NE(editor, nullptr);
+    auto* from = qobject_cast<QLineEdit*>(FindControl(editor, CFileActionWindow::kFromEdit));
+    ASSERT_NE(from, nullptr);
+    EXPECT_EQ(from->text(), QString::fromUtf8("\xc3\xa9"));
+    from->setText(QString::fromUtf8("\xc5\x91"));
+    editor->SaveAction();
+    EXPECT_EQ(QByteArray(file->access.GetText()), QByteArray("%\xc5\x91.$"));
+}
+
+// A quote typed into a cookie's path or domain cannot end the attribute in the @ASSIGN tag.
+TEST_F(SweepFixtureTest, CookiePathAndDomainQuotesCannotBreakTheTag) {
+    CActionWindow* editor = OpenEditor("Assign");
+    ASSERT_NE(editor, nullptr);
+    auto* specification = dynamic_cast<TAssignSpecification*>(Item("Assign")->GetSpecification());
+    ASSERT_NE(specification, nullptr);
+    // As the cookie's property page stores it.
+    strcpy(specification->GetAssignItems().GetAt(1)->path, "/a\"b");
+    strcpy(specification->GetAssignItems().GetAt(1)->domain, "x\" y=\"z");
+    dynamic_cast<CAssignActionWindow*>(editor)->LoadAction(
+        Item("Assign"), CActionWindow::ItemListData(editor->GetItemList()));
+    auto* grid = editor->findChild<CAssignGridListCtrl*>();
+    ASSERT_NE(grid, nullptr);
+    grid->SetCellText(1, CAssignGridListCtrl::kValueColumn, "2");
+    editor->SaveAction();
+    CText html;
+    specification->GetResultsHtml(html);
+    const QString tags = QString::fromUtf8(html.GetText());
+    EXPECT_TRUE(tags.contains("PATH=\"/a<@DQ>b\"")) << tags.toStdString();
+    EXPECT_TRUE(tags.contains("DOMAIN=\"x<@DQ> y=<@DQ>z\"")) << tags.toStdString();
+    owner_->SetModified(false);
+}
+
+}  // namespace
