@@ -138,6 +138,10 @@ void CActionTreeCtrl::EndRename(int32_t force) {
     labelEditing_->End(force);
 }
 
+void CActionTreeCtrl::StopRenaming() {
+    labelEditing_->Stop();
+}
+
 bool CActionTreeCtrl::ApplyRename(const QString& newName) {
     return labelEditing_->Apply(newName);
 }
@@ -233,7 +237,7 @@ void CActionTreeCtrl::Group() {
     if (actionItems_ == nullptr || !IsEditable(0)) return;
     const QList<QTreeWidgetItem*> grouped = SelectedSubtreeRoots();
     if (grouped.isEmpty()) return;
-    EndRename(1);
+    StopRenaming();
     RebuildItemList();
     ClearInsertedMarks();
     QTreeWidgetItem* first = grouped.front();
@@ -263,7 +267,7 @@ void CActionTreeCtrl::Group() {
 
 void CActionTreeCtrl::Ungroup() {
     if (!IsEditable(0)) return;
-    EndRename(1);
+    StopRenaming();
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
     if (selected.isEmpty() || selected.front() == rootNode_) return;
     QTreeWidgetItem* node = selected.front();
@@ -294,6 +298,7 @@ bool CActionTreeCtrl::ClearBuilderGroup(QTreeWidgetItem* node) {
         ShowMessageBox(ActionIds::IDS_REPLACE_BUILDER_ACTIONS, MB_YESNO | MB_ICONWARNING) != IDYES) {
         return false;
     }
+    StopRenaming();
     if (node->isExpanded()) node->setExpanded(false);
     EmptyUndoList();
     QList<QTreeWidgetItem*> children;

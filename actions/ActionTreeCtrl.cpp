@@ -95,6 +95,8 @@ CActionTreeCtrl::CActionTreeCtrl(QWidget* parent)
 }
 
 void CActionTreeCtrl::OnNodeExpanded(QTreeWidgetItem* node, bool expanded) {
+    // Expanding all (the * key) reaches actions without children too: they have no state to keep.
+    if (node->childCount() == 0) return;
     // The expanded state is kept in the specification, so the file remembers it.
     SetNodeExpanded(node, expanded);
     if (!(inputKeys_ & Qt::ControlModifier)) return;
@@ -191,6 +193,7 @@ void CActionTreeCtrl::PlaceItemsByParentName() {
 
 void CActionTreeCtrl::DeleteAllNodes() {
     if (rootNode_ == nullptr) return;
+    labelEditing_->Cancel();
     if (actionItems_ != nullptr) {
         for (CActionItem* item : *actionItems_) item->SetTreeNode(nullptr, nullptr);
     }

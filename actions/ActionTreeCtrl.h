@@ -175,6 +175,8 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void BeginRename();
     // Renames the edited node to the editor's text; the editor stays open on a refused name unless forced.
     void EndRename(int32_t force);
+    // Before actions are deleted, moved or cut: ends a running rename and cancels a pending one.
+    void StopRenaming();
     bool ApplyRename(const QString& newName);
     void CloseLabelEditor();
     bool IsRenaming() const;

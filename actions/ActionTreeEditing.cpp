@@ -124,6 +124,8 @@ void CActionTreeCtrl::Copy() {
 }
 
 bool CActionTreeCtrl::Cut() {
+    // The copies carry the name being typed.
+    StopRenaming();
     Copy();
     const bool deleted = DeleteSelection();
     setCurrentItem(ItemAtRow(0), 0, QItemSelectionModel::NoUpdate);
@@ -277,6 +279,7 @@ QList<QTreeWidgetItem*> CActionTreeCtrl::SelectedSubtreeRoots() const {
 
 void CActionTreeCtrl::MoveDrop(const QPoint& point) {
     if (actionItems_ == nullptr || !IsEditable(0)) return;
+    StopRenaming();
     RebuildItemList();
     ClearMoveUndoNames();
     SetAnchorRow(-1);
@@ -343,6 +346,7 @@ bool CActionTreeCtrl::DeleteWouldOrphanBranch() {
 
 bool CActionTreeCtrl::DeleteSelection() {
     if (!IsEditable(0)) return false;
+    StopRenaming();
     EmptyUndoList();
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
     if (actionItems_ == nullptr || selected.isEmpty() || DeleteWouldOrphanBranch()) return false;
@@ -368,6 +372,8 @@ bool CActionTreeCtrl::ConfirmAndDelete() {
         return false;
     }
     if (!HasDeletableSelection()) return false;
+    // No rename may start on an action while the question about deleting it is open.
+    StopRenaming();
     const bool ask = !(QApplication::queryKeyboardModifiers() & Qt::ControlModifier);
     if (ask && ShowMessageBox(ActionIds::IDS_CONFIRM_DELETE_ACTIONS, MB_YESNO | MB_ICONWARNING) != IDYES)
         return false;
@@ -418,6 +424,7 @@ void CActionTreeCtrl::EmptyUndoList() {
 }
 
 bool CActionTreeCtrl::Undo() {
+    StopRenaming();
     return undo_->Undo();
 }
 

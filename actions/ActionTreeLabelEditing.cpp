@@ -29,6 +29,8 @@ bool CActionTreeLabelEditing::IsEnterKey(int key) {
 
 CActionTreeLabelEditing::CActionTreeLabelEditing(CActionTreeCtrl& tree) : tree_(tree) {
     editor_.identifier = 1;
+    // Names hold letters of any script their encoding can store.
+    editor_.anyLetter = 1;
     editor_.SetTextLimit(int32_t(kMaxActionNameLength));
     editor_.installEventFilter(this);
 }
@@ -129,6 +131,17 @@ void CActionTreeLabelEditing::RenameBranchDestinations(const QString& oldName, c
     }
 }
 
+void CActionTreeLabelEditing::Stop() {
+    End(1);
+    Cancel();
+}
+
+void CActionTreeLabelEditing::Cancel() {
+    if (timer_ != 0) killTimer(timer_);
+    timer_ = 0;
+    if (IsRenaming()) Close();
+}
+
 void CActionTreeLabelEditing::Close() {
     const bool hadFocus = editor_.hasFocus();
     editor_.DestroyWindow();
@@ -172,6 +185,8 @@ void CActionTreeLabelEditing::timerEvent(QTimerEvent* event) {
 }
 
 void CActionTreeLabelEditing::OnTimer() {
+    // A rename cancelled by a delete or move never begins.
+    if (timer_ == 0) return;
     killTimer(timer_);
     timer_ = 0;
     if (!tree_.PressChangedSelection() && notCancelled_ != 0 && tree_.IsEditable(1)) Begin();

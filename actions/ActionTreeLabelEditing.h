@@ -25,6 +25,11 @@ class CActionTreeLabelEditing : public QObject {
     void End(int32_t force);
     bool Apply(const QString& newName);
     void Close();
+    // Before nodes are deleted or moved: a running rename ends (forced) and a pending slow-click rename is
+    // cancelled, so that the editor never outlives the node it renames.
+    void Stop();
+    // Before every node goes: the editor closes without renaming and a pending rename is cancelled.
+    void Cancel();
     bool IsRenaming() const;
     // Renames the single selected action; false when the name was refused.
     bool RenameSelected(const QString& newName);

@@ -60,15 +60,18 @@ void CDeleteActionWindow::LoadRows(bool tablesFromAction) {
     ResolveRows(specification_, rows_);
     SetUpCriteriaColumns(grid_, rows_);
     grid_->ReloadRows();
+    RememberLoadedRows({&rows_});
 }
 
 int32_t CDeleteActionWindow::SaveAction() {
     if (!specification_ || !grid_) return 0;
     grid_->EndCellEdit(true);
+    if (!RowsEdited({&rows_})) return 0;
     const bool found = StoreTableList(rows_);
     TrimSeparatorRows(rows_, grid_);
     StoreCriteria(rows_);
     if (found) RebuildColumnCatalog({&rows_});
+    RememberLoadedRows({&rows_});
     return 0;
 }
 

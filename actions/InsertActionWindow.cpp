@@ -58,11 +58,13 @@ void CInsertActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     SetUpColumns();
     grid_->ReloadRows();
     grid_->actionItem = GetActionItem();
+    RememberLoadedRows({&rows_});
 }
 
 int32_t CInsertActionWindow::SaveAction() {
     if (!specification_ || !grid_) return 0;
     grid_->EndCellEdit(true);
+    if (!RowsEdited({&rows_})) return 0;
     const bool found = StoreTableList(rows_);
     StoreValues(rows_);
     if (!found) return 0;

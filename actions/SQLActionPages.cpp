@@ -167,22 +167,28 @@ void CSQLActionResultsPage::ShowValues() {
     SetFieldText(limitEdit_, limitText_);
     (limited_ ? limitButton_ : noMaximumButton_)->setChecked(true);
     SetFieldText(startEdit_, editable ? startText_ : QString());
+    shownLimit_ = limitEdit_->text();
+    shownStart_ = startEdit_->text();
 }
 
 void CSQLActionResultsPage::Store() {
     if (!IsCreated() || specification_ == nullptr) return;
     limitText_ = limitEdit_->text();
-    CText limit;
-    specification_->GetMaxMatches(limit);
-    StoreStringInText(limitText_, limit);
-    specification_->SetMaxMatches(&limit);
+    if (limitText_ != shownLimit_) {
+        CText limit;
+        specification_->GetMaxMatches(limit);
+        StoreStringInText(limitText_, limit);
+        specification_->SetMaxMatches(&limit);
+        shownLimit_ = limitText_;
+    }
     // A page that may not be edited shows no start row; the one it loaded stays stored.
-    if (!editable || !startEdit_->isEnabled()) return;
+    if (!editable || !startEdit_->isEnabled() || startEdit_->text() == shownStart_) return;
     startText_ = startEdit_->text();
     CText start;
     specification_->GetStartRow(start);
     StoreStringInText(startText_, start);
     specification_->SetStartRow(startText_.isEmpty() ? CText() : start);
+    shownStart_ = startText_;
 }
 
 bool CSQLActionResultsPage::OnKillActive() {
@@ -220,7 +226,8 @@ void CSQLActionResultsPage::EnableControls() {
     for (QWidget* control :
          std::initializer_list<QWidget*>{startEdit_, noMaximumButton_, limitButton_, group_, startLabel_})
         control->setEnabled(on);
-    limitEdit_->setEnabled(on && !limitText_.isEmpty());
+    // The field follows the choice, also while a chosen limit is still empty.
+    limitEdit_->setEnabled(on && limited_ != 0);
 }
 
 QLineEdit* CSQLActionResultsPage::EditOfProperty(int32_t property) const {

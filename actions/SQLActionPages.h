@@ -108,4 +108,8 @@ class CSQLActionResultsPage : public CSQLActionPage {
     QString limitText_;
     QString startText_;
     int32_t limited_ = 0;
+    // What the fields showed for the loaded action: a field still showing it is no edit, and its stored
+    // text stays (an empty start row is shown as 1).
+    QString shownLimit_;
+    QString shownStart_;
 };

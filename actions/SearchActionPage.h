@@ -16,4 +16,6 @@ class CSearchActionPage : public PropertyPage {
     virtual void EnableControls() = 0;
 
     int32_t editable = 1;
+    // Set when the page wrote records of the query (its tables may have changed); the window clears it.
+    bool wroteQuery = false;
 };

@@ -95,6 +95,15 @@ void CSearchActionSheet::StoreSpecification() {
     joinsPage_->StoreSpecification();
 }
 
+bool CSearchActionSheet::TakeWroteQuery() {
+    bool wrote = false;
+    for (CSearchActionPage* page : Pages()) {
+        wrote = wrote || page->wroteQuery;
+        page->wroteQuery = false;
+    }
+    return wrote;
+}
+
 void CSearchActionSheet::CollectColumnTables(QStringList& tables) const {
     selectionPage_->CollectTables(tables);
     criteriaPage_->CollectTables(tables);
@@ -242,7 +251,8 @@ int32_t CSearchActionWindow::SaveAction() {
     if (specification_ == nullptr || !sheet_) return 0;
     sheet_->StoreSpecification();
     sheet_->JoinsPage()->CheckJoins();
-    StoreTablesAndCatalog();
+    // The tables and the catalog follow the query's records; unedited records keep them as stored.
+    if (sheet_->TakeWroteQuery()) StoreTablesAndCatalog();
     CText html;
     specification_->GetResultsHtml(html);
     CheckResultsColumnReferences(TextToString(html));
@@ -277,7 +287,9 @@ void CSearchActionWindow::StoreTablesAndCatalog() {
         tables.Add(new CText(KeptText(name, before != nullptr ? *before : CText())));
     }
     stored.DeleteAll();
-    if (allFound)
+    // A table no catalog here knows leaves the list as stored, and so do rows naming no table (custom
+    // columns only); an action without any column left is freed from its tables.
+    if (allFound && (looked > 0 || sheet_->HasNoColumns()))
         specification_->SetTables(&tables);
     else
         tables.DeleteAll();

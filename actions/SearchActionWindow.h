@@ -31,6 +31,8 @@ class CSearchActionSheet : public PropertySheet, public ISearchSelectionSheet, p
 
     void LoadSpecification(TSearchSpecification* specification);
     void StoreSpecification();
+    // Whether a page wrote query records since the last call (the tables may then have changed).
+    bool TakeWroteQuery();
     // The qualified names of the tables the pages' rows use, each once (case ignored).
     void CollectTables(QStringList& tables) const;
     // The tables of the selected columns and the criteria only (what must be joined).

@@ -75,15 +75,23 @@ void CCriteriaPage::LoadSpecification(TSearchSpecification* specification) {
     }
     ResolveColumnRows(specification, rows);
     if (grid_ != nullptr) grid_->ReloadRows();
+    CCriteriaArray loaded;
+    WriteCriteriaRecords(CriteriaOf(rows_), loaded);
+    stored_.Remember(loaded);
 }
 
 void CCriteriaPage::StoreSpecification() {
     EndGridEditing();
-    CTableActionWindow::TrimSeparatorRows(rows_, grid_);
     if (specification_ == nullptr) return;
+    CCriteriaArray shown;
+    WriteCriteriaRecords(CriteriaOf(rows_), shown);
+    if (!stored_.Changed(shown)) return;
+    CTableActionWindow::TrimSeparatorRows(rows_, grid_);
     CCriteriaArray records;
     WriteCriteriaRecords(CriteriaOf(rows_), records);
     specification_->SetCriteria(&records);
+    stored_.Remember(records);
+    wroteQuery = true;
 }
 
 void CCriteriaPage::CollectTables(QStringList& tables) const {

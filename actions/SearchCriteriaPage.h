@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/SearchActionPage.h"
+#include "controls/QueryPartRecords.h"
 #include "controls/RowObject.h"
 #include "platform/WindowMessages.h"
 
@@ -23,8 +24,8 @@ class CCriteriaPage : public CSearchActionPage, public IMessageHandler {
     ~CCriteriaPage() override;
 
     void LoadSpecification(TSearchSpecification* specification);
-    // Ends a pending cell edit, drops the separators before the first and after the last criterion and
-    // writes the criteria.
+    // Ends a pending cell edit; when the rows changed, drops the separators before the first and after the
+    // last criterion and writes the criteria.
     void StoreSpecification();
     // The rows' qualified tables, each once (case ignored), appended.
     void CollectTables(QStringList& tables) const;
@@ -53,6 +54,7 @@ class CCriteriaPage : public CSearchActionPage, public IMessageHandler {
     CSearchActionSheet* sheet_;
     TSearchSpecification* specification_ = nullptr;
     RowObjectList rows_;
+    CStoredRecords stored_;
     QLabel* label_ = nullptr;
     CSearchCriteriaListCtrl* grid_ = nullptr;
     QString dataSourceName_;

@@ -99,18 +99,27 @@ void CSearchJoinsPage::LoadSpecification(TSearchSpecification* specification) {
         stored.DeleteAll();
     }
     if (grid_ != nullptr) grid_->ReloadRows();
+    CJoinCriteriaArray loaded;
+    WriteRecords(loaded);
+    stored_.Remember(loaded);
+}
+
+void CSearchJoinsPage::WriteRecords(CJoinCriteriaArray& records) const {
+    for (const CJoinInfo* join : JoinsOf(joins_)) {
+        JoinRecord record;
+        WriteJoinRecord(*join, record);
+        records.Add(record);
+    }
 }
 
 void CSearchJoinsPage::StoreSpecification() {
     EndGridEditing();
     if (specification_ == nullptr) return;
     CJoinCriteriaArray records;
-    for (const CJoinInfo* join : JoinsOf(joins_)) {
-        JoinRecord record;
-        WriteJoinRecord(*join, record);
-        records.Add(record);
-    }
+    WriteRecords(records);
+    if (!stored_.Changed(records)) return;
     specification_->SetJoins(&records);
+    wroteQuery = true;
 }
 
 void CSearchJoinsPage::CollectTables(QStringList& tables) const {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "actions/SearchActionPage.h"
+#include "controls/QueryPartRecords.h"
 #include "controls/RowObject.h"
 
 #include <QStringList>
 
 class CDataSourceDragList;
+class CJoinCriteriaArray;
 class CJoinsGridListCtrl;
 class CSearchActionSheet;
 class IActionItem;
@@ -57,6 +59,7 @@ class CSearchJoinsPage : public CSearchActionPage {
 
   private:
     void AddJoinTablesToTableList();
+    void WriteRecords(CJoinCriteriaArray& records) const;
     QList<std::pair<QString, QString>> JoinTables() const;
 
     CSearchActionSheet* sheet_;
@@ -64,6 +67,7 @@ class CSearchJoinsPage : public CSearchActionPage {
     TSearchSpecification* specification_ = nullptr;
     QStringList tables_;
     RowObjectList joins_;
+    CStoredRecords stored_;
     QStringList pending_;
     QString dataSourceName_;
     IActionItem* actionItem_ = nullptr;

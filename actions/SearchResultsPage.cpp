@@ -112,6 +112,8 @@ void CResultsPage::LoadSpecification(TSearchSpecification* specification) {
     startText_ = NormalizedStartRow(TextToString(text));
     totalRows_ = specification->GetTotalRows();
     distinctRows_ = specification->GetDistinctRows();
+    loadedSelectType_ = sheet_ != nullptr ? sheet_->SelectType() : 0;
+    shownRecorded_ = false;
     if (IsCreated()) UpdateControls();
 }
 
@@ -123,6 +125,10 @@ void CResultsPage::UpdateControls() {
     SetFieldText(startEdit_, editable != 0 && summaryMode_ == 0 ? startText_ : QString());
     totalCheck_->setChecked(totalRows_ != 0);
     distinctCheck_->setChecked(distinctRows_ != 0);
+    if (shownRecorded_) return;
+    shownLimit_ = limitEdit_->text();
+    shownStart_ = startEdit_->text();
+    shownRecorded_ = true;
 }
 
 void CResultsPage::SetSummaryMode(int32_t mode) {
@@ -132,22 +138,25 @@ void CResultsPage::SetSummaryMode(int32_t mode) {
 
 void CResultsPage::StoreSpecification() {
     if (!IsCreated() || specification_ == nullptr) return;
-    CText limit;
-    specification_->GetMaxMatches(limit);
-    const QString limitText = limitEdit_->text();
-    // A text longer than the field holds is not taken: no maximum rather than a cut number.
-    limit = limitText.toUtf8().size() > kMaxMatchesLimit ? CText() : KeptText(limitText, limit);
-    specification_->SetMaxMatches(&limit);
+    if (const QString limitText = limitEdit_->text(); limitText != shownLimit_) {
+        CText limit;
+        specification_->GetMaxMatches(limit);
+        // A text longer than the field holds is not taken: no maximum rather than a cut number.
+        limit = limitText.toUtf8().size() > kMaxMatchesLimit ? CText() : KeptText(limitText, limit);
+        specification_->SetMaxMatches(&limit);
+        shownLimit_ = limitText;
+    }
     // A page that may not be edited shows no start row; the one it loaded stays stored.
-    if (editable != 0) {
+    if (const QString startText = startEdit_->text(); editable != 0 && startText != shownStart_) {
         CText start;
         specification_->GetStartRow(start);
-        const QString startText = startEdit_->text();
         const bool stored = startEdit_->isEnabled() && !startText.isEmpty();
         specification_->SetStartRow(stored ? KeptText(startText, start) : CText());
+        shownStart_ = startText;
     }
-    // Summaries return one row per group: neither counting nor distinct rows apply.
-    if (sheet_ != nullptr && sheet_->SelectType() != 0 && sheet_->HasSelectedColumns()) {
+    // Summaries return one row per group: neither counting nor distinct rows apply once the user chose one.
+    const int32_t type = sheet_ != nullptr ? sheet_->SelectType() : 0;
+    if (type != loadedSelectType_ && type != 0 && sheet_->HasSelectedColumns()) {
         totalRows_ = 0;
         distinctRows_ = 0;
     }
@@ -198,7 +207,8 @@ void CResultsPage::EnableControls() {
     for (QWidget* control :
          std::initializer_list<QWidget*>{startEdit_, startLabel_, distinctCheck_, totalCheck_})
         control->setEnabled(rows);
-    limitEdit_->setEnabled(on && !limitText_.isEmpty());
+    // The field follows the choice, also while a chosen limit is still empty.
+    limitEdit_->setEnabled(on && limited_ != 0);
 }
 
 QLineEdit* CResultsPage::EditOfProperty(int32_t property) const {

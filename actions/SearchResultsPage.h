@@ -78,4 +78,11 @@ class CResultsPage : public CSearchActionPage {
     QString startText_;
     int32_t limited_ = 0;
     int32_t summaryMode_ = 0;
+    // What the fields showed for the loaded action: a field still showing it is no edit, and its stored
+    // text stays (an empty start row shown as 1, one not shown in summary mode, a limit past the field's).
+    QString shownLimit_;
+    QString shownStart_;
+    bool shownRecorded_ = false;
+    // The select type the action was loaded with; only the user's change of it clears the row flags.
+    int32_t loadedSelectType_ = 0;
 };

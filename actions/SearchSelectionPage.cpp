@@ -389,6 +389,7 @@ void CSelectionPage::LoadSpecification(TSearchSpecification* specification) {
     }
     ReloadAllLists();
     ApplySelectType();
+    RememberLoadedRecords();
 }
 
 void CSelectionPage::ReloadAllLists() {
@@ -483,8 +484,48 @@ int32_t CSelectionPage::FindSelectPosition(const COrderInfo& entry) const {
 
 void CSelectionPage::StoreSpecification() {
     if (specification_ == nullptr) return;
-    const SelectType type = GetSelectType();
     CSearchColumnArray select;
+    COrderInfoArray order;
+    CColumnReferenceArray groups;
+    CCriteriaArray having;
+    WriteRecords(select, order, groups, having);
+    // Only the lists the user changed are written: rows that merely read back otherwise than stored (a
+    // summary's form, an order or group the select type leaves out) are no edit.
+    bool wrote = false;
+    if (storedSelect_.Changed(select)) {
+        specification_->SetSelectColumns(&select);
+        wrote = true;
+    }
+    if (storedOrder_.Changed(order)) {
+        specification_->SetOrderBy(&order);
+        wrote = true;
+    }
+    if (storedGroups_.Changed(groups)) {
+        specification_->SetGroupBy(&groups);
+        wrote = true;
+    }
+    if (storedHaving_.Changed(having)) {
+        specification_->SetHaving(&having);
+        wrote = true;
+    }
+    wroteQuery = wroteQuery || wrote;
+}
+
+void CSelectionPage::RememberLoadedRecords() {
+    CSearchColumnArray select;
+    COrderInfoArray order;
+    CColumnReferenceArray groups;
+    CCriteriaArray having;
+    WriteRecords(select, order, groups, having);
+    storedSelect_.Remember(select);
+    storedOrder_.Remember(order);
+    storedGroups_.Remember(groups);
+    storedHaving_.Remember(having);
+}
+
+void CSelectionPage::WriteRecords(CSearchColumnArray& select, COrderInfoArray& order,
+                                  CColumnReferenceArray& groups, CCriteriaArray& having) const {
+    const SelectType type = GetSelectType();
     for (const CSearchColumnInfo* row : RowsOf<CSearchColumnInfo>(selectedColumns_)) {
         QString column, table;
         FormatColumnFields(*row, row->GetFunction(), &column, &table);
@@ -494,9 +535,7 @@ void CSelectionPage::StoreSpecification() {
         WriteField(record.alias, row->GetResultName(), row->recordEncoding);
         select.Add(record);
     }
-    specification_->SetSelectColumns(&select);
 
-    COrderInfoArray order;
     if (type != kSummaryOfAllRows) {
         for (const COrderInfo* entry : RowsOf<COrderInfo>(orderEntries_)) {
             OrderRecord record{};
@@ -517,10 +556,7 @@ void CSelectionPage::StoreSpecification() {
             order.Add(record);
         }
     }
-    specification_->SetOrderBy(&order);
 
-    CColumnReferenceArray groups;
-    CCriteriaArray having;
     if (type == kSummariesOfGroups) {
         for (const CColumnBaseInfo* entry : RowsOf<CColumnBaseInfo>(groupByColumns_)) {
             QString column = entry->GetColumnName(), table = entry->GetQualifiedName();
@@ -541,8 +577,6 @@ void CSelectionPage::StoreSpecification() {
             }
         }
     }
-    specification_->SetGroupBy(&groups);
-    specification_->SetHaving(&having);
 }
 
 void CSelectionPage::CollectTables(QStringList& tables) const {

@@ -2,6 +2,7 @@
 
 #include "actions/SearchActionPage.h"
 #include "controls/CriteriaGridListCtrl.h"
+#include "controls/QueryPartRecords.h"
 #include "controls/RowObject.h"
 #include "controls/SelSumListCtrls.h"
 #include "platform/WindowMessages.h"
@@ -11,6 +12,10 @@
 #include <cstdint>
 
 class CColumnBaseInfo;
+class CColumnReferenceArray;
+class CCriteriaArray;
+class COrderInfoArray;
+class CSearchColumnArray;
 class CColumnInfo;
 class COrderInfo;
 class CSearchColumnInfo;
@@ -118,6 +123,10 @@ class CSelectionPage : public CSearchActionPage, public IMessageHandler, public 
 
   private:
     void DeleteRows();
+    // The records the rows give, as the store writes them.
+    void WriteRecords(CSearchColumnArray& select, COrderInfoArray& order, CColumnReferenceArray& groups,
+                      CCriteriaArray& having) const;
+    void RememberLoadedRecords();
     // Every list and grid shows its rows again (after the rows were replaced).
     void ReloadAllLists();
     void SetUpGridColumns();
@@ -152,4 +161,8 @@ class CSelectionPage : public CSearchActionPage, public IMessageHandler, public 
     RowObjectList orderEntries_;
     RowObjectList groupByColumns_;
     RowObjectList groupCriteria_;
+    CStoredRecords storedSelect_;
+    CStoredRecords storedOrder_;
+    CStoredRecords storedGroups_;
+    CStoredRecords storedHaving_;
 };

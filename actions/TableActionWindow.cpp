@@ -213,6 +213,33 @@ void CTableActionWindow::SetUpValueColumns(CValueGridListCtrl* grid, const QList
 
 // ---- storing ----
 
+QByteArray CTableActionWindow::RowRecords(const QList<const RowObjectList*>& rowLists) const {
+    QByteArray records = tableText_.toUtf8();
+    records.append('\0');
+    for (const RowObjectList* rows : rowLists) {
+        CCriteriaArray criteria;
+        WriteCriteriaRecords(RowsOf<CCriteriaInfo>(*rows), criteria);
+        records.append(criteria.GetData(), qsizetype(criteria.GetLength()));
+        for (const CValueInfo* row : RowsOf<CValueInfo>(*rows)) {
+            ValueRecord record;
+            WriteValueRecord(*row, record);
+            records.append(reinterpret_cast<const char*>(&record), qsizetype(sizeof record));
+        }
+    }
+    return records;
+}
+
+void CTableActionWindow::RememberLoadedRows(const QList<const RowObjectList*>& rowLists) {
+    storedRecords_ = RowRecords(rowLists);
+}
+
+bool CTableActionWindow::RowsEdited(const QList<const RowObjectList*>& rowLists) {
+    QByteArray records = RowRecords(rowLists);
+    if (records == storedRecords_) return false;
+    storedRecords_ = std::move(records);
+    return true;
+}
+
 bool CTableActionWindow::StoreTableList(const RowObjectList& rows) {
     QString name;
     GetFirstTableName(RowsOf<CColumnBaseInfo>(rows), name);

@@ -63,6 +63,13 @@ class CTableActionWindow : public CActionWindow {
     void SetUpCriteriaColumns(CCriteriaGridListCtrl* grid, const RowObjectList& rows);
     void SetUpValueColumns(CValueGridListCtrl* grid, const QList<int>& edges, int lastEdgeOffset);
 
+    // Remembers the records the rows just loaded give. While the rows give them, the window stores nothing:
+    // showing an action never rewrites it.
+    void RememberLoadedRows(const QList<const RowObjectList*>& rowLists);
+    // Whether the rows give other records than they gave when loaded or last stored; the new ones are
+    // remembered.
+    bool RowsEdited(const QList<const RowObjectList*>& rowLists);
+
     // The table list from the first row that names a table: replaced when the current data source has
     // the table or no row names one, left as stored otherwise. True when the table was found.
     bool StoreTableList(const RowObjectList& rows);
@@ -89,6 +96,9 @@ class CTableActionWindow : public CActionWindow {
   private:
     void OnTableChanged();
     void OnRowsDeleted();
+    // The shown table with the criteria and value records of the rows.
+    QByteArray RowRecords(const QList<const RowObjectList*>& rowLists) const;
 
     QString tableText_;
+    QByteArray storedRecords_;
 };

@@ -90,11 +90,13 @@ void CUpdateActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     valueGrid_->ReloadRows();
     criteriaGrid_->actionItem = GetActionItem();
     valueGrid_->actionItem = GetActionItem();
+    RememberLoadedRows({&criteriaRows_, &valueRows_});
 }
 
 int32_t CUpdateActionWindow::SaveAction() {
     if (!specification_ || !criteriaGrid_ || !valueGrid_) return 0;
     EndCellEdits();
+    if (!RowsEdited({&criteriaRows_, &valueRows_})) return 0;
     QString table;
     GetFirstTableName(ColumnRows(valueRows_), table);
     const bool found = StoreTableList(table.isEmpty() ? criteriaRows_ : valueRows_);
@@ -102,6 +104,7 @@ int32_t CUpdateActionWindow::SaveAction() {
     StoreCriteria(criteriaRows_);
     StoreValues(valueRows_);
     if (found) RebuildColumnCatalog({&criteriaRows_, &valueRows_});
+    RememberLoadedRows({&criteriaRows_, &valueRows_});
     return 0;
 }
 

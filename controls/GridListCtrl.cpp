@@ -322,7 +322,8 @@ int CGridListCtrl::DeleteSelection(uint32_t confirmTextId) {
     if (!IsEditable() || !hasFocus()) return -1;
     const QList<int> selected = SelectedRows();
     if (deleteEnabled == 0 || selected.isEmpty()) return 0;
-    if (!(deleteModifiers_ & Qt::ControlModifier) &&
+    // Ctrl held at the time of the command (a key or the context menu) deletes without asking.
+    if (!(QApplication::queryKeyboardModifiers() & Qt::ControlModifier) &&
         ShowMessageBox(confirmTextId != 0 ? confirmTextId : ControlIds::IDS_CONFIRM_DELETE_ROWS,
                        MB_YESNO | MB_ICONWARNING) != IDYES)
         return -1;
@@ -363,6 +364,8 @@ void CGridListCtrl::InsertSpecialRow(uint32_t command) {
     std::unique_ptr<CRowObject> row = CreateRowFromColumn(&record);
     if (!row || rowList == nullptr) return;
     InsertRowObject(std::move(row), position);
+    // The rows around it show the conjunctions their new neighbours give them (none below a separator).
+    SendWindowMessage(this, WM_FIX_CONJUNCTIONS, 0, 0);
     currentRow_ = std::min(position, RowCount() - 1);
     if (QTreeWidgetItem* item = topLevelItem(currentRow_)) scrollToItem(item);
     SendToParents(this, WM_DOC_MODIFIED, 0, 0);
@@ -575,12 +578,6 @@ void CGridListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     CDragListCtrl::mouseDoubleClickEvent(event);
-}
-
-void CGridListCtrl::keyPressEvent(QKeyEvent* event) {
-    deleteModifiers_ = event->modifiers();
-    CDragListCtrl::keyPressEvent(event);
-    deleteModifiers_ = Qt::NoModifier;
 }
 
 void CGridListCtrl::resizeEvent(QResizeEvent* event) {

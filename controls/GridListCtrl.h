@@ -144,7 +144,6 @@ class CGridListCtrl : public CDragListCtrl, public CommandTarget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Tab, Enter and Escape of the grid and of its editors.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -175,5 +174,4 @@ class CGridListCtrl : public CDragListCtrl, public CommandTarget {
     QPoint lastClick_;
     int32_t editMenu_ = 0;
     QRect editorRect_;
-    Qt::KeyboardModifiers deleteModifiers_;
 };

@@ -1,6 +1,7 @@
 #include "controls/HitsEditor.h"
 
 #include "controls/SmartEdit.h"
+#include "controls/resources/ControlIds.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessages.h"
 
@@ -72,7 +73,8 @@ bool CHitsEditor::FilterIdentifier(QString& text, int32_t from) const {
             text[i] = '_';
         } else if (identifier == 0) {
             continue;
-        } else if (IsAsciiDigit(c) ? (i == 0 && leadingDigit != 0) : (!IsAsciiLetter(c) && c != '_')) {
+        } else if (IsAsciiDigit(c) ? (i == 0 && leadingDigit != 0)
+                                   : (!(anyLetter != 0 ? c.isLetter() : IsAsciiLetter(c)) && c != '_')) {
             return false;
         }
     }
@@ -102,8 +104,16 @@ void CHitsEditor::OnTextUpdate(const QString& text) {
 
 bool CHitsEditor::FitsStoredField(const QString& text) const {
     QByteArray stored;
-    return EncodeModelText(text, storedEncoding_, &stored) &&
-           (textLimit_ <= 0 || stored.size() <= textLimit_);
+    if (EncodeModelText(text, storedEncoding_, &stored))
+        return textLimit_ <= 0 || stored.size() <= textLimit_;
+    // Only windows-1252 refuses characters, each of them a single unit.
+    for (QChar c : text) {
+        if (!EncodeModelText(QString(c), storedEncoding_, &stored)) {
+            ShowMessageBox(ControlIds::IDS_CHARACTER_NOT_STORABLE, MB_OK | MB_ICONSTOP, {QString(c)});
+            break;
+        }
+    }
+    return false;
 }
 
 void CHitsEditor::focusOutEvent(QFocusEvent* event) {

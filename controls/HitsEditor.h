@@ -34,6 +34,8 @@ class CHitsEditor : public QLineEdit {
     int32_t identifier = 0;
     // With the identifier flag: no digit as the first character.
     int32_t leadingDigit = 0;
+    // With the identifier flag: letters of every script pass, not only ASCII ones.
+    int32_t anyLetter = 0;
     // A typed blank becomes "_" also without the identifier flag.
     int32_t space = 0;
 
@@ -51,7 +53,8 @@ class CHitsEditor : public QLineEdit {
     // that an identifier cannot hold.
     bool FilterIdentifier(QString& text, int32_t from) const;
     void GrowToText();
-    // Whether the text can be stored in the editor's encoding within its limit.
+    // Whether the text can be stored in the editor's encoding within its limit; a character the encoding
+    // cannot hold is named in a message.
     bool FitsStoredField(const QString& text) const;
 
     QString acceptedText_;

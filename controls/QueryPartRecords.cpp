@@ -152,13 +152,24 @@ void ResolveColumnRows(TSearchSpecification* specification, const QList<CColumnB
             row->SetQualifiedName(table);
             row->SetQualifier(owner);
             row->SetTypeCode(typeCode);
-        } else if (const CColumnInfo* found = FindCurrentColumn(row->GetQualifiedName(), row->GetColumnName())) {
+        } else if (const CColumnInfo* found =
+                       FindCurrentColumn(row->GetQualifiedName(), row->GetColumnName())) {
             row->SetQualifiedName(found->GetTableName());
             row->SetQualifier(found->GetQualifier());
             row->SetTypeCode(found->GetTypeCode());
-        } else {
-            row->ClearTable();
+        } else if (row->GetTableName().isEmpty()) {
             row->SetTypeCode(GetColumnRowKind(row));
         }
+        // A table no catalog here knows keeps its stored name, so that storing the row never loses it.
     }
+}
+
+void CStoredRecords::Remember(const CData& records) {
+    bytes_ = QByteArray(records.GetData(), qsizetype(records.GetLength()));
+}
+
+bool CStoredRecords::Changed(const CData& records) {
+    if (records.EqualBytes(bytes_.constData(), uint32_t(bytes_.size()))) return false;
+    Remember(records);
+    return true;
 }

@@ -2,8 +2,10 @@
 
 #include "controls/QueryPartInfo.h"
 
+#include <QByteArray>
 #include <QList>
 
+class CData;
 struct CriterionRecord;
 struct JoinRecord;
 struct ValueRecord;
@@ -30,5 +32,18 @@ void ReadJoinRecord(const JoinRecord& record, CJoinInfo& row);
 void WriteJoinRecord(const CJoinInfo& row, JoinRecord& record);
 
 // Completes the table, owner and type of rows just read: from the specification's column catalog first,
-// then from the current data source's catalog, else the rows name no table and take their row kind.
+// then from the current data source's catalog; a row whose table neither knows keeps it with an unknown
+// type, and a row without a table takes its row kind.
 void ResolveColumnRows(TSearchSpecification* specification, const QList<CColumnBaseInfo*>& rows);
+
+// The records a page last read or wrote, kept as bytes. A page writes its records only when they differ
+// from these, so that showing an action never rewrites what it stored.
+class CStoredRecords {
+  public:
+    void Remember(const CData& records);
+    // Whether the records differ from the remembered ones, which they then replace.
+    bool Changed(const CData& records);
+
+  private:
+    QByteArray bytes_;
+};

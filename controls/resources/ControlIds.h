@@ -14,6 +14,8 @@ inline constexpr ResourceId IDD_CUSTOM_COLUMN_TEXT = 217;
 
 // Lists and grids: deleting rows, dropping columns of another data source, their context-menu entries.
 inline constexpr ResourceId IDS_CONFIRM_DELETE_ROWS = 63541;
+// A typed character the edited text's encoding cannot hold.
+inline constexpr ResourceId IDS_CHARACTER_NOT_STORABLE = 64390;
 inline constexpr ResourceId IDS_DIFFERENT_DATA_SOURCES = 61336;
 inline constexpr ResourceId IDS_INSERT_EXPRESSION_AS_ABOVE = 64055;
 inline constexpr ResourceId IDS_INSERT_CUSTOM_COLUMN = 64056;

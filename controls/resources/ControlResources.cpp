@@ -27,6 +27,9 @@ const StringResource kStrings[] = {
      "Custom,Default,Black,Maroon,Green,Olive,Navy,Purple,Teal,Gray,Silver,Red,Lime,Yellow,Blue,Fuschia,Aqua,"
      "White"},
     {IDS_CONFIRM_DELETE_ROWS, "Do you want to delete all of the selected rows?"},
+    {IDS_CHARACTER_NOT_STORABLE,
+     "The character \"%1\" cannot be stored in the encoding of this text (windows-1252). The text was not "
+     "changed."},
     {IDS_COLUMN_TABLE, "Table"},
     {IDS_JOIN_STANDARD, " ="},
     {IDS_JOIN_LEFT_OUTER, "*=(Left Outer)"},

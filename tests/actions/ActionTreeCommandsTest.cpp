@@ -1,4 +1,5 @@
 #include "ActionTestSupport.h"
+#include "shell/AppTestSupport.h"
 
 #include "browser/common/DataSourceDescriptor.h"
 #include "model/FourCC.h"
@@ -178,6 +179,42 @@ TEST_F(ActionTreeCommandsTest, KeysTypedWhileRenamingGoToTheEditorAndEndWithTheN
     EXPECT_FALSE(Tree().IsRenaming());
     EXPECT_EQ(search->GetTreeNode()->text(0), "Find_Products");
     EXPECT_EQ(TextOf(search->GetSpecification()->Name()), "Find_Products");
+}
+
+// Letters of any script are kept when the name's encoding holds them; one it cannot hold is refused with a
+// message naming it, never dropped in silence.
+TEST_F(ActionTreeCommandsTest, RenamingKeepsTheLettersTheNamesEncodingHolds) {
+    MessageBoxRecorder boxes;
+    const auto type = [this](const QString& text) {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&Tree().LabelEditor(), &press);
+        }
+    };
+    // A new action's name is stored as UTF-8.
+    Tree().SelectOnly(search->GetTreeNode());
+    Tree().BeginRename();
+    type(QString::fromUtf8("Kundensuche f\u00fcr Caf\u00e9 \u0159"));
+    Key(&Tree().LabelEditor(), Qt::Key_Return);
+    EXPECT_EQ(search->GetName(), QString::fromUtf8("Kundensuche_f\u00fcr_Caf\u00e9_\u0159"));
+    EXPECT_EQ(QByteArray(search->GetSpecification()->Name().GetText()),
+              QByteArray("Kundensuche_f\xc3\xbcr_Caf\xc3\xa9_\xc5\x99"));
+    EXPECT_TRUE(boxes.texts.isEmpty());
+
+    // A name read in windows-1252 keeps it: "\u0159" has no byte there.
+    CText stored("Alt\xe9");
+    other->GetSpecification()->SetName(stored);
+    ASSERT_TRUE(other->Rename(QString::fromUtf8("Alt\u00e9")));
+    other->GetTreeNode()->setText(0, other->GetName());
+    Tree().SelectOnly(other->GetTreeNode());
+    Tree().BeginRename();
+    Tree().LabelEditor().end(false);
+    type(QString::fromUtf8("_\u00fc\u0159s"));
+    EXPECT_EQ(Tree().LabelEditor().text(), QString::fromUtf8("Alt\u00e9_\u00fcs"));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts.front().contains(QString::fromUtf8("\u0159")));
+    Key(&Tree().LabelEditor(), Qt::Key_Return);
+    EXPECT_EQ(QByteArray(other->GetSpecification()->Name().GetText()), QByteArray("Alt\xe9_\xfcs"));
 }
 
 TEST_F(ActionTreeCommandsTest, EscapeAbandonsAndAForcedEndClosesOnARefusedName) {
@@ -452,6 +489,52 @@ TEST_F(GroupingTest, CtrlDeleteDeletesWithoutTheQuestion) {
     EXPECT_EQ(Tree().FindNodeByName("A"), nullptr);
     EXPECT_EQ(questions.asked, 0);
     EXPECT_TRUE(document.IsModified());
+}
+
+// A rename never outlives its action: deleting, cutting or moving ends a rename being typed and cancels
+// one a slow second click started (its editor, left over a deleted node, took the next Enter to a freed
+// node).
+TEST_F(GroupingTest, DeletingCuttingOrMovingAnActionEndsItsRename) {
+    Tree().SelectOnly(a->GetTreeNode());
+    const QPoint label = Tree().LabelRect(a->GetTreeNode()).center();
+    Mouse(QEvent::MouseButtonPress, label);
+    Mouse(QEvent::MouseButtonRelease, label);
+    ASSERT_NE(Tree().RenameTimer(), 0);
+    // The slow click's time runs out while the question about deleting is open.
+    const MessageBoxResponder previous = SetMessageBoxResponder([this](const MessageBoxRequest&) {
+        Tree().OnTimer();
+        return IDYES;
+    });
+    EXPECT_TRUE(Tree().ConfirmAndDelete());
+    SetMessageBoxResponder(previous);
+    EXPECT_EQ(Tree().FindNodeByName("A"), nullptr);
+    EXPECT_FALSE(Tree().IsRenaming());
+    EXPECT_EQ(Tree().RenameTimer(), 0);
+    Key(&Tree().LabelEditor(), Qt::Key_Return);
+    EXPECT_EQ(Outline(), (QStringList{"G1", "  B", "  G2", "    E", "D"}));
+
+    // Cut while a new name is typed: the cut action leaves with the typed name, as Undo shows.
+    Tree().SelectOnly(b->GetTreeNode());
+    Key(&Tree(), Qt::Key_F2);
+    ASSERT_TRUE(Tree().IsRenaming());
+    Tree().LabelEditor().setText("Typed");
+    EXPECT_TRUE(Tree().Cut());
+    EXPECT_FALSE(Tree().IsRenaming());
+    Key(&Tree().LabelEditor(), Qt::Key_Return);
+    EXPECT_TRUE(Tree().Undo());
+    EXPECT_EQ(Outline(), (QStringList{"G1", "  Typed", "  G2", "    E", "D"}));
+
+    // Moved while a new name is typed: it arrives renamed, and no editor stays behind.
+    Tree().SelectOnly(d->GetTreeNode());
+    Key(&Tree(), Qt::Key_F2);
+    ASSERT_TRUE(Tree().IsRenaming());
+    Tree().LabelEditor().setText("Moved");
+    QTreeWidgetItem* first = Tree().FindNodeByName("G1");
+    Tree().MoveDrop({Tree().CellRect(first).left() + 4, Tree().visualItemRect(first).top() + 2});
+    EXPECT_FALSE(Tree().IsRenaming());
+    EXPECT_EQ(Tree().EditedNode(), nullptr);
+    Key(&Tree().LabelEditor(), Qt::Key_Return);
+    EXPECT_EQ(Outline(), (QStringList{"Moved", "G1", "  Typed", "  G2", "    E"}));
 }
 
 TEST_F(GroupingTest, ABuilderGroupIsReplacedSilentlyUnlessItsActionsWereEdited) {

@@ -180,6 +180,18 @@ TEST_F(ExpandingTest, CtrlCarriesTheWholeSubtree) {
     EXPECT_FALSE(inner->isExpanded());
 }
 
+// Only actions with children keep an expanded state in the file.
+TEST_F(ExpandingTest, ExpandingAllMarksNoActionWithoutChildren) {
+    CActionItem* leaf = CActionTreeCtrl::ItemOf(inner->child(0));
+    Press(Qt::Key_Asterisk, Qt::NoModifier);
+    EXPECT_TRUE(inner->isExpanded());
+    EXPECT_TRUE(CActionTreeCtrl::ItemOf(inner)->IsExpanded());
+    EXPECT_FALSE(leaf->IsExpanded());
+    EXPECT_EQ(leaf->GetSpecification()->GetExpandedFlag(), 0);
+    Press(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_FALSE(leaf->IsExpanded());
+}
+
 TEST_F(ExpandingTest, DoubleClickOnTheLabelDoesNotExpand) {
     CActionTreeCtrl& tree = window.Tree();
     tree.resize(400, 300);

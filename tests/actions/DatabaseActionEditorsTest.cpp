@@ -351,6 +351,12 @@ TEST_F(DirectDbmsEditorTest, ResultLimitsAndTheStartRow) {
     CText stored;
     custom->GetMaxMatches(stored);
     EXPECT_TRUE(stored.IsEmpty());
+
+    // Limit To clicked, nothing typed yet: the field stays open when the window is activated again.
+    static_cast<QRadioButton*>(FindControl(page, CSQLActionResultsPage::kLimitButton))->click();
+    EXPECT_TRUE(page->LimitEdit()->isEnabled());
+    page->EnableControls();
+    EXPECT_TRUE(page->LimitEdit()->isEnabled());
 }
 
 TEST_F(DirectDbmsEditorTest, AReadOnlyFileKeepsTheStoredStartRow) {

@@ -248,46 +248,38 @@ const QString kGroupBy61346 =
 
 // ---- loading and storing ----
 
-TEST_F(SelectionPageTest, TheSelectTypeIsDerivedAtLoadAndAggregatesAreStoredOverTheQualifiedColumn) {
+// The select type follows from the stored lists; showing them rewrites nothing, however the page would
+// write its rows after an edit (a summary's MAX or DISTINCT, a group the type leaves out).
+TEST_F(SelectionPageTest, TheSelectTypeIsDerivedAtLoadAndAnUneditedStoreKeepsTheRecords) {
     for (const Catalog& catalog : Catalogs()) {
         SCOPED_TRACE(catalog.dsn.toStdString());
         Use(catalog);
-        // A plain column keeps the table as the catalog names its columns; an aggregate's argument names
-        // the table with its owner.
-        const QString orders = catalog.Qualified("sel_orders");
-        const QString columnTable = ColumnTable(catalog, "sel_orders");
         struct Case {
             const char* name;
             QStringList select;  // column|table
             QStringList groupBy;
             CSelectionPage::SelectType type;
-            QStringList stored;
         } cases[] = {
-            {"a function and no group: all rows, the plain column gets MAX",
+            {"a function and no group: all rows",
              {"SUM(sel_orders.amount)|", "region|sel_orders"},
              {},
-             CSelectionPage::kSummaryOfAllRows,
-             {"SUM(" + orders + ".amount)|", "MAX(" + orders + ".region)|"}},
-            {"COUNT gains DISTINCT, SUM loses it",
+             CSelectionPage::kSummaryOfAllRows},
+            {"COUNT without DISTINCT, SUM with it",
              {"COUNT(sel_orders.id)|", "SUM(DISTINCT sel_orders.amount)|"},
              {},
-             CSelectionPage::kSummaryOfAllRows,
-             {"COUNT(DISTINCT " + orders + ".id)|", "SUM(" + orders + ".amount)|"}},
+             CSelectionPage::kSummaryOfAllRows},
             {"a grouped selected column: groups",
              {"region|sel_orders", "AVG(sel_orders.amount)|"},
              {"region|sel_orders"},
-             CSelectionPage::kSummariesOfGroups,
-             {"region|" + columnTable, "AVG(" + orders + ".amount)|"}},
-            {"a group-by column that is not selected is dropped",
+             CSelectionPage::kSummariesOfGroups},
+            {"a group-by column that is not selected",
              {"MIN(sel_orders.amount)|"},
              {"region|sel_orders"},
-             CSelectionPage::kSummaryOfAllRows,
-             {"MIN(" + orders + ".amount)|"}},
-            {"no keyword, no summary: custom and meta-tag columns stay unquoted",
+             CSelectionPage::kSummaryOfAllRows},
+            {"no keyword, no summary: custom and meta-tag columns",
              {"LEN(name)|", "sum(amount)|", "a b|", "<@ARG x>|", "id|sel_orders"},
              {},
-             CSelectionPage::kNormal,
-             {"LEN(name)|", "sum(amount)|", "a b|", "<@ARG x>|", "id|" + columnTable}},
+             CSelectionPage::kNormal},
         };
         for (const Case& test : cases) {
             SCOPED_TRACE(test.name);
@@ -307,9 +299,8 @@ TEST_F(SelectionPageTest, TheSelectTypeIsDerivedAtLoadAndAggregatesAreStoredOver
             EXPECT_EQ(page_->GetSelectType(), test.type);
             EXPECT_EQ(page_->TypeCombo()->currentIndex(), int(test.type));
             page_->StoreSpecification();
-            EXPECT_EQ(StoredSelect(specification), test.stored);
-            EXPECT_EQ(StoredCount(specification, FourCC("grup")),
-                      test.type == CSelectionPage::kSummariesOfGroups ? 1u : 0u);
+            EXPECT_EQ(StoredSelect(specification), test.select);
+            EXPECT_EQ(StoredCount(specification, FourCC("grup")), uint32_t(test.groupBy.size()));
         }
     }
 }

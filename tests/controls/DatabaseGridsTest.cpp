@@ -9,9 +9,12 @@
 #include "controls/resources/ControlIds.h"
 #include "model/FourCC.h"
 #include "shell/DataSourceBrowserDouble.h"
+#include "shell/resources/AppIds.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
@@ -97,7 +100,6 @@ TEST_F(CriteriaGridTest, ConjunctionsStayRightAfterDropsSeparatorsDeletionsAndMo
     grid->InsertSpecialRow(ControlIds::ID_INSERT_CRITERIA_SEPARATOR);
     ASSERT_EQ(grid->RowCount(), 4);
     EXPECT_EQ(CriterionAt(rows, 2)->GetColumnName(), "");
-    grid->ReloadRows();
     EXPECT_EQ(ColumnTexts(Criteria::kConjunction), (QStringList{"", "and ", "and ", ""}));
     EXPECT_EQ(CriterionAt(rows, 3)->GetConjunction(), "none") << "below a separator";
     grid->clearSelection();
@@ -122,6 +124,28 @@ TEST_F(CriteriaGridTest, ConjunctionsStayRightAfterDropsSeparatorsDeletionsAndMo
     SendWindowMessage(grid, WM_FIX_CONJUNCTIONS);
     EXPECT_EQ(ColumnTexts(Criteria::kConjunction), (QStringList{"", "and ", ""}));
     EXPECT_EQ(CriterionAt(rows, 2)->GetConjunction(), "none");
+}
+
+// The context menu's Delete asks unless Ctrl is held when it runs, whatever key was pressed before.
+TEST_F(CriteriaGridTest, TheMenusDeleteReadsCtrlWhenItRuns) {
+    Drop({{"id", "long"}, {"name", "vcha"}, {"city", "vcha"}});
+    grid->setFocus();
+    const auto holdKeys = [this](Qt::KeyboardModifiers keys) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, keys);
+        QApplication::sendEvent(grid, &press);
+    };
+    holdKeys(Qt::ControlModifier);
+    grid->SelectRow(0, -1);
+    grid->RunCommand(AppIds::ID_EDIT_CLEAR);
+    EXPECT_EQ(ColumnTexts(Criteria::kColumn), (QStringList{"orders.name", "orders.city"}));
+    EXPECT_TRUE(boxes.texts.empty()) << "Ctrl held";
+
+    holdKeys(Qt::NoModifier);
+    boxes.answer = IDNO;
+    grid->SelectRow(0, -1);
+    grid->RunCommand(AppIds::ID_EDIT_CLEAR);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(ColumnTexts(Criteria::kColumn), (QStringList{"orders.name", "orders.city"}));
 }
 
 TEST_F(CriteriaGridTest, OperatorsAndFlagsFollowTheColumnType) {

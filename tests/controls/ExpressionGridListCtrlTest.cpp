@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
 
@@ -93,6 +95,9 @@ TEST_F(ExpressionGridTest, ConjunctionsAreFixedAfterDeletionsAndReorders) {
     grid->SelectRow(0, 0);
     grid->setFocus();
     ASSERT_TRUE(WaitFor([this] { return grid->hasFocus(); }));
+    // No key is held (an earlier test may have left Ctrl down): the Delete asks.
+    QKeyEvent keys(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(grid, &keys);
     grid->RunCommand(AppIds::ID_EDIT_CLEAR);
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(Conjunctions(), (QStringList{"", "and "}));

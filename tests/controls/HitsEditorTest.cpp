@@ -111,12 +111,16 @@ TEST_F(HitsEditorTest, TheLimitCountsTheBytesOfTheStoredEncoding) {
         Type(c.typed);
         EXPECT_EQ(editor.AcceptedText(), acutes + QString(c.typed).left(c.acceptedLetters));
     }
+    // A character the encoding cannot hold is refused with a message naming it.
+    MessageBoxAnswers boxes;
     editor.identifier = 0;
     editor.SetStoredEncoding(TextEncoding::Windows1252);
     editor.SetAcceptedText("ab");
     editor.setCursorPosition(2);
     Type(QString::fromUtf8("\xe2\x98\x83"));  // a snowman has no windows-1252 byte
     EXPECT_EQ(editor.AcceptedText(), "ab");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts.front().contains(QString::fromUtf8("\xe2\x98\x83")));
 }
 
 TEST_F(HitsEditorTest, GrowsWithItsTextButNotPastTheParentsRightEdge) {

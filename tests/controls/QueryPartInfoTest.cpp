@@ -76,8 +76,10 @@ TEST(QueryPartInfo, RowKindsOfRowsWithoutCatalogColumn) {
         int32_t type;
         int32_t kind;
     } cases[] = {
-        {"<@ARG x>", "", -1, int32_t(FourCC("!VAR"))}, {"price * 2", "", -1, int32_t(FourCC("!CST"))},
-        {"", "", -1, int32_t(FourCC("!SEP"))},         {"price", "orders", -1, -1},
+        {"<@ARG x>", "", -1, int32_t(FourCC("!VAR"))},
+        {"price * 2", "", -1, int32_t(FourCC("!CST"))},
+        {"", "", -1, int32_t(FourCC("!SEP"))},
+        {"price", "orders", -1, -1},
         {"<@ARG x>", "", int32_t(FourCC("long")), int32_t(FourCC("long"))},
     };
     for (const auto& c : cases) {
@@ -182,7 +184,9 @@ TEST(QueryPartRecords, JoinsReadOuterJoinAsZeroAndWriteTheSelfJoinFlag) {
     EXPECT_EQ(written.sameTable, 0);
 }
 
-TEST(QueryPartRecords, ResolveTakesTheSpecificationsColumnsFirstThenTheCatalogElseTheRowKind) {
+// A table that neither the specification nor the catalog knows stays (storing the row must not lose it);
+// a row naming no table takes its row kind.
+TEST(QueryPartRecords, ResolveTakesTheSpecificationsColumnsFirstThenTheCatalogElseKeepsTheTable) {
     FakeDataSourceBrowser browser;
     CTableInfo* catalog = browser.AddTable("sales", "orders", {"total", "id"});
     catalog->SetColumnQualifiers();
@@ -193,17 +197,21 @@ TEST(QueryPartRecords, ResolveTakesTheSpecificationsColumnsFirstThenTheCatalogEl
     record.typeCode = FourCC("mone");
     specification.ColumnInfo().Add(record);
 
-    CColumnBaseInfo fromSpecification, fromCatalog, custom;
+    CColumnBaseInfo fromSpecification, fromCatalog, unknown, custom;
     fromSpecification.SetColumnName("total");
     fromCatalog.SetColumnName("id");
     fromCatalog.SetQualifiedName("orders");
+    unknown.SetColumnName("amount");
+    unknown.SetQualifiedName("gone");
+    unknown.SetQualifier("old");
     custom.SetColumnName("price * 2");
-    custom.SetQualifiedName("gone");
-    ResolveColumnRows(&specification, {&fromSpecification, &fromCatalog, &custom});
+    ResolveColumnRows(&specification, {&fromSpecification, &fromCatalog, &unknown, &custom});
     EXPECT_EQ(fromSpecification.GetQualifiedName(), "dbo.orders");
     EXPECT_EQ(fromSpecification.GetTypeCode(), int32_t(FourCC("mone")));
     EXPECT_EQ(fromCatalog.GetQualifiedName(), "sales.orders");
     EXPECT_EQ(fromCatalog.GetTypeCode(), int32_t(FourCC("vcha")));
+    EXPECT_EQ(unknown.GetQualifiedName(), "old.gone");
+    EXPECT_EQ(unknown.GetTypeCode(), -1);
     EXPECT_EQ(custom.GetQualifiedName(), "");
     EXPECT_EQ(custom.GetTypeCode(), int32_t(FourCC("!CST")));
 }

@@ -1,0 +1,261 @@
+#include "EditorSweepSupport.h"
+
+#include "actions/CustomSQLActionWindow.h"
+#include "actions/DeleteActionWindow.h"
+#include "actions/InsertActionWindow.h"
+#include "actions/SearchActionWindow.h"
+#include "actions/UpdateActionWindow.h"
+#include "controls/JoinDialogs.h"
+#include "model/ApplicationFileFormat.h"
+#include "model/FourCC.h"
+#include "model/specs/DeleteInsertUpdateSpecifications.h"
+#include "model/specs/DirectDbmsSpecification.h"
+#include "shell/DocTemplates.h"
+#include "shell/resources/AppFileIds.h"
+#include "shell/resources/AppIds.h"
+
+namespace {
+
+const QSet<int32_t> kDatabaseActionTypes{action_type::kSearch, action_type::kInsert, action_type::kUpdate,
+                                         action_type::kDelete, action_type::kDirectDbms};
+
+template <size_t N>
+void Put(char (&field)[N], const char* text) {
+    WriteTextField(field, N, CText(text));
+}
+
+SelectColumnRecord Selected(const char* column, const char* table, const char* alias = "") {
+    SelectColumnRecord record{};
+    Put(record.column, column);
+    Put(record.table, table);
+    Put(record.alias, alias);
+    return record;
+}
+
+CriterionRecord Criterion(const char* conjunction, const char* column, const char* table, const char* code,
+                          const char* value) {
+    CriterionRecord record{};
+    Put(record.conjunction, conjunction);
+    Put(record.column, column);
+    Put(record.table, table);
+    Put(record.operatorCode, code);
+    Put(record.value, value);
+    Put(record.nullIfEmpty, "false");
+    Put(record.includeIfEmpty, "false");
+    Put(record.quoteValue, "true");
+    return record;
+}
+
+OrderRecord Ordered(const char* column, const char* table, const char* ascending) {
+    OrderRecord record{};
+    Put(record.column, column);
+    Put(record.table, table);
+    Put(record.ascending, ascending);
+    return record;
+}
+
+GroupByRecord Grouped(const char* column, const char* table) {
+    GroupByRecord record{};
+    Put(record.column, column);
+    Put(record.table, table);
+    return record;
+}
+
+ValueRecord Value(const char* column, const char* value) {
+    ValueRecord record{};
+    Put(record.column, column);
+    Put(record.value, value);
+    Put(record.nullIfEmpty, "false");
+    Put(record.flagText, "true");
+    Put(record.quoteValue, "true");
+    return record;
+}
+
+void SetTables(TSearchSpecification& search, std::initializer_list<const char*> names) {
+    CTextArray tables;
+    for (const char* name : names) tables.Add(new CText(name));
+    search.SetTables(&tables);
+}
+
+void SetCriteria(TSearchSpecification& search, std::initializer_list<CriterionRecord> records) {
+    CCriteriaArray criteria;
+    for (const CriterionRecord& record : records) criteria.Add(record);
+    search.SetCriteria(&criteria);
+}
+
+void SetSelect(TSearchSpecification& search, std::initializer_list<SelectColumnRecord> records) {
+    CSearchColumnArray select;
+    for (const SelectColumnRecord& record : records) select.Add(record);
+    search.SetSelectColumns(&select);
+}
+
+void SetValues(TInsertSpecification& insert, std::initializer_list<ValueRecord> records) {
+    CValueArray values;
+    for (const ValueRecord& record : records) values.Add(record);
+    insert.SetValues(&values);
+}
+
+// The program with the database action editors registered as it registers them.
+class DatabaseEditorsSweepTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        SetApplicationFileViewFactory([] { return new CActionsWindow; });
+        SetActionWindowViewFactory(AppIds::IDR_SEARCH_ACTION, [] { return new CSearchActionWindow; });
+        SetActionWindowViewFactory(AppIds::IDR_DELETE_ACTION, [] { return new CDeleteActionWindow; });
+        SetActionWindowViewFactory(AppIds::IDR_INSERT_ACTION, [] { return new CInsertActionWindow; });
+        SetActionWindowViewFactory(AppIds::IDR_UPDATE_ACTION, [] { return new CUpdateActionWindow; });
+        SetActionWindowViewFactory(AppIds::IDR_DIRECT_DBMS_ACTION, [] { return new CCustomSQLActionWindow; });
+        StartedAppTest::SetUp();
+        RegisterAppFileResources();
+    }
+    void TearDown() override {
+        StartedAppTest::TearDown();
+        for (ResourceId id : {AppIds::IDR_SEARCH_ACTION, AppIds::IDR_DELETE_ACTION, AppIds::IDR_INSERT_ACTION,
+                              AppIds::IDR_UPDATE_ACTION, AppIds::IDR_DIRECT_DBMS_ACTION})
+            SetActionWindowViewFactory(id, {});
+        SetApplicationFileViewFactory({});
+    }
+
+    MessageBoxRecorder boxes_;
+    AcceptShownDialogs<CNotJoinedTablesDlg> unjoinedTables_;
+    CWinQueryDocument* Open(const QString& path) {
+        return dynamic_cast<CWinQueryDocument*>(application_->OpenDocumentFile(path));
+    }
+    static CActionsWindow* ActionsOf(CWinQueryDocument* file) {
+        return dynamic_cast<CActionsWindow*>(file->GetView());
+    }
+    // The bytes the program saves the file with after its actions' editors were visited (or not).
+    QByteArray SavedAfterVisits(const QString& path, bool visit, QStringList* visited = nullptr) {
+        CWinQueryDocument* file = Open(path);
+        EXPECT_NE(file, nullptr) << path.toStdString();
+        if (file == nullptr) return {};
+        if (visit) {
+            const QStringList names = VisitEditorsWithoutEdits(*ActionsOf(file), *file, kDatabaseActionTypes);
+            if (visited != nullptr) *visited = names;
+        }
+        EXPECT_TRUE(file->DoFileSave()) << path.toStdString();
+        file->OnCloseDocument();
+        FlushDeletes();
+        return FileBytes(path);
+    }
+    // Sweeps a copy of the file: the saved bytes are those a save without any visit gives (the original's,
+    // unless the file format itself rewrites something). False when it holds no database action.
+    bool Sweep(const QString& source) {
+        const QString name = QFileInfo(source).fileName();
+        const QString plain = WriteFile("plain-" + name, FileBytes(source));
+        const QString swept = WriteFile("swept-" + name, FileBytes(source));
+        const QByteArray expected = SavedAfterVisits(plain, false);
+        QStringList visited;
+        const QByteArray saved = SavedAfterVisits(swept, true, &visited);
+        EXPECT_TRUE(saved == expected)
+            << name.toStdString() << " changed by visiting " << visited.join(", ").toStdString();
+        return !visited.isEmpty();
+    }
+
+    // Actions of every database type over tables no data source here can look up, with Search records of
+    // every select type and of stored forms the editors would not write themselves.
+    QString MakeUnresolvableTablesFile() {
+        const QString path = WriteFile("unresolvable.vaf", FileBytes(ActionFixture("shop.vaf").c_str()));
+        CWinQueryDocument* file = Open(path);
+        EXPECT_NE(file, nullptr);
+        CActionsWindow& actions = *ActionsOf(file);
+        const auto specification = [&actions](int32_t type, const char* name) {
+            return AddAction(actions, type, QString::fromLatin1(name))->GetSpecification();
+        };
+
+        auto* remove = dynamic_cast<TDeleteSpecification*>(specification(action_type::kDelete, "DeleteOld"));
+        SetTables(*remove, {"customers"});
+        SetCriteria(*remove, {Criterion("", "id", "customers", "iseq", "<@ARG id>"),
+                              Criterion("or  ", "name", "customers", "nemp", "")});
+
+        auto* insert =
+            dynamic_cast<TInsertSpecification*>(specification(action_type::kInsert, "InsertOrder"));
+        SetTables(*insert, {"sales.orders"});
+        SetValues(*insert, {Value("amount", "<@ARG amount>"), Value("region", "North")});
+
+        auto* update = dynamic_cast<TUpdateSpecification*>(specification(action_type::kUpdate, "UpdateName"));
+        SetTables(*update, {"customers"});
+        SetCriteria(*update, {Criterion("", "id", "customers", "iseq", "<@ARG id>")});
+        SetValues(*update, {Value("name", "<@ARG name>")});
+
+        auto* normal = dynamic_cast<TSearchSpecification*>(specification(action_type::kSearch, "Listing"));
+        SetTables(*normal, {"orders", "customers"});
+        SetSelect(*normal, {Selected("amount", "orders"), Selected("name", "customers", "who")});
+        SetCriteria(*normal, {Criterion("", "amount", "orders", "gthn", "<@ARG least>"),
+                              Criterion("and ", "", "", "", ""),
+                              Criterion("or  ", "region", "orders", "iseq", "North")});
+        COrderInfoArray order;
+        order.Add(Ordered("1", "", "false"));
+        order.Add(Ordered("region", "orders", "true"));
+        normal->SetOrderBy(&order);
+        CJoinCriteriaArray joins;
+        JoinRecord join{};
+        Put(join.leftColumn, "customer");
+        Put(join.leftTable, "orders");
+        Put(join.rightColumn, "id");
+        Put(join.rightTable, "customers");
+        join.operatorCode = FourCC(" *= ");
+        Put(join.joinType, "true");
+        joins.Add(join);
+        normal->SetJoins(&joins);
+        const CText limit("25");
+        normal->SetMaxMatches(&limit);
+        normal->SetStartRow(CText("<@ARG _start>"));
+
+        // A summary beside a plain column, and an order the summary type leaves out.
+        auto* summary = dynamic_cast<TSearchSpecification*>(specification(action_type::kSearch, "Totals"));
+        SetTables(*summary, {"orders"});
+        SetSelect(*summary, {Selected("SUM(amount)", ""), Selected("region", "orders"),
+                             Selected("COUNT(id)", "main.orders", "total")});
+        order.RemoveAll();
+        order.Add(Ordered("region", "orders", "true"));
+        summary->SetOrderBy(&order);
+
+        // Groups naming a column that is not selected, and a group criterion.
+        auto* groups = dynamic_cast<TSearchSpecification*>(specification(action_type::kSearch, "ByRegion"));
+        SetTables(*groups, {"orders"});
+        SetSelect(*groups, {Selected("region", "orders"), Selected("COUNT(DISTINCT orders.id)", "")});
+        CColumnReferenceArray grouped;
+        grouped.Add(Grouped("region", "orders"));
+        grouped.Add(Grouped("city", "orders"));
+        groups->SetGroupBy(&grouped);
+        CCriteriaArray having;
+        having.Add(Criterion("", "SUM(orders.amount)", "", "gthn", "100"));
+        groups->SetHaving(&having);
+        order.RemoveAll();
+        order.Add(Ordered("2", "", "false"));
+        groups->SetOrderBy(&order);
+
+        auto* custom = dynamic_cast<TCustomSpecification*>(specification(action_type::kDirectDbms, "Raw"));
+        const CText sql("SELECT * FROM customers WHERE id = <@ARG id>");
+        custom->SetSql(&sql);
+        custom->SetStartRow(CText("<@ARG _start>"));
+
+        EXPECT_TRUE(file->DoFileSave());
+        file->OnCloseDocument();
+        FlushDeletes();
+        return path;
+    }
+};
+
+// The fixtures of the current version that hold database actions (older versions are converted by any save).
+TEST_F(DatabaseEditorsSweepTest, UneditedDatabaseActionsOfEveryFixtureKeepTheirBytes) {
+    for (const char* fixture : {"db-specs/database-actions.vaf", "builders/new-customer.vaf"})
+        EXPECT_TRUE(Sweep(QString(VESSA_FIXTURES_DIR) + "/" + fixture))
+            << fixture << " holds no database action";
+    const QString original = QString(VESSA_FIXTURES_DIR) + "/db-specs/database-actions.vaf";
+    const QString copy = WriteFile("again-database-actions.vaf", FileBytes(original));
+    EXPECT_TRUE(SavedAfterVisits(copy, true) == FileBytes(original)) << "database-actions.vaf changed";
+}
+
+TEST_F(DatabaseEditorsSweepTest, UneditedActionsOverTablesNoDataSourceHasKeepTheirBytes) {
+    const QString path = MakeUnresolvableTablesFile();
+    const QByteArray original = FileBytes(path);
+    ASSERT_FALSE(original.isEmpty());
+    QStringList visited;
+    const QByteArray saved = SavedAfterVisits(path, true, &visited);
+    EXPECT_EQ(visited.size(), 7);
+    EXPECT_TRUE(saved == original) << "changed by visiting " << visited.join(", ").toStdString();
+}
+
+}  // namespace
