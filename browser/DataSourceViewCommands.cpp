@@ -178,7 +178,8 @@ void CDataSourceView::OnDeleteDataSource(Qt::KeyboardModifiers keys) {
     TDSrcTypeManager* manager = ManagerOfFolder(managers, node->parent());
     if (manager == nullptr) return;
     if (!(keys & Qt::ControlModifier) &&
-        ShowMessageBox(IDS_CONFIRM_REMOVE, MB_YESNO | MB_ICONQUESTION, {node->text(0)}) != IDYES)
+        ShowMessageBox(IDS_CONFIRM_REMOVE, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {node->text(0)}) !=
+            IDYES)
         return;
     if (manager->RemoveDataSource(record->Name) == 0) RemoveRecord(record);
 }

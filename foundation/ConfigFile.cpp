@@ -195,7 +195,8 @@ int32_t ConfigFile::Load() {
         if (token != kLineEnd) return LoadError("Expected a newline", token);
         AttributeList attributes;
         for (token = reader.Next(); token != kLineEnd && token != kEndOfFile; token = reader.Next()) {
-            if (token != kWord) return LoadError("Expected a key", token);
+            // A key held as a C string ends at its first NUL: one that starts with it has no name to write.
+            if (token != kWord || reader.Text().starts_with('\0')) return LoadError("Expected a key", token);
             const std::string key = reader.Text();
             token = reader.Next();
             if (token != kEquals) return LoadError("Expected an '='", token);

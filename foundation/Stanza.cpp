@@ -1,6 +1,7 @@
 #include "foundation/Stanza.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -18,6 +19,9 @@ const char* EscapeFor(char byte) {
             return nullptr;
     }
 }
+
+// A key reads "\\[" as those two characters, so a backslash before "[" is written alone.
+constexpr const char* kKeptInKeys = "[";
 
 bool WriteText(std::FILE* file, const char* text) {
     return std::fputs(text, file) >= 0;
@@ -57,7 +61,7 @@ int32_t Stanza::Write(std::FILE* file, int32_t /*flag*/) const {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Attribute* a, const Attribute* b) { return *a < *b; });
     for (const Attribute* attribute : sorted) {
-        if (WriteEscaped(file, attribute->GetName()) < 0 || !WriteText(file, "=") ||
+        if (WriteEscaped(file, attribute->GetName(), kKeptInKeys) < 0 || !WriteText(file, "=") ||
             WriteEscaped(file, attribute->GetValue()) < 0 || !WriteText(file, "\n")) {
             return 0;
         }
@@ -65,11 +69,12 @@ int32_t Stanza::Write(std::FILE* file, int32_t /*flag*/) const {
     return WriteText(file, "\n") ? 1 : 0;
 }
 
-int32_t Stanza::WriteEscaped(std::FILE* file, const char* text) {
+int32_t Stanza::WriteEscaped(std::FILE* file, const char* text, const char* keptBefore) {
     if (!text) return 0;
     int32_t written = 0;
     for (const char* p = text; *p; ++p) {
-        const char* escape = EscapeFor(*p);
+        const bool kept = *p == '\\' && p[1] && std::strchr(keptBefore, p[1]);
+        const char* escape = kept ? nullptr : EscapeFor(*p);
         if (escape ? !WriteText(file, escape) : std::fputc(*p, file) == EOF) return -1;
         written += escape ? 2 : 1;
     }

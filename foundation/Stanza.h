@@ -28,9 +28,9 @@ class Stanza {
     // "[name]", one "name=value" line per attribute sorted by name, an empty line. 1, or 0 when a write
     // fails. The flag is not used.
     int32_t Write(std::FILE* file, int32_t flag) const;
-    // Carriage return, line feed and backslash as "\r", "\n" and "\\"; the number of characters written,
-    // 0 for a null or empty text, -1 when a write fails.
-    static int32_t WriteEscaped(std::FILE* file, const char* text);
+    // Carriage return, line feed and backslash as "\r", "\n" and "\\" (a backslash before one of keptBefore
+    // stays single); the number of characters written, 0 for a null or empty text, -1 when a write fails.
+    static int32_t WriteEscaped(std::FILE* file, const char* text, const char* keptBefore = "");
 
     const char* GetName() const { return name_.GetText(); }
     AttributeList& GetAttributes() { return attributes_; }

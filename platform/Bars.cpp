@@ -23,10 +23,11 @@ FloatingBar::FloatingBar(const QString& title, QWidget* mainWindow) : QDockWidge
     setAllowedAreas(Qt::NoDockWidgetArea);
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                 QDockWidget::DockWidgetFloatable);
+    // Hidden before it floats: a floating bar not yet hidden is mapped as a window of its own at once.
+    hide();
     if (auto* main = qobject_cast<QMainWindow*>(mainWindow))
         main->addDockWidget(Qt::RightDockWidgetArea, this);
     setFloating(true);
-    hide();
 }
 
 void FloatingBar::ShowAt(const QPoint& screenPoint) {

@@ -42,6 +42,26 @@ QMessageBox::StandardButtons ButtonsOf(uint32_t style) {
     }
 }
 
+// The button Enter answers: the first one unless the style names a later one.
+QMessageBox::StandardButton DefaultButtonOf(uint32_t style) {
+    QList<QMessageBox::StandardButton> order;
+    switch (style & MB_BUTTON_MASK) {
+        case MB_OKCANCEL:
+            order = {QMessageBox::Ok, QMessageBox::Cancel};
+            break;
+        case MB_YESNOCANCEL:
+            order = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+            break;
+        case MB_YESNO:
+            order = {QMessageBox::Yes, QMessageBox::No};
+            break;
+        default:
+            order = {QMessageBox::Ok};
+    }
+    const qsizetype index = (style & MB_DEFBUTTON_MASK) >> 8;
+    return order.value(index, order.first());
+}
+
 int AnswerOf(int button, uint32_t style) {
     switch (button) {
         case QMessageBox::Ok:
@@ -74,6 +94,7 @@ int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const Q
     QMessageBox box(IconOf(style), request.caption, text, ButtonsOf(style), parent ? parent : MainWindow());
     // The buttons say what they do; a style that adds icons would give No and Cancel the same one.
     for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
+    box.setDefaultButton(DefaultButtonOf(style));
     return AnswerOf(box.exec(), style);
 }
 

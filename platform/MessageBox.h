@@ -19,8 +19,11 @@ constexpr uint32_t MB_ICONSTOP = 0x10;
 constexpr uint32_t MB_ICONQUESTION = 0x20;
 constexpr uint32_t MB_ICONWARNING = 0x30;  // also the exclamation icon
 constexpr uint32_t MB_ICONINFORMATION = 0x40;
+constexpr uint32_t MB_DEFBUTTON2 = 0x100;  // the second button answers Enter (No, or Cancel after OK)
+constexpr uint32_t MB_DEFBUTTON3 = 0x200;
 constexpr uint32_t MB_BUTTON_MASK = 0x0F;
 constexpr uint32_t MB_ICON_MASK = 0xF0;
+constexpr uint32_t MB_DEFBUTTON_MASK = 0xF00;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

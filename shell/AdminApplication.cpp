@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace AppIds;
@@ -138,7 +139,28 @@ Document* CAdminApplication::OpenDocumentFile(const QString& path) {
         OpenProject(path);
         return nullptr;
     }
+    if (IsUnknownKindOfFile(path)) {
+        DocTemplate* text = DocTemplates().value(1);
+        if (!text || ShowMessageBox(IDS_OPEN_UNKNOWN_AS_TEXT, MB_YESNO | MB_ICONQUESTION,
+                                    {QFileInfo(path).fileName()}) != IDYES)
+            return nullptr;
+        return text->OpenDocumentFile(path);
+    }
     return Application::OpenDocumentFile(path);
+}
+
+// A readable file that no template takes by its extension and that does not start as an application file
+// does (its document type after the version): the application-file reader would only call it damaged.
+bool CAdminApplication::IsUnknownKindOfFile(const QString& path) const {
+    for (DocTemplate* docTemplate : DocTemplates()) {
+        Document* open = nullptr;
+        if (docTemplate->MatchDocType(path, &open) != DocTemplate::Confidence::MaybeAttemptForeign)
+            return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray type = file.read(8).mid(4);
+    return type != "docu" && type != "rdoc";
 }
 
 void CAdminApplication::AddToRecentFileList(const QString& path) {

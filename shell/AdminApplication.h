@@ -60,6 +60,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     bool SaveAllModified() override;
     // A project path (ending in ".vep") goes to the project; every other to the document templates.
     Document* OpenDocumentFile(const QString& path) override;
+    bool IsUnknownKindOfFile(const QString& path) const;
     // Empty paths are ignored.
     void AddToRecentFileList(const QString& path) override;
 

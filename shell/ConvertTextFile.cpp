@@ -66,6 +66,16 @@ bool WriteDestination(const QString& destination, const CText& text) {
     return written;
 }
 
+// Text files hold no NUL byte; application files and other binary files do.
+bool IsTextFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;  // left for the reading step to report
+    while (!file.atEnd()) {
+        if (file.read(65536).contains('\0')) return false;
+    }
+    return true;
+}
+
 class WaitCursor {
   public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -96,6 +106,10 @@ int ConvertTextFiles(const QStringList& paths) {
         // Renaming over an existing file would replace it silently.
         if (QFileInfo::exists(backup)) {
             Tell(IDS_CONVERT_BACKUP_EXISTS, QFileInfo(backup).fileName());
+            break;
+        }
+        if (!IsTextFile(path)) {
+            Tell(IDS_CONVERT_NOT_TEXT, QFileInfo(path).fileName());
             break;
         }
         if (!QFile::rename(path, backup)) {

@@ -56,10 +56,11 @@ bool WantsHelpInfo() {
     return value == 1;
 }
 
-// Only an existing key is written: one that cannot be opened stays as it is.
+// A new user has no options key yet: it is made for the answer.
 void StoreShowHelpInfo(uint32_t show) {
     HKEY key = nullptr;
-    if (RegistryOpenKey(HKEY_CURRENT_USER, GeneralOptionsKeyPath(), KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    if (RegistryCreateKey(HKEY_CURRENT_USER, GeneralOptionsKeyPath(), KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
     RegistrySetDword(key, LoadResourceString(ShellIds::IDS_REG_SHOW_HELP_DLG), show);
     RegistryCloseKey(key);
 }

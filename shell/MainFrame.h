@@ -152,6 +152,7 @@ class CMainFrame : public MdiFrameWindow {
     // Runs the Preferences dialog; on OK saves its pages and applies the options to every open document.
     void OnPreferences();
     void RegisterEditCommands();
+    void RegisterProjectFindCommands();
     void RegisterViewCommands();
     void RegisterDataSourceCommands();
     // The Data Sources pane while it is shown; null otherwise.

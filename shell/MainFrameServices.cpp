@@ -89,6 +89,7 @@ ResourceId ToolBarTitle(CMainFrame::ToolBarKind kind) {
 
 void CMainFrame::RegisterServiceCommands() {
     RegisterEditCommands();
+    RegisterProjectFindCommands();
     RegisterViewCommands();
     RegisterDataSourceCommands();
 }
@@ -126,6 +127,14 @@ void CMainFrame::RegisterEditCommands() {
             ui.Enable(control && enabled(control));
         });
     }
+}
+
+// Without a window that finds in its own text, Find and Replace search all files of the open project.
+void CMainFrame::RegisterProjectFindCommands() {
+    OnCommand(ID_EDIT_FIND, [this] { OpenFindDialog(FindScope{}); });
+    OnCommand(ID_EDIT_REPLACE, [this] { OpenReplaceDialog(FindScope{}); });
+    for (CommandId id : {ID_EDIT_FIND, ID_EDIT_REPLACE})
+        OnUpdate(id, [this](CommandUI& ui) { ui.Enable(GetFindDialogs() != nullptr && !HasNoProjectFiles()); });
 }
 
 void CMainFrame::RegisterViewCommands() {

@@ -107,10 +107,16 @@ void CPropertyDlgSheet::ShowDefaultPage() {
 
 void CPropertyDlgSheet::ReplacePages(const PropertyPageList& pages) {
     KeepingFocus([&] {
+        LeaveActivePage();
         RemoveAllPages();
         for (CPropertyDlgPage* page : pages) AddPage(page);
         SetActivePage(0);
     });
+}
+
+// A page taken away is left as if the user had turned to another one, so that it stores its edits.
+void CPropertyDlgSheet::LeaveActivePage() {
+    if (PropertyPage* active = GetActivePage()) active->OnKillActive();
 }
 
 void CPropertyDlgSheet::UpdateActivePage() {
@@ -197,6 +203,7 @@ void TakePageOutOfSheet(CPropertyDlgPage* page) {
          parent = parent->parentWidget())
         sheet = dynamic_cast<CPropertyDlgSheet*>(parent);
     if (sheet == nullptr) return;
+    if (sheet->GetActivePage() == page) sheet->LeaveActivePage();
     sheet->RemovePage(page);
     if (sheet->PageCount() == 0) sheet->ShowDefaultPage();
 }

@@ -30,6 +30,8 @@ class CPropertyDlgSheet : public PropertySheet {
     void SetPages(const PropertyPageList& pages);
     void ShowDefaultPage();
     void UpdateActivePage();
+    // The active page's leave step, as when the user turns to another tab.
+    void LeaveActivePage();
 
   protected:
     // Escape hides the bar; function keys, system keys and keys typed with Ctrl (but Ctrl+Tab on the tabs)

@@ -103,7 +103,8 @@ bool DecodeRecordList(const RecordLayout& layout, const uint8_t* item, uint32_t 
     const auto count = static_cast<int32_t>(ReadBigEndian32(item));
     if (count < 1) return true;
     const uint32_t stride = (length - 4) / static_cast<uint32_t>(count);
-    if (stride == 0) return false;
+    // Only a previous version's records may have another size; any other stride is damage.
+    if (stride == 0 || (!upgrade && stride != layout.storedSize)) return false;
     const uint32_t copied = std::min(stride, layout.storedSize);
     std::vector<uint8_t> record(layout.size);
     const bool older = upgrade && stride != layout.storedSize;

@@ -144,6 +144,7 @@ constexpr ResourceId IDS_APPLICATION_AND_QUERY_PATTERNS = 63720;
 constexpr ResourceId IDS_TEXT_FILTER = 63722;
 constexpr ResourceId IDS_TEXT_PATTERNS = 63723;
 constexpr ResourceId IDS_PROJECT_EXTENSION = 63845;
+constexpr ResourceId IDS_OPEN_UNKNOWN_AS_TEXT = 64173;
 constexpr ResourceId IDS_PROJECT_FILTER = 63846;
 constexpr ResourceId IDS_TOO_MANY_FILES = 64112;
 constexpr ResourceId IDS_CHANGED_OUTSIDE = 32776;

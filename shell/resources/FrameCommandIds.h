@@ -51,6 +51,7 @@ constexpr ResourceId IDS_CONVERT_DONE = 64105;
 constexpr ResourceId IDS_CONVERT_NO_MEMORY = 64106;
 constexpr ResourceId IDS_CONVERT_CANNOT_OPEN_SOURCE = 64107;
 constexpr ResourceId IDS_CONVERT_CANNOT_WRITE = 64109;
+constexpr ResourceId IDS_CONVERT_NOT_TEXT = 64110;
 
 // Preferences dialog and its pages.
 constexpr ResourceId IDS_PREFERENCES = 63847;

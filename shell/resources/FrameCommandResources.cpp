@@ -46,6 +46,7 @@ const StringResource kStrings[] = {
     {IDS_CONVERT_NO_MEMORY, "Not enough memory to read in source text file %1."},
     {IDS_CONVERT_CANNOT_OPEN_SOURCE, "Unable to open source text file %1."},
     {IDS_CONVERT_CANNOT_WRITE, "Unable to open destination text file %1."},
+    {IDS_CONVERT_NOT_TEXT, "%1 is not a text file. It was left as it is."},
 
     {IDS_PREFERENCES, "Preferences"},
     {IDS_SCC_ERROR, "An error occurred accessing the source code control system"},

@@ -7,6 +7,7 @@
 #include "browser/SampleDataSource.h"
 #include "controls/OwnerDrawnListBoxes.h"
 #include "platform/DialogControls.h"
+#include "shell/PropertiesBar.h"
 #include "shell/WindowUtilities.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,25 @@ TEST_F(DataSourcePaneTest, ADevelopmentPasswordIsStoredForTheDataSourceItWasType
     EXPECT_TRUE(password->text().isEmpty()) << "the second data source's own login";
     page.OnKillActive();
     EXPECT_TRUE(Stored("VessaSQLite").PWD.isEmpty()) << "nothing edited, nothing stored";
+}
+
+// The Properties bar takes the pages away when the selection moves on: a password typed on the Development
+// page is stored then, as when the user turns to another tab.
+TEST_F(DataSourcePaneTest, APasswordTypedInThePropertiesBarIsStoredWhenItsPagesAreReplaced) {
+    CDataSourceView view;
+    CDSInfo* record = view.RecordOf(Node(view, catalog->dsn));
+    CPropertyDataSourcePage1 general;
+    CPropertyDataSourcePage2 development;
+    general.SetObject(record, &view);
+    development.SetObject(record, &view);
+    CPropertyDlgSheet sheet;
+    sheet.SetPages({&general, &development});
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    ById<QLineEdit>(&development, 1485)->setText("typed-in-the-bar");
+    ASSERT_TRUE(Stored(catalog->dsn).PWD.isEmpty());
+
+    sheet.ShowDefaultPage();
+    EXPECT_EQ(Stored(catalog->dsn).PWD, "typed-in-the-bar");
 }
 
 TEST_F(DataSourcePaneTest, GeneralAndDeploymentPagesFollowTheDescriptorShown) {

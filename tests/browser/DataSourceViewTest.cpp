@@ -12,11 +12,14 @@
 #include "shell/resources/AppIds.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include "DataSourcePaneSupport.h"
 
@@ -363,7 +366,17 @@ TEST_F(DataSourcePaneTest, NewModifyAndDeleteGoThroughTheDataSourceDialog) {
         MessageRecorder no(IDNO);
         view.OnDeleteDataSource(Qt::NoModifier);
         EXPECT_EQ(no.texts, QStringList{"Are you sure you want to remove the aaMade data source?\n"});
-        EXPECT_EQ(no.styles[0], MB_YESNO | MB_ICONQUESTION);
+        EXPECT_EQ(no.styles[0], MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    }
+    EXPECT_NE(Node(view, "aaMade"), nullptr);
+    {  // the real box: Enter answers No
+        const MessageBoxResponder recorder = SetMessageBoxResponder({});
+        QTimer::singleShot(0, [] {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            if (QWidget* box = QApplication::activeModalWidget()) QApplication::sendEvent(box, &enter);
+        });
+        view.OnDeleteDataSource(Qt::NoModifier);
+        SetMessageBoxResponder(recorder);
     }
     EXPECT_NE(Node(view, "aaMade"), nullptr);
     {

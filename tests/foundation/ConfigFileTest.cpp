@@ -127,6 +127,32 @@ TEST_F(ConfigFileTest, EscapesInNamesAndKeysEndWhereTheGrammarSays) {
     EXPECT_STREQ(stanza->GetValue("m\\[n"), "1");
 }
 
+// What loads, saves to a file that loads to the same stanzas and saves to the same bytes again; a key that
+// cannot be written back is refused when it loads.
+TEST_F(ConfigFileTest, WhatLoadsSavesToAFileThatLoadsTheSame) {
+    const std::string loadable[] = {
+        "[a]\nm\\[n=1\n",
+        "[a]\nm\\\\\\[n=\\[\n",
+        "[a\\]\nk\\x=v\\\\\n",
+        "[a]\nk\\r\\n=\\r\n",
+    };
+    for (const std::string& input : loadable) {
+        WriteFile(input);
+        ConfigFile file(path.c_str(), nullptr);
+        ASSERT_EQ(file.Load(), 1) << input;
+        ASSERT_EQ(file.Save(false, 0), 1) << input;
+        const std::string saved = ReadFile();
+        ConfigFile reloaded(path.c_str(), nullptr);
+        ASSERT_EQ(reloaded.Load(), 1) << input << " saved as " << saved;
+        EXPECT_EQ(Describe(reloaded, {"a", "a\\"}), Describe(file, {"a", "a\\"})) << input;
+        ASSERT_EQ(reloaded.Save(false, 0), 1);
+        EXPECT_EQ(ReadFile(), saved) << input;
+    }
+    WriteFile(std::string("[a]\n\0k=1\n", 9));
+    ConfigFile file(path.c_str(), nullptr);
+    EXPECT_EQ(file.Load(), 0);
+}
+
 TEST_F(ConfigFileTest, LookupsIgnoreCaseForStanzasOnly) {
     WriteFile("[a]\nx=first\n\n[A]\nx=second\n");
     ConfigFile file(path.c_str(), "dir");

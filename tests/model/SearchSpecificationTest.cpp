@@ -98,11 +98,9 @@ TEST(TSearchSpecification, JoinRecordsWithOuterJoinOperatorsFromHandMadeBytes) {
     EXPECT_TRUE(WrittenItem(search, FourCC("join")) == item);
 }
 
-// Damaged or older items: the stride comes from the item, is never read past, and texts stay terminated.
-TEST(TSearchSpecification, RecordItemsAreReadWithinTheirBytes) {
-    Bytes shortRecords(2 * 100, 0);
-    PutBytes(shortRecords, 0, "and ");
-    std::memset(shortRecords.data() + 100, 'x', 100);  // the second record's conjunction runs on without NUL
+// Damaged items: records of any size but the layout's are refused, and nothing is read past the item.
+TEST(TSearchSpecification, RecordItemsOfAnotherSizeAreRefused) {
+    const uint32_t size = sizeof(CriterionRecord);
     const struct {
         const char* name;
         Bytes item;
@@ -111,7 +109,10 @@ TEST(TSearchSpecification, RecordItemsAreReadWithinTheirBytes) {
     } cases[] = {
         {"count 0", RecordItem(0, {}), 0, 0},
         {"negative count", RecordItem(0xFFFFFFFF, Bytes(1024)), 0, 0},
-        {"short stride", RecordItem(2, shortRecords), 0, 2},
+        {"the layout's size", RecordItem(2, Bytes(2 * size)), 0, 2},
+        {"short stride", RecordItem(2, Bytes(2 * 100)), -1, 0},
+        {"long stride", RecordItem(2, Bytes(2 * (size + 1))), -1, 0},
+        {"4-byte records", RecordItem(4608, Bytes(4 * 4608)), -1, 0},
         {"count beyond the bytes", RecordItem(1000, Bytes(16)), -1, 0},
         {"no count", Bytes(2), -1, 0},
     };
@@ -120,12 +121,10 @@ TEST(TSearchSpecification, RecordItemsAreReadWithinTheirBytes) {
         EXPECT_EQ(ReadItemBytes(search, FourCC("crit"), c.item), c.status) << c.name;
         EXPECT_EQ(search.Criteria().GetCount(), c.count) << c.name;
     }
-    TSearchSpecification search;
-    ASSERT_EQ(ReadItemBytes(search, FourCC("crit"), cases[2].item), 0);
-    EXPECT_EQ(Field(search.Criteria().ElementAt(0)->conjunction), "and ");
-    EXPECT_EQ(Field(search.Criteria().ElementAt(0)->operatorCode), "");  // past the stride: zero-filled
-    EXPECT_EQ(Field(search.Criteria().ElementAt(1)->conjunction), std::string(100, 'x'));
-    EXPECT_EQ(Field(search.Criteria().ElementAt(0)->quoteValue), "");
+    TSearchSpecification search;  // texts that run on without NUL are ended within their fields
+    ASSERT_EQ(ReadItemBytes(search, FourCC("crit"), RecordItem(1, Bytes(size, 'x'))), 0);
+    const std::string conjunction = Field(search.Criteria().ElementAt(0)->conjunction);
+    EXPECT_EQ(conjunction, std::string(sizeof(CriterionRecord::conjunction) - 1, 'x'));
 }
 
 TEST(TSearchSpecification, NewActionWritesEveryListEmptyAndNoRowTexts) {

@@ -38,4 +38,28 @@ TEST(MessageBoxTest, ButtonsCarryNoIconsEvenWhereTheStyleAddsThem) {
     EXPECT_EQ(iconsShown, 0) << "No and Cancel would share one icon";
 }
 
+// Enter answers the button the style names as default, the first one otherwise.
+TEST(MessageBoxTest, EnterAnswersTheDefaultButton) {
+    const struct {
+        uint32_t style;
+        int answer;
+    } cases[] = {
+        {MB_YESNO, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {MB_OK, IDOK},
+    };
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(box, &enter);
+            }
+        });
+        EXPECT_EQ(ShowMessageBox(QStringLiteral("Remove it?"), c.style | MB_ICONQUESTION), c.answer)
+            << c.style;
+    }
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -105,26 +106,39 @@ TEST_F(AdminApplicationTest, MenusAndToolbarsHoldTheirCommands) {
     EXPECT_EQ(frame_->Commands().Action(ID_TOOL_SELECT + 1)->toolTip(), "Search");
 }
 
+// The popups of the menu bar whose items share a mnemonic letter ("title: letter").
+QStringList SharedMnemonics(QMenu* menu) {
+    QStringList shared;
+    QSet<QChar> letters;
+    for (QAction* action : menu->actions()) {
+        const QString text = action->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size() && !text[amp + 1].isDigit()) {  // recent files are numbered
+            const QChar letter = text[amp + 1].toLower();
+            if (letters.contains(letter)) shared << menu->title() + ": " + letter;
+            letters.insert(letter);
+        }
+        if (action->menu()) shared << SharedMnemonics(action->menu());
+    }
+    return shared;
+}
+
+TEST_F(AdminApplicationTest, NoTwoItemsOfAMenuShareAMnemonic) {
+    for (QAction* top : frame_->menuBar()->actions())
+        EXPECT_EQ(SharedMnemonics(top->menu()), QStringList()) << top->text().toStdString();
+}
+
 TEST_F(AdminApplicationTest, CommandsAreEnabledWhereSomethingHandlesThem) {
     struct Case {
         ResourceId command;
         bool enabled;
     };
     const Case cases[] = {
-        {ID_FILE_NEW, true},
-        {ID_FILE_NEW_TEXT, false},
-        {ID_FILE_OPEN, true},
-        {ID_APP_ABOUT, true},
-        {FrameworkIds::ID_APP_EXIT, true},
-        {ID_EDIT_CUT, false},
-        {ID_PREFERENCES, true},
-        {ID_FILE_CONVERT_TEXT, true},
-        {ID_HELP_HOME_PAGE, true},
-        {ID_TOOL_SELECT + 3, true},
-        {ID_RESULTS_HTML, false},
-        {ID_SCC_CHECK_OUT, false},
-        {ID_SQL_QUERY, false},
-        {ID_PROJECT_OPEN, false},
+        {ID_FILE_NEW, true},        {ID_FILE_NEW_TEXT, false},         {ID_FILE_OPEN, true},
+        {ID_APP_ABOUT, true},       {FrameworkIds::ID_APP_EXIT, true}, {ID_EDIT_CUT, false},
+        {ID_PREFERENCES, true},     {ID_FILE_CONVERT_TEXT, true},      {ID_HELP_HOME_PAGE, true},
+        {ID_TOOL_SELECT + 3, true}, {ID_RESULTS_HTML, false},          {ID_SCC_CHECK_OUT, false},
+        {ID_SQL_QUERY, false},      {ID_PROJECT_OPEN, false},
     };
     for (const Case& test : cases)
         EXPECT_EQ(UpdateCommand(frame_, test.command).Enabled(), test.enabled) << test.command;
@@ -204,6 +218,34 @@ TEST_F(AdminApplicationTest, PathsGoToTheProjectOrToTheirTemplate) {
         ASSERT_EQ(boxes.texts.size(), 1) << test.path;
         EXPECT_TRUE(boxes.texts[0].contains(test.message))
             << test.path << ": " << boxes.texts[0].toStdString();
+    }
+}
+
+// A file of no known kind is offered as text instead of being called a damaged application file; one that
+// starts as an application file goes to the application-file template whatever its name.
+TEST_F(AdminApplicationTest, AFileOfNoKnownKindIsOfferedAsText) {
+    const QString script = WriteFile("script.js", "var a = 1;\n");
+    const QString readme = WriteFile("README", "notes\n");
+    const QString renamed = WriteFile("orders.bak", QByteArray("\x01\0\0\x02" "docu", 8) + QByteArray(40, '\0'));
+    struct Case {
+        QString path;
+        int answer;
+        QStringList messages;
+    };
+    const QString question =
+        "%1 is not an application file, a project or a known kind of text file.\n\nOpen it as text?";
+    const Case cases[] = {
+        {script, IDNO, {question.arg("script.js")}},
+        {readme, IDYES, {question.arg("README"), "cannot open a Text File yet"}},
+        {renamed, IDYES, {"cannot open a Vessa Application File yet"}},
+    };
+    for (const Case& test : cases) {
+        MessageBoxRecorder boxes;
+        boxes.answer = test.answer;
+        EXPECT_EQ(application_->OpenDocumentFile(test.path), nullptr);
+        ASSERT_EQ(boxes.texts.size(), test.messages.size()) << test.path.toStdString();
+        for (qsizetype i = 0; i < boxes.texts.size(); ++i)
+            EXPECT_TRUE(boxes.texts[i].contains(test.messages[i])) << boxes.texts[i].toStdString();
     }
 }
 

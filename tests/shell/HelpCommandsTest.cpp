@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -114,6 +115,14 @@ TEST_F(HelpCommandsTest, NoteComesFirstUntilTheUserSkipsIt) {
     QCoreApplication::processEvents();
 }
 
+TEST_F(HelpCommandsTest, ANewUsersSkipIsStored) {
+    const QString home = MakeFile("help/home.htm", "<html></html>");
+    ASSERT_EQ(ShowHelpDlg(), 99u) << "no options key yet";
+    AnswerHelpInfo(true, true);
+    EXPECT_TRUE(RunCommand(frame_, ID_HELP_HOME_PAGE));
+    EXPECT_EQ(ShowHelpDlg(), 0u);
+}
+
 TEST_F(HelpCommandsTest, TopicsNamePagesInTheHelpFolder) {
     SetShowHelpDlg(0);
     const QString script = MakeFile("help/JavaScript/UserGuide/Index.htm", "");
@@ -180,6 +189,46 @@ TEST_F(HelpCommandsTest, LinksOpenOnlyWebAddresses) {
     EXPECT_TRUE(RunCommand(frame_, ID_LINK_FIRST + 1));
     EXPECT_EQ(messages_.texts.last(),
               "Unable to display web link. " + QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
+
+// The help and links the build puts beside the program: every topic the Help menu names opens its page,
+// every page's links lead to pages and places that exist, and each link file names a web address.
+TEST_F(HelpCommandsTest, ShippedHelpHasAPageForEveryTopicAndNoBrokenLink) {
+    const QString program = QStringLiteral(VESSA_PROGRAM_FOLDER);
+    application_->SetProgramFolder(program);
+    SetShowHelpDlg(0);
+    const ResourceId topics[] = {ID_HELP_HOME_PAGE, ID_HELP_INDEX,     ID_HELP_CONTENTS,
+                                 ID_HELP_BASICS,    ID_HELP_ACTIONS,   ID_HELP_BUILDERS,
+                                 ID_HELP_SETTINGS,  ID_HELP_META_TAGS, ID_HELP_CONFIGURATION_VARIABLES,
+                                 ID_HELP_JAVASCRIPT};
+    for (ResourceId topic : topics) EXPECT_TRUE(RunCommand(frame_, topic));
+    EXPECT_EQ(opened.size(), qsizetype(std::size(topics)));
+    EXPECT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join('\n').toStdString();
+
+    const QRegularExpression href(QStringLiteral("href=\"([^\"#:]*)(#[^\"]*)?\""));
+    for (const QString& page : opened) {
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch& link : href.globalMatch(text)) {
+            const QString target =
+                link.captured(1).isEmpty() ? page : QFileInfo(page).dir().filePath(link.captured(1));
+            QFile linked(target);
+            ASSERT_TRUE(linked.open(QIODevice::ReadOnly))
+                << page.toStdString() << " -> " << target.toStdString();
+            const QString anchor = link.captured(2).mid(1);
+            if (!anchor.isEmpty())
+                EXPECT_TRUE(QString::fromUtf8(linked.readAll()).contains("id=\"" + anchor + "\""))
+                    << page.toStdString() << " -> " << link.captured(0).toStdString();
+        }
+    }
+    const auto links = RebuiltLinks();
+    ASSERT_FALSE(links.empty());
+    opened.clear();
+    for (const auto& link : links) EXPECT_TRUE(RunCommand(frame_, link.first));
+    EXPECT_EQ(opened.size(), qsizetype(links.size()));
+    for (const QString& address : opened)
+        EXPECT_TRUE(address.startsWith("https://")) << address.toStdString();
 }
 
 }  // namespace

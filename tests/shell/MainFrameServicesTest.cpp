@@ -9,6 +9,7 @@
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/FindServices.h"
+#include "shell/services/ProjectServices.h"
 #include "shell/services/WordWrapNotify.h"
 
 #include <QApplication>
@@ -302,6 +303,33 @@ TEST_F(MainFrameServicesTest, FindAndReplaceRunOverAScopeAndReplaceNeedsAWritabl
     EXPECT_EQ(application_->OpenReplaceDialog(FindScope{nullptr, nullptr, &writable}), 1);
     EXPECT_EQ(dialogs.runs, (QStringList{"find", "replace"}));
     EXPECT_EQ(dialogs.lastScope.document, &writable);
+    SetFindDialogs(nullptr);
+}
+
+// A project with one page and no window open.
+class OnePageProject : public IProjectFiles {
+  public:
+    std::vector<ProjectFileItem> GetApplicationFileItems() override { return {}; }
+    std::vector<ProjectFileItem> GetSearchableFileItems() override {
+        return {{"/site/page.htm", ProjectFileKind::HtmlFile, nullptr}};
+    }
+};
+
+TEST_F(MainFrameServicesTest, FindAndReplaceSearchTheProjectWhenNoWindowIsOpen) {
+    RecordingFindDialogs dialogs;
+    SetFindDialogs(&dialogs);
+    ASSERT_EQ(frame_->ActiveChild(), nullptr);
+    EXPECT_FALSE(UpdateCommand(frame_, ID_EDIT_FIND).Enabled()) << "no project: nothing to search";
+
+    OnePageProject project;
+    SetProjectFiles(&project);
+    for (CommandId id : {ID_EDIT_FIND, ID_EDIT_REPLACE}) {
+        EXPECT_TRUE(UpdateCommand(frame_, id).Enabled());
+        EXPECT_TRUE(RunCommand(frame_, id));
+        EXPECT_TRUE(dialogs.lastScope.IsEmpty());
+    }
+    EXPECT_EQ(dialogs.runs, (QStringList{"find", "replace"}));
+    SetProjectFiles(nullptr);
     SetFindDialogs(nullptr);
 }
 
