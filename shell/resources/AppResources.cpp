@@ -155,7 +155,7 @@ const MenuEntry kMainMenu[] = {
 
     {0, 0, "&Edit"},
     {1, ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
-    {1, ID_EDIT_REDO, "&Redo\tCtrl+Y"},
+    {1, ID_EDIT_REDO, "R&edo\tCtrl+Y"},
     {1, 0, nullptr},
     {1, ID_EDIT_CUT, "Cu&t\tCtrl+X"},
     {1, ID_EDIT_COPY, "&Copy\tCtrl+C"},
