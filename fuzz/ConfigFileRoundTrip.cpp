@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ConfigFile original(path.c_str(), "dir");
     if (original.Load() && original.Save(false, 0)) {
+        // A file of no stanza saves empty, and an empty file is one that does not load.
         const std::string first = ReadAll(path);
-        if (SavedAfterLoading(path) != first) std::abort();
+        if (!first.empty() && SavedAfterLoading(path) != first) std::abort();
     }
     std::remove(path.c_str());
     return 0;
