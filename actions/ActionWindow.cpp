@@ -8,6 +8,7 @@
 #include "controls/QueryPartRecords.h"
 #include "model/QuerySpecification.h"
 #include "platform/Application.h"
+#include "platform/FocusedControl.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/ModelText.h"
@@ -313,11 +314,15 @@ bool CActionWindow::RouteToFocusedControl(CommandId id, CommandPass pass, Comman
     if (std::find(std::begin(kFocusedControlCommands), std::end(kFocusedControlCommands), id) ==
         std::end(kFocusedControlCommands))
         return false;
-    QWidget* focus = QApplication::focusWidget();
-    // The window itself is no control: routing to it would come straight back here.
-    auto* control =
-        focus && focus != this && isAncestorOf(focus) ? dynamic_cast<CommandTarget*>(focus) : nullptr;
-    const bool taken = control && control->OnCmdMsg(id, CommandPass::Probe, nullptr);
+    // The focused control, or the control holding it (a grid's cell editor); the window itself is no
+    // control: routing to it would come straight back here.
+    CommandTarget* control = nullptr;
+    bool taken = false;
+    for (QWidget* focus = QApplication::focusWidget();
+         !taken && focus && focus != this && isAncestorOf(focus); focus = focus->parentWidget()) {
+        control = FocusedControl::CommandTargetOf(focus);
+        taken = control && control->OnCmdMsg(id, CommandPass::Probe, nullptr);
+    }
     // Nothing else in the window inserts: without a control that takes it the command stays here,
     // disabled.
     switch (pass) {

@@ -53,10 +53,12 @@
 #include "shell/MainFrame.h"
 #include "shell/Toolbars.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/OptionsPageServices.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 namespace {
 
@@ -86,8 +88,6 @@ int main(int argc, char** argv) {
     RegisterBuilderResources();
     // The stored data-source settings name their keys and values through the browser's strings.
     RegisterBrowserResources();
-    // A new user without any data source finds the sample database in the Data Sources tab.
-    OfferSampleDataSource();
     SetWorkspaceTreeFactory(WorkspaceTreeKind::DataSources, CreateDataSourceTree);
     RegisterProjectResources();
     SetWorkspaceTreeFactory(WorkspaceTreeKind::Project,
@@ -155,6 +155,12 @@ int main(int argc, char** argv) {
         sourceControlCommands.SetFrame(frame);
         frame->SetSourceControlCommands(&sourceControlCommands);
     }
+    // A new user without any data source finds the sample database in the Data Sources tab. It is made
+    // once the main window shows, so that a first start opens as quickly as any other.
+    QTimer::singleShot(0, [] {
+        if (!OfferSampleDataSource()) return;
+        if (auto* pane = dynamic_cast<CDataSourceView*>(GetDataSourceBrowser())) pane->RefreshDataSources();
+    });
     qtApplication.exec();
     delete application.MainFrame();
     application.SetMainFrame(nullptr);

@@ -51,6 +51,8 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     QRect LastSelectedItemRect() const override;
     bool IsItemAt(const QPoint& point) const override;
     void ClearSelection() override { CDragTreeCtrl::ClearSelection(); }
+    // Adds the data sources registered since the pane was filled.
+    void RefreshDataSources();
 
     // ---- the browser services ----
     bool IsDataSourceOpen(const CDSPref& descriptor) override;

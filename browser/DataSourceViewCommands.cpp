@@ -127,6 +127,10 @@ void CDataSourceView::OnNewDataSource(CommandId id) {
     if (QTreeWidgetItem* folder = Folder(kind)) RefreshCategory(folder);
 }
 
+void CDataSourceView::RefreshDataSources() {
+    for (int i = 0; i < topLevelItemCount(); ++i) RefreshCategory(topLevelItem(i));
+}
+
 // Adds the data sources the folder does not show yet; nodes of data sources gone stay.
 void CDataSourceView::RefreshCategory(QTreeWidgetItem* folder) {
     TDSrcTypeManagerArray managers;

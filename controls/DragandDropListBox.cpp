@@ -37,6 +37,11 @@ CDragandDropListBox::CDragandDropListBox(QWidget* parent) : QListWidget(parent) 
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setDragEnabled(false);  // the drag protocol below replaces the view's own
     setUniformItemSizes(true);
+    for (auto [id, flag] : {std::pair{AppIds::ID_INSERT_META_TAG, &metaTagMenu},
+                            std::pair{AppIds::ID_INSERT_CUSTOM_COLUMN, &customColumnMenu}}) {
+        OnCommand(id, [this, id] { OnMenuCommand(id); });
+        OnUpdate(id, [this, flag](CommandUI& ui) { ui.Enable(*flag != 0 && IsEditable()); });
+    }
 }
 
 CDragandDropListBox::~CDragandDropListBox() = default;

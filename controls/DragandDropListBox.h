@@ -2,6 +2,7 @@
 
 #include "controls/DragProtocol.h"
 #include "controls/RowObject.h"
+#include "platform/CommandTarget.h"
 
 #include <QListWidget>
 #include <QString>
@@ -17,7 +18,7 @@ class CDataSourceDragList;
 // inside the list, dropped on the list itself with Ctrl, and deleted with confirmation. While something is
 // dragged over it the list shows an insertion mark and scrolls one item near its edges. Before any change
 // it asks WM_QUERY_EDITABLE up its parents.
-class CDragandDropListBox : public QListWidget, public IMessageHandler {
+class CDragandDropListBox : public QListWidget, public IMessageHandler, public CommandTarget {
   public:
     explicit CDragandDropListBox(QWidget* parent = nullptr);
     ~CDragandDropListBox() override;

@@ -123,6 +123,10 @@ void CSmartEdit::Attach() {
     Field()->installEventFilter(this);
     if (textEdit_ != nullptr) textEdit_->viewport()->installEventFilter(this);
     RegisterWithFrame();
+    OnCommand(AppIds::ID_INSERT_META_TAG, [this] { OnInsertMetaTag(); });
+    OnUpdate(AppIds::ID_INSERT_META_TAG, [this](CommandUI& ui) {
+        ui.Enable(noMetaTag == 0 && !IsReadOnly() && SendToParents(Field(), WM_QUERY_EDITABLE, 0, 0) != 0);
+    });
 }
 
 CSmartEdit* CSmartEdit::Of(const QWidget* field) {

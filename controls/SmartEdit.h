@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CommandTarget.h"
 #include "shell/services/WordWrapNotify.h"
 
 #include <QComboBox>
@@ -35,7 +36,7 @@ class CSmartEditDropTarget : public QObject {
 // text replaced by the current selection, the main window's Word Wrap in multi-line fields, indenting
 // new lines with tabs, and whole identifiers selected by a double click. It attaches to the field and
 // lives as long as it.
-class CSmartEdit : public QObject, public IWordWrapNotify {
+class CSmartEdit : public QObject, public IWordWrapNotify, public CommandTarget {
   public:
     explicit CSmartEdit(QLineEdit* field);
     explicit CSmartEdit(QPlainTextEdit* field);

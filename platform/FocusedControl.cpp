@@ -1,5 +1,7 @@
 #include "platform/FocusedControl.h"
 
+#include "platform/CommandTarget.h"
+
 #include <Qsci/qsciscintilla.h>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -166,6 +168,15 @@ int ListCurrentIndex(QWidget* control) {
     auto* view = qobject_cast<QAbstractItemView*>(control);
     if (!view || !view->currentIndex().isValid()) return -1;
     return view->currentIndex().row();
+}
+
+CommandTarget* CommandTargetOf(QWidget* control) {
+    if (auto* target = dynamic_cast<CommandTarget*>(control)) return target;
+    for (QObject* child : control->children()) {
+        if (child->isWidgetType()) continue;
+        if (auto* target = dynamic_cast<CommandTarget*>(child)) return target;
+    }
+    return nullptr;
 }
 
 }  // namespace FocusedControl

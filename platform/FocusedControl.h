@@ -5,6 +5,7 @@
 // Windows of other kinds answer as a control that knows none of these questions: 0, false or nothing.
 // Whether a window is an edit control is known from its type; asking never changes the control.
 
+class CommandTarget;
 class QWidget;
 
 namespace FocusedControl {
@@ -34,5 +35,9 @@ int ListItemCount(QWidget* control);
 int SelectedItemCount(QWidget* control);
 // The current item's row, -1 when none.
 int ListCurrentIndex(QWidget* control);
+
+// The command target of a control: the widget itself, or an object attached to it (a child that is no
+// widget, such as the helper that gives an edit its commands); null when it has none.
+CommandTarget* CommandTargetOf(QWidget* control);
 
 }  // namespace FocusedControl

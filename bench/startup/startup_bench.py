@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Start-up time of the editor's main window beside a bare Qt main window, under Xvfb.
+
+Each run starts a program, waits (as an X client watching the root window) for the first 1000x700
+top-level window to map, and takes the time from the start of the program to that map. The runs are
+interleaved: a bare Qt window, the editor on a first start (an empty home: no settings, no data source)
+and the editor on a later start (a home it has started in before). Every other top-level window mapped
+before the main one is reported as a stray window.
+
+    python3 bench/startup/startup_bench.py [BUILD_DIR] [RUNS]     (BUILD_DIR defaults to build/release)
+"""
+import ctypes
+import ctypes.util
+import os
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MAIN_SIZE = (1000, 700)
+# The editor's main window takes three quarters of the screen: 1000x700 on this one.
+SCREEN = "1333x933x24"
+MAP_NOTIFY = 19
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+TIMEOUT_SECONDS = 30
+
+x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+x11.XPending.argtypes = [ctypes.c_void_p]
+x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+x11.XFree.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+
+class MapEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("override_redirect", ctypes.c_int)]
+
+
+class WindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("rest", ctypes.c_char * 200)]
+
+
+x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+# A window destroyed before it is asked about is no error for the probe.
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+x11.XSetErrorHandler(ERROR_HANDLER)
+
+
+def window_name(display, window):
+    name = ctypes.c_char_p()
+    if not x11.XFetchName(display, window, ctypes.byref(name)) or not name.value:
+        return ""
+    text = name.value.decode(errors="replace")
+    x11.XFree(name)
+    return text
+
+
+def time_to_main_window(display_name, command, environment):
+    """Milliseconds from the start of the command to the map of its first 1000x700 window, and the
+    (name, width, height) of every other top-level window mapped before it."""
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        sys.exit(f"cannot open display {display_name}")
+    x11.XSelectInput(display, x11.XDefaultRootWindow(display), SUBSTRUCTURE_NOTIFY_MASK)
+    x11.XSync(display, 0)
+    strays = []
+    start = time.monotonic()
+    process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    event = (ctypes.c_long * 24)()
+    elapsed = None
+    try:
+        while elapsed is None:
+            if time.monotonic() - start > TIMEOUT_SECONDS:
+                sys.exit(f"no {MAIN_SIZE[0]}x{MAIN_SIZE[1]} window from {command[0]}")
+            if not x11.XPending(display):
+                select.select([x11.XConnectionNumber(display)], [], [], 0.1)
+                continue
+            x11.XNextEvent(display, event)
+            mapped = ctypes.cast(event, ctypes.POINTER(MapEvent)).contents
+            if mapped.type != MAP_NOTIFY:
+                continue
+            attributes = WindowAttributes()
+            x11.XGetWindowAttributes(display, mapped.window, ctypes.byref(attributes))
+            size = (attributes.width, attributes.height)
+            if size == MAIN_SIZE:
+                elapsed = (time.monotonic() - start) * 1000
+            else:
+                strays.append((window_name(display, mapped.window), *size))
+    finally:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        x11.XCloseDisplay(display)
+    return elapsed, strays
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten",
+                               "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as reader:
+        number = reader.readline().strip()
+    if not number:
+        sys.exit("Xvfb did not start")
+    return server, ":" + number
+
+
+def home_environment(display_name, home):
+    environment = dict(os.environ, DISPLAY=display_name, HOME=home, QT_QPA_PLATFORM="xcb",
+                       XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                       XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
+    for name in ("ODBCINI", "VESSA_REGISTRY", "VESSA_CONFIG_DIR"):
+        environment.pop(name, None)
+    os.makedirs(environment["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    return environment
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
+    editor = [os.path.join(build, "app", "vessa-editor")]
+    bare = [os.path.join(build, "bench", "bare_qt_window")]
+    server, display_name = start_xvfb()
+    scratch = tempfile.mkdtemp(prefix="vessa-startup-")
+    times = {"bare": [], "first": [], "later": []}
+    strays = set()
+    try:
+        later_home = os.path.join(scratch, "later")
+        time_to_main_window(display_name, editor, home_environment(display_name, later_home))  # its first start
+        for run in range(runs):
+            first_home = os.path.join(scratch, f"first{run}")
+            for kind, command, home in (("bare", bare, os.path.join(scratch, "bare")),
+                                        ("first", editor, first_home), ("later", editor, later_home)):
+                elapsed, mapped = time_to_main_window(display_name, command, home_environment(display_name, home))
+                times[kind].append(elapsed)
+                strays.update((kind, *window) for window in mapped)
+            shutil.rmtree(first_home, ignore_errors=True)
+    finally:
+        server.terminate()
+        server.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
+    medians = {kind: statistics.median(values) for kind, values in times.items()}
+    for kind, values in times.items():
+        print(f"{kind:6} median {medians[kind]:7.1f} ms  (min {min(values):.1f}, max {max(values):.1f}, {runs} runs)")
+    print(f"first start / bare window: {medians['first'] / medians['bare']:.2f}x  (target <= 1.8x)")
+    print(f"later start / bare window: {medians['later'] / medians['bare']:.2f}x  (target <= 1.5x)")
+    for kind, name, width, height in sorted(strays):
+        print(f"stray window before the main window ({kind}): \"{name}\" {width}x{height}")
+    if not strays:
+        print("no stray window before the main window")
+
+
+if __name__ == "__main__":
+    main()
