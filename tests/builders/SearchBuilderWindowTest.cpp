@@ -347,6 +347,7 @@ class RecordingHtmlWindow : public QWidget, public IHtmlWindow {
     int32_t StoreAllPages() override { return 0; }
     void LoadAllPages() override {}
     void RefreshTitle() override {}
+    void ApplyOptions() override {}
     void SetPageSet(int32_t pageId) override { calls << QStringLiteral("set %1").arg(pageId); }
     void EnableTab(int index, bool enable) override {
         calls << QStringLiteral("tab %1 %2").arg(index).arg(enable);
