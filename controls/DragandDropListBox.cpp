@@ -37,8 +37,10 @@ CDragandDropListBox::CDragandDropListBox(QWidget* parent) : QListWidget(parent) 
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setDragEnabled(false);  // the drag protocol below replaces the view's own
     setUniformItemSizes(true);
-    for (auto [id, flag] : {std::pair{AppIds::ID_INSERT_META_TAG, &metaTagMenu},
-                            std::pair{AppIds::ID_INSERT_CUSTOM_COLUMN, &customColumnMenu}}) {
+    for (const auto& command : {std::pair{AppIds::ID_INSERT_META_TAG, &metaTagMenu},
+                                std::pair{AppIds::ID_INSERT_CUSTOM_COLUMN, &customColumnMenu}}) {
+        const auto id = command.first;
+        const auto* flag = command.second;
         OnCommand(id, [this, id] { OnMenuCommand(id); });
         OnUpdate(id, [this, flag](CommandUI& ui) { ui.Enable(*flag != 0 && IsEditable()); });
     }

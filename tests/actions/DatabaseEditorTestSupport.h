@@ -6,6 +6,8 @@
 
 #include "EditorWindowTestSupport.h"
 #include "browser/BrowserTestSupport.h"
+#include "shell/Profile.h"
+#include "shell/resources/ShellIds.h"
 
 #include "actions/TableActionWindow.h"
 #include "browser/DataSourceView.h"
@@ -78,6 +80,9 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
         login.Name = login.HostName = QString::fromLatin1(postgres.dsn);
         login.UID = QString::fromStdString(postgres.user);
         login.PWD = QString::fromStdString(postgres.password);
+        // The shared cluster holds the tables of every suite: more than a new user's limit, which would ask.
+        CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_GENERAL_OPTIONS, ShellIds::IDS_REG_NUM_OF_TABLES,
+                                        100000);
         if (pane_->OpenByDescriptor(login) == 1)
             catalogs.push_back({login.Name, QStringLiteral("public")});
         else

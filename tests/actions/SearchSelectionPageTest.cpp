@@ -6,6 +6,8 @@
 #include "browser/BrowserTestSupport.h"
 #include "shell/ActionTreeDoubles.h"
 #include "shell/AppTestSupport.h"
+#include "shell/Profile.h"
+#include "shell/resources/ShellIds.h"
 
 #include "actions/SearchColumnListBoxes.h"
 #include "actions/SearchSelectionPage.h"
@@ -186,6 +188,9 @@ class SelectionPageTest : public StartedAppTest {
         login.Name = login.HostName = QString::fromLatin1(postgres.dsn);
         login.UID = QString::fromStdString(postgres.user);
         login.PWD = QString::fromStdString(postgres.password);
+        // The shared cluster holds the tables of every suite: more than a new user's limit, which would ask.
+        CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_GENERAL_OPTIONS, ShellIds::IDS_REG_NUM_OF_TABLES,
+                                        100000);
         if (pane_->OpenByDescriptor(login) == 1)
             catalogs.push_back({login.Name, QStringLiteral("public")});
         else
