@@ -24,12 +24,14 @@ class GeneratorEngineRequestTest : public EngineTest, public testing::WithParamI
         EngineTest::SetUp();
         source = OpenDataSource(GetParam(), true, request.get());
         ASSERT_TRUE(source->IsConnected());
+        // Tables of names of their own: other suites make an "items" table in the same databases meanwhile.
         for (const char* statement :
-             {"DROP TABLE IF EXISTS items", "DROP TABLE IF EXISTS makers", "DROP TABLE IF EXISTS stores",
-              "CREATE TABLE items (id INTEGER, name VARCHAR(20), price DECIMAL(8,2))",
-              "INSERT INTO items VALUES (1, 'bolt', 1.5)", "INSERT INTO items VALUES (2, 'nut', 15)",
-              "CREATE TABLE makers (id INTEGER, item_id INTEGER)", "INSERT INTO makers VALUES (7, 1)",
-              "CREATE TABLE stores (id INTEGER, item_id INTEGER)", "INSERT INTO stores VALUES (8, 2)"})
+             {"DROP TABLE IF EXISTS items_g", "DROP TABLE IF EXISTS makers_g",
+              "DROP TABLE IF EXISTS stores_g",
+              "CREATE TABLE items_g (id INTEGER, name VARCHAR(20), price DECIMAL(8,2))",
+              "INSERT INTO items_g VALUES (1, 'bolt', 1.5)", "INSERT INTO items_g VALUES (2, 'nut', 15)",
+              "CREATE TABLE makers_g (id INTEGER, item_id INTEGER)", "INSERT INTO makers_g VALUES (7, 1)",
+              "CREATE TABLE stores_g (id INTEGER, item_id INTEGER)", "INSERT INTO stores_g VALUES (8, 2)"})
             ASSERT_EQ(source->Execute(statement), 0) << statement;
         request->ClearErrors();
     }
@@ -51,10 +53,10 @@ class GeneratorEngineRequestTest : public EngineTest, public testing::WithParamI
         for (const auto& [name, value] : arguments) request->AddSearchArgument(name, value);
     }
     static void ListItemColumns(TSearchSpecification& spec) {
-        AddTable(spec, "items");
-        AddColumnInfo(spec, "items", "id", FourCC("long"));
-        AddColumnInfo(spec, "items", "name", FourCC("vcha"));
-        AddColumnInfo(spec, "items", "price", FourCC("deci"));
+        AddTable(spec, "items_g");
+        AddColumnInfo(spec, "items_g", "id", FourCC("long"));
+        AddColumnInfo(spec, "items_g", "name", FourCC("vcha"));
+        AddColumnInfo(spec, "items_g", "price", FourCC("deci"));
     }
     // Runs the executor as the engine does: its status, and the rows a search returns.
     std::string Run(IQueryGenerator& generator, int16_t& status) {
@@ -98,12 +100,12 @@ TEST_P(GeneratorEngineRequestTest, DecimalNumbersKeepTheirPoint) {
     int16_t status = 0;
     Run(inserter, status);
     EXPECT_EQ(status, 0) << ErrorDetails();
-    EXPECT_EQ(Rows("SELECT id, price FROM items WHERE id = 3"), "id,price|3,9.99");
+    EXPECT_EQ(Rows("SELECT id, price FROM items_g WHERE id = 3"), "id,price|3,9.99");
 
     TSearchSpecification search;
     ListItemColumns(search);
-    AddSelect(search, "name", "items");
-    AddCriterion(search, {"", "iseq", "price", "items", "<@ARG wanted>", "false", "false", "false"});
+    AddSelect(search, "name", "items_g");
+    AddCriterion(search, {"", "iseq", "price", "items_g", "<@ARG wanted>", "false", "false", "false"});
     TODBCSelectGenerator searcher(request.get(), &search, source.get());
     EXPECT_EQ(Run(searcher, status), "bolt");
     EXPECT_EQ(status, 0) << ErrorDetails();
@@ -118,14 +120,14 @@ TEST_P(GeneratorEngineRequestTest, ExpandedColumnNamesAreNamesOrTheActionFails) 
     };
     const Case cases[] = {
         {"name", "bolt"},
-        {"items.name", "bolt"},
+        {"items_g.name", "bolt"},
         {"\"name\"", "bolt"},
         {"name OR 1=1 OR name", "refused"},
         {"name='x' OR name", "refused"},
         {"\"name\" OR \"x\"", "refused"},
         {"name--", "refused"},
         {"(name)", "refused"},
-        {"name;DROP TABLE items", "refused"},
+        {"name;DROP TABLE items_g", "refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
@@ -133,7 +135,7 @@ TEST_P(GeneratorEngineRequestTest, ExpandedColumnNamesAreNamesOrTheActionFails) 
         Arguments({{"column", c.column}});
         TSearchSpecification search;
         ListItemColumns(search);
-        AddSelect(search, "name", "items");
+        AddSelect(search, "name", "items_g");
         AddCriterion(search, {"", "iseq", "<@ARG column>", "", "bolt"});
         TODBCSelectGenerator searcher(request.get(), &search, source.get());
         int16_t status = 0;
@@ -161,7 +163,7 @@ TEST_P(GeneratorEngineRequestTest, HostileColumnNamesChangeNoRow) {
     AddSelect(select, "<@ARG column>", "");
     TSearchSpecification ordered;
     ListItemColumns(ordered);
-    AddSelect(ordered, "name", "items");
+    AddSelect(ordered, "name", "items_g");
     AddOrder(ordered, "<@ARG column>", "", "true");
     TDeleteSpecification remove;
     ListItemColumns(remove);
@@ -187,7 +189,7 @@ TEST_P(GeneratorEngineRequestTest, HostileColumnNamesChangeNoRow) {
         EXPECT_EQ(status, -101);
         EXPECT_NE(ErrorDetails().find("id=id OR id"), std::string::npos) << ErrorDetails();
     }
-    EXPECT_EQ(Rows("SELECT id, name FROM items ORDER BY id"), "id,name|1,bolt|2,nut");
+    EXPECT_EQ(Rows("SELECT id, name FROM items_g ORDER BY id"), "id,name|1,bolt|2,nut");
 }
 
 // The cells of an array named in an IN criterion are data: a cell holding a tag is compared as the text it
@@ -200,8 +202,8 @@ TEST_P(GeneratorEngineRequestTest, InCriterionCellsAreNeverExpanded) {
     localStore.SetArrayCell(names.get(), 2, 1, "nut", 3);
     TSearchSpecification search;
     ListItemColumns(search);
-    AddSelect(search, "id", "items");
-    AddCriterion(search, {"", "isin", "name", "items", "<@VAR names>", "false", "false", "true"});
+    AddSelect(search, "id", "items_g");
+    AddCriterion(search, {"", "isin", "name", "items_g", "<@VAR names>", "false", "false", "true"});
     TODBCSelectGenerator searcher(request.get(), &search, source.get());
     int16_t status = 0;
     EXPECT_EQ(Run(searcher, status), "2");
@@ -220,8 +222,8 @@ TEST_P(GeneratorEngineRequestTest, FetchWindowTakesWholeNumbersOnly) {
         {" 1 ", "2", "nut"},
         {"", "", "bolt|nut"},
         {"-5", "", "bolt|nut"},
-        {"10;DELETE FROM items", "", "refused"},
-        {"1", "2;DELETE FROM items", "refused"},
+        {"10;DELETE FROM items_g", "", "refused"},
+        {"1", "2;DELETE FROM items_g", "refused"},
         {"1 OR 1", "", "refused"},
     };
     for (const Case& c : cases) {
@@ -230,8 +232,8 @@ TEST_P(GeneratorEngineRequestTest, FetchWindowTakesWholeNumbersOnly) {
         Arguments({{"max", c.maxMatches}, {"start", c.startRow}});
         TSearchSpecification search;
         ListItemColumns(search);
-        AddSelect(search, "name", "items");
-        AddOrder(search, "id", "items", "true");
+        AddSelect(search, "name", "items_g");
+        AddOrder(search, "id", "items_g", "true");
         const CText maxMatches("<@ARG max>"), startRow("<@ARG start>");
         search.SetMaxMatches(&maxMatches);
         search.SetStartRow(startRow);
@@ -247,7 +249,7 @@ TEST_P(GeneratorEngineRequestTest, FetchWindowTakesWholeNumbersOnly) {
             EXPECT_EQ(rows, c.rows);
         }
     }
-    EXPECT_EQ(Rows("SELECT COUNT(*) AS n FROM items"), "n|2");
+    EXPECT_EQ(Rows("SELECT COUNT(*) AS n FROM items_g"), "n|2");
 }
 
 // An Update or a Delete whose criteria all came out empty would change every row: refused instead.
@@ -268,13 +270,13 @@ TEST_P(GeneratorEngineRequestTest, ChangeWhoseCriteriaCameOutEmptyIsRefused) {
         EXPECT_EQ(status, -101);
         EXPECT_NE(ErrorDetails().find("every row"), std::string::npos) << ErrorDetails();
     }
-    EXPECT_EQ(Rows("SELECT id, name FROM items ORDER BY id"), "id,name|1,bolt|2,nut");
+    EXPECT_EQ(Rows("SELECT id, name FROM items_g ORDER BY id"), "id,name|1,bolt|2,nut");
 }
 
 // A refused outer join reports its error; every table is still listed once and the join is written nowhere.
 TEST_P(GeneratorEngineRequestTest, RefusedOuterJoinKeepsEveryTableOnce) {
-    // After items *= makers, a second join of stores: one that would hang makers below a second preserved
-    // table, and one whose operator no outer join has.
+    // After items_g *= makers_g, a second join of stores_g: one that would hang makers_g below a second
+    // preserved table, and one whose operator no outer join has.
     struct Case {
         const char* storesColumn;
         uint32_t operatorCode;
@@ -283,26 +285,27 @@ TEST_P(GeneratorEngineRequestTest, RefusedOuterJoinKeepsEveryTableOnce) {
         int32_t error;
     };
     const Case cases[] = {
-        {"id", kLeftOuter, "makers", "item_id", -701},
-        {"item_id", FourCC("lthn"), "items", "id", -700},
+        {"id", kLeftOuter, "makers_g", "item_id", -701},
+        {"item_id", FourCC("lthn"), "items_g", "id", -700},
     };
     for (const Case& c : cases) {
         NextRequest();
         TSearchSpecification search;
         ListItemColumns(search);
-        AddTable(search, "makers");
-        AddTable(search, "stores");
-        AddSelect(search, "name", "items");
-        AddJoin(search, "items", "id", kLeftOuter, "makers", "item_id");
-        AddJoin(search, "stores", c.storesColumn, c.operatorCode, c.rightTable, c.rightColumn);
+        AddTable(search, "makers_g");
+        AddTable(search, "stores_g");
+        AddSelect(search, "name", "items_g");
+        AddJoin(search, "items_g", "id", kLeftOuter, "makers_g", "item_id");
+        AddJoin(search, "stores_g", c.storesColumn, c.operatorCode, c.rightTable, c.rightColumn);
         TODBCSelectGenerator searcher(request.get(), &search, source.get());
         int16_t status = 0;
         EXPECT_EQ(Run(searcher, status), "bolt|nut");
         CText statement;
         searcher.GetStatementText(statement);
         const std::string text = Str(statement);
-        EXPECT_NE(text.find(" FROM {oj items i1 LEFT OUTER JOIN makers m2 ON (i1.id=m2.item_id)},stores s3"),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find(" FROM {oj items_g i1 LEFT OUTER JOIN makers_g m2 ON (i1.id=m2.item_id)},stores_g s3"),
+            std::string::npos)
             << text;
         EXPECT_EQ(text.find("s3."), std::string::npos) << text;
         ASSERT_FALSE(request->GetErrors().empty());
