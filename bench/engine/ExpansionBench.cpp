@@ -9,61 +9,16 @@
 
 #include "datasources/calc/CalcServices.h"
 #include "datasources/variables/VariableHeapStore.h"
-#include "engine/EngineRequestContext.h"
-#include "engine/EngineServerState.h"
 #include "engine/MetaTagHandlerTable.h"
 #include "foundation/ConfigFile.h"
 #include "model/TagIterator.h"
+#include "tests/engine/StandaloneEngineHost.h"
 
 namespace {
 
 constexpr uint32_t kRows = 100'000;
 // The rows of the row block in the pages.
 constexpr char kPageRows[] = "pageRows";
-
-class BenchServerState : public TEngineServerState {
-  public:
-    using TEngineServerState::TEngineServerState;
-    bool IsMemoryLow() override { return false; }
-    void GetDomainName(CText& name) override { name = "bench.test"; }
-    int32_t GetYieldThreshold() override { return 30; }
-    void GetVersionText(CText& out) override { out = "3.0"; }
-    void GetPlatformText(CText& out) override { out = "Linux"; }
-    void DateFormatChanged(const CText&) override {}
-    void TimeFormatChanged(const CText&) override {}
-    void TimestampFormatChanged(const CText&) override {}
-    bool AcceptOtherSetting(const CText&, const CText&) override { return false; }
-    void WriteLogLine(const CText&) override {}
-    void LoggingStopped() override {}
-    void* GetServiceObject() override { return nullptr; }
-};
-
-class BenchRequest : public TEngineRequestContext {
-  public:
-    using TEngineRequestContext::TEngineRequestContext;
-    void BlockingCallStarted() override {}
-    void BlockingCallEnded() override {}
-    void WriteToClient(const char*, uint32_t) override {}
-    bool MustStop() override { return false; }
-    void GetCgiPath(CText& out) override { out = "/cgi-bin/"; }
-    void GetCgiName(CText& out) override { out = "/cgi-bin/vessa.cgi"; }
-    void GetCgiUrl(CText& out) override { out = "http://bench.test/cgi-bin/vessa.cgi"; }
-    void MapDocumentPath(CText&) override {}
-    int32_t GetFileTime() override { return 0; }
-    void BeforeIncludeRead() override {}
-    bool HasFileReader() override { return false; }
-    bool ReadFileData(const CText&, uint8_t*&, int32_t&) override { return false; }
-    void OnActionRead(int32_t) override {}
-    void RunScript(CText&, const CText&, bool) override {}
-    void BeforeExecution() override {}
-    void AfterExecution() override {}
-    void Yield(int32_t) override {}
-    void Pause(int32_t) override {}
-    void BeforeWait() override {}
-    void AfterWait() override {}
-    void BeginLongTransfer() override {}
-    void EndLongTransfer() override {}
-};
 
 // Paragraphs of variables and conditions up to pageBytes, with one row block over rows rows of "resultSet"
 // in the middle.
@@ -115,7 +70,7 @@ struct Server {
     VariableHeapStore userStore{-1};
     VariableHeapStore localStore{-1};
     ConfigFile configuration{"/nonexistent/vessa-bench.cfg", "Directory"};
-    BenchServerState state{userStore, localStore, configuration, "Server"};
+    StandaloneServerState state{userStore, localStore, configuration, "Server"};
 };
 
 Server& TheServer() {
@@ -134,7 +89,7 @@ void Expand(benchmark::State& state, const CText& page, int64_t complexityN) {
     Server& server = TheServer();
     size_t outputBytes = 0;
     for (auto _ : state) {
-        BenchRequest request(server.state);
+        StandaloneRequest request(server.state);
         request.SetKeys("dom", "loc", "cook");
         CText expanded(page);
         request.ExpandMetaTags(expanded, -1, 0, 0, 1, 0);
