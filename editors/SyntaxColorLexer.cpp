@@ -36,6 +36,24 @@ class EditorLines : public SyntaxLines {
     long length_;
 };
 
+size_t HashOf(const SyntaxCarry& carry) {
+    size_t hash = std::hash<std::string>()(carry.htmlTagName);
+    const auto mix = [&hash](int64_t value) { hash = (hash ^ size_t(value)) * 0x100000001b3ull; };
+    for (const int64_t value :
+         {int64_t(carry.flags), int64_t(carry.commentKind), int64_t(carry.metaCommentDepth),
+          int64_t(carry.metaLevel), int64_t(carry.metaQuoteChar), int64_t(carry.htmlQuoteCount),
+          int64_t(carry.htmlQuoteChar), int64_t(carry.nestedMetaDepth), int64_t(carry.htmlResumeState)})
+        mix(value);
+    for (const int32_t quote : carry.metaQuotes) mix(quote);
+    return hash;
+}
+
+// Styles are handed to the editor in pieces of this size, so styling a whole page needs no copy of it.
+constexpr qsizetype kStylePiece = 64 * 1024;
+// Carries no line refers to any more are dropped once there are more than twice as many carries as
+// lines and this many more.
+constexpr size_t kSpareCarries = 64;
+
 }  // namespace
 
 int CSyntaxColorLexer::StyleOfClass(uint8_t colourClass) {
@@ -71,6 +89,11 @@ void CSyntaxColorLexer::setEditor(QsciScintilla* newEditor) {
 void CSyntaxColorLexer::RestyleAll() {
     pendingEdit_ = PendingEdit();
     lines_.clear();
+    carries_.assign(1, SyntaxCarry());
+    carryIndexes_.clear();
+    carryIndexes_.emplace(HashOf(carries_[0]), 0);
+    lookAheadSets_.assign(1, LookAheadSet());
+    freeLookAheadSets_.clear();
     validLines_ = 0;
     largestReach_ = 0;
     dirtyFirst_ = dirtyLast_ = -1;
@@ -109,7 +132,9 @@ void CSyntaxColorLexer::TakePendingEdit() {
                       LineRecord());
     } else if (linesAdded < 0) {
         const auto after = lines_.begin() + std::min<ptrdiff_t>(line + 1, std::ssize(lines_));
-        lines_.erase(after, after + std::min<ptrdiff_t>(-linesAdded, lines_.end() - after));
+        const auto end = after + std::min<ptrdiff_t>(-linesAdded, lines_.end() - after);
+        std::for_each(after, end, [this](LineRecord& record) { ForgetLookAheads(record); });
+        lines_.erase(after, end);
     }
     if (validLines_ > line) validLines_ = std::max(line + 1, validLines_ + linesAdded);
     if (dirtyLast_ > line) dirtyLast_ = std::max(line, dirtyLast_ + linesAdded);
@@ -134,10 +159,42 @@ int CSyntaxColorLexer::PositionOf(int32_t line) const {
     return static_cast<int>(editor()->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
 }
 
+uint32_t CSyntaxColorLexer::CarryIndex(const SyntaxCarry& carry) {
+    const size_t hash = HashOf(carry);
+    for (auto [at, end] = carryIndexes_.equal_range(hash); at != end; ++at)
+        if (carries_[at->second] == carry) return at->second;
+    const auto index = static_cast<uint32_t>(carries_.size());
+    carries_.push_back(carry);
+    carryIndexes_.emplace(hash, index);
+    return index;
+}
+
+void CSyntaxColorLexer::CompactCarries() {
+    std::vector<uint32_t> newIndex(carries_.size(), 0);
+    std::vector<SyntaxCarry> kept(1, SyntaxCarry());
+    carryIndexes_.clear();
+    carryIndexes_.emplace(HashOf(kept[0]), 0);
+    for (LineRecord& record : lines_) {
+        if (record.start != 0 && newIndex[record.start] == 0) {
+            newIndex[record.start] = static_cast<uint32_t>(kept.size());
+            carryIndexes_.emplace(HashOf(carries_[record.start]), newIndex[record.start]);
+            kept.push_back(std::move(carries_[record.start]));
+        }
+        record.start = newIndex[record.start];
+    }
+    carries_ = std::move(kept);
+}
+
+void CSyntaxColorLexer::ForgetLookAheads(LineRecord& record) {
+    if (record.lookAheads == 0) return;
+    freeLookAheadSets_.push_back(std::exchange(record.lookAheads, 0));
+}
+
 const LookAheadResult* CSyntaxColorLexer::Find(int32_t line, const LookAheadKey& key) const {
-    for (const auto& [stored, result] : lines_[size_t(line)].lookAheads)
-        if (stored == key) {
-            found_ = {result.succeeds, line + result.lastLineRead};
+    const LookAheadSet& set = lookAheadSets_[lines_[size_t(line)].lookAheads];
+    for (uint8_t entry = 0; entry < set.count; ++entry)
+        if (set.entries[entry].first == key) {
+            found_ = {set.entries[entry].second.succeeds, line + set.entries[entry].second.lastLineRead};
             return &found_;
         }
     return nullptr;
@@ -145,32 +202,46 @@ const LookAheadResult* CSyntaxColorLexer::Find(int32_t line, const LookAheadKey&
 
 void CSyntaxColorLexer::Store(int32_t line, const LookAheadKey& key, const LookAheadResult& result) {
     LineRecord& record = lines_[size_t(line)];
+    if (record.lookAheads == 0) {
+        if (freeLookAheadSets_.empty()) {
+            record.lookAheads = static_cast<uint32_t>(lookAheadSets_.size());
+            lookAheadSets_.emplace_back();
+        } else {
+            record.lookAheads = freeLookAheadSets_.back();
+            freeLookAheadSets_.pop_back();
+            lookAheadSets_[record.lookAheads] = LookAheadSet();
+        }
+    }
+    LookAheadSet& set = lookAheadSets_[record.lookAheads];
     const std::pair<LookAheadKey, LookAheadResult> entry{key, {result.succeeds, result.lastLineRead - line}};
-    if (record.lookAheads.size() < kLookAheadsPerLine) {
-        record.lookAheads.push_back(entry);
+    if (set.count < kLookAheadsPerLine) {
+        set.entries[set.count++] = entry;
         return;
     }
-    record.lookAheads[record.nextLookAhead] = entry;
-    record.nextLookAhead = uint8_t((record.nextLookAhead + 1) % kLookAheadsPerLine);
+    set.entries[set.next] = entry;
+    set.next = uint8_t((set.next + 1) % kLookAheadsPerLine);
 }
 
 void CSyntaxColorLexer::AppendStyles(std::string_view line, const std::vector<uint8_t>& classes) {
     const size_t content = LineContent(line).size();
     for (size_t i = 0; i < line.size(); ++i)
         styles_.append(char(StyleOfClass(classes[std::min(i, content)])));
+    if (styles_.size() >= kStylePiece) FlushStyles();
 }
 
-void CSyntaxColorLexer::StyleRange(int from, const QByteArray& styles) {
-    startStyling(from);
-    editor()->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()),
-                            styles.constData());
+void CSyntaxColorLexer::FlushStyles() {
+    editor()->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()),
+                            styles_.constData());
+    styles_.resize(0);
 }
 
 void CSyntaxColorLexer::styleText(int start, int end) {
     if (editor() == nullptr || end <= start) return;
     TakePendingEdit();
     if (!classifier_.Enabled()) {
-        StyleRange(start, QByteArray(end - start, char(kDefaultStyle)));
+        startStyling(start);
+        editor()->SendScintilla(QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(end - start),
+                                long(kDefaultStyle));
         return;
     }
     const EditorLines text(editor());
@@ -181,33 +252,33 @@ void CSyntaxColorLexer::styleText(int start, int end) {
     if (dirtyFirst_ >= 0) {
         from = std::min(from, EarliestLineReading(dirtyFirst_));
         // Remembered look-aheads that may have read the edited lines are forgotten.
-        for (int32_t line = from; line <= std::min(dirtyLast_, lineCount - 1); ++line) {
-            lines_[size_t(line)].lookAheads.clear();
-            lines_[size_t(line)].nextLookAhead = 0;
-        }
+        for (int32_t line = from; line <= std::min(dirtyLast_, lineCount - 1); ++line)
+            ForgetLookAheads(lines_[size_t(line)]);
     }
-    classifier_.SetCarry(from == 0 ? SyntaxCarry() : lines_[size_t(from)].start);
-    styles_.clear();
+    if (carries_.size() > 2 * lines_.size() + kSpareCarries) CompactCarries();
+    classifier_.SetCarry(carries_[from == 0 ? 0 : lines_[size_t(from)].start]);
+    startStyling(PositionOf(from));
+    styles_.resize(0);
     bool rejoined = false;
     int32_t line = from;
     for (; line < lineCount; ++line) {
         if (line > last) {
-            rejoined =
-                line > dirtyLast_ && line < validLines_ && classifier_.Carry() == lines_[size_t(line)].start;
+            rejoined = line > dirtyLast_ && line < validLines_ &&
+                       classifier_.Carry() == carries_[lines_[size_t(line)].start];
             break;
         }
-        lines_[size_t(line)].start = classifier_.Carry();
+        lines_[size_t(line)].start = CarryIndex(classifier_.Carry());
         classifier_.ClassifyLine(text, line, classes_);
         lines_[size_t(line)].reach = classifier_.LookAheadReach() - line;
         largestReach_ = std::max(largestReach_, lines_[size_t(line)].reach);
         AppendStyles(text.Line(line), classes_);
     }
     if (!rejoined) {
-        if (line < lineCount) lines_[size_t(line)].start = classifier_.Carry();
+        if (line < lineCount) lines_[size_t(line)].start = CarryIndex(classifier_.Carry());
         validLines_ = line;
     }
     dirtyFirst_ = dirtyLast_ = -1;
-    StyleRange(PositionOf(from), styles_);
+    FlushStyles();
     // The lines below the rejoining line keep their styles: they count as styled again.
     if (rejoined) startStyling(validLines_ < lineCount ? PositionOf(validLines_) : int(editor()->length()));
 }

@@ -8,7 +8,9 @@
 
 #include <Qsci/qscilexercustom.h>
 
+#include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,11 +47,18 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     // Look-ahead results kept per line: the latest few, so that a look-up is constant time and the
     // records stay bounded whatever the text.
     static constexpr size_t kLookAheadsPerLine = 4;
+    struct LookAheadSet {
+        // lastLineRead counts from the line
+        std::array<std::pair<LookAheadKey, LookAheadResult>, kLookAheadsPerLine> entries;
+        uint8_t count = 0;
+        uint8_t next = 0;  // the entry the next result takes once all are used
+    };
+    // A large page has hundreds of thousands of lines, so a line's record holds indexes: its carried
+    // state in carries_ and its look-ahead results in lookAheadSets_ (0: none).
     struct LineRecord {
-        SyntaxCarry start;
-        int32_t reach = 0;          // lines below this one that its look-aheads read
-        uint8_t nextLookAhead = 0;  // the slot the next result takes once all are used
-        std::vector<std::pair<LookAheadKey, LookAheadResult>> lookAheads;  // lastLineRead relative
+        uint32_t start = 0;
+        int32_t reach = 0;  // lines below this one that its look-aheads read
+        uint32_t lookAheads = 0;
     };
 
     const LookAheadResult* Find(int32_t line, const LookAheadKey& key) const override;
@@ -63,11 +72,22 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     int32_t EarliestLineReading(int32_t line) const;
     int32_t LineOf(int position) const;
     int PositionOf(int32_t line) const;
+    // The index of an equal carry, added when there is none.
+    uint32_t CarryIndex(const SyntaxCarry& carry);
+    // Drops the carries no line refers to any more.
+    void CompactCarries();
+    void ForgetLookAheads(LineRecord& record);
     void AppendStyles(std::string_view line, const std::vector<uint8_t>& classes);
-    void StyleRange(int from, const QByteArray& styles);
+    // Hands the styles gathered so far to the editor, which goes on from where they end.
+    void FlushStyles();
 
     CSyntaxClassifier classifier_;
     std::vector<LineRecord> lines_;
+    // Distinct carries, index 0 the state at the top of a text; by hash for finding an equal one.
+    std::vector<SyntaxCarry> carries_;
+    std::unordered_multimap<size_t, uint32_t> carryIndexes_;
+    std::vector<LookAheadSet> lookAheadSets_;  // index 0 unused
+    std::vector<uint32_t> freeLookAheadSets_;
     int32_t validLines_ = 0;    // lines styled from the current text; records below are kept for comparison
     int32_t largestReach_ = 0;  // of every line styled since the records were made
     struct PendingEdit {

@@ -1,16 +1,19 @@
 // Editing large texts as the user does: Replace All over a 20 MB text beside one regular-expression pass
 // over it, and a keystroke (and the first Enter) in a 10 MB page with our editor and lexer beside the
-// editing component with its stock HTML lexer. Each benchmark reports our time as its own and the ratio to
-// its peer as a counter.
+// editing component with its stock HTML lexer, and the peak memory of that page with each. Each benchmark
+// reports our figure and the ratio to its peer as counters.
 
 #include <benchmark/benchmark.h>
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <malloc.h>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -114,22 +117,47 @@ QByteArray GeneratedPage() {
     return page;
 }
 
+// A page opened as the text view opens a file: our editing window coloured by our lexer.
+std::unique_ptr<QsciScintilla> OpenInOurEditor(const QByteArray& page) {
+    auto editor = std::make_unique<ColouredEditor>();
+    editor->SetFileBytes(page);
+    return editor;
+}
+
+// The editing component with its stock HTML lexer.
+class StockEditor : public QsciScintilla {
+  public:
+    StockEditor() {
+        setUtf8(true);
+        setLexer(&lexer_);
+    }
+
+  private:
+    QsciLexerHTML lexer_;
+};
+
+std::unique_ptr<QsciScintilla> OpenInStockEditor(const QByteArray& page) {
+    auto editor = std::make_unique<StockEditor>();
+    editor->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.constData());
+    return editor;
+}
+
+// A window's size, and the whole page styled as scrolling to its end would style it.
+void ColourWholePage(QsciScintilla& editor) {
+    editor.resize(800, 600);
+    editor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+}
+
 struct PageEditors {
     PageEditors() {
         const QByteArray page = GeneratedPage();
-        ours.SetFileBytes(page);
-        stock.setUtf8(true);
-        stock.setLexer(&stockLexer);
-        stock.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.constData());
-        for (QsciScintilla* editor : {static_cast<QsciScintilla*>(&ours), &stock}) {
-            editor->resize(800, 600);
-            editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
-        }
+        ours = OpenInOurEditor(page);
+        stock = OpenInStockEditor(page);
+        for (QsciScintilla* editor : {ours.get(), stock.get()}) ColourWholePage(*editor);
     }
     bool applicationReady = (EnsureApplication(), true);
-    ColouredEditor ours;
-    QsciScintilla stock;
-    QsciLexerHTML stockLexer;
+    std::unique_ptr<QsciScintilla> ours;
+    std::unique_ptr<QsciScintilla> stock;
 };
 
 void PressKey(QsciScintilla& editor, int key, const QString& text) {
@@ -154,12 +182,12 @@ void BM_KeystrokeInATenMegabytePage(benchmark::State& state) {
     double stockTotal = 0, oursTotal = 0;
     for (auto _ : state) {
         const double ours =
-            Seconds([&] { TypeInTheMiddle(editors.ours, Qt::Key_QuoteDbl, QStringLiteral("\"")); });
+            Seconds([&] { TypeInTheMiddle(*editors.ours, Qt::Key_QuoteDbl, QStringLiteral("\"")); });
         stockTotal +=
-            Seconds([&] { TypeInTheMiddle(editors.stock, Qt::Key_QuoteDbl, QStringLiteral("\"")); });
+            Seconds([&] { TypeInTheMiddle(*editors.stock, Qt::Key_QuoteDbl, QStringLiteral("\"")); });
         oursTotal += ours;
         state.SetIterationTime(ours);
-        for (QsciScintilla* editor : {static_cast<QsciScintilla*>(&editors.ours), &editors.stock})
+        for (QsciScintilla* editor : {editors.ours.get(), editors.stock.get()})
             PressKey(*editor, Qt::Key_Backspace, QString());
     }
     state.counters["stock_s"] = stockTotal / double(state.iterations());
@@ -174,8 +202,8 @@ void BM_FirstEnterInATenMegabytePage(benchmark::State& state) {
         PageEditors editors;
         state.ResumeTiming();
         const double ours =
-            Seconds([&] { TypeInTheMiddle(editors.ours, Qt::Key_Return, QStringLiteral("\r")); });
-        stockTotal += Seconds([&] { TypeInTheMiddle(editors.stock, Qt::Key_Return, QStringLiteral("\r")); });
+            Seconds([&] { TypeInTheMiddle(*editors.ours, Qt::Key_Return, QStringLiteral("\r")); });
+        stockTotal += Seconds([&] { TypeInTheMiddle(*editors.stock, Qt::Key_Return, QStringLiteral("\r")); });
         oursTotal += ours;
         state.SetIterationTime(ours);
     }
@@ -183,8 +211,62 @@ void BM_FirstEnterInATenMegabytePage(benchmark::State& state) {
     state.counters["ratio"] = oursTotal / stockTotal;
 }
 
+// The process's resident size (VmRSS) or its peak (VmHWM) in bytes.
+int64_t ResidentBytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(strlen(field))).trimmed().split(' ')[0].toLongLong() * 1024;
+    return -1;
+}
+
+// From here on the peak resident size starts at the present resident size.
+bool ResetPeakResidentSize() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// How far the process's resident size rises above where it stood while a 10 MB page is read into memory,
+// opened, coloured to its end and typed in the middle of.
+int64_t PeakGrowthOfPage(std::unique_ptr<QsciScintilla> (*open)(const QByteArray&)) {
+    malloc_trim(0);
+    const int64_t before = ResidentBytes("VmRSS:");
+    if (before < 0 || !ResetPeakResidentSize()) return -1;
+    {
+        const std::unique_ptr<QsciScintilla> editor = open(GeneratedPage());
+        ColourWholePage(*editor);
+        TypeInTheMiddle(*editor, Qt::Key_QuoteDbl, QStringLiteral("\""));
+    }
+    return ResidentBytes("VmHWM:") - before;
+}
+
+// The peak memory of a 10 MB page with our editor and lexer beside the component with its stock lexer:
+// each as its peak above the process before the page, the smaller of two tries (the first pays for what
+// is made once per process), and as the peaks of two processes that differ only in the page's editor.
+void BM_PeakMemoryOfATenMegabytePage(benchmark::State& state) {
+    EnsureApplication();
+    const int64_t process = ResidentBytes("VmRSS:");
+    int64_t ours = INT64_MAX, stock = INT64_MAX;
+    for (auto _ : state)
+        for (int round = 0; round < 2; ++round) {
+            ours = std::min(ours, PeakGrowthOfPage(OpenInOurEditor));
+            stock = std::min(stock, PeakGrowthOfPage(OpenInStockEditor));
+        }
+    if (ours < 0 || stock < 0 || process < 0) {
+        state.SkipWithError("the resident sizes cannot be read or reset");
+        return;
+    }
+    constexpr double kMegabyte = 1024 * 1024;
+    state.counters["ours_MB"] = double(ours) / kMegabyte;
+    state.counters["stock_MB"] = double(stock) / kMegabyte;
+    state.counters["growth_ratio"] = double(ours) / double(stock);
+    state.counters["ratio"] = double(process + ours) / double(process + stock);
+}
+
 BENCHMARK(BM_ReplaceAllBesideOneRegexPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KeystrokeInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstEnterInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeakMemoryOfATenMegabytePage)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -258,4 +258,34 @@ TEST_F(SyntaxColorEditTest, IncrementalStylingEqualsAFullClassificationAfterRand
     }
 }
 
+// Styles reach the editor in pieces: a text of many pieces is styled as one full classification.
+TEST_F(SyntaxColorEditTest, ALongTextIsStyledAsAFullClassification) {
+    WriteKeywords();
+    QFile page(QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + "/editors/page.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QByteArray text = page.readAll().repeated(300);
+    Open(text);
+    CSyntaxClassifier reference;
+    reference.SetKeywords({"A", "B", "TD", "TABLE"});
+    EXPECT_EQ(Classes(),
+              ClassLettersOfBytes(reference, std::string_view(text.constData(), size_t(text.size()))));
+}
+
+// Each edit of an unclosed tag's name carries a state never met before into every line below it; the
+// states no line holds any more are dropped along the way, and the styling stays right.
+TEST_F(SyntaxColorEditTest, StylingStaysRightWhileEditsLeaveStatesNoLineHolds) {
+    WriteKeywords();
+    QsciScintilla& editor = Open("<TD\n" + QByteArray("x=\"1\" @@v\n").repeated(10));
+    Classes();
+    CSyntaxClassifier reference;
+    reference.SetKeywords({"A", "B", "TD", "TABLE"});
+    for (int edit = 0; edit < 150; ++edit) {
+        editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 3UL, edit % 2 == 0 ? "B" : "\"");
+        const QByteArray text = editor.text().toUtf8();
+        ASSERT_EQ(Classes(),
+                  ClassLettersOfBytes(reference, std::string_view(text.constData(), size_t(text.size()))))
+            << "after edit " << edit;
+    }
+}
+
 }  // namespace
