@@ -90,32 +90,39 @@ void BM_ColourPageWithUnclosedQuoteAtTop(benchmark::State& state) {
     ColourWholePage(state, "<HTML>\n<BODY CLASS=\"main>\n");
 }
 
-// One character typed in the middle of a styled page, then the lines of an editor window around it styled.
-void BM_RestyleAfterTypingInTheMiddle(benchmark::State& state) {
+// A character typed in the middle of a styled page, then taken out again: the time to style the lines of
+// an editor window around the edit, per edit. The component's own work for the edit is not counted, so
+// this is the lexers' time alone.
+void BM_ColouringPerKeystrokeInTheMiddle(benchmark::State& state) {
     Editors editors(GeneratedPage(""));
-    editors.oursEditor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
-    editors.stockEditor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
-    auto typeAndRestyle = [](QsciScintilla& editor, const char* text) {
-        const long middle =
-            editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
-                                 editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) / 2) +
-            5;
+    for (QsciScintilla* editor : {&editors.oursEditor, &editors.stockEditor}) {
+        // As the editors' windows do: without it every edit counts the characters up to it.
+        editor->SendScintilla(
+            QsciScintillaBase::SCI_SETMODEVENTMASK,
+            long(QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE));
+        editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    }
+    auto restyle = [](QsciScintilla& editor, long line) {
+        return Seconds([&] {
+            editor.SendScintilla(
+                QsciScintillaBase::SCI_COLOURISE,
+                static_cast<unsigned long>(editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)),
+                editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line + 50));
+        });
+    };
+    auto typeAndTakeOut = [&restyle](QsciScintilla& editor, const char* text) {
+        const long line = editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) / 2;
+        const long middle = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line) + 5;
         editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(middle), text);
-        const long line = editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, middle);
-        editor.SendScintilla(
-            QsciScintillaBase::SCI_COLOURISE,
-            static_cast<unsigned long>(editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)),
-            editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line + 50));
+        double styling = restyle(editor, line);
         editor.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(middle), 1L);
-        editor.SendScintilla(
-            QsciScintillaBase::SCI_COLOURISE,
-            static_cast<unsigned long>(editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)),
-            editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line + 50));
+        styling += restyle(editor, line);
+        return styling / 2;
     };
     double stockTotal = 0, oursTotal = 0;
     for (auto _ : state) {
-        const double ours = Seconds([&] { typeAndRestyle(editors.oursEditor, "\""); });
-        stockTotal += Seconds([&] { typeAndRestyle(editors.stockEditor, "\""); });
+        const double ours = typeAndTakeOut(editors.oursEditor, "\"");
+        stockTotal += typeAndTakeOut(editors.stockEditor, "\"");
         oursTotal += ours;
         state.SetIterationTime(ours);
     }
@@ -125,6 +132,6 @@ void BM_RestyleAfterTypingInTheMiddle(benchmark::State& state) {
 
 BENCHMARK(BM_ColourPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColourPageWithUnclosedQuoteAtTop)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RestyleAfterTypingInTheMiddle)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColouringPerKeystrokeInTheMiddle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
