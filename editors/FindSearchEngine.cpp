@@ -73,19 +73,21 @@ bool CFindSearchEngine::EncodeReplacement(TextEncoding encoding) {
 
 int32_t CFindSearchEngine::FindFirstIn(CTextMatch& match, const CText& text, int32_t start,
                                        TextEncoding encoding) {
+    // The text is taken once: the base's FindFirst takes it through SetText, in the encoding given here.
     forcedEncoding_ = encoding;
-    const int32_t result = FindFirst(match, text, start);
+    int32_t result = 1;
+    if (UseEncoding(encoding)) {
+        result = CSearchEngine::FindFirst(match, text, start);
+    } else {
+        SetText(text);
+        NoMatch(match);
+    }
     forcedEncoding_.reset();
     return result;
 }
 
 int32_t CFindSearchEngine::FindFirst(CTextMatch& match, const CText& text, int32_t start) {
-    SetText(text);
-    if (!usable_) {
-        NoMatch(match);
-        return 1;
-    }
-    return CSearchEngine::FindFirst(match, text, start);
+    return FindFirstIn(match, text, start, EncodingOf(text));
 }
 
 int32_t CFindSearchEngine::FindNext(CTextMatch& match, int32_t extra) {

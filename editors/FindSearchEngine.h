@@ -32,6 +32,8 @@ class CFindSearchEngine : public CSearchEngine {
     // The matches replaced by ReplaceAll since the count was reset.
     int32_t ReplacedCount() const { return replacedCount_; }
     void ResetReplacedCount() { replacedCount_ = 0; }
+    // The last ReplaceAll's text was not taken: its matches no longer count.
+    void UncountLastReplaceAll() { replacedCount_ -= GetReplaceAllCount(); }
 
     // Whether the current text's encoding can hold the replacement.
     bool ReplacementFits() const { return replacementFits_; }
@@ -66,4 +68,8 @@ int EditorPositionOf(const QByteArray& bytes, int byteOffset, TextEncoding encod
 int ByteOffsetOf(const QByteArray& bytes, int editorPosition, TextEncoding encoding);
 inline QByteArray BytesOf(const CText& text) {
     return QByteArray(text.GetText(), qsizetype(text.GetCharacterCount()));
+}
+// The text's bytes without a copy, for as long as the text stays as it is.
+inline QByteArray BytesViewOf(const CText& text) {
+    return QByteArray::fromRawData(text.GetText(), qsizetype(text.GetCharacterCount()));
 }

@@ -32,12 +32,6 @@ using namespace find_control;
 
 constexpr int32_t kFound = 0;
 
-CText TextOf(const QByteArray& bytes) {
-    CText text;
-    text.Assign(bytes.constData(), uint32_t(bytes.size()));
-    return text;
-}
-
 QString ProgramTitle() {
     return LoadResourceString(AppIds::IDR_MAINFRAME);
 }
@@ -381,15 +375,30 @@ bool CReplaceDialog::ReplaceAllInText(CTextEditView& view) {
 }
 
 bool CReplaceDialog::ReplaceAllInEditor(CTextEditWindow& editor, CVessaDocument* document) {
-    QByteArray bytes;
-    if (!editor.FileBytes(&bytes)) return false;
-    engine_.SetLineEndMode(0);
-    match_.Reset();
-    if (engine_.FindFirstIn(match_, TextOf(bytes), 0, editor.Encoding()) != kFound) return false;
-    if (document != nullptr && !document->CanModify(false, true)) return false;
-    engine_.ReplaceAll(match_);
-    if (editor.ReplaceFileBytesChecked(BytesOf(engine_.RawText()))) return true;
+    return ReplaceAllInEditorText(engine_, match_, editor, [document] {
+        return document == nullptr || document->CanModify(false, true);
+    });
+}
+
+// The text passes through as few whole copies as can be: every copy of a large text costs about as much as
+// the search itself.
+bool ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTextEditWindow& editor,
+                            const std::function<bool()>& mayChange) {
+    CText text;
+    {
+        QByteArray bytes;
+        if (!editor.FileBytes(&bytes)) return false;
+        text.Assign(bytes.constData(), uint32_t(bytes.size()));
+    }
+    engine.SetLineEndMode(0);
+    match.Reset();
+    const bool found = engine.FindFirstIn(match, text, 0, editor.Encoding()) == kFound;
+    text.Free();
+    if (!found || !mayChange()) return false;
+    engine.ReplaceAll(match);
+    const CText result = engine.RawText();
+    if (editor.ReplaceFileBytesChecked(BytesViewOf(result))) return true;
     // The editor refused: its text stays, and so the count.
-    replacedCount_ -= engine_.GetReplaceAllCount();
+    engine.UncountLastReplaceAll();
     return false;
 }

@@ -6,6 +6,13 @@
 
 #include "editors/FindDialog.h"
 
+#include <functional>
+
+// Replaces every match of the editor's whole text in one pass, taken by the editor as one undo step;
+// mayChange is asked once a match is found. False when nothing was found or the change was refused.
+bool ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTextEditWindow& editor,
+                            const std::function<bool()>& mayChange);
+
 class CReplaceDialog : public CFindDialog {
   public:
     explicit CReplaceDialog(QWidget* parent = nullptr);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "editors/FindSearchEngine.h"
+#include "editors/ReplaceDialog.h"
 #include "editors/SyntaxColorEdit.h"
 #include "editors/TextEditWindow.h"
 #include "model/TagDictionary.h"
@@ -72,32 +73,43 @@ CText TextOf(const QByteArray& bytes) {
 
 // Replace All as the Replace dialog runs it on a text window: the engine builds the new text in one pass
 // and the editor takes it as one undo step. The peer is one pass of the same expression over the text.
+struct ReplaceAllRun {
+    double passSeconds = 0;
+    double replaceSeconds = 0;
+    int32_t replaced = 0;
+};
+
+ReplaceAllRun PassAndReplaceAll(ColouredEditor& editor, const QByteArray& bytes) {
+    CFindSearchEngine engine;
+    engine.SetFindText(QStringLiteral("r(ic)h"), false, true);
+    engine.SetReplacementText(QStringLiteral("R\\1H"), true);
+    CTextMatch match;
+    ReplaceAllRun run;
+    run.passSeconds = Seconds([&] {
+        int32_t status = engine.FindFirstIn(match, TextOf(bytes), 0, TextEncoding::Utf8);
+        while (status == 0) status = engine.FindNext(match, 0);
+    });
+    editor.SetFileBytes(bytes);
+    run.replaceSeconds = Seconds([&] { ReplaceAllInEditorText(engine, match, editor, [] { return true; }); });
+    run.replaced = engine.ReplacedCount();
+    return run;
+}
+
 void BM_ReplaceAllBesideOneRegexPass(benchmark::State& state) {
     EnsureApplication();
     const QByteArray bytes = TextWithMatches();
     ColouredEditor editor;
+    // The first run in a process also pays for the kernel's first touch of every fresh page of the large
+    // buffers (about 3× the rest on a loaded machine): the steady state is measured.
+    PassAndReplaceAll(editor, bytes);
     double passTotal = 0, replaceTotal = 0;
     int32_t replaced = 0;
     for (auto _ : state) {
-        CFindSearchEngine engine;
-        engine.SetFindText(QStringLiteral("r(ic)h"), false, true);
-        engine.SetReplacementText(QStringLiteral("R\\1H"), true);
-        CTextMatch match;
-        passTotal += Seconds([&] {
-            int32_t status = engine.FindFirstIn(match, TextOf(bytes), 0, TextEncoding::Utf8);
-            while (status == 0) status = engine.FindNext(match, 0);
-        });
-        editor.SetFileBytes(bytes);
-        const double replace = Seconds([&] {
-            QByteArray now;
-            editor.FileBytes(&now);
-            engine.FindFirstIn(match, TextOf(now), 0, editor.Encoding());
-            engine.ReplaceAll(match);
-            editor.ReplaceFileBytesChecked(BytesOf(engine.RawText()));
-        });
-        replaced = engine.ReplacedCount();
-        replaceTotal += replace;
-        state.SetIterationTime(replace);
+        const ReplaceAllRun run = PassAndReplaceAll(editor, bytes);
+        passTotal += run.passSeconds;
+        replaceTotal += run.replaceSeconds;
+        replaced = run.replaced;
+        state.SetIterationTime(run.replaceSeconds);
     }
     state.counters["replaced"] = replaced;
     state.counters["pass_s"] = passTotal / double(state.iterations());
@@ -264,7 +276,7 @@ void BM_PeakMemoryOfATenMegabytePage(benchmark::State& state) {
     state.counters["ratio"] = double(process + ours) / double(process + stock);
 }
 
-BENCHMARK(BM_ReplaceAllBesideOneRegexPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplaceAllBesideOneRegexPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_KeystrokeInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstEnterInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakMemoryOfATenMegabytePage)->Unit(benchmark::kMillisecond)->Iterations(1);
