@@ -60,12 +60,6 @@ int32_t CharacterCount(const CText& text) {
     return static_cast<int32_t>(text.GetCharacterCount());
 }
 
-void AppendRange(CText& text, const char* start, int32_t count) {
-    CText part;
-    part.Assign(start, static_cast<uint32_t>(count));
-    text += part;
-}
-
 }  // namespace
 
 // What an expression runs on: the subject itself, or a copy where every CR LF pair of line-end mode 1 is one
@@ -352,22 +346,30 @@ bool CSearchEngine::IsLineStart(int32_t offset) const {
 
 CText CSearchEngine::BuildReplacement() const {
     if (!regularExpression_) return replacementText_;
-    CText text;
+    std::string text;
+    AppendReplacement(text);
+    CText replacement;
+    replacement.Assign(text.data(), static_cast<uint32_t>(text.size()));
+    return replacement;
+}
+
+void CSearchEngine::AppendReplacement(std::string& out) const {
+    if (!regularExpression_) {
+        out.append(replacementText_.PointerAt(0), replacementText_.GetCharacterCount());
+        return;
+    }
     const int32_t subjectLength = CharacterCount(subject_);
-    for (int32_t i = 0; i < replacement_.GetCount(); ++i) {
-        CReplacement::Piece piece;
-        replacement_.GetPiece(i, piece);
+    for (const CReplacement::Piece& piece : replacement_.Pieces()) {
         if (piece.kind == CReplacement::kLiteral) {
-            text += piece.text;
+            out.append(piece.text.PointerAt(0), piece.text.GetCharacterCount());
             continue;
         }
         // A group the expression lacks, or one that took no part in the match, adds nothing.
         if (piece.group >= static_cast<int32_t>(groups_.size())) continue;
         const regmatch_t& group = groups_[piece.group];
         if (group.rm_so < 0 || group.rm_so > group.rm_eo || group.rm_eo > subjectLength) continue;
-        AppendRange(text, subject_.GetText() + group.rm_so, group.rm_eo - group.rm_so);
+        out.append(subject_.GetText() + group.rm_so, static_cast<size_t>(group.rm_eo - group.rm_so));
     }
-    return text;
 }
 
 int32_t CSearchEngine::ReplaceMatch(CTextMatch& match) {
@@ -396,24 +398,27 @@ int32_t CSearchEngine::ReplaceAll(CTextMatch& match) {
     const char* text = subject_.GetText();
     int32_t copied = 0;
     replaceAllCount_ = 0;
-    CText replacement;
+    size_t lastReplacement = 0, lastReplacementEnd = 0;
     for (int32_t position = match.GetPosition(); position >= copied;) {
         const int32_t length = match.GetLength();
         if (length < 0 || position + length > CharacterCount(subject_)) break;
-        replacement = BuildReplacement();
         result.append(text + copied, static_cast<size_t>(position - copied));
-        result.append(replacement.GetText(), replacement.GetCharacterCount());
+        lastReplacement = result.size();
+        AppendReplacement(result);
+        lastReplacementEnd = result.size();
         copied = position + length;
         ++replaceAllCount_;
         if (FindNext(match, 0) != 0) break;
         position = match.GetPosition();
     }
     if (replaceAllCount_ > 0) {
+        if (regularExpression_)
+            replacementText_.Assign(result.data() + lastReplacement,
+                                    static_cast<uint32_t>(lastReplacementEnd - lastReplacement));
         result.append(text + copied, subject_.GetCharacterCount() - static_cast<size_t>(copied));
         subject_.Assign(result.data(), static_cast<uint32_t>(result.size()));
         RefreshFoldedSubject();
         SubjectChanged();
-        if (regularExpression_) replacementText_ = replacement;
     }
     match.SetMatch(CharacterCount(subject_) + 1, 0);
     return 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/Text.h"
@@ -62,6 +63,7 @@ class CReplacement {
     int32_t GetCount() const { return static_cast<int32_t>(pieces_.size()); }
     // Copies piece index into out when there is one; out stays as it is otherwise.
     int32_t GetPiece(int32_t index, Piece& out) const;
+    const std::vector<Piece>& Pieces() const { return pieces_; }
 
   private:
     std::vector<Piece> pieces_;
@@ -131,6 +133,7 @@ class CSearchEngine {
     int32_t FindFrom(CTextMatch& match, int32_t start);
     // The text that replaces the current match: the literal, or the pieces with the groups filled in.
     CText BuildReplacement() const;
+    void AppendReplacement(std::string& out) const;
     // Offset 0, or just after a line feed.
     bool IsLineStart(int32_t offset) const;
     void FreeExpression();
