@@ -130,6 +130,43 @@ TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCount
     EXPECT_EQ(view->Editor().text(), "x-x-x") << "Replace All is one undo step";
 }
 
+// A text window that answers the question before a change as the test says.
+class AnsweringEditor : public CTextEditWindow {
+  public:
+    explicit AnsweringEditor(bool editable) : editable_(editable) {}
+
+  protected:
+    bool AskEditable() override { return editable_; }
+
+  private:
+    bool editable_;
+};
+
+TEST_F(FindTest, ReplaceAllInAnEditorCountsOnlyATextTheEditorTakes) {
+    struct Case {
+        bool documentAllows;
+        bool editorAllows;
+        const char* after;
+        int32_t count;
+    };
+    for (const Case& c :
+         {Case{true, true, "yy-yy", 2}, Case{false, true, "x-x", 0}, Case{true, false, "x-x", 0}}) {
+        SCOPED_TRACE(std::to_string(c.documentAllows) + std::to_string(c.editorAllows));
+        AnsweringEditor editor(c.editorAllows);
+        editor.SetFileBytes("x-x");
+        CFindSearchEngine engine;
+        engine.SetFindText(QStringLiteral("x"), false, false);
+        engine.SetReplacementText(QStringLiteral("yy"), true);
+        CTextMatch match;
+        EXPECT_EQ(ReplaceAllInEditorText(engine, match, editor, [&c] { return c.documentAllows; }),
+                  c.count > 0);
+        QByteArray bytes;
+        ASSERT_TRUE(editor.FileBytes(&bytes));
+        EXPECT_EQ(bytes, c.after);
+        EXPECT_EQ(engine.ReplacedCount(), c.count);
+    }
+}
+
 // The same texts in UTF-8 and in windows-1252: expressions read characters, never bytes of one.
 struct EncodedText {
     const char* name;
