@@ -98,6 +98,17 @@ TEST_F(SQLQuerySqliteTest, ExecuteConnectsFirstAndShowsTheRowsOfASelect) {
     EXPECT_EQ(Window()->PaneText(0), " ");
 }
 
+TEST_F(SQLQuerySqliteTest, ExecuteIsOfferedOnceThereIsTextToRun) {
+    EXPECT_FALSE(UpdateCommand(frame_, ID_SQL_EXECUTE).Enabled()) << "no text yet";
+    Text()->setPlainText("SELECT id FROM people");
+    EXPECT_TRUE(UpdateCommand(frame_, ID_SQL_EXECUTE).Enabled());
+    EXPECT_TRUE(UpdateCommand(frame_, ID_SQL_CONNECT).Enabled());
+    EXPECT_FALSE(UpdateCommand(frame_, ID_SQL_DISCONNECT).Enabled());
+    RunAndWait();
+    EXPECT_TRUE(UpdateCommand(frame_, ID_SQL_DISCONNECT).Enabled());
+    EXPECT_FALSE(UpdateCommand(frame_, ID_SQL_CONNECT).Enabled());
+}
+
 TEST_F(SQLQuerySqliteTest, TheLogCountsTheRowsASelectReturnedAndAChangeAffected) {
     ExpectOutcomeLines({
         {"SELECT id, name FROM people", "Success. Rows returned: 2."},

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -55,6 +56,27 @@ TEST_F(SQLQueryTest, CtrlQOpensOneWindowAtTheLastSizeAndNoSmallerThanItsMinimum)
     window = OpenWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(600, 400));
+}
+
+TEST_F(SQLQueryTest, WhileActiveTheWindowBringsItsSqlMenuAndCtrlE) {
+    const auto menuTitles = [this] {
+        QStringList titles;
+        for (const QAction* title : frame_->menuBar()->actions()) titles << title->text();
+        return titles;
+    };
+    const QKeySequence ctrlE(QStringLiteral("Ctrl+E"));
+    CSQLQueryWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(menuTitles().contains("&SQL")) << menuTitles().join(' ').toStdString();
+    EXPECT_FALSE(menuTitles().contains("&Attributes"));
+    EXPECT_EQ(frame_->Commands().Action(ID_SQL_EXECUTE)->shortcut(), ctrlE);
+    EXPECT_TRUE(frame_->Commands().Action(AppIds::ID_ERROR_HTML)->shortcut().isEmpty());
+
+    window->close();
+    FlushDeletes();
+    EXPECT_TRUE(menuTitles().contains("&Attributes"));
+    EXPECT_TRUE(frame_->Commands().Action(ID_SQL_EXECUTE)->shortcut().isEmpty());
+    EXPECT_EQ(frame_->Commands().Action(AppIds::ID_ERROR_HTML)->shortcut(), ctrlE);
 }
 
 TEST_F(SQLQueryTest, TheDataSourceNameTakesItsTextsWidthWithinBounds) {
