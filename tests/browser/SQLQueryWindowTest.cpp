@@ -13,12 +13,9 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QScrollBar>
-#include <QWindow>
 #include <optional>
 
 namespace {
@@ -364,24 +361,6 @@ class SQLQueryNewUserTest : public SQLQueryTest {
 
 TEST_F(SQLQueryNewUserTest, PicksTheSampleAndSeesItsCustomersWithoutLogin) {
     InFreshProcess([this] { QueriesTheSampleWithoutLogin(); });
-}
-
-// Run by hand under Xvfb with VESSA_SCREENSHOT naming the image, and with HOME, ODBCINI and the XDG folders
-// in a temporary folder.
-TEST_F(SQLQueryNewUserTest, DISABLED_ScreenshotOfTheSampleCustomers) {
-    InFreshProcess([this] {
-        application_->Splash().Close();
-        frame_->showNormal();
-        frame_->setGeometry(0, 0, 1000, 680);
-        QueriesTheSampleWithoutLogin();
-        Window()->setGeometry(QRect(QPoint(0, 0), frame_->MdiArea()->viewport()->size()));
-        ASSERT_TRUE(WaitFor([&] { return frame_->windowHandle()->isExposed() && Grid()->isVisible(); }));
-        QCoreApplication::processEvents();
-        const QRect shown = frame_->frameGeometry();
-        const QPixmap screen =
-            frame_->screen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
-        ASSERT_TRUE(screen.save(qEnvironmentVariable("VESSA_SCREENSHOT")));
-    });
 }
 
 void SQLQueryNewUserTest::QueriesTheSampleWithoutLogin() {
