@@ -1,9 +1,8 @@
 // Our stand-in for the DAL client library: its one entry point over SQLite. It interprets the scripts the
 // DAL data source sends: the session set-up, DBMS and database open, close and use, the describe scripts,
-// $maxrows, COMMIT, and SQL printed with PRINTALL or the SELECT generator's skip loop; it names the
-// columns of a query's result. Items are typed from
-// the declared column types (packed decimal for DECIMAL, dates, times, timestamps) and long values are
-// delivered in pieces.
+// $maxrows, COMMIT, and SQL printed with PRINTALL or the SELECT generator's skip loop, and names the
+// columns of a query's result. Items are typed from the declared column types (packed decimal for DECIMAL,
+// dates, times, timestamps) and long values are delivered in pieces.
 //
 // Configuration (one statement a line, '#' starts a comment; paths relative to the configuration folder):
 //   host NAME         account HOST USER PASSWORD         dbms HOST BRAND USER PASSWORD
@@ -118,7 +117,7 @@ struct Session {
     std::deque<Item> output;
     size_t delivered = 0;  // bytes of the front item already handed out
     std::vector<Row> result;
-    std::vector<std::string> columnNames;  // of a query's result; empty for the describe scripts'
+    std::vector<std::string> columnNames;  // of a query's result; none for a describe script's
     bool printed = true;
     int64_t maximumRows = 0;  // 0: no limit
     int32_t sqlCode = 0;
