@@ -337,6 +337,7 @@ void CSQLQueryDocument::OnStop() {
 void CSQLQueryDocument::RunStatement() {
     results_.RemoveAll();
     columnNames_.clear();
+    affectedRows_ = -1;
     if (CSQLQueryWindow* frame = GetFrame()) frame->GetQueryText(statementText_);
     CText statement;
     if (!pendingErrors_.isEmpty() || !dataSource_ || statementText_.isEmpty() || !StatementBytes(statement)) {
@@ -360,6 +361,7 @@ void CSQLQueryDocument::ExecuteStatement(const CText& statement, bool select, St
         return;
     }
     outcome.changedData = !select;
+    if (!select) outcome.affectedRows = dataSource_->GetAffectedRows();
     ResultArray rows(*dataSource_);
     if (select && dataSource_->FetchAll() != 0) {
         ReadErrors(outcome.errors);
@@ -374,6 +376,7 @@ void CSQLQueryDocument::FinishStatement() {
     const std::unique_ptr<StatementOutcome> outcome = std::move(outcome_);
     pendingErrors_ += outcome->errors;
     if (outcome->changedData) uncommittedWork_ = true;
+    affectedRows_ = outcome->affectedRows;
     if (pendingErrors_.isEmpty()) {
         columnNames_ = outcome->columnNames;
         for (auto& row : outcome->rows) results_.AddTail(std::move(row));
@@ -453,9 +456,16 @@ void CSQLQueryDocument::ShowOutcome() {
         ShowPendingErrors();
         return;
     }
-    AddLogLine(LoadResourceString(IDS_SUCCESS));
+    AddLogLine(SuccessLine());
     if (results_.GetCount() >= 1)
         frame->ShowResults(columnNames_, results_);
     else
         frame->ShowLog(log_);
+}
+
+QString CSQLQueryDocument::SuccessLine() const {
+    if (IsSelectStatement(statementText_))
+        return LoadResourceString(IDS_SUCCESS_ROWS_RETURNED).arg(results_.GetCount());
+    if (affectedRows_ >= 0) return LoadResourceString(IDS_SUCCESS_ROWS_AFFECTED).arg(affectedRows_);
+    return LoadResourceString(IDS_SUCCESS);
 }

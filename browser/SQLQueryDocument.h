@@ -117,6 +117,8 @@ class CSQLQueryDocument : public Document {
         QStringList columnNames;
         std::vector<std::unique_ptr<CSQLResultRow>> rows;
         bool changedData = false;
+        // Rows a statement other than a SELECT changed; -1 when the data source cannot tell.
+        int32_t affectedRows = -1;
     };
     // On the worker thread: runs the statement and reads its result; touches nothing but the data source.
     void ExecuteStatement(const CText& statement, bool select, StatementOutcome& outcome);
@@ -126,6 +128,9 @@ class CSQLQueryDocument : public Document {
     void FinishStatement();
     // Stops a running statement and takes its outcome at once.
     void StopAndWait();
+    // "Success." with the rows a SELECT returned or, where the data source knows it, the rows another
+    // statement changed.
+    QString SuccessLine() const;
 
     std::thread worker_;
     std::unique_ptr<StatementOutcome> outcome_;
@@ -138,6 +143,7 @@ class CSQLQueryDocument : public Document {
     bool connected_ = false;
     // A statement other than a SELECT ran since the transaction began.
     bool uncommittedWork_ = false;
+    int32_t affectedRows_ = -1;
     QString statementText_;
     TextEncoding statementEncoding_ = TextEncoding::Utf8;
     CDSPref descriptor_;

@@ -409,6 +409,10 @@ int32_t TDataSource::GetRowCount() {
     return resultArray_ != nullptr ? static_cast<int32_t>(resultArray_->GetRows()) : -1;
 }
 
+int32_t TDataSource::GetAffectedRows() {
+    return -1;
+}
+
 int32_t TDataSource::GetCount() {
     return count_;
 }

@@ -149,6 +149,8 @@ class TDataSource : public IDataSource {
     virtual int16_t NextErrorRecord(TErrorRecord& record);
     // Rows of the attached array; -1 when none is attached.
     virtual int32_t GetRowCount();
+    // Rows the statement run last inserted, updated or deleted; -1 when the kind cannot tell.
+    virtual int32_t GetAffectedRows();
     virtual int32_t GetCount();
     virtual uint32_t GetCurrentRow();
     // Catalog listings; each answers the number of records added.

@@ -121,6 +121,8 @@ void CAdminApplication::RegisterTemplates() {
         AddActionTemplate(MakeTemplate(definition));
     htmlTemplate_.reset(MakeTemplate(::HtmlWindowTemplate()));
     sqlQueryTemplate_.reset(MakeTemplate(::SqlQueryTemplate()));
+    // Its window brings its own menu and accelerators (the "&SQL" menu, Ctrl+E).
+    sqlQueryTemplate_->LoadTemplate();
 }
 
 // The splash closing wakes the event loop, so the step after it opens the command-line file without the

@@ -564,6 +564,20 @@ int32_t TDALDataSource::ListColumns(const TTableCatalogRecord& table, CColumnCat
     return rows;
 }
 
+int32_t TDALDataSource::DescribeResultColumns(CColumnCatalogArray& columns) {
+    int16_t count = 0;
+    for (char name[CatalogFieldSize];
+         count < INT16_MAX &&
+         DalGetItemName(session_, static_cast<int16_t>(count + 1), name, sizeof name) == 0;
+         ++count) {
+        TColumnCatalogRecord record;
+        record.Initialise();
+        record.SetColumnName(name);
+        columns.Add(record);
+    }
+    return count;
+}
+
 int32_t TDALDataSource::ListNames(int16_t script, CRecordArray<DalNameRecord>& names) {
     if (session_ == 0) return 0;
     names.RemoveAll();

@@ -62,6 +62,9 @@ class TDALDataSource : public TDataSource {
     int16_t NextErrorRecord(TErrorRecord& record) override;
     int32_t ListTables(CTableCatalogArray& tables, const char* filter) override;
     int32_t ListColumns(const TTableCatalogRecord& table, CColumnCatalogArray& columns) override;
+    // The columns of the last result as the library names them (none when it cannot); the types stay
+    // unknown.
+    int32_t DescribeResultColumns(CColumnCatalogArray& columns) override;
     bool IsConnected() override;
 
     // Logon and set-up without the DBMS and database steps.

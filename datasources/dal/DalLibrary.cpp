@@ -113,6 +113,14 @@ int16_t DalGetItem(int32_t session, int16_t item, int16_t* dataType, int16_t* le
     return block.status;
 }
 
+int16_t DalGetItemName(int32_t session, int16_t item, char* name, int16_t capacity) {
+    DalParameterBlock block = Block(DalOperation::GetItemName, session);
+    block.itemNumber = item;
+    block.buffer = name;
+    block.length = capacity;
+    return Call(block);
+}
+
 int16_t DalGetError(int32_t session, int32_t* valueA, int32_t* valueB, char* text1, char* text2,
                     char* text3) {
     DalParameterBlock block = Block(DalOperation::GetError, session);

@@ -28,4 +28,7 @@ int16_t DalGetStatus(int32_t session);
 // is not negative.
 int16_t DalGetItem(int32_t session, int16_t item, int16_t* dataType, int16_t* length, int16_t* scale,
                    int16_t* flags, void* buffer);
+// The name of a column of the last result (from 1), NUL-terminated within the capacity; not 0 when the
+// result has no such column or the library cannot name it.
+int16_t DalGetItemName(int32_t session, int16_t item, char* name, int16_t capacity);
 int16_t DalGetError(int32_t session, int32_t* valueA, int32_t* valueB, char* text1, char* text2, char* text3);

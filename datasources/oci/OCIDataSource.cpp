@@ -294,6 +294,10 @@ int16_t TOCIDataSource::ExecuteOCI(const char* statement) {
     return Success;
 }
 
+int32_t TOCIDataSource::GetAffectedRows() {
+    return cursor_.functionType == kOciQueryFunctionType ? -1 : static_cast<int32_t>(cursor_.rowsProcessed);
+}
+
 void TOCIDataSource::BindLongLiterals(CText& statement) {
     std::string text(statement.GetText(), statement.GetCharacterCount());
     for (size_t open = text.find('\''); open != std::string::npos; open = text.find('\'', open)) {

@@ -339,12 +339,15 @@ int16_t TODBCDataSource::ExecuteStatement(const char* statement) {
     // No data: a searched change that affected no rows, which is no failure.
     if (!Succeeded(result) && result != SQL_NO_DATA) return General;
     TQuerySpecification* action = context != nullptr ? context->GetCurrentSpecification() : nullptr;
-    if (action != nullptr && action->GetTypeCode() != FourCC("srch")) {
-        SQLLEN rows = -1;
-        if (!Succeeded(SQLRowCount(mainStatement_, &rows))) rows = -1;
-        context->SetAffectedRows(static_cast<int32_t>(rows));
-    }
+    if (action != nullptr && action->GetTypeCode() != FourCC("srch"))
+        context->SetAffectedRows(GetAffectedRows());
     return Success;
+}
+
+int32_t TODBCDataSource::GetAffectedRows() {
+    SQLLEN rows = -1;
+    if (mainStatement_ == SQL_NULL_HSTMT || !Succeeded(SQLRowCount(mainStatement_, &rows))) return -1;
+    return static_cast<int32_t>(rows);
 }
 
 int16_t TODBCDataSource::PollExecution() {

@@ -75,6 +75,7 @@ class TODBCDataSource : public TDataSource {
     uint32_t GetKindCode() override;
     void GetDbmsName(CText& name) override;
     int16_t NextErrorRecord(TErrorRecord& record) override;
+    int32_t GetAffectedRows() override;
     int32_t ListTables(CTableCatalogArray& tables, const char* filter) override;
     int32_t ListColumns(const TTableCatalogRecord& table, CColumnCatalogArray& columns) override;
     int32_t DescribeResultColumns(CColumnCatalogArray& columns) override;

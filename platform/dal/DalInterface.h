@@ -23,6 +23,7 @@ inline constexpr int16_t Run = 12;
 inline constexpr int16_t GetItem = 14;
 inline constexpr int16_t GetError = 21;
 inline constexpr int16_t GetStatus = 22;
+inline constexpr int16_t GetItemName = 23;
 }  // namespace DalOperation
 
 namespace DalStatus {
@@ -39,15 +40,16 @@ inline constexpr int16_t kDalLastItemOfRow = 0x1;
 inline constexpr int16_t kDalMoreData = 0x8;
 
 struct DalParameterBlock {
-    void* buffer;          // Submit: the script text; GetItem: the destination
+    void* buffer;          // Submit: the script text; GetItem, GetItemName: the destination
     int16_t status;        // preset to NotLoaded by the caller
     int16_t itemSelector;  // GetItem: -1
     int16_t dataType;      // GetItem: in 64, out the item's DAL type
-    int16_t length;        // Submit: text length (-1 to the NUL); GetItem: in capacity, out bytes delivered
+    int16_t length;        // Submit: text length (-1 to the NUL); GetItem, GetItemName: in capacity,
+                           // out bytes delivered
     int16_t scale;         // GetItem out: digits after the point of a packed decimal
     int16_t argument;      // Cancel: the argument; GetItem out: the item flags
     int16_t operation;
-    int16_t itemNumber;  // GetItem: the caller's item number
+    int16_t itemNumber;  // GetItem: the caller's item number; GetItemName: the column, from 1
     int32_t session;     // in; OpenSession: out
     int32_t reserved1;
     int32_t valueA;  // GetError: the error number

@@ -1,8 +1,8 @@
 // Our stand-in for the DAL client library: its one entry point over SQLite. It interprets the scripts the
 // DAL data source sends: the session set-up, DBMS and database open, close and use, the describe scripts,
-// $maxrows, COMMIT, and SQL printed with PRINTALL or the SELECT generator's skip loop. Items are typed from
-// the declared column types (packed decimal for DECIMAL, dates, times, timestamps) and long values are
-// delivered in pieces.
+// $maxrows, COMMIT, and SQL printed with PRINTALL or the SELECT generator's skip loop, and names the
+// columns of a query's result. Items are typed from the declared column types (packed decimal for DECIMAL,
+// dates, times, timestamps) and long values are delivered in pieces.
 //
 // Configuration (one statement a line, '#' starts a comment; paths relative to the configuration folder):
 //   host NAME         account HOST USER PASSWORD         dbms HOST BRAND USER PASSWORD
@@ -117,6 +117,7 @@ struct Session {
     std::deque<Item> output;
     size_t delivered = 0;  // bytes of the front item already handed out
     std::vector<Row> result;
+    std::vector<std::string> columnNames;  // of a query's result; none for a describe script's
     bool printed = true;
     int64_t maximumRows = 0;  // 0: no limit
     int32_t sqlCode = 0;
@@ -244,6 +245,12 @@ Item ValueItem(sqlite3_stmt* statement, int column) {
     return TextItem(std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
 }
 
+void SetResult(Session& session, std::vector<Row> rows, std::vector<std::string> columnNames = {}) {
+    session.result = std::move(rows);
+    session.columnNames = std::move(columnNames);
+    session.printed = false;
+}
+
 void RequireDatabase(Session& session) {
     if (session.database == nullptr) Raise(-10103, "no database is open");
 }
@@ -254,6 +261,9 @@ void Query(Session& session, const std::string& sql) {
     if (sqlite3_prepare_v2(session.database, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
         Raise(-10200, sqlite3_errmsg(session.database));
     std::vector<Row> rows;
+    std::vector<std::string> names;
+    for (int column = 0; column < sqlite3_column_count(statement); ++column)
+        names.emplace_back(sqlite3_column_name(statement, column));
     int result;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
         Row row;
@@ -265,15 +275,7 @@ void Query(Session& session, const std::string& sql) {
     std::string failure = result == SQLITE_DONE ? std::string() : sqlite3_errmsg(session.database);
     sqlite3_finalize(statement);
     if (!failure.empty()) Raise(-10200, failure);
-    if (query) {
-        session.result = std::move(rows);
-        session.printed = false;
-    }
-}
-
-void SetResult(Session& session, std::vector<Row> rows) {
-    session.result = std::move(rows);
-    session.printed = false;
+    if (query) SetResult(session, std::move(rows), std::move(names));
 }
 
 void Print(Session& session, size_t firstRow) {
@@ -518,6 +520,7 @@ int16_t RunPending(Session& session) {
     session.output.clear();
     session.delivered = 0;
     session.continueOnError = false;
+    session.columnNames.clear();
     try {
         RunScript(session, script);
         if (!session.printed) Print(session, 0);  // a bare query prints its rows
@@ -553,6 +556,18 @@ int16_t GetItem(Session& session, DalParameterBlock& block) {
     block.argument = rowFlag;
     session.delivered = 0;
     session.output.pop_front();
+    return DalStatus::Success;
+}
+
+int16_t GetItemName(const Session& session, DalParameterBlock& block) {
+    const size_t column = static_cast<size_t>(std::max<int16_t>(block.itemNumber, 0));
+    if (column < 1 || column > session.columnNames.size() || block.buffer == nullptr || block.length <= 0)
+        return DalStatus::NoMoreData;
+    const std::string& name = session.columnNames[column - 1];
+    const size_t n = std::min(name.size(), static_cast<size_t>(block.length) - 1);
+    std::memcpy(block.buffer, name.data(), n);
+    static_cast<char*>(block.buffer)[n] = '\0';
+    block.length = static_cast<int16_t>(n);
     return DalStatus::Success;
 }
 
@@ -623,6 +638,8 @@ int16_t Answer(DalParameterBlock& block) {
             return session->output.empty() ? DalStatus::NoMoreData : DalStatus::Success;
         case DalOperation::GetItem:
             return GetItem(*session, block);
+        case DalOperation::GetItemName:
+            return GetItemName(*session, block);
         case DalOperation::CloseSession:
             sessions.erase(block.session);
             return DalStatus::Success;

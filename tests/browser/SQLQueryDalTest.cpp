@@ -20,27 +20,32 @@ class SQLQueryDalTest : public SQLQueryTest {
         SQLQueryTest::TearDown();
     }
 
+    // The definition "Shop" of host alpha with ann's login, DBMS SQLSRV and database shop, stored and read
+    // back.
+    CDSPref StoredShop() {
+        CDSPref shop;
+        shop.HostType = FourCC("dal ");
+        shop.Name = "Shop";
+        shop.HostName = "alpha";
+        shop.UID = "ann";
+        shop.PWD = "pw";
+        shop.DBMSName = "SQLSRV";
+        shop.DBMSUID = "sa";
+        shop.DBMSPWD = "sapw";
+        shop.DataBase = "shop";
+        shop.AskForLogin = 0;
+        dal_.StoreNewDataSource("Shop", shop);
+        CDSPref stored;
+        EXPECT_EQ(dal_.LoadDataSource("Shop", stored), 0);
+        return stored;
+    }
+
     StandInFolder standIns_;
     TDALDSrcManager dal_;
 };
 
 TEST_F(SQLQueryDalTest, StoredDefinitionConnectsToItsDbmsAndDatabase) {
-    CDSPref shop;
-    shop.HostType = FourCC("dal ");
-    shop.Name = "Shop";
-    shop.HostName = "alpha";
-    shop.UID = "ann";
-    shop.PWD = "pw";
-    shop.DBMSName = "SQLSRV";
-    shop.DBMSUID = "sa";
-    shop.DBMSPWD = "sapw";
-    shop.DataBase = "shop";
-    shop.AskForLogin = 0;
-    dal_.StoreNewDataSource("Shop", shop);
-    CDSPref stored;
-    ASSERT_EQ(dal_.LoadDataSource("Shop", stored), 0);
-
-    Document()->SetDataSource(stored);
+    Document()->SetDataSource(StoredShop());
     Execute("CREATE TABLE parts (id INTEGER, label VARCHAR(30))");
     ASSERT_TRUE(Document()->IsConnected()) << LogText().toStdString();
     Execute("INSERT INTO parts VALUES (7, 'bolt')");
@@ -52,6 +57,33 @@ TEST_F(SQLQueryDalTest, StoredDefinitionConnectsToItsDbmsAndDatabase) {
     ASSERT_EQ(other.ConnectWithRetries(0, 0), 0);
     EXPECT_EQ(Query(other, "SELECT label, id FROM parts; PRINTALL"), ",|bolt,7");
     other.DisconnectCounted(1);
+}
+
+TEST_F(SQLQueryDalTest, ASelectShowsTheColumnsItNamesAndItsRowsInTheGrid) {
+    Document()->SetDataSource(StoredShop());
+    ExpectOutcomeLines({
+        {"CREATE TABLE parts (id INTEGER, label VARCHAR(30))", "Success."},
+        // The DAL host reports no count of changed rows.
+        {"INSERT INTO parts VALUES (7, 'bolt')", "Success."},
+        {"INSERT INTO parts VALUES (9, 'nut')", "Success."},
+        {"SELECT label, id AS number FROM parts ORDER BY id", "Success. Rows returned: 2."},
+    });
+    EXPECT_EQ(Document()->ColumnNames(), (QStringList{"label", "number"}));
+    EXPECT_EQ(Sheet()->currentWidget(), Sheet()->ResultsPage());
+    EXPECT_EQ(GridRow(-1), (QStringList{"label", "number"}));
+    EXPECT_EQ(GridRow(0), (QStringList{"bolt", "7"}));
+    EXPECT_EQ(GridRow(1), (QStringList{"nut", "9"}));
+    EXPECT_EQ(Window()->PaneText(1), "Total Rows: 2");
+
+    Window()->ToolBar()->MaxMatchesBox()->setCurrentText("1");
+    ExpectOutcomeLines({{"SELECT id FROM parts ORDER BY id", "Success. Rows returned: 1."}});
+    EXPECT_EQ(GridRow(-1), QStringList{"id"});
+    EXPECT_EQ(GridRow(0), QStringList{"7"});
+    EXPECT_EQ(Grid()->RowCount(), 1);
+
+    ExpectOutcomeLines({{"SELECT id FROM parts WHERE id > 100", "Success. Rows returned: 0."}});
+    EXPECT_EQ(Sheet()->currentWidget(), Sheet()->LogsPage());
+    EXPECT_EQ(Grid()->RowCount(), 0);
 }
 
 }  // namespace

@@ -98,6 +98,29 @@ TEST_F(SQLQuerySqliteTest, ExecuteConnectsFirstAndShowsTheRowsOfASelect) {
     EXPECT_EQ(Window()->PaneText(0), " ");
 }
 
+TEST_F(SQLQuerySqliteTest, ExecuteIsOfferedOnceThereIsTextToRun) {
+    EXPECT_FALSE(UpdateCommand(frame_, ID_SQL_EXECUTE).Enabled()) << "no text yet";
+    Text()->setPlainText("SELECT id FROM people");
+    EXPECT_TRUE(UpdateCommand(frame_, ID_SQL_EXECUTE).Enabled());
+    EXPECT_TRUE(UpdateCommand(frame_, ID_SQL_CONNECT).Enabled());
+    EXPECT_FALSE(UpdateCommand(frame_, ID_SQL_DISCONNECT).Enabled());
+    RunAndWait();
+    EXPECT_TRUE(UpdateCommand(frame_, ID_SQL_DISCONNECT).Enabled());
+    EXPECT_FALSE(UpdateCommand(frame_, ID_SQL_CONNECT).Enabled());
+}
+
+TEST_F(SQLQuerySqliteTest, TheLogCountsTheRowsASelectReturnedAndAChangeAffected) {
+    ExpectOutcomeLines({
+        {"SELECT id, name FROM people", "Success. Rows returned: 2."},
+        {"SELECT id FROM people WHERE id > 5", "Success. Rows returned: 0."},
+        {"INSERT INTO people VALUES (3, 'Cy')", "Success. Rows affected: 1."},
+        {"UPDATE people SET name = 'Al' WHERE id < 3", "Success. Rows affected: 2."},
+        {"UPDATE people SET name = 'Al' WHERE id = 99", "Success. Rows affected: 0."},
+        {"DELETE FROM people", "Success. Rows affected: 3."},
+        {"CREATE TABLE other (x INTEGER)", "Success. Rows affected: 0."},
+    });
+}
+
 TEST_F(SQLQuerySqliteTest, ExecuteRunsOnlyTheSelection) {
     Text()->setPlainText("DELETE FROM people\nSELECT name FROM people WHERE id = 2");
     QTextCursor cursor = Text()->textCursor();
@@ -124,9 +147,9 @@ TEST_F(SQLQuerySqliteTest, PendingErrorsAreShownByTheNextExecuteWhichRunsNothing
     EXPECT_EQ(PeopleCount(), 2) << "nothing ran";
 
     RunAndWait();
-    EXPECT_TRUE(LogText().endsWith("DELETE FROM people\nSuccess.\n"));
+    EXPECT_TRUE(LogText().endsWith("DELETE FROM people\nSuccess. Rows affected: 2.\n"));
     Document()->OnCommit();
-    EXPECT_TRUE(LogText().endsWith("Success.\nCommit changes.\n"));
+    EXPECT_TRUE(LogText().endsWith("Success. Rows affected: 2.\nCommit changes.\n"));
     EXPECT_EQ(PeopleCount(), 0);
 }
 
@@ -184,6 +207,19 @@ TEST_F(SQLQueryPostgresTest, ASelectShowsItsColumnsAndRowCountUpToMaxMatches) {
     EXPECT_EQ(Window()->PaneText(1), "Total Rows: 1");
 }
 
+TEST_F(SQLQueryPostgresTest, TheLogCountsTheRowsASelectReturnedAndAChangeAffected) {
+    ExpectOutcomeLines({
+        {"SELECT id FROM tool_lines", "Success. Rows returned: 3."},
+        {"UPDATE tool_lines SET amount = amount + 1", "Success. Rows affected: 3."},
+        {"DELETE FROM tool_lines WHERE id = 3", "Success. Rows affected: 1."},
+        {"DELETE FROM tool_lines WHERE id = 99", "Success. Rows affected: 0."},
+        {"INSERT INTO tool_lines VALUES (4, 40, 1)", "Success. Rows affected: 1."},
+        {"CREATE TABLE tool_other (x INTEGER)", "Success. Rows affected: 0."},
+    });
+    Window()->ToolBar()->MaxMatchesBox()->setCurrentText("1");
+    ExpectOutcomeLines({{"SELECT id FROM tool_lines", "Success. Rows returned: 1."}});
+}
+
 TEST_F(SQLQueryPostgresTest, RollbackUndoesAndCommitKeepsTheWork) {
     Execute("UPDATE tool_lines SET amount = 11 WHERE id = 1");
     EXPECT_EQ(Amount(), "10") << "not yet committed";
@@ -205,7 +241,7 @@ TEST_F(SQLQueryPostgresTest, RollbackUndoesAndCommitKeepsTheWork) {
 
 TEST_F(SQLQueryPostgresTest, ACommitThatFailsShowsItsErrorsAndIsNotLoggedAsDone) {
     Execute("INSERT INTO tool_lines VALUES (4, 40, 99)");
-    EXPECT_TRUE(LogText().endsWith("Success.\n"));
+    EXPECT_TRUE(LogText().endsWith("Success. Rows affected: 1.\n"));
     const int beeps = MessageBeepCount();
     Document()->OnCommit();
     EXPECT_EQ(MessageBeepCount(), beeps + 1);

@@ -31,13 +31,6 @@ class SQLQueryOracleTest : public SQLQueryTest {
         EXPECT_EQ(oracle_.LoadDataSource("Shop", stored), 0);
         return stored;
     }
-    QStringList GridRow(int row) const {
-        QStringList values;
-        const QTreeWidgetItem* item = Grid()->topLevelItem(row);
-        for (int column = 0; item != nullptr && column < Grid()->columnCount(); ++column)
-            values.append(item->text(column));
-        return values;
-    }
 
     StandInFolder standIns_;
     TOCIDSrcManager oracle_;
@@ -48,8 +41,10 @@ TEST_F(SQLQueryOracleTest, TypedSqlAndADroppedSearchActionsSelectRunOnTheOracleD
     Document()->SetDataSource(shop);
     EXPECT_EQ(Window()->ToolBar()->DataSourceLabel(), "Shop");
     Execute("CREATE TABLE parts (id NUMBER(5), label VARCHAR2(30))");
-    Execute("INSERT INTO parts VALUES (7, 'bolt')");
-    Execute("INSERT INTO parts VALUES (9, 'nut')");
+    ExpectOutcomeLines({
+        {"INSERT INTO parts VALUES (7, 'bolt')", "Success. Rows affected: 1."},
+        {"INSERT INTO parts VALUES (9, 'nut')", "Success. Rows affected: 1."},
+    });
     ASSERT_TRUE(Document()->IsConnected()) << LogText().toStdString();
     Document()->OnCommit();
 
@@ -57,6 +52,7 @@ TEST_F(SQLQueryOracleTest, TypedSqlAndADroppedSearchActionsSelectRunOnTheOracleD
     EXPECT_EQ(Row(0), (QStringList{"bolt", "7"})) << LogText().toStdString();
     EXPECT_EQ(Row(1), (QStringList{"nut", "9"}));
     EXPECT_EQ(Grid()->RowCount(), 2);
+    EXPECT_EQ(GridRow(-1), (QStringList{"label", "id"}));
     EXPECT_EQ(GridRow(1), (QStringList{"nut", "9"}));
     EXPECT_EQ(Window()->PaneText(1), "Total Rows: 2");
 

@@ -31,6 +31,7 @@
 #include <QDeadlineTimer>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace SQLQueryIds;
@@ -140,6 +141,25 @@ class SQLQueryTest : public BrowserTest {
         Document()->OnExecute();
         EXPECT_TRUE(WaitForStatement());
     }
+    // Executes each statement in turn and checks the log line that reports its outcome.
+    void ExpectOutcomeLines(std::initializer_list<std::pair<const char*, const char*>> cases) {
+        for (const auto& [statement, outcome] : cases) {
+            Execute(statement);
+            EXPECT_EQ(NewestLogLines(2).join('|').toStdString(),
+                      std::string("\r\n[Query]\r\n ") + statement + "|" + outcome);
+        }
+    }
+    // The newest lines of the running log, oldest first.
+    QStringList NewestLogLines(int count) const {
+        const CSQLQueryLogs& log = Document()->GetLog();
+        QStringList lines;
+        for (int index = std::max(log.GetCount() - count, 0); index < log.GetCount(); ++index) {
+            QString line;
+            log.GetLine(index, line);
+            lines.append(line);
+        }
+        return lines;
+    }
     // Lets the program run until the window's statement has ended, within a generous bound; false when it
     // is still running then.
     bool WaitForStatement() {
@@ -157,6 +177,14 @@ class SQLQueryTest : public BrowserTest {
     QStringList Row(int row) const {
         const CSQLResultRow* values = Document()->Results().GetAt(row);
         return values != nullptr ? values->values : QStringList();
+    }
+    // The texts the grid shows in a row, or in its header for -1.
+    QStringList GridRow(int row) const {
+        QStringList values;
+        const QTreeWidgetItem* item = row < 0 ? Grid()->headerItem() : Grid()->topLevelItem(row);
+        for (int column = 0; item != nullptr && column < Grid()->columnCount(); ++column)
+            values.append(item->text(column));
+        return values;
     }
 
     TDataSourceFactory dataSourceFactory_;

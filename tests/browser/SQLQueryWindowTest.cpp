@@ -13,11 +13,9 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
+#include <QMenuBar>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QScrollBar>
-#include <QWindow>
 #include <optional>
 
 namespace {
@@ -55,6 +53,27 @@ TEST_F(SQLQueryTest, CtrlQOpensOneWindowAtTheLastSizeAndNoSmallerThanItsMinimum)
     window = OpenWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(600, 400));
+}
+
+TEST_F(SQLQueryTest, WhileActiveTheWindowBringsItsSqlMenuAndCtrlE) {
+    const auto menuTitles = [this] {
+        QStringList titles;
+        for (const QAction* title : frame_->menuBar()->actions()) titles << title->text();
+        return titles;
+    };
+    const QKeySequence ctrlE(QStringLiteral("Ctrl+E"));
+    CSQLQueryWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(menuTitles().contains("&SQL")) << menuTitles().join(' ').toStdString();
+    EXPECT_FALSE(menuTitles().contains("&Attributes"));
+    EXPECT_EQ(frame_->Commands().Action(ID_SQL_EXECUTE)->shortcut(), ctrlE);
+    EXPECT_TRUE(frame_->Commands().Action(AppIds::ID_ERROR_HTML)->shortcut().isEmpty());
+
+    window->close();
+    FlushDeletes();
+    EXPECT_TRUE(menuTitles().contains("&Attributes"));
+    EXPECT_TRUE(frame_->Commands().Action(ID_SQL_EXECUTE)->shortcut().isEmpty());
+    EXPECT_EQ(frame_->Commands().Action(AppIds::ID_ERROR_HTML)->shortcut(), ctrlE);
 }
 
 TEST_F(SQLQueryTest, TheDataSourceNameTakesItsTextsWidthWithinBounds) {
@@ -342,24 +361,6 @@ class SQLQueryNewUserTest : public SQLQueryTest {
 
 TEST_F(SQLQueryNewUserTest, PicksTheSampleAndSeesItsCustomersWithoutLogin) {
     InFreshProcess([this] { QueriesTheSampleWithoutLogin(); });
-}
-
-// Run by hand under Xvfb with VESSA_SCREENSHOT naming the image, and with HOME, ODBCINI and the XDG folders
-// in a temporary folder.
-TEST_F(SQLQueryNewUserTest, DISABLED_ScreenshotOfTheSampleCustomers) {
-    InFreshProcess([this] {
-        application_->Splash().Close();
-        frame_->showNormal();
-        frame_->setGeometry(0, 0, 1000, 680);
-        QueriesTheSampleWithoutLogin();
-        Window()->setGeometry(QRect(QPoint(0, 0), frame_->MdiArea()->viewport()->size()));
-        ASSERT_TRUE(WaitFor([&] { return frame_->windowHandle()->isExposed() && Grid()->isVisible(); }));
-        QCoreApplication::processEvents();
-        const QRect shown = frame_->frameGeometry();
-        const QPixmap screen =
-            frame_->screen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
-        ASSERT_TRUE(screen.save(qEnvironmentVariable("VESSA_SCREENSHOT")));
-    });
 }
 
 void SQLQueryNewUserTest::QueriesTheSampleWithoutLogin() {
