@@ -1,5 +1,6 @@
 #include "model/QuerySpecification.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -20,6 +21,43 @@ constexpr uint32_t kShortValueSize = 256;  // 'assn' records
 constexpr uint32_t kLongValueSize = 1024;  // 'assx' records, and 'assn' at the long-assignment version
 // The pair counter is a signed 16-bit number.
 constexpr int32_t kMostAssignmentPairs = 32767;
+
+// Holds what a writer writes, at the file offsets it gives, so that the items can be put in another order.
+class CItemCapture : public TDiskFile {
+  public:
+    explicit CItemCapture(uint32_t start) : start_(start) {}
+    int16_t Seek(uint32_t, uint32_t offset) override {
+        if (offset < start_) return kFailed;
+        cursor_ = offset - start_;
+        return kOk;
+    }
+    int16_t WriteBytes(uint32_t count, const void* bytes) override {
+        if (count == 0) return kOk;
+        if (bytes == nullptr) return kFailed;
+        if (bytes_.size() < cursor_ + count) bytes_.resize(cursor_ + count);
+        std::memcpy(bytes_.data() + cursor_, bytes, count);
+        cursor_ += count;
+        return kOk;
+    }
+    // The bytes of an item of at least one byte that was written.
+    const uint8_t* Item(const SectionEntry& entry) const { return bytes_.data() + (entry.offset - start_); }
+
+  private:
+    uint32_t start_;
+    size_t cursor_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+// The entries with the tags read first, in the order they were read; the others after them as written.
+std::vector<SectionEntry> InStoredOrder(std::vector<SectionEntry> entries,
+                                        const std::vector<uint32_t>& read) {
+    const auto rank = [&read](const SectionEntry& entry) {
+        return std::find(read.begin(), read.end(), entry.tag) - read.begin();
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&rank](const SectionEntry& a, const SectionEntry& b) { return rank(a) < rank(b); });
+    return entries;
+}
 
 }  // namespace
 
@@ -49,6 +87,7 @@ TQuerySpecification* TQuerySpecification::Clone(TQuerySpecification* target) con
     target->treeNode_ = treeNode_;
     target->pushFlag_ = pushFlag_;
     target->expandedFlag_ = expandedFlag_;
+    target->itemsRead_ = itemsRead_;
     for (uint32_t i = 0; i < assignments_.GetCount(); ++i) {
         target->assignments_.Add(assignments_.GetAt(i)->name, assignments_.GetAt(i)->value);
     }
@@ -57,6 +96,17 @@ TQuerySpecification* TQuerySpecification::Clone(TQuerySpecification* target) con
 
 int32_t TQuerySpecification::GetSizeEstimate() const {
     return sizeEstimate_;
+}
+
+void TQuerySpecification::NoteItemRead(uint32_t tag) {
+    if (std::find(itemsRead_.begin(), itemsRead_.end(), tag) == itemsRead_.end()) itemsRead_.push_back(tag);
+}
+
+bool TQuerySpecification::WritesItem(uint32_t tag, bool holdsReaderDefault) const {
+    // Every action read from a file has items of its own (its parent, its flags), so an empty list means
+    // a specification made here.
+    return !holdsReaderDefault || itemsRead_.empty() ||
+           std::find(itemsRead_.begin(), itemsRead_.end(), tag) != itemsRead_.end();
 }
 
 void TQuerySpecification::AddToSizeEstimate(uint64_t bytes) {
@@ -79,6 +129,7 @@ int16_t TQuerySpecification::Read(TDiskFile* file, const HeadRecord& head) {
     CQuerySectionIterator map(*file, head.mapOffset, head.mapCount);
     if (map.GetStoredCount() != static_cast<int32_t>(head.mapCount)) return kOk;
     while (const SectionEntry* entry = map.Next()) {
+        NoteItemRead(entry->tag);
         const int16_t status = ReadItem(file, entry->tag, entry->offset, entry->length);
         if (status != kOk) return status;
         AddToSizeEstimate(entry->length);
@@ -178,9 +229,19 @@ int16_t TQuerySpecification::Write(TDiskFile* file, uint32_t& position, HeadReco
     head.version = kCurrentFormat;
     head.type = typeCode_;
     head.SetName(name_);
-    CSectionMap map;
+    // The items go where the file they were read from had them, so that an unchanged action keeps its bytes.
+    CItemCapture items(position);
+    uint32_t end = position;
+    CSectionMap written;
     CWriteStatus status;
-    status.Note(WriteItems(file, position, &map));
+    status.Note(WriteItems(&items, end, &written));
+    CSectionMap map;
+    for (const SectionEntry& entry : InStoredOrder(written.GetEntries(), itemsRead_)) {
+        if (entry.length > 0)
+            status.Note(file->WriteRaw(entry.tag, position, entry.length, items.Item(entry)));
+        map.Add(entry.tag, position, entry.length);
+        position += entry.length;
+    }
     head.mapOffset = position;
     head.mapCount = map.GetCount();
     status.Note(map.Write(*file, position));
@@ -201,8 +262,10 @@ int16_t TQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position, CSe
         status.Note(WriteBytesItem(*file, FourCC("assn"), position, *map, AssignmentItem(kShortValueSize)));
     }
     status.Note(WriteTextItem(*file, FourCC("cmnt"), position, *map, comment_));
-    status.Note(WriteLongItem(*file, FourCC("push"), position, *map, pushFlag_));
-    status.Note(WriteLongItem(*file, FourCC("expd"), position, *map, expandedFlag_));
+    if (WritesItem(FourCC("push"), pushFlag_ == 0))
+        status.Note(WriteLongItem(*file, FourCC("push"), position, *map, pushFlag_));
+    if (WritesItem(FourCC("expd"), expandedFlag_ == 0))
+        status.Note(WriteLongItem(*file, FourCC("expd"), position, *map, expandedFlag_));
     return status.Get();
 }
 

@@ -144,8 +144,14 @@ class TQuerySpecification {
     TQuerySpecification(uint32_t typeCode, size_t objectSize);
 
     void AddToSizeEstimate(uint64_t bytes);
+    // Whether a writer writes the item: always for a specification made here or an item that holds other
+    // than what the reader supplies for it when absent; else only when the file it was read from held it.
+    // A default the reader supplied so stays absent on save.
+    bool WritesItem(uint32_t tag, bool holdsReaderDefault) const;
 
   private:
+    // Notes an item read from the file; the list keeps the order the file stored them in.
+    void NoteItemRead(uint32_t tag);
     int16_t ReadAssignments(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length);
     std::vector<uint8_t> AssignmentItem(uint32_t valueSize) const;
     CText* TextProperty(int32_t id);
@@ -165,4 +171,5 @@ class TQuerySpecification {
     TQueryDocument* document_ = nullptr;
     ActionTreeNode* treeNode_ = nullptr;
     CSearchEngine* searchEngine_ = nullptr;
+    std::vector<uint32_t> itemsRead_;
 };

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <atomic>
 
@@ -87,15 +88,24 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
     return previous;
 }
 
-int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const QString& caption) {
+int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const QString& caption,
+                   MessageBoxCheck* check) {
     MessageBoxRequest request{caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
-                              style};
+                              style, check};
     if (Responder()) return Responder()(request);
     QMessageBox box(IconOf(style), request.caption, text, ButtonsOf(style), parent ? parent : MainWindow());
     // The buttons say what they do; a style that adds icons would give No and Cancel the same one.
     for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
     box.setDefaultButton(DefaultButtonOf(style));
-    return AnswerOf(box.exec(), style);
+    if (check != nullptr) {
+        auto* checkBox = new QCheckBox(check->text, &box);
+        checkBox->setChecked(check->checked);
+        checkBox->setEnabled(check->enabled);
+        box.setCheckBox(checkBox);
+    }
+    const int answer = AnswerOf(box.exec(), style);
+    if (check != nullptr) check->checked = box.checkBox()->isChecked();
+    return answer;
 }
 
 int ShowMessageBox(ResourceId textId, uint32_t style, const QStringList& arguments) {

@@ -30,10 +30,19 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
+// A check box under the text (such as "Apply to all"); its state is read back after either answer.
+struct MessageBoxCheck {
+    QString text;
+    bool enabled = true;
+    bool checked = false;
+};
+
 struct MessageBoxRequest {
     QString caption;
     QString text;
     uint32_t style = MB_OK;
+    // The box's check box, when it has one; a responder sets its state as the user would.
+    MessageBoxCheck* check = nullptr;
 };
 
 using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
@@ -44,7 +53,7 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 // Shows the text with the style's buttons and icon; the caption defaults to the application's name.
 // Returns IDOK, IDCANCEL, IDYES or IDNO (closing the box answers Cancel, or No when there is no Cancel).
 int ShowMessageBox(const QString& text, uint32_t style = MB_OK, QWidget* parent = nullptr,
-                   const QString& caption = QString());
+                   const QString& caption = QString(), MessageBoxCheck* check = nullptr);
 // The same with a string-table text; %1, %2, ... in it are replaced by the arguments.
 int ShowMessageBox(ResourceId textId, uint32_t style = MB_OK, const QStringList& arguments = {});
 

@@ -265,8 +265,8 @@ int CAdminApplication::FirstTemplateWithFilterExtension() const {
 
 bool CAdminApplication::AskConvertOldDocument() {
     if (convertAnswer_ != -1) return convertAnswer_ == 1;
-    CConvertDlg dialog(openCount_, MainFrame());
-    int answer = dialog.exec() == QDialog::Accepted ? 1 : 0;
+    CConvertDlg dialog(openCount_);
+    const int answer = dialog.Ask(MainFrame()) ? 1 : 0;
     if (dialog.ApplyToAll()) convertAnswer_ = answer;
     return answer == 1;
 }

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QDialog>
+class QWidget;
 
-class QCheckBox;
-
-// The question whether a query document of the previous major version becomes a new application file.
-// Yes accepts, No rejects; "Apply to all" is offered when several files are being opened and can be read
-// after either answer.
-class CConvertDlg : public QDialog {
+// The question whether a query document of the previous major version becomes a new application file,
+// asked through the message-box layer. "Apply to all" is offered when several files are being opened and
+// can be read after either answer.
+class CConvertDlg {
   public:
-    explicit CConvertDlg(int fileCount, QWidget* parent = nullptr);
-    bool ApplyToAll() const;
-    QCheckBox* ApplyToAllBox() const { return applyToAll_; }
+    explicit CConvertDlg(int fileCount) : fileCount_(fileCount) {}
+    // Asks; true for Yes, false for No.
+    bool Ask(QWidget* parent);
+    bool ApplyToAll() const { return applyToAll_; }
 
   private:
-    QCheckBox* applyToAll_;
+    int fileCount_;
+    bool applyToAll_ = false;
 };

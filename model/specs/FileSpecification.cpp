@@ -101,7 +101,8 @@ int16_t TFileQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position,
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
     status.Note(WriteTextItem(*file, FourCC("flnm"), position, *map, fileName));
-    status.Note(WriteLongItem(*file, FourCC("flmd"), position, *map, static_cast<unsigned char>(mode)));
+    if (WritesItem(FourCC("flmd"), mode == file_mode::kRead))
+        status.Note(WriteLongItem(*file, FourCC("flmd"), position, *map, static_cast<unsigned char>(mode)));
     // Empty arguments are not written, so the later ones move up one place on the next load.
     for (uint32_t i = 0; i < arguments_.GetCount(); ++i) {
         status.Note(WriteTextItem(*file, FourCC("vbls"), position, *map, *arguments_.GetAt(i)));

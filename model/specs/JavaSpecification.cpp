@@ -107,11 +107,14 @@ int16_t TJavaQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position,
     status.Note(WriteTextItem(*file, FourCC("name"), position, *map, className_));
     status.Note(WriteTextItem(*file, FourCC("host"), position, *map, host_));
     status.Note(WriteTextItem(*file, FourCC("port"), position, *map, port_));
-    status.Note(WriteLongItem(*file, FourCC("type"), position, *map, static_cast<int32_t>(kind_)));
-    uint32_t written = 0;
-    status.Note(file->WriteTextArray(FourCC("argu"), position, written, arguments_));
-    map->Add(FourCC("argu"), position, written);
-    position += written;
+    if (WritesItem(FourCC("type"), kind_ == kJavaClassKind))
+        status.Note(WriteLongItem(*file, FourCC("type"), position, *map, static_cast<int32_t>(kind_)));
+    if (WritesItem(FourCC("argu"), arguments_.GetCount() == 0)) {
+        uint32_t written = 0;
+        status.Note(file->WriteTextArray(FourCC("argu"), position, written, arguments_));
+        map->Add(FourCC("argu"), position, written);
+        position += written;
+    }
     status.Note(TQuerySpecification::WriteItems(file, position, map));
     return status.Get();
 }

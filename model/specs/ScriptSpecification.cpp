@@ -67,10 +67,12 @@ int16_t TScriptSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t o
 int16_t TScriptSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
-    status.Note(WriteLongItem(*file, FourCC("flav"), position, *map, static_cast<int32_t>(language_)));
+    if (WritesItem(FourCC("flav"), language_ == kJavaScriptLanguage))
+        status.Note(WriteLongItem(*file, FourCC("flav"), position, *map, static_cast<int32_t>(language_)));
     status.Note(WriteTextItem(*file, FourCC("scrp"), position, *map, scriptText_));
     status.Note(WriteTextItem(*file, FourCC("scop"), position, *map, scope_));
-    status.Note(WriteLongItem(*file, FourCC("blok"), position, *map, block_ ? 1 : 0));
+    if (WritesItem(FourCC("blok"), !block_))
+        status.Note(WriteLongItem(*file, FourCC("blok"), position, *map, block_ ? 1 : 0));
     status.Note(TQuerySpecification::WriteItems(file, position, map));
     return status.Get();
 }

@@ -300,7 +300,6 @@ bool TSearchGroupSpecification::IsEqual(const TQuerySpecification& other) const 
 
 int16_t TSearchGroupSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {
     if (file == nullptr) return kNoFile;
-    NoteItemRead(tag);
     if (CDynamicArray* list = RecordList(tag)) return ReadRecordArray(*file, tag, offset, length, *list);
     if (PageFormatRecord* format = PageFormatMember(tag)) {
         return ReadPageFormatItem(*file, tag, offset, length, *format);

@@ -99,7 +99,6 @@ TQuerySpecification* TSourceSpecification::Clone(TQuerySpecification* target) co
     if (target == nullptr) target = new TSourceSpecification();
     if (auto* source = dynamic_cast<TSourceSpecification*>(target)) {
         source->record_ = record_;
-        source->itemsRead_ = itemsRead_;
     }
     return TQuerySpecification::Clone(target);
 }
@@ -109,20 +108,8 @@ bool TSourceSpecification::IsEqual(const TQuerySpecification& other) const {
     return source != nullptr && TQuerySpecification::IsEqual(other) && record_.IsEqual(source->record_);
 }
 
-void TSourceSpecification::NoteItemRead(uint32_t tag) {
-    if (std::find(itemsRead_.begin(), itemsRead_.end(), tag) == itemsRead_.end()) itemsRead_.push_back(tag);
-}
-
-bool TSourceSpecification::WritesItem(uint32_t tag, bool holdsReaderDefault) const {
-    // Every action read from a file has items of its own (its parent, its flags), so an empty list means
-    // a specification made here.
-    return !holdsReaderDefault || itemsRead_.empty() ||
-           std::find(itemsRead_.begin(), itemsRead_.end(), tag) != itemsRead_.end();
-}
-
 int16_t TSourceSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {
     if (file == nullptr) return kNoFile;
-    NoteItemRead(tag);
     if (tag == FourCC("htyp")) {
         int32_t kind = 0;
         const int16_t status = file->ReadLong(tag, offset, length, kind);

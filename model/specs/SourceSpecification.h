@@ -127,12 +127,6 @@ class TSourceSpecification : public TQuerySpecification {
                             CDynamicArray& array);
     int16_t WriteRecordArray(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map,
                              const CDynamicArray& array);
-    // Items read from the file: this class notes those it reads, a subclass those it reads itself.
-    void NoteItemRead(uint32_t tag);
-    // Whether a writer writes the item: always for a specification made here or an item that holds other
-    // than what the reader supplies for it when absent; else only when the file it was read from held it.
-    // A default the reader supplied so stays absent on save.
-    bool WritesItem(uint32_t tag, bool holdsReaderDefault) const;
 
   private:
     void Resolved(CText DataSourceRecord::*member, CText& text) const;
@@ -141,5 +135,4 @@ class TSourceSpecification : public TQuerySpecification {
     bool ExpandedLogin(TRequestContext* context, CText& user, CText& password) const;
 
     DataSourceRecord record_;
-    std::vector<uint32_t> itemsRead_;
 };

@@ -1,10 +1,12 @@
 #include "EditorSweepSupport.h"
+#include "browser/BrowserTestSupport.h"
 
 #include "actions/CustomSQLActionWindow.h"
 #include "actions/DeleteActionWindow.h"
 #include "actions/InsertActionWindow.h"
 #include "actions/SearchActionWindow.h"
 #include "actions/UpdateActionWindow.h"
+#include "browser/DataSourceView.h"
 #include "controls/JoinDialogs.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/FourCC.h"
@@ -13,6 +15,9 @@
 #include "shell/DocTemplates.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/DataSourceBrowserServices.h"
+
+#include <functional>
 
 namespace {
 
@@ -152,15 +157,24 @@ class DatabaseEditorsSweepTest : public StartedAppTest {
         return !visited.isEmpty();
     }
 
-    // Actions of every database type over tables no data source here can look up, with Search records of
-    // every select type and of stored forms the editors would not write themselves.
+    // The actions over tables no data source here can look up.
     QString MakeUnresolvableTablesFile() {
-        const QString path = WriteFile("unresolvable.vaf", FileBytes(ActionFixture("shop.vaf").c_str()));
+        return MakeTableActionsFile("unresolvable.vaf", "sales.orders", [](TSourceSpecification&) {});
+    }
+    // Actions of every database type, with Search records of every select type and of stored forms the
+    // editors would not write themselves, each placed on its data source by `place`. The Insert goes into
+    // the insert table.
+    QString MakeTableActionsFile(const QString& name, const char* insertTable,
+                                 const std::function<void(TSourceSpecification&)>& place) {
+        const QString path = WriteFile(name, FileBytes(ActionFixture("shop.vaf").c_str()));
         CWinQueryDocument* file = Open(path);
         EXPECT_NE(file, nullptr);
         CActionsWindow& actions = *ActionsOf(file);
-        const auto specification = [&actions](int32_t type, const char* name) {
-            return AddAction(actions, type, QString::fromLatin1(name))->GetSpecification();
+        const auto specification = [&actions, &place](int32_t type, const char* name) {
+            auto* made = dynamic_cast<TSourceSpecification*>(
+                AddAction(actions, type, QString::fromLatin1(name))->GetSpecification());
+            place(*made);
+            return made;
         };
 
         auto* remove = dynamic_cast<TDeleteSpecification*>(specification(action_type::kDelete, "DeleteOld"));
@@ -170,7 +184,7 @@ class DatabaseEditorsSweepTest : public StartedAppTest {
 
         auto* insert =
             dynamic_cast<TInsertSpecification*>(specification(action_type::kInsert, "InsertOrder"));
-        SetTables(*insert, {"sales.orders"});
+        SetTables(*insert, {insertTable});
         SetValues(*insert, {Value("amount", "<@ARG amount>"), Value("region", "North")});
 
         auto* update = dynamic_cast<TUpdateSpecification*>(specification(action_type::kUpdate, "UpdateName"));
@@ -256,6 +270,68 @@ TEST_F(DatabaseEditorsSweepTest, UneditedActionsOverTablesNoDataSourceHasKeepThe
     const QByteArray saved = SavedAfterVisits(path, true, &visited);
     EXPECT_EQ(visited.size(), 7);
     EXPECT_TRUE(saved == original) << "changed by visiting " << visited.join(", ").toStdString();
+}
+
+// The Data Sources pane over a SQLite database that holds the tables and columns of the actions made here
+// and of database-actions.vaf, under the catalog's name and the one that file's actions name ("shop-dsn"):
+// every editor looks its tables up.
+class ResolvableTablesSweepTest : public DatabaseEditorsSweepTest {
+  protected:
+    void SetUp() override {
+        OdbcDriversFolder();
+        DatabaseEditorsSweepTest::SetUp();
+        catalog_ = std::make_unique<SqliteCatalog>(Folder());
+        catalog_->Run("CREATE TABLE customers (id INTEGER, name VARCHAR(40), city VARCHAR(30))");
+        catalog_->Run(
+            "CREATE TABLE orders (id INTEGER, customer INTEGER, amount NUMERIC, region VARCHAR(20), "
+            "city VARCHAR(30))");
+        catalog_->Run("CREATE TABLE people (id INTEGER, name VARCHAR(40))");
+        catalog_->Run("CREATE TABLE pets (id INTEGER, owner INTEGER, name VARCHAR(40))");
+        ASSERT_TRUE(OdbcInstaller::WriteDataSource(OdbcInstaller::Scope::User, kFixtureDataSource, "SQLite3",
+                                                   {{"Database", (Folder() + "/catalog.db").toUtf8()}}));
+        pane_ = std::make_unique<CDataSourceView>();
+        SetDataSourceBrowser(pane_.get());
+    }
+    void TearDown() override {
+        DatabaseEditorsSweepTest::TearDown();
+        SetDataSourceBrowser(nullptr);
+        pane_.reset();
+        OdbcInstaller::RemoveDataSource(OdbcInstaller::Scope::User, kFixtureDataSource);
+        catalog_.reset();
+    }
+    // Visits the editors of a copy of the file, which must keep its bytes, and shows that the visits
+    // looked the tables up in the data source's catalog.
+    void SweepResolvable(const QString& path, int actions) {
+        const QByteArray original = FileBytes(path);
+        ASSERT_FALSE(original.isEmpty());
+        QStringList visited;
+        const QByteArray saved = SavedAfterVisits(path, true, &visited);
+        EXPECT_EQ(visited.size(), actions);
+        EXPECT_TRUE(saved == original) << "changed by visiting " << visited.join(", ").toStdString();
+        EXPECT_NE(pane_->CurrentTables(), nullptr) << "the editors made the actions' data source current";
+    }
+
+    static constexpr const char* kFixtureDataSource = "shop-dsn";
+    std::unique_ptr<SqliteCatalog> catalog_;
+    std::unique_ptr<CDataSourceView> pane_;
+};
+
+TEST_F(ResolvableTablesSweepTest, UneditedActionsOverTablesTheDataSourceHasKeepTheirBytes) {
+    const CText dsn(catalog_->dsn.toUtf8().constData());
+    const QString path =
+        MakeTableActionsFile("resolvable.vaf", "orders", [&dsn](TSourceSpecification& action) {
+            action.SetDataSourceType(FourCC("odbc"));
+            action.SetDataSourceName(dsn);
+            action.SetHost(dsn);
+        });
+    SweepResolvable(path, 7);
+    EXPECT_NE(FindCurrentColumn("customers", "city"), nullptr);
+}
+
+TEST_F(ResolvableTablesSweepTest, UneditedDatabaseActionsFixtureKeepsItsBytes) {
+    const QString original = QString(VESSA_FIXTURES_DIR) + "/db-specs/database-actions.vaf";
+    SweepResolvable(WriteFile("database-actions.vaf", FileBytes(original)), 5);
+    EXPECT_NE(FindCurrentColumn("pets", "owner"), nullptr);
 }
 
 }  // namespace

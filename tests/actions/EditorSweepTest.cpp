@@ -75,6 +75,10 @@ bool HasSweptEditor(const CActionItem& item) {
     }
 }
 
+// Files the reader repairs by design, so that a save differs: a container put above a first action that
+// is none, unknown document items skipped.
+const QSet<QString> kRepairedFixtures{"appfile/no-container-first.vaf", "appfile/odd-document-items.vaf"};
+
 // The program with those editors registered; each file opens from a writable copy.
 class EditorSweepTest : public StartedAppTest {
   protected:
@@ -101,12 +105,16 @@ class EditorSweepTest : public StartedAppTest {
     CWinQueryDocument* Open(const QString& path) {
         return dynamic_cast<CWinQueryDocument*>(application_->OpenDocumentFile(path));
     }
-    // Sweeps the editors of a copy of the fixture; the number of actions swept, 0 for a file the program
-    // does not open.
+    // Sweeps the editors of a copy of the fixture, after checking that a plain open and save keeps every
+    // byte; the number of actions swept, 0 for a file the program does not open.
     int SweepFixture(const QString& fixture) {
         const QString path = CopyOf(fixture);
+        const QByteArray original = FileBytes(path);
         CWinQueryDocument* owner = Open(path);
         if (owner == nullptr) return 0;
+        EXPECT_TRUE(owner->DoFileSave());
+        if (!kRepairedFixtures.contains(fixture))
+            EXPECT_TRUE(FileBytes(path) == original) << "an open and save changed the file";
         int actions = 0;
         for (CActionItem* item : dynamic_cast<CActionsWindow*>(owner->GetView())->GetActionItemList())
             actions += HasSweptEditor(*item) ? 1 : 0;
@@ -123,7 +131,7 @@ class EditorSweepTest : public StartedAppTest {
 };
 
 TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheSweepFixtureChangesNoByte) {
-    EXPECT_EQ(SweepFixture("actions/editor-sweep.vaf"), 29);
+    EXPECT_EQ(SweepFixture("actions/editor-sweep.vaf"), 32);
     EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
 }
 

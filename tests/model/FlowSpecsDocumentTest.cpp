@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "FlowSpecsTestSupport.h"
 #include "model/FourCC.h"
@@ -89,6 +90,58 @@ TEST(FlowDocument, FixtureReadsAndWritesBackByteForByte) {
     TQueryDocument again;
     ASSERT_EQ(ReadDocument(again, written), 0);
     EXPECT_EQ(WrittenBytes(again), written);
+}
+
+using Items = std::vector<std::pair<std::string, Bytes>>;
+
+// The items of the action written alone, in their order.
+Items WrittenItems(TQuerySpecification& specification) {
+    return WrittenSpec(specification).items;
+}
+
+// An action read from a file writes back the items it held, in the order it held them: a number the
+// reader supplies for an absent item stays absent until it is set.
+TEST(FlowDocument, ReadActionsWriteBackTheirItemsAsStored) {
+    const struct {
+        const char* type;
+        Items stored;
+        std::function<void(TQuerySpecification&)> set;
+        const char* setTag;
+    } cases[] = {
+        {"scrp",
+         {{"cmnt", TextItem("note")}, {"scrp", TextItem("x = 1;")}, {"pare", TextItem("Main")}},
+         [](TQuerySpecification& s) { static_cast<TScriptSpecification&>(s).SetBlockFlag(true); },
+         "blok"},
+        {"scrp",
+         {{"blok", Long(0)},
+          {"pare", TextItem("Main")},
+          {"scrp", TextItem("y")},
+          {"flav", Long(FourCC("jscr"))}},
+         nullptr,
+         nullptr},
+        {"flvt",
+         {{"pare", TextItem("Main")}, {"flnm", TextItem("out.txt")}, {"push", Long(1)}},
+         [](TQuerySpecification& s) { static_cast<TFileQuerySpecification&>(s).mode = file_mode::kDelete; },
+         "flmd"},
+        {"jvvt",
+         {{"port", TextItem("99")}, {"name", TextItem("Cls")}, {"pare", TextItem("Main")}},
+         [](TQuerySpecification& s) { s.SetExpandedFlag(1); },
+         "expd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::unique_ptr<TQuerySpecification> read = ReadFromItems(CText(c.type).ToFourCC(), c.stored);
+        EXPECT_EQ(WrittenItems(*read), c.stored);
+        std::unique_ptr<TQuerySpecification> copy(read->Clone(nullptr));
+        EXPECT_EQ(WrittenItems(*copy), c.stored) << "a copy writes as the original";
+        if (c.set == nullptr) continue;
+        c.set(*read);
+        Items expected = c.stored;
+        const Items written = WrittenItems(*read);
+        ASSERT_EQ(written.size(), expected.size() + 1);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written.begin())) << "stored items first";
+        EXPECT_EQ(written.back().first, c.setTag) << "a value set is written";
+    }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(TSearchGroupSpecification, DefaultsForAbsentItemsStayAbsentUntilSet) {
     TQueryDocument document;
     ASSERT_EQ(ReadDocument(document, original), 0);
     const Bytes saved = WrittenBytes(document);
-    EXPECT_EQ(saved.size(), original.size());
+    EXPECT_TRUE(saved == original) << "an unchanged file keeps its bytes, its items' order included";
     TQueryDocument reread;
     ASSERT_EQ(ReadDocument(reread, saved), 0);
     EXPECT_TRUE(WrittenBytes(reread) == saved);

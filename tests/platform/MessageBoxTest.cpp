@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -60,6 +61,39 @@ TEST(MessageBoxTest, EnterAnswersTheDefaultButton) {
         EXPECT_EQ(ShowMessageBox(QStringLiteral("Remove it?"), c.style | MB_ICONQUESTION), c.answer)
             << c.style;
     }
+}
+
+// A box with a check box shows it as offered and hands back what the user ticked, after either answer.
+TEST(MessageBoxTest, CheckBoxStateIsReadBackAfterEitherAnswer) {
+    for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        MessageBoxCheck check{QStringLiteral("&Apply to all"), true};
+        QString shownText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || box->checkBox() == nullptr) return;
+            shownText = box->checkBox()->text();
+            box->checkBox()->setChecked(true);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(box, &press);
+        });
+        const int answer =
+            ShowMessageBox(QStringLiteral("Convert it?"), MB_YESNO, nullptr, QString(), &check);
+        EXPECT_EQ(answer, key == Qt::Key_Return ? IDYES : IDNO);
+        EXPECT_EQ(shownText, "&Apply to all");
+        EXPECT_TRUE(check.checked) << key;
+    }
+    MessageBoxCheck disabled{QStringLiteral("&Apply to all"), false};
+    bool enabled = true;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box->checkBox() == nullptr) return;
+        enabled = box->checkBox()->isEnabled();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &escape);
+    });
+    EXPECT_EQ(ShowMessageBox(QStringLiteral("Convert it?"), MB_YESNO, nullptr, QString(), &disabled), IDNO);
+    EXPECT_FALSE(enabled);
+    EXPECT_FALSE(disabled.checked);
 }
 
 }  // namespace

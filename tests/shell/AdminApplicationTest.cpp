@@ -7,7 +7,6 @@
 #include "platform/UserFolders.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/AboutDialog.h"
-#include "shell/ConvertDialog.h"
 #include "shell/ExceptionReport.h"
 #include "shell/Toolbars.h"
 #include "shell/WinQueryDocument.h"
@@ -226,7 +225,10 @@ TEST_F(AdminApplicationTest, PathsGoToTheProjectOrToTheirTemplate) {
 TEST_F(AdminApplicationTest, AFileOfNoKnownKindIsOfferedAsText) {
     const QString script = WriteFile("script.js", "var a = 1;\n");
     const QString readme = WriteFile("README", "notes\n");
-    const QString renamed = WriteFile("orders.bak", QByteArray("\x01\0\0\x02" "docu", 8) + QByteArray(40, '\0'));
+    const QString renamed = WriteFile("orders.bak", QByteArray("\x01\0\0\x02"
+                                                               "docu",
+                                                               8) +
+                                                        QByteArray(40, '\0'));
     struct Case {
         QString path;
         int answer;
@@ -330,33 +332,61 @@ TEST_F(AdminApplicationTest, FileOpenOffersTheFiltersAndLaterTheDefaultExtension
     EXPECT_EQ(boxes.texts.size(), 4) << "each chosen file is opened";
 }
 
-// Answers the Convert question that is about to run modally.
-void AnswerConvertQuestion(bool yes, bool applyToAll, bool* boxEnabled = nullptr) {
-    QTimer::singleShot(0, [=] {
-        auto* dialog = dynamic_cast<CConvertDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        if (boxEnabled) *boxEnabled = dialog->ApplyToAllBox()->isEnabled();
-        dialog->ApplyToAllBox()->setChecked(applyToAll);
-        yes ? dialog->accept() : dialog->reject();
-    });
-}
+// Answers the Convert questions through the message-box layer, noting what each one offered.
+class ConvertAnswers {
+  public:
+    ConvertAnswers() {
+        previous_ = SetMessageBoxResponder([this](const MessageBoxRequest& request) {
+            captions << request.caption;
+            texts << request.text;
+            checkEnabled.push_back(request.check != nullptr && request.check->enabled);
+            if (request.check != nullptr) request.check->checked = applyToAll;
+            return answer;
+        });
+    }
+    ~ConvertAnswers() { SetMessageBoxResponder(previous_); }
+
+    int answer = IDYES;
+    bool applyToAll = false;
+    QStringList captions;
+    QStringList texts;
+    std::vector<bool> checkEnabled;
+
+  private:
+    MessageBoxResponder previous_;
+};
 
 TEST_F(AdminApplicationTest, ConvertAnswerIsSharedWhenAppliedToAll) {
     application_->Splash().Close();
-    bool boxEnabled = false;
+    ConvertAnswers answers;
+    answers.applyToAll = true;
     application_->ResetConvertAnswer(3);
-    AnswerConvertQuestion(true, true, &boxEnabled);
     EXPECT_TRUE(application_->AskConvertOldDocument());
-    EXPECT_TRUE(boxEnabled);
-    EXPECT_TRUE(application_->AskConvertOldDocument()) << "remembered: no dialog runs";
+    EXPECT_TRUE(application_->AskConvertOldDocument()) << "remembered: not asked again";
     EXPECT_TRUE(application_->AskConvertOldDocument());
+    ASSERT_EQ(answers.texts.size(), 1);
+    EXPECT_EQ(answers.captions[0], "Vessa Editor");
+    EXPECT_EQ(answers.texts[0],
+              "This is a Vessa 2.x query document. Do you want Vessa Editor to create a new "
+              "3.0 application file with the same functionality?");
+    EXPECT_TRUE(answers.checkEnabled[0]) << "several files: Apply to all is offered";
+
+    // A No with Apply to all ticked is remembered as well.
+    application_->ResetConvertAnswer(2);
+    answers.answer = IDNO;
+    EXPECT_FALSE(application_->AskConvertOldDocument());
+    answers.answer = IDYES;
+    EXPECT_FALSE(application_->AskConvertOldDocument()) << "the remembered No";
+    EXPECT_EQ(answers.texts.size(), 2);
 
     application_->ResetConvertAnswer(1);
-    AnswerConvertQuestion(false, false, &boxEnabled);
+    answers.applyToAll = false;
+    answers.answer = IDNO;
     EXPECT_FALSE(application_->AskConvertOldDocument());
-    EXPECT_FALSE(boxEnabled) << "one file: Apply to all is disabled";
-    AnswerConvertQuestion(true, false);
+    EXPECT_FALSE(answers.checkEnabled.back()) << "one file: Apply to all is disabled";
+    answers.answer = IDYES;
     EXPECT_TRUE(application_->AskConvertOldDocument()) << "not applied to all: asked again";
+    EXPECT_EQ(answers.texts.size(), 4);
 }
 
 TEST_F(AdminApplicationTest, PreviousVersionDocumentOpensConvertedModifiedAndUnnamed) {
@@ -366,9 +396,10 @@ TEST_F(AdminApplicationTest, PreviousVersionDocumentOpensConvertedModifiedAndUnn
     ASSERT_TRUE(QFile::copy(QString(VESSA_FIXTURES_DIR) + "/convert/previous-shop.vaf", path));
 
     application_->ResetConvertAnswer(1);
-    AnswerConvertQuestion(true, false);
+    ConvertAnswers answers;
     CWinQueryDocument document;
     ASSERT_TRUE(document.OnOpenDocument(path));
+    EXPECT_EQ(answers.texts.size(), 1) << "the question is asked once";
     ASSERT_NE(document.GetQueryDocument(), nullptr);
     document.SetPathName(path, false);  // as the framework does after a successful open
     EXPECT_TRUE(document.IsModified());
