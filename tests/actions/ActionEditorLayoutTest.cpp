@@ -72,7 +72,7 @@ class ActionEditorLayoutTest : public StartedAppTest {
         ASSERT_NE(owner, nullptr);
         actions_ = dynamic_cast<CActionsWindow*>(owner->GetView());
         ASSERT_NE(actions_, nullptr);
-        frame_->resize(960, 768);
+        frame_->resize(kFirstMainWindowSize);
     }
     void TearDown() override {
         StartedAppTest::TearDown();
@@ -92,9 +92,9 @@ TEST_F(ActionEditorLayoutTest, EveryEditorOpensInsideTheWorkspaceShowingAllItsCo
         MdiChildFrame* frame = editor->ParentFrame();
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(WaitFor([&] { return frame->isVisible(); }));
-        EXPECT_EQ(ClippedControls(frame), QStringList()) << "action type " << kind.actionType;
+        EXPECT_EQ(ClippedControls(frame), "") << "action type " << kind.actionType;
         const QWidget* area = frame->parentWidget();
-        EXPECT_TRUE(area->rect().contains(frame->geometry()))
+        EXPECT_TRUE(LiesInsideWorkspace(frame))
             << "action type " << kind.actionType << " opens at " << frame->geometry().x() << ','
             << frame->geometry().y() << ' ' << frame->width() << 'x' << frame->height() << " in "
             << area->width() << 'x' << area->height();
