@@ -78,7 +78,10 @@ void CSQLQueryToolBar::SetDataSourceLabel(const QString& text) {
     if (dataSource_ == nullptr) return;
     dataSource_->setFont(text == LoadResourceString(IDS_DATA_SOURCE_NONE) ? italicFont_ : normalFont_);
     dataSource_->setText(text);
-    dataSource_->setFixedWidth(std::clamp(dataSource_->sizeHint().width(), kMinLabelWidth, kMaxLabelWidth));
+    // Measured as the label lays its text out, so that the whole text shows.
+    const int textWidth = dataSource_->fontMetrics().boundingRect(QRect(), Qt::TextSingleLine, text).width() +
+                          2 * dataSource_->margin() + 2 * dataSource_->frameWidth();
+    dataSource_->setFixedWidth(std::clamp(textWidth, kMinLabelWidth, kMaxLabelWidth));
 }
 
 QString CSQLQueryToolBar::DataSourceLabel() const {
