@@ -208,7 +208,7 @@ void CActionWindow::SetFrameTrackSizes(QSize minimum, QSize maximum, QSize initi
     frame->SetMaxTrackSize(ApplySize(frame->maximumSize(), maximum, largeFonts));
     auto* actionFrame = dynamic_cast<CMDIChildActionWnd*>(frame);
     if (!actionFrame || actionFrame->UsesDefaultSize()) {
-        frame->resize(ApplySize(frame->size(), initial, largeFonts));
+        frame->resize(ApplySize(frame->size(), initial, largeFonts).expandedTo(frame->minimumSizeHint()));
         return;
     }
     // Placed where the action's editor was last: the size stays, but the layout runs again.

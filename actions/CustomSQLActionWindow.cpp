@@ -72,7 +72,7 @@ CCustomSQLActionWindow::~CCustomSQLActionWindow() = default;
 
 void CCustomSQLActionWindow::OnInitialUpdate() {
     ready_ = true;
-    SetFrameTrackSizes({300, 165}, {kUnset, kUnset}, {360, 220});
+    SetFrameTrackSizes({300, 165}, {kUnset, kUnset}, {360, 240});
     CActionWindow::OnInitialUpdate();
     RefreshTitle();
     if (sheet_) sheet_->setGeometry(2, 5, width() - 4, height() - 7);

@@ -200,7 +200,7 @@ void CForLoopActionWindow::resizeEvent(QResizeEvent* event) {
         const bool edit = field.property != 0;
         field.control->setGeometry(left, field.label->y() - 2,
                                    edit ? client.right() + 1 - 2 * margin - left : field.control->width(),
-                                   fieldHeight);
+                                   std::max(fieldHeight, field.control->minimumSizeHint().height()));
         labelAt.setY(field.label->geometry().bottom() + 1 + (large ? 12 : 10));
     }
 }

@@ -213,7 +213,7 @@ CSearchActionWindow::~CSearchActionWindow() = default;
 void CSearchActionWindow::OnInitialUpdate() {
     if (sheet_) sheet_->ready = 1;
     CActionWindow::OnInitialUpdate();
-    SetFrameTrackSizes({311, 215}, {kUnset, kUnset}, {467, 250});
+    SetFrameTrackSizes({311, 215}, {kUnset, kUnset}, {467, 290});
     RefreshTitle();
     if (sheet_) {
         sheet_->show();

@@ -39,8 +39,10 @@ CTwoChoiceActionWindow::CTwoChoiceActionWindow(ResourceId formId, const QString&
     for (QRadioButton* button : {first_.data(), second_.data()})
         connect(button, &QRadioButton::clicked, this, [this] { SendToParents(this, WM_DOC_MODIFIED, 0, 0); });
     const int margin = IsLargeFontMode() ? 11 : 9;
-    groupBox_->move(margin, margin);
-    groupBox_->resize(groupBox_->sizeHint());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(groupBox_);
+    layout->addStretch();
 }
 
 void CTwoChoiceActionWindow::ShowChoice(int choice) {

@@ -21,6 +21,8 @@ constexpr int kMinLabelWidth = 75;
 constexpr int kMaxLabelWidth = 320;
 constexpr int kMaxMatchesLabelWidth = 73;
 constexpr int kMaxMatchesWidth = 45;
+// Room on each side of a label's text, so that neighbouring texts never run together.
+constexpr int kLabelMargin = 4;
 constexpr int kMaxMatchesChoices[] = {1, 10, 25, 50, 100};
 constexpr int kDefaultChoice = 1;
 
@@ -44,12 +46,14 @@ void CSQLQueryToolBar::AddSlot(int slot) {
     switch (slot) {
         case kLabelSlot:
             dataSource_ = new QLabel(this);
+            dataSource_->setMargin(kLabelMargin);
             addWidget(dataSource_);
             SetDataSourceLabel(LoadResourceString(IDS_DATA_SOURCE_NONE));
             return;
         case kMaxMatchesLabelSlot:
             maxMatchesLabel_ = new QLabel(LoadResourceString(IDS_MAX_MATCHES_LABEL), this);
             maxMatchesLabel_->setFont(normalFont_);
+            maxMatchesLabel_->setMargin(kLabelMargin);
             maxMatchesLabel_->setMinimumWidth(kMaxMatchesLabelWidth);
             addWidget(maxMatchesLabel_);
             return;
@@ -74,8 +78,9 @@ void CSQLQueryToolBar::SetDataSourceLabel(const QString& text) {
     if (dataSource_ == nullptr) return;
     dataSource_->setFont(text == LoadResourceString(IDS_DATA_SOURCE_NONE) ? italicFont_ : normalFont_);
     dataSource_->setText(text);
-    const int textWidth = dataSource_->fontMetrics().horizontalAdvance(text) + 2 * dataSource_->margin() +
-                          2 * dataSource_->frameWidth();
+    // Measured as the label lays its text out, so that the whole text shows.
+    const int textWidth = dataSource_->fontMetrics().boundingRect(QRect(), Qt::TextSingleLine, text).width() +
+                          2 * dataSource_->margin() + 2 * dataSource_->frameWidth();
     dataSource_->setFixedWidth(std::clamp(textWidth, kMinLabelWidth, kMaxLabelWidth));
 }
 

@@ -32,7 +32,7 @@ constexpr int kPaneWidth = 100;
 
 // The outer size of the last SQL Query window, for the next one.
 QSize& RememberedSize() {
-    static QSize size = CSQLQueryWindow::kMinTrackSize;
+    static QSize size = CSQLQueryWindow::kDefaultSize;
     return size;
 }
 

@@ -27,11 +27,13 @@ class QStatusBar;
 class CSQLQueryWindow : public MdiChildFrame, public IMessageHandler {
   public:
     static constexpr QSize kMinTrackSize{375, 300};
+    // The first window's size: wide enough for the whole toolbar with a data source name of a dozen letters.
+    static constexpr QSize kDefaultSize{500, 360};
 
     CSQLQueryWindow();
     ~CSQLQueryWindow() override;
 
-    // The size the next SQL Query window opens with: the last one's outer size, 375 x 300 at first.
+    // The size the next SQL Query window opens with: the last one's outer size, the default size at first.
     static QSize NextWindowSize();
 
     void PreCreateWindow(CreateStruct& create) override;

@@ -11,6 +11,19 @@
 #include <QFileInfo>
 #include <QMdiArea>
 
+namespace {
+
+// A frame that names no size of its own opens over most of the workspace, as a new window does on a
+// desktop; no frame opens smaller than what it shows needs.
+QSize InitialFrameSize(const MdiChildFrame::CreateStruct& create, const MdiChildFrame* frame,
+                       const QMdiArea* area) {
+    const bool given = create.size.isValid() && !create.size.isEmpty();
+    const QSize size = given ? create.size : area->viewport()->size() * 3 / 4;
+    return size.expandedTo(frame->minimumSizeHint());
+}
+
+}  // namespace
+
 View* CreateContext::CreateView(QWidget* parent) const {
     View* view = newView ? newView() : nullptr;
     if (!view) return nullptr;
@@ -142,7 +155,8 @@ MdiChildFrame* DocTemplate::CreateNewFrame(Document* document) {
         return nullptr;
     }
     main->MdiArea()->addSubWindow(frame);
-    if (create.size.isValid() && !create.size.isEmpty()) frame->resize(create.size);
+    frame->resize(InitialFrameSize(create, frame, main->MdiArea()));
+    frame->placedByArea_ = !create.hasPosition;
     if (create.hasPosition) frame->move(create.position);
     return frame;
 }
@@ -153,6 +167,7 @@ void DocTemplate::InitialUpdateFrame(MdiChildFrame* frame, Document* document, b
     frame->UpdateTitle();
     if (!makeVisible) return;
     frame->show();
+    frame->KeepInsideArea();
     MainMdiFrame()->MDIActivate(frame);
     if (View* view = frame->GetActiveView()) view->setFocus();
 }

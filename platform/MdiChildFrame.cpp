@@ -6,6 +6,8 @@
 #include "platform/View.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <algorithm>
 
 MdiChildFrame::MdiChildFrame() {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -17,6 +19,14 @@ void MdiChildFrame::SetActiveView(View* view) {
     activeView_ = view;
     if (previous) previous->OnActivateView(false, view, previous);
     if (view) view->OnActivateView(true, view, previous);
+}
+
+void MdiChildFrame::KeepInsideArea() {
+    const QMdiArea* area = mdiArea();
+    if (!placedByArea_ || area == nullptr) return;
+    const QSize room = area->viewport()->size();
+    move(std::max(0, std::min(x(), room.width() - width())),
+         std::max(0, std::min(y(), room.height() - height())));
 }
 
 Document* MdiChildFrame::GetActiveDocument() const {

@@ -43,6 +43,10 @@ class MdiChildFrame : public QMdiSubWindow, public CommandTarget {
     // The document's title, with ":n" when several frames show one document.
     void UpdateTitle();
 
+    // A frame the MDI area placed (none asked for a position) moves back inside the area as far as it
+    // fits there; a frame placed where the user left it stays there.
+    void KeepInsideArea();
+
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
 
   protected:
@@ -52,4 +56,5 @@ class MdiChildFrame : public QMdiSubWindow, public CommandTarget {
     friend class DocTemplate;
     DocTemplate* template_ = nullptr;
     View* activeView_ = nullptr;
+    bool placedByArea_ = false;
 };

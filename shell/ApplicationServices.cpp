@@ -109,6 +109,8 @@ IActionWindow* CAdminApplication::OpenActionWindow(ResourceId templateId, IActio
     if (auto* actionDocument = dynamic_cast<CActionWindowDoc*>(document))
         actionDocument->SetActionItem(item, data);
     window->LoadAction(item, data);
+    // Loading may grow the editor (a condition shown as an expression).
+    frame->KeepInsideArea();
     const int32_t type = item ? item->GetActionType() : action_type::kResults;
     window->SetCommandSet(type);
     if (type != action_type::kAssign) window->RefreshPropertiesBar();

@@ -8,6 +8,9 @@
 COptionsDlg::COptionsDlg(ResourceId captionId, QWidget* parent, int firstPage, ISourceControl* sourceControl)
     : PropertySheet(LoadResourceString(captionId), parent) {
     AddPages(sourceControl);
+    // Every page is made at once, so that the dialog takes the size of its largest page and keeps it on
+    // every tab.
+    for (const auto& page : pages_) page->Create();
     if (firstPage > 0) SetActivePage(firstPage);
 }
 

@@ -88,14 +88,18 @@ bool COptionsSrcCtrlPage::LoadSettings() {
     checkoutPrompt = number;
     profile.GetInt(IDS_REG_SOURCE_CONTROL, IDS_REG_SHOW_ALL_FILES, 1, &number);
     onlySelectedFiles = number ? 0 : 1;
-    loaded_ = true;
     if (IsCreated()) RefreshControls();
     return true;
 }
 
+bool COptionsSrcCtrlPage::OnSetActive() {
+    opened_ = true;
+    return COptionsPage::OnSetActive();
+}
+
 // Writes nothing unless the page was opened, so the stored values stay.
 bool COptionsSrcCtrlPage::SaveSettings() {
-    if (!loaded_) return true;
+    if (!opened_) return true;
     if (IsCreated()) TakeControls();
     CUserRegistryProfile profile;
     profile.WriteString(IDS_REG_SOURCE_CONTROL, IDS_REG_DEFAULT_PROVIDER, defaultProvider);

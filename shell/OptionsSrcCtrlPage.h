@@ -40,6 +40,7 @@ class COptionsSrcCtrlPage : public COptionsPage {
   protected:
     void CreateControls() override;
     bool OnInitDialog() override;
+    bool OnSetActive() override;
 
   private:
     void FillProviderList();
@@ -49,7 +50,7 @@ class COptionsSrcCtrlPage : public COptionsPage {
     void TakeControls();
 
     ISourceControl* sourceControl_;
-    bool loaded_ = false;
+    bool opened_ = false;
     bool listFilled_ = false;
     QComboBox* providers_ = nullptr;
     QCheckBox* promptOnInsert_ = nullptr;

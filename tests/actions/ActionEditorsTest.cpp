@@ -62,7 +62,7 @@ const EditorFactory kEditors[] = {
 struct EditorCase {
     const char* name;
     int32_t type;
-    QSize size;  // the default size, for the Else If grown to the advanced view's
+    QSize size;  // the form's default size, for the Else If grown to the advanced view's
     int32_t property;
     int32_t row;
     int position;
@@ -194,7 +194,8 @@ TEST_F(ActionEditorsTest, EveryEditorOpensTitledAtItsDefaultSizeAndLoadingChange
         EXPECT_EQ(editor->GetDocument()->Title(), QString("editors.vaf : %1").arg(each.name));
         const QSize size = editor->ParentFrame()->size();
         const QSize minimum = editor->ParentFrame()->minimumSize();
-        EXPECT_EQ(size, each.size);
+        // The form's size, grown where the controls need more at the program's fonts.
+        EXPECT_EQ(size, each.size.expandedTo(editor->ParentFrame()->minimumSizeHint()));
         EXPECT_GE(size.width(), minimum.width());
         EXPECT_GE(size.height(), minimum.height());
         editor->LoadAction(editor->GetActionItem(), CActionWindow::ItemListData(editor->GetItemList()));

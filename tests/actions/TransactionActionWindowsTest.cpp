@@ -102,7 +102,9 @@ TEST_F(EndTransActionWindowTest, RollbackIsSavedWithItsTreeImageAtOnce) {
     owner_->SetModified(false);
     CEndTransActionWindow* editor = Open(item);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->ParentFrame()->size(), QSize(208, 116));
+    // The form's size, grown where the choices need more at the program's fonts.
+    MdiChildFrame* frame = editor->ParentFrame();
+    EXPECT_EQ(frame->size(), QSize(208, 116).expandedTo(frame->minimumSizeHint()));
     EXPECT_TRUE(Button(editor, CEndTransActionWindow::kCommitButton)->isChecked());
     EXPECT_FALSE(owner_->IsModified());
 

@@ -1,6 +1,7 @@
 // The SQL Query window in the running program: opening and sizing, the text, the results pane, columns and
 // actions dropped on it, and a new user's first query on the sample database.
 
+#include "LayoutCheck.h"
 #include "SQLQueryTestSupport.h"
 
 #include "browser/DataSourceDlg.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -94,6 +96,50 @@ TEST_F(SQLQueryTest, TheDataSourceNameTakesItsTextsWidthWithinBounds) {
     window->ToolBar()->SetDataSourceLabel("None");
     EXPECT_LT(label->width(), label->fontMetrics().horizontalAdvance(name)) << "a short name gives room back";
     EXPECT_LT(longest, label->fontMetrics().horizontalAdvance(QString(200, 'x'))) << "a long one is bounded";
+}
+
+// The program with the icon theme it falls back to, found where the desktop keeps it (the offscreen
+// platform looks nowhere), so that the toolbar's commands show as icons.
+class SQLQueryIconsTest : public SQLQueryTest {
+  protected:
+    void SetUp() override {
+        QIcon::setThemeSearchPaths(searchPaths_ + QStringList{QStringLiteral("/usr/share/icons")});
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+        SQLQueryTest::SetUp();
+    }
+    void TearDown() override {
+        SQLQueryTest::TearDown();
+        QIcon::setThemeName(theme_);
+        QIcon::setThemeSearchPaths(searchPaths_);
+    }
+
+  private:
+    const QString theme_ = QIcon::themeName();
+    const QStringList searchPaths_ = QIcon::themeSearchPaths();
+};
+
+// The first window of a run, at its default size in the main window as it first opens: the toolbar shows
+// all its items with the data source's name and "Max. Matches:" apart, and no control is clipped.
+TEST_F(SQLQueryIconsTest, TheFirstWindowShowsItsWholeToolBarAndAllItsControls) {
+    InFreshProcess([this] {
+        frame_->resize(kFirstMainWindowSize);
+        CSQLQueryWindow* window = OpenWindow();
+        ASSERT_NE(window, nullptr);
+        window->ToolBar()->SetDataSourceLabel("VessaSample");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(LiesInsideWorkspace(window));
+        EXPECT_EQ(ClippedControls(window), "");
+        QList<const QLabel*> labels;
+        for (const QLabel* label : window->ToolBar()->findChildren<QLabel*>())
+            if (label->isVisible()) labels << label;
+        ASSERT_EQ(labels.size(), 2);
+        std::sort(labels.begin(), labels.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+        const auto textStart = [](const QLabel* label) { return label->x() + label->contentsRect().left(); };
+        const int nameEnd =
+            textStart(labels[0]) + labels[0]->fontMetrics().horizontalAdvance(labels[0]->text());
+        EXPECT_EQ(labels[0]->text(), "VessaSample");
+        EXPECT_GE(textStart(labels[1]) - nameEnd, labels[0]->fontMetrics().horizontalAdvance(' '));
+    });
 }
 
 TEST_F(SQLQueryTest, TheTextSwitchesToOvertypeAndSelectsWordsOnDoubleClick) {

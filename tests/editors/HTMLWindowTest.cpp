@@ -2,6 +2,7 @@
 
 #include "EditWindowTestSupport.h"
 #include "Fixtures.h"
+#include "LayoutCheck.h"
 
 #include <QTabWidget>
 #include <QTimer>
@@ -102,6 +103,17 @@ TEST_F(HTMLWindowTest, AResultsHtmlWithCrLineEndsShowsAsLinesAndIsStoredBackUnch
     frame->StoreAllPages();
     EXPECT_EQ(StoredText(lookup, html_page::kResults), stored);
     EXPECT_FALSE(document_->IsModified());
+}
+
+TEST_F(HTMLWindowTest, AnHtmlWindowOpensInsideTheWorkspaceShowingAllItsControls) {
+    frame_->resize(kFirstMainWindowSize);
+    CActionItem* lookup = Item(QStringLiteral("Lookup"));
+    ASSERT_NE(lookup, nullptr);
+    CMDIChildHTMLWnd* frame = OpenHtml(lookup, html_page::kResults);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return frame->isVisible(); }));
+    EXPECT_TRUE(LiesInsideWorkspace(frame));
+    EXPECT_EQ(ClippedControls(frame), "");
 }
 
 TEST_F(HTMLWindowTest, TheResultsMarkAndTheFilesModifiedStateFollowEveryEdit) {

@@ -1,6 +1,7 @@
 #include "shell/AppTestSupport.h"
 
 #include "EditWindowTestSupport.h"
+#include "LayoutCheck.h"
 
 #include <sys/resource.h>
 
@@ -358,6 +359,20 @@ TEST_F(TextEditorTest, ADropRepeatsTheSelectionForEachPlaceholder) {
 
 // The text window splits into two rows and two columns of panes on one text; commands go to the pane
 // worked in, and joining the panes again keeps the text.
+// A text window names no size of its own: it opens over most of the workspace, inside it.
+TEST_F(TextEditorTest, AFileOpensOverMostOfTheWorkspaceShowingAllItsControls) {
+    frame_->resize(kFirstMainWindowSize);
+    CTextEditDocument* document = Open(WriteFile("page.htm", "<P>text"));
+    ASSERT_NE(document, nullptr);
+    MdiChildFrame* frame = document->FirstFrame();
+    ASSERT_TRUE(WaitFor([&] { return frame->isVisible(); }));
+    const QSize workspace = frame->parentWidget()->size();
+    EXPECT_GE(frame->width(), workspace.width() / 2);
+    EXPECT_GE(frame->height(), workspace.height() / 2);
+    EXPECT_TRUE(LiesInsideWorkspace(frame));
+    EXPECT_EQ(ClippedControls(frame), "");
+}
+
 TEST_F(TextEditorTest, TheTextWindowSplitsIntoPanesOfOneText) {
     const QString path = WriteFile("split.htm", "one\r\ntwo\r\n");
     CTextEditDocument* document = Open(path);

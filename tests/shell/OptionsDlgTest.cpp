@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "LayoutCheck.h"
 #include "app/OptionsTextPage.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/DialogControls.h"
@@ -180,6 +181,24 @@ TEST_F(OptionsDlgTest, CancelWritesNothingAndUnopenedPagesKeepTheirValues) {
         << "the Text page was never opened";
     EXPECT_EQ(StoredText(IDS_REG_SOURCE_CONTROL, IDS_REG_DEFAULT_PROVIDER), "Beta");
     EXPECT_EQ(StoredInt(IDS_REG_SOURCE_CONTROL, IDS_REG_SHOW_ALL_FILES), -999);
+}
+
+TEST_F(OptionsDlgTest, EveryPageShowsAtOneSizeWithAllItsControls) {
+    QList<QSize> sizes;
+    std::string clipped;
+    RunPreferences(
+        [&](COptionsDlg& dialog) {
+            for (int index = 0; index < dialog.PageCount(); ++index) {
+                dialog.SetActivePage(index);
+                QCoreApplication::processEvents();
+                sizes << dialog.size();
+            }
+            clipped = ClippedControls(&dialog);
+        },
+        false);
+    ASSERT_EQ(sizes.size(), 3);
+    EXPECT_EQ(sizes, QList<QSize>(3, sizes.first()));
+    EXPECT_EQ(clipped, "");
 }
 
 TEST_F(OptionsDlgTest, SourceControlPageListsTheProvidersAndSavesTheChoice) {
