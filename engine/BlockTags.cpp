@@ -1,6 +1,5 @@
 // @IF, @IFEQUAL and @IFEMPTY, @FOR and @INCLUDE: tags that replace more text than their own.
 
-#include <cstring>
 #include <string>
 
 #include "engine/EngineStatus.h"
@@ -12,27 +11,17 @@
 namespace {
 
 // The stretch from the tag to the end of its conditional block (the tag alone for an inline @IF); false
-// when the block has no closer. The search widens its window by doubling, so a page of many blocks is
-// not copied whole for each of them.
-bool CopyConditionalBlock(const CTagIterator& tag, CText& block) {
+// when the block has no closer.
+bool CopyConditionalBlock(CTagIterator& tag, CText& block) {
     const char* start = tag.GetTagStart();
     if (IsWord(tag.name, "@IF") && tag.wordCount > 2) {
         block.Assign(start, static_cast<uint32_t>(tag.tagLength));
         return true;
     }
-    for (size_t window = 256;; window *= 2) {
-        // The scanner ends a text at its first NUL.
-        const size_t length = strnlen(start, window);
-        block.Assign(start, static_cast<uint32_t>(length));
-        CTagIterator scan(block);
-        CText value1, value2;
-        int32_t elsePosition = 0, elseLength = 0, endPosition = 0, endLength = 0;
-        if (scan.FindConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength)) {
-            block.SubString(0, static_cast<uint32_t>(endPosition + endLength));
-            return true;
-        }
-        if (length < window) return false;
-    }
+    int32_t elsePosition = 0, elseLength = 0, endPosition = 0, endLength = 0;
+    if (!tag.FindBlockOfCurrentTag(elsePosition, elseLength, endPosition, endLength)) return false;
+    block.Assign(start, static_cast<uint32_t>(endPosition + endLength - tag.GetPosition()));
+    return true;
 }
 
 bool IfTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t*,

@@ -90,6 +90,7 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
                                        uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
     ExpansionLevel level(innermostExpansion_, text);
     CTagIterator tags(text);
+    tags.RememberUnclosedBlocks();
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = FindHandler(tags.name);
         if (handler == nullptr) continue;
