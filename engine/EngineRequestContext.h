@@ -117,6 +117,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool CountWork(uint64_t outputBytes);
     // The same for a pass of a loop block, which also stops once the host says the request must stop.
     bool CountLoopPass();
+    // Asks the host too; once stopped, a request stays stopped, even while the texts it expands after the
+    // stop (its HTTP header, an error page) get their own allowance.
+    bool IsStopped() final;
     // The expanded text before tag, the current tag of the innermost expansion, appended to out and
     // dropped from that expansion (a loop block sending the page so far).
     void TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out);
@@ -321,6 +324,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     uint64_t workSteps_ = 0;
     uint64_t outputBytes_ = 0;
     bool workStopped_ = false;
+    bool requestStopped_ = false;
     bool secondAllowance_ = false;
     bool depthReported_ = false;
 };

@@ -140,8 +140,14 @@ bool TEngineRequestContext::CountLoopPass() {
     return CountWork(0);
 }
 
+bool TEngineRequestContext::IsStopped() {
+    if (!requestStopped_ && MustStop()) StopWork(engine_status::kLoopTimeout, "the request was stopped");
+    return requestStopped_;
+}
+
 bool TEngineRequestContext::StopWork(int16_t error, const std::string& detail) {
     workStopped_ = true;
+    requestStopped_ = true;
     exitFlag = 1;
     ReportError(error, detail.c_str());
     return false;
