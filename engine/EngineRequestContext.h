@@ -18,6 +18,7 @@
 #include "model/runtime/VariableServices.h"
 
 class CTagIterator;
+struct ConditionalBlockBounds;
 class TDataSource;
 class TEngineServerState;
 class TQueryDocument;
@@ -127,9 +128,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // ---- Conditional blocks and includes.
     // Decides the conditional block (or inline @IF) that block starts with and replaces block by the
     // expansion of the chosen branch; blockLength receives the length of the whole block in the text it
-    // was copied from. False, block unchanged, when there is no conditional tag or no closer.
+    // was copied from. False, block unchanged, when there is no conditional tag or no closer. The bounds
+    // of the block in block, when the caller has found them, spare another scan.
     bool EvaluateConditional(CText& block, CText& name, CText& value1, CText& value2, int32_t& blockStart,
-                             int32_t& blockLength, uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode);
+                             int32_t& blockLength, uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode,
+                             const ConditionalBlockBounds* known = nullptr);
     // 0, -2 when the file is missing or unreadable by the host, -8 when the path leads out of the site's
     // folders, or the include cache's status.
     int16_t IncludeFile(const CText& path, CText& out);

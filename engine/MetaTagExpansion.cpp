@@ -2,6 +2,7 @@
 // replaces the tag after its ENCODING is applied.
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "engine/EngineRequestContext.h"
@@ -51,6 +52,8 @@ void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uin
         text.Clear();
         return;
     }
+    // Every tag start holds an "@": a text without one is left as it is, without setting up a scan.
+    if (std::memchr(Chars(text), '@', text.GetCharacterCount()) == nullptr) return;
     ++expansionDepth_;
     ExpandTags(text, static_cast<uint32_t>(endPosition), rowPrepass, htmlEncode, bodyText, sqlEncode);
     --expansionDepth_;

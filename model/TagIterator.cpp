@@ -507,15 +507,14 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
     return ScanConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength, nullptr);
 }
 
-bool CTagIterator::FindBlockOfCurrentTag(int32_t& elsePosition, int32_t& elseLength, int32_t& endPosition,
-                                         int32_t& endLength) {
+bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
     if (rememberUnclosed_ && unclosed_.KnownUnclosed(std::string(), position_, 0)) return false;
     CTagIterator scan(source_);
     scan.SetPosition(position_);
     CText value1, value2;
     std::vector<UnclosedBlockScans::Step> steps;
-    if (scan.ScanConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength,
-                                  rememberUnclosed_ ? &steps : nullptr))
+    if (scan.ScanConditionalBlock(value1, value2, bounds.elsePosition, bounds.elseLength, bounds.endPosition,
+                                  bounds.endLength, rememberUnclosed_ ? &steps : nullptr))
         return true;
     if (rememberUnclosed_) unclosed_.Remember(std::string(), position_, steps);
     return false;

@@ -18,6 +18,14 @@ struct NestedTagEnds {
     std::vector<std::pair<uint32_t, uint32_t>> ends;
 };
 
+// Where a conditional block's first else-branch tag (length 0 when it has none) and its closer stand.
+struct ConditionalBlockBounds {
+    int32_t elsePosition = 0;
+    int32_t elseLength = 0;
+    int32_t endPosition = 0;
+    int32_t endLength = 0;
+};
+
 // Scans for block closers that reached the end of a text without finding one. An opener met inside such
 // a scan is answered from it, so a text of many unclosed openers is scanned once instead of once for
 // each of them.
@@ -111,8 +119,7 @@ class CTagIterator {
                               int32_t& endPosition, int32_t& endLength);
     // The same from the current tag, a conditional block's opener, over the whole rest of the source:
     // positions are the source's, and the current tag stays current.
-    bool FindBlockOfCurrentTag(int32_t& elsePosition, int32_t& elseLength, int32_t& endPosition,
-                               int32_t& endLength);
+    bool FindBlockOfCurrentTag(ConditionalBlockBounds& bounds);
     // From now on, the scans for closers (GetTagBody, FindBlockOfCurrentTag) that find none are
     // remembered until the source is edited through this scanner. The caller promises not to edit the
     // source otherwise while it scans.
