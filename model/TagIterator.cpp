@@ -209,6 +209,10 @@ bool WordNames(const char* word, int32_t length, const char* name, int32_t nameL
     return length > nameLength && word[nameLength] == '=' && EqualNoCase(word, name, nameLength);
 }
 
+// The key under which the scans of the conditional family are remembered: no body's key, which is
+// remembered only without an "@".
+constexpr char kConditionalFamilyKey[] = "@IF";
+
 // The conditional tags, in the order their names are tested.
 const int32_t kConditionalTags[] = {
     tag_number::kIf,          tag_number::kIfEqual,     tag_number::kIfEmpty,      tag_number::kElse,
@@ -508,7 +512,7 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 }
 
 bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
-    if (rememberUnclosed_ && unclosed_.KnownUnclosed(std::string(), position_, 0)) return false;
+    if (rememberUnclosed_ && unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
     CTagIterator scan(source_);
     scan.SetPosition(position_);
     CText value1, value2;
@@ -516,7 +520,7 @@ bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
     if (scan.ScanConditionalBlock(value1, value2, bounds.elsePosition, bounds.elseLength, bounds.endPosition,
                                   bounds.endLength, rememberUnclosed_ ? &steps : nullptr))
         return true;
-    if (rememberUnclosed_) unclosed_.Remember(std::string(), position_, steps);
+    if (rememberUnclosed_) unclosed_.Remember(kConditionalFamilyKey, position_, steps);
     return false;
 }
 

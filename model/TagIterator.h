@@ -36,8 +36,8 @@ class UnclosedBlockScans {
         int32_t position;
         int32_t change;
     };
-    // Remembers a scan for closers of key (empty for the conditional family) from position from that met
-    // steps, in order, and no closer of its block.
+    // Remembers a scan for closers of key (a body tag's name in upper case, or a key of its own for the
+    // conditional family) from position from that met steps, in order, and no closer of its block.
     void Remember(const std::string& key, int32_t from, const std::vector<Step>& steps);
     // Whether a scan for closers of key from position from, at depth startDepth there, is known to find
     // none: the conditional family starts at its opener's own step (depth 0), a body after its opening
