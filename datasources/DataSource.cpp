@@ -372,6 +372,10 @@ int16_t TDataSource::FetchAll() {
             status = Memory;
             break;
         }
+        if (RequestStopped(context_)) {
+            status = kRequestStoppedStatus;
+            break;
+        }
         if (context_ != nullptr) context_->Yield(0);
         ++currentRow_;
         status = FetchRow();

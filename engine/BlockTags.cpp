@@ -1,6 +1,5 @@
 // @IF, @IFEQUAL and @IFEMPTY, @FOR and @INCLUDE: tags that replace more text than their own.
 
-#include <cstring>
 #include <string>
 
 #include "engine/EngineStatus.h"
@@ -11,39 +10,32 @@
 
 namespace {
 
-// The stretch from the tag to the end of its conditional block (the tag alone for an inline @IF); false
-// when the block has no closer. The search widens its window by doubling, so a page of many blocks is
-// not copied whole for each of them.
-bool CopyConditionalBlock(const CTagIterator& tag, CText& block) {
+// The stretch from the tag to the end of its conditional block (the tag alone for an inline @IF), with
+// the block's bounds in it; false when the block has no closer.
+bool CopyConditionalBlock(CTagIterator& tag, CText& block, ConditionalBlockBounds& bounds) {
     const char* start = tag.GetTagStart();
     if (IsWord(tag.name, "@IF") && tag.wordCount > 2) {
         block.Assign(start, static_cast<uint32_t>(tag.tagLength));
         return true;
     }
-    for (size_t window = 256;; window *= 2) {
-        // The scanner ends a text at its first NUL.
-        const size_t length = strnlen(start, window);
-        block.Assign(start, static_cast<uint32_t>(length));
-        CTagIterator scan(block);
-        CText value1, value2;
-        int32_t elsePosition = 0, elseLength = 0, endPosition = 0, endLength = 0;
-        if (scan.FindConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength)) {
-            block.SubString(0, static_cast<uint32_t>(endPosition + endLength));
-            return true;
-        }
-        if (length < window) return false;
-    }
+    if (!tag.FindBlockOfCurrentTag(bounds)) return false;
+    const int32_t opener = tag.GetPosition();
+    if (bounds.elseLength > 0) bounds.elsePosition -= opener;
+    bounds.endPosition -= opener;
+    block.Assign(start, static_cast<uint32_t>(bounds.endPosition + bounds.endLength));
+    return true;
 }
 
 bool IfTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t*,
            uint8_t* sqlEncode, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    if (!CopyConditionalBlock(tag, output)) return false;
+    ConditionalBlockBounds bounds;
+    if (!CopyConditionalBlock(tag, output, bounds)) return false;
     CText name, value1, value2;
     int32_t blockStart = 0;
     int32_t blockLength = tag.tagLength;
     if (!request.EvaluateConditional(output, name, value1, value2, blockStart, blockLength, 0, *htmlEncode,
-                                     *sqlEncode))
+                                     *sqlEncode, &bounds))
         return false;
     tag.tagLength = blockLength;
     // The branch was expanded with the caller's encodings already.

@@ -73,7 +73,8 @@ bool TEngineRequestContext::DecideCondition(const CText& name, CText& value1, CT
 
 bool TEngineRequestContext::EvaluateConditional(CText& block, CText& name, CText& value1, CText& value2,
                                                 int32_t& blockStart, int32_t& blockLength, uint8_t rowPrepass,
-                                                uint8_t htmlEncode, uint8_t sqlEncode) {
+                                                uint8_t htmlEncode, uint8_t sqlEncode,
+                                                const ConditionalBlockBounds* known) {
     // The branches of an @ELSEIF chain are decided one after the other here, so a long chain is one level of
     // nesting: each pass decides the block that block holds, the rest of the chain becoming the next block.
     for (bool chained = false;; chained = true) {
@@ -101,10 +102,16 @@ bool TEngineRequestContext::EvaluateConditional(CText& block, CText& name, CText
             return true;
         }
 
-        tags.SetPosition(start);
-        int32_t elsePosition = 0, elseLength = 0, endPosition = 0, endLength = 0;
-        if (!tags.FindConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength))
-            return false;
+        ConditionalBlockBounds bounds;
+        if (!chained && known != nullptr && start == 0) {
+            bounds = *known;
+        } else {
+            tags.SetPosition(start);
+            if (!tags.FindConditionalBlock(value1, value2, bounds.elsePosition, bounds.elseLength,
+                                           bounds.endPosition, bounds.endLength))
+                return false;
+        }
+        const auto [elsePosition, elseLength, endPosition, endLength] = bounds;
         if (!chained) {
             blockStart = start;
             blockLength = endPosition + endLength - start;

@@ -18,6 +18,7 @@
 #include "model/runtime/VariableServices.h"
 
 class CTagIterator;
+struct ConditionalBlockBounds;
 class TDataSource;
 class TEngineServerState;
 class TQueryDocument;
@@ -117,6 +118,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool CountWork(uint64_t outputBytes);
     // The same for a pass of a loop block, which also stops once the host says the request must stop.
     bool CountLoopPass();
+    // Asks the host too; once stopped, a request stays stopped, even while the texts it expands after the
+    // stop (its HTTP header, an error page) get their own allowance.
+    bool IsStopped() final;
     // The expanded text before tag, the current tag of the innermost expansion, appended to out and
     // dropped from that expansion (a loop block sending the page so far).
     void TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out);
@@ -124,9 +128,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // ---- Conditional blocks and includes.
     // Decides the conditional block (or inline @IF) that block starts with and replaces block by the
     // expansion of the chosen branch; blockLength receives the length of the whole block in the text it
-    // was copied from. False, block unchanged, when there is no conditional tag or no closer.
+    // was copied from. False, block unchanged, when there is no conditional tag or no closer. The bounds
+    // of the block in block, when the caller has found them, spare another scan.
     bool EvaluateConditional(CText& block, CText& name, CText& value1, CText& value2, int32_t& blockStart,
-                             int32_t& blockLength, uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode);
+                             int32_t& blockLength, uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode,
+                             const ConditionalBlockBounds* known = nullptr);
     // 0, -2 when the file is missing or unreadable by the host, -8 when the path leads out of the site's
     // folders, or the include cache's status.
     int16_t IncludeFile(const CText& path, CText& out);
@@ -321,6 +327,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     uint64_t workSteps_ = 0;
     uint64_t outputBytes_ = 0;
     bool workStopped_ = false;
+    bool requestStopped_ = false;
     bool secondAllowance_ = false;
     bool depthReported_ = false;
 };

@@ -39,9 +39,12 @@ std::unique_ptr<Variable> GetFromStore(VariableStore& store, const CText& name, 
 
 // The short scope names become the long ones.
 void CanonicalScope(CText& scope) {
-    if (IsWord(scope, "sys")) scope = kSystemKey;
-    else if (IsWord(scope, "doc")) scope = "local";
-    else if (IsWord(scope, "usr")) scope = "user";
+    if (IsWord(scope, "sys"))
+        scope = kSystemKey;
+    else if (IsWord(scope, "doc"))
+        scope = "local";
+    else if (IsWord(scope, "usr"))
+        scope = "user";
 }
 
 // The configuration password is never handed to a request, whatever reads it (@VAR, a script).
@@ -61,7 +64,10 @@ bool IsScopeName(const CText& scope) {
 
 TEngineServerState::TEngineServerState(VariableStore& userStore, VariableStore& localStore,
                                        ConfigFile& configuration, const char* serverSection)
-    : userStore_(userStore), localStore_(localStore), configuration_(configuration), serverSection_(serverSection) {
+    : userStore_(userStore),
+      localStore_(localStore),
+      configuration_(configuration),
+      serverSection_(serverSection) {
     // @RANDOM's sequence differs from one server start to the next.
     randomSeed_ = static_cast<uint32_t>(systemClock_.Now());
 }
@@ -80,8 +86,10 @@ int16_t TEngineServerState::LookupVariable(TRequestContext* context, CText& name
                                            std::unique_ptr<Variable>* variable, VariableStore** store) {
     if (variable != nullptr) variable->reset();
     *store = nullptr;
-    if (scope.IsEmpty()) SplitScopedName(name, scope);
-    else CanonicalScope(scope);
+    if (scope.IsEmpty())
+        SplitScopedName(name, scope);
+    else
+        CanonicalScope(scope);
     if (scope.IsEmpty() && name.IsEmpty()) return kOk;
 
     TEngineRequestContext* request = EngineContext(context);
@@ -94,7 +102,8 @@ int16_t TEngineServerState::LookupVariable(TRequestContext* context, CText& name
         } else if (IsWord(scope, "local") || scope == request->GetLocalKey()) {
             scope = request->GetLocalKey();
             *store = &localStore_;
-        } else if (IsWord(scope, "domain") || (!request->GetDomainKey().IsEmpty() && scope == request->GetDomainKey())) {
+        } else if (IsWord(scope, "domain") ||
+                   (!request->GetDomainKey().IsEmpty() && scope == request->GetDomainKey())) {
             if (request->GetDomainKey().IsEmpty()) {
                 request->ReportError(kNoDomainKey, Chars(name));
                 return kInvalidKey;
@@ -123,17 +132,17 @@ int16_t TEngineServerState::LookupVariable(TRequestContext* context, CText& name
     std::unique_ptr<Variable> found;
     if (request != nullptr) {
         request->GetUserKey(userKey);
-        const std::pair<VariableStore*, CText> searchOrder[] = {
-            {&localStore_, request->GetLocalKey()},
-            {&userStore_, userKey},
-            {&localStore_, request->GetCookieKey()},
-            {&userStore_, request->GetDomainKey()},
+        const std::pair<VariableStore*, const CText*> searchOrder[] = {
+            {&localStore_, &request->GetLocalKey()},
+            {&userStore_, &userKey},
+            {&localStore_, &request->GetCookieKey()},
+            {&userStore_, &request->GetDomainKey()},
         };
         for (const auto& [candidate, key] : searchOrder) {
-            if (candidate == &userStore_ && key.IsEmpty()) continue;
-            found = GetFromStore(*candidate, name, Chars(key));
+            if (candidate == &userStore_ && key->IsEmpty()) continue;
+            found = GetFromStore(*candidate, name, Chars(*key));
             if (found != nullptr) {
-                scope = key;
+                scope = *key;
                 *store = candidate;
                 break;
             }
@@ -142,11 +151,13 @@ int16_t TEngineServerState::LookupVariable(TRequestContext* context, CText& name
     if (found == nullptr) {
         CText defaultScope;
         std::unique_ptr<Variable> value;
-        if (request != nullptr) value = GetFromStore(localStore_, CText("DefaultScope"), Chars(request->GetLocalKey()));
+        if (request != nullptr)
+            value = GetFromStore(localStore_, CText("DefaultScope"), Chars(request->GetLocalKey()));
         if (value == nullptr) value = GetFromStore(localStore_, CText("DefaultScope"), kSystemKey);
         if (auto* scalar = dynamic_cast<Scalar*>(value.get()); scalar != nullptr && scalar->GetLength() > 0)
             defaultScope.Assign(scalar->GetData(), scalar->GetLength());
-        if (!defaultScope.IsEmpty() && !IsScopeName(defaultScope)) found = GetFromStore(userStore_, name, Chars(defaultScope));
+        if (!defaultScope.IsEmpty() && !IsScopeName(defaultScope))
+            found = GetFromStore(userStore_, name, Chars(defaultScope));
         if (found == nullptr) {
             found = GetFromStore(localStore_, name, kSystemKey);
             if (found != nullptr) {
@@ -164,7 +175,6 @@ int16_t TEngineServerState::LookupVariable(TRequestContext* context, CText& name
 int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CText& name, const CText& scope,
                                              CText& value) {
     value.Clear();
-    std::vector<char> bytes;
     TEngineRequestContext* request = EngineContext(context);
     if (name.IsEmpty()) {
         if (request != nullptr) request->ReportError(kInvalidName, nullptr);
@@ -249,7 +259,8 @@ int16_t TEngineServerState::AssignVariable(TRequestContext* context, const CText
     VariableStore* store = nullptr;
     int16_t status = ResolveAssignment(request, resolvedName, resolvedScope, store);
     if (status != kOk) return status;
-    if (request == nullptr && IsWord(resolvedScope, kSystemKey) && !IsConfigurationName(resolvedScope, resolvedName))
+    if (request == nullptr && IsWord(resolvedScope, kSystemKey) &&
+        !IsConfigurationName(resolvedScope, resolvedName))
         return kNotConfigurationName;
     const bool system = IsWord(resolvedScope, kSystemKey);
     if (request != nullptr && request->IsObjectReference(value)) {
@@ -273,22 +284,23 @@ int16_t TEngineServerState::AssignVariable(TRequestContext* context, const CText
                        attributes);
 }
 
-int16_t TEngineServerState::AssignVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
-                                                 const char* bytes, uint32_t length) {
+int16_t TEngineServerState::AssignVariableBuffer(TRequestContext* context, const CText& name,
+                                                 const CText& scope, const char* bytes, uint32_t length) {
     TEngineRequestContext* request = EngineContext(context);
     CText resolvedName(name), resolvedScope(scope);
     VariableStore* store = nullptr;
     int16_t status = ResolveAssignment(request, resolvedName, resolvedScope, store);
     if (status != kOk) return status;
-    if (!IsWord(resolvedScope, kSystemKey)) return StoreScalar(request, *store, resolvedName, resolvedScope, bytes, length, nullptr);
+    if (!IsWord(resolvedScope, kSystemKey))
+        return StoreScalar(request, *store, resolvedName, resolvedScope, bytes, length, nullptr);
     CText stored;
     stored.Assign(bytes, length);
     if (request != nullptr) {
         status = AssignSystemValue(request, resolvedName, stored);
         if (status != kOk) return status;
     }
-    status = StoreScalar(nullptr, localStore_, resolvedName, resolvedScope, Chars(stored), stored.GetCharacterCount(),
-                         nullptr);
+    status = StoreScalar(nullptr, localStore_, resolvedName, resolvedScope, Chars(stored),
+                         stored.GetCharacterCount(), nullptr);
     if (request != nullptr) WriteConfigurationFiles(request, resolvedName);
     return status;
 }
@@ -328,9 +340,9 @@ void TEngineServerState::WriteConfigurationFiles(TEngineRequestContext* context,
     WriteConfiguration(context);
 }
 
-int16_t TEngineServerState::StoreScalar(TEngineRequestContext* context, VariableStore& store, const CText& name,
-                                        const CText& scope, const char* bytes, uint32_t length,
-                                        const VariableAttributes* attributes) {
+int16_t TEngineServerState::StoreScalar(TEngineRequestContext* context, VariableStore& store,
+                                        const CText& name, const CText& scope, const char* bytes,
+                                        uint32_t length, const VariableAttributes* attributes) {
     std::unique_ptr<Variable> written;
     int32_t answer;
     {
@@ -358,8 +370,8 @@ int16_t TEngineServerState::StoreScalar(TEngineRequestContext* context, Variable
     return kOk;
 }
 
-int16_t TEngineServerState::AssignArray(TEngineRequestContext* context, VariableStore& store, const CText& name,
-                                        const CText& scope, const CText& reference) {
+int16_t TEngineServerState::AssignArray(TEngineRequestContext* context, VariableStore& store,
+                                        const CText& name, const CText& scope, const CText& reference) {
     std::unique_ptr<Variable> array = context->ResolveObjectReference(reference);
     if (array == nullptr) return kNotFound;
     std::unique_ptr<Variable> written;
@@ -386,8 +398,10 @@ int16_t TEngineServerState::PurgeVariables(TRequestContext* context, const CText
     }
     if (store == nullptr || resolvedScope.IsEmpty()) return kOk;
     StoreLock lock(*store);
-    if (resolvedName.IsEmpty()) store->DeleteUserReference(Chars(resolvedScope));
-    else store->DeleteVariable(Chars(resolvedName), Chars(resolvedScope));
+    if (resolvedName.IsEmpty())
+        store->DeleteUserReference(Chars(resolvedScope));
+    else
+        store->DeleteVariable(Chars(resolvedName), Chars(resolvedScope));
     return kOk;
 }
 

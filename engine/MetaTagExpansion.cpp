@@ -2,6 +2,7 @@
 // replaces the tag after its ENCODING is applied.
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "engine/EngineRequestContext.h"
@@ -51,6 +52,8 @@ void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uin
         text.Clear();
         return;
     }
+    // Every tag start holds an "@": a text without one is left as it is, without setting up a scan.
+    if (std::memchr(Chars(text), '@', text.GetCharacterCount()) == nullptr) return;
     ++expansionDepth_;
     ExpandTags(text, static_cast<uint32_t>(endPosition), rowPrepass, htmlEncode, bodyText, sqlEncode);
     --expansionDepth_;
@@ -90,6 +93,7 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
                                        uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
     ExpansionLevel level(innermostExpansion_, text);
     CTagIterator tags(text);
+    tags.RememberUnclosedBlocks();
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = FindHandler(tags.name);
         if (handler == nullptr) continue;
@@ -139,8 +143,14 @@ bool TEngineRequestContext::CountLoopPass() {
     return CountWork(0);
 }
 
+bool TEngineRequestContext::IsStopped() {
+    if (!requestStopped_ && MustStop()) StopWork(engine_status::kLoopTimeout, "the request was stopped");
+    return requestStopped_;
+}
+
 bool TEngineRequestContext::StopWork(int16_t error, const std::string& detail) {
     workStopped_ = true;
+    requestStopped_ = true;
     exitFlag = 1;
     ReportError(error, detail.c_str());
     return false;

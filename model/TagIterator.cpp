@@ -209,6 +209,10 @@ bool WordNames(const char* word, int32_t length, const char* name, int32_t nameL
     return length > nameLength && word[nameLength] == '=' && EqualNoCase(word, name, nameLength);
 }
 
+// The key under which the scans of the conditional family are remembered: no body's key, which is
+// remembered only without an "@".
+constexpr char kConditionalFamilyKey[] = "@IF";
+
 // The conditional tags, in the order their names are tested.
 const int32_t kConditionalTags[] = {
     tag_number::kIf,          tag_number::kIfEqual,     tag_number::kIfEmpty,      tag_number::kElse,
@@ -217,6 +221,40 @@ const int32_t kConditionalTags[] = {
 };
 
 }  // namespace
+
+void UnclosedBlockScans::Remember(const std::string& key, int32_t from, const std::vector<Step>& steps) {
+    Scan scan;
+    scan.key = key;
+    scan.from = from;
+    scan.positions.reserve(steps.size());
+    scan.depthBefore.reserve(steps.size());
+    int32_t depth = 0;
+    for (const Step& step : steps) {
+        scan.positions.push_back(step.position);
+        scan.depthBefore.push_back(depth);
+        depth += step.change;
+    }
+    scan.lowestFrom.resize(steps.size());
+    for (size_t i = steps.size(); i-- > 0;) {
+        depth = std::min(depth, scan.depthBefore[i] + steps[i].change);
+        scan.lowestFrom[i] = depth;
+    }
+    scans_.push_back(std::move(scan));
+}
+
+bool UnclosedBlockScans::KnownUnclosed(const std::string& key, int32_t from, int32_t startDepth) const {
+    for (const Scan& scan : scans_) {
+        if (scan.key != key || from < scan.from) continue;
+        const auto step = std::lower_bound(scan.positions.begin(), scan.positions.end(), from);
+        const auto index = static_cast<size_t>(step - scan.positions.begin());
+        // A conditional block's scan starts at its opener, which must be a step of the known scan.
+        if (startDepth == 0 && (step == scan.positions.end() || *step != from)) continue;
+        // The closer would bring the depth below the one before the first step from here.
+        if (step == scan.positions.end() || scan.lowestFrom[index] - scan.depthBefore[index] + startDepth > 0)
+            return true;
+    }
+    return false;
+}
 
 bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8_t* wordHasEquals,
                  int32_t* wordLength, int32_t& tagLength, NestedTagEnds* ends) {
@@ -410,6 +448,15 @@ bool CTagIterator::GetTagBody(CText& body) {
     const char* key = name.GetText() + 1;
     const int32_t keyLength = static_cast<int32_t>(name.GetCharacterCount()) - 1;
 
+    std::string upperKey(key, static_cast<size_t>(keyLength));
+    for (char& c : upperKey) c = AsciiToUpper(c);
+    // A scan from a later point meets the same keys as an earlier one unless a key could start inside
+    // another, which takes an "@" in the key.
+    const bool remember = rememberUnclosed_ && upperKey.find('@') == std::string::npos;
+    const auto from = static_cast<int32_t>(after - textStart_);
+    if (remember && unclosed_.KnownUnclosed(upperKey, from, 1)) return false;
+    std::vector<UnclosedBlockScans::Step> steps;
+
     int32_t depth = 1;
     int32_t closeAt = -1;
     for (int32_t i = 1; after + i + keyLength <= end; ++i) {
@@ -417,17 +464,22 @@ bool CTagIterator::GetTagBody(CText& body) {
         if (!EqualNoCase(at, key, keyLength) || IsAsciiAlpha(at[keyLength])) continue;
         if (at[-2] == '<' && at[-1] == '@') {
             ++depth;
+            if (remember) steps.push_back({from + i - 2, 1});
         } else if (i >= 3 && at[-3] == '<' && at[-2] == '/' && at[-1] == '@') {
             if (--depth == 0) {
                 closeAt = i - 3;
                 break;
             }
+            if (remember) steps.push_back({from + i - 3, -1});
         } else {
             continue;
         }
         if (keyLength > 0) i += keyLength - 1;  // skip the key
     }
-    if (closeAt < 0) return false;
+    if (closeAt < 0) {
+        if (remember) unclosed_.Remember(upperKey, from, steps);
+        return false;
+    }
 
     body.Assign(after, static_cast<uint32_t>(closeAt));
     int32_t count = kMaxTagWords;
@@ -456,6 +508,28 @@ int32_t CTagIterator::NextConditionalTag(CText& value1, CText& value2) {
 
 bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& elsePosition,
                                         int32_t& elseLength, int32_t& endPosition, int32_t& endLength) {
+    return ScanConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength, nullptr);
+}
+
+bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
+    if (rememberUnclosed_ && unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
+    CTagIterator scan(source_);
+    scan.SetPosition(position_);
+    CText value1, value2;
+    std::vector<UnclosedBlockScans::Step> steps;
+    if (scan.ScanConditionalBlock(value1, value2, bounds.elsePosition, bounds.elseLength, bounds.endPosition,
+                                  bounds.endLength, rememberUnclosed_ ? &steps : nullptr))
+        return true;
+    if (rememberUnclosed_) unclosed_.Remember(kConditionalFamilyKey, position_, steps);
+    return false;
+}
+
+bool CTagIterator::ScanConditionalBlock(CText& value1, CText& value2, int32_t& elsePosition,
+                                        int32_t& elseLength, int32_t& endPosition, int32_t& endLength,
+                                        std::vector<UnclosedBlockScans::Step>* steps) {
+    const auto step = [this, steps](int32_t change) {
+        if (steps != nullptr) steps->push_back({position_, change});
+    };
     elseLength = 0;
     int32_t opened = 0;
     int32_t closed = 0;
@@ -464,11 +538,12 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
             case 0:
                 return false;
             case tag_number::kIf:
-                if (wordCount <= 2) ++opened;  // with more words it is the inline form
-                break;
+                if (wordCount > 2) break;  // with more words it is the inline form
+                [[fallthrough]];
             case tag_number::kIfEqual:
             case tag_number::kIfEmpty:
                 ++opened;
+                step(1);
                 break;
             case tag_number::kElse:
             case tag_number::kElseIf:
@@ -485,6 +560,7 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
                     endLength = tagLength;
                     return true;
                 }
+                step(-1);
                 break;
         }
     }
@@ -493,6 +569,7 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 void CTagIterator::RemoveTextBeforeTag() {
     source_.ReplaceRange(0, static_cast<uint32_t>(position_), CText());
     ForgetNestedTagEnds();
+    unclosed_.Clear();
     textStart_ = tagStart_ = source_.GetText();
     position_ = 0;
     sourceLength_ = source_.GetCharacterCount();
@@ -503,6 +580,7 @@ int32_t CTagIterator::TruncateAfterTag() {
     const uint32_t end = static_cast<uint32_t>(position_ + tagLength);
     source_.SubString(0, end);
     ForgetNestedTagEnds();
+    unclosed_.Clear();
     wordCount = 0;
     sourceLength_ = end;
     return tagLength;

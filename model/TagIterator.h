@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,44 @@ struct NestedTagEnds {
     const char* text = nullptr;
     uint32_t length = 0;
     std::vector<std::pair<uint32_t, uint32_t>> ends;
+};
+
+// Where a conditional block's first else-branch tag (length 0 when it has none) and its closer stand.
+struct ConditionalBlockBounds {
+    int32_t elsePosition = 0;
+    int32_t elseLength = 0;
+    int32_t endPosition = 0;
+    int32_t endLength = 0;
+};
+
+// Scans for block closers that reached the end of a text without finding one. An opener met inside such
+// a scan is answered from it, so a text of many unclosed openers is scanned once instead of once for
+// each of them.
+class UnclosedBlockScans {
+  public:
+    // A step of a scan: an opener (+1) or a closer (-1) at a position of the text.
+    struct Step {
+        int32_t position;
+        int32_t change;
+    };
+    // Remembers a scan for closers of key (a body tag's name in upper case, or a key of its own for the
+    // conditional family) from position from that met steps, in order, and no closer of its block.
+    void Remember(const std::string& key, int32_t from, const std::vector<Step>& steps);
+    // Whether a scan for closers of key from position from, at depth startDepth there, is known to find
+    // none: the conditional family starts at its opener's own step (depth 0), a body after its opening
+    // tag (depth 1).
+    bool KnownUnclosed(const std::string& key, int32_t from, int32_t startDepth) const;
+    void Clear() { scans_.clear(); }
+
+  private:
+    struct Scan {
+        std::string key;
+        int32_t from = 0;
+        std::vector<int32_t> positions;    // of the steps
+        std::vector<int32_t> depthBefore;  // the depth before each step, from the scan's start
+        std::vector<int32_t> lowestFrom;   // the lowest depth after any step from each one on
+    };
+    std::vector<Scan> scans_;
 };
 
 // Splits the tag that starts at text into words without copying them: wordStart, wordHasEquals and
@@ -78,6 +117,13 @@ class CTagIterator {
     // opens no block. value1 and value2 end with the first two attributes of the last conditional tag.
     bool FindConditionalBlock(CText& value1, CText& value2, int32_t& elsePosition, int32_t& elseLength,
                               int32_t& endPosition, int32_t& endLength);
+    // The same from the current tag, a conditional block's opener, over the whole rest of the source:
+    // positions are the source's, and the current tag stays current.
+    bool FindBlockOfCurrentTag(ConditionalBlockBounds& bounds);
+    // From now on, the scans for closers (GetTagBody, FindBlockOfCurrentTag) that find none are
+    // remembered until the source is edited through this scanner. The caller promises not to edit the
+    // source otherwise while it scans.
+    void RememberUnclosedBlocks() { rememberUnclosed_ = true; }
 
     // Deletes the text before the current tag, which then starts the text.
     void RemoveTextBeforeTag();
@@ -105,6 +151,10 @@ class CTagIterator {
     void CopyAttributeIfPresent(int32_t pos, CText& value) const;
     // After an edit of the source the recorded ends no longer hold.
     void ForgetNestedTagEnds();
+    // FindConditionalBlock, adding the openers and closers it meets to steps when given.
+    bool ScanConditionalBlock(CText& value1, CText& value2, int32_t& elsePosition, int32_t& elseLength,
+                              int32_t& endPosition, int32_t& endLength,
+                              std::vector<UnclosedBlockScans::Step>* steps);
 
     CText& source_;
     const char* textStart_ = nullptr;
@@ -113,4 +163,6 @@ class CTagIterator {
     uint32_t sourceLength_ = 0;
     bool restart_ = true;
     NestedTagEnds nestedTagEnds_;
+    bool rememberUnclosed_ = false;
+    UnclosedBlockScans unclosed_;
 };

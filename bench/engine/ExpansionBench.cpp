@@ -137,6 +137,25 @@ BENCHMARK(ExpandNestedTags)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// Block openers without their closers, 4,000, 16,000 and 64,000 of them: each is left as written.
+void ExpandUnclosedOpeners(benchmark::State& state, const std::string& opener) {
+    std::string page;
+    for (int64_t i = 0; i < state.range(0); ++i) page += opener;
+    Expand(state, CText(page.c_str()), state.range(0));
+}
+BENCHMARK_CAPTURE(ExpandUnclosedOpeners, IF, std::string("<@IF \"<@VAR count> > 3\">x\n"))
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(ExpandUnclosedOpeners, ROWS, std::string("<@ROWS ARRAY=pageRows>x\n"))
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 // A value that expands two copies of itself: the request's default work limit ends it.
 void ExpandBranchingValue(benchmark::State& state) {
     Server& server = TheServer();

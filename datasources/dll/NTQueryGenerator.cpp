@@ -42,6 +42,7 @@ void TNTQueryGenerator::Prepare() {
 int16_t TNTQueryGenerator::Execute() {
     auto* library = dynamic_cast<TNTDataSource*>(dataSource_);
     if (library == nullptr || refused_) return DataSourceStatus::General;
+    if (RequestStopped(context_)) return kRequestStoppedStatus;
     return library->Run(values_);
 }
 

@@ -170,6 +170,7 @@ bool TEmailQueryGenerator::ComposeRecipients(const std::string& to, const std::s
 int16_t TEmailQueryGenerator::Execute() {
     auto* mail = dynamic_cast<TEmailDataSource*>(dataSource_);
     if (mail == nullptr || refused_) return status::kGeneral;
+    if (RequestStopped(context_)) return kRequestStoppedStatus;
     return mail->Send(*this);
 }
 

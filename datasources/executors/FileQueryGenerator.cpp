@@ -354,6 +354,7 @@ int16_t TFileQueryGenerator::AssignFileVariable(const std::string& name, std::st
 int16_t TFileQueryGenerator::Execute() {
     if (fileName_.empty()) return 0;
     if (refused_) return status::kGeneral;
+    if (RequestStopped(context_)) return kRequestStoppedStatus;
     if (IsReadMode(mode_)) return 0;
     if (mode_ == file_mode::kDelete) return Delete();
     if (!IsWriteMode(mode_)) return status::kGeneral;

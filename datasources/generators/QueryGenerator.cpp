@@ -36,6 +36,7 @@ void TSQLQueryGenerator::Prepare() {
 }
 
 int16_t TSQLQueryGenerator::Execute() {
+    if (RequestStopped(context_)) return kRequestStoppedStatus;
     if (ReportRefusal()) return DataSourceStatus::General;
     if (context_ != nullptr) context_->SetCurrentSql(statement_);
     if (dataSource_ == nullptr) return DataSourceStatus::General;

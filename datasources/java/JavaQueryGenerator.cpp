@@ -51,5 +51,6 @@ void TJavaQueryGenerator::Prepare() {
 int16_t TJavaQueryGenerator::Execute() {
     auto* server = dynamic_cast<TJavaDataSource*>(dataSource_);
     if (server == nullptr || refused_) return DataSourceStatus::General;
+    if (RequestStopped(context_)) return kRequestStoppedStatus;
     return server->Run(*this);
 }

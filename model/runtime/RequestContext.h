@@ -15,6 +15,10 @@ void FillErrorRecord(int32_t number, TErrorRecord& record);
 // The text, cut to 255 characters, into a message field of a record; null gives the empty text.
 void CopyErrorText(char (&field)[256], const char* text);
 
+// The status of an action that ran nothing because its request had been stopped (the data sources'
+// general failure); the stop itself is already on the request's error list.
+inline constexpr int16_t kRequestStoppedStatus = -101;
+
 // The server's request context as the model and the data sources see it: the request whose action tree is
 // being run. The editor never makes one and passes null wherever a context is asked for; the server's engine
 // implements the engine's operations and leaves the host's operations to the web server that embeds it.
@@ -77,6 +81,10 @@ class TRequestContext {
 
     virtual void SetAffectedRows(int32_t rows) = 0;
 
+    // True once the request has been stopped (the host asked it to, or it passed a bound of its work): no
+    // further action runs, and long work inside an action ends at its next step.
+    virtual bool IsStopped() { return false; }
+
     // Host operations around a statement's start and completion, while polling (also the hook called after
     // every row or iteration of a loop block), between connect attempts, around a mail dialogue and around
     // long file transfers.
@@ -89,3 +97,8 @@ class TRequestContext {
     virtual void BeginLongTransfer() = 0;
     virtual void EndLongTransfer() = 0;
 };
+
+// Whether the request of context (null: none) has been stopped.
+inline bool RequestStopped(TRequestContext* context) {
+    return context != nullptr && context->IsStopped();
+}

@@ -126,6 +126,7 @@ void TScriptQueryGenerator::Prepare() {
 
 int16_t TScriptQueryGenerator::Execute() {
     if (specification_ == nullptr) return kOk;
+    if (RequestStopped(context_)) return kRequestStoppedStatus;
     CText switchValue;
     GetRequestVariable(context_, CText("javaScriptSwitch"), "system", switchValue);
     if (specification_->GetLanguage() != kJavaScriptLanguage) return kFeatureDisabled;

@@ -313,6 +313,53 @@ TEST_P(GeneratorEngineRequestTest, RefusedOuterJoinKeepsEveryTableOnce) {
     }
 }
 
+// Once a request is stopped, by the host or by a bound of its work, no later action runs: its values
+// would be cut. The host's stop also ends a search's fetch at the next row.
+TEST_P(GeneratorEngineRequestTest, AStoppedRequestRunsNoFurtherAction) {
+    const auto insertThird = [this] {
+        TInsertSpecification insert;
+        ListItemColumns(insert);
+        AddValue(insert, {"id", "3", "false", "false"});
+        AddValue(insert, {"name", "<@ARG name>"});
+        TSQLInsertGenerator inserter(request.get(), &insert, source.get());
+        int16_t status = 0;
+        Run(inserter, status);
+        return status;
+    };
+    struct Case {
+        const char* how;
+        bool hostStops;
+        uint64_t workSteps;  // the request's bound of work
+    };
+    const Case cases[] = {{"the host stops the request", true, RequestLimits().workSteps},
+                          {"a page passes the bound of work", false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        NextRequest();
+        Arguments({{"name", "washer"}});
+        RequestLimits limits;
+        limits.workSteps = c.workSteps;
+        request->SetLimits(limits);
+        request->mustStop = c.hostStops;
+        Expand("<@FOR STOP=10>x</@FOR>");
+        EXPECT_EQ(insertThird(), kRequestStoppedStatus);
+    }
+    NextRequest();
+    EXPECT_EQ(Rows("SELECT id FROM items_g ORDER BY id"), "id|1|2");
+
+    NextRequest();
+    TSearchSpecification search;
+    ListItemColumns(search);
+    AddSelect(search, "name", "items_g");
+    TODBCSelectGenerator searcher(request.get(), &search, source.get());
+    searcher.Prepare();
+    ASSERT_EQ(searcher.Execute(), 0) << ErrorDetails();
+    request->mustStop = true;
+    FetchTarget target(*source);
+    EXPECT_EQ(searcher.FetchResultsInto(target.Get())->GetRows(), 1u);
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-21}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, GeneratorEngineRequestTest,
                          ::testing::Values(SQLiteDatabase(), PostgresDatabase()),
                          [](const auto& info) { return std::string(info.param.label); });

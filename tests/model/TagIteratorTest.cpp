@@ -259,6 +259,74 @@ TEST(CTagIterator, FindConditionalBlockReportsTheElseAndEndOfItsOwnDepth) {
     }
 }
 
+// Walks every tag of text with a scanner that remembers the scans finding no closer, and asks each tag for
+// its body (its conditional block for the @IF family) there and from a fresh scanner; the answers agree.
+void ExpectRememberedScansAnswerAsFreshOnes(const std::string& text) {
+    CText source(text.c_str());
+    CText copy(text.c_str());
+    CTagIterator remembering(source);
+    remembering.RememberUnclosedBlocks();
+    while (remembering.Next()) {
+        CTagIterator fresh(copy);
+        fresh.SetPosition(remembering.GetPosition());
+        ASSERT_TRUE(fresh.Next());
+        const std::string where = text + " at " + std::to_string(remembering.GetPosition());
+        if (remembering.name == CText("@IF") || remembering.name == CText("@IFEQUAL")) {
+            ConditionalBlockBounds known, scanned;
+            const bool found = fresh.FindBlockOfCurrentTag(scanned);
+            ASSERT_EQ(remembering.FindBlockOfCurrentTag(known), found) << where;
+            if (!found) continue;
+            EXPECT_EQ(known.endPosition, scanned.endPosition) << where;
+            EXPECT_EQ(known.elsePosition, scanned.elsePosition) << where;
+            continue;
+        }
+        const int32_t tagLength = remembering.tagLength;
+        CText known, scanned;
+        ASSERT_EQ(remembering.GetTagBody(known), fresh.GetTagBody(scanned)) << where;
+        EXPECT_EQ(Str(known), Str(scanned)) << where;
+        remembering.tagLength = tagLength;  // on to the tags inside the body
+    }
+}
+
+TEST(CTagIterator, RememberedUnclosedBlocksAnswerAsAFreshScanDoes) {
+    for (const char* text : {
+             "<@IF 1>a<@IF 0>b<@IF 1>c</@IF>|<@IFEQUAL 1 1>d<@IF 1>e</@IF></@IFEQUAL>|<@IF 1>f",
+             "<@ROWS>a<@ROWS>b<@rows x>c</@ROWS>|<@ROWS>d</@Rows>|<@ROWS>e<@ROWSX>",
+             "<@IF a b c><@IF 1><@ELSE><@IF 2></@IF>",
+             // a tag named "@" alone beside conditional blocks
+             "<@IF><@\nx<@IF 1><@ELSE></@ROWS><@rows x>\"<@FOR></@><@ELSEIF 2>@@a</@\"<@ELSE></@<@IF 1></@",
+         })
+        ExpectRememberedScansAnswerAsFreshOnes(text);
+    // Pages of block pieces in every order.
+    const char* pieces[] = {"<@IF 1>",
+                            "<@IF a b c>",
+                            "</@IF>",
+                            "<@ELSE>",
+                            "<@IFEQUAL a b>",
+                            "<@ROWS>",
+                            "</@ROWS>",
+                            "<@rows x>",
+                            "<@FOR>",
+                            "</@FOR>",
+                            "<@VAR <@IF 1>>",
+                            "<@",
+                            "</@",
+                            "\"",
+                            ">",
+                            "x",
+                            "@@a",
+                            "\n"};
+    uint32_t state = 1;
+    for (int page = 0; page < 2000; ++page) {
+        std::string text;
+        for (int piece = 0; piece < 24; ++piece) {
+            state = state * 1664525u + 1013904223u;
+            text += pieces[(state >> 16) % std::size(pieces)];
+        }
+        ExpectRememberedScansAnswerAsFreshOnes(text);
+    }
+}
+
 TEST(CTagIterator, NextConditionalTagAnswersTagNumbers) {
     CText source("<@X><@IFEMPTY a><@b><@elseifequal b c></@IF>");
     CTagIterator scanner(source);
