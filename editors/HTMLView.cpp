@@ -137,8 +137,6 @@ void CHTMLView::SetPage(int32_t pageId, CActionItem* item, CWinQueryDocument* do
 void CHTMLView::SwitchPage(int32_t pageId) {
     if (pageId == pageId_) return;
     StorePage();
-    editCtrl_->selectAll();
-    editCtrl_->EditDelete();
     pageId_ = pageId;
     LoadPage();
 }
@@ -146,13 +144,11 @@ void CHTMLView::SwitchPage(int32_t pageId) {
 void CHTMLView::LoadPage() {
     CText text;
     TQuerySpecification* specification = item_ != nullptr ? item_->GetSpecification() : nullptr;
-    if (specification != nullptr && IsHtmlPage(pageId_) &&
-        specification->GetProperty(text, pageId_, 0) == 0) {
-        if (!text.IsEmpty()) ExpandLineBreaks(text);
-    } else {
+    if (specification == nullptr || !IsHtmlPage(pageId_) || specification->GetProperty(text, pageId_, 0) != 0)
         text = CText();
-    }
-    const QString shown = TextToString(text);
+    // Shown with CR LF line ends, the form find counts its offsets in; stored texts end lines with CR.
+    storedLineEnd_ = StoredLineEnd(text, QStringLiteral("\r"));
+    const QString shown = WidgetToCrLf(TextToString(text));
     loaded_ = 1;
     editCtrl_->SetEncoding(EncodingOf(text));
     editCtrl_->SendScintilla(QsciScintillaBase::SCI_SETEOLMODE, long(QsciScintillaBase::SC_EOL_CRLF));
@@ -163,12 +159,13 @@ void CHTMLView::LoadPage() {
 
 void CHTMLView::StorePage() {
     TQuerySpecification* specification = item_ != nullptr ? item_->GetSpecification() : nullptr;
-    if (specification == nullptr || !IsHtmlPage(pageId_)) return;
+    // An unedited text stays as stored, byte for byte.
+    if (specification == nullptr || !IsHtmlPage(pageId_) || !editCtrl_->IsBufferModified()) return;
     CText text;
     // The control refuses what the text's encoding cannot hold, so this conversion succeeds.
-    CStringToText(editCtrl_->text(), text, editCtrl_->Encoding());
-    CollapseLineBreaks(text);
+    CStringToText(WidgetToLineEnd(editCtrl_->text(), storedLineEnd_), text, editCtrl_->Encoding());
     specification->SetProperty(text, pageId_, 0);
+    editCtrl_->SetSavePoint();
 }
 
 int32_t CHTMLView::SaveAction() {

@@ -1,9 +1,10 @@
 #pragma once
 
 // One tab of the HTML window: an action window that edits one HTML text of an action, named by its page
-// id, in a coloured edit control. It loads the text when given its page and stores it back when the page
-// changes, when the frame asks all pages to store and when the window closes; while the text is edited it
-// keeps the action's HTML marks in the tree and the application file's modified state up to date.
+// id, in a coloured edit control. It loads the text when given its page and stores an edited text back, in
+// the line-end form the stored one had, when the page changes, when the frame asks all pages to store and
+// when the window closes; an unedited text stays as stored. While the text is edited it keeps the action's
+// HTML marks in the tree and the application file's modified state up to date.
 
 #include "actions/ActionWindow.h"
 
@@ -70,4 +71,6 @@ class CHTMLView : public CActionWindow {
     CActionItem* item_ = nullptr;
     QPointer<CWinQueryDocument> document_;
     int32_t askEditability_ = 1;
+    // The line end of the stored text, which an edited text is stored with.
+    QString storedLineEnd_;
 };

@@ -87,6 +87,8 @@ bool CTextEditDocument::SaveModified() {
 }
 
 bool CTextEditDocument::DoFileSave() {
+    // A checked-in file is offered for check-out first: once checked out it is saved in its place.
+    if (IsReadOnlyFile(PathName()) && OffersCheckOut()) CanModify(false, true);
     const bool needsName =
         PathName().isEmpty() || !QFileInfo::exists(PathName()) || IsReadOnlyFile(PathName());
     return DoSave(needsName ? QString() : PathName());

@@ -39,7 +39,8 @@ class CTextEditDocument : public CVessaDocument {
     bool OnOpenDocument(const QString& path) override;
     bool OnSaveDocument(const QString& path) override;
     bool SaveModified() override;
-    // A file that is missing or read-only is saved through the Save As dialog.
+    // A checked-in file is offered for check-out; a file that is missing or still read-only is saved
+    // through the Save As dialog.
     bool DoFileSave() override;
     // Writes the text through a replacement file, so a failed write leaves the old file as it was and the
     // document modified; the failure is reported.

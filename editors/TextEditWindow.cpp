@@ -1,5 +1,6 @@
 #include "editors/TextEditWindow.h"
 
+#include <Qsci/qscicommandset.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -28,6 +29,12 @@ int LineEndModeOf(const QByteArray& bytes) {
     if (bytes[end] == '\n') return QsciScintillaBase::SC_EOL_LF;
     return end + 1 < bytes.size() && bytes[end + 1] == '\n' ? QsciScintillaBase::SC_EOL_CRLF
                                                             : QsciScintillaBase::SC_EOL_CR;
+}
+
+// Ctrl+Y is the program's Redo key whatever the desktop's own binding.
+bool IsRedoKey(const QKeyEvent* event) {
+    return event->matches(QKeySequence::Redo) ||
+           (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier);
 }
 
 }  // namespace
@@ -358,7 +365,7 @@ void CTextEditWindow::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
-bool CTextEditWindow::ChangesText(QKeyEvent* event) {
+bool CTextEditWindow::ChangesText(QKeyEvent* event) const {
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) return false;
     switch (event->key()) {
         case Qt::Key_Left:
@@ -383,8 +390,15 @@ bool CTextEditWindow::ChangesText(QKeyEvent* event) {
         case Qt::Key_Insert:
             return event->matches(QKeySequence::Paste);
         default:
-            return !(event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F35);
+            break;
     }
+    if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F35) return false;
+    if (IsRedoKey(event)) return true;
+    // A command key the component has no binding for (Ctrl+S, say) types nothing and edits nothing.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) return true;
+    const bool typesCharacter = !event->text().isEmpty() && event->text().front().isPrint();
+    return typesCharacter || standardCommands()->boundTo(event->key() | int(modifiers.toInt())) != nullptr;
 }
 
 void CTextEditWindow::keyPressEvent(QKeyEvent* event) {
@@ -397,10 +411,7 @@ void CTextEditWindow::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Paste)) return EditPaste();
     if (event->matches(QKeySequence::Cut)) return EditCut();
     if (event->matches(QKeySequence::Undo)) return EditUndo();
-    // Ctrl+Y is the program's Redo key whatever the desktop's own binding.
-    if (event->matches(QKeySequence::Redo) ||
-        (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier))
-        return EditRedo();
+    if (IsRedoKey(event)) return EditRedo();
     if (!AskEditable()) return;
     if (!event->text().isEmpty() && event->text().front().isPrint() && !AcceptsText(event->text())) return;
     StartUndoRunAt(event->text());

@@ -92,7 +92,8 @@ class CTextEditWindow : public QsciScintilla {
   private:
     // textChanged once an edit is done: the component itself tells only of edits about to happen.
     void AnnounceChange();
-    static bool ChangesText(QKeyEvent* event);
+    // Whether the key may change the text, so that the change is asked for first.
+    bool ChangesText(QKeyEvent* event) const;
     QString SelectedText() const;
     long CaretPosition() const;
     void SetLoadedText(const QByteArray& utf8);

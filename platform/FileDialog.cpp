@@ -3,8 +3,10 @@
 #include "platform/WindowMessages.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -13,6 +15,35 @@ namespace {
 FileDialogResponder& Responder() {
     static FileDialogResponder responder;
     return responder;
+}
+
+// The names typed in the dialog's name box, as the dialog reads them ("a" "b" for several), made
+// absolute in its folder.
+QStringList TypedPaths(const QFileDialog& dialog) {
+    const auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameBox == nullptr || nameBox->text().isEmpty()) return {};
+    const QString text = nameBox->text();
+    QStringList names;
+    if (!text.contains(u'"')) {
+        names << text;
+    } else {
+        const QStringList parts = text.split(u'"');
+        for (qsizetype index = 1; index < parts.size(); index += 2) names << parts[index];
+    }
+    QStringList paths;
+    for (const QString& name : names)
+        if (!name.isEmpty()) paths << QDir::cleanPath(dialog.directory().absoluteFilePath(name));
+    return paths;
+}
+
+// What the user chose in an Open dialog. With names typed beside a selection the dialog keeps only those
+// its filter shows; a typed name of another type that names an existing file was chosen all the same.
+QStringList ChosenPaths(const QFileDialog& dialog) {
+    QStringList paths = dialog.selectedFiles();
+    if (dialog.fileMode() != QFileDialog::ExistingFiles) return paths;
+    for (const QString& typed : TypedPaths(dialog))
+        if (QFileInfo(typed).isFile() && !paths.contains(typed)) paths << typed;
+    return paths;
 }
 
 }  // namespace
@@ -39,7 +70,7 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, QWidget* parent
     FileDialogResult result;
     result.accepted = dialog.exec() == QDialog::Accepted;
     if (result.accepted) {
-        result.paths = dialog.selectedFiles();
+        result.paths = ChosenPaths(dialog);
         result.selectedFilter = int(request.filters.indexOf(dialog.selectedNameFilter()));
     }
     return result;

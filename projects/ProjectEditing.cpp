@@ -153,11 +153,21 @@ void CProjectView::OnAddFiles() {
     const FileDialogResult chosen = RunFileDialog(request, this);
     if (!chosen.accepted || chosen.paths.isEmpty()) return;
     SaveLastDirectory(chosen.paths.first());
-    ProjectWaitCursor wait;
+    QStringList present;
+    for (const QString& path : chosen.paths)
+        if (HasItemWithPath(path)) present << path;
     QTreeWidgetItem* target = TargetOfSelection();
     QStringList added;
-    if (AddFiles(chosen.paths, target, &added) > 0) StoreChange();
-    ExpandOrRepaint(target);
+    {
+        ProjectWaitCursor wait;
+        if (AddFiles(chosen.paths, target, &added) > 0) StoreChange();
+        ExpandOrRepaint(target);
+    }
+    // A chosen file that is not added is named, with the reason.
+    if (!present.isEmpty())
+        ShowMessageBox(
+            LoadResourceString(IDS_ITEMS_ALREADY_IN_PROJECT) + QStringLiteral("\n\n") + present.join(u'\n'),
+            MB_OK | MB_ICONINFORMATION, this, LoadResourceString(AppIds::IDR_MAINFRAME));
     if (!added.isEmpty()) OfferAddToSourceControl(added);
 }
 

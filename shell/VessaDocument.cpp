@@ -88,6 +88,12 @@ bool CVessaDocument::CanModify(bool quiet, bool refresh) {
     return false;
 }
 
+bool CVessaDocument::OffersCheckOut() const {
+    ISourceControl* sourceControl = FrameSourceControl();
+    return sourceControl && sourceControl->IsActive() && !PathName().isEmpty() &&
+           sourceControl->CanCheckOut(PathName());
+}
+
 bool CVessaDocument::AskCheckOut(ISourceControl& sourceControl, bool refresh) {
     const QString& path = PathName();
     if (ShowMessageBox(AppIds::IDS_CHECK_OUT_QUESTION, MB_YESNO | MB_ICONQUESTION, {path}) != IDYES)

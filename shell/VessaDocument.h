@@ -24,6 +24,8 @@ class CVessaDocument : public Document {
     // Whether the document may be modified now; unless quiet, a read-only file is reported or offered for
     // check-out. Refresh is handed to the check-out.
     virtual bool CanModify(bool quiet, bool refresh);
+    // Whether the file is held by source control and may be checked out.
+    bool OffersCheckOut() const;
     // Applies changed user options (fonts, colours) to the document's windows.
     virtual void ApplyOptions() {}
 

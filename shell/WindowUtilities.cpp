@@ -91,18 +91,6 @@ int StretchMargin(int flags) {
     return Margin() + ((flags & kLayoutDoubleMargin) ? Margin() : 0);
 }
 
-QByteArray ReplaceBytes(const QByteArray& bytes, const QByteArray& from, const QByteArray& to) {
-    QByteArray result = bytes;
-    return result.replace(from, to);
-}
-
-void ReplaceInText(CText& text, const QByteArray& from, const QByteArray& to) {
-    if (text.IsEmpty()) return;
-    QByteArray bytes =
-        ReplaceBytes(QByteArray(text.GetText(), qsizetype(text.GetCharacterCount())), from, to);
-    text.Assign(bytes.constData(), uint32_t(bytes.size()));
-}
-
 }  // namespace
 
 IActionWindow* FindParentActionWindow(QWidget* window) {
@@ -275,14 +263,6 @@ void QuoteMetaTagValue(QString& text) {
 
 void SpacesToUnderscores(QString& text) {
     text.replace(QLatin1Char(' '), QLatin1Char('_'));
-}
-
-void ExpandLineBreaks(CText& text) {
-    ReplaceInText(text, "\r", "\r\n");
-}
-
-void CollapseLineBreaks(CText& text) {
-    ReplaceInText(text, "\r\n", "\r");
 }
 
 void NormalizeLineFeeds(QString& text) {

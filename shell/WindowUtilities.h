@@ -79,9 +79,7 @@ void AddFieldValue(CColumnInfoArray& array, const QString& table, const QString&
 bool CheckTablesJoined(const QStringList& tables, const QList<std::pair<QString, QString>>& joinTables,
                        const std::function<void(const QStringList&)>& showUnjoined);
 
-// Line breaks: stored texts end lines with a bare CR, edit controls with CR LF.
-void ExpandLineBreaks(CText& text);
-void CollapseLineBreaks(CText& text);
+// Every LF that no CR precedes gets one.
 void NormalizeLineFeeds(QString& text);
 
 // Field limits bound typing, never what is shown: a loaded text longer than the limit is shown and stored

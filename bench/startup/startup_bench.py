@@ -69,12 +69,22 @@ def window_name(display, window):
     return text
 
 
+def open_display(display_name):
+    """The display, once its server takes connections."""
+    deadline = time.monotonic() + TIMEOUT_SECONDS
+    while True:
+        display = x11.XOpenDisplay(display_name.encode())
+        if display:
+            return display
+        if time.monotonic() > deadline:
+            sys.exit(f"cannot open display {display_name}")
+        time.sleep(0.05)
+
+
 def time_to_main_window(display_name, command, environment):
     """Milliseconds from the start of the command to the map of its first 1000x700 window, and the
     (name, width, height) of every other top-level window mapped before it."""
-    display = x11.XOpenDisplay(display_name.encode())
-    if not display:
-        sys.exit(f"cannot open display {display_name}")
+    display = open_display(display_name)
     x11.XSelectInput(display, x11.XDefaultRootWindow(display), SUBSTRUCTURE_NOTIFY_MASK)
     x11.XSync(display, 0)
     strays = []
@@ -113,8 +123,11 @@ def time_to_main_window(display_name, command, environment):
 
 def start_xvfb():
     read_end, write_end = os.pipe()
+    # A private server without access control: a cookie of the caller's own display (XAUTHORITY) is
+    # never offered to it.
+    os.environ.pop("XAUTHORITY", None)
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten",
-                               "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+                               "tcp", "-ac"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as reader:
         number = reader.readline().strip()

@@ -293,4 +293,68 @@ TEST_F(HTMLWindowTest, TheKeyboardMovesBetweenTheEnabledPages) {
     }
 }
 
+TEST_F(HTMLWindowTest, APageKeepsItsLineEndsUneditedByteForByteAndEditedInTheirForm) {
+    CActionItem* lookup = Item(QStringLiteral("Lookup"));
+    ASSERT_NE(lookup, nullptr);
+    const struct {
+        const char* form;
+        QByteArray stored;
+        int lines;          // shown, one line end each
+        QByteArray edited;  // after "x", Enter and "y" typed at the end
+    } cases[] = {
+        {"CR LF", "<p>a</p>\r\n<@ARG name>\r\n", 3, "<p>a</p>\r\n<@ARG name>\r\nx\r\ny"},
+        {"LF", "<p>a</p>\n<@ARG name>\n", 3, "<p>a</p>\n<@ARG name>\nx\ny"},
+        {"CR", "<p>a</p>\r<@ARG name>\r", 3, "<p>a</p>\r<@ARG name>\rx\ry"},
+        {"mixed", "a\r\nb\nc\r\rd", 5, "a\r\nb\r\nc\r\n\r\ndx\r\ny"},
+        {"none", "<p>a</p>", 1, "<p>a</p>x\ry"},
+    };
+    const auto openResults = [&] {
+        CMDIChildHTMLWnd* frame = OpenHtml(lookup, html_page::kResults);
+        return frame != nullptr ? &frame->TabView(0)->EditCtrl() : nullptr;
+    };
+    const auto close = [&] {
+        SendCloseMessage(lookup->GetHtmlWindow());
+        FlushDeletes();
+    };
+    for (const auto& c : cases) {
+        CText text;
+        text.Assign(c.stored.constData(), uint32_t(c.stored.size()));
+        lookup->GetSpecification()->SetProperty(text, html_page::kResults, 0);
+        document_->SetModifiedFlag(false);
+
+        CHTMLEditCtrl* results = openResults();
+        ASSERT_NE(results, nullptr) << c.form;
+        EXPECT_EQ(results->lines(), c.lines) << c.form;
+        close();
+        EXPECT_EQ(StoredText(lookup, html_page::kResults), c.stored) << c.form << ": unedited";
+        EXPECT_FALSE(document_->IsModified()) << c.form;
+
+        results = openResults();
+        ASSERT_NE(results, nullptr) << c.form;
+        results->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        Type(results, QStringLiteral("x"));
+        Press(results, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        Type(results, QStringLiteral("y"));
+        close();
+        EXPECT_EQ(StoredText(lookup, html_page::kResults), c.edited) << c.form << ": edited";
+        EXPECT_TRUE(document_->IsModified()) << c.form;
+    }
+}
+
+TEST_F(HTMLWindowTest, SwitchingPagesWithoutAnEditLeavesTheTextsAndTheFileUnchanged) {
+    CActionItem* finder = Item(QStringLiteral("Finder"));
+    ASSERT_NE(finder, nullptr);
+    CMDIChildHTMLWnd* frame = OpenHtml(finder, html_page::kSearchPageSet);
+    ASSERT_NE(frame, nullptr);
+    QList<QByteArray> stored;
+    for (int32_t page : {5000, 5001, 5010, 5011, 5020, 5021}) stored << StoredText(finder, page);
+    for (int32_t page : {5011, 5023, 5000}) frame->ShowPage(page);
+    SendCloseMessage(frame);
+    FlushDeletes();
+    QList<QByteArray> after;
+    for (int32_t page : {5000, 5001, 5010, 5011, 5020, 5021}) after << StoredText(finder, page);
+    EXPECT_EQ(after, stored);
+    EXPECT_FALSE(document_->IsModified());
+}
+
 }  // namespace

@@ -3,12 +3,16 @@
 #include "platform/MessageBox.h"
 #include "projects/ProjectView.h"
 #include "projects/resources/ProjectIds.h"
+#include "shell/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -349,6 +353,47 @@ TEST_F(ProjectViewTest, NestedFoldersReadIntoTheirOwnParents) {
     EXPECT_EQ(view.ProjectBytes(), bytes);
 }
 
+// Answers the next file dialog as the user does: in the folder, once its files are listed, the names are
+// typed into the name box and the dialog is accepted.
+class TypedFileDialogAnswer : public QObject {
+  public:
+    TypedFileDialogAnswer(QString folder, QString typed)
+        : folder_(std::move(folder)), typed_(std::move(typed)) {
+        qApp->installEventFilter(this);
+    }
+    ~TypedFileDialogAnswer() override { qApp->removeEventFilter(this); }
+    bool answered = false;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QFileDialog*>(watched);
+        if (dialog != nullptr && event->type() == QEvent::Show)
+            QMetaObject::invokeMethod(
+                this,
+                [this, shown = QPointer<QFileDialog>(dialog)] {
+                    if (shown) Answer(*shown);
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+  private:
+    void Answer(QFileDialog& dialog) {
+        dialog.setDirectory(folder_);
+        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(list != nullptr && nameBox != nullptr);
+        // The dialog lists its folder on a thread of its own.
+        ASSERT_TRUE(WaitFor([list] { return list->model()->rowCount(list->rootIndex()) > 0; }));
+        nameBox->setText(typed_);
+        answered = true;
+        QMetaObject::invokeMethod(&dialog, "accept");
+    }
+
+    QString folder_;
+    QString typed_;
+};
+
 class ProjectEditingTest : public ProjectViewTest {
   protected:
     void SetUp() override {
@@ -466,6 +511,33 @@ TEST_F(ProjectEditingTest, EachKindOpensInItsPlaceAndProgramsAreNeverStarted) {
     ASSERT_EQ(answers_.texts.size(), 1);
     EXPECT_TRUE(answers_.texts[0].contains("does not exist"));
     EXPECT_EQ(view_.Items().size(), count - 1);
+}
+
+TEST_F(ProjectEditingTest, AddFilesTakesEveryFileTheUserChoseWhateverTheDialogsFilter) {
+    ASSERT_TRUE(QDir(folder_.path()).mkpath("pick"));
+    WriteBytes(Path("pick/app.vaf"), "vaf");
+    WriteBytes(Path("pick/page.htm"), "<p>");
+    // The dialog opens on its first filter, the application files: page.htm is not listed.
+    TypedFileDialogAnswer answer(Path("pick"), QStringLiteral("\"app.vaf\" \"page.htm\""));
+    view_.SelectOnly(view_.Root());
+    view_.OnAddFiles();
+    ASSERT_TRUE(answer.answered);
+    QStringList paths;
+    for (const auto& item : view_.Items()) paths << item->path;
+    EXPECT_TRUE(paths.contains(Path("pick/app.vaf"))) << paths.join(' ').toStdString();
+    EXPECT_TRUE(paths.contains(Path("pick/page.htm"))) << paths.join(' ').toStdString();
+    EXPECT_NE(ReadBytes(site_).indexOf("pick/page.htm"), -1) << "the project is written";
+
+    // A file already in the project is not added twice, and the user is told which one.
+    answers_.texts.clear();
+    TypedFileDialogAnswer again(Path("pick"), QStringLiteral("page.htm"));
+    view_.OnAddFiles();
+    ASSERT_TRUE(again.answered);
+    EXPECT_EQ(view_.Items().size(), size_t(paths.size()));
+    ASSERT_EQ(answers_.texts.size(), 1);
+    EXPECT_TRUE(answers_.texts[0].contains("already exist in the project"))
+        << answers_.texts[0].toStdString();
+    EXPECT_TRUE(answers_.texts[0].contains(Path("pick/page.htm"))) << answers_.texts[0].toStdString();
 }
 
 }  // namespace

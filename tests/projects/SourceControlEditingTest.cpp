@@ -6,6 +6,7 @@
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
+#include "platform/FileDialog.h"
 #include "projects/SourceControl.h"
 #include "shell/AppTestSupport.h"
 
@@ -89,6 +90,62 @@ TEST_F(SourceControlEditingTest, KeystrokeInAControlledFileOffersTheCheckOut) {
     type();
     EXPECT_EQ(boxes_.texts.size(), 2);
     EXPECT_EQ(editor.text(), "xxhello");
+}
+
+TEST_F(SourceControlEditingTest, SavingACheckedInFileOffersTheCheckOutAndSavesAtOnce) {
+    const QString page = File("page.htm");
+    WriteFile(page, "hello");
+    auto* document = dynamic_cast<CTextEditDocument*>(program_.Application().OpenDocumentFile(page));
+    ASSERT_NE(document, nullptr);
+    CTextEditWindow& editor = dynamic_cast<CTextEditView*>(document->Views().first())->Editor();
+    const auto press = [&editor](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(&editor, &event);
+    };
+    const QString ctrlS(QChar(0x13));
+    press(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    // The file is checked in while its window holds an unsaved edit.
+    const int32_t notKept = 0;
+    QString comment;
+    ASSERT_EQ(client_.Add(&window_, {page}, nullptr, true, comment, &notKept, nullptr), kOk);
+    ASSERT_FALSE(IsWritable(page));
+    int saveAsDialogs = 0;
+    const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest&) {
+        ++saveAsDialogs;
+        return FileDialogResult{};
+    });
+
+    // Ctrl+S reaching the editor itself (its window inactive, so no shortcut runs) is no edit: nothing is
+    // asked and nothing changes.
+    press(Qt::Key_S, Qt::ControlModifier, ctrlS);
+    EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('|').toStdString();
+    EXPECT_EQ(editor.text(), "xhello");
+    EXPECT_FALSE(client_.IsCheckedOutByUser(page));
+
+    // In the active window Ctrl+S saves. No: the file stays the provider's, only Save As can write the edit.
+    QWidget* frame = editor.window();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == frame; }));
+    editor.setFocus();
+    boxes_.answer = IDNO;
+    press(Qt::Key_S, Qt::ControlModifier, ctrlS);
+    ASSERT_EQ(boxes_.texts.size(), 1);
+    EXPECT_TRUE(boxes_.texts[0].endsWith("Do you want to check it out?")) << boxes_.texts[0].toStdString();
+    EXPECT_EQ(saveAsDialogs, 1);
+    EXPECT_FALSE(client_.IsCheckedOutByUser(page));
+    EXPECT_EQ(ReadFile(page), "hello");
+    EXPECT_TRUE(document->IsModified());
+
+    // Yes: the same Ctrl+S checks the file out and saves it in its place.
+    boxes_.answer = IDYES;
+    press(Qt::Key_S, Qt::ControlModifier, ctrlS);
+    SetFileDialogResponder(previous);
+    EXPECT_EQ(boxes_.texts.size(), 2);
+    EXPECT_EQ(saveAsDialogs, 1);
+    EXPECT_TRUE(client_.IsCheckedOutByUser(page));
+    EXPECT_EQ(ReadFile(page), "xhello");
+    EXPECT_FALSE(document->IsModified());
 }
 
 }  // namespace

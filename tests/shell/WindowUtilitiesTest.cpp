@@ -119,23 +119,7 @@ TEST(WindowUtilities, MemoryBlocksCarryATrailingZero) {
     EXPECT_EQ(*CopyToGlobalMemory("xyz", 3), QByteArray("xyz\0", 4));
 }
 
-TEST(WindowUtilities, LineBreaks) {
-    struct Case {
-        const char* in;
-        const char* expanded;
-        const char* collapsed;
-    } cases[] = {{"a\rb", "a\r\nb", "a\rb"},
-                 {"a\r\nb", "a\r\n\nb", "a\rb"},
-                 {"", "", ""},
-                 {"plain", "plain", "plain"}};
-    for (const Case& c : cases) {
-        CText text(c.in);
-        ExpandLineBreaks(text);
-        EXPECT_STREQ(text.IsEmpty() ? "" : text.GetText(), c.expanded) << c.in;
-        text = c.in;
-        CollapseLineBreaks(text);
-        EXPECT_STREQ(text.IsEmpty() ? "" : text.GetText(), c.collapsed) << c.in;
-    }
+TEST(WindowUtilities, LineFeedsGetTheirCr) {
     QString feeds = "\na\r\nb\nc";
     NormalizeLineFeeds(feeds);
     EXPECT_EQ(feeds, "\r\na\r\nb\r\nc");
