@@ -7,6 +7,9 @@
 #include "browser/ODBCDSrcManager.h"
 #include "platform/MessageBox.h"
 
+#include <QEventLoop>
+#include <algorithm>
+
 #include "BrowserTestSupport.h"
 
 // Answers every message box with the answer and keeps what they said, while it lives.
@@ -26,6 +29,17 @@ class MessageRecorder {
   private:
     MessageBoxResponder previous_;
 };
+
+// Lets the program run until no catalog load of the pane is running: each ends with an event the loop
+// delivers.
+inline void WaitForLoads(const CDataSourceView& view) {
+    QEventLoop loop;
+    const auto loading = [&] {
+        return std::any_of(view.Records().begin(), view.Records().end(),
+                           [&](const auto& record) { return view.IsLoading(*record); });
+    };
+    while (loading()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 // Items of the pane's tree.
 inline QTreeWidgetItem* Node(const CDataSourceView& view, const QString& name,
