@@ -41,6 +41,32 @@ inline void WaitForLoads(const CDataSourceView& view) {
     while (loading()) loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// Answers the first modal dialog of the type that runs while this lives, also one that a catalog load opens
+// once its worker has listed the tables.
+template <typename Dialog>
+class ModalAnswerDuringLoad {
+  public:
+    explicit ModalAnswerDuringLoad(std::function<void(Dialog&)> answer) : answer_(std::move(answer)) {
+        Look();
+    }
+    int shown = 0;
+
+  private:
+    void Look() {
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+                if (dialog == nullptr) return Look();
+                ++shown;
+                answer_(*dialog);
+            },
+            Qt::QueuedConnection);
+    }
+    std::function<void(Dialog&)> answer_;
+    QObject context_;
+};
+
 // Items of the pane's tree.
 inline QTreeWidgetItem* Node(const CDataSourceView& view, const QString& name,
                              uint32_t kind = FourCC("odbc")) {

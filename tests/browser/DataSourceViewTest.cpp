@@ -266,7 +266,7 @@ TEST_F(DataSourcePaneTest, ManyTablesGoThroughSelectTablesAndTheChoiceComesBack)
     catalog->MakeTables(26);
     CDataSourceView view;
     QTreeWidgetItem* node = Node(view, catalog->dsn);
-    ModalAnswer<CSelectTablesDlg> choose([](CSelectTablesDlg& dialog) {
+    ModalAnswerDuringLoad<CSelectTablesDlg> choose([](CSelectTablesDlg& dialog) {
         for (const char* name : {"t1", "t2"})
             dialog.AvailableList()->findItems(name, Qt::MatchExactly).first()->setSelected(true);
         dialog.MoveSelectedToUseList();
@@ -280,7 +280,7 @@ TEST_F(DataSourcePaneTest, ManyTablesGoThroughSelectTablesAndTheChoiceComesBack)
     Select(view, {node});
     EXPECT_TRUE(view.IsCommandEnabled(ID_DATASOURCE_SELECT_TABLES));
     QStringList offered;
-    ModalAnswer<CSelectTablesDlg> again([&](CSelectTablesDlg& dialog) {
+    ModalAnswerDuringLoad<CSelectTablesDlg> again([&](CSelectTablesDlg& dialog) {
         offered = dialog.UseList()->Entries();
         dialog.AvailableList()->findItems("customers", Qt::MatchExactly).first()->setSelected(true);
         dialog.MoveSelectedToUseList();
