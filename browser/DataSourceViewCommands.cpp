@@ -167,6 +167,7 @@ void CDataSourceView::OnModifyDataSource() {
         RefreshCategory(folder);
         return;
     }
+    StopLoad(*record);
     record->Assign(changed);
     if (node->isExpanded()) node->setExpanded(false);
     record->Loaded = 0;
@@ -187,8 +188,9 @@ void CDataSourceView::OnDeleteDataSource(Qt::KeyboardModifiers keys) {
     if (manager->RemoveDataSource(record->Name) == 0) RemoveRecord(record);
 }
 
-// Nothing keeps pointing at the record: not the current data source, not the Properties pages.
+// Nothing keeps pointing at the record: not its load, the current data source or the Properties pages.
 void CDataSourceView::RemoveRecord(CDSInfo* record) {
+    StopLoad(*record);
     DetachPages(*record, true);
     if (current_ == record) ClearCurrentDataSource();
     auto found = std::find_if(records_.begin(), records_.end(),

@@ -28,7 +28,8 @@ struct TODBCPoolEntry {
 
 using CODBCConnectionPool = CRecordArray<TODBCPoolEntry>;
 
-// The process-wide pool; null until the first connect. Unlocked: one thread uses the data sources.
+// The process-wide pool; null until the first connect. The data sources lock it around each use, since
+// catalog loads connect and disconnect on worker threads.
 extern CODBCConnectionPool* ODBCConnectionPool;
 // Empties and deletes the pool at exit; the connections are left as they are.
 void DeleteODBCConnectionPool();
