@@ -4,7 +4,7 @@
 #include "browser/DSrcTypeManager.h"
 #include "browser/SelectTablesDlg.h"
 #include "datasources/DataSource.h"
-#include "datasources/variables/VariableHeapStore.h"
+#include "datasources/variables/ScratchArray.h"
 #include "model/FourCC.h"
 #include "platform/ModelText.h"
 #include "platform/WindowMessages.h"
@@ -43,45 +43,32 @@ QList<QByteArray> StoredForms(const QString& text) {
     return forms;
 }
 
-// A scratch array variable of the catalog store attached to the data source while it lives; the variable
-// is deleted before and after.
-class ScratchArray {
-  public:
-    ScratchArray(TDataSource& source, const char* name, const char* user)
-        : source_(source), name_(name), user_(user) {
-        Locked([&](VariableStore& store) { store.DeleteVariable(name_, user_); });
-        Locked([&](VariableStore& store) { store.GetOrCreateArray(&copy_, name_, user_, 0, 0); });
-        source_.AttachArray(static_cast<Array*>(copy_.get()));
+// The forms the data source may know a table by: the owner and name forms of StoredForms paired in order.
+std::vector<TTableCatalogRecord> CatalogRecordsOf(const CTableInfo& table) {
+    const QList<QByteArray> owners = StoredForms(table.GetOwner());
+    const QList<QByteArray> names = StoredForms(table.GetName());
+    std::vector<TTableCatalogRecord> records(static_cast<size_t>(std::max(owners.size(), names.size())));
+    for (size_t form = 0; form < records.size(); ++form) {
+        TTableCatalogRecord& record = records[form];
+        record.Clear();
+        record.SetOwner(owners.value(static_cast<qsizetype>(form), owners.first()).constData());
+        record.SetName(names.value(static_cast<qsizetype>(form), names.first()).constData());
+        record.SetType(table.GetType().toUtf8().constData());
     }
-    ~ScratchArray() {
-        source_.AttachArray(nullptr);
-        copy_.reset();
-        Locked([&](VariableStore& store) { store.DeleteVariable(name_, user_); });
-    }
-    ScratchArray(const ScratchArray&) = delete;
-    ScratchArray& operator=(const ScratchArray&) = delete;
+    return records;
+}
 
-  private:
-    template <typename Call>
-    static void Locked(Call call) {
-        VariableStore& store = CatalogStore();
-        store.mutex.Lock();
-        call(store);
-        store.mutex.Unlock();
-    }
-
-    TDataSource& source_;
-    const char* name_;
-    const char* user_;
-    std::unique_ptr<Variable> copy_;
-};
+std::unique_ptr<CColumnInfo> ColumnFromRecord(const TColumnCatalogRecord& record) {
+    auto column = std::make_unique<CColumnInfo>();
+    column->SetTableName(FieldText(record.tableName));
+    column->SetName(FieldText(record.columnName));
+    column->SetTypeCode(static_cast<int32_t>(record.typeCode));
+    column->SetLength(record.length);
+    column->SetNullsAllowed(record.nullsAllowed != 0);
+    return column;
+}
 
 }  // namespace
-
-VariableStore& CatalogStore() {
-    static VariableHeapStore store(-1);
-    return store;
-}
 
 bool IsKeyableType(int32_t typeCode) {
     return std::find(std::begin(kKeyableTypes), std::end(kKeyableTypes), static_cast<uint32_t>(typeCode)) !=
@@ -114,6 +101,8 @@ CDataSourceInfo::CDataSourceInfo(const CDSPref& descriptor) {
     if (TDSrcTypeManager* manager = FindDSrcTypeManagerByType(managers, descriptor_.HostType))
         dataSource_ = manager->CreateDesignDataSource(descriptor_);
     FreeDSrcTypeManagers(managers);
+    includeSystemTables_ = GeneralOption(IDS_REG_INCLUDE_SYSTEM_TABLES, 0) != 0;
+    tableLimit_ = GeneralOption(IDS_REG_NUM_OF_TABLES, kDefaultTableLimit);
 }
 
 CDataSourceInfo::~CDataSourceInfo() = default;
@@ -128,21 +117,33 @@ void CDataSourceInfo::SetLogin(const QString& user, const QString& password) {
 
 int16_t CDataSourceInfo::Open() {
     if (!dataSource_ || descriptor_.HostType == FourCC("dal ")) return -1;
-    return dataSource_->ConnectWithRetries(0, 0);
+    const int16_t status = dataSource_->ConnectWithRetries(0, 0);
+    std::lock_guard lock(connectionMutex_);
+    open_ = status == 0;
+    return status;
 }
 
 int16_t CDataSourceInfo::Close() {
     if (!dataSource_) return -1;
+    {
+        std::lock_guard lock(connectionMutex_);
+        open_ = false;
+    }
     dataSource_->DisconnectCounted(1);
     return 0;
 }
 
+void CDataSourceInfo::Stop() {
+    stopped_ = true;
+    std::lock_guard lock(connectionMutex_);
+    if (open_) dataSource_->CancelStatement();
+}
+
 TableList CDataSourceInfo::ListAllTables() {
-    const char* filter = GeneralOption(IDS_REG_INCLUDE_SYSTEM_TABLES, 0) != 0 ? nullptr : kUserTablesFilter;
     CTableCatalogArray records;
     {
-        ScratchArray scratch(*dataSource_, "name", "user");
-        dataSource_->ListTables(records, filter);
+        TScratchArray scratch(*dataSource_);
+        dataSource_->ListTables(records, includeSystemTables_ ? nullptr : kUserTablesFilter);
     }
     TableList tables;
     tables.reserve(records.GetCount());
@@ -154,6 +155,7 @@ TableList CDataSourceInfo::ListAllTables() {
         table->SetType(FieldText(record.type));
         tables.push_back(std::move(table));
     }
+    listedTableCount_ = tables.size();
     return tables;
 }
 
@@ -165,11 +167,23 @@ std::unique_ptr<TableList> CDataSourceInfo::RunSelectTablesDialog(TableList& tab
     return dialog.TakeChosenTables();
 }
 
+std::unique_ptr<TableList> CDataSourceInfo::ChooseFrom(std::unique_ptr<TableList> all) {
+    if (all->empty()) return all;
+    return RunSelectTablesDialog(*all);
+}
+
+std::unique_ptr<TableList> CDataSourceInfo::NarrowTables(const QString& dataSourceName,
+                                                         std::unique_ptr<TableList> all) {
+    if (static_cast<int64_t>(all->size()) > tableLimit_) return RunSelectTablesDialog(*all);
+    ApplyTableChoice(dataSourceName, *all);
+    return all;
+}
+
 int16_t CDataSourceInfo::ChooseTables(std::unique_ptr<TableList>& tables) {
     tables = std::make_unique<TableList>();
     if (!dataSource_) return -1;
     *tables = ListAllTables();
-    if (!tables->empty()) tables = RunSelectTablesDialog(*tables);
+    tables = ChooseFrom(std::move(tables));
     return 0;
 }
 
@@ -177,18 +191,10 @@ int16_t CDataSourceInfo::LoadTables(const QString& dataSourceName, std::unique_p
     tables = std::make_unique<TableList>();
     if (!dataSource_) return -1;
     *tables = ListAllTables();
-    int16_t status = 0;
-    if (static_cast<int64_t>(tables->size()) > GeneralOption(IDS_REG_NUM_OF_TABLES, kDefaultTableLimit)) {
-        tables = RunSelectTablesDialog(*tables);
-        if (!tables) status = -1;
-    } else {
-        ApplyTableChoice(dataSourceName, *tables);
-    }
-    if (tables) {
-        LoadColumnsOfTables(tables.get());
-        QualifyDuplicateTableNames(*tables);
-    }
-    return status;
+    tables = NarrowTables(dataSourceName, std::move(tables));
+    if (!tables) return -1;
+    LoadColumnsOfTables(tables.get());
+    return 0;
 }
 
 void CDataSourceInfo::ApplyTableChoice(const QString& dataSourceName, TableList& tables) {
@@ -203,38 +209,58 @@ void CDataSourceInfo::ApplyTableChoice(const QString& dataSourceName, TableList&
 
 int16_t CDataSourceInfo::LoadColumnsOfTables(TableList* tables) {
     if (tables == nullptr) return -1;
+    if (tables->empty()) return 0;
+    if (!dataSource_) return -1;
     int16_t status = 0;
-    for (const auto& table : *tables) status = LoadColumns(table.get());
+    // A few tables of a large catalog are listed one by one, so that loading them reads no more than they
+    // hold.
+    if (tables->size() * 2 < listedTableCount_) {
+        status = LoadColumnsTableByTable(*tables);
+    } else {
+        CTableCatalogArray records;
+        std::vector<CTableInfo*> tableOfRecord;
+        for (const auto& table : *tables) {
+            table->DeleteColumns();
+            for (const TTableCatalogRecord& record : CatalogRecordsOf(*table)) {
+                records.Add(record);
+                tableOfRecord.push_back(table.get());
+            }
+        }
+        const int32_t listed = dataSource_->ListColumnsOfTables(
+            records, [&](uint32_t table, const TColumnCatalogRecord& column) {
+                if (stopped_) return false;
+                tableOfRecord[table]->AddColumn(ColumnFromRecord(column));
+                return true;
+            });
+        if (listed < 0) status = -1;
+        for (const auto& table : *tables)
+            if (!table->Columns().empty()) MarkDefaultKey(*table);
+    }
+    QualifyDuplicateTableNames(*tables);
+    return status;
+}
+
+int16_t CDataSourceInfo::LoadColumnsTableByTable(TableList& tables) {
+    int16_t status = 0;
+    for (const auto& table : tables) {
+        if (stopped_) return -1;
+        status = LoadColumns(table.get());
+    }
     return status;
 }
 
 int16_t CDataSourceInfo::LoadColumns(CTableInfo* table) {
     if (!dataSource_ || table == nullptr) return -1;
     CColumnCatalogArray records;
-    const QList<QByteArray> owners = StoredForms(table->GetOwner());
-    const QList<QByteArray> names = StoredForms(table->GetName());
     // A name shown from windows-1252 bytes is looked up in that form when the UTF-8 form finds nothing.
-    for (qsizetype form = 0; form < std::max(owners.size(), names.size()) && records.GetCount() == 0;
-         ++form) {
-        TTableCatalogRecord record;
-        record.Clear();
-        record.SetOwner(owners.value(form, owners.first()).constData());
-        record.SetName(names.value(form, names.first()).constData());
-        record.SetType(table->GetType().toUtf8().constData());
-        ScratchArray scratch(*dataSource_, "name1", "user1");
+    for (const TTableCatalogRecord& record : CatalogRecordsOf(*table)) {
+        if (records.GetCount() != 0) break;
+        TScratchArray scratch(*dataSource_);
         dataSource_->ListColumns(record, records);
     }
     table->DeleteColumns();
-    for (uint32_t i = 0; i < records.GetCount(); ++i) {
-        const TColumnCatalogRecord& record = *records.ElementAt(i);
-        auto column = std::make_unique<CColumnInfo>();
-        column->SetTableName(FieldText(record.tableName));
-        column->SetName(FieldText(record.columnName));
-        column->SetTypeCode(static_cast<int32_t>(record.typeCode));
-        column->SetLength(record.length);
-        column->SetNullsAllowed(record.nullsAllowed != 0);
-        table->AddColumn(std::move(column));
-    }
+    for (uint32_t i = 0; i < records.GetCount(); ++i)
+        table->AddColumn(ColumnFromRecord(*records.ElementAt(i)));
     if (!table->Columns().empty()) MarkDefaultKey(*table);
     return 0;
 }

@@ -13,6 +13,8 @@
 #include "shell/MainFrame.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QScopeGuard>
 #include <QTreeWidgetItemIterator>
 
 using namespace BrowserIds;
@@ -60,6 +62,9 @@ CDataSourceView::CDataSourceView(QWidget* parent)
     CreateFolders();
     AddDataSourceNodes();
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { OnItemExpanded(item); });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        if (CDSInfo* record = RecordOf(item)) StopLoad(*record);
+    });
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { ShowSelectionProperties(); });
     connect(this, &QTreeWidget::currentItemChanged, this, [this] { ShowSelectionProperties(); });
     RegisterCommands();
@@ -69,6 +74,7 @@ CDataSourceView::CDataSourceView(QWidget* parent)
 CDataSourceView::~CDataSourceView() {
     // The tree's own teardown changes the selection: nothing may reach the half-destroyed pane.
     blockSignals(true);
+    loads_.clear();
     if (GetDataSourceBrowser() == this) SetDataSourceBrowser(nullptr);
     dataSourcePage1_.reset();
     dataSourcePage2_.reset();
@@ -205,57 +211,120 @@ QTreeWidgetItem* CDataSourceView::DataSourceNodeAbove(QTreeWidgetItem* item) con
 // ---- loading ----
 
 void CDataSourceView::OnItemExpanded(QTreeWidgetItem* item) {
-    const CDSInfo* record = RecordOf(item);
-    if (record != nullptr && record->Loaded == 0) LoadNode(item, true);
+    CDSInfo* record = RecordOf(item);
+    if (record != nullptr && record->Loaded == 0)
+        StartLoad(*record, true, true, CDataSourceLoad::Choice::kNarrow, false);
 }
 
 int CDataSourceView::LoadNode(QTreeWidgetItem* node, bool retry) {
     CDSInfo* record = RecordOf(node);
     if (record == nullptr) return 0;
-    ReplaceTables(*record, LoadDataSourceTables(*record, retry));
-    if (record->GetTables() != nullptr) {
-        ShowTables(*record);
-        return 1;
-    }
-    // The tables shown before are gone with their list: the node offers a new load instead.
-    DeleteChildren(node);
-    AddPlaceholder(node);
-    if (node->isExpanded()) node->setExpanded(false);
-    return 0;
+    StartLoad(*record, retry, true, CDataSourceLoad::Choice::kNarrow, false);
+    WaitForLoad(*record);
+    return record->GetTables() != nullptr ? 1 : 0;
 }
 
-std::unique_ptr<TableList> CDataSourceView::LoadDataSourceTables(CDSInfo& record, bool retry) {
-    if (!retry && record.LoadFailed != 0) return nullptr;
+bool CDataSourceView::IsLoading(const CDSInfo& record) const {
+    return std::any_of(loads_.begin(), loads_.end(),
+                       [&](const auto& each) { return each.record == &record; });
+}
+
+bool CDataSourceView::StartLoad(CDSInfo& record, bool retry, bool askLogin, CDataSourceLoad::Choice choice,
+                                bool expand) {
+    if (IsLoading(record)) return false;
+    const QString name = DisplayName(record);
+    const bool narrow = choice == CDataSourceLoad::Choice::kNarrow;
+    if ((!retry && record.LoadFailed != 0) || name.isEmpty()) {
+        if (narrow) ShowLoadFailed(record);
+        return false;
+    }
     CDSPref descriptor;
     descriptor.CopyFrom(&record);
-    const QString name = DisplayName(record);
-    if (name.isEmpty()) return nullptr;
-    CDataSourceInfo access(descriptor);
-    int16_t status = 0;
-    if (record.AskForLogin == 0 || record.Loaded != 0) {
-        {
-            PaneFeedback feedback(LoadResourceString(IDS_CONNECTING));
-            status = access.Open();
-        }
-        if (status != 0) {
-            record.LoadFailed = 1;
-            record.Loaded = 0;
-            ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {name});
-        }
-    } else {
-        status = RunLogin(record, name, access) ? 0 : -1;
+    auto access = std::make_unique<CDataSourceInfo>(descriptor);
+    const bool login = narrow && askLogin && record.AskForLogin != 0 && record.Loaded == 0;
+    if (login && !RunLogin(record, name, *access)) {
+        ShowLoadFailed(record);
+        return false;
     }
-    PaneFeedback feedback(LoadResourceString(IDS_LOADING_TABLES) + QLatin1Char('"') + name +
-                          QLatin1Char('"'));
+    const QString loading =
+        LoadResourceString(IDS_LOADING_TABLES) + QLatin1Char('"') + name + QLatin1Char('"');
+    if (narrow) {
+        ShowNoTables(record);
+        static_cast<QTreeWidgetItem*>(record.TreeItem)->child(0)->setText(0, loading);
+    }
+    ShowPaneStatus(loading);
+    loads_.push_back({&record,
+                      std::make_unique<CDataSourceLoad>(std::move(access), login, name, choice,
+                                                        [this](CDataSourceLoad& load) { OnLoadEnded(load); }),
+                      expand});
+    return true;
+}
+
+void CDataSourceView::StopLoad(CDSInfo& record) {
+    auto running =
+        std::find_if(loads_.begin(), loads_.end(), [&](const auto& each) { return each.record == &record; });
+    if (running == loads_.end()) return;
+    running->record = nullptr;
+    running->load->Stop();
+    ShowPaneStatus(LoadResourceString(IDS_READY));
+    if (running->load->GetChoice() == CDataSourceLoad::Choice::kNarrow) ShowLoadFailed(record);
+}
+
+// The load goes once this step (and any message box it shows) has returned.
+void CDataSourceView::OnLoadEnded(CDataSourceLoad& load) {
+    const auto forgetLoad = qScopeGuard([this, &load] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, &load] {
+                std::erase_if(loads_, [&](const auto& each) { return each.load.get() == &load; });
+            },
+            Qt::QueuedConnection);
+    });
+    auto running = std::find_if(loads_.begin(), loads_.end(),
+                                [&](const auto& each) { return each.load.get() == &load; });
+    if (running == loads_.end() || running->record == nullptr) return;
+    CDSInfo& record = *running->record;
+    const bool expand = running->expand;
+    running->record = nullptr;
+    ShowPaneStatus(LoadResourceString(IDS_READY));
+    CDataSourceLoad::Outcome& outcome = load.Result();
+    const bool narrow = load.GetChoice() == CDataSourceLoad::Choice::kNarrow;
+    if (!outcome.connected) {
+        record.LoadFailed = 1;
+        ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {DisplayName(record)});
+    }
+    std::unique_ptr<TableList> tables = std::move(outcome.tables);
+    if (outcome.status != 0 || (narrow && tables && tables->empty())) tables.reset();
+    if (!tables) {
+        if (narrow) ShowLoadFailed(record);
+        return;
+    }
+    ReplaceTables(record, std::move(tables));
+    record.Loaded = 1;
+    ShowTables(record);
+    auto* node = static_cast<QTreeWidgetItem*>(record.TreeItem);
+    if ((expand || !narrow) && !node->isExpanded()) node->setExpanded(true);
+}
+
+// The tables shown before are gone with their list: the node offers a new load instead.
+void CDataSourceView::ShowLoadFailed(CDSInfo& record) {
+    ShowNoTables(record);
+    auto* node = static_cast<QTreeWidgetItem*>(record.TreeItem);
+    if (node->isExpanded()) node->setExpanded(false);
+}
+
+void CDataSourceView::ShowNoTables(CDSInfo& record) {
+    ReplaceTables(record, nullptr);
     record.Loaded = 0;
-    std::unique_ptr<TableList> tables;
-    if (status == 0) {
-        status = access.LoadTables(name, tables);
-        access.Close();
-    }
-    if (status != 0 || (tables && tables->empty())) tables.reset();
-    record.Loaded = tables ? 1 : 0;
-    return tables;
+    auto* node = static_cast<QTreeWidgetItem*>(record.TreeItem);
+    DeleteChildren(node);
+    AddPlaceholder(node);
+}
+
+// The rest of the program keeps running meanwhile.
+void CDataSourceView::WaitForLoad(const CDSInfo& record) {
+    QEventLoop loop;
+    while (IsLoading(record)) loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 bool CDataSourceView::RunLogin(CDSInfo& record, const QString& title, CDataSourceInfo& access) {
@@ -367,18 +436,15 @@ int CDataSourceView::OpenByDescriptor(CDSPref& descriptor) {
     if (found == records_.end()) return 0;
     CDSInfo& record = **found;
     if (record.Loaded != 0) return 1;
-    // Loaded, so that the load uses the descriptor's login instead of asking for one.
-    record.Loaded = 1;
-    record.UID = descriptor.UID;
-    record.PWD = descriptor.PWD;
-    ReplaceTables(record, LoadDataSourceTables(record, descriptor.RetryOpen != 0));
-    if (record.GetTables() != nullptr) {
-        record.Loaded = 1;
-        ShowTables(record);
-        return 1;
+    if (!IsLoading(record)) {
+        // The descriptor's login is used instead of asking for one.
+        record.UID = descriptor.UID;
+        record.PWD = descriptor.PWD;
+        StartLoad(record, descriptor.RetryOpen != 0, false, CDataSourceLoad::Choice::kNarrow, false);
     }
+    WaitForLoad(record);
+    if (record.Loaded != 0 && record.GetTables() != nullptr) return 1;
     descriptor.RetryOpen = 0;
-    record.Loaded = 0;
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/DataSourceLoad.h"
 #include "browser/common/CatalogInfo.h"
 #include "browser/common/DataSourceDescriptor.h"
 #include "controls/DragTreeCtrl.h"
@@ -27,7 +28,8 @@ class OwnedPropertyPage;
 // settings say so), with the columns the user marked as keys remembered per data source. It is the
 // editor's catalog cache: the action editors, the builders and the SQL Query window find their data
 // source's tables and columns here, through the browser services it implements. Tables and columns drag
-// out of it onto the editors.
+// out of it onto the editors. Catalogs load on a worker (the node says so meanwhile); collapsing the node
+// stops its load.
 class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDataSourceBrowser {
   public:
     // Indexes into the pane's images; an item's selected image is the next one.
@@ -66,9 +68,10 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     QString GetDataSourceDescription(const QString& name) override;
     void GetSelectedNames(QStringList& names) override;
 
-    // Loads the data source the descriptor names (kind and host) with the descriptor's login: 1 when its
-    // tables are shown, 0 when not. A data source whose last load failed is tried again only when the
-    // descriptor asks for a retry; the retry flag is cleared by a failure.
+    // Loads the data source the descriptor names (kind and host) with the descriptor's login, keeping the
+    // program running until the load has ended: 1 when its tables are shown, 0 when not. A data source whose
+    // last load failed is tried again only when the descriptor asks for a retry; the retry flag is cleared by
+    // a failure.
     int OpenByDescriptor(CDSPref& descriptor);
     void SetCurrentDataSource(const CDSPref& descriptor);
     const CDSInfo* CurrentDataSource() const { return current_; }
@@ -98,9 +101,13 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     // The normal image of an item.
     static int ImageOf(const QTreeWidgetItem* item);
 
-    // Loads the node's tables and shows them: 1 when loaded; otherwise the node is collapsed. A failed
-    // data source is tried again only with retry.
+    // Loads the node's tables and shows them, keeping the program running until the load has ended: 1 when
+    // loaded; otherwise the node is collapsed. A failed data source is tried again only with retry.
     int LoadNode(QTreeWidgetItem* node, bool retry);
+    // The data source's catalog is loading.
+    bool IsLoading(const CDSInfo& record) const;
+    // Stops the record's load; its node offers a new one.
+    void StopLoad(CDSInfo& record);
 
     // ---- the DataSource commands ----
     bool IsCommandEnabled(CommandId id) const;
@@ -133,7 +140,14 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     QTreeWidgetItem* InsertInLabelOrder(QTreeWidgetItem* parent, const QString& label, int image);
     void AddPlaceholder(QTreeWidgetItem* node);
     void OnItemExpanded(QTreeWidgetItem* item);
-    std::unique_ptr<TableList> LoadDataSourceTables(CDSInfo& record, bool retry);
+    // Starts the record's load unless one runs (asking for the login first when askLogin and its settings
+    // say so); false when none started.
+    bool StartLoad(CDSInfo& record, bool retry, bool askLogin, CDataSourceLoad::Choice choice, bool expand);
+    void OnLoadEnded(CDataSourceLoad& load);
+    void ShowLoadFailed(CDSInfo& record);
+    // Lets go of the record's tables; the node shows the placeholder alone.
+    void ShowNoTables(CDSInfo& record);
+    void WaitForLoad(const CDSInfo& record);
     // Runs the login dialog over the catalog access; on OK the record (and, when remembered, its stored
     // settings) take the login. False when cancelled.
     bool RunLogin(CDSInfo& record, const QString& title, CDataSourceInfo& access);
@@ -173,6 +187,13 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     std::unique_ptr<OwnedPropertyPage<CPropertyDataSourcePage1>> dataSourcePage1_;
     std::unique_ptr<OwnedPropertyPage<CPropertyDataSourcePage2>> dataSourcePage2_;
     std::unique_ptr<OwnedPropertyPage<CPropertyDataSourcePage3>> dataSourcePage3_;
+    // The loads running; a stopped one has no record and is kept until its worker ends.
+    struct RunningLoad {
+        CDSInfo* record;
+        std::unique_ptr<CDataSourceLoad> load;
+        bool expand;
+    };
+    std::vector<RunningLoad> loads_;
 };
 
 // The data-source tree of the Workspace bar, installed as the program's data-source browser while it lives.

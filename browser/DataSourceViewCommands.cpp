@@ -5,7 +5,6 @@
 #include "browser/DataSourceInfo.h"
 #include "browser/DataSourcePropertyPages.h"
 #include "browser/DataSourceView.h"
-#include "browser/PaneFeedback.h"
 #include "browser/common/DataSourceDragList.h"
 #include "browser/resources/BrowserIds.h"
 #include "controls/DragProtocol.h"
@@ -168,6 +167,7 @@ void CDataSourceView::OnModifyDataSource() {
         RefreshCategory(folder);
         return;
     }
+    StopLoad(*record);
     record->Assign(changed);
     if (node->isExpanded()) node->setExpanded(false);
     record->Loaded = 0;
@@ -188,8 +188,9 @@ void CDataSourceView::OnDeleteDataSource(Qt::KeyboardModifiers keys) {
     if (manager->RemoveDataSource(record->Name) == 0) RemoveRecord(record);
 }
 
-// Nothing keeps pointing at the record: not the current data source, not the Properties pages.
+// Nothing keeps pointing at the record: not its load, the current data source or the Properties pages.
 void CDataSourceView::RemoveRecord(CDSInfo* record) {
+    StopLoad(*record);
     DetachPages(*record, true);
     if (current_ == record) ClearCurrentDataSource();
     auto found = std::find_if(records_.begin(), records_.end(),
@@ -203,45 +204,19 @@ void CDataSourceView::RemoveRecord(CDSInfo* record) {
 // ---- Select Tables, Reload, Primary Key ----
 
 void CDataSourceView::OnSelectTables() {
-    QTreeWidgetItem* node = FocusedItem();
-    CDSInfo* record = RecordOf(node);
+    CDSInfo* record = RecordOf(FocusedItem());
     if (record == nullptr || record->Loaded == 0) return;
     CDSPref descriptor;
     descriptor.CopyFrom(record);
     if (descriptor.IsUnset()) return;
-    const QString name = DisplayName(*record);
-    std::unique_ptr<TableList> tables;
-    int16_t status = 0;
-    bool opened = false;
-    {
-        PaneFeedback feedback(LoadResourceString(IDS_LOADING_TABLES) + QLatin1Char('"') + name +
-                              QLatin1Char('"'));
-        CDataSourceInfo access(descriptor);
-        status = access.Open();
-        opened = status == 0;
-        if (opened) {
-            access.ChooseTables(tables);
-            if (tables) {
-                status = access.LoadColumnsOfTables(tables.get());
-                QualifyDuplicateTableNames(*tables);
-            }
-            access.Close();
-        } else {
-            record->LoadFailed = 1;
-        }
-    }
-    if (!opened) ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {name});
-    if (status != 0 || !tables) return;
-    ReplaceTables(*record, std::move(tables));
-    ShowTables(*record);
-    if (!node->isExpanded()) node->setExpanded(true);
+    StartLoad(*record, true, false, CDataSourceLoad::Choice::kChoose, true);
 }
 
 void CDataSourceView::OnReload() {
     QTreeWidgetItem* node = FocusedItem();
     if (!IsDataSourceNode(node)) return;
     if (node->isExpanded()) node->setExpanded(false);
-    if (LoadNode(node, true) == 1 && !node->isExpanded()) node->setExpanded(true);
+    StartLoad(*RecordOf(node), true, true, CDataSourceLoad::Choice::kNarrow, true);
 }
 
 void CDataSourceView::OnPrimaryKey() {

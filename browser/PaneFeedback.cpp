@@ -6,23 +6,19 @@
 
 #include <QApplication>
 
-namespace {
-
-void ShowStatusText(const QString& text) {
+void ShowPaneStatus(const QString& text) {
     auto* frame = dynamic_cast<MdiFrameWindow*>(MainWindow());
     if (frame == nullptr) return;
     frame->SetPaneText(0, text);
     frame->repaint();
 }
 
-}  // namespace
-
 PaneFeedback::PaneFeedback(const QString& statusText) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ShowStatusText(statusText);
+    ShowPaneStatus(statusText);
 }
 
 PaneFeedback::~PaneFeedback() {
-    ShowStatusText(LoadResourceString(BrowserIds::IDS_READY));
+    ShowPaneStatus(LoadResourceString(BrowserIds::IDS_READY));
     QApplication::restoreOverrideCursor();
 }

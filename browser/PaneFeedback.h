@@ -11,3 +11,6 @@ class PaneFeedback {
     PaneFeedback(const PaneFeedback&) = delete;
     PaneFeedback& operator=(const PaneFeedback&) = delete;
 };
+
+// Shows the text in the first pane of the main window's status bar.
+void ShowPaneStatus(const QString& text);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <thread>
 
+#include "datasources/variables/ScratchArray.h"
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
 #include "model/runtime/RequestContext.h"
@@ -181,6 +182,20 @@ int32_t TDataSource::ListTables(CTableCatalogArray&, const char*) {
 int32_t TDataSource::ListColumns(const TTableCatalogRecord&, CColumnCatalogArray&) {
     return 0;
 }
+int32_t TDataSource::ListColumnsOfTables(const CTableCatalogArray& tables, const CatalogColumnSink& sink) {
+    int32_t handedOver = 0;
+    for (uint32_t table = 0; table < tables.GetCount(); ++table) {
+        CColumnCatalogArray columns;
+        {
+            TScratchArray scratch(*this);
+            ListColumns(*tables.ElementAt(table), columns);
+        }
+        for (uint32_t i = 0; i < columns.GetCount(); ++i, ++handedOver)
+            if (!sink(table, *columns.ElementAt(i))) return -1;
+    }
+    return handedOver;
+}
+
 int32_t TDataSource::DescribeResultColumns(CColumnCatalogArray&) {
     return 0;
 }

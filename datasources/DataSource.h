@@ -11,6 +11,7 @@
 // error reports, no yielding; error records stay with the driver for NextErrorRecord.
 
 #include <cstdint>
+#include <functional>
 
 #include "datasources/CatalogArrays.h"
 #include "foundation/Data.h"
@@ -38,6 +39,10 @@ inline constexpr int16_t TimedOut = -112;
 inline constexpr int16_t ConnectionLost = -113;
 inline constexpr int16_t CellOutOfRange = -603;
 }  // namespace DataSourceStatus
+
+// Receives the columns of a listing over several tables, each with the position of its table in the list;
+// false stops the listing.
+using CatalogColumnSink = std::function<bool(uint32_t table, const TColumnCatalogRecord& column)>;
 
 // Values put into statement texts are bound as parameters only while this is on; the editor's start-up
 // switches it off.
@@ -156,6 +161,10 @@ class TDataSource : public IDataSource {
     // Catalog listings; each answers the number of records added.
     virtual int32_t ListTables(CTableCatalogArray& tables, const char* filter);
     virtual int32_t ListColumns(const TTableCatalogRecord& table, CColumnCatalogArray& columns);
+    // The columns of every table of the list, each table's in catalog order, in as few catalog calls as the
+    // kind can make (one table at a time unless it does better). The number of columns handed over; -1 when
+    // the listing failed or the sink stopped it.
+    virtual int32_t ListColumnsOfTables(const CTableCatalogArray& tables, const CatalogColumnSink& sink);
     virtual int32_t DescribeResultColumns(CColumnCatalogArray& columns);
 
     bool IsConnected() override;

@@ -1,16 +1,20 @@
-// Loading the catalog of a SQLite database of 400 tables of 20 columns each through the catalog access,
-// beside the same SQLTables and SQLColumns calls made directly. Each reports its time and how much its run
-// raised the process's peak resident memory (the direct calls run first).
+// Loading the catalog of a SQLite database of 100, 400 and 1,600 tables of 20 columns each through the
+// catalog access, beside the same listing made directly: SQLTables, then one SQLColumns per table. Each
+// iteration runs both, one after the other; the benchmark's time is the catalog access's, and its counters
+// give the direct time, the ratio of the two and the heap the loaded catalog holds (per column, to show
+// that it grows linearly).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sql.h>
 #include <sqlext.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "browser/DataSourceInfo.h"
@@ -22,26 +26,40 @@
 
 namespace {
 
-constexpr int kTables = 400;
 constexpr int kColumns = 20;
-constexpr char kDsn[] = "VessaCatalogBench";
+constexpr int kLargestCatalog = 1600;
 
-double PeakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+std::string DsnOf(int tables) {
+    return "VessaCatalogBench" + std::to_string(tables);
 }
 
-// A private odbc.ini and registry with the generated database; made once and removed at exit.
-const std::string& BenchFolder() {
-    static const std::string& folder = *new std::string([] {
+void MakeCatalog(int tables) {
+    TODBCDataSource source(nullptr, DsnOf(tables).c_str(), nullptr);
+    source.ConnectWithRetries(0, 0);
+    source.Execute("BEGIN");
+    for (int table = 0; table < tables; ++table) {
+        std::string statement = "CREATE TABLE table_" + std::to_string(table) + " (";
+        for (int column = 0; column < kColumns; ++column)
+            statement += (column ? ", column_" : "column_") + std::to_string(column) +
+                         (column % 2 ? " VARCHAR(40)" : " INTEGER");
+        source.Execute((statement + ")").c_str());
+    }
+    source.Execute("COMMIT");
+    source.DisconnectCounted(1);
+}
+
+// A private odbc.ini and registry with one database per catalog size; made once and removed at exit.
+void PrepareCatalogs() {
+    static const bool prepared = [] {
         char pattern[] = "/tmp/vessa-catalog-bench-XXXXXX";
-        std::string path = mkdtemp(pattern);
-        std::atexit([] { std::filesystem::remove_all(BenchFolder()); });
+        static const std::string path = mkdtemp(pattern);
+        std::atexit([] { std::filesystem::remove_all(path); });
         std::ofstream(path + "/odbcinst.ini") << "[ODBC]\nTrace=No\n";
-        std::ofstream(path + "/odbc.ini")
-            << "[" << kDsn << "]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
-            << "Database=" << path << "/catalog.db\nStepAPI=1\n";
+        std::ofstream ini(path + "/odbc.ini");
+        for (int tables : {100, 400, 1600})
+            ini << "[" << DsnOf(tables) << "]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
+                << "Database=" << path << "/catalog" << tables << ".db\nStepAPI=1\n";
+        ini.close();
         setenv("ODBCSYSINI", path.c_str(), 1);
         setenv("ODBCINI", (path + "/odbc.ini").c_str(), 1);
         setenv("VESSA_REGISTRY", (path + "/registry").c_str(), 1);
@@ -50,88 +68,94 @@ const std::string& BenchFolder() {
         HKEY key = nullptr;
         RegistryCreateKey(HKEY_CURRENT_USER, "Software\\Ostramend\\Vessa3\\3.0\\Editor\\GeneralOptions",
                           KEY_ALL_ACCESS, &key);
-        RegistrySetDword(key, "NumofTables", kTables + 1);
+        RegistrySetDword(key, "NumofTables", kLargestCatalog);
         RegistryCloseKey(key);
-
-        TODBCDataSource source(nullptr, kDsn, nullptr);
-        source.ConnectWithRetries(0, 0);
-        source.Execute("BEGIN");
-        for (int table = 0; table < kTables; ++table) {
-            std::string statement = "CREATE TABLE table_" + std::to_string(table) + " (";
-            for (int column = 0; column < kColumns; ++column)
-                statement += (column ? ", column_" : "column_") + std::to_string(column) +
-                             (column % 2 ? " VARCHAR(40)" : " INTEGER");
-            source.Execute((statement + ")").c_str());
-        }
-        source.Execute("COMMIT");
-        source.DisconnectCounted(1);
-        return path;
-    }());
-    return folder;
+        for (int tables : {100, 400, 1600}) MakeCatalog(tables);
+        return true;
+    }();
+    (void)prepared;
 }
 
-void BM_DirectSQLTablesAndSQLColumns(benchmark::State& state) {
-    BenchFolder();
-    const double before = PeakMegabytes();
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// SQLTables for the user tables, then SQLColumns per table with its plain name, reading the fields the
+// pane shows; the number of columns read.
+int DirectListing(const std::string& dsn) {
+    SQLHENV environment;
+    SQLHDBC connection;
+    SQLHSTMT statement;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
+    SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection);
+    SQLConnect(connection, (SQLCHAR*)dsn.c_str(), SQL_NTS, nullptr, 0, nullptr, 0);
+    SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
+    std::vector<std::string> tables;
+    SQLTables(statement, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"'TABLE','SYNONYM','VIEW'", SQL_NTS);
+    char text[256];
+    SQLLEN length = 0;
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
+        SQLGetData(statement, 3, SQL_C_CHAR, text, sizeof text, &length);
+        tables.emplace_back(text);
+    }
+    SQLCloseCursor(statement);
     int columns = 0;
-    for (auto _ : state) {
-        SQLHENV environment;
-        SQLHDBC connection;
-        SQLHSTMT statement;
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
-        SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection);
-        SQLConnect(connection, (SQLCHAR*)kDsn, SQL_NTS, nullptr, 0, nullptr, 0);
-        SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
-        std::vector<std::string> tables;
-        SQLTables(statement, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"'TABLE','SYNONYM','VIEW'",
-                  SQL_NTS);
-        char text[256];
-        SQLLEN length = 0;
+    for (const std::string& table : tables) {
+        SQLColumns(statement, nullptr, 0, nullptr, 0, (SQLCHAR*)table.c_str(), SQL_NTS, nullptr, 0);
         while (SQL_SUCCEEDED(SQLFetch(statement))) {
-            SQLGetData(statement, 3, SQL_C_CHAR, text, sizeof text, &length);
-            tables.emplace_back(text);
+            for (SQLUSMALLINT field : {3, 4, 5, 7, 8, 11})
+                SQLGetData(statement, field, SQL_C_CHAR, text, sizeof text, &length);
+            ++columns;
         }
         SQLCloseCursor(statement);
-        columns = 0;
-        for (const std::string& table : tables) {
-            SQLColumns(statement, nullptr, 0, nullptr, 0, (SQLCHAR*)table.c_str(), SQL_NTS, nullptr, 0);
-            while (SQL_SUCCEEDED(SQLFetch(statement))) {
-                for (SQLUSMALLINT field : {3, 4, 5, 7, 8, 11})
-                    SQLGetData(statement, field, SQL_C_CHAR, text, sizeof text, &length);
-                ++columns;
-            }
-            SQLCloseCursor(statement);
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
-        SQLDisconnect(connection);
-        SQLFreeHandle(SQL_HANDLE_DBC, connection);
-        SQLFreeHandle(SQL_HANDLE_ENV, environment);
     }
-    state.counters["columns"] = columns;
-    state.counters["peak_rise_MB"] = PeakMegabytes() - before;
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    SQLDisconnect(connection);
+    SQLFreeHandle(SQL_HANDLE_DBC, connection);
+    SQLFreeHandle(SQL_HANDLE_ENV, environment);
+    return columns;
 }
-BENCHMARK(BM_DirectSQLTablesAndSQLColumns)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_CatalogAccessLoadTables(benchmark::State& state) {
-    BenchFolder();
+void BM_CatalogLoadAgainstDirectListing(benchmark::State& state) {
+    PrepareCatalogs();
+    const int tableCount = static_cast<int>(state.range(0));
+    const std::string dsn = DsnOf(tableCount);
     CDSPref descriptor;
     descriptor.HostType = FourCC("odbc");
-    descriptor.Name = descriptor.HostName = kDsn;
-    const double before = PeakMegabytes();
+    descriptor.Name = descriptor.HostName = QString::fromStdString(dsn);
+    double directSeconds = 0, catalogSeconds = 0, heldBytes = 0;
     size_t columns = 0;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(DirectListing(dsn));
+        directSeconds += SecondsSince(start);
+
+        const size_t heapBefore = mallinfo2().uordblks;
+        start = std::chrono::steady_clock::now();
         CDataSourceInfo info(descriptor);
         info.Open();
         std::unique_ptr<TableList> tables;
-        info.LoadTables(kDsn, tables);
+        info.LoadTables(descriptor.Name, tables);
         info.Close();
+        const double seconds = SecondsSince(start);
+        catalogSeconds += seconds;
+        state.SetIterationTime(seconds);
+        heldBytes = static_cast<double>(mallinfo2().uordblks - heapBefore);
         columns = 0;
         for (const auto& table : *tables) columns += table->Columns().size();
     }
     state.counters["columns"] = static_cast<double>(columns);
-    state.counters["peak_rise_MB"] = PeakMegabytes() - before;
+    state.counters["direct_ms"] = 1000 * directSeconds / static_cast<double>(state.iterations());
+    state.counters["ratio"] = catalogSeconds / directSeconds;
+    state.counters["heap_bytes_per_column"] = heldBytes / static_cast<double>(columns);
 }
-BENCHMARK(BM_CatalogAccessLoadTables)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CatalogLoadAgainstDirectListing)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 }  // namespace

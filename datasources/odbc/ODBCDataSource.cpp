@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "datasources/format/LocaleDateFormat.h"
 #include "datasources/format/ValueText.h"
@@ -19,6 +22,10 @@ CODBCConnectionPool* ODBCConnectionPool = nullptr;
 
 namespace {
 SQLHENV environment = SQL_NULL_HENV;
+
+// Guards the pool: catalog loads connect and disconnect on worker threads beside the UI thread's data
+// sources. Never held across a connect.
+std::recursive_mutex poolMutex;
 
 constexpr size_t ConnectStringLimit = 4000;
 constexpr SQLUSMALLINT NameBufferSize = 64;
@@ -83,6 +90,7 @@ std::string EscapePattern(const char* name, const std::string& escape) {
 }  // namespace
 
 void DeleteODBCConnectionPool() {
+    std::lock_guard lock(poolMutex);
     if (ODBCConnectionPool == nullptr) return;
     ODBCConnectionPool->RemoveAll();
     delete ODBCConnectionPool;
@@ -177,10 +185,14 @@ void TODBCDataSource::ReadDriverInformation() {
     }
     if (Succeeded(SQLGetInfo(connection_, SQL_DATA_SOURCE_NAME, text, sizeof text, &length)))
         reportedName_ = text;
+    searchEscape_ = Succeeded(SQLGetInfo(connection_, SQL_SEARCH_PATTERN_ESCAPE, text, sizeof text, &length))
+                        ? text
+                        : "\\";
 }
 
 int16_t TODBCDataSource::Connect(bool inTransaction) {
     if (environment == SQL_NULL_HENV) return Memory;
+    std::unique_lock lock(poolMutex);
     if (ODBCConnectionPool == nullptr) ODBCConnectionPool = new CODBCConnectionPool;
 
     CText user, password, name;
@@ -200,6 +212,7 @@ int16_t TODBCDataSource::Connect(bool inTransaction) {
     if (pooled != nullptr) {
         connection_ = pooled->connection;
     } else {
+        lock.unlock();
         if (!Succeeded(SQLAllocConnect(environment, &connection_))) {
             connection_ = SQL_NULL_HDBC;
             return Memory;
@@ -224,6 +237,7 @@ int16_t TODBCDataSource::Connect(bool inTransaction) {
         if (Succeeded(
                 SQLGetInfo(connection_, SQL_ODBC_SQL_CONFORMANCE, &conformance, sizeof conformance, nullptr)))
             sqlConformance_ = conformance;
+        lock.lock();
     }
     ReadDriverInformation();
     if (transaction_.IsOpen()) BeginTransaction();
@@ -259,6 +273,7 @@ void TODBCDataSource::DropStatements() {
 }
 
 int16_t TODBCDataSource::Disconnect(int32_t) {
+    std::lock_guard lock(poolMutex);
     if (connection_ == SQL_NULL_HDBC) return Success;
     TODBCPoolEntry* entry = FindPoolEntry();
     if (connectionLifetime_ != 0 && entry == nullptr) return Success;
@@ -634,6 +649,7 @@ void TODBCDataSource::OpenTransactionState(uint8_t mode, int32_t isolation) {
 }
 
 int16_t TODBCDataSource::BeginTransaction() {
+    std::lock_guard lock(poolMutex);
     if (TODBCPoolEntry* entry = FindPoolEntry()) entry->transaction = 1;
     SQLSetConnectOption(connection_, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
     SQLUINTEGER offered = 0;
@@ -651,6 +667,7 @@ int16_t TODBCDataSource::BeginTransaction() {
 }
 
 bool TODBCDataSource::RestoreTransactionMode() {
+    std::lock_guard lock(poolMutex);
     if (defaultIsolation_ != 0) SQLSetConnectOption(connection_, SQL_TXN_ISOLATION, defaultIsolation_);
     SQLSetConnectOption(connection_, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
     for (uint32_t i = 0; ODBCConnectionPool != nullptr && i < ODBCConnectionPool->GetCount(); ++i)
@@ -660,11 +677,13 @@ bool TODBCDataSource::RestoreTransactionMode() {
 }
 
 bool TODBCDataSource::CanBeginTransaction() {
+    std::lock_guard lock(poolMutex);
     TODBCPoolEntry* entry = FindPoolEntry();
     return entry != nullptr && entry->users == 0 && !entry->transaction;
 }
 
 void TODBCDataSource::AttachThread(bool attach, TRequestContext* context) {
+    std::lock_guard lock(poolMutex);
     if (!attach) CloseMainCursor();
     if (TODBCPoolEntry* entry = FindPoolEntry()) {
         if (attach) {
@@ -785,6 +804,7 @@ bool TODBCDataSource::IsConnectionLost(TErrorRecord& record) {
 }
 
 bool TODBCDataSource::CheckConnection() {
+    std::lock_guard lock(poolMutex);
     if (!connectionUsable_ || connection_ == SQL_NULL_HDBC || mainStatement_ == SQL_NULL_HSTMT) return false;
     if (connectionLifetime_ == 0 || FindPoolEntry() != nullptr) {
         SQLCHAR state[6];
@@ -799,86 +819,145 @@ bool TODBCDataSource::CheckConnection() {
     return false;
 }
 
-int32_t TODBCDataSource::FetchCatalogRows(SQLRETURN result) {
-    if (!Succeeded(result)) return 0;
-    ResetStatement();
-    if (FetchAll() != Success) return 0;
-    return GetRowCount();
+// The columns of a catalog result row, read through buffers bound once (by column number) and unbound when
+// it goes.
+class TODBCDataSource::CatalogRow {
+  public:
+    explicit CatalogRow(SQLHSTMT statement) : statement_(statement) {}
+    ~CatalogRow() { SQLFreeStmt(statement_, SQL_UNBIND); }
+    CatalogRow(const CatalogRow&) = delete;
+    CatalogRow& operator=(const CatalogRow&) = delete;
+
+    // Binds the columns of the statement's result that a listing reads.
+    void Bind() {
+        SQLSMALLINT count = 0;
+        SQLNumResultCols(statement_, &count);
+        for (SQLUSMALLINT column = 1; column < kColumns && column <= count; ++column)
+            SQLBindCol(statement_, column, SQL_C_CHAR, texts_[column].text, sizeof texts_[column].text,
+                       &texts_[column].length);
+    }
+
+    // Empty for NULL.
+    const char* Text(SQLUSMALLINT column) const {
+        return texts_[column].length == SQL_NULL_DATA ? "" : texts_[column].text;
+    }
+    int32_t Number(SQLUSMALLINT column) const { return std::atoi(Text(column)); }
+
+  private:
+    // Every column a table or column listing is read for: up to NULLABLE (11).
+    static constexpr SQLUSMALLINT kColumns = 12;
+    struct BoundText {
+        char text[2 * CatalogFieldSize] = {};
+        SQLLEN length = SQL_NULL_DATA;
+    };
+    SQLHSTMT statement_;
+    BoundText texts_[kColumns];
+};
+
+template <typename Call, typename Read>
+bool TODBCDataSource::ReadCatalog(Call call, Read read) {
+    if (mainStatement_ == SQL_NULL_HSTMT) return false;
+    CloseMainCursor();
+    mainCursorOpen_ = true;
+    CatalogRow row(mainStatement_);
+    if (!Succeeded(Repeat(call))) return false;
+    row.Bind();
+    SQLRETURN fetched;
+    while (Succeeded(fetched = Repeat([&] { return SQLFetch(mainStatement_); })))
+        if (!read(row)) return false;
+    return fetched == SQL_NO_DATA;
 }
 
 int32_t TODBCDataSource::ListTables(CTableCatalogArray& tables, const char* filter) {
-    if (mainStatement_ == SQL_NULL_HSTMT) return 0;
-    CloseMainCursor();
-    mainCursorOpen_ = true;
     const char* types =
         filter != nullptr && std::strcmp(filter, "USERTABLES") == 0 ? "'TABLE','SYNONYM','VIEW'" : nullptr;
-    SQLRETURN result =
-        SQLTables(mainStatement_, nullptr, 0, nullptr, 0, nullptr, 0, Sql(types), types ? SQL_NTS : 0);
-    result = result == SQL_STILL_EXECUTING ? Repeat([&] {
-        return SQLTables(mainStatement_, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
-    })
-                                           : result;
-    int32_t rows = FetchCatalogRows(result);
-    int32_t added = 0;
-    for (int32_t row = 1; row <= rows; ++row) {
-        SetCurrentRow(static_cast<uint32_t>(row));
-        CText owner, name, type;
-        if (GetColumnValue(3, name) != Success || GetColumnValue(2, owner) != Success ||
-            GetColumnValue(4, type) != Success)
-            continue;
-        TTableCatalogRecord record;
-        record.Clear();
-        record.SetName(name.GetText());
-        record.SetOwner(owner.GetText());
-        record.SetType(type.GetText());
-        tables.Add(record);
-        ++added;
-    }
-    return added;
+    std::vector<TTableCatalogRecord> listed;
+    const bool read = ReadCatalog(
+        [&] {
+            return SQLTables(mainStatement_, nullptr, 0, nullptr, 0, nullptr, 0, Sql(types),
+                             types ? SQL_NTS : 0);
+        },
+        [&](const CatalogRow& row) {
+            TTableCatalogRecord& record = listed.emplace_back();
+            record.Clear();
+            record.SetOwner(row.Text(2));
+            record.SetName(row.Text(3));
+            record.SetType(row.Text(4));
+            return true;
+        });
+    if (!read) return 0;
+    for (const TTableCatalogRecord& record : listed) tables.Add(record);
+    return static_cast<int32_t>(listed.size());
+}
+
+TColumnCatalogRecord TODBCDataSource::ColumnRecordOf(const CatalogRow& row, const char* tableName) {
+    TColumnCatalogRecord record;
+    record.Initialise();
+    record.SetTableName(tableName);
+    record.SetColumnName(row.Text(4));
+    record.typeCode = TypeCodeFromSqlType(row.Number(5));
+    record.precision = row.Number(7);
+    record.length = row.Number(8);
+    record.nullsAllowed = row.Number(11) != 0;
+    return record;
+}
+
+SQLRETURN TODBCDataSource::RunColumnsCall(const std::string& owner, const std::string* table) {
+    return SQLColumns(mainStatement_, nullptr, 0, owner.empty() ? nullptr : Sql(owner.c_str()),
+                      owner.empty() ? 0 : SQL_NTS, table ? Sql(table->c_str()) : nullptr, table ? SQL_NTS : 0,
+                      nullptr, 0);
 }
 
 int32_t TODBCDataSource::ListColumns(const TTableCatalogRecord& table, CColumnCatalogArray& columns) {
-    if (table.name[0] == '\0' || mainStatement_ == SQL_NULL_HSTMT) return 0;
-    char escapeText[8] = {};
-    SQLSMALLINT escapeLength = 0;
-    if (!Succeeded(
-            SQLGetInfo(connection_, SQL_SEARCH_PATTERN_ESCAPE, escapeText, sizeof escapeText, &escapeLength)))
-        std::strcpy(escapeText, "\\");
-    std::string name = EscapePattern(table.name, escapeText);
-    std::string owner = EscapePattern(table.owner, escapeText);
-    CloseMainCursor();
-    mainCursorOpen_ = true;
-    SQLRETURN result = Repeat([&] {
-        return SQLColumns(mainStatement_, nullptr, 0, owner.empty() ? nullptr : Sql(owner.c_str()),
-                          owner.empty() ? 0 : SQL_NTS, Sql(name.c_str()), SQL_NTS, nullptr, 0);
-    });
-    int32_t rows = FetchCatalogRows(result);
-    int32_t added = 0;
-    for (int32_t row = 1; row <= rows; ++row) {
-        SetCurrentRow(static_cast<uint32_t>(row));
-        CText rowOwner, rowTable, column, type, precision, length, nullable;
-        if (GetColumnValue(2, rowOwner) != Success || GetColumnValue(3, rowTable) != Success ||
-            GetColumnValue(4, column) != Success || GetColumnValue(5, type) != Success ||
-            GetColumnValue(7, precision) != Success || GetColumnValue(8, length) != Success ||
-            GetColumnValue(11, nullable) != Success)
-            continue;
-        // The pattern may still match other tables (a driver that ignores the escape).
-        if (std::strcmp(rowTable.GetText() ? rowTable.GetText() : "", table.name) != 0) continue;
-        if (table.owner[0] != '\0' &&
-            std::strcmp(rowOwner.GetText() ? rowOwner.GetText() : "", table.owner) != 0)
-            continue;
-        TColumnCatalogRecord record;
-        record.Initialise();
-        record.SetTableName(table.name);
-        record.SetColumnName(column.GetText());
-        record.typeCode = TypeCodeFromSqlType(type);
-        record.precision = std::atoi(precision.GetText() ? precision.GetText() : "0");
-        record.length = std::atoi(length.GetText() ? length.GetText() : "0");
-        record.nullsAllowed = std::atoi(nullable.GetText() ? nullable.GetText() : "0") != 0;
-        columns.Add(record);
-        ++added;
+    if (table.name[0] == '\0') return 0;
+    const std::string name = EscapePattern(table.name, searchEscape_);
+    const std::string owner = EscapePattern(table.owner, searchEscape_);
+    std::vector<TColumnCatalogRecord> listed;
+    const bool read =
+        ReadCatalog([&] { return RunColumnsCall(owner, &name); },
+                    [&](const CatalogRow& row) {
+                        // The pattern may still match other tables (a driver that ignores the escape).
+                        if (std::strcmp(row.Text(3), table.name) == 0 &&
+                            (table.owner[0] == '\0' || std::strcmp(row.Text(2), table.owner) == 0))
+                            listed.push_back(ColumnRecordOf(row, table.name));
+                        return true;
+                    });
+    if (!read) return 0;
+    for (const TColumnCatalogRecord& record : listed) columns.Add(record);
+    return static_cast<int32_t>(listed.size());
+}
+
+// One listing per owner covers all its tables at once: far cheaper than a pattern search per table.
+int32_t TODBCDataSource::ListColumnsOfTables(const CTableCatalogArray& tables,
+                                             const CatalogColumnSink& sink) {
+    std::unordered_multimap<std::string_view, uint32_t> byName;
+    std::vector<std::string_view> owners;
+    for (uint32_t i = 0; i < tables.GetCount(); ++i) {
+        const TTableCatalogRecord& table = *tables.ElementAt(i);
+        byName.emplace(table.name, i);
+        if (std::find(owners.begin(), owners.end(), table.owner) == owners.end())
+            owners.push_back(table.owner);
     }
-    return added;
+    int32_t handedOver = 0;
+    for (std::string_view owner : owners) {
+        const std::string pattern = EscapePattern(std::string(owner).c_str(), searchEscape_);
+        const bool read =
+            ReadCatalog([&] { return RunColumnsCall(pattern, nullptr); },
+                        [&](const CatalogRow& row) {
+                            const auto [first, last] = byName.equal_range(row.Text(3));
+                            for (auto it = first; it != last; ++it) {
+                                const TTableCatalogRecord& table = *tables.ElementAt(it->second);
+                                // Each table takes its columns from the listing of its own owner alone.
+                                if (owner != table.owner || (!owner.empty() && owner != row.Text(2)))
+                                    continue;
+                                if (!sink(it->second, ColumnRecordOf(row, table.name))) return false;
+                                ++handedOver;
+                            }
+                            return true;
+                        });
+        if (!read) return -1;
+    }
+    return handedOver;
 }
 
 int32_t TODBCDataSource::DescribeResultColumns(CColumnCatalogArray& columns) {
@@ -896,9 +975,7 @@ int32_t TODBCDataSource::DescribeResultColumns(CColumnCatalogArray& columns) {
         TColumnCatalogRecord record;
         record.Initialise();
         record.SetColumnName(name);
-        CText type;
-        type.AssignLong(sqlType);
-        record.typeCode = TypeCodeFromSqlType(type);
+        record.typeCode = TypeCodeFromSqlType(sqlType);
         record.length = static_cast<int32_t>(size);
         record.nullsAllowed = nullable != 0;
         columns.Add(record);
@@ -907,7 +984,10 @@ int32_t TODBCDataSource::DescribeResultColumns(CColumnCatalogArray& columns) {
 }
 
 uint32_t TODBCDataSource::TypeCodeFromSqlType(const CText& sqlType) {
-    int32_t type = std::atoi(sqlType.GetText() ? sqlType.GetText() : "");
+    return TypeCodeFromSqlType(std::atoi(sqlType.GetText() ? sqlType.GetText() : ""));
+}
+
+uint32_t TODBCDataSource::TypeCodeFromSqlType(int32_t type) {
     switch (type) {
         case 1:
             return FourCC("text");

@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "datasources/DataSource.h"
@@ -27,7 +28,8 @@ struct TODBCPoolEntry {
 
 using CODBCConnectionPool = CRecordArray<TODBCPoolEntry>;
 
-// The process-wide pool; null until the first connect. Unlocked: one thread uses the data sources.
+// The process-wide pool; null until the first connect. The data sources lock it around each use, since
+// catalog loads connect and disconnect on worker threads.
 extern CODBCConnectionPool* ODBCConnectionPool;
 // Empties and deletes the pool at exit; the connections are left as they are.
 void DeleteODBCConnectionPool();
@@ -78,11 +80,13 @@ class TODBCDataSource : public TDataSource {
     int32_t GetAffectedRows() override;
     int32_t ListTables(CTableCatalogArray& tables, const char* filter) override;
     int32_t ListColumns(const TTableCatalogRecord& table, CColumnCatalogArray& columns) override;
+    int32_t ListColumnsOfTables(const CTableCatalogArray& tables, const CatalogColumnSink& sink) override;
     int32_t DescribeResultColumns(CColumnCatalogArray& columns) override;
     bool IsConnected() override;
 
     // The four-character column type code of an ODBC SQL type number given as text; -1 when unknown.
     static uint32_t TypeCodeFromSqlType(const CText& sqlType);
+    static uint32_t TypeCodeFromSqlType(int32_t sqlType);
     bool IsInformix();
 
     // What the SELECT generator and the outer-join builder read of the driver.
@@ -102,8 +106,14 @@ class TODBCDataSource : public TDataSource {
     void CloseMainCursor();
     bool BindParameters(SQLHSTMT statement);
     void WriteColumnNames();
-    // Fetches a catalog result into the attached array; its row count, or 0 when it failed.
-    int32_t FetchCatalogRows(SQLRETURN result);
+    class CatalogRow;
+    // Runs a catalog call on the main statement and hands each row to read until it answers false; false
+    // when the call or a fetch failed or read stopped.
+    template <typename Call, typename Read>
+    bool ReadCatalog(Call call, Read read);
+    // SQLColumns on the main statement for the owner pattern (empty: any) and table pattern (null: any).
+    SQLRETURN RunColumnsCall(const std::string& owner, const std::string* table);
+    static TColumnCatalogRecord ColumnRecordOf(const CatalogRow& row, const char* tableName);
     // Keeps the error records of a failed connect before its handle goes (hands them to a context).
     void KeepPendingErrors();
     // The next error record of the statement (or, with none, of the connection); false when none is left.
@@ -130,6 +140,7 @@ class TODBCDataSource : public TDataSource {
     CText dbmsVersion_;
     CText reportedName_;
     CText countStatementText_;
+    std::string searchEscape_ = "\\";
     int16_t columnCount_ = -1;
     int16_t columnPosition_ = 0;
     CRecordArray<int16_t>* columnSqlTypes_ = nullptr;

@@ -44,6 +44,7 @@ TEST_F(DataSourceMenuTest, TheMainFrameRunsThePanesCommandsWhileThePaneIsShownWh
     QTreeWidgetItem* node = Node(*pane, catalog_->dsn);
     ASSERT_NE(node, nullptr);
     node->setExpanded(true);
+    WaitForLoads(*pane);
     QTreeWidgetItem* city = Child(Child(node, "customers"), "city");
     ASSERT_NE(city, nullptr);
     Select(*pane, {city});

@@ -118,6 +118,7 @@ TEST_F(DataSourcePaneTest, ATitleTypedOnTheColumnPageIsTheFieldTitleAndItsKeyIsS
     CDataSourceView view;
     QTreeWidgetItem* node = Node(view, catalog->dsn);
     node->setExpanded(true);
+    WaitForLoads(view);
     CColumnInfo* city = view.ColumnOf(Node(view, catalog->dsn)->child(0)->child(2));
     ASSERT_NE(city, nullptr);
     ASSERT_EQ(city->GetName(), "city");
@@ -143,6 +144,7 @@ TEST_F(DataSourcePaneTest, ATitleTypedOnTheColumnPageIsTheFieldTitleAndItsKeyIsS
     view.setCurrentItem(node);
     node->setSelected(true);
     view.OnDataSourceCommand(AppIds::ID_DATASOURCE_RELOAD);
+    WaitForLoads(view);
     EXPECT_EQ(page.Column(), nullptr);
     ById<QLineEdit>(&page, 1472)->setText("ignored");
 }
@@ -158,6 +160,7 @@ TEST_F(DataSourcePaneTest, TheSelectionDialogPreselectsTheCurrentDataSourceAndCa
     CDataSourceView view;
     EXPECT_EQ(ChooseDataSource(nullptr, nullptr, &view), 0);
     Node(view, catalog->dsn)->setExpanded(true);
+    WaitForLoads(view);
     view.SelectDataSource(catalog->Descriptor());
 
     CDSPref target;
@@ -243,6 +246,7 @@ void SampleDataSourceTest::NewUserGetsTheSample() {
         QTreeWidgetItem* node = Node(view, "VessaSample");
         ASSERT_NE(node, nullptr);
         node->setExpanded(true);
+        WaitForLoads(view);
         EXPECT_EQ(login.shown, 0);
         EXPECT_EQ(Labels(node), (QStringList{"customers", "order_items", "orders", "products"}));
         EXPECT_EQ(Labels(Child(node, "products")),

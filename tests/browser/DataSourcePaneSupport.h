@@ -7,6 +7,9 @@
 #include "browser/ODBCDSrcManager.h"
 #include "platform/MessageBox.h"
 
+#include <QEventLoop>
+#include <algorithm>
+
 #include "BrowserTestSupport.h"
 
 // Answers every message box with the answer and keeps what they said, while it lives.
@@ -25,6 +28,43 @@ class MessageRecorder {
 
   private:
     MessageBoxResponder previous_;
+};
+
+// Lets the program run until no catalog load of the pane is running: each ends with an event the loop
+// delivers.
+inline void WaitForLoads(const CDataSourceView& view) {
+    QEventLoop loop;
+    const auto loading = [&] {
+        return std::any_of(view.Records().begin(), view.Records().end(),
+                           [&](const auto& record) { return view.IsLoading(*record); });
+    };
+    while (loading()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Answers the first modal dialog of the type that runs while this lives, also one that a catalog load opens
+// once its worker has listed the tables.
+template <typename Dialog>
+class ModalAnswerDuringLoad {
+  public:
+    explicit ModalAnswerDuringLoad(std::function<void(Dialog&)> answer) : answer_(std::move(answer)) {
+        Look();
+    }
+    int shown = 0;
+
+  private:
+    void Look() {
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+                if (dialog == nullptr) return Look();
+                ++shown;
+                answer_(*dialog);
+            },
+            Qt::QueuedConnection);
+    }
+    std::function<void(Dialog&)> answer_;
+    QObject context_;
 };
 
 // Items of the pane's tree.

@@ -12,9 +12,12 @@
 #include "shell/resources/AppIds.h"
 
 #include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -58,10 +61,79 @@ TEST_F(DataSourcePaneTest, FoldersHoldTheDataSourcesInLabelOrderWithPlaceholders
     EXPECT_EQ(view.RecordOf(oracleNode)->HostName, "sales.example");
 }
 
+// Another connection holding the database exclusively until released: readers of the catalog wait.
+class ExclusiveHold {
+  public:
+    explicit ExclusiveHold(const QString& dsn) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_);
+        SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection_);
+        QByteArray connect = "DSN=" + dsn.toUtf8() + ";";
+        EXPECT_TRUE(
+            SQL_SUCCEEDED(SQLDriverConnect(connection_, nullptr, reinterpret_cast<SQLCHAR*>(connect.data()),
+                                           SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
+        SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement_);
+        EXPECT_TRUE(Run("BEGIN EXCLUSIVE"));
+    }
+    ~ExclusiveHold() {
+        Release();
+        SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+        SQLDisconnect(connection_);
+        SQLFreeHandle(SQL_HANDLE_DBC, connection_);
+        SQLFreeHandle(SQL_HANDLE_ENV, environment_);
+    }
+    void Release() {
+        if (held_) EXPECT_TRUE(Run("COMMIT"));
+        held_ = false;
+    }
+
+  private:
+    bool Run(const char* statement) {
+        return SQL_SUCCEEDED(
+            SQLExecDirect(statement_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS));
+    }
+    SQLHENV environment_ = SQL_NULL_HENV;
+    SQLHDBC connection_ = SQL_NULL_HDBC;
+    SQLHSTMT statement_ = SQL_NULL_HSTMT;
+    bool held_ = true;
+};
+
+// The load waits for the database on its worker while the program's events go on; collapsing the node stops
+// it and the pane loads again afterwards.
+TEST_F(DataSourcePaneTest, ExpandingLoadsOnAWorkerAndCollapsingStopsTheLoad) {
+    CDataSourceView view;
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    const CDSInfo& record = *view.RecordOf(node);
+    ExclusiveHold hold(catalog->dsn);
+    node->setExpanded(true);
+    EXPECT_TRUE(view.IsLoading(record));
+    EXPECT_EQ(Labels(node), QStringList{"Loading tables of \"" + catalog->dsn + "\""});
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        &view, [&] { delivered = true; }, Qt::QueuedConnection);
+    QEventLoop loop;
+    while (!delivered) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(view.IsLoading(record)) << "still waiting for the database";
+
+    node->setExpanded(false);
+    EXPECT_FALSE(view.IsLoading(record));
+    EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
+    EXPECT_EQ(record.Loaded, 0);
+    EXPECT_EQ(record.GetTables(), nullptr);
+    hold.Release();
+
+    node->setExpanded(true);
+    WaitForLoads(view);
+    EXPECT_EQ(Labels(node), (QStringList{"customers", "Orders"}));
+    EXPECT_EQ(record.Loaded, 1);
+    EXPECT_TRUE(node->isExpanded());
+}
+
 TEST_F(DataSourcePaneTest, ExpandingLoadsTablesAndColumnsAndTheCurrentDataSourceFindsThem) {
     CDataSourceView view;
     QTreeWidgetItem* node = Node(view, catalog->dsn);
     node->setExpanded(true);
+    WaitForLoads(view);
     ASSERT_EQ(Labels(node), (QStringList{"customers", "Orders"}));
     EXPECT_EQ(view.RecordOf(node)->Loaded, 1);
     QTreeWidgetItem* customers = Child(node, "customers");
@@ -108,6 +180,7 @@ TEST_F(DataSourcePaneTest, AFailedOpenByDescriptorIsRetriedOnlyWhenAsked) {
     // A user's expansion always tries again, and a failure collapses the node.
     QTreeWidgetItem* node = Node(view, "VessaBrokenSQLite");
     node->setExpanded(true);
+    WaitForLoads(view);
     EXPECT_FALSE(node->isExpanded());
     EXPECT_EQ(messages.texts.size(), 3);
     EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
@@ -118,11 +191,13 @@ TEST_F(DataSourcePaneTest, AReloadThatFailsLeavesNoTableItemsBehind) {
     CDataSourceView view;
     QTreeWidgetItem* node = Node(view, catalog->dsn);
     node->setExpanded(true);
+    WaitForLoads(view);
     ASSERT_EQ(Labels(node).size(), 2);
     MessageRecorder messages;
     view.RecordOf(node)->HostName = "VessaNoSuchDataSource";
     Select(view, {node});
     view.OnDataSourceCommand(ID_DATASOURCE_RELOAD);
+    WaitForLoads(view);
     EXPECT_EQ(messages.texts.size(), 1);
     EXPECT_EQ(view.RecordOf(node)->GetTables(), nullptr);
     EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
@@ -155,6 +230,7 @@ TEST_F(DataSourcePaneTest, PostgresLoginIsCheckedRememberedAndNeverLogged) {
             dialog.accept();
         });
         node->setExpanded(true);
+        WaitForLoads(view);
         EXPECT_EQ(login.shown, 1);
         EXPECT_TRUE(stayedOpen);
         ASSERT_EQ(messages.texts.size(), 1);
@@ -171,6 +247,7 @@ TEST_F(DataSourcePaneTest, PostgresLoginIsCheckedRememberedAndNeverLogged) {
         ModalAnswer<CDataSourceLoginDlg> none([](CDataSourceLoginDlg& dialog) { dialog.reject(); });
         QTreeWidgetItem* node = Node(next, "VessaPostgres");
         node->setExpanded(true);
+        WaitForLoads(next);
         EXPECT_EQ(none.shown, 0) << "the remembered login is used";
         EXPECT_EQ(next.RecordOf(node)->Loaded, 1);
     }
@@ -189,26 +266,28 @@ TEST_F(DataSourcePaneTest, ManyTablesGoThroughSelectTablesAndTheChoiceComesBack)
     catalog->MakeTables(26);
     CDataSourceView view;
     QTreeWidgetItem* node = Node(view, catalog->dsn);
-    ModalAnswer<CSelectTablesDlg> choose([](CSelectTablesDlg& dialog) {
+    ModalAnswerDuringLoad<CSelectTablesDlg> choose([](CSelectTablesDlg& dialog) {
         for (const char* name : {"t1", "t2"})
             dialog.AvailableList()->findItems(name, Qt::MatchExactly).first()->setSelected(true);
         dialog.MoveSelectedToUseList();
         dialog.accept();
     });
     node->setExpanded(true);
+    WaitForLoads(view);
     EXPECT_EQ(choose.shown, 1);
     EXPECT_EQ(Labels(node), (QStringList{"t1", "t2"}));
 
     Select(view, {node});
     EXPECT_TRUE(view.IsCommandEnabled(ID_DATASOURCE_SELECT_TABLES));
     QStringList offered;
-    ModalAnswer<CSelectTablesDlg> again([&](CSelectTablesDlg& dialog) {
+    ModalAnswerDuringLoad<CSelectTablesDlg> again([&](CSelectTablesDlg& dialog) {
         offered = dialog.UseList()->Entries();
         dialog.AvailableList()->findItems("customers", Qt::MatchExactly).first()->setSelected(true);
         dialog.MoveSelectedToUseList();
         dialog.accept();
     });
     view.OnDataSourceCommand(ID_DATASOURCE_SELECT_TABLES);
+    WaitForLoads(view);
     EXPECT_EQ(offered, (QStringList{"t1", "t2"})) << "the remembered choice";
     EXPECT_EQ(Labels(node), (QStringList{"customers", "t1", "t2"}));
     EXPECT_EQ(Labels(Child(node, "customers")).size(), 3);
@@ -235,6 +314,7 @@ TEST_F(DataSourcePaneTest, PrimaryKeySwitchesTheImageAndTheStoredValueUnderTheLa
         CDataSourceView view;
         QTreeWidgetItem* node = Node(view, catalog->dsn);
         node->setExpanded(true);
+        WaitForLoads(view);
         ASSERT_EQ(node->text(0), label);
         QTreeWidgetItem* city = Child(Child(node, "customers"), "city");
         Select(view, {city});
@@ -249,6 +329,7 @@ TEST_F(DataSourcePaneTest, PrimaryKeySwitchesTheImageAndTheStoredValueUnderTheLa
         CDataSourceView view;
         QTreeWidgetItem* node = Node(view, catalog->dsn);
         node->setExpanded(true);
+        WaitForLoads(view);
         QTreeWidgetItem* city = Child(Child(node, "customers"), "city");
         EXPECT_TRUE(view.ColumnOf(city)->IsPrimaryKey()) << "read back on the next load";
         Select(view, {city});
@@ -267,6 +348,7 @@ TEST_F(DataSourcePaneTest, DragsCarryCopiesOfOneDataSourceAndRefuseMixedSelectio
     CDataSourceView view;
     QTreeWidgetItem* node = Node(view, catalog->dsn);
     node->setExpanded(true);
+    WaitForLoads(view);
     QTreeWidgetItem* customers = Child(node, "customers");
     QTreeWidgetItem* orders = Child(node, "Orders");
 
@@ -322,6 +404,7 @@ TEST_F(DataSourcePaneTest, ADropOnAnotherWindowPostsThePayloadOrNothingForARefus
     target.show();
     QTreeWidgetItem* node = Node(view, catalog->dsn);
     node->setExpanded(true);
+    WaitForLoads(view);
     const QPoint inside = target.mapToGlobal(QPoint(50, 50));
 
     Select(view, {Child(node, "customers")});
@@ -350,6 +433,7 @@ TEST_F(DataSourcePaneTest, NewModifyAndDeleteGoThroughTheDataSourceDialog) {
 
     QTreeWidgetItem* node = Node(view, catalog->dsn);
     node->setExpanded(true);
+    WaitForLoads(view);
     Select(view, {node});
     ModalAnswer<COdbcDsnDlg> modify([&](COdbcDsnDlg& dialog) {
         EXPECT_EQ(dialog.NameField()->text(), catalog->dsn);
@@ -388,6 +472,7 @@ TEST_F(DataSourcePaneTest, NewModifyAndDeleteGoThroughTheDataSourceDialog) {
 
     // Ctrl deletes without asking; the current data source goes with its record.
     node->setExpanded(true);
+    WaitForLoads(view);
     view.SelectDataSource(catalog->Descriptor());
     ASSERT_NE(view.CurrentDataSource(), nullptr);
     Select(view, {node});
@@ -417,6 +502,7 @@ TEST_F(DataSourcePaneTest, CommandsAreEnabledByTheSelection) {
 
     Select(view, {node});
     view.OnDataSourceCommand(ID_DATASOURCE_RELOAD);
+    WaitForLoads(view);
     EXPECT_TRUE(node->isExpanded());
     EXPECT_TRUE(view.IsCommandEnabled(ID_DATASOURCE_SELECT_TABLES));
     EXPECT_TRUE(UpdateCommand(&view, ID_DATASOURCE_SELECT_TABLES).Enabled());

@@ -265,6 +265,7 @@ TEST_F(OraclePaneTest, StoredOracleDefinitionIsListedAndBrowsed) {
     QTreeWidgetItem* node = Node(view, "Shop", FourCC("oci "));
     ASSERT_NE(node, nullptr);
     node->setExpanded(true);
+    WaitForLoads(view);
     ASSERT_EQ(Labels(node), QStringList{"parts"});
     EXPECT_EQ(Labels(Child(node, "parts")), (QStringList{"id", "label"}));
 }

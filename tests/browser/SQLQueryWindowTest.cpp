@@ -278,6 +278,7 @@ class SQLQueryDropTest : public SQLQueryTest {
 TEST_F(SQLQueryDropTest, ColumnsOfTheDataSourceInUseKeepItsWorkAndOthersSwitch) {
     QTreeWidgetItem* node = Node(*pane, catalog->dsn);
     node->setExpanded(true);
+    WaitForLoads(*pane);
     QTreeWidgetItem* people = Child(node, "people");
     people->setExpanded(true);
     Select(*pane, {Child(people, "name"), Child(people, "city")});

@@ -177,6 +177,43 @@ TEST_P(ODBCDataSourceTest, ListsTablesAndOnlyTheNamedTablesColumns) {
     }
 }
 
+// The columns of several tables in one listing land with their own table only, in catalog order; a sink
+// that answers false ends the listing.
+TEST_P(ODBCDataSourceTest, ListsTheColumnsOfSeveralTablesAtOnce) {
+    CTableCatalogArray listed;
+    source->ListTables(listed, "USERTABLES");
+    CTableCatalogArray tables;
+    for (const char* name : {"people", "a_b", "missing"}) {
+        const TTableCatalogRecord* found = nullptr;
+        for (uint32_t i = 0; i < listed.GetCount(); ++i)
+            if (std::strcmp(listed.ElementAt(i)->name, name) == 0) found = listed.ElementAt(i);
+        TTableCatalogRecord record;
+        record.Clear();
+        record.SetName(name);
+        if (found != nullptr) record = *found;
+        tables.Add(record);
+    }
+    std::vector<std::string> columns(tables.GetCount());
+    const int32_t count =
+        source->ListColumnsOfTables(tables, [&](uint32_t table, const TColumnCatalogRecord& column) {
+            EXPECT_STREQ(column.tableName, tables.ElementAt(table)->name);
+            char code[5] = {};
+            WriteBigEndian32(code, column.typeCode);
+            columns[table] += std::string(column.columnName) + ":" + code + " ";
+            return true;
+        });
+    EXPECT_EQ(columns, (std::vector<std::string>{"id:long name:vcha born:date ", "only_mine:long ", ""}));
+    EXPECT_EQ(count, 4);
+
+    int handedOver = 0;
+    EXPECT_EQ(source->ListColumnsOfTables(
+                  tables, [&](uint32_t, const TColumnCatalogRecord&) { return ++handedOver < 2; }),
+              -1);
+    EXPECT_EQ(handedOver, 2);
+    EXPECT_EQ(Query(*source, "SELECT id FROM people ORDER BY id"), "id|1|2|3|4")
+        << "the statement serves again";
+}
+
 TEST_P(ODBCDataSourceTest, LiteralsAreAcceptedByTheDatabase) {
     CText date("05.03.2024"), time("7:08:09"), stamp("2024-03-05 07:08:09"), number("12.5");
     source->MakeDateLiteral(date, CText("%d.%m.%Y"));
