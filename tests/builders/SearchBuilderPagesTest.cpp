@@ -608,6 +608,45 @@ TEST_F(SearchBuilderPagesTest, DeletingADisplayColumnTakesItsSortColumnAlong) {
     EXPECT_EQ(display.count(), 2) << "the display columns stay";
 }
 
+TEST_F(SearchBuilderPagesTest, SelectingADisplayColumnChangesNoStoredByte) {
+    // Formats stored beside displays that are not formatted: shown unformatted, stored as read.
+    const struct {
+        const char* column;
+        uint32_t display;
+        uint32_t format;
+        const char* decimals;
+        int lineBreaks;
+    } stored[] = {{"total", FourCC("html"), FourCC("ccom"), "3", 1},
+                  {"logo", FourCC("imgu"), FourCC("date"), "", 0}};
+    CListColumnInfoArray records;
+    std::vector<RecordBytes> expected;
+    for (const auto& each : stored) {
+        RecordBytes record(sizeof(ListColumnInfoRecord));
+        record.Text(0, each.column).Int(128, FourCC("vcha")).Text(132, "orders").Text(388, "T");
+        record.Int(524, each.display)
+            .Int(656, each.format)
+            .Text(660, each.decimals)
+            .Int(692, each.lineBreaks);
+        records.Add(record.As<ListColumnInfoRecord>());
+        expected.push_back(record);
+    }
+    TSearchGroupSpecification spec;
+    spec.SetListColumns(&records);
+    records_->LoadFromSpec(&spec);
+    const int changes = view_.changes;
+    CColsListBox& display = *records_->GetColumnList();
+    ASSERT_EQ(display.count(), int(std::size(stored)));
+    for (int row = 0; row < display.count(); ++row) SelectOnly(display, row);
+    EXPECT_EQ(view_.changes, changes) << "showing a column is no change";
+    records_->StoreToSpec();
+    spec.GetListColumns(records);
+    ASSERT_EQ(records.GetCount(), std::size(stored));
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        SCOPED_TRACE(stored[i].column);
+        expected[i].ExpectEqual(*records.ElementAt(i));
+    }
+}
+
 TEST_F(SearchBuilderPagesTest, DisplayFormatAndMaximumMatches) {
     const Catalog catalog = Catalogs().front();
     DropOnDisplay(catalog, catalog.customers, {"customer_id"});
