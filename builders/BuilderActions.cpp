@@ -8,6 +8,8 @@
 #include "model/specs/DirectDbmsSpecification.h"
 #include "model/specs/IfSpecification.h"
 #include "model/specs/ReturnBranchSpecifications.h"
+#include "platform/MdiFrameWindow.h"
+#include "platform/WindowMessages.h"
 #include "shell/WindowUtilities.h"
 
 namespace {
@@ -132,4 +134,13 @@ QString NextSqlActionName(const QString& columnName, QStringList& used) {
 void EscapeMetaTagQuotes(QString& text) {
     text.replace(QLatin1Char('\''), QStringLiteral("<@SQ>"));
     text.replace(QLatin1Char('"'), QStringLiteral("<@DQ>"));
+}
+
+void ShowBuildOutcome(const QStringList& builtActions) {
+    auto* frame = dynamic_cast<MdiFrameWindow*>(MainWindow());
+    if (frame == nullptr) return;
+    frame->SetPaneText(0, builtActions.isEmpty() ? LoadResourceString(BuilderIds::IDS_NOTHING_BUILT)
+                                                 : LoadResourceString(BuilderIds::IDS_ACTIONS_BUILT)
+                                                       .arg(builtActions.size())
+                                                       .arg(builtActions.join(QStringLiteral(", "))));
 }

@@ -48,3 +48,7 @@ QString HTMLNameOf(const QString& text);
 QString NextSqlActionName(const QString& columnName, QStringList& used);
 // Quotes inside a meta-tag value become <@SQ> and <@DQ>.
 void EscapeMetaTagQuotes(QString& text);
+
+// Tells the user in the main window's status bar what Build Actions did: the names of the actions built,
+// or that nothing was built (after the message that said why, when there was one).
+void ShowBuildOutcome(const QStringList& builtActions);

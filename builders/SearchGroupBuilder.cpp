@@ -199,6 +199,7 @@ bool CSearchGroupBuilder::Build(const CJoinCriteriaArray& searchJoins,
         items.append(item);
     }
     tree->FillBuilderGroup(&items, group_.GetTreeNode());
+    for (const CActionItem* item : items) builtNames_.append(item->GetName());
     return true;
 }
 
