@@ -117,18 +117,20 @@ QString HTMLNameOf(const QString& text) {
     return name;
 }
 
-QString NextSqlActionName(const QString& columnName, QStringList& used) {
+TSqlActionNames::TSqlActionNames() : suffix_(LoadResourceString(BuilderIds::IDS_SQL_ACTION_SUFFIX)) {}
+
+QString TSqlActionNames::Take(const QString& columnName) {
     constexpr qsizetype kBaseLength = 27;
     constexpr qsizetype kNameLength = 31;
-    const QString suffix = LoadResourceString(BuilderIds::IDS_SQL_ACTION_SUFFIX);
-    QString base = HTMLNameOf(columnName.left(kBaseLength));
-    QString name = base + suffix;
-    for (int n = 1; used.contains(name); ++n) {
-        if (name.size() == kNameLength) base.chop(1);
-        name = base + suffix + QString::number(n);
+    const QString base = HTMLNameOf(columnName.left(kBaseLength));
+    auto cursor = cursors_.find(base);
+    if (cursor == cursors_.end()) cursor = cursors_.insert(base, Cursor{base, base + suffix_});
+    while (taken_.contains(cursor->name)) {
+        if (cursor->name.size() == kNameLength) cursor->base.chop(1);
+        cursor->name = cursor->base + suffix_ + QString::number(++cursor->number);
     }
-    used.append(name);
-    return name;
+    taken_.insert(cursor->name);
+    return cursor->name;
 }
 
 void EscapeMetaTagQuotes(QString& text) {

@@ -56,14 +56,15 @@ CSearchGroupBuilder::CSearchGroupBuilder(TSearchBuilder& document, CActionItem& 
 
 QStringList CSearchGroupBuilder::MakeSqlActionNames() const {
     const bool multipleTables = document_.searchInfo.tables.size() > 1;
-    QStringList names, used;
+    QStringList names;
+    TSqlActionNames sqlActionNames;
     for (const TColumnInfo* column : document_.searchInfo.ColumnsInOrder()) {
         if (!IsSqlColumn(*column)) {
             names.append(QString());
             continue;
         }
         const QString source = multipleTables ? column->GetFormName() : column->columnName;
-        names.append(NextSqlActionName(source, used));
+        names.append(sqlActionNames.Take(source));
     }
     return names;
 }
