@@ -8,6 +8,8 @@
 #include "model/specs/DirectDbmsSpecification.h"
 #include "model/specs/IfSpecification.h"
 #include "model/specs/ReturnBranchSpecifications.h"
+#include "platform/MdiFrameWindow.h"
+#include "platform/WindowMessages.h"
 #include "shell/WindowUtilities.h"
 
 namespace {
@@ -115,21 +117,32 @@ QString HTMLNameOf(const QString& text) {
     return name;
 }
 
-QString NextSqlActionName(const QString& columnName, QStringList& used) {
+TSqlActionNames::TSqlActionNames() : suffix_(LoadResourceString(BuilderIds::IDS_SQL_ACTION_SUFFIX)) {}
+
+QString TSqlActionNames::Take(const QString& columnName) {
     constexpr qsizetype kBaseLength = 27;
     constexpr qsizetype kNameLength = 31;
-    const QString suffix = LoadResourceString(BuilderIds::IDS_SQL_ACTION_SUFFIX);
-    QString base = HTMLNameOf(columnName.left(kBaseLength));
-    QString name = base + suffix;
-    for (int n = 1; used.contains(name); ++n) {
-        if (name.size() == kNameLength) base.chop(1);
-        name = base + suffix + QString::number(n);
+    const QString base = HTMLNameOf(columnName.left(kBaseLength));
+    auto cursor = cursors_.find(base);
+    if (cursor == cursors_.end()) cursor = cursors_.insert(base, Cursor{base, base + suffix_});
+    while (taken_.contains(cursor->name)) {
+        if (cursor->name.size() == kNameLength) cursor->base.chop(1);
+        cursor->name = cursor->base + suffix_ + QString::number(++cursor->number);
     }
-    used.append(name);
-    return name;
+    taken_.insert(cursor->name);
+    return cursor->name;
 }
 
 void EscapeMetaTagQuotes(QString& text) {
     text.replace(QLatin1Char('\''), QStringLiteral("<@SQ>"));
     text.replace(QLatin1Char('"'), QStringLiteral("<@DQ>"));
+}
+
+void ShowBuildOutcome(const QStringList& builtActions) {
+    auto* frame = dynamic_cast<MdiFrameWindow*>(MainWindow());
+    if (frame == nullptr) return;
+    frame->SetPaneText(0, builtActions.isEmpty() ? LoadResourceString(BuilderIds::IDS_NOTHING_BUILT)
+                                                 : LoadResourceString(BuilderIds::IDS_ACTIONS_BUILT)
+                                                       .arg(builtActions.size())
+                                                       .arg(builtActions.join(QStringLiteral(", "))));
 }

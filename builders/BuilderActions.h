@@ -3,7 +3,9 @@
 #include "foundation/Text.h"
 #include "model/FourCC.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -42,9 +44,29 @@ QString ConditionText(const QList<CExpressionInfo*>& rows);
 // Keeps only 0-9, A-Z, a-z and "_": a name usable as a form field or argument.
 void MakeHTMLName(QString& text);
 QString HTMLNameOf(const QString& text);
-// The name of the SQL action of a column: its first 27 characters cleaned, then "_SQL", numbered where
-// the name is already among the used ones (the base shortened by one for a name of 31 characters); the
-// name is added to the used ones.
-QString NextSqlActionName(const QString& columnName, QStringList& used);
+// The names of the SQL actions of one build. A column's name is its first 27 characters cleaned, then
+// "_SQL", numbered where the name is already taken (the base shortened by one after a name of 31
+// characters). Each base goes on from the last name it tried, since every name before it is taken, so
+// naming n columns costs about n look-ups.
+class TSqlActionNames {
+  public:
+    TSqlActionNames();
+    QString Take(const QString& columnName);
+
+  private:
+    // Where a base's names go on: the base as shortened so far, and the last name tried with its number.
+    struct Cursor {
+        QString base;
+        QString name;
+        int number = 0;
+    };
+    const QString suffix_;
+    QSet<QString> taken_;
+    QHash<QString, Cursor> cursors_;
+};
 // Quotes inside a meta-tag value become <@SQ> and <@DQ>.
 void EscapeMetaTagQuotes(QString& text);
+
+// Tells the user in the main window's status bar what Build Actions did: the names of the actions built,
+// or that nothing was built (after the message that said why, when there was one).
+void ShowBuildOutcome(const QStringList& builtActions);

@@ -287,31 +287,23 @@ void TDetailsPropPage::ClearColumnOptions() {
     lineBreaks_->setChecked(false);
 }
 
-void TDetailsPropPage::ShowColumnOptions(TColumnInfo& column) {
+void TDetailsPropPage::ShowColumnOptions(const TColumnInfo& column) {
     title_->setText(column.fieldTitle);
     allowUpdate_->setChecked(column.allowUpdate != 0);
     imagePath_->setText(column.imagePath);
     if (column.allowUpdate != 0) {
-        // An updated column is written as a form field: no display kind, format or line breaks.
+        // An updated column is written as a form field: its display options do not apply.
         fieldType_->setCurrentIndex(column.fieldType);
         display_->setCurrentIndex(-1);
-        column.displayKind = kDisplayNormalText;
         format_->setCurrentIndex(-1);
-        column.formatKind = 0;
         decimals_->clear();
         lineBreaks_->setChecked(false);
-        column.lineBreaks = 0;
         return;
     }
     fieldType_->setCurrentIndex(-1);
     display_->setCurrentIndex(PositionOf(kDisplayKinds, column.displayKind));
     const bool formatting = column.displayKind == kDisplayNormalText;
-    if (formatting) {
-        format_->setCurrentIndex(PositionOf(kFormatKinds, column.formatKind));
-    } else {
-        format_->setCurrentIndex(-1);
-        column.formatKind = 0;
-    }
+    format_->setCurrentIndex(formatting ? PositionOf(kFormatKinds, column.formatKind) : -1);
     decimals_->setText(formatting && IsNumericFormat(column.formatKind) ? column.decimals : QString());
     lineBreaks_->setChecked(
         (column.displayKind == kDisplayNormalText || column.displayKind == kDisplayHtml) &&
@@ -343,6 +335,8 @@ void TDetailsPropPage::OnDisplayChanged() {
     TColumnInfo* column = updating_ ? nullptr : SelectedColumn();
     if (column == nullptr) return;
     column->displayKind = KindAt(kDisplayKinds, display_->currentIndex());
+    // Only normal text is formatted.
+    if (column->displayKind != kDisplayNormalText) column->formatKind = 0;
     UpdateControls();
     NotifyActionChanged();
 }
@@ -383,12 +377,16 @@ void TDetailsPropPage::OnFieldTypeChanged() {
 void TDetailsPropPage::OnAllowUpdateClicked() {
     if (updating_ || model_ == nullptr) return;
     const int32_t allow = allowUpdate_->isChecked() ? 1 : 0;
-    if (TColumnInfo* column = SelectedColumn()) {
-        column->allowUpdate = allow;
-        UpdateControls();
-    } else {
-        for (TColumnInfo* each : SelectedColumns()) each->allowUpdate = allow;
+    for (TColumnInfo* each : SelectedColumns()) {
+        each->allowUpdate = allow;
+        // An updated column is written as a form field: display and format start over as normal text.
+        if (allow != 0) {
+            each->displayKind = kDisplayNormalText;
+            each->formatKind = 0;
+            each->lineBreaks = 0;
+        }
     }
+    UpdateControls();
     NotifyActionChanged();
     UpdateAnyUpdatable();
 }

@@ -114,7 +114,7 @@ class TDetailsPropPage : public TSizablePropPage {
     // The delete-table entry of the name; -1 when none.
     int FindDeleteTable(const QString& qualifiedTable) const;
     void EnableHtmlTab(int32_t index, bool enabled);
-    void ShowColumnOptions(TColumnInfo& column);
+    void ShowColumnOptions(const TColumnInfo& column);
     void ClearColumnOptions();
     // The edit of a find property; null for another id.
     QLineEdit* PropertyEdit(int32_t propertyId) const;

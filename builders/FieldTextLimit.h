@@ -16,6 +16,7 @@ inline constexpr int kRecordTextBytes = 127;
 int StoredByteCount(const QString& text, TextEncoding encoding);
 // The longest start of the text, ending at a character boundary, that takes at most the bytes.
 QString CutToStoredBytes(const QString& text, int maxBytes, TextEncoding encoding);
-// Keeps the edit's text within the bytes: typed or pasted text is cut to what still fits, and a text
-// already in the edit is cut to them.
+// Keeps the edit's text within the bytes: typed or pasted text is cut to what still fits (a cut is told as
+// in the fields limited by length, with the bytes for the limit), and a text already in the edit is cut to
+// them.
 void LimitEditToStoredBytes(QLineEdit* edit, TextEncoding encoding, int maxBytes = kRecordTextBytes);

@@ -5,6 +5,7 @@
 #include "platform/DataExchange.h"
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
+#include "shell/WindowUtilities.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -55,6 +56,7 @@ void CValWizardDlg::showEvent(QShowEvent* event) {
         initialized_ = true;
         OnInitDialog();
     }
+    SayWhenTypingIsCut(this);
     QDialog::showEvent(event);
 }
 

@@ -3,6 +3,7 @@
 #include "builders/resources/BuilderIds.h"
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
+#include "shell/WindowUtilities.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -80,6 +81,7 @@ int CPageFormatDlg::DoModal() {
 
 void CPageFormatDlg::showEvent(QShowEvent* event) {
     if (!initialized_) OnInitDialog();
+    SayWhenTypingIsCut(this);
     QDialog::showEvent(event);
 }
 

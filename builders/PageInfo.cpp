@@ -212,14 +212,29 @@ QStringList TDetailsInfo::UpdateFieldNames() const {
 }
 
 QString TUniqueNames::Take(const QString& base) {
-    QString name = base;
-    if (taken_.contains(name)) {
-        int& number = nextNumber_[base];
-        do name = QStringLiteral("%1_%2").arg(base).arg(++number);
-        while (taken_.contains(name));
+    if (!IsTaken(base)) {
+        takenAsAsked_.insert(base);
+        return base;
     }
-    taken_.insert(name);
+    // No other base makes this base's numbered names, so only names asked for can be in the way.
+    int& number = lastNumber_[base];
+    QString name;
+    do name = base + QLatin1Char('_') + QString::number(++number);
+    while (takenAsAsked_.contains(name));
     return name;
+}
+
+bool TUniqueNames::IsTaken(const QString& name) const {
+    if (takenAsAsked_.contains(name)) return true;
+    // A numbered name: its base, "_" and a number as it is written, without a leading zero.
+    const qsizetype separator = name.lastIndexOf(QLatin1Char('_'));
+    const QStringView digits = QStringView(name).mid(separator + 1);
+    if (separator < 0 || digits.isEmpty() || digits.front() == QLatin1Char('0') ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= '0' && c <= '9'; }))
+        return false;
+    bool fits = false;
+    const int number = digits.toInt(&fits);
+    return fits && number <= lastNumber_.value(name.left(separator), 0);
 }
 
 bool IsSameTable(const QString& first, const QString& second) {

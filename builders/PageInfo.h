@@ -155,15 +155,19 @@ class TDetailsInfo : public TInfoBase {
 };
 
 // Field names made unique: each name taken is the base, or the base followed by "_1", "_2", ... until it is
-// not among the names taken before. Each base remembers the number it reached, so taking n names costs
-// about n look-ups, not n squared.
+// not among the names taken before. Only the names taken as asked for are kept, with the last number each
+// base reached: a numbered name splits into one base and one number, so the work and memory grow with
+// the names asked for, never with the numbers made.
 class TUniqueNames {
   public:
     QString Take(const QString& base);
 
   private:
-    QSet<QString> taken_;
-    QHash<QString, int> nextNumber_;
+    bool IsTaken(const QString& name) const;
+
+    QSet<QString> takenAsAsked_;
+    // Every name from base_1 to base_N (N the base's number here) is taken: made from the base, or asked for.
+    QHash<QString, int> lastNumber_;
 };
 // True when the names are equal ignoring case, or stand for one table of the current catalog (one of them
 // may be owner-qualified where the other is not).

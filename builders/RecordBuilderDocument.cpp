@@ -212,13 +212,14 @@ bool CRecordBuilderDocument::PrimaryKeysKnown() const {
 }
 
 QStringList CRecordBuilderDocument::MakeSqlActionNames() const {
-    QStringList names, used;
+    QStringList names;
+    TSqlActionNames sqlActionNames;
     for (const auto& column : form.columns) {
         if (column->userEnters != 0 || column->fixedValueKind != kSqlStatement) {
             names.append(QString());
             continue;
         }
-        names.append(NextSqlActionName(column->GetColumnName(), used));
+        names.append(sqlActionNames.Take(column->GetColumnName()));
     }
     return names;
 }

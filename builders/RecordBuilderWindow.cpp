@@ -3,6 +3,7 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
 #include "actions/EditorTextFields.h"
+#include "builders/BuilderActions.h"
 #include "builders/FieldTextLimit.h"
 #include "builders/FieldWizardDlgs.h"
 #include "builders/FormInfo.h"
@@ -464,18 +465,26 @@ void CRecordBuilderWindow::StoreBeforeBuild() {
 }
 
 void CRecordBuilderWindow::OnBuildActions() {
+    ShowBuildOutcome(BuildGroup());
+}
+
+QStringList CRecordBuilderWindow::BuildGroup() {
     if (!IsEditable()) {
         ShowMessageBox(IDS_BUILD_READ_ONLY, MB_OK | MB_ICONSTOP);
-        return;
+        return {};
     }
     StoreBeforeBuild();
     CRecordBuilderDocument* document = Document();
     CActionItem* item = GetActionItem();
     CActionTreeCtrl* tree = item != nullptr ? item->GetTreeControl() : nullptr;
-    if (document == nullptr || tree == nullptr || !document->CanBuildActions()) return;
-    if (!tree->ClearBuilderGroup(item->GetTreeNode())) return;
+    if (document == nullptr || tree == nullptr || !document->CanBuildActions()) return {};
+    if (!tree->ClearBuilderGroup(item->GetTreeNode())) return {};
     std::unique_ptr<ActionItemList> items(document->BuildActions());
+    if (items == nullptr) return {};
     tree->FillBuilderGroup(items.get(), item->GetTreeNode());
+    QStringList names;
+    for (const CActionItem* built : *items) names.append(built->GetName());
+    return names;
 }
 
 // ---- find and replace ----

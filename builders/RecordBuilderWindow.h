@@ -58,8 +58,11 @@ class CRecordBuilderWindow : public CActionWindow, public INewRecordColsOwner {
     bool ShowFieldProperties();
     // The current column and the open HTML windows stored, the form's HTML read from the specification.
     void StoreBeforeBuild();
-    // Replaces the builder's group with newly built actions.
+    // Replaces the builder's group with newly built actions; the status bar then names them or says that
+    // none were built.
     void OnBuildActions();
+    // The names of the actions that replaced the group; none when the build stopped.
+    QStringList BuildGroup();
 
     // The column of the exact name; null when none.
     CNRFormColumnInfo* FindColumnByName(const QString& name) const;

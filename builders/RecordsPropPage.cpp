@@ -2,9 +2,9 @@
 
 #include "browser/common/CatalogInfo.h"
 #include "browser/common/DataSourceDragList.h"
-#include "builders/ModelTexts.h"
 #include "builders/ColumnRecords.h"
 #include "builders/FormInfo.h"
+#include "builders/ModelTexts.h"
 #include "builders/PageFormatDlg.h"
 #include "builders/SearchBuilder.h"
 #include "builders/SearchBuilderViewInterface.h"
@@ -266,12 +266,7 @@ void TRecordsPropPage::UpdateControls() {
     display_->setCurrentIndex(std::max(PositionOf(kDisplayKinds, column->displayKind), 0));
     imagePath_->setText(column->displayKind == kDisplayImageFile ? column->imagePath : QString());
     const bool formatting = FormattingAllowed(column->displayKind);
-    if (formatting) {
-        format_->setCurrentIndex(PositionOf(kFormatKinds, column->formatKind));
-    } else {
-        format_->setCurrentIndex(-1);
-        column->formatKind = 0;
-    }
+    format_->setCurrentIndex(formatting ? PositionOf(kFormatKinds, column->formatKind) : -1);
     decimals_->setText(formatting && IsNumericFormat(column->formatKind) ? column->decimals : QString());
     lineBreaks_->setChecked(LineBreaksAllowed(*column) && column->lineBreaks != 0);
     EnableControls();
@@ -291,6 +286,7 @@ void TRecordsPropPage::OnDisplayChosen(int index) {
     if (column == nullptr || index < 0) return;
     column->displayKind =
         index < int(std::size(kDisplayKinds)) ? kDisplayKinds[index].code : kDisplayNormalText;
+    if (!FormattingAllowed(column->displayKind)) column->formatKind = 0;
     UpdateControls();
     NotifyActionChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "actions/ActionItem.h"
 #include "browser/common/DataSourceDragList.h"
+#include "builders/BuilderActions.h"
 #include "builders/DetailsPropPage.h"
 #include "builders/JoinsPropPage.h"
 #include "builders/RecordsPropPage.h"
@@ -437,20 +438,24 @@ void CSearchBuilderView::UpdatePageCommand(uint32_t id, CommandUI& state) {
 }
 
 void CSearchBuilderView::BuildActions() {
+    ShowBuildOutcome(BuildGroup());
+}
+
+QStringList CSearchBuilderView::BuildGroup() {
     if (!IsEditable()) {
         ShowMessageBox(IDS_BUILD_READ_ONLY, MB_OK | MB_ICONSTOP);
-        return;
+        return {};
     }
     TSearchBuilder* document = GetDocument();
     CActionItem* item = GetActionItem();
-    if (document == nullptr || item == nullptr) return;
+    if (document == nullptr || item == nullptr) return {};
     if (spec_ != nullptr)
         if (std::unique_ptr<CDSPref> described = MakeDSPrefFromSpec(*spec_);
             described && !described->IsUnset())
             document->dataSource.CopyFrom(described.get());
     PruneTables(kSearchSide);
     PruneTables(kDetailSide);
-    if (!CheckJoins()) return;
+    if (!CheckJoins()) return {};
     item->StoreOpenWindows();
     for (CSearchBuilderTabWnd* pane : panes_) {
         pane->CommitEdits();
@@ -464,7 +469,8 @@ void CSearchBuilderView::BuildActions() {
     CJoinCriteriaArray searchJoins, detailJoins;
     BuildJoinRecords(kSearchSide, searchJoins);
     BuildJoinRecords(kDetailSide, detailJoins);
-    CSearchGroupBuilder(*document, *item).Build(searchJoins, detailJoins);
+    CSearchGroupBuilder builder(*document, *item);
+    return builder.Build(searchJoins, detailJoins) ? builder.BuiltNames() : QStringList();
 }
 
 // ---- find, enable, activation ----

@@ -93,7 +93,7 @@ class CSearchBuilderView : public CActionWindow, public ISearchBuilderView, publ
     void SetHtmlPageSet(int32_t pageId) override;
     void EnableHtmlTab(int32_t index, bool enabled) override;
 
-    // Command 64060.
+    // Command 64060; the status bar then names the actions built or says that none were.
     void BuildActions();
 
     CSearchBuilderTabWnd* Pane(int kind) const { return panes_[size_t(kind)]; }
@@ -117,6 +117,8 @@ class CSearchBuilderView : public CActionWindow, public ISearchBuilderView, publ
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The names of the actions that replaced the group; none when the build stopped.
+    QStringList BuildGroup();
     // The tables the columns of the side's pages use.
     QStringList ColumnTables(Side side) const;
     void CreatePanes();

@@ -56,14 +56,15 @@ CSearchGroupBuilder::CSearchGroupBuilder(TSearchBuilder& document, CActionItem& 
 
 QStringList CSearchGroupBuilder::MakeSqlActionNames() const {
     const bool multipleTables = document_.searchInfo.tables.size() > 1;
-    QStringList names, used;
+    QStringList names;
+    TSqlActionNames sqlActionNames;
     for (const TColumnInfo* column : document_.searchInfo.ColumnsInOrder()) {
         if (!IsSqlColumn(*column)) {
             names.append(QString());
             continue;
         }
         const QString source = multipleTables ? column->GetFormName() : column->columnName;
-        names.append(NextSqlActionName(source, used));
+        names.append(sqlActionNames.Take(source));
     }
     return names;
 }
@@ -199,6 +200,7 @@ bool CSearchGroupBuilder::Build(const CJoinCriteriaArray& searchJoins,
         items.append(item);
     }
     tree->FillBuilderGroup(&items, group_.GetTreeNode());
+    for (const CActionItem* item : items) builtNames_.append(item->GetName());
     return true;
 }
 

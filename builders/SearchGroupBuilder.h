@@ -23,6 +23,8 @@ class CSearchGroupBuilder {
     // its key criteria, the user keeps the links to a missing detail page, or the tree refuses to clear
     // the group.
     bool Build(const CJoinCriteriaArray& searchJoins, const CJoinCriteriaArray& detailJoins);
+    // The names of the actions the last Build put into the group, in tree order.
+    const QStringList& BuiltNames() const { return builtNames_; }
 
     // The name of the Direct DBMS action of each search column whose fixed value is an SQL statement, in
     // display order (empty for the other columns), unique among themselves and not yet in the file.
@@ -57,4 +59,5 @@ class CSearchGroupBuilder {
     QStringList usedNames_;
     // Final names of the SQL actions, by the search column's place in display order.
     QStringList sqlActionNames_;
+    QStringList builtNames_;
 };

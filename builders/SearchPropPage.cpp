@@ -72,6 +72,13 @@ bool IsTextOperator(int32_t code) {
 bool NeedsValue(int32_t code) {
     return code != FourCC("inul") && code != FourCC("nnul");
 }
+// Whether the criterion under the operator includes an empty value: a text operator never does, a fixed
+// value or none always does, and a value the visitor enters does as the column says.
+int32_t IncludesIfEmpty(const TColumnInfo& column, int32_t code) {
+    if (IsTextOperator(code)) return 0;
+    if (!NeedsValue(code) || column.visitorEntersValue == 0) return 1;
+    return column.includeIfEmpty;
+}
 
 QString OperatorText(int32_t code) {
     for (const OperatorEntry& entry : kOperators)
@@ -227,24 +234,21 @@ void TSearchPropPage::FillTypeBox(bool fieldTypes, int selection) {
     type_->setCurrentIndex(selection);
 }
 
-void TSearchPropPage::ShowValueOptions(TColumnInfo& column) {
+void TSearchPropPage::ShowValueOptions(const TColumnInfo& column) {
     GreyOperatorsForType(column);
     const bool editable = IsEditable();
     const int32_t code = SelectedOperator();
     const bool needsValue = NeedsValue(code);
-    const bool textOperator = IsTextOperator(code);
     userEnters_->setEnabled(needsValue && editable);
     fixedValue_->setEnabled(needsValue && editable);
     type_->setEnabled(needsValue && editable);
     if (!needsValue) {
-        column.visitorEntersValue = 0;
         userEnters_->setChecked(false);
         fixedValue_->setChecked(false);
         value_->clear();
         value_->setEnabled(false);
         type_->setCurrentIndex(-1);
         includeIfEmpty_->setEnabled(false);
-        includeShown_ = 1;
     } else if (column.visitorEntersValue != 0) {
         userEnters_->setChecked(true);
         fixedValue_->setChecked(false);
@@ -252,8 +256,7 @@ void TSearchPropPage::ShowValueOptions(TColumnInfo& column) {
         FillTypeBox(true, column.fieldType);
         value_->clear();
         value_->setEnabled(false);
-        includeIfEmpty_->setEnabled(!textOperator && editable);
-        includeShown_ = textOperator ? 0 : column.includeIfEmpty;
+        includeIfEmpty_->setEnabled(!IsTextOperator(code) && editable);
     } else {
         userEnters_->setChecked(false);
         fixedValue_->setChecked(true);
@@ -269,10 +272,15 @@ void TSearchPropPage::ShowValueOptions(TColumnInfo& column) {
             value_->setEnabled(false);
         }
         includeIfEmpty_->setEnabled(false);
-        includeShown_ = textOperator ? 0 : 1;
     }
-    includeIfEmpty_->setChecked(includeShown_ != 0);
-    column.includeIfEmpty = includeShown_;
+    includeIfEmpty_->setChecked(IncludesIfEmpty(column, code) != 0);
+}
+
+void TSearchPropPage::ApplyValueOptions(TColumnInfo& column) {
+    const int32_t code = SelectedOperator();
+    if (!NeedsValue(code)) column.visitorEntersValue = 0;
+    column.includeIfEmpty = IncludesIfEmpty(column, code);
+    ShowValueOptions(column);
 }
 
 // ---- edits ----
@@ -284,7 +292,7 @@ void TSearchPropPage::OnOperatorChosen() {
     if (index < 0 || index >= int(std::size(kOperators)) || operator_->IsItemGrey(index)) return;
     column->includeIfEmpty = 0;
     column->operatorCode = kOperators[index].code;
-    ShowValueOptions(*column);
+    ApplyValueOptions(*column);
     NotifyActionChanged();
 }
 
@@ -313,7 +321,7 @@ void TSearchPropPage::OnTypeChosen(int index) {
         NotifyActionChanged();
         column->fixedValue = index < kMetaTagKinds ? QString() : FixedValueMetaTag(index);
     }
-    ShowValueOptions(*column);
+    ApplyValueOptions(*column);
 }
 
 void TSearchPropPage::OnFixedValueClicked() {
@@ -329,7 +337,7 @@ void TSearchPropPage::OnFixedValueClicked() {
     operator_->SetItemGrey(OperatorText(kUserOperator), true);
     SelectOperator(column->operatorCode);
     column->fixedValueKind = kValueEntered;
-    ShowValueOptions(*column);
+    ApplyValueOptions(*column);
     NotifyActionChanged();
 }
 
@@ -345,7 +353,7 @@ void TSearchPropPage::OnUserEntersClicked() {
     column->fixedValueKind = kValueEntered;
     column->fixedValue.clear();
     column->includeIfEmpty = includeRemembered_;
-    ShowValueOptions(*column);
+    ApplyValueOptions(*column);
     NotifyActionChanged();
 }
 
@@ -353,7 +361,6 @@ void TSearchPropPage::OnIncludeClicked() {
     TColumnInfo* column = CurrentColumn();
     if (column == nullptr) return;
     column->includeIfEmpty = includeIfEmpty_->isChecked() ? 1 : 0;
-    includeShown_ = column->includeIfEmpty;
     NotifyActionChanged();
 }
 
@@ -418,8 +425,9 @@ void TSearchPropPage::RemoveColumn(int32_t key) {
 void TSearchPropPage::PageCommand(uint32_t id, CommandUI* state) {
     TSearchInfo* model = Model();
     TColumnInfo* column = CurrentColumn();
+    // The visitor's form field, when the shown operator takes a value the visitor enters.
     const bool fieldProperties =
-        column != nullptr && IsEditable() && ExactlyOneSelected() && column->visitorEntersValue != 0;
+        column != nullptr && IsEditable() && ExactlyOneSelected() && userEnters_->isChecked();
     switch (id) {
         case 600:
         case 601:
@@ -454,7 +462,7 @@ void TSearchPropPage::PageCommand(uint32_t id, CommandUI* state) {
         case 607:
             if (state != nullptr) {
                 state->Enable(fieldProperties);
-            } else if (fieldProperties && userEnters_->isChecked() && RunFieldProperties(*column)) {
+            } else if (fieldProperties && RunFieldProperties(*column)) {
                 NotifyActionChanged();
             }
             return;

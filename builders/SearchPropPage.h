@@ -74,12 +74,15 @@ class TSearchPropPage : public TSizablePropPage {
     void GreyOperatorsForType(const TColumnInfo& column);
     void SelectOperator(int32_t code);
     int32_t SelectedOperator() const;
-    // The radio buttons, type box, value edit and include box for the column.
-    void ShowValueOptions(TColumnInfo& column);
+    // Shows the radio buttons, type box, value edit and include box for the column and the shown operator;
+    // showing changes nothing of the column.
+    void ShowValueOptions(const TColumnInfo& column);
+    // After the user's edit: an operator that takes no value leaves the visitor nothing to enter, and the
+    // include option follows the operator and the value source; then shows them.
+    void ApplyValueOptions(TColumnInfo& column);
     void FillTypeBox(bool fieldTypes, int selection);
 
     TSearchGroupSpecification* spec_ = nullptr;
-    int32_t includeShown_ = 0;
     int32_t includeRemembered_ = 0;
     // What the type box lists: at first the three value sources, then field types or fixed-value kinds.
     enum class TypeBoxContent { kValueSources, kFieldTypes, kFixedKinds };

@@ -3,6 +3,7 @@
 #include "controls/AssignGridListCtrl.h"
 #include "platform/ModelText.h"
 #include "platform/WindowMessages.h"
+#include "shell/WindowUtilities.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +14,7 @@
 
 CAssignNameEdit::CAssignNameEdit(QLineEdit* field, CAssignGridListCtrl* grid)
     : CSmartEdit(field), field_(field), grid_(grid) {
-    field_->setMaxLength(kNameLimit);
+    LimitTyping(field_, kNameLimit);
     QObject::connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text == lastText_) return;
         lastText_ = text;
@@ -24,7 +25,7 @@ CAssignNameEdit::CAssignNameEdit(QLineEdit* field, CAssignGridListCtrl* grid)
 void CAssignNameEdit::SetInitialText(const QString& text) {
     lastText_ = text;
     const QSignalBlocker quiet(field_);
-    field_->setText(text);
+    ShowWholeText(field_, text);
 }
 
 void CAssignNameEdit::Paste() {
@@ -36,7 +37,9 @@ void CAssignNameEdit::Paste() {
         return;
     }
     grid_->SetCurrentRowCell(CAssignGridListCtrl::kScopeColumn, text.left(dollar));
-    field_->setText(text.mid(dollar + 1));
+    // Typed in, so that a name cut to the limit says so.
+    field_->selectAll();
+    field_->insert(text.mid(dollar + 1));
 }
 
 CAssignValueEdit::CAssignValueEdit(QPlainTextEdit* field) : CSmartEdit(field), field_(field) {

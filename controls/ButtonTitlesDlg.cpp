@@ -2,6 +2,7 @@
 
 #include "controls/resources/ControlIds.h"
 #include "platform/DialogControls.h"
+#include "shell/WindowUtilities.h"
 #include "shell/services/BuilderServices.h"
 
 #include <QGridLayout>
@@ -68,6 +69,7 @@ void CButtonTitlesDlg::OnInitDialog() {
 
 void CButtonTitlesDlg::showEvent(QShowEvent* event) {
     if (!initialized_) OnInitDialog();
+    SayWhenTypingIsCut(this);
     QDialog::showEvent(event);
 }
 

@@ -3,6 +3,7 @@
 #include "controls/SmartEdit.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/DialogControls.h"
+#include "shell/WindowUtilities.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -40,6 +41,7 @@ void CCustomColumnTextDlg::OnInitDialog() {
 
 void CCustomColumnTextDlg::showEvent(QShowEvent* event) {
     if (!initialized_) OnInitDialog();
+    SayWhenTypingIsCut(this);
     QDialog::showEvent(event);
 }
 

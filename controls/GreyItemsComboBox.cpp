@@ -35,14 +35,17 @@ class GreyItemDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const bool grey = index.data(kGreyRole).toInt() != 0;
         const bool selected = (option.state & QStyle::State_Selected) != 0 && !grey;
         const QPalette& palette = option.palette;
         painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
-        painter->setPen(grey ? kGreyText : (selected ? palette.highlightedText().color() : palette.text().color()));
+        painter->setPen(grey ? kGreyText
+                             : (selected ? palette.highlightedText().color() : palette.text().color()));
         painter->setClipRect(option.rect);
-        painter->drawText(option.rect.adjusted(0, kTextTop, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        painter->drawText(option.rect.adjusted(0, kTextTop, 0, 0),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                           index.data(Qt::DisplayRole).toString());
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -109,7 +112,7 @@ void CHitsComboList::CreateInCell(int32_t style, const QRect& rect, QWidget* par
     setParent(parent);
     setEditable(style == 2);
     if (QLineEdit* field = lineEdit()) {
-        if (textLimit_ > 0) field->setMaxLength(textLimit_);
+        if (textLimit_ > 0) LimitTyping(field, textLimit_);
         connect(field, &QLineEdit::textEdited, this, &CHitsComboList::OnEditChange, Qt::UniqueConnection);
         SubclassEditField();
     }
@@ -154,8 +157,8 @@ void CHitsComboList::SetText(const QString& text) {
 }
 
 void CHitsComboList::ShowChosenText() {
-    if (isEditable()) {
-        setEditText(chosenText_);
+    if (QLineEdit* field = lineEdit()) {
+        ShowWholeText(field, chosenText_);
     } else {
         setCurrentIndex(findText(chosenText_, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
@@ -196,7 +199,8 @@ LRESULT CHitsComboList::OnCellComboApply(WPARAM wParam) {
 }
 
 bool CHitsComboList::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {
-    if (message != WM_CELL_COMBO_APPLY) return CGreyItemsComboBox::OnWindowMessage(message, wParam, lParam, answer);
+    if (message != WM_CELL_COMBO_APPLY)
+        return CGreyItemsComboBox::OnWindowMessage(message, wParam, lParam, answer);
     answer = OnCellComboApply(wParam);
     return true;
 }

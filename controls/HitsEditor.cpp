@@ -4,6 +4,7 @@
 #include "controls/resources/ControlIds.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessages.h"
+#include "shell/WindowUtilities.h"
 
 #include <algorithm>
 
@@ -35,8 +36,8 @@ void CHitsEditor::CreateInCell(QWidget* parent, const QRect& cell) {
     setParent(parent);
     setGeometry(cell);
     created_ = true;
-    setMaxLength(textLimit_ > 0 ? textLimit_ : kUnlimitedLength);
-    setText(acceptedText_);
+    LimitTyping(this, TypingLimit());
+    ShowWholeText(this, acceptedText_);
     setFocus();
     selectAll();
 }
@@ -49,12 +50,16 @@ void CHitsEditor::DestroyWindow() {
 
 void CHitsEditor::SetAcceptedText(const QString& text) {
     acceptedText_ = text;
-    if (created_) setText(text);
+    if (created_) ShowWholeText(this, text);
 }
 
 void CHitsEditor::SetTextLimit(int32_t limit) {
     textLimit_ = limit;
-    if (created_) setMaxLength(limit > 0 ? limit : kUnlimitedLength);
+    if (created_) LimitTyping(this, TypingLimit());
+}
+
+int CHitsEditor::TypingLimit() const {
+    return textLimit_ > 0 ? textLimit_ : kUnlimitedLength;
 }
 
 int32_t CHitsEditor::FirstDifference(const QString& accepted, const QString& text) {

@@ -53,6 +53,8 @@ class CHitsEditor : public QLineEdit {
     // that an identifier cannot hold.
     bool FilterIdentifier(QString& text, int32_t from) const;
     void GrowToText();
+    // The characters typing may reach: the limit, or what an edit control takes without one.
+    int TypingLimit() const;
     // Whether the text can be stored in the editor's encoding within its limit; a character the encoding
     // cannot hold is named in a message.
     bool FitsStoredField(const QString& text) const;

@@ -6,6 +6,7 @@
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "shell/WindowUtilities.h"
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/FormatServices.h"
 
@@ -212,6 +213,7 @@ void CVariablesWindow::OnInitDialog() {
 
 void CVariablesWindow::showEvent(QShowEvent* event) {
     if (!initialized_) OnInitDialog();
+    SayWhenTypingIsCut(this);
     QDialog::showEvent(event);
 }
 

@@ -291,8 +291,25 @@ class CutInputWatcher : public QObject {
     explicit CutInputWatcher(QLineEdit* field) : QObject(field) {
         setObjectName(QStringLiteral("CutInputWatcher"));
         field->installEventFilter(this);
-        connect(field, &QLineEdit::inputRejected, this, [this, field] { OnInputRejected(field); });
+        connect(field, &QLineEdit::inputRejected, this, [this, field] { SayCut(field->maxLength()); });
         connect(field, &QLineEdit::textChanged, this, [field] { RestoreLimit(field); });
+    }
+
+    // The field's input was cut to the limit.
+    void SayCut(int limit) {
+        if (singleKey_) {
+            QApplication::beep();
+            return;
+        }
+        // After the edit the field is handling: a message box now would run inside it.
+        QMetaObject::invokeMethod(
+            this,
+            [limit] {
+                ShowMessageBox(
+                    QStringLiteral("The text was cut to the field's limit of %1 characters.").arg(limit),
+                    MB_OK | MB_ICONWARNING);
+            },
+            Qt::QueuedConnection);
     }
 
   protected:
@@ -313,30 +330,13 @@ class CutInputWatcher : public QObject {
         field->setCursorPosition(cursor);
     }
 
-    void OnInputRejected(QLineEdit* field) {
-        if (singleKey_) {
-            QApplication::beep();
-            return;
-        }
-        // After the edit the field is handling: a message box now would run inside it.
-        const int limit = field->maxLength();
-        QMetaObject::invokeMethod(
-            this,
-            [limit] {
-                ShowMessageBox(
-                    QStringLiteral("The text was cut to the field's limit of %1 characters.").arg(limit),
-                    MB_OK | MB_ICONWARNING);
-            },
-            Qt::QueuedConnection);
-    }
-
     bool singleKey_ = false;
 };
 
-void WatchCutInput(QLineEdit* field) {
-    if (field->findChild<CutInputWatcher*>(QStringLiteral("CutInputWatcher"), Qt::FindDirectChildrenOnly) ==
-        nullptr)
-        new CutInputWatcher(field);
+CutInputWatcher* WatchCutInput(QLineEdit* field) {
+    auto* watcher =
+        field->findChild<CutInputWatcher*>(QStringLiteral("CutInputWatcher"), Qt::FindDirectChildrenOnly);
+    return watcher != nullptr ? watcher : new CutInputWatcher(field);
 }
 
 }  // namespace
@@ -349,6 +349,14 @@ void LimitTyping(QLineEdit* field, int limit) {
 
 void SayWhenTypingIsCut(QWidget* window) {
     for (QLineEdit* field : window->findChildren<QLineEdit*>()) WatchCutInput(field);
+}
+
+void WatchCutTyping(QLineEdit* field) {
+    WatchCutInput(field);
+}
+
+void SayTypingWasCut(QLineEdit* field, int limit) {
+    WatchCutInput(field)->SayCut(limit);
 }
 
 void ShowWholeText(QLineEdit* field, const QString& text) {

@@ -88,6 +88,10 @@ void NormalizeLineFeeds(QString& text);
 void LimitTyping(QLineEdit* field, int limit);
 // Has every line edit in the window say when its limit cuts a typed or pasted text.
 void SayWhenTypingIsCut(QWidget* window);
+// For a field whose validator cuts typed or pasted text to a limit of its own: WatchCutTyping readies the
+// field before the user types, and the validator calls SayTypingWasCut with the limit when it cut.
+void WatchCutTyping(QLineEdit* field);
+void SayTypingWasCut(QLineEdit* field, int limit);
 // Shows the text whole in the field, its typing limit raised to the text's length when that is longer.
 void ShowWholeText(QLineEdit* field, const QString& text);
 

@@ -63,6 +63,9 @@ inline constexpr ResourceId IDS_RECORD_BUILDER_TOOLBAR = 63655;
 inline constexpr ResourceId IDS_NO_COLUMN_TO_INSERT = 61317;
 inline constexpr ResourceId IDS_RESPONSE_KEYS_UNKNOWN = 61334;
 inline constexpr ResourceId IDS_BUILD_READ_ONLY = 61318;
+// What Build Actions did, in the status bar.
+inline constexpr ResourceId IDS_ACTIONS_BUILT = 61390;
+inline constexpr ResourceId IDS_NOTHING_BUILT = 61391;
 inline constexpr ResourceId IDS_INVALID_FUNCTION = 63711;
 
 // The New Record Builder's HTML pages.

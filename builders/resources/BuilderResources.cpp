@@ -61,6 +61,8 @@ const StringResource kStrings[] = {
      "Can't build actions because you are using columns in the Response HTML which require a search to be "
      "performed, but the primary key values for the table are unknown."},
     {IDS_BUILD_READ_ONLY, "Actions cannot be built because the application file is read-only."},
+    {IDS_ACTIONS_BUILT, "Built %1 actions: %2"},
+    {IDS_NOTHING_BUILT, "No actions were built."},
     {IDS_INVALID_FUNCTION, "<B>Error: Invalid function value specified in CGI call.</B>"},
     {IDS_BUILD_ACTIONS, "Build Actions"},
     {IDS_RECORD_BUILDER_TOOLBAR, "Record Builder"},

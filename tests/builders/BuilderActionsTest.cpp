@@ -108,4 +108,32 @@ TEST_F(BuilderActionsTest, NameAndQuoteHelpers) {
     EXPECT_EQ(quoted, "it<@SQ>s <@DQ>x<@DQ>");
 }
 
+TEST_F(BuilderActionsTest, SqlActionNamesAreNumberedPerBaseAndShortenedAtThirtyOneCharacters) {
+    const QString a = QStringLiteral("a");
+    const struct {
+        QString column;
+        QString name;
+    } cases[] = {
+        {"name", "name_SQL"},
+        {"name", "name_SQL1"},
+        {"Order Date", "OrderDate_SQL"},
+        {"name", "name_SQL2"},
+        {a.repeated(40), a.repeated(27) + "_SQL"},
+        {a.repeated(40) + "b", a.repeated(26) + "_SQL1"},
+        {a.repeated(30), a.repeated(25) + "_SQL2"},
+        // A shorter base meets the names a longer one made when shortened.
+        {a.repeated(26), a.repeated(26) + "_SQL"},
+        {a.repeated(26), a.repeated(25) + "_SQL3"},
+        {"#-!", "_SQL"},
+        {"#-!", "_SQL1"},
+    };
+    TSqlActionNames names;
+    for (const auto& each : cases) EXPECT_EQ(names.Take(each.column), each.name) << each.column.toStdString();
+
+    TSqlActionNames many;
+    QString last;
+    for (int i = 0; i < 3000; ++i) last = many.Take("c");
+    EXPECT_EQ(last, "c_SQL2999");
+}
+
 }  // namespace

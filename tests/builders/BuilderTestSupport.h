@@ -5,8 +5,10 @@
 
 #include "browser/common/CatalogInfo.h"
 #include "builders/PageInfo.h"
+#include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/QtTestEnvironment.h"
+#include "platform/WindowMessages.h"
 #include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/SnippetServices.h"
 
@@ -37,6 +39,18 @@ class TestSnippets : public ISnippetView {
 };
 
 // The four-character code of a text of four characters.
+// The first pane of the main window's status bar, where the program tells what a command did.
+inline QString MainStatusText() {
+    auto* frame = dynamic_cast<MdiFrameWindow*>(MainWindow());
+    return frame != nullptr ? frame->PaneText(0) : QStringLiteral("no main window");
+}
+
+// What the status bar says after Build Actions built these actions, or nothing.
+inline QString BuildOutcomeText(const QStringList& built) {
+    return built.isEmpty() ? QStringLiteral("No actions were built.")
+                           : QStringLiteral("Built %1 actions: %2").arg(built.size()).arg(built.join(", "));
+}
+
 inline uint32_t Code(const char* text) {
     return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
            uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));

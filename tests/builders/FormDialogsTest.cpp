@@ -14,7 +14,9 @@
 #include "platform/WindowMessages.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -193,6 +195,42 @@ TEST(FieldTextLimitTest, EditsTakeWhatTheRecordFieldKeepsInItsEncoding) {
     EXPECT_EQ(edit.text(), QString(126, 'a')) << "a paste keeps what fits, never half a character";
     Type(&edit, QString(125, 'a') + e);
     EXPECT_EQ(StoredByteCount(edit.text(), TextEncoding::Utf8), 127);
+}
+
+TEST(FieldTextLimitTest, APasteCutToTheRecordFieldSaysSoAndAKeyAtTheLimitOnlyBeeps) {
+    const QString e = QStringLiteral("\u00e9");  // two bytes in UTF-8, one in windows-1252
+    const QString told = "The text was cut to the field's limit of 127 characters.";
+    const struct {
+        TextEncoding encoding;
+        int pasted;
+        int kept;
+        bool told;
+    } cases[] = {{TextEncoding::Windows1252, 127, 127, false},
+                 {TextEncoding::Windows1252, 200, 127, true},
+                 {TextEncoding::Utf8, 63, 63, false},
+                 {TextEncoding::Utf8, 64, 63, true}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.pasted);
+        CTextOptions options;
+        CEditWizardDlg dialog;
+        dialog.target = &options;
+        dialog.recordEncoding = each.encoding;
+        dialog.show();
+        auto* defaultValue = Find<QLineEdit>(dialog, 1276);
+        Answering messages;
+        QApplication::clipboard()->setText(e.repeated(each.pasted));
+        defaultValue->selectAll();
+        defaultValue->paste();
+        QCoreApplication::sendPostedEvents(nullptr, 0);  // the message follows the edit
+        EXPECT_EQ(messages.texts, each.told ? QStringList{told} : QStringList());
+
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, e);
+        QApplication::sendEvent(defaultValue, &key);
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+        EXPECT_EQ(messages.texts.size(), each.told ? 1 : 0) << "a key typed into a full field tells nothing";
+        ClickOk(dialog);
+        EXPECT_EQ(options.defaultValue, e.repeated(each.kept)) << "what was kept is stored";
+    }
 }
 
 // ---- the text field wizard ----

@@ -212,6 +212,30 @@ TEST_F(FormInfoTest, StoredNamesComeBackAsTheyWereStored) {
     }
 }
 
+TEST_F(FormInfoTest, FieldNamesAreNumberedPastEveryNameTakenBefore) {
+    // A column may itself be named like a numbered field, before or after the columns it collides with.
+    const struct {
+        QStringList columns;
+        QStringList fields;
+    } cases[] = {
+        {{"a", "a", "a"}, {"a", "a_1", "a_2"}},
+        {{"a", "a", "a_1", "a"}, {"a", "a_1", "a_1_1", "a_2"}},
+        {{"a_1", "a", "a"}, {"a_1", "a", "a_2"}},
+        {{"a", "a_2", "a", "a", "a"}, {"a", "a_2", "a_1", "a_3", "a_4"}},
+        {{"Last Name", "Last-Name", "LastName"}, {"LastName", "LastName_1", "LastName_2"}},
+        {{"b", "a", "b", "a"}, {"b", "a", "b_1", "a_1"}},
+        {{"a_1", "a_1", "a", "a"}, {"a_1", "a_1_1", "a", "a_2"}},
+        {{"a", "a_01", "a", "a_0"}, {"a", "a_01", "a_1", "a_0"}},
+        {{"", "", "_1"}, {"", "_1", "_1_1"}},
+    };
+    for (const auto& each : cases) {
+        CFormInfo form(nullptr);
+        for (const QString& name : each.columns)
+            form.columns.push_back(FormColumn("t", name.toUtf8().constData(), "vcha", 10));
+        EXPECT_EQ(form.FieldNames(), each.fields) << each.columns.join(',').toStdString();
+    }
+}
+
 TEST_F(FormInfoTest, ArchiveFormRoundTrips) {
     TestSnippets snippets;
     CFormInfo form(&snippets);

@@ -214,6 +214,9 @@ TEST_F(RecordBuilderAppTest, BuildActionsMakesTheGroupOfTheForm) {
         window_->OnBuildActions();
         EXPECT_EQ(Group(), each.group) << each.label;
         EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('|').toStdString();
+        QStringList built;
+        for (const QString& line : each.group) built << line.trimmed();
+        EXPECT_EQ(MainStatusText(), BuildOutcomeText(built));
         for (const QString& line : each.group) {
             CActionItem* item = Find(line.trimmed());
             ASSERT_NE(item, nullptr) << line.toStdString();
@@ -259,9 +262,11 @@ TEST_F(RecordBuilderAppTest, BuildActionsRefusesWithTheReason) {
         OpenBuilder(each.columns, each.response);
         window_->RefreshEditable(false);
         boxes_.texts.clear();
+        dynamic_cast<MdiFrameWindow*>(MainWindow())->SetPaneText(0, BuildOutcomeText({"Earlier"}));
         window_->OnBuildActions();
         EXPECT_EQ(boxes_.texts, QStringList{LoadResourceString(each.message)});
         EXPECT_EQ(builder_->GetTreeNode()->childCount(), 0);
+        EXPECT_EQ(MainStatusText(), BuildOutcomeText({})) << "no earlier outcome left standing";
     }
 }
 

@@ -652,6 +652,58 @@ TEST_F(DetailPageTest, StoreAndLoadThroughThePages) {
     EXPECT_EQ(model.buttons[2]->caption, "Delete");
 }
 
+TEST_F(DetailPageTest, SelectingColumnsChangesNoStoredByteAndAllowUpdateResetsEach) {
+    // Stored options the page would not combine itself: an updated column with display options, and
+    // formats beside displays that are not formatted.
+    const struct {
+        const char* column;
+        int allowUpdate;
+        uint32_t display;
+        uint32_t format;
+        const char* decimals;
+        int lineBreaks;
+    } stored[] = {{"name", 1, FourCC("html"), FourCC("ccom"), "3", 1},
+                  {"photo", 0, FourCC("imgf"), FourCC("ncom"), "1", 1},
+                  {"notes", 0, FourCC("html"), FourCC("date"), "", 1},
+                  {"total", 0, FourCC("ntxt"), FourCC("cnco"), "4", 0}};
+    CDetailColumnInfoArray records;
+    std::vector<RecordBytes> expected;
+    for (const auto& each : stored) {
+        RecordBytes record(984);
+        record.Text(0, each.column).Int(128, FourCC("vcha")).Text(132, "customers").Text(388, "T");
+        record.Int(524, each.allowUpdate).Int(812, each.display).Int(944, each.format);
+        record.Text(948, each.decimals).Int(980, each.lineBreaks);
+        records.Add(record.As<DetailColumnInfoRecord>());
+        expected.push_back(record);
+    }
+    TSearchGroupSpecification specification;
+    specification.SetDetailColumns(&records);
+    page->LoadFromSpec(&specification);
+    page->show();
+    ASSERT_EQ(List().count(), int(std::size(stored)));
+    for (int i = 0; i < List().count(); ++i) SelectOnly(i);
+    List().selectAll();
+    EXPECT_EQ(view.changes, 0) << "showing a column is no change";
+    page->StoreToSpec();
+    specification.GetDetailColumns(records);
+    ASSERT_EQ(records.GetCount(), std::size(stored));
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        SCOPED_TRACE(stored[i].column);
+        expected[i].ExpectEqual(*records.ElementAt(i));
+    }
+
+    // Marking them updatable is the user's edit that starts each one's display over.
+    Get<QCheckBox>(TDetailsPropPage::kAllowUpdate).click();
+    for (const TColumnInfo* column : Model().ColumnsInOrder()) {
+        SCOPED_TRACE(column->columnName.toStdString());
+        EXPECT_EQ(column->allowUpdate, 1);
+        EXPECT_EQ(column->displayKind, kDisplayNormalText);
+        EXPECT_EQ(column->formatKind, 0);
+        EXPECT_EQ(column->lineBreaks, 0);
+    }
+    EXPECT_GT(view.changes, 0);
+}
+
 TEST_F(DetailPageTest, FindAndReplaceReachTitlesByDisplayPosition) {
     const Catalog sqlite = Sqlite();
     page->show();

@@ -362,6 +362,61 @@ TEST_F(SearchBuilderPagesTest, FixedValueTakesWhatItsRecordFieldKeeps) {
     }
 }
 
+TEST_F(SearchBuilderPagesTest, SelectingASearchColumnChangesNoStoredByteAndChoosingIsNullTakesTheValue) {
+    // Stored options the page would not combine itself: a value the visitor enters for an operator that
+    // takes none, empty values included beside text operators and excluded beside a fixed value, no
+    // operator at all, and a fixed value in windows-1252.
+    const struct {
+        const char* column;
+        uint32_t type;
+        int onForm;
+        const char* fixedValue;
+        uint32_t operatorCode;
+        int includeIfEmpty;
+    } stored[] = {{"city", FourCC("vcha"), 1, "", FourCC("inul"), 0},
+                  {"name", FourCC("vcha"), 1, "", FourCC("cont"), 1},
+                  {"email", FourCC("vcha"), 0, "a@b", FourCC("swth"), 1},
+                  {"status", FourCC("vcha"), 1, "", FourCC("noop"), 1},
+                  {"since", FourCC("date"), 0, "caf\xE9", FourCC("iseq"), 0}};
+    CSearchColumnInfoArray records;
+    std::vector<RecordBytes> expected;
+    for (const auto& each : stored) {
+        RecordBytes record(sizeof(SearchColumnInfoRecord));
+        record.Text(0, each.column).Int(128, each.type).Text(132, "customers").Text(388, each.column);
+        record.Int(524, each.onForm).Text(532, each.fixedValue);
+        record.Int(944, each.operatorCode).Int(948, each.includeIfEmpty);
+        records.Add(record.As<SearchColumnInfoRecord>());
+        expected.push_back(record);
+    }
+    TSearchGroupSpecification spec;
+    spec.SetSearchColumns(&records);
+    search_->LoadFromSpec(&spec);
+    const int changes = view_.changes;
+    CColsListBox& list = *search_->GetColumnList();
+    ASSERT_EQ(list.count(), int(std::size(stored)));
+    for (int row = 0; row < list.count(); ++row) SelectOnly(list, row);
+    EXPECT_EQ(view_.changes, changes) << "showing a column is no change";
+    search_->StoreToSpec();
+    spec.GetSearchColumns(records);
+    ASSERT_EQ(records.GetCount(), std::size(stored));
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        SCOPED_TRACE(stored[i].column);
+        expected[i].ExpectEqual(*records.ElementAt(i));
+    }
+
+    SelectOnly(list, 0);
+    CommandUI noField(607);
+    search_->PageCommand(607, &noField);
+    EXPECT_FALSE(noField.Enabled()) << "an operator that takes no value has no form field";
+
+    // Choosing such an operator is the user's edit that leaves the visitor no value to enter.
+    SelectOnly(list, 1);
+    ChooseOperator(ControlIds::IDS_OPERATOR_IS_NULL);
+    EXPECT_EQ(SearchColumn(1)->visitorEntersValue, 0);
+    EXPECT_EQ(SearchColumn(1)->includeIfEmpty, 1);
+    EXPECT_GT(view_.changes, changes);
+}
+
 TEST_F(SearchBuilderPagesTest, FieldPropertiesRunTheWizardOfTheChosenTypeWhichStays) {
     const Catalog catalog = Catalogs().front();
     DropOnSearch(catalog, {"name"});
@@ -606,6 +661,45 @@ TEST_F(SearchBuilderPagesTest, DeletingADisplayColumnTakesItsSortColumnAlong) {
     EXPECT_EQ(model.sortColumns.GetCount(), 0);
     EXPECT_EQ(model.sortOrder.GetCount(), 0);
     EXPECT_EQ(display.count(), 2) << "the display columns stay";
+}
+
+TEST_F(SearchBuilderPagesTest, SelectingADisplayColumnChangesNoStoredByte) {
+    // Formats stored beside displays that are not formatted: shown unformatted, stored as read.
+    const struct {
+        const char* column;
+        uint32_t display;
+        uint32_t format;
+        const char* decimals;
+        int lineBreaks;
+    } stored[] = {{"total", FourCC("html"), FourCC("ccom"), "3", 1},
+                  {"logo", FourCC("imgu"), FourCC("date"), "", 0}};
+    CListColumnInfoArray records;
+    std::vector<RecordBytes> expected;
+    for (const auto& each : stored) {
+        RecordBytes record(sizeof(ListColumnInfoRecord));
+        record.Text(0, each.column).Int(128, FourCC("vcha")).Text(132, "orders").Text(388, "T");
+        record.Int(524, each.display)
+            .Int(656, each.format)
+            .Text(660, each.decimals)
+            .Int(692, each.lineBreaks);
+        records.Add(record.As<ListColumnInfoRecord>());
+        expected.push_back(record);
+    }
+    TSearchGroupSpecification spec;
+    spec.SetListColumns(&records);
+    records_->LoadFromSpec(&spec);
+    const int changes = view_.changes;
+    CColsListBox& display = *records_->GetColumnList();
+    ASSERT_EQ(display.count(), int(std::size(stored)));
+    for (int row = 0; row < display.count(); ++row) SelectOnly(display, row);
+    EXPECT_EQ(view_.changes, changes) << "showing a column is no change";
+    records_->StoreToSpec();
+    spec.GetListColumns(records);
+    ASSERT_EQ(records.GetCount(), std::size(stored));
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        SCOPED_TRACE(stored[i].column);
+        expected[i].ExpectEqual(*records.ElementAt(i));
+    }
 }
 
 TEST_F(SearchBuilderPagesTest, DisplayFormatAndMaximumMatches) {

@@ -172,6 +172,7 @@ TEST_F(SearchBuilderWindowTest, ReadOnlyWindowRefusesBuildActions) {
     window->BuildActions();
     EXPECT_EQ(boxes.texts, QStringList{LoadResourceString(BuilderIds::IDS_BUILD_READ_ONLY)});
     EXPECT_EQ(Children(item->GetTreeNode()), QStringList{"Old"});
+    EXPECT_EQ(MainStatusText(), BuildOutcomeText({}));
 }
 
 TEST_F(SearchBuilderWindowTest, AReadOnlyWindowRefusesColumnDrops) {
@@ -319,6 +320,9 @@ TEST_F(SearchBuilderWindowTest, TextsTypedInTheHtmlWindowReachTheBuiltActions) {
     spec->SetDeleteHtml(CText("<P>gone</P>"));
     window->BuildActions();
     ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+    QStringList built = Children(item->GetTreeNode());
+    for (QString& name : built) name = name.trimmed();
+    EXPECT_EQ(MainStatusText(), BuildOutcomeText(built));
 
     const auto html = [this](const char* name, bool noResults = false) {
         CActionItem* found = Find(name);

@@ -8,12 +8,14 @@
 #include "controls/ValueGridListCtrl.h"
 #include "controls/resources/ControlIds.h"
 #include "model/FourCC.h"
+#include "platform/MessageBox.h"
 #include "shell/DataSourceBrowserDouble.h"
 #include "shell/resources/AppIds.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -201,6 +203,37 @@ TEST_F(CriteriaGridTest, CellTextsFitTheirRecordFields) {
     grid->TextEditor().setText(QString(200, 'v'));
     grid->EndCellEdit(true);
     EXPECT_EQ(CriterionAt(rows, 0)->GetValue().size(), 127);
+}
+
+TEST_F(CriteriaGridTest, APasteCutToTheCellsLimitSaysSo) {
+    Drop({{"name", "vcha"}});
+    const struct {
+        int pasted;
+        int kept;
+        bool told;
+    } cases[] = {{127, 127, false}, {200, 127, true}};
+    for (const auto& each : cases) {
+        grid->clearSelection();
+        grid->SelectRow(0, -1);
+        grid->PrepareColumnEditor(Criteria::kValue);
+        ASSERT_EQ(grid->BeginCellEdit(0, Criteria::kValue), 1);
+        QStringList told;
+        const MessageBoxResponder previous =
+            SetMessageBoxResponder([&told](const MessageBoxRequest& request) {
+                told << request.text;
+                return IDOK;
+            });
+        QApplication::clipboard()->setText(QString(each.pasted, 'v'));
+        grid->TextEditor().selectAll();
+        grid->TextEditor().paste();
+        QCoreApplication::sendPostedEvents(nullptr, 0);  // the message follows the edit
+        SetMessageBoxResponder(previous);
+        EXPECT_EQ(told, each.told ? QStringList{"The text was cut to the field's limit of 127 characters."}
+                                  : QStringList())
+            << each.pasted;
+        grid->EndCellEdit(true);
+        EXPECT_EQ(CriterionAt(rows, 0)->GetValue(), QString(each.kept, 'v')) << "what was kept is stored";
+    }
 }
 
 class FakeSheet : public ISearchCriteriaSheet {
