@@ -149,14 +149,19 @@ void CTextEditWindow::SetLoadedText(const QByteArray& utf8) {
 }
 
 bool CTextEditWindow::FileBytes(QByteArray* out) const {
-    auto* self = const_cast<CTextEditWindow*>(this);
-    const char* data = static_cast<const char*>(self->SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    const QByteArray utf8(data, self->length());
+    const std::string_view utf8 = Utf8Bytes();
     if (encoding_ == TextEncoding::Utf8) {
-        *out = utf8;
+        *out = QByteArray(utf8.data(), qsizetype(utf8.size()));
         return true;
     }
-    return EncodeModelText(QString::fromUtf8(utf8), TextEncoding::Windows1252, out);
+    return EncodeModelText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), TextEncoding::Windows1252,
+                           out);
+}
+
+std::string_view CTextEditWindow::Utf8Bytes() const {
+    auto* self = const_cast<CTextEditWindow*>(this);
+    return {static_cast<const char*>(self->SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)),
+            size_t(self->length())};
 }
 
 bool CTextEditWindow::IsBufferModified() const {
@@ -198,8 +203,7 @@ bool CTextEditWindow::ReplaceSelectionChecked(const QString& text) {
 bool CTextEditWindow::ReplaceFileBytesChecked(const QByteArray& bytes) {
     if (!AskEditable()) return false;
     // Both texts are read where they are: a copy of a large text costs about as much as searching it.
-    const std::string_view now(static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)),
-                               size_t(length()));
+    const std::string_view now = Utf8Bytes();
     const QByteArray nextBytes = encoding_ == TextEncoding::Utf8 ? bytes : DecodeModelText(bytes).toUtf8();
     const std::string_view next(nextBytes.constData(), size_t(nextBytes.size()));
     // The differing range, widened to whole UTF-8 characters.
