@@ -35,6 +35,28 @@ CText TextOf(const QByteArray& bytes) {
     return text;
 }
 
+// The position in an HTML window of an offset into its page as searched in line-end mode 1. There each
+// stored CR is followed by an added LF (a stored CR LF becomes CR LF LF, a stored LF stays as it is); the
+// window shows every line end as CR LF.
+int HtmlWindowPositionOf(const QByteArray& searched, int offset, TextEncoding encoding) {
+    const int end = std::clamp(offset, 0, int(searched.size()));
+    const auto isLineFeed = [&searched](int at) { return at < searched.size() && searched[at] == '\n'; };
+    int shift = 0;
+    for (int at = 0; at < end; ++at) {
+        if (searched[at] == '\r' && isLineFeed(at + 1)) {
+            ++at;
+            // The LF of a stored CR LF shows in the place of the added one.
+            if (isLineFeed(at + 1) && at + 1 < end) {
+                --shift;
+                ++at;
+            }
+        } else if (searched[at] == '\n') {
+            ++shift;
+        }
+    }
+    return EditorPositionOf(searched, offset, encoding) + shift;
+}
+
 }  // namespace
 
 CWinQueryDocument* CFindDialog::FileDocument() const {
@@ -243,8 +265,10 @@ bool CFindDialog::ShowMatchInFile(CActionItem& item) {
     if (auto* editor = dynamic_cast<CActionWindow*>(window)) {
         editor->ShowFoundText(WithEditorRow(match_));
     } else if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window)) {
-        int start = 0, end = 0;
-        EditorRange(start, end);
+        const QByteArray searched = BytesOf(engine_.RawText());
+        const int start = HtmlWindowPositionOf(searched, match_.GetPosition(), engine_.CurrentEncoding());
+        const int end = HtmlWindowPositionOf(searched, match_.GetPosition() + match_.GetLength(),
+                                             engine_.CurrentEncoding());
         html->ShowFoundTextInActiveView(start, end - start);
         activateWindow();
     } else if (window == actionsWindow_) {

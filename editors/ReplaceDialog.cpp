@@ -385,7 +385,10 @@ bool CReplaceDialog::ReplaceAllInEditor(CTextEditWindow& editor, CVessaDocument*
 bool ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTextEditWindow& editor,
                             const std::function<bool()>& mayChange) {
     CText text;
-    {
+    if (editor.Encoding() == TextEncoding::Utf8) {
+        const std::string_view bytes = editor.Utf8Bytes();
+        text.Assign(bytes.data(), uint32_t(bytes.size()));
+    } else {
         QByteArray bytes;
         if (!editor.FileBytes(&bytes)) return false;
         text.Assign(bytes.constData(), uint32_t(bytes.size()));

@@ -11,6 +11,8 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <algorithm>
+#include <string_view>
 
 #include "editors/resources/EditorIds.h"
 #include "platform/MessageBox.h"
@@ -35,6 +37,42 @@ int LineEndModeOf(const QByteArray& bytes) {
 bool IsRedoKey(const QKeyEvent* event) {
     return event->matches(QKeySequence::Redo) ||
            (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier);
+}
+
+// A byte that continues a UTF-8 sequence; every other byte begins a character.
+bool ContinuesCharacter(char byte) {
+    return (uint8_t(byte) & 0xC0) == 0x80;
+}
+
+int CharacterCount(std::string_view bytes) {
+    return int(
+        std::count_if(bytes.begin(), bytes.end(), [](char byte) { return !ContinuesCharacter(byte); }));
+}
+
+// The longest line of whole lines in characters, line ends included (CR LF, LF or CR).
+int LongestLineOf(std::string_view lines) {
+    int longest = 0;
+    int current = 0;
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const char byte = lines[index];
+        if (!ContinuesCharacter(byte)) ++current;
+        const bool endsLine =
+            byte == '\n' || (byte == '\r' && (index + 1 == lines.size() || lines[index + 1] != '\n'));
+        if (endsLine) longest = std::max(longest, std::exchange(current, 0));
+    }
+    return std::max(longest, current);
+}
+
+// The longer of longest and the longest of the whole lines. A line holds no more characters than bytes, so
+// only the runs up to each line feed that have more bytes than the longest so far are counted.
+int LongestOfLines(std::string_view lines, int longest) {
+    while (!lines.empty()) {
+        const size_t lineFeed = lines.find('\n');
+        const size_t runEnd = lineFeed == std::string_view::npos ? lines.size() : lineFeed + 1;
+        if (runEnd > size_t(longest)) longest = std::max(longest, LongestLineOf(lines.substr(0, runEnd)));
+        lines.remove_prefix(runEnd);
+    }
+    return longest;
 }
 
 }  // namespace
@@ -111,14 +149,19 @@ void CTextEditWindow::SetLoadedText(const QByteArray& utf8) {
 }
 
 bool CTextEditWindow::FileBytes(QByteArray* out) const {
-    auto* self = const_cast<CTextEditWindow*>(this);
-    const char* data = static_cast<const char*>(self->SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    const QByteArray utf8(data, self->length());
+    const std::string_view utf8 = Utf8Bytes();
     if (encoding_ == TextEncoding::Utf8) {
-        *out = utf8;
+        *out = QByteArray(utf8.data(), qsizetype(utf8.size()));
         return true;
     }
-    return EncodeModelText(QString::fromUtf8(utf8), TextEncoding::Windows1252, out);
+    return EncodeModelText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), TextEncoding::Windows1252,
+                           out);
+}
+
+std::string_view CTextEditWindow::Utf8Bytes() const {
+    auto* self = const_cast<CTextEditWindow*>(this);
+    return {static_cast<const char*>(self->SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)),
+            size_t(self->length())};
 }
 
 bool CTextEditWindow::IsBufferModified() const {
@@ -159,23 +202,23 @@ bool CTextEditWindow::ReplaceSelectionChecked(const QString& text) {
 
 bool CTextEditWindow::ReplaceFileBytesChecked(const QByteArray& bytes) {
     if (!AskEditable()) return false;
-    const QByteArray now(static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)), length());
-    const QByteArray next = encoding_ == TextEncoding::Utf8 ? bytes : DecodeModelText(bytes).toUtf8();
+    // Both texts are read where they are: a copy of a large text costs about as much as searching it.
+    const std::string_view now = Utf8Bytes();
+    const QByteArray nextBytes = encoding_ == TextEncoding::Utf8 ? bytes : DecodeModelText(bytes).toUtf8();
+    const std::string_view next(nextBytes.constData(), size_t(nextBytes.size()));
     // The differing range, widened to whole UTF-8 characters.
-    const auto isContinuation = [](char byte) { return (uint8_t(byte) & 0xC0) == 0x80; };
-    qsizetype prefix = 0;
-    const qsizetype shorter = std::min(now.size(), next.size());
-    while (prefix < shorter && now[prefix] == next[prefix]) ++prefix;
-    while (prefix > 0 && prefix < now.size() && isContinuation(now[prefix])) --prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && now[now.size() - 1 - suffix] == next[next.size() - 1 - suffix])
-        ++suffix;
-    while (suffix > 0 && isContinuation(now[now.size() - suffix])) --suffix;
+    const size_t shorter = std::min(now.size(), next.size());
+    size_t prefix = size_t(std::mismatch(now.begin(), now.begin() + ptrdiff_t(shorter), next.begin()).first -
+                           now.begin());
+    while (prefix > 0 && prefix < now.size() && ContinuesCharacter(now[prefix])) --prefix;
+    size_t suffix =
+        size_t(std::mismatch(now.rbegin(), now.rbegin() + ptrdiff_t(shorter - prefix), next.rbegin()).first -
+               now.rbegin());
+    while (suffix > 0 && ContinuesCharacter(now[now.size() - suffix])) --suffix;
     if (prefix + suffix == now.size() && now.size() == next.size()) return true;
-    const QByteArray inserted = next.mid(prefix, next.size() - prefix - suffix);
     beginUndoAction();
     SendScintilla(SCI_SETTARGETRANGE, long(prefix), long(now.size() - suffix));
-    SendScintilla(SCI_REPLACETARGET, long(inserted.size()), inserted.constData());
+    SendScintilla(SCI_REPLACETARGET, long(next.size() - prefix - suffix), next.data() + prefix);
     endUndoAction();
     AnnounceChange();
     return true;
@@ -258,31 +301,23 @@ QString CTextEditWindow::SelectionFirstLine() const {
 }
 
 int CTextEditWindow::LongestLineLength() const {
-    // One pass over the bytes, read in place on both sides of the component's gap (which stays where it
-    // is); a character is a byte that does not continue a UTF-8 sequence.
-    const long gap = SendScintilla(SCI_GETGAPPOSITION);
+    // The bytes are read in place on both sides of the component's gap, which stays where it is: the line
+    // around the gap in its two pieces, the lines before it and the lines after it.
     const long length = SendScintilla(SCI_GETLENGTH);
-    int longest = 0;
-    int current = 0;
-    bool afterCr = false;
-    const auto endLine = [&] {
-        longest = std::max(longest, current);
-        current = 0;
+    const long gap = std::min(long(SendScintilla(SCI_GETGAPPOSITION)), length);
+    const long gapLine = SendScintilla(SCI_LINEFROMPOSITION, gap);
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, gapLine);
+    const long lineEnd =
+        lineStart == gap ? gap : std::min(lineStart + long(SendScintilla(SCI_LINELENGTH, gapLine)), length);
+    const auto bytesOf = [this](long from, long to) {
+        if (to <= from) return std::string_view();
+        return std::string_view(reinterpret_cast<const char*>(SendScintilla(
+                                    SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
+                                size_t(to - from));
     };
-    for (const auto& [from, to] : {std::pair{0L, gap}, std::pair{gap, length}}) {
-        if (to <= from) continue;
-        const auto* bytes = reinterpret_cast<const char*>(
-            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
-        for (long index = 0; index < to - from; ++index) {
-            const char byte = bytes[index];
-            if (afterCr && byte != '\n') endLine();
-            afterCr = byte == '\r';
-            if ((uint8_t(byte) & 0xC0) != 0x80) ++current;
-            if (byte == '\n') endLine();
-        }
-    }
-    endLine();
-    return longest;
+    int longest = CharacterCount(bytesOf(lineStart, gap)) + CharacterCount(bytesOf(gap, lineEnd));
+    longest = LongestOfLines(bytesOf(0, lineStart), longest);
+    return LongestOfLines(bytesOf(lineEnd, length), longest);
 }
 
 void CTextEditWindow::RefreshScrollWidth() {

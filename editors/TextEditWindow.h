@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <string_view>
 
 #include "platform/ModelText.h"
 #include "platform/Resources.h"
@@ -30,6 +31,8 @@ class CTextEditWindow : public QsciScintilla {
     void SetFileBytes(const QByteArray& bytes);
     // The whole text in its encoding, line ends as they stand; false when a character cannot be stored.
     bool FileBytes(QByteArray* out) const;
+    // The whole text as the component holds it, in UTF-8, read in place: valid until the next edit.
+    std::string_view Utf8Bytes() const;
     TextEncoding Encoding() const { return encoding_; }
     void SetEncoding(TextEncoding encoding) { encoding_ = encoding; }
     // Shows the other editor's text, shared: a change in either shows in both.

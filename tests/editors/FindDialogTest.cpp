@@ -10,6 +10,7 @@
 #include "editors/FindDialogs.h"
 #include "editors/HTMLEditCtrl.h"
 #include "editors/HTMLView.h"
+#include "model/QuerySpecification.h"
 #include "platform/Registry.h"
 #include "shell/resources/ShellIds.h"
 
@@ -190,6 +191,47 @@ TEST_F(FindTest, FileScopeWalksTheFilesTextsThenItsActionsShowingEachWhereItLive
         << "the HTML window that showed the previous match is closed";
     dialog.OnFindNext();
     EXPECT_EQ(boxes.texts, QStringList{"Finished searching for \"Welcome\"."});
+}
+
+TEST_F(FindTest, FileScopeSelectsEachMatchOfAnHtmlPageWhateverLineEndsItIsStoredWith) {
+    const struct {
+        const char* lineEnds;
+        QByteArray page;
+    } cases[] = {
+        {"CR", "<p>\rone\r\r<b>needle</b>\rtwo\rneedle"},
+        {"LF", "<p>\none\n\n<b>needle</b>\ntwo\nneedle"},
+        {"CR LF", "<p>\r\none\r\n\r\n<b>needle</b>\r\ntwo\r\nneedle"},
+        {"mixed", "<p>\r\none\n\r<b>needle</b>\r\n\ntwo\r\rneedle\r\n"},
+        {"mixed, windows-1252", "<p>caf\xE9\n\r\n\r<b>needle</b>\n\r\n\xE9\rneedle"},
+    };
+    CWinQueryDocument* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    CActionItem* welcome = ItemNamed(*ActionsWindowOf(shop), "Welcome");
+    ASSERT_NE(welcome, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lineEnds);
+        CText page;
+        page.Assign(c.page.constData(), uint32_t(c.page.size()));
+        welcome->GetSpecification()->SetProperty(page, action_property::kResultsHtml, 0);
+        MessageBoxRecorder boxes;
+        CFindDialog dialog;
+        dialog.SetSearchScope(nullptr, nullptr, shop);
+        dialog.OnInitDialog();
+        SetText(dialog, kFindText, "needle");
+        long previous = -1;
+        for (int match = 0; match < 2; ++match) {
+            dialog.OnFindNext();
+            auto* html = dynamic_cast<CMDIChildHTMLWnd*>(dialog.LastShownWindow());
+            ASSERT_NE(html, nullptr);
+            CTextEditWindow& editor = html->ActiveTabView()->EditCtrl();
+            const long expected = long(editor.text().toUtf8().indexOf("needle", previous + 1));
+            EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), expected);
+            EXPECT_EQ(editor.selectedText(), "needle");
+            previous = expected;
+        }
+        EXPECT_TRUE(boxes.texts.isEmpty());
+        if (QWidget* shown = dialog.LastShownWindow()) shown->close();
+    }
 }
 
 TEST_F(FindTest, ProjectScopeOpensSearchesAndClosesTheFilesItFindsNothingMoreIn) {

@@ -122,8 +122,9 @@ TEST_F(TextEditorTest, TheLongestLineCountsCharactersWithTheLineEndWhereverTheEd
         CTextEditDocument* document = Open(WriteFile("long.txt", text));
         ASSERT_NE(document, nullptr);
         CTextEditWindow& editor = ViewOf(document).Editor();
-        // An edit in the middle moves the component's gap there.
-        editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(text.size() / 2), "");
+        // An edit in the middle moves the component's gap there, inside a line.
+        editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(text.size() / 2),
+                             "\xC3\xA9");
         long expected = 0;
         for (int line = 0; line < editor.lines(); ++line) {
             const long start = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
