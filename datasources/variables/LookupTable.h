@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Text.h"
@@ -22,7 +23,7 @@ class LookupTable {
     ~LookupTable() { Clear(); }
 
     // Bucket of a key: h = (h * 128 + upper-case byte) mod bucket count over its bytes.
-    int32_t BucketOf(const std::string& key) const {
+    int32_t BucketOf(std::string_view key) const {
         int32_t n = static_cast<int32_t>(buckets_.size());
         int32_t h = 0;
         for (char c : key) h = (h * 128 + UpperCaseTable[static_cast<unsigned char>(c)]) % n;
@@ -30,7 +31,7 @@ class LookupTable {
     }
 
     // The entry of key (already lower-cased), or null; goes through the cache.
-    Entry* Find(const std::string& key) {
+    Entry* Find(std::string_view key) {
         CacheSlot& slot = SlotFor(key);
         if (slot.found || slot.hits > 1) return slot.found;
         slot.found = FindInBucket(key);
@@ -53,7 +54,7 @@ class LookupTable {
     }
 
     // Unlinks and returns the entry of key; null when absent.
-    std::unique_ptr<Entry> Remove(const std::string& key) {
+    std::unique_ptr<Entry> Remove(std::string_view key) {
         Bucket& bucket = buckets_[BucketOf(key)];
         Entry** link = &bucket.first;
         while (*link && (*link)->key < key) link = &(*link)->next;
@@ -114,7 +115,7 @@ class LookupTable {
     };
 
     // The slot already holding key (one more hit), or the least-hit slot taken over for it.
-    CacheSlot& SlotFor(const std::string& key) {
+    CacheSlot& SlotFor(std::string_view key) {
         CacheSlot* least = &cache_.front();
         for (CacheSlot& slot : cache_) {
             if (slot.used && slot.key == key) {
@@ -123,11 +124,14 @@ class LookupTable {
             }
             if (slot.hits < least->hits) least = &slot;
         }
-        *least = CacheSlot{true, key, nullptr, 1};
+        least->used = true;
+        least->key.assign(key);  // reuses the slot's buffer
+        least->found = nullptr;
+        least->hits = 1;
         return *least;
     }
 
-    Entry* FindInBucket(const std::string& key) const {
+    Entry* FindInBucket(std::string_view key) const {
         Entry* entry = buckets_[BucketOf(key)].first;
         while (entry && entry->key < key) entry = entry->next;
         return entry && entry->key == key ? entry : nullptr;

@@ -34,14 +34,14 @@ uint32_t VariableHeapStore::Now() const {
 }
 
 VariableHeapStore::UserEntry* VariableHeapStore::FindUser(const char* userReference) {
-    return users_.Find(NameKey(userReference));
+    return users_.Find(NameKey(userReference).View());
 }
 
 VariableHeapStore::UserEntry* VariableHeapStore::FindOrCreateUser(const char* userReference) {
-    std::string key = NameKey(userReference);
-    if (UserEntry* user = users_.Find(key)) return user;
+    NameKey key(userReference);
+    if (UserEntry* user = users_.Find(key.View())) return user;
     auto entry = std::make_unique<UserEntry>();
-    entry->key = key;
+    entry->key = key.Text();
     UserEntry* user = entry.get();
     users_.Insert(std::move(entry));
     UserReferenceCreated(OrEmpty(userReference));
@@ -51,7 +51,7 @@ VariableHeapStore::UserEntry* VariableHeapStore::FindOrCreateUser(const char* us
 Variable* VariableHeapStore::FindStoredVariable(const std::string& name, const char* userReference) {
     UserEntry* user = FindUser(userReference);
     if (user == nullptr) return nullptr;
-    VariableEntry* entry = user->variables.Find(NameKey(name.c_str()));
+    VariableEntry* entry = user->variables.Find(NameKey(name).View());
     if (entry == nullptr) return nullptr;
     user->lastAccess = Now();
     return entry->stored.get();
@@ -67,8 +67,8 @@ std::unique_ptr<Variable> VariableHeapStore::MakeStoredCopy(const Variable& obje
     } else {
         return nullptr;
     }
-    stored->SetName(NameKey(name.c_str()).c_str());
-    stored->SetUserReference(NameKey(userReference).c_str());
+    stored->SetName(NameKey(name).Text().c_str());
+    stored->SetUserReference(NameKey(userReference).Text().c_str());
     stored->SetStore(this);
     return stored;
 }
@@ -307,7 +307,7 @@ int32_t VariableHeapStore::Grow(Variable* copy, int32_t (Array::*append)()) {
 int32_t VariableHeapStore::DeleteVariable(const char* name, const char* userReference) {
     UserEntry* user = FindUser(userReference);
     if (user == nullptr) return 0;
-    return user->variables.Remove(NameKey(name)) ? 1 : 0;
+    return user->variables.Remove(NameKey(name).View()) ? 1 : 0;
 }
 
 void VariableHeapStore::RemoveUser(const std::string& key, const char* userReference) {
@@ -317,7 +317,7 @@ void VariableHeapStore::RemoveUser(const std::string& key, const char* userRefer
 
 int32_t VariableHeapStore::DeleteUserReference(const char* userReference) {
     if (userReference == nullptr) return 0;
-    std::string key = NameKey(userReference);
+    std::string key = NameKey(userReference).Text();
     if (users_.Find(key) == nullptr) return 0;
     RemoveUser(key, userReference);
     return 1;

@@ -9,9 +9,8 @@
 
 namespace {
 
-std::string Cut(std::string text) {
-    if (text.size() > MaximumNameLength) text.resize(MaximumNameLength);
-    return text;
+std::string Cut(std::string_view text) {
+    return std::string(text.substr(0, MaximumNameLength));
 }
 
 // Leading blanks skipped, every tab dropped, trailing blanks removed.
@@ -46,15 +45,17 @@ int32_t ResolvePart(const std::string& part, const Array* array, bool isRow) {
 
 }  // namespace
 
-std::string NameKey(const char* text) {
-    return Variable::LowerCased(Cut(text ? text : "").c_str());
+NameKey::NameKey(const char* text) {
+    for (; text && text[size_] != '\0' && size_ < MaximumNameLength; ++size_) {
+        bytes_[size_] = static_cast<char>(LowerCaseTable[static_cast<unsigned char>(text[size_])]);
+    }
 }
 
 SplitName SplitVariableName(const char* text) {
-    std::string whole = text ? text : "";
+    std::string_view whole = text ? text : "";
     size_t open = whole.find('[');
-    size_t close = open == std::string::npos ? std::string::npos : whole.find(']', open);
-    if (close == std::string::npos) return {Cut(whole), ""};
+    size_t close = open == std::string_view::npos ? std::string_view::npos : whole.find(']', open);
+    if (close == std::string_view::npos) return {Cut(whole), ""};
     return {Cut(whole.substr(0, open)), Cut(whole.substr(open + 1, close - open - 1))};
 }
 

@@ -4,14 +4,26 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class Array;
 
 // Names and user references are cut to this many characters before use.
 inline constexpr size_t MaximumNameLength = 39;
 
-// A name or user reference as the store's tables hold it: cut, then lower-cased.
-std::string NameKey(const char* text);
+// A name or user reference as the store's tables hold it: cut, then lower-cased. Kept in place, so a
+// look-up builds its key without allocating.
+class NameKey {
+  public:
+    explicit NameKey(const char* text);
+    explicit NameKey(const std::string& text) : NameKey(text.c_str()) {}
+    std::string_view View() const { return {bytes_, size_}; }
+    std::string Text() const { return std::string(View()); }
+
+  private:
+    char bytes_[MaximumNameLength];
+    size_t size_ = 0;
+};
 
 struct SplitName {
     std::string name;   // before the first '['

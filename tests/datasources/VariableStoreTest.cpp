@@ -42,6 +42,11 @@ TEST_F(VariableStoreTest, NamesAndUserReferencesIgnoreCaseAndAreCutTo39Character
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(std::string(39, 'x'), copy->Name());
     EXPECT_EQ("w", ValueOf(copy.get()));
+
+    const std::string longUser = std::string(39, 'U') + "first";
+    ASSERT_EQ(1, store.SetScalarValue(nullptr, "Name", longUser.c_str(), "z", 1));
+    EXPECT_EQ("z", ValueOf(Get("name", (std::string(39, 'u') + "other").c_str()).get()));
+    EXPECT_EQ(nullptr, Get("name", std::string(38, 'u').c_str()));
 }
 
 TEST_F(VariableStoreTest, IndexSelectsRowsColumnsAndCells) {
