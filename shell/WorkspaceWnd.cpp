@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace FrameCommandIds;
@@ -30,13 +31,9 @@ CWorkspaceWnd::CWorkspaceWnd(QWidget* parent) : QWidget(parent), tabs_(new TabWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
     EnsureProjectView();
-    CreateTree(WorkspaceTreeKind::DataSources, kDataSourceTreeId);
-    CreateTree(WorkspaceTreeKind::Snippets, kSnippetTreeId);
-    AddTreeTab(WorkspaceTreeKind::DataSources, IDS_DATA_SOURCES_TAB, IDI_DATA_SOURCES_TAB);
-    AddTreeTab(WorkspaceTreeKind::Snippets, IDS_SNIPPETS_TAB, IDI_SNIPPETS_TAB);
-    if (tabs_->count() > 0) tabs_->ActivateTab(0);
-    EnableTab(WorkspaceTreeKind::DataSources, true);
-    EnableTab(WorkspaceTreeKind::Snippets, true);
+    // Filling the data-source and snippet trees reads the data sources and writes the snippet templates on
+    // a first start: it waits until the main window shows, unless something asks for a tree before.
+    QTimer::singleShot(0, this, [this] { MakeStandingTrees(); });
 
     OnCommand(ID_BAR_ALLOW_DOCKING, [this] { ToggleDocking(); });
     OnUpdate(ID_BAR_ALLOW_DOCKING, [this](CommandUI& ui) {
@@ -54,6 +51,23 @@ CWorkspaceWnd::~CWorkspaceWnd() {
     for (auto& tree : trees_) tree.reset();
 }
 
+void CWorkspaceWnd::MakeStandingTrees() {
+    if (standingTreesMade_) return;
+    standingTreesMade_ = true;
+    CreateTree(WorkspaceTreeKind::DataSources, kDataSourceTreeId);
+    CreateTree(WorkspaceTreeKind::Snippets, kSnippetTreeId);
+    AddTreeTab(WorkspaceTreeKind::DataSources, IDS_DATA_SOURCES_TAB, IDI_DATA_SOURCES_TAB);
+    AddTreeTab(WorkspaceTreeKind::Snippets, IDS_SNIPPETS_TAB, IDI_SNIPPETS_TAB);
+    if (tabs_->count() > 0) tabs_->ActivateTab(0);
+    EnableTab(WorkspaceTreeKind::DataSources, true);
+    EnableTab(WorkspaceTreeKind::Snippets, true);
+}
+
+IWorkspaceTree* CWorkspaceWnd::Tree(WorkspaceTreeKind kind) {
+    if (kind != WorkspaceTreeKind::Project) MakeStandingTrees();
+    return trees_[Slot(kind)].get();
+}
+
 void CWorkspaceWnd::CreateTree(WorkspaceTreeKind kind, int controlId) {
     const WorkspaceTreeFactory& factory = GetWorkspaceTreeFactory(kind);
     if (!factory) return;
@@ -66,18 +80,19 @@ void CWorkspaceWnd::CreateTree(WorkspaceTreeKind kind, int controlId) {
 }
 
 void CWorkspaceWnd::AddTreeTab(WorkspaceTreeKind kind, ResourceId labelId, ResourceId iconId) {
-    if (IWorkspaceTree* tree = Tree(kind)) tabs_->AddTab(tree->Widget(), LoadResourceString(labelId), iconId);
+    if (IWorkspaceTree* tree = MadeTree(kind))
+        tabs_->AddTab(tree->Widget(), LoadResourceString(labelId), iconId);
 }
 
 void CWorkspaceWnd::EnsureProjectView() {
-    if (Tree(WorkspaceTreeKind::Project)) return;
+    if (MadeTree(WorkspaceTreeKind::Project)) return;
     CreateTree(WorkspaceTreeKind::Project, kProjectTreeId);
-    if (IWorkspaceTree* project = Tree(WorkspaceTreeKind::Project))
+    if (IWorkspaceTree* project = MadeTree(WorkspaceTreeKind::Project))
         project->SetNextProjectNumber(nextProjectNumber_);
 }
 
 void CWorkspaceWnd::ShowProjectTab() {
-    IWorkspaceTree* project = Tree(WorkspaceTreeKind::Project);
+    IWorkspaceTree* project = MadeTree(WorkspaceTreeKind::Project);
     if (!project) return;
     if (!HasTab(WorkspaceTreeKind::Project)) {
         tabs_->insertTab(0, project->Widget(), Resources::Instance().Icon(IDI_PROJECT_TAB),
@@ -97,7 +112,7 @@ bool CWorkspaceWnd::RemoveProjectTab() {
 }
 
 int CWorkspaceWnd::TabIndex(WorkspaceTreeKind kind) const {
-    IWorkspaceTree* tree = Tree(kind);
+    IWorkspaceTree* tree = MadeTree(kind);
     return tree ? tabs_->indexOf(tree->Widget()) : -1;
 }
 

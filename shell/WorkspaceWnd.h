@@ -15,9 +15,9 @@ class QDockWidget;
 class TabWindow;
 
 // The Workspace bar's content: the workspace trees on the tabs of a tab window. The data-source and
-// snippet trees are tabs from the start; the project tree is a tab only while a project is open. Commands
-// reach the active tab's tree first; switching tabs shows the new tree's selection in the Properties bar.
-// A tree whose factory the program did not hand over has no tab.
+// snippet trees become tabs in a step queued at construction (after the main window shows); the project tree
+// is a tab only while a project is open. Commands reach the active tab's tree first; switching tabs shows the
+// new tree's selection in the Properties bar. A tree whose factory the program did not hand over has no tab.
 class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandler {
   public:
     static constexpr int kTabWindowId = 0xE900;
@@ -37,8 +37,12 @@ class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandl
     // Activates the tree's tab; false when the tree is no tab.
     bool ActivateTab(WorkspaceTreeKind kind);
 
-    // The tree of the kind; null when there is none.
-    IWorkspaceTree* Tree(WorkspaceTreeKind kind) const { return trees_[Slot(kind)].get(); }
+    // The tree of the kind; null when there is none. Asking for the data-source or snippet tree makes both
+    // trees when the queued step has not made them yet.
+    IWorkspaceTree* Tree(WorkspaceTreeKind kind);
+    // Makes the data-source and snippet trees and their tabs once; queued by the constructor.
+    void MakeStandingTrees();
+    bool StandingTreesMade() const { return standingTreesMade_; }
     // The tree on the active tab; null when none.
     IWorkspaceTree* ActiveTree() const;
     TabWindow* Tabs() const { return tabs_; }
@@ -56,6 +60,7 @@ class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandl
 
   private:
     static size_t Slot(WorkspaceTreeKind kind) { return size_t(kind) - 1; }
+    IWorkspaceTree* MadeTree(WorkspaceTreeKind kind) const { return trees_[Slot(kind)].get(); }
     void CreateTree(WorkspaceTreeKind kind, int controlId);
     void AddTreeTab(WorkspaceTreeKind kind, ResourceId labelId, ResourceId iconId);
     int TabIndex(WorkspaceTreeKind kind) const;
@@ -67,4 +72,5 @@ class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandl
     std::array<std::unique_ptr<IWorkspaceTree>, 3> trees_;
     TabWindow* tabs_;
     int32_t nextProjectNumber_ = 1;
+    bool standingTreesMade_ = false;
 };

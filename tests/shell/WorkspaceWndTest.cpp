@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QTreeWidget>
+#include <vector>
 
 namespace {
 
@@ -77,6 +78,7 @@ class WorkspaceWndTest : public ::testing::Test {
         window_.addDockWidget(Qt::RightDockWidgetArea, dock_);
         window_.resize(600, 400);
         window_.show();
+        bar->MakeStandingTrees();
         return bar;
     }
     static TestTree* Tree(CWorkspaceWnd& bar, WorkspaceTreeKind kind) {
@@ -105,8 +107,39 @@ class WorkspaceWndTest : public ::testing::Test {
     QDockWidget* dock_ = nullptr;
 };
 
+// The data-source and snippet tabs come in a queued step, after a project tab shown before it, or at once
+// when something asks for one of their trees.
+TEST_F(WorkspaceWndTest, TheStandingTabsComeInAQueuedStepOrWhenATreeIsAskedFor) {
+    enum class Before { Nothing, ProjectShown, SnippetsAskedFor };
+    struct Case {
+        Before before;
+        QStringList labels;
+        WorkspaceTreeKind active;
+    };
+    const Case cases[] = {
+        {Before::Nothing, {"Data Sources", "Snippets"}, WorkspaceTreeKind::DataSources},
+        {Before::ProjectShown, {"Project", "Data Sources", "Snippets"}, WorkspaceTreeKind::Project},
+        {Before::SnippetsAskedFor, {"Data Sources", "Snippets"}, WorkspaceTreeKind::DataSources},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.before));
+        CWorkspaceWnd bar;
+        EXPECT_FALSE(bar.StandingTreesMade());
+        EXPECT_FALSE(bar.HasTab(WorkspaceTreeKind::DataSources));
+        if (c.before == Before::ProjectShown) bar.ShowProjectTab();
+        if (c.before == Before::SnippetsAskedFor) {
+            EXPECT_NE(bar.Tree(WorkspaceTreeKind::Snippets), nullptr);
+            EXPECT_EQ(TabLabels(bar), c.labels) << "made at once";
+        }
+        ASSERT_TRUE(WaitFor([&] { return bar.StandingTreesMade(); }));
+        EXPECT_EQ(TabLabels(bar), c.labels);
+        EXPECT_EQ(bar.ActiveTree(), bar.Tree(c.active));
+    }
+}
+
 TEST_F(WorkspaceWndTest, ProjectTabComesFirstWithAProjectAndGoesWithIt) {
     CWorkspaceWnd bar;
+    bar.MakeStandingTrees();
     EXPECT_EQ(TabLabels(bar), QStringList({"Data Sources", "Snippets"}));
     EXPECT_NE(bar.Tree(WorkspaceTreeKind::Project), nullptr) << "made at once, not a tab yet";
     EXPECT_FALSE(bar.HasTab(WorkspaceTreeKind::Project));
@@ -140,6 +173,7 @@ TEST_F(WorkspaceWndTest, ATreeWithoutFactoryHasNoTab) {
     SetWorkspaceTreeFactory(WorkspaceTreeKind::Snippets, {});
     SetWorkspaceTreeFactory(WorkspaceTreeKind::Project, {});
     CWorkspaceWnd bar;
+    bar.MakeStandingTrees();
     EXPECT_EQ(TabLabels(bar), QStringList({"Data Sources"}));
     bar.EnsureProjectView();
     bar.ShowProjectTab();
@@ -230,8 +264,10 @@ class WorkspaceInFrameTest : public StartedAppTest {
     void SetUp() override {
         IsolatedUserTest::SetUp();
         for (auto kind : {WorkspaceTreeKind::DataSources, WorkspaceTreeKind::Snippets})
-            SetWorkspaceTreeFactory(
-                kind, [](QWidget* parent) { return std::make_unique<TestTree>(parent, "tree"); });
+            SetWorkspaceTreeFactory(kind, [this](QWidget* parent) {
+                windowShownWhenMade_.push_back(parent->window()->isVisible());
+                return std::make_unique<TestTree>(parent, "tree");
+            });
         Start();
         application_->Splash().Close();
     }
@@ -240,11 +276,24 @@ class WorkspaceInFrameTest : public StartedAppTest {
         for (auto kind : {WorkspaceTreeKind::DataSources, WorkspaceTreeKind::Snippets})
             SetWorkspaceTreeFactory(kind, {});
     }
+
+    // Whether the main window was shown when each tree was made.
+    std::vector<bool> windowShownWhenMade_;
 };
+
+// Filling them reads the data sources and writes files: that waits until the main window shows.
+TEST_F(WorkspaceInFrameTest, TheDataSourceAndSnippetTreesAreMadeOnceTheWindowShows) {
+    CWorkspaceWnd* bar = frame_->Workspace();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return bar->StandingTreesMade(); }));
+    EXPECT_EQ(bar->Tabs()->count(), 2);
+    EXPECT_EQ(windowShownWhenMade_, std::vector<bool>({true, true}));
+}
 
 TEST_F(WorkspaceInFrameTest, TheFrameOffersCommandsToTheFocusedWorkspaceFirst) {
     CWorkspaceWnd* bar = frame_->Workspace();
     ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return bar->StandingTreesMade(); }));
     EXPECT_EQ(bar->Tabs()->count(), 2);
     EXPECT_FALSE(bar->HasTab(WorkspaceTreeKind::Project));
     auto* dataSources = static_cast<TestTree*>(bar->Tree(WorkspaceTreeKind::DataSources));
