@@ -90,7 +90,7 @@ QString OperatorText(int32_t code) {
 
 TSearchPropPage::TSearchPropPage(ISearchBuilderView* view, QWidget* parent)
     : TSizablePropPage(kDialogId, view, parent) {
-    auto place = [this](QWidget* control, int id) {
+    auto place = [](QWidget* control, int id) {
         SetControlId(control, id);
         return control;
     };
