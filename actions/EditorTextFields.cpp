@@ -32,12 +32,22 @@ bool IsFieldUnedited(const QWidget* field) {
     return kept.isValid() && kept.toString() == FieldText(field);
 }
 
-// The field's text in the stored text's encoding (UTF-8 when that cannot hold a typed character, so that
-// no edit is lost), with CR LF line ends: the text find counts its offsets in.
-CText SearchedText(const QWidget* field, const CText& stored) {
+// The field's text as saving stores it: unedited, the stored bytes; edited, its lines with the line end of
+// the text it shows, in the stored text's encoding (UTF-8 when that cannot hold a typed character, so that
+// no edit is lost).
+CText TextToStore(const QWidget* field, const CText& stored, bool storedWithCr) {
     CText text = stored;
-    StoreStringInText(WidgetToCrLf(FieldText(field)), text);
+    if (IsFieldUnedited(field)) return text;
+    const QVariant shownLineEnd = field->property(kStoredLineEnd);
+    const QString lineEnd = shownLineEnd.isValid() ? shownLineEnd.toString()
+                                                   : StoredLineEnd(stored, DefaultLineEnd(storedWithCr));
+    StoreStringInText(WidgetToLineEnd(FieldText(field), lineEnd), text);
     return text;
+}
+
+// The text find searches for the field: find saves the field before it searches.
+CText SearchedText(const QWidget* field, const CText& stored) {
+    return TextToStore(field, stored, false);
 }
 
 int WidgetSelectionStart(const QWidget* field) {
@@ -64,11 +74,7 @@ void ShowStoredText(QWidget* field, const CText& text, bool storedWithCr) {
 }
 
 void StoreShownText(QWidget* field, CText& text, bool storedWithCr) {
-    if (IsFieldUnedited(field)) return;
-    const QVariant shownLineEnd = field->property(kStoredLineEnd);
-    const QString lineEnd =
-        shownLineEnd.isValid() ? shownLineEnd.toString() : StoredLineEnd(text, DefaultLineEnd(storedWithCr));
-    StoreStringInText(WidgetToLineEnd(FieldText(field), lineEnd), text);
+    text = TextToStore(field, text, storedWithCr);
     KeepFieldText(field);
 }
 
@@ -85,13 +91,13 @@ CText StoredPropertyText(TQuerySpecification* specification, int32_t property) {
 }
 
 int32_t FieldSelectionStart(const QWidget* field, const CText& stored) {
-    return StoredOffsetOf(SearchedText(field, stored), WidgetSelectionStart(field));
+    return SearchedOffsetOf(SearchedText(field, stored), WidgetSelectionStart(field));
 }
 
 void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& stored) {
     const CText shown = SearchedText(field, stored);
-    const int start = WidgetPositionOf(shown, match.GetPosition());
-    const int end = WidgetPositionOf(shown, match.GetPosition() + match.GetLength());
+    const int start = WidgetPositionOfSearched(shown, match.GetPosition());
+    const int end = WidgetPositionOfSearched(shown, match.GetPosition() + match.GetLength());
     if (auto* line = qobject_cast<QLineEdit*>(field)) {
         line->setSelection(start, end - start);
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(field)) {

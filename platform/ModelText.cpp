@@ -48,10 +48,13 @@ TextPlace WalkText(const CText& text, Reached reached) {
     const TextEncoding encoding = EncodingOf(text);
     TextPlace place;
     for (qsizetype at = 0; at < characters.size() && !reached(place); ++at, ++place.position) {
-        if (characters[at] == QLatin1Char('\r') && at + 1 < characters.size() &&
-            characters[at + 1] == QLatin1Char('\n')) {
+        if (characters[at] == QLatin1Char('\r')) {
+            // Find searches every CR followed by an added LF; a CR LF pair is still one line end.
             place.offset += 2;
-            ++at;
+            if (at + 1 < characters.size() && characters[at + 1] == QLatin1Char('\n')) {
+                ++place.offset;
+                ++at;
+            }
         } else {
             place.offset += EncodedSize(characters[at], encoding);
             // A surrogate pair is one step: no place falls between its halves.
@@ -149,10 +152,10 @@ void StoreStringInText(const QString& in, CText& out) {
     if (!CStringToText(in, out)) CStringToText(in, out, TextEncoding::Utf8);
 }
 
-int WidgetPositionOf(const CText& text, int32_t offset) {
+int WidgetPositionOfSearched(const CText& text, int32_t offset) {
     return WalkText(text, [offset](const TextPlace& place) { return place.offset >= offset; }).position;
 }
 
-int32_t StoredOffsetOf(const CText& text, int position) {
+int32_t SearchedOffsetOf(const CText& text, int position) {
     return WalkText(text, [position](const TextPlace& place) { return place.position >= position; }).offset;
 }

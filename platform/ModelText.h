@@ -37,10 +37,12 @@ bool CStringToText(const QString& in, CText& out, TextEncoding encoding);
 // that no edit is lost.
 void StoreStringInText(const QString& in, CText& out);
 
-// Places in a stored text: offsets count its bytes, positions the characters a widget shows for it (UTF-16
-// units, a CR LF pair one line end, as CrLfToWidget shows it). Places past the end give the end.
-int WidgetPositionOf(const CText& text, int32_t offset);
-int32_t StoredOffsetOf(const CText& text, int position);
+// Places in a stored text: offsets count its bytes as find searches them in line-end mode 1 (every CR
+// followed by an added LF, so a CR takes two, a CR LF pair three and a lone LF one), positions the
+// characters a widget shows for it (UTF-16 units, each line end one, as CrLfToWidget shows it). Places past
+// the end give the end.
+int WidgetPositionOfSearched(const CText& text, int32_t offset);
+int32_t SearchedOffsetOf(const CText& text, int position);
 
 // Line ends between stored texts that use CR LF and widgets, which use LF.
 QString CrLfToWidget(const QString& text);

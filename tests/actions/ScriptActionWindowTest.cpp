@@ -1,6 +1,7 @@
 #include "EditorWindowTestSupport.h"
 
 #include "actions/ActionTypes.h"
+#include "actions/EditorTextFields.h"
 #include "actions/ScriptActionWindow.h"
 #include "model/SearchEngine.h"
 #include "model/specs/ScriptSpecification.h"
@@ -121,6 +122,57 @@ TEST_F(ScriptActionWindowTest, FindAndReplaceWorkOnTheScriptText) {
     EXPECT_TRUE(owner_->IsModified());
     edit->undo();
     EXPECT_EQ(edit->toPlainText(), "alert(name);\nname = 1;") << "a replacement is undoable";
+}
+
+// Find searches the saved script with every CR followed by an added LF, as the find dialog does; the match
+// is selected and replaced at its place whatever line ends the script is stored with.
+TEST_F(ScriptActionWindowTest, FindAndReplaceHitTheMatchAfterLineEndsOfEveryKind) {
+    const struct {
+        const char* stored;
+        const char* replaced;
+    } cases[] = {
+        {"a;\rb;\rc;\rname = 1;\rname", "a;\rb;\rc;\ruser = 1;\rname"},
+        {"a;\nb;\nc;\nname = 1;\nname", "a;\nb;\nc;\nuser = 1;\nname"},
+        {"a;\r\nb;\r\nc;\r\nname = 1;\r\nname", "a;\r\nb;\r\nc;\r\nuser = 1;\r\nname"},
+        // An edited script is stored with its first line end.
+        {"a;\r\nb;\nc;\rname = 1;\r\nname", "a;\r\nb;\r\nc;\r\nuser = 1;\r\nname"},
+    };
+    CSearchEngine engine(CText("name"), false, false);
+    engine.SetLineEndMode(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CScriptActionWindow* editor = OpenScript(c.stored, "local");
+        ASSERT_NE(editor, nullptr);
+        QPlainTextEdit* edit = ScriptEdit(editor);
+        TQuerySpecification* script = editor->GetActionItem()->GetSpecification();
+        const auto findFromCursor = [&] {
+            editor->SaveAction();
+            CActionMatch match;
+            editor->GetFindContext(match, false);
+            script->SetSearchEngine(&engine);
+            const int16_t status = script->FindInProperties(match, match.GetPropertyId(), match.GetRow() + 1,
+                                                            std::max(match.GetPosition(), 0));
+            script->ClearSearchEngine();
+            if (status == 0) editor->ShowFoundText(match);
+            return status == 0;
+        };
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(6);  // the start of the third line
+        edit->setTextCursor(cursor);
+
+        ASSERT_TRUE(findFromCursor());
+        EXPECT_EQ(edit->textCursor().selectionStart(), 9);
+        EXPECT_EQ(edit->textCursor().selectedText(), "name");
+        editor->ReplaceFoundText(CActionMatch(), QString(), "user");
+        ASSERT_TRUE(findFromCursor()) << "the next find starts after the replacement";
+        EXPECT_EQ(edit->textCursor().selectionStart(), 19);
+        EXPECT_EQ(edit->textCursor().selectedText(), "name");
+
+        editor->SaveAction();
+        EXPECT_EQ(QByteArray(StoredPropertyText(script, script_property::kScriptText).GetText()), c.replaced);
+        editor->CloseFrame();
+        FlushDeletes();
+    }
 }
 
 TEST_F(ScriptActionWindowTest, AReadOnlyFileDisablesTheControls) {

@@ -64,26 +64,28 @@ TEST(ModelText, StoringFallsBackToUtf8RatherThanLosingTheString) {
     EXPECT_STREQ(legacy.GetText(), "caf\xc3\xa9 \xc5\x91");
 }
 
-// Each offset of a stored text against the position the widget shows it at: characters of one to four
-// UTF-8 bytes (the last a surrogate pair in the widget), windows-1252 bytes, CR LF and a lone CR.
-TEST(ModelText, StoredOffsetsAndWidgetPositionsMapBothWays) {
+// Each offset of a stored text as find searches it (every CR followed by an added LF) against the position
+// the widget shows it at: characters of one to four UTF-8 bytes (the last a surrogate pair in the widget),
+// windows-1252 bytes, and CR LF, lone CR and lone LF line ends.
+TEST(ModelText, SearchedOffsetsAndWidgetPositionsMapBothWays) {
     struct Case {
         const char* bytes;
-        std::vector<std::pair<int32_t, int>> places;  // offset, position
+        std::vector<std::pair<int32_t, int>> places;  // offset, position; the last one is the end
     } cases[] = {
         {"a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z", {{0, 0}, {1, 1}, {3, 2}, {6, 3}, {10, 5}, {11, 6}}},
         {"a\xe9\x80z", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
-        {"\xc3\xa9\r\nx\ry", {{0, 0}, {2, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 5}}},
-        {"\xe9\r\nx", {{1, 1}, {3, 2}, {4, 3}}},
+        {"\xc3\xa9\r\nx\ry", {{0, 0}, {2, 1}, {5, 2}, {6, 3}, {8, 4}, {9, 5}}},
+        {"\xe9\r\nx", {{1, 1}, {4, 2}, {5, 3}}},
+        {"a\nb\r\n\nc\r", {{1, 1}, {2, 2}, {3, 3}, {6, 4}, {7, 5}, {8, 6}, {10, 7}}},
     };
     for (const Case& c : cases) {
         const CText text(c.bytes);
         for (auto [offset, position] : c.places) {
-            EXPECT_EQ(WidgetPositionOf(text, offset), position) << c.bytes << " at byte " << offset;
-            EXPECT_EQ(StoredOffsetOf(text, position), offset) << c.bytes << " at character " << position;
+            EXPECT_EQ(WidgetPositionOfSearched(text, offset), position) << c.bytes << " at byte " << offset;
+            EXPECT_EQ(SearchedOffsetOf(text, position), offset) << c.bytes << " at character " << position;
         }
-        EXPECT_EQ(WidgetPositionOf(text, 99), CrLfToWidget(TextToString(text)).size()) << "past the end";
-        EXPECT_EQ(StoredOffsetOf(text, 99), int32_t(text.GetCharacterCount()));
+        EXPECT_EQ(WidgetPositionOfSearched(text, 99), c.places.back().second) << "past the end";
+        EXPECT_EQ(SearchedOffsetOf(text, 99), c.places.back().first);
     }
 }
 
