@@ -106,6 +106,8 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     int LoadNode(QTreeWidgetItem* node, bool retry);
     // The data source's catalog is loading.
     bool IsLoading(const CDSInfo& record) const;
+    // Whether a load's worker, also a stopped one's, has yet to end.
+    bool HasLoadWorkers() const { return !loads_.empty(); }
     // Stops the record's load; its node offers a new one.
     void StopLoad(CDSInfo& record);
 

@@ -121,6 +121,8 @@ TEST_F(DataSourcePaneTest, ExpandingLoadsOnAWorkerAndCollapsingStopsTheLoad) {
     EXPECT_EQ(record.Loaded, 0);
     EXPECT_EQ(record.GetTables(), nullptr);
     hold.Release();
+    QEventLoop ending;
+    while (view.HasLoadWorkers()) ending.processEvents(QEventLoop::WaitForMoreEvents);
 
     node->setExpanded(true);
     WaitForLoads(view);
