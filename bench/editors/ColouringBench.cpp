@@ -12,23 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "BenchApplication.h"
 #include "editors/SyntaxColorEdit.h"
 #include "model/TagDictionary.h"
 
 namespace {
 
 constexpr size_t kPageBytes = 10 * 1024 * 1024;
-
-void EnsureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "editors_bench";
-        static char* argv[] = {name, nullptr};
-        BuildTagDictionary();
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
 
 std::string GeneratedPage(std::string_view top) {
     const std::string rows =

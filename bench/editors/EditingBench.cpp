@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchApplication.h"
 #include "editors/FindSearchEngine.h"
 #include "editors/ReplaceDialog.h"
 #include "editors/SyntaxColorEdit.h"
@@ -24,17 +25,6 @@
 #include "model/TagDictionary.h"
 
 namespace {
-
-void EnsureApplication() {
-    static std::unique_ptr<QApplication> application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "editors_bench";
-        static char* argv[] = {name, nullptr};
-        BuildTagDictionary();
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
 
 double Seconds(const auto& work) {
     const auto start = std::chrono::steady_clock::now();
