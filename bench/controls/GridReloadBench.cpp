@@ -5,29 +5,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <malloc.h>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <malloc.h>
 
 namespace {
 
 constexpr int kRows = 100000;
 constexpr int kCells = 6;
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "controls_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
-    return application;
-}
-
 class TextRow : public CRowObject {
   public:
     explicit TextRow(int index) {
-        for (int cell = 0; cell < kCells; ++cell) texts << QStringLiteral("row %1 cell %2").arg(index).arg(cell);
+        for (int cell = 0; cell < kCells; ++cell)
+            texts << QStringLiteral("row %1 cell %2").arg(index).arg(cell);
     }
     QStringList texts;
 };
@@ -54,7 +45,6 @@ size_t HeapInUse() {
 }
 
 void BM_GridReloadRows(benchmark::State& state) {
-    Application();
     RowObjectList rows = Rows();
     TextGrid grid;
     grid.InsertColumns(QList<uint32_t>(kCells, 0), QList<int>(kCells, 80));
@@ -73,7 +63,6 @@ void BM_GridReloadRows(benchmark::State& state) {
 BENCHMARK(BM_GridReloadRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TableViewStandardModel(benchmark::State& state) {
-    Application();
     const RowObjectList& rows = Rows();
     size_t held = 0;
     for (auto _ : state) {
@@ -81,7 +70,8 @@ void BM_TableViewStandardModel(benchmark::State& state) {
         QStandardItemModel model(0, kCells);
         for (const CRowObject* object : rows) {
             QList<QStandardItem*> items;
-            for (const QString& text : static_cast<const TextRow*>(object)->texts) items << new QStandardItem(text);
+            for (const QString& text : static_cast<const TextRow*>(object)->texts)
+                items << new QStandardItem(text);
             model.appendRow(items);
         }
         QTableView view;

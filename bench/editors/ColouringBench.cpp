@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "BenchApplication.h"
+#include "BenchTagDictionary.h"
 #include "editors/SyntaxColorEdit.h"
 #include "model/TagDictionary.h"
 
@@ -41,7 +41,7 @@ struct Editors {
         stockEditor.setLexer(&stockLexer);
         stockEditor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.c_str());
     }
-    bool applicationReady = (EnsureApplication(), true);
+    bool dictionaryBuilt = (EnsureTagDictionary(), true);
     QsciScintilla oursEditor;
     QsciScintilla stockEditor;
     CSyntaxColorEdit ours;

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "BenchApplication.h"
+#include "BenchTagDictionary.h"
 #include "editors/FindSearchEngine.h"
 #include "editors/ReplaceDialog.h"
 #include "editors/SyntaxColorEdit.h"
@@ -86,7 +86,7 @@ ReplaceAllRun PassAndReplaceAll(ColouredEditor& editor, const QByteArray& bytes)
 }
 
 void BM_ReplaceAllBesideOneRegexPass(benchmark::State& state) {
-    EnsureApplication();
+    EnsureTagDictionary();
     const QByteArray bytes = TextWithMatches();
     ColouredEditor editor;
     // The first run in a process also pays for the kernel's first touch of every fresh page of the large
@@ -157,7 +157,7 @@ struct PageEditors {
         stock = OpenInStockEditor(page);
         for (QsciScintilla* editor : {ours.get(), stock.get()}) ColourWholePage(*editor);
     }
-    bool applicationReady = (EnsureApplication(), true);
+    bool dictionaryBuilt = (EnsureTagDictionary(), true);
     std::unique_ptr<QsciScintilla> ours;
     std::unique_ptr<QsciScintilla> stock;
 };
@@ -247,7 +247,7 @@ int64_t PeakGrowthOfPage(std::unique_ptr<QsciScintilla> (*open)(const QByteArray
 // each as its peak above the process before the page, the smaller of two tries (the first pays for what
 // is made once per process), and as the peaks of two processes that differ only in the page's editor.
 void BM_PeakMemoryOfATenMegabytePage(benchmark::State& state) {
-    EnsureApplication();
+    EnsureTagDictionary();
     const int64_t process = ResidentBytes("VmRSS:");
     int64_t ours = INT64_MAX, stock = INT64_MAX;
     for (auto _ : state)

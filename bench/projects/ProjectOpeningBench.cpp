@@ -8,21 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace {
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "projects_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
+void EnsureProjectResources() {
     static const bool registered = (RegisterProjectResources(), true);
     (void)registered;
-    return application;
 }
 
 QByteArray NestedProject(int folders) {
@@ -38,7 +31,7 @@ QByteArray NestedProject(int folders) {
 }
 
 void OpenNestedProject(benchmark::State& state) {
-    Application();
+    EnsureProjectResources();
     SetMessageBoxResponder([](const MessageBoxRequest&) { return IDOK; });
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("nested.vep"));
