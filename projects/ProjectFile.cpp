@@ -319,7 +319,7 @@ bool CProjectView::OpenProjectFile(const QString& path) {
     QTreeWidgetItem* root = Root();
     if (!items_.empty() || root->childCount() > 0) root->setExpanded(true);
     for (QTreeWidgetItem* folder : std::exchange(foldersToExpand_, {})) folder->setExpanded(true);
-    scrollToItem(root);
+    scrollToTop();
     modified_ = false;
     RememberFileStatus();
     if (Application* application = Application::Instance()) application->AddToRecentFileList(path);
