@@ -120,6 +120,31 @@ void BM_ColouringPerKeystrokeInTheMiddle(benchmark::State& state) {
     state.counters["ratio"] = oursTotal / stockTotal;
 }
 
+// Lines that each open a tag and a quote and close neither (a damaged or generated page): every line's
+// look-ahead stays open to the end of the page. 1,500, 6,000 and 24,000 lines, with the growth fitted.
+void BM_ColourUnclosedTagLines(benchmark::State& state) {
+    EnsureTagDictionary();
+    std::string page;
+    for (int64_t line = 0; line < state.range(0); ++line) page += "<@VAR \"a\n";
+    QsciScintilla editor;
+    CSyntaxColorEdit ours;
+    ours.InitializeColoring(&editor);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.c_str());
+    for (auto _ : state)
+        state.SetIterationTime(Seconds([&] {
+            ours.Lexer().RestyleAll();
+            editor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        }));
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_ColourUnclosedTagLines)
+    ->Arg(1500)
+    ->Arg(6000)
+    ->Arg(24000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_ColourPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColourPageWithUnclosedQuoteAtTop)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColouringPerKeystrokeInTheMiddle)->UseManualTime()->Unit(benchmark::kMicrosecond);
