@@ -1,5 +1,6 @@
 // Naming the fields of a New Record form, and the SQL actions of a build, whose columns all share one
-// name (each after the first is numbered), at 1x, 4x and 16x the columns. Beside each run, the same names
+// name (each after the first is numbered), and the SQL actions of columns whose repeated names are
+// numbered under bases shortened alike, at 1x, 4x and 16x the columns. Beside each run, the same names
 // built by numbering alone, without making them unique. Counters: "growth" is the time per column
 // against the 1x run (1.0 when naming is linear), "vs_numbering" the naming's time against numbering's in
 // the same run, "faults_per_column" the page faults a naming pass takes per column (memory the allocator
@@ -21,14 +22,24 @@ constexpr int64_t kFewestColumns = 2000;
 // The SQL action names' base: a column name's first 27 characters.
 constexpr qsizetype kSqlBaseLength = 27;
 
-CFormInfo RepeatedColumns(int64_t count) {
+CFormInfo FormOfColumns(int64_t count, QString (*nameOf)(int64_t index, int64_t count)) {
     CFormInfo form(nullptr);
     for (int64_t i = 0; i < count; ++i) {
         auto column = std::make_unique<CNRFormColumnInfo>();
-        column->SetColumnName(QStringLiteral("name"));
+        column->SetColumnName(nameOf(i, count));
         form.columns.push_back(std::move(column));
     }
     return form;
+}
+
+QString SameName(int64_t, int64_t) {
+    return QStringLiteral("name");
+}
+
+// Half as many 27-character names as columns, differing only after their 23rd character, each given
+// twice (all, then all again): their second SQL action names are numbered under bases shortened alike.
+QString NameShortenedAlike(int64_t index, int64_t count) {
+    return QString(23, 'p') + QString::number(index % (count / 2), 36).rightJustified(4, 'z');
 }
 
 // The peer: every column's name numbered, with no look-up (the number after what prefixOf makes of it).
@@ -85,10 +96,11 @@ Pass Measure(void (*work)(const CFormInfo&), const CFormInfo& form) {
 }
 
 // Times the naming (the benchmark's time) and its numbering peer in turn over the same columns.
-void MeasureAgainstNumbering(benchmark::State& state, void (*naming)(const CFormInfo&),
-                             void (*numbering)(const CFormInfo&), double& fewestPerColumn) {
+void MeasureAgainstNumbering(benchmark::State& state, QString (*nameOf)(int64_t index, int64_t count),
+                             void (*naming)(const CFormInfo&), void (*numbering)(const CFormInfo&),
+                             double& fewestPerColumn) {
     const int64_t columns = state.range(0);
-    const CFormInfo form = RepeatedColumns(columns);
+    const CFormInfo form = FormOfColumns(columns, nameOf);
     Pass named;
     double numberedSeconds = 0;
     for (auto _ : state) {
@@ -111,14 +123,24 @@ void MeasureAgainstNumbering(benchmark::State& state, void (*naming)(const CForm
 
 void BM_FieldNamesOfRepeatedColumns(benchmark::State& state) {
     static double fewestPerColumn = 0;
-    MeasureAgainstNumbering(state, NameFields, NumberFields, fewestPerColumn);
+    MeasureAgainstNumbering(state, SameName, NameFields, NumberFields, fewestPerColumn);
+}
+
+void RegisterBuilderStrings() {
+    // The SQL action names' suffix is one.
+    [[maybe_unused]] static const bool registered = (RegisterBuilderResources(), true);
 }
 
 void BM_SqlActionNamesOfRepeatedColumns(benchmark::State& state) {
-    // The names' suffix is a builder string.
-    [[maybe_unused]] static const bool registered = (RegisterBuilderResources(), true);
+    RegisterBuilderStrings();
     static double fewestPerColumn = 0;
-    MeasureAgainstNumbering(state, NameSqlActions, NumberSqlActions, fewestPerColumn);
+    MeasureAgainstNumbering(state, SameName, NameSqlActions, NumberSqlActions, fewestPerColumn);
+}
+
+void BM_SqlActionNamesOfBasesShortenedAlike(benchmark::State& state) {
+    RegisterBuilderStrings();
+    static double fewestPerColumn = 0;
+    MeasureAgainstNumbering(state, NameShortenedAlike, NameSqlActions, NumberSqlActions, fewestPerColumn);
 }
 
 void AtOneFourAndSixteenTimes(benchmark::internal::Benchmark* benchmark) {
@@ -131,5 +153,6 @@ void AtOneFourAndSixteenTimes(benchmark::internal::Benchmark* benchmark) {
 }
 BENCHMARK(BM_FieldNamesOfRepeatedColumns)->Apply(AtOneFourAndSixteenTimes);
 BENCHMARK(BM_SqlActionNamesOfRepeatedColumns)->Apply(AtOneFourAndSixteenTimes);
+BENCHMARK(BM_SqlActionNamesOfBasesShortenedAlike)->Apply(AtOneFourAndSixteenTimes);
 
 }  // namespace

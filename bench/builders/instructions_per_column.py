@@ -16,6 +16,7 @@ COLUMNS = (2000, 8000, 32000)
 BENCHMARKS = {
     "BM_FieldNamesOfRepeatedColumns": ("NameFields", "NumberFields"),
     "BM_SqlActionNamesOfRepeatedColumns": ("NameSqlActions", "NumberSqlActions"),
+    "BM_SqlActionNamesOfBasesShortenedAlike": ("NameSqlActions", "NumberSqlActions"),
 }
 
 
@@ -40,14 +41,14 @@ def instructions_per_column(bench, benchmark, columns, function):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
     bench = os.path.join(build, "bench", "builders_bench")
-    print(f"{'benchmark':<36} {'columns':>8} {'naming':>8} {'numbering':>10} {'growth':>7}")
+    print(f"{'benchmark':<40} {'columns':>8} {'naming':>8} {'numbering':>10} {'growth':>7}")
     for benchmark, (naming, numbering) in BENCHMARKS.items():
         fewest = None
         for columns in COLUMNS:
             named = instructions_per_column(bench, benchmark, columns, naming)
             numbered = instructions_per_column(bench, benchmark, columns, numbering)
             fewest = fewest or named
-            print(f"{benchmark:<36} {columns:>8} {named:>8.0f} {numbered:>10.0f} {named / fewest:>7.3f}")
+            print(f"{benchmark:<40} {columns:>8} {named:>8.0f} {numbered:>10.0f} {named / fewest:>7.3f}")
 
 
 if __name__ == "__main__":
