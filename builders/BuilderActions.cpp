@@ -12,6 +12,8 @@
 #include "platform/WindowMessages.h"
 #include "shell/WindowUtilities.h"
 
+#include <utility>
+
 namespace {
 
 template <class Specification>
@@ -119,6 +121,28 @@ QString HTMLNameOf(const QString& text) {
 
 TSqlActionNames::TSqlActionNames() : suffix_(LoadResourceString(BuilderIds::IDS_SQL_ACTION_SUFFIX)) {}
 
+namespace {
+
+// The number after the run of taken numbers that `number` starts (`number` itself when it is not known
+// to be taken). Every number passed is pointed straight at it, so that no run is walked twice.
+int PastTakenRun(QHash<int, int>& takenRuns, int number) {
+    int past = number;
+    for (auto run = takenRuns.constFind(past); run != takenRuns.cend(); run = takenRuns.constFind(past))
+        past = *run;
+    while (number != past) number = std::exchange(takenRuns[number], past);
+    return past;
+}
+
+// Records `taken` (0 for the name without number) as taken under a base and gives the number to try
+// next: the first after it not known to be taken. Only names shorter than the longest are recorded, so no
+// run passes the number at which the base is shortened.
+int NextNumberToTry(QHash<int, int>& takenRuns, int taken) {
+    if (taken > 0 && !takenRuns.contains(taken)) takenRuns.insert(taken, taken + 1);
+    return PastTakenRun(takenRuns, taken + 1);
+}
+
+}  // namespace
+
 QString TSqlActionNames::Take(const QString& columnName) {
     constexpr qsizetype kBaseLength = 27;
     constexpr qsizetype kNameLength = 31;
@@ -126,8 +150,13 @@ QString TSqlActionNames::Take(const QString& columnName) {
     auto cursor = cursors_.find(base);
     if (cursor == cursors_.end()) cursor = cursors_.insert(base, Cursor{base, base + suffix_});
     while (taken_.contains(cursor->name)) {
-        if (cursor->name.size() == kNameLength) cursor->base.chop(1);
-        cursor->name = cursor->base + suffix_ + QString::number(++cursor->number);
+        if (cursor->name.size() == kNameLength) {
+            cursor->base.chop(1);
+            ++cursor->number;
+        } else {
+            cursor->number = NextNumberToTry(takenRuns_[cursor->base], cursor->number);
+        }
+        cursor->name = cursor->base + suffix_ + QString::number(cursor->number);
     }
     taken_.insert(cursor->name);
     return cursor->name;

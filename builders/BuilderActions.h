@@ -46,8 +46,9 @@ void MakeHTMLName(QString& text);
 QString HTMLNameOf(const QString& text);
 // The names of the SQL actions of one build. A column's name is its first 27 characters cleaned, then
 // "_SQL", numbered where the name is already taken (the base shortened by one after a name of 31
-// characters). Each base goes on from the last name it tried, since every name before it is taken, so
-// naming n columns costs about n look-ups.
+// characters). Each base goes on from the last name it tried, since every name before it is taken, and
+// passes the numbers found taken under the base it has come to, by it or by any other base shortened
+// alike, in one step: naming n columns costs about n look-ups, and one per shortening (27 at most a base).
 class TSqlActionNames {
   public:
     TSqlActionNames();
@@ -63,6 +64,9 @@ class TSqlActionNames {
     const QString suffix_;
     QSet<QString> taken_;
     QHash<QString, Cursor> cursors_;
+    // Per base as shortened, the numbers found taken, as runs: each maps to a later number, every number
+    // from it to that one (excluded) taken.
+    QHash<QString, QHash<int, int>> takenRuns_;
 };
 // Quotes inside a meta-tag value become <@SQ> and <@DQ>.
 void EscapeMetaTagQuotes(QString& text);

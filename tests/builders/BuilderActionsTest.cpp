@@ -108,6 +108,42 @@ TEST_F(BuilderActionsTest, NameAndQuoteHelpers) {
     EXPECT_EQ(quoted, "it<@SQ>s <@DQ>x<@DQ>");
 }
 
+// The names by their definition: the base's name, else its numbered names tried in turn from 1, the base
+// shortened by one after each taken name of 31 characters.
+QStringList SqlActionNamesByDefinition(const QStringList& columns) {
+    QStringList names;
+    QSet<QString> taken;
+    for (const QString& column : columns) {
+        QString base = HTMLNameOf(column.left(27));
+        QString name = base + "_SQL";
+        for (int n = 1; taken.contains(name); ++n) {
+            if (name.size() == 31) base.chop(1);
+            name = base + "_SQL" + QString::number(n);
+        }
+        taken.insert(name);
+        names.append(name);
+    }
+    return names;
+}
+
+TEST_F(BuilderActionsTest, SqlActionNamesOfBasesShortenedAlikeAreTheNamesByDefinition) {
+    // 27-character bases differing only after their 23rd character, some repeated, in changing order,
+    // with shorter bases of the same start among them: shortened, they number under shared bases.
+    const QString start(23, 'p');
+    QStringList columns;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 300; ++i) {
+            const int each = round == 1 ? 299 - i : i;
+            if (each % 3 < round) continue;
+            columns.append(start + QString::number(each, 36).rightJustified(4, 'z'));
+            if (each % 50 == 0) columns.append(start + QString(i % 4, 'z'));
+        }
+    TSqlActionNames names;
+    QStringList taken;
+    for (const QString& column : columns) taken.append(names.Take(column));
+    EXPECT_EQ(taken, SqlActionNamesByDefinition(columns));
+}
+
 TEST_F(BuilderActionsTest, SqlActionNamesAreNumberedPerBaseAndShortenedAtThirtyOneCharacters) {
     const QString a = QStringLiteral("a");
     const struct {
