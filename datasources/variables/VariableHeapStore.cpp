@@ -30,8 +30,10 @@ int32_t ShareInto(Array& array, int32_t row, int32_t column, const CellRef& valu
 
 VariableHeapStore::VariableHeapStore(int32_t defaultTimeoutSeconds) : VariableStore(defaultTimeoutSeconds) {}
 
+// Every look-up that finds a variable stamps its user reference; a lag of milliseconds is nothing against
+// units of 960.
 uint32_t VariableHeapStore::Now() const {
-    return GetCoarseTicks() / 60;
+    return GetLaggingCoarseTicks() / 60;
 }
 
 VariableHeapStore::UserEntry* VariableHeapStore::FindUser(const char* userReference) {
