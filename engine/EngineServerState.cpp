@@ -4,6 +4,7 @@
 #include "engine/EngineServerState.h"
 
 #include <cstring>
+#include <optional>
 
 #include "datasources/variables/ArrayHeap.h"
 #include "datasources/variables/ScalarHeap.h"
@@ -148,14 +149,12 @@ class TEngineServerState::ScopedName {
     ScopedName(const CText& name, const CText& scope) : name_(&name), scope_(&scope) {
         const bool scoped = std::memchr(Chars(name), '$', name.GetCharacterCount()) != nullptr;
         if (scope.IsEmpty() ? !scoped : !IsShortScope(scope)) return;
-        bareName_ = name;
-        givenScope_ = scope;
+        name_ = &bareName_.emplace(name);
+        scope_ = &givenScope_.emplace(scope);
         if (scope.IsEmpty())
-            SplitScopedName(bareName_, givenScope_);
+            SplitScopedName(*bareName_, *givenScope_);
         else
-            CanonicalScope(givenScope_);
-        name_ = &bareName_;
-        scope_ = &givenScope_;
+            CanonicalScope(*givenScope_);
     }
     ScopedName(const ScopedName&) = delete;
     ScopedName& operator=(const ScopedName&) = delete;
@@ -163,7 +162,7 @@ class TEngineServerState::ScopedName {
     const CText& Scope() const { return *scope_; }
 
   private:
-    CText bareName_, givenScope_;
+    std::optional<CText> bareName_, givenScope_;
     const CText* name_;
     const CText* scope_;
 };
