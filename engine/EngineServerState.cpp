@@ -42,13 +42,6 @@ class StoreLock {
     VariableStore& store_;
 };
 
-std::unique_ptr<Variable> GetFromStore(VariableStore& store, const CText& name, const char* key) {
-    std::unique_ptr<Variable> variable;
-    StoreLock lock(store);
-    store.GetVariable(Chars(name), key, &variable);
-    return variable;
-}
-
 // True when the store holds the variable; reader has read it then.
 bool ReadFromStore(VariableStore& store, const char* name, const char* key, VariableReader& reader) {
     StoreLock lock(store);
@@ -406,14 +399,13 @@ int16_t TEngineServerState::AssignVariableBuffer(TRequestContext* context, const
 // While a configuration password is set, a request changes the system scope only when its user scope
 // holds the same password.
 int16_t TEngineServerState::CheckConfigurationPassword(TEngineRequestContext* context, const CText& name) {
-    std::unique_ptr<Variable> stored = GetFromStore(localStore_, CText("configPasswd"), kSystemKey);
-    auto* password = dynamic_cast<Scalar*>(stored.get());
-    if (password != nullptr && password->GetLength() > 0) {
-        CText given, none;
-        CText storedText;
-        storedText.Assign(password->GetData(), password->GetLength());
+    CText stored;
+    TextReader storedReader(nullptr, stored);
+    ReadFromStore(localStore_, "configPasswd", kSystemKey, storedReader);
+    if (!stored.IsEmpty()) {
+        CText given;
         GetVariableValue(context, CText("configPasswd"), CText("user"), given);
-        if (!storedText.EqualCase(given, true)) {
+        if (!stored.EqualCase(given, true)) {
             context->ReportError(kWrongPassword, Chars(name));
             return kWrongPassword;
         }
