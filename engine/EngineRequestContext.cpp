@@ -40,7 +40,7 @@ bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
 }
 
 TEngineRequestContext* EngineContext(TRequestContext* context) {
-    return dynamic_cast<TEngineRequestContext*>(context);
+    return context != nullptr ? context->GetEngineContext() : nullptr;
 }
 
 TEngineRequestContext::TEngineRequestContext(TEngineServerState& serverState) : serverState_(serverState) {}

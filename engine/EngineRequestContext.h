@@ -121,6 +121,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // Asks the host too; once stopped, a request stays stopped, even while the texts it expands after the
     // stop (its HTTP header, an error page) get their own allowance.
     bool IsStopped() final;
+    TEngineRequestContext* GetEngineContext() final { return this; }
     // The expanded text before tag, the current tag of the innermost expansion, appended to out and
     // dropped from that expansion (a loop block sending the page so far).
     void TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out);
@@ -222,6 +223,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     const CText& GetCookieKey() const { return cookieKey_; }
     const CText& GetUserKeyTemplate() const { return userKeyTemplate_; }
     const CText& GetAlternativeUserKeyTemplate() const { return alternativeUserKeyTemplate_; }
+    // The user key as GetUserKey gives it, without a copy.
+    const CText& UserKey();
 
     // ---- Object references and variables.
     CText MakeObjectReference(const Variable& variable) const;

@@ -3,6 +3,11 @@
 
 #include "engine/EngineServerState.h"
 
+#include <cstring>
+#include <optional>
+
+#include "datasources/variables/ArrayHeap.h"
+#include "datasources/variables/ScalarHeap.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
@@ -17,6 +22,13 @@ std::atomic<uint32_t> ProcessQueryTimeout{0};
 namespace {
 
 constexpr char kSystemKey[] = "system";
+constexpr int32_t kScalarKind = 1;
+constexpr int32_t kArrayKind = 2;
+
+const CText& SystemKey() {
+    static const CText key(kSystemKey);
+    return key;
+}
 
 // One store call under the store's mutex.
 class StoreLock {
@@ -30,11 +42,71 @@ class StoreLock {
     VariableStore& store_;
 };
 
-std::unique_ptr<Variable> GetFromStore(VariableStore& store, const CText& name, const char* key) {
-    std::unique_ptr<Variable> variable;
+// True when the store holds the variable; reader has read it then.
+bool ReadFromStore(VariableStore& store, const char* name, const char* key, VariableReader& reader) {
     StoreLock lock(store);
-    store.GetVariable(Chars(name), key, &variable);
-    return variable;
+    return store.ReadVariable(name, key, reader) == 1;
+}
+
+// A variable as text: a scalar's bytes; an array's object reference when there is a request to make one,
+// else nothing.
+class TextReader final : public VariableReader {
+  public:
+    TextReader(TEngineRequestContext* request, CText& out) : request_(request), out_(out) {}
+    void Read(const Variable& variable) override {
+        if (variable.GetKind() == kScalarKind) {
+            const auto& scalar = static_cast<const Scalar&>(variable);
+            out_.Assign(scalar.GetData(), scalar.GetLength());
+        } else if (request_ != nullptr) {
+            out_ = request_->MakeObjectReference(variable);
+        }
+    }
+
+  private:
+    TEngineRequestContext* request_;
+    CText& out_;
+};
+
+// A scalar's bytes; an array leaves them empty.
+class BytesReader final : public VariableReader {
+  public:
+    explicit BytesReader(std::vector<char>& out) : out_(out) {}
+    void Read(const Variable& variable) override {
+        isScalar = variable.GetKind() == kScalarKind;
+        if (!isScalar) return;
+        const auto& scalar = static_cast<const Scalar&>(variable);
+        if (scalar.GetLength() > 0) out_.assign(scalar.GetData(), scalar.GetData() + scalar.GetLength());
+    }
+    bool isScalar = false;
+
+  private:
+    std::vector<char>& out_;
+};
+
+// A working copy of the variable, as the store would hand it out.
+class CopyReader final : public VariableReader {
+  public:
+    void Read(const Variable& variable) override {
+        if (variable.GetKind() == kScalarKind)
+            copy = std::make_unique<ScalarHeap>(static_cast<const Scalar&>(variable));
+        else if (variable.GetKind() == kArrayKind)
+            copy = std::make_unique<ArrayHeap>(static_cast<const Array&>(variable), -1, -1);
+    }
+    std::unique_ptr<Variable> copy;
+};
+
+// Reads nothing: a look-up that only asks whether the variable is there.
+class PresenceReader final : public VariableReader {
+  public:
+    void Read(const Variable&) override {}
+};
+
+bool IsSystemKey(const CText& key) {
+    return key.GetCharacterCount() == sizeof kSystemKey - 1 && IsWord(key, kSystemKey);
+}
+
+bool IsShortScope(const CText& scope) {
+    return IsWord(scope, "sys") || IsWord(scope, "doc") || IsWord(scope, "usr");
 }
 
 // The short scope names become the long ones.
@@ -62,6 +134,32 @@ bool IsScopeName(const CText& scope) {
 
 }  // namespace
 
+// A name and scope as a look-up takes them: the scope split off a scoped name, a short scope name made
+// long. Both are copied only when one of them changes, which a plain name with or without a scope never
+// does.
+class TEngineServerState::ScopedName {
+  public:
+    ScopedName(const CText& name, const CText& scope) : name_(&name), scope_(&scope) {
+        const bool scoped = std::memchr(Chars(name), '$', name.GetCharacterCount()) != nullptr;
+        if (scope.IsEmpty() ? !scoped : !IsShortScope(scope)) return;
+        name_ = &bareName_.emplace(name);
+        scope_ = &givenScope_.emplace(scope);
+        if (scope.IsEmpty())
+            SplitScopedName(*bareName_, *givenScope_);
+        else
+            CanonicalScope(*givenScope_);
+    }
+    ScopedName(const ScopedName&) = delete;
+    ScopedName& operator=(const ScopedName&) = delete;
+    const CText& Name() const { return *name_; }
+    const CText& Scope() const { return *scope_; }
+
+  private:
+    std::optional<CText> bareName_, givenScope_;
+    const CText* name_;
+    const CText* scope_;
+};
+
 TEngineServerState::TEngineServerState(VariableStore& userStore, VariableStore& localStore,
                                        ConfigFile& configuration, const char* serverSection)
     : userStore_(userStore),
@@ -82,6 +180,74 @@ void TEngineServerState::SplitScopedName(CText& name, CText& scope) {
     CanonicalScope(scope);
 }
 
+int16_t TEngineServerState::Locate(TEngineRequestContext* request, const CText& name, const CText& scope,
+                                   VariableReader* reader, Location& where) {
+    where = Location{nullptr, &scope, false};
+    if (scope.IsEmpty() && name.IsEmpty()) return kOk;
+    PresenceReader presence;
+    VariableReader& read = reader != nullptr ? *reader : presence;
+    if (request != nullptr && !scope.IsEmpty()) {
+        const CText& userKey = request->UserKey();
+        const CText& domainKey = request->GetDomainKey();
+        if (IsWord(scope, "user") || scope == userKey) {
+            where = {&userStore_, &userKey};
+        } else if (IsWord(scope, "local") || scope == request->GetLocalKey()) {
+            where = {&localStore_, &request->GetLocalKey()};
+        } else if (IsWord(scope, "domain") || (!domainKey.IsEmpty() && scope == domainKey)) {
+            if (domainKey.IsEmpty()) {
+                request->ReportError(kNoDomainKey, Chars(name));
+                return kInvalidKey;
+            }
+            where = {&userStore_, &domainKey};
+        } else if (IsWord(scope, "cookie") || scope == request->GetCookieKey()) {
+            where = {&localStore_, &request->GetCookieKey()};
+        }
+    }
+    if (IsSystemKey(*where.key)) {
+        where = {&localStore_, &SystemKey()};
+        if (reader == nullptr) return kOk;
+        if (RefusesPasswordRead(request, name)) return kPasswordUnreadable;
+        where.found = ReadFromStore(localStore_, Chars(name), kSystemKey, read);
+        return kOk;
+    }
+    if (name.IsEmpty()) return kOk;
+    if (!scope.IsEmpty()) {
+        if (where.store == nullptr) where.store = &userStore_;
+        if (reader != nullptr)
+            where.found = ReadFromStore(*where.store, Chars(name), Chars(*where.key), read);
+        return kOk;
+    }
+    if (request != nullptr) {
+        const std::pair<VariableStore*, const CText*> searchOrder[] = {
+            {&localStore_, &request->GetLocalKey()},
+            {&userStore_, &request->UserKey()},
+            {&localStore_, &request->GetCookieKey()},
+            {&userStore_, &request->GetDomainKey()},
+        };
+        for (const auto& [candidate, key] : searchOrder) {
+            if (candidate == &userStore_ && key->IsEmpty()) continue;
+            if (ReadFromStore(*candidate, Chars(name), Chars(*key), read)) {
+                where = {candidate, key, true};
+                break;
+            }
+        }
+    }
+    if (!where.found) {
+        CText defaultScope;
+        TextReader defaultScopeReader(nullptr, defaultScope);
+        if (request == nullptr ||
+            !ReadFromStore(localStore_, "DefaultScope", Chars(request->GetLocalKey()), defaultScopeReader))
+            ReadFromStore(localStore_, "DefaultScope", kSystemKey, defaultScopeReader);
+        if (!defaultScope.IsEmpty() && !IsScopeName(defaultScope))
+            where.found = ReadFromStore(userStore_, Chars(name), Chars(defaultScope), read);
+        if (!where.found && ReadFromStore(localStore_, Chars(name), kSystemKey, read))
+            where = {&localStore_, &SystemKey(), true};
+    }
+    if (reader == nullptr) return kOk;
+    if (IsSystemKey(*where.key) && RefusesPasswordRead(request, name)) return kPasswordUnreadable;
+    return kOk;
+}
+
 int16_t TEngineServerState::LookupVariable(TRequestContext* context, CText& name, CText& scope,
                                            std::unique_ptr<Variable>* variable, VariableStore** store) {
     if (variable != nullptr) variable->reset();
@@ -90,86 +256,14 @@ int16_t TEngineServerState::LookupVariable(TRequestContext* context, CText& name
         SplitScopedName(name, scope);
     else
         CanonicalScope(scope);
-    if (scope.IsEmpty() && name.IsEmpty()) return kOk;
-
-    TEngineRequestContext* request = EngineContext(context);
-    CText userKey;
-    if (request != nullptr && !scope.IsEmpty()) {
-        request->GetUserKey(userKey);
-        if (IsWord(scope, "user") || scope == userKey) {
-            scope = userKey;
-            *store = &userStore_;
-        } else if (IsWord(scope, "local") || scope == request->GetLocalKey()) {
-            scope = request->GetLocalKey();
-            *store = &localStore_;
-        } else if (IsWord(scope, "domain") ||
-                   (!request->GetDomainKey().IsEmpty() && scope == request->GetDomainKey())) {
-            if (request->GetDomainKey().IsEmpty()) {
-                request->ReportError(kNoDomainKey, Chars(name));
-                return kInvalidKey;
-            }
-            scope = request->GetDomainKey();
-            *store = &userStore_;
-        } else if (IsWord(scope, "cookie") || scope == request->GetCookieKey()) {
-            scope = request->GetCookieKey();
-            *store = &localStore_;
-        }
-    }
-    if (IsWord(scope, kSystemKey)) {
-        scope = kSystemKey;
-        *store = &localStore_;
-        if (variable == nullptr) return kOk;
-        if (RefusesPasswordRead(request, name)) return kPasswordUnreadable;
-        *variable = GetFromStore(localStore_, name, kSystemKey);
-        return kOk;
-    }
-    if (name.IsEmpty()) return kOk;
-    if (!scope.IsEmpty()) {
-        if (*store == nullptr) *store = &userStore_;
-        if (variable != nullptr) *variable = GetFromStore(**store, name, Chars(scope));
-        return kOk;
-    }
-    std::unique_ptr<Variable> found;
-    if (request != nullptr) {
-        request->GetUserKey(userKey);
-        const std::pair<VariableStore*, const CText*> searchOrder[] = {
-            {&localStore_, &request->GetLocalKey()},
-            {&userStore_, &userKey},
-            {&localStore_, &request->GetCookieKey()},
-            {&userStore_, &request->GetDomainKey()},
-        };
-        for (const auto& [candidate, key] : searchOrder) {
-            if (candidate == &userStore_ && key->IsEmpty()) continue;
-            found = GetFromStore(*candidate, name, Chars(*key));
-            if (found != nullptr) {
-                scope = *key;
-                *store = candidate;
-                break;
-            }
-        }
-    }
-    if (found == nullptr) {
-        CText defaultScope;
-        std::unique_ptr<Variable> value;
-        if (request != nullptr)
-            value = GetFromStore(localStore_, CText("DefaultScope"), Chars(request->GetLocalKey()));
-        if (value == nullptr) value = GetFromStore(localStore_, CText("DefaultScope"), kSystemKey);
-        if (auto* scalar = dynamic_cast<Scalar*>(value.get()); scalar != nullptr && scalar->GetLength() > 0)
-            defaultScope.Assign(scalar->GetData(), scalar->GetLength());
-        if (!defaultScope.IsEmpty() && !IsScopeName(defaultScope))
-            found = GetFromStore(userStore_, name, Chars(defaultScope));
-        if (found == nullptr) {
-            found = GetFromStore(localStore_, name, kSystemKey);
-            if (found != nullptr) {
-                scope = kSystemKey;
-                *store = &localStore_;
-            }
-        }
-    }
-    if (variable == nullptr) return kOk;
-    if (IsWord(scope, kSystemKey) && RefusesPasswordRead(request, name)) return kPasswordUnreadable;
-    *variable = std::move(found);
-    return kOk;
+    CopyReader reader;
+    Location where;
+    const int16_t status =
+        Locate(EngineContext(context), name, scope, variable != nullptr ? &reader : nullptr, where);
+    *store = where.store;
+    if (where.key != &scope) scope = *where.key;
+    if (status == kOk && variable != nullptr) *variable = std::move(reader.copy);
+    return status;
 }
 
 int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CText& name, const CText& scope,
@@ -180,34 +274,31 @@ int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CTe
         if (request != nullptr) request->ReportError(kInvalidName, nullptr);
         return kInvalidName;
     }
-    CText resolvedName(name), resolvedScope(scope);
-    std::unique_ptr<Variable> variable;
-    VariableStore* store = nullptr;
-    const int16_t status = LookupVariable(context, resolvedName, resolvedScope, &variable, &store);
-    if (status != kOk) return status;
-    if (auto* scalar = dynamic_cast<Scalar*>(variable.get())) {
-        value.Assign(scalar->GetData(), scalar->GetLength());
-    } else if (request != nullptr && variable != nullptr) {
-        value = request->MakeObjectReference(*variable);
+    const ScopedName scoped(name, scope);
+    TextReader reader(request, value);
+    Location where;
+    const int16_t status = Locate(request, scoped.Name(), scoped.Scope(), &reader, where);
+    if (status != kOk) {
+        value.Clear();
+        return status;
     }
     // A setting that is unset or empty has its default.
-    if (value.IsEmpty() && IsWord(resolvedScope, kSystemKey) && GetDefaultSetting(resolvedName, value))
-        return kOk;
-    return variable != nullptr ? kOk : kNotFound;
+    if (value.IsEmpty() && IsSystemKey(*where.key) && GetDefaultSetting(scoped.Name(), value)) return kOk;
+    return where.found ? kOk : kNotFound;
 }
 
 int16_t TEngineServerState::GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
                                               std::vector<char>& bytes) {
     bytes.clear();
-    CText resolvedName(name), resolvedScope(scope);
-    std::unique_ptr<Variable> variable;
-    VariableStore* store = nullptr;
-    const int16_t status = LookupVariable(context, resolvedName, resolvedScope, &variable, &store);
-    if (status != kOk) return status;
-    auto* scalar = dynamic_cast<Scalar*>(variable.get());
-    if (scalar == nullptr) return kNotFound;
-    if (scalar->GetLength() > 0) bytes.assign(scalar->GetData(), scalar->GetData() + scalar->GetLength());
-    return kOk;
+    const ScopedName scoped(name, scope);
+    BytesReader reader(bytes);
+    Location where;
+    const int16_t status = Locate(EngineContext(context), scoped.Name(), scoped.Scope(), &reader, where);
+    if (status != kOk) {
+        bytes.clear();
+        return status;
+    }
+    return reader.isScalar ? kOk : kNotFound;
 }
 
 // Steps shared by every assignment: the name checked, the scope resolved to its key and store.
@@ -308,14 +399,13 @@ int16_t TEngineServerState::AssignVariableBuffer(TRequestContext* context, const
 // While a configuration password is set, a request changes the system scope only when its user scope
 // holds the same password.
 int16_t TEngineServerState::CheckConfigurationPassword(TEngineRequestContext* context, const CText& name) {
-    std::unique_ptr<Variable> stored = GetFromStore(localStore_, CText("configPasswd"), kSystemKey);
-    auto* password = dynamic_cast<Scalar*>(stored.get());
-    if (password != nullptr && password->GetLength() > 0) {
-        CText given, none;
-        CText storedText;
-        storedText.Assign(password->GetData(), password->GetLength());
+    CText stored;
+    TextReader storedReader(nullptr, stored);
+    ReadFromStore(localStore_, "configPasswd", kSystemKey, storedReader);
+    if (!stored.IsEmpty()) {
+        CText given;
         GetVariableValue(context, CText("configPasswd"), CText("user"), given);
-        if (!storedText.EqualCase(given, true)) {
+        if (!stored.EqualCase(given, true)) {
             context->ReportError(kWrongPassword, Chars(name));
             return kWrongPassword;
         }

@@ -83,8 +83,8 @@ class TEngineServerState : public TServerState {
                              CText& value) override;
     int16_t GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
                               std::vector<char>& bytes);
-    int16_t AssignVariable(TRequestContext* context, const CText& name, const CText& scope, const CText& value,
-                           const VariableAttributes* attributes) override;
+    int16_t AssignVariable(TRequestContext* context, const CText& name, const CText& scope,
+                           const CText& value, const VariableAttributes* attributes) override;
     int16_t AssignVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
                                  const char* bytes, uint32_t length);
     int16_t PurgeVariables(TRequestContext* context, const CText& name, const CText& scope);
@@ -135,7 +135,21 @@ class TEngineServerState : public TServerState {
         std::unique_ptr<CText> text;
     };
 
-    int16_t ResolveAssignment(TEngineRequestContext* context, CText& name, CText& scope, VariableStore*& store);
+    // Where a look-up went: the store and the key in it (a key text of the request, the system key, or the
+    // scope as given), and whether the variable was found there.
+    struct Location {
+        VariableStore* store = nullptr;
+        const CText* key = nullptr;
+        bool found = false;
+    };
+    class ScopedName;
+    // Resolves scope (split off the name and long already) and, unless reader is null, reads the variable
+    // into reader where it is found; without a reader an empty scope is still searched, so that the
+    // location names the scope that holds the variable.
+    int16_t Locate(TEngineRequestContext* request, const CText& name, const CText& scope,
+                   VariableReader* reader, Location& where);
+    int16_t ResolveAssignment(TEngineRequestContext* context, CText& name, CText& scope,
+                              VariableStore*& store);
     int16_t CheckConfigurationPassword(TEngineRequestContext* context, const CText& name);
     int16_t AssignSystemValue(TEngineRequestContext* context, const CText& name, CText& value);
     void WriteConfigurationFiles(TEngineRequestContext* context, const CText& name);

@@ -14,9 +14,7 @@ void EncodeHtml(CText& text) {
 CText ScopeKeyToScopeName(const CText& scope, TRequestContext& context) {
     TEngineRequestContext* request = EngineContext(&context);
     if (request == nullptr) return scope;
-    CText userKey;
-    request->GetUserKey(userKey);
-    if (scope == userKey) return CText("user");
+    if (scope == request->UserKey()) return CText("user");
     if (scope == request->GetLocalKey()) return CText("local");
     if (scope == request->GetCookieKey()) return CText("cookie");
     if (scope == request->GetDomainKey()) return CText("domain");

@@ -172,29 +172,32 @@ void TEngineRequestContext::GetRequestValueByIndex(int32_t index, CText& out) co
 // ---- User key.
 
 void TEngineRequestContext::GetUserKey(CText& out) {
-    if (!userKey_.IsEmpty()) {
-        out = userKey_;
-        return;
-    }
+    out = UserKey();
+}
+
+const CText& TEngineRequestContext::UserKey() {
+    if (!userKey_.IsEmpty()) return userKey_;
     if (userKeyDepth_ > 0) {
         // The template names user-scope variables, which need the key being computed.
         if (!userKeyRecursionReported_) {
             userKeyRecursionReported_ = true;
             ReportError(engine_status::kInvalidValue, "Recursively defined global key!");
         }
-        out = userKeyTemplate_;
-        return;
+        return userKeyTemplate_;
     }
+    // Templates without a character expand to no key: nothing to compute.
+    if (userKeyTemplate_.IsEmpty() && alternativeUserKeyTemplate_.IsEmpty()) return userKey_;
     ++userKeyDepth_;
-    out = userKeyTemplate_;
-    ExpandBody(*this, out);
-    if (out.IsEmpty()) {
-        out = alternativeUserKeyTemplate_;
-        ExpandBody(*this, out);
+    CText key(userKeyTemplate_);
+    ExpandBody(*this, key);
+    if (key.IsEmpty()) {
+        key = alternativeUserKeyTemplate_;
+        ExpandBody(*this, key);
     }
     --userKeyDepth_;
     userKeyRecursionReported_ = false;
-    userKey_ = out;
+    userKey_ = key;
+    return userKey_;
 }
 
 // ---- Object references.

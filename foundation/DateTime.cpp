@@ -172,9 +172,21 @@ int32_t TmToDateTime(DateTime& record, const struct tm& in) {
     return ValidateDate(record);
 }
 
-uint32_t GetCoarseTicks() {
+namespace {
+
+uint32_t CoarseTicksOf(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     const uint64_t milliseconds = uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1'000'000;
     return static_cast<uint32_t>(milliseconds) >> 4;
+}
+
+}  // namespace
+
+uint32_t GetCoarseTicks() {
+    return CoarseTicksOf(CLOCK_MONOTONIC);
+}
+
+uint32_t GetLaggingCoarseTicks() {
+    return CoarseTicksOf(CLOCK_MONOTONIC_COARSE);
 }

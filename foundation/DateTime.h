@@ -47,3 +47,6 @@ int32_t TmToDateTime(DateTime& record, const struct tm& in);
 
 // Milliseconds of the monotonic clock in units of 16, wrapping as a 32-bit millisecond count does.
 uint32_t GetCoarseTicks();
+// The same count from the kernel's coarse monotonic clock: up to a few milliseconds behind, read at a
+// fraction of the cost, for stamps taken on every look-up.
+uint32_t GetLaggingCoarseTicks();

@@ -1,5 +1,6 @@
 #include "datasources/variables/VariableHeapStore.h"
 
+#include <cstring>
 #include <vector>
 
 #include "datasources/variables/ArrayHeap.h"
@@ -29,8 +30,10 @@ int32_t ShareInto(Array& array, int32_t row, int32_t column, const CellRef& valu
 
 VariableHeapStore::VariableHeapStore(int32_t defaultTimeoutSeconds) : VariableStore(defaultTimeoutSeconds) {}
 
+// Every look-up that finds a variable stamps its user reference; a lag of milliseconds is nothing against
+// units of 960.
 uint32_t VariableHeapStore::Now() const {
-    return GetCoarseTicks() / 60;
+    return GetLaggingCoarseTicks() / 60;
 }
 
 VariableHeapStore::UserEntry* VariableHeapStore::FindUser(const char* userReference) {
@@ -48,7 +51,7 @@ VariableHeapStore::UserEntry* VariableHeapStore::FindOrCreateUser(const char* us
     return user;
 }
 
-Variable* VariableHeapStore::FindStoredVariable(const std::string& name, const char* userReference) {
+Variable* VariableHeapStore::FindStoredVariable(const char* name, const char* userReference) {
     UserEntry* user = FindUser(userReference);
     if (user == nullptr) return nullptr;
     VariableEntry* entry = user->variables.Find(NameKey(name).View());
@@ -114,7 +117,7 @@ void VariableHeapStore::Give(std::unique_ptr<Variable>* copy, const Variable& st
 Variable* VariableHeapStore::FindOrigin(const Variable& copy, std::string& index) {
     SplitName split = SplitVariableName(copy.Name().c_str());
     index = split.index;
-    return FindStoredVariable(split.name, copy.UserReference().c_str());
+    return FindStoredVariable(split.name.c_str(), copy.UserReference().c_str());
 }
 
 int32_t VariableHeapStore::GetVariableByIndex(int32_t index, const char* userReference,
@@ -136,9 +139,19 @@ int32_t VariableHeapStore::GetVariable(const char* name, const char* userReferen
                                        std::unique_ptr<Variable>* copy) {
     if (copy) copy->reset();
     SplitName split = SplitVariableName(name);
-    Variable* stored = FindStoredVariable(split.name, userReference);
+    Variable* stored = FindStoredVariable(split.name.c_str(), userReference);
     if (stored == nullptr) return 0;
     Give(copy, *stored, split.index);
+    return 1;
+}
+
+// A name without an index is read from the stored variable itself.
+int32_t VariableHeapStore::ReadVariable(const char* name, const char* userReference, VariableReader& reader) {
+    if (name != nullptr && std::strchr(name, '[') != nullptr)
+        return VariableStore::ReadVariable(name, userReference, reader);
+    const Variable* stored = FindStoredVariable(name, userReference);
+    if (stored == nullptr) return 0;
+    reader.Read(*stored);
     return 1;
 }
 
@@ -150,7 +163,7 @@ int32_t VariableHeapStore::StoreVariableAs(std::unique_ptr<Variable>* copy, cons
                                            const char* userReference, const Variable& object) {
     if (copy) copy->reset();
     SplitName split = SplitVariableName(name);
-    Variable* stored = FindStoredVariable(split.name, userReference);
+    Variable* stored = FindStoredVariable(split.name.c_str(), userReference);
     int32_t result = 1;
     auto storedScalar = dynamic_cast<ScalarHeap*>(stored);
     auto storedArray = dynamic_cast<ArrayHeap*>(stored);
@@ -208,7 +221,7 @@ int32_t VariableHeapStore::SetScalarValue(std::unique_ptr<Variable>* copy, const
                                           const char* userReference, const char* bytes, uint32_t length) {
     if (copy) copy->reset();
     SplitName split = SplitVariableName(name);
-    Variable* stored = FindStoredVariable(split.name, userReference);
+    Variable* stored = FindStoredVariable(split.name.c_str(), userReference);
     int32_t result = 2;
     auto storedArray = dynamic_cast<ArrayHeap*>(stored);
     CellIndex cell = ParseCellIndex(split.index, storedArray);
@@ -236,7 +249,7 @@ int32_t VariableHeapStore::GetOrCreateArray(std::unique_ptr<Variable>* copy, con
     if (copy) copy->reset();
     SplitName split = SplitVariableName(name);
     if (!split.index.empty()) return 0;
-    Variable* stored = FindStoredVariable(split.name, userReference);
+    Variable* stored = FindStoredVariable(split.name.c_str(), userReference);
     if (auto storedArray = dynamic_cast<ArrayHeap*>(stored)) {
         if (!storedArray->Resize(rows, columns)) return 0;
         storedArray->SetSerial(NextSerial());

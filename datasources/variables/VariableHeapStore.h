@@ -49,6 +49,7 @@ class VariableHeapStore : public VariableStore {
     int32_t CountAllVariables() override;
     int32_t CountUserReferences() override;
     int32_t NextSerial() override { return serial_++; }
+    int32_t ReadVariable(const char* name, const char* userReference, VariableReader& reader) override;
 
   protected:
     // The store clock: coarse ticks divided by 60, in units of 960 milliseconds.
@@ -74,7 +75,7 @@ class VariableHeapStore : public VariableStore {
     // Creates the user reference (calling the created hook) when it is absent.
     UserEntry* FindOrCreateUser(const char* userReference);
     // The stored variable of that name; touches the user reference when found.
-    Variable* FindStoredVariable(const std::string& name, const char* userReference);
+    Variable* FindStoredVariable(const char* name, const char* userReference);
     // A new stored copy of object under the name and user reference; null for a variable of no kind.
     std::unique_ptr<Variable> MakeStoredCopy(const Variable& object, const std::string& name,
                                              const char* userReference);

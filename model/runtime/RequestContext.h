@@ -6,6 +6,7 @@
 
 class CText;
 class IDataSource;
+class TEngineRequestContext;
 class TQuerySpecification;
 class TServerState;
 
@@ -84,6 +85,9 @@ class TRequestContext {
     // True once the request has been stopped (the host asked it to, or it passed a bound of its work): no
     // further action runs, and long work inside an action ends at its next step.
     virtual bool IsStopped() { return false; }
+
+    // The server engine's own context behind this one; null for a context of another kind.
+    virtual TEngineRequestContext* GetEngineContext() { return nullptr; }
 
     // Host operations around a statement's start and completion, while polling (also the hook called after
     // every row or iteration of a loop block), between connect attempts, around a mail dialogue and around

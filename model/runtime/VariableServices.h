@@ -166,6 +166,15 @@ class Array : public Variable {
     uint32_t columns_;
 };
 
+// Sees a variable that a store looked up, for the length of the store call only.
+class VariableReader {
+  public:
+    virtual void Read(const Variable& variable) = 0;
+
+  protected:
+    ~VariableReader() = default;
+};
+
 // The run-time variable store: named scalars and arrays grouped by user reference (the key under which the
 // variables of one user are kept between requests). Operations hand out working copies, which belong to
 // the caller. The store takes no lock itself: callers that share a store lock its mutex around each call.
@@ -224,6 +233,16 @@ class VariableStore {
     virtual int32_t CountUserReferences() = 0;
     // The serial counter before it is incremented (0 first).
     virtual int32_t NextSerial() = 0;
+    // Looks the variable up as GetVariable does and shows it to reader instead of handing out a working
+    // copy where the store can. 1 once reader has read it; 0 when there is nothing to read (no variable, or
+    // an index on a scalar).
+    virtual int32_t ReadVariable(const char* name, const char* userReference, VariableReader& reader) {
+        std::unique_ptr<Variable> copy;
+        GetVariable(name, userReference, &copy);
+        if (copy == nullptr) return 0;
+        reader.Read(*copy);
+        return 1;
+    }
 
     // The idle time-out of user references without one of their own; 0 or less: none.
     void SetDefaultTimeout(int32_t seconds) { defaultTimeout_ = SecondsToClockUnits(seconds); }

@@ -252,6 +252,39 @@ TEST_F(VariableStoreTest, UserReferencesExpireAfterTheirIdleTimeOut) {
     EXPECT_EQ(10, ClockedStore(-1).GetUserTimeout("none") == -1 ? 10 : 0);
 }
 
+// Names the variable it reads with its value.
+struct NamingReader final : VariableReader {
+    void Read(const Variable& variable) override { seen = variable.Name() + "=" + ValueOf(&variable); }
+    std::string seen;
+};
+
+TEST_F(VariableStoreTest, AReadWithoutACopyFindsWhatAGetFindsAndKeepsItsUserAlive) {
+    ClockedStore timed(10);  // 11 clock units
+    timed.SetScalarValue(nullptr, "s", "u", "value", 5);
+    std::unique_ptr<Variable> list;
+    timed.GetOrCreateArray(&list, "list", "u", 2, 2);
+    timed.SetArrayCell(list.get(), 2, 1, "cell", 4);
+    const struct {
+        const char* name;
+        int32_t result;
+        const char* seen;
+    } cases[] = {{"S", 1, "s=value"}, {"LIST[2,1]", 1, "list[2,1]=cell"}, {"s[1,1]", 0, ""}, {"absent", 0, ""}};
+    for (const auto& c : cases) {
+        NamingReader reader;
+        EXPECT_EQ(timed.ReadVariable(c.name, "U", reader), c.result) << c.name;
+        EXPECT_EQ(reader.seen, c.seen) << c.name;
+    }
+    timed.clock = 100;
+    NamingReader reader;
+    timed.ReadVariable("s", "u", reader);
+    timed.clock = 110;
+    timed.PurgeExpiredUsers();
+    EXPECT_EQ(1, timed.HasUserReference("u"));
+    timed.clock = 111;
+    timed.PurgeExpiredUsers();
+    EXPECT_EQ(0, timed.ReadVariable("s", "u", reader));
+}
+
 TEST_F(VariableStoreTest, SeveralUserReferencesAndTheirHooks) {
     std::vector<std::string> events;
     auto created = [](void* data, const char* user, VariableStore*) {

@@ -204,6 +204,23 @@ TEST_F(RequestValues, AUserKeyNamingUserVariablesReportsTheRecursionOnce) {
     EXPECT_EQ(Str(key), "k");
 }
 
+TEST_F(RequestValues, AUserKeyIsComputedAgainWhileItsTemplatesGiveNoKey) {
+    CText key;
+    request->SetUserKeyTemplates(CText(), CText());
+    request->GetUserKey(key);
+    EXPECT_EQ(Str(key), "");
+    request->SetUserKeyTemplates("<@VAR id scope=local>", "<@VAR alt scope=local>");
+    request->GetUserKey(key);
+    EXPECT_EQ(Str(key), "");
+    state->AssignVariable(request.get(), CText("alt"), CText("local"), CText("second"), nullptr);
+    request->GetUserKey(key);
+    EXPECT_EQ(Str(key), "second");
+    // Once there is a key, it stays the request's key.
+    state->AssignVariable(request.get(), CText("id"), CText("local"), CText("first"), nullptr);
+    request->GetUserKey(key);
+    EXPECT_EQ(Str(key), "second");
+}
+
 TEST_F(RequestValues, ObjectReferencesTemporaryNamesAndHiddenCells) {
     std::unique_ptr<Variable> array;
     localStore.GetOrCreateArray(&array, "list", "loc", 1, 2);

@@ -82,6 +82,9 @@ TEST_F(Scopes, StatusesOfRefusedReadsAndWrites) {
     TestRequest& r = *request;
     EXPECT_EQ(state->GetVariableValue(&r, CText(), CText(), out), -10);
     EXPECT_EQ(state->GetVariableValue(&r, CText("configPasswd"), CText("system"), out), -607);
+    // Found by the search of an unscoped name, the password is refused all the same and nothing is read.
+    EXPECT_EQ(state->GetVariableValue(&r, CText("configPasswd"), CText(), out), -607);
+    EXPECT_EQ(Str(out), "");
     EXPECT_EQ(state->AssignVariable(&r, CText("__JavaScriptContext"), CText(), CText("x"), nullptr), -10);
     EXPECT_EQ(state->AssignVariable(&r, CText("x"), CText("domain"), CText("x"), nullptr), 0);
     r.SetKeys(CText(), "loc", "cook");
@@ -90,7 +93,7 @@ TEST_F(Scopes, StatusesOfRefusedReadsAndWrites) {
     EXPECT_EQ(state->AssignVariable(&r, CText("x[2,2]"), CText("local"), CText("x"), nullptr), -605);
     EXPECT_EQ(state->PurgeVariables(&r, CText(), CText("system")), -608);
     EXPECT_EQ(state->AssignVariable(&r, CText("cache"), CText("system"), CText("false"), nullptr), -606);
-    EXPECT_EQ(ErrorNumbers(), (std::vector<int32_t>{-10, -607, -10, -602, -605, -608, -606}));
+    EXPECT_EQ(ErrorNumbers(), (std::vector<int32_t>{-10, -607, -607, -10, -602, -605, -608, -606}));
 }
 
 TEST_F(Scopes, PurgingANameOrAWholeScope) {

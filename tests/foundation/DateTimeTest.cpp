@@ -273,9 +273,13 @@ uint32_t MonotonicMilliseconds() {
 TEST(DateTimeTest, CoarseTicksCountSixteenMillisecondsOfTheMonotonicClock) {
     const uint32_t before = MonotonicMilliseconds();
     const uint32_t ticks = GetCoarseTicks();
+    const uint32_t lagging = GetLaggingCoarseTicks();
     const uint32_t after = MonotonicMilliseconds();
     EXPECT_GE(ticks, before >> 4);
     EXPECT_LE(ticks, after >> 4);
+    // The kernel's coarse clock lags by one of its ticks at most (10 ms at the slowest): less than a count.
+    EXPECT_GE(lagging + 1, before >> 4);
+    EXPECT_LE(lagging, after >> 4);
 }
 
 }  // namespace
