@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "foundation/Ascii.h"
 #include "model/TagDictionary.h"
@@ -111,7 +112,9 @@ struct HtmlLookAhead {
     Mode mode = kAttributes;
     int32_t parity = 0;
 
-    LookAheadKey Key() const { return {0, mode, 0, 0, parity}; }
+    // Nothing nests: the one ">" it waits for ends it.
+    static constexpr int32_t Depth() { return 1; }
+    LookAheadKey Key() const { return {0, mode, 0, Depth(), parity}; }
     bool Step(std::string_view s, int32_t& i) {
         const int c = At(s, i);
         switch (mode) {
@@ -157,6 +160,7 @@ struct MetaLookAhead {
     int32_t count = 0;
     char quote = 0;
 
+    int32_t Depth() const { return depth; }
     LookAheadKey Key() const { return {1, mode, quote, depth, count}; }
     bool Close() { return --depth == 0; }
     bool Step(std::string_view s, int32_t& i) {
@@ -216,34 +220,93 @@ struct MetaLookAhead {
     }
 };
 
+// A look-ahead's depth is read only by a ">" that closes a tag, and each step moves it by at most one: runs
+// that enter a line in the same mode, quote and count step alike through the rest of the text, and the one
+// that starts deeper fails exactly when its depth never falls to 0. So a failure is remembered with its
+// fall for each line entered, answering every later run that enters there deeper than the fall.
+
+LookAheadKey FailureKey(LookAheadKey key) {
+    key.depth = 0;
+    return key;
+}
+
+// What is remembered for a run entering line in state key: a success of that exact state, or a failure
+// whose fall the run's depth exceeds. Null when the run has to read on.
+const LookAheadResult* Remembered(const LookAheadCache& cache, int32_t line, const LookAheadKey& key) {
+    if (const LookAheadResult* success = cache.Find(line, key)) return success;
+    const LookAheadResult* failure = cache.Find(line, FailureKey(key));
+    return failure != nullptr && key.depth > failure->fall ? failure : nullptr;
+}
+
+// The lines a run entered, each with its state there and the lowest depth the run reached on it.
+class EnteredLines {
+  public:
+    void Enter(int32_t line, const LookAheadKey& key) { lines_.push_back({line, key, key.depth}); }
+    void Reach(int32_t depth) {
+        if (!lines_.empty()) lines_.back().lowest = std::min(lines_.back().lowest, depth);
+    }
+    void StoreSuccess(LookAheadCache& cache, const LookAheadResult& result) const {
+        for (const Line& entered : lines_) cache.Store(entered.line, entered.key, result);
+    }
+    // lowestAfter: the lowest depth the run reached below the last line it entered.
+    void StoreFailure(LookAheadCache& cache, int32_t lastLineRead, int32_t lowestAfter) const {
+        int32_t lowest = lowestAfter;
+        for (auto entered = lines_.rbegin(); entered != lines_.rend(); ++entered) {
+            lowest = std::min(lowest, entered->lowest);
+            cache.Store(entered->line, FailureKey(entered->key),
+                        {false, lastLineRead, entered->key.depth - lowest});
+        }
+    }
+
+  private:
+    struct Line {
+        int32_t line;
+        LookAheadKey key;
+        int32_t lowest;
+    };
+    std::vector<Line> lines_;
+};
+
 // Runs a look-ahead from (line, column) to its result, taking the result of a run that entered a later
-// line in the same state from the cache and leaving its own there for every line it entered.
+// line in a state that answers for its own from the cache, and leaving its own there for every line it
+// entered.
 template <typename Automaton>
 bool RunLookAhead(const SyntaxLines& text, int32_t line, int32_t column, LookAheadCache* cache,
                   int32_t& reach) {
     Automaton automaton;
-    std::vector<std::pair<int32_t, LookAheadKey>> entered;
+    EnteredLines entered;
     const int32_t lineCount = text.LineCount();
     LookAheadResult result{false, lineCount - 1};
+    // The lowest depth below the lines entered, known when a remembered failure ends the run.
+    int32_t lowestAfter = std::numeric_limits<int32_t>::max();
     for (int32_t current = line; current < lineCount; ++current) {
-        if (current > line) {
+        if (current > line && cache != nullptr) {
             const LookAheadKey key = automaton.Key();
-            if (const LookAheadResult* known = cache != nullptr ? cache->Find(current, key) : nullptr) {
+            if (const LookAheadResult* known = Remembered(*cache, current, key)) {
                 result = *known;
+                lowestAfter = key.depth - known->fall;
                 break;
             }
-            if (cache != nullptr) entered.emplace_back(current, key);
+            entered.Enter(current, key);
         }
         const std::string_view s = LineContent(text.Line(current));
         const auto n = static_cast<int32_t>(s.size());
         bool found = false;
-        for (int32_t i = current == line ? column : 0; i <= n && !found; ++i) found = automaton.Step(s, i);
+        for (int32_t i = current == line ? column : 0; i <= n && !found; ++i) {
+            found = automaton.Step(s, i);
+            entered.Reach(automaton.Depth());
+        }
         if (found) {
             result = {true, current};
             break;
         }
     }
-    for (const auto& [enteredLine, key] : entered) cache->Store(enteredLine, key, result);
+    if (cache != nullptr) {
+        if (result.succeeds)
+            entered.StoreSuccess(*cache, result);
+        else
+            entered.StoreFailure(*cache, result.lastLineRead, lowestAfter);
+    }
     reach = std::max(reach, result.lastLineRead);
     return result.succeeds;
 }

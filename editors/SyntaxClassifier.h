@@ -61,12 +61,14 @@ struct SyntaxCarry {
 };
 
 // Where a look-ahead stands when it enters a line: the results of look-aheads are remembered per line
-// under this key, so that runs meeting in the same state read the rest of the text only once.
+// under this key, so that runs meeting in the same state read the rest of the text only once. A success is
+// remembered under the exact key; a failure under the key with depth 0 (a running look-ahead is never at
+// depth 0), since it answers for every depth above its fall.
 struct LookAheadKey {
     uint8_t meta = 0;  // 0: the HTML look-ahead, 1: the meta look-ahead
     uint8_t mode = 0;
     char quote = 0;
-    int32_t depth = 0;
+    int32_t depth = 0;  // the tags still waiting for their ">"
     int32_t count = 0;
 
     bool operator==(const LookAheadKey&) const = default;
@@ -75,6 +77,9 @@ struct LookAheadKey {
 struct LookAheadResult {
     bool succeeds = false;
     int32_t lastLineRead = 0;  // the result depends on the text up to this line
+    // Of a failure: how far the depth fell below its value at the line's start on the way to the end of
+    // the text. A run entering the line in the same mode, quote and count fails when its depth is larger.
+    int32_t fall = 0;
 };
 
 class LookAheadCache {

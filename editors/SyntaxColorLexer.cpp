@@ -194,7 +194,8 @@ const LookAheadResult* CSyntaxColorLexer::Find(int32_t line, const LookAheadKey&
     const LookAheadSet& set = lookAheadSets_[lines_[size_t(line)].lookAheads];
     for (uint8_t entry = 0; entry < set.count; ++entry)
         if (set.entries[entry].first == key) {
-            found_ = {set.entries[entry].second.succeeds, line + set.entries[entry].second.lastLineRead};
+            found_ = set.entries[entry].second;
+            found_.lastLineRead += line;
             return &found_;
         }
     return nullptr;
@@ -213,7 +214,8 @@ void CSyntaxColorLexer::Store(int32_t line, const LookAheadKey& key, const LookA
         }
     }
     LookAheadSet& set = lookAheadSets_[record.lookAheads];
-    const std::pair<LookAheadKey, LookAheadResult> entry{key, {result.succeeds, result.lastLineRead - line}};
+    std::pair<LookAheadKey, LookAheadResult> entry{key, result};
+    entry.second.lastLineRead -= line;
     if (set.count < kLookAheadsPerLine) {
         set.entries[set.count++] = entry;
         return;

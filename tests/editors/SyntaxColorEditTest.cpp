@@ -258,6 +258,34 @@ TEST_F(SyntaxColorEditTest, IncrementalStylingEqualsAFullClassificationAfterRand
     }
 }
 
+// Lines that each open a meta tag and a quote, closed late by ">" that only some of their look-aheads
+// reach: after each edit, the look-aheads remembered below it still colour the text as a full
+// classification does.
+TEST_F(SyntaxColorEditTest, EditsAmongTagsLeftOpenKeepTheStylingRight) {
+    QsciScintilla& editor =
+        Open(QByteArray("<@VAR \"a\n").repeated(30) + "=x\"\n>>>\n" + QByteArray("<@VAR \"a\n").repeated(10));
+    Classes();
+    CSyntaxClassifier reference;
+    const struct {
+        long line, column;
+        const char* text;  // null: the byte there is deleted
+    } edits[] = {{41, 0, ">>>>>>\n"}, {20, 6, "\""}, {20, 6, nullptr}, {31, 0, ">"},
+                 {5, 0, "\n"},        {31, 2, "\""}, {3, 1, nullptr}};
+    for (const auto& edit : edits) {
+        const long at = Send(QsciScintillaBase::SCI_POSITIONFROMLINE, edit.line) + edit.column;
+        if (edit.text != nullptr)
+            editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at),
+                                 edit.text);
+        else
+            Send(QsciScintillaBase::SCI_DELETERANGE, at, 1);
+        const QByteArray text = editor.text().toUtf8();
+        ASSERT_EQ(Classes(),
+                  ClassLettersOfBytes(reference, std::string_view(text.constData(), size_t(text.size()))))
+            << "after an edit of line " << edit.line << " of text:\n"
+            << text.constData();
+    }
+}
+
 // Styles reach the editor in pieces: a text of many pieces is styled as one full classification.
 TEST_F(SyntaxColorEditTest, ALongTextIsStyledAsAFullClassification) {
     WriteKeywords();
