@@ -190,6 +190,18 @@ void CSyntaxColorLexer::ForgetLookAheads(LineRecord& record) {
     freeLookAheadSets_.push_back(std::exchange(record.lookAheads, 0));
 }
 
+void CSyntaxColorLexer::ForgetLookAheadsReading(int32_t line, int32_t edited) {
+    LineRecord& record = lines_[size_t(line)];
+    if (record.lookAheads == 0) return;
+    LookAheadSet& set = lookAheadSets_[record.lookAheads];
+    uint8_t kept = 0;
+    for (uint8_t entry = 0; entry < set.count; ++entry)
+        if (line + set.entries[entry].second.lastLineRead < edited) set.entries[kept++] = set.entries[entry];
+    set.count = kept;
+    set.next = 0;
+    if (kept == 0) ForgetLookAheads(record);
+}
+
 const LookAheadResult* CSyntaxColorLexer::Find(int32_t line, const LookAheadKey& key) const {
     const LookAheadSet& set = lookAheadSets_[lines_[size_t(line)].lookAheads];
     for (uint8_t entry = 0; entry < set.count; ++entry)
@@ -253,9 +265,11 @@ void CSyntaxColorLexer::styleText(int start, int end) {
     int32_t from = std::min(LineOf(start), validLines_);
     if (dirtyFirst_ >= 0) {
         from = std::min(from, EarliestLineReading(dirtyFirst_));
-        // Remembered look-aheads that may have read the edited lines are forgotten.
-        for (int32_t line = from; line <= std::min(dirtyLast_, lineCount - 1); ++line)
-            ForgetLookAheads(lines_[size_t(line)]);
+        // Remembered look-aheads that read the edited lines are forgotten, also where the line whose
+        // look-ahead left them reads less far now.
+        for (int32_t line = std::max(0, dirtyFirst_ - largestReach_);
+             line <= std::min(dirtyLast_, lineCount - 1); ++line)
+            ForgetLookAheadsReading(line, dirtyFirst_);
     }
     if (carries_.size() > 2 * lines_.size() + kSpareCarries) CompactCarries();
     classifier_.SetCarry(carries_[from == 0 ? 0 : lines_[size_t(from)].start]);

@@ -77,6 +77,8 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     // Drops the carries no line refers to any more.
     void CompactCarries();
     void ForgetLookAheads(LineRecord& record);
+    // Drops the results remembered at line that read the edited line or below it.
+    void ForgetLookAheadsReading(int32_t line, int32_t edited);
     void AppendStyles(std::string_view line, const std::vector<uint8_t>& classes);
     // Hands the styles gathered so far to the editor, which goes on from where they end.
     void FlushStyles();
