@@ -318,6 +318,77 @@ std::string_view LineContent(std::string_view line) {
     return line;
 }
 
+// A nesting level; the outer levels are shared by every copy that holds them.
+struct MetaNesting::Tag {
+    int32_t level = 0;
+    int32_t quotes = 0;
+    int32_t levelsWithQuotes = 0;  // this level and the outer ones
+    size_t hash = 0;               // of this level and the outer ones
+    std::shared_ptr<Tag> outer;
+
+    void SetQuotes(int32_t open) {
+        quotes = open;
+        levelsWithQuotes = (outer != nullptr ? outer->levelsWithQuotes : 0) + (quotes > 0 ? 1 : 0);
+        hash = (outer != nullptr ? outer->hash : 0) * 0x100000001b3ull +
+               (size_t(uint32_t(level)) << 32 | uint32_t(quotes));
+    }
+};
+
+MetaNesting& MetaNesting::operator=(MetaNesting other) noexcept {
+    std::swap(innermost_, other.innermost_);
+    return *this;
+}
+
+int32_t MetaNesting::Level() const {
+    return innermost_ != nullptr ? innermost_->level : 0;
+}
+
+int32_t MetaNesting::Quotes() const {
+    return innermost_ != nullptr ? innermost_->quotes : 0;
+}
+
+void MetaNesting::SetQuotes(int32_t quotes) {
+    // The level is changed in place only when no copy shares it.
+    if (innermost_.use_count() > 1) innermost_ = std::make_shared<Tag>(*innermost_);
+    innermost_->SetQuotes(quotes);
+}
+
+void MetaNesting::Open() {
+    auto tag = std::make_shared<Tag>();
+    tag->level = Level() + 1;
+    tag->outer = std::move(innermost_);
+    tag->SetQuotes(0);
+    innermost_ = std::move(tag);
+}
+
+void MetaNesting::Close() {
+    if (innermost_ != nullptr) innermost_ = innermost_->outer;
+}
+
+void MetaNesting::CloseAll() {
+    // Level by level: freeing a deep nesting at once would recurse once per level.
+    std::shared_ptr<Tag> tag = std::move(innermost_);
+    while (tag != nullptr && tag.use_count() == 1) tag = std::move(tag->outer);
+}
+
+bool MetaNesting::AnyQuotesOpen() const {
+    return innermost_ != nullptr && innermost_->levelsWithQuotes > 0;
+}
+
+size_t MetaNesting::Hash() const {
+    return innermost_ != nullptr ? innermost_->hash : 0;
+}
+
+bool MetaNesting::operator==(const MetaNesting& other) const {
+    const Tag* tag = innermost_.get();
+    for (const Tag* otherTag = other.innermost_.get(); tag != otherTag;
+         tag = tag->outer.get(), otherTag = otherTag->outer.get())
+        if (tag == nullptr || otherTag == nullptr || tag->hash != otherTag->hash ||
+            tag->level != otherTag->level || tag->quotes != otherTag->quotes)
+            return false;
+    return true;
+}
+
 void CSyntaxClassifier::SetKeywords(const std::vector<std::string>& names) {
     keywords_.clear();
     for (const std::string& name : names) keywords_.insert(UpperCase(name));
@@ -411,11 +482,6 @@ bool CSyntaxClassifier::IsKeyword(std::string_view name, uint8_t colourClass, in
                   classes + std::min<int64_t>(int64_t{start} + int64_t(name.size()), classCount),
                   colourClass);
     return known;
-}
-
-std::vector<int32_t>& CSyntaxClassifier::MetaQuotes() {
-    carry_.metaQuotes.resize(static_cast<size_t>(std::max(carry_.metaLevel, 0)) + 1, 0);
-    return carry_.metaQuotes;
 }
 
 void CSyntaxClassifier::MarkHtmlTags(const SyntaxLines& text, int32_t line, uint8_t* classes) {
@@ -565,10 +631,9 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
     std::string name;
     int32_t tagStart = -1;  // the "<" of the innermost tag opened on this line
     int32_t word = -1;
-    auto counter = [&]() -> int32_t& { return MetaQuotes()[static_cast<size_t>(carry.metaLevel)]; };
+    MetaNesting& nesting = carry.metaNesting;
     auto openTag = [&](int32_t& i, int32_t startLength) {
-        ++carry.metaLevel;
-        counter() = 0;
+        nesting.Open();
         name = startLength == 3 ? "/@" : "@";
         tagStart = i;
         state = kName;
@@ -576,14 +641,13 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
     };
     // A closing ">" seen as part of a comment lowers the level only; at the outermost level the tag ends.
     auto lowerLevel = [&] {
-        carry.metaLevel = std::max(carry.metaLevel - 1, 0);
-        if (carry.metaLevel == 0) state = kOutside;
-        MetaQuotes();
+        nesting.Close();
+        if (nesting.Level() == 0) state = kOutside;
     };
     auto pop = [&] {
         lowerLevel();
-        if (carry.metaLevel == 0) return;
-        if (counter() != 0) {
+        if (nesting.Level() == 0) return;
+        if (nesting.Quotes() != 0) {
             state = kQuoted;
         } else {
             state = kAttributes;
@@ -607,17 +671,17 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
             case kOutside:
                 if (classes[i] == kComment) break;
                 if (metaStart != 0) {
-                    carry.metaLevel = 0;
+                    nesting.CloseAll();
                     openTag(i, metaStart);
                 }
                 break;
             case kName:
                 if (c == '>') {
-                    if (counter() != 0) break;
+                    if (nesting.Quotes() != 0) break;
                     if (IsKeyword(name, kMetaTagKeyword, tagStart + 1, classes, n + 1)) {
                         classes[i] = kMetaTagKeyword;
                         if (tagStart >= 0) classes[tagStart] = kMetaTagKeyword;
-                    } else if (carry.metaLevel > 1) {
+                    } else if (nesting.Level() > 1) {
                         MarkUnlessComment(classes, i, kAttributeValue);
                     }
                     pop();
@@ -632,7 +696,7 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
                     }
                 } else {
                     name.push_back(static_cast<char>(c));
-                    if (carry.metaLevel > 1) MarkUnlessComment(classes, i, kAttributeValue);
+                    if (nesting.Level() > 1) MarkUnlessComment(classes, i, kAttributeValue);
                 }
                 break;
             case kAttributes:
@@ -644,16 +708,16 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
                 } else if (IsQuote(c)) {
                     MarkUnlessComment(classes, i, kAttributeValue);
                     state = kQuoted;
-                    if (counter() == 1) {
+                    if (nesting.Quotes() == 1) {
                         MarkUnlessComment(classes, i - 1, kAttributeValue);
                     } else {
-                        ++counter();
+                        nesting.SetQuotes(nesting.Quotes() + 1);
                         carry.metaQuoteChar = static_cast<char>(c);
                     }
                 } else if (c == '=') {
                     MarkUnlessComment(classes, i, kAttributeName);
                     if (IsQuote(At(s, i + 1))) {
-                        ++counter();
+                        nesting.SetQuotes(nesting.Quotes() + 1);
                         carry.metaQuoteChar = s[++i];
                         MarkUnlessComment(classes, i, kAttributeValue);
                         state = kQuoted;
@@ -663,7 +727,7 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
                 } else if (c == '>') {
                     NameToValue(classes, word, i);
                     word = -1;
-                    if (counter() != 0) break;
+                    if (nesting.Quotes() != 0) break;
                     closeTag(i);
                 } else {
                     MarkUnlessComment(classes, i, kAttributeName);
@@ -685,25 +749,22 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
                 if (IsQuote(c)) {
                     MarkUnlessComment(classes, i, kAttributeValue);
                     if (c == carry.metaQuoteChar) {
-                        --counter();
-                        const std::vector<int32_t>& counters = MetaQuotes();
-                        const bool anyOpen = std::any_of(counters.begin() + 1, counters.end(),
-                                                         [](int32_t open) { return open > 0; });
-                        carry.metaQuoteChar = anyOpen ? OtherQuote(static_cast<char>(c)) : 0;
-                        if (counter() == 0) {
+                        nesting.SetQuotes(nesting.Quotes() - 1);
+                        carry.metaQuoteChar = nesting.AnyQuotesOpen() ? OtherQuote(static_cast<char>(c)) : 0;
+                        if (nesting.Quotes() == 0) {
                             word = -1;
                             const int next = At(s, i + 1);
                             state = IsBlank(next) || next == '>' || next == kLineEnd ? kAttributes : kOutside;
                         }
                     } else {
-                        ++counter();
+                        nesting.SetQuotes(nesting.Quotes() + 1);
                         carry.metaQuoteChar = static_cast<char>(c);
                     }
                 } else if (metaStart != 0) {
                     openTag(i, metaStart);
                 } else if (c == '>') {
                     if (classes[i] == kComment) break;
-                    if (counter() == 0) {
+                    if (nesting.Quotes() == 0) {
                         classes[i] = kMetaTagKeyword;
                         lowerLevel();
                     } else {

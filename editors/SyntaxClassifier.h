@@ -7,6 +7,7 @@
 // takes that character's class. A TAB is a blank everywhere.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -42,14 +43,44 @@ enum CarryFlag : uint32_t {
     kInHtmlQuote = 0x40,
 };
 
+// The meta tags nested in each other, each level with its count of open quotes. The carried state is
+// copied, compared and kept for every line, and on a damaged page the nesting may deepen with every line:
+// so copies share the levels they have in common, and a copy, a comparison and a hash take the same time
+// at any depth.
+class MetaNesting {
+  public:
+    MetaNesting() = default;
+    MetaNesting(const MetaNesting&) = default;
+    MetaNesting(MetaNesting&&) noexcept = default;
+    MetaNesting& operator=(MetaNesting other) noexcept;
+    ~MetaNesting() { CloseAll(); }
+
+    // The nesting level: 1 inside the outermost tag, 0 outside every tag.
+    int32_t Level() const;
+    // Open quotes at the nesting level; 0 outside every tag, where they are never set.
+    int32_t Quotes() const;
+    void SetQuotes(int32_t quotes);
+    // A level inside the current one, without open quotes.
+    void Open();
+    // Back to the level outside the current one (none at level 0).
+    void Close();
+    void CloseAll();
+    // Whether any level has open quotes.
+    bool AnyQuotesOpen() const;
+    size_t Hash() const;
+    bool operator==(const MetaNesting& other) const;
+
+  private:
+    struct Tag;
+    std::shared_ptr<Tag> innermost_;
+};
+
 // Everything carried from the end of one line to the start of the next.
 struct SyntaxCarry {
     uint32_t flags = 0;
     int32_t commentKind = 0;
     int32_t metaCommentDepth = 0;  // "<@COMMENT" blocks open inside an open meta comment, itself counted
-    int32_t metaLevel = 0;
-    // Open quotes of each meta nesting level, index = level; only levels up to metaLevel are kept.
-    std::vector<int32_t> metaQuotes;
+    MetaNesting metaNesting;
     char metaQuoteChar = 0;
     int32_t htmlQuoteCount = 0;
     char htmlQuoteChar = 0;
@@ -129,8 +160,6 @@ class CSyntaxClassifier {
     static int32_t FindCommentEnd(std::string_view text, int32_t kind, int32_t* metaDepth, bool* stillOpen);
 
   private:
-    std::vector<int32_t>& MetaQuotes();
-
     bool enabled_ = true;
     std::unordered_set<std::string> keywords_;
     SyntaxCarry carry_;

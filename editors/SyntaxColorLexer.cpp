@@ -41,10 +41,9 @@ size_t HashOf(const SyntaxCarry& carry) {
     const auto mix = [&hash](int64_t value) { hash = (hash ^ size_t(value)) * 0x100000001b3ull; };
     for (const int64_t value :
          {int64_t(carry.flags), int64_t(carry.commentKind), int64_t(carry.metaCommentDepth),
-          int64_t(carry.metaLevel), int64_t(carry.metaQuoteChar), int64_t(carry.htmlQuoteCount),
+          int64_t(carry.metaNesting.Hash()), int64_t(carry.metaQuoteChar), int64_t(carry.htmlQuoteCount),
           int64_t(carry.htmlQuoteChar), int64_t(carry.nestedMetaDepth), int64_t(carry.htmlResumeState)})
         mix(value);
-    for (const int32_t quote : carry.metaQuotes) mix(quote);
     return hash;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <map>
 
 #include "EditorTestSupport.h"
@@ -89,7 +90,7 @@ TEST_F(SyntaxClassifierTest, UnlimitedNamesAndNesting) {
     const std::vector<std::string> classes = ClassifyText(classifier_, StringLines(nested));
     EXPECT_EQ(classes[0].substr(0, 5), "mmmmm");
     EXPECT_EQ(classes[0].back(), 'm');
-    EXPECT_EQ(classifier_.Carry().metaLevel, 0);
+    EXPECT_EQ(classifier_.Carry().metaNesting.Level(), 0);
 }
 
 // Remembers every look-ahead result it is given.
@@ -149,6 +150,54 @@ TEST_F(SyntaxClassifierTest, RememberedLookAheadsColourAsReadingEachToItsEnd) {
         EXPECT_EQ(ClassifyText(classifier_, lines), uncached) << text;
         classifier_.SetLookAheadCache(nullptr);
     }
+}
+
+// Every line opens a tag and a quote inside the tag of the line before: the nesting deepens with each line,
+// and letting go of it takes no call per level (on a thread with a small stack).
+TEST_F(SyntaxClassifierTest, NestingThatDeepensWithEveryLine) {
+    constexpr int kLines = 20000;
+    std::vector<std::string> classes;
+    int32_t level = 0;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        CSyntaxClassifier classifier;
+        CompleteCache cache;
+        classifier.SetLookAheadCache(&cache);
+        classes = ClassifyText(classifier, StringLines(Repeated("<@VAR \"a\n", kLines)));
+        level = classifier.Carry().metaNesting.Level();
+    }));
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    thread->wait();
+    ASSERT_EQ(classes.size(), size_t(kLines + 1));
+    EXPECT_EQ(classes[1], ".mmmm.vv");
+    EXPECT_EQ(classes[kLines - 1], classes[1]);
+    EXPECT_EQ(level, kLines);
+}
+
+// Carried states share their levels, yet each copy keeps its own.
+TEST(MetaNesting, CopiesKeepTheirOwnLevels) {
+    MetaNesting nesting;
+    nesting.Open();
+    nesting.SetQuotes(2);
+    nesting.Open();
+    const MetaNesting copy = nesting;
+    nesting.SetQuotes(1);
+    EXPECT_EQ(copy.Quotes(), 0);
+    nesting.Close();
+    nesting.SetQuotes(0);
+    EXPECT_FALSE(nesting.AnyQuotesOpen());
+    EXPECT_EQ(copy.Level(), 2);
+    EXPECT_TRUE(copy.AnyQuotesOpen());
+    EXPECT_NE(nesting, copy);
+
+    MetaNesting rebuilt;
+    rebuilt.Open();
+    rebuilt.SetQuotes(2);
+    rebuilt.Open();
+    EXPECT_EQ(rebuilt, copy);
+    EXPECT_EQ(rebuilt.Hash(), copy.Hash());
+    rebuilt.CloseAll();
+    EXPECT_EQ(rebuilt, MetaNesting());
 }
 
 TEST(FindOpeningTag, FindsTheLessThanOutsideQuotes) {
