@@ -52,6 +52,7 @@ constexpr qsizetype kStylePiece = 64 * 1024;
 // Carries no line refers to any more are dropped once there are more than twice as many carries as
 // lines and this many more.
 constexpr size_t kSpareCarries = 64;
+constexpr size_t kFewestCarrySlots = 64;
 
 }  // namespace
 
@@ -89,8 +90,7 @@ void CSyntaxColorLexer::RestyleAll() {
     pendingEdit_ = PendingEdit();
     lines_.clear();
     carries_.assign(1, SyntaxCarry());
-    carryIndexes_.clear();
-    carryIndexes_.emplace(HashOf(carries_[0]), 0);
+    IndexCarries();
     lookAheadSets_.assign(1, LookAheadSet());
     freeLookAheadSets_.clear();
     validLines_ = 0;
@@ -158,30 +158,52 @@ int CSyntaxColorLexer::PositionOf(int32_t line) const {
     return static_cast<int>(editor()->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
 }
 
+size_t CSyntaxColorLexer::FirstSlot(size_t hash) const {
+    // The hash's high bits after a multiplication by the golden ratio: they depend on all of its bits.
+    return size_t((uint64_t(hash) * 0x9e3779b97f4a7c15ull) >> (64 - std::countr_zero(carrySlots_.size())));
+}
+
+size_t CSyntaxColorLexer::NextSlot(size_t slot) const {
+    return (slot + 1) & (carrySlots_.size() - 1);
+}
+
 uint32_t CSyntaxColorLexer::CarryIndex(const SyntaxCarry& carry) {
     const size_t hash = HashOf(carry);
-    for (auto [at, end] = carryIndexes_.equal_range(hash); at != end; ++at)
-        if (carries_[at->second] == carry) return at->second;
+    size_t slot = FirstSlot(hash);
+    for (; carrySlots_[slot].index != kNoCarry; slot = NextSlot(slot))
+        if (carrySlots_[slot].hash == hash && carries_[carrySlots_[slot].index] == carry)
+            return carrySlots_[slot].index;
     const auto index = static_cast<uint32_t>(carries_.size());
     carries_.push_back(carry);
-    carryIndexes_.emplace(hash, index);
+    if (2 * carries_.size() > carrySlots_.size())
+        IndexCarries();
+    else
+        carrySlots_[slot] = {hash, index};
     return index;
+}
+
+void CSyntaxColorLexer::IndexCarries() {
+    carrySlots_.assign(std::bit_ceil(std::max<size_t>(4 * carries_.size(), kFewestCarrySlots)), CarrySlot());
+    for (uint32_t index = 0; index < carries_.size(); ++index) {
+        const size_t hash = HashOf(carries_[index]);
+        size_t slot = FirstSlot(hash);
+        while (carrySlots_[slot].index != kNoCarry) slot = NextSlot(slot);
+        carrySlots_[slot] = {hash, index};
+    }
 }
 
 void CSyntaxColorLexer::CompactCarries() {
     std::vector<uint32_t> newIndex(carries_.size(), 0);
     std::vector<SyntaxCarry> kept(1, SyntaxCarry());
-    carryIndexes_.clear();
-    carryIndexes_.emplace(HashOf(kept[0]), 0);
     for (LineRecord& record : lines_) {
         if (record.start != 0 && newIndex[record.start] == 0) {
             newIndex[record.start] = static_cast<uint32_t>(kept.size());
-            carryIndexes_.emplace(HashOf(carries_[record.start]), newIndex[record.start]);
             kept.push_back(std::move(carries_[record.start]));
         }
         record.start = newIndex[record.start];
     }
     carries_ = std::move(kept);
+    IndexCarries();
 }
 
 void CSyntaxColorLexer::ForgetLookAheads(LineRecord& record) {
