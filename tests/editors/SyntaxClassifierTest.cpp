@@ -155,7 +155,7 @@ TEST_F(SyntaxClassifierTest, RememberedLookAheadsColourAsReadingEachToItsEnd) {
 // Every line opens a tag and a quote inside the tag of the line before: the nesting deepens with each line,
 // and letting go of it takes no call per level (on a thread with a small stack).
 TEST_F(SyntaxClassifierTest, NestingThatDeepensWithEveryLine) {
-    constexpr int kLines = 20000;
+    constexpr int kLines = 8000;
     std::vector<std::string> classes;
     int32_t level = 0;
     std::unique_ptr<QThread> thread(QThread::create([&] {
@@ -165,7 +165,7 @@ TEST_F(SyntaxClassifierTest, NestingThatDeepensWithEveryLine) {
         classes = ClassifyText(classifier, StringLines(Repeated("<@VAR \"a\n", kLines)));
         level = classifier.Carry().metaNesting.Level();
     }));
-    thread->setStackSize(256 * 1024);
+    thread->setStackSize(128 * 1024);
     thread->start();
     thread->wait();
     ASSERT_EQ(classes.size(), size_t(kLines + 1));
