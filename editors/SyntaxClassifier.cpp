@@ -220,10 +220,11 @@ struct MetaLookAhead {
     }
 };
 
-// A look-ahead's depth is read only by a ">" that closes a tag, and each step moves it by at most one: runs
-// that enter a line in the same mode, quote and count step alike through the rest of the text, and the one
-// that starts deeper fails exactly when its depth never falls to 0. So a failure is remembered with its
-// fall for each line entered, answering every later run that enters there deeper than the fall.
+// A look-ahead's depth is read only by a ">" that closes a tag, and a step moves it by one at most: runs
+// that enter a line in the same mode, quote and count step alike through the rest of the text, their
+// depths rising and falling together, and one fails exactly when its depth at the line is larger than the
+// fall (how far the depth falls below its value there on the way to the end). So a failure is remembered
+// with its fall for each line entered, and answers every later run that enters there deeper.
 
 LookAheadKey FailureKey(LookAheadKey key) {
     key.depth = 0;
@@ -248,7 +249,8 @@ class EnteredLines {
     void StoreSuccess(LookAheadCache& cache, const LookAheadResult& result) const {
         for (const Line& entered : lines_) cache.Store(entered.line, entered.key, result);
     }
-    // lowestAfter: the lowest depth the run reached below the last line it entered.
+    // lowestAfter: the lowest depth beyond the lines the run read itself, as a remembered failure tells it
+    // (the largest value when the run read to the end).
     void StoreFailure(LookAheadCache& cache, int32_t lastLineRead, int32_t lowestAfter) const {
         int32_t lowest = lowestAfter;
         for (auto entered = lines_.rbegin(); entered != lines_.rend(); ++entered) {
@@ -277,7 +279,7 @@ bool RunLookAhead(const SyntaxLines& text, int32_t line, int32_t column, LookAhe
     EnteredLines entered;
     const int32_t lineCount = text.LineCount();
     LookAheadResult result{false, lineCount - 1};
-    // The lowest depth below the lines entered, known when a remembered failure ends the run.
+    // The lowest depth beyond the lines read, known when a remembered failure ends the run.
     int32_t lowestAfter = std::numeric_limits<int32_t>::max();
     for (int32_t current = line; current < lineCount; ++current) {
         if (current > line && cache != nullptr) {
