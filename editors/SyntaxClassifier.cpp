@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "foundation/Ascii.h"
 #include "model/TagDictionary.h"
@@ -111,7 +112,9 @@ struct HtmlLookAhead {
     Mode mode = kAttributes;
     int32_t parity = 0;
 
-    LookAheadKey Key() const { return {0, mode, 0, 0, parity}; }
+    // Nothing nests: the one ">" it waits for ends it.
+    static constexpr int32_t Depth() { return 1; }
+    LookAheadKey Key() const { return {0, mode, 0, Depth(), parity}; }
     bool Step(std::string_view s, int32_t& i) {
         const int c = At(s, i);
         switch (mode) {
@@ -157,6 +160,7 @@ struct MetaLookAhead {
     int32_t count = 0;
     char quote = 0;
 
+    int32_t Depth() const { return depth; }
     LookAheadKey Key() const { return {1, mode, quote, depth, count}; }
     bool Close() { return --depth == 0; }
     bool Step(std::string_view s, int32_t& i) {
@@ -216,34 +220,95 @@ struct MetaLookAhead {
     }
 };
 
+// A look-ahead's depth is read only by a ">" that closes a tag, and a step moves it by one at most: runs
+// that enter a line in the same mode, quote and count step alike through the rest of the text, their
+// depths rising and falling together, and one fails exactly when its depth at the line is larger than the
+// fall (how far the depth falls below its value there on the way to the end). So a failure is remembered
+// with its fall for each line entered, and answers every later run that enters there deeper.
+
+LookAheadKey FailureKey(LookAheadKey key) {
+    key.depth = 0;
+    return key;
+}
+
+// What is remembered for a run entering line in state key: a success of that exact state, or a failure
+// whose fall the run's depth exceeds. Null when the run has to read on.
+const LookAheadResult* Remembered(const LookAheadCache& cache, int32_t line, const LookAheadKey& key) {
+    if (const LookAheadResult* success = cache.Find(line, key)) return success;
+    const LookAheadResult* failure = cache.Find(line, FailureKey(key));
+    return failure != nullptr && key.depth > failure->fall ? failure : nullptr;
+}
+
+// The lines a run entered, each with its state there and the lowest depth the run reached on it.
+class EnteredLines {
+  public:
+    void Enter(int32_t line, const LookAheadKey& key) { lines_.push_back({line, key, key.depth}); }
+    void Reach(int32_t depth) {
+        if (!lines_.empty()) lines_.back().lowest = std::min(lines_.back().lowest, depth);
+    }
+    void StoreSuccess(LookAheadCache& cache, const LookAheadResult& result) const {
+        for (const Line& entered : lines_) cache.Store(entered.line, entered.key, result);
+    }
+    // lowestAfter: the lowest depth beyond the lines the run read itself, as a remembered failure tells it
+    // (the largest value when the run read to the end).
+    void StoreFailure(LookAheadCache& cache, int32_t lastLineRead, int32_t lowestAfter) const {
+        int32_t lowest = lowestAfter;
+        for (auto entered = lines_.rbegin(); entered != lines_.rend(); ++entered) {
+            lowest = std::min(lowest, entered->lowest);
+            cache.Store(entered->line, FailureKey(entered->key),
+                        {false, lastLineRead, entered->key.depth - lowest});
+        }
+    }
+
+  private:
+    struct Line {
+        int32_t line;
+        LookAheadKey key;
+        int32_t lowest;
+    };
+    std::vector<Line> lines_;
+};
+
 // Runs a look-ahead from (line, column) to its result, taking the result of a run that entered a later
-// line in the same state from the cache and leaving its own there for every line it entered.
+// line in a state that answers for its own from the cache, and leaving its own there for every line it
+// entered.
 template <typename Automaton>
 bool RunLookAhead(const SyntaxLines& text, int32_t line, int32_t column, LookAheadCache* cache,
                   int32_t& reach) {
     Automaton automaton;
-    std::vector<std::pair<int32_t, LookAheadKey>> entered;
+    EnteredLines entered;
     const int32_t lineCount = text.LineCount();
     LookAheadResult result{false, lineCount - 1};
+    // The lowest depth beyond the lines read, known when a remembered failure ends the run.
+    int32_t lowestAfter = std::numeric_limits<int32_t>::max();
     for (int32_t current = line; current < lineCount; ++current) {
-        if (current > line) {
+        if (current > line && cache != nullptr) {
             const LookAheadKey key = automaton.Key();
-            if (const LookAheadResult* known = cache != nullptr ? cache->Find(current, key) : nullptr) {
+            if (const LookAheadResult* known = Remembered(*cache, current, key)) {
                 result = *known;
+                lowestAfter = key.depth - known->fall;
                 break;
             }
-            if (cache != nullptr) entered.emplace_back(current, key);
+            entered.Enter(current, key);
         }
         const std::string_view s = LineContent(text.Line(current));
         const auto n = static_cast<int32_t>(s.size());
         bool found = false;
-        for (int32_t i = current == line ? column : 0; i <= n && !found; ++i) found = automaton.Step(s, i);
+        for (int32_t i = current == line ? column : 0; i <= n && !found; ++i) {
+            found = automaton.Step(s, i);
+            entered.Reach(automaton.Depth());
+        }
         if (found) {
             result = {true, current};
             break;
         }
     }
-    for (const auto& [enteredLine, key] : entered) cache->Store(enteredLine, key, result);
+    if (cache != nullptr) {
+        if (result.succeeds)
+            entered.StoreSuccess(*cache, result);
+        else
+            entered.StoreFailure(*cache, result.lastLineRead, lowestAfter);
+    }
     reach = std::max(reach, result.lastLineRead);
     return result.succeeds;
 }
@@ -253,6 +318,77 @@ bool RunLookAhead(const SyntaxLines& text, int32_t line, int32_t column, LookAhe
 std::string_view LineContent(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     return line;
+}
+
+// A nesting level; the outer levels are shared by every copy that holds them.
+struct MetaNesting::Tag {
+    int32_t level = 0;
+    int32_t quotes = 0;
+    int32_t levelsWithQuotes = 0;  // this level and the outer ones
+    size_t hash = 0;               // of this level and the outer ones
+    std::shared_ptr<Tag> outer;
+
+    void SetQuotes(int32_t open) {
+        quotes = open;
+        levelsWithQuotes = (outer != nullptr ? outer->levelsWithQuotes : 0) + (quotes > 0 ? 1 : 0);
+        hash = (outer != nullptr ? outer->hash : 0) * 0x100000001b3ull +
+               (size_t(uint32_t(level)) << 32 | uint32_t(quotes));
+    }
+};
+
+MetaNesting& MetaNesting::operator=(MetaNesting other) noexcept {
+    std::swap(innermost_, other.innermost_);
+    return *this;
+}
+
+int32_t MetaNesting::Level() const {
+    return innermost_ != nullptr ? innermost_->level : 0;
+}
+
+int32_t MetaNesting::Quotes() const {
+    return innermost_ != nullptr ? innermost_->quotes : 0;
+}
+
+void MetaNesting::SetQuotes(int32_t quotes) {
+    // The level is changed in place only when no copy shares it.
+    if (innermost_.use_count() > 1) innermost_ = std::make_shared<Tag>(*innermost_);
+    innermost_->SetQuotes(quotes);
+}
+
+void MetaNesting::Open() {
+    auto tag = std::make_shared<Tag>();
+    tag->level = Level() + 1;
+    tag->outer = std::move(innermost_);
+    tag->SetQuotes(0);
+    innermost_ = std::move(tag);
+}
+
+void MetaNesting::Close() {
+    if (innermost_ != nullptr) innermost_ = innermost_->outer;
+}
+
+void MetaNesting::CloseAll() {
+    // Level by level: freeing a deep nesting at once would recurse once per level.
+    std::shared_ptr<Tag> tag = std::move(innermost_);
+    while (tag != nullptr && tag.use_count() == 1) tag = std::move(tag->outer);
+}
+
+bool MetaNesting::AnyQuotesOpen() const {
+    return innermost_ != nullptr && innermost_->levelsWithQuotes > 0;
+}
+
+size_t MetaNesting::Hash() const {
+    return innermost_ != nullptr ? innermost_->hash : 0;
+}
+
+bool MetaNesting::operator==(const MetaNesting& other) const {
+    const Tag* tag = innermost_.get();
+    for (const Tag* otherTag = other.innermost_.get(); tag != otherTag;
+         tag = tag->outer.get(), otherTag = otherTag->outer.get())
+        if (tag == nullptr || otherTag == nullptr || tag->hash != otherTag->hash ||
+            tag->level != otherTag->level || tag->quotes != otherTag->quotes)
+            return false;
+    return true;
 }
 
 void CSyntaxClassifier::SetKeywords(const std::vector<std::string>& names) {
@@ -348,11 +484,6 @@ bool CSyntaxClassifier::IsKeyword(std::string_view name, uint8_t colourClass, in
                   classes + std::min<int64_t>(int64_t{start} + int64_t(name.size()), classCount),
                   colourClass);
     return known;
-}
-
-std::vector<int32_t>& CSyntaxClassifier::MetaQuotes() {
-    carry_.metaQuotes.resize(static_cast<size_t>(std::max(carry_.metaLevel, 0)) + 1, 0);
-    return carry_.metaQuotes;
 }
 
 void CSyntaxClassifier::MarkHtmlTags(const SyntaxLines& text, int32_t line, uint8_t* classes) {
@@ -502,10 +633,9 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
     std::string name;
     int32_t tagStart = -1;  // the "<" of the innermost tag opened on this line
     int32_t word = -1;
-    auto counter = [&]() -> int32_t& { return MetaQuotes()[static_cast<size_t>(carry.metaLevel)]; };
+    MetaNesting& nesting = carry.metaNesting;
     auto openTag = [&](int32_t& i, int32_t startLength) {
-        ++carry.metaLevel;
-        counter() = 0;
+        nesting.Open();
         name = startLength == 3 ? "/@" : "@";
         tagStart = i;
         state = kName;
@@ -513,14 +643,13 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
     };
     // A closing ">" seen as part of a comment lowers the level only; at the outermost level the tag ends.
     auto lowerLevel = [&] {
-        carry.metaLevel = std::max(carry.metaLevel - 1, 0);
-        if (carry.metaLevel == 0) state = kOutside;
-        MetaQuotes();
+        nesting.Close();
+        if (nesting.Level() == 0) state = kOutside;
     };
     auto pop = [&] {
         lowerLevel();
-        if (carry.metaLevel == 0) return;
-        if (counter() != 0) {
+        if (nesting.Level() == 0) return;
+        if (nesting.Quotes() != 0) {
             state = kQuoted;
         } else {
             state = kAttributes;
@@ -544,17 +673,17 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
             case kOutside:
                 if (classes[i] == kComment) break;
                 if (metaStart != 0) {
-                    carry.metaLevel = 0;
+                    nesting.CloseAll();
                     openTag(i, metaStart);
                 }
                 break;
             case kName:
                 if (c == '>') {
-                    if (counter() != 0) break;
+                    if (nesting.Quotes() != 0) break;
                     if (IsKeyword(name, kMetaTagKeyword, tagStart + 1, classes, n + 1)) {
                         classes[i] = kMetaTagKeyword;
                         if (tagStart >= 0) classes[tagStart] = kMetaTagKeyword;
-                    } else if (carry.metaLevel > 1) {
+                    } else if (nesting.Level() > 1) {
                         MarkUnlessComment(classes, i, kAttributeValue);
                     }
                     pop();
@@ -569,7 +698,7 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
                     }
                 } else {
                     name.push_back(static_cast<char>(c));
-                    if (carry.metaLevel > 1) MarkUnlessComment(classes, i, kAttributeValue);
+                    if (nesting.Level() > 1) MarkUnlessComment(classes, i, kAttributeValue);
                 }
                 break;
             case kAttributes:
@@ -581,16 +710,16 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
                 } else if (IsQuote(c)) {
                     MarkUnlessComment(classes, i, kAttributeValue);
                     state = kQuoted;
-                    if (counter() == 1) {
+                    if (nesting.Quotes() == 1) {
                         MarkUnlessComment(classes, i - 1, kAttributeValue);
                     } else {
-                        ++counter();
+                        nesting.SetQuotes(nesting.Quotes() + 1);
                         carry.metaQuoteChar = static_cast<char>(c);
                     }
                 } else if (c == '=') {
                     MarkUnlessComment(classes, i, kAttributeName);
                     if (IsQuote(At(s, i + 1))) {
-                        ++counter();
+                        nesting.SetQuotes(nesting.Quotes() + 1);
                         carry.metaQuoteChar = s[++i];
                         MarkUnlessComment(classes, i, kAttributeValue);
                         state = kQuoted;
@@ -600,7 +729,7 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
                 } else if (c == '>') {
                     NameToValue(classes, word, i);
                     word = -1;
-                    if (counter() != 0) break;
+                    if (nesting.Quotes() != 0) break;
                     closeTag(i);
                 } else {
                     MarkUnlessComment(classes, i, kAttributeName);
@@ -622,25 +751,22 @@ void CSyntaxClassifier::MarkMetaTags(const SyntaxLines& text, int32_t line, uint
                 if (IsQuote(c)) {
                     MarkUnlessComment(classes, i, kAttributeValue);
                     if (c == carry.metaQuoteChar) {
-                        --counter();
-                        const std::vector<int32_t>& counters = MetaQuotes();
-                        const bool anyOpen = std::any_of(counters.begin() + 1, counters.end(),
-                                                         [](int32_t open) { return open > 0; });
-                        carry.metaQuoteChar = anyOpen ? OtherQuote(static_cast<char>(c)) : 0;
-                        if (counter() == 0) {
+                        nesting.SetQuotes(nesting.Quotes() - 1);
+                        carry.metaQuoteChar = nesting.AnyQuotesOpen() ? OtherQuote(static_cast<char>(c)) : 0;
+                        if (nesting.Quotes() == 0) {
                             word = -1;
                             const int next = At(s, i + 1);
                             state = IsBlank(next) || next == '>' || next == kLineEnd ? kAttributes : kOutside;
                         }
                     } else {
-                        ++counter();
+                        nesting.SetQuotes(nesting.Quotes() + 1);
                         carry.metaQuoteChar = static_cast<char>(c);
                     }
                 } else if (metaStart != 0) {
                     openTag(i, metaStart);
                 } else if (c == '>') {
                     if (classes[i] == kComment) break;
-                    if (counter() == 0) {
+                    if (nesting.Quotes() == 0) {
                         classes[i] = kMetaTagKeyword;
                         lowerLevel();
                     } else {

@@ -7,6 +7,7 @@
 // takes that character's class. A TAB is a blank everywhere.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -42,14 +43,44 @@ enum CarryFlag : uint32_t {
     kInHtmlQuote = 0x40,
 };
 
+// The meta tags nested in each other, each level with its count of open quotes. The carried state is
+// copied, compared and kept for every line, and on a damaged page the nesting may deepen with every line:
+// so copies share the levels they have in common, and a copy, a comparison and a hash take the same time
+// at any depth.
+class MetaNesting {
+  public:
+    MetaNesting() = default;
+    MetaNesting(const MetaNesting&) = default;
+    MetaNesting(MetaNesting&&) noexcept = default;
+    MetaNesting& operator=(MetaNesting other) noexcept;
+    ~MetaNesting() { CloseAll(); }
+
+    // The nesting level: 1 inside the outermost tag, 0 outside every tag.
+    int32_t Level() const;
+    // Open quotes at the nesting level; 0 outside every tag, where they are never set.
+    int32_t Quotes() const;
+    void SetQuotes(int32_t quotes);
+    // A level inside the current one, without open quotes.
+    void Open();
+    // Back to the level outside the current one (none at level 0).
+    void Close();
+    void CloseAll();
+    // Whether any level has open quotes.
+    bool AnyQuotesOpen() const;
+    size_t Hash() const;
+    bool operator==(const MetaNesting& other) const;
+
+  private:
+    struct Tag;
+    std::shared_ptr<Tag> innermost_;
+};
+
 // Everything carried from the end of one line to the start of the next.
 struct SyntaxCarry {
     uint32_t flags = 0;
     int32_t commentKind = 0;
     int32_t metaCommentDepth = 0;  // "<@COMMENT" blocks open inside an open meta comment, itself counted
-    int32_t metaLevel = 0;
-    // Open quotes of each meta nesting level, index = level; only levels up to metaLevel are kept.
-    std::vector<int32_t> metaQuotes;
+    MetaNesting metaNesting;
     char metaQuoteChar = 0;
     int32_t htmlQuoteCount = 0;
     char htmlQuoteChar = 0;
@@ -61,12 +92,14 @@ struct SyntaxCarry {
 };
 
 // Where a look-ahead stands when it enters a line: the results of look-aheads are remembered per line
-// under this key, so that runs meeting in the same state read the rest of the text only once.
+// under this key, so that runs meeting in the same state read the rest of the text only once. A success is
+// remembered under the exact key; a failure under the key with depth 0 (a running look-ahead is never at
+// depth 0), since it answers for every depth above its fall.
 struct LookAheadKey {
     uint8_t meta = 0;  // 0: the HTML look-ahead, 1: the meta look-ahead
     uint8_t mode = 0;
     char quote = 0;
-    int32_t depth = 0;
+    int32_t depth = 0;  // the tags still waiting for their ">"
     int32_t count = 0;
 
     bool operator==(const LookAheadKey&) const = default;
@@ -75,6 +108,9 @@ struct LookAheadKey {
 struct LookAheadResult {
     bool succeeds = false;
     int32_t lastLineRead = 0;  // the result depends on the text up to this line
+    // Of a failure: how far the depth fell below its value at the line's start on the way to the end of
+    // the text. A run entering the line in the same mode, quote and count fails when its depth is larger.
+    int32_t fall = 0;
 };
 
 class LookAheadCache {
@@ -124,8 +160,6 @@ class CSyntaxClassifier {
     static int32_t FindCommentEnd(std::string_view text, int32_t kind, int32_t* metaDepth, bool* stillOpen);
 
   private:
-    std::vector<int32_t>& MetaQuotes();
-
     bool enabled_ = true;
     std::unordered_set<std::string> keywords_;
     SyntaxCarry carry_;

@@ -41,10 +41,9 @@ size_t HashOf(const SyntaxCarry& carry) {
     const auto mix = [&hash](int64_t value) { hash = (hash ^ size_t(value)) * 0x100000001b3ull; };
     for (const int64_t value :
          {int64_t(carry.flags), int64_t(carry.commentKind), int64_t(carry.metaCommentDepth),
-          int64_t(carry.metaLevel), int64_t(carry.metaQuoteChar), int64_t(carry.htmlQuoteCount),
+          int64_t(carry.metaNesting.Hash()), int64_t(carry.metaQuoteChar), int64_t(carry.htmlQuoteCount),
           int64_t(carry.htmlQuoteChar), int64_t(carry.nestedMetaDepth), int64_t(carry.htmlResumeState)})
         mix(value);
-    for (const int32_t quote : carry.metaQuotes) mix(quote);
     return hash;
 }
 
@@ -53,6 +52,7 @@ constexpr qsizetype kStylePiece = 64 * 1024;
 // Carries no line refers to any more are dropped once there are more than twice as many carries as
 // lines and this many more.
 constexpr size_t kSpareCarries = 64;
+constexpr size_t kFewestCarrySlots = 64;
 
 }  // namespace
 
@@ -90,8 +90,7 @@ void CSyntaxColorLexer::RestyleAll() {
     pendingEdit_ = PendingEdit();
     lines_.clear();
     carries_.assign(1, SyntaxCarry());
-    carryIndexes_.clear();
-    carryIndexes_.emplace(HashOf(carries_[0]), 0);
+    IndexCarries();
     lookAheadSets_.assign(1, LookAheadSet());
     freeLookAheadSets_.clear();
     validLines_ = 0;
@@ -159,30 +158,52 @@ int CSyntaxColorLexer::PositionOf(int32_t line) const {
     return static_cast<int>(editor()->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
 }
 
+size_t CSyntaxColorLexer::FirstSlot(size_t hash) const {
+    // The hash's high bits after a multiplication by the golden ratio: they depend on all of its bits.
+    return size_t((uint64_t(hash) * 0x9e3779b97f4a7c15ull) >> (64 - std::countr_zero(carrySlots_.size())));
+}
+
+size_t CSyntaxColorLexer::NextSlot(size_t slot) const {
+    return (slot + 1) & (carrySlots_.size() - 1);
+}
+
 uint32_t CSyntaxColorLexer::CarryIndex(const SyntaxCarry& carry) {
     const size_t hash = HashOf(carry);
-    for (auto [at, end] = carryIndexes_.equal_range(hash); at != end; ++at)
-        if (carries_[at->second] == carry) return at->second;
+    size_t slot = FirstSlot(hash);
+    for (; carrySlots_[slot].index != kNoCarry; slot = NextSlot(slot))
+        if (carrySlots_[slot].hash == hash && carries_[carrySlots_[slot].index] == carry)
+            return carrySlots_[slot].index;
     const auto index = static_cast<uint32_t>(carries_.size());
     carries_.push_back(carry);
-    carryIndexes_.emplace(hash, index);
+    if (2 * carries_.size() > carrySlots_.size())
+        IndexCarries();
+    else
+        carrySlots_[slot] = {hash, index};
     return index;
+}
+
+void CSyntaxColorLexer::IndexCarries() {
+    carrySlots_.assign(std::bit_ceil(std::max<size_t>(4 * carries_.size(), kFewestCarrySlots)), CarrySlot());
+    for (uint32_t index = 0; index < carries_.size(); ++index) {
+        const size_t hash = HashOf(carries_[index]);
+        size_t slot = FirstSlot(hash);
+        while (carrySlots_[slot].index != kNoCarry) slot = NextSlot(slot);
+        carrySlots_[slot] = {hash, index};
+    }
 }
 
 void CSyntaxColorLexer::CompactCarries() {
     std::vector<uint32_t> newIndex(carries_.size(), 0);
     std::vector<SyntaxCarry> kept(1, SyntaxCarry());
-    carryIndexes_.clear();
-    carryIndexes_.emplace(HashOf(kept[0]), 0);
     for (LineRecord& record : lines_) {
         if (record.start != 0 && newIndex[record.start] == 0) {
             newIndex[record.start] = static_cast<uint32_t>(kept.size());
-            carryIndexes_.emplace(HashOf(carries_[record.start]), newIndex[record.start]);
             kept.push_back(std::move(carries_[record.start]));
         }
         record.start = newIndex[record.start];
     }
     carries_ = std::move(kept);
+    IndexCarries();
 }
 
 void CSyntaxColorLexer::ForgetLookAheads(LineRecord& record) {
@@ -190,11 +211,24 @@ void CSyntaxColorLexer::ForgetLookAheads(LineRecord& record) {
     freeLookAheadSets_.push_back(std::exchange(record.lookAheads, 0));
 }
 
+void CSyntaxColorLexer::ForgetLookAheadsReading(int32_t line, int32_t edited) {
+    LineRecord& record = lines_[size_t(line)];
+    if (record.lookAheads == 0) return;
+    LookAheadSet& set = lookAheadSets_[record.lookAheads];
+    uint8_t kept = 0;
+    for (uint8_t entry = 0; entry < set.count; ++entry)
+        if (line + set.entries[entry].second.lastLineRead < edited) set.entries[kept++] = set.entries[entry];
+    set.count = kept;
+    set.next = 0;
+    if (kept == 0) ForgetLookAheads(record);
+}
+
 const LookAheadResult* CSyntaxColorLexer::Find(int32_t line, const LookAheadKey& key) const {
     const LookAheadSet& set = lookAheadSets_[lines_[size_t(line)].lookAheads];
     for (uint8_t entry = 0; entry < set.count; ++entry)
         if (set.entries[entry].first == key) {
-            found_ = {set.entries[entry].second.succeeds, line + set.entries[entry].second.lastLineRead};
+            found_ = set.entries[entry].second;
+            found_.lastLineRead += line;
             return &found_;
         }
     return nullptr;
@@ -213,7 +247,8 @@ void CSyntaxColorLexer::Store(int32_t line, const LookAheadKey& key, const LookA
         }
     }
     LookAheadSet& set = lookAheadSets_[record.lookAheads];
-    const std::pair<LookAheadKey, LookAheadResult> entry{key, {result.succeeds, result.lastLineRead - line}};
+    std::pair<LookAheadKey, LookAheadResult> entry{key, result};
+    entry.second.lastLineRead -= line;
     if (set.count < kLookAheadsPerLine) {
         set.entries[set.count++] = entry;
         return;
@@ -251,9 +286,11 @@ void CSyntaxColorLexer::styleText(int start, int end) {
     int32_t from = std::min(LineOf(start), validLines_);
     if (dirtyFirst_ >= 0) {
         from = std::min(from, EarliestLineReading(dirtyFirst_));
-        // Remembered look-aheads that may have read the edited lines are forgotten.
-        for (int32_t line = from; line <= std::min(dirtyLast_, lineCount - 1); ++line)
-            ForgetLookAheads(lines_[size_t(line)]);
+        // Remembered look-aheads that read the edited lines are forgotten, also where the line whose
+        // look-ahead left them reads less far now.
+        for (int32_t line = std::max(0, dirtyFirst_ - largestReach_);
+             line <= std::min(dirtyLast_, lineCount - 1); ++line)
+            ForgetLookAheadsReading(line, dirtyFirst_);
     }
     if (carries_.size() > 2 * lines_.size() + kSpareCarries) CompactCarries();
     classifier_.SetCarry(carries_[from == 0 ? 0 : lines_[size_t(from)].start]);

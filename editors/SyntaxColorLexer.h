@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,16 +75,30 @@ class CSyntaxColorLexer : public QsciLexerCustom, private LookAheadCache {
     uint32_t CarryIndex(const SyntaxCarry& carry);
     // Drops the carries no line refers to any more.
     void CompactCarries();
+    // Makes the table of carries by hash anew, with room for as many again.
+    void IndexCarries();
+    size_t FirstSlot(size_t hash) const;
+    size_t NextSlot(size_t slot) const;
     void ForgetLookAheads(LineRecord& record);
+    // Drops the results remembered at line that read the edited line or below it.
+    void ForgetLookAheadsReading(int32_t line, int32_t edited);
     void AppendStyles(std::string_view line, const std::vector<uint8_t>& classes);
     // Hands the styles gathered so far to the editor, which goes on from where they end.
     void FlushStyles();
 
     CSyntaxClassifier classifier_;
     std::vector<LineRecord> lines_;
-    // Distinct carries, index 0 the state at the top of a text; by hash for finding an equal one.
+    // Distinct carries, index 0 the state at the top of a text.
     std::vector<SyntaxCarry> carries_;
-    std::unordered_multimap<size_t, uint32_t> carryIndexes_;
+    // The carries by hash, for finding an equal one: open addressing in a table at most half full, so a
+    // look-up touches one place in memory however many carries there are (a damaged page can have one
+    // per line).
+    static constexpr uint32_t kNoCarry = UINT32_MAX;
+    struct CarrySlot {
+        size_t hash = 0;
+        uint32_t index = kNoCarry;
+    };
+    std::vector<CarrySlot> carrySlots_;        // a power of two long
     std::vector<LookAheadSet> lookAheadSets_;  // index 0 unused
     std::vector<uint32_t> freeLookAheadSets_;
     int32_t validLines_ = 0;    // lines styled from the current text; records below are kept for comparison

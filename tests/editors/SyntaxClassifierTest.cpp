@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <map>
+
 #include "EditorTestSupport.h"
 
 namespace {
@@ -87,7 +90,114 @@ TEST_F(SyntaxClassifierTest, UnlimitedNamesAndNesting) {
     const std::vector<std::string> classes = ClassifyText(classifier_, StringLines(nested));
     EXPECT_EQ(classes[0].substr(0, 5), "mmmmm");
     EXPECT_EQ(classes[0].back(), 'm');
-    EXPECT_EQ(classifier_.Carry().metaLevel, 0);
+    EXPECT_EQ(classifier_.Carry().metaNesting.Level(), 0);
+}
+
+// Remembers every look-ahead result it is given.
+class CompleteCache : public LookAheadCache {
+  public:
+    const LookAheadResult* Find(int32_t line, const LookAheadKey& key) const override {
+        const auto found = entries_.find(line);
+        if (found == entries_.end()) return nullptr;
+        for (const auto& [stored, result] : found->second)
+            if (stored == key) return &result;
+        return nullptr;
+    }
+    void Store(int32_t line, const LookAheadKey& key, const LookAheadResult& result) override {
+        for (auto& [stored, kept] : entries_[line])
+            if (stored == key) {
+                kept = result;
+                return;
+            }
+        entries_[line].emplace_back(key, result);
+    }
+
+  private:
+    std::map<int32_t, std::vector<std::pair<LookAheadKey, LookAheadResult>>> entries_;
+};
+
+std::string Repeated(std::string_view line, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += line;
+    return text;
+}
+
+// Look-aheads that stay open over many lines, some of them closed late by ">" that only the shallower
+// ones reach: taking remembered results colours every byte as reading each look-ahead to its end does.
+TEST_F(SyntaxClassifierTest, RememberedLookAheadsColourAsReadingEachToItsEnd) {
+    const std::string texts[] = {
+        Repeated("<@VAR \"a\n", 12),
+        Repeated("<@VAR \"a\n", 12) + ">>>>>>",
+        Repeated("<@VAR \"a\n", 12) + "\">>>>>\n" + Repeated("<@VAR \"a\n", 4),
+        Repeated("<@VAR a\n", 10) + ">>>>>",
+        // Runs entering lines in and outside quotes meet in one state after "=x\"", so the deeper ones end on
+        // what the shallower ones remembered there.
+        Repeated("<@VAR \"a\n", 8) + "=x\"\n>>>\n" + Repeated("<@VAR \"a\n", 3),
+        // The depth falls in the middle of the text, then rises again.
+        Repeated("<@VAR x\n", 6) + ">>>\n" + Repeated("<@IF y\n", 6) + ">\n" + Repeated("<@VAR z\n", 3),
+        Repeated("<@VAR a='x\n<@ARG \"y\n", 5) + "'\">>\n\">>'>>>\n",
+        Repeated("<@VAR a=<@ARG b\n", 5) + ">\n" + Repeated("<@VAR c\n", 3) + ">>>>",
+        Repeated("<TD x=\"\n", 8) + "\">\n" + Repeated("<B y\n", 4) + "<TD>",
+        Repeated("<TD <@VAR \"a\n", 8) + "\">\n>\n" + Repeated("<@VAR <B \n", 4) + ">>",
+    };
+    for (const std::string& text : texts) {
+        const StringLines lines(text);
+        const std::vector<std::string> uncached = ClassifyText(classifier_, lines);
+        CompleteCache cache;
+        classifier_.SetLookAheadCache(&cache);
+        EXPECT_EQ(ClassifyText(classifier_, lines), uncached) << text;
+        // Again, with every result remembered by the first pass.
+        EXPECT_EQ(ClassifyText(classifier_, lines), uncached) << text;
+        classifier_.SetLookAheadCache(nullptr);
+    }
+}
+
+// Every line opens a tag and a quote inside the tag of the line before: the nesting deepens with each line,
+// and letting go of it takes no call per level (on a thread with a small stack).
+TEST_F(SyntaxClassifierTest, NestingThatDeepensWithEveryLine) {
+    constexpr int kLines = 8000;
+    std::vector<std::string> classes;
+    int32_t level = 0;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        CSyntaxClassifier classifier;
+        CompleteCache cache;
+        classifier.SetLookAheadCache(&cache);
+        classes = ClassifyText(classifier, StringLines(Repeated("<@VAR \"a\n", kLines)));
+        level = classifier.Carry().metaNesting.Level();
+    }));
+    thread->setStackSize(128 * 1024);
+    thread->start();
+    thread->wait();
+    ASSERT_EQ(classes.size(), size_t(kLines + 1));
+    EXPECT_EQ(classes[1], ".mmmm.vv");
+    EXPECT_EQ(classes[kLines - 1], classes[1]);
+    EXPECT_EQ(level, kLines);
+}
+
+// Carried states share their levels, yet each copy keeps its own.
+TEST(MetaNesting, CopiesKeepTheirOwnLevels) {
+    MetaNesting nesting;
+    nesting.Open();
+    nesting.SetQuotes(2);
+    nesting.Open();
+    const MetaNesting copy = nesting;
+    nesting.SetQuotes(1);
+    EXPECT_EQ(copy.Quotes(), 0);
+    nesting.Close();
+    nesting.SetQuotes(0);
+    EXPECT_FALSE(nesting.AnyQuotesOpen());
+    EXPECT_EQ(copy.Level(), 2);
+    EXPECT_TRUE(copy.AnyQuotesOpen());
+    EXPECT_NE(nesting, copy);
+
+    MetaNesting rebuilt;
+    rebuilt.Open();
+    rebuilt.SetQuotes(2);
+    rebuilt.Open();
+    EXPECT_EQ(rebuilt, copy);
+    EXPECT_EQ(rebuilt.Hash(), copy.Hash());
+    rebuilt.CloseAll();
+    EXPECT_EQ(rebuilt, MetaNesting());
 }
 
 TEST(FindOpeningTag, FindsTheLessThanOutsideQuotes) {

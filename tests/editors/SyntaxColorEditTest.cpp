@@ -64,6 +64,7 @@ class SyntaxColorEditTest : public IsolatedUserTest {
         return LoadResourceString(IDS_REG_EDITOR_KEY) + "\\" + LoadResourceString(IDS_REG_TEXT_OPTIONS);
     }
     QsciScintilla& Open(const QByteArray& text = QByteArray()) {
+        coloring_.reset();  // it holds the editor it colours
         editor_ = std::make_unique<QsciScintilla>();
         editor_->setUtf8(true);
         editor_->resize(600, 400);
@@ -255,6 +256,51 @@ TEST_F(SyntaxColorEditTest, IncrementalStylingEqualsAFullClassificationAfterRand
                   ClassLettersOfBytes(reference, std::string_view(text.constData(), size_t(text.size()))))
             << "after edit " << edit << " of text:\n"
             << text.constData();
+    }
+}
+
+// Look-aheads that stay open over many lines: after each edit, the look-ahead results remembered beside the
+// lines still colour the text as a full classification does.
+TEST_F(SyntaxColorEditTest, EditsAmongTagsLeftOpenKeepTheStylingRight) {
+    struct Edit {
+        long line, column;
+        const char* text;  // null: the byte there is deleted
+    };
+    const struct {
+        QByteArray text;
+        std::vector<Edit> edits;
+    } cases[] = {
+        // Lines that each open a meta tag and a quote, closed late by ">" that only some of their
+        // look-aheads reach.
+        {QByteArray("<@VAR \"a\n").repeated(30) + "=x\"\n>>>\n" + QByteArray("<@VAR \"a\n").repeated(10),
+         {{41, 0, ">>>>>>\n"},
+          {20, 6, "\""},
+          {20, 6, nullptr},
+          {31, 0, ">"},
+          {5, 0, "\n"},
+          {31, 2, "\""},
+          {3, 1, nullptr}}},
+        // A tag closed early, a line below what its look-ahead had read changed, then the early close
+        // taken out: the look-ahead reads again what changed.
+        {"<@VAR \"a\nx\ny\nz\n", {{1, 0, "\""}, {1, 1, ">"}, {3, 1, "\""}, {3, 2, ">"}, {1, 0, nullptr}}},
+    };
+    CSyntaxClassifier reference;
+    for (const auto& c : cases) {
+        QsciScintilla& editor = Open(c.text);
+        Classes();
+        for (const Edit& edit : c.edits) {
+            const long at = Send(QsciScintillaBase::SCI_POSITIONFROMLINE, edit.line) + edit.column;
+            if (edit.text != nullptr)
+                editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at),
+                                     edit.text);
+            else
+                Send(QsciScintillaBase::SCI_DELETERANGE, at, 1);
+            const QByteArray text = editor.text().toUtf8();
+            ASSERT_EQ(Classes(),
+                      ClassLettersOfBytes(reference, std::string_view(text.constData(), size_t(text.size()))))
+                << "after an edit of line " << edit.line << " of text:\n"
+                << text.constData();
+        }
     }
 }
 
