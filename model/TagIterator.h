@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,8 @@ class CTagIterator {
     // word gives its value when NAME is name or name is empty. Failing that, every other NAME=value word
     // is searched for name (case ignored). False, value unchanged, when nothing fits.
     bool GetAttribute(const char* name, int32_t pos, CText& value) const;
+    // The same attribute as a range of the source, nothing copied.
+    bool FindAttribute(const char* name, int32_t pos, std::string_view& value) const;
     // The text between the current opening tag and its matching closing tag (same name after "</",
     // nesting counted, case ignored), without one leading CR and then one LF. The current tag then
     // covers opening tag, body, closing tag and one CR and then one LF after it. False, nothing changed,
@@ -135,6 +138,7 @@ class CTagIterator {
 
     int32_t GetPosition() const { return position_; }
     const char* GetTagStart() const { return tagStart_; }
+    const CText& GetSource() const { return source_; }
 
     // The current tag, read directly by clients.
     int32_t wordCount = 0;
@@ -149,12 +153,13 @@ class CTagIterator {
     bool NameIs(const char* other) const;
     // Copies attribute pos into value when the tag has more than pos words.
     void CopyAttributeIfPresent(int32_t pos, CText& value) const;
+    // The tag number of the current tag when it is a conditional tag, else 0.
+    int32_t ConditionalTagNumber() const;
     // After an edit of the source the recorded ends no longer hold.
     void ForgetNestedTagEnds();
-    // FindConditionalBlock, adding the openers and closers it meets to steps when given.
-    bool ScanConditionalBlock(CText& value1, CText& value2, int32_t& elsePosition, int32_t& elseLength,
-                              int32_t& endPosition, int32_t& endLength,
-                              std::vector<UnclosedBlockScans::Step>* steps);
+    // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
+    // when given.
+    bool ScanConditionalBlock(ConditionalBlockBounds& bounds, std::vector<UnclosedBlockScans::Step>* steps);
 
     CText& source_;
     const char* textStart_ = nullptr;
@@ -165,4 +170,5 @@ class CTagIterator {
     NestedTagEnds nestedTagEnds_;
     bool rememberUnclosed_ = false;
     UnclosedBlockScans unclosed_;
+    std::vector<UnclosedBlockScans::Step> scanSteps_;  // the steps of the last block scan
 };

@@ -106,6 +106,25 @@ void TCalcEvaluator::Configure(const CText& decimal, const CText& currency, cons
 }
 
 int32_t TCalcEvaluator::Evaluate(CText& expression) {
+    double value = 0;
+    if (!Calculate(ViewOf(expression), value)) {
+        expression = "0";
+        return error_;
+    }
+    std::string result = FormatResult(value);
+    expression.Assign(result.data(), static_cast<uint32_t>(result.size()));
+    return 0;
+}
+
+bool TCalcEvaluator::IsTrue(const CText& expression) {
+    double value = 0;
+    if (!Calculate(ViewOf(expression), value)) return false;
+    // Without a precision only a positive zero is written "0" (a negative one is "-0").
+    if (precision_ < 0) return !(value == 0 && !std::signbit(value));
+    return FormatResult(value) != "0";
+}
+
+bool TCalcEvaluator::Calculate(std::string_view expression, double& value) {
     variables_.fill(0);
     variables_['E' - 'A'] = std::numbers::e;
     variables_['G' - 'A'] = (3 - std::sqrt(5.0)) / 2;
@@ -114,16 +133,11 @@ int32_t TCalcEvaluator::Evaluate(CText& expression) {
     variables_['Q' - 'A'] = std::numbers::sqrt2;
     error_ = 0;
     depth_ = 0;
-    StartScan(std::string(ViewOf(expression)));
-    double value = StatementList();
-    if (error_ == 0) {
-        std::string result = FormatResult(value);
-        expression.Assign(result.data(), static_cast<uint32_t>(result.size()));
-        return 0;
-    }
+    StartScan(std::string(expression));
+    value = StatementList();
+    if (error_ == 0) return true;
     if (context_) context_->ReportError(EvaluationErrorNumber, ErrorMessage().c_str());
-    expression = "0";
-    return error_;
+    return false;
 }
 
 bool TCalcEvaluator::Fail(int32_t error) {

@@ -33,6 +33,9 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // Evaluates the text and replaces it by the result; the error index (0 on success). On an error the
     // text becomes "0" and the error's message goes to the context's error list with number -18.
     int32_t Evaluate(CText& expression) override;
+    // Whether the expression holds as a condition: it evaluates without an error to a result other than
+    // "0". An error is reported as Evaluate reports it.
+    bool IsTrue(const CText& expression);
 
     // -1, 0 or 1: numerically when both texts read completely as numbers, otherwise as texts (ASCII case
     // ignored, a trailing '*' on either side matching any rest). An empty text sorts first.
@@ -104,6 +107,8 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     };
 
     void Configure(const CText& decimal, const CText& currency, const CText& thousands);
+    // Evaluates the expression into value; false after reporting an error.
+    bool Calculate(std::string_view expression, double& value);
 
     // Scanner.
     void StartScan(std::string text);
