@@ -344,9 +344,9 @@ TEST_F(CalcArrayTest, ArraysInExpressions) {
     }
 }
 
-// A condition holds when it evaluates without an error to a result other than "0": deciding it without
-// writing the result gives that answer for every kind of expression and setting ("|" stands for the
-// operand marker).
+// A condition holds when it evaluates without an error to a result other than "0". IsTrue decides single
+// comparisons directly and everything else by evaluating: both give that answer for every kind of
+// expression and setting ("|" stands for the operand marker, "~" for an escaped quote inside one).
 TEST(CalcEvaluatorTest, ConditionsHoldAsTheirResultsRead) {
     const char* expressions[] = {
         "5 > 3",
@@ -363,6 +363,22 @@ TEST(CalcEvaluatorTest, ConditionsHoldAsTheirResultsRead) {
         "|a*| = abc",
         "|| = ||",
         "|abc| > 2",
+        "|10| < |9a|",
+        "|5| >= |5.0|",
+        "1,000 > 999",
+        "$5 = 5",
+        "5 $ = 5",
+        "|a~b| = |a'b|",
+        "|1~000| = 1000",
+        "|<@_ x>| = 1",
+        "5 > 3 4",
+        "5 >",
+        "> 5",
+        "|5| = ",
+        "5 == 5",
+        "5 = |5",
+        "5 <> 3",
+        "x > 3",
         "a = b",
         "len(abc) = 3",
         "1 < 2 && 3 > 4",
@@ -381,13 +397,20 @@ TEST(CalcEvaluatorTest, ConditionsHoldAsTheirResultsRead) {
         "  ",
     };
     const Settings settings[] = {
-        {}, {.precision = "2"}, {.precision = "0"}, {.decimal = ","}, {.currency = "$"}, {.thousands = ","},
+        {},
+        {.precision = "2"},
+        {.precision = "0"},
+        {.decimal = ","},
+        {.currency = "$"},
+        {.thousands = ","},
+        {.thousands = "'"},
     };
     for (const Settings& setting : settings) {
         for (const char* written : expressions) {
             SCOPED_TRACE(testing::Message() << written << " with precision " << setting.precision);
             std::string expression(written);
             std::replace(expression.begin(), expression.end(), '|', CalcOperandMarker);
+            std::replace(expression.begin(), expression.end(), '~', CalcEscapedApostrophe);
             const Evaluation evaluation = Evaluate(expression, setting);
             TCalcEvaluator evaluator(nullptr, setting.precision, setting.decimal, setting.currency,
                                      setting.thousands);
