@@ -539,7 +539,7 @@ int32_t CTagIterator::NextConditionalTag(CText& value1, CText& value2) {
 bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& elsePosition,
                                         int32_t& elseLength, int32_t& endPosition, int32_t& endLength) {
     ConditionalBlockBounds bounds;
-    const bool found = ScanConditionalBlock(bounds, nullptr);
+    const bool found = ScanConditionalBlock(bounds, false, nullptr);
     value1.Clear();
     value2.Clear();
     if (found) {
@@ -556,15 +556,22 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 
 bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
     if (rememberUnclosed_ && unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
-    CTagIterator scan(source_);
+    if (blockScanner_ == nullptr) blockScanner_ = std::make_unique<CTagIterator>(source_);
+    CTagIterator& scan = *blockScanner_;
     scan.SetPosition(position_);
+    // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
+    // would after finding it again.
+    const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
+    const bool atOpener = (number == tag_number::kIf && wordCount <= 2) || number == tag_number::kIfEqual ||
+                          number == tag_number::kIfEmpty;
+    scan.restart_ = !atOpener;
     scanSteps_.clear();
-    if (scan.ScanConditionalBlock(bounds, rememberUnclosed_ ? &scanSteps_ : nullptr)) return true;
+    if (scan.ScanConditionalBlock(bounds, atOpener, rememberUnclosed_ ? &scanSteps_ : nullptr)) return true;
     if (rememberUnclosed_) unclosed_.Remember(kConditionalFamilyKey, position_, scanSteps_);
     return false;
 }
 
-bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds,
+bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
                                         std::vector<UnclosedBlockScans::Step>* steps) {
     const auto step = [this, steps](int32_t change) {
         if (steps != nullptr) steps->push_back({position_, change});
@@ -572,6 +579,10 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds,
     bounds.elseLength = 0;
     int32_t opened = 0;
     int32_t closed = 0;
+    if (atOpener) {
+        ++opened;
+        step(1);
+    }
     while (Next()) {
         switch (ConditionalTagNumber()) {
             case 0:

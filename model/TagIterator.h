@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -158,8 +159,9 @@ class CTagIterator {
     // After an edit of the source the recorded ends no longer hold.
     void ForgetNestedTagEnds();
     // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
-    // when given.
-    bool ScanConditionalBlock(ConditionalBlockBounds& bounds, std::vector<UnclosedBlockScans::Step>* steps);
+    // when given. With atOpener the current tag is a block's opener and counts as the scan's first step.
+    bool ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
+                              std::vector<UnclosedBlockScans::Step>* steps);
 
     CText& source_;
     const char* textStart_ = nullptr;
@@ -171,4 +173,5 @@ class CTagIterator {
     bool rememberUnclosed_ = false;
     UnclosedBlockScans unclosed_;
     std::vector<UnclosedBlockScans::Step> scanSteps_;  // the steps of the last block scan
+    std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
 };
