@@ -358,7 +358,7 @@ bool CTagIterator::Next() {
     std::memcpy(wordHasEquals, hasEquals, sizeof hasEquals);
     std::memcpy(wordLength, lengths, sizeof lengths);
     tagLength = length;
-    if (wordCount > 0) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
+    if (wordCount > 0 && copiesName_) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
     restart_ = false;
     position_ = static_cast<int32_t>(tag - textStart_);
     tagStart_ = tag;
@@ -512,14 +512,17 @@ bool CTagIterator::GetTagBody(CText& body) {
 }
 
 int32_t CTagIterator::ConditionalTagNumber() const {
-    // Every conditional name is "@I...", "@E..." or "/@...": most tags are passed over at the second
-    // character.
-    if (name.GetCharacterCount() < 3) return 0;
-    const char* text = name.GetText();
+    // The name is read from word 0, which the block scanner does not copy. Every conditional name is
+    // "@I...", "@E..." or "/@...": most tags are passed over at the second character.
+    const char* text = wordStart[0];
+    const auto length = static_cast<size_t>(wordLength[0]);
+    if (length < 3) return 0;
     const char second = AsciiToUpper(text[1]);
     if (second != 'I' && second != 'E' && text[0] != '/') return 0;
-    for (const int32_t tag : kConditionalTags)
-        if (NameIs(BuiltInTagNames[tag])) return tag;
+    for (const int32_t tag : kConditionalTags) {
+        const char* candidate = BuiltInTagNames[tag];
+        if (std::strlen(candidate) == length && EqualNoCase(text, candidate, length)) return tag;
+    }
     return 0;
 }
 
@@ -556,7 +559,10 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 
 bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
     if (rememberUnclosed_ && unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
-    if (blockScanner_ == nullptr) blockScanner_ = std::make_unique<CTagIterator>(source_);
+    if (blockScanner_ == nullptr) {
+        blockScanner_ = std::make_unique<CTagIterator>(source_);
+        blockScanner_->copiesName_ = false;
+    }
     CTagIterator& scan = *blockScanner_;
     scan.SetPosition(position_);
     // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next

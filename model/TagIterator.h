@@ -174,4 +174,5 @@ class CTagIterator {
     UnclosedBlockScans unclosed_;
     std::vector<UnclosedBlockScans::Step> scanSteps_;  // the steps of the last block scan
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
+    bool copiesName_ = true;  // Next copies word 0 into name (the block scanner reads word 0 alone)
 };
