@@ -43,6 +43,7 @@ struct RequestLimits {
 struct LoopRecord {
     LoopRecord* outer = nullptr;
     std::unique_ptr<Variable> array;  // the rows walked; null for a @FOR counter
+    Array* rows = nullptr;            // array as the array it is, null when it is none
     int64_t row = 0;                  // a @FOR counter may take any 64-bit value
     int32_t column = 0;
 };
