@@ -81,8 +81,6 @@ struct TEngineRequestContext::ExpansionLevel {
     void CopySourceUpTo(uint32_t end) {
         if (end <= copied) return;
         const uint32_t count = end - copied;
-        // Most expansions are about as long as their source: one block takes them.
-        if (expanded.GetCapacity() == 0) expanded.SetCapacity(source.GetLength());
         if (expanded.IsEmpty())
             expanded.Assign(Chars(source) + copied, count);
         else
