@@ -10,34 +10,10 @@
 
 namespace {
 
-// The stretch from the tag to the end of its conditional block (the tag alone for an inline @IF), with
-// the block's bounds in it; false when the block has no closer.
-bool CopyConditionalBlock(CTagIterator& tag, CText& block, ConditionalBlockBounds& bounds) {
-    const char* start = tag.GetTagStart();
-    if (IsWord(tag.name, "@IF") && tag.wordCount > 2) {
-        block.Assign(start, static_cast<uint32_t>(tag.tagLength));
-        return true;
-    }
-    if (!tag.FindBlockOfCurrentTag(bounds)) return false;
-    const int32_t opener = tag.GetPosition();
-    if (bounds.elseLength > 0) bounds.elsePosition -= opener;
-    bounds.endPosition -= opener;
-    block.Assign(start, static_cast<uint32_t>(bounds.endPosition + bounds.endLength));
-    return true;
-}
-
 bool IfTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t*,
            uint8_t* sqlEncode, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    ConditionalBlockBounds bounds;
-    if (!CopyConditionalBlock(tag, output, bounds)) return false;
-    CText name, value1, value2;
-    int32_t blockStart = 0;
-    int32_t blockLength = tag.tagLength;
-    if (!request.EvaluateConditional(output, name, value1, value2, blockStart, blockLength, 0, *htmlEncode,
-                                     *sqlEncode, &bounds))
-        return false;
-    tag.tagLength = blockLength;
+    if (!request.EvaluateConditional(tag, output, 0, *htmlEncode, *sqlEncode)) return false;
     // The branch was expanded with the caller's encodings already.
     *htmlEncode = 0;
     *sqlEncode = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcOperandMarker.h"
@@ -16,125 +17,111 @@
 
 namespace {
 
-TCalcEvaluator MakeEvaluator(TEngineRequestContext& request) {
-    CText decimal, currency, thousands;
-    request.GetDecimalChar(decimal);
-    request.GetCurrencyChar(currency);
-    request.GetThousandsChar(thousands);
-    return TCalcEvaluator(&request, decimal, currency, thousands);
-}
-
-// Text from position from to position to, without one CR and then one LF at its start.
-CText BranchText(const CText& block, uint32_t from, uint32_t to) {
-    const char* text = Chars(block);
+// The text from position from to position to, without one CR and then one LF at its start.
+void AssignBranch(CText& branch, const char* text, int32_t from, int32_t to) {
     if (from < to && text[from] == '\r') ++from;
     if (from < to && text[from] == '\n') ++from;
-    CText branch;
-    if (from < to) branch.Assign(text + from, to - from);
-    return branch;
+    if (from < to)
+        branch.Assign(text + from, static_cast<uint32_t>(to - from));
+    else
+        branch.Clear();
 }
 
-bool StartsElseIf(const CText& block, int32_t position) {
-    return AsciiCompareNoCaseN(Chars(block) + position, "<@ELSEIF", 8) == 0;
+bool IsInlineIf(const CTagIterator& tag) {
+    return IsWord(tag.name, "@IF") && tag.wordCount > 2;
 }
 
 // Whether a chained branch (its @ELSEIF made an opener) is decided as a block of the chain: an inline @IF
 // or an opener with an ENCODING of its own is left to the expansion of the branch, which handles those.
-bool OpensPlainBlock(CText& branch) {
-    CTagIterator opener(branch);
+bool OpensPlainBlock(const CTagIterator& opener) {
     CText unused;
-    if (!opener.Next()) return false;
-    return !(IsWord(opener.name, "@IF") && opener.wordCount > 2) &&
-           !opener.GetAttribute("ENCODING", 0, unused);
+    return !IsInlineIf(opener) && !opener.GetAttribute("ENCODING", 0, unused);
+}
+
+// Attribute position of tag with one more pair of quotes removed; empty when the tag has no such word.
+void ReadUnquotedValue(const CTagIterator& tag, int32_t position, CText& value) {
+    value.Clear();
+    if (tag.wordCount > position) tag.GetAttribute("", position, value);
+    value.StripQuotes();
 }
 
 }  // namespace
 
-bool TEngineRequestContext::DecideCondition(const CText& name, CText& value1, CText& value2) {
-    if (IsWord(name, "@IF")) {
-        MarkCalcOperands(value1);
-        ExpandMetaTags(value1, -1, 0, 0, 0, 0);
-        return MakeEvaluator(*this).Evaluate(value1) == 0 && !(value1 == CText("0"));
+bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
+    CText value;
+    if (IsWord(opener.name, "@IF")) {
+        if (opener.wordCount > 1) opener.GetAttribute("", 1, value);
+        MarkCalcOperands(value);
+        ExpandMetaTags(value, -1, 0, 0, 0, 0);
+        // The number characters are read after the expansion, which may have assigned them.
+        ReadNumberFormats();
+        return TCalcEvaluator(this, decimalChar_, currencyChar_, thousandsChar_).IsTrue(value);
     }
-    if (IsWord(name, "@IFEQUAL")) {
-        value1.StripQuotes();
-        ExpandMetaTags(value1, -1, 0, 0, 0, 0);
-        value2.StripQuotes();
-        ExpandMetaTags(value2, -1, 0, 0, 1, 0);
-        return MakeEvaluator(*this).CompareValues(value1, value2) == 0;
+    if (IsWord(opener.name, "@IFEQUAL")) {
+        CText second;
+        ReadUnquotedValue(opener, 1, value);
+        ExpandMetaTags(value, -1, 0, 0, 0, 0);
+        ReadUnquotedValue(opener, 2, second);
+        ExpandMetaTags(second, -1, 0, 0, 1, 0);
+        ReadNumberFormats();
+        return TCalcEvaluator(this, decimalChar_, currencyChar_, thousandsChar_)
+                   .CompareValues(value, second) == 0;
     }
-    if (IsWord(name, "@IFEMPTY")) {
-        value1.StripQuotes();
-        ExpandMetaTags(value1, -1, 0, 0, 0, 0);
-        return value1.IsEmpty();
+    if (IsWord(opener.name, "@IFEMPTY")) {
+        ReadUnquotedValue(opener, 1, value);
+        ExpandMetaTags(value, -1, 0, 0, 0, 0);
+        return value.IsEmpty();
     }
     return false;
 }
 
-bool TEngineRequestContext::EvaluateConditional(CText& block, CText& name, CText& value1, CText& value2,
-                                                int32_t& blockStart, int32_t& blockLength, uint8_t rowPrepass,
-                                                uint8_t htmlEncode, uint8_t sqlEncode,
-                                                const ConditionalBlockBounds* known) {
+bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& result, uint8_t rowPrepass,
+                                                uint8_t htmlEncode, uint8_t sqlEncode) {
+    if (IsInlineIf(tags)) {
+        const bool holds = DecideCondition(tags);
+        result.Clear();
+        tags.GetAttribute(holds ? "TRUE" : "FALSE", 0, result);
+        result.StripQuotes();
+        ExpandMetaTags(result, -1, 0, 0, 1, 0);
+        return true;
+    }
+    ConditionalBlockBounds bounds;
+    if (!tags.FindBlockOfCurrentTag(bounds)) return false;
+    const int32_t blockLength = bounds.endPosition + bounds.endLength - tags.GetPosition();
     // The branches of an @ELSEIF chain are decided one after the other here, so a long chain is one level of
-    // nesting: each pass decides the block that block holds, the rest of the chain becoming the next block.
-    for (bool chained = false;; chained = true) {
-        CTagIterator tags(block);
-        CText unused;
-        name = "@IF";
-        if (!tags.FindTagWithArguments(name, value1, value2, unused)) return false;
-        const int32_t start = tags.GetPosition();
-        const int32_t openerLength = tags.tagLength;
-        const bool inlineForm = IsWord(name, "@IF") && tags.wordCount > 2;
-        CText whenTrue, whenFalse;
-        if (inlineForm) {
-            tags.GetAttribute("TRUE", 0, whenTrue);
-            tags.GetAttribute("FALSE", 0, whenFalse);
-        }
-        const bool holds = DecideCondition(name, value1, value2);
-        if (inlineForm) {
-            block = holds ? whenTrue : whenFalse;
-            block.StripQuotes();
-            ExpandMetaTags(block, -1, 0, 0, 1, 0);
-            if (!chained) {
-                blockStart = start;
-                blockLength = openerLength;
-            }
-            return true;
-        }
-
-        ConditionalBlockBounds bounds;
-        if (!chained && known != nullptr && start == 0) {
-            bounds = *known;
-        } else {
-            tags.SetPosition(start);
-            if (!tags.FindConditionalBlock(value1, value2, bounds.elsePosition, bounds.elseLength,
-                                           bounds.endPosition, bounds.endLength))
-                return false;
-        }
+    // nesting: the rest of the chain after a false condition becomes a block of its own, with its own
+    // scanner.
+    CText chain;
+    std::optional<CTagIterator> link;
+    const CTagIterator* opener = &tags;
+    for (;;) {
+        const bool holds = DecideCondition(*opener);
+        if (link && !link->FindBlockOfCurrentTag(bounds)) return false;
+        const char* text = Chars(opener->GetSource());
         const auto [elsePosition, elseLength, endPosition, endLength] = bounds;
-        if (!chained) {
-            blockStart = start;
-            blockLength = endPosition + endLength - start;
-        }
-        const uint32_t thenStart = static_cast<uint32_t>(start + openerLength);
-        CText branch;
         if (holds) {
-            branch = BranchText(block, thenStart,
-                                static_cast<uint32_t>(elseLength > 0 ? elsePosition : endPosition));
-        } else if (elseLength > 0 && StartsElseIf(block, elsePosition)) {
-            branch.Assign(Chars(block) + elsePosition, static_cast<uint32_t>(endPosition - elsePosition));
-            branch.ReplaceNth("@ELSEIF", "@IF", 1, false);
-            branch += "</@IF>";
-            if (OpensPlainBlock(branch)) {
-                block = branch;
+            AssignBranch(result, text, opener->GetPosition() + opener->tagLength,
+                         elseLength > 0 ? elsePosition : endPosition);
+        } else if (elseLength > 0 && AsciiCompareNoCaseN(text + elsePosition, "<@ELSEIF", 8) == 0) {
+            CText rest;
+            rest.Assign(text + elsePosition, static_cast<uint32_t>(endPosition - elsePosition));
+            rest.ReplaceNth("@ELSEIF", "@IF", 1, false);
+            rest += "</@IF>";
+            link.reset();
+            chain = rest;
+            link.emplace(chain);
+            if (link->Next() && OpensPlainBlock(*link)) {
+                opener = &*link;
                 continue;
             }
+            result = chain;
         } else if (elseLength > 0) {
-            branch = BranchText(block, static_cast<uint32_t>(elsePosition + elseLength),
-                                static_cast<uint32_t>(endPosition));
+            AssignBranch(result, text, elsePosition + elseLength, endPosition);
+        } else {
+            result.Clear();
         }
-        if (!branch.IsEmpty()) ExpandMetaTags(branch, -1, rowPrepass, htmlEncode, 1, sqlEncode);
-        block = branch;
+        if (!result.IsEmpty()) ExpandMetaTags(result, -1, rowPrepass, htmlEncode, 1, sqlEncode);
+        tags.tagLength = blockLength;
         return true;
     }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,7 +19,6 @@
 #include "model/runtime/VariableServices.h"
 
 class CTagIterator;
-struct ConditionalBlockBounds;
 class TDataSource;
 class TEngineServerState;
 class TQueryDocument;
@@ -43,6 +43,7 @@ struct RequestLimits {
 struct LoopRecord {
     LoopRecord* outer = nullptr;
     std::unique_ptr<Variable> array;  // the rows walked; null for a @FOR counter
+    Array* rows = nullptr;            // array as the array it is, null when it is none
     int64_t row = 0;                  // a @FOR counter may take any 64-bit value
     int32_t column = 0;
 };
@@ -127,13 +128,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out);
 
     // ---- Conditional blocks and includes.
-    // Decides the conditional block (or inline @IF) that block starts with and replaces block by the
-    // expansion of the chosen branch; blockLength receives the length of the whole block in the text it
-    // was copied from. False, block unchanged, when there is no conditional tag or no closer. The bounds
-    // of the block in block, when the caller has found them, spare another scan.
-    bool EvaluateConditional(CText& block, CText& name, CText& value1, CText& value2, int32_t& blockStart,
-                             int32_t& blockLength, uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode,
-                             const ConditionalBlockBounds* known = nullptr);
+    // Decides the conditional block (or inline @IF) whose opener is the current tag of tags, puts the
+    // expansion of the chosen branch in result and widens the tag to the whole block. False, nothing
+    // changed, when the block has no closer.
+    bool EvaluateConditional(CTagIterator& tags, CText& result, uint8_t rowPrepass, uint8_t htmlEncode,
+                             uint8_t sqlEncode);
     // 0, -2 when the file is missing or unreadable by the host, -8 when the path leads out of the site's
     // folders, or the include cache's status.
     int16_t IncludeFile(const CText& path, CText& out);
@@ -268,10 +267,15 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
 
     void ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
                     int32_t bodyText, uint8_t sqlEncode);
-    void ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
+    void ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
                        int32_t bodyText, uint8_t sqlEncode);
-    // The truth of the condition of an @IF, @IFEQUAL or @IFEMPTY named name, from its first two values.
-    bool DecideCondition(const CText& name, CText& value1, CText& value2);
+    void ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
+                       int32_t bodyText, uint8_t sqlEncode) {
+        ApplyEncoding(std::string_view(encoding.PointerAt(0), encoding.GetCharacterCount()), output,
+                      rowPrepass, htmlEncode, bodyText, sqlEncode);
+    }
+    // The truth of the condition of an @IF, @IFEQUAL or @IFEMPTY opener.
+    bool DecideCondition(const CTagIterator& opener);
     void ReadConfiguration(const char* name, CText& out);
     void ReadNumberFormats();
     bool StopWork(int16_t error, const std::string& detail);

@@ -8,7 +8,7 @@
 
 LoopRecord* InnermostArrayRecord(TEngineRequestContext& request) {
     for (LoopRecord* record = request.LoopStack(); record != nullptr; record = record->outer)
-        if (AsArray(record->array) != nullptr) return record;
+        if (record->rows != nullptr) return record;
     return nullptr;
 }
 
@@ -26,7 +26,7 @@ CellLookup CellOf(const Array& array, int64_t row, int64_t column, CText& out) {
 
 CellLookup CurrentRowCell(TEngineRequestContext& request, int64_t column, CText& out) {
     if (LoopRecord* record = InnermostArrayRecord(request))
-        return CellOf(*AsArray(record->array), record->row, column, out);
+        return CellOf(*record->rows, record->row, column, out);
     if (request.GetCurrentSearch() == nullptr) return CellLookup::NoSearch;
     const std::unique_ptr<Variable> resultSet = request.FindVariable(CText(kResultSetName), CText());
     if (AsArray(resultSet) == nullptr) return CellLookup::NoResultSet;
@@ -36,6 +36,7 @@ CellLookup CurrentRowCell(TEngineRequestContext& request, int64_t column, CText&
 LoopRecordScope::LoopRecordScope(TEngineRequestContext& request, std::unique_ptr<Variable> array)
     : request_(request) {
     record_.array = std::move(array);
+    record_.rows = AsArray(record_.array);
     record_.outer = request_.LoopStack();
     request_.LoopStack() = &record_;
 }
@@ -101,8 +102,8 @@ void WriteArraySize(CText& output, const CTagIterator& tag, TEngineRequestContex
     const std::unique_ptr<Variable> resultSet = request.FindVariable(CText(kResultSetName), CText());
     if (const Array* array = AsArray(resultSet)) {
         output.AssignUnsignedLong((array->*size)());
-    } else if (request.LoopStack() != nullptr && AsArray(request.LoopStack()->array) != nullptr) {
-        output.AssignUnsignedLong((AsArray(request.LoopStack()->array)->*size)());
+    } else if (request.LoopStack() != nullptr && request.LoopStack()->rows != nullptr) {
+        output.AssignUnsignedLong((request.LoopStack()->rows->*size)());
     } else {
         output = "0";
     }

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/HandlerConventions.h"
+#include "foundation/Ascii.h"
 #include "foundation/EncodeDecode.h"
 #include "model/TagDictionary.h"
 #include "model/TagIterator.h"
@@ -21,6 +23,11 @@ MetaTagHandler FindHandler(const CText& name) {
     const TagTrieEntry* entry = FindTagEntry(name.GetText());
     if (entry == nullptr || entry->handler == nullptr || !(entry->name == name)) return nullptr;
     return entry->handler;
+}
+
+// Equality ignoring ASCII letter case.
+bool IsWord(std::string_view text, std::string_view word) {
+    return text.size() == word.size() && AsciiCompareNoCaseN(text.data(), word.data(), text.size()) == 0;
 }
 
 void Encode(CText& output, int32_t kind) {
@@ -94,16 +101,18 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
     ExpansionLevel level(innermostExpansion_, text);
     CTagIterator tags(text);
     tags.RememberUnclosedBlocks();
+    CText output;  // each tag's, one block for all of them
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = FindHandler(tags.name);
         if (handler == nullptr) continue;
         uint8_t tagHtmlEncode = htmlEncode;
         uint8_t tagSqlEncode = sqlEncode;
-        CText output;
+        output.Clear();
         if (!handler(rowPrepass, output, tags, &tagHtmlEncode, &bodyText, &tagSqlEncode, *this)) continue;
 
-        CText encoding;
-        tags.GetAttribute("ENCODING", 0, encoding);
+        // The value stays a range of the source: nothing below changes the source before it is used.
+        std::string_view encoding;
+        tags.FindAttribute("ENCODING", 0, encoding);
         if (!output.IsEmpty())
             ApplyEncoding(encoding, output, rowPrepass, tagHtmlEncode, bodyText, tagSqlEncode);
         const bool goOn = CountWork(output.GetCharacterCount());
@@ -164,8 +173,10 @@ void TEngineRequestContext::TakeExpandedTextBeforeTag(const CTagIterator& tag, C
     level->expanded.Clear();
 }
 
-void TEngineRequestContext::ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass,
+void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass,
                                           uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
+    // The value is a word as a C string reads it, up to a NUL.
+    encoding = encoding.substr(0, encoding.find('\0'));
     if (htmlEncode == kOutputEncoded) {
         // The handler encoded the parts of its output that are data.
     } else if (IsWord(encoding, "URL")) {

@@ -61,13 +61,13 @@ bool ColsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
              uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     LoopRecord* record = request.LoopStack();
-    if (record == nullptr || AsArray(record->array) == nullptr) {
+    if (record == nullptr || record->rows == nullptr) {
         request.ReportError(engine_status::kMissingRowsLoop, nullptr);
         return false;
     }
     CText body;
     if (!tag.GetTagBody(body)) return false;
-    const uint32_t columns = AsArray(record->array)->GetColumns();
+    const uint32_t columns = record->rows->GetColumns();
     output.Clear();
     {
         InLoopScope inLoop(request);

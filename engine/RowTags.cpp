@@ -13,8 +13,8 @@ namespace {
 bool ColTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
             TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    CText column("<@CURCOL>");
-    tag.GetAttribute("NUM", 1, column);
+    CText column;
+    if (!tag.GetAttribute("NUM", 1, column)) column = "<@CURCOL>";
     ExpandAttributeValue(request, column);
     switch (CurrentRowCell(request, column.ToUnsignedLong(), output)) {
         case CellLookup::Found:

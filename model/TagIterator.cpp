@@ -198,10 +198,17 @@ bool EqualNoCase(const char* a, const char* b, size_t n) {
     return AsciiCompareNoCaseN(a, b, n) == 0;
 }
 
+// The text without one pair of enclosing quotes, as CText::StripQuotes removes them.
+std::string_view WithoutQuotes(std::string_view text) {
+    if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') && text.back() == text.front())
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
 // The value part of a word: the characters after its "=" at equalsAt, enclosing quotes removed.
-void AssignAfterEquals(const char* word, int32_t length, int32_t equalsAt, CText& value) {
-    value.Assign(word + equalsAt + 1, static_cast<uint32_t>(length - equalsAt - 1));
-    value.StripQuotes();
+std::string_view ValueAfterEquals(const char* word, int32_t length, int32_t equalsAt) {
+    std::string_view value(word + equalsAt + 1, static_cast<size_t>(length - equalsAt - 1));
+    return WithoutQuotes(value);
 }
 
 // Does the word start with name followed by "="?
@@ -351,7 +358,7 @@ bool CTagIterator::Next() {
     std::memcpy(wordHasEquals, hasEquals, sizeof hasEquals);
     std::memcpy(wordLength, lengths, sizeof lengths);
     tagLength = length;
-    if (wordCount > 0) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
+    if (wordCount > 0 && copiesName_) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
     restart_ = false;
     position_ = static_cast<int32_t>(tag - textStart_);
     tagStart_ = tag;
@@ -408,6 +415,13 @@ bool CTagIterator::NextWithArguments(CText& value1, CText& value2) {
 }
 
 bool CTagIterator::GetAttribute(const char* wanted, int32_t pos, CText& value) const {
+    std::string_view found;
+    if (!FindAttribute(wanted, pos, found)) return false;
+    value.Assign(found.data(), static_cast<uint32_t>(found.size()));
+    return true;
+}
+
+bool CTagIterator::FindAttribute(const char* wanted, int32_t pos, std::string_view& value) const {
     if (wanted == nullptr) wanted = "";
     const int32_t nameLength = static_cast<int32_t>(std::strlen(wanted));
     if (pos < 0) pos += wordCount;
@@ -415,17 +429,16 @@ bool CTagIterator::GetAttribute(const char* wanted, int32_t pos, CText& value) c
         const char* word = wordStart[pos];
         const int32_t length = wordLength[pos];
         if (!wordHasEquals[pos]) {
-            value.Assign(word, static_cast<uint32_t>(length));
-            value.StripQuotes();
+            value = WithoutQuotes(std::string_view(word, static_cast<size_t>(length)));
             return true;
         }
         if (WordNames(word, length, wanted, nameLength)) {
-            AssignAfterEquals(word, length, nameLength, value);
+            value = ValueAfterEquals(word, length, nameLength);
             return true;
         }
         if (nameLength == 0) {
             const char* equals = static_cast<const char*>(std::memchr(word, '=', length));
-            AssignAfterEquals(word, length, static_cast<int32_t>(equals - word), value);
+            value = ValueAfterEquals(word, length, static_cast<int32_t>(equals - word));
             return true;
         }
     }
@@ -433,7 +446,7 @@ bool CTagIterator::GetAttribute(const char* wanted, int32_t pos, CText& value) c
     for (int32_t i = 1; i < wordCount; ++i) {
         if (i == pos || !wordHasEquals[i] || !WordNames(wordStart[i], wordLength[i], wanted, nameLength))
             continue;
-        AssignAfterEquals(wordStart[i], wordLength[i], nameLength, value);
+        value = ValueAfterEquals(wordStart[i], wordLength[i], nameLength);
         return true;
     }
     return false;
@@ -498,45 +511,88 @@ bool CTagIterator::GetTagBody(CText& body) {
     return true;
 }
 
+int32_t CTagIterator::ConditionalTagNumber() const {
+    // The name is read from word 0, which the block scanner does not copy. Every conditional name is
+    // "@I...", "@E..." or "/@...": most tags are passed over at the second character.
+    const char* text = wordStart[0];
+    const auto length = static_cast<size_t>(wordLength[0]);
+    if (length < 3) return 0;
+    const char second = AsciiToUpper(text[1]);
+    if (second != 'I' && second != 'E' && text[0] != '/') return 0;
+    for (const int32_t tag : kConditionalTags) {
+        const char* candidate = BuiltInTagNames[tag];
+        if (std::strlen(candidate) == length && EqualNoCase(text, candidate, length)) return tag;
+    }
+    return 0;
+}
+
 int32_t CTagIterator::NextConditionalTag(CText& value1, CText& value2) {
-    while (NextWithArguments(value1, value2)) {
-        for (const int32_t tag : kConditionalTags)
-            if (NameIs(BuiltInTagNames[tag])) return tag;
+    value1.Clear();
+    value2.Clear();
+    while (Next()) {
+        if (const int32_t tag = ConditionalTagNumber()) {
+            CopyAttributeIfPresent(1, value1);
+            CopyAttributeIfPresent(2, value2);
+            return tag;
+        }
     }
     return 0;
 }
 
 bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& elsePosition,
                                         int32_t& elseLength, int32_t& endPosition, int32_t& endLength) {
-    return ScanConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength, nullptr);
+    ConditionalBlockBounds bounds;
+    const bool found = ScanConditionalBlock(bounds, false, nullptr);
+    value1.Clear();
+    value2.Clear();
+    if (found) {
+        CopyAttributeIfPresent(1, value1);
+        CopyAttributeIfPresent(2, value2);
+    }
+    elseLength = bounds.elseLength;
+    if (bounds.elseLength > 0) elsePosition = bounds.elsePosition;
+    if (!found) return false;
+    endPosition = bounds.endPosition;
+    endLength = bounds.endLength;
+    return true;
 }
 
 bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
     if (rememberUnclosed_ && unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
-    CTagIterator scan(source_);
+    if (blockScanner_ == nullptr) {
+        blockScanner_ = std::make_unique<CTagIterator>(source_);
+        blockScanner_->copiesName_ = false;
+    }
+    CTagIterator& scan = *blockScanner_;
     scan.SetPosition(position_);
-    CText value1, value2;
-    std::vector<UnclosedBlockScans::Step> steps;
-    if (scan.ScanConditionalBlock(value1, value2, bounds.elsePosition, bounds.elseLength, bounds.endPosition,
-                                  bounds.endLength, rememberUnclosed_ ? &steps : nullptr))
-        return true;
-    if (rememberUnclosed_) unclosed_.Remember(kConditionalFamilyKey, position_, steps);
+    // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
+    // would after finding it again.
+    const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
+    const bool atOpener = (number == tag_number::kIf && wordCount <= 2) || number == tag_number::kIfEqual ||
+                          number == tag_number::kIfEmpty;
+    scan.restart_ = !atOpener;
+    scanSteps_.clear();
+    if (scan.ScanConditionalBlock(bounds, atOpener, rememberUnclosed_ ? &scanSteps_ : nullptr)) return true;
+    if (rememberUnclosed_) unclosed_.Remember(kConditionalFamilyKey, position_, scanSteps_);
     return false;
 }
 
-bool CTagIterator::ScanConditionalBlock(CText& value1, CText& value2, int32_t& elsePosition,
-                                        int32_t& elseLength, int32_t& endPosition, int32_t& endLength,
+bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
                                         std::vector<UnclosedBlockScans::Step>* steps) {
     const auto step = [this, steps](int32_t change) {
         if (steps != nullptr) steps->push_back({position_, change});
     };
-    elseLength = 0;
+    bounds.elseLength = 0;
     int32_t opened = 0;
     int32_t closed = 0;
-    for (;;) {
-        switch (NextConditionalTag(value1, value2)) {
+    if (atOpener) {
+        ++opened;
+        step(1);
+    }
+    while (Next()) {
+        switch (ConditionalTagNumber()) {
             case 0:
-                return false;
+                break;
             case tag_number::kIf:
                 if (wordCount > 2) break;  // with more words it is the inline form
                 [[fallthrough]];
@@ -549,21 +605,22 @@ bool CTagIterator::ScanConditionalBlock(CText& value1, CText& value2, int32_t& e
             case tag_number::kElseIf:
             case tag_number::kElseIfEmpty:
             case tag_number::kElseIfEqual:
-                if (opened - closed == 1 && elseLength == 0) {
-                    elsePosition = position_;
-                    elseLength = tagLength;
+                if (opened - closed == 1 && bounds.elseLength == 0) {
+                    bounds.elsePosition = position_;
+                    bounds.elseLength = tagLength;
                 }
                 break;
             default:  // the closing words
                 if (++closed == opened) {
-                    endPosition = position_;
-                    endLength = tagLength;
+                    bounds.endPosition = position_;
+                    bounds.endLength = tagLength;
                     return true;
                 }
                 step(-1);
                 break;
         }
     }
+    return false;
 }
 
 void CTagIterator::RemoveTextBeforeTag() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -103,6 +105,8 @@ class CTagIterator {
     // word gives its value when NAME is name or name is empty. Failing that, every other NAME=value word
     // is searched for name (case ignored). False, value unchanged, when nothing fits.
     bool GetAttribute(const char* name, int32_t pos, CText& value) const;
+    // The same attribute as a range of the source, nothing copied.
+    bool FindAttribute(const char* name, int32_t pos, std::string_view& value) const;
     // The text between the current opening tag and its matching closing tag (same name after "</",
     // nesting counted, case ignored), without one leading CR and then one LF. The current tag then
     // covers opening tag, body, closing tag and one CR and then one LF after it. False, nothing changed,
@@ -135,6 +139,7 @@ class CTagIterator {
 
     int32_t GetPosition() const { return position_; }
     const char* GetTagStart() const { return tagStart_; }
+    const CText& GetSource() const { return source_; }
 
     // The current tag, read directly by clients.
     int32_t wordCount = 0;
@@ -149,11 +154,13 @@ class CTagIterator {
     bool NameIs(const char* other) const;
     // Copies attribute pos into value when the tag has more than pos words.
     void CopyAttributeIfPresent(int32_t pos, CText& value) const;
+    // The tag number of the current tag when it is a conditional tag, else 0.
+    int32_t ConditionalTagNumber() const;
     // After an edit of the source the recorded ends no longer hold.
     void ForgetNestedTagEnds();
-    // FindConditionalBlock, adding the openers and closers it meets to steps when given.
-    bool ScanConditionalBlock(CText& value1, CText& value2, int32_t& elsePosition, int32_t& elseLength,
-                              int32_t& endPosition, int32_t& endLength,
+    // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
+    // when given. With atOpener the current tag is a block's opener and counts as the scan's first step.
+    bool ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
                               std::vector<UnclosedBlockScans::Step>* steps);
 
     CText& source_;
@@ -165,4 +172,7 @@ class CTagIterator {
     NestedTagEnds nestedTagEnds_;
     bool rememberUnclosed_ = false;
     UnclosedBlockScans unclosed_;
+    std::vector<UnclosedBlockScans::Step> scanSteps_;  // the steps of the last block scan
+    std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
+    bool copiesName_ = true;  // Next copies word 0 into name (the block scanner reads word 0 alone)
 };

@@ -106,6 +106,25 @@ void TCalcEvaluator::Configure(const CText& decimal, const CText& currency, cons
 }
 
 int32_t TCalcEvaluator::Evaluate(CText& expression) {
+    double value = 0;
+    if (!Calculate(ViewOf(expression), value)) {
+        expression = "0";
+        return error_;
+    }
+    std::string result = FormatResult(value);
+    expression.Assign(result.data(), static_cast<uint32_t>(result.size()));
+    return 0;
+}
+
+bool TCalcEvaluator::IsTrue(const CText& expression) {
+    double value = 0;
+    if (!SimpleComparison(ViewOf(expression), value) && !Calculate(ViewOf(expression), value)) return false;
+    // Without a precision only a positive zero is written "0" (a negative one is "-0").
+    if (precision_ < 0) return !(value == 0 && !std::signbit(value));
+    return FormatResult(value) != "0";
+}
+
+bool TCalcEvaluator::Calculate(std::string_view expression, double& value) {
     variables_.fill(0);
     variables_['E' - 'A'] = std::numbers::e;
     variables_['G' - 'A'] = (3 - std::sqrt(5.0)) / 2;
@@ -114,16 +133,11 @@ int32_t TCalcEvaluator::Evaluate(CText& expression) {
     variables_['Q' - 'A'] = std::numbers::sqrt2;
     error_ = 0;
     depth_ = 0;
-    StartScan(std::string(ViewOf(expression)));
-    double value = StatementList();
-    if (error_ == 0) {
-        std::string result = FormatResult(value);
-        expression.Assign(result.data(), static_cast<uint32_t>(result.size()));
-        return 0;
-    }
+    StartScan(std::string(expression));
+    value = StatementList();
+    if (error_ == 0) return true;
     if (context_) context_->ReportError(EvaluationErrorNumber, ErrorMessage().c_str());
-    expression = "0";
-    return error_;
+    return false;
 }
 
 bool TCalcEvaluator::Fail(int32_t error) {
@@ -286,6 +300,67 @@ bool TCalcEvaluator::TextComparison(double& value) {
     }
     Restore(before);
     return false;
+}
+
+// The commonest condition, one comparison of two operands that are numbers or marked operands ("5 > 3",
+// marked "Ann" = marked "Ann"), read without the scanner and the descent through the grammar. It gives the
+// value TextComparison gives the same text; any other text (false) goes the general way.
+bool TCalcEvaluator::SimpleComparison(std::string_view text, double& value) const {
+    const auto skipSpaces = [text](size_t& i) {
+        while (i < text.size() && IsAsciiSpace(text[i])) ++i;
+    };
+    size_t position = 0;
+    SimpleOperand left, right;
+    if (!ReadSimpleOperand(text, position, left)) return false;
+    skipSpaces(position);
+    Token op = End;
+    size_t length = 0;
+    if (position >= text.size() || text[position] == CalcOperandMarker ||
+        !ReadSymbol(text.substr(position), op, length) || !IsComparisonOperator(op))
+        return false;
+    position += length;
+    if (!ReadSimpleOperand(text, position, right)) return false;
+    skipSpaces(position);
+    if (position != text.size()) return false;
+    value = left.isNumber && right.isNumber ? Holds(op, left.value, right.value)
+                                            : Holds(op, CompareText(left.text, right.text), 0);
+    return true;
+}
+
+// From position, after blanks: a number as the scanner reads one where no symbol begins, or a marked
+// operand without escaped quotes (which the scanner would turn back) and that is no array reference.
+bool TCalcEvaluator::ReadSimpleOperand(std::string_view text, size_t& position,
+                                       SimpleOperand& operand) const {
+    while (position < text.size() && IsAsciiSpace(text[position])) ++position;
+    if (position >= text.size()) return false;
+    if (text[position] == CalcOperandMarker) {
+        const size_t inner = position + 1;
+        const size_t close = text.find(CalcOperandMarker, inner);
+        if (close == std::string_view::npos) return false;
+        const std::string_view written = text.substr(inner, close - inner);
+        if (written.starts_with("<@_")) return false;
+        position = close + 1;
+        const NumberText number = ParseNumberText(written, 0);
+        if (number.hasDigits && number.end == written.size()) {
+            operand = {true, number.value, written};
+            return true;
+        }
+        const char escapes[] = {CalcEscapedApostrophe, CalcEscapedQuote, CalcEscapedBackslash};
+        if (written.find_first_of(std::string_view(escapes, std::size(escapes))) != std::string_view::npos)
+            return false;
+        operand = {false, 0, written};
+        return true;
+    }
+    Token symbol = End;
+    size_t length = 0;
+    if (ReadSymbol(text.substr(position), symbol, length)) return false;
+    const NumberText number = ParseNumberText(text, position);
+    if (!number.hasDigits) return false;
+    std::string_view written = text.substr(position, number.end - position);
+    while (!written.empty() && IsAsciiSpace(written.back())) written.remove_suffix(1);
+    operand = {true, number.value, written};
+    position = number.end;
+    return true;
 }
 
 double TCalcEvaluator::ArrayContains(const Scanned& wanted) {

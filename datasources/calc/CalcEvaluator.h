@@ -33,6 +33,9 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // Evaluates the text and replaces it by the result; the error index (0 on success). On an error the
     // text becomes "0" and the error's message goes to the context's error list with number -18.
     int32_t Evaluate(CText& expression) override;
+    // Whether the expression holds as a condition: it evaluates without an error to a result other than
+    // "0". An error is reported as Evaluate reports it. A single comparison is decided directly.
+    bool IsTrue(const CText& expression);
 
     // -1, 0 or 1: numerically when both texts read completely as numbers, otherwise as texts (ASCII case
     // ignored, a trailing '*' on either side matching any rest). An empty text sorts first.
@@ -104,6 +107,8 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     };
 
     void Configure(const CText& decimal, const CText& currency, const CText& thousands);
+    // Evaluates the expression into value; false after reporting an error.
+    bool Calculate(std::string_view expression, double& value);
 
     // Scanner.
     void StartScan(std::string text);
@@ -113,6 +118,8 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     void Restore(const ScannerState& state);
     char At(size_t position) const { return position < text_.size() ? text_[position] : '\0'; }
     Scanned ScanToken();
+    // The symbol (an operator or a bracket) that rest begins with, and its length; false when none does.
+    static bool ReadSymbol(std::string_view rest, Token& token, size_t& length);
     Scanned ScanMarkedOperand();
     Scanned ScanArrayReference(size_t start, size_t end);
     Scanned ScanWord();
@@ -144,6 +151,14 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     double Logical();
     double Comparison();
     bool TextComparison(double& value);
+    // One operand of a simple comparison: a number, or a marked operand that is no array reference.
+    struct SimpleOperand {
+        bool isNumber = false;
+        double value = 0;
+        std::string_view text;
+    };
+    bool SimpleComparison(std::string_view text, double& value) const;
+    bool ReadSimpleOperand(std::string_view text, size_t& position, SimpleOperand& operand) const;
     double Additive();
     double Multiplicative();
     double Unary();

@@ -13,7 +13,7 @@ class OperandMarker {
   public:
     explicit OperandMarker(std::string_view text) : text_(text) { marked_.reserve(text.size() * 2); }
 
-    std::string Run() {
+    const std::string& Run() {
         for (position_ = 0; position_ < text_.size();) Step();
         if (state_ == State::Variable) marked_ += CalcOperandMarker;
         if (operands_ == 1 && marked_.size() >= 2 && marked_.front() == CalcOperandMarker &&
@@ -47,6 +47,15 @@ class OperandMarker {
     void Copy(size_t count = 1) {
         marked_.append(text_.substr(position_, count));
         position_ += count;
+    }
+
+    // Copies the character at the position and the characters after it that mean nothing in the state
+    // (those for which plain is true) at once.
+    template <typename Plain>
+    void CopyRun(Plain plain) {
+        size_t end = position_ + 1;
+        while (end < text_.size() && plain(text_[end])) ++end;
+        Copy(end - position_);
     }
 
     void BeginString(State returnTo) {
@@ -93,7 +102,7 @@ class OperandMarker {
             Copy(2);
             state_ = State::Variable;
         } else {
-            Copy();
+            CopyRun([](char c) { return !IsQuote(c) && c != '<' && c != '@'; });
             justClosed_ = false;
         }
     }
@@ -110,7 +119,7 @@ class OperandMarker {
             Copy();
             if (tagDepth_-- == 1) CloseOperand();
         } else {
-            Copy();
+            CopyRun([](char c) { return !IsQuote(c) && c != '<' && c != '>'; });
         }
     }
 
@@ -144,7 +153,7 @@ class OperandMarker {
             Copy();
             if (bracketDepth_-- == 1) CloseOperand();
         } else {
-            Copy();
+            CopyRun([](char c) { return !IsQuote(c) && c != '[' && c != ']'; });
         }
     }
 
@@ -161,7 +170,7 @@ class OperandMarker {
         } else if (IsQuote(c)) {
             Quote(c);
         } else {
-            Copy();
+            CopyRun([](char c) { return !IsQuote(c) && c != '\\'; });
         }
     }
 
@@ -210,6 +219,7 @@ class OperandMarker {
 
 void MarkCalcOperands(CText& text) {
     if (text.GetCharacterCount() < 1) return;
-    std::string marked = OperandMarker(ViewOf(text)).Run();
+    OperandMarker marker(ViewOf(text));
+    const std::string& marked = marker.Run();
     text.Assign(marked.data(), static_cast<uint32_t>(marked.size()));
 }

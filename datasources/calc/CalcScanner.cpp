@@ -1,6 +1,7 @@
 // The scanner of TCalcEvaluator and the operations that use it without evaluating an expression.
 
 #include <algorithm>
+#include <array>
 
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcFunctions.h"
@@ -75,6 +76,29 @@ TCalcEvaluator::Scanned TCalcEvaluator::ScanToken() {
         }
     }
 
+    Scanned symbol;
+    size_t length = 0;
+    if (ReadSymbol(std::string_view(text_).substr(start), symbol.token, length)) {
+        position_ = start + length;
+        return symbol;
+    }
+    if (c == '&' || c == '|') return ScanError(10);
+
+    NumberText number = ParseNumberText(text_, start);
+    if (number.hasDigits) {
+        std::string_view written = std::string_view(text_).substr(start, number.end - start);
+        while (!written.empty() && IsAsciiSpace(written.back())) written.remove_suffix(1);
+        position_ = number.end;
+        return {Number, number.value, start, written.size()};
+    }
+    if (IsAsciiAlpha(c) && !IsAsciiAlpha(At(start + 1))) {
+        position_ = start + 1;
+        return {VariableName, static_cast<double>(AsciiToUpper(c) - 'A'), start, 1};
+    }
+    return ScanWord();
+}
+
+bool TCalcEvaluator::ReadSymbol(std::string_view rest, Token& token, size_t& length) {
     struct Symbol {
         std::string_view text;
         Token token;
@@ -105,29 +129,21 @@ TCalcEvaluator::Scanned TCalcEvaluator::ScanToken() {
         {"?", Question},
         {";", Semicolon},
     };
-    std::string_view rest = std::string_view(text_).substr(start);
+    // The characters a symbol begins with: any other is passed over without trying the symbols.
+    static constexpr std::array<bool, 256> begins = [] {
+        std::array<bool, 256> first{};
+        for (const Symbol& symbol : symbols) first[static_cast<unsigned char>(symbol.text[0])] = true;
+        return first;
+    }();
+    if (rest.empty() || !begins[static_cast<unsigned char>(rest[0])]) return false;
     for (const Symbol& symbol : symbols) {
-        if (rest.starts_with(symbol.text)) {
-            position_ = start + symbol.text.size();
-            Scanned scanned;
-            scanned.token = symbol.token;
-            return scanned;
+        if (rest[0] == symbol.text[0] && rest.starts_with(symbol.text)) {
+            token = symbol.token;
+            length = symbol.text.size();
+            return true;
         }
     }
-    if (c == '&' || c == '|') return ScanError(10);
-
-    NumberText number = ParseNumberText(text_, start);
-    if (number.hasDigits) {
-        std::string_view written = std::string_view(text_).substr(start, number.end - start);
-        while (!written.empty() && IsAsciiSpace(written.back())) written.remove_suffix(1);
-        position_ = number.end;
-        return {Number, number.value, start, written.size()};
-    }
-    if (IsAsciiAlpha(c) && !IsAsciiAlpha(At(start + 1))) {
-        position_ = start + 1;
-        return {VariableName, static_cast<double>(AsciiToUpper(c) - 'A'), start, 1};
-    }
-    return ScanWord();
+    return false;
 }
 
 TCalcEvaluator::Scanned TCalcEvaluator::ScanWord() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "VariableRequestContext.h"
@@ -340,6 +341,83 @@ TEST_F(CalcArrayTest, ArraysInExpressions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(c.error, Evaluate(c.expression, {}, &context).error);
+    }
+}
+
+// A condition holds when it evaluates without an error to a result other than "0". IsTrue decides single
+// comparisons directly and everything else by evaluating: both give that answer for every kind of
+// expression and setting ("|" stands for the operand marker, "~" for an escaped quote inside one).
+TEST(CalcEvaluatorTest, ConditionsHoldAsTheirResultsRead) {
+    const char* expressions[] = {
+        "5 > 3",
+        "3 > 5",
+        "2 >= 2",
+        "|5| > 3",
+        "|5| < |3|",
+        "|12| = 12.0",
+        "|1,5| = 1.5",
+        "|$5| = 5",
+        "|Ann| = |ann|",
+        "|Ann| != Bob",
+        "Ann = Ann",
+        "|a*| = abc",
+        "|| = ||",
+        "|abc| > 2",
+        "|10| < |9a|",
+        "|5| >= |5.0|",
+        "1,000 > 999",
+        "$5 = 5",
+        "5 $ = 5",
+        "|a~b| = |a'b|",
+        "|1~000| = 1000",
+        "|<@_ x>| = 1",
+        "5 > 3 4",
+        "5 >",
+        "> 5",
+        "|5| = ",
+        "5 == 5",
+        "5 = |5",
+        "5 <> 3",
+        "x > 3",
+        "a = b",
+        "len(abc) = 3",
+        "1 < 2 && 3 > 4",
+        "1 < 2 || 3 > 4",
+        "0",
+        "0 * -1",
+        "-0",
+        "0.4",
+        "0.001",
+        "1e-320",
+        "1/0",
+        "2 <",
+        "x := 0",
+        "5 > 3; 0",
+        "",
+        "  ",
+    };
+    const Settings settings[] = {
+        {},
+        {.precision = "2"},
+        {.precision = "0"},
+        {.decimal = ","},
+        {.currency = "$"},
+        {.thousands = ","},
+        {.thousands = "'"},
+    };
+    for (const Settings& setting : settings) {
+        for (const char* written : expressions) {
+            SCOPED_TRACE(testing::Message() << written << " with precision " << setting.precision);
+            std::string expression(written);
+            std::replace(expression.begin(), expression.end(), '|', CalcOperandMarker);
+            std::replace(expression.begin(), expression.end(), '~', CalcEscapedApostrophe);
+            const Evaluation evaluation = Evaluate(expression, setting);
+            TCalcEvaluator evaluator(nullptr, setting.precision, setting.decimal, setting.currency,
+                                     setting.thousands);
+            CText text;
+            text.Assign(expression.data(), static_cast<uint32_t>(expression.size()));
+            EXPECT_EQ(evaluator.IsTrue(text), evaluation.error == 0 && evaluation.result != "0");
+        }
     }
 }
 
