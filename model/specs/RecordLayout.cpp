@@ -115,6 +115,9 @@ bool DecodeRecordList(const RecordLayout& layout, const uint8_t* item, uint32_t 
         if (older) {
             std::memcpy(oldRecord.data(), stored, stride);
             upgrade(stride, oldRecord.data(), record.data());
+            // A converted record holds only what its stored form keeps (a field cut by the stored size
+            // loses its low-order bytes), so that saving and reading it again gives the same record.
+            std::fill(record.begin() + layout.storedSize, record.end(), 0);
         } else {
             std::memcpy(record.data(), stored, copied);
         }
