@@ -3,7 +3,8 @@
 // number of buckets, each a list kept in ascending byte order of its keys, with a small lookup cache in
 // front. The cache remembers the last keys asked for, found or not, so that the repeated look-ups of one
 // request are answered without walking a bucket, and a repeated miss costs no walk either; every insertion
-// and removal keeps it exact.
+// and removal keeps it exact. A new key takes the slot used least recently: keys that were hot once (a
+// large array filled cell by cell) do not keep their slots from the keys asked for now.
 
 #include <cstdint>
 #include <memory>
@@ -112,23 +113,26 @@ class LookupTable {
         std::string key;
         Entry* found = nullptr;
         uint32_t hits = 0;
+        uint64_t lastUse = 0;  // the table's use count when the slot was last asked for; 0 never
     };
 
-    // The slot already holding key (one more hit), or the least-hit slot taken over for it.
+    // The slot already holding key (one more hit), or the least recently used slot taken over for it.
     CacheSlot& SlotFor(std::string_view key) {
-        CacheSlot* least = &cache_.front();
+        CacheSlot* oldest = &cache_.front();
         for (CacheSlot& slot : cache_) {
             if (slot.used && slot.key == key) {
                 ++slot.hits;
+                slot.lastUse = ++uses_;
                 return slot;
             }
-            if (slot.hits < least->hits) least = &slot;
+            if (slot.lastUse < oldest->lastUse) oldest = &slot;
         }
-        least->used = true;
-        least->key.assign(key);  // reuses the slot's buffer
-        least->found = nullptr;
-        least->hits = 1;
-        return *least;
+        oldest->used = true;
+        oldest->key.assign(key);  // reuses the slot's buffer
+        oldest->found = nullptr;
+        oldest->hits = 1;
+        oldest->lastUse = ++uses_;
+        return *oldest;
     }
 
     Entry* FindInBucket(std::string_view key) const {
@@ -139,4 +143,5 @@ class LookupTable {
 
     std::vector<Bucket> buckets_;
     std::vector<CacheSlot> cache_;
+    uint64_t uses_ = 0;
 };
