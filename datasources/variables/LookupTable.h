@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datasources/variables/VariableName.h"
 #include "foundation/Text.h"
 
 // Entry needs a std::string key and an Entry* next.
@@ -32,11 +33,15 @@ class LookupTable {
     }
 
     // The entry of key (already lower-cased), or null; goes through the cache.
-    Entry* Find(std::string_view key) {
-        CacheSlot& slot = SlotFor(key);
-        if (slot.found || slot.hits > 1) return slot.found;
-        slot.found = FindInBucket(key);
-        return slot.found;
+    Entry* Find(std::string_view key) { return Answer(SlotFor(key)); }
+
+    // The entry of a name or user reference as given; a key the cache holds is matched without building
+    // the name's key.
+    Entry* FindName(const char* text) {
+        for (CacheSlot& slot : cache_) {
+            if (slot.used && NameKey::Matches(text, slot.key)) return Answer(Use(slot));
+        }
+        return Find(NameKey(text).View());
     }
 
     // Adds the entry unless its key is present; false (the entry deleted) when it is.
@@ -116,15 +121,26 @@ class LookupTable {
         uint64_t lastUse = 0;  // the table's use count when the slot was last asked for; 0 never
     };
 
+    // One more hit on a slot holding the key asked for.
+    CacheSlot& Use(CacheSlot& slot) {
+        ++slot.hits;
+        slot.lastUse = ++uses_;
+        return slot;
+    }
+
+    // The slot's entry; a slot asked for the first time (or since its entry was removed) searches the
+    // bucket, a repeated miss is answered from the slot.
+    Entry* Answer(CacheSlot& slot) {
+        if (slot.found || slot.hits > 1) return slot.found;
+        slot.found = FindInBucket(slot.key);
+        return slot.found;
+    }
+
     // The slot already holding key (one more hit), or the least recently used slot taken over for it.
     CacheSlot& SlotFor(std::string_view key) {
         CacheSlot* oldest = &cache_.front();
         for (CacheSlot& slot : cache_) {
-            if (slot.used && slot.key == key) {
-                ++slot.hits;
-                slot.lastUse = ++uses_;
-                return slot;
-            }
+            if (slot.used && slot.key == key) return Use(slot);
             if (slot.lastUse < oldest->lastUse) oldest = &slot;
         }
         oldest->used = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "VariableTestSupport.h"
@@ -330,10 +331,10 @@ TEST_F(VariableStoreTest, VariablesByIndexFollowTableOrder) {
     EXPECT_EQ(nullptr, copy);
 }
 
-// More names and user references than the look-up caches hold, read again and again (misses too) while
-// they are added and removed: every read finds exactly what is stored at that moment.
+// More names and user references than the look-up caches hold, read again and again in either case
+// (misses too) while they are added and removed: every read finds exactly what is stored at that moment.
 TEST_F(VariableStoreTest, ReadsStayExactWhileMoreNamesThanTheCacheHoldsComeAndGo) {
-    const char* names[] = {"k0", "k1", "k2", "k3", "k4", "k5"};
+    const char* names[] = {"k", "k0", "k0x", "k1", "k2", "k3"};  // prefixes of each other too
     const char* users[] = {"u1", "u2"};
     std::map<std::string, std::string> stored;  // "user/name" -> value
     const auto expectStoredValues = [&](int round) {
@@ -341,8 +342,10 @@ TEST_F(VariableStoreTest, ReadsStayExactWhileMoreNamesThanTheCacheHoldsComeAndGo
             for (const char* user : users) {
                 for (const char* name : names) {
                     const auto it = stored.find(std::string(user) + "/" + name);
+                    std::string asked(name);
+                    if (repeat == 1) std::transform(asked.begin(), asked.end(), asked.begin(), ::toupper);
                     NamingReader reader;
-                    const int32_t found = store.ReadVariable(name, user, reader);
+                    const int32_t found = store.ReadVariable(asked.c_str(), user, reader);
                     EXPECT_EQ(found, it != stored.end() ? 1 : 0) << round << " " << user << " " << name;
                     EXPECT_EQ(reader.seen, it != stored.end() ? std::string(name) + "=" + it->second : "")
                         << round << " " << user << " " << name;
