@@ -47,6 +47,12 @@ bool ReadExpanded(const CTagIterator& tag, const char* name, int32_t position, C
     return true;
 }
 
+bool HasNamedAttributes(const CTagIterator& tag) {
+    for (int32_t i = 1; i < tag.wordCount; ++i)
+        if (tag.wordHasEquals[i]) return true;
+    return false;
+}
+
 CText ExpandedOr(const CTagIterator& tag, const char* name, const char* defaultValue,
                  TRequestContext& context) {
     CText value;
@@ -56,6 +62,6 @@ CText ExpandedOr(const CTagIterator& tag, const char* name, const char* defaultV
 
 void ApplyTagFormat(const CTagIterator& tag, CText& output, const char* tagName, TRequestContext& context) {
     CText format;
-    if (!ReadExpanded(tag, "FORMAT", 0, format, context)) return;
+    if (!HasNamedAttributes(tag) || !ReadExpanded(tag, "FORMAT", 0, format, context)) return;
     ApplyFormatAttribute(&context, output, Chars(format), nullptr, tagName);
 }

@@ -39,6 +39,10 @@ void ExpandBodyText(TRequestContext& context, CText& text);
 bool ReadExpanded(const CTagIterator& tag, const char* name, int32_t position, CText& value,
                   TRequestContext& context);
 
+// True when a word after the tag's name is a NAME=value word: a tag without one has no attribute by name,
+// so a handler may skip asking for its optional ones.
+bool HasNamedAttributes(const CTagIterator& tag);
+
 // A named attribute expanded, or the default when the tag does not have it.
 CText ExpandedOr(const CTagIterator& tag, const char* name, const char* defaultValue,
                  TRequestContext& context);

@@ -73,7 +73,8 @@ std::string FormatLabel(const CText& format, int32_t number) {
             if (length == 0 || ++conversions > 1) return written;
             // Rebuilt with the flags, width and precision as written and a length that fits the number.
             std::string conversion = written.substr(i, length - 1);
-            while (!conversion.empty() && (conversion.back() == 'h' || conversion.back() == 'l')) conversion.pop_back();
+            while (!conversion.empty() && (conversion.back() == 'h' || conversion.back() == 'l'))
+                conversion.pop_back();
             conversion += "lld";
             const int size = std::snprintf(nullptr, 0, conversion.c_str(), static_cast<long long>(number));
             std::string digits(static_cast<size_t>(size) + 1, '\0');
@@ -165,8 +166,10 @@ void TEngineRequestContext::GetRequestValue(const CText& name, const CText& cook
 }
 
 void TEngineRequestContext::GetRequestValueByIndex(int32_t index, CText& out) const {
-    if (index >= 0 && index < kRequestValueCount) out = requestValues_[index];
-    else out.Clear();
+    if (index >= 0 && index < kRequestValueCount)
+        out = requestValues_[index];
+    else
+        out.Clear();
 }
 
 // ---- User key.
@@ -221,10 +224,13 @@ const TEngineRequestContext::MadeReference* TEngineRequestContext::FindMadeRefer
                                                                                      uint32_t& position,
                                                                                      uint32_t& length) const {
     const std::string_view view(Chars(text), text.GetCharacterCount());
+    // The text is the caller's: most texts hold no "<@" and need not wait for the references.
+    const size_t first = view.find("<@");
+    if (first == std::string_view::npos) return nullptr;
     std::lock_guard<std::mutex> lock(referencesMutex_);
     if (madeReferences_.empty()) return nullptr;
     size_t close = 0;
-    for (size_t open = view.find("<@"); open != std::string_view::npos; open = view.find("<@", open + 2)) {
+    for (size_t open = first; open != std::string_view::npos; open = view.find("<@", open + 2)) {
         if (close <= open) close = view.find('>', open);
         if (close == std::string_view::npos) return nullptr;
         if (close + 1 - open > longestReference_) continue;
@@ -276,7 +282,8 @@ std::unique_ptr<Variable> TEngineRequestContext::FindVariable(const CText& name,
 
 void TEngineRequestContext::RenderArrayReference(CTagIterator& tag, const CText& name, const CText& scope,
                                                  CText& out) {
-    static constexpr const char* kAffixes[] = {"APREFIX", "ASUFFIX", "RPREFIX", "RSUFFIX", "CPREFIX", "CSUFFIX"};
+    static constexpr const char* kAffixes[] = {"APREFIX", "ASUFFIX", "RPREFIX",
+                                               "RSUFFIX", "CPREFIX", "CSUFFIX"};
     CText affix[6];
     for (int i = 0; i < 6; ++i) {
         serverState_.GetVariableValue(this, CText(kAffixes[i]), CText(), affix[i]);

@@ -22,8 +22,10 @@ bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     if (rowPrepass != 0) return false;
     CText name, scope, type;
     ReadExpanded(tag, "NAME", 1, name, request);
-    ReadExpanded(tag, "SCOPE", 0, scope, request);
-    ReadExpanded(tag, "TYPE", 0, type, request);
+    if (HasNamedAttributes(tag)) {
+        ReadExpanded(tag, "SCOPE", 0, scope, request);
+        ReadExpanded(tag, "TYPE", 0, type, request);
+    }
     if (name.IsEmpty()) return true;
     if (request.IsObjectReference(name)) request.ObjectReferenceToName(name);
     // The loop's own flag: the rest of the text being expanded is body text too.

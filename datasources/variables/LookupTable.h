@@ -3,7 +3,8 @@
 // number of buckets, each a list kept in ascending byte order of its keys, with a small lookup cache in
 // front. The cache remembers the last keys asked for, found or not, so that the repeated look-ups of one
 // request are answered without walking a bucket, and a repeated miss costs no walk either; every insertion
-// and removal keeps it exact.
+// and removal keeps it exact. A new key takes the slot used least recently: keys that were hot once (a
+// large array filled cell by cell) do not keep their slots from the keys asked for now.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datasources/variables/VariableName.h"
 #include "foundation/Text.h"
 
 // Entry needs a std::string key and an Entry* next.
@@ -31,11 +33,15 @@ class LookupTable {
     }
 
     // The entry of key (already lower-cased), or null; goes through the cache.
-    Entry* Find(std::string_view key) {
-        CacheSlot& slot = SlotFor(key);
-        if (slot.found || slot.hits > 1) return slot.found;
-        slot.found = FindInBucket(key);
-        return slot.found;
+    Entry* Find(std::string_view key) { return Answer(SlotFor(key)); }
+
+    // The entry of a name or user reference as given; a key the cache holds is matched without building
+    // the name's key.
+    Entry* FindName(const char* text) {
+        for (CacheSlot& slot : cache_) {
+            if (slot.used && NameKey::Matches(text, slot.key)) return Answer(Use(slot));
+        }
+        return Find(NameKey(text).View());
     }
 
     // Adds the entry unless its key is present; false (the entry deleted) when it is.
@@ -112,23 +118,37 @@ class LookupTable {
         std::string key;
         Entry* found = nullptr;
         uint32_t hits = 0;
+        uint64_t lastUse = 0;  // the table's use count when the slot was last asked for; 0 never
     };
 
-    // The slot already holding key (one more hit), or the least-hit slot taken over for it.
+    // One more hit on a slot holding the key asked for.
+    CacheSlot& Use(CacheSlot& slot) {
+        ++slot.hits;
+        slot.lastUse = ++uses_;
+        return slot;
+    }
+
+    // The slot's entry; a slot asked for the first time (or since its entry was removed) searches the
+    // bucket, a repeated miss is answered from the slot.
+    Entry* Answer(CacheSlot& slot) {
+        if (slot.found || slot.hits > 1) return slot.found;
+        slot.found = FindInBucket(slot.key);
+        return slot.found;
+    }
+
+    // The slot already holding key (one more hit), or the least recently used slot taken over for it.
     CacheSlot& SlotFor(std::string_view key) {
-        CacheSlot* least = &cache_.front();
+        CacheSlot* oldest = &cache_.front();
         for (CacheSlot& slot : cache_) {
-            if (slot.used && slot.key == key) {
-                ++slot.hits;
-                return slot;
-            }
-            if (slot.hits < least->hits) least = &slot;
+            if (slot.used && slot.key == key) return Use(slot);
+            if (slot.lastUse < oldest->lastUse) oldest = &slot;
         }
-        least->used = true;
-        least->key.assign(key);  // reuses the slot's buffer
-        least->found = nullptr;
-        least->hits = 1;
-        return *least;
+        oldest->used = true;
+        oldest->key.assign(key);  // reuses the slot's buffer
+        oldest->found = nullptr;
+        oldest->hits = 1;
+        oldest->lastUse = ++uses_;
+        return *oldest;
     }
 
     Entry* FindInBucket(std::string_view key) const {
@@ -139,4 +159,5 @@ class LookupTable {
 
     std::vector<Bucket> buckets_;
     std::vector<CacheSlot> cache_;
+    uint64_t uses_ = 0;
 };

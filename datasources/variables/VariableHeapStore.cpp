@@ -37,7 +37,7 @@ uint32_t VariableHeapStore::Now() const {
 }
 
 VariableHeapStore::UserEntry* VariableHeapStore::FindUser(const char* userReference) {
-    return users_.Find(NameKey(userReference).View());
+    return users_.FindName(userReference);
 }
 
 VariableHeapStore::UserEntry* VariableHeapStore::FindOrCreateUser(const char* userReference) {
@@ -54,7 +54,7 @@ VariableHeapStore::UserEntry* VariableHeapStore::FindOrCreateUser(const char* us
 Variable* VariableHeapStore::FindStoredVariable(const char* name, const char* userReference) {
     UserEntry* user = FindUser(userReference);
     if (user == nullptr) return nullptr;
-    VariableEntry* entry = user->variables.Find(NameKey(name).View());
+    VariableEntry* entry = user->variables.FindName(name);
     if (entry == nullptr) return nullptr;
     user->lastAccess = Now();
     return entry->stored.get();

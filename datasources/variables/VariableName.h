@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/Text.h"
+
 class Array;
 
 // Names and user references are cut to this many characters before use.
@@ -19,6 +21,17 @@ class NameKey {
     explicit NameKey(const std::string& text) : NameKey(text.c_str()) {}
     std::string_view View() const { return {bytes_, size_}; }
     std::string Text() const { return std::string(View()); }
+    // True when text as given (null as empty) has key as its key: the comparison cuts and lower-cases on
+    // the way, so a look-up of a name already keyed builds no key.
+    static bool Matches(const char* text, std::string_view key) {
+        if (text == nullptr) return key.empty();
+        for (size_t i = 0; i < key.size(); ++i) {
+            if (text[i] == '\0' ||
+                static_cast<char>(LowerCaseTable[static_cast<unsigned char>(text[i])]) != key[i])
+                return false;
+        }
+        return key.size() == MaximumNameLength || text[key.size()] == '\0';
+    }
 
   private:
     char bytes_[MaximumNameLength];

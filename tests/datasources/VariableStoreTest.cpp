@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "VariableTestSupport.h"
 
 namespace {
@@ -268,7 +271,8 @@ TEST_F(VariableStoreTest, AReadWithoutACopyFindsWhatAGetFindsAndKeepsItsUserAliv
         const char* name;
         int32_t result;
         const char* seen;
-    } cases[] = {{"S", 1, "s=value"}, {"LIST[2,1]", 1, "list[2,1]=cell"}, {"s[1,1]", 0, ""}, {"absent", 0, ""}};
+    } cases[] = {
+        {"S", 1, "s=value"}, {"LIST[2,1]", 1, "list[2,1]=cell"}, {"s[1,1]", 0, ""}, {"absent", 0, ""}};
     for (const auto& c : cases) {
         NamingReader reader;
         EXPECT_EQ(timed.ReadVariable(c.name, "U", reader), c.result) << c.name;
@@ -325,6 +329,49 @@ TEST_F(VariableStoreTest, VariablesByIndexFollowTableOrder) {
     EXPECT_EQ((std::vector<std::string>{"a", "b", "list"}), names);
     EXPECT_EQ(0, store.GetVariableByIndex(0, "u1", &copy));
     EXPECT_EQ(nullptr, copy);
+}
+
+// More names and user references than the look-up caches hold, read again and again in either case
+// (misses too) while they are added and removed: every read finds exactly what is stored at that moment.
+TEST_F(VariableStoreTest, ReadsStayExactWhileMoreNamesThanTheCacheHoldsComeAndGo) {
+    const char* names[] = {"k", "k0", "k0x", "k1", "k2", "k3"};  // prefixes of each other too
+    const char* users[] = {"u1", "u2"};
+    std::map<std::string, std::string> stored;  // "user/name" -> value
+    const auto expectStoredValues = [&](int round) {
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            for (const char* user : users) {
+                for (const char* name : names) {
+                    const auto it = stored.find(std::string(user) + "/" + name);
+                    std::string asked(name);
+                    if (repeat == 1) std::transform(asked.begin(), asked.end(), asked.begin(), ::toupper);
+                    NamingReader reader;
+                    const int32_t found = store.ReadVariable(asked.c_str(), user, reader);
+                    EXPECT_EQ(found, it != stored.end() ? 1 : 0) << round << " " << user << " " << name;
+                    EXPECT_EQ(reader.seen, it != stored.end() ? std::string(name) + "=" + it->second : "")
+                        << round << " " << user << " " << name;
+                }
+            }
+        }
+    };
+    for (int round = 0; round < 12; ++round) {
+        expectStoredValues(round);
+        const char* user = users[round % 2];
+        const char* name = names[round % 6];
+        const std::string key = std::string(user) + "/" + name;
+        if (stored.count(key)) {
+            ASSERT_EQ(1, store.DeleteVariable(name, user));
+            stored.erase(key);
+        } else {
+            const std::string value = "v" + std::to_string(round);
+            ASSERT_EQ(1, store.SetScalarValue(nullptr, name, user, value.c_str(), value.size()));
+            stored[key] = value;
+        }
+        if (round == 7) {
+            ASSERT_EQ(1, store.DeleteUserReference("u2"));
+            std::erase_if(stored, [](const auto& entry) { return entry.first.starts_with("u2/"); });
+        }
+    }
+    expectStoredValues(12);
 }
 
 TEST(VariableStoreSerialTest, CountsUpFromZero) {
