@@ -12,10 +12,11 @@ Resources& Resources::Instance() {
 }
 
 template <typename Value>
-void Resources::Define(std::map<ResourceId, Value>& table, const char* kind, ResourceId id, Value value) {
+bool Resources::Define(std::map<ResourceId, Value>& table, const char* kind, ResourceId id, Value value) {
     auto [slot, inserted] = table.try_emplace(id, value);
     if (!inserted && !(slot->second == value))
         conflicts_ << QStringLiteral("%1 %2 is defined twice with different content").arg(kind).arg(id);
+    return inserted;
 }
 
 void Resources::AddStrings(std::span<const StringResource> strings) {
@@ -32,7 +33,17 @@ void Resources::AddMenu(ResourceId id, std::span<const MenuEntry> entries) {
         open[level]->push_back(MenuItem{entry.command, QString::fromUtf8(entry.text ? entry.text : ""), {}});
         open.push_back(&open[level]->back().children);
     }
-    Define(menus_, "menu", id, top);
+    if (Define(menus_, "menu", id, top)) IndexCommandTexts(id, top);
+}
+
+void Resources::IndexCommandTexts(ResourceId menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        if (item.command != 0 && !item.text.isEmpty()) {
+            auto [slot, inserted] = commandTexts_.try_emplace(item.command, menu, item.text);
+            if (!inserted && menu < slot->second.first) slot->second = {menu, item.text};
+        }
+        IndexCommandTexts(menu, item.children);
+    }
 }
 
 void Resources::AddAccelerators(ResourceId id, std::span<const AcceleratorEntry> entries) {
@@ -139,21 +150,8 @@ const DialogInfo* Resources::Dialog(ResourceId id) const {
     return found == dialogs_.end() ? nullptr : &found->second;
 }
 
-namespace {
-
-const MenuItem* FindCommand(const std::vector<MenuItem>& items, ResourceId command) {
-    for (const MenuItem& item : items) {
-        if (item.command == command && !item.text.isEmpty()) return &item;
-        if (const MenuItem* found = FindCommand(item.children, command)) return found;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 QString Resources::CommandText(ResourceId command) const {
-    for (const auto& [id, items] : menus_)
-        if (const MenuItem* item = FindCommand(items, command)) return item->text;
+    if (auto found = commandTexts_.find(command); found != commandTexts_.end()) return found->second.second;
     QString prompt = String(command);
     qsizetype lineBreak = prompt.indexOf(QLatin1Char('\n'));
     return lineBreak < 0 ? QString() : prompt.mid(lineBreak + 1);
