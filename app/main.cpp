@@ -41,6 +41,7 @@
 #include "editors/EditorWindows.h"
 #include "editors/FindDialogs.h"
 #include "engine/MetaTagHandlerTable.h"
+#include "platform/DeferredIcon.h"
 #include "platform/MdiFrameWindow.h"
 #include "projects/ProjectView.h"
 #include "projects/SnippetPane.h"
@@ -58,6 +59,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -73,6 +75,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(VESSA_VERSION));
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QLatin1String(kFallbackIconTheme));
+    // The style the user chose, its standard icons made when they are first drawn.
+    QApplication::setStyle(new DeferredIconStyle(QApplication::style()->name()));
 
     // The model evaluates CALC (the SQL generators' number test, the date samples) through these services.
     TCalcServices calcServices;

@@ -1,7 +1,6 @@
 #include "platform/Resources.h"
 
-#include <QIconEngine>
-#include <QPainter>
+#include "platform/DeferredIcon.h"
 
 #include <algorithm>
 #include <functional>
@@ -95,54 +94,13 @@ const std::vector<ResourceId>* Resources::ToolBar(ResourceId id) const {
     return found == toolBars_.end() ? nullptr : &found->second;
 }
 
-namespace {
-
-// An icon read from the resources or the theme when it is first drawn or measured: a theme look-up touches
-// the disk, and most commands' icons are not shown when the main window first appears.
-class DeferredIconEngine : public QIconEngine {
-  public:
-    explicit DeferredIconEngine(QString source) : source_(std::move(source)) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        Loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Loaded().pixmap(size, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        return Loaded().pixmap(size, scale, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Loaded().actualSize(size, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return Loaded().availableSizes(mode, state);
-    }
-    QString iconName() override { return Loaded().name(); }
-    bool isNull() override { return Loaded().isNull(); }
-    QString key() const override { return QStringLiteral("DeferredIconEngine"); }
-    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
-
-  private:
-    const QIcon& Loaded() {
-        if (!loaded_) {
-            icon_ = source_.startsWith(QLatin1Char(':')) ? QIcon(source_) : QIcon::fromTheme(source_);
-            loaded_ = true;
-        }
-        return icon_;
-    }
-
-    QString source_;
-    QIcon icon_;
-    bool loaded_ = false;
-};
-
-}  // namespace
-
 QIcon Resources::Icon(ResourceId id) const {
     auto found = icons_.find(id);
     if (found == icons_.end()) return {};
-    return QIcon(new DeferredIconEngine(found->second));
+    // Most commands' icons are not shown when the main window first appears.
+    return DeferredIcon([source = found->second] {
+        return source.startsWith(QLatin1Char(':')) ? QIcon(source) : QIcon::fromTheme(source);
+    });
 }
 
 const DialogInfo* Resources::Dialog(ResourceId id) const {
