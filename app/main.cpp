@@ -57,10 +57,13 @@
 #include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/OptionsPageServices.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QIcon>
 #include <QStyle>
 #include <QTimer>
+#include <thread>
 
 namespace {
 
@@ -70,7 +73,11 @@ constexpr char kFallbackIconTheme[] = "Adwaita";
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Reading the font configuration takes a while and is needed as soon as the main window is laid out:
+    // it runs beside the application's own start.
+    std::thread fontConfiguration([] { FcInit(); });
     QApplication qtApplication(argc, argv);
+    fontConfiguration.join();
     QApplication::setApplicationName(QStringLiteral("Vessa Editor"));
     QApplication::setApplicationVersion(QStringLiteral(VESSA_VERSION));
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
