@@ -60,6 +60,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
 #include <QStyle>
 #include <QTimer>
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
     std::thread fontConfiguration([] { FcInit(); });
     QApplication qtApplication(argc, argv);
     fontConfiguration.join();
+    // The first widget that reports to accessibility waits until the desktop bus is connected: connecting
+    // on a second thread while the main window is built takes that wait off the start.
+    std::thread desktopBus([] { QDBusConnection::sessionBus(); });
     QApplication::setApplicationName(QStringLiteral("Vessa Editor"));
     QApplication::setApplicationVersion(QStringLiteral(VESSA_VERSION));
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
@@ -158,7 +162,9 @@ int main(int argc, char** argv) {
         return frame ? dynamic_cast<CProjectView*>(frame->GetProjectView()) : nullptr;
     });
     SetSourceControlCommands(&sourceControlCommands);
-    if (!application.InitInstance()) {
+    const bool started = application.InitInstance();
+    desktopBus.join();
+    if (!started) {
         if (dalLoaded) FreeDalLibrary();
         return 0;
     }
