@@ -41,6 +41,7 @@
 #include "editors/EditorWindows.h"
 #include "editors/FindDialogs.h"
 #include "engine/MetaTagHandlerTable.h"
+#include "platform/DeferredIcon.h"
 #include "platform/MdiFrameWindow.h"
 #include "projects/ProjectView.h"
 #include "projects/SnippetPane.h"
@@ -56,9 +57,14 @@
 #include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/OptionsPageServices.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
+#include <QStyle>
 #include <QTimer>
+#include <thread>
 
 namespace {
 
@@ -68,11 +74,20 @@ constexpr char kFallbackIconTheme[] = "Adwaita";
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Reading the font configuration takes a while and is needed as soon as the main window is laid out:
+    // it runs beside the application's own start.
+    std::thread fontConfiguration([] { FcInit(); });
     QApplication qtApplication(argc, argv);
+    fontConfiguration.join();
+    // The first widget that reports to accessibility waits until the desktop bus is connected: connecting
+    // on a second thread while the main window is built takes that wait off the start.
+    std::thread desktopBus([] { QDBusConnection::sessionBus(); });
     QApplication::setApplicationName(QStringLiteral("Vessa Editor"));
     QApplication::setApplicationVersion(QStringLiteral(VESSA_VERSION));
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QLatin1String(kFallbackIconTheme));
+    // The style the user chose, its standard icons made when they are first drawn.
+    QApplication::setStyle(new DeferredIconStyle(QApplication::style()->name()));
 
     // The model evaluates CALC (the SQL generators' number test, the date samples) through these services.
     TCalcServices calcServices;
@@ -147,7 +162,9 @@ int main(int argc, char** argv) {
         return frame ? dynamic_cast<CProjectView*>(frame->GetProjectView()) : nullptr;
     });
     SetSourceControlCommands(&sourceControlCommands);
-    if (!application.InitInstance()) {
+    const bool started = application.InitInstance();
+    desktopBus.join();
+    if (!started) {
         if (dalLoaded) FreeDalLibrary();
         return 0;
     }

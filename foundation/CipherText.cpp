@@ -2,13 +2,37 @@
 
 #include <cstring>
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 #include "foundation/Ascii.h"
 
 namespace {
 
 constexpr int kAlphabetSize = 26;
+
+#define VESSA_CRYPTO_TEXT(version) #version
+#define VESSA_CRYPTO_LIBRARY(version) "libcrypto.so." VESSA_CRYPTO_TEXT(version)
+
+// The digest functions of libcrypto, loaded when the first digest is asked for: few runs need one, and
+// loading the library with the program slows every start. Null when the library cannot be loaded.
+struct CryptoDigest {
+    decltype(&EVP_Digest) digest = nullptr;
+    decltype(&EVP_md5) md5 = nullptr;
+};
+
+const CryptoDigest& LoadedCrypto() {
+    static const CryptoDigest crypto = [] {
+        CryptoDigest loaded;
+        if (void* library = dlopen(VESSA_CRYPTO_LIBRARY(OPENSSL_SHLIB_VERSION), RTLD_NOW | RTLD_LOCAL)) {
+            loaded.digest = reinterpret_cast<decltype(&EVP_Digest)>(dlsym(library, "EVP_Digest"));
+            loaded.md5 = reinterpret_cast<decltype(&EVP_md5)>(dlsym(library, "EVP_md5"));
+        }
+        return loaded;
+    }();
+    return crypto;
+}
 
 // Replaces every character of text by transform(character, position).
 template <typename Transform>
@@ -167,7 +191,9 @@ int32_t CCipherText::Md5Digest(const char*) {
     const char* characters = IsEmpty() ? "" : GetText();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digestLength = 0;
-    if (EVP_Digest(characters, GetCharacterCount(), digest, &digestLength, EVP_md5(), nullptr) != 1)
+    const CryptoDigest& crypto = LoadedCrypto();
+    if (!crypto.digest || !crypto.md5 ||
+        crypto.digest(characters, GetCharacterCount(), digest, &digestLength, crypto.md5(), nullptr) != 1)
         return CipherUnsupported;
     static constexpr char kHexDigits[] = "0123456789abcdef";
     char hex[2 * EVP_MAX_MD_SIZE];

@@ -1,7 +1,6 @@
 #include "platform/Resources.h"
 
-#include <QIconEngine>
-#include <QPainter>
+#include "platform/DeferredIcon.h"
 
 #include <algorithm>
 #include <functional>
@@ -12,10 +11,11 @@ Resources& Resources::Instance() {
 }
 
 template <typename Value>
-void Resources::Define(std::map<ResourceId, Value>& table, const char* kind, ResourceId id, Value value) {
+bool Resources::Define(std::map<ResourceId, Value>& table, const char* kind, ResourceId id, Value value) {
     auto [slot, inserted] = table.try_emplace(id, value);
     if (!inserted && !(slot->second == value))
         conflicts_ << QStringLiteral("%1 %2 is defined twice with different content").arg(kind).arg(id);
+    return inserted;
 }
 
 void Resources::AddStrings(std::span<const StringResource> strings) {
@@ -32,7 +32,17 @@ void Resources::AddMenu(ResourceId id, std::span<const MenuEntry> entries) {
         open[level]->push_back(MenuItem{entry.command, QString::fromUtf8(entry.text ? entry.text : ""), {}});
         open.push_back(&open[level]->back().children);
     }
-    Define(menus_, "menu", id, top);
+    if (Define(menus_, "menu", id, top)) IndexCommandTexts(id, top);
+}
+
+void Resources::IndexCommandTexts(ResourceId menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        if (item.command != 0 && !item.text.isEmpty()) {
+            auto [slot, inserted] = commandTexts_.try_emplace(item.command, menu, item.text);
+            if (!inserted && menu < slot->second.first) slot->second = {menu, item.text};
+        }
+        IndexCommandTexts(menu, item.children);
+    }
 }
 
 void Resources::AddAccelerators(ResourceId id, std::span<const AcceleratorEntry> entries) {
@@ -84,54 +94,13 @@ const std::vector<ResourceId>* Resources::ToolBar(ResourceId id) const {
     return found == toolBars_.end() ? nullptr : &found->second;
 }
 
-namespace {
-
-// An icon read from the resources or the theme when it is first drawn or measured: a theme look-up touches
-// the disk, and most commands' icons are not shown when the main window first appears.
-class DeferredIconEngine : public QIconEngine {
-  public:
-    explicit DeferredIconEngine(QString source) : source_(std::move(source)) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        Loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Loaded().pixmap(size, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        return Loaded().pixmap(size, scale, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Loaded().actualSize(size, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return Loaded().availableSizes(mode, state);
-    }
-    QString iconName() override { return Loaded().name(); }
-    bool isNull() override { return Loaded().isNull(); }
-    QString key() const override { return QStringLiteral("DeferredIconEngine"); }
-    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
-
-  private:
-    const QIcon& Loaded() {
-        if (!loaded_) {
-            icon_ = source_.startsWith(QLatin1Char(':')) ? QIcon(source_) : QIcon::fromTheme(source_);
-            loaded_ = true;
-        }
-        return icon_;
-    }
-
-    QString source_;
-    QIcon icon_;
-    bool loaded_ = false;
-};
-
-}  // namespace
-
 QIcon Resources::Icon(ResourceId id) const {
     auto found = icons_.find(id);
     if (found == icons_.end()) return {};
-    return QIcon(new DeferredIconEngine(found->second));
+    // Most commands' icons are not shown when the main window first appears.
+    return DeferredIcon([source = found->second] {
+        return source.startsWith(QLatin1Char(':')) ? QIcon(source) : QIcon::fromTheme(source);
+    });
 }
 
 const DialogInfo* Resources::Dialog(ResourceId id) const {
@@ -139,21 +108,8 @@ const DialogInfo* Resources::Dialog(ResourceId id) const {
     return found == dialogs_.end() ? nullptr : &found->second;
 }
 
-namespace {
-
-const MenuItem* FindCommand(const std::vector<MenuItem>& items, ResourceId command) {
-    for (const MenuItem& item : items) {
-        if (item.command == command && !item.text.isEmpty()) return &item;
-        if (const MenuItem* found = FindCommand(item.children, command)) return found;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 QString Resources::CommandText(ResourceId command) const {
-    for (const auto& [id, items] : menus_)
-        if (const MenuItem* item = FindCommand(items, command)) return item->text;
+    if (auto found = commandTexts_.find(command); found != commandTexts_.end()) return found->second.second;
     QString prompt = String(command);
     qsizetype lineBreak = prompt.indexOf(QLatin1Char('\n'));
     return lineBreak < 0 ? QString() : prompt.mid(lineBreak + 1);

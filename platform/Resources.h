@@ -90,10 +90,13 @@ class Resources {
 
   private:
     template <typename Value>
-    void Define(std::map<ResourceId, Value>& table, const char* kind, ResourceId id, Value value);
+    bool Define(std::map<ResourceId, Value>& table, const char* kind, ResourceId id, Value value);
+    void IndexCommandTexts(ResourceId menu, const std::vector<MenuItem>& items);
 
     std::map<ResourceId, QString> strings_;
     std::map<ResourceId, std::vector<MenuItem>> menus_;
+    // Each command's text from the menu with the lowest id that carries it: command -> (menu, text).
+    std::map<ResourceId, std::pair<ResourceId, QString>> commandTexts_;
     std::map<ResourceId, std::vector<std::pair<ResourceId, QString>>> accelerators_;
     std::map<ResourceId, std::vector<ResourceId>> toolBars_;
     std::map<ResourceId, QString> icons_;

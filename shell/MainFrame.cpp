@@ -6,6 +6,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
+#include "platform/Registry.h"
 #include "platform/UserFolders.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/ConvertTextFile.h"
@@ -34,6 +35,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 
 using namespace AppIds;
@@ -53,6 +55,20 @@ QStringList DroppedFilePaths(const QMimeData* data) {
         if (url.isLocalFile()) paths << url.toLocalFile();
     }
     return paths;
+}
+
+// Read without creating the editor's key: on a first start that would write the registry file before the
+// window shows. The key is made when the new window layout is stored.
+bool StoredWordWrap() {
+    HKEY key = nullptr;
+    if (RegistryOpenKey(HKEY_CURRENT_USER, LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY), KEY_READ,
+                        &key) != ERROR_SUCCESS)
+        return false;
+    uint32_t wordWrap = 0;
+    const bool found =
+        RegistryQueryDword(key, LoadResourceString(ShellIds::IDS_REG_WORD_WRAP), &wordWrap) == ERROR_SUCCESS;
+    RegistryCloseKey(key);
+    return found && wordWrap != 0;
 }
 
 QList<CVessaDocument*> VessaDocumentsOf(const QList<DocTemplate*>& templates) {
@@ -114,9 +130,7 @@ bool CMainFrame::LoadFrame(ResourceId id) {
     statusBar()->setObjectName(QStringLiteral("StatusBar%1").arg(ID_STATUS_BAR));
     if (!CreateToolBars()) return false;
     CreateBars();
-    int32_t wordWrap = 0;
-    CUserRegistryProfile().GetInt(0, ShellIds::IDS_REG_WORD_WRAP, 0, &wordWrap);
-    wordWrap_ = wordWrap != 0 ? 1 : 0;
+    wordWrap_ = StoredWordWrap() ? 1 : 0;
 
     RestoreWindowLayout();
     // Word Wrap is offered only by the windows that edit wrapping texts.
@@ -182,7 +196,8 @@ void CMainFrame::OnPreferences() {
             document->ApplyOptions();
 }
 
-// Without a saved layout the window takes most of the screen, as a new desktop window would.
+// Without a saved layout the window takes most of the screen, as a new desktop window would; the new
+// layout is stored once the window shows, as writing the registry file waits for the disk.
 void CMainFrame::RestoreWindowLayout() {
     QString user = UserLoginName();
     if (!user.isEmpty() && LoadLayoutFromRegistry(WorkspaceKey(), user)) return;
@@ -191,7 +206,7 @@ void CMainFrame::RestoreWindowLayout() {
         resize(available.size() * 3 / 4);
         move(available.center() - rect().center());
     }
-    if (!user.isEmpty()) SaveLayoutToRegistry(WorkspaceKey(), user);
+    if (!user.isEmpty()) QTimer::singleShot(0, this, [this] { SaveWindowLayout(); });
 }
 
 void CMainFrame::SaveWindowLayout() const {

@@ -30,9 +30,8 @@ CWorkspaceWnd::CWorkspaceWnd(QWidget* parent) : QWidget(parent), tabs_(new TabWi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
-    EnsureProjectView();
-    // Filling the data-source and snippet trees reads the data sources and writes the snippet templates on
-    // a first start: it waits until the main window shows, unless something asks for a tree before.
+    // The trees wait until the main window shows, unless something asks for one before: filling them reads
+    // the data sources and writes the snippet templates on a first start, and making them takes time.
     QTimer::singleShot(0, this, [this] { MakeStandingTrees(); });
 
     OnCommand(ID_BAR_ALLOW_DOCKING, [this] { ToggleDocking(); });
@@ -54,6 +53,7 @@ CWorkspaceWnd::~CWorkspaceWnd() {
 void CWorkspaceWnd::MakeStandingTrees() {
     if (standingTreesMade_) return;
     standingTreesMade_ = true;
+    EnsureProjectView();
     CreateTree(WorkspaceTreeKind::DataSources, kDataSourceTreeId);
     CreateTree(WorkspaceTreeKind::Snippets, kSnippetTreeId);
     AddTreeTab(WorkspaceTreeKind::DataSources, IDS_DATA_SOURCES_TAB, IDI_DATA_SOURCES_TAB);
@@ -64,7 +64,7 @@ void CWorkspaceWnd::MakeStandingTrees() {
 }
 
 IWorkspaceTree* CWorkspaceWnd::Tree(WorkspaceTreeKind kind) {
-    if (kind != WorkspaceTreeKind::Project) MakeStandingTrees();
+    MakeStandingTrees();
     return trees_[Slot(kind)].get();
 }
 
@@ -92,7 +92,7 @@ void CWorkspaceWnd::EnsureProjectView() {
 }
 
 void CWorkspaceWnd::ShowProjectTab() {
-    IWorkspaceTree* project = MadeTree(WorkspaceTreeKind::Project);
+    IWorkspaceTree* project = Tree(WorkspaceTreeKind::Project);
     if (!project) return;
     if (!HasTab(WorkspaceTreeKind::Project)) {
         tabs_->insertTab(0, project->Widget(), Resources::Instance().Icon(IDI_PROJECT_TAB),

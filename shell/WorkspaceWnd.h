@@ -37,10 +37,11 @@ class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandl
     // Activates the tree's tab; false when the tree is no tab.
     bool ActivateTab(WorkspaceTreeKind kind);
 
-    // The tree of the kind; null when there is none. Asking for the data-source or snippet tree makes both
-    // trees when the queued step has not made them yet.
+    // The tree of the kind; null when there is none. Asking for a tree makes the trees when the queued step
+    // has not made them yet.
     IWorkspaceTree* Tree(WorkspaceTreeKind kind);
-    // Makes the data-source and snippet trees and their tabs once; queued by the constructor.
+    // Makes the project tree (no tab yet), the data-source and snippet trees and their tabs once; queued by
+    // the constructor.
     void MakeStandingTrees();
     bool StandingTreesMade() const { return standingTreesMade_; }
     // The tree on the active tab; null when none.

@@ -7,7 +7,10 @@ interleaved: a bare Qt window, the editor on a first start (an empty home: no se
 and the editor on a later start (a home it has started in before). Every other top-level window mapped
 before the main one is reported as a stray window.
 
-    python3 bench/startup/startup_bench.py [BUILD_DIR] [RUNS]     (BUILD_DIR defaults to build/release)
+    python3 bench/startup/startup_bench.py [BUILD_DIR] [RUNS] [OTHER_BUILD_DIR...]
+
+BUILD_DIR defaults to build/release. Other build folders (a copy of an earlier build, say) are measured in
+the same interleaved runs, so that a change is compared under the same load.
 """
 import ctypes
 import ctypes.util
@@ -146,39 +149,64 @@ def home_environment(display_name, home):
     return environment
 
 
+def measure(display_name, scratch, builds, runs):
+    """Per build folder: the times of each kind of start and the stray windows, from interleaved runs."""
+    results = {}
+    for index, build in enumerate(builds):
+        results[build] = {"times": {"bare": [], "first": [], "later": []}, "strays": set(),
+                          "editor": [os.path.join(build, "app", "vessa-editor")],
+                          "bare": [os.path.join(build, "bench", "bare_qt_window")],
+                          "home": os.path.join(scratch, f"build{index}")}
+        later_home = os.path.join(results[build]["home"], "later")
+        time_to_main_window(display_name, results[build]["editor"], home_environment(display_name, later_home))
+    for run in range(runs):
+        for build, result in results.items():
+            first_home = os.path.join(result["home"], f"first{run}")
+            for kind, command, home in (("bare", result["bare"], os.path.join(result["home"], "bare")),
+                                        ("first", result["editor"], first_home),
+                                        ("later", result["editor"], os.path.join(result["home"], "later"))):
+                elapsed, mapped = time_to_main_window(display_name, command, home_environment(display_name, home))
+                result["times"][kind].append(elapsed)
+                result["strays"].update((kind, *window) for window in mapped)
+            shutil.rmtree(first_home, ignore_errors=True)
+    return results
+
+
+def report(build, result, runs, bare_times):
+    """The medians of one build folder; the ratios are taken against the bare window's median over every
+    folder measured (the same program), which is steadier than each folder's own."""
+    times = result["times"]
+    medians = {kind: statistics.median(values) for kind, values in times.items()}
+    bare = statistics.median(bare_times)
+    print(f"{build}:")
+    for kind, values in times.items():
+        print(f"{kind:6} median {medians[kind]:7.1f} ms  (min {min(values):.1f}, max {max(values):.1f}, {runs} runs)")
+    if len(bare_times) > len(times["bare"]):
+        print(f"bare window over every folder: median {bare:.1f} ms")
+    print(f"first start / bare window: {medians['first'] / bare:.2f}x  (target <= 1.8x)")
+    print(f"later start / bare window: {medians['later'] / bare:.2f}x  (target <= 1.5x)")
+    for kind, name, width, height in sorted(result["strays"]):
+        print(f"stray window before the main window ({kind}): \"{name}\" {width}x{height}")
+    if not result["strays"]:
+        print("no stray window before the main window")
+
+
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
+    builds = [os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
-    editor = [os.path.join(build, "app", "vessa-editor")]
-    bare = [os.path.join(build, "bench", "bare_qt_window")]
+    builds += [os.path.abspath(build) for build in sys.argv[3:]]
     server, display_name = start_xvfb()
     scratch = tempfile.mkdtemp(prefix="vessa-startup-")
-    times = {"bare": [], "first": [], "later": []}
-    strays = set()
     try:
-        later_home = os.path.join(scratch, "later")
-        time_to_main_window(display_name, editor, home_environment(display_name, later_home))  # its first start
-        for run in range(runs):
-            first_home = os.path.join(scratch, f"first{run}")
-            for kind, command, home in (("bare", bare, os.path.join(scratch, "bare")),
-                                        ("first", editor, first_home), ("later", editor, later_home)):
-                elapsed, mapped = time_to_main_window(display_name, command, home_environment(display_name, home))
-                times[kind].append(elapsed)
-                strays.update((kind, *window) for window in mapped)
-            shutil.rmtree(first_home, ignore_errors=True)
+        results = measure(display_name, scratch, builds, runs)
     finally:
         server.terminate()
         server.wait()
         shutil.rmtree(scratch, ignore_errors=True)
-    medians = {kind: statistics.median(values) for kind, values in times.items()}
-    for kind, values in times.items():
-        print(f"{kind:6} median {medians[kind]:7.1f} ms  (min {min(values):.1f}, max {max(values):.1f}, {runs} runs)")
-    print(f"first start / bare window: {medians['first'] / medians['bare']:.2f}x  (target <= 1.8x)")
-    print(f"later start / bare window: {medians['later'] / medians['bare']:.2f}x  (target <= 1.5x)")
-    for kind, name, width, height in sorted(strays):
-        print(f"stray window before the main window ({kind}): \"{name}\" {width}x{height}")
-    if not strays:
-        print("no stray window before the main window")
+    print(f"load average {os.getloadavg()[0]:.1f}")
+    bare_times = [elapsed for result in results.values() for elapsed in result["times"]["bare"]]
+    for build, result in results.items():
+        report(build, result, runs, bare_times)
 
 
 if __name__ == "__main__":

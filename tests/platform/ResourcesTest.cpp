@@ -41,4 +41,22 @@ TEST(Resources, MenusNestByLevel) {
     EXPECT_EQ(resources.Menu(6), nullptr);
 }
 
+// A command in several menus takes its text from the menu with the lowest id, whatever the order the menus
+// were registered in; a menu refused as a conflicting duplicate gives no text; without a menu text the
+// string's tool-tip part is the text.
+TEST(Resources, CommandTextComesFromTheLowestMenuThatCarriesIt) {
+    Resources resources = Resources();
+    static const MenuEntry later[] = {{0, 0, "&Edit"}, {1, 40, "&Later"}, {1, 41, "&Only here"}};
+    static const MenuEntry lower[] = {{0, 0, "&Edit"}, {1, 0, "&More"}, {2, 40, "&Lower"}, {1, 42, ""}};
+    static const MenuEntry conflicting[] = {{0, 0, "&Edit"}, {1, 40, "&Refused"}, {1, 43, "&Refused"}};
+    static const StringResource prompts[] = {{42, "Prompt\nFrom the tip"}, {43, "No tip"}};
+    resources.AddMenu(9, later);
+    resources.AddMenu(3, lower);
+    resources.AddMenu(3, conflicting);
+    resources.AddStrings(prompts);
+    const std::pair<ResourceId, const char*> cases[] = {
+        {40, "&Lower"}, {41, "&Only here"}, {42, "From the tip"}, {43, ""}, {44, ""}};
+    for (const auto& [command, text] : cases) EXPECT_EQ(resources.CommandText(command), text) << command;
+}
+
 }  // namespace

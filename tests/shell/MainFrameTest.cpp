@@ -118,6 +118,19 @@ TEST_F(MainFrameTest, WordWrapSettingIsReadAndWritten) {
     EXPECT_EQ(stored, 1);
 }
 
+// A new user's window is built without writing the registry file, which waits for the disk; its first
+// layout is stored once the window has shown.
+TEST_F(MainFrameTest, ANewUsersWindowIsBuiltWithoutWritingTheRegistry) {
+    Stop();
+    ASSERT_TRUE(QFile::remove(RegistryFile()));
+    CMainFrame frame;
+    frame.SetSourceControl(&sourceControl_);
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+    EXPECT_FALSE(QFile::exists(RegistryFile()));
+    frame.show();
+    EXPECT_TRUE(WaitFor([&] { return !SavedLayout().isEmpty(); }));
+}
+
 TEST_F(MainFrameTest, OutsideChangesAreAskedAboutOnce) {
     QString path = WriteFile("page.pg", "one");
     CountingDocument* document = Open(path);

@@ -107,10 +107,10 @@ class WorkspaceWndTest : public ::testing::Test {
     QDockWidget* dock_ = nullptr;
 };
 
-// The data-source and snippet tabs come in a queued step, after a project tab shown before it, or at once
-// when something asks for one of their trees.
-TEST_F(WorkspaceWndTest, TheStandingTabsComeInAQueuedStepOrWhenATreeIsAskedFor) {
-    enum class Before { Nothing, ProjectShown, SnippetsAskedFor };
+// Every tree waits for a queued step, unless something asks for a tree first; a project tab shown before
+// the step stays first.
+TEST_F(WorkspaceWndTest, TheTreesComeInAQueuedStepOrWhenATreeIsAskedFor) {
+    enum class Before { Nothing, ProjectShown, SnippetsAskedFor, ProjectAskedFor };
     struct Case {
         Before before;
         QStringList labels;
@@ -120,20 +120,24 @@ TEST_F(WorkspaceWndTest, TheStandingTabsComeInAQueuedStepOrWhenATreeIsAskedFor) 
         {Before::Nothing, {"Data Sources", "Snippets"}, WorkspaceTreeKind::DataSources},
         {Before::ProjectShown, {"Project", "Data Sources", "Snippets"}, WorkspaceTreeKind::Project},
         {Before::SnippetsAskedFor, {"Data Sources", "Snippets"}, WorkspaceTreeKind::DataSources},
+        {Before::ProjectAskedFor, {"Data Sources", "Snippets"}, WorkspaceTreeKind::DataSources},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.before));
         CWorkspaceWnd bar;
         EXPECT_FALSE(bar.StandingTreesMade());
-        EXPECT_FALSE(bar.HasTab(WorkspaceTreeKind::DataSources));
+        EXPECT_TRUE(bar.findChildren<QTreeWidget*>().isEmpty()) << "no tree before the step";
         if (c.before == Before::ProjectShown) bar.ShowProjectTab();
-        if (c.before == Before::SnippetsAskedFor) {
-            EXPECT_NE(bar.Tree(WorkspaceTreeKind::Snippets), nullptr);
+        if (c.before == Before::SnippetsAskedFor || c.before == Before::ProjectAskedFor) {
+            const auto asked = c.before == Before::ProjectAskedFor ? WorkspaceTreeKind::Project
+                                                                   : WorkspaceTreeKind::Snippets;
+            EXPECT_NE(bar.Tree(asked), nullptr);
             EXPECT_EQ(TabLabels(bar), c.labels) << "made at once";
         }
         ASSERT_TRUE(WaitFor([&] { return bar.StandingTreesMade(); }));
         EXPECT_EQ(TabLabels(bar), c.labels);
         EXPECT_EQ(bar.ActiveTree(), bar.Tree(c.active));
+        EXPECT_NE(bar.Tree(WorkspaceTreeKind::Project), nullptr);
     }
 }
 

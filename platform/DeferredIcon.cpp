@@ -1,0 +1,67 @@
+#include "platform/DeferredIcon.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleOption>
+#include <QWidget>
+#include <optional>
+
+namespace {
+
+class DeferredIconEngine : public QIconEngine {
+  public:
+    explicit DeferredIconEngine(std::function<QIcon()> load) : load_(std::move(load)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Loaded().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return Loaded().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Loaded().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Loaded().availableSizes(mode, state);
+    }
+    QString iconName() override { return Loaded().name(); }
+    bool isNull() override { return Loaded().isNull(); }
+    QString key() const override { return QStringLiteral("DeferredIconEngine"); }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+  private:
+    const QIcon& Loaded() {
+        if (load_) {
+            icon_ = load_();
+            load_ = nullptr;
+        }
+        return icon_;
+    }
+
+    std::function<QIcon()> load_;
+    QIcon icon_;
+};
+
+}  // namespace
+
+QIcon DeferredIcon(std::function<QIcon()> load) {
+    return QIcon(new DeferredIconEngine(std::move(load)));
+}
+
+QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
+                                      const QWidget* widget) const {
+    // A plain option is kept by value; a derived one cannot be copied here, so its icon is made at once.
+    if (option && option->type != QStyleOption::SO_Default)
+        return QProxyStyle::standardIcon(standardIcon, option, widget);
+    std::optional<QStyleOption> kept;
+    if (option) kept = *option;
+    return DeferredIcon([style = QPointer<const QProxyStyle>(this), standardIcon, kept,
+                         widget = QPointer<const QWidget>(widget)] {
+        return style ? style->baseStyle()->standardIcon(standardIcon, kept ? &*kept : nullptr, widget)
+                     : QIcon();
+    });
+}
