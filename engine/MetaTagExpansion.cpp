@@ -77,6 +77,15 @@ struct TEngineRequestContext::ExpansionLevel {
     ExpansionLevel(const ExpansionLevel&) = delete;
     ExpansionLevel& operator=(const ExpansionLevel&) = delete;
 
+    // Before the first replaced tag: the expansion of a short source (a tag's value, a branch) is about as
+    // long as the source, so one block of its length takes it. A long one grows as it goes, so that a large
+    // page takes no fresh memory at once.
+    void StartExpansion() {
+        constexpr uint32_t kShortSource = 4096;
+        if (expanded.GetCapacity() == 0 && source.GetLength() <= kShortSource)
+            expanded.SetCapacity(source.GetLength());
+    }
+
     // Moves the source text from the end of the last replaced tag up to end into the expansion.
     void CopySourceUpTo(uint32_t end) {
         if (end <= copied) return;
@@ -122,6 +131,7 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
         const uint32_t end =
             goOn ? std::min(start + static_cast<uint32_t>(tags.tagLength), text.GetCharacterCount())
                  : text.GetCharacterCount();
+        if (!level.replaced) level.StartExpansion();
         level.CopySourceUpTo(start);
         level.expanded += output;
         level.copied = end;
