@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -330,6 +331,12 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     mutable size_t longestReference_ = 0;
     int32_t expansionDepth_ = 0;
     ExpansionLevel* innermostExpansion_ = nullptr;
+    // The buffers of the expansion at each depth (from 1), kept for the next expansion there.
+    struct ExpansionBuffers {
+        CText output;    // a tag's
+        CText expanded;  // the text being built
+    };
+    std::deque<ExpansionBuffers> expansionBuffers_;  // a deque keeps them in place as it grows
     RequestLimits limits_;
     uint64_t workSteps_ = 0;
     uint64_t outputBytes_ = 0;

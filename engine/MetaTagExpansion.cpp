@@ -69,11 +69,24 @@ void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uin
 // One text being expanded: its expansion is built aside, so each tag's output is appended once instead of
 // being spliced into the text (which would move the rest of the text for every tag).
 struct TEngineRequestContext::ExpansionLevel {
-    ExpansionLevel(ExpansionLevel*& innermost, const CText& text)
-        : innermost_(innermost), outer_(innermost), source(text) {
+    ExpansionLevel(ExpansionLevel*& innermost, ExpansionBuffers& buffers, const CText& text)
+        : innermost_(innermost),
+          outer_(innermost),
+          source(text),
+          output(buffers.output),
+          expanded(buffers.expanded) {
         innermost_ = this;
     }
-    ~ExpansionLevel() { innermost_ = outer_; }
+    // The buffers stay for the next expansion at this depth, unless they took a large text.
+    ~ExpansionLevel() {
+        innermost_ = outer_;
+        for (CText* buffer : {&output, &expanded}) {
+            if (buffer->GetCapacity() > kKeptBufferBytes)
+                buffer->Free();
+            else
+                buffer->Clear();
+        }
+    }
     ExpansionLevel(const ExpansionLevel&) = delete;
     ExpansionLevel& operator=(const ExpansionLevel&) = delete;
 
@@ -81,8 +94,7 @@ struct TEngineRequestContext::ExpansionLevel {
     // long as the source, so one block of its length takes it. A long one grows as it goes, so that a large
     // page takes no fresh memory at once.
     void StartExpansion() {
-        constexpr uint32_t kShortSource = 4096;
-        if (expanded.GetCapacity() == 0 && source.GetLength() <= kShortSource)
+        if (expanded.GetCapacity() < source.GetLength() && source.GetLength() <= kKeptBufferBytes)
             expanded.SetCapacity(source.GetLength());
     }
 
@@ -97,20 +109,24 @@ struct TEngineRequestContext::ExpansionLevel {
         copied = end;
     }
 
+    static constexpr uint32_t kKeptBufferBytes = 4096;
+
     ExpansionLevel*& innermost_;
     ExpansionLevel* const outer_;
     const CText& source;
-    CText expanded;
+    CText& output;
+    CText& expanded;
     uint32_t copied = 0;  // source characters already in expanded (text or replaced tags)
     bool replaced = false;
 };
 
 void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass,
                                        uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
-    ExpansionLevel level(innermostExpansion_, text);
+    if (expansionBuffers_.size() < static_cast<size_t>(expansionDepth_)) expansionBuffers_.emplace_back();
+    ExpansionLevel level(innermostExpansion_, expansionBuffers_[expansionDepth_ - 1], text);
+    CText& output = level.output;
     CTagIterator tags(text);
     tags.RememberUnclosedBlocks();
-    CText output;  // each tag's, one block for all of them
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = FindHandler(tags.name);
         if (handler == nullptr) continue;
