@@ -66,6 +66,25 @@ void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uin
     --expansionDepth_;
 }
 
+namespace {
+
+// The largest buffer an expansion depth keeps for its next work.
+constexpr uint32_t kKeptBufferBytes = 4096;
+
+}  // namespace
+
+void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
+    if (buffer.GetCapacity() > kKeptBufferBytes)
+        buffer.Free();
+    else
+        buffer.Clear();
+}
+
+TEngineRequestContext::ExpansionBuffers& TEngineRequestContext::BuffersOfDepth() {
+    while (expansionBuffers_.size() <= static_cast<size_t>(expansionDepth_)) expansionBuffers_.emplace_back();
+    return expansionBuffers_[expansionDepth_];
+}
+
 // One text being expanded: its expansion is built aside, so each tag's output is appended once instead of
 // being spliced into the text (which would move the rest of the text for every tag).
 struct TEngineRequestContext::ExpansionLevel {
@@ -77,15 +96,10 @@ struct TEngineRequestContext::ExpansionLevel {
           expanded(buffers.expanded) {
         innermost_ = this;
     }
-    // The buffers stay for the next expansion at this depth, unless they took a large text.
     ~ExpansionLevel() {
         innermost_ = outer_;
-        for (CText* buffer : {&output, &expanded}) {
-            if (buffer->GetCapacity() > kKeptBufferBytes)
-                buffer->Free();
-            else
-                buffer->Clear();
-        }
+        ExpansionBuffers::Release(output);
+        ExpansionBuffers::Release(expanded);
     }
     ExpansionLevel(const ExpansionLevel&) = delete;
     ExpansionLevel& operator=(const ExpansionLevel&) = delete;
@@ -109,8 +123,6 @@ struct TEngineRequestContext::ExpansionLevel {
         copied = end;
     }
 
-    static constexpr uint32_t kKeptBufferBytes = 4096;
-
     ExpansionLevel*& innermost_;
     ExpansionLevel* const outer_;
     const CText& source;
@@ -122,8 +134,7 @@ struct TEngineRequestContext::ExpansionLevel {
 
 void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass,
                                        uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
-    if (expansionBuffers_.size() < static_cast<size_t>(expansionDepth_)) expansionBuffers_.emplace_back();
-    ExpansionLevel level(innermostExpansion_, expansionBuffers_[expansionDepth_ - 1], text);
+    ExpansionLevel level(innermostExpansion_, BuffersOfDepth(), text);
     CText& output = level.output;
     CTagIterator tags(text);
     tags.RememberUnclosedBlocks();
