@@ -48,7 +48,16 @@ void ReadUnquotedValue(const CTagIterator& tag, int32_t position, CText& value) 
 }  // namespace
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
-    CText value;
+    // The expansions of the values go one depth deeper: the buffers of this one are free.
+    ExpansionBuffers& buffers = BuffersOfDepth();
+    const bool holds = DecideCondition(opener, buffers.value, buffers.second);
+    ExpansionBuffers::Release(buffers.value);
+    ExpansionBuffers::Release(buffers.second);
+    return holds;
+}
+
+bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& value, CText& second) {
+    value.Clear();
     if (IsWord(opener.name, "@IF")) {
         if (opener.wordCount > 1) opener.GetAttribute("", 1, value);
         MarkCalcOperands(value);
@@ -58,7 +67,6 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
         return TCalcEvaluator(this, decimalChar_, currencyChar_, thousandsChar_).IsTrue(value);
     }
     if (IsWord(opener.name, "@IFEQUAL")) {
-        CText second;
         ReadUnquotedValue(opener, 1, value);
         ExpandMetaTags(value, -1, 0, 0, 0, 0);
         ReadUnquotedValue(opener, 2, second);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -274,8 +275,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         ApplyEncoding(std::string_view(encoding.PointerAt(0), encoding.GetCharacterCount()), output,
                       rowPrepass, htmlEncode, bodyText, sqlEncode);
     }
-    // The truth of the condition of an @IF, @IFEQUAL or @IFEMPTY opener.
+    // The truth of the condition of an @IF, @IFEQUAL or @IFEMPTY opener; its values are read into the
+    // buffers of the depth.
     bool DecideCondition(const CTagIterator& opener);
+    bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
     void ReadConfiguration(const char* name, CText& out);
     void ReadNumberFormats();
     bool StopWork(int16_t error, const std::string& detail);
@@ -330,6 +333,18 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     mutable size_t longestReference_ = 0;
     int32_t expansionDepth_ = 0;
     ExpansionLevel* innermostExpansion_ = nullptr;
+    // The buffers of the work at each expansion depth, kept for the next work there: the text being
+    // expanded at the depth (from 1) and the values of a condition decided at it.
+    struct ExpansionBuffers {
+        CText output;    // a tag's
+        CText expanded;  // the text being built
+        CText value;     // a condition's values
+        CText second;
+        // Empties a buffer for its next use; one that took a large text gives its memory back.
+        static void Release(CText& buffer);
+    };
+    ExpansionBuffers& BuffersOfDepth();
+    std::deque<ExpansionBuffers> expansionBuffers_;  // a deque keeps them in place as it grows
     RequestLimits limits_;
     uint64_t workSteps_ = 0;
     uint64_t outputBytes_ = 0;

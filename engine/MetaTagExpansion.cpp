@@ -66,16 +66,51 @@ void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uin
     --expansionDepth_;
 }
 
+namespace {
+
+// The largest buffer an expansion depth keeps for its next work.
+constexpr uint32_t kKeptBufferBytes = 4096;
+
+}  // namespace
+
+void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
+    if (buffer.GetCapacity() > kKeptBufferBytes)
+        buffer.Free();
+    else
+        buffer.Clear();
+}
+
+TEngineRequestContext::ExpansionBuffers& TEngineRequestContext::BuffersOfDepth() {
+    while (expansionBuffers_.size() <= static_cast<size_t>(expansionDepth_)) expansionBuffers_.emplace_back();
+    return expansionBuffers_[expansionDepth_];
+}
+
 // One text being expanded: its expansion is built aside, so each tag's output is appended once instead of
 // being spliced into the text (which would move the rest of the text for every tag).
 struct TEngineRequestContext::ExpansionLevel {
-    ExpansionLevel(ExpansionLevel*& innermost, const CText& text)
-        : innermost_(innermost), outer_(innermost), source(text) {
+    ExpansionLevel(ExpansionLevel*& innermost, ExpansionBuffers& buffers, const CText& text)
+        : innermost_(innermost),
+          outer_(innermost),
+          source(text),
+          output(buffers.output),
+          expanded(buffers.expanded) {
         innermost_ = this;
     }
-    ~ExpansionLevel() { innermost_ = outer_; }
+    ~ExpansionLevel() {
+        innermost_ = outer_;
+        ExpansionBuffers::Release(output);
+        ExpansionBuffers::Release(expanded);
+    }
     ExpansionLevel(const ExpansionLevel&) = delete;
     ExpansionLevel& operator=(const ExpansionLevel&) = delete;
+
+    // Before the first replaced tag: the expansion of a short source (a tag's value, a branch) is about as
+    // long as the source, so one block of its length takes it. A long one grows as it goes, so that a large
+    // page takes no fresh memory at once.
+    void StartExpansion() {
+        if (expanded.GetCapacity() < source.GetLength() && source.GetLength() <= kKeptBufferBytes)
+            expanded.SetCapacity(source.GetLength());
+    }
 
     // Moves the source text from the end of the last replaced tag up to end into the expansion.
     void CopySourceUpTo(uint32_t end) {
@@ -91,17 +126,18 @@ struct TEngineRequestContext::ExpansionLevel {
     ExpansionLevel*& innermost_;
     ExpansionLevel* const outer_;
     const CText& source;
-    CText expanded;
+    CText& output;
+    CText& expanded;
     uint32_t copied = 0;  // source characters already in expanded (text or replaced tags)
     bool replaced = false;
 };
 
 void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass,
                                        uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
-    ExpansionLevel level(innermostExpansion_, text);
+    ExpansionLevel level(innermostExpansion_, BuffersOfDepth(), text);
+    CText& output = level.output;
     CTagIterator tags(text);
     tags.RememberUnclosedBlocks();
-    CText output;  // each tag's, one block for all of them
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = FindHandler(tags.name);
         if (handler == nullptr) continue;
@@ -122,6 +158,7 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
         const uint32_t end =
             goOn ? std::min(start + static_cast<uint32_t>(tags.tagLength), text.GetCharacterCount())
                  : text.GetCharacterCount();
+        if (!level.replaced) level.StartExpansion();
         level.CopySourceUpTo(start);
         level.expanded += output;
         level.copied = end;

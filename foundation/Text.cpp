@@ -31,6 +31,14 @@ bool EqualNoCase(const char* a, const char* b, uint32_t n) {
     return true;
 }
 
+// Whether a text assigned n bytes (its NUL counted) stays in its block of capacity bytes: the block holds
+// them and is not far larger (unused room up to the larger of kKeptRoom and n). A text reused for values
+// of varying length keeps its block; one that held a large value once gives the memory back.
+constexpr uint32_t kKeptRoom = 256;
+bool KeepsBlockFor(uint32_t capacity, uint32_t n) {
+    return n <= capacity && capacity - n <= std::max(kKeptRoom, n);
+}
+
 // First position >= from at which pattern occurs in text; npos when none.
 size_t FindIn(std::string_view text, std::string_view pattern, size_t from, bool exact) {
     if (exact) return text.find(pattern, from);
@@ -141,7 +149,8 @@ void CText::Assign(const void* p, uint32_t n) {
         n = std::min({n, capacity_ - offset, capacity_ - 1});
         std::memmove(buffer_, p, n);
     } else {
-        if (n == UINT32_MAX || !SetCapacity(n + 1) || capacity_ < n + 1) return;
+        if (n == UINT32_MAX) return;
+        if (!KeepsBlockFor(capacity_, n + 1) && (!SetCapacity(n + 1) || capacity_ < n + 1)) return;
         if (p != nullptr) std::memcpy(buffer_, p, n);
     }
     SetCharacterCount(n);

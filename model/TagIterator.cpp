@@ -220,12 +220,17 @@ bool WordNames(const char* word, int32_t length, const char* name, int32_t nameL
 // remembered only without an "@".
 constexpr char kConditionalFamilyKey[] = "@IF";
 
-// The conditional tags, in the order their names are tested.
-const int32_t kConditionalTags[] = {
+// The conditional tags, in the order their names are tested, and their names.
+constexpr int32_t kConditionalTags[] = {
     tag_number::kIf,          tag_number::kIfEqual,     tag_number::kIfEmpty,      tag_number::kElse,
     tag_number::kCloseIf,     tag_number::kEndIf,       tag_number::kCloseIfEqual, tag_number::kElseIf,
     tag_number::kElseIfEmpty, tag_number::kElseIfEqual,
 };
+constexpr auto kConditionalNames = [] {
+    std::array<std::string_view, std::size(kConditionalTags)> names{};
+    for (size_t i = 0; i < names.size(); ++i) names[i] = BuiltInTagNames[kConditionalTags[i]];
+    return names;
+}();
 
 }  // namespace
 
@@ -519,9 +524,10 @@ int32_t CTagIterator::ConditionalTagNumber() const {
     if (length < 3) return 0;
     const char second = AsciiToUpper(text[1]);
     if (second != 'I' && second != 'E' && text[0] != '/') return 0;
-    for (const int32_t tag : kConditionalTags) {
-        const char* candidate = BuiltInTagNames[tag];
-        if (std::strlen(candidate) == length && EqualNoCase(text, candidate, length)) return tag;
+    for (size_t i = 0; i < kConditionalNames.size(); ++i) {
+        const std::string_view candidate = kConditionalNames[i];
+        if (candidate.size() == length && EqualNoCase(text, candidate.data(), length))
+            return kConditionalTags[i];
     }
     return 0;
 }

@@ -279,12 +279,17 @@ TCalcEvaluator::NumberText TCalcEvaluator::ParseNumberText(std::string_view text
         skipSpaces(i);
     }
     std::string digits;
+    const bool negative = at(i) == '-';
     if (at(i) == '-' || at(i) == '+') digits += text[i++] == '-' ? "-" : "";
     size_t count = 0;
+    // A whole number of up to 15 digits is exact as a double: its value is read as it goes.
+    uint64_t whole = 0;
+    bool isWhole = true;
     // Where the thousands character was taken when it is the last character taken so far.
     size_t thousandsAt = std::string_view::npos;
     while (true) {
         if (IsAsciiDigit(at(i))) {
+            whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
             digits += text[i++];
             ++count;
             thousandsAt = std::string_view::npos;
@@ -297,6 +302,7 @@ TCalcEvaluator::NumberText TCalcEvaluator::ParseNumberText(std::string_view text
     }
     if (at(i) == decimal_) {
         thousandsAt = std::string_view::npos;
+        isWhole = false;
         digits += '.';
         for (++i; IsAsciiDigit(at(i)); ++i, ++count) digits += text[i];
     }
@@ -307,13 +313,20 @@ TCalcEvaluator::NumberText TCalcEvaluator::ParseNumberText(std::string_view text
         if (at(i) == '-' || at(i) == '+') exponent += text[i++];
         size_t exponentDigits = 0;
         for (; IsAsciiDigit(at(i)); ++i, ++exponentDigits) exponent += text[i];
-        if (exponentDigits > 0) digits += exponent;
+        if (exponentDigits > 0) {
+            digits += exponent;
+            isWhole = false;
+        }
         thousandsAt = std::string_view::npos;
     }
     if (thousandsAt != std::string_view::npos && thousands_ == ',') i = thousandsAt;
     skipSpaces(i);
     if (!currencyFirst && !currency_.empty() && text.substr(i).starts_with(currency_)) i += currency_.size();
-    ParseDecimal(digits, number.value);
+    if (isWhole && count <= 15) {
+        number.value = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+    } else {
+        ParseDecimal(digits, number.value);
+    }
     number.end = i;
     number.hasDigits = true;
     return number;

@@ -439,6 +439,34 @@ TEST(CalcEvaluatorTest, PlainNumbers) {
     EXPECT_EQ(1, withThousands.IsPlainNumber("$1,234"));
 }
 
+// Whole numbers are read as they go; the same numbers written with a fraction take the decimal reading.
+TEST(CalcEvaluatorTest, WholeNumbersReadAsTheirDecimalForms) {
+    struct Case {
+        const char* whole;
+        const char* decimal;
+    };
+    const Case cases[] = {
+        {"0", "0.0"},
+        {"-0", "-0.0"},
+        {"007", "7.0"},
+        {"-12", "-12.0"},
+        {"+4", "4.0"},
+        {"999999999999999", "999999999999999.0"},
+        {"9007199254740993", "9007199254740993.0"},
+        {"123456789012345678901234567890", "1.2345678901234567890123456789e29"},
+        {"1,234", "1234.0"},
+        {"$5", "5.0"},
+    };
+    TCalcEvaluator evaluator(nullptr, "", "$", ",");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whole);
+        EXPECT_EQ(0, evaluator.CompareValues(CText(c.whole), CText(c.decimal)));
+        EXPECT_TRUE(evaluator.IsTrue(CText((std::string(c.whole) + " = " + c.decimal).c_str())));
+    }
+    EXPECT_EQ(-1, evaluator.CompareValues(CText("999999999999999"), CText("999999999999999.5")));
+    EXPECT_EQ(1, evaluator.CompareValues(CText("-999999999999999"), CText("-999999999999999.5")));
+}
+
 TEST(CalcEvaluatorTest, CompareValuesAsNumbersOrTexts) {
     struct Case {
         const char* first;

@@ -451,6 +451,31 @@ TEST(CTextTest, PascalCopiesCarryTheCountInFront) {
     EXPECT_EQ(out[0], 0);
 }
 
+// A text reused for shorter values keeps its block unless the block is far larger than needed.
+TEST(CTextTest, AssignKeepsABlockThatIsNotFarLarger) {
+    struct Case {
+        uint32_t capacity;
+        uint32_t characters;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {100, 2, 100},      // unused room within the kept 256 bytes
+        {300, 2, 3},        // more unused room: reallocated exactly
+        {2000, 999, 2000},  // unused room up to the bytes in use
+        {2000, 899, 900},   // past both
+        {16, 39, 48},       // growth as ever
+    };
+    const std::string characters(2000, 'c');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.capacity << " <- " << c.characters);
+        CText text(c.capacity - 1);
+        ASSERT_EQ(text.GetCapacity(), c.capacity);
+        text.Assign(characters.data(), c.characters);
+        EXPECT_EQ(text.GetCapacity(), c.expected);
+        EXPECT_EQ(std::string(text.GetText()), characters.substr(0, c.characters));
+    }
+}
+
 TEST(CTextTest, ShrinkingTheCapacityKeepsATerminator) {
     CText text(std::string(60, 'x').c_str());
     ASSERT_TRUE(text.SetCapacity(10));
