@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 
 #include "foundation/FixedText.h"
 #include "foundation/Text.h"
+#include "model/TagIterator.h"
 #include "model/runtime/RequestContext.h"
 #include "model/runtime/VariableServices.h"
 
@@ -340,6 +342,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         CText expanded;  // the text being built
         CText value;     // a condition's values
         CText second;
+        std::optional<CTagIterator> tags;  // the scanner of the text being expanded
         // Empties a buffer for its next use; one that took a large text gives its memory back.
         static void Release(CText& buffer);
     };

@@ -134,10 +134,14 @@ struct TEngineRequestContext::ExpansionLevel {
 
 void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass,
                                        uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
-    ExpansionLevel level(innermostExpansion_, BuffersOfDepth(), text);
+    ExpansionBuffers& buffers = BuffersOfDepth();
+    ExpansionLevel level(innermostExpansion_, buffers, text);
     CText& output = level.output;
-    CTagIterator tags(text);
-    tags.RememberUnclosedBlocks();
+    if (buffers.tags)
+        buffers.tags->ScanText(text);
+    else
+        buffers.tags.emplace(text).RememberUnclosedBlocks();
+    CTagIterator& tags = *buffers.tags;
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = FindHandler(tags.name);
         if (handler == nullptr) continue;

@@ -314,15 +314,22 @@ bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8
     }
 }
 
-CTagIterator::CTagIterator(CText& source) : source_(source) {
+CTagIterator::CTagIterator(CText& source) : source_(&source) {
+    SetPosition(0);
+}
+
+void CTagIterator::ScanText(CText& source) {
+    source_ = &source;
+    unclosed_.Clear();
+    if (blockScanner_ != nullptr) blockScanner_->ScanText(source);
     SetPosition(0);
 }
 
 void CTagIterator::SetPosition(int32_t pos) {
     ForgetNestedTagEnds();
-    sourceLength_ = source_.GetCharacterCount();
+    sourceLength_ = source_->GetCharacterCount();
     position_ = pos;
-    const char* buffer = source_.GetText();
+    const char* buffer = source_->GetText();
     tagStart_ =
         buffer != nullptr && pos >= 0 && static_cast<uint32_t>(pos) <= sourceLength_ ? buffer + pos : nullptr;
     restart_ = true;
@@ -331,10 +338,10 @@ void CTagIterator::SetPosition(int32_t pos) {
 
 bool CTagIterator::Next() {
     name.Clear();
-    if (source_.IsEmpty()) return false;
-    textStart_ = source_.GetText();
+    if (source_->IsEmpty()) return false;
+    textStart_ = source_->GetText();
     if (!restart_) ++position_;
-    sourceLength_ = source_.GetCharacterCount();
+    sourceLength_ = source_->GetCharacterCount();
     if (position_ < 0 || static_cast<uint32_t>(position_) >= sourceLength_) return false;
 
     const char* tag = FindTagStart(textStart_ + position_);
@@ -566,7 +573,7 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
     if (rememberUnclosed_ && unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
     if (blockScanner_ == nullptr) {
-        blockScanner_ = std::make_unique<CTagIterator>(source_);
+        blockScanner_ = std::make_unique<CTagIterator>(*source_);
         blockScanner_->copiesName_ = false;
     }
     CTagIterator& scan = *blockScanner_;
@@ -630,18 +637,18 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atO
 }
 
 void CTagIterator::RemoveTextBeforeTag() {
-    source_.ReplaceRange(0, static_cast<uint32_t>(position_), CText());
+    source_->ReplaceRange(0, static_cast<uint32_t>(position_), CText());
     ForgetNestedTagEnds();
     unclosed_.Clear();
-    textStart_ = tagStart_ = source_.GetText();
+    textStart_ = tagStart_ = source_->GetText();
     position_ = 0;
-    sourceLength_ = source_.GetCharacterCount();
+    sourceLength_ = source_->GetCharacterCount();
     wordCount = 0;
 }
 
 int32_t CTagIterator::TruncateAfterTag() {
     const uint32_t end = static_cast<uint32_t>(position_ + tagLength);
-    source_.SubString(0, end);
+    source_->SubString(0, end);
     ForgetNestedTagEnds();
     unclosed_.Clear();
     wordCount = 0;
@@ -652,6 +659,6 @@ int32_t CTagIterator::TruncateAfterTag() {
 void CTagIterator::SkipLineEndAfterTag() {
     for (const char lineEnd : {'\r', '\n'}) {
         const uint32_t at = static_cast<uint32_t>(position_ + tagLength);
-        if (at < source_.GetCharacterCount() && source_.GetText()[at] == lineEnd) ++tagLength;
+        if (at < source_->GetCharacterCount() && source_->GetText()[at] == lineEnd) ++tagLength;
     }
 }

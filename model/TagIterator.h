@@ -82,6 +82,9 @@ class CTagIterator {
     CTagIterator(const CTagIterator&) = delete;
     CTagIterator& operator=(const CTagIterator&) = delete;
 
+    // Starts over at the beginning of another text, forgetting all it learnt of the last one, so that one
+    // scanner serves text after text.
+    void ScanText(CText& source);
     // The next search starts exactly at pos; no tag is current.
     void SetPosition(int32_t pos);
     void Reset() { SetPosition(0); }
@@ -139,7 +142,7 @@ class CTagIterator {
 
     int32_t GetPosition() const { return position_; }
     const char* GetTagStart() const { return tagStart_; }
-    const CText& GetSource() const { return source_; }
+    const CText& GetSource() const { return *source_; }
 
     // The current tag, read directly by clients.
     int32_t wordCount = 0;
@@ -163,7 +166,7 @@ class CTagIterator {
     bool ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
                               std::vector<UnclosedBlockScans::Step>* steps);
 
-    CText& source_;
+    CText* source_;
     const char* textStart_ = nullptr;
     const char* tagStart_ = nullptr;
     int32_t position_ = 0;

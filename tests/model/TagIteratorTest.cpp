@@ -327,6 +327,31 @@ TEST(CTagIterator, RememberedUnclosedBlocksAnswerAsAFreshScanDoes) {
     }
 }
 
+TEST(CTagIterator, AScannerMovedToAnotherTextForgetsTheBlocksItFoundUnclosed) {
+    CText first("<@IF 1>a<@ROWS>b");
+    CTagIterator scanner(first);
+    scanner.RememberUnclosedBlocks();
+    ConditionalBlockBounds bounds;
+    ASSERT_TRUE(scanner.Next());
+    EXPECT_FALSE(scanner.FindBlockOfCurrentTag(bounds));
+    CText body;
+    ASSERT_TRUE(scanner.Next());
+    EXPECT_FALSE(scanner.GetTagBody(body));
+
+    // The same object with a new text, then another object: the blocks close there.
+    first = "<@IF 1>a<@ROWS>b</@ROWS></@IF>";
+    CText second("<@IF 1>a<@ROWS>bc</@ROWS></@IF>");
+    for (CText* text : {&first, &second}) {
+        scanner.ScanText(*text);
+        ASSERT_TRUE(scanner.Next());
+        ASSERT_TRUE(scanner.FindBlockOfCurrentTag(bounds));
+        EXPECT_EQ(bounds.endPosition, static_cast<int32_t>(text->GetCharacterCount()) - 6);
+        ASSERT_TRUE(scanner.Next());
+        ASSERT_TRUE(scanner.GetTagBody(body));
+        EXPECT_EQ(Str(body), text == &first ? "b" : "bc");
+    }
+}
+
 TEST(CTagIterator, NextConditionalTagAnswersTagNumbers) {
     CText source("<@X><@IFEMPTY a><@b><@elseifequal b c></@IF>");
     CTagIterator scanner(source);
