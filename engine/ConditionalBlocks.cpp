@@ -48,12 +48,8 @@ void ReadUnquotedValue(const CTagIterator& tag, int32_t position, CText& value) 
 }  // namespace
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
-    // The expansions of the values go one depth deeper: the buffers of this one are free.
-    ExpansionBuffers& buffers = BuffersOfDepth();
-    const bool holds = DecideCondition(opener, buffers.value, buffers.second);
-    ExpansionBuffers::Release(buffers.value);
-    ExpansionBuffers::Release(buffers.second);
-    return holds;
+    TagValues values(*this);
+    return DecideCondition(opener, values.first, values.second);
 }
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& value, CText& second) {

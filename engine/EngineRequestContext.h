@@ -265,6 +265,29 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool FetchUrl(CText& result, const CText& url, const CText& base, const CText& agent, const CText& from);
 
   private:
+    struct ExpansionBuffers;
+
+  public:
+    // ---- Handlers' attribute values.
+    // Three empty texts for the attribute values a handler reads, kept by the expansion depth the handler
+    // runs at for the next handler there (the values' own expansions go one depth deeper), so that reading
+    // them takes no fresh memory. A text that took a large value gives its memory back at the end.
+    class TagValues {
+      public:
+        explicit TagValues(TEngineRequestContext& request);
+        ~TagValues();
+        TagValues(const TagValues&) = delete;
+        TagValues& operator=(const TagValues&) = delete;
+
+        CText& first;
+        CText& second;
+        CText& third;
+
+      private:
+        explicit TagValues(ExpansionBuffers& buffers);
+    };
+
+  private:
     struct ExpansionLevel;
     using ArgumentList = std::map<std::string, std::vector<CText>, NoCaseLess>;
 
@@ -278,7 +301,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
                       rowPrepass, htmlEncode, bodyText, sqlEncode);
     }
     // The truth of the condition of an @IF, @IFEQUAL or @IFEMPTY opener; its values are read into the
-    // buffers of the depth.
+    // depth's TagValues.
     bool DecideCondition(const CTagIterator& opener);
     bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
     void ReadConfiguration(const char* name, CText& out);
@@ -336,12 +359,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     int32_t expansionDepth_ = 0;
     ExpansionLevel* innermostExpansion_ = nullptr;
     // The buffers of the work at each expansion depth, kept for the next work there: the text being
-    // expanded at the depth (from 1) and the values of a condition decided at it.
+    // expanded at the depth (from 1), its scanner and the attribute values its handlers read.
     struct ExpansionBuffers {
-        CText output;    // a tag's
-        CText expanded;  // the text being built
-        CText value;     // a condition's values
-        CText second;
+        CText output;                      // a tag's
+        CText expanded;                    // the text being built
+        CText values[3];                   // a handler's attribute values (TagValues)
         std::optional<CTagIterator> tags;  // the scanner of the text being expanded
         // Empties a buffer for its next use; one that took a large text gives its memory back.
         static void Release(CText& buffer);

@@ -85,6 +85,16 @@ TEngineRequestContext::ExpansionBuffers& TEngineRequestContext::BuffersOfDepth()
     return expansionBuffers_[expansionDepth_];
 }
 
+TEngineRequestContext::TagValues::TagValues(TEngineRequestContext& request)
+    : TagValues(request.BuffersOfDepth()) {}
+
+TEngineRequestContext::TagValues::TagValues(ExpansionBuffers& buffers)
+    : first(buffers.values[0]), second(buffers.values[1]), third(buffers.values[2]) {}
+
+TEngineRequestContext::TagValues::~TagValues() {
+    for (CText* value : {&first, &second, &third}) ExpansionBuffers::Release(*value);
+}
+
 // One text being expanded: its expansion is built aside, so each tag's output is appended once instead of
 // being spliced into the text (which would move the rest of the text for every tag).
 struct TEngineRequestContext::ExpansionLevel {

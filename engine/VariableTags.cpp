@@ -20,7 +20,10 @@ constexpr uint32_t kMaxBareNameLength = 40;
 bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
             uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    CText name, scope, type;
+    TEngineRequestContext::TagValues values(request);
+    CText& name = values.first;
+    CText& scope = values.second;
+    CText& type = values.third;
     ReadExpanded(tag, "NAME", 1, name, request);
     if (HasNamedAttributes(tag)) {
         ReadExpanded(tag, "SCOPE", 0, scope, request);
