@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -369,7 +368,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         static void Release(CText& buffer);
     };
     ExpansionBuffers& BuffersOfDepth();
-    std::deque<ExpansionBuffers> expansionBuffers_;  // a deque keeps them in place as it grows
+    std::vector<std::unique_ptr<ExpansionBuffers>> expansionBuffers_;  // in place as the list grows
     RequestLimits limits_;
     uint64_t workSteps_ = 0;
     uint64_t outputBytes_ = 0;

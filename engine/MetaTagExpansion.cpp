@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -81,8 +82,10 @@ void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
 }
 
 TEngineRequestContext::ExpansionBuffers& TEngineRequestContext::BuffersOfDepth() {
-    while (expansionBuffers_.size() <= static_cast<size_t>(expansionDepth_)) expansionBuffers_.emplace_back();
-    return expansionBuffers_[expansionDepth_];
+    const auto depth = static_cast<size_t>(expansionDepth_);
+    while (expansionBuffers_.size() <= depth)
+        expansionBuffers_.push_back(std::make_unique<ExpansionBuffers>());
+    return *expansionBuffers_[depth];
 }
 
 TEngineRequestContext::TagValues::TagValues(TEngineRequestContext& request)
