@@ -28,7 +28,7 @@ void AssignBranch(CText& branch, const char* text, int32_t from, int32_t to) {
 }
 
 bool IsInlineIf(const CTagIterator& tag) {
-    return IsWord(tag.name, "@IF") && tag.wordCount > 2;
+    return tag.NameIs("@IF") && tag.wordCount > 2;
 }
 
 // Whether a chained branch (its @ELSEIF made an opener) is decided as a block of the chain: an inline @IF
@@ -54,7 +54,7 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& value, CText& second) {
     value.Clear();
-    if (IsWord(opener.name, "@IF")) {
+    if (opener.NameIs("@IF")) {
         if (opener.wordCount > 1) opener.GetAttribute("", 1, value);
         MarkCalcOperands(value);
         ExpandMetaTags(value, -1, 0, 0, 0, 0);
@@ -62,7 +62,7 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
         ReadNumberFormats();
         return TCalcEvaluator(this, decimalChar_, currencyChar_, thousandsChar_).IsTrue(value);
     }
-    if (IsWord(opener.name, "@IFEQUAL")) {
+    if (opener.NameIs("@IFEQUAL")) {
         ReadUnquotedValue(opener, 1, value);
         ExpandMetaTags(value, -1, 0, 0, 0, 0);
         ReadUnquotedValue(opener, 2, second);
@@ -71,7 +71,7 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
         return TCalcEvaluator(this, decimalChar_, currencyChar_, thousandsChar_)
                    .CompareValues(value, second) == 0;
     }
-    if (IsWord(opener.name, "@IFEMPTY")) {
+    if (opener.NameIs("@IFEMPTY")) {
         ReadUnquotedValue(opener, 1, value);
         ExpandMetaTags(value, -1, 0, 0, 0, 0);
         return value.IsEmpty();

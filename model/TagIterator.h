@@ -93,6 +93,8 @@ class CTagIterator {
     // of the text, and also at a tag that cannot be split (unclosed, or more than 12 words), which ends
     // the scan.
     bool Next();
+    // True when the name of the current tag equals the given one, ignoring case.
+    bool NameIs(const char* other) const;
     // Next until the tag's name equals name (ASCII case ignored).
     bool FindTag(const char* name);
     // Next until the tag's name begins with prefix (case ignored); prefix then becomes the full name.
@@ -153,8 +155,6 @@ class CTagIterator {
     int32_t tagLength = 0;
 
   private:
-    // True when the name of the current tag equals the given one, ignoring case.
-    bool NameIs(const char* other) const;
     // Copies attribute pos into value when the tag has more than pos words.
     void CopyAttributeIfPresent(int32_t pos, CText& value) const;
     // The tag number of the current tag when it is a conditional tag, else 0.
