@@ -2,6 +2,7 @@
 // Small conversions between the engine's texts and the C strings and standard strings of the stores.
 
 #include <string>
+#include <string_view>
 
 #include "foundation/Ascii.h"
 #include "foundation/Text.h"
@@ -18,4 +19,9 @@ inline std::string TextString(const CText& text) {
 // Equality ignoring ASCII letter case with a C string.
 inline bool IsWord(const CText& text, const char* word) {
     return AsciiCompareNoCase(Chars(text), word) == 0;
+}
+
+// Equality ignoring ASCII letter case between two ranges of characters.
+inline bool IsWord(std::string_view text, std::string_view word) {
+    return text.size() == word.size() && AsciiCompareNoCaseN(text.data(), word.data(), text.size()) == 0;
 }

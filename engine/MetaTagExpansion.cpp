@@ -12,7 +12,6 @@
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/HandlerConventions.h"
-#include "foundation/Ascii.h"
 #include "foundation/EncodeDecode.h"
 #include "model/TagDictionary.h"
 #include "model/TagIterator.h"
@@ -24,11 +23,6 @@ MetaTagHandler FindHandler(const CText& name) {
     const TagTrieEntry* entry = FindTagEntry(name.GetText());
     if (entry == nullptr || entry->handler == nullptr || !(entry->name == name)) return nullptr;
     return entry->handler;
-}
-
-// Equality ignoring ASCII letter case.
-bool IsWord(std::string_view text, std::string_view word) {
-    return text.size() == word.size() && AsciiCompareNoCaseN(text.data(), word.data(), text.size()) == 0;
 }
 
 void Encode(CText& output, int32_t kind) {
