@@ -118,8 +118,9 @@ class TEngineServerState : public TServerState {
     void SetStatistic(int32_t item, int32_t value) { statistics_[item] = value; }
     int32_t GetCachedBytes() const;
     void FormatLogLine(CText& out, const CText& message, const CText& userText, TRequestContext* context);
-    // The JavaScript engine, started by the first script; null when it cannot start.
-    std::shared_ptr<JavaScript> GetJavaScript();
+    // The JavaScript engine, loaded and started by the first script; null, with the reason in failure
+    // when the module cannot be loaded, when it cannot start.
+    std::shared_ptr<JavaScript> GetJavaScript(std::string& failure);
     // The User-Agent and From texts of the server's own HTTP requests.
     void GetHttpIdentity(TRequestContext* context, CText& agent, CText& from);
 

@@ -1,8 +1,8 @@
 #pragma once
-// The server's JavaScript engine. An engine context belongs to one thread, so one script thread owns it;
-// every script context is a global object there, and a request hands its script over and waits for it.
-// A stored context is named by a handle number that is looked up in the table of live globals, so a stale
-// or forged number can only miss.
+// The server's JavaScript engine, from the script module loaded when the first script runs. An engine
+// context belongs to one thread, so one script thread owns it; every script context is a global object
+// there, and a request hands its script over and waits for it. A stored context is named by a handle number
+// that is looked up in the table of live globals, so a stale or forged number can only miss.
 
 #include <condition_variable>
 #include <cstdint>
@@ -15,39 +15,19 @@
 
 #include "foundation/Text.h"
 
+class ScriptGlobal;
+class ScriptModule;
+class ScriptRuntime;
 class TEngineRequestContext;
 class VariableStore;
-struct JSContext;
 
 // The name of the local variable that holds the handle of a request's script context.
 inline constexpr char kScriptContextVariable[] = "__javaScriptContext";
 
-// One global object with the variables scripts leave in it.
-class JavaScriptContext {
-  public:
-    JavaScriptContext(JSContext* engine, uint32_t handle);
-    virtual ~JavaScriptContext();
-    JavaScriptContext(const JavaScriptContext&) = delete;
-    JavaScriptContext& operator=(const JavaScriptContext&) = delete;
-
-    // False when the engine could not make the global.
-    bool IsValid() const;
-    uint32_t GetHandle() const { return handle_; }
-    // Runs script with the host object "server" bound to request; the value converted to text. An error
-    // leaves result empty and is in the request's error list.
-    void Evaluate(const CText& script, TEngineRequestContext& request, CText& result);
-
-  private:
-    struct Global;
-    JSContext* engine_;
-    uint32_t handle_;
-    std::unique_ptr<Global> global_;
-};
-
 class JavaScript {
   public:
     // localStore holds the handle variables of the requests' contexts.
-    explicit JavaScript(VariableStore& localStore);
+    JavaScript(VariableStore& localStore, ScriptModule& module);
     virtual ~JavaScript();
     JavaScript(const JavaScript&) = delete;
     JavaScript& operator=(const JavaScript&) = delete;
@@ -68,16 +48,17 @@ class JavaScript {
     // Runs work on the script thread and waits for it; at once when called there.
     void OnScriptThread(const std::function<void()>& work);
     void RunThere(CText& script, bool immediate, TEngineRequestContext& request);
-    JavaScriptContext* LocalContext(TEngineRequestContext& request);
+    ScriptGlobal* LocalContext(TEngineRequestContext& request);
     // Releases the globals whose handle variable has expired or been purged.
     void ReleaseUnreferenced();
     uint32_t StoredHandle(const CText& localKey);
 
     VariableStore& localStore_;
-    JSContext* engine_ = nullptr;
+    ScriptModule& module_;
+    std::unique_ptr<ScriptRuntime> runtime_;  // made and ended on the script thread
     struct Entry {
         CText localKey;
-        std::unique_ptr<JavaScriptContext> context;
+        std::unique_ptr<ScriptGlobal> context;
     };
     std::map<uint32_t, Entry> contexts_;  // touched on the script thread only
     uint32_t nextHandle_ = 1;

@@ -4,18 +4,20 @@
 #include "engine/EngineServerState.h"
 #include "engine/EngineText.h"
 #include "engine/JavaScript.h"
+#include "engine/ScriptModule.h"
 
 namespace {
 constexpr int32_t kNoJavaScript = -13;
 constexpr int32_t kInvalidScriptScope = -14;
 }  // namespace
 
-std::shared_ptr<JavaScript> TEngineServerState::GetJavaScript() {
+std::shared_ptr<JavaScript> TEngineServerState::GetJavaScript(std::string& failure) {
     std::lock_guard<std::mutex> lock(javaScriptMutex_);
-    if (javaScript_ == nullptr) {
-        auto made = std::make_shared<JavaScript>(localStore_);
-        if (made->Initialize()) javaScript_ = std::move(made);
-    }
+    if (javaScript_ != nullptr) return javaScript_;
+    ScriptModule* module = LoadScriptModule(failure);
+    if (module == nullptr) return nullptr;
+    auto made = std::make_shared<JavaScript>(localStore_, *module);
+    if (made->Initialize()) javaScript_ = std::move(made);
     return javaScript_;
 }
 
@@ -27,9 +29,10 @@ void TEngineRequestContext::RunScript(CText& script, const CText& scope, bool ke
         script.Clear();
         return;
     }
-    const std::shared_ptr<JavaScript> engine = serverState_.GetJavaScript();
+    std::string failure;
+    const std::shared_ptr<JavaScript> engine = serverState_.GetJavaScript(failure);
     if (engine == nullptr) {
-        ReportError(kNoJavaScript, nullptr);
+        ReportError(kNoJavaScript, failure.empty() ? nullptr : failure.c_str());
         script.Clear();
         return;
     }

@@ -1,18 +1,41 @@
-// The JavaScript bridge over the real engine: the request's stop, the blocking state around a run and its
-// natives, and the handle that names a request's script context.
+// The JavaScript bridge over the real engine: the module it is loaded from, the request's stop, the blocking
+// state around a run and its natives, and the handle that names a request's script context.
 
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "EngineTestHost.h"
 #include "engine/JavaScript.h"
+#include "engine/ScriptModule.h"
 
 namespace {
 
 using JavaScriptBridge = EngineTest;
+
+// The engine comes from its module, loaded by the first script (beside the test program here). A module
+// that cannot be loaded is the script's error, naming why; the server state tries again with the next
+// script, which runs once the module is found.
+TEST_F(JavaScriptBridge, AModuleThatCannotBeLoadedIsTheScriptsErrorUntilItIsFound) {
+    const std::string notALibrary = (folder / kScriptModuleFile).string();
+    std::ofstream(notALibrary) << "not a library";
+    const std::string missing = (folder / "missing" / kScriptModuleFile).string();
+    for (const std::string& path : {missing, notALibrary}) {
+        SCOPED_TRACE(path);
+        setenv(kScriptModuleVariable, path.c_str(), 1);
+        EXPECT_EQ(Expand("[<@SCRIPT EXPR=\"6*7\">]"), "[]");
+        unsetenv(kScriptModuleVariable);
+        ASSERT_EQ(ErrorNumbers(), std::vector<int32_t>({-13}));
+        EXPECT_THAT(request->GetErrors()[0].detail, testing::StartsWith(path));
+        request = NewRequest();
+    }
+    EXPECT_EQ(Expand("[<@SCRIPT EXPR=\"6*7\">]"), "[42]");
+    EXPECT_TRUE(request->GetErrors().empty());
+}
 
 TEST_F(JavaScriptBridge, AnEndlessLoopStopsOnceTheHostSaysTheRequestMustStop) {
     request->mustStop = true;

@@ -6,37 +6,36 @@
 #include <jsapi.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-#include "foundation/Text.h"
+#include "engine/ScriptModule.h"
 
-class Array;
-class TEngineRequestContext;
-
-// The reserved slot of the global object and of the host object that holds the running request.
-inline constexpr uint32_t kRequestSlot = 0;
+// The reserved slot of the global object and of the host object that holds the running request's host.
+inline constexpr uint32_t kHostSlot = 0;
 // The class name of the host object "server".
 inline constexpr char kHostClassName[] = "Native";
 
 bool ScriptGetVariable(JSContext* engine, unsigned argc, JS::Value* vp);
 bool ScriptSetVariable(JSContext* engine, unsigned argc, JS::Value* vp);
 
-// The request whose script runs in the current global; null outside a run.
-TEngineRequestContext* ScriptRequest(JSContext* engine);
+// The host of the request whose script runs in the current global; null outside a run.
+ScriptHost* CurrentScriptHost(JSContext* engine);
 
 // A value as text, its characters as bytes; false when the conversion throws.
-bool ScalarToText(JSContext* engine, JS::HandleValue value, CText& text);
-JSString* TextToScriptString(JSContext* engine, const char* bytes, uint32_t length);
+bool ScalarToText(JSContext* engine, JS::HandleValue value, std::string& text);
+JSString* TextToScriptString(JSContext* engine, std::string_view bytes);
 
-JSObject* VariableToScriptArray(const Array& array, JSContext* engine);
+JSObject* VariableToScriptArray(const ScriptVariable& array, JSContext* engine);
 bool IsScriptArray(JSContext* engine, JS::HandleValue value);
 void GetScriptArrayShape(JSContext* engine, JS::HandleObject array, uint32_t& rows, uint32_t& columns);
 // A new local array variable shaped by the script array, as an object reference; false when a cell is
 // refused (the error is reported).
-bool ScriptArrayToVariable(TEngineRequestContext& request, JSContext* engine, JS::HandleObject array,
-                           CText& reference);
+bool ScriptArrayToVariable(ScriptHost& host, JSContext* engine, JS::HandleObject array,
+                           std::string& reference);
 
-// Records the error of a failed run as one class-4 error with its message and source line.
+// Records the error of a failed run as one script error with its message and source line.
 void ScriptErrorReporter(JSContext* engine, const char* message, const JSErrorReport& report,
-                         const CText& script);
-// Asked while a script runs; false stops the script once the host says the request must stop.
+                         std::string_view script);
+// Asked while a script runs; false stops the script once its host says it must end.
 bool ScriptBranchCallback(JSContext* engine);

@@ -1,0 +1,27 @@
+#pragma once
+// A request as the script module sees it: its variables, its errors, its blocking state and its stop.
+
+#include "engine/ScriptModule.h"
+
+class JavaScript;
+class TEngineRequestContext;
+
+class RequestScriptHost final : public ScriptHost {
+  public:
+    // javaScript is the engine the script runs on, which bounds its time.
+    RequestScriptHost(TEngineRequestContext& request, JavaScript& javaScript)
+        : request_(request), javaScript_(javaScript) {}
+
+    bool EndBlockingCall() override;
+    void BeginBlockingCall() override;
+    std::unique_ptr<ScriptVariable> GetVariable(std::string_view name, std::string_view scope) override;
+    void SetVariable(std::string_view name, std::string_view scope, std::string_view value) override;
+    std::unique_ptr<ScriptArrayVariable> NewArray(uint32_t rows, uint32_t columns) override;
+    void ReportError(int32_t number, const char* detail) override;
+    void ReportScriptError(const char* message, const char* sourceLine) override;
+    bool MustStop() override;
+
+  private:
+    TEngineRequestContext& request_;
+    JavaScript& javaScript_;
+};
