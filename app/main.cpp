@@ -42,6 +42,7 @@
 #include "editors/FindDialogs.h"
 #include "engine/MetaTagHandlerTable.h"
 #include "platform/DeferredIcon.h"
+#include "platform/DesktopBus.h"
 #include "platform/MdiFrameWindow.h"
 #include "projects/ProjectView.h"
 #include "projects/SnippetPane.h"
@@ -74,6 +75,8 @@ constexpr char kFallbackIconTheme[] = "Adwaita";
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts: it may name the session bus.
+    NameSessionBusWhereNoneCanBeLaunched();
     // Reading the font configuration takes a while and is needed as soon as the main window is laid out:
     // it runs beside the application's own start.
     std::thread fontConfiguration([] { FcInit(); });
