@@ -133,9 +133,6 @@ bool CMainFrame::LoadFrame(ResourceId id) {
     wordWrap_ = StoredWordWrap() ? 1 : 0;
 
     RestoreWindowLayout();
-    // Word Wrap is offered only by the windows that edit wrapping texts.
-    RemoveCommandAndSeparatorBefore(DefaultMenu(), ID_VIEW_WORD_WRAP);
-    OnUpdateFrameMenu();
     return true;
 }
 
@@ -158,6 +155,8 @@ CWorkspaceWnd* CMainFrame::Workspace() const {
 
 void CMainFrame::OnUpdateFrameMenu() {
     DocTemplate* docTemplate = ActiveChild() ? ActiveChild()->Template() : nullptr;
+    // Word Wrap is offered only by the windows that edit wrapping texts.
+    RemoveCommandAndSeparatorBefore(DefaultMenu(), ID_VIEW_WORD_WRAP);
     AdjustMainMenu(docTemplate && docTemplate->HasSharedMenu() ? docTemplate->SharedMenu() : DefaultMenu());
     MdiFrameWindow::OnUpdateFrameMenu();
 }
