@@ -146,7 +146,17 @@ void CMainFrame::CreateBars() {
 
     propertiesBar_ = new FloatingBar(LoadResourceString(IDS_PROPERTIES_TITLE), this);
     propertiesBar_->setObjectName(QStringLiteral("Bar%1").arg(ID_PROPERTIES_BAR));
-    propertiesDlg_ = new CPropertyDlg(propertiesBar_);
+    // The sheet takes a while to make and the bar starts hidden.
+    connect(propertiesBar_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) PropertiesDialog();
+    });
+    QTimer::singleShot(0, this, [this] { PropertiesDialog(); });
+}
+
+CPropertyDlg* CMainFrame::PropertiesDialog() {
+    if (propertiesDlg_ == nullptr && propertiesBar_ != nullptr)
+        propertiesDlg_ = new CPropertyDlg(propertiesBar_);
+    return propertiesDlg_;
 }
 
 CWorkspaceWnd* CMainFrame::Workspace() const {

@@ -100,7 +100,8 @@ class CMainFrame : public MdiFrameWindow {
     void SetPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption);
     void ClearPropertiesPages();
     void RemoveAllPropertyPages();
-    CPropertyDlg* PropertiesDialog() const { return propertiesDlg_; }
+    // The bar's sheet, made once the main window shows, or at once when the bar shows or this asks for it.
+    CPropertyDlg* PropertiesDialog();
     // False when the listener is already registered.
     bool RegisterWordWrapNotify(IWordWrapNotify* listener);
     // False when the listener was not registered.

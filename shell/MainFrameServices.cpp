@@ -264,8 +264,8 @@ void CMainFrame::TogglePropertiesBar() {
     const bool show = !IsPropertiesBarVisible();
     ShowPropertiesBar(show);
     if (!show) return;
-    propertiesDlg_->SetTitle(LoadResourceString(IDS_PROPERTIES_TITLE));
-    propertiesDlg_->SetPage(nullptr);
+    PropertiesDialog()->SetTitle(LoadResourceString(IDS_PROPERTIES_TITLE));
+    PropertiesDialog()->SetPage(nullptr);
     // The bar shows what is selected now in the active window, never what it showed when it was hidden.
     View* view = ActiveChild() != nullptr ? ActiveChild()->GetActiveView() : nullptr;
     if (auto* actions = dynamic_cast<IActionsWindow*>(view))
@@ -282,8 +282,8 @@ void CMainFrame::ShowPropertiesPage(CPropertyDlgPage* page, const QString& capti
 
 void CMainFrame::SetPropertiesPage(CPropertyDlgPage* page, const QString& caption) {
     if (!IsPropertiesBarVisible()) return;
-    propertiesDlg_->SetTitle(caption);
-    propertiesDlg_->SetPage(page);
+    PropertiesDialog()->SetTitle(caption);
+    PropertiesDialog()->SetPage(page);
 }
 
 void CMainFrame::ShowPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption) {
@@ -294,8 +294,8 @@ void CMainFrame::ShowPropertiesPages(const QList<CPropertyDlgPage*>& pages, cons
 
 void CMainFrame::SetPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption) {
     if (!IsPropertiesBarVisible()) return;
-    propertiesDlg_->SetTitle(caption);
-    propertiesDlg_->SetPages(pages);
+    PropertiesDialog()->SetTitle(caption);
+    PropertiesDialog()->SetPages(pages);
 }
 
 void CMainFrame::ClearPropertiesPages() {

@@ -8,6 +8,7 @@
 #include "platform/resources/FrameworkIds.h"
 #include "shell/AboutDialog.h"
 #include "shell/ExceptionReport.h"
+#include "shell/PropertiesBar.h"
 #include "shell/Toolbars.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
@@ -180,6 +181,18 @@ TEST_F(AdminApplicationTest, BarLayoutIsRestoredForTheUser) {
     EXPECT_TRUE(frame_->FindToolBar(ID_VIEW_TOOLBAR)->isVisibleTo(frame_));
 }
 
+// The bar's sheet is made once the started window has settled, unless the bar is asked for before.
+TEST_F(AdminApplicationTest, ThePropertiesCommandShowsTheSheetBeforeTheStartHasSettled) {
+    frame_->TogglePropertiesBar();
+    ASSERT_TRUE(frame_->IsPropertiesBarVisible());
+    QWidget* shown = frame_->PropertiesBar()->widget();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown, frame_->PropertiesDialog());
+    EXPECT_EQ(frame_->PropertiesDialog()->Title(), LoadResourceString(IDS_PROPERTIES_TITLE));
+    EXPECT_EQ(frame_->PropertiesDialog()->Sheet().GetActivePage(),
+              frame_->PropertiesDialog()->Sheet().DefaultPage());
+}
+
 TEST_F(AdminApplicationTest, PropertiesBarKeepsItsPlaceAndVisibilityAcrossStarts) {
     frame_->ShowPropertiesBar(true);
     const QPoint place = frame_->PropertiesBar()->pos() + QPoint(40, 30);
@@ -188,6 +201,9 @@ TEST_F(AdminApplicationTest, PropertiesBarKeepsItsPlaceAndVisibilityAcrossStarts
 
     Restart();
     EXPECT_TRUE(frame_->IsPropertiesBarVisible());
+    QWidget* restored = frame_->PropertiesBar()->widget();
+    ASSERT_NE(restored, nullptr) << "a bar shown at the start has its sheet at once";
+    EXPECT_EQ(restored, frame_->PropertiesDialog());
     frame_->ShowPropertiesBar(false);
     frame_->ShowPropertiesBar(true);
     EXPECT_EQ(frame_->PropertiesBar()->pos(), place) << "not floated to its first place again";
