@@ -1,7 +1,9 @@
 // @VAR, @ASSIGN and @SET, @CALC and @LITERAL: the request's run-time variables.
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcOperandMarker.h"
@@ -17,6 +19,10 @@ namespace {
 // Bare variable names are cut to this many characters.
 constexpr uint32_t kMaxBareNameLength = 40;
 
+// The attributes @VAR reads by name, found in one pass over its words.
+constexpr const char* kVarAttributeNames[] = {"SCOPE", "TYPE", "FORMAT"};
+enum VarAttribute { kScope, kType, kFormat };
+
 bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
             uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
@@ -24,13 +30,17 @@ bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     CText& name = values.first;
     CText& scope = values.second;
     CText& type = values.third;
-    ReadExpanded(tag, "NAME", 1, name, request);
-    if (HasNamedAttributes(tag)) {
-        ReadExpanded(tag, "SCOPE", 0, scope, request);
-        ReadExpanded(tag, "TYPE", 0, type, request);
-    }
+    std::string_view found[std::size(kVarAttributeNames)];
+    FindNamedAttributes(tag, kVarAttributeNames, found);
+    std::string_view nameFound;
+    tag.FindAttribute("NAME", 1, nameFound);
+    // A name read as written holds no "<@", so it cannot be an object reference.
+    const bool nameExpanded = ReadFoundValue(nameFound, name, request);
+    // The depth's texts start empty: only the attributes the tag has are read into them.
+    if (found[kScope].data() != nullptr) ReadFoundValue(found[kScope], scope, request);
+    if (found[kType].data() != nullptr) ReadFoundValue(found[kType], type, request);
     if (name.IsEmpty()) return true;
-    if (request.IsObjectReference(name)) request.ObjectReferenceToName(name);
+    if (nameExpanded && request.IsObjectReference(name)) request.ObjectReferenceToName(name);
     // The loop's own flag: the rest of the text being expanded is body text too.
     if (IsWord(type, "TEXT")) *bodyText = 1;
     request.GetEngineServerState().GetVariableValue(&request, name, scope, output);
@@ -38,7 +48,7 @@ bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
         request.RenderArrayReference(tag, name, scope, output);
         *htmlEncode = kOutputEncoded;
     }
-    ApplyTagFormat(tag, output, "VAR", request);
+    ApplyFoundFormat(found[kFormat], type, output, "VAR", request);
     return true;
 }
 
