@@ -19,9 +19,9 @@ namespace {
 // Bare variable names are cut to this many characters.
 constexpr uint32_t kMaxBareNameLength = 40;
 
-// The attributes @VAR reads by name, found in one pass over its words.
-constexpr const char* kVarAttributeNames[] = {"SCOPE", "TYPE", "FORMAT"};
-enum VarAttribute { kScope, kType, kFormat };
+// The attributes @VAR reads, found in one pass over its words; its NAME may also be its first word.
+constexpr const char* kVarAttributeNames[] = {"NAME", "SCOPE", "TYPE", "FORMAT"};
+enum VarAttribute { kName, kScope, kType, kFormat };
 
 bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
             uint8_t*, TEngineRequestContext& request) {
@@ -32,17 +32,16 @@ bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     CText& type = values.third;
     std::string_view found[std::size(kVarAttributeNames)];
     FindNamedAttributes(tag, kVarAttributeNames, found);
-    std::string_view nameFound;
-    tag.FindAttribute("NAME", 1, nameFound);
+    if (tag.wordCount > 1 && !tag.wordHasEquals[1]) tag.FindAttribute("", 1, found[kName]);
     // A name read as written holds no "<@", so it cannot be an object reference.
-    const bool nameExpanded = ReadFoundValue(nameFound, name, request);
+    const bool nameExpanded = ReadFoundValue(found[kName], name, request);
     // The depth's texts start empty: only the attributes the tag has are read into them.
     if (found[kScope].data() != nullptr) ReadFoundValue(found[kScope], scope, request);
     if (found[kType].data() != nullptr) ReadFoundValue(found[kType], type, request);
     if (name.IsEmpty()) return true;
     if (nameExpanded && request.IsObjectReference(name)) request.ObjectReferenceToName(name);
     // The loop's own flag: the rest of the text being expanded is body text too.
-    if (IsWord(type, "TEXT")) *bodyText = 1;
+    if (!type.IsEmpty() && IsWord(type, "TEXT")) *bodyText = 1;
     request.GetEngineServerState().GetVariableValue(&request, name, scope, output);
     if (*bodyText != 0 && request.IsObjectReference(output)) {
         request.RenderArrayReference(tag, name, scope, output);
