@@ -54,13 +54,15 @@ class TextReader final : public VariableReader {
   public:
     TextReader(TEngineRequestContext* request, CText& out) : request_(request), out_(out) {}
     void Read(const Variable& variable) override {
-        if (variable.GetKind() == kScalarKind) {
+        readScalar = variable.GetKind() == kScalarKind;
+        if (readScalar) {
             const auto& scalar = static_cast<const Scalar&>(variable);
             out_.Assign(scalar.GetData(), scalar.GetLength());
         } else if (request_ != nullptr) {
             out_ = request_->MakeObjectReference(variable);
         }
     }
+    bool readScalar = false;
 
   private:
     TEngineRequestContext* request_;
@@ -274,6 +276,14 @@ int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CTe
         if (request != nullptr) request->ReportError(kInvalidName, nullptr);
         return kInvalidName;
     }
+    // A request keeps what it read while the search would find the same; a search that works out the user
+    // key first is not skipped.
+    VariableReadMemo* memo =
+        request != nullptr && request->UserKeyKnown() ? &request->VariableReads() : nullptr;
+    const VariableReadMemo::Stamp stamp =
+        memo != nullptr ? VariableReadMemo::StoresStamp(userStore_, localStore_) : VariableReadMemo::Stamp();
+    bool found = false;
+    if (memo != nullptr && memo->Find(stamp, name, scope, value, found)) return found ? kOk : kNotFound;
     const ScopedName scoped(name, scope);
     TextReader reader(request, value);
     Location where;
@@ -284,6 +294,11 @@ int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CTe
     }
     // A setting that is unset or empty has its default.
     if (value.IsEmpty() && IsSystemKey(*where.key) && GetDefaultSetting(scoped.Name(), value)) return kOk;
+    // Kept: a scalar found in a scope's store, or nothing found. Settings (defaults, the password) and
+    // arrays (each read makes an object reference) are read anew.
+    const bool kept = where.found ? reader.readScalar && where.store != nullptr && !IsSystemKey(*where.key)
+                                  : !IsSystemKey(*where.key);
+    if (memo != nullptr && kept) memo->Keep(stamp, name, scope, value, where.found);
     return where.found ? kOk : kNotFound;
 }
 

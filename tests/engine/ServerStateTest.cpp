@@ -58,9 +58,11 @@ TEST_F(SiteRoots, FileAndLibraryPathsFromTheRequestStayInTheSiteFolderUnlessConf
 TEST_F(Scopes, TheSearchOrderFindsLocalBeforeUserBeforeSystem) {
     SetSystem("dateFormat", "%Y");
     EXPECT_EQ(Value("dateFormat", "", request.get()), "%Y");
-    EXPECT_EQ(state->AssignVariable(request.get(), CText("dateFormat"), CText("user"), CText("%m"), nullptr), 0);
+    EXPECT_EQ(state->AssignVariable(request.get(), CText("dateFormat"), CText("user"), CText("%m"), nullptr),
+              0);
     EXPECT_EQ(Value("dateFormat", "", request.get()), "%m");
-    EXPECT_EQ(state->AssignVariable(request.get(), CText("dateFormat"), CText("doc"), CText("%d"), nullptr), 0);
+    EXPECT_EQ(state->AssignVariable(request.get(), CText("dateFormat"), CText("doc"), CText("%d"), nullptr),
+              0);
     EXPECT_EQ(Value("dateFormat", "", request.get()), "%d");
     EXPECT_EQ(Value("usr$dateFormat", "", request.get()), "%m");
     EXPECT_EQ(Value("dateFormat", "sys", request.get()), "%Y");
@@ -106,6 +108,73 @@ TEST_F(Scopes, PurgingANameOrAWholeScope) {
     EXPECT_EQ(Value("b", "user", request.get()), "");
 }
 
+// A request keeps what it read; reading again must still see every write since, whoever made it, and follow
+// the request's keys.
+TEST_F(Scopes, AVariableReadAgainSeesEveryChangeSinceTheLastRead) {
+    TestRequest& r = *request;
+    const std::unique_ptr<TestRequest> other = NewRequest();  // the same visitor's next request
+    const auto assign = [&](TRequestContext* by, const char* name, const char* scope, const char* value) {
+        EXPECT_EQ(state->AssignVariable(by, CText(name), CText(scope), CText(value), nullptr), 0) << value;
+    };
+    const auto read = [&](const char* name) { return Value(name, "", &r); };
+    assign(&r, "x", "user", "1");
+    EXPECT_EQ(read("x"), "1");
+    EXPECT_EQ(read("x"), "1");
+    assign(other.get(), "x", "user", "2");
+    EXPECT_EQ(read("x"), "2");
+    assign(&r, "x", "local", "3");
+    EXPECT_EQ(read("x"), "3");
+    EXPECT_EQ(state->PurgeVariables(&r, CText("x"), CText("local")), 0);
+    EXPECT_EQ(read("x"), "2");
+    userStore.SetScalarValue(nullptr, "x", "u1", "4", 1);  // the host, outside any request
+    EXPECT_EQ(read("x"), "4");
+    EXPECT_EQ(read("absent"), "");
+    assign(other.get(), "absent", "user", "5");
+    EXPECT_EQ(read("absent"), "5");
+    assign(&r, "x", "local", "6");
+    EXPECT_EQ(read("x"), "6");
+    r.SetKeys("dom", "loc2", "cook");
+    EXPECT_EQ(read("x"), "4");
+    r.AddSearchArgument("who", "u2");
+    r.SetUserKeyTemplates(CText("<@ARG who>"), CText());
+    EXPECT_EQ(read("x"), "");
+    EXPECT_EQ(Expand("<@VAR x>|<@ASSIGN x 7 SCOPE=user><@VAR x>|<@VAR x>"), "|7|7");
+}
+
+// A store whose clock the test sets.
+class ClockedHeapStore : public VariableHeapStore {
+  public:
+    using VariableHeapStore::VariableHeapStore;
+    uint32_t clock = 0;
+
+  protected:
+    uint32_t Now() const override { return clock; }
+};
+
+// Every read of a variable keeps its user reference alive, a read the request answers itself included.
+TEST(RequestVariableReads, AVariableReadAgainKeepsItsUserReferenceAlive) {
+    ClockedHeapStore userStore(10), localStore(10);  // 11 clock units
+    ConfigFile configuration("/nonexistent/vessa-test.cfg", "Directory");
+    TestServerState state(userStore, localStore, configuration);
+    TestRequest request(state);
+    request.SetKeys("dom", "loc", "cook");
+    request.SetUserKeyTemplates(CText("u1"), CText());
+    userStore.SetScalarValue(nullptr, "x", "u1", "1", 1);
+    const auto read = [&] {
+        CText value;
+        state.GetVariableValue(&request, CText("x"), CText(), value);
+        return Str(value);
+    };
+    // The first read works out the user key; the second is kept.
+    EXPECT_EQ(read(), "1");
+    EXPECT_EQ(read(), "1");
+    for (ClockedHeapStore* store : {&userStore, &localStore}) store->clock = 100;
+    EXPECT_EQ(read(), "1");
+    userStore.clock = 110;
+    userStore.PurgeExpiredUsers();
+    EXPECT_EQ(read(), "1");
+}
+
 using Configuration = EngineTest;
 
 TEST_F(Configuration, TheSetterValidatesAndRewritesValues) {
@@ -128,7 +197,8 @@ TEST_F(Configuration, TheSetterValidatesAndRewritesValues) {
         {"dsConfigSomething", "x", 0, "x"},
     };
     for (const auto& [name, value, status, stored] : cases) {
-        EXPECT_EQ(state->AssignVariable(request.get(), CText(name), CText("system"), CText(value), nullptr), status)
+        EXPECT_EQ(state->AssignVariable(request.get(), CText(name), CText("system"), CText(value), nullptr),
+                  status)
             << name << "=" << value;
         EXPECT_EQ(Value(name, "system"), stored) << name;
     }
@@ -159,7 +229,9 @@ TEST_F(Configuration, SettingsTakeEffect) {
 }
 
 TEST_F(Configuration, EachAcceptedAssignmentRewritesTheOwnerOnlyFileUnlessLocked) {
-    ASSERT_EQ(state->AssignVariable(request.get(), CText("mailServer"), CText("system"), CText("smtp.test"), nullptr), 0);
+    ASSERT_EQ(state->AssignVariable(request.get(), CText("mailServer"), CText("system"), CText("smtp.test"),
+                                    nullptr),
+              0);
     std::string written = ReadFile(configPath);
     EXPECT_NE(written.find("MAILSERVER=smtp.test"), std::string::npos) << written;
     struct stat status {};
@@ -184,14 +256,15 @@ TEST_F(Configuration, ADataSourceArrayBecomesItsFileWithoutBadRows) {
     SetSystem("dsConfigFile", dsPath.c_str());
     std::unique_ptr<Variable> rows;
     localStore.GetOrCreateArray(&rows, "source", "loc", 4, 3);
-    const char* cells[4][3] = {{"odbc.shop", "5", "false"}, {"nodot", "1", "1"}, {"bogus.x", "1", "1"},
-                               {"ORACLE.hr", "2", "true"}};
+    const char* cells[4][3] = {
+        {"odbc.shop", "5", "false"}, {"nodot", "1", "1"}, {"bogus.x", "1", "1"}, {"ORACLE.hr", "2", "true"}};
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 3; ++column)
             localStore.SetArrayCell(rows.get(), row + 1, column + 1, cells[row][column],
                                     static_cast<uint32_t>(std::strlen(cells[row][column])));
     const CText reference = request->MakeObjectReference(*rows);
-    ASSERT_EQ(state->AssignVariable(request.get(), CText("dsConfig"), CText("system"), reference, nullptr), 0);
+    ASSERT_EQ(state->AssignVariable(request.get(), CText("dsConfig"), CText("system"), reference, nullptr),
+              0);
     EXPECT_EQ(ReadFile(dsPath),
               "[Data Sources]\nhr=\nshop=\n\n[shop]\nMAXCONNECTIONS=5\nSINGLETHREADED=false\nTYPE=odbc\n\n"
               "[hr]\nMAXCONNECTIONS=2\nSINGLETHREADED=true\nTYPE=ORACLE\n\n");
@@ -201,12 +274,14 @@ class Caches : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        std::filesystem::copy_file(std::string(VESSA_FIXTURES_DIR) + "/appfile/minimal.vaf", folder / "app.vaf");
+        std::filesystem::copy_file(std::string(VESSA_FIXTURES_DIR) + "/appfile/minimal.vaf",
+                                   folder / "app.vaf");
         std::ofstream(folder / "part.inc") << "included <@ARG uid>";
     }
     void Touch(const char* name, int seconds) {
         const auto path = folder / name;
-        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(seconds));
+        std::filesystem::last_write_time(
+            path, std::filesystem::last_write_time(path) + std::chrono::seconds(seconds));
     }
 };
 
@@ -224,7 +299,7 @@ TEST_F(Caches, ADocumentIsCachedUntilItsFileChangesAndARequestUsingTheOldOneKeep
     ASSERT_NE(reloaded, nullptr);
     EXPECT_NE(reloaded, first);
     EXPECT_FALSE(first->IsCached());
-    EXPECT_EQ(first->GetCacheUseCount(), 1);  // still the old request's
+    EXPECT_EQ(first->GetCacheUseCount(), 1);   // still the old request's
     state->ReleaseApplicationDocument(first);  // deleted now; the sanitizers check it
     state->ReleaseApplicationDocument(reloaded);
     EXPECT_EQ(state->GetCachedBytes(), reloaded->GetSizeEstimate());

@@ -1,0 +1,63 @@
+#include "engine/VariableReadMemo.h"
+
+#include <cstring>
+
+#include "engine/EngineText.h"
+#include "model/runtime/VariableServices.h"
+
+namespace {
+
+bool SameBytes(const CText& one, const CText& other) {
+    const uint32_t length = one.GetCharacterCount();
+    return length == other.GetCharacterCount() &&
+           (length == 0 || std::memcmp(Chars(one), Chars(other), length) == 0);
+}
+
+}  // namespace
+
+VariableReadMemo::Stamp VariableReadMemo::StoresStamp(const VariableStore& userStore,
+                                                      const VariableStore& localStore) {
+    return {userStore.GetChangeCount(), localStore.GetChangeCount(), userStore.GetClockUnit(),
+            localStore.GetClockUnit()};
+}
+
+bool VariableReadMemo::StillValid(const Stamp& stamp) {
+    if (stamp.IsCounted() && stamp.userChanges == stamp_.userChanges &&
+        stamp.localChanges == stamp_.localChanges && stamp.userClock == stamp_.userClock &&
+        stamp.localClock == stamp_.localClock)
+        return true;
+    Forget();
+    stamp_ = stamp;
+    return false;
+}
+
+void VariableReadMemo::Forget() {
+    for (Read& read : reads_) read.used = false;
+}
+
+bool VariableReadMemo::Find(const Stamp& stamp, const CText& name, const CText& scope, CText& value,
+                            bool& found) {
+    if (!StillValid(stamp)) return false;
+    for (const Read& read : reads_) {
+        if (!read.used || !SameBytes(read.name, name) || !SameBytes(read.scope, scope)) continue;
+        value.Assign(Chars(read.value), read.value.GetCharacterCount());
+        found = read.found;
+        return true;
+    }
+    return false;
+}
+
+void VariableReadMemo::Keep(const Stamp& stamp, const CText& name, const CText& scope, const CText& value,
+                            bool found) {
+    if (!stamp.IsCounted() || value.GetCharacterCount() > kLongestKept ||
+        name.GetCharacterCount() > kLongestKept || scope.GetCharacterCount() > kLongestKept)
+        return;
+    StillValid(stamp);
+    Read& read = reads_[nextSlot_];
+    nextSlot_ = (nextSlot_ + 1) % reads_.size();
+    read.name = name;
+    read.scope = scope;
+    read.value = value;
+    read.found = found;
+    read.used = true;
+}
