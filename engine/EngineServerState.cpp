@@ -284,6 +284,9 @@ int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CTe
         memo != nullptr ? VariableReadMemo::StoresStamp(userStore_, localStore_) : VariableReadMemo::Stamp();
     bool found = false;
     if (memo != nullptr && memo->Find(stamp, name, scope, value, found)) return found ? kOk : kNotFound;
+    // The store clocks before the search: a variable found is stamped with this unit or a later one.
+    const uint32_t userClock = memo != nullptr ? userStore_.GetClockUnit() : 0;
+    const uint32_t localClock = memo != nullptr ? localStore_.GetClockUnit() : 0;
     const ScopedName scoped(name, scope);
     TextReader reader(request, value);
     Location where;
@@ -298,7 +301,9 @@ int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CTe
     // arrays (each read makes an object reference) are read anew.
     const bool kept = where.found ? reader.readScalar && where.store != nullptr && !IsSystemKey(*where.key)
                                   : !IsSystemKey(*where.key);
-    if (memo != nullptr && kept) memo->Keep(stamp, name, scope, value, where.found);
+    if (memo != nullptr && kept)
+        memo->Keep(stamp, name, scope, value, where.found ? where.store : nullptr,
+                   where.store == &userStore_ ? userClock : localClock);
     return where.found ? kOk : kNotFound;
 }
 

@@ -17,14 +17,12 @@ bool SameBytes(const CText& one, const CText& other) {
 
 VariableReadMemo::Stamp VariableReadMemo::StoresStamp(const VariableStore& userStore,
                                                       const VariableStore& localStore) {
-    return {userStore.GetChangeCount(), localStore.GetChangeCount(), userStore.GetClockUnit(),
-            localStore.GetClockUnit()};
+    return {userStore.GetChangeCount(), localStore.GetChangeCount()};
 }
 
 bool VariableReadMemo::StillValid(const Stamp& stamp) {
     if (stamp.IsCounted() && stamp.userChanges == stamp_.userChanges &&
-        stamp.localChanges == stamp_.localChanges && stamp.userClock == stamp_.userClock &&
-        stamp.localClock == stamp_.localClock)
+        stamp.localChanges == stamp_.localChanges)
         return true;
     Forget();
     stamp_ = stamp;
@@ -38,17 +36,21 @@ void VariableReadMemo::Forget() {
 bool VariableReadMemo::Find(const Stamp& stamp, const CText& name, const CText& scope, CText& value,
                             bool& found) {
     if (!StillValid(stamp)) return false;
-    for (const Read& read : reads_) {
+    for (Read& read : reads_) {
         if (!read.used || !SameBytes(read.name, name) || !SameBytes(read.scope, scope)) continue;
+        if (read.foundIn != nullptr && read.foundIn->GetClockUnit() != read.clockBefore) {
+            read.used = false;
+            return false;
+        }
         value.Assign(Chars(read.value), read.value.GetCharacterCount());
-        found = read.found;
+        found = read.foundIn != nullptr;
         return true;
     }
     return false;
 }
 
 void VariableReadMemo::Keep(const Stamp& stamp, const CText& name, const CText& scope, const CText& value,
-                            bool found) {
+                            const VariableStore* foundIn, uint32_t clockBefore) {
     if (!stamp.IsCounted() || value.GetCharacterCount() > kLongestKept ||
         name.GetCharacterCount() > kLongestKept || scope.GetCharacterCount() > kLongestKept)
         return;
@@ -58,6 +60,7 @@ void VariableReadMemo::Keep(const Stamp& stamp, const CText& name, const CText& 
     read.name = name;
     read.scope = scope;
     read.value = value;
-    read.found = found;
+    read.foundIn = foundIn;
+    read.clockBefore = clockBefore;
     read.used = true;
 }

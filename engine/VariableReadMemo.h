@@ -1,10 +1,11 @@
 #pragma once
 // The last variables a request read by name and scope, with what each read gave, so that reading one again
-// asks no store. Everything kept was read under one stamp, the change counts of both stores and their clock
-// units, and with the request's keys as they are: the request forgets it all when a key changes, and a
-// read under any other stamp drops it. So a kept value is what the search would find again, and the
-// search's stamping of the variable's user reference with the store clock would write the time the
-// reference already holds (the clock never runs back).
+// asks no store. Everything kept was read under one stamp, the change counts of both stores, and with the
+// request's keys as they are: a read under another stamp drops it all, and the request forgets it all when
+// a key changes. So a kept value is what the search would find again. A variable found is kept only while
+// its store's clock stays in the unit it showed before the search: the search's stamping of the variable's
+// user reference with that clock would write the time the reference already holds (the clock never runs
+// back).
 
 #include <array>
 #include <cstdint>
@@ -19,8 +20,6 @@ class VariableReadMemo {
     struct Stamp {
         uint64_t userChanges = 0;
         uint64_t localChanges = 0;
-        uint32_t userClock = 0;
-        uint32_t localClock = 0;
         // Stores that do not count their changes give no stamp: nothing is kept.
         bool IsCounted() const { return userChanges != 0 && localChanges != 0; }
     };
@@ -29,8 +28,11 @@ class VariableReadMemo {
     // The value of a read kept under the stamp: true and found (value empty when the read found nothing)
     // when it is kept. A differing stamp drops everything kept.
     bool Find(const Stamp& stamp, const CText& name, const CText& scope, CText& value, bool& found);
-    // Keeps what a search under the stamp gave; texts longer than kLongestKept are not kept.
-    void Keep(const Stamp& stamp, const CText& name, const CText& scope, const CText& value, bool found);
+    // Keeps what a search under the stamp gave: the variable's value and the store it was found in with
+    // that store's clock unit before the search, or no store when it found nothing. Texts longer than
+    // kLongestKept are not kept.
+    void Keep(const Stamp& stamp, const CText& name, const CText& scope, const CText& value,
+              const VariableStore* foundIn, uint32_t clockBefore);
     // Drops everything kept: the request's keys changed.
     void Forget();
 
@@ -39,7 +41,8 @@ class VariableReadMemo {
   private:
     struct Read {
         CText name, scope, value;
-        bool found = false;
+        const VariableStore* foundIn = nullptr;
+        uint32_t clockBefore = 0;
         bool used = false;
     };
     // Drops everything kept unless it was kept under the stamp; true when it was.
