@@ -1,16 +1,14 @@
 #include "engine/VariableReadMemo.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "engine/EngineText.h"
 #include "model/runtime/VariableServices.h"
 
 namespace {
 
-bool SameBytes(const CText& one, const CText& other) {
-    const uint32_t length = one.GetCharacterCount();
-    return length == other.GetCharacterCount() &&
-           (length == 0 || std::memcmp(Chars(one), Chars(other), length) == 0);
+std::string_view View(const CText& text) {
+    return {Chars(text), text.GetCharacterCount()};
 }
 
 }  // namespace
@@ -36,13 +34,14 @@ void VariableReadMemo::Forget() {
 bool VariableReadMemo::Find(const Stamp& stamp, const CText& name, const CText& scope, CText& value,
                             bool& found) {
     if (!StillValid(stamp)) return false;
+    const std::string_view wantedName = View(name), wantedScope = View(scope);
     for (Read& read : reads_) {
-        if (!read.used || !SameBytes(read.name, name) || !SameBytes(read.scope, scope)) continue;
+        if (!read.used || read.name != wantedName || read.scope != wantedScope) continue;
         if (read.foundIn != nullptr && read.foundIn->GetClockUnit() != read.clockBefore) {
             read.used = false;
             return false;
         }
-        value.Assign(Chars(read.value), read.value.GetCharacterCount());
+        value.Assign(read.value.data(), static_cast<uint32_t>(read.value.size()));
         found = read.foundIn != nullptr;
         return true;
     }
@@ -57,9 +56,9 @@ void VariableReadMemo::Keep(const Stamp& stamp, const CText& name, const CText& 
     StillValid(stamp);
     Read& read = reads_[nextSlot_];
     nextSlot_ = (nextSlot_ + 1) % reads_.size();
-    read.name = name;
-    read.scope = scope;
-    read.value = value;
+    read.name = View(name);
+    read.scope = View(scope);
+    read.value = View(value);
     read.foundIn = foundIn;
     read.clockBefore = clockBefore;
     read.used = true;

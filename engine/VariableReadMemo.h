@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "foundation/Text.h"
 
@@ -40,7 +41,7 @@ class VariableReadMemo {
 
   private:
     struct Read {
-        CText name, scope, value;
+        std::string name, scope, value;
         const VariableStore* foundIn = nullptr;
         uint32_t clockBefore = 0;
         bool used = false;
