@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "datasources/format/TextView.h"
 #include "datasources/variables/ArrayHeap.h"
 #include "datasources/variables/ScalarHeap.h"
 #include "engine/EngineRequestContext.h"
@@ -276,14 +277,13 @@ int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CTe
         if (request != nullptr) request->ReportError(kInvalidName, nullptr);
         return kInvalidName;
     }
-    // A request keeps what it read while the search would find the same; a search that works out the user
-    // key first is not skipped.
+    int16_t keptStatus = kOk;
+    if (request != nullptr && GetKeptValue(*request, ViewOf(name), ViewOf(scope), value, keptStatus))
+        return keptStatus;
     VariableReadMemo* memo =
         request != nullptr && request->UserKeyKnown() ? &request->VariableReads() : nullptr;
     const VariableReadMemo::Stamp stamp =
         memo != nullptr ? VariableReadMemo::StoresStamp(userStore_, localStore_) : VariableReadMemo::Stamp();
-    bool found = false;
-    if (memo != nullptr && memo->Find(stamp, name, scope, value, found)) return found ? kOk : kNotFound;
     // The store clocks before the search: a variable found is stamped with this unit or a later one.
     const uint32_t userClock = memo != nullptr ? userStore_.GetClockUnit() : 0;
     const uint32_t localClock = memo != nullptr ? localStore_.GetClockUnit() : 0;
@@ -305,6 +305,19 @@ int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CTe
         memo->Keep(stamp, name, scope, value, where.found ? where.store : nullptr,
                    where.store == &userStore_ ? userClock : localClock);
     return where.found ? kOk : kNotFound;
+}
+
+// A request keeps what it read while the search would find the same; a search that works out the user key
+// first is not skipped.
+bool TEngineServerState::GetKeptValue(TEngineRequestContext& request, std::string_view name,
+                                      std::string_view scope, CText& value, int16_t& status) {
+    if (!request.UserKeyKnown()) return false;
+    bool found = false;
+    if (!request.VariableReads().Find(VariableReadMemo::StoresStamp(userStore_, localStore_), name, scope,
+                                      value, found))
+        return false;
+    status = found ? kOk : kNotFound;
+    return true;
 }
 
 int16_t TEngineServerState::GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,

@@ -64,9 +64,13 @@ void FindNamedAttributes(const CTagIterator& tag, std::span<const char* const> n
     }
 }
 
+bool MayHoldTag(std::string_view value) {
+    return !value.empty() && std::memchr(value.data(), '@', value.size()) != nullptr;
+}
+
 bool ReadFoundValue(std::string_view found, CText& value, TRequestContext& context) {
     value.Assign(found.data(), static_cast<uint32_t>(found.size()));
-    if (found.empty() || std::memchr(found.data(), '@', found.size()) == nullptr) return false;
+    if (!MayHoldTag(found)) return false;
     ExpandAttributeValue(context, value);
     return true;
 }

@@ -47,6 +47,9 @@ bool ReadExpanded(const CTagIterator& tag, const char* name, int32_t position, C
 void FindNamedAttributes(const CTagIterator& tag, std::span<const char* const> names,
                          std::string_view* values);
 
+// True when a value found in a tag may hold a tag: every tag holds an "@".
+bool MayHoldTag(std::string_view value);
+
 // Reads a value found in a tag into value, expanded when it may hold a tag (every tag holds an "@"): true
 // when it was expanded. A value read as written is neither copied twice nor handed to the expansion.
 bool ReadFoundValue(std::string_view found, CText& value, TRequestContext& context);

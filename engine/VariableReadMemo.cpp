@@ -1,17 +1,7 @@
 #include "engine/VariableReadMemo.h"
 
-#include <string_view>
-
-#include "engine/EngineText.h"
+#include "datasources/format/TextView.h"
 #include "model/runtime/VariableServices.h"
-
-namespace {
-
-std::string_view View(const CText& text) {
-    return {Chars(text), text.GetCharacterCount()};
-}
-
-}  // namespace
 
 VariableReadMemo::Stamp VariableReadMemo::StoresStamp(const VariableStore& userStore,
                                                       const VariableStore& localStore) {
@@ -31,12 +21,11 @@ void VariableReadMemo::Forget() {
     for (Read& read : reads_) read.used = false;
 }
 
-bool VariableReadMemo::Find(const Stamp& stamp, const CText& name, const CText& scope, CText& value,
+bool VariableReadMemo::Find(const Stamp& stamp, std::string_view name, std::string_view scope, CText& value,
                             bool& found) {
     if (!StillValid(stamp)) return false;
-    const std::string_view wantedName = View(name), wantedScope = View(scope);
     for (Read& read : reads_) {
-        if (!read.used || read.name != wantedName || read.scope != wantedScope) continue;
+        if (!read.used || read.name != name || read.scope != scope) continue;
         if (read.foundIn != nullptr && read.foundIn->GetClockUnit() != read.clockBefore) {
             read.used = false;
             return false;
@@ -56,9 +45,9 @@ void VariableReadMemo::Keep(const Stamp& stamp, const CText& name, const CText& 
     StillValid(stamp);
     Read& read = reads_[nextSlot_];
     nextSlot_ = (nextSlot_ + 1) % reads_.size();
-    read.name = View(name);
-    read.scope = View(scope);
-    read.value = View(value);
+    read.name = ViewOf(name);
+    read.scope = ViewOf(scope);
+    read.value = ViewOf(value);
     read.foundIn = foundIn;
     read.clockBefore = clockBefore;
     read.used = true;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/Text.h"
 
@@ -28,7 +29,7 @@ class VariableReadMemo {
 
     // The value of a read kept under the stamp: true and found (value empty when the read found nothing)
     // when it is kept. A differing stamp drops everything kept.
-    bool Find(const Stamp& stamp, const CText& name, const CText& scope, CText& value, bool& found);
+    bool Find(const Stamp& stamp, std::string_view name, std::string_view scope, CText& value, bool& found);
     // Keeps what a search under the stamp gave: the variable's value and the store it was found in with
     // that store's clock unit before the search, or no store when it found nothing. Texts longer than
     // kLongestKept are not kept.
