@@ -57,6 +57,7 @@ void TEngineRequestContext::SetKeys(const CText& domainKey, const CText& localKe
     domainKey_ = domainKey;
     localKey_ = localKey;
     cookieKey_ = cookieKey;
+    variableReads_.Forget();
 }
 
 void TEngineRequestContext::SetUserKeyTemplates(const CText& userKeyTemplate,
@@ -64,6 +65,7 @@ void TEngineRequestContext::SetUserKeyTemplates(const CText& userKeyTemplate,
     userKeyTemplate_ = userKeyTemplate;
     alternativeUserKeyTemplate_ = alternativeTemplate;
     userKey_.Clear();
+    variableReads_.Forget();
 }
 
 void TEngineRequestContext::SetNamedNumber(const CText& name, int32_t value) {

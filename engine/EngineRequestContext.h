@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/VariableReadMemo.h"
 #include "foundation/FixedText.h"
 #include "foundation/Text.h"
 #include "model/TagIterator.h"
@@ -226,6 +227,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     const CText& GetAlternativeUserKeyTemplate() const { return alternativeUserKeyTemplate_; }
     // The user key as GetUserKey gives it, without a copy.
     const CText& UserKey();
+    // True when UserKey only hands the key over: it is known, or there is no template to work it out from.
+    bool UserKeyKnown() const;
+    // The variables this request read lately, kept while nothing they depend on changes.
+    VariableReadMemo& VariableReads() { return variableReads_; }
 
     // ---- Object references and variables.
     CText MakeObjectReference(const Variable& variable) const;
@@ -376,6 +381,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool requestStopped_ = false;
     bool secondAllowance_ = false;
     bool depthReported_ = false;
+    VariableReadMemo variableReads_;
 };
 
 // The engine's context behind a context the model hands over; null for null or a context of another kind.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "datasources/format/TextView.h"
 #include "datasources/variables/ArrayHeap.h"
 #include "datasources/variables/ScalarHeap.h"
 #include "engine/EngineRequestContext.h"
@@ -54,13 +55,15 @@ class TextReader final : public VariableReader {
   public:
     TextReader(TEngineRequestContext* request, CText& out) : request_(request), out_(out) {}
     void Read(const Variable& variable) override {
-        if (variable.GetKind() == kScalarKind) {
+        readScalar = variable.GetKind() == kScalarKind;
+        if (readScalar) {
             const auto& scalar = static_cast<const Scalar&>(variable);
             out_.Assign(scalar.GetData(), scalar.GetLength());
         } else if (request_ != nullptr) {
             out_ = request_->MakeObjectReference(variable);
         }
     }
+    bool readScalar = false;
 
   private:
     TEngineRequestContext* request_;
@@ -274,6 +277,16 @@ int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CTe
         if (request != nullptr) request->ReportError(kInvalidName, nullptr);
         return kInvalidName;
     }
+    int16_t keptStatus = kOk;
+    if (request != nullptr && GetKeptValue(*request, ViewOf(name), ViewOf(scope), value, keptStatus))
+        return keptStatus;
+    VariableReadMemo* memo =
+        request != nullptr && request->UserKeyKnown() ? &request->VariableReads() : nullptr;
+    const VariableReadMemo::Stamp stamp =
+        memo != nullptr ? VariableReadMemo::StoresStamp(userStore_, localStore_) : VariableReadMemo::Stamp();
+    // The store clocks before the search: a variable found is stamped with this unit or a later one.
+    const uint32_t userClock = memo != nullptr ? userStore_.GetClockUnit() : 0;
+    const uint32_t localClock = memo != nullptr ? localStore_.GetClockUnit() : 0;
     const ScopedName scoped(name, scope);
     TextReader reader(request, value);
     Location where;
@@ -284,7 +297,27 @@ int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CTe
     }
     // A setting that is unset or empty has its default.
     if (value.IsEmpty() && IsSystemKey(*where.key) && GetDefaultSetting(scoped.Name(), value)) return kOk;
+    // Kept: a scalar found in a scope's store, or nothing found. Settings (defaults, the password) and
+    // arrays (each read makes an object reference) are read anew.
+    const bool kept = where.found ? reader.readScalar && where.store != nullptr && !IsSystemKey(*where.key)
+                                  : !IsSystemKey(*where.key);
+    if (memo != nullptr && kept)
+        memo->Keep(stamp, name, scope, value, where.found ? where.store : nullptr,
+                   where.store == &userStore_ ? userClock : localClock);
     return where.found ? kOk : kNotFound;
+}
+
+// A request keeps what it read while the search would find the same; a search that works out the user key
+// first is not skipped.
+bool TEngineServerState::GetKeptValue(TEngineRequestContext& request, std::string_view name,
+                                      std::string_view scope, CText& value, int16_t& status) {
+    if (!request.UserKeyKnown()) return false;
+    bool found = false;
+    if (!request.VariableReads().Find(VariableReadMemo::StoresStamp(userStore_, localStore_), name, scope,
+                                      value, found))
+        return false;
+    status = found ? kOk : kNotFound;
+    return true;
 }
 
 int16_t TEngineServerState::GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/EngineClock.h"
@@ -81,6 +82,10 @@ class TEngineServerState : public TServerState {
     static void SplitScopedName(CText& name, CText& scope);
     int16_t GetVariableValue(TRequestContext* context, const CText& name, const CText& scope,
                              CText& value) override;
+    // GetVariableValue of a variable the request read lately and keeps: true, with the read's status, when
+    // it is kept, so that a caller holding the name where it stands need not make a text of it first.
+    bool GetKeptValue(TEngineRequestContext& request, std::string_view name, std::string_view scope,
+                      CText& value, int16_t& status);
     int16_t GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
                               std::vector<char>& bytes);
     int16_t AssignVariable(TRequestContext* context, const CText& name, const CText& scope,

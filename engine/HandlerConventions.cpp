@@ -1,5 +1,7 @@
 #include "engine/HandlerConventions.h"
 
+#include <cstring>
+
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineText.h"
 #include "engine/FormatAttribute.h"
@@ -47,6 +49,32 @@ bool ReadExpanded(const CTagIterator& tag, const char* name, int32_t position, C
     return true;
 }
 
+void FindNamedAttributes(const CTagIterator& tag, std::span<const char* const> names,
+                         std::string_view* values) {
+    for (size_t k = 0; k < names.size(); ++k) values[k] = {};
+    for (int32_t i = 1; i < tag.wordCount; ++i) {
+        if (!tag.wordHasEquals[i]) continue;
+        const char* equals = static_cast<const char*>(std::memchr(tag.wordStart[i], '=', tag.wordLength[i]));
+        const std::string_view wordName(tag.wordStart[i], static_cast<size_t>(equals - tag.wordStart[i]));
+        for (size_t k = 0; k < names.size(); ++k) {
+            if (values[k].data() != nullptr || !IsWord(wordName, names[k])) continue;
+            tag.FindAttribute("", i, values[k]);
+            break;
+        }
+    }
+}
+
+bool MayHoldTag(std::string_view value) {
+    return !value.empty() && std::memchr(value.data(), '@', value.size()) != nullptr;
+}
+
+bool ReadFoundValue(std::string_view found, CText& value, TRequestContext& context) {
+    value.Assign(found.data(), static_cast<uint32_t>(found.size()));
+    if (!MayHoldTag(found)) return false;
+    ExpandAttributeValue(context, value);
+    return true;
+}
+
 bool HasNamedAttributes(const CTagIterator& tag) {
     for (int32_t i = 1; i < tag.wordCount; ++i)
         if (tag.wordHasEquals[i]) return true;
@@ -61,7 +89,16 @@ CText ExpandedOr(const CTagIterator& tag, const char* name, const char* defaultV
 }
 
 void ApplyTagFormat(const CTagIterator& tag, CText& output, const char* tagName, TRequestContext& context) {
-    CText format;
-    if (!HasNamedAttributes(tag) || !ReadExpanded(tag, "FORMAT", 0, format, context)) return;
-    ApplyFormatAttribute(&context, output, Chars(format), nullptr, tagName);
+    if (!HasNamedAttributes(tag)) return;
+    std::string_view format;
+    tag.FindAttribute("FORMAT", 0, format);
+    CText buffer;
+    ApplyFoundFormat(format, buffer, output, tagName, context);
+}
+
+void ApplyFoundFormat(std::string_view format, CText& buffer, CText& output, const char* tagName,
+                      TRequestContext& context) {
+    if (format.data() == nullptr) return;
+    ReadFoundValue(format, buffer, context);
+    ApplyFormatAttribute(&context, output, Chars(buffer), nullptr, tagName);
 }

@@ -2,6 +2,8 @@
 // Helpers every tag handler shares.
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "foundation/Text.h"
 
@@ -39,6 +41,19 @@ void ExpandBodyText(TRequestContext& context, CText& text);
 bool ReadExpanded(const CTagIterator& tag, const char* name, int32_t position, CText& value,
                   TRequestContext& context);
 
+// Finds the NAME=value words of several names in one pass over the tag's words: values[k] receives the
+// value of the first word named names[k] (ASCII case ignored, one pair of enclosing quotes removed, as
+// GetAttribute reads it); the value of a name the tag lacks has no data.
+void FindNamedAttributes(const CTagIterator& tag, std::span<const char* const> names,
+                         std::string_view* values);
+
+// True when a value found in a tag may hold a tag: every tag holds an "@".
+bool MayHoldTag(std::string_view value);
+
+// Reads a value found in a tag into value, expanded when it may hold a tag (every tag holds an "@"): true
+// when it was expanded. A value read as written is neither copied twice nor handed to the expansion.
+bool ReadFoundValue(std::string_view found, CText& value, TRequestContext& context);
+
 // True when a word after the tag's name is a NAME=value word: a tag without one has no attribute by name,
 // so a handler may skip asking for its optional ones.
 bool HasNamedAttributes(const CTagIterator& tag);
@@ -50,3 +65,7 @@ CText ExpandedOr(const CTagIterator& tag, const char* name, const char* defaultV
 // Applies the tag's FORMAT attribute, when it has one, to output: the attribute is read by name,
 // expanded, and handed to ApplyFormatAttribute without an input format.
 void ApplyTagFormat(const CTagIterator& tag, CText& output, const char* tagName, TRequestContext& context);
+// The same with the FORMAT value already found in the tag (no data when the tag has none); buffer receives
+// the value as it is read.
+void ApplyFoundFormat(std::string_view format, CText& buffer, CText& output, const char* tagName,
+                      TRequestContext& context);

@@ -200,7 +200,12 @@ const CText& TEngineRequestContext::UserKey() {
     --userKeyDepth_;
     userKeyRecursionReported_ = false;
     userKey_ = key;
+    variableReads_.Forget();
     return userKey_;
+}
+
+bool TEngineRequestContext::UserKeyKnown() const {
+    return !userKey_.IsEmpty() || (userKeyTemplate_.IsEmpty() && alternativeUserKeyTemplate_.IsEmpty());
 }
 
 // ---- Object references.

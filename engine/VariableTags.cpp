@@ -1,10 +1,13 @@
 // @VAR, @ASSIGN and @SET, @CALC and @LITERAL: the request's run-time variables.
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcOperandMarker.h"
+#include "datasources/format/TextView.h"
 #include "datasources/variables/CookieVariableAttributes.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineText.h"
@@ -17,6 +20,10 @@ namespace {
 // Bare variable names are cut to this many characters.
 constexpr uint32_t kMaxBareNameLength = 40;
 
+// The attributes @VAR reads, found in one pass over its words; its NAME may also be its first word.
+constexpr const char* kVarAttributeNames[] = {"NAME", "SCOPE", "TYPE", "FORMAT"};
+enum VarAttribute { kName, kScope, kType, kFormat };
+
 bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
             uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
@@ -24,21 +31,34 @@ bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     CText& name = values.first;
     CText& scope = values.second;
     CText& type = values.third;
-    ReadExpanded(tag, "NAME", 1, name, request);
-    if (HasNamedAttributes(tag)) {
-        ReadExpanded(tag, "SCOPE", 0, scope, request);
-        ReadExpanded(tag, "TYPE", 0, type, request);
-    }
-    if (name.IsEmpty()) return true;
-    if (request.IsObjectReference(name)) request.ObjectReferenceToName(name);
+    std::string_view found[std::size(kVarAttributeNames)];
+    FindNamedAttributes(tag, kVarAttributeNames, found);
+    if (tag.wordCount > 1 && !tag.wordHasEquals[1]) tag.FindAttribute("", 1, found[kName]);
+    // A name without a tag is read where it stands and holds no "<@", so it cannot be an object reference;
+    // it is made a text only for a read the request does not keep.
+    const bool nameExpanded = MayHoldTag(found[kName]);
+    if (nameExpanded) ReadFoundValue(found[kName], name, request);
+    // The depth's texts start empty: only the attributes the tag has are read into them.
+    if (found[kScope].data() != nullptr) ReadFoundValue(found[kScope], scope, request);
+    if (found[kType].data() != nullptr) ReadFoundValue(found[kType], type, request);
+    if (nameExpanded && request.IsObjectReference(name)) request.ObjectReferenceToName(name);
+    const std::string_view nameRead = nameExpanded ? ViewOf(name) : found[kName];
+    if (nameRead.empty()) return true;
     // The loop's own flag: the rest of the text being expanded is body text too.
-    if (IsWord(type, "TEXT")) *bodyText = 1;
-    request.GetEngineServerState().GetVariableValue(&request, name, scope, output);
+    if (!type.IsEmpty() && IsWord(type, "TEXT")) *bodyText = 1;
+    const auto nameText = [&]() -> const CText& {
+        if (!nameExpanded) name.Assign(nameRead.data(), static_cast<uint32_t>(nameRead.size()));
+        return name;
+    };
+    TEngineServerState& state = request.GetEngineServerState();
+    int16_t status = 0;
+    if (!state.GetKeptValue(request, nameRead, ViewOf(scope), output, status))
+        state.GetVariableValue(&request, nameText(), scope, output);
     if (*bodyText != 0 && request.IsObjectReference(output)) {
-        request.RenderArrayReference(tag, name, scope, output);
+        request.RenderArrayReference(tag, nameText(), scope, output);
         *htmlEncode = kOutputEncoded;
     }
-    ApplyTagFormat(tag, output, "VAR", request);
+    ApplyFoundFormat(found[kFormat], type, output, "VAR", request);
     return true;
 }
 

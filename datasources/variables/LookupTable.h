@@ -41,7 +41,8 @@ class LookupTable {
         for (CacheSlot& slot : cache_) {
             if (slot.used && NameKey::Matches(text, slot.key)) return Answer(Use(slot));
         }
-        return Find(NameKey(text).View());
+        // No slot holds it: the key is built once and searched for in its bucket alone.
+        return Answer(TakeOldestSlot(NameKey(text).View()));
     }
 
     // Adds the entry unless its key is present; false (the entry deleted) when it is.
@@ -138,9 +139,16 @@ class LookupTable {
 
     // The slot already holding key (one more hit), or the least recently used slot taken over for it.
     CacheSlot& SlotFor(std::string_view key) {
-        CacheSlot* oldest = &cache_.front();
         for (CacheSlot& slot : cache_) {
             if (slot.used && slot.key == key) return Use(slot);
+        }
+        return TakeOldestSlot(key);
+    }
+
+    // The least recently used slot, taken over for key, which no slot holds.
+    CacheSlot& TakeOldestSlot(std::string_view key) {
+        CacheSlot* oldest = &cache_.front();
+        for (CacheSlot& slot : cache_) {
             if (slot.lastUse < oldest->lastUse) oldest = &slot;
         }
         oldest->used = true;

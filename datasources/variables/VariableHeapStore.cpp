@@ -161,6 +161,7 @@ int32_t VariableHeapStore::StoreVariable(std::unique_ptr<Variable>* copy, const 
 
 int32_t VariableHeapStore::StoreVariableAs(std::unique_ptr<Variable>* copy, const char* name,
                                            const char* userReference, const Variable& object) {
+    NoteChange();
     if (copy) copy->reset();
     SplitName split = SplitVariableName(name);
     Variable* stored = FindStoredVariable(split.name.c_str(), userReference);
@@ -219,6 +220,7 @@ int32_t VariableHeapStore::ReplaceVariable(const Variable& object, const std::st
 
 int32_t VariableHeapStore::SetScalarValue(std::unique_ptr<Variable>* copy, const char* name,
                                           const char* userReference, const char* bytes, uint32_t length) {
+    NoteChange();
     if (copy) copy->reset();
     SplitName split = SplitVariableName(name);
     Variable* stored = FindStoredVariable(split.name.c_str(), userReference);
@@ -246,6 +248,7 @@ int32_t VariableHeapStore::SetScalarValue(std::unique_ptr<Variable>* copy, const
 
 int32_t VariableHeapStore::GetOrCreateArray(std::unique_ptr<Variable>* copy, const char* name,
                                             const char* userReference, uint32_t rows, uint32_t columns) {
+    NoteChange();
     if (copy) copy->reset();
     SplitName split = SplitVariableName(name);
     if (!split.index.empty()) return 0;
@@ -264,6 +267,7 @@ int32_t VariableHeapStore::GetOrCreateArray(std::unique_ptr<Variable>* copy, con
 }
 
 int32_t VariableHeapStore::UpdateScalar(Variable* copy, const char* bytes, uint32_t length) {
+    NoteChange();
     auto copyScalar = dynamic_cast<Scalar*>(copy);
     if (copyScalar == nullptr) return 0;
     std::string index;
@@ -288,6 +292,7 @@ int32_t VariableHeapStore::UpdateScalar(Variable* copy, const char* bytes, uint3
 
 int32_t VariableHeapStore::SetArrayCell(Variable* copy, int32_t row, int32_t column, const char* bytes,
                                         uint32_t length) {
+    NoteChange();
     auto copyArray = dynamic_cast<Array*>(copy);
     if (copyArray == nullptr) return 3;
     copy->SetSerial(NextSerial());
@@ -307,6 +312,7 @@ int32_t VariableHeapStore::AppendColumn(Variable* copy) {
 }
 
 int32_t VariableHeapStore::Grow(Variable* copy, int32_t (Array::*append)()) {
+    NoteChange();
     auto copyArray = dynamic_cast<Array*>(copy);
     if (copyArray == nullptr) return 0;
     copy->SetSerial(NextSerial());
@@ -318,6 +324,7 @@ int32_t VariableHeapStore::Grow(Variable* copy, int32_t (Array::*append)()) {
 }
 
 int32_t VariableHeapStore::DeleteVariable(const char* name, const char* userReference) {
+    NoteChange();
     UserEntry* user = FindUser(userReference);
     if (user == nullptr) return 0;
     return user->variables.Remove(NameKey(name).View()) ? 1 : 0;
@@ -329,6 +336,7 @@ void VariableHeapStore::RemoveUser(const std::string& key, const char* userRefer
 }
 
 int32_t VariableHeapStore::DeleteUserReference(const char* userReference) {
+    NoteChange();
     if (userReference == nullptr) return 0;
     std::string key = NameKey(userReference).Text();
     if (users_.Find(key) == nullptr) return 0;
@@ -337,6 +345,7 @@ int32_t VariableHeapStore::DeleteUserReference(const char* userReference) {
 }
 
 int32_t VariableHeapStore::PurgeExpiredUsers() {
+    NoteChange();
     uint32_t now = Now();
     std::vector<std::string> expired;
     users_.ForEach([&](UserEntry& user) {
@@ -357,6 +366,7 @@ int32_t VariableHeapStore::GetUserTimeout(const char* userReference) {
 }
 
 int32_t VariableHeapStore::SetUserTimeout(const char* userReference, int32_t seconds) {
+    NoteChange();
     FindOrCreateUser(userReference)->timeout = SecondsToClockUnits(seconds);
     return 1;
 }

@@ -169,6 +169,7 @@ int32_t VariableHeapStore::SaveVariables(std::FILE* stream) {
 }
 
 int32_t VariableHeapStore::LoadVariables(std::FILE* stream) {
+    NoteChange();
     std::string bytes;
     if (stream == nullptr || !ReadAll(stream, bytes)) return 0;
     StoreFileReader reader(bytes);

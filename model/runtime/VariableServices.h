@@ -244,6 +244,13 @@ class VariableStore {
         return 1;
     }
 
+    // A count that moves on with every change of the variables and user references the store holds (read
+    // without the mutex), so that a reader may keep what it read until the store changes; 0 from a store
+    // that does not count, whose readers keep nothing.
+    virtual uint64_t GetChangeCount() const { return 0; }
+    // The store clock's current unit: the time a look-up that finds a variable stamps on its user reference.
+    virtual uint32_t GetClockUnit() const { return 0; }
+
     // The idle time-out of user references without one of their own; 0 or less: none.
     void SetDefaultTimeout(int32_t seconds) { defaultTimeout_ = SecondsToClockUnits(seconds); }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
 
 #include "VariableTestSupport.h"
@@ -372,6 +374,53 @@ TEST_F(VariableStoreTest, ReadsStayExactWhileMoreNamesThanTheCacheHoldsComeAndGo
         }
     }
     expectStoredValues(12);
+}
+
+// A reader that keeps what it read relies on the change count moving with every operation that may change
+// what a read finds, and on nothing else moving it.
+TEST_F(VariableStoreTest, EveryChangeMovesTheChangeCountAndReadsLeaveIt) {
+    store.SetScalarValue(nullptr, "s", "u1", "v", 1);
+    std::unique_ptr<Variable> list = Get("list"), cell = Get("list[1,1]");
+    std::FILE* saved = std::tmpfile();
+    ASSERT_NE(saved, nullptr);
+    const struct {
+        const char* operation;
+        bool changes;
+        std::function<void()> run;
+    } cases[] = {
+        {"SetScalarValue", true, [&] { store.SetScalarValue(nullptr, "s", "u1", "w", 1); }},
+        {"StoreVariableAs", true, [&] { store.StoreVariableAs(nullptr, "t", "u1", *Get("s")); }},
+        {"StoreVariable", true, [&] { store.StoreVariable(nullptr, *Get("s")); }},
+        {"GetOrCreateArray", true, [&] { store.GetOrCreateArray(nullptr, "grid", "u2", 1, 1); }},
+        {"UpdateScalar", true, [&] { store.UpdateScalar(cell.get(), "x", 1); }},
+        {"SetArrayCell", true, [&] { store.SetArrayCell(list.get(), 2, 2, "y", 1); }},
+        {"AppendRow", true, [&] { store.AppendRow(list.get()); }},
+        {"AppendColumn", true, [&] { store.AppendColumn(list.get()); }},
+        {"SetUserTimeout", true, [&] { store.SetUserTimeout("u3", 5); }},
+        {"DeleteVariable", true, [&] { store.DeleteVariable("t", "u1"); }},
+        {"DeleteUserReference", true, [&] { store.DeleteUserReference("u3"); }},
+        {"PurgeExpiredUsers", true, [&] { store.PurgeExpiredUsers(); }},
+        {"GetVariable", false, [&] { Get("s"); }},
+        {"ReadVariable", false,
+         [&] {
+             NamingReader reader, cellReader;
+             store.ReadVariable("s", "u1", reader);
+             store.ReadVariable("list[1,1]", "u1", cellReader);
+         }},
+        {"GetVariableByIndex", false, [&] { store.GetVariableByIndex(1, "u1", nullptr); }},
+        {"TouchUserReference", false, [&] { store.TouchUserReference("u1"); }},
+        {"SaveVariables", false, [&] { store.SaveVariables(saved); }},
+        {"LoadVariables", true, [&] { std::rewind(saved), store.LoadVariables(saved); }},
+        {"counts", false,
+         [&] { store.CountAllVariables(), store.CountVariables("u1"), store.HasUserReference("u1"); }},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = store.GetChangeCount();
+        c.run();
+        EXPECT_EQ(store.GetChangeCount() != before, c.changes) << c.operation;
+    }
+    EXPECT_NE(store.GetChangeCount(), 0u);
+    std::fclose(saved);
 }
 
 TEST(VariableStoreSerialTest, CountsUpFromZero) {

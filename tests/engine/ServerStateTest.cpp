@@ -106,6 +106,73 @@ TEST_F(Scopes, PurgingANameOrAWholeScope) {
     EXPECT_EQ(Value("b", "user", request.get()), "");
 }
 
+// A request keeps what it read; reading again must still see every write since, whoever made it, and follow
+// the request's keys.
+TEST_F(Scopes, AVariableReadAgainSeesEveryChangeSinceTheLastRead) {
+    TestRequest& r = *request;
+    const std::unique_ptr<TestRequest> other = NewRequest();  // the same visitor's next request
+    const auto assign = [&](TRequestContext* by, const char* name, const char* scope, const char* value) {
+        EXPECT_EQ(state->AssignVariable(by, CText(name), CText(scope), CText(value), nullptr), 0) << value;
+    };
+    const auto read = [&](const char* name) { return Value(name, "", &r); };
+    assign(&r, "x", "user", "1");
+    EXPECT_EQ(read("x"), "1");
+    EXPECT_EQ(read("x"), "1");
+    assign(other.get(), "x", "user", "2");
+    EXPECT_EQ(read("x"), "2");
+    assign(&r, "x", "local", "3");
+    EXPECT_EQ(read("x"), "3");
+    EXPECT_EQ(state->PurgeVariables(&r, CText("x"), CText("local")), 0);
+    EXPECT_EQ(read("x"), "2");
+    userStore.SetScalarValue(nullptr, "x", "u1", "4", 1);  // the host, outside any request
+    EXPECT_EQ(read("x"), "4");
+    EXPECT_EQ(read("absent"), "");
+    assign(other.get(), "absent", "user", "5");
+    EXPECT_EQ(read("absent"), "5");
+    assign(&r, "x", "local", "6");
+    EXPECT_EQ(read("x"), "6");
+    r.SetKeys("dom", "loc2", "cook");
+    EXPECT_EQ(read("x"), "4");
+    r.AddSearchArgument("who", "u2");
+    r.SetUserKeyTemplates(CText("<@ARG who>"), CText());
+    EXPECT_EQ(read("x"), "");
+    EXPECT_EQ(Expand("<@VAR x>|<@ASSIGN x 7 SCOPE=user><@VAR x>|<@VAR x>"), "|7|7");
+}
+
+// A store whose clock the test sets.
+class ClockedHeapStore : public VariableHeapStore {
+  public:
+    using VariableHeapStore::VariableHeapStore;
+    uint32_t clock = 0;
+
+  protected:
+    uint32_t Now() const override { return clock; }
+};
+
+// Every read of a variable keeps its user reference alive, a read the request answers itself included.
+TEST(RequestVariableReads, AVariableReadAgainKeepsItsUserReferenceAlive) {
+    ClockedHeapStore userStore(10), localStore(10);  // 11 clock units
+    ConfigFile configuration("/nonexistent/vessa-test.cfg", "Directory");
+    TestServerState state(userStore, localStore, configuration);
+    TestRequest request(state);
+    request.SetKeys("dom", "loc", "cook");
+    request.SetUserKeyTemplates(CText("u1"), CText());
+    userStore.SetScalarValue(nullptr, "x", "u1", "1", 1);
+    const auto read = [&] {
+        CText value;
+        state.GetVariableValue(&request, CText("x"), CText(), value);
+        return Str(value);
+    };
+    // The first read works out the user key; the second is kept.
+    EXPECT_EQ(read(), "1");
+    EXPECT_EQ(read(), "1");
+    for (ClockedHeapStore* store : {&userStore, &localStore}) store->clock = 100;
+    EXPECT_EQ(read(), "1");
+    userStore.clock = 110;
+    userStore.PurgeExpiredUsers();
+    EXPECT_EQ(read(), "1");
+}
+
 using Configuration = EngineTest;
 
 TEST_F(Configuration, TheSetterValidatesAndRewritesValues) {
