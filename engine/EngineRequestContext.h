@@ -361,11 +361,12 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // expanded at the depth (from 1), its scanner and the attribute values its handlers read.
     struct ExpansionBuffers {
         CText output;                      // a tag's
-        CText expanded;                    // the text being built
+        std::string expanded;              // the text being built, appended to as plain bytes
         CText values[3];                   // a handler's attribute values (TagValues)
         std::optional<CTagIterator> tags;  // the scanner of the text being expanded
         // Empties a buffer for its next use; one that took a large text gives its memory back.
         static void Release(CText& buffer);
+        static void Release(std::string& buffer);
     };
     ExpansionBuffers& BuffersOfDepth();
     std::vector<std::unique_ptr<ExpansionBuffers>> expansionBuffers_;  // in place as the list grows

@@ -75,6 +75,13 @@ void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
         buffer.Clear();
 }
 
+void TEngineRequestContext::ExpansionBuffers::Release(std::string& buffer) {
+    if (buffer.capacity() > kKeptBufferBytes)
+        std::string().swap(buffer);
+    else
+        buffer.clear();
+}
+
 TEngineRequestContext::ExpansionBuffers& TEngineRequestContext::BuffersOfDepth() {
     const auto depth = static_cast<size_t>(expansionDepth_);
     while (expansionBuffers_.size() <= depth)
@@ -115,18 +122,13 @@ struct TEngineRequestContext::ExpansionLevel {
     // long as the source, so one block of its length takes it. A long one grows as it goes, so that a large
     // page takes no fresh memory at once.
     void StartExpansion() {
-        if (expanded.GetCapacity() < source.GetLength() && source.GetLength() <= kKeptBufferBytes)
-            expanded.SetCapacity(source.GetLength());
+        if (source.GetLength() <= kKeptBufferBytes) expanded.reserve(source.GetLength());
     }
 
     // Moves the source text from the end of the last replaced tag up to end into the expansion.
     void CopySourceUpTo(uint32_t end) {
         if (end <= copied) return;
-        const uint32_t count = end - copied;
-        if (expanded.IsEmpty())
-            expanded.Assign(Chars(source) + copied, count);
-        else
-            expanded.Replace(expanded.GetLength() - 1, 0, Chars(source) + copied, count);
+        expanded.append(Chars(source) + copied, end - copied);
         copied = end;
     }
 
@@ -134,7 +136,7 @@ struct TEngineRequestContext::ExpansionLevel {
     ExpansionLevel* const outer_;
     const CText& source;
     CText& output;
-    CText& expanded;
+    std::string& expanded;
     uint32_t copied = 0;  // source characters already in expanded (text or replaced tags)
     bool replaced = false;
 };
@@ -171,7 +173,7 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
                  : text.GetCharacterCount();
         if (!level.replaced) level.StartExpansion();
         level.CopySourceUpTo(start);
-        level.expanded += output;
+        level.expanded.append(Chars(output), output.GetCharacterCount());
         level.copied = end;
         level.replaced = true;
         if (!goOn) break;
@@ -179,7 +181,7 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
     }
     if (!level.replaced) return;
     level.CopySourceUpTo(text.GetCharacterCount());
-    text.Assign(level.expanded.GetText(), level.expanded.GetCharacterCount());
+    text.Assign(level.expanded.data(), static_cast<uint32_t>(level.expanded.size()));
 }
 
 bool TEngineRequestContext::CountWork(uint64_t outputBytes) {
@@ -217,8 +219,8 @@ void TEngineRequestContext::TakeExpandedTextBeforeTag(const CTagIterator& tag, C
     ExpansionLevel* level = innermostExpansion_;
     if (level == nullptr) return;
     level->CopySourceUpTo(static_cast<uint32_t>(tag.GetPosition()));
-    out += level->expanded;
-    level->expanded.Clear();
+    AppendBytes(out, level->expanded);
+    level->expanded.clear();
 }
 
 void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass,
