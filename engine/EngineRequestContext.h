@@ -364,6 +364,12 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         std::string expanded;              // the text being built, appended to as plain bytes
         CText values[3];                   // a handler's attribute values (TagValues)
         std::optional<CTagIterator> tags;  // the scanner of the text being expanded
+        // What the scans of the last short texts expanded at the depth found, for the next expansion of a
+        // text of the same bytes (a value, a branch or a row's body expanded again).
+        std::array<TagScanRecord, 4> scanRecords;
+        size_t nextScanRecord = 0;
+        // The record of text's bytes, a new one when none is; null for a long text.
+        TagScanRecord* ScanRecordOf(const CText& text);
         // Empties a buffer for its next use; one that took a large text gives its memory back.
         static void Release(CText& buffer);
         static void Release(std::string& buffer);

@@ -99,6 +99,18 @@ TEngineRequestContext::TagValues::~TagValues() {
     for (CText* value : {&first, &second, &third}) ExpansionBuffers::Release(*value);
 }
 
+TagScanRecord* TEngineRequestContext::ExpansionBuffers::ScanRecordOf(const CText& text) {
+    // A long text (a page) is seldom expanded twice; keeping its bytes would cost more than it saves.
+    constexpr uint32_t kLongestRecordedText = 1024;
+    if (text.GetCharacterCount() > kLongestRecordedText) return nullptr;
+    for (TagScanRecord& record : scanRecords)
+        if (record.Describes(text)) return &record;
+    TagScanRecord& record = scanRecords[nextScanRecord];
+    nextScanRecord = (nextScanRecord + 1) % scanRecords.size();
+    record.Start(text);
+    return &record;
+}
+
 // One text being expanded: its expansion is built aside, so each tag's output is appended once instead of
 // being spliced into the text (which would move the rest of the text for every tag).
 struct TEngineRequestContext::ExpansionLevel {
@@ -151,6 +163,7 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
     else
         buffers.tags.emplace(text).RememberUnclosedBlocks();
     CTagIterator& tags = *buffers.tags;
+    tags.RecordScansIn(buffers.ScanRecordOf(text));
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = FindHandler(tags.name);
         if (handler == nullptr) continue;

@@ -234,6 +234,43 @@ constexpr auto kConditionalNames = [] {
 
 }  // namespace
 
+bool TagScanRecord::Describes(const CText& text) const {
+    return Describes(text.GetCharacterCount()) &&
+           (bytes_.empty() || std::memcmp(bytes_.data(), text.GetText(), bytes_.size()) == 0);
+}
+
+void TagScanRecord::Start(const CText& text) {
+    bytes_.assign(text.IsEmpty() ? "" : text.GetText(), text.GetCharacterCount());
+    started_ = true;
+    searches_.clear();
+    blocks_.clear();
+}
+
+const TagScanRecord::Search* TagScanRecord::FindSearch(int32_t from) const {
+    const auto at =
+        std::lower_bound(searches_.begin(), searches_.end(), from,
+                         [](const Search& search, int32_t position) { return search.from < position; });
+    return at != searches_.end() && at->from == from ? &*at : nullptr;
+}
+
+void TagScanRecord::AddSearch(const Search& search) {
+    if (searches_.size() >= kMostSearches) return;
+    const auto at =
+        std::lower_bound(searches_.begin(), searches_.end(), search.from,
+                         [](const Search& kept, int32_t position) { return kept.from < position; });
+    searches_.insert(at, search);
+}
+
+const TagScanRecord::Block* TagScanRecord::FindBlock(int32_t opener, bool atOpener) const {
+    for (const Block& block : blocks_)
+        if (block.opener == opener && block.atOpener == atOpener) return &block;
+    return nullptr;
+}
+
+void TagScanRecord::AddBlock(const Block& block) {
+    if (blocks_.size() < kMostBlocks) blocks_.push_back(block);
+}
+
 void UnclosedBlockScans::Remember(const std::string& key, int32_t from, const std::vector<Step>& steps) {
     Scan scan;
     scan.key = key;
@@ -321,6 +358,7 @@ CTagIterator::CTagIterator(CText& source) : source_(&source) {
 void CTagIterator::ScanText(CText& source) {
     source_ = &source;
     unclosed_.Clear();
+    record_ = nullptr;
     if (blockScanner_ != nullptr) blockScanner_->ScanText(source);
     SetPosition(0);
 }
@@ -343,7 +381,47 @@ bool CTagIterator::Next() {
     if (!restart_) ++position_;
     sourceLength_ = source_->GetCharacterCount();
     if (position_ < 0 || static_cast<uint32_t>(position_) >= sourceLength_) return false;
+    // A record of other bytes than the source's (a length that changed) is no longer used.
+    if (record_ != nullptr && !record_->Describes(sourceLength_)) record_ = nullptr;
+    if (record_ == nullptr) return FindAndSplitTag();
+    if (const TagScanRecord::Search* search = record_->FindSearch(position_))
+        return TakeRecordedSearch(*search);
+    TagScanRecord::Search search;
+    search.from = position_;
+    search.found = FindAndSplitTag();
+    if (search.found) {
+        search.position = position_;
+        search.wordCount = wordCount;
+        search.tagLength = tagLength;
+        for (int32_t i = 0; i < wordCount; ++i) {
+            const bool variableForm = i == 0 && *tagStart_ == '@';
+            search.wordOffset[i] = variableForm ? -1 : static_cast<int32_t>(wordStart[i] - textStart_);
+            search.wordLength[i] = wordLength[i];
+            search.wordHasEquals[i] = wordHasEquals[i];
+        }
+    }
+    record_->AddSearch(search);
+    return search.found;
+}
 
+bool CTagIterator::TakeRecordedSearch(const TagScanRecord::Search& search) {
+    if (!search.found) return false;
+    wordCount = search.wordCount;
+    for (int32_t i = 0; i < wordCount; ++i) {
+        wordStart[i] =
+            search.wordOffset[i] < 0 ? BuiltInTagNames[tag_number::kVar] : textStart_ + search.wordOffset[i];
+        wordLength[i] = search.wordLength[i];
+        wordHasEquals[i] = search.wordHasEquals[i];
+    }
+    tagLength = search.tagLength;
+    if (wordCount > 0 && copiesName_) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
+    restart_ = false;
+    position_ = search.position;
+    tagStart_ = textStart_ + position_;
+    return true;
+}
+
+bool CTagIterator::FindAndSplitTag() {
     const char* tag = FindTagStart(textStart_ + position_);
     if (tag == nullptr) return false;
 
@@ -572,20 +650,28 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 
 bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
     if (rememberUnclosed_ && unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
+    // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
+    // would after finding it again.
+    const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
+    const bool atOpener = (number == tag_number::kIf && wordCount <= 2) || number == tag_number::kIfEqual ||
+                          number == tag_number::kIfEmpty;
+    if (record_ != nullptr) {
+        if (const TagScanRecord::Block* block = record_->FindBlock(position_, atOpener)) {
+            bounds = block->bounds;
+            return block->found;
+        }
+    }
     if (blockScanner_ == nullptr) {
         blockScanner_ = std::make_unique<CTagIterator>(*source_);
         blockScanner_->copiesName_ = false;
     }
     CTagIterator& scan = *blockScanner_;
     scan.SetPosition(position_);
-    // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
-    // would after finding it again.
-    const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
-    const bool atOpener = (number == tag_number::kIf && wordCount <= 2) || number == tag_number::kIfEqual ||
-                          number == tag_number::kIfEmpty;
     scan.restart_ = !atOpener;
     scanSteps_.clear();
-    if (scan.ScanConditionalBlock(bounds, atOpener, rememberUnclosed_ ? &scanSteps_ : nullptr)) return true;
+    const bool found = scan.ScanConditionalBlock(bounds, atOpener, rememberUnclosed_ ? &scanSteps_ : nullptr);
+    if (record_ != nullptr) record_->AddBlock({position_, atOpener, found, bounds});
+    if (found) return true;
     if (rememberUnclosed_) unclosed_.Remember(kConditionalFamilyKey, position_, scanSteps_);
     return false;
 }
@@ -640,6 +726,7 @@ void CTagIterator::RemoveTextBeforeTag() {
     source_->ReplaceRange(0, static_cast<uint32_t>(position_), CText());
     ForgetNestedTagEnds();
     unclosed_.Clear();
+    record_ = nullptr;
     textStart_ = tagStart_ = source_->GetText();
     position_ = 0;
     sourceLength_ = source_->GetCharacterCount();
@@ -651,6 +738,7 @@ int32_t CTagIterator::TruncateAfterTag() {
     source_->SubString(0, end);
     ForgetNestedTagEnds();
     unclosed_.Clear();
+    record_ = nullptr;
     wordCount = 0;
     sourceLength_ = end;
     return tagLength;

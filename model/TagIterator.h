@@ -58,6 +58,52 @@ class UnclosedBlockScans {
     std::vector<Scan> scans_;
 };
 
+// What the scans of one text found, kept with the text's bytes, so that a later scan of a text of the same
+// bytes takes its tags and conditional blocks from here instead of splitting and matching them again: the
+// tag each search found from the position it started at (or that it found none), and the bounds of the
+// block each opener found (or that it found none). Both depend on nothing but the bytes and the position.
+class TagScanRecord {
+  public:
+    // Whether the record is of text's bytes.
+    bool Describes(const CText& text) const;
+    // Whether the record may be of a text of length characters.
+    bool Describes(uint32_t length) const { return started_ && bytes_.size() == length; }
+    // Starts the record of text's bytes, forgetting everything the record held.
+    void Start(const CText& text);
+
+  private:
+    friend class CTagIterator;
+    struct Search {
+        int32_t from = 0;
+        bool found = false;
+        int32_t position = 0;
+        int32_t wordCount = 0;
+        int32_t tagLength = 0;
+        int32_t wordOffset[kMaxTagWords] = {};  // from the text's start; word 0 of "@@name" is no range of it
+        int32_t wordLength[kMaxTagWords] = {};
+        uint8_t wordHasEquals[kMaxTagWords] = {};
+    };
+    struct Block {
+        int32_t opener = 0;
+        bool atOpener = false;
+        bool found = false;
+        ConditionalBlockBounds bounds;
+    };
+    // A record holds at most so many of each; later ones are found by scanning again.
+    static constexpr size_t kMostSearches = 64;
+    static constexpr size_t kMostBlocks = 16;
+
+    const Search* FindSearch(int32_t from) const;
+    void AddSearch(const Search& search);
+    const Block* FindBlock(int32_t opener, bool atOpener) const;
+    void AddBlock(const Block& block);
+
+    std::string bytes_;
+    bool started_ = false;
+    std::vector<Search> searches_;  // by from
+    std::vector<Block> blocks_;
+};
+
 // Splits the tag that starts at text into words without copying them: wordStart, wordHasEquals and
 // wordLength receive one entry per word, count (in: the most words accepted; out: the words found) and
 // tagLength (characters from the tag's first character through its closing ">", or through the last
@@ -133,6 +179,11 @@ class CTagIterator {
     // remembered until the source is edited through this scanner. The caller promises not to edit the
     // source otherwise while it scans.
     void RememberUnclosedBlocks() { rememberUnclosed_ = true; }
+    // From now on, the searches of Next and the scans of FindBlockOfCurrentTag are taken from record when it
+    // holds them and added to it when not. record must describe the source's bytes; the scanner forgets it
+    // when the source is edited through the scanner or another text is scanned, and, as for
+    // RememberUnclosedBlocks, the caller promises not to edit the source otherwise while it scans.
+    void RecordScansIn(TagScanRecord* record) { record_ = record; }
 
     // Deletes the text before the current tag, which then starts the text.
     void RemoveTextBeforeTag();
@@ -161,6 +212,10 @@ class CTagIterator {
     int32_t ConditionalTagNumber() const;
     // After an edit of the source the recorded ends no longer hold.
     void ForgetNestedTagEnds();
+    // Next from position_ on, without the record.
+    bool FindAndSplitTag();
+    // Makes the tag a recorded search found current; false when it found none.
+    bool TakeRecordedSearch(const TagScanRecord::Search& search);
     // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
     // when given. With atOpener the current tag is a block's opener and counts as the scan's first step.
     bool ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
@@ -178,4 +233,5 @@ class CTagIterator {
     std::vector<UnclosedBlockScans::Step> scanSteps_;  // the steps of the last block scan
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
     bool copiesName_ = true;  // Next copies word 0 into name (the block scanner reads word 0 alone)
+    TagScanRecord* record_ = nullptr;
 };
