@@ -303,6 +303,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // depth's TagValues.
     bool DecideCondition(const CTagIterator& opener);
     bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
+    // The condition of an @IF opener with its operands marked for the evaluator.
+    void ReadMarkedCondition(const CTagIterator& opener, CText& value);
     void ReadConfiguration(const char* name, CText& out);
     void ReadNumberFormats();
     bool StopWork(int16_t error, const std::string& detail);
@@ -370,6 +372,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         size_t nextScanRecord = 0;
         // The record of text's bytes, a new one when none is; null for a long text.
         TagScanRecord* ScanRecordOf(const CText& text);
+        // The last @IF condition read at the depth, as written and with its operands marked.
+        std::string condition, markedCondition;
         // Empties a buffer for its next use; one that took a large text gives its memory back.
         static void Release(CText& buffer);
         static void Release(std::string& buffer);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
@@ -21,7 +22,8 @@ namespace {
 MetaTagHandler FindHandler(const CText& name) {
     if (name.IsEmpty()) return nullptr;
     const TagTrieEntry* entry = FindTagEntry(name.GetText());
-    if (entry == nullptr || entry->handler == nullptr || !(entry->name == name)) return nullptr;
+    if (entry == nullptr || entry->handler == nullptr || !IsWord(ViewOf(entry->name), ViewOf(name)))
+        return nullptr;
     return entry->handler;
 }
 
