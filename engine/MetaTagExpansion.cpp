@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
@@ -22,7 +21,8 @@ namespace {
 MetaTagHandler FindHandler(const CText& name) {
     if (name.IsEmpty()) return nullptr;
     const TagTrieEntry* entry = FindTagEntry(name.GetText());
-    if (entry == nullptr || entry->handler == nullptr || !IsWord(ViewOf(entry->name), ViewOf(name)))
+    if (entry == nullptr || entry->handler == nullptr ||
+        !name.EqualBytes(Chars(entry->name), entry->name.GetCharacterCount()))
         return nullptr;
     return entry->handler;
 }
