@@ -433,6 +433,39 @@ TEST(CTagIterator, ARecordServesOnlyItsOwnBytesAndIsForgottenWhenTheSourceIsEdit
     EXPECT_EQ(scanner.GetPosition(), 5);
 }
 
+TEST(CTagIterator, ABlockFoundBeforeAnswersOnlyForTheSameBytesItsScanRead) {
+    // Each second text starts as the first does; the scanner, moved from the first to the second, answers
+    // for every opener of the second as a fresh scanner does.
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        // A tag inside the block reads past its closer: here to its closing quote, there to the text's end.
+        {"<@IF 1><@A \"</@IF>\">z", "<@IF 1><@A \"</@IF>z"},
+        {"<@IF 1>a<@ELSE>b</@IF>", "<@IF 1>a</@IF><@ELSE>b</@IF>"},
+        {"<@IF 1><@IF a b c></@IF>", "<@IF 1><@IF a b></@IF></@IF>"},
+        {"<@IFEQUAL a b>@@x</@IF>", "<@IFEQUAL a b>@@x/@IF></@IF>"},
+        {"x<@IF 1>a</@IF>y<@IF 1>a</@IF>", "<@IF 1>a</@IF><@IF 1>a</@IF"},
+    };
+    for (const auto& c : cases) {
+        CText first(c.first);
+        CText second(c.second);
+        CTagIterator scanner(first);
+        ConditionalBlockBounds bounds;
+        while (scanner.Next())
+            if (scanner.NameIs("@IF") || scanner.NameIs("@IFEQUAL")) scanner.FindBlockOfCurrentTag(bounds);
+        scanner.ScanText(second);
+        while (scanner.Next()) {
+            if (!scanner.NameIs("@IF") && !scanner.NameIs("@IFEQUAL")) continue;
+            CText copy(c.second);
+            CTagIterator fresh(copy);
+            fresh.SetPosition(scanner.GetPosition());
+            ASSERT_TRUE(fresh.Next());
+            EXPECT_EQ(Block(scanner), Block(fresh)) << c.second << " at " << scanner.GetPosition();
+        }
+    }
+}
+
 TEST(CTagIterator, AScannerMovedToAnotherTextForgetsTheBlocksItFoundUnclosed) {
     CText first("<@IF 1>a<@ROWS>b");
     CTagIterator scanner(first);
