@@ -58,9 +58,7 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
     if (opener.NameIs("@IF")) {
         ReadMarkedCondition(opener, value);
         ExpandMetaTags(value, -1, 0, 0, 0, 0);
-        // The number characters are read after the expansion, which may have assigned them.
-        ReadNumberFormats();
-        return TCalcEvaluator(this, decimalChar_, currencyChar_, thousandsChar_).IsTrue(value);
+        return DecideExpandedCondition(value);
     }
     if (opener.NameIs("@IFEQUAL")) {
         ReadUnquotedValue(opener, 1, value);
@@ -92,6 +90,27 @@ void TEngineRequestContext::ReadMarkedCondition(const CTagIterator& opener, CTex
         buffers.markedCondition = ViewOf(value);
     }
     value.Assign(buffers.markedCondition.data(), static_cast<uint32_t>(buffers.markedCondition.size()));
+}
+
+bool TEngineRequestContext::DecideExpandedCondition(const CText& value) {
+    // The number characters are read after the expansion, which may have assigned them.
+    ReadNumberFormats();
+    // A single comparison depends on nothing but its characters and the number characters, so the last
+    // one decided at the depth answers for the same again (in a loop, a condition that is not the row's).
+    ExpansionBuffers& buffers = BuffersOfDepth();
+    const CText* formats[] = {&decimalChar_, &currencyChar_, &thousandsChar_};
+    bool same = buffers.comparisonKnown && ViewOf(value) == buffers.comparison;
+    for (size_t i = 0; i < std::size(formats) && same; ++i)
+        same = ViewOf(*formats[i]) == buffers.comparisonFormats[i];
+    if (same) return buffers.comparisonHeld;
+    TCalcEvaluator evaluator(this, decimalChar_, currencyChar_, thousandsChar_);
+    bool holds = false;
+    if (!evaluator.DecidesAsComparison(ViewOf(value), holds)) return evaluator.IsTrue(value);
+    buffers.comparisonKnown = true;
+    buffers.comparison = ViewOf(value);
+    for (size_t i = 0; i < std::size(formats); ++i) buffers.comparisonFormats[i] = ViewOf(*formats[i]);
+    buffers.comparisonHeld = holds;
+    return holds;
 }
 
 bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& result, uint8_t rowPrepass,

@@ -305,6 +305,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
     // The condition of an @IF opener with its operands marked for the evaluator.
     void ReadMarkedCondition(const CTagIterator& opener, CText& value);
+    // Whether an expanded condition holds, read with the request's number characters.
+    bool DecideExpandedCondition(const CText& value);
     void ReadConfiguration(const char* name, CText& out);
     void ReadNumberFormats();
     bool StopWork(int16_t error, const std::string& detail);
@@ -374,6 +376,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         TagScanRecord* ScanRecordOf(const CText& text);
         // The last @IF condition read at the depth, as written and with its operands marked.
         std::string condition, markedCondition;
+        // The last condition decided at the depth as one comparison, when one was: expanded, the number
+        // characters it was read with (decimal, currency, thousands), and whether it held.
+        bool comparisonKnown = false;
+        std::string comparison, comparisonFormats[3];
+        bool comparisonHeld = false;
         // Empties a buffer for its next use; one that took a large text gives its memory back.
         static void Release(CText& buffer);
         static void Release(std::string& buffer);
