@@ -9,7 +9,8 @@
 
 // The characters of text, "" for a text that never had a block.
 inline const char* Chars(const CText& text) {
-    return text.GetText() != nullptr ? text.GetText() : "";
+    const char* characters = text.GetText();
+    return characters != nullptr ? characters : "";
 }
 
 // Appends bytes (NULs included) to text.
