@@ -499,10 +499,6 @@ void CTagIterator::ForgetNestedTagEnds() {
     nestedTagEnds_.ends.clear();
 }
 
-bool CTagIterator::NameIs(const char* other) const {
-    return name.EqualBytes(other, static_cast<uint32_t>(std::strlen(other)));
-}
-
 bool CTagIterator::FindTag(const char* wanted) {
     while (Next())
         if (NameIs(wanted != nullptr ? wanted : "")) return true;
@@ -543,16 +539,16 @@ bool CTagIterator::NextWithArguments(CText& value1, CText& value2) {
     return true;
 }
 
-bool CTagIterator::GetAttribute(const char* wanted, int32_t pos, CText& value) const {
+bool CTagIterator::GetAttribute(std::string_view wanted, int32_t pos, CText& value) const {
     std::string_view found;
     if (!FindAttribute(wanted, pos, found)) return false;
     value.Assign(found.data(), static_cast<uint32_t>(found.size()));
     return true;
 }
 
-bool CTagIterator::FindAttribute(const char* wanted, int32_t pos, std::string_view& value) const {
-    if (wanted == nullptr) wanted = "";
-    const int32_t nameLength = static_cast<int32_t>(std::strlen(wanted));
+bool CTagIterator::FindAttribute(std::string_view wantedName, int32_t pos, std::string_view& value) const {
+    const char* wanted = wantedName.data();
+    const auto nameLength = static_cast<int32_t>(wantedName.size());
     if (pos < 0) pos += wordCount;
     if (pos > 0 && pos < wordCount) {
         const char* word = wordStart[pos];

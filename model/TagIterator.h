@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -161,8 +162,11 @@ class CTagIterator {
     // of the text, and also at a tag that cannot be split (unclosed, or more than 12 words), which ends
     // the scan.
     bool Next();
-    // True when the name of the current tag equals the given one, ignoring case.
-    bool NameIs(const char* other) const;
+    // True when the name of the current tag equals the given one, ignoring case. (Inline, so that a
+    // literal's length is known where it is written.)
+    bool NameIs(const char* other) const {
+        return name.EqualBytes(other, static_cast<uint32_t>(std::strlen(other)));
+    }
     // Next until the tag's name equals name (ASCII case ignored).
     bool FindTag(const char* name);
     // Next until the tag's name begins with prefix (case ignored); prefix then becomes the full name.
@@ -177,9 +181,15 @@ class CTagIterator {
     // by position (negative counts from the end): a word without "=" is the value itself, a NAME=value
     // word gives its value when NAME is name or name is empty. Failing that, every other NAME=value word
     // is searched for name (case ignored). False, value unchanged, when nothing fits.
-    bool GetAttribute(const char* name, int32_t pos, CText& value) const;
+    bool GetAttribute(const char* name, int32_t pos, CText& value) const {
+        return GetAttribute(NameOrEmpty(name), pos, value);
+    }
+    bool GetAttribute(std::string_view name, int32_t pos, CText& value) const;
     // The same attribute as a range of the source, nothing copied.
-    bool FindAttribute(const char* name, int32_t pos, std::string_view& value) const;
+    bool FindAttribute(const char* name, int32_t pos, std::string_view& value) const {
+        return FindAttribute(NameOrEmpty(name), pos, value);
+    }
+    bool FindAttribute(std::string_view name, int32_t pos, std::string_view& value) const;
     // The text between the current opening tag and its matching closing tag (same name after "</",
     // nesting counted, case ignored), without one leading CR and then one LF. The current tag then
     // covers opening tag, body, closing tag and one CR and then one LF after it. False, nothing changed,
@@ -228,6 +238,7 @@ class CTagIterator {
     int32_t tagLength = 0;
 
   private:
+    static std::string_view NameOrEmpty(const char* name) { return name != nullptr ? name : ""; }
     // Copies attribute pos into value when the tag has more than pos words.
     void CopyAttributeIfPresent(int32_t pos, CText& value) const;
     // The tag number of the current tag when it is a conditional tag, else 0.
