@@ -8,6 +8,7 @@
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcOperandMarker.h"
 #include "datasources/executors/ExecutorText.h"
+#include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
@@ -55,12 +56,9 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& value, CText& second) {
     value.Clear();
     if (opener.NameIs("@IF")) {
-        if (opener.wordCount > 1) opener.GetAttribute("", 1, value);
-        MarkCalcOperands(value);
+        ReadMarkedCondition(opener, value);
         ExpandMetaTags(value, -1, 0, 0, 0, 0);
-        // The number characters are read after the expansion, which may have assigned them.
-        ReadNumberFormats();
-        return TCalcEvaluator(this, decimalChar_, currencyChar_, thousandsChar_).IsTrue(value);
+        return DecideExpandedCondition(value);
     }
     if (opener.NameIs("@IFEQUAL")) {
         ReadUnquotedValue(opener, 1, value);
@@ -77,6 +75,42 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
         return value.IsEmpty();
     }
     return false;
+}
+
+void TEngineRequestContext::ReadMarkedCondition(const CTagIterator& opener, CText& value) {
+    std::string_view condition;
+    if (opener.wordCount > 1) opener.FindAttribute("", 1, condition);
+    // A condition is often read again as it was last time (in a loop, or written twice): its marked form
+    // depends on nothing but its characters.
+    ExpansionBuffers& buffers = BuffersOfDepth();
+    if (condition != buffers.condition) {
+        value.Assign(condition.data(), static_cast<uint32_t>(condition.size()));
+        MarkCalcOperands(value);
+        buffers.condition = condition;
+        buffers.markedCondition = ViewOf(value);
+    }
+    value.Assign(buffers.markedCondition.data(), static_cast<uint32_t>(buffers.markedCondition.size()));
+}
+
+bool TEngineRequestContext::DecideExpandedCondition(const CText& value) {
+    // The number characters are read after the expansion, which may have assigned them.
+    ReadNumberFormats();
+    // A single comparison depends on nothing but its characters and the number characters, so the last
+    // one decided at the depth answers for the same again (in a loop, a condition that is not the row's).
+    ExpansionBuffers& buffers = BuffersOfDepth();
+    const CText* formats[] = {&decimalChar_, &currencyChar_, &thousandsChar_};
+    bool same = buffers.comparisonKnown && ViewOf(value) == buffers.comparison;
+    for (size_t i = 0; i < std::size(formats) && same; ++i)
+        same = ViewOf(*formats[i]) == buffers.comparisonFormats[i];
+    if (same) return buffers.comparisonHeld;
+    TCalcEvaluator evaluator(this, decimalChar_, currencyChar_, thousandsChar_);
+    bool holds = false;
+    if (!evaluator.DecidesAsComparison(ViewOf(value), holds)) return evaluator.IsTrue(value);
+    buffers.comparisonKnown = true;
+    buffers.comparison = ViewOf(value);
+    for (size_t i = 0; i < std::size(formats); ++i) buffers.comparisonFormats[i] = ViewOf(*formats[i]);
+    buffers.comparisonHeld = holds;
+    return holds;
 }
 
 bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& result, uint8_t rowPrepass,

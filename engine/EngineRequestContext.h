@@ -308,6 +308,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // depth's TagValues.
     bool DecideCondition(const CTagIterator& opener);
     bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
+    // The condition of an @IF opener with its operands marked for the evaluator.
+    void ReadMarkedCondition(const CTagIterator& opener, CText& value);
+    // Whether an expanded condition holds, read with the request's number characters.
+    bool DecideExpandedCondition(const CText& value);
     void ReadConfiguration(const char* name, CText& out);
     void ReadNumberFormats();
     bool StopWork(int16_t error, const std::string& detail);
@@ -366,11 +370,25 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // expanded at the depth (from 1), its scanner and the attribute values its handlers read.
     struct ExpansionBuffers {
         CText output;                      // a tag's
-        CText expanded;                    // the text being built
+        std::string expanded;              // the text being built, appended to as plain bytes
         CText values[3];                   // a handler's attribute values (TagValues)
         std::optional<CTagIterator> tags;  // the scanner of the text being expanded
+        // What the scans of the last short texts expanded at the depth found, for the next expansion of a
+        // text of the same bytes (a value, a branch or a row's body expanded again).
+        std::array<TagScanRecord, 4> scanRecords;
+        size_t nextScanRecord = 0;
+        // The record of text's bytes, a new one when none is; null for a long text.
+        TagScanRecord* ScanRecordOf(const CText& text);
+        // The last @IF condition read at the depth, as written and with its operands marked.
+        std::string condition, markedCondition;
+        // The last condition decided at the depth as one comparison, when one was: expanded, the number
+        // characters it was read with (decimal, currency, thousands), and whether it held.
+        bool comparisonKnown = false;
+        std::string comparison, comparisonFormats[3];
+        bool comparisonHeld = false;
         // Empties a buffer for its next use; one that took a large text gives its memory back.
         static void Release(CText& buffer);
+        static void Release(std::string& buffer);
     };
     ExpansionBuffers& BuffersOfDepth();
     std::vector<std::unique_ptr<ExpansionBuffers>> expansionBuffers_;  // in place as the list grows

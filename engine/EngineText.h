@@ -9,7 +9,18 @@
 
 // The characters of text, "" for a text that never had a block.
 inline const char* Chars(const CText& text) {
-    return text.GetText() != nullptr ? text.GetText() : "";
+    const char* characters = text.GetText();
+    return characters != nullptr ? characters : "";
+}
+
+// Appends bytes (NULs included) to text.
+inline void AppendBytes(CText& text, std::string_view bytes) {
+    if (bytes.empty()) return;
+    const auto count = static_cast<uint32_t>(bytes.size());
+    if (text.IsEmpty())
+        text.Assign(bytes.data(), count);
+    else
+        text.Replace(text.GetLength() - 1, 0, bytes.data(), count);
 }
 
 inline std::string TextString(const CText& text) {

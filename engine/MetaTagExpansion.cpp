@@ -21,7 +21,9 @@ namespace {
 MetaTagHandler FindHandler(const CText& name) {
     if (name.IsEmpty()) return nullptr;
     const TagTrieEntry* entry = FindTagEntry(name.GetText());
-    if (entry == nullptr || entry->handler == nullptr || !(entry->name == name)) return nullptr;
+    if (entry == nullptr || entry->handler == nullptr ||
+        !name.EqualBytes(Chars(entry->name), entry->name.GetCharacterCount()))
+        return nullptr;
     return entry->handler;
 }
 
@@ -75,6 +77,13 @@ void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
         buffer.Clear();
 }
 
+void TEngineRequestContext::ExpansionBuffers::Release(std::string& buffer) {
+    if (buffer.capacity() > kKeptBufferBytes)
+        std::string().swap(buffer);
+    else
+        buffer.clear();
+}
+
 TEngineRequestContext::ExpansionBuffers& TEngineRequestContext::BuffersOfDepth() {
     const auto depth = static_cast<size_t>(expansionDepth_);
     while (expansionBuffers_.size() <= depth)
@@ -90,6 +99,18 @@ TEngineRequestContext::TagValues::TagValues(ExpansionBuffers& buffers)
 
 TEngineRequestContext::TagValues::~TagValues() {
     for (CText* value : {&first, &second, &third}) ExpansionBuffers::Release(*value);
+}
+
+TagScanRecord* TEngineRequestContext::ExpansionBuffers::ScanRecordOf(const CText& text) {
+    // A long text (a page) is seldom expanded twice; keeping its bytes would cost more than it saves.
+    constexpr uint32_t kLongestRecordedText = 1024;
+    if (text.GetCharacterCount() > kLongestRecordedText) return nullptr;
+    for (TagScanRecord& record : scanRecords)
+        if (record.Describes(text)) return &record;
+    TagScanRecord& record = scanRecords[nextScanRecord];
+    nextScanRecord = (nextScanRecord + 1) % scanRecords.size();
+    record.Start(text);
+    return &record;
 }
 
 // One text being expanded: its expansion is built aside, so each tag's output is appended once instead of
@@ -115,18 +136,13 @@ struct TEngineRequestContext::ExpansionLevel {
     // long as the source, so one block of its length takes it. A long one grows as it goes, so that a large
     // page takes no fresh memory at once.
     void StartExpansion() {
-        if (expanded.GetCapacity() < source.GetLength() && source.GetLength() <= kKeptBufferBytes)
-            expanded.SetCapacity(source.GetLength());
+        if (source.GetLength() <= kKeptBufferBytes) expanded.reserve(source.GetLength());
     }
 
     // Moves the source text from the end of the last replaced tag up to end into the expansion.
     void CopySourceUpTo(uint32_t end) {
         if (end <= copied) return;
-        const uint32_t count = end - copied;
-        if (expanded.IsEmpty())
-            expanded.Assign(Chars(source) + copied, count);
-        else
-            expanded.Replace(expanded.GetLength() - 1, 0, Chars(source) + copied, count);
+        expanded.append(Chars(source) + copied, end - copied);
         copied = end;
     }
 
@@ -134,7 +150,7 @@ struct TEngineRequestContext::ExpansionLevel {
     ExpansionLevel* const outer_;
     const CText& source;
     CText& output;
-    CText& expanded;
+    std::string& expanded;
     uint32_t copied = 0;  // source characters already in expanded (text or replaced tags)
     bool replaced = false;
 };
@@ -149,6 +165,7 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
     else
         buffers.tags.emplace(text).RememberUnclosedBlocks();
     CTagIterator& tags = *buffers.tags;
+    tags.RecordScansIn(buffers.ScanRecordOf(text));
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = FindHandler(tags.name);
         if (handler == nullptr) continue;
@@ -171,7 +188,7 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
                  : text.GetCharacterCount();
         if (!level.replaced) level.StartExpansion();
         level.CopySourceUpTo(start);
-        level.expanded += output;
+        level.expanded.append(Chars(output), output.GetCharacterCount());
         level.copied = end;
         level.replaced = true;
         if (!goOn) break;
@@ -179,7 +196,7 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
     }
     if (!level.replaced) return;
     level.CopySourceUpTo(text.GetCharacterCount());
-    text.Assign(level.expanded.GetText(), level.expanded.GetCharacterCount());
+    text.Assign(level.expanded.data(), static_cast<uint32_t>(level.expanded.size()));
 }
 
 bool TEngineRequestContext::CountWork(uint64_t outputBytes) {
@@ -217,8 +234,8 @@ void TEngineRequestContext::TakeExpandedTextBeforeTag(const CTagIterator& tag, C
     ExpansionLevel* level = innermostExpansion_;
     if (level == nullptr) return;
     level->CopySourceUpTo(static_cast<uint32_t>(tag.GetPosition()));
-    out += level->expanded;
-    level->expanded.Clear();
+    AppendBytes(out, level->expanded);
+    level->expanded.clear();
 }
 
 void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass,

@@ -234,6 +234,82 @@ constexpr auto kConditionalNames = [] {
 
 }  // namespace
 
+bool TagScanRecord::Describes(const CText& text) const {
+    return Describes(text.GetCharacterCount()) &&
+           (bytes_.empty() || std::memcmp(bytes_.data(), text.GetText(), bytes_.size()) == 0);
+}
+
+void TagScanRecord::Start(const CText& text) {
+    bytes_.assign(text.IsEmpty() ? "" : text.GetText(), text.GetCharacterCount());
+    started_ = true;
+    searches_.clear();
+    blocks_.clear();
+}
+
+const TagScanRecord::Search* TagScanRecord::FindSearch(int32_t from) const {
+    const auto at =
+        std::lower_bound(searches_.begin(), searches_.end(), from,
+                         [](const Search& search, int32_t position) { return search.from < position; });
+    return at != searches_.end() && at->from == from ? &*at : nullptr;
+}
+
+void TagScanRecord::AddSearch(const Search& search) {
+    if (searches_.size() >= kMostSearches) return;
+    const auto at =
+        std::lower_bound(searches_.begin(), searches_.end(), search.from,
+                         [](const Search& kept, int32_t position) { return kept.from < position; });
+    searches_.insert(at, search);
+}
+
+const TagScanRecord::Block* TagScanRecord::FindBlock(int32_t opener, bool atOpener) const {
+    for (const Block& block : blocks_)
+        if (block.opener == opener && block.atOpener == atOpener) return &block;
+    return nullptr;
+}
+
+void TagScanRecord::AddBlock(const Block& block) {
+    if (blocks_.size() < kMostBlocks) blocks_.push_back(block);
+}
+
+namespace {
+
+// The longest block a cache keeps, and how many of its first bytes choose its slot.
+constexpr size_t kLongestCachedBlock = 512;
+constexpr size_t kBlockSlotBytes = 16;
+
+size_t BlockSlot(const char* text, size_t available, size_t slots) {
+    size_t hash = 0;
+    for (size_t i = 0; i < std::min(available, kBlockSlotBytes); ++i)
+        hash = hash * 31 + static_cast<unsigned char>(text[i]);
+    return hash % slots;
+}
+
+}  // namespace
+
+bool BlockBoundsCache::Find(const char* text, int32_t origin, size_t available,
+                            ConditionalBlockBounds& bounds) const {
+    const char* opener = text + origin;
+    const Entry& entry = entries_[BlockSlot(opener, available, entries_.size())];
+    if (entry.bytes.empty() || entry.bytes.size() > available ||
+        std::memcmp(entry.bytes.data(), opener, entry.bytes.size()) != 0)
+        return false;
+    bounds.elseLength = entry.bounds.elseLength;
+    if (bounds.elseLength > 0) bounds.elsePosition = origin + entry.bounds.elsePosition;
+    bounds.endPosition = origin + entry.bounds.endPosition;
+    bounds.endLength = entry.bounds.endLength;
+    return true;
+}
+
+void BlockBoundsCache::Add(const char* text, int32_t origin, size_t available, size_t read,
+                           const ConditionalBlockBounds& bounds) {
+    if (read > kLongestCachedBlock) return;
+    const char* opener = text + origin;
+    Entry& entry = entries_[BlockSlot(opener, available, entries_.size())];
+    entry.bytes.assign(opener, read);
+    entry.bounds = {bounds.elsePosition - origin, bounds.elseLength, bounds.endPosition - origin,
+                    bounds.endLength};
+}
+
 void UnclosedBlockScans::Remember(const std::string& key, int32_t from, const std::vector<Step>& steps) {
     Scan scan;
     scan.key = key;
@@ -321,6 +397,7 @@ CTagIterator::CTagIterator(CText& source) : source_(&source) {
 void CTagIterator::ScanText(CText& source) {
     source_ = &source;
     unclosed_.Clear();
+    record_ = nullptr;
     if (blockScanner_ != nullptr) blockScanner_->ScanText(source);
     SetPosition(0);
 }
@@ -343,7 +420,47 @@ bool CTagIterator::Next() {
     if (!restart_) ++position_;
     sourceLength_ = source_->GetCharacterCount();
     if (position_ < 0 || static_cast<uint32_t>(position_) >= sourceLength_) return false;
+    // A record of other bytes than the source's (a length that changed) is no longer used.
+    if (record_ != nullptr && !record_->Describes(sourceLength_)) record_ = nullptr;
+    if (record_ == nullptr) return FindAndSplitTag();
+    if (const TagScanRecord::Search* search = record_->FindSearch(position_))
+        return TakeRecordedSearch(*search);
+    TagScanRecord::Search search;
+    search.from = position_;
+    search.found = FindAndSplitTag();
+    if (search.found) {
+        search.position = position_;
+        search.wordCount = wordCount;
+        search.tagLength = tagLength;
+        for (int32_t i = 0; i < wordCount; ++i) {
+            const bool variableForm = i == 0 && *tagStart_ == '@';
+            search.wordOffset[i] = variableForm ? -1 : static_cast<int32_t>(wordStart[i] - textStart_);
+            search.wordLength[i] = wordLength[i];
+            search.wordHasEquals[i] = wordHasEquals[i];
+        }
+    }
+    record_->AddSearch(search);
+    return search.found;
+}
 
+bool CTagIterator::TakeRecordedSearch(const TagScanRecord::Search& search) {
+    if (!search.found) return false;
+    wordCount = search.wordCount;
+    for (int32_t i = 0; i < wordCount; ++i) {
+        wordStart[i] =
+            search.wordOffset[i] < 0 ? BuiltInTagNames[tag_number::kVar] : textStart_ + search.wordOffset[i];
+        wordLength[i] = search.wordLength[i];
+        wordHasEquals[i] = search.wordHasEquals[i];
+    }
+    tagLength = search.tagLength;
+    if (wordCount > 0 && copiesName_) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
+    restart_ = false;
+    position_ = search.position;
+    tagStart_ = textStart_ + position_;
+    return true;
+}
+
+bool CTagIterator::FindAndSplitTag() {
     const char* tag = FindTagStart(textStart_ + position_);
     if (tag == nullptr) return false;
 
@@ -380,10 +497,6 @@ bool CTagIterator::Next() {
 void CTagIterator::ForgetNestedTagEnds() {
     nestedTagEnds_.text = nullptr;
     nestedTagEnds_.ends.clear();
-}
-
-bool CTagIterator::NameIs(const char* other) const {
-    return name.EqualBytes(other, static_cast<uint32_t>(std::strlen(other)));
 }
 
 bool CTagIterator::FindTag(const char* wanted) {
@@ -426,16 +539,16 @@ bool CTagIterator::NextWithArguments(CText& value1, CText& value2) {
     return true;
 }
 
-bool CTagIterator::GetAttribute(const char* wanted, int32_t pos, CText& value) const {
+bool CTagIterator::GetAttribute(std::string_view wanted, int32_t pos, CText& value) const {
     std::string_view found;
     if (!FindAttribute(wanted, pos, found)) return false;
     value.Assign(found.data(), static_cast<uint32_t>(found.size()));
     return true;
 }
 
-bool CTagIterator::FindAttribute(const char* wanted, int32_t pos, std::string_view& value) const {
-    if (wanted == nullptr) wanted = "";
-    const int32_t nameLength = static_cast<int32_t>(std::strlen(wanted));
+bool CTagIterator::FindAttribute(std::string_view wantedName, int32_t pos, std::string_view& value) const {
+    const char* wanted = wantedName.data();
+    const auto nameLength = static_cast<int32_t>(wantedName.size());
     if (pos < 0) pos += wordCount;
     if (pos > 0 && pos < wordCount) {
         const char* word = wordStart[pos];
@@ -572,22 +685,47 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 
 bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
     if (rememberUnclosed_ && unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
+    // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
+    // would after finding it again.
+    const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
+    const bool atOpener = (number == tag_number::kIf && wordCount <= 2) || number == tag_number::kIfEqual ||
+                          number == tag_number::kIfEmpty;
+    if (record_ != nullptr) {
+        if (const TagScanRecord::Block* block = record_->FindBlock(position_, atOpener)) {
+            bounds = block->bounds;
+            return block->found;
+        }
+    }
+    const bool found = FindBlockFromCurrentTag(atOpener, bounds);
+    if (record_ != nullptr) record_->AddBlock({position_, atOpener, found, bounds});
+    return found;
+}
+
+bool CTagIterator::FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds& bounds) {
+    const char* text = source_->GetText();
+    const size_t available = source_->GetCharacterCount() - static_cast<size_t>(position_);
+    if (atOpener) {
+        if (blockCache_ == nullptr) blockCache_ = std::make_unique<BlockBoundsCache>();
+        if (blockCache_->Find(text, position_, available, bounds)) return true;
+    }
     if (blockScanner_ == nullptr) {
         blockScanner_ = std::make_unique<CTagIterator>(*source_);
         blockScanner_->copiesName_ = false;
     }
     CTagIterator& scan = *blockScanner_;
     scan.SetPosition(position_);
-    // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
-    // would after finding it again.
-    const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
-    const bool atOpener = (number == tag_number::kIf && wordCount <= 2) || number == tag_number::kIfEqual ||
-                          number == tag_number::kIfEmpty;
     scan.restart_ = !atOpener;
     scanSteps_.clear();
-    if (scan.ScanConditionalBlock(bounds, atOpener, rememberUnclosed_ ? &scanSteps_ : nullptr)) return true;
-    if (rememberUnclosed_) unclosed_.Remember(kConditionalFamilyKey, position_, scanSteps_);
-    return false;
+    if (!scan.ScanConditionalBlock(bounds, atOpener, rememberUnclosed_ ? &scanSteps_ : nullptr)) {
+        if (rememberUnclosed_) unclosed_.Remember(kConditionalFamilyKey, position_, scanSteps_);
+        return false;
+    }
+    // The opener's own splitting read up to its end, which decided whether it opens a block.
+    if (atOpener) {
+        const int32_t readEnd = std::max(scan.scanReadEnd_, position_ + tagLength);
+        blockCache_->Add(text, position_, available, static_cast<size_t>(readEnd - position_), bounds);
+    }
+    return true;
 }
 
 bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
@@ -596,6 +734,7 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atO
         if (steps != nullptr) steps->push_back({position_, change});
     };
     bounds.elseLength = 0;
+    scanReadEnd_ = 0;
     int32_t opened = 0;
     int32_t closed = 0;
     if (atOpener) {
@@ -603,6 +742,8 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atO
         step(1);
     }
     while (Next()) {
+        // Splitting a tag read through its end, and the character after an "@@name".
+        scanReadEnd_ = std::max(scanReadEnd_, position_ + tagLength + (*tagStart_ == '@' ? 1 : 0));
         switch (ConditionalTagNumber()) {
             case 0:
                 break;
@@ -640,6 +781,7 @@ void CTagIterator::RemoveTextBeforeTag() {
     source_->ReplaceRange(0, static_cast<uint32_t>(position_), CText());
     ForgetNestedTagEnds();
     unclosed_.Clear();
+    record_ = nullptr;
     textStart_ = tagStart_ = source_->GetText();
     position_ = 0;
     sourceLength_ = source_->GetCharacterCount();
@@ -651,6 +793,7 @@ int32_t CTagIterator::TruncateAfterTag() {
     source_->SubString(0, end);
     ForgetNestedTagEnds();
     unclosed_.Clear();
+    record_ = nullptr;
     wordCount = 0;
     sourceLength_ = end;
     return tagLength;

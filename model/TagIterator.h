@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +60,73 @@ class UnclosedBlockScans {
     std::vector<Scan> scans_;
 };
 
+// What the scans of one text found, kept with the text's bytes, so that a later scan of a text of the same
+// bytes takes its tags and conditional blocks from here instead of splitting and matching them again: the
+// tag each search found from the position it started at (or that it found none), and the bounds of the
+// block each opener found (or that it found none). Both depend on nothing but the bytes and the position.
+class TagScanRecord {
+  public:
+    // Whether the record is of text's bytes.
+    bool Describes(const CText& text) const;
+    // Whether the record may be of a text of length characters.
+    bool Describes(uint32_t length) const { return started_ && bytes_.size() == length; }
+    // Starts the record of text's bytes, forgetting everything the record held.
+    void Start(const CText& text);
+
+  private:
+    friend class CTagIterator;
+    struct Search {
+        int32_t from = 0;
+        bool found = false;
+        int32_t position = 0;
+        int32_t wordCount = 0;
+        int32_t tagLength = 0;
+        int32_t wordOffset[kMaxTagWords] = {};  // from the text's start; word 0 of "@@name" is no range of it
+        int32_t wordLength[kMaxTagWords] = {};
+        uint8_t wordHasEquals[kMaxTagWords] = {};
+    };
+    struct Block {
+        int32_t opener = 0;
+        bool atOpener = false;
+        bool found = false;
+        ConditionalBlockBounds bounds;
+    };
+    // A record holds at most so many of each; later ones are found by scanning again.
+    static constexpr size_t kMostSearches = 64;
+    static constexpr size_t kMostBlocks = 16;
+
+    const Search* FindSearch(int32_t from) const;
+    void AddSearch(const Search& search);
+    const Block* FindBlock(int32_t opener, bool atOpener) const;
+    void AddBlock(const Block& block);
+
+    std::string bytes_;
+    bool started_ = false;
+    std::vector<Search> searches_;  // by from
+    std::vector<Block> blocks_;
+};
+
+// Conditional blocks found before, kept by the bytes their scan read (from the opener through the closer,
+// and on where a tag met inside read further): a block that starts with the same bytes has the same
+// bounds. Each of a few dozen slots keeps the last block found there.
+class BlockBoundsCache {
+  public:
+    // The bounds of the block whose opener starts at position origin of text, where available characters
+    // follow; false when no block of those bytes is kept.
+    bool Find(const char* text, int32_t origin, size_t available, ConditionalBlockBounds& bounds) const;
+    // Keeps the bounds of the block at origin (available characters from there) whose scan read the read
+    // characters from there.
+    void Add(const char* text, int32_t origin, size_t available, size_t read,
+             const ConditionalBlockBounds& bounds);
+
+  private:
+    struct Entry {
+        std::string bytes;              // empty for a free slot
+        ConditionalBlockBounds bounds;  // from the opener's start
+    };
+    std::array<Entry, 32> entries_;
+};
+
 // Splits the tag that starts at text into words without copying them: wordStart, wordHasEquals and
 // wordLength receive one entry per word, count (in: the most words accepted; out: the words found) and
 // tagLength (characters from the tag's first character through its closing ">", or through the last
@@ -93,8 +162,11 @@ class CTagIterator {
     // of the text, and also at a tag that cannot be split (unclosed, or more than 12 words), which ends
     // the scan.
     bool Next();
-    // True when the name of the current tag equals the given one, ignoring case.
-    bool NameIs(const char* other) const;
+    // True when the name of the current tag equals the given one, ignoring case. (Inline, so that a
+    // literal's length is known where it is written.)
+    bool NameIs(const char* other) const {
+        return name.EqualBytes(other, static_cast<uint32_t>(std::strlen(other)));
+    }
     // Next until the tag's name equals name (ASCII case ignored).
     bool FindTag(const char* name);
     // Next until the tag's name begins with prefix (case ignored); prefix then becomes the full name.
@@ -109,9 +181,15 @@ class CTagIterator {
     // by position (negative counts from the end): a word without "=" is the value itself, a NAME=value
     // word gives its value when NAME is name or name is empty. Failing that, every other NAME=value word
     // is searched for name (case ignored). False, value unchanged, when nothing fits.
-    bool GetAttribute(const char* name, int32_t pos, CText& value) const;
+    bool GetAttribute(const char* name, int32_t pos, CText& value) const {
+        return GetAttribute(NameOrEmpty(name), pos, value);
+    }
+    bool GetAttribute(std::string_view name, int32_t pos, CText& value) const;
     // The same attribute as a range of the source, nothing copied.
-    bool FindAttribute(const char* name, int32_t pos, std::string_view& value) const;
+    bool FindAttribute(const char* name, int32_t pos, std::string_view& value) const {
+        return FindAttribute(NameOrEmpty(name), pos, value);
+    }
+    bool FindAttribute(std::string_view name, int32_t pos, std::string_view& value) const;
     // The text between the current opening tag and its matching closing tag (same name after "</",
     // nesting counted, case ignored), without one leading CR and then one LF. The current tag then
     // covers opening tag, body, closing tag and one CR and then one LF after it. False, nothing changed,
@@ -133,6 +211,11 @@ class CTagIterator {
     // remembered until the source is edited through this scanner. The caller promises not to edit the
     // source otherwise while it scans.
     void RememberUnclosedBlocks() { rememberUnclosed_ = true; }
+    // From now on, the searches of Next and the scans of FindBlockOfCurrentTag are taken from record when it
+    // holds them and added to it when not. record must describe the source's bytes; the scanner forgets it
+    // when the source is edited through the scanner or another text is scanned, and, as for
+    // RememberUnclosedBlocks, the caller promises not to edit the source otherwise while it scans.
+    void RecordScansIn(TagScanRecord* record) { record_ = record; }
 
     // Deletes the text before the current tag, which then starts the text.
     void RemoveTextBeforeTag();
@@ -155,16 +238,24 @@ class CTagIterator {
     int32_t tagLength = 0;
 
   private:
+    static std::string_view NameOrEmpty(const char* name) { return name != nullptr ? name : ""; }
     // Copies attribute pos into value when the tag has more than pos words.
     void CopyAttributeIfPresent(int32_t pos, CText& value) const;
     // The tag number of the current tag when it is a conditional tag, else 0.
     int32_t ConditionalTagNumber() const;
     // After an edit of the source the recorded ends no longer hold.
     void ForgetNestedTagEnds();
+    // Next from position_ on, without the record.
+    bool FindAndSplitTag();
+    // Makes the tag a recorded search found current; false when it found none.
+    bool TakeRecordedSearch(const TagScanRecord::Search& search);
     // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
     // when given. With atOpener the current tag is a block's opener and counts as the scan's first step.
     bool ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
                               std::vector<UnclosedBlockScans::Step>* steps);
+    // FindBlockOfCurrentTag without the record: the bounds from the cache of blocks of the same bytes, or a
+    // scan.
+    bool FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds& bounds);
 
     CText* source_;
     const char* textStart_ = nullptr;
@@ -177,5 +268,8 @@ class CTagIterator {
     UnclosedBlockScans unclosed_;
     std::vector<UnclosedBlockScans::Step> scanSteps_;  // the steps of the last block scan
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
+    int32_t scanReadEnd_ = 0;  // the block scanner's: where the characters its last scan read end
+    std::unique_ptr<BlockBoundsCache> blockCache_;
     bool copiesName_ = true;  // Next copies word 0 into name (the block scanner reads word 0 alone)
+    TagScanRecord* record_ = nullptr;
 };

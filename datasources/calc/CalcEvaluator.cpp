@@ -117,11 +117,23 @@ int32_t TCalcEvaluator::Evaluate(CText& expression) {
 }
 
 bool TCalcEvaluator::IsTrue(const CText& expression) {
+    bool holds = false;
+    if (DecidesAsComparison(ViewOf(expression), holds)) return holds;
     double value = 0;
-    if (!SimpleComparison(ViewOf(expression), value) && !Calculate(ViewOf(expression), value)) return false;
+    return Calculate(ViewOf(expression), value) && ResultHolds(value);
+}
+
+bool TCalcEvaluator::ResultHolds(double value) const {
     // Without a precision only a positive zero is written "0" (a negative one is "-0").
     if (precision_ < 0) return !(value == 0 && !std::signbit(value));
     return FormatResult(value) != "0";
+}
+
+bool TCalcEvaluator::DecidesAsComparison(std::string_view expression, bool& holds) const {
+    double value = 0;
+    if (!SimpleComparison(expression, value)) return false;
+    holds = ResultHolds(value);
+    return true;
 }
 
 bool TCalcEvaluator::Calculate(std::string_view expression, double& value) {

@@ -36,6 +36,10 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // Whether the expression holds as a condition: it evaluates without an error to a result other than
     // "0". An error is reported as Evaluate reports it. A single comparison is decided directly.
     bool IsTrue(const CText& expression);
+    // IsTrue for an expression that is one comparison of two plain operands (numbers or marked values),
+    // which depends on nothing but its characters and the number characters; false, holds unchanged, for
+    // any other expression.
+    bool DecidesAsComparison(std::string_view expression, bool& holds) const;
 
     // -1, 0 or 1: numerically when both texts read completely as numbers, otherwise as texts (ASCII case
     // ignored, a trailing '*' on either side matching any rest). An empty text sorts first.
@@ -158,6 +162,8 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
         std::string_view text;
     };
     bool SimpleComparison(std::string_view text, double& value) const;
+    // Whether a result holds as a condition: its written form is not "0".
+    bool ResultHolds(double value) const;
     bool ReadSimpleOperand(std::string_view text, size_t& position, SimpleOperand& operand) const;
     double Additive();
     double Multiplicative();

@@ -417,8 +417,19 @@ TEST(CalcEvaluatorTest, ConditionsHoldAsTheirResultsRead) {
             CText text;
             text.Assign(expression.data(), static_cast<uint32_t>(expression.size()));
             EXPECT_EQ(evaluator.IsTrue(text), evaluation.error == 0 && evaluation.result != "0");
+            // Deciding it as one comparison, where that answers, gives the same.
+            bool holds = false;
+            if (evaluator.DecidesAsComparison(expression, holds))
+                EXPECT_EQ(holds, evaluation.error == 0 && evaluation.result != "0");
         }
     }
+    bool holds = false;
+    EXPECT_TRUE(TCalcEvaluator(nullptr, "", "", "")
+                    .DecidesAsComparison("\x01"
+                                         "5\x01 > 3",
+                                         holds) &&
+                holds);
+    EXPECT_FALSE(TCalcEvaluator(nullptr, "", "", "").DecidesAsComparison("1 < 2 && 3 > 4", holds));
 }
 
 TEST(CalcEvaluatorTest, PlainNumbers) {

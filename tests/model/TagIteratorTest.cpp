@@ -327,6 +327,145 @@ TEST(CTagIterator, RememberedUnclosedBlocksAnswerAsAFreshScanDoes) {
     }
 }
 
+// The tag a scanner found, as the words it was split into and where it stands.
+std::string Found(const CTagIterator& scanner) {
+    std::string found = std::to_string(scanner.GetPosition()) + "+" + std::to_string(scanner.tagLength) +
+                        ":" + Str(scanner.name);
+    for (const std::string& word : Words(scanner)) found += "|" + word;
+    return found;
+}
+
+std::string Block(CTagIterator& scanner) {
+    ConditionalBlockBounds bounds;
+    if (!scanner.FindBlockOfCurrentTag(bounds)) return "none";
+    return std::to_string(bounds.elsePosition) + "," + std::to_string(bounds.elseLength) + "," +
+           std::to_string(bounds.endPosition) + "," + std::to_string(bounds.endLength);
+}
+
+// From every position of text, a few searches and the block of each tag found: a scanner filling a record
+// of text's bytes, then one answering from it over another text of the same bytes, agree with a fresh
+// scanner.
+void ExpectRecordedScansAnswerAsFreshOnes(const std::string& text) {
+    CText bytes(text.c_str());
+    TagScanRecord record;
+    record.Start(bytes);
+    for (const char* pass : {"filling", "answering"}) {
+        CText source(text.c_str());
+        CText copy(text.c_str());
+        CTagIterator recorded(source);
+        recorded.RememberUnclosedBlocks();
+        recorded.RecordScansIn(&record);
+        CTagIterator fresh(copy);
+        for (int32_t from = 0; from <= static_cast<int32_t>(text.size()); ++from) {
+            recorded.SetPosition(from);
+            fresh.SetPosition(from);
+            for (int search = 0; search < 3; ++search) {
+                const std::string where = text + " " + pass + " from " + std::to_string(from);
+                const bool found = fresh.Next();
+                ASSERT_EQ(recorded.Next(), found) << where;
+                if (!found) break;
+                ASSERT_EQ(Found(recorded), Found(fresh)) << where;
+                EXPECT_EQ(recorded.GetTagStart(), source.GetText() + recorded.GetPosition()) << where;
+                EXPECT_EQ(Block(recorded), Block(fresh)) << where;
+            }
+        }
+    }
+}
+
+TEST(CTagIterator, RecordedScansAnswerAsFreshOnes) {
+    for (const char* text : {
+             "<@IF \"<@VAR a> > 3\">many<@ELSE>few</@IF> @@name",
+             "x @@a_$9",
+             "<@IFEQUAL <@VAR b> Ann>x<@IF 1 TRUE=y>z</@IFEQUAL><@IF 1>",
+             "<@A x=<@B y=1> z><@T w w w w w w w w w w w w><@C>",
+             "<@IF 1><@VAR \"x><@ELSE>",
+         })
+        ExpectRecordedScansAnswerAsFreshOnes(text);
+    const char* pieces[] = {"<@IF 1>",
+                            "<@IF a b c>",
+                            "</@IF>",
+                            "<@ELSE>",
+                            "<@ELSEIF 2>",
+                            "<@IFEQUAL a b>",
+                            "<@VAR <@IF 1>>",
+                            "<@",
+                            "</@",
+                            "\"",
+                            "'",
+                            ">",
+                            "x",
+                            "@@a",
+                            " "};
+    uint32_t state = 7;
+    for (int page = 0; page < 100; ++page) {
+        std::string text;
+        for (int piece = 0; piece < 12; ++piece) {
+            state = state * 1664525u + 1013904223u;
+            text += pieces[(state >> 16) % std::size(pieces)];
+        }
+        ExpectRecordedScansAnswerAsFreshOnes(text);
+    }
+}
+
+TEST(CTagIterator, ARecordServesOnlyItsOwnBytesAndIsForgottenWhenTheSourceIsEdited) {
+    CText recordedText("<@A><@B><@C>");
+    TagScanRecord record;
+    record.Start(recordedText);
+    EXPECT_TRUE(record.Describes(CText("<@A><@B><@C>")));
+    EXPECT_FALSE(record.Describes(CText("<@A><@X><@C>")));
+    EXPECT_FALSE(record.Describes(CText("<@A><@B>")));
+
+    // Fill the record, then edit the source through the scanner: the search from position 1 of the edited
+    // text finds <@CCC> where the recorded search of the old text found <@BB>.
+    CText source("<@A><@BB><@CCC>");
+    record.Start(source);
+    CTagIterator scanner(source);
+    scanner.RememberUnclosedBlocks();
+    scanner.RecordScansIn(&record);
+    std::vector<std::string> names;
+    while (scanner.Next()) names.push_back(Str(scanner.name));
+    EXPECT_EQ(names, (std::vector<std::string>{"@A", "@BB", "@CCC"}));
+    scanner.SetPosition(4);
+    ASSERT_TRUE(scanner.Next());
+    scanner.RemoveTextBeforeTag();
+    ASSERT_TRUE(scanner.Next());
+    EXPECT_EQ(Str(scanner.name), "@CCC");
+    EXPECT_EQ(scanner.GetPosition(), 5);
+}
+
+TEST(CTagIterator, ABlockFoundBeforeAnswersOnlyForTheSameBytesItsScanRead) {
+    // Each second text starts as the first does; the scanner, moved from the first to the second, answers
+    // for every opener of the second as a fresh scanner does.
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        // A tag inside the block reads past its closer: here to its closing quote, there to the text's end.
+        {"<@IF 1><@A \"</@IF>\">z", "<@IF 1><@A \"</@IF>z"},
+        {"<@IF 1>a<@ELSE>b</@IF>", "<@IF 1>a</@IF><@ELSE>b</@IF>"},
+        {"<@IF 1><@IF a b c></@IF>", "<@IF 1><@IF a b></@IF></@IF>"},
+        {"<@IFEQUAL a b>@@x</@IF>", "<@IFEQUAL a b>@@x/@IF></@IF>"},
+        {"x<@IF 1>a</@IF>y<@IF 1>a</@IF>", "<@IF 1>a</@IF><@IF 1>a</@IF"},
+    };
+    for (const auto& c : cases) {
+        CText first(c.first);
+        CText second(c.second);
+        CTagIterator scanner(first);
+        ConditionalBlockBounds bounds;
+        while (scanner.Next())
+            if (scanner.NameIs("@IF") || scanner.NameIs("@IFEQUAL")) scanner.FindBlockOfCurrentTag(bounds);
+        scanner.ScanText(second);
+        while (scanner.Next()) {
+            if (!scanner.NameIs("@IF") && !scanner.NameIs("@IFEQUAL")) continue;
+            CText copy(c.second);
+            CTagIterator fresh(copy);
+            fresh.SetPosition(scanner.GetPosition());
+            ASSERT_TRUE(fresh.Next());
+            EXPECT_EQ(Block(scanner), Block(fresh)) << c.second << " at " << scanner.GetPosition();
+        }
+    }
+}
+
 TEST(CTagIterator, AScannerMovedToAnotherTextForgetsTheBlocksItFoundUnclosed) {
     CText first("<@IF 1>a<@ROWS>b");
     CTagIterator scanner(first);
