@@ -24,16 +24,31 @@ constexpr uint32_t kMaxBareNameLength = 40;
 constexpr const char* kVarAttributeNames[] = {"NAME", "SCOPE", "TYPE", "FORMAT"};
 enum VarAttribute { kName, kScope, kType, kFormat };
 
+using VarAttributes = std::string_view[std::size(kVarAttributeNames)];
+
+// The most common read, a name that holds no tag and no other attribute, answered by the request's kept
+// reads: true when it was. A value the loop must render as an array is left to the full read.
+bool ReadKeptPlainly(const VarAttributes& found, int32_t bodyText, CText& output,
+                     TEngineRequestContext& request) {
+    if (found[kName].empty() || MayHoldTag(found[kName]) || found[kScope].data() != nullptr ||
+        found[kType].data() != nullptr || found[kFormat].data() != nullptr)
+        return false;
+    int16_t status = 0;
+    if (!request.GetEngineServerState().GetKeptValue(request, found[kName], {}, output, status)) return false;
+    return bodyText == 0 || !request.IsObjectReference(output);
+}
+
 bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
             uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
+    VarAttributes found;
+    FindNamedAttributes(tag, kVarAttributeNames, found);
+    if (tag.wordCount > 1 && !tag.wordHasEquals[1]) tag.FindAttribute("", 1, found[kName]);
+    if (ReadKeptPlainly(found, *bodyText, output, request)) return true;
     TEngineRequestContext::TagValues values(request);
     CText& name = values.first;
     CText& scope = values.second;
     CText& type = values.third;
-    std::string_view found[std::size(kVarAttributeNames)];
-    FindNamedAttributes(tag, kVarAttributeNames, found);
-    if (tag.wordCount > 1 && !tag.wordHasEquals[1]) tag.FindAttribute("", 1, found[kName]);
     // A name without a tag is read where it stands and holds no "<@", so it cannot be an object reference;
     // it is made a text only for a read the request does not keep.
     const bool nameExpanded = MayHoldTag(found[kName]);
