@@ -25,6 +25,11 @@ namespace {
 constexpr int32_t kCookieHeaderIndex = 19;
 // Names and user references in an object reference are cut to this many characters.
 constexpr uint32_t kReferencePartLength = 63;
+// An object reference's fixed parts: "<" KEYWORD " name=" NAME " userref=" USERREF ">".
+constexpr std::string_view kReferenceName = " name=";
+constexpr std::string_view kReferenceUser = " userref=";
+// No reference is shorter than its fixed parts around a keyword of one character.
+constexpr size_t kShortestReference = 1 + 1 + kReferenceName.size() + kReferenceUser.size() + 1;
 
 void ExpandBody(TEngineRequestContext& context, CText& text) {
     context.ExpandMetaTags(text, -1, 0, 0, 1, 0);
@@ -214,8 +219,8 @@ CText TEngineRequestContext::MakeObjectReference(const Variable& variable) const
     MadeReference made{variable.Name().substr(0, kReferencePartLength),
                        variable.UserReference().substr(0, kReferencePartLength)};
     const std::string keyword = ReferenceKeyword[0].IsEmpty() ? "@__REF" : TextString(ReferenceKeyword[0]);
-    const std::string reference =
-        "<" + keyword + " name=" + made.name + " userref=" + made.userReference + ">";
+    const std::string reference = "<" + keyword + std::string(kReferenceName) + made.name +
+                                  std::string(kReferenceUser) + made.userReference + ">";
     std::lock_guard<std::mutex> lock(referencesMutex_);
     longestReference_ = std::max(longestReference_, reference.size());
     madeReferences_.emplace(reference, std::move(made));
@@ -229,7 +234,9 @@ const TEngineRequestContext::MadeReference* TEngineRequestContext::FindMadeRefer
                                                                                      uint32_t& position,
                                                                                      uint32_t& length) const {
     const std::string_view view(Chars(text), text.GetCharacterCount());
-    // The text is the caller's: most texts hold no "<@" and need not wait for the references.
+    // The text is the caller's: most texts are too short or hold no "<@" and need not wait for the
+    // references.
+    if (view.size() < kShortestReference) return nullptr;
     const size_t first = view.find("<@");
     if (first == std::string_view::npos) return nullptr;
     std::lock_guard<std::mutex> lock(referencesMutex_);
