@@ -233,10 +233,10 @@ CText TEngineRequestContext::MakeObjectReference(const Variable& variable) const
 const TEngineRequestContext::MadeReference* TEngineRequestContext::FindMadeReference(const CText& text,
                                                                                      uint32_t& position,
                                                                                      uint32_t& length) const {
-    const std::string_view view(Chars(text), text.GetCharacterCount());
     // The text is the caller's: most texts are too short or hold no "<@" and need not wait for the
     // references.
-    if (view.size() < kShortestReference) return nullptr;
+    if (text.GetCharacterCount() < kShortestReference) return nullptr;
+    const std::string_view view(Chars(text), text.GetCharacterCount());
     const size_t first = view.find("<@");
     if (first == std::string_view::npos) return nullptr;
     std::lock_guard<std::mutex> lock(referencesMutex_);
