@@ -26,8 +26,9 @@ enum VarAttribute { kName, kScope, kType, kFormat };
 
 using VarAttributes = std::string_view[std::size(kVarAttributeNames)];
 
-// The most common read, a name that holds no tag and no other attribute, answered by the request's kept
-// reads: true when it was. A value the loop must render as an array is left to the full read.
+// The most common read, a name that holds no tag without SCOPE, TYPE or FORMAT, answered by the request's
+// kept reads: true when it was. A kept value that is an object reference in body text is left to the full
+// read, which renders it.
 bool ReadKeptPlainly(const VarAttributes& found, int32_t bodyText, CText& output,
                      TEngineRequestContext& request) {
     if (found[kName].empty() || MayHoldTag(found[kName]) || found[kScope].data() != nullptr ||
