@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -278,10 +279,8 @@ constexpr size_t kLongestCachedBlock = 512;
 constexpr size_t kBlockSlotBytes = 16;
 
 size_t BlockSlot(const char* text, size_t available, size_t slots) {
-    size_t hash = 0;
-    for (size_t i = 0; i < std::min(available, kBlockSlotBytes); ++i)
-        hash = hash * 31 + static_cast<unsigned char>(text[i]);
-    return hash % slots;
+    return std::hash<std::string_view>{}(std::string_view(text, std::min(available, kBlockSlotBytes))) %
+           slots;
 }
 
 }  // namespace
