@@ -67,8 +67,9 @@ bool ClosesTag(const char* p, Nesting& nesting, uint8_t& hasEquals) {
 
 // Characters that belong to the word whatever the nesting, so that runs of them are taken at once: in
 // the long form all but white space, the quotes, "=", brackets and angle brackets; in the short form the
-// characters of a variable name.
-enum : uint8_t { kPlainInLongForm = 1, kPlainInShortForm = 2 };
+// characters of a variable name; inside quotes all but the quotes (nothing else counts there, see
+// ClosesTag).
+enum : uint8_t { kPlainInLongForm = 1, kPlainInShortForm = 2, kPlainInQuotes = 4 };
 
 constexpr std::array<uint8_t, 256> MakePlainCharacters() {
     std::array<uint8_t, 256> plain{};
@@ -77,6 +78,7 @@ constexpr std::array<uint8_t, 256> MakePlainCharacters() {
         if (!IsAsciiSpace(c) && std::string_view("='\"[]<>").find(c) == std::string_view::npos)
             plain[i] |= kPlainInLongForm;
         if (IsVariableNameChar(c)) plain[i] |= kPlainInShortForm;
+        if (c != '\'' && c != '"') plain[i] |= kPlainInQuotes;
     }
     return plain;
 }
@@ -150,7 +152,8 @@ WordEnd ScanWord(const char*& p, int32_t& length, uint8_t& hasEquals, int32_t& t
     constexpr uint8_t plain = shortForm ? kPlainInShortForm : kPlainInLongForm;
     for (Nesting nesting;; ++p) {
         const char* const run = p;
-        while ((kPlainCharacters[static_cast<unsigned char>(*p)] & plain) != 0) ++p;
+        const uint8_t plainHere = nesting.quoteDepth > 0 ? kPlainInQuotes : plain;
+        while ((kPlainCharacters[static_cast<unsigned char>(*p)] & plainHere) != 0) ++p;
         length += static_cast<int32_t>(p - run);
         tagLength += static_cast<int32_t>(p - run);
         if (*p == '\0') return WordEnd::kTextEnded;
