@@ -802,8 +802,10 @@ int32_t CTagIterator::TruncateAfterTag() {
 }
 
 void CTagIterator::SkipLineEndAfterTag() {
+    const char* text = source_->GetText();
+    const uint32_t length = source_->GetCharacterCount();
     for (const char lineEnd : {'\r', '\n'}) {
         const uint32_t at = static_cast<uint32_t>(position_ + tagLength);
-        if (at < source_->GetCharacterCount() && source_->GetText()[at] == lineEnd) ++tagLength;
+        if (at < length && text[at] == lineEnd) ++tagLength;
     }
 }
