@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <memory>
 
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcOperandMarker.h"
@@ -38,6 +38,13 @@ bool OpensPlainBlock(const CTagIterator& opener) {
     CText unused;
     return !IsInlineIf(opener) && !opener.GetAttribute("ENCODING", 0, unused);
 }
+
+// The rest of an @ELSEIF chain after a false condition, made a block of its own with its own scanner.
+struct ChainRest {
+    explicit ChainRest(const CText& rest) : text(rest), scanner(text) {}
+    CText text;
+    CTagIterator scanner;
+};
 
 // Attribute position of tag with one more pair of quotes removed; empty when the tag has no such word.
 void ReadUnquotedValue(const CTagIterator& tag, int32_t position, CText& value) {
@@ -127,14 +134,12 @@ bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& resul
     if (!tags.FindBlockOfCurrentTag(bounds)) return false;
     const int32_t blockLength = bounds.endPosition + bounds.endLength - tags.GetPosition();
     // The branches of an @ELSEIF chain are decided one after the other here, so a long chain is one level of
-    // nesting: the rest of the chain after a false condition becomes a block of its own, with its own
-    // scanner.
-    CText chain;
-    std::optional<CTagIterator> link;
+    // nesting: the rest of the chain after a false condition becomes a block of its own.
+    std::unique_ptr<ChainRest> link;
     const CTagIterator* opener = &tags;
     for (;;) {
         const bool holds = DecideCondition(*opener);
-        if (link && !link->FindBlockOfCurrentTag(bounds)) return false;
+        if (link && !link->scanner.FindBlockOfCurrentTag(bounds)) return false;
         const char* text = Chars(opener->GetSource());
         const auto [elsePosition, elseLength, endPosition, endLength] = bounds;
         if (holds) {
@@ -145,14 +150,12 @@ bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& resul
             rest.Assign(text + elsePosition, static_cast<uint32_t>(endPosition - elsePosition));
             rest.ReplaceNth("@ELSEIF", "@IF", 1, false);
             rest += "</@IF>";
-            link.reset();
-            chain = rest;
-            link.emplace(chain);
-            if (link->Next() && OpensPlainBlock(*link)) {
-                opener = &*link;
+            link = std::make_unique<ChainRest>(rest);
+            if (link->scanner.Next() && OpensPlainBlock(link->scanner)) {
+                opener = &link->scanner;
                 continue;
             }
-            result = chain;
+            result = link->text;
         } else if (elseLength > 0) {
             AssignBranch(result, text, elsePosition + elseLength, endPosition);
         } else {

@@ -315,6 +315,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void ReadConfiguration(const char* name, CText& out);
     void ReadNumberFormats();
     bool StopWork(int16_t error, const std::string& detail);
+    // Stops the work for the limit (tags and loop passes, or output bytes) that it went past.
+    bool StopAtWorkLimit();
     // The request's format, or the system's when the request has none.
     void ReadFormat(const char* name, CText& out);
     const ExecutionFrame* TopFrame() const { return executionStack_; }
@@ -391,6 +393,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         static void Release(std::string& buffer);
     };
     ExpansionBuffers& BuffersOfDepth();
+    void AddBuffersThrough(size_t depth);
     std::vector<std::unique_ptr<ExpansionBuffers>> expansionBuffers_;  // in place as the list grows
     RequestLimits limits_;
     uint64_t workSteps_ = 0;

@@ -1,7 +1,9 @@
 #include "engine/HandlerConventions.h"
 
 #include <cstring>
+#include <string_view>
 
+#include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineText.h"
 #include "engine/FormatAttribute.h"
@@ -9,6 +11,9 @@
 #include "model/TagIterator.h"
 
 void EncodeHtml(CText& text) {
+    // These are the characters the encoding replaces: a text without them (a number, a plain word) is
+    // left as it is without a pass for each of them.
+    if (ViewOf(text).find_first_of("&<>\"'") == std::string_view::npos) return;
     TEncodeDecode(&text).Encode(EncodingHtml);
     text.ReplaceAll("'", "&#39;", true);
 }

@@ -86,9 +86,13 @@ void TEngineRequestContext::ExpansionBuffers::Release(std::string& buffer) {
 
 TEngineRequestContext::ExpansionBuffers& TEngineRequestContext::BuffersOfDepth() {
     const auto depth = static_cast<size_t>(expansionDepth_);
+    if (depth >= expansionBuffers_.size()) AddBuffersThrough(depth);
+    return *expansionBuffers_[depth];
+}
+
+void TEngineRequestContext::AddBuffersThrough(size_t depth) {
     while (expansionBuffers_.size() <= depth)
         expansionBuffers_.push_back(std::make_unique<ExpansionBuffers>());
-    return *expansionBuffers_[depth];
 }
 
 TEngineRequestContext::TagValues::TagValues(TEngineRequestContext& request)
@@ -203,13 +207,16 @@ bool TEngineRequestContext::CountWork(uint64_t outputBytes) {
     if (workStopped_) return false;
     ++workSteps_;
     outputBytes_ += outputBytes;
+    if (workSteps_ > limits_.workSteps || outputBytes_ > limits_.outputBytes) return StopAtWorkLimit();
+    return true;
+}
+
+bool TEngineRequestContext::StopAtWorkLimit() {
     if (workSteps_ > limits_.workSteps)
         return StopWork(engine_status::kNestingTooDeep,
                         "more than " + std::to_string(limits_.workSteps) + " tags and loop passes");
-    if (outputBytes_ > limits_.outputBytes)
-        return StopWork(engine_status::kNestingTooDeep,
-                        "more than " + std::to_string(limits_.outputBytes) + " bytes of output");
-    return true;
+    return StopWork(engine_status::kNestingTooDeep,
+                    "more than " + std::to_string(limits_.outputBytes) + " bytes of output");
 }
 
 bool TEngineRequestContext::CountLoopPass() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -66,8 +67,9 @@ bool ClosesTag(const char* p, Nesting& nesting, uint8_t& hasEquals) {
 
 // Characters that belong to the word whatever the nesting, so that runs of them are taken at once: in
 // the long form all but white space, the quotes, "=", brackets and angle brackets; in the short form the
-// characters of a variable name.
-enum : uint8_t { kPlainInLongForm = 1, kPlainInShortForm = 2 };
+// characters of a variable name; inside quotes all but the quotes (nothing else counts there, see
+// ClosesTag).
+enum : uint8_t { kPlainInLongForm = 1, kPlainInShortForm = 2, kPlainInQuotes = 4 };
 
 constexpr std::array<uint8_t, 256> MakePlainCharacters() {
     std::array<uint8_t, 256> plain{};
@@ -76,6 +78,7 @@ constexpr std::array<uint8_t, 256> MakePlainCharacters() {
         if (!IsAsciiSpace(c) && std::string_view("='\"[]<>").find(c) == std::string_view::npos)
             plain[i] |= kPlainInLongForm;
         if (IsVariableNameChar(c)) plain[i] |= kPlainInShortForm;
+        if (c != '\'' && c != '"') plain[i] |= kPlainInQuotes;
     }
     return plain;
 }
@@ -149,7 +152,8 @@ WordEnd ScanWord(const char*& p, int32_t& length, uint8_t& hasEquals, int32_t& t
     constexpr uint8_t plain = shortForm ? kPlainInShortForm : kPlainInLongForm;
     for (Nesting nesting;; ++p) {
         const char* const run = p;
-        while ((kPlainCharacters[static_cast<unsigned char>(*p)] & plain) != 0) ++p;
+        const uint8_t plainHere = nesting.quoteDepth > 0 ? kPlainInQuotes : plain;
+        while ((kPlainCharacters[static_cast<unsigned char>(*p)] & plainHere) != 0) ++p;
         length += static_cast<int32_t>(p - run);
         tagLength += static_cast<int32_t>(p - run);
         if (*p == '\0') return WordEnd::kTextEnded;
@@ -278,10 +282,8 @@ constexpr size_t kLongestCachedBlock = 512;
 constexpr size_t kBlockSlotBytes = 16;
 
 size_t BlockSlot(const char* text, size_t available, size_t slots) {
-    size_t hash = 0;
-    for (size_t i = 0; i < std::min(available, kBlockSlotBytes); ++i)
-        hash = hash * 31 + static_cast<unsigned char>(text[i]);
-    return hash % slots;
+    return std::hash<std::string_view>{}(std::string_view(text, std::min(available, kBlockSlotBytes))) %
+           slots;
 }
 
 }  // namespace
@@ -800,8 +802,10 @@ int32_t CTagIterator::TruncateAfterTag() {
 }
 
 void CTagIterator::SkipLineEndAfterTag() {
+    const char* text = source_->GetText();
+    const uint32_t length = source_->GetCharacterCount();
     for (const char lineEnd : {'\r', '\n'}) {
         const uint32_t at = static_cast<uint32_t>(position_ + tagLength);
-        if (at < source_->GetCharacterCount() && source_->GetText()[at] == lineEnd) ++tagLength;
+        if (at < length && text[at] == lineEnd) ++tagLength;
     }
 }

@@ -42,6 +42,7 @@ TEST(CTagIterator, SplitsTheFirstTagIntoWords) {
         {"<@A b=\"c d>\" [e f] 'g \"h' i'\"'>", 0, 31, {"@A", "b=\"c d>\" =", "[e f]", "'g \"h' i'\"'"}},
         {"<@A x=<@B y=1> z>", 0, 17, {"@A", "x=<@B y=1> =", "z"}},
         {"<@A 'x=1' [y=2]>", 0, 16, {"@A", "'x=1'", "[y=2]"}},
+        {"<@A '[x' y=\"a]=b\" 'c>[d'>", 0, 25, {"@A", "'[x'", "y=\"a]=b\" =", "'c>[d'"}},
         {"<@T" + Repeat("w", 11) + ">", 0, 26, {"@T", "w", "w", "w", "w", "w", "w", "w", "w", "w", "w", "w"}},
     };
     for (const auto& c : cases) {
