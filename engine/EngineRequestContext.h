@@ -17,6 +17,7 @@
 #include "engine/VariableReadMemo.h"
 #include "foundation/FixedText.h"
 #include "foundation/Text.h"
+#include "model/TagDictionary.h"
 #include "model/TagIterator.h"
 #include "model/runtime/RequestContext.h"
 #include "model/runtime/VariableServices.h"
@@ -394,6 +395,22 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     };
     ExpansionBuffers& BuffersOfDepth();
     void AddBuffersThrough(size_t depth);
+    // The handlers of the tag names met last, by their exact bytes, so that a name met again is not looked
+    // up in the tag dictionary: the dictionary is built before any request and never changes the handler of
+    // a name. A name without a handler is not kept, nor a name longer than an entry holds.
+    class KeptTagHandlers {
+      public:
+        MetaTagHandler Find(const CText& name);
+
+      private:
+        struct Entry {
+            std::array<char, 16> name{};
+            size_t length = 0;  // 0 for a free entry
+            MetaTagHandler handler = nullptr;
+        };
+        std::array<Entry, 16> entries_;
+    };
+    KeptTagHandlers tagHandlers_;
     std::vector<std::unique_ptr<ExpansionBuffers>> expansionBuffers_;  // in place as the list grows
     RequestLimits limits_;
     uint64_t workSteps_ = 0;

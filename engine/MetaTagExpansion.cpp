@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
@@ -27,11 +28,33 @@ MetaTagHandler FindHandler(const CText& name) {
     return entry->handler;
 }
 
+// The entry of a name among the kept ones: names of other lengths or ends mostly land in other entries.
+size_t KeptHandlerSlot(std::string_view name, size_t slots) {
+    const auto second = static_cast<unsigned char>(name[name.size() > 1 ? 1 : 0]);
+    const auto last = static_cast<unsigned char>(name.back());
+    return (name.size() * 7 + second + last * 3) % slots;
+}
+
 void Encode(CText& output, int32_t kind) {
     TEncodeDecode(&output).Encode(kind);
 }
 
 }  // namespace
+
+MetaTagHandler TEngineRequestContext::KeptTagHandlers::Find(const CText& name) {
+    const std::string_view bytes = ViewOf(name);
+    if (bytes.empty()) return nullptr;
+    Entry& entry = entries_[KeptHandlerSlot(bytes, entries_.size())];
+    if (entry.length == bytes.size() && std::memcmp(entry.name.data(), bytes.data(), bytes.size()) == 0)
+        return entry.handler;
+    MetaTagHandler handler = FindHandler(name);
+    if (handler != nullptr && bytes.size() <= entry.name.size()) {
+        std::memcpy(entry.name.data(), bytes.data(), bytes.size());
+        entry.length = bytes.size();
+        entry.handler = handler;
+    }
+    return handler;
+}
 
 void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass,
                                            uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
@@ -171,18 +194,19 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
     CTagIterator& tags = *buffers.tags;
     tags.RecordScansIn(buffers.ScanRecordOf(text));
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
-        MetaTagHandler handler = FindHandler(tags.name);
+        MetaTagHandler handler = tagHandlers_.Find(tags.name);
         if (handler == nullptr) continue;
         uint8_t tagHtmlEncode = htmlEncode;
         uint8_t tagSqlEncode = sqlEncode;
         output.Clear();
         if (!handler(rowPrepass, output, tags, &tagHtmlEncode, &bodyText, &tagSqlEncode, *this)) continue;
 
-        // The value stays a range of the source: nothing below changes the source before it is used.
-        std::string_view encoding;
-        tags.FindAttribute("ENCODING", 0, encoding);
-        if (!output.IsEmpty())
+        if (!output.IsEmpty()) {
+            // The value stays a range of the source: nothing below changes the source before it is used.
+            std::string_view encoding;
+            tags.FindAttribute("ENCODING", 0, encoding);
             ApplyEncoding(encoding, output, rowPrepass, tagHtmlEncode, bodyText, tagSqlEncode);
+        }
         const bool goOn = CountWork(output.GetCharacterCount());
         const uint32_t start = static_cast<uint32_t>(tags.GetPosition());
         // The handler may have cut the text after its tag, never before it; once the work stops, nothing
