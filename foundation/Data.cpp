@@ -172,12 +172,6 @@ const char* CData::PointerAt(uint32_t position) const {
     return buffer_ + position;
 }
 
-bool CData::IsInsideBlock(const void* p) const {
-    const auto address = reinterpret_cast<uintptr_t>(p);
-    const auto start = reinterpret_cast<uintptr_t>(buffer_);
-    return buffer_ != nullptr && address >= start && address - start < capacity_;
-}
-
 void* CData::Allocate(uint32_t size) {
     return std::malloc(size);
 }

@@ -78,8 +78,12 @@ class CData {
     static void* FreeBuffer(void* block, uint32_t size);
 
   protected:
-    // True when p points into this buffer's block.
-    bool IsInsideBlock(const void* p) const;
+    // True when p points into this buffer's block. (Inline: every assignment asks it.)
+    bool IsInsideBlock(const void* p) const {
+        const auto address = reinterpret_cast<uintptr_t>(p);
+        const auto start = reinterpret_cast<uintptr_t>(buffer_);
+        return buffer_ != nullptr && address >= start && address - start < capacity_;
+    }
 
     uint32_t capacity_ = 0;   // bytes allocated; 0 when there is no block
     char* buffer_ = nullptr;  // the block (or a subclass's inline storage)
