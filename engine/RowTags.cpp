@@ -1,6 +1,7 @@
 // @COL, @NUMROWS, @CURROW and @ABSROW: the current row of a loop block and its numbers.
 
 #include <string>
+#include <string_view>
 
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
@@ -13,9 +14,15 @@ namespace {
 bool ColTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
             TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    CText column;
-    if (!tag.GetAttribute("NUM", 1, column)) column = "<@CURCOL>";
-    ExpandAttributeValue(request, column);
+    TEngineRequestContext::TagValues values(request);
+    CText& column = values.first;
+    std::string_view number;
+    if (tag.FindAttribute("NUM", 1, number)) {
+        ReadFoundValue(number, column, request);
+    } else {
+        column = "<@CURCOL>";
+        ExpandAttributeValue(request, column);
+    }
     switch (CurrentRowCell(request, column.ToUnsignedLong(), output)) {
         case CellLookup::Found:
             ApplyTagFormat(tag, output, "COL", request);
