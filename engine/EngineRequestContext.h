@@ -400,7 +400,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // a name. A name without a handler is not kept, nor a name longer than an entry holds.
     class KeptTagHandlers {
       public:
-        MetaTagHandler Find(const CText& name);
+        MetaTagHandler Find(const CTagIterator& tag);
 
       private:
         struct Entry {

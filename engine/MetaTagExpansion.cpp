@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
@@ -41,13 +40,15 @@ void Encode(CText& output, int32_t kind) {
 
 }  // namespace
 
-MetaTagHandler TEngineRequestContext::KeptTagHandlers::Find(const CText& name) {
-    const std::string_view bytes = ViewOf(name);
+MetaTagHandler TEngineRequestContext::KeptTagHandlers::Find(const CTagIterator& tag) {
+    if (tag.wordCount == 0) return nullptr;
+    // Word 0 is the name the scanner copied into tag.name, read where it stands.
+    const std::string_view bytes(tag.wordStart[0], static_cast<size_t>(tag.wordLength[0]));
     if (bytes.empty()) return nullptr;
     Entry& entry = entries_[KeptHandlerSlot(bytes, entries_.size())];
     if (entry.length == bytes.size() && std::memcmp(entry.name.data(), bytes.data(), bytes.size()) == 0)
         return entry.handler;
-    MetaTagHandler handler = FindHandler(name);
+    MetaTagHandler handler = FindHandler(tag.name);
     if (handler != nullptr && bytes.size() <= entry.name.size()) {
         std::memcpy(entry.name.data(), bytes.data(), bytes.size());
         entry.length = bytes.size();
@@ -194,7 +195,7 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
     CTagIterator& tags = *buffers.tags;
     tags.RecordScansIn(buffers.ScanRecordOf(text));
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
-        MetaTagHandler handler = tagHandlers_.Find(tags.name);
+        MetaTagHandler handler = tagHandlers_.Find(tags);
         if (handler == nullptr) continue;
         uint8_t tagHtmlEncode = htmlEncode;
         uint8_t tagSqlEncode = sqlEncode;
