@@ -1,9 +1,13 @@
 // The decision of a conditional block (@IF, @IFEQUAL, @IFEMPTY with their @ELSE and @ELSEIF branches)
 // and the reading of include files.
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcOperandMarker.h"
@@ -56,8 +60,39 @@ void ReadUnquotedValue(const CTagIterator& tag, int32_t position, CText& value) 
 }  // namespace
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
-    TagValues values(*this);
-    return DecideCondition(opener, values.first, values.second);
+    // A condition decided from the kept reads alone is decided alike while they and the number characters
+    // stay the same (an @IF in a paragraph written many times, or in a loop over something else).
+    ExpansionBuffers& buffers = BuffersOfDepth();
+    const std::string_view openerBytes(Chars(opener.GetSource()) + opener.GetPosition(),
+                                       static_cast<size_t>(opener.tagLength));
+    const KeptDecisions::NumberFormats formats{ViewOf(decimalChar_), ViewOf(currencyChar_),
+                                               ViewOf(thousandsChar_)};
+    std::optional<VariableReadMemo::Moment> moment;
+    if (KeptDecisions::MayKeep(openerBytes) && UserKeyKnown()) {
+        moment = serverState_.KeptReadsMoment(*this);
+        if (const KeptDecisions::Entry* kept = buffers.decisions.Find(openerBytes, *moment, formats);
+            kept != nullptr && CountKeptWork(kept->work))
+            return kept->held;
+    }
+    const std::array<std::string, 3> formatsBefore{std::string(formats[0]), std::string(formats[1]),
+                                                   std::string(formats[2])};
+    const uint64_t beyondBefore = workBeyondKeptReads_;
+    const KeptWork workBefore{workSteps_, outputBytes_};
+    bool holds = false;
+    {
+        TagValues values(*this);
+        holds = DecideCondition(opener, values.first, values.second);
+    }
+    // The first decision of a request reads the number characters: it is kept from the next one on.
+    const bool formatsKept = ViewOf(decimalChar_) == formatsBefore[0] &&
+                             ViewOf(currencyChar_) == formatsBefore[1] &&
+                             ViewOf(thousandsChar_) == formatsBefore[2];
+    if (moment && workBeyondKeptReads_ == beyondBefore && formatsKept &&
+        serverState_.KeptReadsMoment(*this) == *moment)
+        buffers.decisions.Keep(openerBytes, *moment,
+                               {ViewOf(decimalChar_), ViewOf(currencyChar_), ViewOf(thousandsChar_)},
+                               {workSteps_ - workBefore.tags, outputBytes_ - workBefore.outputBytes}, holds);
+    return holds;
 }
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& value, CText& second) {
@@ -112,7 +147,11 @@ bool TEngineRequestContext::DecideExpandedCondition(const CText& value) {
     if (same) return buffers.comparisonHeld;
     TCalcEvaluator evaluator(this, decimalChar_, currencyChar_, thousandsChar_);
     bool holds = false;
-    if (!evaluator.DecidesAsComparison(ViewOf(value), holds)) return evaluator.IsTrue(value);
+    if (!evaluator.DecidesAsComparison(ViewOf(value), holds)) {
+        // A general calculation may read variables and report errors.
+        ++workBeyondKeptReads_;
+        return evaluator.IsTrue(value);
+    }
     buffers.comparisonKnown = true;
     buffers.comparison = ViewOf(value);
     for (size_t i = 0; i < std::size(formats); ++i) buffers.comparisonFormats[i] = ViewOf(*formats[i]);

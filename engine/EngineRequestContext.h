@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/KeptExpansions.h"
 #include "engine/VariableReadMemo.h"
 #include "foundation/FixedText.h"
 #include "foundation/Text.h"
@@ -232,6 +233,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool UserKeyKnown() const;
     // The variables this request read lately, kept while nothing they depend on changes.
     VariableReadMemo& VariableReads() { return variableReads_; }
+    const VariableReadMemo& VariableReads() const { return variableReads_; }
+    // Said by a handler that answered its tag from the kept reads alone, with an output no reference the
+    // request makes later can turn into another: the expansion may then keep its text's expansion.
+    void NoteAnsweredFromKeptReads(const CTagIterator& tag) { answeredFromKeptReads_ = &tag; }
 
     // ---- Object references and variables.
     CText MakeObjectReference(const Variable& variable) const;
@@ -298,6 +303,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
 
     void ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
                     int32_t bodyText, uint8_t sqlEncode);
+    // Counts the work of a kept result taken again: false (nothing counted) when it would pass a bound.
+    bool CountKeptWork(const KeptWork& work);
     void ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
                        int32_t bodyText, uint8_t sqlEncode);
     void ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
@@ -389,6 +396,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         bool comparisonKnown = false;
         std::string comparison, comparisonFormats[3];
         bool comparisonHeld = false;
+        KeptExpansions expansions;
+        KeptDecisions decisions;
         // Empties a buffer for its next use; one that took a large text gives its memory back.
         static void Release(CText& buffer);
         static void Release(std::string& buffer);
@@ -420,6 +429,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool secondAllowance_ = false;
     bool depthReported_ = false;
     VariableReadMemo variableReads_;
+    const CTagIterator* answeredFromKeptReads_ = nullptr;
+    // Counts the work whose result depends on more than the bytes it read and the request's kept reads
+    // (expansions of other tags, expansions cut short, general calculations): work during which it stays
+    // the same may be kept and taken again.
+    uint64_t workBeyondKeptReads_ = 0;
 };
 
 // The engine's context behind a context the model hands over; null for null or a context of another kind.

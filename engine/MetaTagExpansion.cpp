@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
@@ -70,9 +72,11 @@ void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uin
     }
     if (workStopped_) {
         text.Clear();
+        ++workBeyondKeptReads_;
         return;
     }
     if (expansionDepth_ >= kMaxExpansionDepth) {
+        ++workBeyondKeptReads_;
         if (!depthReported_) {
             depthReported_ = true;
             ReportError(engine_status::kNestingTooDeep, nullptr);
@@ -91,6 +95,9 @@ namespace {
 
 // The largest buffer an expansion depth keeps for its next work.
 constexpr uint32_t kKeptBufferBytes = 4096;
+
+// The end position of an expansion of the whole text.
+constexpr uint32_t kWholeText = UINT32_MAX;
 
 }  // namespace
 
@@ -186,6 +193,17 @@ struct TEngineRequestContext::ExpansionLevel {
 void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass,
                                        uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
     ExpansionBuffers& buffers = BuffersOfDepth();
+    // A short text expanded whole may have been expanded before from the same kept reads.
+    std::optional<KeptExpansions::Conditions> conditions;
+    if (endPosition == kWholeText && KeptExpansions::MayKeep(ViewOf(text)) && UserKeyKnown()) {
+        conditions = KeptExpansions::Conditions{rowPrepass, htmlEncode, sqlEncode, bodyText,
+                                                serverState_.KeptReadsMoment(*this)};
+        if (const KeptExpansions::Entry* kept = buffers.expansions.Find(ViewOf(text), *conditions);
+            kept != nullptr && CountKeptWork(kept->work)) {
+            text.Assign(kept->expansion.data(), static_cast<uint32_t>(kept->expansion.size()));
+            return;
+        }
+    }
     ExpansionLevel level(innermostExpansion_, buffers, text);
     CText& output = level.output;
     if (buffers.tags)
@@ -194,21 +212,30 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
         buffers.tags.emplace(text).RememberUnclosedBlocks();
     CTagIterator& tags = *buffers.tags;
     tags.RecordScansIn(buffers.ScanRecordOf(text));
+    bool keptReadsOnly = conditions.has_value();
+    KeptWork work;
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = tagHandlers_.Find(tags);
         if (handler == nullptr) continue;
         uint8_t tagHtmlEncode = htmlEncode;
         uint8_t tagSqlEncode = sqlEncode;
         output.Clear();
-        if (!handler(rowPrepass, output, tags, &tagHtmlEncode, &bodyText, &tagSqlEncode, *this)) continue;
-
+        answeredFromKeptReads_ = nullptr;
+        if (!handler(rowPrepass, output, tags, &tagHtmlEncode, &bodyText, &tagSqlEncode, *this)) {
+            keptReadsOnly = false;
+            continue;
+        }
+        keptReadsOnly = keptReadsOnly && answeredFromKeptReads_ == &tags;
         if (!output.IsEmpty()) {
             // The value stays a range of the source: nothing below changes the source before it is used.
             std::string_view encoding;
             tags.FindAttribute("ENCODING", 0, encoding);
+            keptReadsOnly = keptReadsOnly && encoding.empty();
             ApplyEncoding(encoding, output, rowPrepass, tagHtmlEncode, bodyText, tagSqlEncode);
         }
         const bool goOn = CountWork(output.GetCharacterCount());
+        ++work.tags;
+        work.outputBytes += output.GetCharacterCount();
         const uint32_t start = static_cast<uint32_t>(tags.GetPosition());
         // The handler may have cut the text after its tag, never before it; once the work stops, nothing
         // after this tag is output.
@@ -220,12 +247,28 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
         level.expanded.append(Chars(output), output.GetCharacterCount());
         level.copied = end;
         level.replaced = true;
-        if (!goOn) break;
+        if (!goOn) {
+            keptReadsOnly = false;
+            break;
+        }
         tags.SetPosition(static_cast<int32_t>(end));
     }
+    // Reads answered from what the request kept change nothing: the moment is still the one before.
+    keptReadsOnly = keptReadsOnly && serverState_.KeptReadsMoment(*this) == conditions->reads;
+    if (!keptReadsOnly) ++workBeyondKeptReads_;
     if (!level.replaced) return;
     level.CopySourceUpTo(text.GetCharacterCount());
+    if (keptReadsOnly) buffers.expansions.Keep(ViewOf(text), level.expanded, *conditions, work);
     text.Assign(level.expanded.data(), static_cast<uint32_t>(level.expanded.size()));
+}
+
+bool TEngineRequestContext::CountKeptWork(const KeptWork& work) {
+    // Work that would pass a bound is done anew, so that it stops where it always does.
+    if (workSteps_ + work.tags > limits_.workSteps || outputBytes_ + work.outputBytes > limits_.outputBytes)
+        return false;
+    workSteps_ += work.tags;
+    outputBytes_ += work.outputBytes;
+    return true;
 }
 
 bool TEngineRequestContext::CountWork(uint64_t outputBytes) {

@@ -18,6 +18,7 @@ bool VariableReadMemo::StillValid(const Stamp& stamp) {
 }
 
 void VariableReadMemo::Forget() {
+    ++forgets_;
     for (Read& read : reads_) read.used = false;
 }
 

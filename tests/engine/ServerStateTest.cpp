@@ -58,9 +58,11 @@ TEST_F(SiteRoots, FileAndLibraryPathsFromTheRequestStayInTheSiteFolderUnlessConf
 TEST_F(Scopes, TheSearchOrderFindsLocalBeforeUserBeforeSystem) {
     SetSystem("dateFormat", "%Y");
     EXPECT_EQ(Value("dateFormat", "", request.get()), "%Y");
-    EXPECT_EQ(state->AssignVariable(request.get(), CText("dateFormat"), CText("user"), CText("%m"), nullptr), 0);
+    EXPECT_EQ(state->AssignVariable(request.get(), CText("dateFormat"), CText("user"), CText("%m"), nullptr),
+              0);
     EXPECT_EQ(Value("dateFormat", "", request.get()), "%m");
-    EXPECT_EQ(state->AssignVariable(request.get(), CText("dateFormat"), CText("doc"), CText("%d"), nullptr), 0);
+    EXPECT_EQ(state->AssignVariable(request.get(), CText("dateFormat"), CText("doc"), CText("%d"), nullptr),
+              0);
     EXPECT_EQ(Value("dateFormat", "", request.get()), "%d");
     EXPECT_EQ(Value("usr$dateFormat", "", request.get()), "%m");
     EXPECT_EQ(Value("dateFormat", "sys", request.get()), "%Y");
@@ -173,6 +175,32 @@ TEST(RequestVariableReads, AVariableReadAgainKeepsItsUserReferenceAlive) {
     EXPECT_EQ(read(), "1");
 }
 
+// A condition decided again from the kept reads reads its variable again once the clock moved on.
+TEST(RequestVariableReads, AConditionDecidedAgainKeepsItsVariablesUserReferenceAlive) {
+    ClockedHeapStore userStore(10), localStore(10);  // 11 clock units
+    ConfigFile configuration("/nonexistent/vessa-test.cfg", "Directory");
+    TestServerState state(userStore, localStore, configuration);
+    FillMetaTagHandlerTable();
+    BuildTagDictionary();
+    TestRequest request(state);
+    request.SetKeys("dom", "loc", "cook");
+    request.SetUserKeyTemplates(CText("u1"), CText());
+    userStore.SetScalarValue(nullptr, "x", "u1", "1", 1);
+    const auto expand = [&] {
+        CText page("<@IF \"<@VAR x> = 1\">one<@ELSE>other</@IF>");
+        request.ExpandMetaTags(page, -1, 0, 0, 1, 0);
+        return Str(page);
+    };
+    for (int time = 0; time < 3; ++time) EXPECT_EQ(expand(), "one");
+    for (ClockedHeapStore* store : {&userStore, &localStore}) store->clock = 100;
+    EXPECT_EQ(expand(), "one");
+    userStore.clock = 110;
+    userStore.PurgeExpiredUsers();
+    EXPECT_EQ(expand(), "one");
+    FreeTagDictionary();
+    MetaTagHandlerTable.fill(nullptr);
+}
+
 using Configuration = EngineTest;
 
 TEST_F(Configuration, TheSetterValidatesAndRewritesValues) {
@@ -195,7 +223,8 @@ TEST_F(Configuration, TheSetterValidatesAndRewritesValues) {
         {"dsConfigSomething", "x", 0, "x"},
     };
     for (const auto& [name, value, status, stored] : cases) {
-        EXPECT_EQ(state->AssignVariable(request.get(), CText(name), CText("system"), CText(value), nullptr), status)
+        EXPECT_EQ(state->AssignVariable(request.get(), CText(name), CText("system"), CText(value), nullptr),
+                  status)
             << name << "=" << value;
         EXPECT_EQ(Value(name, "system"), stored) << name;
     }
@@ -226,7 +255,9 @@ TEST_F(Configuration, SettingsTakeEffect) {
 }
 
 TEST_F(Configuration, EachAcceptedAssignmentRewritesTheOwnerOnlyFileUnlessLocked) {
-    ASSERT_EQ(state->AssignVariable(request.get(), CText("mailServer"), CText("system"), CText("smtp.test"), nullptr), 0);
+    ASSERT_EQ(state->AssignVariable(request.get(), CText("mailServer"), CText("system"), CText("smtp.test"),
+                                    nullptr),
+              0);
     std::string written = ReadFile(configPath);
     EXPECT_NE(written.find("MAILSERVER=smtp.test"), std::string::npos) << written;
     struct stat status {};
@@ -251,14 +282,15 @@ TEST_F(Configuration, ADataSourceArrayBecomesItsFileWithoutBadRows) {
     SetSystem("dsConfigFile", dsPath.c_str());
     std::unique_ptr<Variable> rows;
     localStore.GetOrCreateArray(&rows, "source", "loc", 4, 3);
-    const char* cells[4][3] = {{"odbc.shop", "5", "false"}, {"nodot", "1", "1"}, {"bogus.x", "1", "1"},
-                               {"ORACLE.hr", "2", "true"}};
+    const char* cells[4][3] = {
+        {"odbc.shop", "5", "false"}, {"nodot", "1", "1"}, {"bogus.x", "1", "1"}, {"ORACLE.hr", "2", "true"}};
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 3; ++column)
             localStore.SetArrayCell(rows.get(), row + 1, column + 1, cells[row][column],
                                     static_cast<uint32_t>(std::strlen(cells[row][column])));
     const CText reference = request->MakeObjectReference(*rows);
-    ASSERT_EQ(state->AssignVariable(request.get(), CText("dsConfig"), CText("system"), reference, nullptr), 0);
+    ASSERT_EQ(state->AssignVariable(request.get(), CText("dsConfig"), CText("system"), reference, nullptr),
+              0);
     EXPECT_EQ(ReadFile(dsPath),
               "[Data Sources]\nhr=\nshop=\n\n[shop]\nMAXCONNECTIONS=5\nSINGLETHREADED=false\nTYPE=odbc\n\n"
               "[hr]\nMAXCONNECTIONS=2\nSINGLETHREADED=true\nTYPE=ORACLE\n\n");
@@ -268,12 +300,14 @@ class Caches : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        std::filesystem::copy_file(std::string(VESSA_FIXTURES_DIR) + "/appfile/minimal.vaf", folder / "app.vaf");
+        std::filesystem::copy_file(std::string(VESSA_FIXTURES_DIR) + "/appfile/minimal.vaf",
+                                   folder / "app.vaf");
         std::ofstream(folder / "part.inc") << "included <@ARG uid>";
     }
     void Touch(const char* name, int seconds) {
         const auto path = folder / name;
-        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(seconds));
+        std::filesystem::last_write_time(
+            path, std::filesystem::last_write_time(path) + std::chrono::seconds(seconds));
     }
 };
 
@@ -291,7 +325,7 @@ TEST_F(Caches, ADocumentIsCachedUntilItsFileChangesAndARequestUsingTheOldOneKeep
     ASSERT_NE(reloaded, nullptr);
     EXPECT_NE(reloaded, first);
     EXPECT_FALSE(first->IsCached());
-    EXPECT_EQ(first->GetCacheUseCount(), 1);  // still the old request's
+    EXPECT_EQ(first->GetCacheUseCount(), 1);   // still the old request's
     state->ReleaseApplicationDocument(first);  // deleted now; the sanitizers check it
     state->ReleaseApplicationDocument(reloaded);
     EXPECT_EQ(state->GetCachedBytes(), reloaded->GetSizeEstimate());
