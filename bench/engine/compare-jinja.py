@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Renders the 1 MB page of ExpansionBench (paragraphs of variables and conditions, a row block over 1,000
 rows) with a Jinja2 template compiled beforehand, runs ExpandPage/1 of the Release build's engine_bench,
-and prints both times and their ratio. Not part of CI; needs python3-jinja2 and `scripts/build.sh release`.
+and prints both times and their ratio. The machine's speed moves between runs, so both are measured in
+turn several times, each as the best of its repetitions, and the median ratio is the result. Not part of CI; needs python3-jinja2 and `scripts/build.sh release`.
 
     python3 bench/engine/compare-jinja.py
 """
 import json
 import pathlib
+import statistics
 import subprocess
 import timeit
 
@@ -16,6 +18,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 BENCH = ROOT / "build/release/bench/engine_bench"
 PAGE_BYTES = 1 << 20
 ROWS = 1000
+ROUNDS = 5
 
 # The paragraph of ExpansionBench.cpp, whose byte length sets how many the page holds.
 OUR_PARAGRAPH = ('<p>Hello <@VAR name>, you have <@VAR count> items.\n'
@@ -28,10 +31,7 @@ ROW_BLOCK = ('<table>{% for id, person in rows %}<tr><td>{{ id }}</td><td>{{ per
              '<td>{% if id > 500 %}late{% else %}early{% endif %}</td></tr>\n{% endfor %}</table>\n')
 
 
-def jinja_milliseconds():
-    half = -(-(PAGE_BYTES // 2) // len(OUR_PARAGRAPH))
-    template = jinja2.Environment().from_string(PARAGRAPH * half + ROW_BLOCK + PARAGRAPH * half)
-    rows = [(row, f"person {row}") for row in range(1, ROWS + 1)]
+def jinja_milliseconds(template, rows):
     render = lambda: template.render(name="Ann", count=5, rows=rows)
     render()
     runs = 20
@@ -39,12 +39,20 @@ def jinja_milliseconds():
 
 
 def engine_milliseconds():
-    output = subprocess.run([str(BENCH), "--benchmark_filter=^ExpandPage/1$", "--benchmark_format=json"],
+    output = subprocess.run([str(BENCH), "--benchmark_filter=^ExpandPage/1$", "--benchmark_format=json",
+                             "--benchmark_repetitions=3"],
                             check=True, capture_output=True, text=True).stdout
-    run = json.loads(output)["benchmarks"][0]
-    return run["real_time"] if run["time_unit"] == "ms" else run["real_time"] / 1e6
+    runs = [run for run in json.loads(output)["benchmarks"] if run.get("run_type") == "iteration"]
+    return min(run["real_time"] if run["time_unit"] == "ms" else run["real_time"] / 1e6 for run in runs)
 
 
-jinja = jinja_milliseconds()
-engine = engine_milliseconds()
-print(f"Jinja2 (compiled) {jinja:.1f} ms, engine {engine:.1f} ms: {engine / jinja:.2f}x")
+half = -(-(PAGE_BYTES // 2) // len(OUR_PARAGRAPH))
+template = jinja2.Environment().from_string(PARAGRAPH * half + ROW_BLOCK + PARAGRAPH * half)
+rows = [(row, f"person {row}") for row in range(1, ROWS + 1)]
+ratios = []
+for _ in range(ROUNDS):
+    jinja = jinja_milliseconds(template, rows)
+    engine = engine_milliseconds()
+    ratios.append(engine / jinja)
+    print(f"Jinja2 (compiled) {jinja:.1f} ms, engine {engine:.1f} ms: {engine / jinja:.2f}x")
+print(f"median {statistics.median(ratios):.2f}x over {ROUNDS} rounds")
