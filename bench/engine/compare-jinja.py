@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Renders the 1 MB page of ExpansionBench (paragraphs of variables and conditions, a row block over 1,000
 rows) with a Jinja2 template compiled beforehand, runs ExpandPage/1 of the Release build's engine_bench,
-and prints both times and their ratio. The machine's speed moves between runs, so both are measured in
-turn several times, each as the best of its repetitions, and the median ratio is the result. Not part of CI; needs python3-jinja2 and `scripts/build.sh release`.
+and prints both times and their ratio. The cores of a shared machine differ in speed and their speed moves,
+so each round measures both on one core (the engine's process inherits the pinning), each as the best of
+its repetitions; the rounds go round the cores and the median ratio is the result. Not part of CI; needs python3-jinja2 and `scripts/build.sh release`.
 
     python3 bench/engine/compare-jinja.py
 """
 import json
+import os
 import pathlib
 import statistics
 import subprocess
@@ -18,7 +20,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 BENCH = ROOT / "build/release/bench/engine_bench"
 PAGE_BYTES = 1 << 20
 ROWS = 1000
-ROUNDS = 5
+ROUNDS = 8
 
 # The paragraph of ExpansionBench.cpp, whose byte length sets how many the page holds.
 OUR_PARAGRAPH = ('<p>Hello <@VAR name>, you have <@VAR count> items.\n'
@@ -49,10 +51,13 @@ def engine_milliseconds():
 half = -(-(PAGE_BYTES // 2) // len(OUR_PARAGRAPH))
 template = jinja2.Environment().from_string(PARAGRAPH * half + ROW_BLOCK + PARAGRAPH * half)
 rows = [(row, f"person {row}") for row in range(1, ROWS + 1)]
+cores = sorted(os.sched_getaffinity(0))
 ratios = []
-for _ in range(ROUNDS):
+for round_number in range(ROUNDS):
+    core = cores[round_number % len(cores)]
+    os.sched_setaffinity(0, {core})
     jinja = jinja_milliseconds(template, rows)
     engine = engine_milliseconds()
     ratios.append(engine / jinja)
-    print(f"Jinja2 (compiled) {jinja:.1f} ms, engine {engine:.1f} ms: {engine / jinja:.2f}x")
+    print(f"core {core}: Jinja2 (compiled) {jinja:.1f} ms, engine {engine:.1f} ms: {engine / jinja:.2f}x")
 print(f"median {statistics.median(ratios):.2f}x over {ROUNDS} rounds")
