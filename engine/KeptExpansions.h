@@ -18,6 +18,29 @@ struct KeptWork {
     uint64_t outputBytes = 0;
 };
 
+// A few kept results, each new one taking the place of the oldest.
+template <typename Entry, size_t kEntries>
+class KeptRing {
+  public:
+    template <typename Matches>
+    const Entry* Find(Matches matches) const {
+        for (const Entry& entry : entries_)
+            if (entry.used && matches(entry)) return &entry;
+        return nullptr;
+    }
+    // The entry to fill with a new result.
+    Entry& Renew() {
+        Entry& entry = entries_[next_];
+        next_ = (next_ + 1) % kEntries;
+        entry.used = true;
+        return entry;
+    }
+
+  private:
+    std::array<Entry, kEntries> entries_;
+    size_t next_ = 0;
+};
+
 class KeptExpansions {
   public:
     // Everything an expansion kept here depends on besides the text's bytes.
@@ -45,8 +68,7 @@ class KeptExpansions {
     void Keep(std::string_view text, std::string_view expansion, const Conditions& conditions, KeptWork work);
 
   private:
-    std::array<Entry, 4> entries_;
-    size_t nextEntry_ = 0;
+    KeptRing<Entry, 4> entries_;
 };
 
 class KeptDecisions {
@@ -71,6 +93,5 @@ class KeptDecisions {
               KeptWork work, bool held);
 
   private:
-    std::array<Entry, 4> entries_;
-    size_t nextEntry_ = 0;
+    KeptRing<Entry, 4> entries_;
 };

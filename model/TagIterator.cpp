@@ -152,7 +152,7 @@ WordEnd ScanWord(const char*& p, int32_t& length, uint8_t& hasEquals, int32_t& t
     constexpr uint8_t plain = shortForm ? kPlainInShortForm : kPlainInLongForm;
     for (Nesting nesting;; ++p) {
         const char* const run = p;
-        const uint8_t plainHere = nesting.quoteDepth > 0 ? kPlainInQuotes : plain;
+        const uint8_t plainHere = nesting.quoteDepth > 0 ? uint8_t{kPlainInQuotes} : plain;
         while ((kPlainCharacters[static_cast<unsigned char>(*p)] & plainHere) != 0) ++p;
         length += static_cast<int32_t>(p - run);
         tagLength += static_cast<int32_t>(p - run);
