@@ -78,6 +78,7 @@ bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
         request.RenderArrayReference(tag, nameText(), scope, output);
         *htmlEncode = kOutputEncoded;
     }
+    // The type was read above: its text takes the FORMAT value now.
     ApplyFoundFormat(found[kFormat], type, output, "VAR", request);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -151,54 +152,61 @@ class ClockedHeapStore : public VariableHeapStore {
     uint32_t Now() const override { return clock; }
 };
 
+// A request over stores with clocks the test sets (a user reference expires after 11 clock units), its user
+// holding x = 1.
+class ClockedReads : public testing::Test {
+  protected:
+    void SetUp() override {
+        FillMetaTagHandlerTable();
+        BuildTagDictionary();
+        request.SetKeys("dom", "loc", "cook");
+        request.SetUserKeyTemplates(CText("u1"), CText());
+        userStore.SetScalarValue(nullptr, "x", "u1", "1", 1);
+    }
+    void TearDown() override {
+        FreeTagDictionary();
+        MetaTagHandlerTable.fill(nullptr);
+    }
+
+    // Reads (the first works out the user key, the next ones are kept), then reads once the clocks moved on
+    // and once more after a purge that would take a user reference unread since the start: each gives
+    // expected.
+    void ExpectAliveAcrossAPurge(const std::function<std::string()>& read, const std::string& expected) {
+        for (int time = 0; time < 3; ++time) EXPECT_EQ(read(), expected);
+        for (ClockedHeapStore* store : {&userStore, &localStore}) store->clock = 100;
+        EXPECT_EQ(read(), expected);
+        userStore.clock = 110;
+        userStore.PurgeExpiredUsers();
+        EXPECT_EQ(read(), expected);
+    }
+
+    ClockedHeapStore userStore{10};
+    ClockedHeapStore localStore{10};
+    ConfigFile configuration{"/nonexistent/vessa-test.cfg", "Directory"};
+    TestServerState state{userStore, localStore, configuration};
+    TestRequest request{state};
+};
+
 // Every read of a variable keeps its user reference alive, a read the request answers itself included.
-TEST(RequestVariableReads, AVariableReadAgainKeepsItsUserReferenceAlive) {
-    ClockedHeapStore userStore(10), localStore(10);  // 11 clock units
-    ConfigFile configuration("/nonexistent/vessa-test.cfg", "Directory");
-    TestServerState state(userStore, localStore, configuration);
-    TestRequest request(state);
-    request.SetKeys("dom", "loc", "cook");
-    request.SetUserKeyTemplates(CText("u1"), CText());
-    userStore.SetScalarValue(nullptr, "x", "u1", "1", 1);
-    const auto read = [&] {
-        CText value;
-        state.GetVariableValue(&request, CText("x"), CText(), value);
-        return Str(value);
-    };
-    // The first read works out the user key; the second is kept.
-    EXPECT_EQ(read(), "1");
-    EXPECT_EQ(read(), "1");
-    for (ClockedHeapStore* store : {&userStore, &localStore}) store->clock = 100;
-    EXPECT_EQ(read(), "1");
-    userStore.clock = 110;
-    userStore.PurgeExpiredUsers();
-    EXPECT_EQ(read(), "1");
+TEST_F(ClockedReads, AVariableReadAgainKeepsItsUserReferenceAlive) {
+    ExpectAliveAcrossAPurge(
+        [&] {
+            CText value;
+            state.GetVariableValue(&request, CText("x"), CText(), value);
+            return Str(value);
+        },
+        "1");
 }
 
 // A condition decided again from the kept reads reads its variable again once the clock moved on.
-TEST(RequestVariableReads, AConditionDecidedAgainKeepsItsVariablesUserReferenceAlive) {
-    ClockedHeapStore userStore(10), localStore(10);  // 11 clock units
-    ConfigFile configuration("/nonexistent/vessa-test.cfg", "Directory");
-    TestServerState state(userStore, localStore, configuration);
-    FillMetaTagHandlerTable();
-    BuildTagDictionary();
-    TestRequest request(state);
-    request.SetKeys("dom", "loc", "cook");
-    request.SetUserKeyTemplates(CText("u1"), CText());
-    userStore.SetScalarValue(nullptr, "x", "u1", "1", 1);
-    const auto expand = [&] {
-        CText page("<@IF \"<@VAR x> = 1\">one<@ELSE>other</@IF>");
-        request.ExpandMetaTags(page, -1, 0, 0, 1, 0);
-        return Str(page);
-    };
-    for (int time = 0; time < 3; ++time) EXPECT_EQ(expand(), "one");
-    for (ClockedHeapStore* store : {&userStore, &localStore}) store->clock = 100;
-    EXPECT_EQ(expand(), "one");
-    userStore.clock = 110;
-    userStore.PurgeExpiredUsers();
-    EXPECT_EQ(expand(), "one");
-    FreeTagDictionary();
-    MetaTagHandlerTable.fill(nullptr);
+TEST_F(ClockedReads, AConditionDecidedAgainKeepsItsVariablesUserReferenceAlive) {
+    ExpectAliveAcrossAPurge(
+        [&] {
+            CText page("<@IF \"<@VAR x> = 1\">one<@ELSE>other</@IF>");
+            request.ExpandMetaTags(page, -1, 0, 0, 1, 0);
+            return Str(page);
+        },
+        "one");
 }
 
 using Configuration = EngineTest;
