@@ -194,7 +194,8 @@ TEST_F(HelpCommandsTest, LinksOpenOnlyWebAddresses) {
 // The help and links the build puts beside the program: every topic the Help menu names opens its page,
 // every page's links lead to pages and places that exist, and each link file names a web address.
 TEST_F(HelpCommandsTest, ShippedHelpHasAPageForEveryTopicAndNoBrokenLink) {
-    const QString program = QStringLiteral(VESSA_PROGRAM_FOLDER);
+    const QString program = qEnvironmentVariable("VESSA_PROGRAM_FOLDER");
+    ASSERT_FALSE(program.isEmpty()) << "VESSA_PROGRAM_FOLDER names the build's program folder";
     application_->SetProgramFolder(program);
     SetShowHelpDlg(0);
     const ResourceId topics[] = {ID_HELP_HOME_PAGE, ID_HELP_INDEX,     ID_HELP_CONTENTS,
