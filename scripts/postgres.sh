@@ -26,7 +26,7 @@ stop() {
 trap stop EXIT
 
 export VESSA_PG_HOST=$folder
-export VESSA_PG_PORT=54329
+export VESSA_PG_PORT=${VESSA_PG_PORT:-54329}  # another port lets two runs share a machine
 export VESSA_PG_DATABASE=vessa
 export VESSA_PG_USER=vessa
 export VESSA_PG_PASSWORD=vessa-test-login
