@@ -40,14 +40,32 @@ const EditorRegistryValue& DefaultSetting(ResourceId name) {
     return *FindEditorRegistryValue(IDS_REG_TEXT_OPTIONS, name);
 }
 
-// The font of the name, or the system's fixed-pitch font when the machine lacks a fixed-pitch font of that
-// name. The size is a height in pixels; the editing component sizes its fonts in points.
+bool DrawsFixedPitch(const QString& family) {
+    QFont font(family);
+    font.setStyleHint(QFont::TypeWriter);
+    return QFontInfo(font).fixedPitch();
+}
+
+// The family the editors draw in: the one asked for when the machine draws it with a fixed pitch, else the
+// first that it does of the system's fixed-pitch font, some widespread fixed-pitch families and then every
+// installed family. A machine may answer "monospace" with a font whose characters are not all of one width.
+QString FixedPitchFamily(const QString& wanted) {
+    if (DrawsFixedPitch(wanted)) return wanted;
+    QStringList fallbacks = {QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                             QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                             QStringLiteral("Noto Mono"), QStringLiteral("Nimbus Mono PS")};
+    fallbacks += QFontDatabase::families();
+    for (const QString& family : fallbacks)
+        if (DrawsFixedPitch(family)) return family;
+    return wanted;
+}
+
+// The fixed-pitch font for the name. The size is a height in pixels; the editing component sizes its fonts
+// in points.
 QFont FixedPitchFont(const QString& name, int pixels) {
-    QFont font(name);
+    QFont font(FixedPitchFamily(name));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    if (!QFontInfo(font).fixedPitch())
-        font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     font.setWeight(QFont::Normal);
     if (pixels > 0) {
         const qreal dotsPerInch = QGuiApplication::primaryScreen() != nullptr

@@ -18,6 +18,8 @@ phase build bash "$here/build.sh" test build
 phase fuzz-build bash "$here/build.sh" fuzz
 
 export QT_QPA_PLATFORM=offscreen
+# The tests see the same fonts on every machine, whatever else it has installed.
+export FONTCONFIG_FILE=$repo_root/scripts/test-fonts.conf
 export XDG_RUNTIME_DIR=$(mktemp -d)
 chmod 700 "$XDG_RUNTIME_DIR"
 # Full stack unwinding at each allocation: the fast unwinder stops inside third-party libraries built

@@ -158,6 +158,17 @@ TEST_F(SyntaxColorEditTest, MissingSettingsKeepTheirDefaultsAndTheKeyIsCreated) 
     RegistryCloseKey(key);
 }
 
+// Whatever family the settings name, the editor draws in a fixed-pitch font: one the machine lacks, one of
+// variable pitch that it has, and the generic name.
+TEST_F(SyntaxColorEditTest, EveryFontNameGivesAFixedPitchFont) {
+    for (const char* name : {"Courier New", "No Such Family", "DejaVu Sans", "DejaVu Serif", "monospace"}) {
+        SetFontName(QString::fromLatin1(name));
+        Open();
+        ASSERT_TRUE(coloring_->OwnFont().has_value()) << name;
+        EXPECT_TRUE(QFontInfo(coloring_->Lexer().font(CSyntaxColorLexer::kDefaultStyle)).fixedPitch()) << name;
+    }
+}
+
 TEST_F(SyntaxColorEditTest, TheMarginIsACheckerboardOfScrollBarAndBackgroundColours) {
     QsciScintilla& editor = Open("x\n");
     editor.show();
