@@ -1,7 +1,9 @@
 // fuzz-links: engine datasources model foundation
+// fuzz-dictionary: tags
 // The expansion loop over arbitrary page text, through a fixed small request: small work, output and array
-// limits, and a host that says stop after a few hundred loop passes. Every page must end without a fault
-// and within the limits. Tags that reach outside (other servers, files, scripts) are kept as written.
+// limits, a user whose variables are kept, and a host that says stop after a few hundred loop passes. Every
+// page must end without a fault and within the limits. Tags that reach outside (other servers, files,
+// scripts) are kept as written.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzRequest request(state);
     request.SetKeys("dom", "loc", "cook");
     request.AddSearchArgument("a", "<@ARG a>");
+    // The user's key, worked out from an argument as a server does: user-scope variables (the default
+    // scope of ASSIGN) are stored and read back.
+    request.AddSearchArgument("who", "visitor");
+    request.SetUserKeyTemplates(CText("<@ARG who>"), CText());
     RequestLimits limits;
     limits.workSteps = 20'000;
     limits.outputBytes = 1 << 20;

@@ -1,4 +1,5 @@
 // fuzz-links: model foundation
+// fuzz-dictionary: tags
 // The previous version's text converter over arbitrary text, with and without selected columns: the tag
 // split and every rewrite must stay inside the text.
 

@@ -1,4 +1,5 @@
 // fuzz-links: model foundation
+// fuzz-dictionary: tags
 // The editors' colouring rules over arbitrary text, line by line: every line gets one class per byte and
 // one for its end, and remembering look-ahead results (a few per line, as the editor's lexer keeps them)
 // never changes a class.
@@ -17,6 +18,12 @@
 #include "editors/SyntaxClassifier.cpp"
 
 namespace {
+
+// The checks against the uncached classifier, and the opening-tag search from every '>', take time that
+// grows with the square of the text (each line looks ahead through the rest of it; each search walks back
+// through it). They run on inputs up to this size; longer ones run the cached classifier alone, so that a
+// long input's time is the product's own.
+constexpr size_t kLargestCheckedInput = 4096;
 
 class Lines : public SyntaxLines {
   public:
@@ -80,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)dictionaryBuilt;
     const Lines text(std::string_view(reinterpret_cast<const char*>(data), size));
     BoundedCache cache(text.LineCount());
-    if (ClassifyAll(text, &cache) != ClassifyAll(text, nullptr)) __builtin_trap();
+    const std::vector<std::vector<uint8_t>> cached = ClassifyAll(text, &cache);
+    if (size > kLargestCheckedInput) return 0;
+    if (cached != ClassifyAll(text, nullptr)) __builtin_trap();
     for (int32_t line = 0; line < text.LineCount(); ++line) {
         const std::string_view content = LineContent(text.Line(line));
         for (size_t column = 0; column < content.size(); ++column) {

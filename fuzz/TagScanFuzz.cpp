@@ -1,4 +1,5 @@
 // fuzz-links: model foundation
+// fuzz-dictionary: tags
 // The tag scanner over arbitrary text: every tag, its attributes, its body and the conditional block
 // scan must stay inside the text.
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of build/fuzz for a bounded time from its seed inputs (fuzz/corpus/NAME/, when
-# present). Fails when a target crashes, leaks, trips a sanitizer or spends too long on one input.
+# Runs every libFuzzer target of build/fuzz for a bounded time from its seed inputs: those kept in
+# fuzz/corpus/NAME/ and those the build writes in build/fuzz/fuzz/seeds/NAME/. A target whose source has the
+# line "// fuzz-dictionary: D" runs with the dictionary the build writes, build/fuzz/fuzz/D.dict. Fails when
+# a target crashes, leaks, trips a sanitizer or spends too long on one input.
 #   scripts/fuzz.sh            VESSA_FUZZ_SECONDS (20) per target, VESSA_FUZZ_TIMEOUT (5) seconds per input
 # Targets run VESSA_JOBS at a time. New inputs a run finds stay in a scratch folder, never in fuzz/; an input
 # that fails is kept in build/fuzz/artifacts/ to reproduce it (build/fuzz/fuzz/fuzz_NAME FILE).
@@ -17,11 +19,16 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$repo_root/scripts/lsan.supp:print_suppressions=0}
 
 run_one() {  # run_one NAME: its log in $scratch/NAME.log, "ok" or "failed" in $scratch/NAME.result
-  local name=$1 seeds=()
-  [[ -d $repo_root/fuzz/corpus/$name ]] && seeds=("$repo_root/fuzz/corpus/$name")
+  local name=$1 seeds=() options=() dictionary
+  for folder in "$repo_root/fuzz/corpus/$name" "$build_dir/seeds/$name"; do
+    [[ -d $folder ]] && seeds+=("$folder")
+  done
+  dictionary=$(sed -n 's|^// fuzz-dictionary: *||p' "$repo_root/fuzz/$name.cpp")
+  [[ -n $dictionary ]] && options+=("-dict=$build_dir/$dictionary.dict")
   mkdir -p "$scratch/$name"
   if "$build_dir/fuzz_$name" -max_total_time="$seconds" -timeout="$timeout" -print_final_stats=1 \
-       -artifact_prefix="$artifacts/$name-" "$scratch/$name" "${seeds[@]}" >"$scratch/$name.log" 2>&1; then
+       -artifact_prefix="$artifacts/$name-" "${options[@]}" "$scratch/$name" "${seeds[@]}" \
+       >"$scratch/$name.log" 2>&1; then
     echo ok >"$scratch/$name.result"
   else
     echo failed >"$scratch/$name.result"
