@@ -84,7 +84,7 @@ bool CFindDialog::FindInActionWindow() {
         match_.Reset();
         actionWindow_->GetFindContext(match_, startAtTop_ != 0);
         startAtTop_ = 0;
-        engine_.SetLineEndMode(1);
+        engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         status = specification->FindInProperties(match_, match_.GetPropertyId(), match_.GetRow() + 1,
                                                  std::max(match_.GetPosition(), 0));
     } else {
@@ -100,7 +100,7 @@ bool CFindDialog::FindInActionWindow() {
 bool CFindDialog::FindInTextWindow() {
     auto* editor = dynamic_cast<CTextEditWindow*>(textWindow_.data());
     if (editor == nullptr) return false;
-    engine_.SetLineEndMode(0);
+    engine_.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     const bool fromTop = newSearch_ && startAtTop_ != 0;
     if (newSearch_) startAtTop_ = 0;
     return FindInEditor(*editor, fromTop);
@@ -144,7 +144,7 @@ bool CFindDialog::FindInActionNames() {
     ActionItemList& items = actionsWindow_->GetActionItemList();
     if (actionIndex_ < 0) {
         engine_.SetText(CText());
-        engine_.SetLineEndMode(1);
+        engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         actionIndex_ = 0;
         newSearch_ = true;
     }
@@ -174,7 +174,7 @@ bool CFindDialog::FindInFile() {
         if (FindInDocumentProperties()) return true;
         actionsWindow_->UpdateDocumentFromTree();
         engine_.SetText(CText());
-        engine_.SetLineEndMode(1);
+        engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         actionIndex_ = 0;
         newSearch_ = true;
     }
@@ -192,7 +192,7 @@ bool CFindDialog::FindInDocumentProperties() {
     if (document == nullptr) return false;
     const bool continuing = !newSearch_ && IsDocumentText(match_.GetPropertyId());
     if (!continuing) match_.Reset();
-    engine_.SetLineEndMode(0);
+    engine_.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     for (const DocumentText& property : kDocumentTexts) {
         if (continuing && property.id < match_.GetPropertyId()) continue;
         int32_t status = 1;
@@ -224,7 +224,7 @@ bool CFindDialog::FindInAction(CActionItem& item) {
     int16_t status = 1;
     if (newSearch_) {
         UpdateData(true);
-        engine_.SetLineEndMode(1);
+        engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         match_.Reset();
         status = specification->FindInProperties(match_, 0, 0, 0);
     } else {
@@ -297,7 +297,7 @@ bool CFindDialog::FindInProject() {
     if (files == nullptr) return false;
     if (projectItemIndex_ < 0) {
         engine_.SetText(CText());
-        engine_.SetLineEndMode(1);
+        engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         projectItemIndex_ = 0;
         newSearch_ = true;
     }
@@ -330,7 +330,7 @@ bool CFindDialog::SearchProjectFile(const ProjectFileItem& item) {
         if (!projectTextView_) projectTextView_ = dynamic_cast<CTextEditView*>(OpenProjectFile(item.path));
         if (!projectTextView_) return false;
     }
-    engine_.SetLineEndMode(0);
+    engine_.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     CTextEditWindow& editor = projectTextView_->Editor();
     if (!FindInEditor(editor, true)) return false;
     editor.setFocus();

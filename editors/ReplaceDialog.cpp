@@ -257,7 +257,7 @@ bool CReplaceDialog::ReplaceAllInFile(CActionsWindow& window) {
     if (refused) return replaced;
     window.UpdateDocumentFromTree();
     engine_.SetText(CText());
-    engine_.SetLineEndMode(1);
+    engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
     const ActionItemList items = window.GetActionItemList();
     for (CActionItem* item : items) {
         newSearch_ = true;
@@ -273,7 +273,7 @@ bool CReplaceDialog::ReplaceDocumentProperties(CActionsWindow& window, bool& ref
     TQueryDocument* document = window.GetQueryDocument();
     auto* owner = dynamic_cast<CVessaDocument*>(window.GetDocument());
     if (document == nullptr || owner == nullptr) return false;
-    engine_.SetLineEndMode(0);
+    engine_.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     bool replaced = false;
     for (const DocumentText& property : kDocumentTexts) {
         CText text;
@@ -393,7 +393,7 @@ bool ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTextE
         if (!editor.FileBytes(&bytes)) return false;
         text.Assign(bytes.constData(), uint32_t(bytes.size()));
     }
-    engine.SetLineEndMode(0);
+    engine.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     match.Reset();
     const bool found = engine.FindFirstIn(match, text, 0, editor.Encoding()) == kFound;
     text.Free();

@@ -8,18 +8,12 @@
 
 #include "foundation/Ascii.h"
 #include "foundation/CLocale.h"
+#include "foundation/Windows1252.h"
 
 namespace {
 
-// The characters of windows-1252's bytes 0x80 to 0x9F (the five it leaves unassigned stand for themselves);
-// every other byte is the character of its own number.
-constexpr char16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 void AppendWindows1252AsUtf8(std::string& out, unsigned char byte) {
-    const char16_t character = byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
+    const char16_t character = Windows1252Character(byte);
     if (character < 0x80) {
         out += static_cast<char>(character);
     } else if (character < 0x800) {
@@ -229,7 +223,7 @@ int32_t CSearchEngine::GetReplacementText(CText& out) const {
 }
 
 void CSearchEngine::SetLineEndMode(int32_t mode) {
-    if (lineEndMode_ == 0 && mode == 1) {
+    if (lineEndMode_ == kLineEndsAsGiven && mode == kLoneCrAsCrLf) {
         ToCrLf(subject_);
         ToCrLf(foldedSubject_);
     }
@@ -239,7 +233,7 @@ void CSearchEngine::SetLineEndMode(int32_t mode) {
 
 void CSearchEngine::SetText(const CText& text) {
     subject_ = text;
-    if (lineEndMode_ == 1) ToCrLf(subject_);
+    if (lineEndMode_ == kLoneCrAsCrLf) ToCrLf(subject_);
     RefreshFoldedSubject();
     SubjectChanged();
     matchEnd_ = -1;
@@ -251,7 +245,7 @@ void CSearchEngine::SubjectChanged() {
 
 const CSearchEngine::ExpressionView& CSearchEngine::View() {
     if (!view_)
-        view_ = std::make_unique<ExpressionView>(subject_, lineEndMode_ == 1,
+        view_ = std::make_unique<ExpressionView>(subject_, lineEndMode_ == kLoneCrAsCrLf,
                                                  characters_ == ExpressionCharacters::kWindows1252);
     return *view_;
 }
@@ -267,7 +261,7 @@ void CSearchEngine::RefreshFoldedSubject() {
 
 void CSearchEngine::GetText(CText& out, bool raw) const {
     out = subject_;
-    if (!raw && lineEndMode_ == 1) ToCr(out);
+    if (!raw && lineEndMode_ == kLoneCrAsCrLf) ToCr(out);
 }
 
 int32_t CSearchEngine::FindFirst(CTextMatch& match, const CText& text, int32_t start) {
@@ -305,7 +299,7 @@ void CSearchEngine::Search(int32_t start, int32_t& position, int32_t& length) {
     if (subject_.IsEmpty() || start > CharacterCount(subject_)) return;
     // In line-end mode 1 a CR LF pair stands for one line end: no search starts inside it.
     const char* text = subject_.GetText();
-    if (lineEndMode_ == 1 && start > 0 && text[start - 1] == '\r' && text[start] == '\n') ++start;
+    if (lineEndMode_ == kLoneCrAsCrLf && start > 0 && text[start - 1] == '\r' && text[start] == '\n') ++start;
     if (UsesExpression()) {
         SearchExpression(start, position, length);
         return;

@@ -103,10 +103,12 @@ class CSearchEngine {
     // The literal replacement, or in regular-expression mode the text the last replace inserted; answers
     // its number of characters.
     int32_t GetReplacementText(CText& out) const;
-    // Mode 1, for texts whose lines end in a CR alone: texts that come in have every CR turned into CR LF
-    // (the positions of an edit control), a regular expression takes each such pair as one line end
-    // ("$" matches before it), and GetText turns CR LF back into CR. Switching to 1 converts the held
-    // texts.
+    // The line ends of the texts searched. kLoneCrAsCrLf, for texts whose lines end in a CR alone: texts
+    // that come in have every CR turned into CR LF (the positions of an edit control), a regular expression
+    // takes each such pair as one line end ("$" matches before it), and GetText turns CR LF back into CR.
+    // Switching to it converts the held texts.
+    static constexpr int32_t kLineEndsAsGiven = 0;
+    static constexpr int32_t kLoneCrAsCrLf = 1;
     void SetLineEndMode(int32_t mode);
 
     // Takes text as the subject and searches it from start: 0 when found, 1 when not.
@@ -154,7 +156,7 @@ class CSearchEngine {
     bool regularExpression_ = false;
     CText subject_;
     CText foldedSubject_;
-    int32_t lineEndMode_ = 0;
+    int32_t lineEndMode_ = kLineEndsAsGiven;
     ExpressionCharacters characters_ = ExpressionCharacters::kBytes;
     std::unique_ptr<ExpressionView> view_;
     int32_t replaceAllCount_ = 0;

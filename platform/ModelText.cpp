@@ -1,30 +1,9 @@
 #include "platform/ModelText.h"
 
 #include "foundation/Text.h"
-
-#include <array>
+#include "foundation/Windows1252.h"
 
 namespace {
-
-// Characters of the bytes 0x80 to 0x9F; every other byte is the character with its own number.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-bool ToWindows1252(char16_t character, char* byte) {
-    if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) {
-        *byte = char(character);
-        return true;
-    }
-    for (size_t index = 0; index < kHighControls.size(); ++index) {
-        if (kHighControls[index] == character) {
-            *byte = char(0x80 + index);
-            return true;
-        }
-    }
-    return false;
-}
 
 // The bytes the character takes in the encoding; a surrogate pair's four go to its first half.
 int EncodedSize(QChar character, TextEncoding encoding) {
@@ -82,7 +61,7 @@ QString DecodeModelText(const char* bytes, qsizetype size) {
     QString text(size, Qt::Uninitialized);
     for (qsizetype at = 0; at < size; ++at) {
         auto byte = static_cast<unsigned char>(bytes[at]);
-        text[at] = QChar(byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : char16_t(byte));
+        text[at] = QChar(Windows1252Character(byte));
     }
     return text;
 }
@@ -94,7 +73,7 @@ bool EncodeModelText(const QString& text, TextEncoding encoding, QByteArray* out
     }
     QByteArray bytes(text.size(), Qt::Uninitialized);
     for (qsizetype at = 0; at < text.size(); ++at)
-        if (!ToWindows1252(text[at].unicode(), bytes.data() + at)) return false;
+        if (!Windows1252Byte(text[at].unicode(), bytes.data() + at)) return false;
     *out = bytes;
     return true;
 }

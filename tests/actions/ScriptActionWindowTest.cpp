@@ -138,7 +138,7 @@ TEST_F(ScriptActionWindowTest, FindAndReplaceHitTheMatchAfterLineEndsOfEveryKind
         {"a;\r\nb;\nc;\rname = 1;\r\nname", "a;\r\nb;\r\nc;\r\nuser = 1;\r\nname"},
     };
     CSearchEngine engine(CText("name"), false, false);
-    engine.SetLineEndMode(1);
+    engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         CScriptActionWindow* editor = OpenScript(c.stored, "local");

@@ -78,7 +78,7 @@ TEST_F(PropertySearch, TheMatchTellsWhenItMovedToAnotherProperty) {
 
 TEST_F(PropertySearch, ReplaceAllStoresEveryChangedPropertyWithItsOwnLineEnds) {
     CSearchEngine engine(CText("^cat"), true, true);
-    engine.SetLineEndMode(1);
+    engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
     engine.SetReplacement(CText("dog"));
     action.SetSearchEngine(&engine);
     CActionMatch match;

@@ -146,7 +146,7 @@ TEST(CSearchEngine, LineEndModeTakesEachCarriageReturnAsALineEnd) {
     };
     for (const auto& c : cases) {
         CSearchEngine engine(CText(c.pattern), false, true);
-        engine.SetLineEndMode(1);
+        engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         engine.SetReplacement(CText(c.replacement));
         CTextMatch match;
         EXPECT_EQ(ReplaceAll(engine, c.subject, match), c.result) << c.pattern;
@@ -155,7 +155,7 @@ TEST(CSearchEngine, LineEndModeTakesEachCarriageReturnAsALineEnd) {
 
 TEST(CSearchEngine, LineEndModeHandsOutMatchesInCarriageReturnLineFeedText) {
     CSearchEngine engine(CText("[0-9]$"), false, true);
-    engine.SetLineEndMode(1);
+    engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
     EXPECT_EQ(FindAll(engine, "a1\rb2", 0), (Matches{{1, 1}, {5, 1}}));
 
     engine.SetReplacement(CText("#"));
@@ -165,7 +165,7 @@ TEST(CSearchEngine, LineEndModeHandsOutMatchesInCarriageReturnLineFeedText) {
     engine.GetText(raw, true);
     EXPECT_EQ(Str(raw), "a#\r\nb#\r\nc#");
 
-    engine.SetLineEndMode(0);
+    engine.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     engine.GetText(raw, false);
     EXPECT_EQ(Str(raw), "a#\r\nb#\r\nc#");
 }
@@ -173,7 +173,7 @@ TEST(CSearchEngine, LineEndModeHandsOutMatchesInCarriageReturnLineFeedText) {
 TEST(CSearchEngine, SwitchingLineEndModeOnConvertsTheHeldText) {
     CSearchEngine engine(CText("x"), true, false);
     engine.SetText(CText("x\ry"));
-    engine.SetLineEndMode(1);
+    engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
     CText raw;
     engine.GetText(raw, true);
     EXPECT_EQ(Str(raw), "x\r\ny");
