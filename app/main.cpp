@@ -3,22 +3,8 @@
 
 #include "actions/ActionsPalette.h"
 #include "actions/ActionsWindow.h"
-#include "actions/AssignActionWindow.h"
-#include "actions/BranchActionWindow.h"
-#include "actions/CustomSQLActionWindow.h"
-#include "actions/DeleteActionWindow.h"
-#include "actions/EmailActionWindow.h"
-#include "actions/ExternalActionWindow.h"
-#include "actions/FileActionWindow.h"
-#include "actions/ForLoopActionWindow.h"
-#include "actions/IfElseActionWindow.h"
-#include "actions/InsertActionWindow.h"
-#include "actions/ScriptActionWindow.h"
-#include "actions/SearchActionWindow.h"
-#include "actions/TransactionActionWindows.h"
-#include "actions/UpdateActionWindow.h"
-#include "actions/WhileLoopActionWindow.h"
 #include "actions/resources/ActionIds.h"
+#include "app/ActionEditors.h"
 #include "app/FormatServices.h"
 #include "app/OptionsTextPage.h"
 #include "browser/DataSourceView.h"
@@ -111,29 +97,13 @@ int main(int argc, char** argv) {
     SetWorkspaceTreeFactory(WorkspaceTreeKind::Project,
                             [](QWidget* parent) { return std::make_unique<CProjectView>(parent); });
     SetApplicationFileViewFactory([] { return new CActionsWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_ASSIGN_ACTION, [] { return new CAssignActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_BRANCH_ACTION, [] { return new CBranchActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_BEGIN_TRANSACTION_ACTION,
-                               [] { return new CBeginTransActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_END_TRANSACTION_ACTION, [] { return new CEndTransActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_EXTERNAL_ACTION, [] { return new CExternalActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_FILE_ACTION, [] { return new CFileActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_FOR_LOOP_ACTION, [] { return new CForLoopActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_IF_ELSE_ACTION, [] { return new CIfElseActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_MAIL_ACTION, [] { return new CTEmailActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_SCRIPT_ACTION, [] { return new CScriptActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_WHILE_LOOP_ACTION, [] { return new CWhileLoopActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_DELETE_ACTION, [] { return new CDeleteActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_INSERT_ACTION, [] { return new CInsertActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_UPDATE_ACTION, [] { return new CUpdateActionWindow; });
-    SetActionWindowViewFactory(AppIds::IDR_DIRECT_DBMS_ACTION, [] { return new CCustomSQLActionWindow; });
+    InstallActionEditors();
     SetBuilderWindowFactories(
         AppIds::IDR_RECORD_BUILDER, [] { return new CRecordBuilderDocument; },
         [] { return new CRecordChildWnd; }, [] { return new CRecordBuilderWindow; });
     SetBuilderWindowFactories(
         AppIds::IDR_SEARCH_BUILDER, [] { return new TSearchBuilder; },
         [] { return new CMDIChildSearchBuilderWnd; }, [] { return new CSearchBuilderView; });
-    SetActionWindowViewFactory(AppIds::IDR_SEARCH_ACTION, [] { return new CSearchActionWindow; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
     // Text files and the HTML of actions open in the coloured editors.
     InstallEditorWindows();

@@ -10,6 +10,7 @@
 #include "actions/ScriptActionWindow.h"
 #include "actions/TransactionActionWindows.h"
 #include "actions/WhileLoopActionWindow.h"
+#include "app/ActionEditors.h"
 #include "model/ModelStatus.h"
 #include "model/SearchEngine.h"
 #include "model/specs/FileSpecification.h"
@@ -40,22 +41,6 @@
 namespace {
 
 using namespace AppIds;
-
-struct EditorFactory {
-    ResourceId templateId;
-    DocTemplate::ViewFactory create;
-};
-// The editors as the program registers them.
-const EditorFactory kEditors[] = {
-    {IDR_IF_ELSE_ACTION, [] { return new CIfElseActionWindow; }},
-    {IDR_WHILE_LOOP_ACTION, [] { return new CWhileLoopActionWindow; }},
-    {IDR_FOR_LOOP_ACTION, [] { return new CForLoopActionWindow; }},
-    {IDR_BEGIN_TRANSACTION_ACTION, [] { return new CBeginTransActionWindow; }},
-    {IDR_END_TRANSACTION_ACTION, [] { return new CEndTransActionWindow; }},
-    {IDR_MAIL_ACTION, [] { return new CTEmailActionWindow; }},
-    {IDR_SCRIPT_ACTION, [] { return new CScriptActionWindow; }},
-    {IDR_FILE_ACTION, [] { return new CFileActionWindow; }},
-};
 
 // One action of each type in the Group "Editors" of editors.vaf, and a text of it that find and replace
 // reach: the match at (position, length) replaced gives the property's new text.
@@ -123,8 +108,7 @@ bool ShowsText(QWidget* editor, const QString& text) {
 class ActionEditorsTest : public StartedAppTest {
   protected:
     void SetUp() override {
-        for (const EditorFactory& editor : kEditors)
-            SetActionWindowViewFactory(editor.templateId, editor.create);
+        InstallActionEditors();
         SetApplicationFileViewFactory([] { return new CActionsWindow; });
         StartedAppTest::SetUp();
         RegisterAppFileResources();
@@ -136,7 +120,7 @@ class ActionEditorsTest : public StartedAppTest {
     }
     void TearDown() override {
         StartedAppTest::TearDown();
-        for (const EditorFactory& editor : kEditors) SetActionWindowViewFactory(editor.templateId, {});
+        RemoveActionEditors();
         SetApplicationFileViewFactory({});
     }
 
@@ -386,7 +370,7 @@ TEST_F(NonAsciiFieldTest, FindAndReplaceAfterNonAsciiCharactersLandOnTheFoundTex
 
         // As the Replace dialog goes over an action editor.
         CSearchEngine engine;
-        engine.SetLineEndMode(1);
+        engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         engine.SetPattern(CText("orders"), false, false);
         editor->SaveAction();
         specification->SetSearchEngine(&engine);

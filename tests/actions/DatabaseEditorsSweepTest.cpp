@@ -6,6 +6,7 @@
 #include "actions/InsertActionWindow.h"
 #include "actions/SearchActionWindow.h"
 #include "actions/UpdateActionWindow.h"
+#include "app/ActionEditors.h"
 #include "browser/DataSourceView.h"
 #include "controls/JoinDialogs.h"
 #include "model/ApplicationFileFormat.h"
@@ -100,24 +101,18 @@ void SetValues(TInsertSpecification& insert, std::initializer_list<ValueRecord> 
     insert.SetValues(&values);
 }
 
-// The program with the database action editors registered as it registers them.
+// The program with its action editors registered as it registers them.
 class DatabaseEditorsSweepTest : public StartedAppTest {
   protected:
     void SetUp() override {
         SetApplicationFileViewFactory([] { return new CActionsWindow; });
-        SetActionWindowViewFactory(AppIds::IDR_SEARCH_ACTION, [] { return new CSearchActionWindow; });
-        SetActionWindowViewFactory(AppIds::IDR_DELETE_ACTION, [] { return new CDeleteActionWindow; });
-        SetActionWindowViewFactory(AppIds::IDR_INSERT_ACTION, [] { return new CInsertActionWindow; });
-        SetActionWindowViewFactory(AppIds::IDR_UPDATE_ACTION, [] { return new CUpdateActionWindow; });
-        SetActionWindowViewFactory(AppIds::IDR_DIRECT_DBMS_ACTION, [] { return new CCustomSQLActionWindow; });
+        InstallActionEditors();
         StartedAppTest::SetUp();
         RegisterAppFileResources();
     }
     void TearDown() override {
         StartedAppTest::TearDown();
-        for (ResourceId id : {AppIds::IDR_SEARCH_ACTION, AppIds::IDR_DELETE_ACTION, AppIds::IDR_INSERT_ACTION,
-                              AppIds::IDR_UPDATE_ACTION, AppIds::IDR_DIRECT_DBMS_ACTION})
-            SetActionWindowViewFactory(id, {});
+        RemoveActionEditors();
         SetApplicationFileViewFactory({});
     }
 
