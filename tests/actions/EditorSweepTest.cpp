@@ -12,6 +12,7 @@
 #include "actions/ScriptActionWindow.h"
 #include "actions/TransactionActionWindows.h"
 #include "actions/WhileLoopActionWindow.h"
+#include "app/ActionEditors.h"
 #include "model/specs/AssignSpecification.h"
 #include "model/specs/FileSpecification.h"
 #include "model/specs/MailSpecification.h"
@@ -33,25 +34,6 @@
 namespace {
 
 using namespace AppIds;
-
-struct EditorFactory {
-    ResourceId templateId;
-    DocTemplate::ViewFactory create;
-};
-// The editors of the actions that are neither database actions nor builders, as the program registers them.
-const EditorFactory kEditors[] = {
-    {IDR_ASSIGN_ACTION, [] { return new CAssignActionWindow; }},
-    {IDR_BRANCH_ACTION, [] { return new CBranchActionWindow; }},
-    {IDR_BEGIN_TRANSACTION_ACTION, [] { return new CBeginTransActionWindow; }},
-    {IDR_END_TRANSACTION_ACTION, [] { return new CEndTransActionWindow; }},
-    {IDR_EXTERNAL_ACTION, [] { return new CExternalActionWindow; }},
-    {IDR_FILE_ACTION, [] { return new CFileActionWindow; }},
-    {IDR_FOR_LOOP_ACTION, [] { return new CForLoopActionWindow; }},
-    {IDR_IF_ELSE_ACTION, [] { return new CIfElseActionWindow; }},
-    {IDR_MAIL_ACTION, [] { return new CTEmailActionWindow; }},
-    {IDR_SCRIPT_ACTION, [] { return new CScriptActionWindow; }},
-    {IDR_WHILE_LOOP_ACTION, [] { return new CWhileLoopActionWindow; }},
-};
 
 bool HasSweptEditor(const CActionItem& item) {
     using namespace action_type;
@@ -75,30 +57,32 @@ bool HasSweptEditor(const CActionItem& item) {
     }
 }
 
+// Written by the build from tests/fixtures/actions/make_sweep_fixture.py.
+const QString kSweepFixture = QStringLiteral("actions/editor-sweep.vaf");
 // Files the reader repairs by design, so that a save differs: a container put above a first action that
 // is none, unknown document items skipped.
 const QSet<QString> kRepairedFixtures{"appfile/no-container-first.vaf", "appfile/odd-document-items.vaf"};
 
-// The program with those editors registered; each file opens from a writable copy.
+// The program with its action editors registered; each file opens from a writable copy.
 class EditorSweepTest : public StartedAppTest {
   protected:
     void SetUp() override {
-        for (const EditorFactory& editor : kEditors)
-            SetActionWindowViewFactory(editor.templateId, editor.create);
+        InstallActionEditors();
         SetApplicationFileViewFactory([] { return new CActionsWindow; });
         StartedAppTest::SetUp();
         RegisterAppFileResources();
     }
     void TearDown() override {
         StartedAppTest::TearDown();
-        for (const EditorFactory& editor : kEditors) SetActionWindowViewFactory(editor.templateId, {});
+        RemoveActionEditors();
         SetApplicationFileViewFactory({});
     }
 
-    QString CopyOf(const QString& fixture) {
+    // A writable copy of the fixture of the folder (the kept fixtures, or those the build generates).
+    QString CopyOf(const QString& fixture, const char* folder = VESSA_FIXTURES_DIR) {
         const QString path = Folder() + "/" + QString(fixture).replace('/', '-');
         QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(QString::fromUtf8(VESSA_FIXTURES_DIR) + "/" + fixture, path));
+        EXPECT_TRUE(QFile::copy(QString::fromUtf8(folder) + "/" + fixture, path));
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
         return path;
     }
@@ -107,8 +91,8 @@ class EditorSweepTest : public StartedAppTest {
     }
     // Sweeps the editors of a copy of the fixture, after checking that a plain open and save keeps every
     // byte; the number of actions swept, 0 for a file the program does not open.
-    int SweepFixture(const QString& fixture) {
-        const QString path = CopyOf(fixture);
+    int SweepFixture(const QString& fixture, const char* folder = VESSA_FIXTURES_DIR) {
+        const QString path = CopyOf(fixture, folder);
         const QByteArray original = FileBytes(path);
         CWinQueryDocument* owner = Open(path);
         if (owner == nullptr) return 0;
@@ -131,7 +115,7 @@ class EditorSweepTest : public StartedAppTest {
 };
 
 TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheSweepFixtureChangesNoByte) {
-    EXPECT_EQ(SweepFixture("actions/editor-sweep.vaf"), 32);
+    EXPECT_EQ(SweepFixture(kSweepFixture, VESSA_GENERATED_FIXTURES_DIR), 32);
     EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
 }
 
@@ -139,7 +123,7 @@ TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheOtherFixturesChangesNoB
     int swept = 0;
     for (const QString& fixture : FixtureApplicationFiles()) {
         SCOPED_TRACE(fixture.toStdString());
-        if (fixture != "actions/editor-sweep.vaf") swept += SweepFixture(fixture);
+        swept += SweepFixture(fixture);
     }
     EXPECT_GT(swept, 20) << "the fixtures hold actions of the swept types";
 }
@@ -149,7 +133,7 @@ class SweepFixtureTest : public EditorSweepTest {
   protected:
     void SetUp() override {
         EditorSweepTest::SetUp();
-        owner_ = Open(CopyOf("actions/editor-sweep.vaf"));
+        owner_ = Open(CopyOf(kSweepFixture, VESSA_GENERATED_FIXTURES_DIR));
         ASSERT_NE(owner_, nullptr) << boxes_.texts.join('\n').toStdString();
     }
     CActionItem* Item(const QString& name) { return ActionNamed(owner_, name); }
