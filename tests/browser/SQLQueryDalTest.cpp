@@ -1,27 +1,15 @@
 // The SQL Query tool over a DAL definition made in the editor, through the client stand-in: the definition
 // carries the host login, the DBMS with its login and the database, and connects with them.
 
-#include "SQLQueryTestSupport.h"
+#include "StandInQueryTest.h"
 
-#include "browser/DSrcTypeManager.h"
-#include "datasources/StandInSupport.h"
 #include "datasources/dal/DALDataSource.h"
 
 namespace {
 
-class SQLQueryDalTest : public SQLQueryTest {
+class SQLQueryDalTest : public StandInQueryTest<TDALDSrcManager> {
   protected:
-    void SetUp() override {
-        SQLQueryTest::SetUp();
-        ASSERT_NE(OpenWindow(), nullptr);
-    }
-    void TearDown() override {
-        if (Document() != nullptr) Document()->OnDisconnect();
-        SQLQueryTest::TearDown();
-    }
-
-    // The definition "Shop" of host alpha with ann's login, DBMS SQLSRV and database shop, stored and read
-    // back.
+    // The definition "Shop" of host alpha with ann's login, DBMS SQLSRV and database shop.
     CDSPref StoredShop() {
         CDSPref shop;
         shop.HostType = FourCC("dal ");
@@ -33,15 +21,8 @@ class SQLQueryDalTest : public SQLQueryTest {
         shop.DBMSUID = "sa";
         shop.DBMSPWD = "sapw";
         shop.DataBase = "shop";
-        shop.AskForLogin = 0;
-        dal_.StoreNewDataSource("Shop", shop);
-        CDSPref stored;
-        EXPECT_EQ(dal_.LoadDataSource("Shop", stored), 0);
-        return stored;
+        return StoredAsShop(shop);
     }
-
-    StandInFolder standIns_;
-    TDALDSrcManager dal_;
 };
 
 TEST_F(SQLQueryDalTest, StoredDefinitionConnectsToItsDbmsAndDatabase) {

@@ -1,39 +1,21 @@
 // The SQL Query tool over a stored Oracle definition, through the client stand-in: typed SQL and the
 // SELECT a dropped Search action appends.
 
-#include "SQLQueryTestSupport.h"
-
-#include "browser/DSrcTypeManager.h"
-#include "datasources/StandInSupport.h"
+#include "StandInQueryTest.h"
 
 namespace {
 
-class SQLQueryOracleTest : public SQLQueryTest {
+class SQLQueryOracleTest : public StandInQueryTest<TOCIDSrcManager> {
   protected:
-    void SetUp() override {
-        SQLQueryTest::SetUp();
-        ASSERT_NE(OpenWindow(), nullptr);
-    }
-    void TearDown() override {
-        if (Document() != nullptr) Document()->OnDisconnect();
-        SQLQueryTest::TearDown();
-    }
-    // The definition "Shop" of the service ORCL with scott's login, stored and read back as the pane would.
+    // The definition "Shop" of the service ORCL with scott's login.
     CDSPref StoredShop() {
         CDSPref shop;
         shop.HostType = FourCC("oci ");
         shop.HostName = "ORCL";
         shop.UID = "scott";
         shop.PWD = "tiger";
-        shop.AskForLogin = 0;
-        oracle_.StoreNewDataSource("Shop", shop);
-        CDSPref stored;
-        EXPECT_EQ(oracle_.LoadDataSource("Shop", stored), 0);
-        return stored;
+        return StoredAsShop(shop);
     }
-
-    StandInFolder standIns_;
-    TOCIDSrcManager oracle_;
 };
 
 TEST_F(SQLQueryOracleTest, TypedSqlAndADroppedSearchActionsSelectRunOnTheOracleDefinition) {

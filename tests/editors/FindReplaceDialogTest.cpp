@@ -202,19 +202,22 @@ TEST_F(FindTest, ReplaceAllReadsEachTextByItsOwnCharactersInAWindowAndAcrossTheP
             SCOPED_TRACE(std::string(encoding.name) + " " + c.find);
             MessageBoxRecorder boxes;
             boxes.answer = IDYES;
-            const QString expected = QStringLiteral("Replaced all occurrences (%1).").arg(c.count);
+            // Fills the dialog with the case, replaces all and checks the count it reports.
+            const auto replaceAll = [&](CReplaceDialog& dialog) {
+                SetText(dialog, kFindText, QString::fromUtf8(c.find));
+                SetText(dialog, kReplaceText, QString::fromUtf8(c.replacement));
+                Check(dialog, kRegularExpression);
+                Check(dialog, kMatchCase, c.matchCase);
+                dialog.OnReplaceAll();
+                EXPECT_EQ(boxes.texts.last(), QStringLiteral("Replaced all occurrences (%1).").arg(c.count));
+            };
             // The current window.
             CTextEditDocument* document = OpenText(encoding.name, encoding.encode(before));
             CTextEditWindow& editor = ViewOf(document).Editor();
             CReplaceDialog window;
             window.SetSearchScope(nullptr, &editor, document);
             window.OnInitDialog();
-            SetText(window, kFindText, QString::fromUtf8(c.find));
-            SetText(window, kReplaceText, QString::fromUtf8(c.replacement));
-            Check(window, kRegularExpression);
-            Check(window, kMatchCase, c.matchCase);
-            window.OnReplaceAll();
-            EXPECT_EQ(boxes.texts.last(), expected);
+            replaceAll(window);
             QByteArray bytes;
             ASSERT_TRUE(editor.FileBytes(&bytes));
             EXPECT_EQ(bytes, encoding.encode(after));
@@ -231,12 +234,7 @@ TEST_F(FindTest, ReplaceAllReadsEachTextByItsOwnCharactersInAWindowAndAcrossTheP
             dialog.OnInitDialog();
             Check(dialog, kProjectRadio);
             dialog.OnScopeChosen(CFindDialog::kProject);
-            SetText(dialog, kFindText, QString::fromUtf8(c.find));
-            SetText(dialog, kReplaceText, QString::fromUtf8(c.replacement));
-            Check(dialog, kRegularExpression);
-            Check(dialog, kMatchCase, c.matchCase);
-            dialog.OnReplaceAll();
-            EXPECT_EQ(boxes.texts.last(), expected);
+            replaceAll(dialog);
             auto* view = FindOpenWindow<CTextEditView>();
             ASSERT_NE(view, nullptr);
             ASSERT_TRUE(view->GetTextDocument()->DoSave(view->GetTextDocument()->PathName()));

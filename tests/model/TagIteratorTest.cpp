@@ -260,6 +260,19 @@ TEST(CTagIterator, FindConditionalBlockReportsTheElseAndEndOfItsOwnDepth) {
     }
 }
 
+// Pages of pieces drawn in a fixed pseudo-random order, the same on every run: count pages of length pieces.
+template <size_t N>
+std::vector<std::string> PiecePages(const char* const (&pieces)[N], int count, int length, uint32_t seed) {
+    std::vector<std::string> pages(static_cast<size_t>(count));
+    for (std::string& page : pages) {
+        for (int piece = 0; piece < length; ++piece) {
+            seed = seed * 1664525u + 1013904223u;
+            page += pieces[(seed >> 16) % N];
+        }
+    }
+    return pages;
+}
+
 // Walks every tag of text with a scanner that remembers the scans finding no closer, and asks each tag for
 // its body (its conditional block for the @IF family) there and from a fresh scanner; the answers agree.
 void ExpectRememberedScansAnswerAsFreshOnes(const std::string& text) {
@@ -317,15 +330,8 @@ TEST(CTagIterator, RememberedUnclosedBlocksAnswerAsAFreshScanDoes) {
                             "x",
                             "@@a",
                             "\n"};
-    uint32_t state = 1;
-    for (int page = 0; page < 2000; ++page) {
-        std::string text;
-        for (int piece = 0; piece < 24; ++piece) {
-            state = state * 1664525u + 1013904223u;
-            text += pieces[(state >> 16) % std::size(pieces)];
-        }
-        ExpectRememberedScansAnswerAsFreshOnes(text);
-    }
+    for (const std::string& page : PiecePages(pieces, 2000, 24, 1))
+        ExpectRememberedScansAnswerAsFreshOnes(page);
 }
 
 // The tag a scanner found, as the words it was split into and where it stands.
@@ -397,15 +403,7 @@ TEST(CTagIterator, RecordedScansAnswerAsFreshOnes) {
                             "x",
                             "@@a",
                             " "};
-    uint32_t state = 7;
-    for (int page = 0; page < 100; ++page) {
-        std::string text;
-        for (int piece = 0; piece < 12; ++piece) {
-            state = state * 1664525u + 1013904223u;
-            text += pieces[(state >> 16) % std::size(pieces)];
-        }
-        ExpectRecordedScansAnswerAsFreshOnes(text);
-    }
+    for (const std::string& page : PiecePages(pieces, 100, 12, 7)) ExpectRecordedScansAnswerAsFreshOnes(page);
 }
 
 TEST(CTagIterator, ARecordServesOnlyItsOwnBytesAndIsForgottenWhenTheSourceIsEdited) {
