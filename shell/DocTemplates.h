@@ -51,8 +51,9 @@ void SetHtmlWindowFactories(DocTemplate::FrameFactory newFrame, DocTemplate::Vie
 void SetSqlQueryFactories(DocTemplate::DocumentFactory newDocument, DocTemplate::FrameFactory newFrame,
                           DocTemplate::ViewFactory newView);
 
-// One row of the template table. A template whose document, frame or view class is not built yet has
-// empty factories; the issue that builds the classes fills them in here.
+// One row of the template table. A template whose document, frame or view class lives above the shell has
+// empty factories here until the program hands them over (the Set…Factory functions above); one left empty
+// opens nothing and says so (ReportCannotOpenYet).
 struct TemplateDefinition {
     enum class Kind { Action, Plain };
     ResourceId id;
