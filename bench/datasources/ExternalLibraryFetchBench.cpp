@@ -4,11 +4,14 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "datasources/dll/NTDataSource.h"
 #include "datasources/variables/VariableHeapStore.h"
+#include "foundation/ConfigFile.h"
+#include "tests/engine/StandaloneEngineHost.h"
 
 namespace {
 
@@ -17,8 +20,24 @@ constexpr const char* Rows = "10000";
 constexpr const char* Columns = "5";
 constexpr int ColumnCount = 5;
 
+// A server whose root of the users' libraries is the library's folder: the data source loads only a library
+// beneath it.
+struct LibraryServer {
+    LibraryServer() {
+        state.SetConfigurationWriteLock(true);
+        const std::string folder = std::filesystem::path(VESSA_EXTERNAL_LIBRARY).parent_path().string();
+        state.AssignVariable(nullptr, CText("dllRoot"), CText("system"), CText(folder.c_str()), nullptr);
+    }
+    VariableHeapStore userStore{-1};
+    VariableHeapStore localStore{-1};
+    ConfigFile configuration{"/nonexistent/vessa-bench.cfg", "Directory"};
+    StandaloneServerState state{userStore, localStore, configuration, "Server"};
+    StandaloneRequest request{state};
+};
+
 void BM_FetchThroughWorkerChild(benchmark::State& state) {
-    TNTDataSource source(nullptr, VESSA_EXTERNAL_LIBRARY);
+    LibraryServer server;
+    TNTDataSource source(&server.request, VESSA_EXTERNAL_LIBRARY);
     if (source.ConnectWithRetries(0, 0) != 0) return state.SkipWithError("cannot load the library");
     for (auto _ : state) {
         VariableHeapStore store(-1);
