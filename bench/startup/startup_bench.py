@@ -2,7 +2,9 @@
 """Start-up time of the editor's main window beside a bare Qt main window, under Xvfb.
 
 Each run starts a program, waits (as an X client watching the root window) for the first 1000x700
-top-level window to map, and takes the time from the start of the program to that map. The runs are
+top-level window to map, and takes the time from the start of the program to that map; then it watches the
+program's CPU time (every thread's) until it stops moving and takes the time from the start to the last
+move: the time until the program is idle, work it does after the map included. The runs are
 interleaved: a bare Qt window, the editor on a first start (an empty home: no settings, no data source)
 and the editor on a later start (a home it has started in before). Every other top-level window mapped
 before the main one is reported as a stray window.
@@ -27,6 +29,9 @@ import time
 MAIN_SIZE = (1000, 700)
 # The editor's main window takes three quarters of the screen: 1000x700 on this one.
 SCREEN = "1333x933x24"
+# The program is idle once its CPU time has not moved for this long; it is read this often.
+QUIET_SECONDS = 0.3
+POLL_SECONDS = 0.002
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 TIMEOUT_SECONDS = 30
@@ -84,9 +89,41 @@ def open_display(display_name):
         time.sleep(0.05)
 
 
+def cpu_nanoseconds(pid):
+    """The CPU time of every thread of the process so far (the first field of each thread's schedstat)."""
+    total = 0
+    try:
+        threads = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return None
+    for thread in threads:
+        try:
+            with open(f"/proc/{pid}/task/{thread}/schedstat") as stat:
+                total += int(stat.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass  # a thread that ended meanwhile
+    return total
+
+
+def time_until_idle(process, start):
+    """Seconds from start to the last move of the process's CPU time before it stayed still for
+    QUIET_SECONDS."""
+    last_cpu = cpu_nanoseconds(process.pid)
+    last_move = time.monotonic()
+    while time.monotonic() - last_move < QUIET_SECONDS:
+        if time.monotonic() - start > TIMEOUT_SECONDS:
+            sys.exit(f"{process.args[0]} never became idle")
+        time.sleep(POLL_SECONDS)
+        cpu = cpu_nanoseconds(process.pid)
+        if cpu != last_cpu:
+            last_cpu, last_move = cpu, time.monotonic()
+    return last_move - start
+
+
 def time_to_main_window(display_name, command, environment):
-    """Milliseconds from the start of the command to the map of its first 1000x700 window, and the
-    (name, width, height) of every other top-level window mapped before it."""
+    """Milliseconds from the start of the command to the map of its first 1000x700 window and to the
+    moment it became idle, and the (name, width, height) of every other top-level window mapped before the
+    map."""
     display = open_display(display_name)
     x11.XSelectInput(display, x11.XDefaultRootWindow(display), SUBSTRUCTURE_NOTIFY_MASK)
     x11.XSync(display, 0)
@@ -94,7 +131,7 @@ def time_to_main_window(display_name, command, environment):
     start = time.monotonic()
     process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     event = (ctypes.c_long * 24)()
-    elapsed = None
+    elapsed = idle = None
     try:
         while elapsed is None:
             if time.monotonic() - start > TIMEOUT_SECONDS:
@@ -113,6 +150,7 @@ def time_to_main_window(display_name, command, environment):
                 elapsed = (time.monotonic() - start) * 1000
             else:
                 strays.append((window_name(display, mapped.window), *size))
+        idle = time_until_idle(process, start) * 1000
     finally:
         process.send_signal(signal.SIGTERM)
         try:
@@ -121,7 +159,7 @@ def time_to_main_window(display_name, command, environment):
             process.kill()
             process.wait()
         x11.XCloseDisplay(display)
-    return elapsed, strays
+    return elapsed, idle, strays
 
 
 def start_xvfb():
@@ -153,7 +191,8 @@ def measure(display_name, scratch, builds, runs):
     """Per build folder: the times of each kind of start and the stray windows, from interleaved runs."""
     results = {}
     for index, build in enumerate(builds):
-        results[build] = {"times": {"bare": [], "first": [], "later": []}, "strays": set(),
+        results[build] = {"times": {"bare": [], "first": [], "later": []},
+                          "idle": {"bare": [], "first": [], "later": []}, "strays": set(),
                           "editor": [os.path.join(build, "app", "vessa-editor")],
                           "bare": [os.path.join(build, "bench", "bare_qt_window")],
                           "home": os.path.join(scratch, f"build{index}")}
@@ -165,26 +204,32 @@ def measure(display_name, scratch, builds, runs):
             for kind, command, home in (("bare", result["bare"], os.path.join(result["home"], "bare")),
                                         ("first", result["editor"], first_home),
                                         ("later", result["editor"], os.path.join(result["home"], "later"))):
-                elapsed, mapped = time_to_main_window(display_name, command, home_environment(display_name, home))
+                elapsed, idle, mapped = time_to_main_window(display_name, command,
+                                                            home_environment(display_name, home))
                 result["times"][kind].append(elapsed)
+                result["idle"][kind].append(idle)
                 result["strays"].update((kind, *window) for window in mapped)
             shutil.rmtree(first_home, ignore_errors=True)
     return results
 
 
-def report(build, result, runs, bare_times):
-    """The medians of one build folder; the ratios are taken against the bare window's median over every
-    folder measured (the same program), which is steadier than each folder's own."""
-    times = result["times"]
-    medians = {kind: statistics.median(values) for kind, values in times.items()}
-    bare = statistics.median(bare_times)
+# Ratios to the bare window each kind of start must stay within: until the map, and until idle.
+TARGETS = {"map": {"first": 1.8, "later": 1.5}, "idle": {"first": 3.0, "later": 2.0}}
+
+
+def report(build, result, runs, bare_medians):
+    """The medians and spreads of one build folder; the ratios are taken against the bare window's medians
+    over every folder measured (the same program), which are steadier than each folder's own."""
     print(f"{build}:")
-    for kind, values in times.items():
-        print(f"{kind:6} median {medians[kind]:7.1f} ms  (min {min(values):.1f}, max {max(values):.1f}, {runs} runs)")
-    if len(bare_times) > len(times["bare"]):
-        print(f"bare window over every folder: median {bare:.1f} ms")
-    print(f"first start / bare window: {medians['first'] / bare:.2f}x  (target <= 1.8x)")
-    print(f"later start / bare window: {medians['later'] / bare:.2f}x  (target <= 1.5x)")
+    for measure_name, times in (("map", result["times"]), ("idle", result["idle"])):
+        medians = {kind: statistics.median(values) for kind, values in times.items()}
+        for kind, values in times.items():
+            print(f"{measure_name:4} {kind:6} median {medians[kind]:7.1f} ms  "
+                  f"(min {min(values):.1f}, max {max(values):.1f}, {runs} runs)")
+        bare = bare_medians[measure_name]
+        for kind in ("first", "later"):
+            print(f"{measure_name:4} {kind} start / bare window: {medians[kind] / bare:.2f}x  "
+                  f"(target <= {TARGETS[measure_name][kind]}x)")
     for kind, name, width, height in sorted(result["strays"]):
         print(f"stray window before the main window ({kind}): \"{name}\" {width}x{height}")
     if not result["strays"]:
@@ -204,9 +249,12 @@ def main():
         server.wait()
         shutil.rmtree(scratch, ignore_errors=True)
     print(f"load average {os.getloadavg()[0]:.1f}")
-    bare_times = [elapsed for result in results.values() for elapsed in result["times"]["bare"]]
+    bare_medians = {name: statistics.median([t for result in results.values() for t in result[key]["bare"]])
+                    for name, key in (("map", "times"), ("idle", "idle"))}
+    if len(results) > 1:
+        print(f"bare window over every folder: map {bare_medians['map']:.1f} ms, idle {bare_medians['idle']:.1f} ms")
     for build, result in results.items():
-        report(build, result, runs, bare_times)
+        report(build, result, runs, bare_medians)
 
 
 if __name__ == "__main__":
