@@ -15,15 +15,7 @@ inline const char* FixturesDir() {
     return folder.c_str();
 }
 
-// The fixtures the build writes from their scripts (the larger binary ones), beside the test executables.
-inline const char* GeneratedFixturesDir() {
-    static const std::string folder =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "generated-fixtures").string();
-    return folder.c_str();
-}
-
 }  // namespace vessa_test
 
 // Paths are built as std::string(VESSA_FIXTURES_DIR) + "/name".
 #define VESSA_FIXTURES_DIR (::vessa_test::FixturesDir())
-#define VESSA_GENERATED_FIXTURES_DIR (::vessa_test::GeneratedFixturesDir())

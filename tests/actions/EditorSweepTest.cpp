@@ -57,6 +57,12 @@ bool HasSweptEditor(const CActionItem& item) {
     }
 }
 
+// The fixtures the build writes from their scripts, beside the test executables.
+const char* GeneratedFixturesDir() {
+    static const std::string folder =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "generated-fixtures").string();
+    return folder.c_str();
+}
 // Written by the build from tests/fixtures/actions/make_sweep_fixture.py.
 const QString kSweepFixture = QStringLiteral("actions/editor-sweep.vaf");
 // Files the reader repairs by design, so that a save differs: a container put above a first action that
@@ -115,7 +121,7 @@ class EditorSweepTest : public StartedAppTest {
 };
 
 TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheSweepFixtureChangesNoByte) {
-    EXPECT_EQ(SweepFixture(kSweepFixture, VESSA_GENERATED_FIXTURES_DIR), 32);
+    EXPECT_EQ(SweepFixture(kSweepFixture, GeneratedFixturesDir()), 32);
     EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
 }
 
@@ -133,7 +139,7 @@ class SweepFixtureTest : public EditorSweepTest {
   protected:
     void SetUp() override {
         EditorSweepTest::SetUp();
-        owner_ = Open(CopyOf(kSweepFixture, VESSA_GENERATED_FIXTURES_DIR));
+        owner_ = Open(CopyOf(kSweepFixture, GeneratedFixturesDir()));
         ASSERT_NE(owner_, nullptr) << boxes_.texts.join('\n').toStdString();
     }
     CActionItem* Item(const QString& name) { return ActionNamed(owner_, name); }
