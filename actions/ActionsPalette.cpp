@@ -4,6 +4,7 @@
 #include "actions/ActionImages.h"
 #include "actions/ActionItem.h"
 #include "actions/ActionTypes.h"
+#include "controls/DragProtocol.h"
 #include "platform/WindowMessages.h"
 
 #include <QAction>
@@ -19,12 +20,6 @@ namespace {
 constexpr int32_t kSelectTool = 32820;
 // Where the drag image shows, from the pointer, as the action tree shows its own.
 constexpr QPoint kDragImageOffset{12, 60};
-
-LPARAM PackScreenPoint(const QPoint& point) {
-    const auto x = static_cast<uint32_t>(static_cast<uint16_t>(point.x()));
-    const auto y = static_cast<uint32_t>(static_cast<uint16_t>(point.y()));
-    return static_cast<LPARAM>(y << 16 | x);
-}
 
 // The index of a palette button's command: 0 the selection tool, 1 to 24 the types; -1 for none.
 int ButtonIndexOf(const QAction* action) {
@@ -123,13 +118,12 @@ void CActionsPalette::EndDrag() {
 void CActionsPalette::Drop(const QPoint& point, Qt::KeyboardModifiers keys) {
     QWidget* target = WindowAt(point);
     if (target == nullptr || target == this || isAncestorOf(target)) return;
-    // Every drop hands over a list of its own, freed once every window it was posted to has seen it.
-    auto* payload = new CActionDragList;
+    // Every drop hands over a list of its own.
+    auto payload = std::make_unique<CActionDragList>();
     payload->dropPoint = mapToGlobal(point);
     payload->openFlag = (keys & Qt::ControlModifier) ? 0 : 1;
     payload->AddClone(*GetPrototype(kSelectTool + pressedButton_));
-    PostToParents(target, WM_TREE_DROP, 0, reinterpret_cast<LPARAM>(payload));
-    payload->deleteLater();
+    PostDrop(target, WM_TREE_DROP, std::move(payload));
 }
 
 QWidget* CActionsPalette::WindowAt(const QPoint& point) const {

@@ -1,6 +1,7 @@
 #include "actions/AssignActionWindow.h"
 
 #include "actions/ActionItem.h"
+#include "actions/EditorTextFields.h"
 #include "actions/resources/ActionIds.h"
 #include "controls/DragProtocol.h"
 #include "controls/resources/ControlIds.h"
@@ -9,6 +10,7 @@
 #include "model/SearchEngine.h"
 #include "model/specs/AssignSpecification.h"
 #include "platform/DialogControls.h"
+#include "platform/ModelText.h"
 #include "shell/WindowUtilities.h"
 
 #include <QHeaderView>
@@ -84,12 +86,6 @@ QString AttributeValue(const QString& text) {
     if (!CStringToText(text, value, TextEncoding::Utf8)) return text;
     EscapeQuotesAsTags(value);
     return TextToString(value);
-}
-
-QString CollapsedLineEnds(const QString& value) {
-    QString text = value;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-    return text;
 }
 
 }  // namespace
@@ -209,23 +205,26 @@ int32_t CAssignActionWindow::SaveAction() {
         if (row == nullptr || row->name.isEmpty()) continue;
         const QString name = WithoutOuterBlanks(row->name);
         if (name.isEmpty()) continue;
-        if (const auto loaded = loaded_.constFind(object);
-            loaded != loaded_.constEnd() && loaded->fields == RowFields(*row)) {
+        // Field by field: what the user left as loaded keeps its bytes, line ends and encoding included.
+        const auto loaded = loaded_.constFind(object);
+        const bool wasLoaded = loaded != loaded_.constEnd();
+        const QStringList fields = RowFields(*row);
+        if (wasLoaded && loaded->fields == fields) {
             records.Add(new TAssignItem(loaded->record));
             continue;
         }
+        auto edited = [&](Field field) { return !wasLoaded || loaded->fields[field] != fields[field]; };
         RowEncodings encodings;
         encodings.fill(TextEncoding::Utf8);
         encodings = encodings_.value(object, encodings);
-        auto* record = new TAssignItem;
-        StoreField(name, encodings[kName], record->name);
-        const QString value = CollapsedLineEnds(row->value);
-        if (!CStringToText(value, record->value, encodings[kValue]))
-            CStringToText(value, record->value, TextEncoding::Utf8);
-        StoreField(row->scope, encodings[kScope], record->scope);
-        StoreField(row->expiry, encodings[kExpiry], record->expiry);
-        StoreField(row->path, encodings[kPath], record->path);
-        StoreField(row->domain, encodings[kDomain], record->domain);
+        auto* record = wasLoaded ? new TAssignItem(loaded->record) : new TAssignItem;
+        if (edited(kName)) StoreField(name, encodings[kName], record->name);
+        // A value's lines end with a bare CR unless the stored value ended them otherwise.
+        if (edited(kValue)) record->value = EditedText(CrLfToWidget(row->value), record->value, true);
+        if (edited(kScope)) StoreField(row->scope, encodings[kScope], record->scope);
+        if (edited(kExpiry)) StoreField(row->expiry, encodings[kExpiry], record->expiry);
+        if (edited(kPath)) StoreField(row->path, encodings[kPath], record->path);
+        if (edited(kDomain)) StoreField(row->domain, encodings[kDomain], record->domain);
         record->secure = row->secure != 0 ? 1 : 0;
         records.Add(record);
     }
@@ -252,7 +251,8 @@ QString CAssignActionWindow::BuildAssignTags() const {
         const auto* row = dynamic_cast<const CAssignGridListCtrl::CAssignItem*>(object);
         if (row == nullptr || row->name.isEmpty()) continue;
         const QString name = Quoted(row->name);
-        const QString value = Quoted(CollapsedLineEnds(row->value));
+        // The tags end a value's lines with bare CRs.
+        const QString value = Quoted(WidgetToLineEnd(CrLfToWidget(row->value), QStringLiteral("\r")));
         if (row->scope == cookie) {
             QString attributes;
             if (!row->expiry.isEmpty())

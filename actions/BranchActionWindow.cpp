@@ -121,15 +121,20 @@ CBranchActionWindow::CBranchActionWindow(QWidget* parent)
         if (!serverPathEdit_->isEnabled()) return;
         serverPathEdit_->setEnabled(false);
         serverPathEdit_->clear();
+        serverPathEdited_ = true;
         NotifyActionChanged();
     });
     connect(otherPathButton_, &QRadioButton::clicked, this, [this] {
         if (serverPathEdit_->isEnabled()) return;
         serverPathEdit_->setEnabled(true);
+        serverPathEdited_ = true;
         NotifyActionChanged();
     });
     connect(returnCheck_, &QCheckBox::clicked, this, [this] { NotifyActionChanged(); });
-    connect(serverPathEdit_, &QLineEdit::textEdited, this, [this] { NotifyActionChanged(); });
+    connect(serverPathEdit_, &QLineEdit::textEdited, this, [this] {
+        serverPathEdited_ = true;
+        NotifyActionChanged();
+    });
     OnCommand(ID_GO_TO_DESTINATION, [this] { GoToDestination(); });
     CommandTarget::OnUpdate(ID_GO_TO_DESTINATION,
                             [this](CommandUI& ui) { ui.Enable(!tree_.GetDestinationName().isEmpty()); });
@@ -357,6 +362,7 @@ void CBranchActionWindow::RefreshFromAction() {
         GetActionItem() ? dynamic_cast<TBranchSpecification*>(GetActionItem()->GetSpecification()) : nullptr;
     if (specification_ == nullptr) return;
     extra_.clear();
+    serverPathEdited_ = false;
     targetPath_ = Shown(specification_->DestinationFile());
     const QString serverPath = Shown(specification_->DestinationPath());
     QString prefix;
@@ -448,8 +454,12 @@ int32_t CBranchActionWindow::SaveAction() {
         if (otherPathButton_->isChecked()) serverPath = serverPathEdit_->text();
         serverPath += FileNameOf(path);
     }
+    // The server path follows a change of file or of its own controls; what the controls show for a
+    // stored path they cannot express (none, or a file that could not be read) is not an edit.
+    const bool fileChanged = path != Shown(specification_->DestinationFile());
     specification_->DestinationFile() = KeptText(path, specification_->DestinationFile());
-    specification_->DestinationPath() = KeptText(serverPath, specification_->DestinationPath());
+    if (fileChanged || serverPathEdited_)
+        specification_->DestinationPath() = KeptText(serverPath, specification_->DestinationPath());
     specification_->DestinationAction() =
         KeptText(tree_.GetDestinationName(), specification_->DestinationAction());
     if (returnCheck_->isChecked() != (specification_->GetReturnFlag() != 0))

@@ -95,6 +95,8 @@ class CBranchActionWindow : public CActionWindow {
     int32_t runOnlySwitch_ = 1;
     int32_t formatSwitch_ = 1;
     int32_t busy_ = 0;
+    // Whether the user changed the server-path controls since the action was shown.
+    bool serverPathEdited_ = false;
     QString targetPath_;
     QString destinationName_;
     QStringList listed_;

@@ -32,17 +32,20 @@ bool IsFieldUnedited(const QWidget* field) {
     return kept.isValid() && kept.toString() == FieldText(field);
 }
 
+CText WithLineEnds(const QString& widgetText, const CText& stored, const QString& lineEnd) {
+    CText text = stored;
+    StoreStringInText(WidgetToLineEnd(widgetText, lineEnd), text);
+    return text;
+}
+
 // The field's text as saving stores it: unedited, the stored bytes; edited, its lines with the line end of
 // the text it shows, in the stored text's encoding (UTF-8 when that cannot hold a typed character, so that
 // no edit is lost).
 CText TextToStore(const QWidget* field, const CText& stored, bool storedWithCr) {
-    CText text = stored;
-    if (IsFieldUnedited(field)) return text;
+    if (IsFieldUnedited(field)) return stored;
     const QVariant shownLineEnd = field->property(kStoredLineEnd);
-    const QString lineEnd = shownLineEnd.isValid() ? shownLineEnd.toString()
-                                                   : StoredLineEnd(stored, DefaultLineEnd(storedWithCr));
-    StoreStringInText(WidgetToLineEnd(FieldText(field), lineEnd), text);
-    return text;
+    if (!shownLineEnd.isValid()) return EditedText(FieldText(field), stored, storedWithCr);
+    return WithLineEnds(FieldText(field), stored, shownLineEnd.toString());
 }
 
 // The text find searches for the field: find saves the field before it searches.
@@ -130,6 +133,10 @@ CText KeptText(const QString& shown, const CText& stored) {
     CText text = stored;
     StoreStringInText(shown, text);
     return text;
+}
+
+CText EditedText(const QString& widgetText, const CText& stored, bool storedWithCr) {
+    return WithLineEnds(widgetText, stored, StoredLineEnd(stored, DefaultLineEnd(storedWithCr)));
 }
 
 QString NormalizedStartRow(const QString& stored) {

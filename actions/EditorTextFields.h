@@ -24,6 +24,10 @@ QString FieldText(const QWidget* field);
 // The shown text as the stored text: that very text when unchanged, so its bytes stay as they were; else
 // in the stored text's encoding, or UTF-8 when that cannot hold it.
 CText KeptText(const QString& shown, const CText& stored);
+// A text shown with the widgets' line ends and edited, stored back as an edit of the stored text: its line
+// ends as the stored text's (for a text that had none, a bare CR when storedWithCr, else CR LF), in the
+// stored text's encoding or UTF-8 when that cannot hold a typed character.
+CText EditedText(const QString& widgetText, const CText& stored, bool storedWithCr);
 // The property's stored text; empty without a specification.
 CText StoredPropertyText(TQuerySpecification* specification, int32_t property);
 // Find counts in the bytes of the stored texts, with CR LF line ends: the field's selection start as such

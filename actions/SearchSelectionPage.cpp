@@ -115,17 +115,7 @@ void ReadTableText(QString table, QString* name, QString* owner) {
 void FillCriterionRecord(const CGroupCriteriaInfo& row, CriterionRecord& record) {
     QString column, table;
     FormatColumnFields(row, row.GetFunction(), &column, &table);
-    const TextEncoding encoding = row.recordEncoding;
-    const QString code = row.GetOperator();
-    const bool noValue = code == QLatin1String("inul") || code == QLatin1String("nnul");
-    WriteField(record.conjunction, row.GetConjunction(), encoding);
-    WriteField(record.operatorCode, code, encoding);
-    WriteField(record.column, column, encoding);
-    WriteField(record.table, table, encoding);
-    WriteField(record.value, noValue ? QString() : row.GetValue(), encoding);
-    WriteField(record.nullIfEmpty, row.GetReservedText(), encoding);
-    WriteField(record.includeIfEmpty, row.GetIncludeEmpty(), encoding);
-    WriteField(record.quoteValue, row.GetQuoteValue(), encoding);
+    WriteCriterionRecord(row, column, table, false, record);
 }
 
 // Places the control unless it is missing or would have no size; false tells the caller to stop placing
@@ -330,19 +320,18 @@ void CSelectionPage::LoadSpecification(TSearchSpecification* specification) {
     const CSearchColumnArray& select = specification->SelectColumns();
     for (uint32_t i = 0; i < select.GetCount(); ++i) {
         const SelectColumnRecord& record = *select.ElementAt(i);
-        FieldReader read;
-        QString column = read(record.column), table, owner, function;
-        ReadTableText(read(record.table), &table, &owner);
+        auto* row = new CSearchColumnInfo;
+        KeptFields& read = row->readFields;
+        QString column = read.Read(record, &SelectColumnRecord::column), table, owner, function;
+        ReadTableText(read.Read(record, &SelectColumnRecord::table), &table, &owner);
         StripMatchingQuotes(column);
         SplitSummaryColumn(table, owner, column, function);
-        auto* row = new CSearchColumnInfo;
         row->SetColumnName(column);
         row->SetQualifiedName(table);
         row->SetQualifier(owner);
         row->SetFunction(function);
-        row->SetResultName(read(record.alias));
+        row->SetResultName(read.Read(record, &SelectColumnRecord::alias));
         row->SetTypeCode(-1);
-        row->recordEncoding = read.encoding;
         selectedColumns_ << row;
         anyFunction = anyFunction || !function.isEmpty();
     }
@@ -355,9 +344,9 @@ void CSelectionPage::LoadSpecification(TSearchSpecification* specification) {
     CColumnReferenceArray groups;
     specification->GetGroupBy(groups);
     for (uint32_t i = 0; i < groups.GetCount(); ++i) {
-        FieldReader read;
-        QString column = read(groups.ElementAt(i)->column), table, owner;
-        ReadTableText(read(groups.ElementAt(i)->table), &table, &owner);
+        KeptFields read;
+        QString column = read.Read(*groups.ElementAt(i), &GroupByRecord::column), table, owner;
+        ReadTableText(read.Read(*groups.ElementAt(i), &GroupByRecord::table), &table, &owner);
         StripMatchingQuotes(column);
         for (CSearchColumnInfo* selected : RowsOf<CSearchColumnInfo>(selectedColumns_)) {
             if (!SameText(selected->GetTableName(), table) || !SameText(selected->GetColumnName(), column) ||
@@ -369,7 +358,7 @@ void CSelectionPage::LoadSpecification(TSearchSpecification* specification) {
             entry->SetQualifiedName(table);
             entry->SetTypeCode(selected->GetTypeCode());
             entry->SetQualifier(selected->GetQualifier());
-            entry->recordEncoding = read.encoding;
+            entry->readFields = read;
             groupByColumns_ << entry;
             break;
         }
@@ -402,12 +391,11 @@ void CSelectionPage::ReloadAllLists() {
 }
 
 void CSelectionPage::MakeOrderItem(const OrderRecord& record) {
-    FieldReader read;
-    const QString column = read(record.column);
     auto* entry = new COrderInfo;
-    entry->SetQualifiedName(read(record.table));
-    entry->SetAscending(read(record.ascending) == QLatin1String("true"));
-    entry->recordEncoding = read.encoding;
+    KeptFields& read = entry->readFields;
+    const QString column = read.Read(record, &OrderRecord::column);
+    entry->SetQualifiedName(read.Read(record, &OrderRecord::table));
+    entry->SetAscending(read.Read(record, &OrderRecord::ascending) == QLatin1String("true"));
     const auto take = [entry](const CSearchColumnInfo& selected) {
         entry->SetQualifiedName(selected.GetTableName());
         entry->SetFunction(selected.GetFunction());
@@ -530,9 +518,9 @@ void CSelectionPage::WriteRecords(CSearchColumnArray& select, COrderInfoArray& o
         QString column, table;
         FormatColumnFields(*row, row->GetFunction(), &column, &table);
         SelectColumnRecord record{};
-        WriteField(record.column, column, row->recordEncoding);
-        WriteField(record.table, table, row->recordEncoding);
-        WriteField(record.alias, row->GetResultName(), row->recordEncoding);
+        row->readFields.Write(record, &SelectColumnRecord::column, column);
+        row->readFields.Write(record, &SelectColumnRecord::table, table);
+        row->readFields.Write(record, &SelectColumnRecord::alias, row->GetResultName());
         select.Add(record);
     }
 
@@ -549,10 +537,10 @@ void CSelectionPage::WriteRecords(CSearchColumnArray& select, COrderInfoArray& o
                     QuoteIdentifier(column);
                 }
             }
-            WriteField(record.column, column, entry->recordEncoding);
-            WriteField(record.table, table, entry->recordEncoding);
-            WriteField(record.ascending,
-                       entry->IsAscending() ? QStringLiteral("true") : QStringLiteral("false"));
+            entry->readFields.Write(record, &OrderRecord::column, column);
+            entry->readFields.Write(record, &OrderRecord::table, table);
+            entry->readFields.Write(record, &OrderRecord::ascending,
+                                    entry->IsAscending() ? QStringLiteral("true") : QStringLiteral("false"));
             order.Add(record);
         }
     }
@@ -565,8 +553,8 @@ void CSelectionPage::WriteRecords(CSearchColumnArray& select, COrderInfoArray& o
                 QuoteIdentifier(column);
             }
             GroupByRecord record{};
-            WriteField(record.column, column, entry->recordEncoding);
-            WriteField(record.table, table, entry->recordEncoding);
+            entry->readFields.Write(record, &GroupByRecord::column, column);
+            entry->readFields.Write(record, &GroupByRecord::table, table);
             groups.Add(record);
         }
         if (!groupByColumns_.isEmpty()) {

@@ -198,6 +198,12 @@ void TDetailsPropPage::OnInitDialog() {
     }
     for (const TColumnInfo* column : model_->ColumnsInOrder())
         AddDeleteTable(column->GetQualifiedTableName());
+    // The stored delete table is listed even when no detail column comes from it; no column holds it, so
+    // removing columns never takes it away.
+    if (!model_->deleteTable.isEmpty() && FindDeleteTable(model_->deleteTable) < 0) {
+        const QSignalBlocker blocker(deleteTable_);
+        deleteTable_->addItem(model_->deleteTable, 0);
+    }
     EnableDeleteControls();
     const QSignalBlocker blocker(deleteTable_);
     if (model_->allowDelete != 0) {
@@ -480,31 +486,30 @@ void TDetailsPropPage::ReleaseDeleteTable(const QString& qualifiedTable) {
             deleteTable_->setItemData(entry, count - 1);
         } else {
             deleteTable_->removeItem(entry);
-            deleteTable_->setCurrentIndex(deleteTable_->count() > 0 ? 0 : -1);
-            model_->deleteTable = deleteTable_->currentText();
+            const int kept = FindDeleteTable(model_->deleteTable);
+            deleteTable_->setCurrentIndex(kept >= 0 ? kept : deleteTable_->count() > 0 ? 0 : -1);
+            if (model_->allowDelete != 0) model_->deleteTable = deleteTable_->currentText();
         }
     }
     EnableDeleteControls();
+    // The user's removal of the last table's last column leaves nothing to delete from.
+    if (deleteTable_->count() == 0 && IsEditable() && model_->allowDelete != 0) {
+        allowDelete_->setChecked(false);
+        model_->deleteTable.clear();
+        model_->allowDelete = 0;
+        deleteResponse_ = 0;
+        EnableHtmlTab(IDetailResponseTabs::kDeleteResponseTab, false);
+    }
 }
 
 void TDetailsPropPage::EnableDeleteControls() {
     if (model_ == nullptr) return;
-    const bool editable = IsEditable();
-    const bool possible = editable && deleteTable_->count() > 0;
+    const bool possible = IsEditable() && deleteTable_->count() > 0;
     allowDelete_->setEnabled(possible);
     if (possible) return;
-    allowDelete_->setChecked(false);
-    {
-        const QSignalBlocker blocker(deleteTable_);
-        deleteTable_->setCurrentIndex(-1);
-        deleteTable_->setEnabled(false);
-    }
-    // A read-only window never changes what it shows; a page without tables deletes from none.
-    if (!editable) return;
-    model_->deleteTable.clear();
-    model_->allowDelete = 0;
-    deleteResponse_ = 0;
-    EnableHtmlTab(IDetailResponseTabs::kDeleteResponseTab, false);
+    // Only the controls: showing the page never changes what it shows.
+    const QSignalBlocker blocker(deleteTable_);
+    deleteTable_->setEnabled(false);
 }
 
 // ---- columns ----

@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPen>
 
@@ -16,23 +17,6 @@ namespace {
 
 // Offset of each further copy of the drag feedback.
 const QPoint kCopyOffset(3, -3);
-
-// Keeps a posted payload alive while the drop message travels up the chain.
-class PayloadHolder : public QObject {
-  public:
-    PayloadHolder(std::unique_ptr<CDataSourceDragList> payload, QObject* owner)
-        : QObject(owner), payload_(std::move(payload)) {}
-
-  private:
-    std::unique_ptr<CDataSourceDragList> payload_;
-};
-
-// The last window a message posted up from the target reaches; it outlives every other one.
-QWidget* TopOfChain(QWidget* target) {
-    QWidget* top = target;
-    while (top != MainWindow() && top->parentWidget() != nullptr) top = top->parentWidget();
-    return top;
-}
 
 }  // namespace
 
@@ -72,15 +56,27 @@ bool SendDragScroll(const QWidget* viewport, const QPoint& point) {
     return SendWindowMessage(window, WM_DRAG_AUTOSCROLL, 0, PackScreenPoint(screenPoint)) != 0;
 }
 
-void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload, uint32_t message) {
+void PostDrop(QWidget* target, uint32_t message, std::shared_ptr<void> payload) {
     if (target == nullptr) return;
-    const auto address = reinterpret_cast<LPARAM>(payload.get());
-    PostToParents(target, message, 0, address);
-    if (!payload) return;
-    // Posted after the drop messages, so it runs once they have all been delivered.
-    auto* holder = new PayloadHolder(std::move(payload), TopOfChain(target));
+    QList<QPointer<QWidget>> chain;
+    for (QWidget* window = target; window != nullptr; window = window->parentWidget()) {
+        chain << window;
+        if (window == MainWindow()) break;
+    }
+    // One queued step holds the payload for every window's handler: a question one of them asks runs the
+    // event loop, and nothing it runs can free what a handler still reads.
     QMetaObject::invokeMethod(
-        holder, [holder] { holder->deleteLater(); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [chain, message, payload] {
+            const auto address = reinterpret_cast<LPARAM>(payload.get());
+            for (const QPointer<QWidget>& window : chain)
+                if (window != nullptr) SendWindowMessage(window, message, 0, address);
+        },
+        Qt::QueuedConnection);
+}
+
+void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload, uint32_t message) {
+    PostDrop(target, message, std::move(payload));
 }
 
 bool CheckDropDataSource(QString& name, const CDSPref* source) {

@@ -51,8 +51,18 @@ bool AnswerDragMessage(DropTarget& target, uint32_t message, LPARAM lParam, LRES
     }
 }
 
-// Posts the drop message (WM_COLUMNS_DROP unless given) up from the target with the payload (lParam 0 without
-// one). The payload lives until every window of the chain has had the message, then it goes.
+// Posts a drop message up from the target: once the current event is done, every window from the target up
+// to the main window gets the message in turn, with the payload's address in lParam (0 without one). The
+// payload lives until the last of those handlers has returned, also when a handler asks a question and the
+// event loop runs meanwhile; a window closed before its turn is skipped.
+void PostDrop(QWidget* target, uint32_t message, std::shared_ptr<void> payload);
+
+template <typename Payload>
+void PostDrop(QWidget* target, uint32_t message, std::unique_ptr<Payload> payload) {
+    PostDrop(target, message, std::shared_ptr<void>(std::move(payload)));
+}
+
+// The drop of dragged columns (WM_COLUMNS_DROP unless given).
 void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> payload,
                      uint32_t message = WM_COLUMNS_DROP);
 

@@ -1,5 +1,7 @@
 #include "controls/DragTreeCtrl.h"
 
+#include "controls/DragProtocol.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -284,8 +286,8 @@ bool CDragTreeCtrl::DragScroll(const QPoint& point) {
     return SendWindowMessage(window, WM_DRAG_AUTOSCROLL, 0, PackPoint(viewport()->mapToGlobal(point))) != 0;
 }
 
-void CDragTreeCtrl::DropOnWindow(QWidget* window, CTreeItemsPayload* payload) {
-    if (window != nullptr) PostToParents(window, WM_TREE_ITEMS_DROP, 0, reinterpret_cast<LPARAM>(payload));
+void CDragTreeCtrl::DropOnWindow(QWidget* window, std::unique_ptr<CTreeItemsPayload> payload) {
+    PostDrop(window, WM_TREE_ITEMS_DROP, std::move(payload));
 }
 
 void CDragTreeCtrl::MoveDrop(const QPoint& /*point*/) {}

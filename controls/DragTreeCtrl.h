@@ -7,15 +7,16 @@
 #include <QString>
 #include <QTreeWidget>
 #include <cstdint>
+#include <memory>
 
 class QLabel;
 
 // What a drag tree's default drop hands to another window: the labels of the dragged items, taken when
-// the drop happens. The receiving window owns it (it is its child object), so a later drag never changes
-// what an earlier drop carried.
-class CTreeItemsPayload : public QObject {
+// the drop happens, so a later drag never changes what an earlier drop carried. It lives until the drop's
+// handlers have returned.
+class CTreeItemsPayload {
   public:
-    CTreeItemsPayload(const QStringList& labels, QObject* owner) : QObject(owner), labels_(labels) {}
+    explicit CTreeItemsPayload(const QStringList& labels) : labels_(labels) {}
     const QStringList& Labels() const { return labels_; }
 
   private:
@@ -73,7 +74,7 @@ class CDragTreeCtrl : public QTreeWidget {
     virtual void DragOver(const QPoint& point);
     virtual void DragLeave(const QPoint& point);
     virtual bool DragScroll(const QPoint& point);
-    virtual void DropOnWindow(QWidget* window, CTreeItemsPayload* payload);
+    virtual void DropOnWindow(QWidget* window, std::unique_ptr<CTreeItemsPayload> payload);
     virtual void MoveDrop(const QPoint& point);
     virtual void CopyDrop(const QPoint& screenPoint);
 

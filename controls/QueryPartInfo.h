@@ -2,6 +2,7 @@
 
 #include "controls/RowObject.h"
 #include "model/FourCC.h"
+#include "controls/RecordFields.h"
 #include "platform/ModelText.h"
 
 #include <QString>
@@ -39,8 +40,8 @@ class CColumnBaseInfo : public CRowObject {
     // Clears table and owner (a row that names no catalog column).
     void ClearTable();
 
-    // The encoding of the record the row was read from, which writing it back keeps.
-    TextEncoding recordEncoding = TextEncoding::Utf8;
+    // The fields of the record the row was read from, which writing it back keeps where unedited.
+    KeptFields readFields;
 
   private:
     QString columnName_;
@@ -146,7 +147,7 @@ class CJoinInfo : public CRowObject {
     // column.
     void QualifyTableNames();
 
-    TextEncoding recordEncoding = TextEncoding::Utf8;
+    KeptFields readFields;
 
   private:
     QString leftTable_;

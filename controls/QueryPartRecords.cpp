@@ -51,20 +51,37 @@ bool FindInColumnCatalog(const CColumnInfoArray& catalog, const CColumnBaseInfo&
 }  // namespace
 
 void ReadCriteriaRecord(const CriterionRecord& record, CCriteriaInfo& row) {
-    FieldReader read;
-    QString table = read(record.table), owner;
+    KeptFields& read = row.readFields;
+    QString table = read.Read(record, &CriterionRecord::table), owner;
     SplitQualifiedName(table, owner);
-    row.SetColumnName(read(record.column));
+    row.SetColumnName(read.Read(record, &CriterionRecord::column));
     row.SetQualifiedName(table);
     row.SetQualifier(owner);
-    const QString conjunction = read(record.conjunction);
+    const QString conjunction = read.Read(record, &CriterionRecord::conjunction);
     row.SetConjunction(conjunction.isEmpty() ? QStringLiteral("and ") : conjunction);
-    row.SetOperator(read(record.operatorCode));
-    row.SetValue(read(record.value));
-    row.SetReservedText(read(record.nullIfEmpty));
-    row.SetIncludeEmpty(read(record.includeIfEmpty));
-    row.SetQuoteValue(read(record.quoteValue));
-    row.recordEncoding = read.encoding;
+    read.SetShown(&CriterionRecord::conjunction, row.GetConjunction());
+    row.SetOperator(read.Read(record, &CriterionRecord::operatorCode));
+    row.SetValue(read.Read(record, &CriterionRecord::value));
+    row.SetReservedText(read.Read(record, &CriterionRecord::nullIfEmpty));
+    row.SetIncludeEmpty(read.Read(record, &CriterionRecord::includeIfEmpty));
+    row.SetQuoteValue(read.Read(record, &CriterionRecord::quoteValue));
+}
+
+void WriteCriterionRecord(const CCriteriaInfo& row, const QString& column, const QString& table,
+                          bool firstOfGroup, CriterionRecord& record) {
+    const KeptFields& kept = row.readFields;
+    const QString code = row.GetOperator();
+    const bool noValue = code == QLatin1String("inul") || code == QLatin1String("nnul");
+    // Shown as the row shows them, written as a new or edited record stores them.
+    kept.Write(record, &CriterionRecord::conjunction, row.GetConjunction(),
+               firstOfGroup ? QString() : row.GetConjunction());
+    kept.Write(record, &CriterionRecord::operatorCode, code);
+    kept.Write(record, &CriterionRecord::column, column);
+    kept.Write(record, &CriterionRecord::table, table);
+    kept.Write(record, &CriterionRecord::value, row.GetValue(), noValue ? QString() : row.GetValue());
+    kept.Write(record, &CriterionRecord::nullIfEmpty, row.GetReservedText());
+    kept.Write(record, &CriterionRecord::includeIfEmpty, row.GetIncludeEmpty());
+    kept.Write(record, &CriterionRecord::quoteValue, row.GetQuoteValue());
 }
 
 void WriteCriteriaRecords(const QList<CCriteriaInfo*>& rows, CCriteriaArray& records) {
@@ -76,29 +93,23 @@ void WriteCriteriaRecords(const QList<CCriteriaInfo*>& rows, CCriteriaArray& rec
             QuoteIdentifier(table);
             QuoteIdentifier(column);
         }
-        const TextEncoding encoding = row->recordEncoding;
-        const QString code = row->GetOperator();
-        const bool noValue = code == QLatin1String("inul") || code == QLatin1String("nnul");
         CriterionRecord record{};
-        WriteField(record.column, column, encoding);
-        WriteField(record.table, table, encoding);
-        WriteField(record.conjunction, previousHadColumn ? row->GetConjunction() : QString(), encoding);
-        WriteField(record.operatorCode, code, encoding);
-        WriteField(record.nullIfEmpty, row->GetReservedText(), encoding);
-        WriteField(record.includeIfEmpty, row->GetIncludeEmpty(), encoding);
-        WriteField(record.quoteValue, row->GetQuoteValue(), encoding);
-        WriteField(record.value, noValue ? QString() : row->GetValue(), encoding);
+        WriteCriterionRecord(*row, column, table, !previousHadColumn, record);
         records.Add(record);
         previousHadColumn = !column.isEmpty();
     }
 }
 
 void ReadValueRecord(const ValueRecord& record, const QString& actionTable, CValueInfo& row) {
-    FieldReader read;
-    row.SetColumnName(read(record.column));
-    row.SetValue(read(record.value));
-    row.SetQuoteValue(read(record.quoteValue));
-    row.recordEncoding = read.encoding;
+    KeptFields& read = row.readFields;
+    row.SetColumnName(read.Read(record, &ValueRecord::column));
+    row.SetValue(read.Read(record, &ValueRecord::value));
+    // Texts no editor shows: kept as they stand.
+    read.Read(record, &ValueRecord::nullIfEmpty);
+    read.SetShown(&ValueRecord::nullIfEmpty, QString());
+    read.Read(record, &ValueRecord::flagText);
+    read.SetShown(&ValueRecord::flagText, QString());
+    row.SetQuoteValue(read.Read(record, &ValueRecord::quoteValue));
     QString table = actionTable, owner;
     SplitQualifiedName(table, owner);
     row.SetQualifiedName(table);
@@ -106,39 +117,40 @@ void ReadValueRecord(const ValueRecord& record, const QString& actionTable, CVal
 }
 
 void WriteValueRecord(const CValueInfo& row, ValueRecord& record) {
-    const TextEncoding encoding = row.recordEncoding;
+    const KeptFields& kept = row.readFields;
     record = ValueRecord{};
     const QString column = row.GetTableName().isEmpty() ? row.GetColumnName() : Quoted(row.GetColumnName());
-    WriteField(record.column, column, encoding);
-    WriteField(record.value, row.GetValue(), encoding);
-    WriteField(record.nullIfEmpty, kFalse, encoding);
-    WriteField(record.flagText, kTrue, encoding);
-    WriteField(record.quoteValue, row.GetQuoteValue(), encoding);
+    kept.Write(record, &ValueRecord::column, column);
+    kept.Write(record, &ValueRecord::value, row.GetValue());
+    kept.Write(record, &ValueRecord::nullIfEmpty, QString(), kFalse);
+    kept.Write(record, &ValueRecord::flagText, QString(), kTrue);
+    kept.Write(record, &ValueRecord::quoteValue, row.GetQuoteValue());
 }
 
 void ReadJoinRecord(const JoinRecord& record, CJoinInfo& row) {
-    FieldReader read;
-    row.SetLeftColumn(Unquoted(read(record.leftColumn)));
-    row.SetLeftTable(Unquoted(read(record.leftTable)));
-    row.SetRightColumn(Unquoted(read(record.rightColumn)));
-    row.SetRightTable(Unquoted(read(record.rightTable)));
+    KeptFields& read = row.readFields;
+    row.SetLeftColumn(Unquoted(read.Read(record, &JoinRecord::leftColumn)));
+    row.SetLeftTable(Unquoted(read.Read(record, &JoinRecord::leftTable)));
+    row.SetRightColumn(Unquoted(read.Read(record, &JoinRecord::rightColumn)));
+    row.SetRightTable(Unquoted(read.Read(record, &JoinRecord::rightTable)));
+    read.Read(record, &JoinRecord::joinType);
     row.SetOperator(record.operatorCode);
     row.SetOuterJoin(false);
-    row.recordEncoding = read.encoding;
+    read.SetShown(&JoinRecord::joinType, kFalse);
     row.QualifyTableNames();
 }
 
 void WriteJoinRecord(const CJoinInfo& row, JoinRecord& record) {
-    const TextEncoding encoding = row.recordEncoding;
+    const KeptFields& kept = row.readFields;
     record = JoinRecord{};
     const QString leftTable = Quoted(row.GetLeftTable());
     const QString rightTable = Quoted(row.GetRightTable());
-    WriteField(record.leftColumn, Quoted(row.GetLeftColumn()), encoding);
-    WriteField(record.leftTable, leftTable, encoding);
-    WriteField(record.rightColumn, Quoted(row.GetRightColumn()), encoding);
-    WriteField(record.rightTable, rightTable, encoding);
+    kept.Write(record, &JoinRecord::leftColumn, Quoted(row.GetLeftColumn()));
+    kept.Write(record, &JoinRecord::leftTable, leftTable);
+    kept.Write(record, &JoinRecord::rightColumn, Quoted(row.GetRightColumn()));
+    kept.Write(record, &JoinRecord::rightTable, rightTable);
     record.operatorCode = row.GetOperator();
-    WriteField(record.joinType, row.IsOuterJoin() ? kTrue : kFalse, encoding);
+    kept.Write(record, &JoinRecord::joinType, row.IsOuterJoin() ? kTrue : kFalse);
     record.sameTable = leftTable.compare(rightTable, Qt::CaseInsensitive) == 0 ? 1 : 0;
 }
 

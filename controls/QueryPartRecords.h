@@ -13,14 +13,17 @@ class CCriteriaArray;
 class TSearchSpecification;
 
 // Conversions between the rows of the action editors and the records of the action's specification.
-// Every text field is cut to 127 bytes at a character boundary and written in the encoding of the record
-// the row was read from.
+// A field the row shows as it was read keeps its bytes; an edited one is cut to 127 bytes at a character
+// boundary and written in the encoding that field was read in.
 
 // The type code stays unknown; a record without conjunction gives "and ".
 void ReadCriteriaRecord(const CriterionRecord& record, CCriteriaInfo& row);
-// One record per row. The first row and every row below a separator (a row without column) are written
-// without conjunction; "Is Null" and "Is Not Null" without value.
+// One record per row. An edited conjunction of the first row or of a row below a separator (a row without
+// column) is written empty, so is the edited value of "Is Null" and "Is Not Null".
 void WriteCriteriaRecords(const QList<CCriteriaInfo*>& rows, CCriteriaArray& records);
+// The row as a record with the column and table texts given; firstOfGroup as for the rows above.
+void WriteCriterionRecord(const CCriteriaInfo& row, const QString& column, const QString& table,
+                          bool firstOfGroup, CriterionRecord& record);
 
 // The row's table is the action's own ("owner.table" or "table").
 void ReadValueRecord(const ValueRecord& record, const QString& actionTable, CValueInfo& row);

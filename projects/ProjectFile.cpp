@@ -285,7 +285,7 @@ void CProjectView::ReadEntries(const QString& text) {
             auto item = std::make_unique<CProjectItem>(GetFileNameFromPath(ShownText(value)), path);
             item->storedSource = value.toLatin1();
             item->storedPath = path;
-            AddFileItem(std::move(item), nullptr);
+            AddFileItem(std::move(item), nullptr, true);
         } else if (!name.isEmpty()) {
             AddFolderItem(ShownText(name), name.toLatin1(), reader.ReadExpandedLine());
         } else if (!openFolders_.empty()) {

@@ -177,7 +177,7 @@ QTreeWidgetItem* CProjectView::InsertFolderItem(QTreeWidgetItem* parent, const Q
     return folder;
 }
 
-QTreeWidgetItem* CProjectView::InsertFileItem(QTreeWidgetItem* parent, CProjectItem* item) {
+QTreeWidgetItem* CProjectView::InsertFileItem(QTreeWidgetItem* parent, CProjectItem* item, bool atEnd) {
     AddFileIcon(item->path);
     CCheckTreeInsert insert;
     insert.parent = parent;
@@ -185,28 +185,30 @@ QTreeWidgetItem* CProjectView::InsertFileItem(QTreeWidgetItem* parent, CProjectI
     insert.icon = ImageAt(GetFileImageIndex(item->path));
     insert.data = reinterpret_cast<LPARAM>(item);
     QTreeWidgetItem* node = InsertItem(insert, false);
+    item->treeItem = node;
+    if (atEnd) return node;
     int position = 0;
     while (position < parent->childCount() - 1 && IsFolder(parent->child(position))) ++position;
     while (position < parent->childCount() - 1 &&
            parent->child(position)->text(0).compare(item->name, Qt::CaseInsensitive) <= 0)
         ++position;
     MoveToPosition(parent, node, position);
-    item->treeItem = node;
     return node;
 }
 
 void CProjectView::AddFolderItem(const QString& label, const QByteArray& storedLabel, bool expanded) {
     QTreeWidgetItem* parent = openFolders_.empty() ? Root() : openFolders_.back();
-    QTreeWidgetItem* folder = InsertFolderItem(parent, label, false);
+    // A project keeps the order its file gives: only what is added or moved later is put in its sorted place.
+    QTreeWidgetItem* folder = InsertFolderItem(parent, label, true);
     folder->setData(0, kStoredLabelRole, storedLabel);
     openFolders_.push_back(folder);
     if (expanded) foldersToExpand_.push_back(folder);
 }
 
-void CProjectView::AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetItem* parent) {
+void CProjectView::AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetItem* parent, bool inFileOrder) {
     if (!item || !Root()) return;
     if (!openFolders_.empty()) parent = openFolders_.back();
-    InsertFileItem(parent ? parent : Root(), item.get());
+    InsertFileItem(parent ? parent : Root(), item.get(), inFileOrder);
     items_.push_back(std::move(item));
 }
 

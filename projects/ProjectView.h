@@ -82,7 +82,8 @@ class CProjectView : public CCheckTreeCtrl,
     QString GetItemPath(QTreeWidgetItem* item) const;
     QTreeWidgetItem* FindItemByPath(QTreeWidgetItem* start, const QString& path) const;
     QTreeWidgetItem* InsertFolderItem(QTreeWidgetItem* parent, const QString& label, bool atEnd);
-    QTreeWidgetItem* InsertFileItem(QTreeWidgetItem* parent, CProjectItem* item);
+    // Files come after the folders, in label order; atEnd appends the file after every child.
+    QTreeWidgetItem* InsertFileItem(QTreeWidgetItem* parent, CProjectItem* item, bool atEnd = false);
     int GetFileImageIndex(const QString& path) const;
     const QIcon& ImageAt(int index) const { return images_.at(size_t(index)); }
     const QString& ProjectTitle() const { return projectTitle_; }
@@ -226,7 +227,8 @@ class CProjectView : public CCheckTreeCtrl,
     // Reads the file's text, one character per byte.
     void ReadEntries(const QString& text);
     void AddFolderItem(const QString& label, const QByteArray& storedLabel, bool expanded);
-    void AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetItem* parent);
+    // Read from the project file, the item goes after the others (inFileOrder); added, in its sorted place.
+    void AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetItem* parent, bool inFileOrder = false);
     static QByteArray HeaderBytes(const QByteArray& lineEnd);
     bool WriteProjectText(const QString& path, const QByteArray& bytes);
     // Writes a change the user made at once; when that fails the user is told, naming the file, and the

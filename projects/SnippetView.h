@@ -96,6 +96,12 @@ class CSnippetView : public CTreeCtrlEx, public CommandTarget {
     void BeginRename(QTreeWidgetItem* item);
     bool RenameSnippetItem(QTreeWidgetItem* item, const QString& name);
     bool RenameFolderItem(QTreeWidgetItem* item, const QString& name);
+    // The folder item, renamed or moved on disk to the path (ending with '/'), loaded anew under the parent;
+    // the windows open on its snippets stay open on them at their new paths.
+    QTreeWidgetItem* ReloadMovedFolder(QTreeWidgetItem* item, const QString& name, const QString& path,
+                                       QTreeWidgetItem* parent);
+    // The window shows the snippet, saved to its file.
+    void ShowSnippetIn(CSnippet& snippet, View* view);
 
     void ShowProperties(bool toggle);
     void OnSelectionChanged();

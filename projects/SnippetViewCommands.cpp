@@ -6,6 +6,7 @@
 #include "editors/HTMLView.h"
 #include "editors/TextEditView.h"
 #include "platform/Clipboard.h"
+#include "platform/Document.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
 #include "projects/NewSnippetDialog.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDockWidget>
+#include <QHash>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -354,11 +356,59 @@ bool CSnippetView::RenameSnippetItem(QTreeWidgetItem* item, const QString& name)
     CSnippet& kept = *snippet;
     QTreeWidgetItem* renamedItem = AddSnippetItem(std::move(snippet), parent);
     suppressProperties_ = suppressed;
-    UpdateLocationText(kept);
-    if (View* view = kept.GetOpenView(); view && view->GetDocument())
-        view->GetDocument()->SetTitle(kept.GetLocationText());
+    if (View* view = kept.GetOpenView())
+        ShowSnippetIn(kept, view);
+    else
+        UpdateLocationText(kept);
     SelectItem(renamedItem);
     return renamed;
+}
+
+void CSnippetView::ShowSnippetIn(CSnippet& snippet, View* view) {
+    if (auto* text = dynamic_cast<CTextEditView*>(view)) text->SetBoundObject(&snippet);
+    snippet.SetView(view);
+    UpdateLocationText(snippet);
+    if (Document* document = view->GetDocument()) {
+        document->SetPathName(snippet.GetFilePath(), false);
+        document->SetTitle(snippet.GetLocationText());
+    }
+}
+
+namespace {
+
+// Every snippet under the item, with its path below the item's folder.
+void CollectSnippets(const QTreeWidgetItem* item, const QString& folder, QHash<QString, CSnippet*>& found) {
+    for (int index = 0; index < item->childCount(); ++index) {
+        const QTreeWidgetItem* child = item->child(index);
+        if (CSnippet* snippet = CSnippetView::SnippetOf(child))
+            found.insert(snippet->GetFilePath().mid(folder.size()), snippet);
+        else
+            CollectSnippets(child, folder, found);
+    }
+}
+
+}  // namespace
+
+QTreeWidgetItem* CSnippetView::ReloadMovedFolder(QTreeWidgetItem* item, const QString& name, const QString& path,
+                                                 QTreeWidgetItem* parent) {
+    QHash<QString, CSnippet*> before;
+    CollectSnippets(item, FolderPathOf(item), before);
+    QHash<QString, View*> openViews;
+    for (auto entry = before.cbegin(); entry != before.cend(); ++entry) {
+        View* view = entry.value()->GetOpenView();
+        if (view == nullptr) continue;
+        // Detached, so that the snippet going with the old item neither closes the window nor stays bound.
+        if (auto* text = dynamic_cast<CTextEditView*>(view)) text->SetBoundObject(nullptr);
+        entry.value()->SetView(nullptr);
+        openViews.insert(entry.key(), view);
+    }
+    DeleteItem(item);
+    QTreeWidgetItem* loaded = LoadFolder(name, path, parent);
+    QHash<QString, CSnippet*> after;
+    if (loaded != nullptr) CollectSnippets(loaded, path, after);
+    for (auto open = openViews.cbegin(); open != openViews.cend(); ++open)
+        if (CSnippet* snippet = after.value(open.key())) ShowSnippetIn(*snippet, open.value());
+    return loaded;
 }
 
 void CSnippetView::ReportDirectoryError(int error, const QString& newPath) {
@@ -386,9 +436,7 @@ bool CSnippetView::RenameFolderItem(QTreeWidgetItem* item, const QString& name) 
         ReportDirectoryError(errno, newPath);
         return false;
     }
-    QTreeWidgetItem* parent = item->parent();
-    DeleteItem(item);
-    SelectItem(LoadFolder(folderName, newPath + QLatin1Char('/'), parent));
+    SelectItem(ReloadMovedFolder(item, folderName, newPath + QLatin1Char('/'), item->parent()));
     return true;
 }
 

@@ -75,8 +75,7 @@ QTreeWidgetItem* CSnippetView::MoveFolderItem(QTreeWidgetItem* target, QTreeWidg
         ReportDirectoryError(errno, newPath);
         return nullptr;
     }
-    DeleteItem(item);
-    return LoadFolder(name, newPath + QLatin1Char('/'), target);
+    return ReloadMovedFolder(item, name, newPath + QLatin1Char('/'), target);
 }
 
 QTreeWidgetItem* CSnippetView::CopyFolderItem(QTreeWidgetItem* target, QTreeWidgetItem* item) {

@@ -513,15 +513,21 @@ QString CWinQueryDocument::BranchBase() const {
 
 namespace {
 
-// Rewrites a Branch specification's target path; an empty target stays empty.
+// Rewrites a Branch specification's target path; an empty target stays empty. The stored name keeps its
+// own encoding (a name written on another system may be windows-1252), so a rewrite and its reverse give
+// the same bytes back; a target the rewrite leaves alone is not touched.
 template <typename Rewrite>
 void RewriteBranchTarget(TQuerySpecification& specification, Rewrite rewrite) {
     if (!specification.IsValidProperty(branch_property::kDestinationFile, 0)) return;
     CText target;
     specification.GetProperty(target, branch_property::kDestinationFile, 0);
-    const QString path = QFile::decodeName(target.GetText() ? target.GetText() : "");
-    if (!path.isEmpty())
-        specification.SetProperty(PathText(rewrite(path)), branch_property::kDestinationFile, 0);
+    const QString path = TextToString(target);
+    if (path.isEmpty()) return;
+    const QString rewritten = rewrite(path);
+    if (rewritten == path) return;
+    CText stored;
+    if (!CStringToText(rewritten, stored, EncodingOf(target))) stored = PathText(rewritten);
+    specification.SetProperty(stored, branch_property::kDestinationFile, 0);
 }
 
 }  // namespace

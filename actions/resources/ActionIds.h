@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/resources/ControlIds.h"
 #include "platform/Resources.h"
 #include "shell/resources/AppIds.h"
 
@@ -17,7 +18,7 @@ inline constexpr ResourceId IDS_GO_TO_DESTINATION = 64062;
 // selected column is referred to by.
 inline constexpr ResourceId IDS_UNKNOWN_COLUMN_REFERENCES = 61321;
 inline constexpr ResourceId IDS_JOIN_TABLE_NOT_FOUND = 61338;
-inline constexpr ResourceId IDS_COLUMN_TAG_FORMAT = 4097;
+inline constexpr ResourceId IDS_COLUMN_TAG_FORMAT = ControlIds::IDS_COLUMN_TAG_FORMAT;
 inline constexpr ResourceId IDD_SEARCH_FORM = 164;
 inline constexpr ResourceId IDD_SEARCH_CRITERIA = 168;
 inline constexpr ResourceId IDD_SEARCH_JOINS = 178;
@@ -50,12 +51,12 @@ inline constexpr ResourceId ID_INSERT_AT_POINT_LAST = 32956;
 // Action editor windows: the commands they hand to the focused grid, list box or edit.
 using AppIds::ID_INSERT_CUSTOM_COLUMN;
 using AppIds::ID_INSERT_META_TAG;
-inline constexpr ResourceId ID_INSERT_CRITERIA_SEPARATOR = 33090;
+using ControlIds::ID_INSERT_CRITERIA_SEPARATOR;
 
 // The Search editor's Select page and its column lists.
 inline constexpr ResourceId IDD_SEARCH_SELECT = 169;
 inline constexpr ResourceId IDS_ORDER_BY_NOT_SELECTED = 61305;
-inline constexpr ResourceId IDS_ORDER_BY_NOT_UNIQUE = 61306;
+inline constexpr ResourceId IDS_ORDER_BY_NOT_UNIQUE = ControlIds::IDS_ORDER_BY_NOT_UNIQUE;
 inline constexpr ResourceId IDS_GROUP_BY_NOT_UNIQUE = 61346;
 inline constexpr ResourceId IDS_CONFIRM_DELETE_COLUMNS = 63610;
 inline constexpr ResourceId IDS_SHOW_GROUP_CRITERIA = 1142;

@@ -3,6 +3,7 @@
 // Resource ids of the data-source browser: the stored data-source settings, the type managers and the
 // Select Tables dialog.
 
+#include "controls/resources/ControlIds.h"
 #include "platform/Resources.h"
 
 namespace BrowserIds {
@@ -89,7 +90,7 @@ inline constexpr ResourceId IDS_TRUE = 63756;
 // The Oracle and DAL data-source dialogs and their type managers.
 inline constexpr ResourceId IDD_OCI_DATA_SOURCE = 344;
 inline constexpr ResourceId IDD_DAL_DATA_SOURCE = 373;
-inline constexpr ResourceId IDS_UNTITLED_NAME = 63458;
+inline constexpr ResourceId IDS_UNTITLED_NAME = ControlIds::IDS_UNTITLED_NAME;
 inline constexpr ResourceId IDS_UNTITLED_DATA_SOURCE = 63779;
 inline constexpr ResourceId IDS_OCI_NOT_LOADED = 61344;
 inline constexpr ResourceId IDS_DAL_CANNOT_CONNECT = 61350;

@@ -9,7 +9,6 @@ const StringResource kStrings[] = {
     {IDS_CATEGORY_ODBC, "ODBC"},
     {IDS_CATEGORY_ORACLE, "Oracle"},
     {IDS_CATEGORY_DAL, "DAL"},
-    {IDS_UNTITLED_NAME, "Untitled"},
     {IDS_UNTITLED_DATA_SOURCE, "Untitled Data Source"},
     {IDS_OCI_NOT_LOADED,
      "The Oracle client software could not be loaded. Although you can create an Oracle data source without "

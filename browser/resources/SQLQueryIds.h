@@ -3,6 +3,8 @@
 // Resource ids of the SQL Query window: its menu and accelerators (those of its document template), its
 // toolbar, status texts, log texts and error messages.
 
+#include "browser/resources/BrowserIds.h"
+#include "controls/resources/ControlIds.h"
 #include "platform/Resources.h"
 
 namespace SQLQueryIds {
@@ -26,11 +28,11 @@ inline constexpr ResourceId IDC_LOG_EDIT = 1305;
 
 inline constexpr ResourceId IDS_DATA_SOURCE_NONE = 63519;
 inline constexpr ResourceId IDS_MAX_MATCHES_LABEL = 63952;
-inline constexpr ResourceId IDS_BLANK = 63740;
+inline constexpr ResourceId IDS_BLANK = ControlIds::IDS_COLUMN_CONJUNCTION;
 
 // Status texts.
 inline constexpr ResourceId IDS_COMMITTING = 63954;
-inline constexpr ResourceId IDS_CONNECTING = 63955;
+using BrowserIds::IDS_CONNECTING;
 inline constexpr ResourceId IDS_FAILED = 63956;
 inline constexpr ResourceId IDS_CONNECTED = 63957;
 inline constexpr ResourceId IDS_DISCONNECTING = 63958;
@@ -53,8 +55,8 @@ inline constexpr ResourceId IDS_UNKNOWN_ERROR = 64013;
 inline constexpr ResourceId IDS_ERROR_TEXT_MISSING = 64014;
 inline constexpr ResourceId IDS_ERROR_PREFIX = 64015;
 inline constexpr ResourceId IDS_SELECT_KEYWORD = 64016;
-inline constexpr ResourceId IDS_ASK_END_WORK = 64017;
-inline constexpr ResourceId IDS_CHARACTER_NOT_STORABLE = 61357;
+inline constexpr ResourceId IDS_ASK_END_WORK = 64021;
+inline constexpr ResourceId IDS_CHARACTER_NOT_STORABLE = 64022;
 
 inline constexpr ResourceId IDS_ONLY_DATA_SOURCE_ACTIONS = 61356;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/resources/ControlIds.h"
 #include "platform/Resources.h"
 
 #include <span>
@@ -23,15 +24,15 @@ inline constexpr ResourceId IDS_BOOL_IGNORE_LABEL = 63797;
 inline constexpr ResourceId IDS_BOOL_TRUE_VALUE = 63798;
 inline constexpr ResourceId IDS_BOOL_FALSE_VALUE = 63799;
 // The radio items of a form column of type bool.
-inline constexpr ResourceId IDS_FORM_BOOL_TRUE = 63455;
-inline constexpr ResourceId IDS_FORM_BOOL_FALSE = 63454;
+inline constexpr ResourceId IDS_FORM_BOOL_TRUE = ControlIds::IDS_FLAG_TRUE;
+inline constexpr ResourceId IDS_FORM_BOOL_FALSE = ControlIds::IDS_FLAG_FALSE;
 
 inline constexpr ResourceId IDS_TABLE_WITHOUT_KEYS = 61333;
 
 // The Search Builder pages.
 inline constexpr ResourceId IDS_CONFIRM_DELETE_COLUMNS = 63610;
 inline constexpr ResourceId IDS_SORT_COLUMN_NOT_DISPLAYED = 61324;
-inline constexpr ResourceId IDS_SORT_COLUMN_TWICE = 61306;
+inline constexpr ResourceId IDS_SORT_COLUMN_TWICE = ControlIds::IDS_ORDER_BY_NOT_UNIQUE;
 inline constexpr ResourceId IDS_FIELD_TYPE_LABEL = 63611;
 inline constexpr ResourceId IDS_VALUE_LABEL = 63620;
 inline constexpr ResourceId IDS_VESSA_VARIABLE = 63810;
@@ -79,7 +80,7 @@ inline constexpr ResourceId IDD_EDIT_WIZARD = 219;
 inline constexpr ResourceId IDD_CHECKBOX_WIZARD = 220;
 inline constexpr ResourceId IDD_PAGE_FORMAT = 327;
 inline constexpr ResourceId IDS_CONFIRM_DELETE_VALUES = 61329;
-inline constexpr ResourceId IDS_UNTITLED_VALUE = 63458;
+inline constexpr ResourceId IDS_UNTITLED_VALUE = ControlIds::IDS_UNTITLED_NAME;
 
 // The Search Builder window, its frame and Build Actions.
 inline constexpr ResourceId IDR_SEARCH_BUILDER_TOOLBAR = 118;

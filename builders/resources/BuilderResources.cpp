@@ -22,16 +22,12 @@ const StringResource kStrings[] = {
     {IDS_BOOL_IGNORE_LABEL, "Ignore"},
     {IDS_BOOL_TRUE_VALUE, "1"},
     {IDS_BOOL_FALSE_VALUE, "0"},
-    {IDS_FORM_BOOL_TRUE, "true"},
-    {IDS_FORM_BOOL_FALSE, "false"},
     {IDS_TABLE_WITHOUT_KEYS, "Can't build actions because the table \"%1\" has no primary keys."},
     {IDS_FUNCTION_DETAIL, "detail"},
     {IDS_FUNCTION_UPDATE, "update"},
     {IDS_CONFIRM_DELETE_COLUMNS, "Do you want to delete all of the selected columns?"},
     {IDS_SORT_COLUMN_NOT_DISPLAYED,
      "Columns dragged into the \"Order By\" list must\nalready be in the \"Display Columns\" list."},
-    {IDS_SORT_COLUMN_TWICE,
-     "Columns dragged into the \"Order By\" list must be\nunique in the \"Order By\" list."},
     {IDS_FIELD_TYPE_LABEL, "Field T&ype:"},
     {IDS_VALUE_LABEL, "Va&lue:"},
     {IDS_VESSA_VARIABLE, "Vessa Variable"},
@@ -74,7 +70,6 @@ const StringResource kStrings[] = {
     {ID_FIELD_PROPERTIES, "Edits the properties of the current field\nField Properties"},
     {ID_BUILD_ACTIONS, "Builds the actions that serve the form\nBuild Actions"},
     {IDS_CONFIRM_DELETE_VALUES, "Delete the selected values?"},
-    {IDS_UNTITLED_VALUE, "Untitled"},
 };
 
 const DialogResource kDialogs[] = {

@@ -53,6 +53,10 @@ inline constexpr ResourceId IDS_COLUMN_INCLUDE_EMPTY = 63745;
 inline constexpr ResourceId IDS_COLUMN_QUOTE_VALUE = 63746;
 inline constexpr ResourceId IDS_FLAG_FALSE = 63454;
 inline constexpr ResourceId IDS_FLAG_TRUE = 63455;
+// Texts several editors show: one definition each, whatever the subsystem that shows it.
+inline constexpr ResourceId IDS_COLUMN_TAG_FORMAT = 4097;
+inline constexpr ResourceId IDS_ORDER_BY_NOT_UNIQUE = 61306;
+inline constexpr ResourceId IDS_UNTITLED_NAME = 63458;
 inline constexpr ResourceId IDS_VALUE_COLUMNS_UNIQUE = 61347;
 inline constexpr ResourceId IDS_VALUE_COLUMN_REFUSED = 61331;
 
@@ -101,7 +105,10 @@ inline constexpr ResourceId IDS_REQUEST_PARAMETER_NAMES[] = {63627, 63629, 63630
 
 // The assignment grid and its pages, and the External action's parameter grid.
 inline constexpr ResourceId IDS_SCOPE_DEFAULT = 4144;
+inline constexpr ResourceId IDS_SCOPE_LOCAL = 4145;
+inline constexpr ResourceId IDS_SCOPE_USER = 4146;
 inline constexpr ResourceId IDS_SCOPE_COOKIE = 4147;
+inline constexpr ResourceId IDS_SCOPE_DOMAIN = 4148;
 inline constexpr ResourceId IDS_SCOPE_SYSTEM = 4149;
 inline constexpr ResourceId IDS_ASSIGN_PROPERTIES = 64042;
 inline constexpr ResourceId IDS_COLUMN_NAME = 63684;

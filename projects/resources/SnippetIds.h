@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/resources/ControlIds.h"
 #include "platform/Resources.h"
 
 #include <cstdint>
@@ -34,14 +35,14 @@ inline constexpr ResourceId IDS_BUILT_IN = 2103;
 inline constexpr ResourceId IDS_CONFIRM_DELETE_SNIPPETS = 2104;
 // Generated texts.
 inline constexpr ResourceId IDS_UNTITLED = 4096;
-inline constexpr ResourceId IDS_COLUMN_SNIPPET_FORMAT = 4097;
+inline constexpr ResourceId IDS_COLUMN_SNIPPET_FORMAT = ControlIds::IDS_COLUMN_TAG_FORMAT;
 inline constexpr ResourceId IDS_ASSIGN_FORMAT = 4103;
 inline constexpr ResourceId IDS_ASSIGN_SCOPE_FORMAT = 4104;
-inline constexpr ResourceId IDS_SCOPE_LOCAL = 4145;
-inline constexpr ResourceId IDS_SCOPE_USER = 4146;
-inline constexpr ResourceId IDS_SCOPE_COOKIE = 4147;
-inline constexpr ResourceId IDS_SCOPE_DOMAIN = 4148;
-inline constexpr ResourceId IDS_SCOPE_SYSTEM = 4149;
+using ControlIds::IDS_SCOPE_COOKIE;
+using ControlIds::IDS_SCOPE_DOMAIN;
+using ControlIds::IDS_SCOPE_LOCAL;
+using ControlIds::IDS_SCOPE_SYSTEM;
+using ControlIds::IDS_SCOPE_USER;
 // Captions of the property pages in the Properties bar.
 inline constexpr ResourceId IDS_SNIPPET_PROPERTIES = 63689;
 inline constexpr ResourceId IDS_SNIPPET_FOLDER_PROPERTIES = 63705;

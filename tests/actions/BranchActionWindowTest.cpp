@@ -198,6 +198,23 @@ TEST_F(BranchActionWindowTest, AMissingFileIsAskedForAndLookedForWithAFileDialog
     EXPECT_EQ(editor->Tree().GetDestinationName(), "Inner");
 }
 
+TEST_F(BranchActionWindowTest, AMissingFileLeftUnfoundKeepsTheStoredServerPath) {
+    // Answered No, or Yes and the file dialog cancelled.
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes, then Cancel");
+        boxes_.answer = answer;
+        chosenFile_.clear();
+        Window* editor = OpenBranch(Folder() + "/gone.vaf", "", "Inner", answer == IDNO ? "No" : "Cancel");
+        ASSERT_NE(editor, nullptr);
+        CActionItem* item = editor->GetActionItem();
+        editor->SaveAction();
+        EXPECT_EQ(Stored(SpecOf(item)->DestinationPath()), "");
+        EXPECT_EQ(Stored(SpecOf(item)->DestinationFile()), QFile::encodeName(Folder() + "/gone.vaf").toStdString());
+        editor->CloseFrame();
+        EXPECT_FALSE(owner_->IsModified());
+    }
+}
+
 TEST_F(BranchActionWindowTest, RunOnlyAndDamagedFilesAreRefused) {
     Window* editor = OpenBranch("", "", "");
     ASSERT_NE(editor, nullptr);

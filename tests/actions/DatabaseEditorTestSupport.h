@@ -12,6 +12,7 @@
 #include "actions/TableActionWindow.h"
 #include "browser/DataSourceView.h"
 #include "browser/common/DataSourceDragList.h"
+#include "controls/DragProtocol.h"
 #include "controls/GridListCtrl.h"
 #include "model/specs/SearchSpecification.h"
 #include "platform/DialogControls.h"
@@ -121,13 +122,11 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
         }
     }
     // The pane's drag of its selection dropped on the target at the point, as the drop protocol delivers it.
-    LRESULT DropOn(QWidget* target, QPoint point = QPoint(5, 5)) {
+    void DropOn(QWidget* target, QPoint point = QPoint(5, 5)) {
         std::unique_ptr<CDataSourceDragList> payload = pane_->BuildDragPayload(target->mapToGlobal(point));
         EXPECT_NE(payload, nullptr);
-        const LRESULT answer =
-            SendWindowMessage(target, WM_COLUMNS_DROP, 0, reinterpret_cast<LPARAM>(payload.get()));
+        PostColumnsDrop(target, std::move(payload));
         DeliverPosted();
-        return answer;
     }
     void DropColumns(QWidget* target, const Catalog& catalog, const QString& table,
                      const QStringList& columns) {

@@ -121,8 +121,10 @@ class EditorSweepTest : public StartedAppTest {
 };
 
 TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheSweepFixtureChangesNoByte) {
-    EXPECT_EQ(SweepFixture(kSweepFixture, GeneratedFixturesDir()), 32);
-    EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
+    EXPECT_EQ(SweepFixture(kSweepFixture, GeneratedFixturesDir()), 43);
+    // The one question: where the Branch's missing target is, answered No.
+    EXPECT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('\n').toStdString();
+    for (const QString& text : boxes_.texts) EXPECT_TRUE(text.contains("Caf\u00e9Y.vaf")) << text.toStdString();
 }
 
 TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheOtherFixturesChangesNoByte) {
@@ -266,6 +268,39 @@ TEST_F(SweepFixtureTest, TheReadRangeFallsBackToUtf8) {
     from->setText(QString::fromUtf8("\xc5\x91"));
     editor->SaveAction();
     EXPECT_EQ(QByteArray(file->access.GetText()), QByteArray("%\xc5\x91.$"));
+}
+
+// An assignment whose scope alone is edited keeps its value's bytes, line ends included; an edited value
+// keeps the line end the stored one used.
+TEST_F(SweepFixtureTest, AnAssignmentKeepsTheLineEndsOfItsValue) {
+    for (const char* name : {"Assign", "Assign Mixed", "Assign Long"}) {
+        SCOPED_TRACE(name);
+        auto* specification = dynamic_cast<TAssignSpecification*>(Item(name)->GetSpecification());
+        ASSERT_NE(specification, nullptr);
+        const CText& value = specification->GetAssignItems().GetAt(0)->value;
+        const QByteArray before(value.GetText(), int(value.GetCharacterCount()));
+        CActionWindow* editor = OpenEditor(name);
+        ASSERT_NE(editor, nullptr);
+        auto* grid = editor->findChild<CAssignGridListCtrl*>();
+        ASSERT_NE(grid, nullptr);
+        grid->SetCellText(0, CAssignGridListCtrl::kScopeColumn, "Cookie");
+        editor->SaveAction();
+        const CText& scoped = specification->GetAssignItems().GetAt(0)->value;
+        EXPECT_EQ(QByteArray(scoped.GetText(), int(scoped.GetCharacterCount())), before);
+        EXPECT_STREQ(specification->GetAssignItems().GetAt(0)->scope, "Cookie");
+        editor->CloseFrame();
+        FlushDeletes();
+    }
+    CActionWindow* editor = OpenEditor("Assign");
+    ASSERT_NE(editor, nullptr);
+    auto* grid = editor->findChild<CAssignGridListCtrl*>();
+    ASSERT_NE(grid, nullptr);
+    grid->SetCellText(0, CAssignGridListCtrl::kValueColumn, "hello\r\nwide\r\nworld");
+    editor->SaveAction();
+    const CText& edited =
+        dynamic_cast<TAssignSpecification*>(Item("Assign")->GetSpecification())->GetAssignItems().GetAt(0)->value;
+    EXPECT_EQ(QByteArray(edited.GetText(), int(edited.GetCharacterCount())), "hello\nwide\nworld");
+    owner_->SetModified(false);
 }
 
 // A quote typed into a cookie's path or domain cannot end the attribute in the @ASSIGN tag.

@@ -2,6 +2,7 @@
 // the join asked for a second table, and what storing writes into the action.
 
 #include "DatabaseEditorTestSupport.h"
+#include "OpenQuestion.h"
 
 #include "actions/SearchActionWindow.h"
 #include "actions/SearchColumnListBoxes.h"
@@ -72,6 +73,7 @@ class SearchEditorTest : public DatabaseEditorTest<CSearchActionWindow> {
     // The prompt's next showing answered with the button of the id (1 Define, 2 Cancel, 1107 Later).
     static std::unique_ptr<ModalAnswer<CPromptJoinDlg>> AnswerPrompt(int buttonId) {
         return std::make_unique<ModalAnswer<CPromptJoinDlg>>([buttonId](CPromptJoinDlg& prompt) {
+            RunEventsWhileAsking();
             static_cast<QPushButton*>(FindControl(&prompt, buttonId))->click();
         });
     }
@@ -189,6 +191,48 @@ TEST_F(SearchEditorTest, LaterListsTheTableAtTheStoreCancelRefusesItAndAnUnknown
     EXPECT_EQ(boxes_.texts[0],
               "Cannot make a join  because  the table \" ghosts\"  is not found in the current database.");
     EXPECT_EQ(page->Rows().size(), 2) << "the known table's column is taken";
+}
+
+TEST_F(SearchEditorTest, EveryListThatAsksForAJoinStillHasTheDropWhenAnswered) {
+    // Each target: its page and the list on it.
+    using Target = std::function<std::pair<CSearchActionPage*, QWidget*>(CSearchActionSheet*)>;
+    const auto onSelect = [](auto list) {
+        return [list](CSearchActionSheet* sheet) -> std::pair<CSearchActionPage*, QWidget*> {
+            return {sheet->SelectionPage(), list(sheet->SelectionPage())};
+        };
+    };
+    const std::vector<std::pair<const char*, Target>> targets = {
+        {"Select columns", onSelect([](CSelectionPage* page) { return page->ColumnsList(); })},
+        {"Group By", onSelect([](CSelectionPage* page) { return page->GroupList(); })},
+        {"summaries", onSelect([](CSelectionPage* page) { return page->SummaryGrid(); })},
+        {"group criteria", onSelect([](CSelectionPage* page) { return page->GroupCriteriaGrid(); })},
+        {"Criteria", [](CSearchActionSheet* sheet) -> std::pair<CSearchActionPage*, QWidget*> {
+             return {sheet->CriteriaPage(), sheet->CriteriaPage()->Grid()};
+         }},
+    };
+    const Catalog catalog = Catalogs().back();
+    int opened = 0;
+    for (const auto& [label, target] : targets) {
+        for (const int button : {1, int(CPromptJoinDlg::kLaterButton)}) {
+            SCOPED_TRACE(std::string(label) + (button == 1 ? ", Define" : ", Later"));
+            CSearchActionWindow* editor = OpenNew(QStringLiteral("Asks%1").arg(++opened));
+            ASSERT_NE(editor, nullptr);
+            CSearchActionSheet* sheet = editor->Sheet();
+            SelectInPane(catalog, "members", {"id"});
+            DropOn(sheet->SelectionPage()->ColumnsList());
+            const auto [page, list] = target(sheet);
+            sheet->ActivatePage(page);
+            auto answer = AnswerPrompt(button);
+            SelectInPane(catalog, "bookings", {"number"});
+            DropOn(list);
+            EXPECT_EQ(answer->shown, 1);
+            CSearchJoinsPage* joins = sheet->JoinsPage();
+            if (button == 1)
+                EXPECT_TRUE(joins->HasPendingTables() || joins->Grid()->RowCount() == 1) << "a join proposed";
+            else
+                EXPECT_TRUE(joins->Tables().contains(catalog.Qualified("bookings")));
+        }
+    }
 }
 
 TEST_F(SearchEditorTest, AnotherDataSourceKeepsTablesAndCatalogAndTheLastColumnGoneClearsTheDataSource) {

@@ -1,10 +1,11 @@
-// Every builder of every application file among the fixtures, opened in the running program and closed
-// without an edit: the file is never marked modified and, saved, keeps every byte.
+// Every builder of every application file among the fixtures, opened in the running program, every tab shown
+// and closed without an edit: the file is never marked modified and, saved, keeps every byte.
 
 #include "BuilderTestSupport.h"
 #include "shell/AppTestSupport.h"
 
 #include "actions/ActionItem.h"
+#include "actions/ActionWindow.h"
 #include "actions/ActionsWindow.h"
 #include "actions/resources/ActionIds.h"
 #include "builders/RecordBuilderChildWnd.h"
@@ -23,6 +24,7 @@
 #include <QDialog>
 #include <QDirIterator>
 #include <QFile>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,6 +42,22 @@ qsizetype FirstDifference(const QByteArray& a, const QByteArray& b) {
     for (qsizetype i = 0; i < common; ++i)
         if (a[i] != b[i]) return i;
     return a.size() == b.size() ? -1 : common;
+}
+
+// Shows every tab under the widget, each tab's own tabs while it is in front, then the first again.
+void ShowEveryTab(QWidget* within) {
+    for (QTabWidget* tabs : within->findChildren<QTabWidget*>()) {
+        bool nested = false;
+        for (QWidget* up = tabs->parentWidget(); up != nullptr && up != within; up = up->parentWidget())
+            nested = nested || qobject_cast<QTabWidget*>(up) != nullptr;
+        if (nested) continue;
+        for (int index = 0; index < tabs->count(); ++index) {
+            tabs->setCurrentIndex(index);
+            QCoreApplication::processEvents();
+            ShowEveryTab(tabs->widget(index));
+        }
+        tabs->setCurrentIndex(0);
+    }
 }
 
 class BuilderSweepTest : public StartedAppTest {
@@ -87,7 +105,10 @@ class BuilderSweepTest : public StartedAppTest {
                 continue;
             SCOPED_TRACE(item->GetName().toStdString());
             actions->OpenAction(item);
-            EXPECT_NE(item->GetEditorWindow(), nullptr);
+            CActionWindow* editor = item->GetEditorWindow();
+            EXPECT_NE(editor, nullptr);
+            if (editor != nullptr) ShowEveryTab(editor);
+            EXPECT_FALSE(owner->IsModified()) << "marked by showing the builder's tabs";
             item->CloseOpenWindows();
             FlushDeletes();
             EXPECT_FALSE(owner->IsModified()) << "marked by showing the builder";

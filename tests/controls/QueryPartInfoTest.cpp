@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -92,7 +94,7 @@ TEST(QueryPartInfo, RowKindsOfRowsWithoutCatalogColumn) {
     EXPECT_EQ(GetColumnRowKind(nullptr), -1);
 }
 
-TEST(QueryPartRecords, CriteriaRoundTripWithConjunctionsAfterSeparatorsAndNoValueForNullTests) {
+TEST(QueryPartRecords, NewCriteriaHaveNoConjunctionFirstOrAfterSeparatorsAndNoValueForNullTests) {
     CriterionRecord stored{};
     Put(stored.column, "total");
     Put(stored.table, "dbo.orders");
@@ -108,6 +110,7 @@ TEST(QueryPartRecords, CriteriaRoundTripWithConjunctionsAfterSeparatorsAndNoValu
     EXPECT_EQ(a.GetTableName(), "orders");
     EXPECT_EQ(a.GetValue(), "5");
     EXPECT_EQ(a.GetTypeCode(), -1);
+    a.SetValue("6");  // edited: an "Is Null" test stores no value
     separator.SetConjunction("or  ");
     b.SetColumnName("name");
     b.SetConjunction("or  ");
@@ -142,7 +145,52 @@ TEST(QueryPartRecords, TextsKeepTheirBytesAndAreCutAt127) {
     EXPECT_EQ(std::strlen(records.ElementAt(0)->value), 127u);
 }
 
-TEST(QueryPartRecords, ValueRecordsCarryTheActionsTableAndTheFixedTexts) {
+// Editing one field of one criterion rewrites nothing else: each field keeps its bytes and encoding.
+TEST(QueryPartRecords, EditingOneCriterionKeepsEveryOtherFieldsBytes) {
+    CriterionRecord utf8{}, windows1252{}, isNull{}, separator{}, afterSeparator{};
+    Put(utf8.column, "name");
+    Put(utf8.operatorCode, "iseq");
+    Put(utf8.value, "caf\xc3\xa9");
+    Put(windows1252.conjunction, "and ");
+    Put(windows1252.column, "ville");
+    Put(windows1252.operatorCode, "iseq");
+    Put(windows1252.value, "Orl\xe9ans");
+    Put(windows1252.quoteValue, "true");
+    Put(isNull.conjunction, "or  ");
+    Put(isNull.column, "closed");
+    Put(isNull.operatorCode, "inul");
+    Put(isNull.value, "kept");
+    Put(separator.conjunction, "and ");
+    Put(afterSeparator.conjunction, "or  ");
+    Put(afterSeparator.column, "total");
+    Put(afterSeparator.operatorCode, "gthn");
+    Put(afterSeparator.value, "5");
+    const CriterionRecord stored[] = {utf8, windows1252, isNull, separator, afterSeparator};
+    for (size_t edited = 0; edited <= std::size(stored); ++edited) {  // the last: none edited
+        SCOPED_TRACE(edited);
+        std::vector<CCriteriaInfo> rows(std::size(stored));
+        QList<CCriteriaInfo*> list;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ReadCriteriaRecord(stored[i], rows[i]);
+            list << &rows[i];
+        }
+        if (edited < rows.size()) rows[edited].SetValue(rows[edited].GetValue() + "\u00e9");
+        CCriteriaArray records;
+        WriteCriteriaRecords(list, records);
+        ASSERT_EQ(records.GetCount(), std::size(stored));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            CriterionRecord expected = stored[i];
+            if (i == edited) std::memset(expected.value, 0, sizeof expected.value);
+            CriterionRecord written = *records.ElementAt(uint32_t(i));
+            if (i == edited) std::memset(written.value, 0, sizeof written.value);
+            EXPECT_EQ(std::memcmp(&written, &expected, sizeof written), 0) << "row " << i;
+        }
+        if (edited == 1) EXPECT_STREQ(records.ElementAt(1)->value, "Orl\xe9ans\xe9") << "in its own encoding";
+        if (edited == 0) EXPECT_STREQ(records.ElementAt(0)->value, "caf\xc3\xa9\xc3\xa9");
+    }
+}
+
+TEST(QueryPartRecords, ValueRecordsCarryTheActionsTableAndANewRowTheFixedTexts) {
     ValueRecord stored{};
     Put(stored.column, "\"total\"");
     Put(stored.value, "<@ARG t>");
@@ -151,13 +199,21 @@ TEST(QueryPartRecords, ValueRecordsCarryTheActionsTableAndTheFixedTexts) {
     ReadValueRecord(stored, "dbo.orders", row);
     EXPECT_EQ(row.GetColumnName(), "total");
     EXPECT_EQ(row.GetQualifiedName(), "dbo.orders");
+    row.SetValue("<@ARG u>");
     ValueRecord written;
     WriteValueRecord(row, written);
+    EXPECT_STREQ(written.column, "\"total\"") << "unedited, as stored";
+    EXPECT_STREQ(written.value, "<@ARG u>");
+    EXPECT_STREQ(written.nullIfEmpty, "") << "texts no editor shows stay as stored";
+    EXPECT_STREQ(written.flagText, "");
+    EXPECT_STREQ(written.quoteValue, "false");
+
+    CValueInfo added;
+    added.SetColumnName("total");
+    WriteValueRecord(added, written);
     EXPECT_STREQ(written.column, "total");
-    EXPECT_STREQ(written.value, "<@ARG t>");
     EXPECT_STREQ(written.nullIfEmpty, "false");
     EXPECT_STREQ(written.flagText, "true");
-    EXPECT_STREQ(written.quoteValue, "false");
 }
 
 TEST(QueryPartRecords, JoinsReadOuterJoinAsZeroAndWriteTheSelfJoinFlag) {
@@ -177,11 +233,14 @@ TEST(QueryPartRecords, JoinsReadOuterJoinAsZeroAndWriteTheSelfJoinFlag) {
     EXPECT_EQ(row.GetOperator(), FourCC("gthn"));
     JoinRecord written;
     WriteJoinRecord(row, written);
-    EXPECT_STREQ(written.joinType, "false");
+    EXPECT_STREQ(written.joinType, "true") << "kept as stored";
     EXPECT_EQ(written.sameTable, 1);
     row.SetRightTable("items");
     WriteJoinRecord(row, written);
     EXPECT_EQ(written.sameTable, 0);
+    CJoinInfo added;
+    WriteJoinRecord(added, written);
+    EXPECT_STREQ(written.joinType, "false");
 }
 
 // A table that neither the specification nor the catalog knows stays (storing the row must not lose it);

@@ -218,6 +218,16 @@ TEST_F(ProjectViewTest, OpeningAndClosingLeavesTheFileAndAnEditChangesOnlyItsEnt
     QByteArray lineFeeds = site;
     lineFeeds.replace("\r\n", "\n");
     const QByteArray withoutNul = site.left(site.size() - 1);
+    // Files before folders, labels out of order: items nobody moved keep the file's order.
+    const QByteArray unsorted =
+        "#Ostramend Vessa Editor Project File\r\n#Ostramend Vessa Editor Generated File\r\n"
+        "#Format Version 2.0\r\n\r\n"
+        "#Begin Source File\r\nSOURCE=:zeta.vaf\r\n#End Source File\r\n"
+        "#Begin Folder \"z\"\r\nEXPANDED=FALSE\r\n"
+        "#Begin Source File\r\nSOURCE=:z/b.htm\r\n#End Source File\r\n"
+        "#Begin Source File\r\nSOURCE=:z/a.htm\r\n#End Source File\r\n#End Folder\r\n"
+        "#Begin Source File\r\nSOURCE=:alpha.vaf\r\n#End Source File\r\n"
+        "#Begin Folder \"a\"\r\nEXPANDED=FALSE\r\n#End Folder\r\n";
     const struct {
         const char* name;
         QByteArray bytes;
@@ -228,6 +238,7 @@ TEST_F(ProjectViewTest, OpeningAndClosingLeavesTheFileAndAnEditChangesOnlyItsEnt
         {"no NUL", withoutNul, "#Begin Folder \"New Folder\"\r\nEXPANDED=FALSE\r\n#End Folder\r\n"},
         {"accents", ReadBytes(Fixture("accents.vep")),
          "#Begin Folder \"New Folder\"\r\nEXPANDED=FALSE\r\n#End Folder\r\n"},
+        {"unsorted", unsorted, "#Begin Folder \"New Folder\"\r\nEXPANDED=FALSE\r\n#End Folder\r\n"},
     };
     for (const auto& c : cases) {
         WriteBytes(site_, c.bytes);

@@ -406,6 +406,46 @@ TEST_F(SnippetsInAppTest, AnOpenSnippetMovesWithTheEditsItsWindowShows) {
     EXPECT_FALSE(QFile::exists(folder + "Note.txt"));
 }
 
+// Renaming an open snippet, or renaming or moving its folder, keeps its window open on it at its new path:
+// the unsaved edit saves there, and nothing is left at the old one.
+TEST_F(SnippetsInAppTest, AnOpenSnippetsWindowFollowsItsRenamedOrMovedFile) {
+    const QString folder = Folder() + "/vessa3/My Snippets/";
+    enum Change { kRenameSnippet, kRenameFolder, kMoveFolder };
+    const struct {
+        Change change;
+        const char* newPath;  // below My Snippets; %1 tells the cases' folders apart
+    } cases[] = {{kRenameSnippet, "Web%1/Renamed.txt"},
+                 {kRenameFolder, "Site%1/Note.txt"},
+                 {kMoveFolder, "Other%1/Web%1/Note.txt"}};
+    int number = 0;
+    for (const auto& each : cases) {
+        const QString web = QStringLiteral("Web%1").arg(++number), other = QStringLiteral("Other%1").arg(number);
+        const QString newPath = folder + QString::fromLatin1(each.newPath).arg(number);
+        SCOPED_TRACE(newPath.toStdString());
+        ASSERT_TRUE(QDir().mkpath(folder + web) && QDir().mkpath(folder + other));
+        QTreeWidgetItem* webItem = View().AddFolderItem(web, folder + web + "/", View().MySnippetsItem());
+        QTreeWidgetItem* otherItem = View().AddFolderItem(other, folder + other + "/", View().MySnippetsItem());
+        QTreeWidgetItem* item = View().CreateSnippetFile(folder + web + "/", "Note", "saved");
+        ASSERT_TRUE(webItem && otherItem && item);
+        View().OpenSnippet(item);
+        auto* view = dynamic_cast<CTextEditView*>(CSnippetView::SnippetOf(item)->GetOpenView());
+        ASSERT_NE(view, nullptr);
+        view->Editor().selectAll();
+        view->Editor().replaceSelectedText("edited");
+        if (each.change == kRenameSnippet) ASSERT_TRUE(View().RenameSnippetItem(item, "Renamed"));
+        if (each.change == kRenameFolder) ASSERT_TRUE(View().RenameFolderItem(webItem, QStringLiteral("Site%1").arg(number)));
+        if (each.change == kMoveFolder) ASSERT_NE(View().MoveFolderItem(otherItem, webItem), nullptr);
+        FlushDeletes();
+        ASSERT_FALSE(view->GetDocument()->Views().isEmpty()) << "the window stays open";
+        EXPECT_EQ(view->GetDocument()->PathName(), newPath);
+        ASSERT_TRUE(view->GetTextDocument()->DoFileSave());
+        EXPECT_EQ(ReadAll(newPath), "edited");
+        EXPECT_FALSE(QFile::exists(folder + web + "/Note.txt"));
+        view->GetDocument()->OnCloseDocument();
+        FlushDeletes();
+    }
+}
+
 TEST_F(SnippetsInAppTest, MainFrameMakesFoldersInTheSnippetTree) {
     ASSERT_TRUE(UpdateCommand(frame_, AppIds::ID_SNIPPET_NEW_FOLDER).Enabled());
     ASSERT_TRUE(RunCommand(frame_, AppIds::ID_SNIPPET_NEW_FOLDER));

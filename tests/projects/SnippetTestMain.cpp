@@ -1,3 +1,4 @@
+#include "controls/resources/ControlIds.h"
 #include "editors/resources/EditorIds.h"
 #include "model/TagDictionary.h"
 #include "platform/QtTestEnvironment.h"
@@ -14,6 +15,7 @@ class SnippetsEnvironment : public ::testing::Environment {
         RegisterFrameworkResources();
         RegisterShellResources();
         RegisterContextMenus();
+        RegisterControlResources();  // the texts snippets share with the editors
         RegisterEditorResources();
         RegisterSnippetResources();
         BuildTagDictionary();
