@@ -8,25 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "ReadAsEditor.h"
 #include "model/ApplicationFileFormat.h"
-#include "model/DataFile.h"
 #include "model/DiskFile.h"
 #include "model/QueryDocument.h"
-#include "model/SpecificationServer.h"
 
 namespace {
-
-// Reads bytes as the editor opens a file; false when the editor would refuse it.
-bool ReadAsEditor(const uint8_t* data, size_t size, TQueryDocument& document) {
-    auto* image = static_cast<uint8_t*>(malloc(size + 1));
-    if (size > 0) memcpy(image, data, size);
-    TDataFile file(image, static_cast<int32_t>(size));
-    TQuerySpecificationServer server(0);
-    const int16_t status = document.ReadApplicationFile(&file, &server, nullptr, false);
-    file.Close();
-    return status == 0 && document.GetReadFault() == ReadFault::kNone &&
-           document.GetVersionNumber() != kPreviousVersionFormat;
-}
 
 // Takes what a writer writes at the offsets it gives.
 class MemoryFile : public TDiskFile {

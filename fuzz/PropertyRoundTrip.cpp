@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "ReadAsEditor.h"
 #include "foundation/Text.h"
 #include "model/ActionTree.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/DataFile.h"
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
-#include "model/SpecificationServer.h"
 
 namespace {
 
@@ -36,9 +36,22 @@ std::string Written(TQuerySpecification& specification) {
     return written;
 }
 
-bool Same(const CText& a, const CText& b) {
-    return a.GetCharacterCount() == b.GetCharacterCount() &&
-           (a.GetCharacterCount() == 0 || memcmp(a.GetText(), b.GetText(), a.GetCharacterCount()) == 0);
+std::string Str(const CText& text) {
+    return text.IsEmpty() ? std::string() : std::string(text.GetText(), text.GetCharacterCount());
+}
+
+// What the property walk shows of an action: every property and its text.
+std::string PropertyTexts(TQuerySpecification& action) {
+    std::string texts;
+    int32_t id = 0;
+    int32_t row = 0;
+    for (int16_t status = action.FirstProperty(id, row); status == 0; status = action.NextProperty(id, row)) {
+        CText text;
+        action.GetProperty(text, id, row);
+        texts += std::to_string(id) + ":" + std::to_string(row) + ":" +
+                 std::to_string(text.GetCharacterCount()) + ":" + Str(text);
+    }
+    return texts;
 }
 
 // Every property of a copy of action takes text from change(read text); the copy is handed back.
@@ -62,7 +75,9 @@ void CheckAction(TQuerySpecification& action) {
             copy.SetProperty(text, id, row);
         });
     if (!unchanged->IsEqual(action) || Written(*unchanged) != bytes) abort();
-    // A replace that lengthens the text: the property then reads as written, or it kept its text.
+    // A replace that lengthens the text: the property then reads as written, or it kept its text; the old
+    // text put back shows the action as it was (bytes after a field's NUL that the longer text took may
+    // differ).
     const auto restored =
         WithEveryProperty(action, [](TQuerySpecification& copy, const CText& text, int32_t id, int32_t row) {
             CText longer = text;
@@ -70,24 +85,18 @@ void CheckAction(TQuerySpecification& action) {
             copy.SetProperty(longer, id, row);
             CText after;
             copy.GetProperty(after, id, row);
-            if (!Same(after, longer) && !Same(after, text)) abort();
+            if (Str(after) != Str(longer) && Str(after) != Str(text)) abort();
             copy.SetProperty(text, id, row);
         });
-    if (!restored->IsEqual(action) || Written(*restored) != bytes) abort();
+    if (PropertyTexts(*restored) != PropertyTexts(action)) abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20) return 0;
-    auto* image = static_cast<uint8_t*>(malloc(size + 1));
-    if (size > 0) memcpy(image, data, size);
-    TDataFile file(image, static_cast<int32_t>(size));
-    TQuerySpecificationServer server(0);
     TQueryDocument document;
-    const int16_t status = document.ReadApplicationFile(&file, &server, nullptr, false);
-    file.Close();
-    if (status != 0 || document.GetReadFault() != ReadFault::kNone) return 0;
+    if (!ReadAsEditor(data, size, document)) return 0;
     ActionTreeNode* root = document.GetRootNode();
     for (ActionTreeNode* node = root; node != nullptr; node = NextSpecificationInTree(node, root)) {
         if (node->specification != nullptr) CheckAction(*node->specification);
