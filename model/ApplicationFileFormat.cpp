@@ -19,8 +19,28 @@ void ReadTextField(const void* field, uint32_t size, CText& text) {
 
 void WriteTextField(void* field, uint32_t size, const CText& text) {
     std::memset(field, 0, size);
-    const uint32_t length = size > 0 ? CharacterBoundaryLength(text, size - 1) : 0;
+    // A text that fills the field reads back whole without its NUL, so it is written whole.
+    const uint32_t characters = text.GetCharacterCount();
+    const uint32_t length = characters <= size ? characters : CharacterBoundaryLength(text, size - 1);
     if (length > 0) std::memcpy(field, text.GetText(), length);
+}
+
+bool FitsTextField(const CText& text, uint32_t size) {
+    const uint32_t length = text.GetCharacterCount();
+    return length <= size && (length == 0 || std::memchr(text.GetText(), '\0', length) == nullptr);
+}
+
+bool ReplaceTextField(void* field, uint32_t size, const CText& text) {
+    if (!FitsTextField(text, size)) return false;
+    const uint32_t length = text.GetCharacterCount();
+    auto* bytes = static_cast<char*>(field);
+    const void* nul = std::memchr(bytes, '\0', size);
+    const uint32_t oldLength =
+        nul != nullptr ? static_cast<uint32_t>(static_cast<const char*>(nul) - bytes) : size;
+    if (length > 0) std::memcpy(bytes, text.GetText(), length);
+    if (oldLength > length) std::memset(bytes + length, 0, oldLength - length);
+    if (length < size) bytes[length] = '\0';
+    return true;
 }
 
 void HeadRecord::GetName(CText& text) const {

@@ -9,9 +9,18 @@ class CText;
 class TDiskFile;
 
 // A NUL-terminated text in a fixed field of size bytes: read up to the first NUL or the field's end;
-// written cut to at most size - 1 bytes at a character boundary of its encoding, zero bytes after them.
+// written whole when it fits the field (a text of size bytes then has no NUL, as it was read), otherwise cut
+// to at most size - 1 bytes at a character boundary of its encoding; zero bytes after them.
 void ReadTextField(const void* field, uint32_t size, CText& text);
 void WriteTextField(void* field, uint32_t size, const CText& text);
+// Whether a text field of size bytes holds text whole, as the reader takes it back: no longer than the field
+// and without a NUL of its own.
+bool FitsTextField(const CText& text, uint32_t size);
+// Replaces the text of a field whose bytes after the NUL are kept as they were read: the new text and its NUL
+// take the old text's place and every byte after the old text's NUL stays, so writing back the text read
+// changes nothing. A text longer than the field or holding a NUL is refused (false) and the field stays as it
+// was.
+bool ReplaceTextField(void* field, uint32_t size, const CText& text);
 
 // Versions of the head records.
 inline constexpr int32_t kPreviousVersionFormat = 0x01000001;  // query document of the previous version
@@ -20,7 +29,7 @@ inline constexpr int32_t kLongAssignmentFormat = 0x01000003;   // accepted; long
 
 inline constexpr uint32_t kHeadRecordSize = 48;
 inline constexpr uint32_t kHeadNameSize = 32;
-inline constexpr uint32_t kMaxActionNameLength = kHeadNameSize - 1;
+inline constexpr uint32_t kMaxActionNameLength = kHeadNameSize - 1;  // what the editor lets one type
 inline constexpr uint32_t kSectionEntrySize = 12;
 
 // Document types.
@@ -37,7 +46,7 @@ struct HeadRecord {
 
     // The name field as a text, bounded by its 32 bytes.
     void GetName(CText& text) const;
-    // The name with its NUL, cut to at most 31 bytes at a character boundary, zero bytes after it.
+    // The name as a text field of 32 bytes (WriteTextField).
     void SetName(const CText& text);
 
     void FromBytes(const uint8_t (&bytes)[kHeadRecordSize]);

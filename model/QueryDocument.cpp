@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <memory>
 
-#include "foundation/CharacterBoundary.h"
 #include "foundation/StringCatalogue.h"
 #include "model/ActionTree.h"
 #include "model/ActionTreeCheck.h"
@@ -32,7 +32,11 @@ bool IsReadableVersion(int32_t version) {
 
 // A name as a head record holds it: parent names are written so, or the reader would not find the parent.
 CText HeadName(const CText& name) {
-    return CutAtCharacterBoundary(name, kMaxActionNameLength);
+    HeadRecord head;
+    head.SetName(name);
+    CText stored;
+    head.GetName(stored);
+    return stored;
 }
 
 }  // namespace
@@ -304,10 +308,17 @@ int16_t TQueryDocument::SaveApplicationFile(const CText& path, bool runOnly) {
 }
 
 bool TQueryDocument::IsEqual(const TQueryDocument& other) const {
-    if (formatVersion_ != other.formatVersion_ || debug_ != other.debug_ ||
-        !author_.EqualCase(other.author_, true) || !comment_.EqualCase(other.comment_, true) ||
-        !title_.EqualCase(other.title_, true) || !versionText_.EqualCase(other.versionText_, true) ||
-        !astSignature_.EqualCase(other.astSignature_, true)) {
+    // Everything a save writes, the default data source included, so that a difference a save makes shows.
+    const CText TQueryDocument::*texts[] = {
+        &TQueryDocument::author_,       &TQueryDocument::comment_,      &TQueryDocument::title_,
+        &TQueryDocument::versionText_,  &TQueryDocument::astSignature_, &TQueryDocument::dataSourceName_,
+        &TQueryDocument::host_,         &TQueryDocument::database_,     &TQueryDocument::user_,
+        &TQueryDocument::password_,     &TQueryDocument::dbms_,         &TQueryDocument::dbmsUser_,
+        &TQueryDocument::dbmsPassword_, &TQueryDocument::databaseUser_, &TQueryDocument::databasePassword_,
+        &TQueryDocument::form_};
+    if (formatVersion_ != other.formatVersion_ || debug_ != other.debug_ || hostType_ != other.hostType_ ||
+        !std::all_of(std::begin(texts), std::end(texts),
+                     [&](auto text) { return (this->*text).EqualCase(other.*text, true); })) {
         return false;
     }
     ActionTreeNode* mine = root_;
@@ -317,6 +328,11 @@ bool TQueryDocument::IsEqual(const TQueryDocument& other) const {
         const TQuerySpecification* b = theirs->specification;
         if ((a == nullptr) != (b == nullptr)) return false;
         if (a != nullptr && (a->GetTypeCode() != b->GetTypeCode() || !a->IsEqual(*b))) return false;
+        // With the pre-order, whether each node has a child and a next sibling fixes the tree's shape.
+        if ((mine->firstChild == nullptr) != (theirs->firstChild == nullptr) ||
+            (mine->nextSibling == nullptr) != (theirs->nextSibling == nullptr)) {
+            return false;
+        }
         mine = NextSpecificationInTree(mine, root_);
         theirs = NextSpecificationInTree(theirs, other.root_);
     }

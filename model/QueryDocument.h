@@ -30,6 +30,7 @@ class TQueryDocument {
     TQueryDocument& operator=(const TQueryDocument&) = delete;
 
     virtual ~TQueryDocument();
+    // The same document properties, default data source and tree shape, with equal actions in it.
     virtual bool IsEqual(const TQueryDocument& other) const;
     virtual int16_t ReadDocumentItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length);
     // Reads the whole file: the document items and, when a specification server is given, the action

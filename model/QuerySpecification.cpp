@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "model/ActionTree.h"
 #include "model/ApplicationFileFormat.h"
@@ -48,18 +50,35 @@ class CItemCapture : public TDiskFile {
     std::vector<uint8_t> bytes_;
 };
 
-// The entries with the tags read first, in the order they were read; the others after them as written.
+// The entries in the order the file they were read from held them: the n-th entry of a tag takes the place
+// of the n-th item of that tag read, so a repeated tag stays where each of its items stood. Entries beyond
+// what was read follow, in writing order.
 std::vector<SectionEntry> InStoredOrder(std::vector<SectionEntry> entries,
                                         const std::vector<uint32_t>& read) {
-    const auto rank = [&read](const SectionEntry& entry) {
-        return std::find(read.begin(), read.end(), entry.tag) - read.begin();
-    };
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&rank](const SectionEntry& a, const SectionEntry& b) { return rank(a) < rank(b); });
+    std::unordered_map<uint32_t, std::vector<size_t>> placesOfTag;
+    for (size_t place = 0; place < read.size(); ++place) placesOfTag[read[place]].push_back(place);
+    std::unordered_map<uint32_t, size_t> entriesOfTag;
+    std::vector<std::pair<size_t, SectionEntry>> ranked;
+    ranked.reserve(entries.size());
+    for (const SectionEntry& entry : entries) {
+        const std::vector<size_t>& places = placesOfTag[entry.tag];
+        const size_t occurrence = entriesOfTag[entry.tag]++;
+        ranked.emplace_back(occurrence < places.size() ? places[occurrence] : read.size(), entry);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < ranked.size(); ++i) entries[i] = ranked[i].second;
     return entries;
 }
 
 }  // namespace
+
+bool CGlobalAssignmentArray::IsEqual(const CGlobalAssignmentArray& other) const {
+    return std::equal(pairs_.begin(), pairs_.end(), other.pairs_.begin(), other.pairs_.end(),
+                      [](const AssignmentPair& a, const AssignmentPair& b) {
+                          return a.name.EqualCase(b.name, true) && a.value.EqualCase(b.value, true);
+                      });
+}
 
 TQuerySpecification::TQuerySpecification()
     : TQuerySpecification(FourCC("null"), sizeof(TQuerySpecification)) {}
@@ -99,7 +118,7 @@ int32_t TQuerySpecification::GetSizeEstimate() const {
 }
 
 void TQuerySpecification::NoteItemRead(uint32_t tag) {
-    if (std::find(itemsRead_.begin(), itemsRead_.end(), tag) == itemsRead_.end()) itemsRead_.push_back(tag);
+    itemsRead_.push_back(tag);
 }
 
 bool TQuerySpecification::WritesItem(uint32_t tag, bool holdsReaderDefault) const {
@@ -119,7 +138,8 @@ bool TQuerySpecification::IsEqual(const TQuerySpecification& other) const {
            errorHtml_.EqualCase(other.errorHtml_, true) &&
            noResultsHtml_.EqualCase(other.noResultsHtml_, true) &&
            (IsContainer() || name_.Equal(other.name_)) && comment_.EqualCase(other.comment_, true) &&
-           pushFlag_ == other.pushFlag_ && expandedFlag_ == other.expandedFlag_;
+           pushFlag_ == other.pushFlag_ && expandedFlag_ == other.expandedFlag_ &&
+           assignments_.IsEqual(other.assignments_);
 }
 
 int16_t TQuerySpecification::Read(TDiskFile* file, const HeadRecord& head) {
@@ -200,19 +220,22 @@ int16_t TQuerySpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t of
 
 int16_t TQuerySpecification::ReadAssignments(TDiskFile& file, uint32_t tag, uint32_t offset,
                                              uint32_t length) {
-    // Both items carry the same pairs; an 'assx' read earlier wins, since its values are not cut.
-    if (tag == FourCC("assn") && assignments_.GetCount() > 0) return kOk;
+    // Both items carry the same pairs and 'assx' wins, its values not being cut: an 'assn' read after it
+    // is skipped, and an 'assx' read after an 'assn' replaces its pairs. Either order gives one copy.
+    const bool longItem = tag == FourCC("assx");
+    if (!longItem && assignments_.GetCount() > 0) return kOk;
     CData item;
     const int16_t status = file.ReadData(tag, offset, length, item);
     if (status != kOk) return status;
     if (item.GetLength() < 4) return kFailed;
     int32_t count = static_cast<int32_t>(ReadBigEndian32(item.GetData()));
     if (count <= 0) return kOk;
-    const bool longValues = tag == FourCC("assx") || formatVersion_ == kLongAssignmentFormat;
+    const bool longValues = longItem || formatVersion_ == kLongAssignmentFormat;
     const uint32_t valueSize = longValues ? kLongValueSize : kShortValueSize;
     const uint32_t recordSize = kAssignmentNameSize + valueSize;
     if (static_cast<uint32_t>(count) > (item.GetLength() - 4) / recordSize) return kFailed;
     if (count > kMostAssignmentPairs) count = kMostAssignmentPairs;
+    assignments_.FreeAll();
     const char* record = item.GetData() + 4;
     for (int32_t i = 0; i < count; ++i, record += recordSize) {
         AssignmentPair pair;

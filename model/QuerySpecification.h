@@ -34,6 +34,8 @@ class CGlobalAssignmentArray {
     }
     void Add(const CText& name, const CText& value) { pairs_.push_back({name, value}); }
     void FreeAll() { pairs_.clear(); }
+    // The same pairs in the same order, names and values exactly.
+    bool IsEqual(const CGlobalAssignmentArray& other) const;
 
   private:
     std::vector<AssignmentPair> pairs_;
@@ -103,6 +105,8 @@ class TQuerySpecification {
     virtual int16_t NextProperty(int32_t& id, int32_t& row);
     virtual bool IsValidProperty(int32_t id, int32_t row);
     virtual int16_t GetProperty(CText& text, int32_t id, int32_t row);
+    // Stores text in the very field GetProperty reads, so that it reads back as given; a field that cannot
+    // hold the text whole refuses it and keeps its own.
     virtual int16_t SetProperty(const CText& text, int32_t id, int32_t row);
 
     // Find and replace over the properties of this action with the attached search engine.

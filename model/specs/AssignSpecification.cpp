@@ -15,9 +15,6 @@ namespace {
 constexpr uint32_t kFixedItemSize = 4 + 256 + 128 + 128 + 256 + 256 + 4;
 static_assert(kFixedItemSize == 1032);
 
-// A name set through find and replace is cut to this many characters.
-constexpr uint32_t kReplacedNameLength = 127;
-
 bool FieldsEqual(const char (&a)[256], const char (&b)[256]) {
     return std::memcmp(a, b, sizeof a) == 0;
 }
@@ -175,8 +172,9 @@ int16_t TAssignSpecification::NextProperty(int32_t& id, int32_t& row) {
 }
 
 bool TAssignSpecification::IsValidProperty(int32_t id, int32_t row) {
-    return id == assign_property::kName || id == assign_property::kValue ||
-           TQuerySpecification::IsValidProperty(id, row);
+    if (id == assign_property::kName || id == assign_property::kValue) return ItemOfRow(row) != nullptr;
+    // The results HTML is not the Assign action's to search: it shows none.
+    return id != action_property::kResultsHtml && TQuerySpecification::IsValidProperty(id, row);
 }
 
 int16_t TAssignSpecification::GetProperty(CText& text, int32_t id, int32_t row) {
@@ -184,9 +182,8 @@ int16_t TAssignSpecification::GetProperty(CText& text, int32_t id, int32_t row) 
         return TQuerySpecification::GetProperty(text, id, row);
     }
     const TAssignItem* assignment = ItemOfRow(row);
-    if (assignment == nullptr) {
-        text = "";
-    } else if (id == assign_property::kName) {
+    if (assignment == nullptr) return kUnknownProperty;
+    if (id == assign_property::kName) {
         ReadTextField(assignment->name, sizeof assignment->name, text);
     } else {
         text = assignment->value;
@@ -198,13 +195,12 @@ int16_t TAssignSpecification::SetProperty(const CText& text, int32_t id, int32_t
     if (id != assign_property::kName && id != assign_property::kValue) {
         return TQuerySpecification::SetProperty(text, id, row);
     }
-    if (TAssignItem* assignment = ItemOfRow(row)) {
-        if (id == assign_property::kName) {
-            std::memset(assignment->name, 0, sizeof assignment->name);
-            WriteTextField(assignment->name, kReplacedNameLength + 1, text);
-        } else {
-            assignment->value = text;
-        }
+    TAssignItem* assignment = ItemOfRow(row);
+    if (assignment == nullptr) return kUnknownProperty;
+    if (id == assign_property::kValue) {
+        assignment->value = text;
+    } else if (!ReplaceTextField(assignment->name, sizeof assignment->name, text)) {
+        return kFailed;
     }
-    return kUnknownProperty;
+    return kUnknownProperty;  // the base's result, which find and replace do not use
 }

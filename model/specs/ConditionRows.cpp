@@ -192,12 +192,16 @@ int16_t CCondition::SetProperty(const CText& value, int32_t id, int32_t row, con
     char* field = Field(id, row);
     if (field == nullptr) return kUnknownProperty;
     if (id == kOperator) {
-        // A replacement may hand back a display symbol: only a text that names an operator is stored, as
-        // its code, so the field never holds anything the evaluator and the editor cannot read.
+        // The text shown written back changes nothing. A replacement may hand back another symbol: only a
+        // text that names an operator is stored, as its code, so the field never holds anything the
+        // evaluator and the editor cannot read.
+        CText shown;
+        GetProperty(shown, id, row, style);
+        if (shown.EqualCase(value, true)) return style.setResult;
         CText code;
-        if (OperatorCodeOf(value, code)) WriteTextField(field, kConditionFieldSize, code);
+        if (OperatorCodeOf(value, code)) ReplaceTextField(field, kConditionFieldSize, code);
         return style.setResult;
     }
-    WriteTextField(field, kConditionFieldSize, value);
+    ReplaceTextField(field, kConditionFieldSize, value);
     return style.setResult;
 }

@@ -180,9 +180,9 @@ int16_t TInsertSpecification::SetProperty(const CText& text, int32_t id, int32_t
     ValueRecord* value = ValueAt(row);
     if (value == nullptr) return kUnknownProperty;
     if (id == value_property::kValue) {
-        WriteTextField(value->value, sizeof value->value, text);
+        ReplaceTextField(value->value, sizeof value->value, text);
     } else {
-        WriteTextField(value->quoteValue, sizeof value->quoteValue, text);
+        ReplaceTextField(value->quoteValue, sizeof value->quoteValue, text);
     }
     return kOk;
 }

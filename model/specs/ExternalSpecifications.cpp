@@ -40,8 +40,27 @@ ParameterLayout LayoutOf(uint32_t tag, int32_t formatVersion) {
     return formatVersion == kLongAssignmentFormat ? kCommandLineLayout : kAppleEventLayout;
 }
 
-bool IsParameterItem(uint32_t tag) {
-    return tag == FourCC("exev") || tag == FourCC("aevx") || tag == FourCC("aevt");
+// How much of the parameters a parameter item holds: 'exev' keeps keywords of up to 32 bytes and long
+// values, 'aevx' four-byte keywords and long values, 'aevt' four-byte keywords and short values; 0 for other
+// tags.
+int ParameterItemRank(uint32_t tag) {
+    switch (tag) {
+        case FourCC("exev"):
+            return 3;
+        case FourCC("aevx"):
+            return 2;
+        case FourCC("aevt"):
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// A keyword field without its zero padding: the writer pads a shorter keyword with zero bytes, and a keyword
+// that holds a NUL of its own (four raw bytes can) keeps it.
+void ReadKeywordField(const char* field, uint32_t size, CText& keyword) {
+    while (size > 0 && field[size - 1] == '\0') --size;
+    keyword.Assign(field, size);
 }
 
 // The four characters of a code, as a text of length 4 whatever the bytes are.
@@ -53,12 +72,11 @@ CText CodeText(uint32_t code) {
     return text;
 }
 
-// The first four characters of a text, padded with blanks.
-uint32_t CodeOfText(const CText& text) {
-    char bytes[4] = {' ', ' ', ' ', ' '};
-    std::memcpy(bytes, text.GetText() != nullptr ? text.GetText() : "",
-                std::min(text.GetCharacterCount(), 4u));
-    return ReadBigEndian32(bytes);
+// Stores text in member when the file field of size bytes holds it whole.
+int16_t StoreFitting(CText& member, const CText& text, uint32_t size) {
+    if (!FitsTextField(text, size)) return kFailed;
+    member = text;
+    return kOk;
 }
 
 }  // namespace
@@ -105,7 +123,7 @@ bool TExternalQuerySpecification::IsEqual(const TQuerySpecification& other) cons
 int16_t TExternalQuerySpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset,
                                               uint32_t length) {
     if (file == nullptr) return kNoFile;
-    if (IsParameterItem(tag)) return ReadParameterItem(*file, tag, offset, length);
+    if (ParameterItemRank(tag) > 0) return ReadParameterItem(*file, tag, offset, length);
     if (tag == FourCC("plat")) {
         int32_t value = 0;
         const int16_t status = file->ReadLong(tag, offset, length, value);
@@ -117,7 +135,8 @@ int16_t TExternalQuerySpecification::ReadItem(TDiskFile* file, uint32_t tag, uin
 
 int16_t TExternalQuerySpecification::ReadParameterItem(TDiskFile& file, uint32_t tag, uint32_t offset,
                                                        uint32_t length) {
-    if (parameters_.GetCount() > 0) return kOk;
+    const int rank = ParameterItemRank(tag);
+    if (parameters_.GetCount() > 0 && rank <= parametersRank_) return kOk;
     CData item;
     const int16_t status = file.ReadData(tag, offset, length, item);
     if (status != kOk) return status;
@@ -129,17 +148,17 @@ int16_t TExternalQuerySpecification::ReadParameterItem(TDiskFile& file, uint32_t
     if (count > 0 && static_cast<uint32_t>(count) > (item.GetLength() - kHeaderSize) / layout.RecordSize()) {
         return kFailed;
     }
+    // Pairs held stay unless this item holds them more fully.
+    if (parameters_.GetCount() > 0 && count <= 0) return kOk;
+    parameters_.Clear();
+    parametersRank_ = rank;
     eventClass_ = ReadBigEndian32(bytes);
     eventId_ = ReadBigEndian32(bytes + 4);
     ReadTextField(bytes + kTargetOffset, kTargetSize, target_);
     const char* record = bytes + kHeaderSize;
     for (int32_t i = 0; i < count; ++i, record += layout.RecordSize()) {
         CText keyword, value;
-        if (layout.keywordIsCode) {
-            keyword.Assign(record, layout.keywordSize);
-        } else {
-            ReadTextField(record, layout.keywordSize, keyword);
-        }
+        ReadKeywordField(record, layout.keywordSize, keyword);
         ReadTextField(record + layout.keywordSize, layout.valueSize, value);
         parameters_.Add(keyword, value);
     }
@@ -267,19 +286,18 @@ int16_t TExternalQuerySpecification::GetProperty(CText& text, int32_t id, int32_
 }
 
 int16_t TExternalQuerySpecification::SetProperty(const CText& text, int32_t id, int32_t row) {
-    if (id == kTarget) {
-        target_ = text;
-        return kOk;
-    }
+    // Each text must fit the field the file keeps it in, or a save would cut it; a code is four bytes
+    // exactly. A text that does not fit is refused and the property keeps its text.
+    if (id == kTarget) return StoreFitting(target_, text, kTargetSize);
     if (uint32_t* code = CodeProperty(id)) {
-        *code = CodeOfText(text);
+        if (text.GetCharacterCount() != 4) return kFailed;
+        *code = ReadBigEndian32(text.GetText());
         return kOk;
     }
     if (id == kKeyword || id == kValue) {
         CText* member = ParameterText(id, row);
         if (member == nullptr) return kUnknownProperty;
-        *member = text;
-        return kOk;
+        return StoreFitting(*member, text, id == kKeyword ? kDllLayout.keywordSize : kDllLayout.valueSize);
     }
     return TQuerySpecification::SetProperty(text, id, row);
 }

@@ -43,7 +43,7 @@ class CExternalParameterArray {
 
 // What every External action holds: a target (DLL, target application or command), an event class and
 // code of four raw bytes each, the parameters and the platform. The parameters are written three times,
-// in three record layouts; a reader takes the first copy that has any.
+// in three record layouts; a reader takes the fullest copy that has any.
 class TExternalQuerySpecification : public TQuerySpecification {
   public:
     TExternalQuerySpecification();
@@ -73,8 +73,10 @@ class TExternalQuerySpecification : public TQuerySpecification {
     int16_t GetProperty(CText& text, int32_t id, int32_t row) override;
     int16_t SetProperty(const CText& text, int32_t id, int32_t row) override;
 
-    // One of the three parameter items, 'exev', 'aevx' or 'aevt'. Nothing is read when pairs are already
-    // held: the first item that has pairs wins.
+    // One of the three parameter items, 'exev', 'aevx' or 'aevt'. The item that holds the pairs most fully
+    // wins ('exev' before 'aevx' before 'aevt'), whatever order the file stores them in: the writer keeps
+    // the stored order, so the first item need not be the fullest. Items without pairs give the target and
+    // codes only while no pairs are held.
     virtual int16_t ReadParameterItem(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length);
     virtual int16_t WriteParameterItem(TDiskFile& file, uint32_t tag, uint32_t& position, CSectionMap& map);
 
@@ -90,6 +92,7 @@ class TExternalQuerySpecification : public TQuerySpecification {
     CText target_;
     uint32_t platform_ = kPlatformOfOlderFiles;
     CExternalParameterArray parameters_;
+    int parametersRank_ = 0;  // of the parameter item the pairs were read from
 };
 
 // The External action of the command-line and Apple-event platforms; the factory makes it for 'aevt'.

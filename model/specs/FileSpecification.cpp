@@ -103,9 +103,12 @@ int16_t TFileQuerySpecification::WriteItems(TDiskFile* file, uint32_t& position,
     status.Note(WriteTextItem(*file, FourCC("flnm"), position, *map, fileName));
     if (WritesItem(FourCC("flmd"), mode == file_mode::kRead))
         status.Note(WriteLongItem(*file, FourCC("flmd"), position, *map, static_cast<unsigned char>(mode)));
-    // Empty arguments are not written, so the later ones move up one place on the next load.
+    // Every argument is written, an empty one as its NUL alone, so that each keeps its place on the next
+    // load.
     for (uint32_t i = 0; i < arguments_.GetCount(); ++i) {
-        status.Note(WriteTextItem(*file, FourCC("vbls"), position, *map, *arguments_.GetAt(i)));
+        const CText& argument = *arguments_.GetAt(i);
+        status.Note(argument.IsEmpty() ? WriteBytesItem(*file, FourCC("vbls"), position, *map, {0})
+                                       : WriteTextItem(*file, FourCC("vbls"), position, *map, argument));
     }
     status.Note(WriteTextItem(*file, FourCC("acsg"), position, *map, access));
     status.Note(WriteTextItem(*file, FourCC("fnvr"), position, *map, fileNameVariable));
@@ -161,36 +164,47 @@ int16_t TFileQuerySpecification::NextProperty(int32_t& id, int32_t& row) {
     return kOk;
 }
 
+// The properties the mode's walk visits; the others are not the action's to find or replace in.
 bool TFileQuerySpecification::IsValidProperty(int32_t id, int32_t row) {
-    return (id >= kFileName && id <= kFileNameVariable) || TQuerySpecification::IsValidProperty(id, row);
+    switch (id) {
+        case kFileName:
+            return true;
+        case kAccess:
+            return mode != file_mode::kDelete;
+        case kMacType:
+        case kMacCreator:
+        case kFileNameVariable:
+            return IsWriteMode();
+        case kStoreVariable:
+            return mode != file_mode::kDelete && !IsWriteMode();
+        default:
+            return TQuerySpecification::IsValidProperty(id, row);
+    }
 }
 
 int16_t TFileQuerySpecification::GetProperty(CText& text, int32_t id, int32_t row) {
+    if (id < kFileName || id > kFileNameVariable) return TQuerySpecification::GetProperty(text, id, row);
+    if (!IsValidProperty(id, row)) return kUnknownProperty;
     if (id == kStoreVariable) {
-        // Only a read action has a store variable; without one the text is emptied, so that a search
-        // never finds text left over from another property.
-        const CText* argument = mode == file_mode::kRead ? GetArgument(0) : nullptr;
+        const CText* argument = GetArgument(0);
         text = argument != nullptr ? *argument : CText();
         return kOk;
     }
-    const CText* member = TextOfProperty(id);
-    if (member == nullptr) return TQuerySpecification::GetProperty(text, id, row);
-    text = *member;
+    text = *TextOfProperty(id);
     return kOk;
 }
 
 int16_t TFileQuerySpecification::SetProperty(const CText& text, int32_t id, int32_t row) {
+    if (id < kFileName || id > kFileNameVariable) return TQuerySpecification::SetProperty(text, id, row);
+    if (!IsValidProperty(id, row)) return kUnknownProperty;
     if (id == kStoreVariable) {
-        if (mode != file_mode::kRead) return kUnknownProperty;
         if (CText* argument = GetArgument(0)) {
             *argument = text;
-        } else {
-            AddArgument(text);
+        } else if (!text.IsEmpty()) {
+            AddArgument(text);  // without an argument the property shows an empty text
         }
-        return kUnknownProperty;
+    } else {
+        *TextOfProperty(id) = text;
     }
-    CText* member = TextOfProperty(id);
-    if (member == nullptr) return TQuerySpecification::SetProperty(text, id, row);
-    *member = text;
-    return kUnknownProperty;
+    return kUnknownProperty;  // the base's result, which find and replace do not use
 }

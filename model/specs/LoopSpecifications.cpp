@@ -46,6 +46,7 @@ TQuerySpecification* TForSpecification::Clone(TQuerySpecification* target) const
     copy->increment_ = increment_;
     copy->end_ = end_;
     copy->loopVariable_ = loopVariable_;
+    copy->generatedVariable_ = generatedVariable_;
     return TQuerySpecification::Clone(copy);
 }
 
@@ -97,7 +98,7 @@ ActionTreeNode* TForSpecification::NextNode(ActionTreeNode* from, TRequestContex
     ActionTreeNode* node = GetTreeNode();
     if (node == nullptr) return EndNode();
     if (HoldsBreak(from)) return node->parent;
-    CText variable = loopVariable_;
+    CText variable = RunVariable();
     ExpandRequestTags(context, variable, false);
     int32_t counter = 0;
     if (ArrivesFromChild(node, from)) {
@@ -120,9 +121,9 @@ ActionTreeNode* TForSpecification::NextNode(ActionTreeNode* from, TRequestContex
 }
 
 bool TForSpecification::CheckChildren(TQueryDocument*) {
-    if (loopVariable_.IsEmpty()) {
-        loopVariable_ = "__loop_var";
-        loopVariable_.AppendUnsignedLong(generatedLoopVariables.fetch_add(1) + 1);
+    if (loopVariable_.IsEmpty() && generatedVariable_.IsEmpty()) {
+        generatedVariable_ = "__loop_var";
+        generatedVariable_.AppendUnsignedLong(generatedLoopVariables.fetch_add(1) + 1);
     }
     return HasBodyContainer(GetTreeNode());
 }

@@ -22,6 +22,9 @@ class TForSpecification : public TQuerySpecification {
     CText& End() { return end_; }
     CText& Increment() { return increment_; }
     CText& LoopVariable() { return loopVariable_; }
+    // The variable the server's walk counts in: the loop variable, or for an unnamed one the name the
+    // structure check gave it.
+    const CText& RunVariable() const { return loopVariable_.IsEmpty() ? generatedVariable_ : loopVariable_; }
     int32_t GetSign() const { return sign_; }
     void SetSign(int32_t sign) { sign_ = sign; }
 
@@ -31,7 +34,8 @@ class TForSpecification : public TQuerySpecification {
     int16_t WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) override;
     ActionTreeNode* NextNode(ActionTreeNode* from, TRequestContext* context,
                              BranchDestination& branch) override;
-    // Also names an unnamed loop variable "__loop_var" and a number from a process-wide counter.
+    // Also gives an unnamed loop variable a run-time name, "__loop_var" and a number from a process-wide
+    // counter; the name is the walk's only, never stored, so a file keeps its empty loop variable.
     bool CheckChildren(TQueryDocument* document) override;
     bool IsLoop() const override;
     void GetLabel(CText& label, CText& detail) const override;
@@ -48,6 +52,7 @@ class TForSpecification : public TQuerySpecification {
     CText increment_;
     CText end_;
     CText loopVariable_;
+    CText generatedVariable_;
 };
 
 // The While Loop action: runs its body container while its condition holds, tested before every pass.

@@ -258,7 +258,7 @@ int16_t TInsertGroupSpecification::SetProperty(const CText& text, int32_t id, in
         *html = text;
     } else if (id == insert_group_property::kColumnLabel) {
         InsertColumnRecord* column = row >= 1 ? columns_.ElementAt(static_cast<uint32_t>(row - 1)) : nullptr;
-        if (column != nullptr) WriteTextField(column->label, sizeof column->label, text);
+        if (column != nullptr) ReplaceTextField(column->label, sizeof column->label, text);
     } else {
         return TSourceSpecification::SetProperty(text, id, row);
     }

@@ -484,7 +484,7 @@ int16_t TSearchGroupSpecification::SetProperty(const CText& text, int32_t id, in
     if (CText* html = HtmlProperty(id)) {
         *html = text;
     } else if (char* field = RowField(id, row, width)) {
-        WriteTextField(field, width, text);
+        ReplaceTextField(field, width, text);
     } else if (id != property::kListPlaceholder && !IsRowProperty(id)) {
         return TSourceSpecification::SetProperty(text, id, row);
     }

@@ -457,10 +457,12 @@ int16_t TSearchSpecification::SetProperty(const CText& text, int32_t id, int32_t
     if (id >= search_property::kConjunction && id <= search_property::kQuoteValue) {
         if (CriterionRecord* criterion = CriterionAt(row)) {
             if (id != search_property::kOperator) {
-                WriteTextField(CriterionField(*criterion, id), 128, text);
+                ReplaceTextField(CriterionField(*criterion, id), 128, text);
+            } else if (CText shown; GetProperty(shown, id, row) == kOk && shown.EqualCase(text, true)) {
+                // The symbol shown, written back, changes nothing.
             } else if (const char* code = OperatorCodeOfSymbol(text)) {
                 // The property shows the symbol; the record keeps the code the generators know.
-                WriteTextField(criterion->operatorCode, 128, code);
+                ReplaceTextField(criterion->operatorCode, 128, code);
             }
         }
         return kUnknownProperty;

@@ -47,6 +47,12 @@ constexpr SourceText kSourceTexts[] = {
     {FourCC("ddbp"), &DataSourceRecord::deploymentDatabasePassword, true, nullptr},
 };
 
+CText DataSourceRecord::*LoginOfProperty(int32_t id) {
+    if (id == source_property::kUser) return &DataSourceRecord::user;
+    if (id == source_property::kPassword) return &DataSourceRecord::password;
+    return nullptr;
+}
+
 const SourceText* FindSourceText(uint32_t tag) {
     for (const SourceText& row : kSourceTexts) {
         if (row.tag == tag) return &row;
@@ -141,17 +147,16 @@ int16_t TSourceSpecification::WriteItems(TDiskFile* file, uint32_t& position, CS
 }
 
 void TSourceSpecification::Resolved(CText DataSourceRecord::*member, CText& text) const {
-    TQueryDocument* document = GetDocument();
     const SourceText* row = FindSourceText(member);
-    if (record_.kind == kDefaultDataSourceKind && document != nullptr && row->fromDocument != nullptr) {
-        (document->*row->fromDocument)(text);
+    if (FollowsDocument() && row->fromDocument != nullptr) {
+        (GetDocument()->*row->fromDocument)(text);
     } else {
         text = record_.*member;
     }
 }
 
 uint32_t TSourceSpecification::GetDataSourceType(bool resolve) const {
-    if (resolve && record_.kind == kDefaultDataSourceKind && GetDocument() != nullptr) {
+    if (resolve && FollowsDocument()) {
         return GetDocument()->GetHostType();
     }
     return record_.kind;
@@ -266,10 +271,17 @@ void TSourceSpecification::DataSourceHook(IDataSource* dataSource, TRequestConte
     if (status != kOk && context != nullptr) context->ReportError(status, record_.database.GetText());
 }
 
+bool TSourceSpecification::FollowsDocument() const {
+    return record_.kind == kDefaultDataSourceKind && GetDocument() != nullptr;
+}
+
+// The logins are the action's own properties only while it has its own data source: one that follows the
+// document's shows the document's login, which find and replace reach through the document, and the
+// record's stored login is seen by no one.
 int16_t TSourceSpecification::NextProperty(int32_t& id, int32_t& row) {
     switch (id) {
         case action_property::kComment:
-            id = source_property::kUser;
+            id = FollowsDocument() ? action_property::kResultsHtml : source_property::kUser;
             break;
         case source_property::kUser:
             id = source_property::kPassword;
@@ -285,31 +297,27 @@ int16_t TSourceSpecification::NextProperty(int32_t& id, int32_t& row) {
 }
 
 bool TSourceSpecification::IsValidProperty(int32_t id, int32_t row) {
-    return id == source_property::kUser || id == source_property::kPassword ||
-           TQuerySpecification::IsValidProperty(id, row);
+    if (id == source_property::kUser || id == source_property::kPassword) return !FollowsDocument();
+    return TQuerySpecification::IsValidProperty(id, row);
 }
 
 int16_t TSourceSpecification::GetProperty(CText& text, int32_t id, int32_t row) {
-    if (id == source_property::kUser) {
-        GetUser(text);
-    } else if (id == source_property::kPassword) {
-        GetPassword(text);
-    } else {
-        return TQuerySpecification::GetProperty(text, id, row);
-    }
+    CText DataSourceRecord::*login = LoginOfProperty(id);
+    if (login == nullptr) return TQuerySpecification::GetProperty(text, id, row);
+    if (FollowsDocument()) return kUnknownProperty;
+    text = record_.*login;
     return kOk;
 }
 
 int16_t TSourceSpecification::SetProperty(const CText& text, int32_t id, int32_t row) {
-    if (id == source_property::kUser) {
-        SetUser(text);
-    } else if (id == source_property::kPassword) {
-        SetPassword(text);
-    } else {
-        return TQuerySpecification::SetProperty(text, id, row);
-    }
-    // Find and replace, the only caller, does not use the result.
-    return kUnknownProperty;
+    CText DataSourceRecord::*login = LoginOfProperty(id);
+    if (login == nullptr) return TQuerySpecification::SetProperty(text, id, row);
+    if (FollowsDocument()) return kUnknownProperty;
+    // The file keeps a login up to its first NUL; one that holds a NUL would not read back.
+    const uint32_t length = text.GetCharacterCount();
+    if (length > 0 && std::memchr(text.GetText(), '\0', length) != nullptr) return kFailed;
+    record_.*login = text;
+    return kUnknownProperty;  // the base's result, which find and replace do not use
 }
 
 const RecordLayout* TSourceSpecification::RecordLayoutFor(uint32_t) const {

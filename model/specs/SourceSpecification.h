@@ -129,6 +129,8 @@ class TSourceSpecification : public TQuerySpecification {
                              const CDynamicArray& array);
 
   private:
+    // Whether the kind defers to the document's default data source, whose values the resolved getters give.
+    bool FollowsDocument() const;
     void Resolved(CText DataSourceRecord::*member, CText& text) const;
     static void SetLogin(CText& member, const CText& text);
     // The resolved login with its meta tags expanded for the request; true when the expansion changed it.

@@ -28,41 +28,32 @@ TUnknownTypeSpecification::TUnknownTypeSpecification(uint32_t typeCode)
 TQuerySpecification* TUnknownTypeSpecification::Clone(TQuerySpecification* target) const {
     auto* copy = static_cast<TUnknownTypeSpecification*>(
         target != nullptr ? target : new TUnknownTypeSpecification(GetTypeCode()));
-    copy->leadingItems_ = leadingItems_;
-    copy->trailingItems_ = trailingItems_;
-    copy->baseItemSeen_ = baseItemSeen_;
+    copy->keptItems_ = keptItems_;
     return TQuerySpecification::Clone(copy);
 }
 
 bool TUnknownTypeSpecification::IsEqual(const TQuerySpecification& other) const {
     if (!TQuerySpecification::IsEqual(other)) return false;
     const auto& unknown = static_cast<const TUnknownTypeSpecification&>(other);
-    return leadingItems_ == unknown.leadingItems_ && trailingItems_ == unknown.trailingItems_;
+    return keptItems_ == unknown.keptItems_;
 }
 
 int16_t TUnknownTypeSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t offset, uint32_t length) {
     if (file == nullptr) return kNoFile;
-    if (IsBaseItem(tag)) {
-        baseItemSeen_ = true;
-        return TQuerySpecification::ReadItem(file, tag, offset, length);
-    }
+    if (IsBaseItem(tag)) return TQuerySpecification::ReadItem(file, tag, offset, length);
     CData item;
     const int16_t status = file->ReadData(tag, offset, length, item);
     if (status != kOk) return status;
     const auto* bytes = reinterpret_cast<const uint8_t*>(item.GetData());
-    (baseItemSeen_ ? trailingItems_ : leadingItems_)
-        .push_back({tag, std::vector<uint8_t>(bytes, bytes + item.GetLength())});
+    keptItems_.push_back({tag, std::vector<uint8_t>(bytes, bytes + item.GetLength())});
     return kOk;
 }
 
 int16_t TUnknownTypeSpecification::WriteItems(TDiskFile* file, uint32_t& position, CSectionMap* map) {
     if (file == nullptr || map == nullptr) return kFailed;
     CWriteStatus status;
-    for (const KeptItem& item : leadingItems_)
+    for (const KeptItem& item : keptItems_)
         status.Note(WriteBytesItem(*file, item.tag, position, *map, item.bytes));
     status.Note(TQuerySpecification::WriteItems(file, position, map));
-    for (const KeptItem& item : trailingItems_) {
-        status.Note(WriteBytesItem(*file, item.tag, position, *map, item.bytes));
-    }
     return status.Get();
 }

@@ -25,8 +25,6 @@ class TUnknownTypeSpecification : public TQuerySpecification {
         bool operator==(const KeptItem&) const = default;
     };
 
-    // Items that stood before the first base item, and after it: the base items are written between the two.
-    std::vector<KeptItem> leadingItems_;
-    std::vector<KeptItem> trailingItems_;
-    bool baseItemSeen_ = false;
+    // The items it cannot read, in file order; the writer puts each back where the file held it.
+    std::vector<KeptItem> keptItems_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "FlowSpecsTestSupport.h"
 #include "model/FourCC.h"
 #include "model/specs/AssignSpecification.h"
@@ -76,14 +78,25 @@ TEST(TAssignSpecification, PropertyWalkSkipsTheResultsHtml) {
     assign.GetAssignItems().Add(Item("b", "2"));
     EXPECT_EQ(PropertyWalkText(assign), "1 2 4 5 200:1 201:1 200:2 201:2 end -1");
 
-    CText text("stale");
-    EXPECT_EQ(assign.GetProperty(text, 200, 3), 0);
-    EXPECT_EQ(Str(text), "");
+    CText text;
+    EXPECT_EQ(assign.GetProperty(text, 200, 3), -2);
+    EXPECT_FALSE(assign.IsValidProperty(200, 3));
     EXPECT_EQ(assign.GetProperty(text, 201, 2), 0);
     EXPECT_EQ(Str(text), "2");
-    EXPECT_EQ(assign.SetProperty(CText(std::string(200, 'n').c_str()), 200, 1), -2);
+    // A name is replaced in its 256-byte field with the bytes after its NUL kept as read; one longer than the
+    // field is refused.
+    const char* name = assign.GetAssignItems().GetAt(0)->name;
+    std::memcpy(assign.GetAssignItems().GetAt(0)->name + 100, "kept", 4);
+    EXPECT_EQ(assign.SetProperty(CText("bc"), 200, 1), -2);
+    EXPECT_EQ(std::string(name, 3), std::string("bc\0", 3));
+    EXPECT_EQ(std::string(name + 100, 4), "kept");
+    const std::string longest(256, 'n');
+    EXPECT_EQ(assign.SetProperty(CText(longest.c_str()), 200, 1), -2);
     EXPECT_EQ(assign.GetProperty(text, 200, 1), 0);
-    EXPECT_EQ(text.GetCharacterCount(), 127u);
+    EXPECT_EQ(Str(text), longest);
+    EXPECT_EQ(assign.SetProperty(CText((longest + "n").c_str()), 200, 1), -1);
+    EXPECT_EQ(assign.GetProperty(text, 200, 1), 0);
+    EXPECT_EQ(Str(text), longest);
     EXPECT_EQ(assign.SetProperty(CText("x"), 201, 9), -2);
 }
 

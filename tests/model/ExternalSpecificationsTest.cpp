@@ -78,13 +78,16 @@ TEST(TExternalQuerySpecification, TheFirstItemWithPairsWins) {
         static_cast<TExternalQuerySpecification&>(*spec).GetTarget(target);
         EXPECT_EQ(Str(target), c.target);
     }
-    // Keywords of the four-character layouts read back as four characters, NULs included.
+    // Keywords of the four-character layouts keep a NUL of their own but not the zero padding after them.
     auto fourCharacters = ReadFromItems(FourCC("aevt"), {{"aevt", aevt}});
-    EXPECT_EQ(Pairs(*fourCharacters), std::string("k\0x\0=from aevt;", 15));
+    EXPECT_EQ(Pairs(*fourCharacters), std::string("k\0x=from aevt;", 14));
     auto longRecords = ReadFromItems(FourCC("aevt"), {{"aevt", aevtLong}}, 0, 0x01000003);
-    EXPECT_EQ(Pairs(*longRecords), std::string("kw\0\0=long form;", 15));
-    auto first = ReadFromItems(FourCC("aevt"), {{"exev", exev}, {"aevt", aevt}});
-    EXPECT_EQ(Pairs(*first), "k=from exev;");
+    EXPECT_EQ(Pairs(*longRecords), "kw=long form;");
+    // The fullest copy wins in either order.
+    for (const auto& items : {std::vector<std::pair<std::string, Bytes>>{{"exev", exev}, {"aevt", aevt}},
+                              std::vector<std::pair<std::string, Bytes>>{{"aevt", aevt}, {"exev", exev}}}) {
+        EXPECT_EQ(Pairs(*ReadFromItems(FourCC("aevt"), items)), "k=from exev;");
+    }
     // A count that claims more records than the item holds is refused.
     ReadFromItems(FourCC("aevt"), {{"exev", Header("aaaa", "bbbb", "dll", 2)}}, -1);
     ReadFromItems(FourCC("aevt"), {{"exev", Bytes(10, 0)}}, -1);
@@ -97,7 +100,7 @@ TEST(TExternalQuerySpecification, LongValuesAreCutOnlyInTheShortLayout) {
     auto full = ReadFromItems(FourCC("aevt"), {{"exev", written.Item("exev")}});
     EXPECT_EQ(Pairs(*full), "key=" + value + ";");
     auto cut = ReadFromItems(FourCC("aevt"), {{"aevt", written.Item("aevt")}});
-    EXPECT_EQ(Pairs(*cut), std::string("key\0=", 5) + value.substr(0, 255) + ";");
+    EXPECT_EQ(Pairs(*cut), "key=" + value.substr(0, 255) + ";");
 }
 
 TEST(TExternalQuerySpecification, PropertyWalkDependsOnThePlatform) {
@@ -125,10 +128,16 @@ TEST(TExternalQuerySpecification, PropertiesReadAndReplaceCodesAndPairs) {
     CText text;
     EXPECT_EQ(external->GetProperty(text, 116, 0), 0);
     EXPECT_EQ(Str(text), "code");
-    EXPECT_EQ(external->SetProperty(CText("ab"), 116, 0), 0);
-    EXPECT_EQ(external->GetEventId(), FourCC("ab  "));
-    EXPECT_EQ(external->SetProperty(CText("toolong"), 115, 0), 0);
-    EXPECT_EQ(external->GetEventClass(), FourCC("tool"));
+    // A code is four bytes exactly, and a text must fit its file field: what does not is refused whole.
+    EXPECT_EQ(external->SetProperty(CText("abcd"), 116, 0), 0);
+    EXPECT_EQ(external->GetEventId(), FourCC("abcd"));
+    for (const std::string& refused : {std::string("ab"), std::string("toolong")}) {
+        EXPECT_NE(external->SetProperty(CText(refused.c_str()), 115, 0), 0);
+        EXPECT_EQ(external->GetEventClass(), FourCC("clas"));
+    }
+    EXPECT_NE(external->SetProperty(CText(std::string(65, 't').c_str()), 114, 0), 0);
+    EXPECT_EQ(external->SetProperty(CText(std::string(64, 't').c_str()), 114, 0), 0);
+    EXPECT_NE(external->SetProperty(CText(std::string(33, 'k').c_str()), 117, 1), 0);
     EXPECT_EQ(external->SetProperty(CText("9"), 118, 1), 0);
     EXPECT_EQ(Pairs(*external), "a=9;");
     EXPECT_EQ(external->GetProperty(text, 117, 2), -2);

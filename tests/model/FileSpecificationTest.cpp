@@ -18,15 +18,15 @@ TEST(TFileQuerySpecification, ItemsRoundTripAndEmptyArgumentsAreDropped) {
     file.AddArgument(CText("v"));
     file.AddArgument(CText("w"));
     WrittenSpec written(file);
-    EXPECT_EQ(written.Tags(), "flnm|flmd|vbls|vbls|acsg|push|expd|");
+    EXPECT_EQ(written.Tags(), "flnm|flmd|vbls|vbls|vbls|acsg|push|expd|");
     EXPECT_EQ(written.Item("flmd"), Long('r'));
+    EXPECT_EQ(written.Item("vbls"), Bytes{0});  // the empty argument keeps its place
     std::unique_ptr<TQuerySpecification> copy = written.ReadBack();
     auto& read = static_cast<TFileQuerySpecification&>(*copy);
-    ASSERT_EQ(read.GetArgumentCount(), 2u);
-    EXPECT_EQ(Str(*read.GetArgument(0)), "v");
-    EXPECT_EQ(Str(*read.GetArgument(1)), "w");
-    EXPECT_EQ(read.GetArgument(2), nullptr);
-    EXPECT_FALSE(copy->IsEqual(file));  // the empty argument is gone
+    ASSERT_EQ(read.GetArgumentCount(), 3u);
+    EXPECT_EQ(Str(*read.GetArgument(0)), "");
+    EXPECT_EQ(Str(*read.GetArgument(2)), "w");
+    EXPECT_TRUE(copy->IsEqual(file));
     EXPECT_EQ(WrittenSpec(*copy).items, written.items);
 
     file.mode = 'a';
@@ -34,7 +34,7 @@ TEST(TFileQuerySpecification, ItemsRoundTripAndEmptyArgumentsAreDropped) {
     file.macType = "TEXT";
     file.macCreator = "ttxt";
     WrittenSpec writing(file);
-    EXPECT_EQ(writing.Tags(), "flnm|flmd|vbls|vbls|acsg|fnvr|mctp|mccr|push|expd|");
+    EXPECT_EQ(writing.Tags(), "flnm|flmd|vbls|vbls|vbls|acsg|fnvr|mctp|mccr|push|expd|");
     std::unique_ptr<TQuerySpecification> appended = writing.ReadBack();
     EXPECT_EQ(static_cast<TFileQuerySpecification&>(*appended).mode, 'a');
     EXPECT_EQ(WrittenSpec(*appended).items, writing.items);
@@ -54,7 +54,12 @@ TEST(TFileQuerySpecification, PropertyWalkFollowsTheMode) {
         TFileQuerySpecification file;
         file.mode = c.mode;
         EXPECT_EQ(PropertyWalkText(file), c.walk) << c.mode;
-        EXPECT_TRUE(file.IsValidProperty(214, 0));
+        // What the walk does not visit is not the action's to find or replace in.
+        const std::string walk = c.walk;
+        for (int32_t id = 210; id <= 215; ++id) {
+            EXPECT_EQ(file.IsValidProperty(id, 0), walk.find(std::to_string(id)) != std::string::npos)
+                << c.mode << " " << id;
+        }
     }
 }
 
@@ -72,11 +77,14 @@ TEST(TFileQuerySpecification, StoreVariableExistsOnlyInReadMode) {
     EXPECT_EQ(Str(text), "w");
 
     file.mode = 'w';
-    text = "stale";
-    EXPECT_EQ(file.GetProperty(text, 214, 0), 0);
-    EXPECT_EQ(Str(text), "");
+    EXPECT_EQ(file.GetProperty(text, 214, 0), -2);
     file.SetProperty(CText("z"), 214, 0);
     EXPECT_EQ(Str(*file.GetArgument(0)), "w");
+
+    // Without an argument the empty text shown, written back, adds none.
+    TFileQuerySpecification unset;
+    unset.SetProperty(CText(""), 214, 0);
+    EXPECT_EQ(unset.GetArgumentCount(), 0u);
 }
 
 TEST(TFileQuerySpecification, WorksWithoutADataSourceThroughItsExecutor) {

@@ -85,9 +85,14 @@ TEST(TForSpecification, UnnamedLoopVariablesGetConsecutiveGeneratedNames) {
     b->LoopVariable() = "";
     EXPECT_TRUE(a->CheckChildren(nullptr));
     EXPECT_TRUE(b->CheckChildren(nullptr));
-    const std::string nameA = Str(a->LoopVariable()), nameB = Str(b->LoopVariable());
+    const std::string nameA = Str(a->RunVariable()), nameB = Str(b->RunVariable());
     ASSERT_EQ(nameA.rfind("__loop_var", 0), 0u);
     EXPECT_EQ(std::stoul(nameB.substr(10)), std::stoul(nameA.substr(10)) + 1);
+    // The name is the walk's: the action still has no loop variable and writes none; a second check keeps it.
+    EXPECT_TRUE(a->LoopVariable().IsEmpty());
+    EXPECT_EQ(WrittenSpec(*a).Item("lvar"), Bytes());
+    EXPECT_TRUE(a->CheckChildren(nullptr));
+    EXPECT_EQ(Str(a->RunVariable()), nameA);
 }
 
 TEST(TForSpecification, ItemsAndPropertiesFollowTheFiveMembers) {

@@ -284,6 +284,20 @@ TEST(TUnknownTypeSpecification, KeepsItemsAroundTheBaseItems) {
     std::unique_ptr<TQuerySpecification> other =
         ReadFromItems(FourCC("wxyz"), {{"lead", Long(2)}, {"rslt", TextItem("r")}});
     EXPECT_FALSE(other->IsEqual(*later));
+
+    // A tag that comes back after base items stays there, each of its items in its own place, save after
+    // save.
+    auto repeated = ReadFromItems(FourCC("wxyz"), {{"new1", TextItem("one")},
+                                                   {"pare", TextItem("Root")},
+                                                   {"new1", TextItem("two")},
+                                                   {"cmnt", TextItem("note")},
+                                                   {"new2", Long(7)}});
+    WrittenSpec repeatedWritten(*repeated);
+    EXPECT_EQ(repeatedWritten.Tags(), "new1|pare|new1|cmnt|new2|");
+    EXPECT_EQ(repeatedWritten.Item("new1"), TextItem("one"));
+    std::unique_ptr<TQuerySpecification> reread = repeatedWritten.ReadBack();
+    EXPECT_TRUE(reread->IsEqual(*repeated));
+    EXPECT_EQ(WrittenSpec(*reread).file.bytes, repeatedWritten.file.bytes);
 }
 
 // The parameter lists: removal by index, and which list deletes its objects.

@@ -215,7 +215,7 @@ TEST(TQuerySpecification, PropertyWalkAndAccess) {
     EXPECT_EQ(specification.GetProperty(text, 6, 0), -2);
 }
 
-TEST(TQuerySpecification, EqualityComparesTheStoredTextsButNotPairsOrParent) {
+TEST(TQuerySpecification, EqualityComparesTheStoredTextsAndPairsButNotTheParent) {
     const struct {
         const char* what;
         std::function<void(TQuerySpecification&)> change;
@@ -227,7 +227,7 @@ TEST(TQuerySpecification, EqualityComparesTheStoredTextsButNotPairsOrParent) {
              pairs.Add(CText("a"), CText("b"));
              s.SetAssignments(pairs);
          },
-         true},
+         false},
         {"parent", [](TQuerySpecification& s) { s.SetParentName(CText("other")); }, true},
         {"name case", [](TQuerySpecification& s) { s.SetName(CText("ACTION")); }, true},
         {"name", [](TQuerySpecification& s) { s.SetName(CText("other")); }, false},

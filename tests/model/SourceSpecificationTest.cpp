@@ -119,19 +119,16 @@ TEST(TSourceSpecification, LoginsAreStoredEncipheredAndCutAtTheirFirstNul) {
     EXPECT_EQ(Get(action, &TSourceSpecification::GetDeploymentUser), "ab");
 }
 
-TEST(TSourceSpecification, PropertyWalkVisitsTheLoginsAfterTheComment) {
+TEST(TSourceSpecification, PropertyWalkVisitsTheActionsOwnLoginsAfterTheComment) {
     TQueryDocument document;
     FillDocument(document);
     TCustomSpecification action;
     action.SetDocument(&document);
+    action.SetDataSourceType(FourCC("odbc"));
     std::vector<std::string> walk = PropertyWalk(action);
     walk.resize(7);
     EXPECT_THAT(walk, ElementsAre("1,0", "2,0", "20,0", "21,0", "3,0", "4,0", "5,0"));
 
-    CText text;
-    EXPECT_EQ(action.GetProperty(text, 20, 0), 0);
-    EXPECT_EQ(Str(text), "doc-user");
-    action.SetDataSourceType(FourCC("odbc"));
     EXPECT_EQ(action.SetProperty("typed-user", 20, 0), -2);
     EXPECT_EQ(action.SetProperty("typed-pass", 21, 0), -2);
     EXPECT_EQ(Str(action.GetDataSourceRecord()->user), "typed-user");
