@@ -180,7 +180,7 @@ bool SiteNumberToSql(CText& value, char decimal, char thousands) {
     }
     if (groups && grouped != 3) return false;
     if (at < count && bytes[at] == decimal) {
-        number += ".";
+        number += digits == 0 ? "0." : ".";
         for (++at; at < count && IsDigit(bytes[at]); ++at, ++digits) number.AppendChar(bytes[at]);
     }
     if (digits == 0) return false;
@@ -351,6 +351,10 @@ bool TSQLSearchGenerator::IsBoundType(uint32_t type) {
            type == FourCC("vbin") || type == FourCC("vcha");
 }
 
+bool TSQLSearchGenerator::IsTextType(uint32_t type) {
+    return IsCharacterType(type) || IsBoundType(type);
+}
+
 bool TSQLSearchGenerator::IsKeyCriterion(const CriterionRecord& row) {
     return FieldText(row.nullIfEmpty) == CText(kKeyCriterionMark);
 }
@@ -388,7 +392,7 @@ void TSQLSearchGenerator::ExpandValue(CText& value, uint32_t columnType, TValueO
         return;
     }
     // The request's text for a text column is compared as typed: quoted or bound, never read as a number.
-    if (IsCharacterType(columnType) || IsBoundType(columnType)) return;
+    if (IsTextType(columnType)) return;
     origin.safe = ToSqlNumber(value);
     if (origin.safe && IsNumericType(columnType)) MakeDatabaseNumber(value);
     if (!origin.safe && IsNumericType(columnType) && !value.IsEmpty()) RefuseValue(value, "is no number");
@@ -439,7 +443,8 @@ void TSQLSearchGenerator::RefuseValue(const CText& value, const char* why) {
 }
 
 bool TSQLSearchGenerator::ReadsBackslashEscapes() {
-    if (dataSource_ == nullptr) return false;
+    // Without a request the statement is only shown, as the developer wrote it.
+    if (dataSource_ == nullptr || context_ == nullptr) return false;
     switch (dataSource_->ReadBackslashReading()) {
         case TDataSource::BackslashReading::Plain:
             return false;
@@ -604,7 +609,7 @@ void TSQLSearchGenerator::BuildInList(CText& value, bool quote, uint32_t columnT
         item.TrimSpaces(false);
         item.TrimSpaces(true);
         const bool literal = expanded ? IsSafeQuotedLiteral(item) : IsQuotedLiteral(item);
-        if (!literal) WriteListItem(item, columnType);
+        if (!literal) WriteListItem(item, columnType, expanded);
         if (start > 0) list += ",";
         list += item;
         start = i + 1;
@@ -620,15 +625,17 @@ void TSQLSearchGenerator::ListArrayCells(const Array& array, uint32_t columnType
             const auto columnIndex = static_cast<int32_t>(c);
             CText cell;
             cell.Assign(array.GetCellData(rowIndex, columnIndex), array.GetCellLength(rowIndex, columnIndex));
-            if (!IsSafeQuotedLiteral(cell)) WriteListItem(cell, columnType);
+            if (!IsSafeQuotedLiteral(cell)) WriteListItem(cell, columnType, true);
             if (r > 1 || c > 1) list += ", ";
             list += cell;
         }
     }
 }
 
-void TSQLSearchGenerator::WriteListItem(CText& item, uint32_t columnType) {
-    if (!IsCharacterType(columnType) && ToSqlNumber(item)) {
+void TSQLSearchGenerator::WriteListItem(CText& item, uint32_t columnType, bool fromRequest) {
+    // The developer writes numbers as SQL does; a request in the site's form.
+    const bool number = fromRequest ? ToSqlNumber(item) : SiteNumberToSql(item, '.', '\0');
+    if (!IsTextType(columnType) && number) {
         if (IsNumericType(columnType)) MakeDatabaseNumber(item);
         return;
     }

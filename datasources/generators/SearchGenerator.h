@@ -84,7 +84,7 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     void RefuseValue(const CText& value, const char* why);
     bool RefuseDateTime(const CText& value);
     // Whether the connection reads a backslash in a text literal as an escape; when it cannot tell, the
-    // statement is refused.
+    // statement is refused. Without a request (the statement is only shown) the text stands as written.
     bool ReadsBackslashEscapes();
     // Refuses the statement for a value holding a NUL byte (a statement is a C string, and a bound value
     // would be cut or rejected by the driver); true then.
@@ -102,6 +102,8 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     static bool IsNumericType(uint32_t type);
     // The column types whose values the data source can bind as parameters.
     static bool IsBoundType(uint32_t type);
+    // Character and binary columns: a value is compared as its bytes, never read as a number.
+    static bool IsTextType(uint32_t type);
     static bool IsKeyCriterion(const CriterionRecord& row);
     static bool ReadsTrue(const CText& text) { return LowerCaseFourCC(text) == FourCC("true"); }
 
@@ -121,7 +123,7 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     // already, a number, a bound parameter or a quoted text of its own.
     void BuildInList(CText& value, bool quote, uint32_t columnType);
     void ListArrayCells(const Array& array, uint32_t columnType, CText& list);
-    void WriteListItem(CText& item, uint32_t columnType);
+    void WriteListItem(CText& item, uint32_t columnType, bool fromRequest);
     // A LIKE comparison that matches the value itself at the operator's place.
     void AppendPattern(CText& text, uint32_t operatorCode, CText& value);
     // A text expanded from a field of the specification.

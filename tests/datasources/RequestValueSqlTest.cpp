@@ -132,6 +132,7 @@ TEST(RequestValueSqlTest, NumbersAreReadInTheSitesFormAndWrittenInSqls) {
         {"price", "1,5", "(i1.price=1.5)"},
         {"price", "-1.234,5", "(i1.price=-1234.5)"},
         {"price", " 2e3 ", "(i1.price=2e3)"},
+        {"price", "-,5", "(i1.price=-0.5)"},
         {"id", "7", "(i1.id=7)"},
         {"unlisted", "1,5", "(unlisted=1.5)"},
         {"name", "1,5", "(i1.name='1,5')"},
@@ -253,6 +254,13 @@ TEST(RequestValueSqlTest, InListsBindOrQuoteEachItem) {
         EXPECT_EQ(outcome.where, c.where) << c.first.value << " " << c.n;
         EXPECT_EQ(source.bound, c.bound) << c.first.value << " " << c.n;
     }
+
+    GeneratorContext context;
+    context.decimalChar = ",";
+    BindingDataSource source;
+    EXPECT_EQ(Search(context, source, {{"", "isin", "price", "items", "1.5,2"}}).where,
+              "(i1.price in (1.5,2))")
+        << "the developer's list holds numbers as SQL writes them, whatever the site's form";
 }
 
 TEST(RequestValueSqlTest, PatternsMatchTheValuesOwnWildcardsLiterally) {
