@@ -42,10 +42,13 @@ bool IsNullTest(const TColumnInfo& column) {
            static_cast<uint32_t>(column.operatorCode) == FourCC("nnul");
 }
 
-void AddCriterion(CCriteriaArray& criteria, const TColumnInfo& column, const QString& value,
-                  bool includeIfEmpty) {
+// A criterion on a key column: an empty key (a NULL part of the shown row's key) names no row, so the
+// detail search finds nothing and an update or delete is refused rather than changing every match.
+void AddKeyCriterion(CCriteriaArray& criteria, const TColumnInfo& key, size_t position, bool includeIfEmpty) {
     CriterionRecord record;
-    FillCriterionRecord(record, column, value, Conjunction(criteria.GetCount()), "iseq", includeIfEmpty);
+    FillCriterionRecord(record, key, KeyValue(key, position), Conjunction(criteria.GetCount()), "iseq",
+                        includeIfEmpty);
+    WriteField(record.nullIfEmpty, QLatin1String(kKeyCriterionMark));
     criteria.Add(record);
 }
 
@@ -93,8 +96,7 @@ void TInfoBase::BuildSelectedColumns(CSearchColumnArray& records) const {
 void TInfoBase::BuildKeyCriteria(CCriteriaArray& criteria, const TInfoBase& page) {
     KeyColumnList keys;
     page.CollectKeyColumns(keys);
-    for (size_t i = 0; i < keys.size(); ++i)
-        AddCriterion(criteria, *keys[i], KeyValue(*keys[i], i + 1), false);
+    for (size_t i = 0; i < keys.size(); ++i) AddKeyCriterion(criteria, *keys[i], i + 1, false);
 }
 
 void TInfoBase::AddColumnRecord(CColumnInfoArray& records, const TColumnInfo& column) {
@@ -152,7 +154,7 @@ void TDetailsInfo::BuildUpdateCriteria(const QString& qualifiedTable, CCriteriaA
     CollectKeyColumns(keys);
     for (size_t i = 0; i < keys.size(); ++i) {
         if (!IsSameTable(keys[i]->GetQualifiedTableName(), qualifiedTable)) continue;
-        AddCriterion(criteria, *keys[i], KeyValue(*keys[i], i + 1), true);
+        AddKeyCriterion(criteria, *keys[i], i + 1, true);
         AddColumnRecord(records, *keys[i]);
     }
 }
@@ -180,7 +182,7 @@ void TDetailsInfo::BuildDeleteCriteria(CCriteriaArray& criteria, CColumnInfoArra
     KeyColumnList keys;
     CollectKeyColumnsOfTable(deleteTable, keys);
     for (size_t i = 0; i < keys.size(); ++i) {
-        AddCriterion(criteria, *keys[i], KeyValue(*keys[i], i + 1), true);
+        AddKeyCriterion(criteria, *keys[i], i + 1, true);
         AddColumnRecord(records, *keys[i]);
     }
 }

@@ -164,6 +164,10 @@ void TDataSource::MakeDateLiteral(CText&, const CText&) {}
 void TDataSource::MakeTimeLiteral(CText&, const CText&) {}
 void TDataSource::MakeTimestampLiteral(CText&, const CText&) {}
 void TDataSource::MakeNumberLiteral(CText&, const CText&) {}
+
+TDataSource::BackslashReading TDataSource::ReadBackslashReading() {
+    return BackslashReading::Plain;
+}
 void TDataSource::GetTypeName(CText& name) {
     name = "";
 }

@@ -53,14 +53,7 @@ bool TSQLChangeGenerator::PrepareValue(const ValueRecord& record, const CText& c
                                        CText& value, TValueOrigin& origin) {
     value = FieldText(record.value);
     if (value.IsQuoted()) return true;
-    origin.expanded = Expand(value);
-    if (origin.expanded) origin.safe = IsSafeNumber(value);
-    if (IsNumericType(ColumnType(table, column)) && IsPlainNumber(value) && context_ != nullptr &&
-        dataSource_ != nullptr) {
-        CText decimal;
-        context_->GetDBDecimalChar(decimal);
-        dataSource_->MakeNumberLiteral(value, decimal);
-    }
+    ExpandValue(value, ColumnType(table, column), origin);
     return false;
 }
 
@@ -216,6 +209,6 @@ int16_t TSQLCustomGenerator::Execute() {
     CText startRow, maximum;
     customSpecification_->GetStartRow(startRow);
     customSpecification_->GetMaxMatches(maximum);
-    if (!ApplyFetchWindow(startRow, maximum)) customSpecification_->SetMaxMatches(&maximum);
+    ApplyFetchWindow(startRow, maximum);
     return TSQLQueryGenerator::Execute();
 }

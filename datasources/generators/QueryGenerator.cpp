@@ -73,38 +73,50 @@ bool IsWholeNumberText(const CText& text) {
 
 namespace {
 
-// The number a whole-number text reads as, written plainly; a blank text becomes empty.
-CText PlainNumber(const CText& text) {
-    CText plain;
+constexpr uint32_t kLargestRow = 0x7FFFFFFFu;
+// A blank maximum: every row.
+constexpr uint32_t kNoRowLimit = 0xFFFFFFFFu;
+
+// The row number a fetch-window text gives: its default when blank, 0 when it is no whole number from 1
+// to kLargestRow.
+uint32_t RowNumber(const CText& text, uint32_t blank) {
+    if (!IsWholeNumberText(text)) return 0;
     CText trimmed = text;
     trimmed.TrimSpaces(false);
-    if (!trimmed.IsEmpty()) plain.AppendUnsignedLong(trimmed.ToUnsigned());
-    return plain;
+    trimmed.TrimSpaces(true);
+    if (trimmed.IsEmpty()) return blank;
+    const char* bytes = trimmed.GetText();
+    if (bytes[0] == '-') return 0;
+    uint64_t number = 0;
+    for (uint32_t i = bytes[0] == '+' ? 1 : 0; i < trimmed.GetCharacterCount(); ++i) {
+        number = number * 10 + static_cast<uint32_t>(bytes[i] - '0');
+        if (number > kLargestRow) return 0;
+    }
+    return static_cast<uint32_t>(number);
 }
 
 CText FetchWindowRefusal(const char* what, const CText& value) {
     CText reason(what);
     reason += " \"";
     reason += value;
-    reason += "\" is not a whole number: the action was not run.";
+    reason += "\" is not a whole number from 1 to 2147483647: the action was not run.";
     return reason;
 }
 
 }  // namespace
 
-bool TSQLQueryGenerator::ApplyFetchWindow(CText startRow, CText& maximum) {
+void TSQLQueryGenerator::ApplyFetchWindow(CText startRow, CText maximum) {
     if (context_ != nullptr && !startRow.IsEmpty()) context_->ExpandMetaTags(startRow, -1, 0, 0, 1, 0);
     if (context_ != nullptr && !maximum.IsEmpty()) context_->ExpandMetaTags(maximum, -1, 0, 0, 1, 0);
-    if (!IsWholeNumberText(startRow)) Refuse(FetchWindowRefusal("The start row", startRow));
-    if (!IsWholeNumberText(maximum)) Refuse(FetchWindowRefusal("The maximum number of rows", maximum));
-    if (IsRefused()) return true;
-    startRow = PlainNumber(startRow);
-    if (startRow.ToUnsigned() == 0) startRow = "1";
-    maximum = PlainNumber(maximum);
-    const bool accepted = maximum.ToUnsigned() < 0x80000000u;
-    if (!accepted) maximum = "";
-    if (dataSource_ != nullptr) dataSource_->SetFetchWindow(startRow, maximum);
-    return accepted;
+    const uint32_t first = RowNumber(startRow, 1);
+    const uint32_t rows = RowNumber(maximum, kNoRowLimit);
+    if (first == 0) Refuse(FetchWindowRefusal("The start row", startRow));
+    if (rows == 0) Refuse(FetchWindowRefusal("The maximum number of rows", maximum));
+    if (IsRefused() || dataSource_ == nullptr) return;
+    CText firstText, rowsText;
+    firstText.AppendUnsignedLong(first);
+    if (rows != kNoRowLimit) rowsText.AppendUnsignedLong(rows);
+    dataSource_->SetFetchWindow(firstText, rowsText);
 }
 
 void SplitAtChar(const CText& source, CText& first, CText& second, char separator, bool forward) {

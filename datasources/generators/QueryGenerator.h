@@ -44,10 +44,10 @@ class TSQLQueryGenerator : public TQueryGenerator {
 
   protected:
     // Expands the start row and the maximum rows for the request and hands them to the data source as
-    // whole numbers: a start row that is no number above 0 becomes 1, a maximum of 2^31 or more (a negative
-    // one) is emptied. Anything but a whole number refuses the statement. False when the maximum was
-    // emptied, for the caller to store back.
-    bool ApplyFetchWindow(CText startRow, CText& maximum);
+    // whole numbers; a blank start row is 1 and a blank maximum is no limit. Anything but a whole number
+    // from 1 to 2^31 - 1 refuses the statement. The action's own texts are never changed: the engine
+    // shares one action between requests.
+    void ApplyFetchWindow(CText startRow, CText maximum);
     // Keeps the statement from running; the first reason is the one reported.
     void Refuse(const CText& reason);
     bool IsRefused() const { return !refusal_.IsEmpty(); }

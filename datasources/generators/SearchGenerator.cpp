@@ -5,6 +5,7 @@
 
 #include "datasources/DataSource.h"
 #include "datasources/calc/CalcEvaluator.h"
+#include "foundation/DateParsers.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/runtime/RequestContext.h"
 #include "model/runtime/VariableServices.h"
@@ -20,6 +21,9 @@ constexpr uint32_t kIsNull = FourCC("inul");
 constexpr uint32_t kIsNotNull = FourCC("nnul");
 constexpr uint32_t kLeftOuter = FourCC(" *= ");
 constexpr uint32_t kRightOuter = FourCC(" =* ");
+constexpr char kLikeEscape = '!';
+// A refused value is shown in the error at most this long.
+constexpr uint32_t kShownValueLength = 60;
 
 // The comparison symbol of an operator code; "=" for iseq and every unknown code.
 const char* ComparisonSymbol(uint32_t code) {
@@ -65,6 +69,16 @@ uint32_t ConjunctionCode(CText conjunction) {
 
 void InsertAt(CText& text, uint32_t position, const char* insertion) {
     text.ReplaceRange(position, 0, CText(insertion));
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int DaysInMonth(int month, int year) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 1 && leap ? 29 : kDays[month];
 }
 
 }  // namespace
@@ -138,6 +152,68 @@ bool IsSqlIdentifier(const CText& text) {
     }
 }
 
+bool SiteNumberToSql(CText& value, char decimal, char thousands) {
+    const char* bytes = value.GetText();
+    const uint32_t count = value.GetCharacterCount();
+    uint32_t at = 0;
+    while (at < count && bytes[at] == ' ') ++at;
+    CText number;
+    if (at < count && (bytes[at] == '+' || bytes[at] == '-')) {
+        if (bytes[at] == '-') number += "-";
+        ++at;
+    }
+    // Thousands characters stand between groups of three digits after the first group.
+    uint32_t digits = 0;
+    uint32_t grouped = 0;  // digits since the last thousands character
+    bool groups = false;
+    for (; at < count; ++at) {
+        if (IsDigit(bytes[at])) {
+            number.AppendChar(bytes[at]);
+            ++digits;
+            ++grouped;
+        } else if (thousands != '\0' && bytes[at] == thousands && digits > 0 && (!groups || grouped == 3)) {
+            groups = true;
+            grouped = 0;
+        } else {
+            break;
+        }
+    }
+    if (groups && grouped != 3) return false;
+    if (at < count && bytes[at] == decimal) {
+        number += digits == 0 ? "0." : ".";
+        for (++at; at < count && IsDigit(bytes[at]); ++at, ++digits) number.AppendChar(bytes[at]);
+    }
+    if (digits == 0) return false;
+    if (at < count && (bytes[at] == 'e' || bytes[at] == 'E')) {
+        number += "e";
+        ++at;
+        if (at < count && (bytes[at] == '+' || bytes[at] == '-')) number.AppendChar(bytes[at++]);
+        const uint32_t exponent = at;
+        for (; at < count && IsDigit(bytes[at]); ++at) number.AppendChar(bytes[at]);
+        if (at == exponent) return false;
+    }
+    while (at < count && bytes[at] == ' ') ++at;
+    if (at != count) return false;
+    value = number;
+    return true;
+}
+
+bool ReadsAsDateTime(const CText& value, const CText& format, uint32_t type) {
+    if (value.IsEmpty() || format.IsEmpty()) return true;
+    struct tm time = {};
+    const char* end = ParseDateTimeByFormat(value.GetText(), format.GetText(), time);
+    if (end == nullptr) return false;
+    while (*end == ' ') ++end;
+    if (*end != '\0') return false;
+    const bool timeValid = time.tm_hour >= 0 && time.tm_hour < 24 && time.tm_min >= 0 && time.tm_min < 60 &&
+                           time.tm_sec >= 0 && time.tm_sec < 61;
+    if (type == FourCC("time")) return timeValid;
+    const int year = time.tm_year + 1900;
+    const bool dateValid = time.tm_mon >= 0 && time.tm_mon < 12 && time.tm_mday >= 1 &&
+                           time.tm_mday <= DaysInMonth(time.tm_mon, year);
+    return dateValid && (type == FourCC("date") || timeValid);
+}
+
 TSQLSearchGenerator::TSQLSearchGenerator(TRequestContext* context, TSearchSpecification* specification,
                                          TDataSource* dataSource)
     : TSQLQueryGenerator(context, specification, dataSource), searchSpecification_(specification) {}
@@ -185,7 +261,7 @@ void TSQLSearchGenerator::FetchWindow() {
     CText startRow, maximum;
     searchSpecification_->GetStartRow(startRow);
     searchSpecification_->GetMaxMatches(maximum);
-    if (!ApplyFetchWindow(startRow, maximum)) searchSpecification_->SetMaxMatches(&maximum);
+    ApplyFetchWindow(startRow, maximum);
 }
 
 void TSQLSearchGenerator::ResetAliases() {
@@ -270,6 +346,19 @@ bool TSQLSearchGenerator::IsNumericType(uint32_t type) {
            type == FourCC("mone");
 }
 
+bool TSQLSearchGenerator::IsBoundType(uint32_t type) {
+    return type == FourCC("biny") || type == FourCC("lbin") || type == FourCC("lcha") ||
+           type == FourCC("vbin") || type == FourCC("vcha");
+}
+
+bool TSQLSearchGenerator::IsTextType(uint32_t type) {
+    return IsCharacterType(type) || IsBoundType(type);
+}
+
+bool TSQLSearchGenerator::IsKeyCriterion(const CriterionRecord& row) {
+    return FieldText(row.nullIfEmpty) == CText(kKeyCriterionMark);
+}
+
 bool TSQLSearchGenerator::IsHarnelSQL() const {
     return dataSource_ != nullptr && dataSource_->IsHarnelSQL();
 }
@@ -295,6 +384,25 @@ CText TSQLSearchGenerator::ExpandedField(const char (&field)[128]) {
     return text;
 }
 
+void TSQLSearchGenerator::ExpandValue(CText& value, uint32_t columnType, TValueOrigin& origin) {
+    // A value that expansion produced is data: it is never expanded again.
+    if (!origin.expanded) origin.expanded = Expand(value);
+    if (!origin.expanded) {
+        if (IsNumericType(columnType) && IsPlainNumber(value)) MakeDatabaseNumber(value);
+        return;
+    }
+    // The request's text for a text column is compared as typed: quoted or bound, never read as a number.
+    if (IsTextType(columnType)) return;
+    origin.safe = ToSqlNumber(value);
+    if (origin.safe && IsNumericType(columnType)) MakeDatabaseNumber(value);
+    if (!origin.safe && IsNumericType(columnType) && !value.IsEmpty()) RefuseValue(value, "is no number");
+}
+
+bool TSQLSearchGenerator::RefuseDateTime(const CText& value) {
+    RefuseValue(value, "does not read as a date or time in the site's format");
+    return false;
+}
+
 bool TSQLSearchGenerator::IsPlainNumber(const CText& value) {
     CText decimal, currency, thousands;
     if (context_ != nullptr) {
@@ -306,37 +414,83 @@ bool TSQLSearchGenerator::IsPlainNumber(const CText& value) {
     return evaluator.IsPlainNumber(value) != 0;
 }
 
-// The CALC number test also accepts forms such as len(...) and the constants true and false: a value
-// written without quotes must in addition consist of nothing but number characters.
-bool TSQLSearchGenerator::IsSafeNumber(const CText& value) {
+bool TSQLSearchGenerator::ToSqlNumber(CText& value) {
     CText decimal, thousands;
     if (context_ != nullptr) {
         context_->GetDecimalChar(decimal);
         context_->GetThousandsChar(thousands);
     }
-    const char* bytes = value.GetText();
-    for (uint32_t i = 0; i < value.GetCharacterCount(); ++i) {
-        const char c = bytes[i];
-        const bool numberCharacter = (c >= '0' && c <= '9') || std::strchr("+-.,eE ", c) != nullptr ||
-                                     (!decimal.IsEmpty() && c == decimal.GetText()[0]) ||
-                                     (!thousands.IsEmpty() && c == thousands.GetText()[0]);
-        if (!numberCharacter) return false;
+    return SiteNumberToSql(value, decimal.IsEmpty() ? '.' : decimal.GetText()[0],
+                           thousands.IsEmpty() ? '\0' : thousands.GetText()[0]);
+}
+
+void TSQLSearchGenerator::MakeDatabaseNumber(CText& value) {
+    if (context_ == nullptr || dataSource_ == nullptr) return;
+    CText decimal;
+    context_->GetDBDecimalChar(decimal);
+    dataSource_->MakeNumberLiteral(value, decimal);
+}
+
+void TSQLSearchGenerator::RefuseValue(const CText& value, const char* why) {
+    CText reason("The value \"");
+    CText shown = value;
+    if (shown.GetCharacterCount() > kShownValueLength) shown.SubString(0, kShownValueLength);
+    reason += shown;
+    reason += "\" ";
+    reason += why;
+    reason += ": the action was not run.";
+    Refuse(reason);
+}
+
+bool TSQLSearchGenerator::ReadsBackslashEscapes() {
+    // Without a request the statement is only shown, as the developer wrote it.
+    if (dataSource_ == nullptr || context_ == nullptr) return false;
+    switch (dataSource_->ReadBackslashReading()) {
+        case TDataSource::BackslashReading::Plain:
+            return false;
+        case TDataSource::BackslashReading::Escape:
+            return true;
+        case TDataSource::BackslashReading::Unknown:
+            break;
     }
-    return IsPlainNumber(value);
+    Refuse(
+        CText("The database did not say how it reads a backslash in a text: a value holding one was not "
+              "written and the action was not run."));
+    return true;
 }
 
-void TSQLSearchGenerator::DoubleQuotes(CText& value) const {
-    const char quote[2] = {quote_, '\0'};
-    const char doubled[3] = {quote_, quote_, '\0'};
-    value.ReplaceAllCase(quote, doubled);
+bool TSQLSearchGenerator::RefuseNulByte(const CText& value) {
+    const uint32_t count = value.GetCharacterCount();
+    if (count == 0 || std::memchr(value.GetText(), '\0', count) == nullptr) return false;
+    Refuse(CText("A value holds a NUL byte, which no SQL text carries: the action was not run."));
+    return true;
 }
 
-void TSQLSearchGenerator::QuoteValue(CText& value) const {
-    DoubleQuotes(value);
+bool TSQLSearchGenerator::BindValue(CText& value, uint32_t type) {
+    if (!IsBoundType(type) || dataSource_ == nullptr || RefuseNulByte(value)) return false;
+    return dataSource_->BindParameter(value, type);
+}
+
+void TSQLSearchGenerator::QuoteValue(CText& value) {
+    if (RefuseNulByte(value)) value = "";
+    const char* bytes = value.GetText();
+    const uint32_t count = value.GetCharacterCount();
+    const bool escapes = count > 0 && std::memchr(bytes, '\\', count) != nullptr && ReadsBackslashEscapes();
     CText quoted(quote_);
-    quoted += value;
+    for (uint32_t i = 0; i < count; ++i) {
+        const char c = bytes[i];
+        if (c == quote_ || (escapes && c == '\\')) quoted.AppendChar(c);
+        quoted.AppendChar(c);
+    }
     quoted += quote_;
     value = quoted;
+}
+
+bool TSQLSearchGenerator::IsSafeQuotedLiteral(const CText& text) {
+    if (!IsQuotedLiteral(text)) return false;
+    const uint32_t count = text.GetCharacterCount();
+    if (std::memchr(text.GetText(), '\0', count) != nullptr) return false;
+    return std::memchr(text.GetText(), '\\', count) == nullptr || !ReadsBackslashEscapes();
 }
 
 void TSQLSearchGenerator::BuildCriteria(const CCriteriaArray& criteria, bool qualify, CText& out) {
@@ -392,16 +546,24 @@ bool TSQLSearchGenerator::AppendCriterion(const CriterionRecord& row, CText colu
     TValueOrigin origin;
     bool literal = true;
     if (operatorCode == kIsIn) {
-        BuildInList(value, quote, type, row);
+        BuildInList(value, quote, type);
     } else {
         literal = FormatCriterionValue(value, quote, type, operatorCode, row, origin);
     }
     const bool empty =
         value.IsEmpty() || value.EqualCase(CText("''"), true) || value.EqualCase(CText("\"\""), true);
     const bool nullTest = operatorCode == kIsNull || operatorCode == kIsNotNull;
-    if (empty && !ReadsTrue(ExpandedField(row.includeIfEmpty)) && !nullTest) return false;
+    const bool key = IsKeyCriterion(row);
+    if (empty && !key && !ReadsTrue(ExpandedField(row.includeIfEmpty)) && !nullTest) return false;
     if (!firstInGroup) AppendConjunction(group, ConjunctionCode(ExpandedField(row.conjunction)));
     firstInGroup = false;
+    if (empty && key) {
+        // No row is told apart by an empty key: a search finds nothing, a change is not made at all.
+        if (!returnsRows_)
+            Refuse(CText("A key value is empty, so no single row is named: the action was not run."));
+        group += "1=0";
+        return true;
+    }
     if (qualify) AppendTableQualifier(group, table);
     group += column;
     bool nullForm = ReadsTrue(ExpandedField(row.nullIfEmpty));
@@ -416,8 +578,7 @@ bool TSQLSearchGenerator::AppendCriterion(const CriterionRecord& row, CText colu
     return true;
 }
 
-void TSQLSearchGenerator::BuildInList(CText& value, bool quote, uint32_t columnType,
-                                      const CriterionRecord& row) {
+void TSQLSearchGenerator::BuildInList(CText& value, bool quote, uint32_t columnType) {
     if (context_ != nullptr) {
         CText reference = value;
         context_->ExpandMetaTags(reference, -1, 0, 0, 0, 0);
@@ -426,45 +587,18 @@ void TSQLSearchGenerator::BuildInList(CText& value, bool quote, uint32_t columnT
             std::memcmp(reference.GetText() + 1, "@__REF", 6) == 0) {
             std::unique_ptr<Variable> variable = references->ResolveObjectReference(reference);
             if (auto array = dynamic_cast<const Array*>(variable.get())) {
-                ListArrayCells(*array, quote, columnType, row, value);
+                ListArrayCells(*array, columnType, value);
                 return;
             }
         }
     }
-    TValueOrigin origin;
-    FormatCriterionValue(value, quote, columnType, kIsIn, row, origin);
-    if (origin.expanded) RequoteListItems(value);
-}
-
-void TSQLSearchGenerator::ListArrayCells(const Array& array, bool quote, uint32_t columnType,
-                                         const CriterionRecord& row, CText& list) {
-    list = "";
-    for (uint32_t r = 1; r <= array.GetRows(); ++r) {
-        for (uint32_t c = 1; c <= array.GetColumns(); ++c) {
-            const auto rowIndex = static_cast<int32_t>(r);
-            const auto columnIndex = static_cast<int32_t>(c);
-            CText cell;
-            cell.Assign(array.GetCellData(rowIndex, columnIndex), array.GetCellLength(rowIndex, columnIndex));
-            if (!IsQuotedLiteral(cell)) {
-                TValueOrigin origin{.expanded = true};
-                bool literal = FormatCriterionValue(cell, quote, columnType, kIsIn, row, origin);
-                if (origin.MustQuote()) literal = false;
-                if (!literal && (quote || origin.MustQuote())) {
-                    QuoteValue(cell);
-                } else if (!literal) {
-                    DoubleQuotes(cell);
-                }
-            }
-            if (r > 1 || c > 1) list += ", ";
-            list += cell;
-        }
-    }
-}
-
-void TSQLSearchGenerator::RequoteListItems(CText& list) {
-    CText rebuilt;
-    const char* bytes = list.GetText();
-    const uint32_t count = list.GetCharacterCount();
+    // The developer's own list (one quoted text, or SQL written without the quote flag) stands as typed.
+    if (value.IsQuoted()) return;
+    const bool expanded = Expand(value);
+    if (!expanded && !quote) return;
+    CText list;
+    const char* bytes = value.GetText();
+    const uint32_t count = value.GetCharacterCount();
     uint32_t start = 0;
     bool quoted = false;
     for (uint32_t i = 0; i <= count; ++i) {
@@ -474,26 +608,46 @@ void TSQLSearchGenerator::RequoteListItems(CText& list) {
         item.Assign(bytes + start, i - start);
         item.TrimSpaces(false);
         item.TrimSpaces(true);
-        if (!IsQuotedLiteral(item) && !IsSafeNumber(item)) QuoteValue(item);
-        if (start > 0) rebuilt += ",";
-        rebuilt += item;
+        const bool literal = expanded ? IsSafeQuotedLiteral(item) : IsQuotedLiteral(item);
+        if (!literal) WriteListItem(item, columnType, expanded);
+        if (start > 0) list += ",";
+        list += item;
         start = i + 1;
     }
-    list = rebuilt;
+    value = list;
+}
+
+void TSQLSearchGenerator::ListArrayCells(const Array& array, uint32_t columnType, CText& list) {
+    list = "";
+    for (uint32_t r = 1; r <= array.GetRows(); ++r) {
+        for (uint32_t c = 1; c <= array.GetColumns(); ++c) {
+            const auto rowIndex = static_cast<int32_t>(r);
+            const auto columnIndex = static_cast<int32_t>(c);
+            CText cell;
+            cell.Assign(array.GetCellData(rowIndex, columnIndex), array.GetCellLength(rowIndex, columnIndex));
+            if (!IsSafeQuotedLiteral(cell)) WriteListItem(cell, columnType, true);
+            if (r > 1 || c > 1) list += ", ";
+            list += cell;
+        }
+    }
+}
+
+void TSQLSearchGenerator::WriteListItem(CText& item, uint32_t columnType, bool fromRequest) {
+    // The developer writes numbers as SQL does; a request in the site's form.
+    const bool number = fromRequest ? ToSqlNumber(item) : SiteNumberToSql(item, '.', '\0');
+    if (!IsTextType(columnType) && number) {
+        if (IsNumericType(columnType)) MakeDatabaseNumber(item);
+        return;
+    }
+    if (IsNumericType(columnType)) RefuseValue(item, "is no number");
+    if (!BindValue(item, columnType)) QuoteValue(item);
 }
 
 bool TSQLSearchGenerator::FormatCriterionValue(CText& value, bool quote, uint32_t columnType,
                                                uint32_t operatorCode, const CriterionRecord& row,
                                                TValueOrigin& origin) {
     if (value.IsQuoted()) return true;
-    // A value that expansion produced is data: it is never expanded again.
-    if (!origin.expanded) origin.expanded = Expand(value);
-    if (origin.expanded) origin.safe = IsSafeNumber(value);
-    if (IsNumericType(columnType) && IsPlainNumber(value) && context_ != nullptr && dataSource_ != nullptr) {
-        CText decimal;
-        context_->GetDBDecimalChar(decimal);
-        dataSource_->MakeNumberLiteral(value, decimal);
-    }
+    ExpandValue(value, columnType, origin);
     const bool patternOrNullTest = operatorCode == kContains || operatorCode == kStartsWith ||
                                    operatorCode == kEndsWith || operatorCode == kIsNull ||
                                    operatorCode == kIsNotNull;
@@ -514,7 +668,7 @@ bool TSQLSearchGenerator::MakeTypedLiteral(const CText& column, const CText& tab
         case FourCC("lcha"):
         case FourCC("vbin"):
         case FourCC("vcha"): {
-            const bool bound = dataSource_ != nullptr && dataSource_->BindParameter(value, type);
+            const bool bound = BindValue(value, type);
             if (bound && origin != nullptr) origin->safe = true;
             return bound;
         }
@@ -528,12 +682,15 @@ bool TSQLSearchGenerator::MakeTypedLiteral(const CText& column, const CText& tab
             const CText typed = value;
             if (type == FourCC("date")) {
                 if (context_ != nullptr) context_->GetDateFormat(format);
+                if (!ReadsAsDateTime(value, format, type)) return RefuseDateTime(value);
                 dataSource_->MakeDateLiteral(value, format);
             } else if (type == FourCC("time")) {
                 if (context_ != nullptr) context_->GetTimeFormat(format);
+                if (!ReadsAsDateTime(value, format, type)) return RefuseDateTime(value);
                 dataSource_->MakeTimeLiteral(value, format);
             } else {
                 if (context_ != nullptr) context_->GetTimestampFormat(format);
+                if (!ReadsAsDateTime(value, format, type)) return RefuseDateTime(value);
                 dataSource_->MakeTimestampLiteral(value, format);
             }
             const bool made = !value.EqualCase(typed, true);
@@ -544,11 +701,7 @@ bool TSQLSearchGenerator::MakeTypedLiteral(const CText& column, const CText& tab
         case FourCC("dobl"):
         case FourCC("floa"):
         case FourCC("mone"):
-            if (context_ != nullptr && dataSource_ != nullptr) {
-                CText decimal;
-                context_->GetDBDecimalChar(decimal);
-                dataSource_->MakeNumberLiteral(value, decimal);
-            }
+            // The value was made a number of the database's form when it was read.
             return true;
         case FourCC("text"):
             return textCounts;
@@ -559,6 +712,12 @@ bool TSQLSearchGenerator::MakeTypedLiteral(const CText& column, const CText& tab
 
 void TSQLSearchGenerator::AppendOperatorAndValue(CText& text, uint32_t operatorCode, CText& value,
                                                  bool literal) {
+    const bool pattern =
+        operatorCode == kContains || operatorCode == kStartsWith || operatorCode == kEndsWith;
+    if (pattern && !(literal && value.IsQuoted())) {
+        AppendPattern(text, operatorCode, value);
+        return;
+    }
     if (!literal) QuoteValue(value);
     const uint32_t count = value.GetCharacterCount();
     switch (operatorCode) {
@@ -591,6 +750,32 @@ void TSQLSearchGenerator::AppendOperatorAndValue(CText& text, uint32_t operatorC
     text += value;
 }
 
+// The value is compared as it stands: its own '%' and '_' (and the escape character) are escaped, and only
+// the operator's wildcards match any text. The ESCAPE clause also keeps a backslash plain where LIKE reads
+// it as its escape by default; a value with none of these needs no clause.
+void TSQLSearchGenerator::AppendPattern(CText& text, uint32_t operatorCode, CText& value) {
+    RefuseNulByte(value);
+    CText pattern;
+    if (operatorCode != kStartsWith) pattern += "%";
+    bool clause = false;
+    const char* bytes = value.GetText();
+    for (uint32_t i = 0; i < value.GetCharacterCount(); ++i) {
+        const bool wildcard = bytes[i] == '%' || bytes[i] == '_' || bytes[i] == kLikeEscape;
+        if (wildcard) pattern.AppendChar(kLikeEscape);
+        clause = clause || wildcard || bytes[i] == '\\';
+        pattern.AppendChar(bytes[i]);
+    }
+    if (operatorCode != kEndsWith) pattern += "%";
+    QuoteValue(pattern);
+    value = pattern;
+    text += " LIKE ";
+    text += value;
+    if (!clause) return;
+    text += " ESCAPE '";
+    text.AppendChar(kLikeEscape);
+    text += "'";
+}
+
 void TSQLSearchGenerator::AppendConjunction(CText& text, uint32_t code) const {
     if (code == FourCC("and ")) text += " AND ";
     if (code == FourCC("or  ")) text += " OR ";
@@ -601,9 +786,13 @@ void TSQLSearchGenerator::AppendNullTest(CText& text, uint32_t operatorCode) con
     text += "NULL";
 }
 
-// Only qualifiers outside quoted literals are rewritten, and only where a name starts: a value such as
-// 'Customers.x' stays what the user compares with, and a table whose name ends in another's keeps its own.
-void TSQLSearchGenerator::ReplaceQualifiers(CText& text) const {
+// Only qualifiers outside quoted literals and quoted names are rewritten, and only where a name starts: a
+// value such as 'Customers.x' stays what the user compares with, a name such as "a'b" is no literal, and a
+// table whose name ends in another's keeps its own.
+void TSQLSearchGenerator::ReplaceQualifiers(CText& text) {
+    const uint32_t count = text.GetCharacterCount();
+    const bool escapes =
+        count > 0 && std::memchr(text.GetText(), '\\', count) != nullptr && ReadsBackslashEscapes();
     for (uint32_t a = 0; a < aliases_.GetCount(); ++a) {
         const TTableAlias& entry = aliases_.GetAt(a);
         CText pattern = entry.fullName;
@@ -611,16 +800,30 @@ void TSQLSearchGenerator::ReplaceQualifiers(CText& text) const {
         CText replacement = entry.alias;
         replacement += ".";
         const char* source = text.GetText();
-        const uint32_t count = text.GetCharacterCount();
+        const uint32_t length = text.GetCharacterCount();
         CText rewritten;
-        bool quoted = false;
-        for (uint32_t i = 0; i < count;) {
-            if (source[i] == quote_) quoted = !quoted;
-            const bool startsName = i == 0 || !IsIdentifierByte(source[i - 1]);
-            if (!quoted && startsName && MatchesAt(text, i, pattern)) {
-                rewritten += replacement;
-                i += pattern.GetCharacterCount();
-                continue;
+        char open = '\0';  // the quote of the literal or name being read
+        for (uint32_t i = 0; i < length;) {
+            const char c = source[i];
+            if (open == '\0') {
+                const bool startsName = i == 0 || !IsIdentifierByte(source[i - 1]);
+                if (startsName && MatchesAt(text, i, pattern)) {
+                    rewritten += replacement;
+                    i += pattern.GetCharacterCount();
+                    continue;
+                }
+                if (c == quote_ || c == '"') open = c;
+            } else if (escapes && open == quote_ && c == '\\' && i + 1 < length) {
+                rewritten.AppendChar(c);
+                ++i;
+            } else if (c == open) {
+                // A doubled quote stays inside; the pair is copied as it comes.
+                if (i + 1 < length && source[i + 1] == open) {
+                    rewritten.AppendChar(c);
+                    ++i;
+                } else {
+                    open = '\0';
+                }
             }
             rewritten.AppendChar(source[i]);
             ++i;

@@ -61,7 +61,7 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     void AppendOperatorAndValue(CText& text, uint32_t operatorCode, CText& value, bool literal);
     void AppendConjunction(CText& text, uint32_t code) const;
     void AppendNullTest(CText& text, uint32_t operatorCode) const;
-    void ReplaceQualifiers(CText& text) const;
+    void ReplaceQualifiers(CText& text);
 
     // Expands the text's meta tags for the request (nothing without one); true when that changed it.
     bool Expand(CText& text);
@@ -70,17 +70,41 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     void ExpandColumnName(CText& column);
     // The column list's type of (table, column); 0 when the list lacks it.
     uint32_t ColumnType(const CText& table, const CText& column) const;
+    // Expands a value for the request. A developer's plain number on a numeric column takes the database's
+    // form; a request's number (never on a text column) is rewritten from the site's form into SQL's and
+    // marked safe to write bare, and anything else on a numeric column refuses the statement.
+    void ExpandValue(CText& value, uint32_t columnType, TValueOrigin& origin);
     // The CALC number test with the request's number characters.
     bool IsPlainNumber(const CText& value);
-    // A plain number made of number characters only: safe to write without quotes.
-    bool IsSafeNumber(const CText& value);
-    void DoubleQuotes(CText& value) const;
-    // Doubles the quote characters of value and encloses it in them.
-    void QuoteValue(CText& value) const;
+    // A number in the site's form (its decimal and thousands characters) rewritten as SQL writes it.
+    bool ToSqlNumber(CText& value);
+    // The database's decimal character in a number written with a point.
+    void MakeDatabaseNumber(CText& value);
+    // Keeps the statement from running because of a value, shown cut short.
+    void RefuseValue(const CText& value, const char* why);
+    bool RefuseDateTime(const CText& value);
+    // Whether the connection reads a backslash in a text literal as an escape; when it cannot tell, the
+    // statement is refused. Without a request (the statement is only shown) the text stands as written.
+    bool ReadsBackslashEscapes();
+    // Refuses the statement for a value holding a NUL byte (a statement is a C string, and a bound value
+    // would be cut or rejected by the driver); true then.
+    bool RefuseNulByte(const CText& value);
+    // Binds value as a parameter of a column type the data source binds; false when it is to be written.
+    bool BindValue(CText& value, uint32_t type);
+    // Makes value a text literal the connection reads back as the same bytes: quote characters doubled,
+    // backslashes too where they are escapes. A value holding a NUL byte refuses the statement.
+    void QuoteValue(CText& value);
+    // A request's text that is already one quoted literal, and reads as one on this connection.
+    bool IsSafeQuotedLiteral(const CText& text);
     bool IsHarnelSQL() const;
 
     static bool IsCharacterType(uint32_t type);
     static bool IsNumericType(uint32_t type);
+    // The column types whose values the data source can bind as parameters.
+    static bool IsBoundType(uint32_t type);
+    // Character and binary columns: a value is compared as its bytes, never read as a number.
+    static bool IsTextType(uint32_t type);
+    static bool IsKeyCriterion(const CriterionRecord& row);
     static bool ReadsTrue(const CText& text) { return LowerCaseFourCC(text) == FourCC("true"); }
 
     CTableAliasArray aliases_;
@@ -94,13 +118,14 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     // Appends one criterion row to the group; false when the row is dropped as empty.
     bool AppendCriterion(const CriterionRecord& row, CText column, bool qualify, bool& firstInGroup,
                          CText& group);
-    // The value of an IN criterion: the cells of an array the request names, or the text as typed.
-    void BuildInList(CText& value, bool quote, uint32_t columnType, const CriterionRecord& row);
-    void ListArrayCells(const Array& array, bool quote, uint32_t columnType, const CriterionRecord& row,
-                        CText& list);
-    // Each item of a list that expansion produced is a well-formed quoted literal, a plain number, or
-    // becomes a quoted text.
-    void RequoteListItems(CText& list);
+    // The value of an IN criterion: the cells of an array the request names, or the items of the text.
+    // The developer's text without the quote flag stands as typed; otherwise each item is a quoted literal
+    // already, a number, a bound parameter or a quoted text of its own.
+    void BuildInList(CText& value, bool quote, uint32_t columnType);
+    void ListArrayCells(const Array& array, uint32_t columnType, CText& list);
+    void WriteListItem(CText& item, uint32_t columnType, bool fromRequest);
+    // A LIKE comparison that matches the value itself at the operator's place.
+    void AppendPattern(CText& text, uint32_t operatorCode, CText& value);
     // A text expanded from a field of the specification.
     CText ExpandedField(const char (&field)[128]);
 };
@@ -109,6 +134,12 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
 CText FieldText(const char (&field)[128]);
 // Exactly one literal in single quotes whose inner quotes are all doubled.
 bool IsQuotedLiteral(const CText& text);
+// A number in the site's form (optional sign, digits with optional thousands characters, the decimal
+// character, an exponent; blanks around) rewritten as SQL writes it; false, value unchanged, otherwise.
+bool SiteNumberToSql(CText& value, char decimal, char thousands);
+// Whether value reads completely as a valid date, time or timestamp (by type) in format; true when there is
+// no value or no format to read it with.
+bool ReadsAsDateTime(const CText& value, const CText& format, uint32_t type);
 // A name SQL reads as a name and nothing more: parts joined by points, each made of letters, digits, '_',
 // '$' and '#', or enclosed in double quotes with inner ones doubled.
 bool IsSqlIdentifier(const CText& text);

@@ -721,6 +721,23 @@ void TODBCDataSource::MakeNumberLiteral(CText& value, const CText& databaseDecim
         value.ReplaceAllCase(".", databaseDecimalChar.GetText());
 }
 
+// The server reads its own literal back: 'a\\b' comes back as three characters where a backslash is an
+// escape and as four where it is plain. A server that cannot answer a bare SELECT leaves it unknown.
+TODBCDataSource::BackslashReading TODBCDataSource::ReadBackslashReading() {
+    SQLHSTMT probe = SQL_NULL_HSTMT;
+    if (connection_ == SQL_NULL_HDBC || !Succeeded(SQLAllocStmt(connection_, &probe)))
+        return BackslashReading::Unknown;
+    char query[] = "SELECT 'a\\\\b'";
+    char answer[8] = {};
+    SQLLEN length = 0;
+    const bool read = Succeeded(SQLExecDirect(probe, reinterpret_cast<SQLCHAR*>(query), SQL_NTS)) &&
+                      Succeeded(SQLFetch(probe)) &&
+                      Succeeded(SQLGetData(probe, 1, SQL_C_CHAR, answer, sizeof answer, &length));
+    SQLFreeStmt(probe, SQL_DROP);
+    if (!read || (length != 3 && length != 4)) return BackslashReading::Unknown;
+    return length == 3 ? BackslashReading::Escape : BackslashReading::Plain;
+}
+
 void TODBCDataSource::GetTypeName(CText& name) {
     name = "ODBC";
 }

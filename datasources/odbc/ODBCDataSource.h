@@ -73,6 +73,7 @@ class TODBCDataSource : public TDataSource {
     void MakeTimeLiteral(CText& value, const CText& format) override;
     void MakeTimestampLiteral(CText& value, const CText& format) override;
     void MakeNumberLiteral(CText& value, const CText& databaseDecimalChar) override;
+    BackslashReading ReadBackslashReading() override;
     void GetTypeName(CText& name) override;
     uint32_t GetKindCode() override;
     void GetDbmsName(CText& name) override;

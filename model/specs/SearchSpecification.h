@@ -44,6 +44,8 @@ struct CriterionRecord {
     char quoteValue[128];
 };
 static_assert(sizeof(CriterionRecord) == 1024);
+// The null-test text of a criterion that names rows by their key: an empty value names no row.
+inline constexpr char kKeyCriterionMark[] = "key";
 
 // A join between two columns; its last two bytes are not stored on file.
 struct JoinRecord {

@@ -267,6 +267,19 @@ TEST_P(SearchBuilderDatabaseTest, GeneratedSearchesFindTheirCustomersAndTheDelet
                         "customers ORDER BY customer_id")
                            .c_str());
     EXPECT_EQ(left, "customer_id|1|2|4|5");
+
+    // A record shown without its key (a NULL key part comes back empty) names no row: the detail shows
+    // nothing and the delete is refused instead of removing what the remaining key parts match.
+    context.tags["<@ARG customers_uid1>"] = "";
+    TODBCSelectGenerator showingNothing(&context, detail.get(), source.get());
+    EXPECT_EQ(Rows(showingNothing), "");
+    TSQLDeleteGenerator deletingNothing(&context, remove.get(), source.get());
+    deletingNothing.Prepare();
+    EXPECT_EQ(deletingNothing.Execute(), DataSourceStatus::General);
+    EXPECT_EQ(Query(*source, ("SELECT customer_id FROM " + std::string(owner.isEmpty() ? "" : "builders.") +
+                              "customers ORDER BY customer_id")
+                                 .c_str()),
+              left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SearchBuilderDatabaseTest,

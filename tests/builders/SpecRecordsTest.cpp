@@ -100,7 +100,7 @@ TEST_F(SpecRecordsTest, UpdateAndDeleteRecordsPerTable) {
     CColumnInfoArray columns;
     page.BuildUpdateCriteria("orders", criteria, columns);
     EXPECT_EQ(Describe(criteria),
-              std::vector<std::string>{"none|iseq|OrderID|Orders|<@ARG Orders_uid2>||true|false"});
+              std::vector<std::string>{"none|iseq|OrderID|Orders|<@ARG Orders_uid2>|key|true|false"});
     CValueArray values;
     page.BuildUpdateValues("Orders", values, columns);
     ASSERT_EQ(values.GetCount(), 1u);
@@ -117,7 +117,7 @@ TEST_F(SpecRecordsTest, UpdateAndDeleteRecordsPerTable) {
     CColumnInfoArray deleteColumns;
     page.BuildDeleteCriteria(deletion, deleteColumns);
     EXPECT_EQ(Describe(deletion),
-              std::vector<std::string>{"none|iseq|OrderID|Orders|<@ARG Orders_uid1>||true|false"});
+              std::vector<std::string>{"none|iseq|OrderID|Orders|<@ARG Orders_uid1>|key|true|false"});
     EXPECT_EQ(deleteColumns.GetCount(), 1u);
 }
 

@@ -98,17 +98,14 @@ TEST(SQLGeneratorRequestTest, FetchWindowStartRowAndDirectDbmsExpansion) {
     AddTable(spec, "t");
     AddSelect(spec, "a", "t");
     spec.SetStartRow("<@ARG start>");
-    CText negative("-5");
-    spec.SetMaxMatches(&negative);
+    CText maximum("10");
+    spec.SetMaxMatches(&maximum);
     TSQLSelectGenerator search(&context, &spec, &source);
     search.Prepare();
     EXPECT_EQ(context.startRow, "3");
     search.Execute();
     EXPECT_EQ(source.firstRow, "3");
-    EXPECT_EQ(source.maximumRows, "");
-    CText stored;
-    spec.GetMaxMatches(stored);
-    EXPECT_TRUE(stored.IsEmpty()) << "a negative maximum is emptied in the action";
+    EXPECT_EQ(source.maximumRows, "10");
 
     TCustomSpecification custom;
     CText sql("SELECT * FROM t WHERE a = '<@ARG start>'");
@@ -122,12 +119,13 @@ TEST(SQLGeneratorRequestTest, FetchWindowStartRowAndDirectDbmsExpansion) {
         ASSERT_FALSE(context.sqlEncodeFlags.empty());
         EXPECT_EQ(context.sqlEncodeFlags.front(), *noEncoding == '\0' ? 1 : 0) << noEncoding;
     }
-    direct.Execute();
-    EXPECT_EQ(source.firstRow, "1") << "a start row of 0";
-    custom.SetStartRow("zero");
-    direct.Prepare();
-    EXPECT_EQ(direct.Execute(), -101) << "a start row that is no number";
-    EXPECT_EQ(context.ErrorNumbers(), std::vector<int32_t>{-101});
+    for (const char* refused : {"0", "zero"}) {
+        custom.SetStartRow(refused);
+        context.ClearErrors();
+        direct.Prepare();
+        EXPECT_EQ(direct.Execute(), -101) << refused;
+        EXPECT_EQ(context.ErrorNumbers(), std::vector<int32_t>{-101}) << refused;
+    }
 }
 
 }  // namespace

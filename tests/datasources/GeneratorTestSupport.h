@@ -139,7 +139,7 @@ class GeneratorContext : public VariableRequestContext {
     std::vector<std::string> log;
     std::vector<uint8_t> sqlEncodeFlags;
     int32_t logLevel = 0;
-    std::string dateFormat, dbDecimalChar = ".", currentSql, startRow;
+    std::string dateFormat, decimalChar, thousandsChar, dbDecimalChar = ".", currentSql, startRow;
     SystemSettingsServer server;
 
     void ExpandMetaTags(CText& text, int32_t, uint8_t, uint8_t, int32_t bodyText,
@@ -153,6 +153,8 @@ class GeneratorContext : public VariableRequestContext {
     int32_t GetLogLevel() override { return logLevel; }
     void GetDateFormat(CText& text) override { text = dateFormat.c_str(); }
     void GetDBDecimalChar(CText& text) override { text = dbDecimalChar.c_str(); }
+    void GetDecimalChar(CText& text) override { text = decimalChar.c_str(); }
+    void GetThousandsChar(CText& text) override { text = thousandsChar.c_str(); }
     void SetCurrentSql(const CText& sql) override { currentSql = sql.GetText() ? sql.GetText() : ""; }
     void SetStartRow(const CText& row) override { startRow = row.GetText() ? row.GetText() : ""; }
     TServerState* GetServerState() override { return &server; }

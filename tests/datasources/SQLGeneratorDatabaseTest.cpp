@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "GeneratorTestSupport.h"
 #include "OdbcTestDatabases.h"
@@ -221,6 +222,44 @@ TEST_P(SQLGeneratorDatabaseTest, DeleteWhoseCriteriaCameOutEmptyIsRefused) {
     TSQLDeleteGenerator everything(&context, &all, source.get());
     Run(everything);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM orders"), "0") << "an action without criteria runs as made";
+}
+
+// A site that writes 1,5 for one and a half: its visitors' numbers reach the database as numbers, and a
+// value that is no number in that form changes nothing.
+TEST_P(SQLGeneratorDatabaseTest, DecimalCommaNumbersAreInsertedAndFound) {
+    ASSERT_EQ(source->Execute("DROP TABLE IF EXISTS prices"), 0);
+    ASSERT_EQ(source->Execute("CREATE TABLE prices (id INTEGER, price DECIMAL(8,2))"), 0);
+    auto describe = [](TSearchSpecification& spec) {
+        AddTable(spec, "prices");
+        AddColumnInfo(spec, "prices", "id", FourCC("long"));
+        AddColumnInfo(spec, "prices", "price", FourCC("deci"));
+    };
+    for (const auto& [id, price, status] : {std::tuple{"1", "1,5", 0}, std::tuple{"2", "1.234,25", 0},
+                                            std::tuple{"3", "1,5); DELETE FROM prices; --", -101}}) {
+        GeneratorContext context;
+        context.decimalChar = ",";
+        context.thousandsChar = ".";
+        context.tags["<@ARG id>"] = id;
+        context.tags["<@ARG price>"] = price;
+        TInsertSpecification insert;
+        describe(insert);
+        AddValue(insert, {"id", "<@ARG id>", "false", "false"});
+        AddValue(insert, {"price", "<@ARG price>", "false", "false"});
+        TSQLInsertGenerator inserter(&context, &insert, source.get());
+        Run(inserter, static_cast<int16_t>(status));
+    }
+    EXPECT_EQ(Rows("SELECT id FROM prices WHERE price > 1.4 AND price < 1.6"), "1");
+    EXPECT_EQ(Rows("SELECT id FROM prices WHERE price > 1234.2 AND price < 1234.3"), "2");
+
+    GeneratorContext context;
+    context.decimalChar = ",";
+    context.tags["<@ARG price>"] = "1,5";
+    TSearchSpecification search;
+    describe(search);
+    AddSelect(search, "id", "prices");
+    AddCriterion(search, {"", "iseq", "price", "prices", "<@ARG price>", "false", "false", "false"});
+    TODBCSelectGenerator searcher(&context, &search, source.get());
+    EXPECT_EQ(Run(searcher), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SQLGeneratorDatabaseTest,
