@@ -369,6 +369,7 @@ int32_t NamePrefixLength(const char* start) {
 }  // namespace
 
 void BodyCloserIndex::Clear() {
+    if (!indexed_) return;
     indexed_ = false;
     tagStarts_.clear();
     startsByName_.clear();
