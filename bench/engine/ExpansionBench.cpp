@@ -191,14 +191,18 @@ BENCHMARK(ExpandRows)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// "<@VAR " nested depth times around "name".
+CText NestedVarTags(int64_t depth) {
+    std::string nested;
+    for (int64_t i = 0; i < depth; ++i) nested += "<@VAR ";
+    nested += "name";
+    nested.append(static_cast<size_t>(depth), '>');
+    return CText(nested.c_str());
+}
+
 // "<@VAR " nested 2,000, 8,000 and 32,000 times: each level reads its attribute, which holds all the others.
 void ExpandNestedTags(benchmark::State& state) {
-    const auto depth = static_cast<size_t>(state.range(0));
-    std::string nested;
-    for (size_t i = 0; i < depth; ++i) nested += "<@VAR ";
-    nested += "name";
-    nested.append(depth, '>');
-    Expand(state, CText(nested.c_str()), state.range(0));
+    Expand(state, NestedVarTags(state.range(0)), state.range(0));
 }
 BENCHMARK(ExpandNestedTags)
     ->Arg(2000)
@@ -239,12 +243,7 @@ BENCHMARK(ExpandBranchingValue)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // "<@VAR " nested 8,000, 32,000 and 128,000 times, each tag asked for its body: none has one.
 void NestedTagBodies(benchmark::State& state) {
-    const auto depth = static_cast<size_t>(state.range(0));
-    std::string nested;
-    for (size_t i = 0; i < depth; ++i) nested += "<@VAR ";
-    nested += "name";
-    nested.append(depth, '>');
-    CText page(nested.c_str());
+    CText page = NestedVarTags(state.range(0));
     for (auto _ : state) {
         CTagIterator scanner(page);
         CText body;

@@ -7,8 +7,9 @@ Release build's engine_bench, and prints the ratio of the times for each page:
 - repeated: the 1 MB page of one paragraph repeated, with a row block over 1,000 rows in the middle.
 
 The cores of a shared machine differ in speed and their speed moves, so each round measures both renderers
-on one core (the engine's process inherits the pinning), each as the best of its repetitions; the rounds
-go round the cores, and the median ratio with the lowest and highest is the result. The size of each
+on one core (the engine's process inherits the pinning), each as the best of its repetitions in CPU time
+(which a loaded machine moves less than the time on the clock); the rounds go round the cores, and the
+median ratio with the lowest and highest is the result. The size of each
 engine output is checked against Jinja2's. Not part of CI; needs python3-jinja2 and
 `scripts/build.sh release`.
 
@@ -19,6 +20,7 @@ import os
 import pathlib
 import statistics
 import subprocess
+import time
 import timeit
 
 import jinja2
@@ -91,7 +93,7 @@ def jinja_milliseconds(template, values):
     render = lambda: template.render(**values)
     render()
     runs = 10
-    return min(timeit.repeat(render, number=runs, repeat=3)) / runs * 1000
+    return min(timeit.repeat(render, timer=time.process_time, number=runs, repeat=3)) / runs * 1000
 
 
 def engine_runs():
@@ -104,7 +106,7 @@ def engine_runs():
     for run in json.loads(output)["benchmarks"]:
         if run.get("run_type") != "iteration":
             continue
-        milliseconds = run["real_time"] if run["time_unit"] == "ms" else run["real_time"] / 1e6
+        milliseconds = run["cpu_time"] if run["time_unit"] == "ms" else run["cpu_time"] / 1e6
         name = run["run_name"]
         if name not in best or milliseconds < best[name][0]:
             best[name] = (milliseconds, run["output KB"])
