@@ -295,7 +295,8 @@ void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& outp
         ReadConfiguration("encodeResults", encodeResults);
         Encode(output, IsWord(encodeResults, "true") ? EncodingUrlAlternate : EncodingUrl);
     } else if (IsWord(encoding, "METAHTML")) {
-        ExpandMetaTags(output, -1, rowPrepass, 0, bodyText, 0);
+        // The value's own text is markup; the output of its tags is encoded for the text around it.
+        ExpandMetaTags(output, -1, rowPrepass, htmlEncode, bodyText, 0);
     } else if (IsWord(encoding, "HTML")) {
         EncodeHtml(output);
     } else if (IsWord(encoding, "MULTILINEHTML")) {

@@ -55,8 +55,8 @@ TEST_F(ExpansionLoop, AHandlersEncodingChangeLastsForItsOwnTagOnly) {
     EXPECT_EQ(Str(page), "<i>''");
 }
 
-// Request data in a conditional's branch (block or inline, first or chained) or a loop's body is encoded
-// for the text the block stands in, and the page's own text around it is not.
+// Request data in a conditional's branch (block or inline, first or chained), a loop's body or a value
+// expanded as METAHTML is encoded for the text it stands in, and the page's own text around it is not.
 TEST_F(ExpansionLoop, BranchesAndLoopBodiesAreEncodedForTheTextTheyStandIn) {
     request->AddSearchArgument("q", "x' OR '1'='1");
     request->AddSearchArgument("c", "<b>\"'");
@@ -83,7 +83,9 @@ TEST_F(ExpansionLoop, BranchesAndLoopBodiesAreEncodedForTheTextTheyStandIn) {
         {"<@IF 1 TRUE=\"<b>\">", 1, 0, "<b>"},
         {"<@ROWS ARRAY=cells><@COL 1>|<@IF 1 TRUE=\"<@COL 1>\">|<@IF 1><@COL 1></@IF></@ROWS>", 0, 0,
          htmlValue + "|" + htmlValue + "|" + htmlValue},
+        {"<@ROWS ARRAY=cells><@VAR template ENCODING=METAHTML></@ROWS>", 0, 0, "<i>" + htmlValue + "</i>"},
     };
+    SetSystem("template", "<i><@COL 1></i>");
     std::unique_ptr<Variable> cells;
     localStore.GetOrCreateArray(&cells, "cells", "loc", 1, 1);
     localStore.SetArrayCell(cells.get(), 1, 1, "<b>\"'", 5);
