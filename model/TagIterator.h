@@ -80,7 +80,7 @@ class BodyCloserIndex {
   private:
     // One name's openers and closers in the order of the text.
     struct Marks {
-        std::vector<int32_t> positions;  // of their "<"
+        std::vector<int32_t> positions;    // of their "<"
         std::vector<int32_t> depthBefore;  // openers minus closers before each
         std::unordered_map<int32_t, std::vector<int32_t>> closersByDepthAfter;  // indexes of positions
     };

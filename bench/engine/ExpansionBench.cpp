@@ -45,7 +45,8 @@ CText NonRepeatingPage(size_t pageBytes) {
 // A table of rows rows of the report array: its cells, and conditions on two of them.
 CText ReportPage(uint32_t rows) {
     const std::string page =
-        "<table><@ROWS ARRAY=" + ReportArray(rows) + "><tr><td><@COL 1></td><td><@COL 2></td><td><@IF \"<@COL 3> > 500\">high<@ELSE>low</@IF></td>"
+        "<table><@ROWS ARRAY=" + ReportArray(rows) +
+        "><tr><td><@COL 1></td><td><@COL 2></td><td><@IF \"<@COL 3> > 500\">high<@ELSE>low</@IF></td>"
         "<td><@IFEQUAL \"<@COL 4>\" open>open<@ELSE>closed</@IFEQUAL></td></tr>\n</@ROWS></table>\n";
     return CText(page.c_str());
 }
@@ -93,7 +94,8 @@ struct Server {
             const std::string cells[] = {std::to_string(row), "person " + std::to_string(row),
                                          std::to_string(row * 7 % 1000), row % 3 == 0 ? "open" : "done"};
             for (int32_t column = 1; column <= 4; ++column)
-                localStore.SetArrayCell(array.get(), static_cast<int32_t>(row), column, cells[column - 1].c_str(),
+                localStore.SetArrayCell(array.get(), static_cast<int32_t>(row), column,
+                                        cells[column - 1].c_str(),
                                         static_cast<uint32_t>(cells[column - 1].size()));
         }
     }

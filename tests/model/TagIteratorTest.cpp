@@ -311,7 +311,8 @@ void ExpectRememberedScansAnswerAsFreshOnes(const std::string& text) {
         }
         const int32_t tagLength = remembering.tagLength;
         const std::string expected =
-            PlainBody(text, static_cast<size_t>(remembering.GetPosition() + tagLength), Str(remembering.name).substr(1));
+            PlainBody(text, static_cast<size_t>(remembering.GetPosition() + tagLength),
+                      Str(remembering.name).substr(1));
         CText body;
         EXPECT_EQ(remembering.GetTagBody(body) ? Str(body) : "none", expected) << where;
         remembering.tagLength = tagLength;  // on to the tags inside the body
