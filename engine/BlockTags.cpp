@@ -25,7 +25,7 @@ bool IfTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEn
 }
 
 bool ForTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-            uint8_t*, TEngineRequestContext& request) {
+            uint8_t* sqlEncode, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     CText body;
     if (!tag.GetTagBody(body)) return false;
@@ -45,7 +45,8 @@ bool ForTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
         for (int64_t counter = walk.start; walk.Holds(counter);) {
             loop.Record().row = counter;
             CText pass(body);
-            request.ExpandMetaTags(pass, -1, 0, 0, *bodyText, 0);
+            // Each pass's tags are encoded for the text the loop stands in, as a conditional's branch is.
+            request.ExpandMetaTags(pass, -1, 0, *htmlEncode, *bodyText, *sqlEncode);
             output += pass;
             pusher.AfterPass(tag, output, request);
             if (LoopEndsAfterPass(tag, request)) break;
@@ -54,6 +55,7 @@ bool ForTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
         }
     }
     *htmlEncode = 0;
+    *sqlEncode = 0;
     return true;
 }
 

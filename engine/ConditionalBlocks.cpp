@@ -1,10 +1,8 @@
 // The decision of a conditional block (@IF, @IFEQUAL, @IFEMPTY with their @ELSE and @ELSEIF branches)
 // and the reading of include files.
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,23 +30,39 @@ void AssignBranch(CText& branch, const char* text, int32_t from, int32_t to) {
         branch.Clear();
 }
 
+// The test a conditional tag makes of its values; an else-branch tag makes its opener's.
+enum class ConditionTest { kNone, kExpression, kEqual, kEmpty };
+
+ConditionTest TestOf(const CTagIterator& tag) {
+    if (tag.NameIs("@IF") || tag.NameIs("@ELSEIF")) return ConditionTest::kExpression;
+    if (tag.NameIs("@IFEQUAL") || tag.NameIs("@ELSEIFEQUAL")) return ConditionTest::kEqual;
+    if (tag.NameIs("@IFEMPTY") || tag.NameIs("@ELSEIFEMPTY")) return ConditionTest::kEmpty;
+    return ConditionTest::kNone;
+}
+
+// An @IF (or @ELSEIF) with TRUE and FALSE words is complete in itself.
 bool IsInlineIf(const CTagIterator& tag) {
-    return tag.NameIs("@IF") && tag.wordCount > 2;
+    return TestOf(tag) == ConditionTest::kExpression && tag.wordCount > 2;
 }
 
-// Whether a chained branch (its @ELSEIF made an opener) is decided as a block of the chain: an inline @IF
-// or an opener with an ENCODING of its own is left to the expansion of the branch, which handles those.
-bool OpensPlainBlock(const CTagIterator& opener) {
+// Whether a chained branch is decided as a branch of the chain: an inline condition or a tag with an
+// ENCODING of its own is left to the expansion of the rest of the chain, which handles those.
+bool OpensPlainBlock(const CTagIterator& branch) {
     CText unused;
-    return !IsInlineIf(opener) && !opener.GetAttribute("ENCODING", 0, unused);
+    return !IsInlineIf(branch) && !branch.GetAttribute("ENCODING", 0, unused);
 }
 
-// The rest of an @ELSEIF chain after a false condition, made a block of its own with its own scanner.
-struct ChainRest {
-    explicit ChainRest(const CText& rest) : text(rest), scanner(text) {}
-    CText text;
-    CTagIterator scanner;
-};
+// @ELSEIF, @ELSEIFEMPTY or @ELSEIFEQUAL at text.
+bool IsChainedBranch(const char* text) {
+    return AsciiCompareNoCaseN(text, "<@ELSEIF", 8) == 0;
+}
+
+// The rest of a chain from its else-branch tag at from to the closer at to, made a block of its own.
+void AssignChainRest(CText& rest, const char* text, int32_t from, int32_t to) {
+    rest.Assign(text + from, static_cast<uint32_t>(to - from));
+    rest.ReplaceNth("@ELSEIF", "@IF", 1, false);
+    rest += "</@IF>";
+}
 
 // Attribute position of tag with one more pair of quotes removed; empty when the tag has no such word.
 void ReadUnquotedValue(const CTagIterator& tag, int32_t position, CText& value) {
@@ -60,49 +74,19 @@ void ReadUnquotedValue(const CTagIterator& tag, int32_t position, CText& value) 
 }  // namespace
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
-    // A condition decided from the kept reads alone is decided alike while they and the number characters
-    // stay the same (an @IF in a paragraph written many times, or in a loop over something else).
-    ExpansionBuffers& buffers = BuffersOfDepth();
-    const std::string_view openerBytes(Chars(opener.GetSource()) + opener.GetPosition(),
-                                       static_cast<size_t>(opener.tagLength));
-    const KeptDecisions::NumberFormats formats{ViewOf(decimalChar_), ViewOf(currencyChar_),
-                                               ViewOf(thousandsChar_)};
-    std::optional<VariableReadMemo::Moment> moment;
-    if (KeptDecisions::MayKeep(openerBytes) && UserKeyKnown()) {
-        moment = serverState_.KeptReadsMoment(*this);
-        if (const KeptDecisions::Entry* kept = buffers.decisions.Find(openerBytes, *moment, formats);
-            kept != nullptr && CountKeptWork(kept->work))
-            return kept->held;
-    }
-    const std::array<std::string, 3> formatsBefore{std::string(formats[0]), std::string(formats[1]),
-                                                   std::string(formats[2])};
-    const uint64_t beyondBefore = workBeyondKeptReads_;
-    const KeptWork workBefore{workSteps_, outputBytes_};
-    bool holds = false;
-    {
-        TagValues values(*this);
-        holds = DecideCondition(opener, values.first, values.second);
-    }
-    // The first decision of a request reads the number characters: it is kept from the next one on.
-    const bool formatsKept = ViewOf(decimalChar_) == formatsBefore[0] &&
-                             ViewOf(currencyChar_) == formatsBefore[1] &&
-                             ViewOf(thousandsChar_) == formatsBefore[2];
-    if (moment && workBeyondKeptReads_ == beyondBefore && formatsKept &&
-        serverState_.KeptReadsMoment(*this) == *moment)
-        buffers.decisions.Keep(openerBytes, *moment,
-                               {ViewOf(decimalChar_), ViewOf(currencyChar_), ViewOf(thousandsChar_)},
-                               {workSteps_ - workBefore.tags, outputBytes_ - workBefore.outputBytes}, holds);
-    return holds;
+    TagValues values(*this);
+    return DecideCondition(opener, values.first, values.second);
 }
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& value, CText& second) {
     value.Clear();
-    if (opener.NameIs("@IF")) {
+    const ConditionTest test = TestOf(opener);
+    if (test == ConditionTest::kExpression) {
         ReadMarkedCondition(opener, value);
         ExpandMetaTags(value, -1, 0, 0, 0, 0);
         return DecideExpandedCondition(value);
     }
-    if (opener.NameIs("@IFEQUAL")) {
+    if (test == ConditionTest::kEqual) {
         ReadUnquotedValue(opener, 1, value);
         ExpandMetaTags(value, -1, 0, 0, 0, 0);
         ReadUnquotedValue(opener, 2, second);
@@ -111,7 +95,7 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
         return TCalcEvaluator(this, decimalChar_, currencyChar_, thousandsChar_)
                    .CompareValues(value, second) == 0;
     }
-    if (opener.NameIs("@IFEMPTY")) {
+    if (test == ConditionTest::kEmpty) {
         ReadUnquotedValue(opener, 1, value);
         ExpandMetaTags(value, -1, 0, 0, 0, 0);
         return value.IsEmpty();
@@ -149,7 +133,6 @@ bool TEngineRequestContext::DecideExpandedCondition(const CText& value) {
     bool holds = false;
     if (!evaluator.DecidesAsComparison(ViewOf(value), holds)) {
         // A general calculation may read variables and report errors.
-        ++workBeyondKeptReads_;
         return evaluator.IsTrue(value);
     }
     buffers.comparisonKnown = true;
@@ -166,44 +149,53 @@ bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& resul
         result.Clear();
         tags.GetAttribute(holds ? "TRUE" : "FALSE", 0, result);
         result.StripQuotes();
-        ExpandMetaTags(result, -1, 0, 0, 1, 0);
-        return true;
+    } else if (!ChooseBranch(tags, result)) {
+        return false;
     }
+    // Either form's text is expanded as the text the tag stands in expands its own tags, so that a value
+    // of the request is encoded for that text (HTML, SQL) wherever the page author wrote it.
+    ExpandMetaTags(result, -1, rowPrepass, htmlEncode, 1, sqlEncode);
+    return true;
+}
+
+bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch) {
     ConditionalBlockBounds bounds;
     if (!tags.FindBlockOfCurrentTag(bounds)) return false;
-    const int32_t blockLength = bounds.endPosition + bounds.endLength - tags.GetPosition();
-    // The branches of an @ELSEIF chain are decided one after the other here, so a long chain is one level of
-    // nesting: the rest of the chain after a false condition becomes a block of its own.
-    std::unique_ptr<ChainRest> link;
-    const CTagIterator* opener = &tags;
-    for (;;) {
-        const bool holds = DecideCondition(*opener);
-        if (link && !link->scanner.FindBlockOfCurrentTag(bounds)) return false;
-        const char* text = Chars(opener->GetSource());
-        const auto [elsePosition, elseLength, endPosition, endLength] = bounds;
-        if (holds) {
-            AssignBranch(result, text, opener->GetPosition() + opener->tagLength,
-                         elseLength > 0 ? elsePosition : endPosition);
-        } else if (elseLength > 0 && AsciiCompareNoCaseN(text + elsePosition, "<@ELSEIF", 8) == 0) {
-            CText rest;
-            rest.Assign(text + elsePosition, static_cast<uint32_t>(endPosition - elsePosition));
-            rest.ReplaceNth("@ELSEIF", "@IF", 1, false);
-            rest += "</@IF>";
-            link = std::make_unique<ChainRest>(rest);
-            if (link->scanner.Next() && OpensPlainBlock(link->scanner)) {
-                opener = &link->scanner;
-                continue;
-            }
-            result = link->text;
-        } else if (elseLength > 0) {
-            AssignBranch(result, text, elsePosition + elseLength, endPosition);
-        } else {
-            result.Clear();
+    const char* text = Chars(tags.GetSource());
+    const int32_t closer = bounds.endPosition;
+    int32_t branchStart = tags.GetPosition() + tags.tagLength;
+    // The tag that ends the branch: an else-branch tag, or the closer.
+    int32_t next = bounds.elseLength > 0 ? bounds.elsePosition : closer;
+    int32_t nextLength = bounds.elseLength;
+    bool holds = DecideCondition(tags);
+    tags.tagLength = closer + bounds.endLength - tags.GetPosition();
+    // The branches of an @ELSEIF chain are decided one after the other, each found by a scan from the one
+    // before: a chain of any length is one level of nesting and one pass over its text.
+    std::optional<CTagIterator> chain;
+    while (!holds && next < closer && IsChainedBranch(text + next)) {
+        if (chain)
+            chain->SetPosition(next);
+        else
+            chain.emplace(tags, next);
+        if (!chain->Next() || !OpensPlainBlock(*chain)) {
+            // A branch with an inline condition or an ENCODING of its own: the rest of the chain becomes a
+            // block of its own, decided when the branch expands.
+            AssignChainRest(branch, text, next, closer);
+            return true;
         }
-        if (!result.IsEmpty()) ExpandMetaTags(result, -1, rowPrepass, htmlEncode, 1, sqlEncode);
-        tags.tagLength = blockLength;
-        return true;
+        holds = DecideCondition(*chain);
+        branchStart = next + chain->tagLength;
+        const bool another = chain->NextBranchOfBlock() && chain->GetPosition() < closer;
+        next = another ? chain->GetPosition() : closer;
+        nextLength = another ? chain->tagLength : 0;
     }
+    if (holds)
+        AssignBranch(branch, text, branchStart, next);
+    else if (next < closer)
+        AssignBranch(branch, text, next + nextLength, closer);  // an @ELSE: its text runs to the closer
+    else
+        branch.Clear();
+    return true;
 }
 
 int16_t TEngineRequestContext::IncludeFile(const CText& path, CText& out) {

@@ -14,7 +14,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/KeptExpansions.h"
 #include "engine/VariableReadMemo.h"
 #include "foundation/FixedText.h"
 #include "foundation/Text.h"
@@ -234,9 +233,6 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The variables this request read lately, kept while nothing they depend on changes.
     VariableReadMemo& VariableReads() { return variableReads_; }
     const VariableReadMemo& VariableReads() const { return variableReads_; }
-    // Said by a handler that answered its tag from the kept reads alone, with an output no reference the
-    // request makes later can turn into another: the expansion may then keep its text's expansion.
-    void NoteAnsweredFromKeptReads(const CTagIterator& tag) { answeredFromKeptReads_ = &tag; }
 
     // ---- Object references and variables.
     CText MakeObjectReference(const Variable& variable) const;
@@ -303,8 +299,6 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
 
     void ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
                     int32_t bodyText, uint8_t sqlEncode);
-    // Counts the work of a kept result taken again: false (nothing counted) when it would pass a bound.
-    bool CountKeptWork(const KeptWork& work);
     void ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
                        int32_t bodyText, uint8_t sqlEncode);
     void ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
@@ -315,6 +309,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The truth of the condition of an @IF, @IFEQUAL or @IFEMPTY opener; its values are read into the
     // depth's TagValues.
     bool DecideCondition(const CTagIterator& opener);
+    // The chosen branch of the conditional block whose opener is the current tag of tags, unexpanded, with
+    // the tag widened to the whole block; false, nothing changed, when the block has no closer.
+    bool ChooseBranch(CTagIterator& tags, CText& branch);
     bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
     // The condition of an @IF opener with its operands marked for the evaluator.
     void ReadMarkedCondition(const CTagIterator& opener, CText& value);
@@ -325,6 +322,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool StopWork(int16_t error, const std::string& detail);
     // Stops the work for the limit (tags and loop passes, or output bytes) that it went past.
     bool StopAtWorkLimit();
+    // Asks the host whether the request must stop, and starts counting the steps to the next question.
+    bool HostSaysStop();
+    // Stops the work because the host said so; false.
+    bool StopOnRequest();
     // The request's format, or the system's when the request has none.
     void ReadFormat(const char* name, CText& out);
     const ExecutionFrame* TopFrame() const { return executionStack_; }
@@ -396,8 +397,6 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         bool comparisonKnown = false;
         std::string comparison, comparisonFormats[3];
         bool comparisonHeld = false;
-        KeptExpansions expansions;
-        KeptDecisions decisions;
         // Empties a buffer for its next use; one that took a large text gives its memory back.
         static void Release(CText& buffer);
         static void Release(std::string& buffer);
@@ -423,17 +422,16 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     std::vector<std::unique_ptr<ExpansionBuffers>> expansionBuffers_;  // in place as the list grows
     RequestLimits limits_;
     uint64_t workSteps_ = 0;
+    // Steps of work between two questions to the host whether the request must stop: often enough that a
+    // stop is honoured within a fraction of a second, seldom enough that asking costs nothing.
+    static constexpr uint64_t kStepsPerStopQuestion = 1024;
+    uint64_t stepsSinceStopQuestion_ = 0;
     uint64_t outputBytes_ = 0;
     bool workStopped_ = false;
     bool requestStopped_ = false;
     bool secondAllowance_ = false;
     bool depthReported_ = false;
     VariableReadMemo variableReads_;
-    const CTagIterator* answeredFromKeptReads_ = nullptr;
-    // Counts the work whose result depends on more than the bytes it read and the request's kept reads
-    // (expansions of other tags, expansions cut short, general calculations): work during which it stays
-    // the same may be kept and taken again.
-    uint64_t workBeyondKeptReads_ = 0;
 };
 
 // The engine's context behind a context the model hands over; null for null or a context of another kind.

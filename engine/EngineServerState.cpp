@@ -320,11 +320,6 @@ bool TEngineServerState::GetKeptValue(TEngineRequestContext& request, std::strin
     return true;
 }
 
-VariableReadMemo::Moment TEngineServerState::KeptReadsMoment(const TEngineRequestContext& request) const {
-    return {VariableReadMemo::StoresStamp(userStore_, localStore_), request.VariableReads().Forgets(),
-            userStore_.GetClockUnit(), localStore_.GetClockUnit()};
-}
-
 int16_t TEngineServerState::GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
                                               std::vector<char>& bytes) {
     bytes.clear();

@@ -87,8 +87,6 @@ class TEngineServerState : public TServerState {
     // it is kept, so that a caller holding the name where it stands need not make a text of it first.
     bool GetKeptValue(TEngineRequestContext& request, std::string_view name, std::string_view scope,
                       CText& value, int16_t& status);
-    // The moment of the request's kept reads as it is now.
-    VariableReadMemo::Moment KeptReadsMoment(const TEngineRequestContext& request) const;
     int16_t GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
                               std::vector<char>& bytes);
     int16_t AssignVariable(TRequestContext* context, const CText& name, const CText& scope,

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,11 +71,9 @@ void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uin
     }
     if (workStopped_) {
         text.Clear();
-        ++workBeyondKeptReads_;
         return;
     }
     if (expansionDepth_ >= kMaxExpansionDepth) {
-        ++workBeyondKeptReads_;
         if (!depthReported_) {
             depthReported_ = true;
             ReportError(engine_status::kNestingTooDeep, nullptr);
@@ -193,49 +190,28 @@ struct TEngineRequestContext::ExpansionLevel {
 void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass,
                                        uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
     ExpansionBuffers& buffers = BuffersOfDepth();
-    // A short text expanded whole may have been expanded before from the same kept reads.
-    std::optional<KeptExpansions::Conditions> conditions;
-    if (endPosition == kWholeText && KeptExpansions::MayKeep(ViewOf(text)) && UserKeyKnown()) {
-        conditions = KeptExpansions::Conditions{rowPrepass, htmlEncode, sqlEncode, bodyText,
-                                                serverState_.KeptReadsMoment(*this)};
-        if (const KeptExpansions::Entry* kept = buffers.expansions.Find(ViewOf(text), *conditions);
-            kept != nullptr && CountKeptWork(kept->work)) {
-            text.Assign(kept->expansion.data(), static_cast<uint32_t>(kept->expansion.size()));
-            return;
-        }
-    }
     ExpansionLevel level(innermostExpansion_, buffers, text);
     CText& output = level.output;
     if (buffers.tags)
         buffers.tags->ScanText(text);
     else
-        buffers.tags.emplace(text).RememberUnclosedBlocks();
+        buffers.tags.emplace(text);
     CTagIterator& tags = *buffers.tags;
     tags.RecordScansIn(buffers.ScanRecordOf(text));
-    bool keptReadsOnly = conditions.has_value();
-    KeptWork work;
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = tagHandlers_.Find(tags);
         if (handler == nullptr) continue;
         uint8_t tagHtmlEncode = htmlEncode;
         uint8_t tagSqlEncode = sqlEncode;
         output.Clear();
-        answeredFromKeptReads_ = nullptr;
-        if (!handler(rowPrepass, output, tags, &tagHtmlEncode, &bodyText, &tagSqlEncode, *this)) {
-            keptReadsOnly = false;
-            continue;
-        }
-        keptReadsOnly = keptReadsOnly && answeredFromKeptReads_ == &tags;
+        if (!handler(rowPrepass, output, tags, &tagHtmlEncode, &bodyText, &tagSqlEncode, *this)) continue;
         if (!output.IsEmpty()) {
             // The value stays a range of the source: nothing below changes the source before it is used.
             std::string_view encoding;
             tags.FindAttribute("ENCODING", 0, encoding);
-            keptReadsOnly = keptReadsOnly && encoding.empty();
             ApplyEncoding(encoding, output, rowPrepass, tagHtmlEncode, bodyText, tagSqlEncode);
         }
         const bool goOn = CountWork(output.GetCharacterCount());
-        ++work.tags;
-        work.outputBytes += output.GetCharacterCount();
         const uint32_t start = static_cast<uint32_t>(tags.GetPosition());
         // The handler may have cut the text after its tag, never before it; once the work stops, nothing
         // after this tag is output.
@@ -247,28 +223,12 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
         level.expanded.append(Chars(output), output.GetCharacterCount());
         level.copied = end;
         level.replaced = true;
-        if (!goOn) {
-            keptReadsOnly = false;
-            break;
-        }
+        if (!goOn) break;
         tags.SetPosition(static_cast<int32_t>(end));
     }
-    // Reads answered from what the request kept change nothing: the moment is still the one before.
-    keptReadsOnly = keptReadsOnly && serverState_.KeptReadsMoment(*this) == conditions->reads;
-    if (!keptReadsOnly) ++workBeyondKeptReads_;
     if (!level.replaced) return;
     level.CopySourceUpTo(text.GetCharacterCount());
-    if (keptReadsOnly) buffers.expansions.Keep(ViewOf(text), level.expanded, *conditions, work);
     text.Assign(level.expanded.data(), static_cast<uint32_t>(level.expanded.size()));
-}
-
-bool TEngineRequestContext::CountKeptWork(const KeptWork& work) {
-    // Work that would pass a bound is done anew, so that it stops where it always does.
-    if (workSteps_ + work.tags > limits_.workSteps || outputBytes_ + work.outputBytes > limits_.outputBytes)
-        return false;
-    workSteps_ += work.tags;
-    outputBytes_ += work.outputBytes;
-    return true;
 }
 
 bool TEngineRequestContext::CountWork(uint64_t outputBytes) {
@@ -276,6 +236,8 @@ bool TEngineRequestContext::CountWork(uint64_t outputBytes) {
     ++workSteps_;
     outputBytes_ += outputBytes;
     if (workSteps_ > limits_.workSteps || outputBytes_ > limits_.outputBytes) return StopAtWorkLimit();
+    // Tags that expand into more tags do any amount of work without a loop: the host is asked in between.
+    if (++stepsSinceStopQuestion_ >= kStepsPerStopQuestion && HostSaysStop()) return StopOnRequest();
     return true;
 }
 
@@ -287,13 +249,22 @@ bool TEngineRequestContext::StopAtWorkLimit() {
                     "more than " + std::to_string(limits_.outputBytes) + " bytes of output");
 }
 
+bool TEngineRequestContext::HostSaysStop() {
+    stepsSinceStopQuestion_ = 0;
+    return MustStop();
+}
+
+bool TEngineRequestContext::StopOnRequest() {
+    return StopWork(engine_status::kLoopTimeout, "the request was stopped");
+}
+
 bool TEngineRequestContext::CountLoopPass() {
-    if (!workStopped_ && MustStop()) return StopWork(engine_status::kLoopTimeout, "the request was stopped");
+    if (!workStopped_ && HostSaysStop()) return StopOnRequest();
     return CountWork(0);
 }
 
 bool TEngineRequestContext::IsStopped() {
-    if (!requestStopped_ && MustStop()) StopWork(engine_status::kLoopTimeout, "the request was stopped");
+    if (!requestStopped_ && HostSaysStop()) StopOnRequest();
     return requestStopped_;
 }
 
@@ -324,7 +295,8 @@ void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& outp
         ReadConfiguration("encodeResults", encodeResults);
         Encode(output, IsWord(encodeResults, "true") ? EncodingUrlAlternate : EncodingUrl);
     } else if (IsWord(encoding, "METAHTML")) {
-        ExpandMetaTags(output, -1, rowPrepass, 0, bodyText, 0);
+        // The value's own text is markup; the output of its tags is encoded for the text around it.
+        ExpandMetaTags(output, -1, rowPrepass, htmlEncode, bodyText, 0);
     } else if (IsWord(encoding, "HTML")) {
         EncodeHtml(output);
     } else if (IsWord(encoding, "MULTILINEHTML")) {

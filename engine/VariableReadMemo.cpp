@@ -18,7 +18,6 @@ bool VariableReadMemo::StillValid(const Stamp& stamp) {
 }
 
 void VariableReadMemo::Forget() {
-    ++forgets_;
     for (Read& read : reads_) read.used = false;
 }
 

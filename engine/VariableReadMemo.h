@@ -26,16 +26,6 @@ class VariableReadMemo {
         bool IsCounted() const { return userChanges != 0 && localChanges != 0; }
         bool operator==(const Stamp&) const = default;
     };
-    // Everything the reads kept depend on at one moment: the stamp, how often the request forgot its reads
-    // (its keys changed) and both stores' clock units. While the moment is the same, every read kept is
-    // answered as before and a read found again stamps nothing new.
-    struct Moment {
-        Stamp stamp;
-        uint64_t forgets = 0;
-        uint32_t userClock = 0;
-        uint32_t localClock = 0;
-        bool operator==(const Moment&) const = default;
-    };
     static Stamp StoresStamp(const VariableStore& userStore, const VariableStore& localStore);
 
     // The value of a read kept under the stamp: true and found (value empty when the read found nothing)
@@ -48,7 +38,6 @@ class VariableReadMemo {
               const VariableStore* foundIn, uint32_t clockBefore);
     // Drops everything kept: the request's keys changed.
     void Forget();
-    uint64_t Forgets() const { return forgets_; }
 
     static constexpr uint32_t kLongestKept = 256;
 
@@ -63,7 +52,6 @@ class VariableReadMemo {
     bool StillValid(const Stamp& stamp);
 
     Stamp stamp_;
-    uint64_t forgets_ = 0;
     std::array<Read, 8> reads_;
     uint32_t nextSlot_ = 0;
 };

@@ -45,11 +45,7 @@ bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     VarAttributes found;
     FindNamedAttributes(tag, kVarAttributeNames, found);
     if (tag.wordCount > 1 && !tag.wordHasEquals[1]) tag.FindAttribute("", 1, found[kName]);
-    if (ReadKeptPlainly(found, *bodyText, output, request)) {
-        // A value holding no tag stays no object reference, whatever references the request makes later.
-        if (*bodyText == 0 || !MayHoldTag(ViewOf(output))) request.NoteAnsweredFromKeptReads(tag);
-        return true;
-    }
+    if (ReadKeptPlainly(found, *bodyText, output, request)) return true;
     TEngineRequestContext::TagValues values(request);
     CText& name = values.first;
     CText& scope = values.second;

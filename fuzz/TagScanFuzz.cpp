@@ -1,7 +1,7 @@
 // fuzz-links: model foundation
 // fuzz-dictionary: tags
-// The tag scanner over arbitrary text: every tag, its attributes, its body and the conditional block
-// scan must stay inside the text.
+// The tag scanner over arbitrary text: every tag, its attributes, its body, the conditional block scan
+// and the walk over a block's branches must stay inside the text, and the bodies are found in linear time.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CText value1, value2;
     int32_t elsePosition = 0, elseLength = 0, endPosition = 0, endLength = 0;
     conditions.FindConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength);
+    CTagIterator branches(blocks);
+    while (branches.NextBranchOfBlock()) {
+    }
 
     CText operand(input.c_str());
     QuoteCalcOperand(operand);

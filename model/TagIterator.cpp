@@ -312,6 +312,13 @@ void BlockBoundsCache::Add(const char* text, int32_t origin, size_t available, s
                     bounds.endLength};
 }
 
+void UnclosedBlockScans::Describe(const char* text, uint32_t length) {
+    if (text == text_ && length == length_) return;
+    scans_.clear();
+    text_ = text;
+    length_ = length;
+}
+
 void UnclosedBlockScans::Remember(const std::string& key, int32_t from, const std::vector<Step>& steps) {
     Scan scan;
     scan.key = key;
@@ -344,6 +351,95 @@ bool UnclosedBlockScans::KnownUnclosed(const std::string& key, int32_t from, int
             return true;
     }
     return false;
+}
+
+namespace {
+
+// The characters after "<@" or "</@" that no indexed name holds: a tag name ends at white space or ">",
+// and a "<" starts the next tag.
+bool EndsIndexedName(char c) {
+    return c == '\0' || c == '<' || c == '>' || IsAsciiSpace(c);
+}
+
+// The characters from the tag start at start that a name follows ("<@" or "</@").
+int32_t NamePrefixLength(const char* start) {
+    return start[1] == '@' ? 2 : 3;
+}
+
+}  // namespace
+
+void BodyCloserIndex::Clear() {
+    if (!indexed_) return;
+    indexed_ = false;
+    tagStarts_.clear();
+    startsByName_.clear();
+    marks_.clear();
+}
+
+void BodyCloserIndex::IndexText(const char* text, uint32_t length) {
+    Clear();
+    text_ = text;
+    length_ = length;
+    indexed_ = true;
+    std::string name;
+    for (const char* at = text; (at = static_cast<const char*>(std::memchr(at, '<', text + length - at)));
+         ++at) {
+        if (at[1] != '@' && !(at[1] == '/' && at[2] == '@')) continue;
+        const auto start = static_cast<int32_t>(at - text);
+        tagStarts_.push_back(start);
+        // Every name the tag start may open or close: its characters up to one that is no letter.
+        const char* first = at + NamePrefixLength(at);
+        name.clear();
+        for (const char* c = first; c <= text + length; ++c) {
+            if (!IsAsciiAlpha(*c)) startsByName_[name].push_back(start);
+            if (c == text + length || EndsIndexedName(*c) || name.size() == kLongestIndexedName) break;
+            name += AsciiToUpper(*c);
+        }
+    }
+}
+
+bool BodyCloserIndex::Matches(int32_t start, const std::string& key) const {
+    const char* first = text_ + start + NamePrefixLength(text_ + start);
+    return first + key.size() <= text_ + length_ && EqualNoCase(first, key.data(), key.size()) &&
+           !IsAsciiAlpha(first[key.size()]);
+}
+
+const BodyCloserIndex::Marks& BodyCloserIndex::MarksOf(const std::string& key) {
+    if (const auto known = marks_.find(key); known != marks_.end()) return known->second;
+    Marks& marks = marks_[key];
+    const bool indexedName = key.size() <= kLongestIndexedName &&
+                             std::none_of(key.begin(), key.end(), [](char c) { return EndsIndexedName(c); });
+    if (indexedName) {
+        if (const auto starts = startsByName_.find(key); starts != startsByName_.end())
+            marks.positions = starts->second;
+    } else {
+        for (const int32_t start : tagStarts_)
+            if (Matches(start, key)) marks.positions.push_back(start);
+    }
+    int32_t depth = 0;
+    for (size_t i = 0; i < marks.positions.size(); ++i) {
+        marks.depthBefore.push_back(depth);
+        depth += text_[marks.positions[i] + 1] == '@' ? 1 : -1;
+        if (text_[marks.positions[i] + 1] != '@')
+            marks.closersByDepthAfter[depth].push_back(static_cast<int32_t>(i));
+    }
+    return marks;
+}
+
+int32_t BodyCloserIndex::FindCloser(const char* text, uint32_t length, const std::string& key, int32_t from) {
+    if (!indexed_ || text != text_ || length != length_) IndexText(text, length);
+    const Marks& marks = MarksOf(key);
+    // Openers from the character before from on (the last character of the body's own opening tag, which
+    // never starts one), closers from from on.
+    auto first = std::lower_bound(marks.positions.begin(), marks.positions.end(), from - 1);
+    if (first != marks.positions.end() && *first == from - 1 && text[*first + 1] != '@') ++first;
+    if (first == marks.positions.end()) return -1;
+    const auto index = static_cast<int32_t>(first - marks.positions.begin());
+    // The body's closer is the first closer that brings the depth below the one before the first mark.
+    const auto closers = marks.closersByDepthAfter.find(marks.depthBefore[index] - 1);
+    if (closers == marks.closersByDepthAfter.end()) return -1;
+    const auto closer = std::lower_bound(closers->second.begin(), closers->second.end(), index);
+    return closer == closers->second.end() ? -1 : marks.positions[*closer];
 }
 
 bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8_t* wordHasEquals,
@@ -396,10 +492,13 @@ CTagIterator::CTagIterator(CText& source) : source_(&source) {
     SetPosition(0);
 }
 
+CTagIterator::CTagIterator(const CTagIterator& other, int32_t pos) : source_(other.source_) {
+    SetPosition(pos);
+}
+
 void CTagIterator::ScanText(CText& source) {
     source_ = &source;
-    unclosed_.Clear();
-    record_ = nullptr;
+    ForgetTheText();
     if (blockScanner_ != nullptr) blockScanner_->ScanText(source);
     SetPosition(0);
 }
@@ -496,6 +595,13 @@ bool CTagIterator::FindAndSplitTag() {
     return true;
 }
 
+void CTagIterator::ForgetTheText() {
+    ForgetNestedTagEnds();
+    unclosed_.Clear();
+    bodyClosers_.Clear();
+    record_ = nullptr;
+}
+
 void CTagIterator::ForgetNestedTagEnds() {
     nestedTagEnds_.text = nullptr;
     nestedTagEnds_.ends.clear();
@@ -579,6 +685,25 @@ bool CTagIterator::FindAttribute(std::string_view wantedName, int32_t pos, std::
     return false;
 }
 
+int32_t CTagIterator::ScanForCloser(const char* after, const char* end, const char* key, int32_t keyLength) {
+    // A name that holds a tag start may start inside another such name, and which of two overlapping
+    // names counts depends on where the scan starts: such a body is found by walking the text.
+    int32_t depth = 1;
+    for (int32_t i = 1; after + i + keyLength <= end; ++i) {
+        const char* at = after + i;
+        if (!EqualNoCase(at, key, keyLength) || IsAsciiAlpha(at[keyLength])) continue;
+        if (at[-2] == '<' && at[-1] == '@') {
+            ++depth;
+        } else if (i >= 3 && at[-3] == '<' && at[-2] == '/' && at[-1] == '@') {
+            if (--depth == 0) return i - 3;
+        } else {
+            continue;
+        }
+        if (keyLength > 0) i += keyLength - 1;  // skip the key
+    }
+    return -1;
+}
+
 bool CTagIterator::GetTagBody(CText& body) {
     if (wordCount == 0 || tagStart_ == nullptr || name.IsEmpty()) return false;
     const char* after = tagStart_ + tagLength;
@@ -590,36 +715,15 @@ bool CTagIterator::GetTagBody(CText& body) {
 
     std::string upperKey(key, static_cast<size_t>(keyLength));
     for (char& c : upperKey) c = AsciiToUpper(c);
-    // A scan from a later point meets the same keys as an earlier one unless a key could start inside
-    // another, which takes an "@" in the key.
-    const bool remember = rememberUnclosed_ && upperKey.find('@') == std::string::npos;
     const auto from = static_cast<int32_t>(after - textStart_);
-    if (remember && unclosed_.KnownUnclosed(upperKey, from, 1)) return false;
-    std::vector<UnclosedBlockScans::Step> steps;
-
-    int32_t depth = 1;
     int32_t closeAt = -1;
-    for (int32_t i = 1; after + i + keyLength <= end; ++i) {
-        const char* at = after + i;
-        if (!EqualNoCase(at, key, keyLength) || IsAsciiAlpha(at[keyLength])) continue;
-        if (at[-2] == '<' && at[-1] == '@') {
-            ++depth;
-            if (remember) steps.push_back({from + i - 2, 1});
-        } else if (i >= 3 && at[-3] == '<' && at[-2] == '/' && at[-1] == '@') {
-            if (--depth == 0) {
-                closeAt = i - 3;
-                break;
-            }
-            if (remember) steps.push_back({from + i - 3, -1});
-        } else {
-            continue;
-        }
-        if (keyLength > 0) i += keyLength - 1;  // skip the key
+    if (upperKey.find("<@") == std::string::npos && upperKey.find("</@") == std::string::npos) {
+        const int32_t closer = bodyClosers_.FindCloser(textStart_, sourceLength_, upperKey, from);
+        if (closer >= 0) closeAt = closer - from;
+    } else {
+        closeAt = ScanForCloser(after, end, key, keyLength);
     }
-    if (closeAt < 0) {
-        if (remember) unclosed_.Remember(upperKey, from, steps);
-        return false;
-    }
+    if (closeAt < 0) return false;
 
     body.Assign(after, static_cast<uint32_t>(closeAt));
     int32_t count = kMaxTagWords;
@@ -686,7 +790,8 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 }
 
 bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
-    if (rememberUnclosed_ && unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
+    unclosed_.Describe(source_->GetText(), source_->GetCharacterCount());
+    if (unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
     // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
     // would after finding it again.
     const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
@@ -718,8 +823,8 @@ bool CTagIterator::FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds
     scan.SetPosition(position_);
     scan.restart_ = !atOpener;
     scanSteps_.clear();
-    if (!scan.ScanConditionalBlock(bounds, atOpener, rememberUnclosed_ ? &scanSteps_ : nullptr)) {
-        if (rememberUnclosed_) unclosed_.Remember(kConditionalFamilyKey, position_, scanSteps_);
+    if (!scan.ScanConditionalBlock(bounds, atOpener, &scanSteps_)) {
+        unclosed_.Remember(kConditionalFamilyKey, position_, scanSteps_);
         return false;
     }
     // The opener's own splitting read up to its end, which decided whether it opens a block.
@@ -779,11 +884,36 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atO
     return false;
 }
 
+bool CTagIterator::NextBranchOfBlock() {
+    int32_t depth = 0;  // of blocks opened since the current tag and not closed
+    while (Next()) {
+        switch (ConditionalTagNumber()) {
+            case 0:
+                break;
+            case tag_number::kIf:
+                if (wordCount > 2) break;  // the inline form
+                [[fallthrough]];
+            case tag_number::kIfEqual:
+            case tag_number::kIfEmpty:
+                ++depth;
+                break;
+            case tag_number::kElse:
+            case tag_number::kElseIf:
+            case tag_number::kElseIfEmpty:
+            case tag_number::kElseIfEqual:
+                if (depth == 0) return true;
+                break;
+            default:  // the closing words
+                if (depth-- == 0) return true;
+                break;
+        }
+    }
+    return false;
+}
+
 void CTagIterator::RemoveTextBeforeTag() {
     source_->ReplaceRange(0, static_cast<uint32_t>(position_), CText());
-    ForgetNestedTagEnds();
-    unclosed_.Clear();
-    record_ = nullptr;
+    ForgetTheText();
     textStart_ = tagStart_ = source_->GetText();
     position_ = 0;
     sourceLength_ = source_->GetCharacterCount();
@@ -793,9 +923,7 @@ void CTagIterator::RemoveTextBeforeTag() {
 int32_t CTagIterator::TruncateAfterTag() {
     const uint32_t end = static_cast<uint32_t>(position_ + tagLength);
     source_->SubString(0, end);
-    ForgetNestedTagEnds();
-    unclosed_.Clear();
-    record_ = nullptr;
+    ForgetTheText();
     wordCount = 0;
     sourceLength_ = end;
     return tagLength;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,11 +31,13 @@ struct ConditionalBlockBounds {
     int32_t endLength = 0;
 };
 
-// Scans for block closers that reached the end of a text without finding one. An opener met inside such
-// a scan is answered from it, so a text of many unclosed openers is scanned once instead of once for
-// each of them.
+// Scans for conditional-block closers that reached the end of a text without finding one. An opener met
+// inside such a scan is answered from it, so a text of many unclosed openers is scanned once instead of
+// once for each of them.
 class UnclosedBlockScans {
   public:
+    // Forgets the scans when they were of another text than the length characters at text.
+    void Describe(const char* text, uint32_t length);
     // A step of a scan: an opener (+1) or a closer (-1) at a position of the text.
     struct Step {
         int32_t position;
@@ -50,6 +53,8 @@ class UnclosedBlockScans {
     void Clear() { scans_.clear(); }
 
   private:
+    const char* text_ = nullptr;
+    uint32_t length_ = 0;
     struct Scan {
         std::string key;
         int32_t from = 0;
@@ -58,6 +63,41 @@ class UnclosedBlockScans {
         std::vector<int32_t> lowestFrom;   // the lowest depth after any step from each one on
     };
     std::vector<Scan> scans_;
+};
+
+// The openers ("<@name") and closers ("</@name") of the bodies of one text, found in one pass over it for
+// every name at once, so that the closer of any body is found without walking the text again: a text of
+// many bodies without closers (or nested tags asking for theirs) is scanned once, not once per tag. A tag
+// name is matched, ASCII case ignored, where a character that is no letter follows it.
+class BodyCloserIndex {
+  public:
+    // The position of the closer of the body that starts at from, or -1 when it has none: the first
+    // "</@key" from from on that is not matched by a "<@key" after from. key is the tag's name after its
+    // first character, in upper case; text holds length characters and a NUL.
+    int32_t FindCloser(const char* text, uint32_t length, const std::string& key, int32_t from);
+    void Clear();
+
+  private:
+    // One name's openers and closers in the order of the text.
+    struct Marks {
+        std::vector<int32_t> positions;    // of their "<"
+        std::vector<int32_t> depthBefore;  // openers minus closers before each
+        std::unordered_map<int32_t, std::vector<int32_t>> closersByDepthAfter;  // indexes of positions
+    };
+    // Names longer than this, or holding white space or angle brackets, are found by a look at every tag
+    // start; the others are indexed by every name a tag start may open or close.
+    static constexpr size_t kLongestIndexedName = 64;
+
+    void IndexText(const char* text, uint32_t length);
+    const Marks& MarksOf(const std::string& key);
+    bool Matches(int32_t start, const std::string& key) const;
+
+    const char* text_ = nullptr;
+    uint32_t length_ = 0;
+    bool indexed_ = false;
+    std::vector<int32_t> tagStarts_;  // the "<" of every "<@" and "</@"
+    std::unordered_map<std::string, std::vector<int32_t>> startsByName_;
+    std::unordered_map<std::string, Marks> marks_;
 };
 
 // What the scans of one text found, kept with the text's bytes, so that a later scan of a text of the same
@@ -143,10 +183,14 @@ bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8
 // Walks a text and stops at each meta tag in turn ("<@", "</@" or "@@" starts one), splitting it into
 // words that stay ranges of the text. The scanner does not own the text; the caller keeps it alive, and
 // any edit of it (by the caller or by the editing operations below) invalidates the words until the next
-// search.
+// search. What the scanner learnt of the text's blocks and bodies holds while the text keeps its buffer and
+// length; a caller that edits the text in place otherwise gives it again with ScanText.
 class CTagIterator {
   public:
     explicit CTagIterator(CText& source);
+    // A scanner of the source other scans, its next search starting exactly at pos, so that it can look
+    // ahead while other keeps its current tag.
+    CTagIterator(const CTagIterator& other, int32_t pos);
     virtual ~CTagIterator() = default;
     CTagIterator(const CTagIterator&) = delete;
     CTagIterator& operator=(const CTagIterator&) = delete;
@@ -207,14 +251,12 @@ class CTagIterator {
     // The same from the current tag, a conditional block's opener, over the whole rest of the source:
     // positions are the source's, and the current tag stays current.
     bool FindBlockOfCurrentTag(ConditionalBlockBounds& bounds);
-    // From now on, the scans for closers (GetTagBody, FindBlockOfCurrentTag) that find none are
-    // remembered until the source is edited through this scanner. The caller promises not to edit the
-    // source otherwise while it scans.
-    void RememberUnclosedBlocks() { rememberUnclosed_ = true; }
+    // Moves from the current tag, an opener or else-branch tag of a conditional block, to the block's next
+    // tag at the block's own depth: its next else-branch tag or its closer. False when the text ends first.
+    bool NextBranchOfBlock();
     // From now on, the searches of Next and the scans of FindBlockOfCurrentTag are taken from record when it
     // holds them and added to it when not. record must describe the source's bytes; the scanner forgets it
-    // when the source is edited through the scanner or another text is scanned, and, as for
-    // RememberUnclosedBlocks, the caller promises not to edit the source otherwise while it scans.
+    // when the source is edited through the scanner or another text is scanned.
     void RecordScansIn(TagScanRecord* record) { record_ = record; }
 
     // Deletes the text before the current tag, which then starts the text.
@@ -245,8 +287,13 @@ class CTagIterator {
     int32_t ConditionalTagNumber() const;
     // After an edit of the source the recorded ends no longer hold.
     void ForgetNestedTagEnds();
+    // Forgets all the scanner learnt of the source: it was edited, or another text is scanned.
+    void ForgetTheText();
     // Next from position_ on, without the record.
     bool FindAndSplitTag();
+    // The offset from after of the closer of a body whose name (key, keyLength characters) holds a tag
+    // start, found by walking the text up to end; -1 when there is none.
+    static int32_t ScanForCloser(const char* after, const char* end, const char* key, int32_t keyLength);
     // Makes the tag a recorded search found current; false when it found none.
     bool TakeRecordedSearch(const TagScanRecord::Search& search);
     // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
@@ -264,8 +311,8 @@ class CTagIterator {
     uint32_t sourceLength_ = 0;
     bool restart_ = true;
     NestedTagEnds nestedTagEnds_;
-    bool rememberUnclosed_ = false;
     UnclosedBlockScans unclosed_;
+    BodyCloserIndex bodyClosers_;
     std::vector<UnclosedBlockScans::Step> scanSteps_;  // the steps of the last block scan
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
     int32_t scanReadEnd_ = 0;  // the block scanner's: where the characters its last scan read end

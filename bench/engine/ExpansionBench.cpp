@@ -1,6 +1,8 @@
-// Expanding generated pages of variables, conditions and a row block: pages of 1, 4 and 16 MB, and a row
-// block over up to 100,000 rows, each family with its growth fitted; beside them the model's scan of a
-// 1 MB page for its tags. bench/engine/compare-jinja.py renders the same 1 MB page with Jinja2.
+// Expanding generated pages of variables, conditions and row blocks, each family with its growth fitted:
+// a page where no paragraph repeats and a report page (the two a server meets), the page of one repeated
+// paragraph, and a row block over up to 100,000 rows; beside them pages that stress the scanner and the
+// model's scan of a 1 MB page for its tags. bench/engine/compare-jinja.py renders the first two and the
+// repeated page with Jinja2.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,35 @@ namespace {
 constexpr uint32_t kRows = 100'000;
 // The rows of the row block in the pages.
 constexpr char kPageRows[] = "pageRows";
+// The sizes of the report page, each over an array of its own rows: id, person, amount, state.
+constexpr uint32_t kReportSizes[] = {2'000, 8'000, 32'000};
+
+std::string ReportArray(uint32_t rows) {
+    return "report" + std::to_string(rows);
+}
+// The five variables the paragraphs of the non-repeating page read, and their values.
+constexpr const char* kLevels[] = {"1000", "5000", "20000", "60000", "100000"};
+
+// Paragraph i reads one of five variables and compares it with i, so that no two paragraphs are alike.
+CText NonRepeatingPage(size_t pageBytes) {
+    std::string text;
+    text.reserve(pageBytes + 256);
+    for (size_t i = 1; text.size() < pageBytes; ++i) {
+        const std::string n = std::to_string(i), level = "level" + std::to_string(i % 5);
+        text += "<p>Paragraph " + n + ": <@VAR " + level + "> for <@VAR name>.\n<@IF \"<@VAR " + level +
+                "> > " + n + "\">More than " + n + ".<@ELSE>At most " + n + ".</@IF></p>\n";
+    }
+    return CText(text.c_str());
+}
+
+// A table of rows rows of the report array: its cells, and conditions on two of them.
+CText ReportPage(uint32_t rows) {
+    const std::string page =
+        "<table><@ROWS ARRAY=" + ReportArray(rows) +
+        "><tr><td><@COL 1></td><td><@COL 2></td><td><@IF \"<@COL 3> > 500\">high<@ELSE>low</@IF></td>"
+        "<td><@IFEQUAL \"<@COL 4>\" open>open<@ELSE>closed</@IFEQUAL></td></tr>\n</@ROWS></table>\n";
+    return CText(page.c_str());
+}
 
 // Paragraphs of variables and conditions up to pageBytes, with one row block over rows rows of "resultSet"
 // in the middle.
@@ -49,6 +80,24 @@ struct Server {
         localStore.SetScalarValue(&copy, "count", "loc", "5", 1);
         AddRows("resultSet", kRows);
         AddRows(kPageRows, 1000);
+        for (size_t i = 0; i < std::size(kLevels); ++i) {
+            const std::string name = "level" + std::to_string(i);
+            localStore.SetScalarValue(&copy, name.c_str(), "loc", kLevels[i],
+                                      static_cast<uint32_t>(std::strlen(kLevels[i])));
+        }
+        for (const uint32_t rows : kReportSizes) AddReportRows(rows);
+    }
+    void AddReportRows(uint32_t rows) {
+        std::unique_ptr<Variable> array;
+        localStore.GetOrCreateArray(&array, ReportArray(rows).c_str(), "loc", rows, 4);
+        for (uint32_t row = 1; row <= rows; ++row) {
+            const std::string cells[] = {std::to_string(row), "person " + std::to_string(row),
+                                         std::to_string(row * 7 % 1000), row % 3 == 0 ? "open" : "done"};
+            for (int32_t column = 1; column <= 4; ++column)
+                localStore.SetArrayCell(array.get(), static_cast<int32_t>(row), column,
+                                        cells[column - 1].c_str(),
+                                        static_cast<uint32_t>(cells[column - 1].size()));
+        }
     }
     void AddRows(const char* name, uint32_t rows) {
         std::unique_ptr<Variable> array;
@@ -101,7 +150,30 @@ void Expand(benchmark::State& state, const CText& page, int64_t complexityN) {
     SetThroughput(state, page.GetCharacterCount());
 }
 
-// Pages of 1, 4 and 16 MB, each with a row block over 1,000 rows.
+// Pages of 1, 4 and 16 MB where no paragraph repeats.
+void ExpandNonRepeatingPage(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+    Expand(state, NonRepeatingPage(bytes), static_cast<int64_t>(bytes));
+}
+BENCHMARK(ExpandNonRepeatingPage)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The report page over 2,000, 8,000 and 32,000 rows.
+void ExpandReportPage(benchmark::State& state) {
+    Expand(state, ReportPage(static_cast<uint32_t>(state.range(0))), state.range(0));
+}
+BENCHMARK(ExpandReportPage)
+    ->Arg(kReportSizes[0])
+    ->Arg(kReportSizes[1])
+    ->Arg(kReportSizes[2])
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// Pages of 1, 4 and 16 MB of one paragraph repeated, each with a row block over 1,000 rows.
 void ExpandPage(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
     const CText page = GeneratedPage(bytes, std::string(" ARRAY=") + kPageRows);
@@ -121,14 +193,18 @@ BENCHMARK(ExpandRows)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// "<@VAR " nested depth times around "name".
+CText NestedVarTags(int64_t depth) {
+    std::string nested;
+    for (int64_t i = 0; i < depth; ++i) nested += "<@VAR ";
+    nested += "name";
+    nested.append(static_cast<size_t>(depth), '>');
+    return CText(nested.c_str());
+}
+
 // "<@VAR " nested 2,000, 8,000 and 32,000 times: each level reads its attribute, which holds all the others.
 void ExpandNestedTags(benchmark::State& state) {
-    const auto depth = static_cast<size_t>(state.range(0));
-    std::string nested;
-    for (size_t i = 0; i < depth; ++i) nested += "<@VAR ";
-    nested += "name";
-    nested.append(depth, '>');
-    Expand(state, CText(nested.c_str()), state.range(0));
+    Expand(state, NestedVarTags(state.range(0)), state.range(0));
 }
 BENCHMARK(ExpandNestedTags)
     ->Arg(2000)
@@ -166,6 +242,41 @@ void ExpandBranchingValue(benchmark::State& state) {
     Expand(state, CText(twice.c_str()), 1);
 }
 BENCHMARK(ExpandBranchingValue)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "<@VAR " nested 8,000, 32,000 and 128,000 times, each tag asked for its body: none has one.
+void NestedTagBodies(benchmark::State& state) {
+    CText page = NestedVarTags(state.range(0));
+    for (auto _ : state) {
+        CTagIterator scanner(page);
+        CText body;
+        int64_t bodies = 0;
+        while (scanner.Next()) bodies += scanner.GetTagBody(body) ? 1 : 0;
+        benchmark::DoNotOptimize(bodies);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(NestedTagBodies)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Arg(128000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// An @IF with 1,000, 4,000 and 16,000 @ELSEIF branches, the last one true.
+void ExpandElseIfChain(benchmark::State& state) {
+    std::string chain = "<@IF \"<@VAR count> = 0\">none";
+    for (int64_t i = 1; i <= state.range(0); ++i)
+        chain += "<@ELSEIF \"<@VAR count> = " + std::to_string(i == state.range(0) ? 5 : -i) + "\">b" +
+                 std::to_string(i);
+    chain += "</@IF>";
+    Expand(state, CText(chain.c_str()), state.range(0));
+}
+BENCHMARK(ExpandElseIfChain)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void ScanPageTags(benchmark::State& state) {
     CText page(GeneratedPage(1 << 20));

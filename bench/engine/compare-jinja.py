@@ -1,9 +1,17 @@
 #!/usr/bin/env python3
-"""Renders the 1 MB page of ExpansionBench (paragraphs of variables and conditions, a row block over 1,000
-rows) with a Jinja2 template compiled beforehand, runs ExpandPage/1 of the Release build's engine_bench,
-and prints both times and their ratio. The cores of a shared machine differ in speed and their speed moves,
-so each round measures both on one core (the engine's process inherits the pinning), each as the best of
-its repetitions; the rounds go round the cores and the median ratio is the result. Not part of CI; needs python3-jinja2 and `scripts/build.sh release`.
+"""Renders the pages of ExpansionBench with Jinja2 templates compiled beforehand, runs the same pages of the
+Release build's engine_bench, and prints the ratio of the times for each page:
+
+- non-repeating: the 1 MB page whose paragraph i reads one of five variables and compares it with i;
+- report: a row block over 2,000 rows of an array, its cells and conditions on two of them;
+- repeated: the 1 MB page of one paragraph repeated, with a row block over 1,000 rows in the middle.
+
+The cores of a shared machine differ in speed and their speed moves, so each round measures both renderers
+on one core (the engine's process inherits the pinning), each as the best of its repetitions in CPU time
+(which a loaded machine moves less than the time on the clock); the rounds go round the cores, and the
+median ratio with the lowest and highest is the result. The size of each
+engine output is checked against Jinja2's. Not part of CI; needs python3-jinja2 and
+`scripts/build.sh release`.
 
     python3 bench/engine/compare-jinja.py
 """
@@ -12,6 +20,7 @@ import os
 import pathlib
 import statistics
 import subprocess
+import time
 import timeit
 
 import jinja2
@@ -19,45 +28,109 @@ import jinja2
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BENCH = ROOT / "build/release/bench/engine_bench"
 PAGE_BYTES = 1 << 20
-ROWS = 1000
 ROUNDS = 8
+LEVELS = [1000, 5000, 20000, 60000, 100000]
 
-# The paragraph of ExpansionBench.cpp, whose byte length sets how many the page holds.
+
+def non_repeating_template():
+    """The paragraphs of NonRepeatingPage up to the same size, written for Jinja2."""
+    ours, theirs = 0, []
+    i = 1
+    while ours < PAGE_BYTES:
+        level = f"level{i % 5}"
+        ours += len(f'<p>Paragraph {i}: <@VAR {level}> for <@VAR name>.\n<@IF "<@VAR {level}> > {i}">'
+                    f'More than {i}.<@ELSE>At most {i}.</@IF></p>\n')
+        theirs.append(f'<p>Paragraph {i}: {{{{ {level} }}}} for {{{{ name }}}}.\n{{% if {level} > {i} %}}'
+                      f'More than {i}.{{% else %}}At most {i}.{{% endif %}}</p>\n')
+        i += 1
+    return "".join(theirs)
+
+
+REPORT = ('<table>{% for id, person, amount, state in rows %}<tr><td>{{ id }}</td><td>{{ person }}</td>'
+          '<td>{% if amount > 500 %}high{% else %}low{% endif %}</td>'
+          '<td>{% if state == "open" %}open{% else %}closed{% endif %}</td></tr>\n{% endfor %}</table>\n')
+
+# The paragraph of the repeated page in ExpansionBench.cpp, whose byte length sets how many the page holds.
 OUR_PARAGRAPH = ('<p>Hello <@VAR name>, you have <@VAR count> items.\n'
                  '<@IF "<@VAR count> > 3">That is many.<@ELSE>That is few.</@IF>\n'
                  '<@IFEQUAL "<@VAR name>" Ann>Welcome back.</@IFEQUAL> @@name</p>\n')
+# A conditional block takes the line end after it along; the template writes none there.
 PARAGRAPH = ('<p>Hello {{ name }}, you have {{ count }} items.\n'
-             '{% if count > 3 %}That is many.{% else %}That is few.{% endif %}\n'
+             '{% if count > 3 %}That is many.{% else %}That is few.{% endif %}'
              '{% if name == "Ann" %}Welcome back.{% endif %} {{ name }}</p>\n')
 ROW_BLOCK = ('<table>{% for id, person in rows %}<tr><td>{{ id }}</td><td>{{ person }}</td>'
              '<td>{% if id > 500 %}late{% else %}early{% endif %}</td></tr>\n{% endfor %}</table>\n')
 
 
-def jinja_milliseconds(template, rows):
-    render = lambda: template.render(name="Ann", count=5, rows=rows)
+# The row block of the repeated page in ExpansionBench.cpp, whose length counts in the page's size.
+OUR_ROW_BLOCK = ('<table><@ROWS ARRAY=pageRows><tr><td><@COL 1></td><td><@COL 2></td>'
+                 '<td><@IF "<@COL 1> > 500">late<@ELSE>early</@IF></td></tr>\n</@ROWS></table>\n')
+
+
+def repeated_template():
+    """Paragraphs up to half the page, the row block, paragraphs up to the page's size, as the bench has."""
+    before = -(-(PAGE_BYTES // 2) // len(OUR_PARAGRAPH))
+    written = before * len(OUR_PARAGRAPH) + len(OUR_ROW_BLOCK)
+    after = max(0, -(-(PAGE_BYTES - written) // len(OUR_PARAGRAPH)))
+    return PARAGRAPH * before + ROW_BLOCK + PARAGRAPH * after
+
+
+environment = jinja2.Environment(keep_trailing_newline=True)
+levels = {f"level{i}": level for i, level in enumerate(LEVELS)}
+report_rows = [(row, f"person {row}", row * 7 % 1000, "open" if row % 3 == 0 else "done")
+               for row in range(1, 2001)]
+# page: (benchmark, template, values)
+PAGES = {
+    "non-repeating": ("ExpandNonRepeatingPage/1", environment.from_string(non_repeating_template()),
+                      dict(levels, name="Ann")),
+    "report": ("ExpandReportPage/2000", environment.from_string(REPORT), {"rows": report_rows}),
+    "repeated": ("ExpandPage/1", environment.from_string(repeated_template()),
+                 {"name": "Ann", "count": 5, "rows": [(row, f"person {row}") for row in range(1, 1001)]}),
+}
+
+
+def jinja_milliseconds(template, values):
+    render = lambda: template.render(**values)
     render()
-    runs = 20
-    return min(timeit.repeat(render, number=runs, repeat=3)) / runs * 1000
+    runs = 10
+    return min(timeit.repeat(render, timer=time.process_time, number=runs, repeat=3)) / runs * 1000
 
 
-def engine_milliseconds():
-    output = subprocess.run([str(BENCH), "--benchmark_filter=^ExpandPage/1$", "--benchmark_format=json",
+def engine_runs():
+    """Best time in ms and output size in KB of each benchmark of PAGES."""
+    names = "|".join(benchmark for benchmark, _, _ in PAGES.values())
+    output = subprocess.run([str(BENCH), f"--benchmark_filter=^({names})$", "--benchmark_format=json",
                              "--benchmark_repetitions=3"],
                             check=True, capture_output=True, text=True).stdout
-    runs = [run for run in json.loads(output)["benchmarks"] if run.get("run_type") == "iteration"]
-    return min(run["real_time"] if run["time_unit"] == "ms" else run["real_time"] / 1e6 for run in runs)
+    best = {}
+    for run in json.loads(output)["benchmarks"]:
+        if run.get("run_type") != "iteration":
+            continue
+        milliseconds = run["cpu_time"] if run["time_unit"] == "ms" else run["cpu_time"] / 1e6
+        name = run["run_name"]
+        if name not in best or milliseconds < best[name][0]:
+            best[name] = (milliseconds, run["output KB"])
+    return best
 
 
-half = -(-(PAGE_BYTES // 2) // len(OUR_PARAGRAPH))
-template = jinja2.Environment().from_string(PARAGRAPH * half + ROW_BLOCK + PARAGRAPH * half)
-rows = [(row, f"person {row}") for row in range(1, ROWS + 1)]
+for page, (benchmark, template, values) in PAGES.items():
+    expected = len(template.render(**values).encode()) / 1024
+    print(f"{page}: Jinja2 output {expected:.1f} KB")
 cores = sorted(os.sched_getaffinity(0))
-ratios = []
+ratios = {page: [] for page in PAGES}
 for round_number in range(ROUNDS):
     core = cores[round_number % len(cores)]
     os.sched_setaffinity(0, {core})
-    jinja = jinja_milliseconds(template, rows)
-    engine = engine_milliseconds()
-    ratios.append(engine / jinja)
-    print(f"core {core}: Jinja2 (compiled) {jinja:.1f} ms, engine {engine:.1f} ms: {engine / jinja:.2f}x")
-print(f"median {statistics.median(ratios):.2f}x over {ROUNDS} rounds")
+    engine = engine_runs()
+    for page, (benchmark, template, values) in PAGES.items():
+        jinja = jinja_milliseconds(template, values)
+        milliseconds, kilobytes = engine[benchmark]
+        expected = len(template.render(**values).encode()) / 1024
+        if abs(kilobytes - expected) > 0.01:
+            raise SystemExit(f"{page}: the engine wrote {kilobytes:.2f} KB, Jinja2 {expected:.2f} KB")
+        ratios[page].append(milliseconds / jinja)
+        print(f"core {core} {page}: Jinja2 (compiled) {jinja:.2f} ms, engine {milliseconds:.2f} ms: "
+              f"{milliseconds / jinja:.2f}x")
+for page, values in ratios.items():
+    print(f"{page}: median {statistics.median(values):.2f}x (from {min(values):.2f}x to {max(values):.2f}x) "
+          f"over {ROUNDS} rounds")

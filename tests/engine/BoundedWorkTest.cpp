@@ -93,6 +93,25 @@ TEST_F(BoundedWork, RowsAndColsStopOnceTheHostSaysSo) {
     EXPECT_EQ(StoppingErrors(), std::vector<int32_t>({-21}));
 }
 
+// Tags that expand into more tags ask the host between them, as loops do between passes: the 106-byte
+// self-expanding value of the fuzz corpus ends at the host's stop, long before the work bound.
+TEST_F(BoundedWork, TagsExpandingIntoMoreTagsStopOnceTheHostSaysSo) {
+    const std::string selfExpanding =
+        "<@ASSIGN t \"<@VAR t ENCODING=METAHTML><@VAR t ENCODING=METAHTML>\" ENCODING=true>"
+        "<@VAR t ENCODING=METAHTML>";
+    for (const int stopAfter : {1, 3}) {
+        stopping = std::make_unique<StoppingRequest>(*state);
+        stopping->SetKeys("dom", "loc", "cook");
+        stopping->AddSearchArgument("uid", "u1");
+        stopping->SetUserKeyTemplates(CText("<@ARG uid>"), CText());
+        stopping->stopAfter = stopAfter;
+        EXPECT_EQ(ExpandStopping(selfExpanding + "after"), "");
+        EXPECT_EQ(stopping->questions, stopAfter);
+        // The nesting bound is met on the way down; then the stop, not the work bound, ends the page.
+        EXPECT_EQ(StoppingErrors(), std::vector<int32_t>({-20, -21})) << stopAfter;
+    }
+}
+
 TEST_F(BoundedWork, AnArrayOfMoreCellsThanTheLimitIsRefused) {
     RequestLimits limits;
     limits.arrayCells = 100;

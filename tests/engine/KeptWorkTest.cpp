@@ -1,5 +1,6 @@
-// A request takes the expansions and decisions it worked out from its kept variable reads again: each must
-// still follow every change since, count its work as the first time and keep user references alive.
+// A request answers variable reads it made before from what it kept of them: values and conditions expanded
+// again must still follow every change since, count their work as the first time and keep user references
+// alive.
 
 #include <string>
 
@@ -9,7 +10,7 @@ namespace {
 
 using KeptWork = EngineTest;
 
-// Values and conditions over x: each form a request keeps (an expanded value, @IF, @IFEQUAL, @IFEMPTY).
+// Values and conditions over x: an expanded value, @IF, @IFEQUAL and @IFEMPTY.
 constexpr char kPage[] =
     "[<@IF \"<@VAR x> > 1\">big<@ELSE>small</@IF>,<@IFEQUAL \"<@VAR x>\" 2>two<@ELSE>not two</@IFEQUAL>,"
     "<@IFEMPTY \"<@VAR x>\">none</@IF>,<@VAR y ENCODING=METAHTML>]";

@@ -55,6 +55,61 @@ TEST_F(ExpansionLoop, AHandlersEncodingChangeLastsForItsOwnTagOnly) {
     EXPECT_EQ(Str(page), "<i>''");
 }
 
+// Request data in a conditional's branch (block or inline, first or chained), a loop's body or a value
+// expanded as METAHTML is encoded for the text it stands in, and the page's own text around it is not.
+TEST_F(ExpansionLoop, BranchesAndLoopBodiesAreEncodedForTheTextTheyStandIn) {
+    request->AddSearchArgument("q", "x' OR '1'='1");
+    request->AddSearchArgument("c", "<b>\"'");
+    const std::string sqlValue = "x='x'' OR ''1''=''1'";
+    const std::string htmlValue = "&lt;b&gt;&quot;&#39;";
+    const struct {
+        const char* text;
+        uint8_t htmlEncode;
+        uint8_t sqlEncode;
+        std::string expanded;
+    } cases[] = {
+        {"x='<@ARG q>'", 0, 1, sqlValue},
+        {"x='<@IF 1 TRUE=<@ARG q> FALSE=n>'", 0, 1, sqlValue},
+        {"x='<@IF 0 TRUE=n FALSE=\"<@ARG q>\">'", 0, 1, sqlValue},
+        {"x='<@IF 1><@ARG q></@IF>'", 0, 1, sqlValue},
+        {"x='<@IF 0>n<@ELSEIF 1><@ARG q></@IF>'", 0, 1, sqlValue},
+        {"x='<@FOR STOP=1><@ARG q></@FOR>'", 0, 1, sqlValue},
+        {"<@IF 1>'a'</@IF>|<@FOR STOP=1>'b'</@FOR>", 0, 1, "'a'|'b'"},
+        {"<@ARG c>", 1, 0, htmlValue},
+        {"<@IF 1 TRUE=\"<@ARG c>\">", 1, 0, htmlValue},
+        {"<@IF 1><@ARG c></@IF>", 1, 0, htmlValue},
+        {"<@IFEMPTY x>n<@ELSEIFEQUAL 1 1><@ARG c></@IF>", 1, 0, htmlValue},
+        {"<@FOR STOP=1><@ARG c></@FOR>", 1, 0, htmlValue},
+        {"<@IF 1 TRUE=\"<b>\">", 1, 0, "<b>"},
+        {"<@ROWS ARRAY=cells><@COL 1>|<@IF 1 TRUE=\"<@COL 1>\">|<@IF 1><@COL 1></@IF></@ROWS>", 0, 0,
+         htmlValue + "|" + htmlValue + "|" + htmlValue},
+        {"<@ROWS ARRAY=cells><@VAR template ENCODING=METAHTML></@ROWS>", 0, 0, "<i>" + htmlValue + "</i>"},
+    };
+    SetSystem("template", "<i><@COL 1></i>");
+    std::unique_ptr<Variable> cells;
+    localStore.GetOrCreateArray(&cells, "cells", "loc", 1, 1);
+    localStore.SetArrayCell(cells.get(), 1, 1, "<b>\"'", 5);
+    for (const auto& c : cases) {
+        CText page(c.text);
+        request->ExpandMetaTags(page, -1, 0, c.htmlEncode, 1, c.sqlEncode);
+        EXPECT_EQ(Str(page), c.expanded) << c.text;
+    }
+    EXPECT_TRUE(ErrorNumbers().empty());
+}
+
+// Each branch of a chain is found from the one before: a chain far longer than any page holds expands
+// at once, its last branch and its @ELSE included.
+TEST_F(ExpansionLoop, AChainOfAHundredThousandBranchesIsDecidedInOnePass) {
+    constexpr int kBranches = 100'000;
+    for (const int holding : {kBranches - 1, kBranches}) {
+        std::string chain = "<@IF 0>b0";
+        for (int i = 1; i < kBranches; ++i)
+            chain += "<@ELSEIF " + std::string(i == holding ? "1" : "0") + ">b" + std::to_string(i);
+        chain += "<@ELSE>none</@IF>";
+        EXPECT_EQ(Expand(chain), holding < kBranches ? "b" + std::to_string(holding) : "none");
+    }
+}
+
 TEST_F(ExpansionLoop, AHandlerConsumingItsBodyReplacesTheWholeBlock) {
     EXPECT_EQ(Expand("a<@COMMENT>\r\n<@ARG uid>\r\n</@COMMENT>\r\nb<@ARG uid>"), "ab" "u1");
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AppFileTestSupport.h"
+#include "foundation/Ascii.h"
 #include "model/TagDictionary.h"
 #include "model/TagIterator.h"
 
@@ -273,13 +274,40 @@ std::vector<std::string> PiecePages(const char* const (&pieces)[N], int count, i
     return pages;
 }
 
-// Walks every tag of text with a scanner that remembers the scans finding no closer, and asks each tag for
-// its body (its conditional block for the @IF family) there and from a fresh scanner; the answers agree.
+// The body after position after as its plain definition reads it: "<@key" and "</@key" (ASCII case
+// ignored, no letter after them) counted from after on until the closer that brings the count to zero; one
+// CR and then one LF at its start dropped. "none" when no closer does.
+std::string PlainBody(const std::string& text, size_t after, const std::string& key) {
+    const auto named = [&](size_t at) {
+        return at + key.size() <= text.size() &&
+               AsciiCompareNoCaseN(text.data() + at, key.data(), key.size()) == 0 &&
+               !IsAsciiAlpha(text.c_str()[at + key.size()]);
+    };
+    int depth = 1;
+    for (size_t at = after + 1; at + key.size() <= text.size(); ++at) {
+        if (!named(at)) continue;
+        if (text.compare(at - 2, 2, "<@") == 0) {
+            ++depth;
+        } else if (at >= after + 3 && text.compare(at - 3, 3, "</@") == 0) {
+            if (--depth > 0) continue;
+            std::string body = text.substr(after, at - 3 - after);
+            if (!body.empty() && body[0] == '\r') body.erase(0, 1);
+            if (!body.empty() && body[0] == '\n') body.erase(0, 1);
+            return body;
+        } else {
+            continue;
+        }
+        if (!key.empty()) at += key.size() - 1;
+    }
+    return "none";
+}
+
+// Walks every tag of text with one scanner, and asks each tag for its body (its conditional block for the
+// @IF family) there, as the plain definition reads it and from a fresh scanner: the answers agree.
 void ExpectRememberedScansAnswerAsFreshOnes(const std::string& text) {
     CText source(text.c_str());
     CText copy(text.c_str());
     CTagIterator remembering(source);
-    remembering.RememberUnclosedBlocks();
     while (remembering.Next()) {
         CTagIterator fresh(copy);
         fresh.SetPosition(remembering.GetPosition());
@@ -295,20 +323,25 @@ void ExpectRememberedScansAnswerAsFreshOnes(const std::string& text) {
             continue;
         }
         const int32_t tagLength = remembering.tagLength;
-        CText known, scanned;
-        ASSERT_EQ(remembering.GetTagBody(known), fresh.GetTagBody(scanned)) << where;
-        EXPECT_EQ(Str(known), Str(scanned)) << where;
+        const std::string expected =
+            PlainBody(text, static_cast<size_t>(remembering.GetPosition() + tagLength),
+                      Str(remembering.name).substr(1));
+        CText body;
+        EXPECT_EQ(remembering.GetTagBody(body) ? Str(body) : "none", expected) << where;
         remembering.tagLength = tagLength;  // on to the tags inside the body
     }
 }
 
-TEST(CTagIterator, RememberedUnclosedBlocksAnswerAsAFreshScanDoes) {
+TEST(CTagIterator, BlocksAndBodiesFoundFromOneScannerAnswerAsTheirDefinitionDoes) {
     for (const char* text : {
              "<@IF 1>a<@IF 0>b<@IF 1>c</@IF>|<@IFEQUAL 1 1>d<@IF 1>e</@IF></@IFEQUAL>|<@IF 1>f",
              "<@ROWS>a<@ROWS>b<@rows x>c</@ROWS>|<@ROWS>d</@Rows>|<@ROWS>e<@ROWSX>",
              "<@IF a b c><@IF 1><@ELSE><@IF 2></@IF>",
              // a tag named "@" alone beside conditional blocks
              "<@IF><@\nx<@IF 1><@ELSE></@ROWS><@rows x>\"<@FOR></@><@ELSEIF 2>@@a</@\"<@ELSE></@<@IF 1></@",
+             // names a following digit or sign still closes, and names holding quotes, spaces or tag starts
+             "<@ROWS><@ROWS2></@rows_x></@ROWS>|<@A\"b c\">x<@A\"b c\"></@a\"b C\"></@A\"b c\">",
+             "<@A<@B>>x<@A<@B>></@A<@B>></@A<@B>>|<@A<@A<@A x>>>y</@A<@A x>>",
          })
         ExpectRememberedScansAnswerAsFreshOnes(text);
     // Pages of block pieces in every order.
@@ -323,6 +356,10 @@ TEST(CTagIterator, RememberedUnclosedBlocksAnswerAsAFreshScanDoes) {
                             "<@FOR>",
                             "</@FOR>",
                             "<@VAR <@IF 1>>",
+                            "<@ROWS2>",
+                            "</@rows x>",
+                            "<@A<@B>>",
+                            "</@A<@B>>",
                             "<@",
                             "</@",
                             "\"",
@@ -360,7 +397,6 @@ void ExpectRecordedScansAnswerAsFreshOnes(const std::string& text) {
         CText source(text.c_str());
         CText copy(text.c_str());
         CTagIterator recorded(source);
-        recorded.RememberUnclosedBlocks();
         recorded.RecordScansIn(&record);
         CTagIterator fresh(copy);
         for (int32_t from = 0; from <= static_cast<int32_t>(text.size()); ++from) {
@@ -395,6 +431,10 @@ TEST(CTagIterator, RecordedScansAnswerAsFreshOnes) {
                             "<@ELSEIF 2>",
                             "<@IFEQUAL a b>",
                             "<@VAR <@IF 1>>",
+                            "<@ROWS2>",
+                            "</@rows x>",
+                            "<@A<@B>>",
+                            "</@A<@B>>",
                             "<@",
                             "</@",
                             "\"",
@@ -419,7 +459,6 @@ TEST(CTagIterator, ARecordServesOnlyItsOwnBytesAndIsForgottenWhenTheSourceIsEdit
     CText source("<@A><@BB><@CCC>");
     record.Start(source);
     CTagIterator scanner(source);
-    scanner.RememberUnclosedBlocks();
     scanner.RecordScansIn(&record);
     std::vector<std::string> names;
     while (scanner.Next()) names.push_back(Str(scanner.name));
@@ -468,7 +507,6 @@ TEST(CTagIterator, ABlockFoundBeforeAnswersOnlyForTheSameBytesItsScanRead) {
 TEST(CTagIterator, AScannerMovedToAnotherTextForgetsTheBlocksItFoundUnclosed) {
     CText first("<@IF 1>a<@ROWS>b");
     CTagIterator scanner(first);
-    scanner.RememberUnclosedBlocks();
     ConditionalBlockBounds bounds;
     ASSERT_TRUE(scanner.Next());
     EXPECT_FALSE(scanner.FindBlockOfCurrentTag(bounds));
