@@ -34,8 +34,8 @@ inline constexpr int32_t kRequestValueCount = 22;
 inline constexpr int32_t kMaxExpansionDepth = 128;
 
 // The work one request may do; the host may set other bounds before the request runs. Passing the work
-// or output bound, or the host's stop request met by a loop block, ends the page where the expansion is,
-// with an error.
+// or output bound, or the host's stop request (asked at every loop pass and every so many tags), ends the
+// page where the expansion is, with an error.
 struct RequestLimits {
     uint64_t workSteps = 5'000'000;        // tags expanded and loop passes
     uint64_t outputBytes = 1ull << 30;     // bytes of tag output, counted at every expansion level
