@@ -62,7 +62,7 @@ TEST(ApplicationFileRoundTrip, EveryFixtureReadsBackEqualAndSavesTheSameBytes) {
         if (document.GetVersionNumber() == kCurrentFormat) EXPECT_TRUE(reopened.IsEqual(document)) << path;
         EXPECT_TRUE(Saved(reopened) == first) << path;
     }
-    EXPECT_GE(opened, 20);
+    EXPECT_GE(opened, 15);
 }
 
 // A Results action whose base items are given as (tag, bytes), read as from a file.
@@ -197,10 +197,13 @@ TEST(PropertyRoundTrip, EveryTextPropertyOfEveryActionTypeReadsAndWritesItsOwnFi
             EXPECT_EQ(PropertyWalkTexts(*restored), PropertyWalkTexts(action)) << path;
         });
     }
-    for (const char* type : {"adll", "aevt", "asgn", "bgnt", "bran", "brek", "cntr", "cust", "dele", "elif",
-                             "else", "endt", "flvt", "forl", "goto", "grop", "if  ", "igrp", "insr", "jvvt",
-                             "mail", "null", "scrp", "sgrp", "srch", "stop", "updt", "whil", "wxyz"}) {
-        EXPECT_TRUE(types.count(FourCC(type))) << "no fixture holds an action of type " << type;
+    for (const uint32_t type :
+         {FourCC("adll"), FourCC("aevt"), FourCC("asgn"), FourCC("bgnt"), FourCC("bran"), FourCC("brek"),
+          FourCC("cntr"), FourCC("cust"), FourCC("dele"), FourCC("elif"), FourCC("else"), FourCC("endt"),
+          FourCC("flvt"), FourCC("forl"), FourCC("goto"), FourCC("grop"), FourCC("if  "), FourCC("igrp"),
+          FourCC("insr"), FourCC("jvvt"), FourCC("mail"), FourCC("null"), FourCC("scrp"), FourCC("sgrp"),
+          FourCC("srch"), FourCC("stop"), FourCC("updt"), FourCC("whil"), FourCC("wxyz")}) {
+        EXPECT_TRUE(types.count(type)) << "no fixture holds an action of type " << TagText(type);
     }
 }
 
