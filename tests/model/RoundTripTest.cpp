@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -109,6 +110,20 @@ TEST(ApplicationFileRoundTrip, AssignmentPairsAreReadOnceWhateverTheItemsAndThei
         auto reread = written.ReadBack();
         EXPECT_TRUE(reread->IsEqual(*action));
         EXPECT_EQ(Written(*reread), written.file.bytes);
+    }
+    // A file whose actions hold their pairs only in 'assn' saves to the same size, open after open.
+    Bytes assnOnly = ReadFileBytes(fs::path(std::string(VESSA_FIXTURES_DIR)) / "actions" / "assign.vaf");
+    for (size_t at = 0; at + 4 <= assnOnly.size(); ++at) {
+        if (std::memcmp(assnOnly.data() + at, "assx", 4) == 0) assnOnly[at + 3] = 'z';
+    }
+    TQueryDocument opened;
+    ASSERT_TRUE(OpensInEditor(opened, assnOnly));
+    Bytes saved = Saved(opened);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        TQueryDocument reopened;
+        ASSERT_TRUE(OpensInEditor(reopened, saved));
+        EXPECT_TRUE(reopened.IsEqual(opened));
+        EXPECT_TRUE(Saved(reopened) == saved) << "cycle " << cycle;
     }
     // Pairs take part in the comparison.
     auto other = ResultsAction({{"assn", AssignmentRecords(256, {{"a", "1"}})}});
