@@ -226,10 +226,13 @@ TEST(TIfSpecification, ReplacingAnOperatorStoresACodeNeverASymbol) {
         condition.GetConditionRows(read);
         EXPECT_STREQ(read.ElementAt(0)->operatorCode, c.stored) << c.replacement;
     }
-    EXPECT_EQ(condition.SetProperty(CText(std::string(200, 'z').c_str()), 41, 1), 0);
+    // A text longer than its 128-byte field is refused whole, never cut; one that fills it is kept whole.
     CText left;
-    condition.GetProperty(left, 41, 1);
-    EXPECT_EQ(left.GetCharacterCount(), 127u);
+    for (const size_t length : {200, 128}) {
+        EXPECT_EQ(condition.SetProperty(CText(std::string(length, 'z').c_str()), 41, 1), 0);
+        condition.GetProperty(left, 41, 1);
+        EXPECT_EQ(left.GetCharacterCount(), length == 200 ? 1u : 128u) << length;
+    }
 }
 
 TEST(TIfSpecification, ReplaceAllThroughThePropertiesKeepsOperatorCodes) {

@@ -134,7 +134,10 @@ TEST(TQueryDocument, ReadWriteReadGivesAnEqualDocument) {
     EXPECT_TRUE(first.IsEqual(second));
     EXPECT_TRUE(WrittenBytes(second) == written);
 
-    second.SetHost(CText("elsewhere"));  // the default data source is not compared
+    second.SetHost(CText("elsewhere"));  // the default data source is compared: a save writes it
+    EXPECT_FALSE(first.IsEqual(second));
+    second.SetHost(CText());
+    first.SetHost(CText());
     EXPECT_TRUE(first.IsEqual(second));
     second.SetTitle(CText("shop"));
     EXPECT_FALSE(first.IsEqual(second));

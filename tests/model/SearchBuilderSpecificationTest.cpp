@@ -135,7 +135,7 @@ TEST(TSearchGroupSpecification, RowPropertiesStoreIntoTheirFields) {
     EXPECT_EQ(group.SetProperty("12", 5016, 0), -2);
     group.GetListColumns(columns);
     EXPECT_EQ(Field(columns.ElementAt(0)->label), "Price");
-    EXPECT_EQ(Field(columns.ElementAt(0)->decimals), std::string(31, '9'));
+    EXPECT_EQ(Field(columns.ElementAt(0)->decimals), "");  // longer than its field: refused, never cut
     CText text("x");
     EXPECT_EQ(group.GetProperty(text, 5012, 0), 0);
     EXPECT_TRUE(text.IsEmpty());

@@ -190,7 +190,9 @@ TEST(TSearchSpecification, RowTextPropertiesReplaceTheirFields) {
     criteria.Add(Criterion("", "iseq", "old"));
     search.SetCriteria(&criteria);
     EXPECT_EQ(search.SetProperty(std::string(200, 'v').c_str(), 52, 1), -2);
-    EXPECT_EQ(Field(search.Criteria().ElementAt(0)->value), std::string(127, 'v'));
+    EXPECT_EQ(Field(search.Criteria().ElementAt(0)->value), "old");  // longer than its field: refused, never cut
+    search.SetProperty(std::string(128, 'v').c_str(), 52, 1);
+    EXPECT_EQ(Field(search.Criteria().ElementAt(0)->value), std::string(128, 'v'));
     search.SetProperty("false", 54, 1);
     EXPECT_EQ(Field(search.Criteria().ElementAt(0)->quoteValue), "false");
     search.SetProperty("99", 150, 0);
