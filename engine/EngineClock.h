@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <ctime>
 
+// The length of one coarse tick.
+inline constexpr uint32_t kMillisecondsPerCoarseTick = 16;
+
 // The engine's view of time: the wall clock for dates in pages and log lines, and the coarse tick counter
 // for elapsed times. Tests fix both.
 class EngineClock {

@@ -41,6 +41,8 @@ struct RequestLimits {
     uint64_t outputBytes = 1ull << 30;     // bytes of tag output, counted at every expansion level
     uint64_t arrayCells = 4'000'000;       // cells of one array made by @ARRAY
     uint32_t scriptMilliseconds = 10'000;  // run time of one script
+    uint32_t fetchMilliseconds = 30'000;   // one @URL fetch, from the connect to the last byte
+    uint64_t fetchBytes = 16ull << 20;     // the body of one fetched page
 };
 
 // One open loop block (@ROWS, @FOR); @COLS moves the column of the innermost one.

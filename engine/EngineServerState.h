@@ -15,6 +15,7 @@
 #include "engine/EngineClock.h"
 #include "engine/EngineText.h"
 #include "engine/VariableReadMemo.h"
+#include "foundation/OpenBeneath.h"
 #include "foundation/Text.h"
 #include "model/SpecificationServer.h"
 #include "model/TagDictionary.h"
@@ -133,12 +134,12 @@ class TEngineServerState : public TServerState {
   private:
     struct DocumentEntry {
         CText path;
-        int32_t fileTime = 0;
+        FileStamp stamp;
         TQueryDocument* document = nullptr;
     };
     struct IncludeEntry {
         CText path;
-        int32_t fileTime = 0;
+        FileStamp stamp;
         std::unique_ptr<CText> text;
     };
 
@@ -168,12 +169,14 @@ class TEngineServerState : public TServerState {
     void WriteBack(const char* name, const CText& value);
     // The value of a system setting that is not set: the site folder for "fileRoot" and "dllRoot".
     bool GetDefaultSetting(const CText& name, CText& value) const;
-    // The real path of the include file path names, found under the site folder or one of the folders of
-    // "includeFolders"; kNotFound when there is none, kInvalidValue when the path leads out of them.
-    int16_t ResolveIncludePath(const CText& path, std::string& resolved);
+    // The site folder, then the folders of "includeFolders".
+    std::vector<std::string> IncludeFolders();
+    // Opens the include file path names beneath the first of the include folders that has it; name becomes
+    // its path there. kNotFound when none has it, kInvalidValue when the path leads out of them.
+    int16_t OpenIncludeFile(const CText& path, std::string& name, OpenDescriptor& file);
 
     // Caches; the caller holds cacheMutex_.
-    int32_t CurrentFileTime(const CText& path, TEngineRequestContext* context);
+    FileStamp CurrentFileStamp(const CText& path, TEngineRequestContext* context);
     TQueryDocument* FindCachedDocument(const CText& path, TEngineRequestContext* context);
     void DropDocumentEntry(size_t index);
     void FlushDocumentsLocked(TRequestContext* context);

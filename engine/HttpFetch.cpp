@@ -1,8 +1,5 @@
 // The request's fetch of another server's page for @URL, with the server's identity in its headers.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -36,17 +33,10 @@ void InsertBase(std::string& page, const std::string& base) {
     page.insert(head + 6, element);
 }
 
-// Loopback, link-local and "this network" addresses reach the server's own machine and its neighbours.
-bool IsLocalAddress(const in_addr& address) {
-    const uint32_t host = ntohl(address.s_addr);
-    return (host >> 24) == 127 || (host >> 24) == 0 || (host >> 16) == 0xA9FE;
-}
-
-// A site may name the hosts @URL fetches from ("allowedUrlHosts": names or dotted addresses separated by
-// commas, semicolons or spaces). Without a list any host is fetched from except the local ones.
+// A site may name the hosts @URL fetches from ("allowedUrlHosts": names or addresses separated by commas,
+// semicolons or spaces). Without a list any host is fetched from except those that reach this machine or a
+// private or local network.
 bool IsHostAllowed(const std::string& host, const std::string& address, const std::string& allowed) {
-    in_addr parsed{};
-    if (inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;
     bool listed = false;
     for (size_t start = 0; start < allowed.size();) {
         const size_t end = std::min(allowed.find_first_of(",; ", start), allowed.size());
@@ -55,7 +45,8 @@ bool IsHostAllowed(const std::string& host, const std::string& address, const st
                             (AsciiCompareNoCase(entry.c_str(), host.c_str()) == 0 || entry == address));
         start = end + 1;
     }
-    return listed || (allowed.find_first_not_of(",; ") == std::string::npos && !IsLocalAddress(parsed));
+    if (allowed.find_first_not_of(",; ") != std::string::npos) return listed;
+    return !IsInternalAddress(address, InterfaceAddresses());
 }
 
 }  // namespace
@@ -103,15 +94,32 @@ bool TEngineRequestContext::FetchUrl(CText& result, const CText& url, const CTex
         return fail(std::string(": unable to send data: ") + std::strerror(EHOSTUNREACH));
     if (!IsHostAllowed(host, address, TextString(allowed))) return fail(": host not allowed");
     THttpGetClient client;
+    // The fetch ends when the request must stop or its time is up, whatever the server does.
+    const EngineClock& clock = serverState_.Clock();
+    const uint32_t startTicks = clock.CoarseTicks();
+    bool outOfTime = false;
+    client.SetStopCheck([&] {
+        outOfTime = uint64_t{clock.CoarseTicks() - startTicks} * kMillisecondsPerCoarseTick >
+                    limits_.fetchMilliseconds;
+        return outOfTime || MustStop();
+    });
     BlockingCallStarted();
     CText page;
     std::string error;
+    int32_t status = 0;
     if (client.SendRequest(host, address, port, path, sentAgent, sentFrom) != 0) {
-        error = std::string(": unable to send data: ") + std::strerror(client.errorNumber);
-    } else if (client.ReadResponse(page) != 0) {
-        error = std::string(": unable to receive data: ") + std::strerror(client.errorNumber);
+        error = ": unable to send data: ";
+    } else if (status = client.ReadResponse(page, limits_.fetchBytes); status != 0) {
+        error = ": unable to receive data: ";
     }
     BlockingCallEnded();
+    if (status == THttpGetClient::kAnswerTooLong)
+        error += "the page is longer than " + std::to_string(limits_.fetchBytes) + " bytes";
+    else if (!error.empty() && client.errorNumber == ECANCELED)
+        error += outOfTime ? "no answer within " + std::to_string(limits_.fetchMilliseconds) + " ms"
+                           : "the request was stopped";
+    else if (!error.empty())
+        error += std::strerror(client.errorNumber);
     if (!error.empty()) return fail(error);
     text = TextString(page);
     if (!base.IsEmpty()) InsertBase(text, TextString(base));

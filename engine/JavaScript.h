@@ -1,14 +1,15 @@
 #pragma once
 // The server's JavaScript engine, from the script module loaded when the first script runs. An engine
-// context belongs to one thread, so one script thread owns it; every script context is a global object
-// there, and a request hands its script over and waits for it. A stored context is named by a handle number
-// that is looked up in the table of live globals, so a stale or forged number can only miss.
+// context belongs to one thread, so scripts run on script threads of their own, each owning one context; a
+// request's script runs on a thread no other request's script is using, so no script waits for another
+// request's. A request's local script context is a global object on one of these threads, which keeps it
+// for that request while the context lives. The context's handle number is looked up among the live ones,
+// so a stale or forged number can only miss.
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,45 +33,37 @@ class JavaScript {
     JavaScript(const JavaScript&) = delete;
     JavaScript& operator=(const JavaScript&) = delete;
 
-    // Starts the script thread and its engine context; false when the engine cannot start.
+    // Starts the first script thread; false when the engine cannot start.
     bool Initialize();
     // Runs script for request in a new context (immediate) or in the request's local context, made and
     // stored on first use. Returns on the caller's thread when the script has ended.
     void Run(CText& script, bool immediate, TEngineRequestContext& request);
-    // On the script thread, asked while a script runs: true, after reporting -15, once the script has run
-    // longer than its request's script limit. The script thread is shared by every request, so this bounds
-    // the time a script can keep the others waiting.
+    // On a script thread, asked while a script runs: true, after reporting -15, once the script has run
+    // longer than its request's script limit.
     bool RunIsOverTime();
 
   private:
-    void ScriptThread();
+    struct Worker;
+    // A script thread that is free for request's script: the one holding its local context, else one that
+    // holds no live context, else a new one. Null when no new thread can start its engine.
+    Worker* TakeWorker(TEngineRequestContext& request, bool immediate, std::unique_lock<std::mutex>& lock);
+    bool HoldsLiveContext(const Worker& worker);
+    std::unique_ptr<Worker> StartWorker();
+    void WorkerThread(Worker& worker);
     void Watchdog();
-    // Runs work on the script thread and waits for it; at once when called there.
-    void OnScriptThread(const std::function<void()>& work);
-    void RunThere(CText& script, bool immediate, TEngineRequestContext& request);
-    ScriptGlobal* LocalContext(TEngineRequestContext& request);
-    // Releases the globals whose handle variable has expired or been purged.
-    void ReleaseUnreferenced();
+    void RunThere(Worker& worker, CText& script, bool immediate, TEngineRequestContext& request);
+    ScriptGlobal* LocalContext(Worker& worker, TEngineRequestContext& request);
     uint32_t StoredHandle(const CText& localKey);
+
+    static thread_local Worker* current_;  // the script thread's own worker
 
     VariableStore& localStore_;
     ScriptModule& module_;
-    std::unique_ptr<ScriptRuntime> runtime_;  // made and ended on the script thread
-    struct Entry {
-        CText localKey;
-        std::unique_ptr<ScriptGlobal> context;
-    };
-    std::map<uint32_t, Entry> contexts_;  // touched on the script thread only
-    uint32_t nextHandle_ = 1;
-    TEngineRequestContext* runningRequest_ = nullptr;  // script thread only
-    uint32_t runStartTicks_ = 0;
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::function<void()>*> work_;
+    std::list<std::unique_ptr<Worker>> workers_;
+    uint32_t nextHandle_ = 1;
     bool stopping_ = false;
-    bool started_ = false;
-    bool running_ = false;  // a script is being evaluated
-    std::thread scriptThread_;
     std::thread watchdog_;
 };

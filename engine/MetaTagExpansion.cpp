@@ -310,9 +310,12 @@ void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& outp
         Encode(output, EncodingLineBreaks);
     } else if (IsWord(encoding, "JAVASCRIPT")) {
         Encode(output, EncodingJavaScript);
-    } else if (htmlEncode != 0 && sqlEncode == 0 && !IsWord(encoding, "SQL")) {
+    } else if (htmlEncode != 0 && htmlEncode != kScriptSourceEncoding && sqlEncode == 0 &&
+               !IsWord(encoding, "SQL")) {
         EncodeHtml(output);
     }
+    if (htmlEncode == kScriptSourceEncoding && !IsWord(encoding, "NONE") && !IsWord(encoding, "JAVASCRIPT"))
+        Encode(output, EncodingJavaScript);
     // In SQL text every quote of a tag's output is doubled, whatever else the tag asks for; a METAHTML
     // value's own text too, so its inner tags expand without doubling.
     if (sqlEncode != 0 || IsWord(encoding, "SQL")) Encode(output, EncodingSql);

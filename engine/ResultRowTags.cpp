@@ -13,8 +13,14 @@
 
 namespace {
 
+// The cells are outside data: the tags of a row pass are encoded for the text the block stands in (SQL
+// text, script source, HTML), and HTML-encoded where that text asks for no encoding.
+uint8_t PassHtmlEncode(uint8_t htmlEncode, uint8_t sqlEncode) {
+    return htmlEncode == 0 && sqlEncode == 0 ? 1 : htmlEncode;
+}
+
 bool RowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-             uint8_t*, TEngineRequestContext& request) {
+             uint8_t* sqlEncode, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     CText body;
     if (!tag.GetTagBody(body)) return false;
@@ -35,8 +41,9 @@ bool RowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
         stop.AssignLong(static_cast<int32_t>(rows));
     else
         ExpandAttributeValue(request, stop);
-    // Tags that do not depend on the row are expanded once for every row.
-    request.ExpandMetaTags(body, -1, 1, 0, 0, 0);
+    // Tags that do not depend on the row are expanded once for every row, encoded as the row's tags are.
+    const uint8_t passHtmlEncode = PassHtmlEncode(*htmlEncode, *sqlEncode);
+    request.ExpandMetaTags(body, -1, 1, passHtmlEncode, 0, *sqlEncode);
     PagePusher pusher(push.ToUnsignedLong());
     output.Clear();
     {
@@ -45,7 +52,7 @@ bool RowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
         for (int64_t row = walk.start; row >= 0 && row <= rows && walk.Holds(row);) {
             loop.Record().row = row;
             CText pass(body);
-            request.ExpandMetaTags(pass, -1, 0, 1, *bodyText, 0);
+            request.ExpandMetaTags(pass, -1, 0, passHtmlEncode, *bodyText, *sqlEncode);
             output += pass;
             pusher.AfterPass(tag, output, request);
             if (LoopEndsAfterPass(tag, request)) break;
@@ -54,11 +61,12 @@ bool RowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
         }
     }
     *htmlEncode = 0;
+    *sqlEncode = 0;
     return true;
 }
 
 bool ColsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-             uint8_t*, TEngineRequestContext& request) {
+             uint8_t* sqlEncode, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     LoopRecord* record = request.LoopStack();
     if (record == nullptr || record->rows == nullptr) {
@@ -74,12 +82,13 @@ bool ColsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
         for (record->column = 1; static_cast<uint32_t>(record->column) <= columns; ++record->column) {
             CText pass(body);
             // Encoded as the tags of the enclosing row pass are: the cells are outside data.
-            request.ExpandMetaTags(pass, -1, 0, *htmlEncode, *bodyText, 0);
+            request.ExpandMetaTags(pass, -1, 0, *htmlEncode, *bodyText, *sqlEncode);
             output += pass;
             if (LoopEndsAfterPass(tag, request)) break;
         }
     }
     *htmlEncode = 0;
+    *sqlEncode = 0;
     return true;
 }
 

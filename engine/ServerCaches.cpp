@@ -1,10 +1,12 @@
 // The application-file and include caches of the server state, its load statistics and the server log
 // line. Requests run in parallel, so every cache operation holds the cache mutex.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,7 +18,7 @@
 #include "engine/EngineText.h"
 #include "foundation/EncodeDecode.h"
 #include "foundation/Log.h"
-#include "model/DataFile.h"
+#include "foundation/OpenBeneath.h"
 #include "model/QueryDocument.h"
 
 using namespace engine_status;
@@ -37,12 +39,22 @@ bool HoldsNul(const CText& path) {
     return std::memchr(Chars(path), '\0', path.GetCharacterCount()) != nullptr;
 }
 
-// The file's modification time in seconds; 0 when it cannot be read. Read here because the file object
-// answers no time stamp, and a cache that never sees a change would serve an edited file's old version.
-int32_t DiskFileTime(const CText& path) {
-    struct stat status {};
-    if (stat(Chars(path), &status) != 0) return 0;
-    return static_cast<int32_t>(status.st_mtime);
+// The bytes of an open regular file, as many as it holds while it is read.
+int16_t ReadWholeFile(int descriptor, const struct stat& status, CText& out) {
+    if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) >= UINT32_MAX) return kNoMemory;
+    std::string bytes(static_cast<size_t>(status.st_size), '\0');
+    size_t length = 0;
+    while (length < bytes.size()) {
+        const ssize_t got =
+            pread(descriptor, bytes.data() + length, bytes.size() - length, static_cast<off_t>(length));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return kNotFound;
+        if (got == 0) break;
+        length += static_cast<size_t>(got);
+    }
+    if (!out.SetCapacity(static_cast<uint32_t>(length) + 1)) return kNoMemory;
+    out.Assign(bytes.data(), static_cast<uint32_t>(length));
+    return kOk;
 }
 
 }  // namespace
@@ -73,15 +85,15 @@ void TEngineServerState::SetCacheEnabled(bool on, TRequestContext* context) {
     cacheEnabled_ = on;
 }
 
-int32_t TEngineServerState::CurrentFileTime(const CText& path, TEngineRequestContext* context) {
-    if (context != nullptr && context->HasFileReader()) return context->GetFileTime();
-    return DiskFileTime(path);
+FileStamp TEngineServerState::CurrentFileStamp(const CText& path, TEngineRequestContext* context) {
+    if (context != nullptr && context->HasFileReader()) return FileStamp{.seconds = context->GetFileTime()};
+    return StampOfPath(Chars(path));
 }
 
 TQueryDocument* TEngineServerState::FindCachedDocument(const CText& path, TEngineRequestContext* context) {
     for (size_t i = 0; i < documents_.size(); ++i) {
         if (!documents_[i].path.EqualCase(path, true)) continue;
-        if (documents_[i].fileTime == CurrentFileTime(path, context)) return documents_[i].document;
+        if (documents_[i].stamp == CurrentFileStamp(path, context)) return documents_[i].document;
         DropDocumentEntry(i);
         return nullptr;
     }
@@ -102,7 +114,8 @@ void TEngineServerState::FlushDocumentsLocked(TRequestContext* context) {
     if (count == 0) return;
     statistics_[kNumCachedDocs] = static_cast<int32_t>(count);
     TEngineRequestContext* request = EngineContext(context);
-    if (request != nullptr && loggingLevel_ > 0) request->WriteLog("[Warning] Memory is low, flushing document cache");
+    if (request != nullptr && loggingLevel_ > 0)
+        request->WriteLog("[Warning] Memory is low, flushing document cache");
     ::WriteLog("INFO", "Flushing %d documents from document cache", static_cast<int>(count));
     while (!documents_.empty()) DropDocumentEntry(documents_.size() - 1);
 }
@@ -112,9 +125,11 @@ void TEngineServerState::FlushIncludesLocked(TRequestContext* context) {
     if (count == 0) return;
     statistics_[kNumCachedIncl] = static_cast<int32_t>(count);
     TEngineRequestContext* request = EngineContext(context);
-    if (request != nullptr && loggingLevel_ > 0) request->WriteLog("[Warning] Memory is low, flushing include cache");
+    if (request != nullptr && loggingLevel_ > 0)
+        request->WriteLog("[Warning] Memory is low, flushing include cache");
     ::WriteLog("INFO", "Flushing %d documents from include cache", static_cast<int>(count));
-    for (const IncludeEntry& entry : includes_) cachedBytes_ -= static_cast<int32_t>(entry.text->GetCharacterCount());
+    for (const IncludeEntry& entry : includes_)
+        cachedBytes_ -= static_cast<int32_t>(entry.text->GetCharacterCount());
     includes_.clear();
 }
 
@@ -172,8 +187,12 @@ TQueryDocument* TEngineServerState::GetApplicationDocument(const CText& path, TR
             if (request != nullptr) request->ReportError(kNoMemory, nullptr);
             return nullptr;
         }
+        // Taken before the read: a file changed while it is read is read again next time.
+        FileStamp stamp = CurrentFileStamp(mapped, request);
         document = reader_.OpenApplicationDocument(mapped, context);
         if (document == nullptr) return nullptr;
+        // The host's time is that of the file it has just read.
+        if (request != nullptr && request->HasFileReader()) stamp = CurrentFileStamp(mapped, request);
         if (caching) {
             FreeMemoryWhileLow(context);
             if (IsMemoryLow()) {
@@ -182,7 +201,7 @@ TQueryDocument* TEngineServerState::GetApplicationDocument(const CText& path, TR
                 return nullptr;
             }
             if (MakeRoom(document->GetSizeEstimate(), context)) {
-                documents_.insert(documents_.begin(), {mapped, CurrentFileTime(mapped, request), document});
+                documents_.insert(documents_.begin(), {mapped, stamp, document});
                 document->SetCached(true);
                 cachedBytes_ += document->GetSizeEstimate();
             }
@@ -210,11 +229,7 @@ std::string TEngineServerState::GetSiteFolder() const {
     return folder;
 }
 
-int16_t TEngineServerState::ResolveIncludePath(const CText& path, std::string& resolved) {
-    std::string name = TextString(path);
-    for (char& c : name) c = c == '\\' ? '/' : c;
-    if (name.empty()) return kNotFound;
-    if (name.front() == '/' || CountParentComponents(name) > 0) return kInvalidValue;
+std::vector<std::string> TEngineServerState::IncludeFolders() {
     std::vector<std::string> folders{GetSiteFolder()};
     CText configured;
     GetVariableValue(nullptr, CText("includeFolders"), CText("system"), configured);
@@ -224,12 +239,24 @@ int16_t TEngineServerState::ResolveIncludePath(const CText& path, std::string& r
         if (end > start) folders.push_back(list.substr(start, end - start));
         start = end + 1;
     }
-    for (const std::string& folder : folders) {
-        const std::string candidate = folder + "/" + name;
-        if (access(candidate.c_str(), F_OK) != 0) continue;
-        // A symbolic link inside the folder may still point out of it.
-        resolved = RealPathInsideRoot(candidate, folder);
-        return resolved.empty() ? kInvalidValue : kOk;
+    return folders;
+}
+
+int16_t TEngineServerState::OpenIncludeFile(const CText& path, std::string& name, OpenDescriptor& file) {
+    name = TextString(path);
+    for (char& c : name) c = c == '\\' ? '/' : c;
+    if (name.empty()) return kNotFound;
+    if (name.front() == '/' || CountParentComponents(name) > 0) return kInvalidValue;
+    for (const std::string& folder : IncludeFolders()) {
+        const OpenDescriptor root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!root.IsOpen()) continue;
+        file = OpenDescriptor(OpenBeneath(root.Get(), name));
+        if (file.IsOpen()) {
+            name = folder + "/" + name;
+            return kOk;
+        }
+        if (errno == EXDEV || errno == ELOOP) return kInvalidValue;
+        if (errno != ENOENT && errno != ENOTDIR) return kNotFound;
     }
     return kNotFound;
 }
@@ -239,15 +266,20 @@ int16_t TEngineServerState::GetIncludeFile(const CText& path, CText& out, TReque
     CText given(path);
     given.StripQuotes();
     if (HoldsNul(given)) return kNotFound;
-    std::string resolved;
-    if (const int16_t status = ResolveIncludePath(given, resolved); status != kOk) return status;
-    const CText file(resolved.c_str());
+    std::string name;
+    OpenDescriptor file;
+    if (const int16_t status = OpenIncludeFile(given, name, file); status != kOk) return status;
+    // Everything below is about the file opened: the cache compares its stamp, and its bytes are read.
+    struct stat status {};
+    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return kNotFound;
+    const FileStamp stamp = StampOf(status);
+    const CText key(name.c_str());
     std::lock_guard<std::recursive_mutex> lock(cacheMutex_);
     const bool caching = cacheEnabled_;
     if (caching) {
         for (size_t i = 0; i < includes_.size(); ++i) {
-            if (!includes_[i].path.EqualCase(file, true)) continue;
-            if (includes_[i].fileTime == DiskFileTime(file)) {
+            if (!includes_[i].path.EqualCase(key, true)) continue;
+            if (includes_[i].stamp == stamp) {
                 out = *includes_[i].text;
                 return kOk;
             }
@@ -257,15 +289,10 @@ int16_t TEngineServerState::GetIncludeFile(const CText& path, CText& out, TReque
         }
         FreeMemoryWhileLow(context);
     }
-    TDataFile reader;
-    if (reader.Open(file, TDataFile::kRead) != 0) return kNotFound;
-    const uint32_t length = reader.GetLength();
-    if (!out.SetCapacity(length + 1)) return kNoMemory;
-    std::string bytes(length, '\0');
-    if (const int16_t status = reader.ReadBytes(length, bytes.data()); status != 0) return status;
-    out.Assign(bytes.data(), length);
+    if (const int16_t read = ReadWholeFile(file.Get(), status, out); read != kOk) return read;
+    const uint32_t length = out.GetCharacterCount();
     if (caching && MakeRoom(static_cast<int32_t>(length), context)) {
-        includes_.insert(includes_.begin(), {file, DiskFileTime(file), std::make_unique<CText>(out)});
+        includes_.insert(includes_.begin(), {key, stamp, std::make_unique<CText>(out)});
         cachedBytes_ += static_cast<int32_t>(length);
     }
     statistics_[kNumCachedIncl] = static_cast<int32_t>(includes_.size());

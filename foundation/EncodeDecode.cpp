@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "foundation/Ascii.h"
 #include "foundation/Text.h"
@@ -103,15 +104,38 @@ void TEncodeDecode::EncodeLineBreaks() {
     ReplaceChar('\n', "<br>");
 }
 
-// Backslashes go first so that the escapes inserted afterwards are not doubled.
+// One pass, so no inserted escape is looked at again. Besides the string's own delimiters and line ends,
+// the characters that end a script element or a line of source in a page ('<', '>', "</", U+2028, U+2029)
+// and every other control byte are escaped, so the text stays inside its literal wherever the script is.
 void TEncodeDecode::EncodeJavaScript() {
-    ReplaceChar('\\', "\\\\");
-    text_->ReplaceAllCase("\r\n", "\\n");
-    ReplaceChar('\r', "\\n");
-    ReplaceChar('\n', "\\n");
-    ReplaceChar('\t', "\\t");
-    ReplaceChar('\'', "\\'");
-    ReplaceChar('"', "\\\"");
+    if (text_->IsEmpty()) return;
+    const std::string_view bytes(text_->GetText(), text_->GetCharacterCount());
+    std::string result;
+    result.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        const std::string_view rest = bytes.substr(i);
+        if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
+            result += rest[2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else if (byte == '\r') {
+            result += "\\n";
+            if (rest.starts_with("\r\n")) ++i;
+        } else if (byte == '\n') {
+            result += "\\n";
+        } else if (byte == '\t') {
+            result += "\\t";
+        } else if (byte == '\\' || byte == '\'' || byte == '"' ||
+                   (byte == '/' && i > 0 && bytes[i - 1] == '<')) {
+            result += '\\';
+            result += static_cast<char>(byte);
+        } else if (byte < 0x20 || byte == 0x7F || byte == '<' || byte == '>') {
+            AppendFormatted(result, "\\x%02X", byte);
+        } else {
+            result += static_cast<char>(byte);
+        }
+    }
+    text_->Assign(result.data(), static_cast<uint32_t>(result.size()));
 }
 
 // A decoded byte is never decoded again, so "%2541" gives "%41".

@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
 namespace {
 
 constexpr int32_t kDefaultWaitRounds = 120;
+// How often a wait asks the stop check.
+constexpr int32_t kStopCheckMilliseconds = 50;
 std::atomic<int32_t> roundMilliseconds{1000};
 std::atomic<int32_t> waitRounds{kDefaultWaitRounds};
 
@@ -136,7 +139,7 @@ int32_t Socket::ConnectBounded() {
         // errno still says "in progress": the connect's own outcome replaces it.
         int error = 0;
         socklen_t size = sizeof error;
-        const Wait waited = WaitRounds(POLLOUT);
+        const Wait waited = WaitUntil(POLLOUT, OperationDeadline());
         if (waited != Wait::kReady)
             error = waited == Wait::kTimedOut ? ETIMEDOUT : errno;
         else if (getsockopt(handle_, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
@@ -151,6 +154,8 @@ int32_t Socket::ConnectBounded() {
 }
 
 int32_t Socket::Close() {
+    pending_.clear();
+    pendingStart_ = 0;
     if (handle_ == -1) return 0;
     const int result = close(handle_);
     handle_ = -1;
@@ -168,26 +173,45 @@ Socket::Wait Socket::WaitFor(short events, int32_t timeoutMilliseconds) {
     }
 }
 
-Socket::Wait Socket::WaitRounds(short events) {
-    const int32_t rounds = waitRounds.load();
-    for (int32_t round = 0; round < rounds; ++round) {
-        const Wait wait = WaitFor(events, roundMilliseconds.load());
+Socket::Deadline Socket::OperationDeadline() {
+    return std::chrono::steady_clock::now() +
+           std::chrono::milliseconds(int64_t{waitRounds.load()} * roundMilliseconds.load());
+}
+
+// Waits in short slices, asking the stop check before each one, until the deadline of the operation.
+Socket::Wait Socket::WaitUntil(short events, Deadline deadline) {
+    for (;;) {
+        if (stopCheck_ && stopCheck_()) {
+            errno = ECANCELED;
+            return Wait::kFailed;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        int32_t slice = static_cast<int32_t>(std::max<int64_t>(left.count(), 0));
+        if (stopCheck_) slice = std::min(slice, kStopCheckMilliseconds);
+        const Wait wait = WaitFor(events, slice);
         if (wait != Wait::kTimedOut) return wait;
+        if (std::chrono::steady_clock::now() >= deadline) return Wait::kTimedOut;
     }
-    return Wait::kTimedOut;
+}
+
+void Socket::SetStopCheck(std::function<bool()> check) {
+    stopCheck_ = std::move(check);
 }
 
 bool Socket::WaitReadable(int32_t timeoutMicroseconds) {
-    if (timeoutMicroseconds == kWaitUnlimited) return WaitRounds(POLLIN) == Wait::kReady;
+    if (pendingStart_ < pending_.size()) return true;
+    if (timeoutMicroseconds == kWaitUnlimited) return WaitUntil(POLLIN, OperationDeadline()) == Wait::kReady;
     const int32_t milliseconds = timeoutMicroseconds <= 0 ? 0 : (timeoutMicroseconds + 999) / 1000;
     return WaitFor(POLLIN, milliseconds) == Wait::kReady;
 }
 
 int32_t Socket::SendAll(const void* data, int32_t length) {
     const char* bytes = static_cast<const char*>(data);
+    const Deadline deadline = OperationDeadline();
     int32_t sent = 0;
     while (sent < length) {
-        if (WaitRounds(POLLOUT) != Wait::kReady) return -1;
+        if (WaitUntil(POLLOUT, deadline) != Wait::kReady) return -1;
         // MSG_NOSIGNAL: a peer that has gone away gives an error here instead of killing the process.
         const ssize_t result = send(handle_, bytes + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (result < 0 && IsRetryable(errno)) continue;
@@ -205,38 +229,67 @@ int32_t Socket::SendString(const char* text) {
     return SendAll(text, static_cast<int32_t>(std::strlen(text) + 1));
 }
 
-int32_t Socket::ReceiveAll(void* buffer, int32_t length) {
-    char* bytes = static_cast<char*>(buffer);
-    int32_t received = 0;
-    while (received < length) {
-        if (WaitRounds(POLLIN) != Wait::kReady) return -1;
-        const ssize_t result = recv(handle_, bytes + received, length - received, MSG_DONTWAIT);
-        if (result < 0 && IsRetryable(errno)) continue;
-        // A peer that closes before everything arrived is a failure, not a complete transfer.
-        if (result <= 0) {
-            Close();
-            return -1;
-        }
-        received += static_cast<int32_t>(result);
-    }
-    return 0;
+int32_t Socket::TakePending(char* out, int32_t size) {
+    const int32_t count =
+        static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(size), pending_.size() - pendingStart_));
+    std::memcpy(out, pending_.data() + pendingStart_, static_cast<size_t>(count));
+    pendingStart_ += static_cast<size_t>(count);
+    return count;
 }
 
-// One byte within the wait rounds: 1, 0 when the peer closed, -1 on an error or a time-out.
-int32_t Socket::ReceiveByte(char* byte) {
+int32_t Socket::ReceiveBlock(char* out, int32_t size, Deadline deadline) {
+    if (pendingStart_ < pending_.size()) return TakePending(out, size);
+    return ReceiveArrived(out, size, deadline);
+}
+
+int32_t Socket::ReceiveArrived(char* out, int32_t size, Deadline deadline) {
     for (;;) {
-        if (WaitRounds(POLLIN) != Wait::kReady) return -1;
-        const ssize_t result = recv(handle_, byte, 1, MSG_DONTWAIT);
+        if (WaitUntil(POLLIN, deadline) != Wait::kReady) return -1;
+        const ssize_t result = recv(handle_, out, static_cast<size_t>(size), MSG_DONTWAIT);
         if (result >= 0) return static_cast<int32_t>(result);
         if (!IsRetryable(errno)) return -1;
     }
 }
 
+int32_t Socket::ReceiveSome(void* buffer, int32_t size) {
+    return ReceiveBlock(static_cast<char*>(buffer), size, OperationDeadline());
+}
+
+int32_t Socket::ReceiveAll(void* buffer, int32_t length) {
+    char* bytes = static_cast<char*>(buffer);
+    const Deadline deadline = OperationDeadline();
+    int32_t received = 0;
+    while (received < length) {
+        const int32_t result = ReceiveBlock(bytes + received, length - received, deadline);
+        // A peer that closes before everything arrived is a failure, not a complete transfer.
+        if (result <= 0) {
+            Close();
+            return -1;
+        }
+        received += result;
+    }
+    return 0;
+}
+
+// One byte, from a block read ahead: 1, 0 when the peer closed, -1 on an error or a time-out. The bytes read
+// past what the caller takes wait for its next read.
+int32_t Socket::ReceiveByte(char* byte, Deadline deadline) {
+    if (pendingStart_ == pending_.size()) {
+        pending_.resize(kBufferSize);
+        const int32_t count = ReceiveArrived(pending_.data(), kBufferSize, deadline);
+        pending_.resize(static_cast<size_t>(std::max(count, 0)));
+        pendingStart_ = 0;
+        if (count <= 0) return count;
+    }
+    return TakePending(byte, 1);
+}
+
 int32_t Socket::ReadUntil(char terminator) {
+    const Deadline deadline = OperationDeadline();
     int32_t count = 0;
     while (count < kMaxStoredBytes) {
         char byte = 0;
-        const int32_t result = ReceiveByte(&byte);
+        const int32_t result = ReceiveByte(&byte, deadline);
         if (result == 0) break;
         if (result < 0) {
             buffer_[count] = '\0';
@@ -251,11 +304,12 @@ int32_t Socket::ReadUntil(char terminator) {
 }
 
 int32_t Socket::ReadResponse(int32_t mode) {
+    const Deadline deadline = OperationDeadline();
     int32_t count = 0;
     int state = 0;
     while (count < kMaxStoredBytes) {
         char byte = 0;
-        const int32_t result = ReceiveByte(&byte);
+        const int32_t result = ReceiveByte(&byte, deadline);
         if (result == 0) break;
         if (result < 0) {
             buffer_[count] = '\0';

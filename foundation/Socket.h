@@ -3,13 +3,17 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
-// Blocking IPv4 TCP client with its own 64 KB receive buffer. Every wait is bounded by the process-wide
-// number of one-second wait rounds (SetSocketWaitRounds), so a silent peer cannot hang the caller.
+// Blocking IPv4 TCP client with its own 64 KB receive buffer. Each operation (a connect, a send, a receive,
+// a line read) lasts at most the process-wide number of one-second wait rounds (SetSocketWaitRounds) in all,
+// so neither a silent nor a trickling peer can hang the caller; a stop check can end it sooner. Reads take
+// what has arrived in blocks, keeping what the caller has not asked for yet for its next read.
 class Socket {
   public:
     static constexpr int32_t kBufferSize = 65536;
@@ -38,22 +42,37 @@ class Socket {
     int32_t SendAll(const void* data, int32_t length);
     int32_t SendString(const char* text);
     int32_t ReceiveAll(void* buffer, int32_t length);
+    // What has arrived, at most size bytes, once something has: the count, 0 when the peer closed, -1 on an
+    // error, a time-out or a stop.
+    int32_t ReceiveSome(void* buffer, int32_t size);
     int32_t ReadUntil(char terminator);
     int32_t ReadResponse(int32_t mode);
     bool WaitReadable(int32_t timeoutMicroseconds);
+    // Asked every few milliseconds while an operation waits; a true answer ends the operation as failed,
+    // with errno ECANCELED.
+    void SetStopCheck(std::function<bool()> check);
 
     const char* GetBuffer() const { return buffer_.data(); }
     int Handle() const { return handle_; }
 
   private:
     enum class Wait { kReady, kTimedOut, kFailed };
+    using Deadline = std::chrono::steady_clock::time_point;
+    static Deadline OperationDeadline();
     Wait WaitFor(short events, int32_t timeoutMilliseconds);
-    Wait WaitRounds(short events);
-    int32_t ReceiveByte(char* byte);
+    Wait WaitUntil(short events, Deadline deadline);
+    int32_t TakePending(char* out, int32_t size);
+    // What was read ahead, else what arrives from the peer.
+    int32_t ReceiveBlock(char* out, int32_t size, Deadline deadline);
+    int32_t ReceiveArrived(char* out, int32_t size, Deadline deadline);
+    int32_t ReceiveByte(char* byte, Deadline deadline);
     int32_t ConnectBounded();
     void SetOptions();
 
     std::vector<char> buffer_;
+    std::vector<char> pending_;  // read ahead, from pendingStart_ on
+    size_t pendingStart_ = 0;
+    std::function<bool()> stopCheck_;
     int handle_ = -1;
     sockaddr_in address_{};
 };
@@ -64,7 +83,8 @@ class SocClient : public Socket {
     using Socket::Socket;
 };
 
-// Sets the number of one-second rounds any socket wait may last (at least 1); returns the previous number.
+// Sets the number of one-second rounds any socket operation may last (at least 1); returns the previous
+// number.
 int32_t SetSocketWaitRounds(int32_t rounds);
 // Sets how long one wait round lasts (1000 ms unless changed; 0 or more); returns the previous length. Tests
 // shorten it so that a silent peer's time-out needs no real waiting.

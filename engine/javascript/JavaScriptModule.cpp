@@ -52,7 +52,12 @@ void ReportPendingError(JSContext* engine, std::string_view script) {
 
 class Global final : public ScriptGlobal {
   public:
-    Global(JSContext* engine, JSObject* object) : engine_(engine), object_(engine, object) {}
+    // dropped counts the globals that have ended, for the runtime's collection.
+    Global(JSContext* engine, JSObject* object, uint32_t& dropped)
+        : engine_(engine), object_(engine, object), dropped_(dropped) {}
+    ~Global() override { ++dropped_; }
+    Global(const Global&) = delete;
+    Global& operator=(const Global&) = delete;
 
     void Evaluate(std::string_view script, ScriptHost& host, std::string& result) override {
         result.clear();
@@ -87,7 +92,10 @@ class Global final : public ScriptGlobal {
   private:
     JSContext* engine_;
     JS::PersistentRootedObject object_;
+    uint32_t& dropped_;
 };
+
+constexpr uint32_t kDroppedGlobalsPerCollection = 64;
 
 class Runtime final : public ScriptRuntime {
   public:
@@ -103,14 +111,24 @@ class Runtime final : public ScriptRuntime {
         if (global == nullptr) return nullptr;
         JSAutoRealm realm(engine_, global);
         if (!JS::InitRealmStandardClasses(engine_)) return nullptr;
-        return std::make_unique<Global>(engine_, global);
+        return std::make_unique<Global>(engine_, global, droppedGlobals_);
     }
 
     void RequestInterrupt() override { JS_RequestInterruptCallback(engine_); }
-    void CollectGarbage() override { JS_MaybeGC(engine_); }
+    // The globals that scripts have left are freed only by a full collection, which the engine's own
+    // measure may not start before its heap is full; every so many ended globals one runs.
+    void CollectGarbage() override {
+        if (droppedGlobals_ < kDroppedGlobalsPerCollection) {
+            JS_MaybeGC(engine_);
+            return;
+        }
+        droppedGlobals_ = 0;
+        JS_GC(engine_);
+    }
 
   private:
     JSContext* engine_;
+    uint32_t droppedGlobals_ = 0;
 };
 
 class Module final : public ScriptModule {

@@ -20,6 +20,10 @@ void CopyErrorText(char (&field)[256], const char* text);
 // general failure); the stop itself is already on the request's error list.
 inline constexpr int16_t kRequestStoppedStatus = -101;
 
+// The htmlEncode of script source: the output of every tag in it becomes the characters of a JavaScript
+// string, after any other encoding the tag names, unless it names NONE; so no value ends a literal.
+inline constexpr uint8_t kScriptSourceEncoding = 3;
+
 // The server's request context as the model and the data sources see it: the request whose action tree is
 // being run. The editor never makes one and passes null wherever a context is asked for; the server's engine
 // implements the engine's operations and leaves the host's operations to the web server that embeds it.
@@ -30,8 +34,9 @@ class TRequestContext {
     // Replaces the meta tags of text, in place, by their handlers' output. Tags starting at or after
     // endPosition stay (-1: the whole text). rowPrepass is handed to every handler (set while a row block
     // expands its body once before the rows); htmlEncode HTML-encodes the output of tags that name no
-    // encoding; bodyText is 1 for body text (array values render) and 0 for attribute values (array values
-    // stay references); sqlEncode doubles the single quotes of the output of tags that name no encoding.
+    // encoding (kScriptSourceEncoding: see there); bodyText is 1 for body text (array values render) and 0
+    // for attribute values (array values stay references); sqlEncode doubles the single quotes of the output
+    // of tags that name no encoding.
     virtual void ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
                                 int32_t bodyText, uint8_t sqlEncode) = 0;
 

@@ -121,7 +121,8 @@ void TScriptQueryGenerator::Prepare() {
     workingText_ = "";
     if (specification_ == nullptr) return;
     specification_->GetScriptText(workingText_);
-    ExpandRequestTags(context_, workingText_, true);
+    // A value written into the script is the text of a string, never code.
+    if (context_ != nullptr) context_->ExpandMetaTags(workingText_, -1, 0, kScriptSourceEncoding, 1, 0);
 }
 
 int16_t TScriptQueryGenerator::Execute() {

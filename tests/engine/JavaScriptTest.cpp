@@ -55,27 +55,31 @@ class WatchedRequest : public TestRequest {
     std::atomic<bool> scriptRuns{false};
 };
 
-// All requests share the script thread: an endless script ends at its own time limit, measured on the
-// server's clock, and the script of the request waiting behind it then runs.
-TEST_F(JavaScriptBridge, AnEndlessScriptEndsAtItsTimeLimitAndTheNextRequestsScriptRuns) {
-    WatchedRequest looping(*state);
-    looping.SetKeys("dom2", "loc2", "cook2");
-    RequestLimits limits;
-    limits.scriptMilliseconds = 1000;
-    looping.SetLimits(limits);
-    std::thread first([&] {
-        CText script("for (;;) {}");
-        looping.RunScript(script, CText("immed"), false);
-    });
-    looping.scriptRuns.wait(false);
-    clock.ticks += 1000 / 16 + 1;
-    CText second("6*7");
-    request->RunScript(second, CText("immed"), false);
-    first.join();
-    EXPECT_EQ(Str(second), "42");
-    ASSERT_EQ(looping.GetErrors().size(), 1u);
-    EXPECT_EQ(looping.GetErrors()[0].errorNumber, -15);
-    EXPECT_TRUE(request->GetErrors().empty());
+// Each request's script runs on a thread no other request's script is using: while one request's script
+// loops, another request's script runs and ends (a shared thread would never let it). The loop ends at its
+// own time limit, measured on the server's clock.
+TEST_F(JavaScriptBridge, AnotherRequestsScriptRunsWhileOneLoopsAndTheLoopEndsAtItsTimeLimit) {
+    for (const char* scope : {"immed", "local"}) {
+        SCOPED_TRACE(scope);
+        WatchedRequest looping(*state);
+        looping.SetKeys("dom2", "loc2", "cook2");
+        RequestLimits limits;
+        limits.scriptMilliseconds = 1000;
+        looping.SetLimits(limits);
+        std::thread first([&] {
+            CText script("for (;;) {}");
+            looping.RunScript(script, CText(scope), false);
+        });
+        looping.scriptRuns.wait(false);
+        CText second("6*7");
+        request->RunScript(second, CText(scope), false);
+        EXPECT_EQ(Str(second), "42");
+        clock.ticks += 1000 / 16 + 1;
+        first.join();
+        ASSERT_EQ(looping.GetErrors().size(), 1u);
+        EXPECT_EQ(looping.GetErrors()[0].errorNumber, -15);
+        EXPECT_TRUE(request->GetErrors().empty());
+    }
 }
 
 TEST_F(JavaScriptBridge, ARunIsOneBlockingCallThatItsNativesLeaveWhileTheyWork) {

@@ -1,10 +1,12 @@
 // Scopes, statuses, the configuration setter and files, the caches and parallel requests over one state.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
 #include <latch>
+#include <set>
 #include <thread>
 
 #include "EngineTestHost.h"
@@ -381,6 +383,69 @@ TEST_F(Caches, IncludeTextsAreCachedAndReloadedAfterAChange) {
 
     request->ReportError(-1, nullptr);  // not enough memory: both caches go
     EXPECT_EQ(state->GetCachedBytes(), 0);
+}
+
+// A file rewritten within the same second as it was cached, or replaced by another file of the same size
+// and time, is read again.
+TEST_F(Caches, ARewriteInTheSameSecondOrAReplacementIsReadAgain) {
+    const auto keepTime = [this](const char* name, const std::filesystem::file_time_type& time) {
+        std::filesystem::last_write_time(folder / name, time);
+    };
+    const auto nanosecondLater = [](const std::filesystem::file_time_type& time) {
+        return time + std::chrono::nanoseconds(1);
+    };
+    const CText include("part.inc");
+    CText text;
+    ASSERT_EQ(state->GetIncludeFile(include, text, request.get()), 0);
+    auto time = std::filesystem::last_write_time(folder / "part.inc");
+    std::ofstream(folder / "part.inc") << "changed <@ARG uid>";  // the same size
+    keepTime("part.inc", time = nanosecondLater(time));
+    ASSERT_EQ(state->GetIncludeFile(include, text, request.get()), 0);
+    EXPECT_EQ(Str(text), "changed <@ARG uid>");
+    std::ofstream(folder / "other.inc") << "replaced <@ARG ui>";
+    keepTime("other.inc", time);
+    std::filesystem::rename(folder / "other.inc", folder / "part.inc");
+    ASSERT_EQ(state->GetIncludeFile(include, text, request.get()), 0);
+    EXPECT_EQ(Str(text), "replaced <@ARG ui>");
+
+    TQueryDocument* first = state->GetApplicationDocument(CText("app.vaf"), request.get());
+    ASSERT_NE(first, nullptr);
+    state->ReleaseApplicationDocument(first);
+    keepTime("app.vaf", nanosecondLater(std::filesystem::last_write_time(folder / "app.vaf")));
+    TQueryDocument* again = state->GetApplicationDocument(CText("app.vaf"), request.get());
+    EXPECT_NE(again, first);
+    state->ReleaseApplicationDocument(again);
+}
+
+// While a folder of the site is swapped, again and again, with a link to a folder outside it, an include
+// through that folder shows the site's file or nothing, never the file outside.
+TEST_F(Caches, AnIncludeCannotBeRacedOutOfTheSiteFolder) {
+    const std::filesystem::path outside = folder.string() + "-outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "passwd") << "outside";
+    std::filesystem::create_directories(folder / "d");
+    std::ofstream(folder / "d" / "passwd") << "site";
+    std::filesystem::create_directory_symlink(outside, folder / "link");
+    CText text;
+    ASSERT_EQ(state->GetIncludeFile(CText("d/passwd"), text, request.get()), 0);
+    ASSERT_EQ(Str(text), "site");
+    constexpr int kSwaps = 2000;
+    std::atomic<bool> swapping{true};
+    std::thread swapper([&] {
+        for (int i = 0; i < kSwaps; ++i)
+            renameat2(AT_FDCWD, (folder / "d").c_str(), AT_FDCWD, (folder / "link").c_str(), RENAME_EXCHANGE);
+        swapping = false;
+    });
+    std::set<std::string> shown;
+    int reads = 0;
+    for (; swapping; ++reads) {
+        text.Clear();
+        state->GetIncludeFile(CText("d/passwd"), text, request.get());
+        shown.insert(Str(text));
+    }
+    swapper.join();
+    std::filesystem::remove_all(outside);
+    EXPECT_EQ(shown.count("outside"), 0u) << "after " << reads << " reads";
 }
 
 using ParallelRequests = Caches;

@@ -7,8 +7,10 @@
 #include <unistd.h>
 #include "LoopbackListener.h"
 
+#include <atomic>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "EngineTestHost.h"
 #include "engine/HttpGetClient.h"
@@ -164,6 +166,70 @@ TEST_F(UrlFetch, ARefusedConnectionIsASendErrorAndASilentServerAReceiveError) {
     SetSocketWaitRoundMilliseconds(milliseconds);
 }
 
+// Every address of this machine's own interfaces is refused before any connection when the site lists no
+// hosts.
+TEST_F(UrlFetch, TheMachinesOwnAddressesAreRefusedUnlessListed) {
+    SetSystem("allowedUrlHosts", "");
+    int tried = 0;
+    for (const std::string& address : InterfaceAddresses()) {
+        if (address.find(':') != std::string::npos) continue;  // a URL names IPv4 hosts only
+        const std::string url = "http://" + address + ":9/";
+        EXPECT_EQ(Expand("<@URL " + url + ">"), url + ": host not allowed");
+        ++tried;
+    }
+    EXPECT_GT(tried, 0);
+    EXPECT_EQ(request->blockingStarts, 0);
+}
+
+// A request whose host decides, while the request runs, that it must stop.
+class StoppableRequest : public TestRequest {
+  public:
+    using TestRequest::TestRequest;
+    bool MustStop() override { return stop; }
+    std::atomic<bool> stop{false};
+};
+
+// A server that takes the request and then says nothing holds the fetch until the fetch's time is up on the
+// server's clock, or until the request must stop; the waits themselves are as long as ever.
+TEST_F(UrlFetch, ASilentServerHoldsTheFetchOnlyUntilItsTimeIsUpOrTheRequestMustStop) {
+    for (const bool byStop : {false, true}) {
+        SCOPED_TRACE(byStop ? "stopped" : "out of time");
+        HttpListener silent("", true);
+        StoppableRequest fetching(*state);
+        fetching.SetKeys("dom", "loc", "cook");
+        RequestLimits limits;
+        limits.fetchMilliseconds = 1000;
+        fetching.SetLimits(limits);
+        CText result;
+        std::thread fetch(
+            [&] { fetching.FetchUrl(result, CText(silent.Url("/").c_str()), CText(), CText(), CText()); });
+        silent.Request();  // the request has arrived: the fetch waits for the answer
+        if (byStop)
+            fetching.stop = true;
+        else
+            clock.ticks += 1000 / 16 + 1;
+        fetch.join();
+        EXPECT_EQ(Str(result), silent.Url("/") + ": unable to receive data: " +
+                                   (byStop ? "the request was stopped" : "no answer within 1000 ms"));
+    }
+}
+
+TEST_F(UrlFetch, APageLongerThanTheLimitIsAnErrorAndALongPageUpToItArrivesWhole) {
+    RequestLimits limits;
+    limits.fetchBytes = 100000;
+    request->SetLimits(limits);
+    for (const size_t size : {size_t{100000}, size_t{100001}}) {
+        const std::string body(size, 'p');
+        HttpListener server("HTTP/1.0 200 OK\r\n\r\n" + body);
+        const std::string page = Expand("<@URL " + server.Url("/") + ">");
+        if (size == limits.fetchBytes)
+            EXPECT_EQ(page, body);
+        else
+            EXPECT_EQ(page,
+                      server.Url("/") + ": unable to receive data: the page is longer than 100000 bytes");
+    }
+}
+
 TEST_F(UrlFetch, OnlyListedHostsAreFetchedFromAndLocalAddressesOnlyWhenListed) {
     HttpListener server(kReply);
     const std::string byName = "http://localhost:" + std::to_string(server.Port()) + "/";
@@ -188,6 +254,48 @@ TEST_F(UrlFetch, OnlyListedHostsAreFetchedFromAndLocalAddressesOnlyWhenListed) {
     }
     EXPECT_EQ(server.Request().rfind("GET / HTTP/1.0\r\nHost: localhost:", 0), 0u);
     EXPECT_EQ(request->blockingStarts, 1);
+}
+
+TEST(HttpUrl, AddressesOfThisMachineAndOfPrivateAndLocalNetworksAreInternal) {
+    const std::vector<std::string> own = {"203.0.113.7", "2001:db8::7"};
+    struct Case {
+        const char* address;
+        bool internal;
+    } cases[] = {
+        {"203.0.113.7", true},
+        {"2001:db8::7", true},
+        {"::ffff:203.0.113.7", true},
+        {"127.0.0.2", true},
+        {"0.1.2.3", true},
+        {"10.9.8.7", true},
+        {"100.64.0.1", true},
+        {"100.127.255.255", true},
+        {"100.128.0.1", false},
+        {"169.254.169.254", true},
+        {"172.16.0.1", true},
+        {"172.31.255.255", true},
+        {"172.32.0.1", false},
+        {"192.168.1.1", true},
+        {"224.0.0.1", true},
+        {"255.255.255.255", true},
+        {"::1", true},
+        {"::", true},
+        {"fc00::1", true},
+        {"fd12:3456::1", true},
+        {"fe80::1", true},
+        {"ff02::1", true},
+        {"::ffff:127.0.0.1", true},
+        {"::ffff:10.0.0.1", true},
+        {"64:ff9b::a00:1", true},
+        {"2002:c0a8:101::1", true},
+        {"::ffff:8.8.8.8", false},
+        {"8.8.8.8", false},
+        {"203.0.113.8", false},
+        {"2001:db8::8", false},
+        {"127.1", true},
+        {"not an address", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsInternalAddress(c.address, own), c.internal) << c.address;
 }
 
 TEST(HttpUrl, SplitsHostPortAndPath) {

@@ -50,9 +50,18 @@ INSTANTIATE_TEST_SUITE_P(
         CodingCase{EncodingLineBreaks, "\n\r", "<br><br>"},
         CodingCase{EncodingJavaScript, "a\\b\tc'd\"e", "a\\\\b\\tc\\'d\\\"e"},
         CodingCase{EncodingJavaScript, "x\r\ny\rz\n", "x\\ny\\nz\\n"},
-        CodingCase{EncodingJavaScript, "\\n", "\\\\n"}, CodingCase{EncodingSql, "O'Brien", "O''Brien"},
-        CodingCase{EncodingSql, "''", "''''"}, CodingCase{7, "a b'<\xE9", "a b'<\xE9"},
-        CodingCase{-1, "a b", "a b"}, CodingCase{EncodingUrl, "", ""}, CodingCase{EncodingHtml, "", ""}));
+        CodingCase{EncodingJavaScript, "\\n", "\\\\n"},
+        // Nothing of the value ends the literal or the script element around it, in a page either.
+        CodingCase{EncodingJavaScript, "</script><b>", "\\x3C\\/script\\x3E\\x3Cb\\x3E"},
+        CodingCase{EncodingJavaScript,
+                   "a\xE2\x80\xA8"
+                   "b\xE2\x80\xA9"
+                   "c\xE2\x80\xAA",
+                   "a\\u2028b\\u2029c\xE2\x80\xAA"},
+        CodingCase{EncodingJavaScript, std::string("\0\x01\x7F\x80/", 5), "\\x00\\x01\\x7F\x80/"},
+        CodingCase{EncodingSql, "O'Brien", "O''Brien"}, CodingCase{EncodingSql, "''", "''''"},
+        CodingCase{7, "a b'<\xE9", "a b'<\xE9"}, CodingCase{-1, "a b", "a b"},
+        CodingCase{EncodingUrl, "", ""}, CodingCase{EncodingHtml, "", ""}));
 
 class DecodeTest : public testing::TestWithParam<CodingCase> {};
 

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -221,6 +223,37 @@ TEST(Socket, WaitsEndWhenThePeerStaysSilent) {
         EXPECT_EQ(client.ReceiveAll(&byte, 1), -1);
         EXPECT_EQ(client.ReadResponse(1), -1);
     }
+    done.set_value();
+}
+
+TEST(Socket, ReceiveSomeTakesWhatHasArrivedInBlocksAfterWhatALineReadLeft) {
+    const std::string sent = "first\n" + std::string(200000, 'b');
+    LoopbackPeer peer([&](int connection) { SendText(connection, sent); });
+    Socket client;
+    ASSERT_EQ(client.Open(AF_INET, "127.0.0.1", peer.Port()), 0);
+    ASSERT_EQ(client.ReadUntil('\n'), 6);
+    std::string received = client.GetBuffer();
+    std::vector<char> block(Socket::kBufferSize);
+    int reads = 0;
+    for (int32_t count; (count = client.ReceiveSome(block.data(), static_cast<int32_t>(block.size()))) > 0;
+         ++reads)
+        received.append(block.data(), static_cast<size_t>(count));
+    EXPECT_EQ(received, sent);
+    EXPECT_LT(reads, 100);
+}
+
+TEST(Socket, AStopCheckIsAskedWhileAnOperationWaitsAndEndsIt) {
+    std::promise<void> done;
+    LoopbackPeer peer([&](int) { done.get_future().wait_for(std::chrono::seconds(30)); });
+    Socket client;
+    ASSERT_EQ(client.Open(AF_INET, "127.0.0.1", peer.Port()), 0);
+    int asked = 0;
+    client.SetStopCheck([&asked] { return ++asked == 3; });
+    char byte = 0;
+    errno = 0;
+    EXPECT_EQ(client.ReceiveSome(&byte, 1), -1);
+    EXPECT_EQ(errno, ECANCELED);
+    EXPECT_EQ(asked, 3);
     done.set_value();
 }
 

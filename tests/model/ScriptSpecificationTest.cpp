@@ -56,6 +56,8 @@ TEST(TScriptQueryGenerator, RunsOnlyJavaScriptAndOnlyWhenNotSwitchedOff) {
         script.SetScriptText(&text);
         script.SetScope(&scope);
         script.SetLanguage(c.language);
+        // Values written into the script are string text, never code.
+        EXPECT_CALL(context, ExpandMetaTags(_, -1, 0, kScriptSourceEncoding, 1, 0));
         EXPECT_CALL(context, RunScript(_, _, _)).Times(c.runs ? 1 : 0);
         ON_CALL(context, RunScript(_, _, _))
             .WillByDefault([](CText& running, const CText& runScope, bool block) {

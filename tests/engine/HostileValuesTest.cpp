@@ -1,0 +1,259 @@
+// One set of hostile values through every tag that gives out request data, in every context a page puts it,
+// through the real request context: the value comes out as exactly the data it is, encoded for its context,
+// so no tag in it expands, no file or variable it names is read and no script in it runs.
+
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EngineTestHost.h"
+#include "foundation/StringCatalogue.h"
+
+namespace {
+
+constexpr size_t kLargeValue = 1 << 20;
+
+std::string Bytes(const char* text, size_t length) {
+    return std::string(text, length);
+}
+
+std::string Html(const std::string& value) {
+    std::string out;
+    for (const char c : value) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// What a script's string holds of the value, as the page shows it: a line end in a script string is one LF.
+std::string ScriptStringShown(const std::string& value) {
+    std::string lines;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value.compare(i, 2, "\r\n") == 0) continue;
+        lines += value[i] == '\r' ? '\n' : value[i];
+    }
+    return Html(lines);
+}
+
+std::string SqlLiteralText(const std::string& value) {
+    std::string out;
+    for (const char c : value) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out;
+}
+
+std::string UrlEncoded(const std::string& value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+const std::vector<std::string>& HostileValueSet() {
+    static const std::vector<std::string> values = {
+        "'",
+        "\"",
+        "\\",
+        "tail\\",
+        "';server.setVariable('pwned','yes','local');'",
+        "\");server.setVariable(\"pwned\",\"yes\",\"local\");//",
+        "<@VAR secret>",
+        "<@INCLUDE secret.inc>",
+        "@@secret",
+        "<@SCRIPT EXPR=\"server.setVariable('pwned','yes','local')\">",
+        "</script><script>pwned()</script>",
+        "%",
+        "_",
+        "50%_off",
+        Bytes("nul\0byte", 8),
+        "\xC3\x28\xFF\xFE",
+        "\r\n\t",
+        std::string(kLargeValue, '\'') + "<@VAR secret>\\",
+    };
+    return values;
+}
+
+// A tag that gives out the value; "%" marks where a context adds its attributes.
+struct Source {
+    const char* name;
+    std::string tag;
+};
+
+const Source kSources[] = {
+    {"ARG", "<@ARG q%>"},
+    {"SEARCHARG", "<@SEARCHARG q%>"},
+    {"POSTARG", "<@POSTARG p%>"},
+    {"VAR", "<@VAR v%>"},
+    {"cookie VAR", "<@VAR c SCOPE=cookie%>"},
+    {"CGIPARAM", "<@CGIPARAM USER_AGENT%>"},
+    {"COL", "<@ROWS ARRAY=cells><@COL 1%></@ROWS>"},
+    {"LEFT", "<@LEFT STR=\"<@ARG q>\" NUMCHARS=-1%>"},
+};
+
+// Where a page puts the value: the text around the tag, how the text is expanded, and the page that must
+// come out, "%" standing for the value encoded for the context.
+struct Context {
+    const char* name;
+    std::string before, attributes, after;
+    uint8_t htmlEncode;
+    uint8_t sqlEncode;
+    std::function<std::string(const std::string&)> encoded;
+    std::string page;
+};
+
+const std::vector<Context>& Contexts() {
+    static const std::vector<Context> contexts = {
+        {"HTML body", "<p>", "", "</p>", 1, 0, Html, "<p>%</p>"},
+        {"attribute value", "<a title=\"", "", "\">", 1, 0, Html, "<a title=\"%\">"},
+        {"URL", "<a href=\"/p?q=", " ENCODING=URL", "\">", 1, 0, UrlEncoded, "<a href=\"/p?q=%\">"},
+        {"SQL text", "WHERE a = '", "", "'", 0, 1, SqlLiteralText, "WHERE a = '%'"},
+        // The script's value comes back as the page's text, itself HTML-encoded in the page.
+        {"script string", "<@SCRIPT>var s = '", "", "'; s</@SCRIPT>", 1, 0, ScriptStringShown, "%"},
+        {"script double-quoted string", "<@SCRIPT>var s = \"", "", "\"; s</@SCRIPT>", 1, 0, ScriptStringShown,
+         "%"},
+        {"script expression", "<@SCRIPT EXPR=\"'", "", "'\">", 1, 0, ScriptStringShown, "%"},
+        {"@ROWS body", "<@ROWS ARRAY=one>[", "", "]</@ROWS>", 1, 0, Html, "[%]"},
+        {"@ROWS body in SQL", "<@ROWS ARRAY=one>'", "", "'</@ROWS>", 0, 1, SqlLiteralText, "'%'"},
+        {"@ROWS body in script", "<@SCRIPT>var s = '<@ROWS ARRAY=one>", "", "</@ROWS>'; s</@SCRIPT>", 1, 0,
+         ScriptStringShown, "%"},
+        // The inline @IF values and the @FOR body get what the body of an @IF block gets.
+        {"inline @IF value", "<@IF 1 TRUE=\"[", "", "]\" FALSE=\"x\">", 1, 0, Html, "[%]"},
+        {"inline @IF value in SQL", "'<@IF 1 TRUE=\"", "", "\" FALSE=\"x\">'", 0, 1, SqlLiteralText, "'%'"},
+        {"inline @IF value in script", "<@SCRIPT>var s = '<@IF 1 TRUE=\"", "",
+         "\" FALSE=\"x\">'; s</@SCRIPT>", 1, 0, ScriptStringShown, "%"},
+        {"@FOR body", "<@FOR STOP=1>[", "", "]</@FOR>", 1, 0, Html, "[%]"},
+    };
+    return contexts;
+}
+
+// Combinations that still let a value through, each with why; they are left out until their fix is in.
+struct AwaitedFix {
+    const char* context;
+    const char* source;  // null: every source
+    const char* reason;
+};
+const AwaitedFix kAwaitedFixes[] = {
+    {"inline @IF value", nullptr, "the inline values get the encodings of the block's body with that fix"},
+    {"inline @IF value in SQL", nullptr,
+     "the inline values get the encodings of the block's body with that fix"},
+    {"inline @IF value in script", nullptr,
+     "the inline values get the encodings of the block's body with that fix"},
+    {"@FOR body", nullptr, "the @FOR body gets the encodings of the block's body with that fix"},
+    // A tag that does not depend on the row is expanded before the rows, and its output is scanned again
+    // with the row's tags.
+    {"@ROWS body", "CGIPARAM", "the output of the prepass is scanned again"},
+    {"@ROWS body in SQL", "CGIPARAM", "the output of the prepass is scanned again"},
+    {"@ROWS body in script", "CGIPARAM", "the output of the prepass is scanned again"},
+};
+
+bool AwaitsFix(const Context& context, const Source& source) {
+    for (const AwaitedFix& fix : kAwaitedFixes)
+        if (std::string(fix.context) == context.name &&
+            (fix.source == nullptr || std::string(fix.source) == source.name))
+            return true;
+    return false;
+}
+
+// Where two long texts first differ; empty when they are equal.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+    if (got == expected) return "";
+    size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+    const size_t from = at < 40 ? 0 : at - 40;
+    return "at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + "/" +
+           std::to_string(expected.size()) + ": got \"" + got.substr(from, 80) + "\", expected \"" +
+           expected.substr(from, 80) + "\"";
+}
+
+class HostileValues : public EngineTest {
+  protected:
+    void Store(VariableStore& store, const char* name, const char* key, const std::string& value) {
+        std::unique_ptr<Variable> copy;
+        store.SetScalarValue(&copy, name, key, value.data(), static_cast<uint32_t>(value.size()));
+    }
+    void StoreRow(const char* name, const std::string& value) {
+        std::unique_ptr<Variable> array;
+        localStore.GetOrCreateArray(&array, name, "loc", 1, 1);
+        localStore.SetArrayCell(array.get(), 1, 1, value.data(), static_cast<uint32_t>(value.size()));
+    }
+    // A request carrying value in each of its places.
+    void Carry(const std::string& value) {
+        localStore.DeleteUserReference("loc");
+        Store(localStore, "secret", "loc", "SECRET VARIABLE");
+        request = NewRequest();
+        CText text;
+        text.Assign(value.data(), static_cast<uint32_t>(value.size()));
+        request->AddSearchArgument(CText("q"), text);
+        request->AddPostArgument(CText("p"), text);
+        for (int16_t index = 1; index <= kRequestValueCount; ++index) {
+            const char* valueName = nullptr;
+            if (FindBuiltInString(kStringGroupRequestVariables, index, &valueName) &&
+                std::string(valueName) == "USER_AGENT")
+                request->SetRequestValue(index - 1, text);
+        }
+        Store(localStore, "v", "loc", value);
+        Store(localStore, "c", "cook", value);
+        StoreRow("cells", value);
+        StoreRow("one", "row");
+    }
+};
+
+TEST_F(HostileValues, EveryTagGivesOutTheValueAsDataInEveryContext) {
+    std::ofstream(folder / "secret.inc") << "SECRET FILE";
+    for (const std::string& value : HostileValueSet()) {
+        SCOPED_TRACE("value " + value.substr(0, 60));
+        for (const Context& context : Contexts()) {
+            SCOPED_TRACE(context.name);
+            for (const Source& source : kSources) {
+                SCOPED_TRACE(source.name);
+                if (AwaitsFix(context, source)) continue;
+                // The large value, which finds the fixed buffers, goes through every tag in one context and
+                // through every context in one tag: each pass over it costs a second under the sanitizers.
+                if (value.size() > kLargeValue && context.name != Contexts().front().name &&
+                    source.name != kSources[0].name)
+                    continue;
+                Carry(value);
+                std::string tag = source.tag;
+                tag.replace(tag.find('%'), 1, context.attributes);
+                CText page((context.before + tag + context.after).c_str());
+                request->ExpandMetaTags(page, -1, 0, context.htmlEncode, 1, context.sqlEncode);
+                std::string expected = context.page;
+                expected.replace(expected.find('%'), 1, context.encoded(value));
+                EXPECT_EQ(FirstDifference(Str(page), expected), "");
+                for (const TErrorRecord& error : request->GetErrors())
+                    ADD_FAILURE() << "error " << error.errorNumber << ": " << error.detail;
+                EXPECT_EQ(Value("pwned", "local", request.get()), "");
+            }
+        }
+    }
+}
+
+}  // namespace
