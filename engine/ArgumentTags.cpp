@@ -50,15 +50,14 @@ constexpr ArgumentFamily kPostArgument{ArgumentKind::Post, &TEngineRequestContex
                                        "POSTARG"};
 constexpr ArgumentFamily kArgument{ArgumentKind::Combined, &TEngineRequestContext::GetArgument, "ARG"};
 
-// Expanded in the row prepass too: a request value does not change from row to row.
+// Left to each row's own pass like the other request values: what the row prepass writes is scanned again
+// with the row's tags, and a request value is never scanned as page text.
 bool CgiParamTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
                  TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
     CText name, cookie;
-    if (tag.GetAttribute("NAME", 1, name)) request.ExpandMetaTags(name, -1, rowPrepass, 0, 0, 0);
-    if (tag.GetAttribute("COOKIE", 0, cookie)) request.ExpandMetaTags(cookie, -1, rowPrepass, 0, 0, 0);
-    // Names are expanded once: one that holds a tag the prepass leaves is read in each row's own pass.
-    const auto holdsTag = [](const CText& text) { return text.Find("<@", 0, true) >= 0; };
-    if (rowPrepass != 0 && (holdsTag(name) || holdsTag(cookie))) return false;
+    if (tag.GetAttribute("NAME", 1, name)) request.ExpandMetaTags(name, -1, 0, 0, 0, 0);
+    if (tag.GetAttribute("COOKIE", 0, cookie)) request.ExpandMetaTags(cookie, -1, 0, 0, 0, 0);
     if (!name.IsEmpty()) request.GetRequestValue(name, cookie, output);
     return true;
 }

@@ -154,34 +154,6 @@ const std::vector<Context>& Contexts() {
     return contexts;
 }
 
-// Combinations that still let a value through, each with why; they are left out until their fix is in.
-struct AwaitedFix {
-    const char* context;
-    const char* source;  // null: every source
-    const char* reason;
-};
-const AwaitedFix kAwaitedFixes[] = {
-    {"inline @IF value", nullptr, "the inline values get the encodings of the block's body with that fix"},
-    {"inline @IF value in SQL", nullptr,
-     "the inline values get the encodings of the block's body with that fix"},
-    {"inline @IF value in script", nullptr,
-     "the inline values get the encodings of the block's body with that fix"},
-    {"@FOR body", nullptr, "the @FOR body gets the encodings of the block's body with that fix"},
-    // A tag that does not depend on the row is expanded before the rows, and its output is scanned again
-    // with the row's tags.
-    {"@ROWS body", "CGIPARAM", "the output of the prepass is scanned again"},
-    {"@ROWS body in SQL", "CGIPARAM", "the output of the prepass is scanned again"},
-    {"@ROWS body in script", "CGIPARAM", "the output of the prepass is scanned again"},
-};
-
-bool AwaitsFix(const Context& context, const Source& source) {
-    for (const AwaitedFix& fix : kAwaitedFixes)
-        if (std::string(fix.context) == context.name &&
-            (fix.source == nullptr || std::string(fix.source) == source.name))
-            return true;
-    return false;
-}
-
 // Where two long texts first differ; empty when they are equal.
 std::string FirstDifference(const std::string& got, const std::string& expected) {
     if (got == expected) return "";
@@ -234,7 +206,6 @@ TEST_F(HostileValues, EveryTagGivesOutTheValueAsDataInEveryContext) {
             SCOPED_TRACE(context.name);
             for (const Source& source : kSources) {
                 SCOPED_TRACE(source.name);
-                if (AwaitsFix(context, source)) continue;
                 // The large value, which finds the fixed buffers, goes through every tag in one context and
                 // through every context in one tag: each pass over it costs a second under the sanitizers.
                 if (value.size() > kLargeValue && context.name != Contexts().front().name &&
