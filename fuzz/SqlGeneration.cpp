@@ -185,6 +185,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Put(row.quoteValue, quote ? "true" : "false");
         spec.Criteria().Add(row);
     };
+    auto value = [&](TInsertSpecification& spec) {
+        CValueArray values;
+        ValueRecord record{};
+        Put(record.column, "name");
+        Put(record.value, "<@ARG v>");
+        Put(record.nullIfEmpty, "false");
+        Put(record.quoteValue, quote ? "true" : "false");
+        values.Add(record);
+        spec.SetValues(&values);
+    };
     auto statementOf = [](IQueryGenerator& generator) {
         generator.Prepare();
         CText text;
@@ -208,30 +218,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1: {
             TInsertSpecification spec;
             describe(spec);
-            CValueArray values;
-            ValueRecord record{};
-            Put(record.column, "name");
-            Put(record.value, "<@ARG v>");
-            Put(record.nullIfEmpty, "false");
-            Put(record.quoteValue, quote ? "true" : "false");
-            values.Add(record);
-            spec.SetValues(&values);
+            value(spec);
             TSQLInsertGenerator generator(&context, &spec, &source);
-            const std::string statement = statementOf(generator);
-            Check(statement, escapes, "INSERT INTO items (name) VALUES (", ")");
+            Check(statementOf(generator), escapes, "INSERT INTO items (name) VALUES (", ")");
             break;
         }
         case 2: {
             TUpdateSpecification spec;
             describe(spec);
-            CValueArray values;
-            ValueRecord record{};
-            Put(record.column, "name");
-            Put(record.value, "<@ARG v>");
-            Put(record.nullIfEmpty, "false");
-            Put(record.quoteValue, quote ? "true" : "false");
-            values.Add(record);
-            spec.SetValues(&values);
+            value(spec);
             criterion(spec, "isnt");
             TSQLUpdateGenerator generator(&context, &spec, &source);
             const std::string statement = statementOf(generator);

@@ -134,8 +134,9 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
 CText FieldText(const char (&field)[128]);
 // Exactly one literal in single quotes whose inner quotes are all doubled.
 bool IsQuotedLiteral(const CText& text);
-// A number in the site's form (optional sign, digits with optional thousands characters, the decimal
-// character, an exponent; blanks around) rewritten as SQL writes it; false, value unchanged, otherwise.
+// A number in the site's form (optional sign, digits with optional thousands characters between groups of
+// three, the decimal character, an exponent; blanks around) rewritten as SQL writes it; false, value
+// unchanged, otherwise.
 bool SiteNumberToSql(CText& value, char decimal, char thousands);
 // Whether value reads completely as a valid date, time or timestamp (by type) in format; true when there is
 // no value or no format to read it with.

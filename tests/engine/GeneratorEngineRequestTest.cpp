@@ -210,7 +210,8 @@ TEST_P(GeneratorEngineRequestTest, InCriterionCellsAreNeverExpanded) {
     EXPECT_EQ(status, 0) << ErrorDetails();
 }
 
-// Start row and Max Matches are whole numbers, or the action is refused without running.
+// Start row and Max Matches are whole numbers from 1, or the action is refused without running. The
+// engine shares one action between requests: no request's values stay in it for the next.
 TEST_P(GeneratorEngineRequestTest, FetchWindowTakesWholeNumbersOnly) {
     struct Case {
         const char* maxMatches;
@@ -221,22 +222,26 @@ TEST_P(GeneratorEngineRequestTest, FetchWindowTakesWholeNumbersOnly) {
         {"1", "", "bolt"},
         {" 1 ", "2", "nut"},
         {"", "", "bolt|nut"},
-        {"-5", "", "bolt|nut"},
+        {"-5", "", "refused"},
+        {"1", "", "bolt"},
+        {"3000000000", "", "refused"},
+        {"1", "", "bolt"},
+        {"1", "0", "refused"},
         {"10;DELETE FROM items_g", "", "refused"},
         {"1", "2;DELETE FROM items_g", "refused"},
         {"1 OR 1", "", "refused"},
     };
+    TSearchSpecification search;
+    ListItemColumns(search);
+    AddSelect(search, "name", "items_g");
+    AddOrder(search, "id", "items_g", "true");
+    const CText maxMatches("<@ARG max>"), startRow("<@ARG start>");
+    search.SetMaxMatches(&maxMatches);
+    search.SetStartRow(startRow);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.maxMatches) + " / " + c.startRow);
         NextRequest();
         Arguments({{"max", c.maxMatches}, {"start", c.startRow}});
-        TSearchSpecification search;
-        ListItemColumns(search);
-        AddSelect(search, "name", "items_g");
-        AddOrder(search, "id", "items_g", "true");
-        const CText maxMatches("<@ARG max>"), startRow("<@ARG start>");
-        search.SetMaxMatches(&maxMatches);
-        search.SetStartRow(startRow);
         TODBCSelectGenerator searcher(request.get(), &search, source.get());
         int16_t status = 0;
         std::string rows = Run(searcher, status);
