@@ -318,5 +318,6 @@ void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& outp
         Encode(output, EncodingJavaScript);
     // In SQL text every quote of a tag's output is doubled, whatever else the tag asks for; a METAHTML
     // value's own text too, so its inner tags expand without doubling.
-    if (sqlEncode != 0 || IsWord(encoding, "SQL")) Encode(output, EncodingSql);
+    if (sqlEncode != 0 || IsWord(encoding, "SQL"))
+        Encode(output, sqlEncode == kSqlEscapingBackslashes ? EncodingSqlBackslashes : EncodingSql);
 }

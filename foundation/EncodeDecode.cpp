@@ -56,6 +56,9 @@ void TEncodeDecode::Encode(int32_t kind) {
         case EncodingJavaScript:
             EncodeJavaScript();
             break;
+        case EncodingSqlBackslashes:
+            text_->ReplaceAllCase("\\", "\\\\");
+            [[fallthrough]];
         case EncodingSql:
             text_->ReplaceAllCase("'", "''");
             break;

@@ -13,6 +13,7 @@ enum EncodingKind : int32_t {
     EncodingLineBreaks = 4,         // CR LF, CR and LF as "<br>"
     EncodingJavaScript = 5,         // escapes that keep the text inside a string literal, also in a page
     EncodingSql = 6,                // apostrophes doubled
+    EncodingSqlBackslashes = 7,     // apostrophes and backslashes doubled, for servers that read escapes
 };
 
 // Rewrites a text in place so that it can be placed into a URL, HTML, a JavaScript string or an

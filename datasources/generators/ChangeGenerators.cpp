@@ -197,8 +197,11 @@ void TSQLCustomGenerator::Prepare() {
     CText noEncoding;
     if (TServerState* server = context_->GetServerState())
         server->GetVariableValue(context_, CText("noSQLEncoding"), CText("system"), noEncoding);
-    const bool sqlEncode = !(noEncoding == CText("true"));
-    context_->ExpandMetaTags(statement_, -1, 0, 0, 1, sqlEncode ? 1 : 0);
+    uint8_t sqlEncode = noEncoding == CText("true") ? 0 : 1;
+    if (sqlEncode != 0 && dataSource_ != nullptr &&
+        dataSource_->ReadBackslashReading() == TDataSource::BackslashReading::Escape)
+        sqlEncode = kSqlEscapingBackslashes;
+    context_->ExpandMetaTags(statement_, -1, 0, 0, 1, sqlEncode);
     CText startRow;
     customSpecification_->GetStartRow(startRow);
     context_->ExpandMetaTags(startRow, -1, 0, 0, 1, 0);

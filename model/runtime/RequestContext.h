@@ -24,6 +24,10 @@ inline constexpr int16_t kRequestStoppedStatus = -101;
 // string, after any other encoding the tag names, unless it names NONE; so no value ends a literal.
 inline constexpr uint8_t kScriptSourceEncoding = 3;
 
+// The sqlEncode of SQL text sent to a server that reads a backslash in a literal as an escape: backslashes
+// are doubled beside the quotes, so no value ends the literal early.
+inline constexpr uint8_t kSqlEscapingBackslashes = 2;
+
 // The server's request context as the model and the data sources see it: the request whose action tree is
 // being run. The editor never makes one and passes null wherever a context is asked for; the server's engine
 // implements the engine's operations and leaves the host's operations to the web server that embeds it.

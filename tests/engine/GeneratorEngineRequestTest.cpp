@@ -11,6 +11,7 @@
 #include "datasources/OdbcTestDatabases.h"
 #include "datasources/generators/ChangeGenerators.h"
 #include "datasources/generators/DialectSelectGenerators.h"
+#include "model/specs/DirectDbmsSpecification.h"
 
 namespace {
 
@@ -109,6 +110,29 @@ TEST_P(GeneratorEngineRequestTest, DecimalNumbersKeepTheirPoint) {
     TODBCSelectGenerator searcher(request.get(), &search, source.get());
     EXPECT_EQ(Run(searcher, status), "bolt");
     EXPECT_EQ(status, 0) << ErrorDetails();
+}
+
+// A Direct DBMS statement's request values stay inside their literal whether the server reads a backslash
+// as a character or as an escape (PostgreSQL with standard_conforming_strings off): only the named row changes.
+TEST_P(GeneratorEngineRequestTest, DirectDbmsValuesStayInsideTheirLiteral) {
+    const bool postgres = GetParam().dsn == std::string("VessaPostgres");
+    for (const bool standardStrings : {true, false}) {
+        if (!standardStrings && !postgres) continue;
+        for (const std::string value : {"x\\'; DELETE FROM items_g; --", "\\", "O'Hara\\"}) {
+            SCOPED_TRACE(value + (standardStrings ? "" : " (escapes)"));
+            NextRequest();
+            if (!standardStrings) ASSERT_EQ(source->Execute("SET standard_conforming_strings = off"), 0);
+            Arguments({{"v", value.c_str()}});
+            TCustomSpecification custom;
+            CText sql("UPDATE items_g SET name = '<@ARG v>' WHERE id = 2");
+            custom.SetSql(&sql);
+            TSQLCustomGenerator direct(request.get(), &custom, source.get());
+            int16_t status = 0;
+            Run(direct, status);
+            EXPECT_EQ(status, 0) << ErrorDetails();
+            EXPECT_EQ(Rows("SELECT id, name FROM items_g ORDER BY id"), "id,name|1,bolt|2," + value);
+        }
+    }
 }
 
 // A column name that expansion produced reaches the statement only when it is a name; anything else fails
