@@ -29,7 +29,16 @@ CActionItem::CActionItem() = default;
 
 CActionItem::CActionItem(int32_t type, const QString& name) : type_(type), name_(name) {}
 
-CActionItem::~CActionItem() = default;
+CActionItem::~CActionItem() {
+    SetTreeNode(nullptr, nullptr);
+}
+
+void CActionItem::SetTreeNode(QTreeWidgetItem* node, CActionTreeCtrl* tree) {
+    if (IsPlaced()) tree_->NameIndex().Remove(this);
+    treeNode_ = node;
+    tree_ = tree;
+    if (IsPlaced()) tree_->NameIndex().Add(this);
+}
 
 std::unique_ptr<CActionItem> CActionItem::Clone() const {
     auto copy = std::make_unique<CActionItem>(type_, name_);
@@ -54,8 +63,10 @@ bool CActionItem::Rename(const QString& name) {
         if (!CStringToText(name.left(kMaxSpecificationName), stored)) return false;
         specification_->SetName(stored);
     }
+    if (IsPlaced()) tree_->NameIndex().Remove(this);
     previousName_ = name_;
     name_ = name;
+    if (IsPlaced()) tree_->NameIndex().Add(this);
     RefreshWindowTitles();
     return true;
 }

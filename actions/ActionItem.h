@@ -120,10 +120,8 @@ class CActionItem : public IActionItem {
 
     QTreeWidgetItem* GetTreeNode() const { return treeNode_; }
     CActionTreeCtrl* GetTreeControl() const { return tree_; }
-    void SetTreeNode(QTreeWidgetItem* node, CActionTreeCtrl* tree) {
-        treeNode_ = node;
-        tree_ = tree;
-    }
+    // A placed item is found by name in its tree until it leaves the tree or the tree goes.
+    void SetTreeNode(QTreeWidgetItem* node, CActionTreeCtrl* tree);
 
     int32_t changed = 0;
     int32_t newAction = 0;
@@ -134,6 +132,8 @@ class CActionItem : public IActionItem {
     QString moveUndoPreviousSiblingName;
 
   private:
+    // Whether the tree's name index holds the item: while it has a node in a tree.
+    bool IsPlaced() const { return tree_ != nullptr && treeNode_ != nullptr; }
     const DataSourceRecord* StoredDataSource() const;
     // Asks the tree's window chain, silently, whether the file may be modified; true outside a tree.
     bool IsEditable() const;

@@ -124,7 +124,10 @@ void CActionTreeCtrl::keyPressEvent(QKeyEvent* event) {
     inputKeys_ = Qt::NoModifier;
 }
 
-CActionTreeCtrl::~CActionTreeCtrl() = default;
+CActionTreeCtrl::~CActionTreeCtrl() {
+    // Items outlive the tree in their window's list: they must not reach back into it.
+    for (CActionItem* item : nameIndex_.TakeAll()) item->SetTreeNode(nullptr, nullptr);
+}
 
 CActionItem* CActionTreeCtrl::ItemOf(const QTreeWidgetItem* node) {
     if (node == nullptr) return nullptr;
@@ -364,19 +367,12 @@ void CActionTreeCtrl::MakeUniqueName(QString& name) const {
 }
 
 bool CActionTreeCtrl::ItemExistsByName(const QString& name, const CActionItem* excepted) const {
-    if (actionItems_ == nullptr) return false;
-    for (const CActionItem* item : *actionItems_) {
-        if (item != excepted && item->GetName().compare(name, Qt::CaseInsensitive) == 0) return true;
-    }
-    return false;
+    return nameIndex_.Contains(name, excepted);
 }
 
 QTreeWidgetItem* CActionTreeCtrl::FindNodeByName(const QString& name) const {
-    if (name.isEmpty() || actionItems_ == nullptr) return nullptr;
-    for (const CActionItem* item : *actionItems_) {
-        if (item->GetName() == name) return item->GetTreeNode();
-    }
-    return nullptr;
+    const CActionItem* item = name.isEmpty() ? nullptr : nameIndex_.Find(name);
+    return item != nullptr ? item->GetTreeNode() : nullptr;
 }
 
 bool CActionTreeCtrl::IsContainerType(int32_t type) {
@@ -430,7 +426,7 @@ void CActionTreeCtrl::RefreshComment(QTreeWidgetItem* node) {
     if (node == nullptr || !IsEditable(1)) return;
     const CActionItem* item = node == rootNode_ ? nullptr : ItemOf(node);
     node->setText(kCommentsColumn, item != nullptr ? item->GetComment() : fileComment_);
-    SendToParents(this, WM_DOC_MODIFIED, 0, 0);
+    NotifyModified();
     MarkAncestorsChanged(node);
 }
 

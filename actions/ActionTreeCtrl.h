@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/ActionTreeNameIndex.h"
 #include "controls/DragTreeCtrl.h"
 #include "controls/HitsEditor.h"
 
@@ -63,6 +64,9 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void MakeUniqueName(QString& name) const;
     bool ItemExistsByName(const QString& name, const CActionItem* excepted) const;
     QTreeWidgetItem* FindNodeByName(const QString& name) const;
+    // The placed items by name; each item keeps its own entry up to date as it is placed and renamed.
+    CActionTreeNameIndex& NameIndex() { return nameIndex_; }
+    const CActionTreeNameIndex& NameIndex() const { return nameIndex_; }
     static bool IsContainerType(int32_t type);
     void MarkAncestorsChanged(QTreeWidgetItem* node);
     CActionItem* GetSelectedActionItem() const;
@@ -247,6 +251,7 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
 
     QTreeWidgetItem* rootNode_ = nullptr;
     ActionItemList* actionItems_ = nullptr;
+    CActionTreeNameIndex nameIndex_;
     TQueryDocument* queryDocument_ = nullptr;
     int32_t containerCounter_ = 0;
     QString fileComment_;

@@ -42,9 +42,14 @@ int32_t CActionTreeCtrl::CurrentTool() {
     return frame != nullptr ? frame->CurrentTool() : int32_t(AppIds::ID_TOOL_SELECT);
 }
 
-bool CActionTreeCtrl::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPARAM lParam,
-                                      LRESULT& /*answer*/) {
+bool CActionTreeCtrl::OnWindowMessage(uint32_t message, WPARAM /*wParam*/, LPARAM lParam, LRESULT& answer) {
     switch (message) {
+        case WM_DOC_MODIFIED:
+            // While a name is typed the label editor reports each key: the file changes only when the
+            // rename is applied. The tree's own edits report past the tree.
+            if (!IsRenaming()) return false;
+            answer = 1;
+            return true;
         case WM_TREE_DROP:
             OnTreeDrop(reinterpret_cast<const CActionDragList*>(lParam));
             return true;

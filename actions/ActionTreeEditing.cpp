@@ -348,6 +348,8 @@ bool CActionTreeCtrl::DeleteSelection() {
     if (!IsEditable(0)) return false;
     StopRenaming();
     EmptyUndoList();
+    // Undo puts each action back after the sibling it follows now.
+    RebuildItemList();
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
     if (actionItems_ == nullptr || selected.isEmpty() || DeleteWouldOrphanBranch()) return false;
     SelectDropTarget(nullptr);
@@ -435,7 +437,8 @@ void CActionTreeCtrl::ForgetCurrentItem(const CActionItem* item) {
 }
 
 void CActionTreeCtrl::NotifyModified() {
-    SendToParents(this, WM_DOC_MODIFIED, 0, 0);
+    // Past the tree itself, which takes its label editor's notices.
+    SendToParents(parentWidget(), WM_DOC_MODIFIED, 0, 0);
 }
 
 // Commands ----------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
+#include "actions/resources/ActionIds.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/MessageBox.h"
@@ -113,12 +114,17 @@ bool CActionTreeLabelEditing::Apply(const QString& newName) {
     const QString name = CActionTreeCtrl::CutToStoredName(newName, EncodingOf(item->StoredName()),
                                                           qsizetype(kMaxActionNameLength));
     const QString oldName = item->GetName();
-    if (name.isEmpty() || tree_.ItemExistsByName(name, item) || !item->Rename(name)) {
+    if (tree_.ItemExistsByName(name, item)) {
+        ShowMessageBox(ActionIds::IDS_ACTION_NAME_TAKEN, MB_OK | MB_ICONWARNING, {name});
+        return false;
+    }
+    if (name.isEmpty() || !item->Rename(name)) {
         MessageBeep();
         return false;
     }
     RenameBranchDestinations(oldName, item->StoredName());
     editedNode_->setText(CActionTreeCtrl::kActionColumn, name);
+    if (name != oldName) tree_.NotifyModified();
     return true;
 }
 

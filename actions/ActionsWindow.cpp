@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -204,24 +205,22 @@ void CActionsWindow::AdoptRootContainer() {
 
 void CActionsWindow::BuildItemsFromDocument() {
     ActionTreeNode* root = queryDocument_ != nullptr ? queryDocument_->GetRootNode() : nullptr;
+    // A container belongs to the first action of its parent name.
+    QHash<QString, CActionItem*> itemsByName;
     for (ActionTreeNode* node = root; node != nullptr; node = NextSpecificationInTree(node, root)) {
         if (node->specification == nullptr) continue;
         TQuerySpecification* clone = node->specification->Clone(nullptr);
         if (clone == nullptr) continue;
         if (!clone->IsContainer()) {
-            items_.append(tree_.ItemFromLoadedSpecification(clone).release());
+            CActionItem* item = tree_.ItemFromLoadedSpecification(clone).release();
+            items_.append(item);
+            if (!itemsByName.contains(item->GetName())) itemsByName.insert(item->GetName(), item);
             continue;
         }
         tree_.RaiseContainerCounter(ContainerNumber(clone->Name()));
         QString parentName;
         TextToCString(clone->ParentName(), parentName);
-        CActionItem* owner = nullptr;
-        for (CActionItem* item : items_) {
-            if (!parentName.isEmpty() && item->GetName() == parentName) {
-                owner = item;
-                break;
-            }
-        }
+        CActionItem* owner = parentName.isEmpty() ? nullptr : itemsByName.value(parentName);
         clone->SetTreeNode(nullptr);
         clone->SetDocument(nullptr);
         if (owner != nullptr) {
@@ -253,8 +252,10 @@ bool CActionsWindow::WriteTreeToDocument() {
 void CActionsWindow::ReloadTree() {
     if (CWinQueryDocument* document = GetQueryDocumentWindow())
         SetQueryDocument(document->GetQueryDocument());
-    // The windows open on the old items refer to them: they close before the items go.
+    // The windows open on the old items and the document's current item refer to them: they let go
+    // before the items go.
     for (CActionItem* item : items_) item->CloseOpenWindows();
+    if (CWinQueryDocument* document = GetQueryDocumentWindow()) document->SetCurrentItem(nullptr);
     tree_.DeleteAllNodes();
     DeleteItems();
     ShowFileComment();

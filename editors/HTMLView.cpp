@@ -16,6 +16,7 @@
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ActionTreeServices.h"
+#include "shell/services/FindServices.h"
 
 using namespace AppIds;
 using namespace EditorIds;
@@ -83,34 +84,47 @@ ResourceId HtmlPageIcon(int32_t pageId) {
     return page != nullptr ? page->icon : 0;
 }
 
-CHTMLView::CHTMLView() : CActionWindow(IDD_HTML_VIEW), editCtrl_(new CHTMLEditCtrl(IDC_HTML_EDIT, this)) {
+// The commands of the edit control, with when each can run.
+class CHTMLView::TextCommands : public CommandTarget {
+  public:
+    explicit TextCommands(CHTMLView& view) {
+        CHTMLEditCtrl* edit = view.editCtrl_;
+        OnCommand(ID_EDIT_COPY, [edit] { edit->copy(); });
+        OnCommand(ID_EDIT_CUT, [edit] { edit->EditCut(); });
+        OnCommand(ID_EDIT_CLEAR, [edit] { edit->EditDelete(); });
+        OnCommand(ID_EDIT_PASTE, [edit] { edit->EditPaste(); });
+        OnCommand(ID_EDIT_UNDO, [edit] { edit->EditUndo(); });
+        OnCommand(ID_EDIT_REDO, [edit] { edit->EditRedo(); });
+        OnCommand(ID_EDIT_SELECT_ALL, [edit] { edit->selectAll(); });
+        OnCommand(ID_EDIT_FIND, [edit] { edit->OnFind(); });
+        OnCommand(ID_EDIT_REPLACE, [edit] { edit->OnReplace(); });
+        OnCommand(ID_INSERT_META_TAG, [&view] { view.InsertMetaTag(); });
+        for (CommandId id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_CLEAR})
+            OnUpdate(id, [edit](CommandUI& ui) { ui.Enable(edit->hasSelectedText()); });
+        OnUpdate(ID_EDIT_PASTE, [edit](CommandUI& ui) { ui.Enable(edit->CanPasteText()); });
+        OnUpdate(ID_EDIT_UNDO, [edit](CommandUI& ui) { ui.Enable(edit->CanUndoChanges()); });
+        OnUpdate(ID_EDIT_REDO, [edit](CommandUI& ui) { ui.Enable(edit->CanRedoChanges()); });
+        OnUpdate(ID_EDIT_SELECT_ALL, [edit](CommandUI& ui) { ui.Enable(edit->length() > 0); });
+        for (CommandId id : {ID_EDIT_FIND, ID_EDIT_REPLACE})
+            OnUpdate(id, [](CommandUI& ui) { ui.Enable(GetFindDialogs() != nullptr); });
+        OnUpdate(ID_INSERT_META_TAG, [edit](CommandUI& ui) { ui.Enable(!edit->isReadOnly()); });
+    }
+};
+
+CHTMLView::CHTMLView()
+    : CActionWindow(IDD_HTML_VIEW),
+      editCtrl_(new CHTMLEditCtrl(IDC_HTML_EDIT, this)),
+      textCommands_(std::make_unique<TextCommands>(*this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(editCtrl_);
     setFocusProxy(editCtrl_);
-    RegisterCommands();
 }
 
 CHTMLView::~CHTMLView() = default;
 
-void CHTMLView::RegisterCommands() {
-    OnCommand(ID_EDIT_COPY, [this] { editCtrl_->copy(); });
-    OnCommand(ID_EDIT_CUT, [this] { editCtrl_->EditCut(); });
-    OnCommand(ID_EDIT_CLEAR, [this] { editCtrl_->EditDelete(); });
-    OnCommand(ID_EDIT_PASTE, [this] { editCtrl_->EditPaste(); });
-    OnCommand(ID_EDIT_UNDO, [this] { editCtrl_->EditUndo(); });
-    OnCommand(ID_EDIT_REDO, [this] { editCtrl_->EditRedo(); });
-    OnCommand(ID_EDIT_SELECT_ALL, [this] { editCtrl_->selectAll(); });
-    OnCommand(ID_EDIT_FIND, [this] { editCtrl_->OnFind(); });
-    OnCommand(ID_EDIT_REPLACE, [this] { editCtrl_->OnReplace(); });
-    OnCommand(ID_INSERT_META_TAG, [this] { InsertMetaTag(); });
-    for (CommandId id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_CLEAR})
-        CommandTarget::OnUpdate(id, [this](CommandUI& ui) { ui.Enable(editCtrl_->hasSelectedText()); });
-    CommandTarget::OnUpdate(ID_EDIT_PASTE, [this](CommandUI& ui) { ui.Enable(editCtrl_->CanPasteText()); });
-    CommandTarget::OnUpdate(ID_EDIT_UNDO, [this](CommandUI& ui) { ui.Enable(editCtrl_->CanUndoChanges()); });
-    CommandTarget::OnUpdate(ID_EDIT_REDO, [this](CommandUI& ui) { ui.Enable(editCtrl_->CanRedoChanges()); });
-    CommandTarget::OnUpdate(ID_EDIT_SELECT_ALL,
-                            [this](CommandUI& ui) { ui.Enable(editCtrl_->length() > 0); });
+bool CHTMLView::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
+    return textCommands_->OnCmdMsg(id, pass, ui) || CActionWindow::OnCmdMsg(id, pass, ui);
 }
 
 void CHTMLView::OnInitialUpdate() {

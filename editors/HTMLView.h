@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <memory>
 
 class CActionItem;
 class CHTMLEditCtrl;
@@ -57,14 +58,18 @@ class CHTMLView : public CActionWindow {
     // A tab that becomes active keeps its action the file's current one.
     void OnActivateView(bool activate, View* activated, View* deactivated) override;
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
+    // The text's own commands come first: the action window's would search the whole file and send
+    // Insert Meta Tag to a form control this window does not have.
+    bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void RegisterCommands();
+    class TextCommands;
 
     CHTMLEditCtrl* editCtrl_;
+    std::unique_ptr<TextCommands> textCommands_;
     int32_t pageId_ = 0;
     int32_t loaded_ = 0;
     int32_t hasText_ = 0;

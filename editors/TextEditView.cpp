@@ -76,6 +76,9 @@ void CTextEditView::RegisterCommands() {
     CommandTarget::OnUpdate(ID_EDIT_UNDO, [this](CommandUI& ui) { ui.Enable(editor_->CanUndoChanges()); });
     CommandTarget::OnUpdate(ID_EDIT_REDO, [this](CommandUI& ui) { ui.Enable(editor_->CanRedoChanges()); });
     CommandTarget::OnUpdate(ID_EDIT_SELECT_ALL, [this](CommandUI& ui) { ui.Enable(editor_->length() > 0); });
+    // The text itself is searched, whatever project is open.
+    for (CommandId id : {ID_EDIT_FIND, ID_EDIT_REPLACE})
+        CommandTarget::OnUpdate(id, [](CommandUI& ui) { ui.Enable(GetFindDialogs() != nullptr); });
     CommandTarget::OnUpdate(ID_INSERT_PLACEHOLDER, [this](CommandUI& ui) {
         CTextEditDocument* document = GetTextDocument();
         ui.Enable(document != nullptr && document->GetBoundObject() != nullptr);

@@ -44,37 +44,6 @@ bool ContinuesCharacter(char byte) {
     return (uint8_t(byte) & 0xC0) == 0x80;
 }
 
-int CharacterCount(std::string_view bytes) {
-    return int(
-        std::count_if(bytes.begin(), bytes.end(), [](char byte) { return !ContinuesCharacter(byte); }));
-}
-
-// The longest line of whole lines in characters, line ends included (CR LF, LF or CR).
-int LongestLineOf(std::string_view lines) {
-    int longest = 0;
-    int current = 0;
-    for (size_t index = 0; index < lines.size(); ++index) {
-        const char byte = lines[index];
-        if (!ContinuesCharacter(byte)) ++current;
-        const bool endsLine =
-            byte == '\n' || (byte == '\r' && (index + 1 == lines.size() || lines[index + 1] != '\n'));
-        if (endsLine) longest = std::max(longest, std::exchange(current, 0));
-    }
-    return std::max(longest, current);
-}
-
-// The longer of longest and the longest of the whole lines. A line holds no more characters than bytes, so
-// only the runs up to each line feed that have more bytes than the longest so far are counted.
-int LongestOfLines(std::string_view lines, int longest) {
-    while (!lines.empty()) {
-        const size_t lineFeed = lines.find('\n');
-        const size_t runEnd = lineFeed == std::string_view::npos ? lines.size() : lineFeed + 1;
-        if (runEnd > size_t(longest)) longest = std::max(longest, LongestLineOf(lines.substr(0, runEnd)));
-        lines.remove_prefix(runEnd);
-    }
-    return longest;
-}
-
 }  // namespace
 
 CTextEditWindow::CTextEditWindow(QWidget* parent) : QsciScintilla(parent) {
@@ -89,9 +58,11 @@ CTextEditWindow::CTextEditWindow(QWidget* parent) : QsciScintilla(parent) {
     changeTimer_.setInterval(0);
     connect(&changeTimer_, &QTimer::timeout, this, [this] { AnnounceChange(); });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int, int type, const char*, int, int, int, int, int, int, int) {
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
                 if ((type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) == 0) return;
                 AnnounceChange();
+                FinishLineLengthEdit();
+                BeginLineLengthEdit(position, (type & SC_MOD_BEFOREDELETE) != 0 ? length : 0);
                 changePending_ = true;
                 changeTimer_.start();
             });
@@ -128,6 +99,8 @@ void CTextEditWindow::SetFileBytes(const QByteArray& bytes) {
 void CTextEditWindow::ShareTextOf(const CTextEditWindow& other) {
     const QScopedValueRollback loading(loading_, true);
     setDocument(other.document());
+    linesCounted_ = false;
+    lineLengthEdit_.reset();
     encoding_ = other.encoding_;
 }
 
@@ -138,6 +111,8 @@ void CTextEditWindow::SetWholeText(const QString& text) {
 void CTextEditWindow::SetLoadedText(const QByteArray& utf8) {
     const bool readOnly = isReadOnly();
     const QScopedValueRollback loading(loading_, true);
+    linesCounted_ = false;
+    lineLengthEdit_.reset();
     setReadOnly(false);
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
@@ -300,24 +275,80 @@ QString CTextEditWindow::SelectionFirstLine() const {
     return end < 0 ? text : text.left(end);
 }
 
+namespace {
+
+// An edit of more lines than this has the whole text counted again, in one pass, instead of line by line.
+constexpr long kLinesCountedOneByOne = 64;
+
+}  // namespace
+
+int CTextEditWindow::CharactersBetween(long from, long to) const {
+    // Read in place on each side of the component's gap, which stays where the typing is.
+    const long gap = SendScintilla(SCI_GETGAPPOSITION);
+    int characters = 0;
+    for (const auto& [start, end] :
+         {std::pair{from, std::min(to, gap)}, std::pair{std::max(from, gap), to}}) {
+        if (end <= start) continue;
+        const auto* bytes = reinterpret_cast<const char*>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+        characters += CLineLengthCounts::CharacterCount(std::string_view(bytes, size_t(end - start)));
+    }
+    return characters;
+}
+
+void CTextEditWindow::CountLines(long first, long last, bool add) const {
+    for (long line = first; line <= last; ++line) {
+        const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+        const int length = CharactersBetween(start, start + SendScintilla(SCI_LINELENGTH, line));
+        if (add)
+            lineLengths_.Add(length);
+        else
+            lineLengths_.Remove(length);
+    }
+}
+
+void CTextEditWindow::BeginLineLengthEdit(long position, long deleted) const {
+    if (!linesCounted_) return;
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    LineLengthEdit edit;
+    edit.firstLine = std::max(SendScintilla(SCI_LINEFROMPOSITION, position) - 1, 0L);
+    edit.lastLine = std::min(SendScintilla(SCI_LINEFROMPOSITION, position + deleted) + 1, lines - 1);
+    edit.linesBefore = lines;
+    if (edit.lastLine - edit.firstLine >= kLinesCountedOneByOne) {
+        linesCounted_ = false;
+        return;
+    }
+    CountLines(edit.firstLine, edit.lastLine, false);
+    lineLengthEdit_ = edit;
+}
+
+void CTextEditWindow::FinishLineLengthEdit() const {
+    if (!lineLengthEdit_) return;
+    const LineLengthEdit edit = *std::exchange(lineLengthEdit_, std::nullopt);
+    const long lastLine = edit.lastLine + SendScintilla(SCI_GETLINECOUNT) - edit.linesBefore;
+    if (lastLine - edit.firstLine >= kLinesCountedOneByOne)
+        linesCounted_ = false;
+    else if (linesCounted_)
+        CountLines(edit.firstLine, lastLine, true);
+}
+
 int CTextEditWindow::LongestLineLength() const {
-    // The bytes are read in place on both sides of the component's gap, which stays where it is: the line
-    // around the gap in its two pieces, the lines before it and the lines after it.
-    const long length = SendScintilla(SCI_GETLENGTH);
-    const long gap = std::min(long(SendScintilla(SCI_GETGAPPOSITION)), length);
-    const long gapLine = SendScintilla(SCI_LINEFROMPOSITION, gap);
-    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, gapLine);
-    const long lineEnd =
-        lineStart == gap ? gap : std::min(lineStart + long(SendScintilla(SCI_LINELENGTH, gapLine)), length);
-    const auto bytesOf = [this](long from, long to) {
-        if (to <= from) return std::string_view();
-        return std::string_view(reinterpret_cast<const char*>(SendScintilla(
-                                    SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
-                                size_t(to - from));
-    };
-    int longest = CharacterCount(bytesOf(lineStart, gap)) + CharacterCount(bytesOf(gap, lineEnd));
-    longest = LongestOfLines(bytesOf(0, lineStart), longest);
-    return LongestOfLines(bytesOf(lineEnd, length), longest);
+    FinishLineLengthEdit();
+    if (!linesCounted_) {
+        // The bytes are read in place on both sides of the gap, which stays where it is.
+        const long length = SendScintilla(SCI_GETLENGTH);
+        const long gap = std::min(long(SendScintilla(SCI_GETGAPPOSITION)), length);
+        const auto bytesOf = [this](long from, long to) {
+            if (to <= from) return std::string_view();
+            return std::string_view(reinterpret_cast<const char*>(SendScintilla(
+                                        SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
+                                    size_t(to - from));
+        };
+        lineLengths_.Clear();
+        lineLengths_.AddLinesOf({bytesOf(0, gap), bytesOf(gap, length)});
+        linesCounted_ = true;
+    }
+    return lineLengths_.Longest();
 }
 
 void CTextEditWindow::RefreshScrollWidth() {

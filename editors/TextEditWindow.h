@@ -12,8 +12,10 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "editors/LineLengthCounts.h"
 #include "platform/ModelText.h"
 #include "platform/Resources.h"
 
@@ -67,7 +69,7 @@ class CTextEditWindow : public QsciScintilla {
     // The selected text up to its first line end: what Find and Replace search for.
     QString SelectionFirstLine() const;
 
-    // The longest line in characters, line ends included.
+    // The longest line in characters, line ends included; kept up to date as the text changes.
     int LongestLineLength() const;
     // Sets the horizontal scroll range from the longest line; back to column 0 when every line fits.
     void RefreshScrollWidth();
@@ -104,6 +106,23 @@ class CTextEditWindow : public QsciScintilla {
     void InsertWithPlaceholders(const QString& text);
     // Before a typed text: a word after a blank begins a new undo step.
     void StartUndoRunAt(const QString& typed);
+
+    // The longest line is kept by counting the lines of each length: before an edit the lines it may touch
+    // leave the count (with a neighbour on each side, where a line end may join or split), and after it
+    // the lines now in their place come back. A whole text, and one an edit of many lines leaves, is
+    // counted in one pass when the longest line is next asked for.
+    int CharactersBetween(long from, long to) const;
+    void CountLines(long first, long last, bool add) const;
+    void BeginLineLengthEdit(long position, long deleted) const;
+    void FinishLineLengthEdit() const;
+    struct LineLengthEdit {
+        long firstLine = 0;
+        long lastLine = -1;
+        long linesBefore = 0;
+    };
+    mutable CLineLengthCounts lineLengths_;
+    mutable bool linesCounted_ = false;
+    mutable std::optional<LineLengthEdit> lineLengthEdit_;
 
     TextEncoding encoding_ = TextEncoding::Utf8;
     bool loading_ = false;

@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -40,6 +41,11 @@ MdiFrameWindow::MdiFrameWindow() : area_(new QMdiArea(this)), commands_(new Comm
     setCentralWidget(area_);
     commands_->SetRoot(this);
     connect(area_, &QMdiArea::subWindowActivated, this, [this] { OnSubWindowActivated(); });
+    // The windowing convention: Ctrl+F4 closes the active document window, as its close button does.
+    auto* closeChild = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
+    connect(closeChild, &QShortcut::activated, this, [this] {
+        if (QMdiSubWindow* child = area_->activeSubWindow()) child->close();
+    });
 }
 
 MdiFrameWindow::~MdiFrameWindow() {

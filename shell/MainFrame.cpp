@@ -212,7 +212,8 @@ void CMainFrame::RestoreWindowLayout() {
     if (!user.isEmpty() && LoadLayoutFromRegistry(WorkspaceKey(), user)) return;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect available = screen->availableGeometry();
-        resize(available.size() * 3 / 4);
+        // On a small screen three quarters would cut the bars: the window takes what they need.
+        resize((available.size() * 3 / 4).expandedTo(sizeHint()).boundedTo(available.size()));
         move(available.center() - rect().center());
     }
     if (!user.isEmpty()) QTimer::singleShot(0, this, [this] { SaveWindowLayout(); });

@@ -43,6 +43,7 @@ using AppIds::ID_DRAG_MOVE;
 
 // Renaming, grouping and the action commands of the tree.
 inline constexpr ResourceId IDS_GROUP_NAME = 63558;
+inline constexpr ResourceId IDS_ACTION_NAME_TAKEN = 61313;
 inline constexpr ResourceId IDS_REPLACE_BUILDER_ACTIONS = 61361;
 // The commands that insert a fixed action at a point the actions window keeps.
 inline constexpr ResourceId ID_INSERT_AT_POINT_FIRST = 32944;

@@ -25,6 +25,9 @@ const StringResource kStrings[] = {
     {IDS_DELETE_BRANCH_DESTINATION,
      "Couldn't delete the selected action \"%1\" because this action is the destination of a branch action "
      "\"%2\"."},
+    {IDS_ACTION_NAME_TAKEN,
+     "This application file already has an action named \"%1\". Action names must differ in more than "
+     "the case of their letters."},
     {IDS_ASSIGN_TAG_SCOPED, "<@ASSIGN SCOPE=%1 NAME=%2 VALUE=%3>"},
     {IDS_ASSIGN_TAG_COOKIE, "<@ASSIGN SCOPE=%1 NAME=%2 VALUE=%3 %4>"},
     {IDS_ASSIGN_TAG_DEFAULT, "<@ASSIGN %1 %2>"},

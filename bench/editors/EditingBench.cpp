@@ -167,9 +167,8 @@ void PressKey(QsciScintilla& editor, int key, const QString& text) {
     QApplication::sendEvent(&editor, &press);
 }
 
-// The caret in the middle of the page, then the key, then the styling a repaint of the window asks for.
-void TypeInTheMiddle(QsciScintilla& editor, int key, const QString& text) {
-    const long line = editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) / 2;
+// The caret a little into the line, then the key, then the styling a repaint of the window asks for.
+void TypeOnLine(QsciScintilla& editor, long line, int key, const QString& text) {
     editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
                          editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line) + 5);
     PressKey(editor, key, text);
@@ -177,6 +176,10 @@ void TypeInTheMiddle(QsciScintilla& editor, int key, const QString& text) {
         QsciScintillaBase::SCI_COLOURISE,
         static_cast<unsigned long>(editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)),
         editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line + 50));
+}
+
+void TypeInTheMiddle(QsciScintilla& editor, int key, const QString& text) {
+    TypeOnLine(editor, editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) / 2, key, text);
 }
 
 void BM_KeystrokeInATenMegabytePage(benchmark::State& state) {
@@ -194,6 +197,47 @@ void BM_KeystrokeInATenMegabytePage(benchmark::State& state) {
     }
     state.counters["stock_s"] = stockTotal / double(state.iterations());
     state.counters["ratio"] = oursTotal / stockTotal;
+}
+
+// The editing component alone, told of the same events before each edit as our window asks for.
+class BareComponent : public QsciScintilla {
+  public:
+    BareComponent() {
+        setUtf8(true);
+        SendScintilla(SCI_SETMODEVENTMASK, long(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
+    }
+};
+
+// A key typed (and taken back) in the middle (argument 0) or on the last line (1) of a 10 MB page: our text
+// window with its lexer, the scroll width kept at the longest line, beside the component alone.
+void BM_KeystrokeBesideTheBareComponent(benchmark::State& state) {
+    EnsureTagDictionary();
+    const QByteArray page = GeneratedPage();
+    const std::unique_ptr<QsciScintilla> ours = OpenInOurEditor(page);
+    auto bare = std::make_unique<BareComponent>();
+    bare->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.constData());
+    const auto line = [&state](QsciScintilla& editor) {
+        const long lines = editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+        return state.range(0) == 0 ? lines / 2 : lines - 2;
+    };
+    for (QsciScintilla* editor : {ours.get(), static_cast<QsciScintilla*>(bare.get())}) {
+        ColourWholePage(*editor);
+        // The first key pays for what is counted once per page.
+        TypeOnLine(*editor, line(*editor), Qt::Key_QuoteDbl, QStringLiteral("\""));
+        PressKey(*editor, Qt::Key_Backspace, QString());
+    }
+    double bareTotal = 0, oursTotal = 0;
+    for (auto _ : state) {
+        const double key =
+            Seconds([&] { TypeOnLine(*ours, line(*ours), Qt::Key_QuoteDbl, QStringLiteral("\"")); });
+        bareTotal += Seconds([&] { TypeOnLine(*bare, line(*bare), Qt::Key_QuoteDbl, QStringLiteral("\"")); });
+        oursTotal += key;
+        state.SetIterationTime(key);
+        for (QsciScintilla* editor : {ours.get(), static_cast<QsciScintilla*>(bare.get())})
+            PressKey(*editor, Qt::Key_Backspace, QString());
+    }
+    state.counters["bare_ms"] = bareTotal / double(state.iterations()) * 1e3;
+    state.counters["ratio"] = oursTotal / bareTotal;
 }
 
 // The first Enter after a page is opened and coloured.
@@ -268,6 +312,7 @@ void BM_PeakMemoryOfATenMegabytePage(benchmark::State& state) {
 
 BENCHMARK(BM_ReplaceAllBesideOneRegexPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_KeystrokeInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeBesideTheBareComponent)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstEnterInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakMemoryOfATenMegabytePage)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,6 +1,7 @@
 #include "ActionTestSupport.h"
 #include "shell/AppTestSupport.h"
 
+#include "actions/resources/ActionIds.h"
 #include "browser/common/DataSourceDescriptor.h"
 #include "model/FourCC.h"
 #include "model/specs/ReturnBranchSpecifications.h"
@@ -15,6 +16,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
+#include <QTreeWidgetItemIterator>
+#include <functional>
 
 namespace {
 
@@ -97,6 +101,7 @@ TEST_F(ActionTreeCommandsTest, TheLabelEditorRenamesOrStaysOpen) {
         {"", "Search1", true},
         {"Found_2", "Found_2", false},
     };
+    MessageBoxRecorder boxes;  // the taken name is refused with its reason
     for (const auto& c : cases) {
         Tree().SelectOnly(search->GetTreeNode());
         Key(&Tree(), Qt::Key_F2);
@@ -227,6 +232,7 @@ TEST_F(ActionTreeCommandsTest, EscapeAbandonsAndAForcedEndClosesOnARefusedName) 
 
     Tree().BeginRename();
     Tree().LabelEditor().setText("other");
+    MessageBoxRecorder boxes;
     Tree().EndRename(1);
     EXPECT_FALSE(Tree().IsRenaming());
     EXPECT_EQ(search->GetName(), "Search1");
@@ -273,6 +279,46 @@ TEST_F(ActionTreeCommandsTest, RenamingFollowsIntoBranchDestinations) {
         EXPECT_EQ(TextOf(specifications[i]->DestinationAction()), branches[i].after) << i;
     }
     EXPECT_EQ(Tree().EditedNode(), nullptr);
+}
+
+// A name another action has is refused with the reason, by the label editor and by Replace alike, and
+// leaves the file as it was; typing a name marks nothing until the rename is applied.
+TEST_F(ActionTreeCommandsTest, ARefusedNameSaysWhyAndMarksNothing) {
+    const auto typeInEditor = [this](const QString& name) {
+        Tree().SelectOnly(search->GetTreeNode());
+        Tree().BeginRename();
+        Key(&Tree().LabelEditor(), Qt::Key_A, Qt::ControlModifier);
+        for (QChar c : name) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&Tree().LabelEditor(), &press);
+        }
+        EXPECT_EQ(Tree().LabelEditor().text(), name);
+        Key(&Tree().LabelEditor(), Qt::Key_Return);
+        const bool renamed = !Tree().IsRenaming();
+        Key(&Tree().LabelEditor(), Qt::Key_Escape);
+        return renamed;
+    };
+    const auto replace = [this](const QString& name) {
+        Tree().SelectOnly(search->GetTreeNode());
+        return Tree().RenameSelected(name);
+    };
+    const std::function<bool(const QString&)> paths[] = {typeInEditor, replace};
+    for (const auto& rename : paths) {
+        MessageBoxRecorder boxes;
+        EXPECT_FALSE(rename("oTHER"));
+        EXPECT_EQ(boxes.texts,
+                  QStringList{LoadResourceString(ActionIds::IDS_ACTION_NAME_TAKEN).arg("oTHER")});
+        EXPECT_EQ(search->GetName(), "Search1");
+        EXPECT_EQ(search->GetTreeNode()->text(0), "Search1");
+        EXPECT_FALSE(document.IsModified());
+
+        EXPECT_TRUE(rename("Found"));
+        EXPECT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(document.IsModified());
+        document.SetModified(false);
+        ASSERT_TRUE(replace("Search1"));
+        document.SetModified(false);
+    }
 }
 
 TEST_F(ActionTreeCommandsTest, EnterOpensTheOneSelectedAction) {
@@ -489,6 +535,56 @@ TEST_F(GroupingTest, CtrlDeleteDeletesWithoutTheQuestion) {
     EXPECT_EQ(Tree().FindNodeByName("A"), nullptr);
     EXPECT_EQ(questions.asked, 0);
     EXPECT_TRUE(document.IsModified());
+}
+
+// Every edit keeps the names in step with the tree: each shown action is found by its exact name, in any
+// case as taken, and nothing else is found.
+TEST_F(GroupingTest, EveryEditKeepsTheActionsFoundByName) {
+    const auto expectFoundExactlyAsShown = [this](const char* edit) {
+        QSet<QString> shown;
+        for (QTreeWidgetItemIterator it(Tree().RootNode()->child(0)); *it != nullptr; ++it) {
+            const QString name = (*it)->text(0);
+            shown << name;
+            EXPECT_EQ(Tree().FindNodeByName(name), *it) << edit << " " << name.toStdString();
+            EXPECT_TRUE(Tree().ItemExistsByName(name.toLower(), nullptr)) << edit;
+            EXPECT_FALSE(Tree().ItemExistsByName(name, CActionTreeCtrl::ItemOf(*it))) << edit;
+        }
+        for (const char* name : {"A", "G1", "B", "G2", "E", "D", "Renamed", "Group", "G3"}) {
+            if (!shown.contains(name)) {
+                EXPECT_EQ(Tree().FindNodeByName(name), nullptr) << edit << " " << name;
+            }
+        }
+        EXPECT_EQ(Tree().FindNodeByName("a"), nullptr) << edit;  // exact names only
+    };
+    const auto moveBeforeA = [this] {
+        QTreeWidgetItem* first = Tree().FindNodeByName("A");
+        Tree().MoveDrop({Tree().CellRect(first).left() + 4, Tree().visualItemRect(first).top() + 2});
+    };
+    const struct {
+        const char* edit;
+        std::function<void()> run;
+    } edits[] = {
+        {"rename", [&] { Select({b}), Tree().RenameSelected("Renamed"); }},
+        {"delete", [&] { Select({g2}), Tree().DeleteSelection(); }},
+        {"undo delete", [&] { Tree().Undo(); }},
+        {"cut", [&] { Select({g1}), Tree().Cut(); }},
+        {"undo cut", [&] { Tree().Undo(); }},
+        {"copy and paste", [&] { Select({g2}), Tree().Copy(), Select({d}), Tree().Paste(); }},
+        {"undo paste", [&] { Tree().Undo(); }},
+        {"move", [&] { Select({d}), moveBeforeA(); }},
+        {"undo move", [&] { Tree().Undo(); }},
+        {"group",
+         [&] {
+             Select({a, d}), Tree().Group(), Tree().EndRename(1);
+         }},
+        {"undo group", [&] { Tree().Undo(); }},
+        {"ungroup", [&] { Select({g1}), Tree().Ungroup(); }},
+        {"undo ungroup", [&] { Tree().Undo(); }},
+    };
+    for (const auto& e : edits) {
+        e.run();
+        expectFoundExactlyAsShown(e.edit);
+    }
 }
 
 // A rename never outlives its action: deleting, cutting or moving ends a rename being typed and cancels

@@ -130,6 +130,29 @@ TEST_F(ActionTreeTest, RebuildingTheListFollowsTheTreeInPreOrder) {
     EXPECT_EQ(window.GetActionItemList().at(2)->GetPreviousSiblingName(), "G");
 }
 
+// Reading a file places each action under its parent found by name: one comparison per action, however
+// many actions the file has, where a search through the list took one per action before it.
+TEST_F(ActionTreeTest, ReadingAFileFindsEachParentAtOnce) {
+    for (const int groups : {50, 400}) {
+        window.Tree().DeleteAllNodes();
+        qDeleteAll(window.GetActionItemList());
+        window.GetActionItemList().clear();
+        QTreeWidgetItem* parent = window.Tree().RootNode();
+        for (int i = 0; i < groups; ++i) {
+            Add(8, QString("Leaf%1").arg(i), parent);
+            // Nested ten deep, then from the top again.
+            if (i % 10 == 0) parent = window.Tree().RootNode();
+            parent = Add(14, QString("Group%1").arg(i), parent)->GetTreeNode();
+        }
+        const QStringList outline = TreeOutline();
+        ASSERT_TRUE(window.WriteTreeToDocument());
+        const int64_t before = window.Tree().NameIndex().Probes();
+        window.ReloadTree();
+        EXPECT_EQ(TreeOutline(), outline) << groups;
+        EXPECT_LE(window.Tree().NameIndex().Probes() - before, 2 * groups) << groups;
+    }
+}
+
 TEST_F(ActionTreeTest, OnlyOneSelectedActionCanBeOpened) {
     CActionItem* results = Add(8, "R");
     CActionItem* group = Add(14, "G");

@@ -1,4 +1,5 @@
 #include "ActionTestSupport.h"
+#include "shell/AppTestSupport.h"
 
 #include "actions/ActionTypes.h"
 #include "actions/resources/ActionIds.h"
@@ -108,8 +109,10 @@ TEST_F(ActionsWindowCommandsTest, ReplacingAFoundNameRenamesTheSelectedAction) {
     window.ReplaceInProperties(match, "SendReceipt");
     EXPECT_EQ(mail->GetName(), "SendReceipt");
     EXPECT_EQ(mail->GetTreeNode()->text(CActionTreeCtrl::kActionColumn), "SendReceipt");
-    window.ReplaceInProperties(match, "Action1");  // another action's name: refused
+    MessageBoxRecorder boxes;
+    window.ReplaceInProperties(match, "Action1");  // another action's name: refused, saying why
     EXPECT_EQ(mail->GetName(), "SendReceipt");
+    EXPECT_EQ(boxes.texts.size(), 1);
 }
 
 }  // namespace

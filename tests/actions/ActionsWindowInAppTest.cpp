@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 
 namespace {
@@ -202,6 +203,34 @@ TEST_F(ActionsWindowInAppTest, ReloadedFileTakesLaterEditsIntoItsSave) {
     EXPECT_STREQ(title.GetText(), "Changed outside");
     EXPECT_NE(reopened.FindNodeByName(CText("Greeting"), nullptr), EndNode());
     EXPECT_EQ(reopened.FindNodeByName(CText("Welcome"), nullptr), EndNode());
+}
+
+// Each action of the file as it was read, deleted with Ctrl+Delete and brought back by Undo, returns to its
+// place: the file saved afterwards holds the same bytes.
+TEST_F(ActionsWindowInAppTest, CtrlDeleteThenUndoSavesTheSameFile) {
+    auto* document = dynamic_cast<CWinQueryDocument*>(document_);
+    ASSERT_NE(document, nullptr);
+    const std::string path = QFile::encodeName(document->PathName()).toStdString();
+    CActionTreeCtrl& tree = window_->Tree();
+    // Undo shows what it brings back: with every action shown already, no expanded state changes.
+    tree.ExpandSubtree(tree.RootNode(), true);
+    document->SetModified(true);
+    ASSERT_TRUE(document->DoFileSave());
+    const Bytes saved = ReadFileBytes(path);
+    QStringList names;
+    for (QTreeWidgetItemIterator it(tree.RootNode()->child(0)); *it != nullptr; ++it) names << (*it)->text(0);
+    ASSERT_GT(names.size(), 3);
+    MessageBoxRecorder boxes;
+    for (const QString& name : names) {
+        window_->ReloadTree();  // as read: no action knows the sibling before it yet
+        tree.SelectOnly(tree.FindNodeByName(name));
+        tree.DeleteWithoutQuestion();  // what Ctrl+Delete does
+        ASSERT_EQ(tree.FindNodeByName(name), nullptr) << name.toStdString();
+        ASSERT_TRUE(tree.Undo());
+        ASSERT_TRUE(document->DoFileSave());
+        EXPECT_TRUE(ReadFileBytes(path) == saved) << name.toStdString();
+    }
+    EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
 TEST_F(ActionsWindowInAppTest, ATreeThatCannotBeWrittenBackLeavesTheFileAndTheDocumentModified) {

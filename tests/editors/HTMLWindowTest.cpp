@@ -4,18 +4,23 @@
 #include "Fixtures.h"
 #include "LayoutCheck.h"
 
+#include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
 #include "actions/ActionsWindow.h"
+#include "controls/VariablesWindow.h"
+#include "controls/resources/ControlIds.h"
 #include "editors/EditorChildFrames.h"
 #include "editors/EditorWindows.h"
 #include "editors/HTMLEditCtrl.h"
 #include "editors/HTMLView.h"
 #include "foundation/Text.h"
 #include "model/QuerySpecification.h"
+#include "platform/DialogControls.h"
 #include "platform/DocTemplate.h"
 #include "platform/MdiFrameWindow.h"
 #include "shell/DocTemplates.h"
@@ -26,6 +31,7 @@
 #include "shell/resources/AppIds.h"
 #include "shell/resources/ShellIds.h"
 #include "shell/services/ActionTreeServices.h"
+#include "shell/services/FindServices.h"
 
 namespace {
 
@@ -103,6 +109,66 @@ TEST_F(HTMLWindowTest, AResultsHtmlWithCrLineEndsShowsAsLinesAndIsStoredBackUnch
     frame->StoreAllPages();
     EXPECT_EQ(StoredText(lookup, html_page::kResults), stored);
     EXPECT_FALSE(document_->IsModified());
+}
+
+// Records the window each Find and Replace the main window runs searches.
+struct SearchedWindows : IFindDialogs {
+    SearchedWindows() { SetFindDialogs(this); }
+    ~SearchedWindows() override { SetFindDialogs(nullptr); }
+    int RunFind(const FindScope& scope) override {
+        windows << scope.window;
+        return 0;
+    }
+    int RunReplace(const FindScope& scope) override {
+        windows << scope.window;
+        return 0;
+    }
+    QList<QWidget*> windows;
+};
+
+// In an HTML window Find, Replace and Insert Meta Tag are the text's commands: enabled there, Find and
+// Replace search the text, and Insert Meta Tag inserts at the caret from the main window's command (its
+// menu item and Ctrl+M) and from the text's context menu.
+TEST_F(HTMLWindowTest, TheTextsCommandsAreEnabledAndInsertMetaTagInserts) {
+    SearchedWindows searched;
+    RegisterControlResources();  // the dialog's tag texts
+    CMDIChildHTMLWnd* frame = OpenHtml(Item(QStringLiteral("Lookup")), html_page::kResults);
+    ASSERT_NE(frame, nullptr);
+    CHTMLEditCtrl& edit = frame->TabView(0)->EditCtrl();
+    QApplication::setActiveWindow(frame_);
+    edit.setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &edit; }));
+    for (const CommandId id : {AppIds::ID_EDIT_FIND, AppIds::ID_EDIT_REPLACE, AppIds::ID_INSERT_META_TAG})
+        EXPECT_TRUE(UpdateCommand(frame_, id).Enabled()) << id;
+    for (const CommandId id : {AppIds::ID_EDIT_FIND, AppIds::ID_EDIT_REPLACE}) RunCommand(frame_, id);
+    EXPECT_EQ(searched.windows, (QList<QWidget*>{&edit, &edit}));
+
+    const auto answerMetaTagDialog = [](const QString& argument) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [argument] {
+                auto* dialog = dynamic_cast<CVariablesWindow*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                static_cast<QLineEdit*>(FindControl(dialog, 1615))->setText(argument);
+                dialog->OnOK();
+            },
+            Qt::QueuedConnection);
+    };
+    edit.setCursorPosition(0, 0);
+    answerMetaTagDialog(QStringLiteral("First"));
+    frame_->Commands().Action(AppIds::ID_INSERT_META_TAG)->trigger();
+    EXPECT_TRUE(edit.text().startsWith(QStringLiteral("<@ARG First>"))) << edit.text().toStdString();
+
+    const std::unique_ptr<QMenu> menu = edit.BuildContextMenu(false);
+    QAction* item = nullptr;
+    for (QAction* each : menu->actions())
+        if (each->data().toUInt() == AppIds::ID_INSERT_META_TAG) item = each;
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    answerMetaTagDialog(QStringLiteral("Second"));
+    item->trigger();
+    EXPECT_TRUE(edit.text().contains(QStringLiteral("<@ARG Second>"))) << edit.text().toStdString();
+    EXPECT_TRUE(document_->IsModified());
 }
 
 TEST_F(HTMLWindowTest, AnHtmlWindowOpensInsideTheWorkspaceShowingAllItsControls) {

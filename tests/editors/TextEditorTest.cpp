@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include <Qsci/qsciprinter.h>
 
@@ -30,6 +31,7 @@
 #include "platform/MdiChildFrame.h"
 #include "platform/WindowMessages.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/FindServices.h"
 
 namespace {
 
@@ -116,7 +118,8 @@ TEST_F(TextEditorTest, UneditedFilesOfEveryEncodingAndLineEndStayByteForByte) {
 }
 
 TEST_F(TextEditorTest, TheLongestLineCountsCharactersWithTheLineEndWhereverTheEditsLeftTheText) {
-    const QByteArray texts[] = {"", "a", "ab\r\ncd\r\nxyz", "caf\xC3\xA9\r\nabcd", "a\rbbbbb\r\ncc\n\n", "x\r"};
+    const QByteArray texts[] = {"",   "a", "ab\r\ncd\r\nxyz", "caf\xC3\xA9\r\nabcd", "a\rbbbbb\r\ncc\n\n",
+                                "x\r"};
     for (const QByteArray& text : texts) {
         SCOPED_TRACE(text.toStdString());
         CTextEditDocument* document = Open(WriteFile("long.txt", text));
@@ -129,11 +132,115 @@ TEST_F(TextEditorTest, TheLongestLineCountsCharactersWithTheLineEndWhereverTheEd
         for (int line = 0; line < editor.lines(); ++line) {
             const long start = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
             const long end = start + editor.SendScintilla(QsciScintillaBase::SCI_LINELENGTH, line);
-            expected = std::max(expected, editor.SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS, start, end));
+            expected =
+                std::max(expected, editor.SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS, start, end));
         }
         EXPECT_EQ(editor.LongestLineLength(), expected);
         document->OnCloseDocument();
     }
+}
+
+// The longest line in characters, counted line by line from the component's own lines.
+long LongestLineCounted(CTextEditWindow& editor) {
+    long longest = 0;
+    for (int line = 0; line < editor.lines(); ++line) {
+        const long start = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+        const long end = start + editor.SendScintilla(QsciScintillaBase::SCI_LINELENGTH, line);
+        longest = std::max(longest, editor.SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS, start, end));
+    }
+    return longest;
+}
+
+class PlainEditor : public CTextEditWindow {
+  protected:
+    bool AskEditable() override { return true; }
+};
+
+// The longest line is kept as the text changes rather than counted again: it follows every kind of edit,
+// several between two questions, line ends split and joined, in the window that edits and in another
+// showing the same text.
+TEST_F(TextEditorTest, TheLongestLineFollowsEveryEdit) {
+    CTextEditDocument* document = Open(WriteFile("edits.txt", "ab\rcd\r\nefgh\nij"));
+    ASSERT_NE(document, nullptr);
+    CTextEditWindow& editor = ViewOf(document).Editor();
+    PlainEditor other;
+    other.ShareTextOf(editor);
+    const auto insert = [&](long at, const char* text) {
+        editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at), text);
+    };
+    const auto remove = [&](long at, long length) {
+        editor.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(at), length);
+    };
+    const auto end = [&] { return long(editor.length()); };
+    const struct {
+        const char* edit;
+        std::function<void()> run;
+    } edits[] = {
+        {"a line feed after a lone carriage return makes one line end", [&] { insert(3, "\n"); }},
+        {"a character between them splits it again", [&] { insert(3, "x"); }},
+        {"deleting it joins them", [&] { remove(3, 1); }},
+        {"the longest line grows at the end", [&] { insert(end(), "klmnopqrstuvwxyz"); }},
+        {"and loses its end", [&] { remove(end() - 10, 10); }},
+        {"the longest line split in two", [&] { insert(end() - 4, "\r\n"); }},
+        {"several edits before the question",
+         [&] {
+             insert(0, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"), remove(2, 2),
+                 insert(0, "\n");
+         }},
+        {"undo", [&] { editor.undo(); }},
+        {"redo", [&] { editor.redo(); }},
+        {"a block of many lines pasted into a line, counted again in one pass",
+         [&] { insert(5, QByteArray("l\xC3\xA9ne\r\n").repeated(100).append("tail").constData()); }},
+        {"and taken out again", [&] { editor.undo(); }},
+        {"a replaced range across lines",
+         [&] { editor.ReplaceFileBytesChecked("ab\nabcdefghijklmnopqrstuvwxyz\r"); }},
+        {"everything deleted", [&] { remove(0, end()); }},
+        {"a text loaded", [&] { editor.SetFileBytes("one\ntwo lines\n"); }},
+        {"typed into the other window",
+         [&] { other.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "a much longer first line\n"); }},
+    };
+    for (const auto& e : edits) {
+        e.run();
+        EXPECT_EQ(editor.LongestLineLength(), LongestLineCounted(editor)) << e.edit;
+        EXPECT_EQ(other.LongestLineLength(), LongestLineCounted(other)) << e.edit;
+    }
+    MessageBoxRecorder discard;
+    document->OnCloseDocument();
+}
+
+// Records the window each Find and Replace the main window runs searches.
+struct SearchedWindows : IFindDialogs {
+    SearchedWindows() { SetFindDialogs(this); }
+    ~SearchedWindows() override { SetFindDialogs(nullptr); }
+    int RunFind(const FindScope& scope) override {
+        windows << scope.window;
+        return 0;
+    }
+    int RunReplace(const FindScope& scope) override {
+        windows << scope.window;
+        return 0;
+    }
+    QList<QWidget*> windows;
+};
+
+// A text file searches its own text: Find and Replace are enabled in it with no project open and search
+// the text's window.
+TEST_F(TextEditorTest, FindAndReplaceAreEnabledInATextFileWithoutAProject) {
+    SearchedWindows searched;
+    for (const CommandId id : {AppIds::ID_EDIT_FIND, AppIds::ID_EDIT_REPLACE})
+        EXPECT_FALSE(UpdateCommand(frame_, id).Enabled()) << "no window, no project: " << id;
+    CTextEditDocument* document = Open(WriteFile("find.txt", "some text"));
+    ASSERT_NE(document, nullptr);
+    CTextEditWindow& editor = ViewOf(document).Editor();
+    QApplication::setActiveWindow(frame_);
+    editor.setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &editor; }));
+    for (const CommandId id : {AppIds::ID_EDIT_FIND, AppIds::ID_EDIT_REPLACE}) {
+        EXPECT_TRUE(UpdateCommand(frame_, id).Enabled()) << id;
+        EXPECT_TRUE(RunCommand(frame_, id)) << id;
+    }
+    EXPECT_EQ(searched.windows, (QList<QWidget*>{&editor, &editor}));
+    document->OnCloseDocument();
 }
 
 TEST_F(TextEditorTest, AnEditChangesOnlyItsBytesAndTheTitleShowsTheModifiedMark) {

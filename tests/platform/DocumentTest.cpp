@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QToolBar>
 
 namespace {
@@ -168,6 +169,31 @@ TEST_F(DocumentTest, NoDiscardsAndAnUnmodifiedDocumentClosesWithoutAsking) {
     EXPECT_EQ(questions_.size(), 1);
     FlushDeletes();
     EXPECT_TRUE(textTemplate_->Documents().isEmpty());
+}
+
+// Ctrl+F4 closes the active document window as its close button does: a modified document asks first.
+TEST_F(DocumentTest, CtrlF4ClosesTheActiveWindow) {
+    QShortcut* closeKey = nullptr;
+    for (QShortcut* shortcut : frame_->findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_F4)) closeKey = shortcut;
+    ASSERT_NE(closeKey, nullptr);
+    emit closeKey->activated();  // no window: nothing happens
+
+    Document* first = textTemplate_->OpenDocumentFile(QString());
+    Document* second = textTemplate_->OpenDocumentFile(QString());
+    second->SetModifiedFlag();
+    ASSERT_EQ(frame_->ActiveChild(), second->FirstFrame());
+    answer_ = IDCANCEL;
+    emit closeKey->activated();
+    EXPECT_EQ(questions_, QStringList{"Save changes to Untitled2?"});
+    FlushDeletes();
+    EXPECT_EQ(FrameCount(), 2);
+
+    answer_ = IDNO;
+    emit closeKey->activated();
+    FlushDeletes();
+    EXPECT_EQ(FrameCount(), 1);
+    EXPECT_EQ(textTemplate_->Documents(), QList<Document*>{first});
 }
 
 TEST_F(DocumentTest, SaveAllModifiedStopsAtCancel) {
