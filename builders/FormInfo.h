@@ -37,6 +37,8 @@ class CNRFormColumnInfo : public CColumnBaseInfo {
     CTextOptions textOptions;
     QString title;
     CCheckboxValues checkboxValues;
+    // The encoding of the record the column was read from, which writing it back keeps.
+    TextEncoding recordEncoding = TextEncoding::Utf8;
 };
 
 // The five texts of a page format and the record that stores them, in record order.

@@ -57,6 +57,8 @@ void ReadCriteriaRecord(const CriterionRecord& record, CCriteriaInfo& row) {
     row.SetColumnName(read.Read(record, &CriterionRecord::column));
     row.SetQualifiedName(table);
     row.SetQualifier(owner);
+    read.SetShown(&CriterionRecord::column, row.GetColumnName());
+    read.SetShown(&CriterionRecord::table, row.GetQualifiedName());
     const QString conjunction = read.Read(record, &CriterionRecord::conjunction);
     row.SetConjunction(conjunction.isEmpty() ? QStringLiteral("and ") : conjunction);
     read.SetShown(&CriterionRecord::conjunction, row.GetConjunction());
@@ -76,8 +78,8 @@ void WriteCriterionRecord(const CCriteriaInfo& row, const QString& column, const
     kept.Write(record, &CriterionRecord::conjunction, row.GetConjunction(),
                firstOfGroup ? QString() : row.GetConjunction());
     kept.Write(record, &CriterionRecord::operatorCode, code);
-    kept.Write(record, &CriterionRecord::column, column);
-    kept.Write(record, &CriterionRecord::table, table);
+    kept.Write(record, &CriterionRecord::column, row.GetColumnName(), column);
+    kept.Write(record, &CriterionRecord::table, row.GetQualifiedName(), table);
     kept.Write(record, &CriterionRecord::value, row.GetValue(), noValue ? QString() : row.GetValue());
     kept.Write(record, &CriterionRecord::nullIfEmpty, row.GetReservedText());
     kept.Write(record, &CriterionRecord::includeIfEmpty, row.GetIncludeEmpty());
@@ -103,6 +105,7 @@ void WriteCriteriaRecords(const QList<CCriteriaInfo*>& rows, CCriteriaArray& rec
 void ReadValueRecord(const ValueRecord& record, const QString& actionTable, CValueInfo& row) {
     KeptFields& read = row.readFields;
     row.SetColumnName(read.Read(record, &ValueRecord::column));
+    read.SetShown(&ValueRecord::column, row.GetColumnName());
     row.SetValue(read.Read(record, &ValueRecord::value));
     // Texts no editor shows: kept as they stand.
     read.Read(record, &ValueRecord::nullIfEmpty);
@@ -120,7 +123,7 @@ void WriteValueRecord(const CValueInfo& row, ValueRecord& record) {
     const KeptFields& kept = row.readFields;
     record = ValueRecord{};
     const QString column = row.GetTableName().isEmpty() ? row.GetColumnName() : Quoted(row.GetColumnName());
-    kept.Write(record, &ValueRecord::column, column);
+    kept.Write(record, &ValueRecord::column, row.GetColumnName(), column);
     kept.Write(record, &ValueRecord::value, row.GetValue());
     kept.Write(record, &ValueRecord::nullIfEmpty, QString(), kFalse);
     kept.Write(record, &ValueRecord::flagText, QString(), kTrue);

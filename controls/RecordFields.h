@@ -36,9 +36,9 @@ void WriteField(char (&field)[N], const QString& text, TextEncoding encoding = T
 }
 
 // The fields of one record as a row read them, field by field: the bytes, the encoding and the text the
-// row shows for each. Written back, a field whose row text is the one it showed keeps its bytes; an edited
-// field is written in the encoding that field was read in (UTF-8 for a field never read), so editing one
-// field, or one row, never changes another.
+// row shows for each. Written back, a field keeps its bytes while the row shows what it showed or the text
+// written is the one stored; an edited field is written in the encoding that field was read in (UTF-8 for a
+// field never read), so editing one field, or one row, never changes another.
 class KeptFields {
   public:
     template <typename Record, typename Field>
@@ -47,7 +47,7 @@ class KeptFields {
         const char* bytes = record.*field;
         const auto length = qsizetype(strnlen(bytes, N));
         const QString text = DecodeModelText(bytes, length);
-        kept_.push_back({OffsetOf(field), QByteArray(bytes, qsizetype(N)), text, EncodingOf(bytes, length)});
+        kept_.push_back({OffsetOf(field), QByteArray(bytes, qsizetype(N)), text, text, EncodingOf(bytes, length)});
         return text;
     }
     // The row shows another text for the field than the field holds (a default for an empty one).
@@ -55,11 +55,12 @@ class KeptFields {
     void SetShown(Field Record::*field, const QString& shown) {
         if (Kept* kept = Find(OffsetOf(field))) kept->shown = shown;
     }
-    // Writes the field: its bytes as read while the row shows what it showed, else the written text.
+    // Writes the field: its bytes as read while the row shows what it showed or the written text is the
+    // stored one, else the written text.
     template <typename Record, typename Field>
     void Write(Record& record, Field Record::*field, const QString& shown, const QString& written) const {
         const Kept* kept = Find(OffsetOf(field));
-        if (kept != nullptr && kept->shown == shown) {
+        if (kept != nullptr && (kept->shown == shown || kept->text == written)) {
             std::memcpy(record.*field, kept->bytes.constData(), sizeof(Field));
             return;
         }
@@ -74,6 +75,7 @@ class KeptFields {
     struct Kept {
         size_t offset;
         QByteArray bytes;
+        QString text;
         QString shown;
         TextEncoding encoding;
     };

@@ -154,7 +154,7 @@ TEST(QueryPartRecords, EditingOneCriterionKeepsEveryOtherFieldsBytes) {
     Put(windows1252.conjunction, "and ");
     Put(windows1252.column, "ville");
     Put(windows1252.operatorCode, "iseq");
-    Put(windows1252.value, "Orl\xe9ans");
+    Put(windows1252.value, "Orl\xe9" "ans");
     Put(windows1252.quoteValue, "true");
     Put(isNull.conjunction, "or  ");
     Put(isNull.column, "closed");
@@ -185,8 +185,12 @@ TEST(QueryPartRecords, EditingOneCriterionKeepsEveryOtherFieldsBytes) {
             if (i == edited) std::memset(written.value, 0, sizeof written.value);
             EXPECT_EQ(std::memcmp(&written, &expected, sizeof written), 0) << "row " << i;
         }
-        if (edited == 1) EXPECT_STREQ(records.ElementAt(1)->value, "Orl\xe9ans\xe9") << "in its own encoding";
-        if (edited == 0) EXPECT_STREQ(records.ElementAt(0)->value, "caf\xc3\xa9\xc3\xa9");
+        if (edited == 1) {
+            EXPECT_STREQ(records.ElementAt(1)->value, "Orl\xe9" "ans\xe9") << "in its own encoding";
+        }
+        if (edited == 0) {
+            EXPECT_STREQ(records.ElementAt(0)->value, "caf\xc3\xa9\xc3\xa9");
+        }
     }
 }
 
