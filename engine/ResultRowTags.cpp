@@ -13,8 +13,8 @@
 
 namespace {
 
-bool RowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-             uint8_t*, TEngineRequestContext& request) {
+bool RowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* tagHtmlEncode, int32_t* bodyText,
+             uint8_t* sqlEncode, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     CText body;
     if (!tag.GetTagBody(body)) return false;
@@ -35,8 +35,11 @@ bool RowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
         stop.AssignLong(static_cast<int32_t>(rows));
     else
         ExpandAttributeValue(request, stop);
-    // Tags that do not depend on the row are expanded once for every row.
-    request.ExpandMetaTags(body, -1, 1, 0, 0, 0);
+    // Tags that do not depend on the row are expanded once for every row; in SQL text their quotes are
+    // doubled now, as the rows' own text is not doubled again.
+    request.ExpandMetaTags(body, -1, 1, 0, 0, *sqlEncode);
+    // Cells are outside data: quotes doubled in SQL text, HTML-encoded anywhere else.
+    const uint8_t htmlEncode = *sqlEncode != 0 ? 0 : 1;
     PagePusher pusher(push.ToUnsignedLong());
     output.Clear();
     {
@@ -45,7 +48,7 @@ bool RowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
         for (int64_t row = walk.start; row >= 0 && row <= rows && walk.Holds(row);) {
             loop.Record().row = row;
             CText pass(body);
-            request.ExpandMetaTags(pass, -1, 0, 1, *bodyText, 0);
+            request.ExpandMetaTags(pass, -1, 0, htmlEncode, *bodyText, *sqlEncode);
             output += pass;
             pusher.AfterPass(tag, output, request);
             if (LoopEndsAfterPass(tag, request)) break;
@@ -53,12 +56,14 @@ bool RowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
             if (!walk.Advance(row)) break;
         }
     }
-    *htmlEncode = 0;
+    // The passes were encoded as they expanded; the block's own text stays as written.
+    *tagHtmlEncode = 0;
+    *sqlEncode = 0;
     return true;
 }
 
 bool ColsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-             uint8_t*, TEngineRequestContext& request) {
+             uint8_t* sqlEncode, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
     LoopRecord* record = request.LoopStack();
     if (record == nullptr || record->rows == nullptr) {
@@ -74,12 +79,14 @@ bool ColsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
         for (record->column = 1; static_cast<uint32_t>(record->column) <= columns; ++record->column) {
             CText pass(body);
             // Encoded as the tags of the enclosing row pass are: the cells are outside data.
-            request.ExpandMetaTags(pass, -1, 0, *htmlEncode, *bodyText, 0);
+            request.ExpandMetaTags(pass, -1, 0, *htmlEncode, *bodyText, *sqlEncode);
             output += pass;
             if (LoopEndsAfterPass(tag, request)) break;
         }
     }
+    // The passes were encoded as they expanded; the block's own text stays as written.
     *htmlEncode = 0;
+    *sqlEncode = 0;
     return true;
 }
 
