@@ -25,7 +25,8 @@ void ArrayHeap::ShareCellsOf(const Array& source, int32_t row, int32_t column) {
         return;
     }
     const auto cellOf = [&source, heap](uint32_t i, uint32_t j) {
-        return heap != nullptr ? heap->CellAt(i, j) : CellRef(source.GetCellData(i, j), source.GetCellLength(i, j));
+        return heap != nullptr ? heap->CellAt(i, j)
+                               : CellRef(source.GetCellData(i, j), source.GetCellLength(i, j));
     };
     if (column >= 0 && static_cast<uint32_t>(column) <= source.GetColumns()) {
         for (uint32_t i = 0; i <= GetRows(); ++i) {

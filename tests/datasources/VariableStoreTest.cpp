@@ -454,7 +454,9 @@ class ForeignArray : public Array {
   public:
     explicit ForeignArray(const ArrayHeap& cells)
         : Array("f", "u", nullptr, cells.GetRows(), cells.GetColumns()), cells_(cells) {}
-    const char* GetCellData(int32_t row, int32_t column) const override { return cells_.GetCellData(row, column); }
+    const char* GetCellData(int32_t row, int32_t column) const override {
+        return cells_.GetCellData(row, column);
+    }
     uint32_t GetCellLength(int32_t row, int32_t column) const override {
         return cells_.GetCellLength(row, column);
     }
