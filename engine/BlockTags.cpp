@@ -35,8 +35,9 @@ bool ForTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     const CText push = ExpandedOr(tag, "PUSH", "0", request);
 
     LoopRecordScope loop(request, nullptr);
-    // Tags that do not depend on the counter are expanded once for every pass.
-    request.ExpandMetaTags(body, -1, 1, 0, 0, 0);
+    // Tags that do not depend on the counter are expanded once for every pass; in SQL text their quotes
+    // are doubled now, as the passes' own text is not doubled again.
+    request.ExpandMetaTags(body, -1, 1, 0, 0, *sqlEncode);
     PagePusher pusher(push.ToUnsignedLong());
     output.Clear();
     {

@@ -26,7 +26,9 @@ bool DebugTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
         request.ExpandMetaTags(output, -1, rowPrepass, *htmlEncode, 1, *sqlEncode);
     else
         output.Clear();
+    // The body's tags were encoded as they expanded; its own text stays as written.
     *htmlEncode = 0;
+    *sqlEncode = 0;
     return true;
 }
 

@@ -18,19 +18,29 @@ ArrayHeap::ArrayHeap(const Array& source, int32_t row, int32_t column)
 }
 
 void ArrayHeap::ShareCellsOf(const Array& source, int32_t row, int32_t column) {
+    // The source's kind is looked at once: the cells of a heap array are shared, any other's copied.
+    const auto* heap = dynamic_cast<const ArrayHeap*>(&source);
+    if (heap != nullptr && row == -1 && column == -1 && heap->cells_.IsValid()) {
+        cells_ = heap->cells_;
+        return;
+    }
+    const auto cellOf = [&source, heap](uint32_t i, uint32_t j) {
+        return heap != nullptr ? heap->CellAt(i, j)
+                               : CellRef(source.GetCellData(i, j), source.GetCellLength(i, j));
+    };
     if (column >= 0 && static_cast<uint32_t>(column) <= source.GetColumns()) {
         for (uint32_t i = 0; i <= GetRows(); ++i) {
-            SetCellRef(i, 0, ShareCell(source, i, 0));
-            SetCellRef(i, 1, ShareCell(source, i, column));
+            SetCellRef(i, 0, cellOf(i, 0));
+            SetCellRef(i, 1, cellOf(i, column));
         }
     } else if (row >= 0 && static_cast<uint32_t>(row) <= source.GetRows()) {
         for (uint32_t j = 0; j <= GetColumns(); ++j) {
-            SetCellRef(0, j, ShareCell(source, 0, j));
-            SetCellRef(1, j, ShareCell(source, row, j));
+            SetCellRef(0, j, cellOf(0, j));
+            SetCellRef(1, j, cellOf(row, j));
         }
     } else if (row == -1 && column == -1) {
         for (uint32_t i = 0; i <= GetRows(); ++i) {
-            for (uint32_t j = 0; j <= GetColumns(); ++j) SetCellRef(i, j, ShareCell(source, i, j));
+            for (uint32_t j = 0; j <= GetColumns(); ++j) SetCellRef(i, j, cellOf(i, j));
         }
     }
 }
@@ -74,21 +84,13 @@ int32_t ArrayHeap::AssignFrom(const Array& source, int32_t row, int32_t column) 
     if (&source == this) return 1;
     if (column >= 0 && static_cast<uint32_t>(column) <= source.GetColumns() && row == 0 &&
         GetRows() == source.GetRows()) {
-        for (uint32_t i = 0; i <= GetRows(); ++i) {
-            SetCellRef(i, 0, ShareCell(source, i, 0));
-            SetCellRef(i, 1, ShareCell(source, i, column));
-        }
+        ShareCellsOf(source, -1, column);
     } else if (row >= 0 && static_cast<uint32_t>(row) <= source.GetRows() && column == 0 &&
                GetColumns() == source.GetColumns()) {
-        for (uint32_t j = 0; j <= GetColumns(); ++j) {
-            SetCellRef(0, j, ShareCell(source, 0, j));
-            SetCellRef(1, j, ShareCell(source, row, j));
-        }
+        ShareCellsOf(source, row, -1);
     } else if (row == -1 && column == -1 && GetRows() == source.GetRows() &&
                GetColumns() == source.GetColumns()) {
-        for (uint32_t i = 0; i <= GetRows(); ++i) {
-            for (uint32_t j = 0; j <= GetColumns(); ++j) SetCellRef(i, j, ShareCell(source, i, j));
-        }
+        ShareCellsOf(source, -1, -1);
     } else {
         return 3;
     }

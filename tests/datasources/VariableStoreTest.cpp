@@ -449,6 +449,62 @@ TEST(ArrayHeapTest, FindsNamesOfTheSameLengthIgnoringCase) {
     EXPECT_EQ(-1, FindRowIndex(array, nullptr));
 }
 
+// An array of another kind than the store's: its cells are read through the array interface only.
+class ForeignArray : public Array {
+  public:
+    explicit ForeignArray(const ArrayHeap& cells)
+        : Array("f", "u", nullptr, cells.GetRows(), cells.GetColumns()), cells_(cells) {}
+    const char* GetCellData(int32_t row, int32_t column) const override {
+        return cells_.GetCellData(row, column);
+    }
+    uint32_t GetCellLength(int32_t row, int32_t column) const override {
+        return cells_.GetCellLength(row, column);
+    }
+    int32_t AssignFrom(const Array&, int32_t, int32_t) override { return 3; }
+    int32_t SetCellFromScalar(int32_t, int32_t, const Scalar&) override { return 3; }
+    int32_t SetCell(int32_t, int32_t, const char*, uint32_t) override { return 3; }
+    void ResizeStorage() override {}
+    void Dump() const override {}
+
+  private:
+    ArrayHeap cells_;
+};
+
+// A copy of a selection and an assignment of the same selection take the same cells, from the store's
+// arrays (shared) and from any other array (copied); an assignment into the wrong shape changes nothing.
+TEST(ArrayHeapTest, SelectionsAndAssignmentsTakeTheSameCellsFromEveryKindOfArray) {
+    ArrayHeap heap("a", "u", nullptr, 2, 2);
+    const char* cells[3][3] = {{"", "A", "B"}, {"r1", "a1", "b1"}, {"r2", "a2", "b2"}};
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t j = 0; j < 3; ++j) SetCellText(heap, i, j, cells[i][j]);
+    const ForeignArray foreign(heap);
+    const struct {
+        int32_t row, column;              // the selection
+        int32_t assignRow, assignColumn;  // the same selection as an assignment names it
+        uint32_t rows, columns;
+        const char* expected;
+    } cases[] = {
+        {-1, -1, -1, -1, 2, 2, ",A,B|r1,a1,b1|r2,a2,b2"},
+        {-1, 2, 0, 2, 2, 1, ",B|r1,b1|r2,b2"},
+        {2, -1, 2, 0, 1, 2, ",A,B|r2,a2,b2"},
+    };
+    for (const Array* source : {static_cast<const Array*>(&heap), static_cast<const Array*>(&foreign)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(source == &heap ? "heap " : "foreign ") + c.expected);
+            const ArrayHeap copy(*source, c.row, c.column);
+            EXPECT_EQ(c.expected, CellsOf(&copy));
+            ArrayHeap assigned("t", "u", nullptr, c.rows, c.columns);
+            EXPECT_EQ(1, assigned.AssignFrom(*source, c.assignRow, c.assignColumn));
+            EXPECT_EQ(c.expected, CellsOf(&assigned));
+        }
+        ArrayHeap wrongShape("t", "u", nullptr, 3, 2);
+        EXPECT_EQ(3, wrongShape.AssignFrom(*source, -1, -1));
+        EXPECT_EQ(",,|,,|,,|,,", CellsOf(&wrongShape));
+    }
+    // The store's cells are shared, not copied.
+    EXPECT_EQ(heap.GetCellData(1, 1), ArrayHeap(heap, -1, -1).GetCellData(1, 1));
+}
+
 TEST(ArrayHeapTest, ToTextJoinsDataCellsWithTheirAffixes) {
     ArrayHeap array("a", "u", nullptr, 1, 2);
     SetCellText(array, 0, 1, "header");

@@ -55,13 +55,18 @@ TEST_F(ExpansionLoop, AHandlersEncodingChangeLastsForItsOwnTagOnly) {
     EXPECT_EQ(Str(page), "<i>''");
 }
 
-// Request data in a conditional's branch (block or inline, first or chained), a loop's body or a value
-// expanded as METAHTML is encoded for the text it stands in, and the page's own text around it is not.
+// Request data and cells in a conditional's branch (block or inline, first or chained), a loop's body (its
+// row-independent tags too), a debug block or a value expanded as METAHTML are encoded for the text they
+// stand in, and the page's own text around them is not. Row loops HTML-encode their cells outside SQL text
+// whatever the page asks for.
 TEST_F(ExpansionLoop, BranchesAndLoopBodiesAreEncodedForTheTextTheyStandIn) {
     request->AddSearchArgument("q", "x' OR '1'='1");
     request->AddSearchArgument("c", "<b>\"'");
+    request->SetRequestValue(3, "x' OR '1'='1");  // METHOD
+    SetSystem("debugMode", "ForceOn");
     const std::string sqlValue = "x='x'' OR ''1''=''1'";
     const std::string htmlValue = "&lt;b&gt;&quot;&#39;";
+    const std::string sqlCell = "<b>\"''";
     const struct {
         const char* text;
         uint8_t htmlEncode;
@@ -75,6 +80,14 @@ TEST_F(ExpansionLoop, BranchesAndLoopBodiesAreEncodedForTheTextTheyStandIn) {
         {"x='<@IF 0>n<@ELSEIF 1><@ARG q></@IF>'", 0, 1, sqlValue},
         {"x='<@FOR STOP=1><@ARG q></@FOR>'", 0, 1, sqlValue},
         {"<@IF 1>'a'</@IF>|<@FOR STOP=1>'b'</@FOR>", 0, 1, "'a'|'b'"},
+        {"x='<@ROWS ARRAY=cells><@COL 1></@ROWS>'", 0, 1, "x='" + sqlCell + "'"},
+        {"<@ROWS ARRAY=cells>'<@COL 1>'|<@COLS>'<@COL 1>'</@COLS></@ROWS>", 0, 1,
+         "'" + sqlCell + "'|'" + sqlCell + "'"},
+        {"<@ROWS ARRAY=cells><@VAR template ENCODING=METAHTML></@ROWS>", 0, 1, "<i>" + sqlCell + "</i>"},
+        {"x='<@ROWS ARRAY=cells><@CGIPARAM METHOD></@ROWS>'", 0, 1, sqlValue},
+        {"x='<@FOR STOP=1><@CGIPARAM METHOD></@FOR>'", 0, 1, sqlValue},
+        {"x='<@DEBUG><@ARG q></@DEBUG>'", 0, 1, sqlValue},
+        {"<@DEBUG>'a'</@DEBUG>", 0, 1, "'a'"},
         {"<@ARG c>", 1, 0, htmlValue},
         {"<@IF 1 TRUE=\"<@ARG c>\">", 1, 0, htmlValue},
         {"<@IF 1><@ARG c></@IF>", 1, 0, htmlValue},
@@ -83,6 +96,8 @@ TEST_F(ExpansionLoop, BranchesAndLoopBodiesAreEncodedForTheTextTheyStandIn) {
         {"<@IF 1 TRUE=\"<b>\">", 1, 0, "<b>"},
         {"<@ROWS ARRAY=cells><@COL 1>|<@IF 1 TRUE=\"<@COL 1>\">|<@IF 1><@COL 1></@IF></@ROWS>", 0, 0,
          htmlValue + "|" + htmlValue + "|" + htmlValue},
+        {"<@ROWS ARRAY=cells><@COLS><@COL 1></@COLS></@ROWS>|<@DEBUG><@ARG c></@DEBUG>", 1, 0,
+         htmlValue + "|" + htmlValue},
         {"<@ROWS ARRAY=cells><@VAR template ENCODING=METAHTML></@ROWS>", 0, 0, "<i>" + htmlValue + "</i>"},
     };
     SetSystem("template", "<i><@COL 1></i>");
