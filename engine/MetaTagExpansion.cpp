@@ -39,6 +39,14 @@ void Encode(CText& output, int32_t kind) {
     TEncodeDecode(&output).Encode(kind);
 }
 
+// Whether a text would read as a tag, a closer or a variable reference if it were scanned again.
+bool ReadsAsMarkup(const CText& text) {
+    const std::string_view bytes(Chars(text), text.GetCharacterCount());
+    for (size_t at = bytes.find('@'); at != std::string_view::npos; at = bytes.find('@', at + 1))
+        if (at > 0 && (bytes[at - 1] == '<' || bytes[at - 1] == '/' || bytes[at - 1] == '@')) return true;
+    return false;
+}
+
 }  // namespace
 
 MetaTagHandler TEngineRequestContext::KeptTagHandlers::Find(const CTagIterator& tag) {
@@ -210,6 +218,9 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
             std::string_view encoding;
             tags.FindAttribute("ENCODING", 0, encoding);
             ApplyEncoding(encoding, output, rowPrepass, tagHtmlEncode, bodyText, tagSqlEncode);
+            // The row prepass's text is scanned again with each row's tags: an output that would read as
+            // markup there is left to the row's own pass, whose output nothing scans again.
+            if (rowPrepass != 0 && ReadsAsMarkup(output)) continue;
         }
         const bool goOn = CountWork(output.GetCharacterCount());
         const uint32_t start = static_cast<uint32_t>(tags.GetPosition());

@@ -71,8 +71,9 @@ class TestRequest : public TEngineRequestContext {
     void BlockingCallStarted() override { ++blockingStarts; }
     void BlockingCallEnded() override { ++blockingEnds; }
     void WriteToClient(const char* bytes, uint32_t length) override { client.emplace_back(bytes, length); }
+    std::string cgiPath = "/cgi-bin/";
     bool MustStop() override { return mustStop; }
-    void GetCgiPath(CText& out) override { out = "/cgi-bin/"; }
+    void GetCgiPath(CText& out) override { out = cgiPath.c_str(); }
     void GetCgiName(CText& out) override { out = "/cgi-bin/vessa.cgi"; }
     void GetCgiUrl(CText& out) override { out = "http://example.test/cgi-bin/vessa.cgi"; }
     void MapDocumentPath(CText& path) override {

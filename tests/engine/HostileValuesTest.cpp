@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "EngineTestHost.h"
@@ -224,6 +225,24 @@ TEST_F(HostileValues, EveryTagGivesOutTheValueAsDataInEveryContext) {
                 EXPECT_EQ(Value("pwned", "local", request.get()), "");
             }
         }
+    }
+}
+
+// A row block expands the tags that do not depend on the row once before the rows, and scans what they
+// wrote again with each row's tags: an output that reads as markup waits for the row's own pass instead.
+TEST_F(HostileValues, WhatARowBlockExpandsBeforeItsRowsIsNotScannedAgain) {
+    const std::string path = "<@VAR secret>@@secret</@ROWS></@FOR>";
+    for (const Context& context : Contexts()) {
+        const std::string_view name = context.name;
+        if (!name.starts_with("@ROWS") && !name.starts_with("@FOR")) continue;
+        SCOPED_TRACE(context.name);
+        Carry("x");
+        request->cgiPath = path;
+        CText page((context.before + "<@CGIPATH>" + context.after).c_str());
+        request->ExpandMetaTags(page, -1, 0, context.htmlEncode, 1, context.sqlEncode);
+        std::string expected = context.page;
+        expected.replace(expected.find('%'), 1, context.encoded(path));
+        EXPECT_EQ(FirstDifference(Str(page), expected), "");
     }
 }
 
