@@ -126,6 +126,8 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
         std::unique_ptr<CDataSourceDragList> payload = pane_->BuildDragPayload(target->mapToGlobal(point));
         EXPECT_NE(payload, nullptr);
         PostColumnsDrop(target, std::move(payload));
+        // The drop first, so that an answer waiting for the question it asks finds that question open.
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
         DeliverPosted();
     }
     void DropColumns(QWidget* target, const Catalog& catalog, const QString& table,

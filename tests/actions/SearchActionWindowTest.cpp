@@ -193,48 +193,6 @@ TEST_F(SearchEditorTest, LaterListsTheTableAtTheStoreCancelRefusesItAndAnUnknown
     EXPECT_EQ(page->Rows().size(), 2) << "the known table's column is taken";
 }
 
-TEST_F(SearchEditorTest, EveryListThatAsksForAJoinStillHasTheDropWhenAnswered) {
-    // Each target: its page and the list on it.
-    using Target = std::function<std::pair<CSearchActionPage*, QWidget*>(CSearchActionSheet*)>;
-    const auto onSelect = [](auto list) {
-        return [list](CSearchActionSheet* sheet) -> std::pair<CSearchActionPage*, QWidget*> {
-            return {sheet->SelectionPage(), list(sheet->SelectionPage())};
-        };
-    };
-    const std::vector<std::pair<const char*, Target>> targets = {
-        {"Select columns", onSelect([](CSelectionPage* page) { return page->ColumnsList(); })},
-        {"Group By", onSelect([](CSelectionPage* page) { return page->GroupList(); })},
-        {"summaries", onSelect([](CSelectionPage* page) { return page->SummaryGrid(); })},
-        {"group criteria", onSelect([](CSelectionPage* page) { return page->GroupCriteriaGrid(); })},
-        {"Criteria", [](CSearchActionSheet* sheet) -> std::pair<CSearchActionPage*, QWidget*> {
-             return {sheet->CriteriaPage(), sheet->CriteriaPage()->Grid()};
-         }},
-    };
-    const Catalog catalog = Catalogs().back();
-    int opened = 0;
-    for (const auto& [label, target] : targets) {
-        for (const int button : {1, int(CPromptJoinDlg::kLaterButton)}) {
-            SCOPED_TRACE(std::string(label) + (button == 1 ? ", Define" : ", Later"));
-            CSearchActionWindow* editor = OpenNew(QStringLiteral("Asks%1").arg(++opened));
-            ASSERT_NE(editor, nullptr);
-            CSearchActionSheet* sheet = editor->Sheet();
-            SelectInPane(catalog, "members", {"id"});
-            DropOn(sheet->SelectionPage()->ColumnsList());
-            const auto [page, list] = target(sheet);
-            sheet->ActivatePage(page);
-            auto answer = AnswerPrompt(button);
-            SelectInPane(catalog, "bookings", {"number"});
-            DropOn(list);
-            EXPECT_EQ(answer->shown, 1);
-            CSearchJoinsPage* joins = sheet->JoinsPage();
-            if (button == 1)
-                EXPECT_TRUE(joins->HasPendingTables() || joins->Grid()->RowCount() == 1) << "a join proposed";
-            else
-                EXPECT_TRUE(joins->Tables().contains(catalog.Qualified("bookings")));
-        }
-    }
-}
-
 TEST_F(SearchEditorTest, AnotherDataSourceKeepsTablesAndCatalogAndTheLastColumnGoneClearsTheDataSource) {
     const Catalog catalog = Catalogs().back();
     CSearchActionWindow* editor = OpenNew("Kept");

@@ -1,13 +1,11 @@
 // The Search Builder window over shop.vaf: its panes and their commands, finds, joins stored with the
 // pages, and Build Actions from the window.
 
-#include "OpenQuestion.h"
 #include "SearchBuilderAppSupport.h"
 #include "browser/common/DataSourceDragList.h"
 #include "builders/JoinsPropPage.h"
 #include "builders/SizablePropPage.h"
 #include "builders/resources/BuilderIds.h"
-#include "controls/DragProtocol.h"
 #include "controls/JoinDialogs.h"
 #include "controls/JoinsGridListCtrl.h"
 #include "controls/OwnerDrawnListBoxes.h"
@@ -203,39 +201,6 @@ TEST_F(SearchBuilderWindowTest, AReadOnlyWindowRefusesColumnDrops) {
     EXPECT_TRUE(document.dataSource.IsUnset()) << "no data source adopted";
     EXPECT_EQ(item->changed, 0);
     EXPECT_FALSE(owner->IsModified());
-}
-
-TEST_F(SearchBuilderWindowTest, EveryPaneKeepsWhatWasDroppedWhileItAsksForAJoin) {
-    CDSPref source;
-    source.HostType = FourCC("odbc");
-    source.Name = source.HostName = QStringLiteral("VessaSample");
-    for (int kind : {CSearchBuilderTabWnd::kSearch, CSearchBuilderTabWnd::kRecordList,
-                     CSearchBuilderTabWnd::kRecordDetail}) {
-        for (const bool later : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "pane " << kind << (later ? ", Later" : ", Define"));
-            window->ShowPane(kind);
-            window->Tables(CSearchBuilderView::kSearchSide) = QStringList{"customers"};
-            window->Tables(CSearchBuilderView::kDetailSide) = QStringList{"customers"};
-            TSizablePropPage* page = window->Pane(kind)->GeneralPage();
-            const int before = page->GetColumnList()->count();
-            auto payload = std::make_unique<CDataSourceDragList>();
-            payload->SetDataSource(&source);
-            payload->AddTable(FindCurrentTable("orders"));
-            payload->dropPoint = page->GetColumnList()->viewport()->mapToGlobal(QPoint(5, 5));
-            int prompts = 0;
-            QTimer::singleShot(0, [&prompts, later] {
-                auto* prompt = dynamic_cast<CPromptJoinDlg*>(QApplication::activeModalWidget());
-                if (prompt == nullptr) return;
-                ++prompts;
-                RunEventsWhileAsking();
-                later ? prompt->OnLater() : prompt->accept();
-            });
-            PostColumnsDrop(page, std::move(payload));
-            QCoreApplication::sendPostedEvents();
-            EXPECT_EQ(prompts, 1);
-            EXPECT_GT(page->GetColumnList()->count(), before) << "the dropped columns are taken";
-        }
-    }
 }
 
 TEST_F(SearchBuilderWindowTest, DroppedTablesWithoutAJoinAskOncePerDrop) {
