@@ -216,22 +216,24 @@ void CDataSourceView::OnItemExpanded(QTreeWidgetItem* item) {
         StartLoad(*record, true, true, CDataSourceLoad::Choice::kNarrow, false);
 }
 
-int CDataSourceView::LoadNode(QTreeWidgetItem* node, bool retry) {
-    CDSInfo* record = RecordOf(node);
-    if (record == nullptr) return 0;
-    StartLoad(*record, retry, true, CDataSourceLoad::Choice::kNarrow, false);
-    WaitForLoad(*record);
-    return record->GetTables() != nullptr ? 1 : 0;
-}
-
 bool CDataSourceView::IsLoading(const CDSInfo& record) const {
-    return std::any_of(loads_.begin(), loads_.end(),
-                       [&](const auto& each) { return each.record == &record; });
+    return std::any_of(loads_.begin(), loads_.end(), [&](const auto& each) {
+        return each.record == &record || (each.connectionOf == &record && each.next);
+    });
 }
 
 bool CDataSourceView::StartLoad(CDSInfo& record, bool retry, bool askLogin, CDataSourceLoad::Choice choice,
                                 bool expand) {
     if (IsLoading(record)) return false;
+    // A stopped load still holds the data source's connection: the new one follows it.
+    auto held = std::find_if(loads_.begin(), loads_.end(),
+                             [&](const auto& each) { return each.connectionOf == &record; });
+    if (held != loads_.end()) {
+        held->next = [this, &record, retry, askLogin, choice, expand] {
+            StartLoad(record, retry, askLogin, choice, expand);
+        };
+        return true;
+    }
     const QString name = DisplayName(record);
     const bool narrow = choice == CDataSourceLoad::Choice::kNarrow;
     if ((!retry && record.LoadFailed != 0) || name.isEmpty()) {
@@ -253,33 +255,44 @@ bool CDataSourceView::StartLoad(CDSInfo& record, bool retry, bool askLogin, CDat
         static_cast<QTreeWidgetItem*>(record.TreeItem)->child(0)->setText(0, loading);
     }
     ShowPaneStatus(loading);
-    loads_.push_back({&record,
+    loads_.push_back({&record, &record,
                       std::make_unique<CDataSourceLoad>(std::move(access), login, name, choice,
                                                         [this](CDataSourceLoad& load) { OnLoadEnded(load); }),
-                      expand});
+                      expand, {}});
     return true;
 }
 
 void CDataSourceView::StopLoad(CDSInfo& record) {
+    for (RunningLoad& each : loads_)
+        if (each.connectionOf == &record) each.next = nullptr;
     auto running =
         std::find_if(loads_.begin(), loads_.end(), [&](const auto& each) { return each.record == &record; });
     if (running == loads_.end()) return;
     running->record = nullptr;
-    running->load->Stop();
+    CDataSourceLoad* load = running->load.get();
+    load->Stop([this, load] { ForgetLoad(*load); });
     ShowPaneStatus(LoadResourceString(IDS_READY));
-    if (running->load->GetChoice() == CDataSourceLoad::Choice::kNarrow) ShowLoadFailed(record);
+    if (load->GetChoice() == CDataSourceLoad::Choice::kNarrow) ShowLoadFailed(record);
 }
 
-// The load goes once this step (and any message box it shows) has returned.
+// Once the step that reports the end (and any message box it shows) has returned, the load goes and a
+// load that waited for its connection starts.
+void CDataSourceView::ForgetLoad(CDataSourceLoad& load) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, &load] {
+            auto ended = std::find_if(loads_.begin(), loads_.end(),
+                                      [&](const auto& each) { return each.load.get() == &load; });
+            if (ended == loads_.end()) return;
+            const std::function<void()> next = std::move(ended->next);
+            loads_.erase(ended);
+            if (next) next();
+        },
+        Qt::QueuedConnection);
+}
+
 void CDataSourceView::OnLoadEnded(CDataSourceLoad& load) {
-    const auto forgetLoad = qScopeGuard([this, &load] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, &load] {
-                std::erase_if(loads_, [&](const auto& each) { return each.load.get() == &load; });
-            },
-            Qt::QueuedConnection);
-    });
+    const auto forgetLoad = qScopeGuard([this, &load] { ForgetLoad(load); });
     auto running = std::find_if(loads_.begin(), loads_.end(),
                                 [&](const auto& each) { return each.load.get() == &load; });
     if (running == loads_.end() || running->record == nullptr) return;

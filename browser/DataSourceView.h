@@ -101,14 +101,10 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     // The normal image of an item.
     static int ImageOf(const QTreeWidgetItem* item);
 
-    // Loads the node's tables and shows them, keeping the program running until the load has ended: 1 when
-    // loaded; otherwise the node is collapsed. A failed data source is tried again only with retry.
-    int LoadNode(QTreeWidgetItem* node, bool retry);
-    // The data source's catalog is loading.
+    // The data source's catalog is loading, or a load waits for a stopped one to let go of the connection.
     bool IsLoading(const CDSInfo& record) const;
-    // Whether a load's worker, also a stopped one's, has yet to end.
-    bool HasLoadWorkers() const { return !loads_.empty(); }
-    // Stops the record's load; its node offers a new one.
+    // Stops the record's load; its node offers a new one, which starts once the stopped one has closed the
+    // connection.
     void StopLoad(CDSInfo& record);
 
     // ---- the DataSource commands ----
@@ -146,6 +142,7 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     // say so); false when none started.
     bool StartLoad(CDSInfo& record, bool retry, bool askLogin, CDataSourceLoad::Choice choice, bool expand);
     void OnLoadEnded(CDataSourceLoad& load);
+    void ForgetLoad(CDataSourceLoad& load);
     void ShowLoadFailed(CDSInfo& record);
     // Lets go of the record's tables; the node shows the placeholder alone.
     void ShowNoTables(CDSInfo& record);
@@ -189,11 +186,15 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     std::unique_ptr<OwnedPropertyPage<CPropertyDataSourcePage1>> dataSourcePage1_;
     std::unique_ptr<OwnedPropertyPage<CPropertyDataSourcePage2>> dataSourcePage2_;
     std::unique_ptr<OwnedPropertyPage<CPropertyDataSourcePage3>> dataSourcePage3_;
-    // The loads running; a stopped one has no record and is kept until its worker ends.
+    // The loads running; a stopped one has no record and is kept until its worker has closed the connection.
     struct RunningLoad {
         CDSInfo* record;
+        // The record whose data source the load connects to.
+        CDSInfo* connectionOf;
         std::unique_ptr<CDataSourceLoad> load;
         bool expand;
+        // The load asked for while this stopped one still held the connection.
+        std::function<void()> next;
     };
     std::vector<RunningLoad> loads_;
 };

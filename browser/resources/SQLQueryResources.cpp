@@ -32,6 +32,7 @@ const StringResource kStrings[] = {
     {IDS_SUCCESS, "Success."},
     {IDS_SUCCESS_ROWS_RETURNED, "Success. Rows returned: %1."},
     {IDS_SUCCESS_ROWS_AFFECTED, "Success. Rows affected: %1."},
+    {IDS_STATEMENT_STOPPED, "Stopped."},
     {IDS_TOTAL_ROWS, "Total Rows: %d"},
     {IDS_CURRENT_ROW, "Current Row: %d"},
     {IDS_LOG_COMMIT, "Commit changes."},

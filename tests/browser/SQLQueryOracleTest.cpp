@@ -15,7 +15,7 @@ class SQLQueryOracleTest : public SQLQueryTest {
         ASSERT_NE(OpenWindow(), nullptr);
     }
     void TearDown() override {
-        if (Document() != nullptr) Document()->OnDisconnect();
+        DisconnectTool();
         SQLQueryTest::TearDown();
     }
     // The definition "Shop" of the service ORCL with scott's login, stored and read back as the pane would.
@@ -46,7 +46,7 @@ TEST_F(SQLQueryOracleTest, TypedSqlAndADroppedSearchActionsSelectRunOnTheOracleD
         {"INSERT INTO parts VALUES (9, 'nut')", "Success. Rows affected: 1."},
     });
     ASSERT_TRUE(Document()->IsConnected()) << LogText().toStdString();
-    Document()->OnCommit();
+    RunWork(&CSQLQueryDocument::OnCommit);
 
     Execute("SELECT label, id FROM parts ORDER BY id");
     EXPECT_EQ(Row(0), (QStringList{"bolt", "7"})) << LogText().toStdString();

@@ -257,7 +257,7 @@ class SQLQueryDropTest : public SQLQueryTest {
         ASSERT_NE(OpenWindow(), nullptr);
     }
     void TearDown() override {
-        if (Document() != nullptr) Document()->OnDisconnect();
+        DisconnectTool();
         SetDataSourceBrowser(nullptr);
         pane.reset();
         catalog.reset();
@@ -296,7 +296,7 @@ TEST_F(SQLQueryDropTest, ColumnsOfTheDataSourceInUseKeepItsWorkAndOthersSwitch) 
     EXPECT_TRUE(Document()->IsConnected()) << "the same data source keeps its connection";
     Execute("SELECT name FROM people");
     EXPECT_EQ(Row(0), QStringList{"Pending"}) << "and the work not yet committed";
-    Document()->OnRollback();
+    RunWork(&CSQLQueryDocument::OnRollback);
 
     const CDSPref other = OdbcDescriptorOf(SQLiteDatabase());
     DropColumns(other);
@@ -373,12 +373,13 @@ TEST_F(SQLQueryDropTest, ReloadingTheDataSourceInThePaneLeavesTheToolsWorkPendin
     Document()->SetDataSource(OdbcDescriptorOf(postgres));
     Execute("UPDATE tool_pending SET v = 2");
     QTreeWidgetItem* node = Node(*pane, "VessaPostgres");
-    ASSERT_EQ(pane->LoadNode(node, true), 1);
-    ASSERT_EQ(pane->LoadNode(node, true), 1);
+    node->setExpanded(true);
+    WaitForLoads(*pane);
+    ASSERT_EQ(pane->RecordOf(node)->Loaded, 1);
     EXPECT_EQ(CommittedValue(postgres, "SELECT v FROM tool_pending"), "1");
     Execute("SELECT v FROM tool_pending");
     EXPECT_EQ(Row(0), QStringList{"2"}) << "still pending in the tool";
-    Document()->OnCommit();
+    RunWork(&CSQLQueryDocument::OnCommit);
     EXPECT_EQ(CommittedValue(postgres, "SELECT v FROM tool_pending"), "2");
     StoreLogin("VessaPostgres", QString(), QString(), 1);
 }
@@ -392,7 +393,7 @@ class SQLQueryNewUserTest : public SQLQueryTest {
         user_.emplace(Folder());
     }
     void TearDown() override {
-        if (Document() != nullptr) Document()->OnDisconnect();
+        DisconnectTool();
         SetDataSourceBrowser(nullptr);
         pane_.reset();
         SQLQueryTest::TearDown();
@@ -430,7 +431,7 @@ void SQLQueryNewUserTest::QueriesTheSampleWithoutLogin() {
     ModalAnswer<CDataSourceLoginDlg> login([](CDataSourceLoginDlg& dialog) { dialog.reject(); });
     Text()->setPlainText("SELECT * FROM customers");
     ASSERT_TRUE(RunCommand(frame_, ID_SQL_EXECUTE));
-    ASSERT_TRUE(WaitForStatement());
+    ASSERT_TRUE(WaitForWork());
     EXPECT_EQ(login.shown, 0) << "the sample asks for no login";
     ASSERT_TRUE(Document()->IsConnected());
     EXPECT_EQ(Grid()->headerItem()->text(1), "name");
