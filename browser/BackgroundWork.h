@@ -21,9 +21,10 @@ class CStopFlag {
 };
 
 // One piece of work off the UI thread. Start runs it on a thread of its own; once it has returned, the
-// ended step runs on the UI thread as a queued event (and may destroy this object). Stop holds before the work starts and asks it
-// to end while it runs. The thread is never joined: Abandon (and the destructor) stops the work and lets
-// the thread end on its own without the ended step, so the work holds what it uses by shared ownership.
+// ended step runs on the UI thread as a queued event (and may destroy this object). Stop holds before the
+// work starts and asks it to end while it runs. The thread is never joined: Abandon (and the destructor)
+// stops the work and lets the thread end on its own without the ended step, so the work holds what it uses by
+// shared ownership.
 class CBackgroundWork {
   public:
     using Work = std::function<void(CStopFlag& stop)>;

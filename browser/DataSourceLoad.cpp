@@ -30,8 +30,9 @@ void CDataSourceLoad::Stop(Released released) {
 void CDataSourceLoad::OnTablesListed() {
     if (!outcome_->connected) return OnColumnsLoaded();
     if (outcome_->tables && !stopped_) {
-        outcome_->tables = choice_ == Choice::kNarrow ? access_->NarrowTables(name_, std::move(outcome_->tables))
-                                                      : access_->ChooseFrom(std::move(outcome_->tables));
+        outcome_->tables = choice_ == Choice::kNarrow
+                               ? access_->NarrowTables(name_, std::move(outcome_->tables))
+                               : access_->ChooseFrom(std::move(outcome_->tables));
     }
     const bool allColumns = choice_ == Choice::kChoose;
     const bool load = !stopped_;

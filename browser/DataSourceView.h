@@ -7,6 +7,7 @@
 #include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/WorkspaceTreeServices.h"
 
+#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -67,6 +68,9 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     bool ChooseDataSource(QWidget* parent, CDSPref& descriptor) override;
     QString GetDataSourceDescription(const QString& name) override;
     void GetSelectedNames(QStringList& names) override;
+    bool GetSelectedDataSource(CDSPref& descriptor) override;
+    // The record of the focused item's data source, else the current one; null when there is none.
+    const CDSInfo* SelectedDataSource() const;
 
     // Loads the data source the descriptor names (kind and host) with the descriptor's login, keeping the
     // program running until the load has ended: 1 when its tables are shown, 0 when not. A data source whose
@@ -151,11 +155,15 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     // settings) take the login. False when cancelled.
     bool RunLogin(CDSInfo& record, const QString& title, CDataSourceInfo& access);
     void ShowTables(CDSInfo& record);
-    void ShowColumns(CTableInfo& table, QTreeWidgetItem* tableItem);
+    void ShowColumns(CTableInfo& table, QTreeWidgetItem* tableItem, const QSet<QString>& storedKeys);
     void SetImage(QTreeWidgetItem* item, int image);
     void DeleteChildren(QTreeWidgetItem* node);
+    // The key under which the data source of the node keeps its key columns, a subkey per table.
+    static QString PrimaryKeysPath(const QTreeWidgetItem* node);
     static QString PrimaryKeysPathOf(const QTreeWidgetItem* tableItem, const CColumnInfo& column);
-    void ReadPrimaryKeyFlag(CColumnInfo& column, const QString& keyPath);
+    // The columns stored as keys of the data source's tables, each by StoredKeyName.
+    static QSet<QString> ReadStoredPrimaryKeys(const QTreeWidgetItem* node);
+    static QString StoredKeyName(const QString& table, const QString& column);
     QTreeWidgetItem* DataSourceNodeAbove(QTreeWidgetItem* item) const;
     QTreeWidgetItem* FocusedItem() const { return currentItem(); }
     bool OneDataSourceNodeFocused() const;

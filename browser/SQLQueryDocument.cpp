@@ -120,7 +120,7 @@ CSQLQueryDocument::CSQLQueryDocument() {
 }
 
 CSQLQueryDocument::~CSQLQueryDocument() {
-    ReleaseConnection(endOnClose_);
+    ReleaseConnection(WorkEnd::kRollback);
 }
 
 void CSQLQueryDocument::RegisterCommands() {
@@ -178,8 +178,8 @@ void CSQLQueryDocument::StartWork(ResourceId status,
     SetStatusText(status);
     auto outcome = std::make_shared<WorkOutcome>();
     outcome->connected = connected_;
-    work_.Start([source = dataSource_, outcome, work = std::move(work)](
-                    CStopFlag& stop) { work(*source, stop, *outcome); },
+    work_.Start([source = dataSource_, outcome,
+                 work = std::move(work)](CStopFlag& stop) { work(*source, stop, *outcome); },
                 [outcome, ended = std::move(ended)] { ended(*outcome); });
 }
 
@@ -250,10 +250,13 @@ CSQLQueryDocument::WorkEnd CSQLQueryDocument::AskHowToEndWork() {
     }
 }
 
+// The connection goes with its answer; the document keeps an unconnected data source in case it stays.
 bool CSQLQueryDocument::SaveModified() {
+    if (!connected_ || !uncommittedWork_) return true;
     const WorkEnd end = AskHowToEndWork();
     if (end == WorkEnd::kKeep) return false;
-    endOnClose_ = end;
+    ReleaseConnection(end);
+    CreateDataSource(descriptor_);
     return true;
 }
 

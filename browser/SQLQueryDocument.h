@@ -97,8 +97,8 @@ class CSQLQueryDocument : public Document {
     TextEncoding StatementEncoding() const { return statementEncoding_; }
     const QString& ActionName() const { return actionName_; }
 
-    // Closing and leaving the program ask about uncommitted work; the answer is carried out with the
-    // connection, once the document has gone.
+    // Closing and leaving the program ask about uncommitted work; the answer is carried out on a worker
+    // that takes the connection along.
     bool SaveModified() override;
 
   private:
@@ -148,8 +148,6 @@ class CSQLQueryDocument : public Document {
     // The last statement returned a result set.
     bool returnedRows_ = false;
     int32_t affectedRows_ = -1;
-    // How closing ends the open transaction.
-    WorkEnd endOnClose_ = WorkEnd::kRollback;
     QString statementText_;
     TextEncoding statementEncoding_ = TextEncoding::Utf8;
     CDSPref descriptor_;

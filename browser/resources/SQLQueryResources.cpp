@@ -119,7 +119,7 @@ const MenuEntry kMenu[] = {
     {1, ID_SQL_ROLLBACK, "&Rollback"},
     {1, 0, nullptr},
     {1, ID_SQL_EXECUTE, "&Execute\tCtrl+E"},
-    {1, ID_SQL_STOP, "&Stop"},
+    {1, ID_SQL_STOP, "&Stop\tEsc"},
 
     {0, 0, "&DataSource"},
     {1, 0, "&New"},
@@ -175,7 +175,7 @@ const AcceleratorEntry kAccelerators[] = {
     {ID_EDIT_UNDO, "Ctrl+Z"},  {ID_EDIT_CUT, "Ctrl+X"},   {ID_EDIT_COPY, "Ctrl+C"},
     {ID_EDIT_PASTE, "Ctrl+V"}, {ID_EDIT_CLEAR, "Del"},    {ID_EDIT_FIND, "Ctrl+F"},
     {ID_EDIT_REPLACE, "Ctrl+H"}, {ID_VIEW_PROPERTIES, "Alt+Return"}, {ID_SQL_EXECUTE, "Ctrl+E"},
-    {ID_SQL_QUERY, "Ctrl+Q"},  {ID_HELP_HOME_PAGE, "F1"},
+    {ID_SQL_STOP, "Esc"},      {ID_SQL_QUERY, "Ctrl+Q"},  {ID_HELP_HOME_PAGE, "F1"},
 };
 
 // Set Data Source, then the five connection commands and Stop; the slots between hold the label and Max
@@ -188,7 +188,7 @@ const IconResource kIcons[] = {
     {ID_DATASOURCE_SET, "network-server"},   {ID_SQL_CONNECT, "network-transmit-receive"},
     {ID_SQL_DISCONNECT, "network-offline"},  {ID_SQL_COMMIT, "emblem-ok"},
     {ID_SQL_ROLLBACK, "edit-undo"},          {ID_SQL_EXECUTE, "media-playback-start"},
-    {ID_SQL_STOP, "media-playback-stop"},
+    {ID_SQL_STOP, "process-stop"},
 };
 
 const DialogResource kDialogs[] = {

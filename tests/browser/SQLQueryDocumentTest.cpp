@@ -142,12 +142,14 @@ TEST_F(SQLQuerySqliteTest, TwoWindowsRunningAtOnceEachGetTheirOwnRows) {
     ASSERT_NE(other, nullptr);
     ASSERT_NE(other->GetFrame(), nullptr);
     other->SetDataSource(catalog->Descriptor());
-    CSQLQueryDocument* first = Document() == other ? dynamic_cast<CSQLQueryDocument*>(
-                                                         application_->SqlQueryTemplate()->Documents().last())
-                                                   : Document();
+    CSQLQueryDocument* first =
+        Document() == other
+            ? dynamic_cast<CSQLQueryDocument*>(application_->SqlQueryTemplate()->Documents().last())
+            : Document();
     ASSERT_NE(first, other);
-    const char* counting = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-                           "SELECT i * %1 FROM n";
+    const char* counting =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+        "SELECT i * %1 FROM n";
     for (auto [document, factor] : {std::pair{first, 1}, std::pair{other, 2}}) {
         document->GetFrame()->ToolBar()->MaxMatchesBox()->setCurrentText("100");
         document->GetFrame()->TextView()->Edit()->setPlainText(QString(counting).arg(factor));
@@ -199,8 +201,9 @@ TEST_F(SQLQuerySqliteTest, PendingErrorsAreShownByTheNextExecuteWhichRunsNothing
     const int beeps = MessageBeepCount();
     Execute("DELETE FROM people");
     EXPECT_EQ(MessageBeepCount(), beeps + 1);
-    EXPECT_TRUE(LogText().endsWith("\n[Query]\n DELETE FROM people\n-4 Unable to connect to the specified data "
-                                   "source.   \n"))
+    EXPECT_TRUE(
+        LogText().endsWith("\n[Query]\n DELETE FROM people\n-4 Unable to connect to the specified data "
+                           "source.   \n"))
         << LogText().toStdString();
     EXPECT_EQ(Sheet()->currentWidget(), Sheet()->LogsPage());
     RunWork(&CSQLQueryDocument::OnCommit);
@@ -234,7 +237,8 @@ class SQLQueryPostgresTest : public SQLQueryTest {
         for (const char* statement :
              {"DROP TABLE IF EXISTS tool_lines", "DROP TABLE IF EXISTS tool_orders",
               "CREATE TABLE tool_orders (id INTEGER PRIMARY KEY)",
-              "CREATE TABLE tool_lines (id INTEGER, amount INTEGER, order_id INTEGER REFERENCES tool_orders(id) "
+              "CREATE TABLE tool_lines (id INTEGER, amount INTEGER, order_id INTEGER REFERENCES "
+              "tool_orders(id) "
               "DEFERRABLE INITIALLY DEFERRED)",
               "INSERT INTO tool_orders VALUES (1)", "INSERT INTO tool_lines VALUES (1, 10, 1)",
               "INSERT INTO tool_lines VALUES (2, 20, 1)", "INSERT INTO tool_lines VALUES (3, 30, 1)"})

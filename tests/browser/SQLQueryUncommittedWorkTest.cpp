@@ -23,12 +23,9 @@ class SQLQueryUncommittedWorkTest : public SQLQueryTest {
         catalog.reset();
         SQLQueryTest::TearDown();
     }
-    // A connection the window let go of ends its transaction on a worker: taking the database's write lock
-    // waits until it has.
-    void WaitForReleasedConnection() {
-        catalog->Run("BEGIN IMMEDIATE");
-        catalog->Run("COMMIT");
-    }
+    // A connection the window let go of ends its transaction on a worker: a write, which takes the
+    // database's write lock, waits until it has.
+    void WaitForReleasedConnection() { catalog->Run("UPDATE people SET id = id WHERE id < 0"); }
     // The name as committed, read on a connection of its own.
     std::string CommittedName() {
         FetchTarget target(*catalog->source);
@@ -96,19 +93,24 @@ TEST_F(SQLQueryUncommittedWorkTest, NothingIsAskedWithoutUncommittedWork) {
 // A long statement runs off the UI thread: the program keeps handling events, Stop ends the statement and the
 // log says it was stopped (not the driver's report of the interruption), and the connection goes on.
 TEST_F(SQLQueryUncommittedWorkTest, ALongStatementRunsAsideAndStopEndsIt) {
+    Execute("SELECT name FROM people");
+    ASSERT_EQ(Window()->PaneText(1), "Total Rows: 1");
     Text()->setPlainText(
         "WITH RECURSIVE counter(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM counter) "
         "SELECT COUNT(*) FROM counter");
     Document()->OnExecute();
     ASSERT_TRUE(Document()->IsRunning());
     EXPECT_EQ(Window()->PaneText(0), "Executing...");
+    EXPECT_EQ(Grid()->RowCount(), 0) << "the rows of the statement before are gone";
+    EXPECT_EQ(Window()->PaneText(1), "");
     EXPECT_TRUE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_STOP).Enabled());
     EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_EXECUTE).Enabled());
     EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_COMMIT).Enabled());
 
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
-    EXPECT_TRUE(ProcessEventsUntil([&] { return timerRan; })) << "the UI thread runs while the statement does";
+    EXPECT_TRUE(ProcessEventsUntil([&] { return timerRan; }))
+        << "the UI thread runs while the statement does";
     EXPECT_TRUE(Document()->IsRunning());
 
     ASSERT_TRUE(RunCommand(Window(), SQLQueryIds::ID_SQL_STOP));

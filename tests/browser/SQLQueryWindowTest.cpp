@@ -69,6 +69,7 @@ TEST_F(SQLQueryTest, WhileActiveTheWindowBringsItsSqlMenuAndCtrlE) {
     EXPECT_TRUE(menuTitles().contains("&SQL")) << menuTitles().join(' ').toStdString();
     EXPECT_FALSE(menuTitles().contains("&Attributes"));
     EXPECT_EQ(frame_->Commands().Action(ID_SQL_EXECUTE)->shortcut(), ctrlE);
+    EXPECT_EQ(frame_->Commands().Action(ID_SQL_STOP)->shortcut(), QKeySequence(Qt::Key_Escape));
     EXPECT_TRUE(frame_->Commands().Action(AppIds::ID_ERROR_HTML)->shortcut().isEmpty());
 
     window->close();
@@ -274,6 +275,19 @@ class SQLQueryDropTest : public SQLQueryTest {
     std::unique_ptr<SqliteCatalog> catalog;
     std::unique_ptr<CDataSourceView> pane;
 };
+
+// Ctrl+Q with a data source selected in the pane (loaded or not) opens the window on it.
+TEST_F(SQLQueryDropTest, ANewWindowStartsOnTheDataSourceSelectedInThePane) {
+    Window()->close();
+    FlushDeletes();
+    pane->setCurrentItem(Node(*pane, catalog->dsn));
+    ASSERT_NE(OpenWindow(), nullptr);
+    EXPECT_EQ(Document()->GetDescriptor().Name, catalog->dsn);
+    EXPECT_EQ(Window()->ToolBar()->DataSourceLabel(), catalog->dsn);
+    EXPECT_FALSE(Window()->ToolBar()->IsLabelItalic());
+    Execute("SELECT name FROM people");
+    EXPECT_EQ(Row(0), QStringList{"Ann"});
+}
 
 TEST_F(SQLQueryDropTest, ColumnsOfTheDataSourceInUseKeepItsWorkAndOthersSwitch) {
     QTreeWidgetItem* node = Node(*pane, catalog->dsn);
