@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -70,9 +71,16 @@ CDataSourceDlg::CDataSourceDlg(CDataSourceView* view, QWidget* parent)
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { MakeOkDefault(true); });
-    // A double click acts as OK, once the click's own handling is over.
-    connect(list_, &QListWidget::itemDoubleClicked, this,
-            [this] { QMetaObject::invokeMethod(ok_, &QPushButton::click, Qt::QueuedConnection); });
+    // The list's own mouse handling keeps it from reporting double clicks: the dialog watches for them.
+    list_->viewport()->installEventFilter(this);
+}
+
+// A double click on an item acts as OK, once the click's own handling is over.
+bool CDataSourceDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        list_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()) != nullptr)
+        QMetaObject::invokeMethod(ok_, &QPushButton::click, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
 }
 
 void CDataSourceDlg::showEvent(QShowEvent* event) {
@@ -89,8 +97,8 @@ void CDataSourceDlg::OnInitDialog() {
     }
     QString preselected;
     if (descriptor_.IsUnset()) {
-        if (const CDSInfo* current = view_ != nullptr ? view_->CurrentDataSource() : nullptr)
-            preselected = current->Name;
+        if (const CDSInfo* selected = view_ != nullptr ? view_->SelectedDataSource() : nullptr)
+            preselected = selected->Name;
     } else {
         preselected = descriptor_.Name.isEmpty() ? descriptor_.HostName : descriptor_.Name;
     }

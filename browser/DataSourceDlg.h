@@ -26,6 +26,7 @@ class CDataSourceDlg : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void MakeOkDefault(bool ok);

@@ -3,60 +3,58 @@
 CDataSourceLoad::CDataSourceLoad(std::unique_ptr<CDataSourceInfo> access, bool opened, const QString& name,
                                  Choice choice, Ended ended)
     : access_(std::move(access)), name_(name), choice_(choice), ended_(std::move(ended)) {
-    outcome_.connected = opened;
-    RunOnWorker(
-        [this] {
-            if (!outcome_.connected) outcome_.connected = access_->Open() == 0;
-            if (!outcome_.connected || IsStopped()) return;
-            outcome_.tables = std::make_unique<TableList>(access_->ListAllTables());
+    outcome_->connected = opened;
+    work_.Start(
+        [access = access_, outcome = outcome_](CStopFlag& stop) {
+            if (!outcome->connected) stop.Run([&] { outcome->connected = access->Open() == 0; });
+            if (!outcome->connected) return;
+            stop.Run([&] { outcome->tables = std::make_unique<TableList>(access->ListAllTables()); },
+                     [access] { access->Stop(); });
         },
-        &CDataSourceLoad::OnTablesListed);
+        [this] { OnTablesListed(); });
 }
 
 CDataSourceLoad::~CDataSourceLoad() {
-    Stop();
-    if (worker_.joinable()) worker_.join();
-    if (outcome_.connected && !closed_) access_->Close();
+    work_.Abandon([access = access_, outcome = outcome_] {
+        if (outcome->connected && !outcome->closed) access->Close();
+    });
 }
 
-void CDataSourceLoad::RunOnWorker(std::function<void()> work, void (CDataSourceLoad::*step)()) {
-    worker_ = std::thread([this, work = std::move(work), step] {
-        work();
-        QMetaObject::invokeMethod(
-            &receiver_,
-            [this, step] {
-                worker_.join();
-                (this->*step)();
-            },
-            Qt::QueuedConnection);
-    });
+void CDataSourceLoad::Stop(Released released) {
+    stopped_ = true;
+    released_ = std::move(released);
+    work_.Stop();
 }
 
 // The choice may run the Select Tables dialog, so it stays on the UI thread.
 void CDataSourceLoad::OnTablesListed() {
-    if (!outcome_.connected) {
-        ended_(*this);
-        return;
+    if (!outcome_->connected) return OnColumnsLoaded();
+    if (outcome_->tables && !stopped_) {
+        outcome_->tables = choice_ == Choice::kNarrow
+                               ? access_->NarrowTables(name_, std::move(outcome_->tables))
+                               : access_->ChooseFrom(std::move(outcome_->tables));
     }
-    if (outcome_.tables && !IsStopped()) {
-        outcome_.tables = choice_ == Choice::kNarrow
-                              ? access_->NarrowTables(name_, std::move(outcome_.tables))
-                              : access_->ChooseFrom(std::move(outcome_.tables));
-    }
-    RunOnWorker(
-        [this] {
-            if (outcome_.tables && !IsStopped()) {
-                const int16_t loaded = access_->LoadColumnsOfTables(outcome_.tables.get());
-                // A load to show keeps the columns it could read; an explicit choice wants them all.
-                outcome_.status = choice_ == Choice::kChoose ? loaded : 0;
+    const bool allColumns = choice_ == Choice::kChoose;
+    const bool load = !stopped_;
+    work_.Start(
+        [access = access_, outcome = outcome_, allColumns, load](CStopFlag& stop) {
+            if (load && outcome->tables) {
+                stop.Run(
+                    [&] {
+                        const int16_t loaded = access->LoadColumnsOfTables(outcome->tables.get());
+                        // A load to show keeps the columns it could read; an explicit choice wants them all.
+                        outcome->status = allColumns ? loaded : 0;
+                    },
+                    [access] { access->Stop(); });
             }
-            access_->Close();
-            closed_ = true;
+            access->Close();
+            outcome->closed = true;
         },
-        &CDataSourceLoad::OnColumnsLoaded);
+        [this] { OnColumnsLoaded(); });
 }
 
 void CDataSourceLoad::OnColumnsLoaded() {
-    if (IsStopped()) outcome_.status = -1;
-    ended_(*this);
+    if (!stopped_) return ended_(*this);
+    outcome_->status = -1;
+    if (released_) released_();
 }

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "browser/BackgroundWork.h"
 #include "browser/DataSourceInfo.h"
 
-#include <QObject>
 #include <functional>
 #include <memory>
-#include <thread>
 
 // The catalog load of one data source of the pane, off the UI thread: connecting (unless the login dialog
 // did) and listing the tables run on a worker, the choice of tables on the UI thread, then the columns and
-// closing on a worker again. Its end reaches the pane on the UI thread, after a Stop too, so that the pane
-// can let go of it.
+// closing on a worker again. Its end reaches the pane on the UI thread, unless it was stopped. Destroying
+// the load never waits: a worker still running closes the connection on its own.
 class CDataSourceLoad {
   public:
     enum class Choice {
@@ -20,39 +19,40 @@ class CDataSourceLoad {
     };
     struct Outcome {
         bool connected = false;
+        bool closed = false;
         // 0 with the tables; -1 when the choice was cancelled, the load failed or was stopped.
         int16_t status = -1;
         std::unique_ptr<TableList> tables;
     };
-    // Called on the UI thread once the load has ended; it must not destroy the load before it returns.
+    // Called on the UI thread once the load has ended; the load may be destroyed in it.
     using Ended = std::function<void(CDataSourceLoad& load)>;
+    // Called on the UI thread once a stopped load's worker has let go of the connection.
+    using Released = std::function<void()>;
 
     // Starts at once.
     CDataSourceLoad(std::unique_ptr<CDataSourceInfo> access, bool opened, const QString& name, Choice choice,
                     Ended ended);
-    // Stops the load and waits for the worker.
     ~CDataSourceLoad();
     CDataSourceLoad(const CDataSourceLoad&) = delete;
     CDataSourceLoad& operator=(const CDataSourceLoad&) = delete;
 
-    void Stop() { access_->Stop(); }
-    bool IsStopped() const { return access_->IsStopped(); }
+    // Holds before the next step and ends the one under way as soon as the data source lets it; released
+    // runs instead of the ended step once the connection is closed.
+    void Stop(Released released);
+    bool IsStopped() const { return stopped_; }
     Choice GetChoice() const { return choice_; }
-    Outcome& Result() { return outcome_; }
+    Outcome& Result() { return *outcome_; }
 
   private:
-    // Runs work on a new worker; then step on the UI thread.
-    void RunOnWorker(std::function<void()> work, void (CDataSourceLoad::*step)());
     void OnTablesListed();
     void OnColumnsLoaded();
 
-    std::unique_ptr<CDataSourceInfo> access_;
+    std::shared_ptr<CDataSourceInfo> access_;
     QString name_;
     Choice choice_;
     Ended ended_;
-    Outcome outcome_;
-    bool closed_ = false;
-    std::thread worker_;
-    // Receives the steps posted by the worker; they are dropped with it.
-    QObject receiver_;
+    Released released_;
+    bool stopped_ = false;
+    std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
+    CBackgroundWork work_;
 };

@@ -216,22 +216,24 @@ void CDataSourceView::OnItemExpanded(QTreeWidgetItem* item) {
         StartLoad(*record, true, true, CDataSourceLoad::Choice::kNarrow, false);
 }
 
-int CDataSourceView::LoadNode(QTreeWidgetItem* node, bool retry) {
-    CDSInfo* record = RecordOf(node);
-    if (record == nullptr) return 0;
-    StartLoad(*record, retry, true, CDataSourceLoad::Choice::kNarrow, false);
-    WaitForLoad(*record);
-    return record->GetTables() != nullptr ? 1 : 0;
-}
-
 bool CDataSourceView::IsLoading(const CDSInfo& record) const {
-    return std::any_of(loads_.begin(), loads_.end(),
-                       [&](const auto& each) { return each.record == &record; });
+    return std::any_of(loads_.begin(), loads_.end(), [&](const auto& each) {
+        return each.record == &record || (each.connectionOf == &record && each.next);
+    });
 }
 
 bool CDataSourceView::StartLoad(CDSInfo& record, bool retry, bool askLogin, CDataSourceLoad::Choice choice,
                                 bool expand) {
     if (IsLoading(record)) return false;
+    // A stopped load still holds the data source's connection: the new one follows it.
+    auto held = std::find_if(loads_.begin(), loads_.end(),
+                             [&](const auto& each) { return each.connectionOf == &record; });
+    if (held != loads_.end()) {
+        held->next = [this, &record, retry, askLogin, choice, expand] {
+            StartLoad(record, retry, askLogin, choice, expand);
+        };
+        return true;
+    }
     const QString name = DisplayName(record);
     const bool narrow = choice == CDataSourceLoad::Choice::kNarrow;
     if ((!retry && record.LoadFailed != 0) || name.isEmpty()) {
@@ -254,32 +256,45 @@ bool CDataSourceView::StartLoad(CDSInfo& record, bool retry, bool askLogin, CDat
     }
     ShowPaneStatus(loading);
     loads_.push_back({&record,
+                      &record,
                       std::make_unique<CDataSourceLoad>(std::move(access), login, name, choice,
                                                         [this](CDataSourceLoad& load) { OnLoadEnded(load); }),
-                      expand});
+                      expand,
+                      {}});
     return true;
 }
 
 void CDataSourceView::StopLoad(CDSInfo& record) {
+    for (RunningLoad& each : loads_)
+        if (each.connectionOf == &record) each.next = nullptr;
     auto running =
         std::find_if(loads_.begin(), loads_.end(), [&](const auto& each) { return each.record == &record; });
     if (running == loads_.end()) return;
     running->record = nullptr;
-    running->load->Stop();
+    CDataSourceLoad* load = running->load.get();
+    load->Stop([this, load] { ForgetLoad(*load); });
     ShowPaneStatus(LoadResourceString(IDS_READY));
-    if (running->load->GetChoice() == CDataSourceLoad::Choice::kNarrow) ShowLoadFailed(record);
+    if (load->GetChoice() == CDataSourceLoad::Choice::kNarrow) ShowLoadFailed(record);
 }
 
-// The load goes once this step (and any message box it shows) has returned.
+// Once the step that reports the end (and any message box it shows) has returned, the load goes and a
+// load that waited for its connection starts.
+void CDataSourceView::ForgetLoad(CDataSourceLoad& load) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, &load] {
+            auto ended = std::find_if(loads_.begin(), loads_.end(),
+                                      [&](const auto& each) { return each.load.get() == &load; });
+            if (ended == loads_.end()) return;
+            const std::function<void()> next = std::move(ended->next);
+            loads_.erase(ended);
+            if (next) next();
+        },
+        Qt::QueuedConnection);
+}
+
 void CDataSourceView::OnLoadEnded(CDataSourceLoad& load) {
-    const auto forgetLoad = qScopeGuard([this, &load] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, &load] {
-                std::erase_if(loads_, [&](const auto& each) { return each.load.get() == &load; });
-            },
-            Qt::QueuedConnection);
-    });
+    const auto forgetLoad = qScopeGuard([this, &load] { ForgetLoad(load); });
     auto running = std::find_if(loads_.begin(), loads_.end(),
                                 [&](const auto& each) { return each.load.get() == &load; });
     if (running == loads_.end() || running->record == nullptr) return;
@@ -349,22 +364,35 @@ bool CDataSourceView::RunLogin(CDSInfo& record, const QString& title, CDataSourc
     return true;
 }
 
+// The tables go in sorted by label in one pass (ties keep list order); the stored keys are read once.
 void CDataSourceView::ShowTables(CDSInfo& record) {
     auto* node = static_cast<QTreeWidgetItem*>(record.TreeItem);
     if (!record.UID.isEmpty()) node->setText(0, QStringLiteral("%1 (%2)").arg(record.Name, record.UID));
     DeleteChildren(node);
     if (record.GetTables() == nullptr) return;
-    for (const auto& table : *record.GetTables()) {
-        QTreeWidgetItem* item = InsertInLabelOrder(node, table->GetName(), kTableImage);
-        SetItemObject(item, table.get());
+    std::vector<CTableInfo*> tables;
+    for (const auto& table : *record.GetTables()) tables.push_back(table.get());
+    std::stable_sort(tables.begin(), tables.end(), [](const CTableInfo* a, const CTableInfo* b) {
+        return a->GetName().compare(b->GetName(), Qt::CaseInsensitive) < 0;
+    });
+    const QSet<QString> storedKeys = ReadStoredPrimaryKeys(node);
+    QList<QTreeWidgetItem*> items;
+    for (CTableInfo* table : tables) {
+        auto* item = new QTreeWidgetItem(QStringList(table->GetName()));
+        SetImage(item, kTableImage);
+        SetItemObject(item, table);
         table->SetTreeItem(item);
-        ShowColumns(*table, item);
+        ShowColumns(*table, item, storedKeys);
+        items.append(item);
     }
+    node->addChildren(items);
 }
 
-void CDataSourceView::ShowColumns(CTableInfo& table, QTreeWidgetItem* tableItem) {
+void CDataSourceView::ShowColumns(CTableInfo& table, QTreeWidgetItem* tableItem,
+                                  const QSet<QString>& storedKeys) {
     for (const auto& column : table.Columns()) {
-        ReadPrimaryKeyFlag(*column, PrimaryKeysPathOf(tableItem, *column));
+        if (storedKeys.contains(StoredKeyName(column->GetQualifiedName(), column->GetName())))
+            column->SetPrimaryKey(true);
         auto* item = new QTreeWidgetItem(tableItem, QStringList(column->GetName()));
         SetImage(item, column->IsPrimaryKey() ? kKeyColumnImage : kColumnImage);
         SetItemObject(item, column.get());
@@ -374,22 +402,42 @@ void CDataSourceView::ShowColumns(CTableInfo& table, QTreeWidgetItem* tableItem)
 
 // ---- stored primary keys ----
 
-QString CDataSourceView::PrimaryKeysPathOf(const QTreeWidgetItem* tableItem, const CColumnInfo& column) {
-    const QTreeWidgetItem* node = tableItem->parent();
+QString CDataSourceView::PrimaryKeysPath(const QTreeWidgetItem* node) {
     return LoadResourceString(IDS_REG_DATA_SOURCES_KEY) + QLatin1Char('\\') + node->parent()->text(0) +
-           QLatin1Char('\\') + node->text(0) + QLatin1Char('\\') + LoadResourceString(IDS_REG_PRIMARY_KEYS) +
-           QLatin1Char('\\') + column.GetQualifiedName();
+           QLatin1Char('\\') + node->text(0) + QLatin1Char('\\') + LoadResourceString(IDS_REG_PRIMARY_KEYS);
 }
 
-// A stored value only adds a key: the catalog's default key stays one.
-void CDataSourceView::ReadPrimaryKeyFlag(CColumnInfo& column, const QString& keyPath) {
-    HKEY key = nullptr;
-    if (RegistryOpenKey(HKEY_CURRENT_USER, keyPath, KEY_READ, &key) != ERROR_SUCCESS) return;
-    QByteArray data;
-    uint32_t type = 0;
-    if (RegistryQueryValue(key, column.GetName(), &type, &data) == ERROR_SUCCESS && data.size() <= 4)
-        column.SetPrimaryKey(true);
-    RegistryCloseKey(key);
+QString CDataSourceView::PrimaryKeysPathOf(const QTreeWidgetItem* tableItem, const CColumnInfo& column) {
+    return PrimaryKeysPath(tableItem->parent()) + QLatin1Char('\\') + column.GetQualifiedName();
+}
+
+QString CDataSourceView::StoredKeyName(const QString& table, const QString& column) {
+    return (table + QLatin1Char('\n') + column).toCaseFolded();
+}
+
+// Every column stored as a key under the data source's node, in one pass over its key: a value whose data
+// fit in 4 bytes, whatever its type and content. A stored value only adds a key: the catalog's default key
+// stays one.
+QSet<QString> CDataSourceView::ReadStoredPrimaryKeys(const QTreeWidgetItem* node) {
+    QSet<QString> keys;
+    HKEY tables = nullptr;
+    if (RegistryOpenKey(HKEY_CURRENT_USER, PrimaryKeysPath(node), KEY_READ, &tables) != ERROR_SUCCESS)
+        return keys;
+    QString table;
+    for (uint32_t t = 0; RegistryEnumKey(tables, t, &table) == ERROR_SUCCESS; ++t) {
+        HKEY columns = nullptr;
+        if (RegistryOpenKey(tables, table, KEY_READ, &columns) != ERROR_SUCCESS) continue;
+        QString column;
+        for (uint32_t c = 0; RegistryEnumValue(columns, c, &column) == ERROR_SUCCESS; ++c) {
+            QByteArray data;
+            uint32_t type = 0;
+            if (RegistryQueryValue(columns, column, &type, &data) == ERROR_SUCCESS && data.size() <= 4)
+                keys.insert(StoredKeyName(table, column));
+        }
+        RegistryCloseKey(columns);
+    }
+    RegistryCloseKey(tables);
+    return keys;
 }
 
 void CDataSourceView::StorePrimaryKeyFlag(CColumnInfo* column) {
@@ -516,6 +564,18 @@ void CDataSourceView::GetSelectedNames(QStringList& names) {
         if ((IsTableItem(item) || IsColumnItem(item)) && !item->text(0).isEmpty())
             names.append(item->text(0));
     }
+}
+
+const CDSInfo* CDataSourceView::SelectedDataSource() const {
+    if (const CDSInfo* focused = RecordOf(DataSourceNodeAbove(FocusedItem()))) return focused;
+    return current_;
+}
+
+bool CDataSourceView::GetSelectedDataSource(CDSPref& descriptor) {
+    const CDSInfo* selected = SelectedDataSource();
+    if (selected == nullptr) return false;
+    descriptor.CopyFrom(selected);
+    return true;
 }
 
 // The login is tried on the data source the record names, whatever the descriptor held before.

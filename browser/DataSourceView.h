@@ -7,6 +7,7 @@
 #include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/WorkspaceTreeServices.h"
 
+#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -67,6 +68,9 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     bool ChooseDataSource(QWidget* parent, CDSPref& descriptor) override;
     QString GetDataSourceDescription(const QString& name) override;
     void GetSelectedNames(QStringList& names) override;
+    bool GetSelectedDataSource(CDSPref& descriptor) override;
+    // The record of the focused item's data source, else the current one; null when there is none.
+    const CDSInfo* SelectedDataSource() const;
 
     // Loads the data source the descriptor names (kind and host) with the descriptor's login, keeping the
     // program running until the load has ended: 1 when its tables are shown, 0 when not. A data source whose
@@ -101,14 +105,10 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     // The normal image of an item.
     static int ImageOf(const QTreeWidgetItem* item);
 
-    // Loads the node's tables and shows them, keeping the program running until the load has ended: 1 when
-    // loaded; otherwise the node is collapsed. A failed data source is tried again only with retry.
-    int LoadNode(QTreeWidgetItem* node, bool retry);
-    // The data source's catalog is loading.
+    // The data source's catalog is loading, or a load waits for a stopped one to let go of the connection.
     bool IsLoading(const CDSInfo& record) const;
-    // Whether a load's worker, also a stopped one's, has yet to end.
-    bool HasLoadWorkers() const { return !loads_.empty(); }
-    // Stops the record's load; its node offers a new one.
+    // Stops the record's load; its node offers a new one, which starts once the stopped one has closed the
+    // connection.
     void StopLoad(CDSInfo& record);
 
     // ---- the DataSource commands ----
@@ -146,6 +146,7 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     // say so); false when none started.
     bool StartLoad(CDSInfo& record, bool retry, bool askLogin, CDataSourceLoad::Choice choice, bool expand);
     void OnLoadEnded(CDataSourceLoad& load);
+    void ForgetLoad(CDataSourceLoad& load);
     void ShowLoadFailed(CDSInfo& record);
     // Lets go of the record's tables; the node shows the placeholder alone.
     void ShowNoTables(CDSInfo& record);
@@ -154,11 +155,15 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     // settings) take the login. False when cancelled.
     bool RunLogin(CDSInfo& record, const QString& title, CDataSourceInfo& access);
     void ShowTables(CDSInfo& record);
-    void ShowColumns(CTableInfo& table, QTreeWidgetItem* tableItem);
+    void ShowColumns(CTableInfo& table, QTreeWidgetItem* tableItem, const QSet<QString>& storedKeys);
     void SetImage(QTreeWidgetItem* item, int image);
     void DeleteChildren(QTreeWidgetItem* node);
+    // The key under which the data source of the node keeps its key columns, a subkey per table.
+    static QString PrimaryKeysPath(const QTreeWidgetItem* node);
     static QString PrimaryKeysPathOf(const QTreeWidgetItem* tableItem, const CColumnInfo& column);
-    void ReadPrimaryKeyFlag(CColumnInfo& column, const QString& keyPath);
+    // The columns stored as keys of the data source's tables, each by StoredKeyName.
+    static QSet<QString> ReadStoredPrimaryKeys(const QTreeWidgetItem* node);
+    static QString StoredKeyName(const QString& table, const QString& column);
     QTreeWidgetItem* DataSourceNodeAbove(QTreeWidgetItem* item) const;
     QTreeWidgetItem* FocusedItem() const { return currentItem(); }
     bool OneDataSourceNodeFocused() const;
@@ -189,11 +194,15 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     std::unique_ptr<OwnedPropertyPage<CPropertyDataSourcePage1>> dataSourcePage1_;
     std::unique_ptr<OwnedPropertyPage<CPropertyDataSourcePage2>> dataSourcePage2_;
     std::unique_ptr<OwnedPropertyPage<CPropertyDataSourcePage3>> dataSourcePage3_;
-    // The loads running; a stopped one has no record and is kept until its worker ends.
+    // The loads running; a stopped one has no record and is kept until its worker has closed the connection.
     struct RunningLoad {
         CDSInfo* record;
+        // The record whose data source the load connects to.
+        CDSInfo* connectionOf;
         std::unique_ptr<CDataSourceLoad> load;
         bool expand;
+        // The load asked for while this stopped one still held the connection.
+        std::function<void()> next;
     };
     std::vector<RunningLoad> loads_;
 };

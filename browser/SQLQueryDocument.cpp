@@ -63,52 +63,64 @@ QString FieldText(const char* field, size_t size) {
     return DecodeModelText(field, qsizetype(strnlen(field, size)));
 }
 
-template <typename Call>
-void Locked(Call call) {
-    VariableStore& store = SQLQueryStore();
-    store.mutex.Lock();
-    call(store);
-    store.mutex.Unlock();
-}
-
-// The array variable "name2" of the tool's store, attached to the data source while this lives; the
-// variable is deleted before and after.
-class ResultArray {
+// A variable store of one statement, where its fetched rows pass through: each statement has its own, so
+// that no other statement (of this window or another) can take its rows away. No idle time-out.
+class StatementStore {
   public:
-    explicit ResultArray(TDataSource& source) : source_(source) {
-        Locked([](VariableStore& store) { store.DeleteVariable(kResultName, kResultUser); });
-        Locked(
-            [this](VariableStore& store) { store.GetOrCreateArray(&copy_, kResultName, kResultUser, 0, 0); });
-        source_.AttachArray(static_cast<Array*>(copy_.get()));
+    explicit StatementStore(TDataSource& source) : source_(source) {
+        store_.mutex.Lock();
+        store_.GetOrCreateArray(&array_, kResultName, kResultUser, 0, 0);
+        store_.mutex.Unlock();
+        source_.AttachArray(static_cast<Array*>(array_.get()));
     }
-    ~ResultArray() {
-        source_.AttachArray(nullptr);
-        copy_.reset();
-        Locked([](VariableStore& store) { store.DeleteVariable(kResultName, kResultUser); });
-    }
-    ResultArray(const ResultArray&) = delete;
-    ResultArray& operator=(const ResultArray&) = delete;
+    ~StatementStore() { source_.AttachArray(nullptr); }
+    StatementStore(const StatementStore&) = delete;
+    StatementStore& operator=(const StatementStore&) = delete;
 
   private:
     TDataSource& source_;
-    std::unique_ptr<Variable> copy_;
+    VariableHeapStore store_{-1};
+    std::unique_ptr<Variable> array_;
 };
+
+// Opens the tool's transaction on the data source at once; false when the connection failed.
+bool ConnectInTransaction(TDataSource& source) {
+    source.OpenTransactionState(kTransactionMode, kTransactionIsolation);
+    return source.ConnectWithRetries(0, 0) == 0;
+}
+
+void ReopenTransaction(TDataSource& source) {
+    source.OpenTransactionState(kTransactionMode, kTransactionIsolation);
+    source.BeginTransaction();
+}
+
+void ReadErrors(TDataSource& source, QStringList& lines) {
+    TErrorRecord record;
+    while (source.NextErrorRecord(record) == 0) lines.append(CSQLQueryDocument::FormatErrorLine(record));
+}
 
 }  // namespace
 
-VariableStore& SQLQueryStore() {
-    static VariableHeapStore store(-1);
-    return store;
-}
+// What work on the worker brings back to the UI thread.
+struct CSQLQueryDocument::WorkOutcome {
+    QStringList errors;
+    // The connection is open after the work.
+    bool connected = false;
+    // The work was stopped before its statement ended.
+    bool stopped = false;
+    QStringList columnNames;
+    std::vector<std::unique_ptr<CSQLResultRow>> rows;
+    bool returnedRows = false;
+    // Rows a statement without a result set changed; -1 when the data source cannot tell.
+    int32_t affectedRows = -1;
+};
 
 CSQLQueryDocument::CSQLQueryDocument() {
     RegisterCommands();
 }
 
 CSQLQueryDocument::~CSQLQueryDocument() {
-    StopAndWait();
-    OnDisconnect();
-    dataSource_.reset();
+    ReleaseConnection(WorkEnd::kRollback);
 }
 
 void CSQLQueryDocument::RegisterCommands() {
@@ -116,7 +128,7 @@ void CSQLQueryDocument::RegisterCommands() {
     OnUpdate(ID_SQL_CONNECT,
              [this](CommandUI& ui) { ui.Enable(!connected_ && !descriptor_.IsUnset() && !IsRunning()); });
     OnCommand(ID_SQL_DISCONNECT, [this] {
-        if (EndUncommittedWork()) OnDisconnect();
+        if (const WorkEnd end = AskHowToEndWork(); end != WorkEnd::kKeep) Disconnect(end);
     });
     OnCommand(ID_SQL_COMMIT, [this] { OnCommit(); });
     OnCommand(ID_SQL_ROLLBACK, [this] { OnRollback(); });
@@ -128,7 +140,7 @@ void CSQLQueryDocument::RegisterCommands() {
         ui.Enable(!descriptor_.IsUnset() && frame != nullptr && !frame->IsQueryTextEmpty() && !IsRunning());
     });
     OnCommand(ID_SQL_STOP, [this] { OnStop(); });
-    OnUpdate(ID_SQL_STOP, [this](CommandUI& ui) { ui.Enable(IsRunning()); });
+    OnUpdate(ID_SQL_STOP, [this](CommandUI& ui) { ui.Enable(IsRunning() && !work_.IsStopping()); });
     OnCommand(AppIds::ID_DATASOURCE_SET, [this] { OnSetDataSource(); });
     OnUpdate(AppIds::ID_DATASOURCE_SET, [this](CommandUI& ui) { ui.Enable(!IsRunning()); });
     OnCommand(FrameworkIds::ID_FILE_SAVE, [] {});
@@ -158,48 +170,94 @@ void CSQLQueryDocument::SetStatusText(ResourceId id) {
     if (CSQLQueryWindow* frame = GetFrame()) frame->SetPaneText(0, LoadResourceString(id));
 }
 
+// ---- work on the worker ----
+
+void CSQLQueryDocument::StartWork(ResourceId status,
+                                  std::function<void(TDataSource&, CStopFlag&, WorkOutcome&)> work,
+                                  std::function<void(WorkOutcome&)> ended) {
+    SetStatusText(status);
+    auto outcome = std::make_shared<WorkOutcome>();
+    outcome->connected = connected_;
+    work_.Start([source = dataSource_, outcome,
+                 work = std::move(work)](CStopFlag& stop) { work(*source, stop, *outcome); },
+                [outcome, ended = std::move(ended)] { ended(*outcome); });
+}
+
+bool CSQLQueryDocument::TakeConnectOutcome(WorkOutcome& outcome) {
+    pendingErrors_ += outcome.errors;
+    outcome.errors.clear();
+    connected_ = outcome.connected;
+    SetStatusText(connected_ ? IDS_CONNECTED : IDS_FAILED);
+    return connected_;
+}
+
+// Running work may be connecting still: then the connection is closed as well.
+void CSQLQueryDocument::ReleaseConnection(WorkEnd end) {
+    const bool inUse = connected_ || IsRunning();
+    connected_ = false;
+    uncommittedWork_ = false;
+    std::shared_ptr<TDataSource> source = std::move(dataSource_);
+    if (!source || !inUse) return work_.Abandon();
+    work_.Abandon([source = std::move(source), end] {
+        if (end == WorkEnd::kCommit) source->EndTransaction(true);
+        source->DisconnectCounted(1);
+    });
+}
+
 // ---- connection ----
 
 void CSQLQueryDocument::OnConnect() {
-    if (connected_ || !dataSource_) return;
-    SetStatusText(IDS_CONNECTING);
-    dataSource_->OpenTransactionState(kTransactionMode, kTransactionIsolation);
-    if (dataSource_->ConnectWithRetries(0, 0) != 0) {
-        CollectErrors();
-        SetStatusText(IDS_FAILED);
-        return;
-    }
-    connected_ = true;
-    SetStatusText(IDS_CONNECTED);
+    if (connected_ || !dataSource_ || IsRunning()) return;
+    StartWork(
+        IDS_CONNECTING,
+        [](TDataSource& source, CStopFlag& stop, WorkOutcome& outcome) {
+            stop.Run([&] { outcome.connected = ConnectInTransaction(source); });
+            ReadErrors(source, outcome.errors);
+        },
+        [this](WorkOutcome& outcome) { TakeConnectOutcome(outcome); });
 }
 
 void CSQLQueryDocument::OnDisconnect() {
-    StopAndWait();
-    if (!connected_ || !dataSource_) return;
-    SetStatusText(IDS_DISCONNECTING);
-    if (dataSource_->DisconnectCounted(1) != 0) {
-        CollectErrors();
-        SetStatusText(IDS_FAILED);
-        return;
-    }
-    connected_ = false;
-    uncommittedWork_ = false;
-    SetStatusText(IDS_DISCONNECTED);
+    Disconnect(WorkEnd::kRollback);
 }
 
-bool CSQLQueryDocument::EndUncommittedWork() {
-    StopAndWait();
-    if (!connected_ || !uncommittedWork_) return true;
+void CSQLQueryDocument::Disconnect(WorkEnd end) {
+    if (!connected_ || !dataSource_ || IsRunning()) return;
+    StartWork(
+        IDS_DISCONNECTING,
+        [end](TDataSource& source, CStopFlag&, WorkOutcome& outcome) {
+            if (end == WorkEnd::kCommit) source.EndTransaction(true);
+            outcome.connected = source.DisconnectCounted(1) != 0;
+            ReadErrors(source, outcome.errors);
+        },
+        [this](WorkOutcome& outcome) {
+            pendingErrors_ += outcome.errors;
+            connected_ = outcome.connected;
+            if (!connected_) uncommittedWork_ = false;
+            SetStatusText(connected_ ? IDS_FAILED : IDS_DISCONNECTED);
+        });
+}
+
+CSQLQueryDocument::WorkEnd CSQLQueryDocument::AskHowToEndWork() {
+    if (!connected_ || !uncommittedWork_) return WorkEnd::kRollback;
     switch (ShowMessageBox(IDS_ASK_END_WORK, MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDYES:
-            EndWork(true);
-            return true;
+            return WorkEnd::kCommit;
         case IDNO:
-            EndWork(false);
-            return true;
+            return WorkEnd::kRollback;
         default:
-            return false;
+            return WorkEnd::kKeep;
     }
+}
+
+// The connection goes with its answer; the document keeps an unconnected data source in case it stays.
+bool CSQLQueryDocument::SaveModified() {
+    if (!connected_ || !uncommittedWork_) return true;
+    const WorkEnd end = AskHowToEndWork();
+    if (end == WorkEnd::kKeep) return false;
+    ReleaseConnection(end);
+    CreateDataSource(descriptor_);
+    return true;
 }
 
 void CSQLQueryDocument::OnCommit() {
@@ -212,33 +270,44 @@ void CSQLQueryDocument::OnRollback() {
 
 void CSQLQueryDocument::EndWork(bool commit) {
     if (!connected_ || !dataSource_ || IsRunning()) return;
-    SetStatusText(commit ? IDS_COMMITTING : IDS_ROLLING_BACK);
-    const qsizetype errorsBefore = pendingErrors_.size();
-    dataSource_->EndTransaction(commit);
-    uncommittedWork_ = false;
-    CollectErrors();
-    SetStatusText(IDS_BLANK);
-    if (pendingErrors_.size() == errorsBefore) {
-        AddLogLine(LoadResourceString(commit ? IDS_LOG_COMMIT : IDS_LOG_ROLLBACK));
-        if (CSQLQueryWindow* frame = GetFrame()) frame->ShowLog(log_);
-    } else {
-        ShowPendingErrors();
-    }
-    dataSource_->OpenTransactionState(kTransactionMode, kTransactionIsolation);
-    dataSource_->BeginTransaction();
+    StartWork(
+        commit ? IDS_COMMITTING : IDS_ROLLING_BACK,
+        [commit](TDataSource& source, CStopFlag&, WorkOutcome& outcome) {
+            source.EndTransaction(commit);
+            ReadErrors(source, outcome.errors);
+            ReopenTransaction(source);
+        },
+        [this, commit](WorkOutcome& outcome) {
+            uncommittedWork_ = false;
+            SetStatusText(IDS_BLANK);
+            pendingErrors_ += outcome.errors;
+            if (!pendingErrors_.isEmpty()) return ShowPendingErrors();
+            AddLogLine(LoadResourceString(commit ? IDS_LOG_COMMIT : IDS_LOG_ROLLBACK));
+            if (CSQLQueryWindow* frame = GetFrame()) frame->ShowLog(log_);
+        });
 }
 
 void CSQLQueryDocument::OnSetDataSource() {
     IDataSourceBrowser* browser = GetDataSourceBrowser();
-    if (browser == nullptr) return;
+    if (browser == nullptr || IsRunning()) return;
     CDSPref chosen;
     chosen.Assign(descriptor_);
     if (browser->ChooseDataSource(GetFrame(), chosen)) SetDataSource(chosen);
 }
 
 bool CSQLQueryDocument::SetDataSource(const CDSPref& descriptor) {
-    if (!EndUncommittedWork()) return false;
-    OnDisconnect();
+    if (IsRunning()) {
+        // The connection belongs to the running work.
+        MessageBeep();
+        return false;
+    }
+    const WorkEnd end = AskHowToEndWork();
+    if (end == WorkEnd::kKeep) return false;
+    if (connected_) {
+        SetStatusText(IDS_DISCONNECTING);
+        ReleaseConnection(end);
+        SetStatusText(IDS_DISCONNECTED);
+    }
     AssignDataSource(descriptor);
     CreateDataSource(descriptor);
     return true;
@@ -252,9 +321,7 @@ void CSQLQueryDocument::AssignDataSource(const CDSPref& descriptor) {
 }
 
 void CSQLQueryDocument::CreateDataSource(const CDSPref& descriptor) {
-    dataSource_.reset();
-    connected_ = false;
-    uncommittedWork_ = false;
+    ReleaseConnection(WorkEnd::kRollback);
     if (descriptor.IsUnset()) return;
     TDSrcTypeManagerArray managers;
     BuildDSrcTypeManagers(managers);
@@ -268,13 +335,7 @@ void CSQLQueryDocument::CreateDataSource(const CDSPref& descriptor) {
 // ---- errors ----
 
 void CSQLQueryDocument::CollectErrors() {
-    ReadErrors(pendingErrors_);
-}
-
-void CSQLQueryDocument::ReadErrors(QStringList& lines) {
-    if (!dataSource_) return;
-    TErrorRecord record;
-    while (dataSource_->NextErrorRecord(record) == 0) lines.append(FormatErrorLine(record));
+    if (dataSource_ && !IsRunning()) ReadErrors(*dataSource_, pendingErrors_);
 }
 
 QString CSQLQueryDocument::FormatErrorLine(const TErrorRecord& record) {
@@ -318,77 +379,84 @@ void CSQLQueryDocument::ShowPendingErrors() {
 
 // ---- execution ----
 
+// The statement runs only when no error is pending; pending errors are shown in its place.
 void CSQLQueryDocument::OnExecute() {
-    if (IsRunning()) return;
-    if (!connected_) {
-        SetStatusText(IDS_CONNECTING);
-        OnConnect();
-        SetStatusText(IDS_BLANK);
-        if (!connected_) return;
+    if (IsRunning() || !dataSource_) return;
+    results_.RemoveAll();
+    columnNames_.clear();
+    returnedRows_ = false;
+    affectedRows_ = -1;
+    if (CSQLQueryWindow* frame = GetFrame()) {
+        frame->GetQueryText(statementText_);
+        // The rows of the statement before are not the rows of this one.
+        frame->ShowLog(log_);
     }
-    SetStatusText(IDS_EXECUTING);
-    RunStatement();
+    CText statement;
+    const bool run = pendingErrors_.isEmpty() && !statementText_.isEmpty() && StatementBytes(statement);
+    const CText maximumRows(MaximumRows().toLatin1().constData());
+    const bool connect = !connected_;
+    StartWork(
+        IDS_EXECUTING,
+        [connect, run, statement, maximumRows](TDataSource& source, CStopFlag& stop, WorkOutcome& outcome) {
+            if (connect) {
+                stop.Run([&] { outcome.connected = ConnectInTransaction(source); });
+                if (!outcome.connected) return ReadErrors(source, outcome.errors);
+            }
+            if (run) ExecuteStatement(source, stop, statement, maximumRows, outcome);
+        },
+        [this, connect](WorkOutcome& outcome) {
+            if (connect && !TakeConnectOutcome(outcome)) return;
+            FinishStatement(outcome);
+        });
 }
 
 void CSQLQueryDocument::OnStop() {
-    if (IsRunning()) dataSource_->CancelStatement();
+    work_.Stop();
 }
 
-void CSQLQueryDocument::RunStatement() {
-    results_.RemoveAll();
-    columnNames_.clear();
-    affectedRows_ = -1;
-    if (CSQLQueryWindow* frame = GetFrame()) frame->GetQueryText(statementText_);
-    CText statement;
-    if (!pendingErrors_.isEmpty() || !dataSource_ || statementText_.isEmpty() || !StatementBytes(statement)) {
-        ShowOutcome();
+void CSQLQueryDocument::ExecuteStatement(TDataSource& source, CStopFlag& stop, const CText& statement,
+                                         const CText& maximumRows, WorkOutcome& outcome) {
+    source.SetFetchWindow(CText("0"), maximumRows);
+    int16_t status = 0;
+    const bool started =
+        stop.Run([&] { status = source.Execute(statement.GetText()); }, [&] { source.CancelStatement(); });
+    if (!started || (status != 0 && stop.IsSet())) {
+        // The driver's report of the interruption says less than that the statement was stopped.
+        outcome.stopped = true;
+        QStringList interruption;
+        ReadErrors(source, interruption);
+        return;
+    }
+    if (status != 0) return ReadErrors(source, outcome.errors);
+    CColumnCatalogArray columns;
+    outcome.returnedRows = source.DescribeResultColumns(columns) > 0;
+    if (!outcome.returnedRows) {
+        outcome.affectedRows = source.GetAffectedRows();
+        return;
+    }
+    StatementStore store(source);
+    if (source.FetchAll() != 0) return ReadErrors(source, outcome.errors);
+    ReadResults(source, outcome);
+}
+
+void CSQLQueryDocument::FinishStatement(WorkOutcome& outcome) {
+    if (outcome.stopped) {
         SetStatusText(IDS_BLANK);
+        AddLogLine(LoadResourceString(IDS_LOG_QUERY) + statementText_);
+        AddLogLine(LoadResourceString(IDS_STATEMENT_STOPPED));
+        if (CSQLQueryWindow* frame = GetFrame()) frame->ShowLog(log_);
         return;
     }
-    dataSource_->SetFetchWindow(CText("0"), CText(MaximumRows().toLatin1().constData()));
-    const bool select = IsSelectStatement(statementText_);
-    outcome_ = std::make_unique<StatementOutcome>();
-    worker_ = std::thread([this, statement, select] {
-        ExecuteStatement(statement, select, *outcome_);
-        QMetaObject::invokeMethod(
-            this, [this] { FinishStatement(); }, Qt::QueuedConnection);
-    });
-}
-
-void CSQLQueryDocument::ExecuteStatement(const CText& statement, bool select, StatementOutcome& outcome) {
-    if (dataSource_->Execute(statement.GetText()) != 0) {
-        ReadErrors(outcome.errors);
-        return;
-    }
-    outcome.changedData = !select;
-    if (!select) outcome.affectedRows = dataSource_->GetAffectedRows();
-    ResultArray rows(*dataSource_);
-    if (select && dataSource_->FetchAll() != 0) {
-        ReadErrors(outcome.errors);
-        return;
-    }
-    ReadResults(outcome);
-}
-
-void CSQLQueryDocument::FinishStatement() {
-    if (!worker_.joinable()) return;
-    worker_.join();
-    const std::unique_ptr<StatementOutcome> outcome = std::move(outcome_);
-    pendingErrors_ += outcome->errors;
-    if (outcome->changedData) uncommittedWork_ = true;
-    affectedRows_ = outcome->affectedRows;
+    pendingErrors_ += outcome.errors;
+    if (!outcome.returnedRows && outcome.errors.isEmpty()) uncommittedWork_ = true;
+    returnedRows_ = outcome.returnedRows;
+    affectedRows_ = outcome.affectedRows;
     if (pendingErrors_.isEmpty()) {
-        columnNames_ = outcome->columnNames;
-        for (auto& row : outcome->rows) results_.AddTail(std::move(row));
+        columnNames_ = outcome.columnNames;
+        for (auto& row : outcome.rows) results_.AddTail(std::move(row));
     }
     ShowOutcome();
     SetStatusText(IDS_BLANK);
-}
-
-void CSQLQueryDocument::StopAndWait() {
-    if (!IsRunning()) return;
-    dataSource_->CancelStatement();
-    FinishStatement();
 }
 
 QString CSQLQueryDocument::MaximumRows() const {
@@ -416,27 +484,19 @@ bool CSQLQueryDocument::StatementBytes(CText& bytes) {
     return false;
 }
 
-bool CSQLQueryDocument::IsSelectStatement(const QString& text) {
-    const QString keyword = LoadResourceString(IDS_SELECT_KEYWORD);
-    QString collected;
-    for (qsizetype at = 0; at < text.size() && collected.size() < keyword.size(); ++at)
-        if (!text[at].isSpace()) collected += text[at];
-    return collected.compare(keyword, Qt::CaseInsensitive) == 0;
-}
-
-void CSQLQueryDocument::ReadResults(StatementOutcome& outcome) {
+void CSQLQueryDocument::ReadResults(TDataSource& source, WorkOutcome& outcome) {
     CColumnCatalogArray catalog;
-    const int32_t columns = dataSource_->DescribeResultColumns(catalog);
+    const int32_t columns = source.DescribeResultColumns(catalog);
     for (uint32_t index = 0; index < catalog.GetCount(); ++index) {
         const TColumnCatalogRecord* record = catalog.ElementAt(index);
         outcome.columnNames.append(FieldText(record->columnName, sizeof record->columnName));
     }
     if (columns <= 0) return;
-    for (uint32_t row = 1; dataSource_->SetCurrentRow(row) == 0; ++row) {
+    for (uint32_t row = 1; source.SetCurrentRow(row) == 0; ++row) {
         auto values = std::make_unique<CSQLResultRow>();
         for (int32_t column = 1; column <= columns; ++column) {
             CText value;
-            if (dataSource_->GetColumnValue(column, value) != 0) {
+            if (source.GetColumnValue(column, value) != 0) {
                 outcome.errors.append(
                     ErrorLine(0, LoadResourceString(IDS_COLUMN_NUMBER)
                                      .replace(QLatin1String("%d"), QString::number(column))));
@@ -464,8 +524,7 @@ void CSQLQueryDocument::ShowOutcome() {
 }
 
 QString CSQLQueryDocument::SuccessLine() const {
-    if (IsSelectStatement(statementText_))
-        return LoadResourceString(IDS_SUCCESS_ROWS_RETURNED).arg(results_.GetCount());
+    if (returnedRows_) return LoadResourceString(IDS_SUCCESS_ROWS_RETURNED).arg(results_.GetCount());
     if (affectedRows_ >= 0) return LoadResourceString(IDS_SUCCESS_ROWS_AFFECTED).arg(affectedRows_);
     return LoadResourceString(IDS_SUCCESS);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/BackgroundWork.h"
 #include "browser/SQLQueryLogs.h"
 #include "browser/SQLQueryResultSet.h"
 #include "browser/common/DataSourceDescriptor.h"
@@ -11,7 +12,6 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class CSQLQueryWindow;
@@ -19,26 +19,30 @@ class IQueryGenerator;
 class QPlainTextEdit;
 class TDataSource;
 class TQuerySpecification;
-class VariableStore;
 struct TErrorRecord;
 
 // The document of the SQL Query window: the chosen data source and its connection, which always holds an
 // open transaction, the statement last run or generated, the rows of the last result, the error lines not
 // yet shown and the running log. It is never saved.
+//
+// Connecting, statements, commits, rollbacks and disconnecting run on a worker, one at a time; their
+// outcome reaches the window as an event. Closing never waits for the worker: the connection goes with it
+// and is closed there once its work has ended.
 class CSQLQueryDocument : public Document {
   public:
     CSQLQueryDocument();
     ~CSQLQueryDocument() override;
 
-    // ---- the commands of the "&SQL" menu and the toolbar ----
+    // ---- the commands of the "&SQL" menu and the toolbar; each starts its work unless some runs ----
     void OnConnect();
+    // Rolls back the open transaction and disconnects.
     void OnDisconnect();
     void OnCommit();
     void OnRollback();
-    // Connects first when needed, then starts the selected SQL text (the whole text without a selection)
-    // on a worker thread; the window shows the outcome once it ends.
+    // Connects first when needed, then runs the selected SQL text (the whole text without a selection);
+    // the window shows the outcome once it ends.
     void OnExecute();
-    // Asks the running statement to stop; it ends with the data source's error.
+    // Stops the running work: a statement not yet started never starts, a running one is cancelled.
     void OnStop();
     void OnSetDataSource();
 
@@ -47,12 +51,14 @@ class CSQLQueryDocument : public Document {
     // Shows the string in the window's first status pane at once; nothing without a window.
     void SetStatusText(ResourceId id);
     void AddLogLine(const QString& text) { log_.Add(text); }
-    // Disconnects, takes the descriptor and creates an unconnected data source; false (nothing changed)
-    // when the user keeps the uncommitted work of the open transaction.
+    // Lets go of the connection, takes the descriptor and creates an unconnected data source; false
+    // (nothing changed) while work runs or when the user keeps the uncommitted work of the open
+    // transaction.
     bool SetDataSource(const CDSPref& descriptor);
+    enum class WorkEnd { kCommit, kRollback, kKeep };
     // While the open transaction holds changes not yet committed, asks whether to commit or roll them back
-    // and does it; false when the user cancels.
-    bool EndUncommittedWork();
+    // (kKeep when the user cancels); kRollback when there is nothing to ask about.
+    WorkEnd AskHowToEndWork();
     void AssignDataSource(const CDSPref& descriptor);
     void CreateDataSource(const CDSPref& descriptor);
     // The data source's error records become pending error lines.
@@ -62,9 +68,6 @@ class CSQLQueryDocument : public Document {
     static QString FormatErrorLine(const TErrorRecord& record);
     // The error line of a data-source status code; the text replaces the code's detail.
     static QString ErrorLine(int32_t code, const QString& text = QString());
-    void RunStatement();
-    // Whether the text begins with SELECT, white space skipped wherever it stands.
-    static bool IsSelectStatement(const QString& text);
     void ShowOutcome();
 
     // ---- the SQL of a database action ----
@@ -80,8 +83,8 @@ class CSQLQueryDocument : public Document {
 
     // ---- state ----
     bool IsConnected() const { return connected_; }
-    // A statement runs on the worker thread.
-    bool IsRunning() const { return worker_.joinable(); }
+    // Work runs on the worker, until its outcome has been shown.
+    bool IsRunning() const { return work_.IsRunning(); }
     bool HasUncommittedWork() const { return uncommittedWork_; }
     const CDSPref& GetDescriptor() const { return descriptor_; }
     TDataSource* GetDataSourceObject() const { return dataSource_.get(); }
@@ -94,15 +97,16 @@ class CSQLQueryDocument : public Document {
     TextEncoding StatementEncoding() const { return statementEncoding_; }
     const QString& ActionName() const { return actionName_; }
 
-    // Closing and leaving the program ask about uncommitted work.
-    bool SaveModified() override { return EndUncommittedWork(); }
+    // Closing and leaving the program ask about uncommitted work; the answer is carried out on a worker
+    // that takes the connection along.
+    bool SaveModified() override;
 
   private:
     void RegisterCommands();
     // The Log page's text while it has the keyboard focus.
     QPlainTextEdit* FocusedLogEdit() const;
-    // Commits or rolls back, logging it only when the data source reported no error, and opens the next
-    // transaction.
+    // Commits or rolls back and opens the next transaction; logged only when the data source reported no
+    // error.
     void EndWork(bool commit);
     // Logs the pending error lines, forgets them, beeps and shows the Log page.
     void ShowPendingErrors();
@@ -111,43 +115,40 @@ class CSQLQueryDocument : public Document {
     // character has no byte there.
     bool StatementBytes(CText& bytes);
 
-    // What a statement run on the worker thread brings back.
-    struct StatementOutcome {
-        QStringList errors;
-        QStringList columnNames;
-        std::vector<std::unique_ptr<CSQLResultRow>> rows;
-        bool changedData = false;
-        // Rows a statement other than a SELECT changed; -1 when the data source cannot tell.
-        int32_t affectedRows = -1;
-    };
-    // On the worker thread: runs the statement and reads its result; touches nothing but the data source.
-    void ExecuteStatement(const CText& statement, bool select, StatementOutcome& outcome);
-    void ReadResults(StatementOutcome& outcome);
-    void ReadErrors(QStringList& lines);
-    // On the UI thread, once the worker ended: takes its outcome and shows it.
-    void FinishStatement();
-    // Stops a running statement and takes its outcome at once.
-    void StopAndWait();
-    // "Success." with the rows a SELECT returned or, where the data source knows it, the rows another
-    // statement changed.
+    struct WorkOutcome;
+    // Runs the work on the worker with the data source; then the ended step with what it brought back.
+    void StartWork(ResourceId status, std::function<void(TDataSource&, CStopFlag&, WorkOutcome&)> work,
+                   std::function<void(WorkOutcome&)> ended);
+    // Takes the outcome of a connect (with its errors); false when not connected.
+    bool TakeConnectOutcome(WorkOutcome& outcome);
+    void Disconnect(WorkEnd end);
+    // On the worker: runs the statement and reads its result; touches nothing but the data source.
+    static void ExecuteStatement(TDataSource& source, CStopFlag& stop, const CText& statement,
+                                 const CText& maximumRows, WorkOutcome& outcome);
+    static void ReadResults(TDataSource& source, WorkOutcome& outcome);
+    void FinishStatement(WorkOutcome& outcome);
+    // Hands the connection to a worker that ends its work as told and disconnects once nothing else runs
+    // on it; the document goes on without a data source.
+    void ReleaseConnection(WorkEnd end);
+    // "Success." with the rows a statement with a result returned or, where the data source knows it, the
+    // rows another statement changed.
     QString SuccessLine() const;
 
-    std::thread worker_;
-    std::unique_ptr<StatementOutcome> outcome_;
+    CBackgroundWork work_;
+
     CSQLQueryLogs log_;
     CSQLResultSet results_;
     QStringList columnNames_;
     QStringList pendingErrors_;
     QString actionName_;
-    std::unique_ptr<TDataSource> dataSource_;
+    std::shared_ptr<TDataSource> dataSource_;
     bool connected_ = false;
-    // A statement other than a SELECT ran since the transaction began.
+    // A statement without a result set ran since the transaction began.
     bool uncommittedWork_ = false;
+    // The last statement returned a result set.
+    bool returnedRows_ = false;
     int32_t affectedRows_ = -1;
     QString statementText_;
     TextEncoding statementEncoding_ = TextEncoding::Utf8;
     CDSPref descriptor_;
 };
-
-// The tool's own variable store, where fetched rows pass through; no idle time-out.
-VariableStore& SQLQueryStore();

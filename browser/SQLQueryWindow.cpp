@@ -87,6 +87,7 @@ bool CSQLQueryWindow::OnCreateClient(const CreateContext& context) {
     setWidget(client);
     SetActiveView(textView_);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowFocus(now); });
+    UseSelectedDataSource(dynamic_cast<CSQLQueryDocument*>(context.document));
     return true;
 }
 
@@ -160,6 +161,16 @@ int CSQLQueryWindow::TakeAction(IActionItem* item) {
     }
     if (MdiFrameWindow* main = MainMdiFrame()) main->MDIActivate(this);
     return 1;
+}
+
+// A new window starts on the data source the user points at in the Data Sources pane.
+void CSQLQueryWindow::UseSelectedDataSource(CSQLQueryDocument* document) {
+    IDataSourceBrowser* browser = GetDataSourceBrowser();
+    CDSPref selected;
+    if (document == nullptr || !document->GetDescriptor().IsUnset() || browser == nullptr ||
+        !browser->GetSelectedDataSource(selected) || !document->SetDataSource(selected))
+        return;
+    SetDataSourceLabel(document->GetDescriptor().Name);
 }
 
 CSQLQueryDocument* CSQLQueryWindow::GetDocument() const {

@@ -71,6 +71,7 @@ class CSQLQueryWindow : public MdiChildFrame, public IMessageHandler {
   private:
     void OnColumnsDrop(LPARAM payload);
     void OnTreeDrop(LPARAM payload);
+    void UseSelectedDataSource(CSQLQueryDocument* document);
     // The view with the keyboard focus answers the commands first.
     void FollowFocus(QWidget* focused);
 

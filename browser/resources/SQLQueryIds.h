@@ -42,6 +42,7 @@ inline constexpr ResourceId IDS_ROLLING_BACK = 63961;
 inline constexpr ResourceId IDS_SUCCESS = 63962;
 inline constexpr ResourceId IDS_SUCCESS_ROWS_RETURNED = 64096;
 inline constexpr ResourceId IDS_SUCCESS_ROWS_AFFECTED = 64097;
+inline constexpr ResourceId IDS_STATEMENT_STOPPED = 64098;
 inline constexpr ResourceId IDS_TOTAL_ROWS = 63963;
 inline constexpr ResourceId IDS_CURRENT_ROW = 63964;
 

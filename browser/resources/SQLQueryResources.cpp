@@ -30,6 +30,7 @@ const StringResource kStrings[] = {
     {IDS_SUCCESS, "Success."},
     {IDS_SUCCESS_ROWS_RETURNED, "Success. Rows returned: %1."},
     {IDS_SUCCESS_ROWS_AFFECTED, "Success. Rows affected: %1."},
+    {IDS_STATEMENT_STOPPED, "Stopped."},
     {IDS_TOTAL_ROWS, "Total Rows: %d"},
     {IDS_CURRENT_ROW, "Current Row: %d"},
     {IDS_LOG_COMMIT, "Commit changes."},
@@ -116,7 +117,7 @@ const MenuEntry kMenu[] = {
     {1, ID_SQL_ROLLBACK, "&Rollback"},
     {1, 0, nullptr},
     {1, ID_SQL_EXECUTE, "&Execute\tCtrl+E"},
-    {1, ID_SQL_STOP, "&Stop"},
+    {1, ID_SQL_STOP, "&Stop\tEsc"},
 
     {0, 0, "&DataSource"},
     {1, 0, "&New"},
@@ -172,7 +173,7 @@ const AcceleratorEntry kAccelerators[] = {
     {ID_EDIT_UNDO, "Ctrl+Z"},  {ID_EDIT_CUT, "Ctrl+X"},   {ID_EDIT_COPY, "Ctrl+C"},
     {ID_EDIT_PASTE, "Ctrl+V"}, {ID_EDIT_CLEAR, "Del"},    {ID_EDIT_FIND, "Ctrl+F"},
     {ID_EDIT_REPLACE, "Ctrl+H"}, {ID_VIEW_PROPERTIES, "Alt+Return"}, {ID_SQL_EXECUTE, "Ctrl+E"},
-    {ID_SQL_QUERY, "Ctrl+Q"},  {ID_HELP_HOME_PAGE, "F1"},
+    {ID_SQL_STOP, "Esc"},      {ID_SQL_QUERY, "Ctrl+Q"},  {ID_HELP_HOME_PAGE, "F1"},
 };
 
 // Set Data Source, then the five connection commands and Stop; the slots between hold the label and Max
@@ -185,7 +186,7 @@ const IconResource kIcons[] = {
     {ID_DATASOURCE_SET, "network-server"},   {ID_SQL_CONNECT, "network-transmit-receive"},
     {ID_SQL_DISCONNECT, "network-offline"},  {ID_SQL_COMMIT, "emblem-ok"},
     {ID_SQL_ROLLBACK, "edit-undo"},          {ID_SQL_EXECUTE, "media-playback-start"},
-    {ID_SQL_STOP, "media-playback-stop"},
+    {ID_SQL_STOP, "process-stop"},
 };
 
 const DialogResource kDialogs[] = {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "datasources/format/LocaleDateFormat.h"
 #include "datasources/format/ValueText.h"
@@ -149,7 +150,7 @@ TODBCPoolEntry* TODBCDataSource::LookUpPool(const char* user, const char* passwo
         TODBCPoolEntry* entry = ODBCConnectionPool->ElementAt(i);
         if (!entry->usable || !EqualNoCase(entry->name, name.GetText() ? name.GetText() : "")) continue;
         if (std::strcmp(entry->user, user) != 0 || std::strcmp(entry->password, password) != 0) continue;
-        if (entry->transaction) continue;
+        if (entry->transaction || entry->exclusive) continue;
         if (inTransaction && entry->users > 0) continue;
         if (entry->maximumUsers == 0 || entry->maximumUsers > entry->users) return entry;
     }
@@ -247,12 +248,17 @@ int16_t TODBCDataSource::Connect(bool inTransaction) {
         login.connection = connection_;
         login.maximumUsers = singleStatement_ ? 1 : 0;
         login.usable = 1;
-        login.transaction = inTransaction ? 1 : 0;
+        login.transaction = login.exclusive = transaction_.IsOpen() ? 1 : 0;
         ODBCConnectionPool->Add(login);
     }
     if (TODBCPoolEntry* entry = FindPoolEntry()) ++entry->references;
 
-    mainStatement_ = AllocateStatement();
+    const SQLHSTMT statement = AllocateStatement();
+    {
+        std::lock_guard cancelLock(cancelMutex_);
+        mainStatement_ = statement;
+        cancelled_ = false;
+    }
     if (mainStatement_ == SQL_NULL_HSTMT) {
         ReportErrors();
         DisconnectCounted(1);
@@ -266,6 +272,7 @@ int16_t TODBCDataSource::Connect(bool inTransaction) {
 }
 
 void TODBCDataSource::DropStatements() {
+    std::lock_guard cancelLock(cancelMutex_);
     if (countStatement_ != SQL_NULL_HSTMT && countState_ >= 0) SQLFreeStmt(countStatement_, SQL_DROP);
     if (mainStatement_ != SQL_NULL_HSTMT) SQLFreeStmt(mainStatement_, SQL_DROP);
     mainStatement_ = countStatement_ = SQL_NULL_HSTMT;
@@ -343,10 +350,13 @@ int16_t TODBCDataSource::ExecuteStatement(const char* statement) {
     mainStillExecuting_ = false;
     mainStatementText_ = statement;
     lastStatement_ = statement;
+    if (TakeCancel()) return General;
     TRequestContext* context = GetContext();
     if (context != nullptr) context->BeforeExecution();
     SQLRETURN result = SQLExecDirect(mainStatement_, Sql(statement), SQL_NTS);
     if (context != nullptr) context->AfterExecution();
+    // A cancel from now on would meet the next statement.
+    TakeCancel();
     if (result == SQL_STILL_EXECUTING) {
         mainStillExecuting_ = true;
         return Success;
@@ -629,7 +639,14 @@ void TODBCDataSource::EndStatement(int16_t) {
 }
 
 void TODBCDataSource::CancelStatement() {
+    std::lock_guard lock(cancelMutex_);
+    cancelled_ = true;
     if (mainStatement_ != SQL_NULL_HSTMT) SQLCancel(mainStatement_);
+}
+
+bool TODBCDataSource::TakeCancel() {
+    std::lock_guard lock(cancelMutex_);
+    return std::exchange(cancelled_, false);
 }
 
 void TODBCDataSource::SetFetchWindow(const CText& firstRow, const CText& maximumRows) {
@@ -832,6 +849,7 @@ bool TODBCDataSource::CheckConnection() {
                         &length) == SQL_NO_DATA;
     }
     connection_ = SQL_NULL_HDBC;
+    std::lock_guard cancelLock(cancelMutex_);
     mainStatement_ = SQL_NULL_HSTMT;
     return false;
 }

@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct TODBCPoolEntry {
     int32_t references;    // data sources connected through it
     uint8_t usable;
     uint8_t transaction;
+    // Opened for a transaction: never shared, also between its transactions, since a sharer would see, end
+    // or break its work not yet committed.
+    uint8_t exclusive;
 };
 
 using CODBCConnectionPool = CRecordArray<TODBCPoolEntry>;
@@ -62,6 +66,7 @@ class TODBCDataSource : public TDataSource {
     bool CanBeginTransaction() override;
     bool CheckConnection() override;
     void SetFetchWindow(const CText& firstRow, const CText& maximumRows) override;
+    // From any thread: cancels the running statement, or the next one to start.
     void CancelStatement() override;
     void AppendNullLiteral(CText& text) override;
     void ResetStatement() override;
@@ -128,6 +133,8 @@ class TODBCDataSource : public TDataSource {
     // Whether the error of a record means the connection is gone; may mark the connection unusable. A
     // request context gets a lost link as the catalogue's connection-lost error.
     bool IsConnectionLost(TErrorRecord& record);
+    // Whether a cancel came since the last statement started; forgets it.
+    bool TakeCancel();
     // Repeats an asynchronous call while it is still executing.
     template <typename Call>
     SQLRETURN Repeat(Call call) {
@@ -161,4 +168,8 @@ class TODBCDataSource : public TDataSource {
     uint32_t firstRow_ = 0;
     std::vector<TErrorRecord> pendingErrors_;
     bool disconnecting_ = false;
+    // CancelStatement may come from another thread: the main statement handle is set and freed under the
+    // lock, and a cancel that comes before the statement has started keeps it from starting.
+    std::mutex cancelMutex_;
+    bool cancelled_ = false;
 };

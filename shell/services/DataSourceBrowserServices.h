@@ -29,6 +29,9 @@ class IDataSourceBrowser {
     virtual QString GetDataSourceDescription(const QString& name) = 0;
     // Appends the names of the selected tables and columns, in tree order (for inserting into SQL text).
     virtual void GetSelectedNames(QStringList& /*names*/) {}
+    // The data source the user points at: the one of the focused item (a data source, or the table or
+    // column of one), else the current one; false when there is none.
+    virtual bool GetSelectedDataSource(CDSPref& /*descriptor*/) { return false; }
 };
 
 // Null (the default) while no browser exists.

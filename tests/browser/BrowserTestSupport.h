@@ -36,6 +36,15 @@ inline const std::string& OdbcDriversFolder() {
     return folder;
 }
 
+// Lets the program handle its events until the condition holds; each round waits for the next event, and a
+// worker's end arrives as one. False when the condition still fails after the bound of rounds.
+template <typename Condition>
+bool ProcessEventsUntil(Condition condition, int rounds = 100000) {
+    for (int round = 0; round < rounds && !condition(); ++round)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return condition();
+}
+
 class BrowserTest : public IsolatedUserTest {
   protected:
     void SetUp() override {

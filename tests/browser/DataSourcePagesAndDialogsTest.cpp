@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <optional>
 
@@ -147,6 +148,26 @@ TEST_F(DataSourcePaneTest, ATitleTypedOnTheColumnPageIsTheFieldTitleAndItsKeyIsS
     WaitForLoads(view);
     EXPECT_EQ(page.Column(), nullptr);
     ById<QLineEdit>(&page, 1472)->setText("ignored");
+}
+
+// The data source the user points at in the pane, loaded or not, is preselected; a double click chooses.
+TEST_F(DataSourcePaneTest, TheSelectionDialogPreselectsTheFocusedDataSourceAndADoubleClickChooses) {
+    CDataSourceView view;
+    view.setCurrentItem(Node(view, catalog->dsn));
+    QString preselected;
+    ModalAnswer<CDataSourceDlg> doubleClick([&](CDataSourceDlg& dialog) {
+        QListWidgetItem* item = dialog.List()->currentItem();
+        ASSERT_NE(item, nullptr);
+        preselected = item->text();
+        const QPoint point = dialog.List()->visualItemRect(item).center();
+        QMouseEvent click(QEvent::MouseButtonDblClick, point, dialog.List()->viewport()->mapToGlobal(point),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dialog.List()->viewport(), &click);
+    });
+    CDSPref chosen;
+    EXPECT_EQ(ChooseDataSource(nullptr, &chosen, &view), IDOK);
+    EXPECT_EQ(preselected, catalog->dsn);
+    EXPECT_EQ(chosen.Name, catalog->dsn);
 }
 
 TEST(ColumnTypeNameTest, CodesNameTheirTypes) {

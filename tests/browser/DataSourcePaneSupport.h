@@ -30,15 +30,12 @@ class MessageRecorder {
     MessageBoxResponder previous_;
 };
 
-// Lets the program run until no catalog load of the pane is running: each ends with an event the loop
-// delivers.
+// Lets the program run until no catalog load of the pane is running or waiting to start.
 inline void WaitForLoads(const CDataSourceView& view) {
-    QEventLoop loop;
-    const auto loading = [&] {
-        return std::any_of(view.Records().begin(), view.Records().end(),
-                           [&](const auto& record) { return view.IsLoading(*record); });
-    };
-    while (loading()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        return std::none_of(view.Records().begin(), view.Records().end(),
+                            [&](const auto& record) { return view.IsLoading(*record); });
+    }));
 }
 
 // Answers the first modal dialog of the type that runs while this lives, also one that a catalog load opens

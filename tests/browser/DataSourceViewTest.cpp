@@ -99,7 +99,7 @@ class ExclusiveHold {
 };
 
 // The load waits for the database on its worker while the program's events go on; collapsing the node stops
-// it and the pane loads again afterwards.
+// it, and a new load starts only once the stopped one has let go of the connection.
 TEST_F(DataSourcePaneTest, ExpandingLoadsOnAWorkerAndCollapsingStopsTheLoad) {
     CDataSourceView view;
     QTreeWidgetItem* node = Node(view, catalog->dsn);
@@ -120,11 +120,10 @@ TEST_F(DataSourcePaneTest, ExpandingLoadsOnAWorkerAndCollapsingStopsTheLoad) {
     EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
     EXPECT_EQ(record.Loaded, 0);
     EXPECT_EQ(record.GetTables(), nullptr);
-    hold.Release();
-    QEventLoop ending;
-    while (view.HasLoadWorkers()) ending.processEvents(QEventLoop::WaitForMoreEvents);
-
+    // Expanding again while the stopped load may still hold the connection: the new load follows it.
     node->setExpanded(true);
+    EXPECT_TRUE(view.IsLoading(record));
+    hold.Release();
     WaitForLoads(view);
     EXPECT_EQ(Labels(node), (QStringList{"customers", "Orders"}));
     EXPECT_EQ(record.Loaded, 1);

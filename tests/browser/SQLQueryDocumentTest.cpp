@@ -45,18 +45,6 @@ TEST(SQLQueryDocumentTest, ErrorLinesFollowTheirCodeTable) {
     EXPECT_EQ(CSQLQueryDocument::FormatErrorLine(record), "12 Invalid object name. 42S02 ");
 }
 
-TEST(SQLQueryDocumentTest, SelectIsFoundBehindAnyWhiteSpace) {
-    const struct {
-        const char* text;
-        bool select;
-    } cases[] = {
-        {"SELECT 1", true},       {"  sel ect x", true},  {"\tselect *", true}, {"\r\n\r\nSelect *", true},
-        {"UPDATE t SET a=1", false}, {"SELEC", false},     {"", false},          {"(SELECT 1)", false},
-    };
-    for (const auto& test : cases)
-        EXPECT_EQ(CSQLQueryDocument::IsSelectStatement(test.text), test.select) << test.text;
-}
-
 class SQLQuerySqliteTest : public SQLQueryTest {
   protected:
     void SetUp() override {
@@ -69,7 +57,7 @@ class SQLQuerySqliteTest : public SQLQueryTest {
         Document()->SetDataSource(catalog->Descriptor());
     }
     void TearDown() override {
-        if (Document() != nullptr) Document()->OnDisconnect();
+        DisconnectTool();
         catalog.reset();
         SQLQueryTest::TearDown();
     }
@@ -121,6 +109,80 @@ TEST_F(SQLQuerySqliteTest, TheLogCountsTheRowsASelectReturnedAndAChangeAffected)
     });
 }
 
+// The driver tells whether a statement returned rows, whatever word it begins with; only a statement
+// without rows counts as work to commit. (This SQLite driver reports no rows for a bare VALUES.)
+TEST_F(SQLQuerySqliteTest, StatementsWithRowsShowThemWhateverTheirFirstWord) {
+    const struct {
+        const char* statement;
+        int rows;
+    } cases[] = {
+        {"WITH t(x) AS (VALUES (1), (2)) SELECT x FROM t", 2},
+        {"PRAGMA table_info(people)", 2},
+        {"  select id from people", 2},
+    };
+    for (const auto& test : cases) {
+        Execute(test.statement);
+        EXPECT_EQ(Document()->Results().GetCount(), test.rows) << test.statement;
+        EXPECT_EQ(NewestLogLines(1).join(""), QString("Success. Rows returned: %1.").arg(test.rows))
+            << test.statement;
+        EXPECT_FALSE(Document()->HasUncommittedWork()) << test.statement;
+    }
+    Execute("EXPLAIN SELECT id FROM people");
+    EXPECT_GT(Document()->Results().GetCount(), 0);
+    EXPECT_FALSE(Document()->HasUncommittedWork());
+    Execute("DELETE FROM people WHERE id = 2");
+    EXPECT_TRUE(Document()->HasUncommittedWork());
+}
+
+// Each window's statement fetches into a store of its own: two windows running at once both get all
+// their rows.
+TEST_F(SQLQuerySqliteTest, TwoWindowsRunningAtOnceEachGetTheirOwnRows) {
+    auto* other =
+        dynamic_cast<CSQLQueryDocument*>(application_->SqlQueryTemplate()->OpenDocumentFile(QString()));
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->GetFrame(), nullptr);
+    other->SetDataSource(catalog->Descriptor());
+    CSQLQueryDocument* first =
+        Document() == other
+            ? dynamic_cast<CSQLQueryDocument*>(application_->SqlQueryTemplate()->Documents().last())
+            : Document();
+    ASSERT_NE(first, other);
+    const char* counting =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+        "SELECT i * %1 FROM n";
+    for (auto [document, factor] : {std::pair{first, 1}, std::pair{other, 2}}) {
+        document->GetFrame()->ToolBar()->MaxMatchesBox()->setCurrentText("100");
+        document->GetFrame()->TextView()->Edit()->setPlainText(QString(counting).arg(factor));
+    }
+    first->OnExecute();
+    other->OnExecute();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !first->IsRunning() && !other->IsRunning(); }));
+    for (auto [document, factor] : {std::pair{first, 1}, std::pair{other, 2}}) {
+        ASSERT_EQ(document->Results().GetCount(), 100) << factor;
+        EXPECT_EQ(document->Results().GetAt(99)->values, QStringList(QString::number(100 * factor)));
+    }
+    other->GetFrame()->close();
+}
+
+// Closing right after Execute and Stop never waits for the worker: the window goes at once and the worker
+// closes the connection on its own.
+TEST_F(SQLQuerySqliteTest, StopAndCloseRightAfterExecuteCloseAtOnce) {
+    MessageRecorder messages(IDYES);
+    Text()->setPlainText(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT COUNT(*) FROM n");
+    Document()->OnExecute();
+    ASSERT_TRUE(RunCommand(Window(), ID_SQL_STOP));
+    Window()->close();
+    FlushDeletes();
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_TRUE(messages.texts.isEmpty());
+
+    ASSERT_NE(OpenWindow(), nullptr);
+    Document()->SetDataSource(catalog->Descriptor());
+    Execute("SELECT COUNT(*) FROM people");
+    EXPECT_EQ(Row(0), QStringList{"2"});
+}
+
 TEST_F(SQLQuerySqliteTest, ExecuteRunsOnlyTheSelection) {
     Text()->setPlainText("DELETE FROM people\nSELECT name FROM people WHERE id = 2");
     QTextCursor cursor = Text()->textCursor();
@@ -130,7 +192,7 @@ TEST_F(SQLQuerySqliteTest, ExecuteRunsOnlyTheSelection) {
     RunAndWait();
     EXPECT_EQ(Document()->StatementText(), "SELECT name FROM people WHERE id = 2");
     EXPECT_EQ(Row(0), QStringList{"Bo"});
-    Document()->OnCommit();
+    RunWork(&CSQLQueryDocument::OnCommit);
     EXPECT_EQ(PeopleCount(), 2);
 }
 
@@ -139,16 +201,17 @@ TEST_F(SQLQuerySqliteTest, PendingErrorsAreShownByTheNextExecuteWhichRunsNothing
     const int beeps = MessageBeepCount();
     Execute("DELETE FROM people");
     EXPECT_EQ(MessageBeepCount(), beeps + 1);
-    EXPECT_TRUE(LogText().endsWith("\n[Query]\n DELETE FROM people\n-4 Unable to connect to the specified data "
-                                   "source.   \n"))
+    EXPECT_TRUE(
+        LogText().endsWith("\n[Query]\n DELETE FROM people\n-4 Unable to connect to the specified data "
+                           "source.   \n"))
         << LogText().toStdString();
     EXPECT_EQ(Sheet()->currentWidget(), Sheet()->LogsPage());
-    Document()->OnCommit();
+    RunWork(&CSQLQueryDocument::OnCommit);
     EXPECT_EQ(PeopleCount(), 2) << "nothing ran";
 
     RunAndWait();
     EXPECT_TRUE(LogText().endsWith("DELETE FROM people\nSuccess. Rows affected: 2.\n"));
-    Document()->OnCommit();
+    RunWork(&CSQLQueryDocument::OnCommit);
     EXPECT_TRUE(LogText().endsWith("Success. Rows affected: 2.\nCommit changes.\n"));
     EXPECT_EQ(PeopleCount(), 0);
 }
@@ -174,7 +237,8 @@ class SQLQueryPostgresTest : public SQLQueryTest {
         for (const char* statement :
              {"DROP TABLE IF EXISTS tool_lines", "DROP TABLE IF EXISTS tool_orders",
               "CREATE TABLE tool_orders (id INTEGER PRIMARY KEY)",
-              "CREATE TABLE tool_lines (id INTEGER, amount INTEGER, order_id INTEGER REFERENCES tool_orders(id) "
+              "CREATE TABLE tool_lines (id INTEGER, amount INTEGER, order_id INTEGER REFERENCES "
+              "tool_orders(id) "
               "DEFERRABLE INITIALLY DEFERRED)",
               "INSERT INTO tool_orders VALUES (1)", "INSERT INTO tool_lines VALUES (1, 10, 1)",
               "INSERT INTO tool_lines VALUES (2, 20, 1)", "INSERT INTO tool_lines VALUES (3, 30, 1)"})
@@ -183,7 +247,7 @@ class SQLQueryPostgresTest : public SQLQueryTest {
         Document()->SetDataSource(OdbcDescriptorOf(PostgresDatabase()));
     }
     void TearDown() override {
-        if (Document() != nullptr) Document()->OnDisconnect();
+        DisconnectTool();
         if (setup) setup->DisconnectCounted(1);
         SQLQueryTest::TearDown();
     }
@@ -220,30 +284,38 @@ TEST_F(SQLQueryPostgresTest, TheLogCountsTheRowsASelectReturnedAndAChangeAffecte
     ExpectOutcomeLines({{"SELECT id FROM tool_lines", "Success. Rows returned: 1."}});
 }
 
+TEST_F(SQLQueryPostgresTest, StatementsWithRowsShowThemWhateverTheirFirstWord) {
+    ExpectOutcomeLines({
+        {"WITH t AS (SELECT amount FROM tool_lines) SELECT amount FROM t", "Success. Rows returned: 3."},
+        {"VALUES (1), (2)", "Success. Rows returned: 2."},
+    });
+    EXPECT_FALSE(Document()->HasUncommittedWork());
+}
+
 TEST_F(SQLQueryPostgresTest, RollbackUndoesAndCommitKeepsTheWork) {
     Execute("UPDATE tool_lines SET amount = 11 WHERE id = 1");
     EXPECT_EQ(Amount(), "10") << "not yet committed";
-    Document()->OnRollback();
+    RunWork(&CSQLQueryDocument::OnRollback);
     EXPECT_TRUE(LogText().endsWith("Rollback changes.\n"));
     EXPECT_EQ(Amount(), "10");
     Execute("SELECT amount FROM tool_lines WHERE id = 1");
     EXPECT_EQ(Row(0), QStringList{"10"});
 
     Execute("UPDATE tool_lines SET amount = 12 WHERE id = 1");
-    Document()->OnCommit();
+    RunWork(&CSQLQueryDocument::OnCommit);
     EXPECT_TRUE(LogText().endsWith("Commit changes.\n"));
     EXPECT_EQ(Amount(), "12");
     EXPECT_TRUE(Document()->IsConnected()) << "and a new transaction is open";
     Execute("UPDATE tool_lines SET amount = 13 WHERE id = 1");
     EXPECT_EQ(Amount(), "12");
-    Document()->OnRollback();
+    RunWork(&CSQLQueryDocument::OnRollback);
 }
 
 TEST_F(SQLQueryPostgresTest, ACommitThatFailsShowsItsErrorsAndIsNotLoggedAsDone) {
     Execute("INSERT INTO tool_lines VALUES (4, 40, 99)");
     EXPECT_TRUE(LogText().endsWith("Success. Rows affected: 1.\n"));
     const int beeps = MessageBeepCount();
-    Document()->OnCommit();
+    RunWork(&CSQLQueryDocument::OnCommit);
     EXPECT_EQ(MessageBeepCount(), beeps + 1);
     EXPECT_FALSE(LogText().contains("Commit changes.")) << LogText().toStdString();
     EXPECT_TRUE(LogText().contains("tool_lines_order_id_fkey")) << LogText().toStdString();

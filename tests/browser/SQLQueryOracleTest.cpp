@@ -28,7 +28,7 @@ TEST_F(SQLQueryOracleTest, TypedSqlAndADroppedSearchActionsSelectRunOnTheOracleD
         {"INSERT INTO parts VALUES (9, 'nut')", "Success. Rows affected: 1."},
     });
     ASSERT_TRUE(Document()->IsConnected()) << LogText().toStdString();
-    Document()->OnCommit();
+    RunWork(&CSQLQueryDocument::OnCommit);
 
     Execute("SELECT label, id FROM parts ORDER BY id");
     EXPECT_EQ(Row(0), (QStringList{"bolt", "7"})) << LogText().toStdString();

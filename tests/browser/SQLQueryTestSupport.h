@@ -28,11 +28,9 @@
 #include "shell/AppTestSupport.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPlainTextEdit>
 
 #include <algorithm>
-#include <chrono>
 
 using namespace SQLQueryIds;
 
@@ -103,8 +101,7 @@ class SQLQueryTest : public BrowserTest {
         frame_->show();
     }
     void TearDown() override {
-        // Work a test left uncommitted is rolled back without asking.
-        if (Document() != nullptr) Document()->OnDisconnect();
+        DisconnectTool();
         if (frame_ != nullptr) {
             frame_->close();
             delete frame_;
@@ -116,6 +113,13 @@ class SQLQueryTest : public BrowserTest {
         BrowserTest::TearDown();
     }
 
+    // Stops what runs and disconnects; work a test left uncommitted is rolled back without asking.
+    void DisconnectTool() {
+        if (Document() == nullptr) return;
+        Document()->OnStop();
+        WaitForWork();
+        RunWork(&CSQLQueryDocument::OnDisconnect);
+    }
     // Ctrl+Q: opens the window or brings it forward.
     CSQLQueryWindow* OpenWindow() {
         EXPECT_TRUE(RunCommand(frame_, AppIds::ID_SQL_QUERY));
@@ -137,9 +141,11 @@ class SQLQueryTest : public BrowserTest {
         RunAndWait();
     }
     // Executes the text and waits until the statement has ended.
-    void RunAndWait() {
-        Document()->OnExecute();
-        EXPECT_TRUE(WaitForStatement());
+    void RunAndWait() { RunWork(&CSQLQueryDocument::OnExecute); }
+    // Runs a command of the document and waits until its work has ended and shown its outcome.
+    void RunWork(void (CSQLQueryDocument::*command)()) {
+        (Document()->*command)();
+        EXPECT_TRUE(WaitForWork());
     }
     // Executes each statement in turn and checks the log line that reports its outcome.
     void ExpectOutcomeLines(std::initializer_list<std::pair<const char*, const char*>> cases) {
@@ -160,13 +166,9 @@ class SQLQueryTest : public BrowserTest {
         }
         return lines;
     }
-    // Lets the program run until the window's statement has ended, within a generous bound; false when it
-    // is still running then.
-    bool WaitForStatement() {
-        QDeadlineTimer bound(std::chrono::minutes(2));
-        while (Document()->IsRunning() && !bound.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !Document()->IsRunning();
+    // Lets the program run until the window's work has ended; false when it is still running then.
+    bool WaitForWork() {
+        return ProcessEventsUntil([this] { return !Document()->IsRunning(); });
     }
     // Drops the actions on the window, as dragged from an action tree.
     void DropActions(std::initializer_list<const CActionItem*> items) {

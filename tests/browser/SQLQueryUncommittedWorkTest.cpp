@@ -23,6 +23,9 @@ class SQLQueryUncommittedWorkTest : public SQLQueryTest {
         catalog.reset();
         SQLQueryTest::TearDown();
     }
+    // A connection the window let go of ends its transaction on a worker: a write, which takes the
+    // database's write lock, waits until it has.
+    void WaitForReleasedConnection() { catalog->Run("UPDATE people SET id = id WHERE id < 0"); }
     // The name as committed, read on a connection of its own.
     std::string CommittedName() {
         FetchTarget target(*catalog->source);
@@ -62,6 +65,7 @@ TEST_F(SQLQueryUncommittedWorkTest, EveryWayOutAsksToCommitRollBackOrKeepTheWork
             MessageRecorder messages(answer.answer);
             way.leave();
             FlushDeletes();
+            if (!answer.kept) WaitForReleasedConnection();
             ASSERT_EQ(messages.texts.size(), 1);
             EXPECT_TRUE(messages.texts[0].startsWith("The open transaction holds changes"));
             EXPECT_EQ(CommittedName(), answer.committed);
@@ -69,7 +73,7 @@ TEST_F(SQLQueryUncommittedWorkTest, EveryWayOutAsksToCommitRollBackOrKeepTheWork
                 ASSERT_NE(Document(), nullptr);
                 EXPECT_TRUE(Document()->HasUncommittedWork());
                 EXPECT_EQ(Document()->GetDescriptor().Name, catalog->dsn);
-                Document()->OnRollback();
+                RunWork(&CSQLQueryDocument::OnRollback);
             }
             catalog->Run("UPDATE people SET name = 'Ann'");
         }
@@ -79,38 +83,42 @@ TEST_F(SQLQueryUncommittedWorkTest, EveryWayOutAsksToCommitRollBackOrKeepTheWork
 TEST_F(SQLQueryUncommittedWorkTest, NothingIsAskedWithoutUncommittedWork) {
     Execute("SELECT name FROM people");
     Execute("UPDATE people SET name = 'Pending'");
-    Document()->OnCommit();
+    RunWork(&CSQLQueryDocument::OnCommit);
     MessageRecorder messages(IDCANCEL);
     Document()->SetDataSource(OdbcDescriptorOf(SQLiteDatabase()));
     EXPECT_TRUE(messages.texts.isEmpty());
     EXPECT_EQ(Document()->GetDescriptor().Name, "VessaSQLite");
 }
 
-// A long statement runs off the UI thread: the program keeps handling events, Stop ends the statement with
-// the driver's error, and the connection goes on.
+// A long statement runs off the UI thread: the program keeps handling events, Stop ends the statement and the
+// log says it was stopped (not the driver's report of the interruption), and the connection goes on.
 TEST_F(SQLQueryUncommittedWorkTest, ALongStatementRunsAsideAndStopEndsIt) {
+    Execute("SELECT name FROM people");
+    ASSERT_EQ(Window()->PaneText(1), "Total Rows: 1");
     Text()->setPlainText(
         "WITH RECURSIVE counter(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM counter) "
         "SELECT COUNT(*) FROM counter");
     Document()->OnExecute();
     ASSERT_TRUE(Document()->IsRunning());
     EXPECT_EQ(Window()->PaneText(0), "Executing...");
+    EXPECT_EQ(Grid()->RowCount(), 0) << "the rows of the statement before are gone";
+    EXPECT_EQ(Window()->PaneText(1), "");
     EXPECT_TRUE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_STOP).Enabled());
     EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_EXECUTE).Enabled());
     EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_COMMIT).Enabled());
 
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
-    const QDeadlineTimer bound(std::chrono::minutes(1));
-    while (!timerRan && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(timerRan) << "the UI thread runs while the statement does";
+    EXPECT_TRUE(ProcessEventsUntil([&] { return timerRan; }))
+        << "the UI thread runs while the statement does";
     EXPECT_TRUE(Document()->IsRunning());
 
     ASSERT_TRUE(RunCommand(Window(), SQLQueryIds::ID_SQL_STOP));
-    ASSERT_TRUE(WaitForStatement());
+    EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_STOP).Enabled()) << "stopping already";
+    ASSERT_TRUE(WaitForWork());
     EXPECT_EQ(Document()->Results().GetCount(), 0);
-    EXPECT_TRUE(LogText().contains("[Error]") || LogText().contains("interrupt")) << LogText().toStdString();
-    EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_STOP).Enabled());
+    EXPECT_EQ(NewestLogLines(1), QStringList{"Stopped."}) << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains("interrupt")) << LogText().toStdString();
 
     Execute("SELECT name FROM people");
     EXPECT_EQ(Row(0), QStringList{"Ann"}) << LogText().toStdString();

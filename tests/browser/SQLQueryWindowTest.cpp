@@ -69,6 +69,7 @@ TEST_F(SQLQueryTest, WhileActiveTheWindowBringsItsSqlMenuAndCtrlE) {
     EXPECT_TRUE(menuTitles().contains("&SQL")) << menuTitles().join(' ').toStdString();
     EXPECT_FALSE(menuTitles().contains("&Attributes"));
     EXPECT_EQ(frame_->Commands().Action(ID_SQL_EXECUTE)->shortcut(), ctrlE);
+    EXPECT_EQ(frame_->Commands().Action(ID_SQL_STOP)->shortcut(), QKeySequence(Qt::Key_Escape));
     EXPECT_TRUE(frame_->Commands().Action(AppIds::ID_ERROR_HTML)->shortcut().isEmpty());
 
     window->close();
@@ -257,7 +258,7 @@ class SQLQueryDropTest : public SQLQueryTest {
         ASSERT_NE(OpenWindow(), nullptr);
     }
     void TearDown() override {
-        if (Document() != nullptr) Document()->OnDisconnect();
+        DisconnectTool();
         SetDataSourceBrowser(nullptr);
         pane.reset();
         catalog.reset();
@@ -274,6 +275,19 @@ class SQLQueryDropTest : public SQLQueryTest {
     std::unique_ptr<SqliteCatalog> catalog;
     std::unique_ptr<CDataSourceView> pane;
 };
+
+// Ctrl+Q with a data source selected in the pane (loaded or not) opens the window on it.
+TEST_F(SQLQueryDropTest, ANewWindowStartsOnTheDataSourceSelectedInThePane) {
+    Window()->close();
+    FlushDeletes();
+    pane->setCurrentItem(Node(*pane, catalog->dsn));
+    ASSERT_NE(OpenWindow(), nullptr);
+    EXPECT_EQ(Document()->GetDescriptor().Name, catalog->dsn);
+    EXPECT_EQ(Window()->ToolBar()->DataSourceLabel(), catalog->dsn);
+    EXPECT_FALSE(Window()->ToolBar()->IsLabelItalic());
+    Execute("SELECT name FROM people");
+    EXPECT_EQ(Row(0), QStringList{"Ann"});
+}
 
 TEST_F(SQLQueryDropTest, ColumnsOfTheDataSourceInUseKeepItsWorkAndOthersSwitch) {
     QTreeWidgetItem* node = Node(*pane, catalog->dsn);
@@ -296,7 +310,7 @@ TEST_F(SQLQueryDropTest, ColumnsOfTheDataSourceInUseKeepItsWorkAndOthersSwitch) 
     EXPECT_TRUE(Document()->IsConnected()) << "the same data source keeps its connection";
     Execute("SELECT name FROM people");
     EXPECT_EQ(Row(0), QStringList{"Pending"}) << "and the work not yet committed";
-    Document()->OnRollback();
+    RunWork(&CSQLQueryDocument::OnRollback);
 
     const CDSPref other = OdbcDescriptorOf(SQLiteDatabase());
     DropColumns(other);
@@ -373,12 +387,13 @@ TEST_F(SQLQueryDropTest, ReloadingTheDataSourceInThePaneLeavesTheToolsWorkPendin
     Document()->SetDataSource(OdbcDescriptorOf(postgres));
     Execute("UPDATE tool_pending SET v = 2");
     QTreeWidgetItem* node = Node(*pane, "VessaPostgres");
-    ASSERT_EQ(pane->LoadNode(node, true), 1);
-    ASSERT_EQ(pane->LoadNode(node, true), 1);
+    node->setExpanded(true);
+    WaitForLoads(*pane);
+    ASSERT_EQ(pane->RecordOf(node)->Loaded, 1);
     EXPECT_EQ(CommittedValue(postgres, "SELECT v FROM tool_pending"), "1");
     Execute("SELECT v FROM tool_pending");
     EXPECT_EQ(Row(0), QStringList{"2"}) << "still pending in the tool";
-    Document()->OnCommit();
+    RunWork(&CSQLQueryDocument::OnCommit);
     EXPECT_EQ(CommittedValue(postgres, "SELECT v FROM tool_pending"), "2");
     StoreLogin("VessaPostgres", QString(), QString(), 1);
 }
@@ -392,7 +407,7 @@ class SQLQueryNewUserTest : public SQLQueryTest {
         user_.emplace(Folder());
     }
     void TearDown() override {
-        if (Document() != nullptr) Document()->OnDisconnect();
+        DisconnectTool();
         SetDataSourceBrowser(nullptr);
         pane_.reset();
         SQLQueryTest::TearDown();
@@ -430,7 +445,7 @@ void SQLQueryNewUserTest::QueriesTheSampleWithoutLogin() {
     ModalAnswer<CDataSourceLoginDlg> login([](CDataSourceLoginDlg& dialog) { dialog.reject(); });
     Text()->setPlainText("SELECT * FROM customers");
     ASSERT_TRUE(RunCommand(frame_, ID_SQL_EXECUTE));
-    ASSERT_TRUE(WaitForStatement());
+    ASSERT_TRUE(WaitForWork());
     EXPECT_EQ(login.shown, 0) << "the sample asks for no login";
     ASSERT_TRUE(Document()->IsConnected());
     EXPECT_EQ(Grid()->headerItem()->text(1), "name");

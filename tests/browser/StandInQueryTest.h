@@ -16,7 +16,7 @@ class StandInQueryTest : public SQLQueryTest {
         ASSERT_NE(OpenWindow(), nullptr);
     }
     void TearDown() override {
-        if (Document() != nullptr) Document()->OnDisconnect();
+        DisconnectTool();
         SQLQueryTest::TearDown();
     }
     // The definition stored as "Shop" and read back.

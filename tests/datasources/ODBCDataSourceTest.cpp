@@ -267,6 +267,26 @@ TEST_P(ODBCDataSourceTest, SameLoginSharesOneConnection) {
     EXPECT_EQ(ODBCConnectionPool->GetCount(), before);
 }
 
+// A connection opened for a transaction keeps to itself, also between its transactions: a data source of
+// the same login would see its work not yet committed.
+TEST_P(ODBCDataSourceTest, AConnectionOpenedForATransactionIsNeverShared) {
+    const uint32_t before = ODBCConnectionPool->GetCount();
+    auto writer = OpenDataSource(Other(), false);
+    writer->OpenTransactionState(0, 1);
+    ASSERT_EQ(writer->ConnectWithRetries(0, 0), 0);
+    EXPECT_TRUE(writer->EndTransaction(true));
+    auto reader = OpenDataSource(Other());
+    EXPECT_EQ(ODBCConnectionPool->GetCount(), before + 2);
+    writer->OpenTransactionState(0, 1);
+    writer->BeginTransaction();
+    ASSERT_EQ(writer->Execute("UPDATE people SET name = 'Uncommitted' WHERE id = 1"), 0);
+    EXPECT_EQ(Query(*reader, "SELECT name FROM people WHERE id = 1"), "name|Ann");
+    EXPECT_TRUE(writer->EndTransaction(false));
+    reader->DisconnectCounted(1);
+    writer->DisconnectCounted(1);
+    EXPECT_EQ(ODBCConnectionPool->GetCount(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ODBCDataSourceTest,
                          ::testing::Values(SQLiteDatabase(), PostgresDatabase()),
                          [](const auto& info) { return std::string(info.param.label); });
