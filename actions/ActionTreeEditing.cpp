@@ -6,6 +6,7 @@
 #include "actions/ActionTreeUndo.h"
 #include "actions/BranchTarget.h"
 #include "actions/resources/ActionIds.h"
+#include "controls/DragProtocol.h"
 #include "model/QuerySpecification.h"
 #include "platform/Clipboard.h"
 #include "platform/CommandActions.h"
@@ -238,11 +239,9 @@ void CActionTreeCtrl::CopyDrop(const QPoint& screenPoint) {
         return;
     }
     if (target == nullptr) return;
-    // The receivers read the list while their posted messages are handled; it goes after them.
-    CActionDragList* posted = payload.release();
-    posted->setParent(target->window());
-    PostToParents(target, WM_TREE_DROP, 0, posted->GetCount() > 0 ? reinterpret_cast<LPARAM>(posted) : 0);
-    posted->deleteLater();
+    // The receivers read the list while their posted messages are handled, questions they ask included.
+    if (payload->GetCount() == 0) payload.reset();
+    PostDrop(target, WM_TREE_DROP, std::move(payload));
 }
 
 // Moving ----------------------------------------------------------------------------------------------
