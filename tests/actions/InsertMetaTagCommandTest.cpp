@@ -1,4 +1,5 @@
 #include "EditorWindowTestSupport.h"
+#include "MetaTagDialogAnswer.h"
 
 #include "actions/ActionTypes.h"
 #include "actions/DeleteActionWindow.h"
@@ -12,19 +13,6 @@
 #include <QLineEdit>
 
 namespace {
-
-// Fills the Insert Meta Tag dialog with a form argument and presses Insert, once the dialog runs.
-void AnswerMetaTagDialog(const QString& argument) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [argument] {
-            auto* dialog = dynamic_cast<CVariablesWindow*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            static_cast<QLineEdit*>(FindControl(dialog, 1615))->setText(argument);
-            dialog->OnOK();
-        },
-        Qt::QueuedConnection);
-}
 
 // The main window's Insert Meta Tag command (Edit menu, Ctrl+M) over an editor of the running program.
 template <typename Editor>

@@ -1,8 +1,10 @@
 #include "shell/AppTestSupport.h"
 
 #include "EditWindowTestSupport.h"
+#include "SearchedWindows.h"
 #include "Fixtures.h"
 #include "LayoutCheck.h"
+#include "MetaTagDialogAnswer.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -111,21 +113,6 @@ TEST_F(HTMLWindowTest, AResultsHtmlWithCrLineEndsShowsAsLinesAndIsStoredBackUnch
     EXPECT_FALSE(document_->IsModified());
 }
 
-// Records the window each Find and Replace the main window runs searches.
-struct SearchedWindows : IFindDialogs {
-    SearchedWindows() { SetFindDialogs(this); }
-    ~SearchedWindows() override { SetFindDialogs(nullptr); }
-    int RunFind(const FindScope& scope) override {
-        windows << scope.window;
-        return 0;
-    }
-    int RunReplace(const FindScope& scope) override {
-        windows << scope.window;
-        return 0;
-    }
-    QList<QWidget*> windows;
-};
-
 // In an HTML window Find, Replace and Insert Meta Tag are the text's commands: enabled there, Find and
 // Replace search the text, and Insert Meta Tag inserts at the caret from the main window's command (its
 // menu item and Ctrl+M) and from the text's context menu.
@@ -143,19 +130,8 @@ TEST_F(HTMLWindowTest, TheTextsCommandsAreEnabledAndInsertMetaTagInserts) {
     for (const CommandId id : {AppIds::ID_EDIT_FIND, AppIds::ID_EDIT_REPLACE}) RunCommand(frame_, id);
     EXPECT_EQ(searched.windows, (QList<QWidget*>{&edit, &edit}));
 
-    const auto answerMetaTagDialog = [](const QString& argument) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [argument] {
-                auto* dialog = dynamic_cast<CVariablesWindow*>(QApplication::activeModalWidget());
-                ASSERT_NE(dialog, nullptr);
-                static_cast<QLineEdit*>(FindControl(dialog, 1615))->setText(argument);
-                dialog->OnOK();
-            },
-            Qt::QueuedConnection);
-    };
     edit.setCursorPosition(0, 0);
-    answerMetaTagDialog(QStringLiteral("First"));
+    AnswerMetaTagDialog(QStringLiteral("First"));
     frame_->Commands().Action(AppIds::ID_INSERT_META_TAG)->trigger();
     EXPECT_TRUE(edit.text().startsWith(QStringLiteral("<@ARG First>"))) << edit.text().toStdString();
 
@@ -165,7 +141,7 @@ TEST_F(HTMLWindowTest, TheTextsCommandsAreEnabledAndInsertMetaTagInserts) {
         if (each->data().toUInt() == AppIds::ID_INSERT_META_TAG) item = each;
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isEnabled());
-    answerMetaTagDialog(QStringLiteral("Second"));
+    AnswerMetaTagDialog(QStringLiteral("Second"));
     item->trigger();
     EXPECT_TRUE(edit.text().contains(QStringLiteral("<@ARG Second>"))) << edit.text().toStdString();
     EXPECT_TRUE(document_->IsModified());

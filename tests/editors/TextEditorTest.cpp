@@ -1,6 +1,7 @@
 #include "shell/AppTestSupport.h"
 
 #include "EditWindowTestSupport.h"
+#include "SearchedWindows.h"
 #include "LayoutCheck.h"
 
 #include <sys/resource.h>
@@ -207,21 +208,6 @@ TEST_F(TextEditorTest, TheLongestLineFollowsEveryEdit) {
     MessageBoxRecorder discard;
     document->OnCloseDocument();
 }
-
-// Records the window each Find and Replace the main window runs searches.
-struct SearchedWindows : IFindDialogs {
-    SearchedWindows() { SetFindDialogs(this); }
-    ~SearchedWindows() override { SetFindDialogs(nullptr); }
-    int RunFind(const FindScope& scope) override {
-        windows << scope.window;
-        return 0;
-    }
-    int RunReplace(const FindScope& scope) override {
-        windows << scope.window;
-        return 0;
-    }
-    QList<QWidget*> windows;
-};
 
 // A text file searches its own text: Find and Replace are enabled in it with no project open and search
 // the text's window.
