@@ -85,7 +85,9 @@ class SQLGeneratorHostileValueTest : public ::testing::TestWithParam<Setting> {
         ParameterBindingSwitch = setting.binding;
         source = OpenDataSource(setting.database);
         ASSERT_TRUE(source->IsConnected());
-        if (!setting.standardStrings) ASSERT_EQ(source->Execute("SET standard_conforming_strings = off"), 0);
+        if (!setting.standardStrings) {
+            ASSERT_EQ(source->Execute("SET standard_conforming_strings = off"), 0);
+        }
     }
     void TearDown() override {
         if (source) source->DisconnectCounted(1);

@@ -121,7 +121,9 @@ TEST_P(GeneratorEngineRequestTest, DirectDbmsValuesStayInsideTheirLiteral) {
         for (const std::string value : {"x\\'; DELETE FROM items_g; --", "\\", "O'Hara\\"}) {
             SCOPED_TRACE(value + (standardStrings ? "" : " (escapes)"));
             NextRequest();
-            if (!standardStrings) ASSERT_EQ(source->Execute("SET standard_conforming_strings = off"), 0);
+            if (!standardStrings) {
+                ASSERT_EQ(source->Execute("SET standard_conforming_strings = off"), 0);
+            }
             Arguments({{"v", value.c_str()}});
             TCustomSpecification custom;
             CText sql("UPDATE items_g SET name = '<@ARG v>' WHERE id = 2");
