@@ -118,7 +118,7 @@ TEST_P(GeneratorEngineRequestTest, DirectDbmsValuesStayInsideTheirLiteral) {
     const bool postgres = GetParam().dsn == std::string("VessaPostgres");
     for (const bool standardStrings : {true, false}) {
         if (!standardStrings && !postgres) continue;
-        for (const std::string value : {"x\\'; DELETE FROM items_g; --", "\\", "O'Hara\\"}) {
+        for (const std::string value : {"\\'||current_user||'", "\\", "O'Hara\\"}) {
             SCOPED_TRACE(value + (standardStrings ? "" : " (escapes)"));
             NextRequest();
             if (!standardStrings) {
