@@ -75,8 +75,9 @@ void WriteCriterionRecord(const CCriteriaInfo& row, const QString& column, const
     const QString code = row.GetOperator();
     const bool noValue = code == QLatin1String("inul") || code == QLatin1String("nnul");
     // Shown as the row shows them, written as a new or edited record stores them.
+    // A group's first conjunction joins nothing: a new one is left empty, a stored one stays as it was.
     kept.Write(record, &CriterionRecord::conjunction, row.GetConjunction(),
-               firstOfGroup ? QString() : row.GetConjunction());
+               firstOfGroup ? kept.StoredText(&CriterionRecord::conjunction) : row.GetConjunction());
     kept.Write(record, &CriterionRecord::operatorCode, code);
     kept.Write(record, &CriterionRecord::column, row.GetColumnName(), column);
     kept.Write(record, &CriterionRecord::table, row.GetQualifiedName(), table);

@@ -70,6 +70,12 @@ class KeptFields {
     void Write(Record& record, Field Record::*field, const QString& text) const {
         Write(record, field, text, text);
     }
+    // The text the field held when it was read; empty for a field never read.
+    template <typename Record, typename Field>
+    QString StoredText(Field Record::*field) const {
+        const Kept* kept = Find(OffsetOf(field));
+        return kept != nullptr ? kept->text : QString();
+    }
 
   private:
     struct Kept {
