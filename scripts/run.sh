@@ -19,8 +19,9 @@ if [[ -z ${VESSA_CONFIG_DIR:-} && ! -d /etc/vessa3 ]]; then
   export VESSA_CONFIG_DIR=${XDG_CONFIG_HOME:-$HOME/.config}/vessa3/system
   mkdir -p "$VESSA_CONFIG_DIR"
   services=$VESSA_CONFIG_DIR/OciServices.conf
-  [[ -e $services ]] || printf '%s\n' \
+  # The service's login is a secret: only the user may read the file that holds it.
+  [[ -e $services ]] || (umask 077 && printf '%s\n' \
     "service SAMPLE ${XDG_DATA_HOME:-$HOME/.local/share}/vessa3/VessaSample.db SAMPLE" \
-    "account SAMPLE vessa vessa" >"$services"
+    "account SAMPLE vessa vessa" >"$services")
 fi
 exec "$build/app/vessa-editor" "$@"
