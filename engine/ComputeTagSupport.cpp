@@ -83,6 +83,5 @@ void ResultArray::CopyRow(int32_t row, const Array& source, int32_t sourceRow, i
 void ResultArray::Output(CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t bodyText) const {
     output = request_.MakeObjectReference(*array_);
     if (bodyText == 0 || !request_.IsObjectReference(output)) return;
-    request_.RenderArrayReference(tag, name_, request_.GetLocalKey(), output);
-    *htmlEncode = kOutputEncoded;
+    request_.RenderArrayReference(tag, name_, request_.GetLocalKey(), output, htmlEncode);
 }

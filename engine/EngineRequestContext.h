@@ -242,9 +242,12 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool IsObjectReference(const CText& text) const;
     bool ObjectReferenceToName(CText& text) const;
     std::unique_ptr<Variable> FindVariable(const CText& name, const CText& scope);
-    // The variable as text: an array with the affixes of the tag or the system, its cells (or a scalar's
-    // value) encoded by the tag's ENCODING.
-    void RenderArrayReference(CTagIterator& tag, const CText& name, const CText& scope, CText& out);
+    // The variable as text for a tag that stands in a text expanded with *htmlEncode: an array with the
+    // affixes of the tag or the system, its cells (or a scalar's value) encoded by the tag's ENCODING and
+    // for that text (script source included), as the loop encodes a tag's output; the affixes' own tags
+    // are encoded for the text too. *htmlEncode becomes kOutputEncoded: the loop adds no encoding but SQL's.
+    void RenderArrayReference(CTagIterator& tag, const CText& name, const CText& scope, CText& out,
+                              uint8_t* htmlEncode);
     CText MakeTemporaryName();
     void GetHiddenArrayCell(const CText& name, int32_t column, CText& out);
 

@@ -15,8 +15,10 @@ class TRequestContext;
 using EngineTagHandler = bool (*)(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
                                   int32_t* bodyText, uint8_t* sqlEncode, TEngineRequestContext& request);
 
-// A handler sets *htmlEncode to this when it applied the tag's ENCODING to the data in its output itself
-// (an array rendered cell by cell, its affixes left as written): the output is not encoded again.
+// A handler sets *htmlEncode to this when it encoded the data in its output itself (an array rendered cell
+// by cell, its affixes left as written), with the tag's ENCODING and the encoding of the text the tag stands
+// in, script source's JavaScript string encoding included: the output is not encoded again, except that SQL
+// text still doubles its quotes.
 inline constexpr uint8_t kOutputEncoded = 2;
 
 // HTML encoding of data: & < > " and ' become entities, so the text stays text inside elements and

@@ -14,6 +14,7 @@
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/FindCookieValue.h"
+#include "engine/HandlerConventions.h"
 #include "foundation/EncodeDecode.h"
 #include "foundation/StringCatalogue.h"
 #include "model/TagDictionary.h"
@@ -293,22 +294,25 @@ std::unique_ptr<Variable> TEngineRequestContext::FindVariable(const CText& name,
 }
 
 void TEngineRequestContext::RenderArrayReference(CTagIterator& tag, const CText& name, const CText& scope,
-                                                 CText& out) {
+                                                 CText& out, uint8_t* htmlEncode) {
     static constexpr const char* kAffixes[] = {"APREFIX", "ASUFFIX", "RPREFIX",
                                                "RSUFFIX", "CPREFIX", "CSUFFIX"};
+    const uint8_t textEncoding = *htmlEncode;
+    *htmlEncode = kOutputEncoded;
     CText affix[6];
     for (int i = 0; i < 6; ++i) {
         serverState_.GetVariableValue(this, CText(kAffixes[i]), CText(), affix[i]);
         tag.GetAttribute(kAffixes[i], 0, affix[i]);
-        ExpandAttribute(*this, affix[i]);
+        ExpandMetaTags(affix[i], -1, 0, textEncoding, 0, 0);
     }
-    // The tag's ENCODING applies to the data, cell by cell; the affixes are the page's own markup.
+    // The tag's ENCODING applies to the data, cell by cell, with the encoding of the text the tag stands
+    // in; the affixes are the page's own markup. SQL text's doubling the loop applies to the whole.
     CText encoding;
     tag.GetAttribute("ENCODING", 0, encoding);
     const auto encoded = [&](const char* data, uint32_t length) {
         CText cell;
         cell.Assign(data, length);
-        ApplyEncoding(encoding, cell, 0, 0, 1, 0);
+        ApplyEncoding(encoding, cell, 0, textEncoding, 1, 0);
         return cell;
     };
     std::unique_ptr<Variable> variable = FindVariable(name, scope);

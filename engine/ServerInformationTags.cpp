@@ -79,9 +79,8 @@ bool OutputStatusArray(const ServerStatusValues& values, CText& output, CTagIter
     output = request.MakeObjectReference(*array);
     if (*bodyText != 0) {
         CText rendered;
-        request.RenderArrayReference(tag, temporary, request.GetLocalKey(), rendered);
+        request.RenderArrayReference(tag, temporary, request.GetLocalKey(), rendered, htmlEncode);
         output = rendered;
-        *htmlEncode = 0;
     }
     return true;
 }

@@ -153,7 +153,9 @@ bool CharTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
     if (std::sscanf(Chars(code), "%u", &value) != 1) value = 0;
     output.Clear();
     if (value >= 1 && value <= 255) output.SetChar(static_cast<char>(value));
-    *htmlEncode = 0;
+    // The character is the page's own markup, but in script source a quote, a backslash or a line end
+    // would end the string it stands in: there it is a string's text like every other tag's output.
+    if (*htmlEncode != kScriptSourceEncoding) *htmlEncode = 0;
     return true;
 }
 

@@ -70,10 +70,8 @@ bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     int16_t status = 0;
     if (!state.GetKeptValue(request, nameRead, ViewOf(scope), output, status))
         state.GetVariableValue(&request, nameText(), scope, output);
-    if (*bodyText != 0 && request.IsObjectReference(output)) {
-        request.RenderArrayReference(tag, nameText(), scope, output);
-        *htmlEncode = kOutputEncoded;
-    }
+    if (*bodyText != 0 && request.IsObjectReference(output))
+        request.RenderArrayReference(tag, nameText(), scope, output, htmlEncode);
     // The type was read above: its text takes the FORMAT value now.
     ApplyFoundFormat(found[kFormat], type, output, "VAR", request);
     return true;

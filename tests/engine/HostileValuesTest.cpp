@@ -46,14 +46,19 @@ std::string Html(const std::string& value) {
     return out;
 }
 
-// What a script's string holds of the value, as the page shows it: a line end in a script string is one LF.
-std::string ScriptStringShown(const std::string& value) {
+// What a script's string holds of the value: a line end in a script string is one LF.
+std::string ScriptString(const std::string& value) {
     std::string lines;
     for (size_t i = 0; i < value.size(); ++i) {
         if (value.compare(i, 2, "\r\n") == 0) continue;
         lines += value[i] == '\r' ? '\n' : value[i];
     }
-    return Html(lines);
+    return lines;
+}
+
+// The script's string as the page shows it.
+std::string ScriptStringShown(const std::string& value) {
+    return Html(ScriptString(value));
 }
 
 std::string SqlLiteralText(const std::string& value) {
@@ -117,10 +122,13 @@ const Source kSources[] = {
     {"CGIPARAM", "<@CGIPARAM USER_AGENT%>"},
     {"COL", "<@ROWS ARRAY=cells><@COL 1%></@ROWS>"},
     {"LEFT", "<@LEFT STR=\"<@ARG q>\" NUMCHARS=-1%>"},
+    // An array's text, which the tag encodes cell by cell itself.
+    {"VAR of an array", "<@VAR cells TYPE=TEXT%>"},
 };
 
 // Where a page puts the value: the text around the tag, how the text is expanded, and the page that must
-// come out, "%" standing for the value encoded for the context.
+// come out, "%" standing for the value encoded for the context. A text expanded as script source is run as
+// the Script action runs its source, and its result is the page.
 struct Context {
     const char* name;
     std::string before, attributes, after;
@@ -151,6 +159,7 @@ const std::vector<Context>& Contexts() {
         {"inline @IF value in script", "<@SCRIPT>var s = '<@IF 1 TRUE=\"", "",
          "\" FALSE=\"x\">'; s</@SCRIPT>", 1, 0, ScriptStringShown, "%"},
         {"@FOR body", "<@FOR STOP=1>[", "", "]</@FOR>", 1, 0, Html, "[%]"},
+        {"Script action source", "var s = '", "", "'; s", kScriptSourceEncoding, 0, ScriptString, "%"},
     };
     return contexts;
 }
@@ -197,6 +206,10 @@ class HostileValues : public EngineTest {
         StoreRow("cells", value);
         StoreRow("one", "row");
     }
+    void Expand(CText& page, const Context& context) {
+        request->ExpandMetaTags(page, -1, 0, context.htmlEncode, 1, context.sqlEncode);
+        if (context.htmlEncode == kScriptSourceEncoding) request->RunScript(page, CText(), false);
+    }
 };
 
 TEST_F(HostileValues, EveryTagGivesOutTheValueAsDataInEveryContext) {
@@ -216,7 +229,7 @@ TEST_F(HostileValues, EveryTagGivesOutTheValueAsDataInEveryContext) {
                 std::string tag = source.tag;
                 tag.replace(tag.find('%'), 1, context.attributes);
                 CText page((context.before + tag + context.after).c_str());
-                request->ExpandMetaTags(page, -1, 0, context.htmlEncode, 1, context.sqlEncode);
+                Expand(page, context);
                 std::string expected = context.page;
                 expected.replace(expected.find('%'), 1, context.encoded(value));
                 EXPECT_EQ(FirstDifference(Str(page), expected), "");
@@ -239,10 +252,33 @@ TEST_F(HostileValues, WhatARowBlockExpandsBeforeItsRowsIsNotScannedAgain) {
         Carry("x");
         request->cgiPath = path;
         CText page((context.before + "<@CGIPATH>" + context.after).c_str());
-        request->ExpandMetaTags(page, -1, 0, context.htmlEncode, 1, context.sqlEncode);
+        Expand(page, context);
         std::string expected = context.page;
         expected.replace(expected.find('%'), 1, context.encoded(path));
         EXPECT_EQ(FirstDifference(Str(page), expected), "");
+    }
+}
+
+// @CHAR writes the character the page asks for as it is, but in script source and SQL text a character
+// the request chose is a string's text like any other value.
+TEST_F(HostileValues, CharacterCodesFromTheRequestStayInsideScriptAndSqlStrings) {
+    for (const char* code : {"39", "34", "92", "10", "13"}) {
+        SCOPED_TRACE(std::string("code ") + code);
+        for (const Context& context : Contexts()) {
+            const std::string_view name = context.name;
+            if (name.find("cript") == std::string_view::npos && name.find("SQL") == std::string_view::npos)
+                continue;
+            SCOPED_TRACE(context.name);
+            Carry(code);
+            CText page(
+                (context.before + "<@CHAR <@ARG q>" + context.attributes + ">" + context.after).c_str());
+            Expand(page, context);
+            std::string expected = context.page;
+            expected.replace(expected.find('%'), 1, context.encoded(std::string(1, char(std::stoi(code)))));
+            EXPECT_EQ(FirstDifference(Str(page), expected), "");
+            for (const TErrorRecord& error : request->GetErrors())
+                ADD_FAILURE() << "error " << error.errorNumber << ": " << error.detail;
+        }
     }
 }
 
