@@ -217,10 +217,11 @@ class RecordListPagingTest : public IsolatedUserTest {
     ExecutionFrame frame;
 };
 
-// The search form's submission, with a field of another name that holds two values, and one of the
-// program's own arguments that the list's forms have no business to repeat.
+// The search form's submission, with a field of another name that holds two values and is given in the
+// form's URL as well, and one of the program's own arguments that the list's forms have no business to
+// repeat.
 Submission FirstSearch(const std::string& kind, const std::string& otherName, const std::string& otherValue) {
-    return {{{"_function", "list"}, {"_UserReference", ""}, {"_start", "1"}},
+    return {{{"_function", "list"}, {"_UserReference", ""}, {"_start", "1"}, {otherName, "linked"}},
             {{"kind", kind}, {otherName, otherValue}, {otherName, "second"}, {"_private", "no"}}};
 }
 
@@ -240,8 +241,10 @@ TEST_F(RecordListPagingTest, NextAndPreviousKeepTheSearchAndItsValuesAsData) {
         SCOPED_TRACE(each.label);
         ASSERT_EQ(database->Execute("DELETE FROM paged_items"), 0);
         FillItems(each.kind);
-        const Arguments carried =
-            Sorted({{"kind", each.kind}, {each.otherName, each.otherValue}, {each.otherName, "second"}});
+        const Arguments carried = Sorted({{"kind", each.kind},
+                                          {each.otherName, "linked"},
+                                          {each.otherName, each.otherValue},
+                                          {each.otherName, "second"}});
 
         const std::string first = Page(FirstSearch(each.kind, each.otherName, each.otherValue));
         EXPECT_EQ(Names(first), "a1 a2");
