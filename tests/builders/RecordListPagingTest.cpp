@@ -166,10 +166,8 @@ class RecordListPagingTest : public IsolatedUserTest {
     // its results text expanded as body text.
     std::string Page(const Submission& submission) {
         localStore.DeleteUserReference("loc");
-        userStore.DeleteUserReference("visitor");
         StandaloneRequest request(state);
         request.SetKeys("dom", "loc", "cook");
-        request.SetUserKeyTemplates(CText("visitor"), CText());
         for (const auto& [name, value] : submission.query)
             request.AddSearchArgument(name.c_str(), value.c_str());
         for (const auto& [name, value] : submission.posted)
