@@ -159,7 +159,7 @@ const std::vector<Context>& Contexts() {
         {"inline @IF value in script", "<@SCRIPT>var s = '<@IF 1 TRUE=\"", "",
          "\" FALSE=\"x\">'; s</@SCRIPT>", 1, 0, ScriptStringShown, "%"},
         {"@FOR body", "<@FOR STOP=1>[", "", "]</@FOR>", 1, 0, Html, "[%]"},
-        {"Script action source", "var s = '", "", "'; s", kScriptSourceEncoding, 0, ScriptString, "%"},
+        {"script of a Script action", "var s = '", "", "'; s", kScriptSourceEncoding, 0, ScriptString, "%"},
     };
     return contexts;
 }
@@ -206,9 +206,16 @@ class HostileValues : public EngineTest {
         StoreRow("cells", value);
         StoreRow("one", "row");
     }
-    void Expand(CText& page, const Context& context) {
+    // The page of the tag in the context is the value encoded for the context, and the request has no error.
+    void ExpectPage(const Context& context, const std::string& tag, const std::string& value) {
+        CText page((context.before + tag + context.after).c_str());
         request->ExpandMetaTags(page, -1, 0, context.htmlEncode, 1, context.sqlEncode);
         if (context.htmlEncode == kScriptSourceEncoding) request->RunScript(page, CText(), false);
+        std::string expected = context.page;
+        expected.replace(expected.find('%'), 1, context.encoded(value));
+        EXPECT_EQ(FirstDifference(Str(page), expected), "");
+        for (const TErrorRecord& error : request->GetErrors())
+            ADD_FAILURE() << "error " << error.errorNumber << ": " << error.detail;
     }
 };
 
@@ -228,13 +235,7 @@ TEST_F(HostileValues, EveryTagGivesOutTheValueAsDataInEveryContext) {
                 Carry(value);
                 std::string tag = source.tag;
                 tag.replace(tag.find('%'), 1, context.attributes);
-                CText page((context.before + tag + context.after).c_str());
-                Expand(page, context);
-                std::string expected = context.page;
-                expected.replace(expected.find('%'), 1, context.encoded(value));
-                EXPECT_EQ(FirstDifference(Str(page), expected), "");
-                for (const TErrorRecord& error : request->GetErrors())
-                    ADD_FAILURE() << "error " << error.errorNumber << ": " << error.detail;
+                ExpectPage(context, tag, value);
                 EXPECT_EQ(Value("pwned", "local", request.get()), "");
             }
         }
@@ -251,11 +252,7 @@ TEST_F(HostileValues, WhatARowBlockExpandsBeforeItsRowsIsNotScannedAgain) {
         SCOPED_TRACE(context.name);
         Carry("x");
         request->cgiPath = path;
-        CText page((context.before + "<@CGIPATH>" + context.after).c_str());
-        Expand(page, context);
-        std::string expected = context.page;
-        expected.replace(expected.find('%'), 1, context.encoded(path));
-        EXPECT_EQ(FirstDifference(Str(page), expected), "");
+        ExpectPage(context, "<@CGIPATH>", path);
     }
 }
 
@@ -266,18 +263,12 @@ TEST_F(HostileValues, CharacterCodesFromTheRequestStayInsideScriptAndSqlStrings)
         SCOPED_TRACE(std::string("code ") + code);
         for (const Context& context : Contexts()) {
             const std::string_view name = context.name;
-            if (name.find("cript") == std::string_view::npos && name.find("SQL") == std::string_view::npos)
-                continue;
+            const bool scriptOrSql = name.find("script") != std::string_view::npos || context.sqlEncode != 0;
+            if (!scriptOrSql) continue;
             SCOPED_TRACE(context.name);
             Carry(code);
-            CText page(
-                (context.before + "<@CHAR <@ARG q>" + context.attributes + ">" + context.after).c_str());
-            Expand(page, context);
-            std::string expected = context.page;
-            expected.replace(expected.find('%'), 1, context.encoded(std::string(1, char(std::stoi(code)))));
-            EXPECT_EQ(FirstDifference(Str(page), expected), "");
-            for (const TErrorRecord& error : request->GetErrors())
-                ADD_FAILURE() << "error " << error.errorNumber << ": " << error.detail;
+            ExpectPage(context, "<@CHAR <@ARG q>" + context.attributes + ">",
+                       std::string(1, char(std::stoi(code))));
         }
     }
 }
