@@ -272,6 +272,7 @@ TEST_F(RecordListPagingTest, NextAndPreviousKeepTheSearchAndItsValuesAsData) {
             EXPECT_EQ(page.find("EXPANDED"), std::string::npos) << page;
             EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
             EXPECT_EQ(page.find("~|"), std::string::npos) << page;
+            EXPECT_TRUE(std::regex_search(page, std::regex("There are [0-9]+ records that match"))) << page;
         }
     }
 }
