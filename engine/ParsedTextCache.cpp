@@ -1,6 +1,5 @@
 #include "engine/ParsedTextCache.h"
 
-#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -18,10 +17,6 @@ MetaTagHandler HandlerNamed(const CText& name) {
         !name.EqualBytes(Chars(entry->name), entry->name.GetCharacterCount()))
         return nullptr;
     return entry->handler;
-}
-
-size_t HashOf(const char* text, uint32_t length) {
-    return std::hash<std::string_view>{}(std::string_view(text, length));
 }
 
 }  // namespace
@@ -64,37 +59,33 @@ size_t ParsedText::MemoryBytes() const {
 }
 
 std::shared_ptr<const ParsedText> ParsedTextCache::Find(const char* text, uint32_t length) {
-    const size_t hash = HashOf(text, length);
+    const std::string_view bytes(text, length);
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        for (auto [at, end] = byHash_.equal_range(hash); at != end; ++at) {
-            if (!at->second->parsed->Tags().Describes(text, length)) continue;
-            recent_.splice(recent_.begin(), recent_, at->second);
+        if (const auto kept = byBytes_.find(bytes); kept != byBytes_.end()) {
+            recent_.splice(recent_.begin(), recent_, kept->second);
             return recent_.front().parsed;
         }
     }
-    // Parsed outside the lock: another request may parse the same text meanwhile, and both forms serve.
+    // Parsed outside the lock: another request may parse the same text meanwhile, and either form serves.
     auto parsed = std::make_shared<const ParsedText>(text, length);
-    Keep(hash, parsed);
+    Keep(parsed);
     return parsed;
 }
 
-void ParsedTextCache::Keep(size_t hash, std::shared_ptr<const ParsedText> parsed) {
+void ParsedTextCache::Keep(std::shared_ptr<const ParsedText> parsed) {
     const size_t bytes = parsed->MemoryBytes();
     if (bytes > byteLimit_) return;
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (byBytes_.count(parsed->Tags().Bytes()) != 0) return;
     while (heldBytes_ + bytes > byteLimit_) Forget(std::prev(recent_.end()));
-    recent_.push_front({hash, bytes, std::move(parsed)});
-    byHash_.emplace(hash, recent_.begin());
+    recent_.push_front({bytes, std::move(parsed)});
+    byBytes_.emplace(recent_.front().parsed->Tags().Bytes(), recent_.begin());
     heldBytes_ += bytes;
 }
 
 void ParsedTextCache::Forget(Recent::iterator kept) {
-    for (auto [at, end] = byHash_.equal_range(kept->hash); at != end; ++at) {
-        if (at->second != kept) continue;
-        byHash_.erase(at);
-        break;
-    }
+    byBytes_.erase(kept->parsed->Tags().Bytes());
     heldBytes_ -= kept->bytes;
     recent_.erase(kept);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -64,17 +65,16 @@ class ParsedTextCache {
 
   private:
     struct Kept {
-        size_t hash = 0;
         size_t bytes = 0;
         std::shared_ptr<const ParsedText> parsed;
     };
     using Recent = std::list<Kept>;  // the last used first
-    void Keep(size_t hash, std::shared_ptr<const ParsedText> parsed);
+    void Keep(std::shared_ptr<const ParsedText> parsed);
     void Forget(Recent::iterator kept);
 
     const size_t byteLimit_;
     mutable std::mutex mutex_;
     Recent recent_;
-    std::unordered_multimap<size_t, Recent::iterator> byHash_;
+    std::unordered_map<std::string_view, Recent::iterator> byBytes_;  // the views are the forms' own bytes
     size_t heldBytes_ = 0;
 };

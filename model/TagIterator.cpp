@@ -305,12 +305,17 @@ std::string_view ParsedTags::WordOf(const char* text, size_t index, int32_t word
     return {start, static_cast<size_t>(kept.length)};
 }
 
-size_t ParsedTags::SearchFrom(int32_t from) const {
-    const auto tag = std::lower_bound(tags_.begin(), tags_.end(), from,
-                                      [](const Tag& kept, int32_t position) { return kept.position < position; });
+size_t ParsedTags::SearchFrom(int32_t from, size_t after) const {
+    // Each tag before after starts before from: a search from just after the current tag looks at one.
+    auto tag = tags_.begin() + static_cast<std::ptrdiff_t>(std::min(after, tags_.size()));
+    if (tag != tags_.end() && tag->position < from)
+        tag = std::lower_bound(tag, tags_.end(), from,
+                               [](const Tag& kept, int32_t position) { return kept.position < position; });
     if (tag == tags_.end() || tag->tagLength == 0) return tags_.size();
-    const auto textEnd = std::lower_bound(textEnds_.begin(), textEnds_.end(), from);
-    if (textEnd != textEnds_.end() && *textEnd < tag->position) return tags_.size();
+    if (!textEnds_.empty()) {
+        const auto textEnd = std::lower_bound(textEnds_.begin(), textEnds_.end(), from);
+        if (textEnd != textEnds_.end() && *textEnd < tag->position) return tags_.size();
+    }
     return static_cast<size_t>(tag - tags_.begin());
 }
 
@@ -616,7 +621,10 @@ bool CTagIterator::Next() {
     // A parsed form of other bytes than the source's (a length that changed) is no longer read.
     if (parsed_ != nullptr && parsed_->GetLength() != sourceLength_) parsed_ = nullptr;
     if (parsed_ == nullptr) return FindAndSplitTag();
-    return TakeParsedTag(parsed_->SearchFrom(position_));
+    // The tags up to the current one start before position_ when the search goes on after it.
+    const bool afterCurrent = parsedIndex_ >= 0 && static_cast<size_t>(parsedIndex_) < parsed_->tags_.size() &&
+                              parsed_->tags_[static_cast<size_t>(parsedIndex_)].position < position_;
+    return TakeParsedTag(parsed_->SearchFrom(position_, afterCurrent ? static_cast<size_t>(parsedIndex_) + 1 : 0));
 }
 
 bool CTagIterator::TakeParsedTag(size_t index) {
@@ -677,6 +685,7 @@ void CTagIterator::ForgetTheText() {
     unclosed_.Clear();
     bodyClosers_.Clear();
     parsed_ = nullptr;
+    parsedIndex_ = -1;
 }
 
 void CTagIterator::ForgetNestedTagEnds() {

@@ -117,6 +117,7 @@ class ParsedTags {
     // The position of tag index, and its words (word 0 the name, "@VAR" for "@@name") as ranges of text.
     int32_t PositionOf(size_t index) const { return tags_[index].position; }
     std::string_view WordOf(const char* text, size_t index, int32_t word) const;
+    std::string_view Bytes() const { return bytes_; }
     int32_t WordCountOf(size_t index) const { return tags_[index].wordCount; }
 
   private:
@@ -137,8 +138,9 @@ class ParsedTags {
         bool found = false;
         ConditionalBlockBounds bounds;
     };
-    // The index of the tag a search from position from finds, or TagCount() when it finds none.
-    size_t SearchFrom(int32_t from) const;
+    // The index of the tag a search from position from finds, or TagCount() when it finds none; the tags
+    // before index after are known to start before from.
+    size_t SearchFrom(int32_t from, size_t after) const;
     void FindBlocks(const char* text);
 
     std::string bytes_;  // the text parsed
@@ -260,7 +262,10 @@ class CTagIterator {
     // From now on, the searches of Next and the blocks of FindBlockOfCurrentTag's openers are taken from
     // parsed, which must be the parsed form of the source's bytes and outlive its use here; the scanner
     // forgets it when the source is edited through the scanner or another text is scanned.
-    void ReadParsedForm(const ParsedTags* parsed) { parsed_ = parsed; }
+    void ReadParsedForm(const ParsedTags* parsed) {
+        parsed_ = parsed;
+        parsedIndex_ = -1;
+    }
     // The parsed form being read and the index of the current tag in it; -1 when no parsed form gave it.
     const ParsedTags* ParsedForm() const { return parsed_; }
     int32_t ParsedTagIndex() const { return parsed_ != nullptr ? parsedIndex_ : -1; }
