@@ -39,6 +39,7 @@ ParsedText::ParsedText(const char* text, uint32_t length) : tags_(text, length) 
         facts.conditionLength = condition.GetCharacterCount();
         markedConditions_.append(Chars(condition), condition.GetCharacterCount());
     }
+    markedConditions_.shrink_to_fit();
 }
 
 void ParsedText::MarkCondition(const CTagIterator& tag, CText& condition) {

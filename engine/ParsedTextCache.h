@@ -50,7 +50,8 @@ class ParsedText {
 // first. Shared by the requests of a server; a form found stays valid for whoever holds it.
 class ParsedTextCache {
   public:
-    static constexpr size_t kDefaultByteLimit = size_t{128} << 20;
+    // Room for the forms of a page of 16 MB and of the conditions in it: a form takes a few times its bytes.
+    static constexpr size_t kDefaultByteLimit = size_t{256} << 20;
 
     explicit ParsedTextCache(size_t byteLimit = kDefaultByteLimit) : byteLimit_(byteLimit) {}
     ParsedTextCache(const ParsedTextCache&) = delete;

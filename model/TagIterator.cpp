@@ -287,6 +287,10 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
         from = static_cast<uint32_t>(tag.position) + 1;
     }
     FindBlocks(text);
+    // The form is kept as long as the text is expanded: it holds no room for growth.
+    tags_.shrink_to_fit();
+    words_.shrink_to_fit();
+    blocks_.shrink_to_fit();
 }
 
 bool ParsedTags::Describes(const char* text, uint32_t length) const {
