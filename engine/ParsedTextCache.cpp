@@ -75,7 +75,11 @@ std::shared_ptr<const ParsedText> ParsedTextCache::Find(const char* text, uint32
 }
 
 void ParsedTextCache::Keep(std::shared_ptr<const ParsedText> parsed) {
-    const size_t bytes = parsed->MemoryBytes();
+    // A text without tags (a value holding an "@") is found again as fast as it is parsed.
+    if (parsed->Tags().TagCount() == 0) return;
+    // Besides the form: its entries in the list and the map, and the shared pointer's count.
+    constexpr size_t kEntryBytes = sizeof(Kept) + 4 * sizeof(void*) + 64;
+    const size_t bytes = parsed->MemoryBytes() + kEntryBytes;
     if (bytes > byteLimit_) return;
     const std::lock_guard<std::mutex> lock(mutex_);
     if (byBytes_.count(parsed->Tags().Bytes()) != 0) return;

@@ -310,11 +310,18 @@ std::string_view ParsedTags::WordOf(const char* text, size_t index, int32_t word
 }
 
 size_t ParsedTags::SearchFrom(int32_t from, size_t after) const {
-    // Each tag before after starts before from: a search from just after the current tag looks at one.
-    auto tag = tags_.begin() + static_cast<std::ptrdiff_t>(std::min(after, tags_.size()));
-    if (tag != tags_.end() && tag->position < from)
-        tag = std::lower_bound(tag, tags_.end(), from,
-                               [](const Tag& kept, int32_t position) { return kept.position < position; });
+    // Each tag before after starts before from. The search goes forward from there in steps that double,
+    // so that a search just after the current tag, or after its block, looks at a few tags.
+    const auto startsBefore = [](const Tag& kept, int32_t position) { return kept.position < position; };
+    size_t low = std::min(after, tags_.size());
+    size_t step = 1;
+    while (low + step < tags_.size() && tags_[low + step - 1].position < from) {
+        low += step;
+        step *= 2;
+    }
+    const auto tag = std::lower_bound(tags_.begin() + static_cast<std::ptrdiff_t>(low),
+                                      tags_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, tags_.size())),
+                                      from, startsBefore);
     if (tag == tags_.end() || tag->tagLength == 0) return tags_.size();
     if (!textEnds_.empty()) {
         const auto textEnd = std::lower_bound(textEnds_.begin(), textEnds_.end(), from);

@@ -38,12 +38,14 @@ TEST(ParsedTextCache, KeepsFormsByTheirBytesWithinItsLimit) {
     for (int i = 0; i < 10; ++i) FindIn(cache, "<@VAR v" + std::to_string(i) + ">");
     EXPECT_EQ(held->Tags().TagCount(), 4u);
 
-    // A text whose form alone passes the limit is parsed for its expansion and not kept.
-    const std::string large(oneForm * 4, '@');
+    // A text whose form alone passes the limit is parsed for its expansion and not kept, nor a text
+    // without tags.
     const size_t kept = cache.KeptForms();
-    EXPECT_GT(FindIn(cache, large)->Tags().TagCount(), 0u);
-    EXPECT_EQ(cache.KeptForms(), kept);
-    EXPECT_LE(cache.HeldBytes(), oneForm * 4);
+    for (const std::string& notKept : {std::string(oneForm * 4, '@'), std::string("mail@example.org")}) {
+        EXPECT_EQ(FindIn(cache, notKept)->Tags().Bytes(), notKept);
+        EXPECT_EQ(cache.KeptForms(), kept);
+        EXPECT_LE(cache.HeldBytes(), oneForm * 4);
+    }
 }
 
 using ParsedOnce = EngineTest;
