@@ -15,6 +15,7 @@
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
+#include "engine/ParsedTextCache.h"
 #include "model/DataFile.h"
 #include "model/TagIterator.h"
 
@@ -103,43 +104,23 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
     return false;
 }
 
-void TEngineRequestContext::ReadMarkedCondition(const CTagIterator& opener, CText& value) {
-    std::string_view condition;
-    if (opener.wordCount > 1) opener.FindAttribute("", 1, condition);
-    // A condition is often read again as it was last time (in a loop, or written twice): its marked form
-    // depends on nothing but its characters.
-    ExpansionBuffers& buffers = BuffersOfDepth();
-    if (condition != buffers.condition) {
-        value.Assign(condition.data(), static_cast<uint32_t>(condition.size()));
-        MarkCalcOperands(value);
-        buffers.condition = condition;
-        buffers.markedCondition = ViewOf(value);
+void TEngineRequestContext::ReadMarkedCondition(const CTagIterator& opener, CText& value) const {
+    if (const ParsedText* parsed = ParsedFormOf(opener)) {
+        const std::string_view marked = parsed->MarkedConditionOf(static_cast<size_t>(opener.ParsedTagIndex()));
+        value.Assign(marked.data(), static_cast<uint32_t>(marked.size()));
+        return;
     }
-    value.Assign(buffers.markedCondition.data(), static_cast<uint32_t>(buffers.markedCondition.size()));
+    ParsedText::MarkCondition(opener, value);
 }
 
 bool TEngineRequestContext::DecideExpandedCondition(const CText& value) {
     // The number characters are read after the expansion, which may have assigned them.
     ReadNumberFormats();
-    // A single comparison depends on nothing but its characters and the number characters, so the last
-    // one decided at the depth answers for the same again (in a loop, a condition that is not the row's).
-    ExpansionBuffers& buffers = BuffersOfDepth();
-    const CText* formats[] = {&decimalChar_, &currencyChar_, &thousandsChar_};
-    bool same = buffers.comparisonKnown && ViewOf(value) == buffers.comparison;
-    for (size_t i = 0; i < std::size(formats) && same; ++i)
-        same = ViewOf(*formats[i]) == buffers.comparisonFormats[i];
-    if (same) return buffers.comparisonHeld;
     TCalcEvaluator evaluator(this, decimalChar_, currencyChar_, thousandsChar_);
     bool holds = false;
-    if (!evaluator.DecidesAsComparison(ViewOf(value), holds)) {
-        // A general calculation may read variables and report errors.
-        return evaluator.IsTrue(value);
-    }
-    buffers.comparisonKnown = true;
-    buffers.comparison = ViewOf(value);
-    for (size_t i = 0; i < std::size(formats); ++i) buffers.comparisonFormats[i] = ViewOf(*formats[i]);
-    buffers.comparisonHeld = holds;
-    return holds;
+    if (evaluator.DecidesAsComparison(ViewOf(value), holds)) return holds;
+    // A general calculation may read variables and report errors.
+    return evaluator.IsTrue(value);
 }
 
 bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& result, uint8_t rowPrepass,

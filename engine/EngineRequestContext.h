@@ -25,6 +25,7 @@
 class CTagIterator;
 class TDataSource;
 class TEngineServerState;
+class ParsedText;
 class TQueryDocument;
 class TSearchSpecification;
 
@@ -319,7 +320,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool ChooseBranch(CTagIterator& tags, CText& branch);
     bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
     // The condition of an @IF opener with its operands marked for the evaluator.
-    void ReadMarkedCondition(const CTagIterator& opener, CText& value);
+    void ReadMarkedCondition(const CTagIterator& opener, CText& value) const;
+    // The parsed form of the text being expanded that tag reads, if any.
+    const ParsedText* ParsedFormOf(const CTagIterator& tag) const;
     // Whether an expanded condition holds, read with the request's number characters.
     bool DecideExpandedCondition(const CText& value);
     void ReadConfiguration(const char* name, CText& out);
@@ -389,41 +392,12 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
         std::string expanded;              // the text being built, appended to as plain bytes
         CText values[3];                   // a handler's attribute values (TagValues)
         std::optional<CTagIterator> tags;  // the scanner of the text being expanded
-        // What the scans of the last short texts expanded at the depth found, for the next expansion of a
-        // text of the same bytes (a value, a branch or a row's body expanded again).
-        std::array<TagScanRecord, 4> scanRecords;
-        size_t nextScanRecord = 0;
-        // The record of text's bytes, a new one when none is; null for a long text.
-        TagScanRecord* ScanRecordOf(const CText& text);
-        // The last @IF condition read at the depth, as written and with its operands marked.
-        std::string condition, markedCondition;
-        // The last condition decided at the depth as one comparison, when one was: expanded, the number
-        // characters it was read with (decimal, currency, thousands), and whether it held.
-        bool comparisonKnown = false;
-        std::string comparison, comparisonFormats[3];
-        bool comparisonHeld = false;
         // Empties a buffer for its next use; one that took a large text gives its memory back.
         static void Release(CText& buffer);
         static void Release(std::string& buffer);
     };
     ExpansionBuffers& BuffersOfDepth();
     void AddBuffersThrough(size_t depth);
-    // The handlers of the tag names met last, by their exact bytes, so that a name met again is not looked
-    // up in the tag dictionary: the dictionary is built before any request and never changes the handler of
-    // a name. A name without a handler is not kept, nor a name longer than an entry holds.
-    class KeptTagHandlers {
-      public:
-        MetaTagHandler Find(const CTagIterator& tag);
-
-      private:
-        struct Entry {
-            std::array<char, 16> name{};
-            size_t length = 0;  // 0 for a free entry
-            MetaTagHandler handler = nullptr;
-        };
-        std::array<Entry, 16> entries_;
-    };
-    KeptTagHandlers tagHandlers_;
     std::vector<std::unique_ptr<ExpansionBuffers>> expansionBuffers_;  // in place as the list grows
     RequestLimits limits_;
     uint64_t workSteps_ = 0;

@@ -14,6 +14,7 @@
 
 #include "engine/EngineClock.h"
 #include "engine/EngineText.h"
+#include "engine/ParsedTextCache.h"
 #include "engine/VariableReadMemo.h"
 #include "foundation/OpenBeneath.h"
 #include "foundation/Text.h"
@@ -130,6 +131,8 @@ class TEngineServerState : public TServerState {
     std::shared_ptr<JavaScript> GetJavaScript(std::string& failure);
     // The User-Agent and From texts of the server's own HTTP requests.
     void GetHttpIdentity(TRequestContext* context, CText& agent, CText& from);
+    // The parsed forms of the texts the requests expand.
+    ParsedTextCache& ParsedTexts() { return parsedTexts_; }
 
   private:
     struct DocumentEntry {
@@ -212,4 +215,5 @@ class TEngineServerState : public TServerState {
     TQuerySpecificationServer reader_{0};
     std::mutex javaScriptMutex_;
     std::shared_ptr<JavaScript> javaScript_;
+    ParsedTextCache parsedTexts_;
 };

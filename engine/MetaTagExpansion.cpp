@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
@@ -13,27 +14,12 @@
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/HandlerConventions.h"
+#include "engine/ParsedTextCache.h"
 #include "foundation/EncodeDecode.h"
 #include "model/TagDictionary.h"
 #include "model/TagIterator.h"
 
 namespace {
-
-MetaTagHandler FindHandler(const CText& name) {
-    if (name.IsEmpty()) return nullptr;
-    const TagTrieEntry* entry = FindTagEntry(name.GetText());
-    if (entry == nullptr || entry->handler == nullptr ||
-        !name.EqualBytes(Chars(entry->name), entry->name.GetCharacterCount()))
-        return nullptr;
-    return entry->handler;
-}
-
-// The entry of a name among the kept ones: names of other lengths or ends mostly land in other entries.
-size_t KeptHandlerSlot(std::string_view name, size_t slots) {
-    const auto second = static_cast<unsigned char>(name[name.size() > 1 ? 1 : 0]);
-    const auto last = static_cast<unsigned char>(name.back());
-    return (name.size() * 7 + second + last * 3) % slots;
-}
 
 void Encode(CText& output, int32_t kind) {
     TEncodeDecode(&output).Encode(kind);
@@ -48,23 +34,6 @@ bool ReadsAsMarkup(const CText& text) {
 }
 
 }  // namespace
-
-MetaTagHandler TEngineRequestContext::KeptTagHandlers::Find(const CTagIterator& tag) {
-    if (tag.wordCount == 0) return nullptr;
-    // Word 0 is the name the scanner copied into tag.name, read where it stands.
-    const std::string_view bytes(tag.wordStart[0], static_cast<size_t>(tag.wordLength[0]));
-    if (bytes.empty()) return nullptr;
-    Entry& entry = entries_[KeptHandlerSlot(bytes, entries_.size())];
-    if (entry.length == bytes.size() && std::memcmp(entry.name.data(), bytes.data(), bytes.size()) == 0)
-        return entry.handler;
-    MetaTagHandler handler = FindHandler(tag.name);
-    if (handler != nullptr && bytes.size() <= entry.name.size()) {
-        std::memcpy(entry.name.data(), bytes.data(), bytes.size());
-        entry.length = bytes.size();
-        entry.handler = handler;
-    }
-    return handler;
-}
 
 void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass,
                                            uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
@@ -141,25 +110,15 @@ TEngineRequestContext::TagValues::~TagValues() {
     for (CText* value : {&first, &second, &third}) ExpansionBuffers::Release(*value);
 }
 
-TagScanRecord* TEngineRequestContext::ExpansionBuffers::ScanRecordOf(const CText& text) {
-    // A long text (a page) is seldom expanded twice; keeping its bytes would cost more than it saves.
-    constexpr uint32_t kLongestRecordedText = 1024;
-    if (text.GetCharacterCount() > kLongestRecordedText) return nullptr;
-    for (TagScanRecord& record : scanRecords)
-        if (record.Describes(text)) return &record;
-    TagScanRecord& record = scanRecords[nextScanRecord];
-    nextScanRecord = (nextScanRecord + 1) % scanRecords.size();
-    record.Start(text);
-    return &record;
-}
-
 // One text being expanded: its expansion is built aside, so each tag's output is appended once instead of
 // being spliced into the text (which would move the rest of the text for every tag).
 struct TEngineRequestContext::ExpansionLevel {
-    ExpansionLevel(ExpansionLevel*& innermost, ExpansionBuffers& buffers, const CText& text)
+    ExpansionLevel(ExpansionLevel*& innermost, ExpansionBuffers& buffers, const CText& text,
+                   std::shared_ptr<const ParsedText> parsedText)
         : innermost_(innermost),
           outer_(innermost),
           source(text),
+          parsed(std::move(parsedText)),
           output(buffers.output),
           expanded(buffers.expanded) {
         innermost_ = this;
@@ -189,6 +148,8 @@ struct TEngineRequestContext::ExpansionLevel {
     ExpansionLevel*& innermost_;
     ExpansionLevel* const outer_;
     const CText& source;
+    // The parsed form of the source's bytes, held while the source expands.
+    const std::shared_ptr<const ParsedText> parsed;
     CText& output;
     std::string& expanded;
     uint32_t copied = 0;  // source characters already in expanded (text or replaced tags)
@@ -198,16 +159,17 @@ struct TEngineRequestContext::ExpansionLevel {
 void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass,
                                        uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
     ExpansionBuffers& buffers = BuffersOfDepth();
-    ExpansionLevel level(innermostExpansion_, buffers, text);
+    ExpansionLevel level(innermostExpansion_, buffers, text,
+                         serverState_.ParsedTexts().Find(Chars(text), text.GetCharacterCount()));
     CText& output = level.output;
     if (buffers.tags)
         buffers.tags->ScanText(text);
     else
         buffers.tags.emplace(text);
     CTagIterator& tags = *buffers.tags;
-    tags.RecordScansIn(buffers.ScanRecordOf(text));
+    tags.ReadParsedForm(&level.parsed->Tags());
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
-        MetaTagHandler handler = tagHandlers_.Find(tags);
+        MetaTagHandler handler = level.parsed->HandlerOf(tags);
         if (handler == nullptr) continue;
         uint8_t tagHtmlEncode = htmlEncode;
         uint8_t tagSqlEncode = sqlEncode;
@@ -285,6 +247,13 @@ bool TEngineRequestContext::StopWork(int16_t error, const std::string& detail) {
     exitFlag = 1;
     ReportError(error, detail.c_str());
     return false;
+}
+
+const ParsedText* TEngineRequestContext::ParsedFormOf(const CTagIterator& tag) const {
+    if (tag.ParsedTagIndex() < 0) return nullptr;
+    for (const ExpansionLevel* level = innermostExpansion_; level != nullptr; level = level->outer_)
+        if (&level->parsed->Tags() == tag.ParsedForm()) return level->parsed.get();
+    return nullptr;
 }
 
 void TEngineRequestContext::TakeExpandedTextBeforeTag(const CTagIterator& tag, CText& out) {

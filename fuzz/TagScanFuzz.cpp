@@ -2,6 +2,7 @@
 // fuzz-dictionary: tags
 // The tag scanner over arbitrary text: every tag, its attributes, its body, the conditional block scan
 // and the walk over a block's branches must stay inside the text, and the bodies are found in linear time.
+// A scanner reading the text's parsed form finds the tags and blocks a scanner of the text finds.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     conditions.FindConditionalBlock(value1, value2, elsePosition, elseLength, endPosition, endLength);
     CTagIterator branches(blocks);
     while (branches.NextBranchOfBlock()) {
+    }
+
+    const ParsedTags parsed(text.GetText(), text.GetCharacterCount());
+    CText sameBytes(input.c_str());
+    CTagIterator fromParsed(sameBytes);
+    fromParsed.ReadParsedForm(&parsed);
+    CTagIterator fresh(text);
+    while (true) {
+        const bool found = fresh.Next();
+        if (fromParsed.Next() != found) __builtin_trap();
+        if (!found) break;
+        bool same = fromParsed.GetPosition() == fresh.GetPosition() && fromParsed.tagLength == fresh.tagLength &&
+                    fromParsed.wordCount == fresh.wordCount;
+        for (int32_t i = 0; same && i < fresh.wordCount; ++i) same = fromParsed.wordLength[i] == fresh.wordLength[i];
+        ConditionalBlockBounds mine, theirs;
+        const bool closed = fresh.FindBlockOfCurrentTag(theirs);
+        same = same && fromParsed.FindBlockOfCurrentTag(mine) == closed &&
+               (!closed || (mine.elsePosition == theirs.elsePosition && mine.elseLength == theirs.elseLength &&
+                            mine.endPosition == theirs.endPosition && mine.endLength == theirs.endLength));
+        if (!same) __builtin_trap();
     }
 
     CText operand(input.c_str());

@@ -236,43 +236,150 @@ constexpr auto kConditionalNames = [] {
     return names;
 }();
 
+// The tag number of a conditional tag's name, else 0. Every conditional name is "@I...", "@E..." or
+// "/@...": most tags are passed over at the second character.
+int32_t ConditionalTagNumberOf(std::string_view name) {
+    if (name.size() < 3) return 0;
+    const char second = AsciiToUpper(name[1]);
+    if (second != 'I' && second != 'E' && name[0] != '/') return 0;
+    for (size_t i = 0; i < kConditionalNames.size(); ++i) {
+        const std::string_view candidate = kConditionalNames[i];
+        if (candidate.size() == name.size() && EqualNoCase(name.data(), candidate.data(), name.size()))
+            return kConditionalTags[i];
+    }
+    return 0;
+}
+
 }  // namespace
 
-bool TagScanRecord::Describes(const CText& text) const {
-    return Describes(text.GetCharacterCount()) &&
-           (bytes_.empty() || std::memcmp(bytes_.data(), text.GetText(), bytes_.size()) == 0);
+ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length), length_(length) {
+    // The tags a scan finds start in order; a search stops at a NUL, so the text is parsed in its pieces
+    // between NULs. Splitting every start in order keeps the nested tags' ends, as one scan does.
+    NestedTagEnds ends{text, length, {}};
+    const char* wordStart[kMaxTagWords];
+    uint8_t wordHasEquals[kMaxTagWords];
+    int32_t wordLength[kMaxTagWords];
+    for (uint32_t from = 0; from < length;) {
+        const char* start = FindTagStart(text + from);
+        if (start == nullptr) {
+            const void* nul = std::memchr(text + from, '\0', length - from);
+            if (nul == nullptr) break;
+            from = static_cast<uint32_t>(static_cast<const char*>(nul) - text);
+            textEnds_.push_back(static_cast<int32_t>(from));
+            ++from;
+            continue;
+        }
+        Tag tag;
+        tag.position = static_cast<int32_t>(start - text);
+        tag.firstWord = static_cast<uint32_t>(words_.size());
+        int32_t count = kMaxTagWords;
+        if (TokenizeTag(start, count, wordStart, wordHasEquals, wordLength, tag.tagLength, &ends)) {
+            tag.wordCount = count;
+            for (int32_t i = 0; i < count; ++i) {
+                const bool variableForm = i == 0 && *start == '@';
+                words_.push_back({variableForm ? -1 : static_cast<int32_t>(wordStart[i] - text), wordLength[i],
+                                  wordHasEquals[i]});
+            }
+        } else {
+            tag.tagLength = 0;
+        }
+        tags_.push_back(tag);
+        from = static_cast<uint32_t>(tag.position) + 1;
+    }
+    FindBlocks(text);
+    // The form is kept as long as the text is expanded: it holds no room for growth.
+    tags_.shrink_to_fit();
+    words_.shrink_to_fit();
+    blocks_.shrink_to_fit();
 }
 
-void TagScanRecord::Start(const CText& text) {
-    bytes_.assign(text.IsEmpty() ? "" : text.GetText(), text.GetCharacterCount());
-    started_ = true;
-    searches_.clear();
-    blocks_.clear();
+bool ParsedTags::Describes(const char* text, uint32_t length) const {
+    return length == length_ && (length == 0 || std::memcmp(bytes_.data(), text, length) == 0);
 }
 
-const TagScanRecord::Search* TagScanRecord::FindSearch(int32_t from) const {
-    const auto at =
-        std::lower_bound(searches_.begin(), searches_.end(), from,
-                         [](const Search& search, int32_t position) { return search.from < position; });
-    return at != searches_.end() && at->from == from ? &*at : nullptr;
+size_t ParsedTags::MemoryBytes() const {
+    return sizeof(*this) + bytes_.capacity() + tags_.capacity() * sizeof(Tag) +
+           words_.capacity() * sizeof(Word) + textEnds_.capacity() * sizeof(int32_t) +
+           blocks_.capacity() * sizeof(Block);
 }
 
-void TagScanRecord::AddSearch(const Search& search) {
-    if (searches_.size() >= kMostSearches) return;
-    const auto at =
-        std::lower_bound(searches_.begin(), searches_.end(), search.from,
-                         [](const Search& kept, int32_t position) { return kept.from < position; });
-    searches_.insert(at, search);
+std::string_view ParsedTags::WordOf(const char* text, size_t index, int32_t word) const {
+    const Word& kept = words_[tags_[index].firstWord + static_cast<uint32_t>(word)];
+    const char* start = kept.offset < 0 ? BuiltInTagNames[tag_number::kVar] : text + kept.offset;
+    return {start, static_cast<size_t>(kept.length)};
 }
 
-const TagScanRecord::Block* TagScanRecord::FindBlock(int32_t opener, bool atOpener) const {
-    for (const Block& block : blocks_)
-        if (block.opener == opener && block.atOpener == atOpener) return &block;
-    return nullptr;
+size_t ParsedTags::SearchFrom(int32_t from, size_t after) const {
+    // Each tag before after starts before from. The search goes forward from there in steps that double,
+    // so that a search just after the current tag, or after its block, looks at a few tags.
+    const auto startsBefore = [](const Tag& kept, int32_t position) { return kept.position < position; };
+    size_t low = std::min(after, tags_.size());
+    size_t step = 1;
+    while (low + step < tags_.size() && tags_[low + step - 1].position < from) {
+        low += step;
+        step *= 2;
+    }
+    const auto tag = std::lower_bound(tags_.begin() + static_cast<std::ptrdiff_t>(low),
+                                      tags_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, tags_.size())),
+                                      from, startsBefore);
+    if (tag == tags_.end() || tag->tagLength == 0) return tags_.size();
+    if (!textEnds_.empty()) {
+        const auto textEnd = std::lower_bound(textEnds_.begin(), textEnds_.end(), from);
+        if (textEnd != textEnds_.end() && *textEnd < tag->position) return tags_.size();
+    }
+    return static_cast<size_t>(tag - tags_.begin());
 }
 
-void TagScanRecord::AddBlock(const Block& block) {
-    if (blocks_.size() < kMostBlocks) blocks_.push_back(block);
+void ParsedTags::FindBlocks(const char* text) {
+    // A block's scan goes from its opener through every later tag start, counting the openers and closers
+    // of the family: the openers not yet closed form a stack. A NUL or a tag that cannot be split ends the
+    // scans of all openers before it, which find no closer.
+    std::vector<size_t> open;
+    size_t nextTextEnd = 0;
+    for (size_t index = 0; index < tags_.size(); ++index) {
+        Tag& tag = tags_[index];
+        for (; nextTextEnd < textEnds_.size() && textEnds_[nextTextEnd] < tag.position; ++nextTextEnd)
+            open.clear();
+        if (tag.tagLength == 0) {
+            open.clear();
+            continue;
+        }
+        const std::string_view name = WordOf(text, index, 0);
+        switch (ConditionalTagNumberOf(name)) {
+            case 0:
+                break;
+            case tag_number::kIf:
+                if (tag.wordCount > 2) break;  // with more words it is the inline form
+                [[fallthrough]];
+            case tag_number::kIfEqual:
+            case tag_number::kIfEmpty:
+                tag.block = static_cast<int32_t>(blocks_.size());
+                blocks_.emplace_back();
+                open.push_back(index);
+                break;
+            case tag_number::kElse:
+            case tag_number::kElseIf:
+            case tag_number::kElseIfEmpty:
+            case tag_number::kElseIfEqual:
+                if (!open.empty()) {
+                    Block& block = blocks_[static_cast<size_t>(tags_[open.back()].block)];
+                    if (block.bounds.elseLength == 0) {
+                        block.bounds.elsePosition = tag.position;
+                        block.bounds.elseLength = tag.tagLength;
+                    }
+                }
+                break;
+            default:  // the closing words
+                if (!open.empty()) {
+                    Block& block = blocks_[static_cast<size_t>(tags_[open.back()].block)];
+                    block.found = true;
+                    block.bounds.endPosition = tag.position;
+                    block.bounds.endLength = tag.tagLength;
+                    open.pop_back();
+                }
+                break;
+        }
+    }
 }
 
 namespace {
@@ -492,7 +599,8 @@ CTagIterator::CTagIterator(CText& source) : source_(&source) {
     SetPosition(0);
 }
 
-CTagIterator::CTagIterator(const CTagIterator& other, int32_t pos) : source_(other.source_) {
+CTagIterator::CTagIterator(const CTagIterator& other, int32_t pos)
+    : source_(other.source_), parsed_(other.parsed_) {
     SetPosition(pos);
 }
 
@@ -521,43 +629,31 @@ bool CTagIterator::Next() {
     if (!restart_) ++position_;
     sourceLength_ = source_->GetCharacterCount();
     if (position_ < 0 || static_cast<uint32_t>(position_) >= sourceLength_) return false;
-    // A record of other bytes than the source's (a length that changed) is no longer used.
-    if (record_ != nullptr && !record_->Describes(sourceLength_)) record_ = nullptr;
-    if (record_ == nullptr) return FindAndSplitTag();
-    if (const TagScanRecord::Search* search = record_->FindSearch(position_))
-        return TakeRecordedSearch(*search);
-    TagScanRecord::Search search;
-    search.from = position_;
-    search.found = FindAndSplitTag();
-    if (search.found) {
-        search.position = position_;
-        search.wordCount = wordCount;
-        search.tagLength = tagLength;
-        for (int32_t i = 0; i < wordCount; ++i) {
-            const bool variableForm = i == 0 && *tagStart_ == '@';
-            search.wordOffset[i] = variableForm ? -1 : static_cast<int32_t>(wordStart[i] - textStart_);
-            search.wordLength[i] = wordLength[i];
-            search.wordHasEquals[i] = wordHasEquals[i];
-        }
-    }
-    record_->AddSearch(search);
-    return search.found;
+    // A parsed form of other bytes than the source's (a length that changed) is no longer read.
+    if (parsed_ != nullptr && parsed_->GetLength() != sourceLength_) parsed_ = nullptr;
+    if (parsed_ == nullptr) return FindAndSplitTag();
+    // The tags up to the current one start before position_ when the search goes on after it.
+    const bool afterCurrent = parsedIndex_ >= 0 && static_cast<size_t>(parsedIndex_) < parsed_->tags_.size() &&
+                              parsed_->tags_[static_cast<size_t>(parsedIndex_)].position < position_;
+    return TakeParsedTag(parsed_->SearchFrom(position_, afterCurrent ? static_cast<size_t>(parsedIndex_) + 1 : 0));
 }
 
-bool CTagIterator::TakeRecordedSearch(const TagScanRecord::Search& search) {
-    if (!search.found) return false;
-    wordCount = search.wordCount;
+bool CTagIterator::TakeParsedTag(size_t index) {
+    if (index >= parsed_->tags_.size()) return false;
+    const ParsedTags::Tag& tag = parsed_->tags_[index];
+    wordCount = tag.wordCount;
     for (int32_t i = 0; i < wordCount; ++i) {
-        wordStart[i] =
-            search.wordOffset[i] < 0 ? BuiltInTagNames[tag_number::kVar] : textStart_ + search.wordOffset[i];
-        wordLength[i] = search.wordLength[i];
-        wordHasEquals[i] = search.wordHasEquals[i];
+        const ParsedTags::Word& word = parsed_->words_[tag.firstWord + static_cast<uint32_t>(i)];
+        wordStart[i] = word.offset < 0 ? BuiltInTagNames[tag_number::kVar] : textStart_ + word.offset;
+        wordLength[i] = word.length;
+        wordHasEquals[i] = word.hasEquals;
     }
-    tagLength = search.tagLength;
+    tagLength = tag.tagLength;
     if (wordCount > 0 && copiesName_) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
     restart_ = false;
-    position_ = search.position;
+    position_ = tag.position;
     tagStart_ = textStart_ + position_;
+    parsedIndex_ = static_cast<int32_t>(index);
     return true;
 }
 
@@ -599,7 +695,8 @@ void CTagIterator::ForgetTheText() {
     ForgetNestedTagEnds();
     unclosed_.Clear();
     bodyClosers_.Clear();
-    record_ = nullptr;
+    parsed_ = nullptr;
+    parsedIndex_ = -1;
 }
 
 void CTagIterator::ForgetNestedTagEnds() {
@@ -743,19 +840,8 @@ bool CTagIterator::GetTagBody(CText& body) {
 }
 
 int32_t CTagIterator::ConditionalTagNumber() const {
-    // The name is read from word 0, which the block scanner does not copy. Every conditional name is
-    // "@I...", "@E..." or "/@...": most tags are passed over at the second character.
-    const char* text = wordStart[0];
-    const auto length = static_cast<size_t>(wordLength[0]);
-    if (length < 3) return 0;
-    const char second = AsciiToUpper(text[1]);
-    if (second != 'I' && second != 'E' && text[0] != '/') return 0;
-    for (size_t i = 0; i < kConditionalNames.size(); ++i) {
-        const std::string_view candidate = kConditionalNames[i];
-        if (candidate.size() == length && EqualNoCase(text, candidate.data(), length))
-            return kConditionalTags[i];
-    }
-    return 0;
+    // The name is read from word 0, which the block scanner does not copy.
+    return ConditionalTagNumberOf(std::string_view(wordStart[0], static_cast<size_t>(wordLength[0])));
 }
 
 int32_t CTagIterator::NextConditionalTag(CText& value1, CText& value2) {
@@ -797,15 +883,15 @@ bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
     const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
     const bool atOpener = (number == tag_number::kIf && wordCount <= 2) || number == tag_number::kIfEqual ||
                           number == tag_number::kIfEmpty;
-    if (record_ != nullptr) {
-        if (const TagScanRecord::Block* block = record_->FindBlock(position_, atOpener)) {
-            bounds = block->bounds;
-            return block->found;
+    if (atOpener && ParsedTagIndex() >= 0) {
+        const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
+        if (tag.position == position_ && tag.block >= 0) {
+            const ParsedTags::Block& block = parsed_->blocks_[static_cast<size_t>(tag.block)];
+            bounds = block.bounds;
+            return block.found;
         }
     }
-    const bool found = FindBlockFromCurrentTag(atOpener, bounds);
-    if (record_ != nullptr) record_->AddBlock({position_, atOpener, found, bounds});
-    return found;
+    return FindBlockFromCurrentTag(atOpener, bounds);
 }
 
 bool CTagIterator::FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds& bounds) {

@@ -100,49 +100,54 @@ class BodyCloserIndex {
     std::unordered_map<std::string, Marks> marks_;
 };
 
-// What the scans of one text found, kept with the text's bytes, so that a later scan of a text of the same
-// bytes takes its tags and conditional blocks from here instead of splitting and matching them again: the
-// tag each search found from the position it started at (or that it found none), and the bounds of the
-// block each opener found (or that it found none). Both depend on nothing but the bytes and the position.
-class TagScanRecord {
+// The parsed form of a text: every tag start with its words, and where each conditional block's opener
+// finds its first else-branch tag and its closer, found in one pass over the text's bytes. It depends on
+// nothing but those bytes, so one form serves every scan of a text of the same bytes, and it never changes
+// once parsed (scanners in several threads may read it at once).
+class ParsedTags {
   public:
-    // Whether the record is of text's bytes.
-    bool Describes(const CText& text) const;
-    // Whether the record may be of a text of length characters.
-    bool Describes(uint32_t length) const { return started_ && bytes_.size() == length; }
-    // Starts the record of text's bytes, forgetting everything the record held.
-    void Start(const CText& text);
+    ParsedTags(const char* text, uint32_t length);
+
+    // Whether the form is of the length characters at text.
+    bool Describes(const char* text, uint32_t length) const;
+    uint32_t GetLength() const { return length_; }
+    // The tags found, and the memory the form holds besides the text's bytes.
+    size_t TagCount() const { return tags_.size(); }
+    size_t MemoryBytes() const;
+    // The position of tag index, and its words (word 0 the name, "@VAR" for "@@name") as ranges of text.
+    int32_t PositionOf(size_t index) const { return tags_[index].position; }
+    std::string_view WordOf(const char* text, size_t index, int32_t word) const;
+    std::string_view Bytes() const { return bytes_; }
+    int32_t WordCountOf(size_t index) const { return tags_[index].wordCount; }
 
   private:
     friend class CTagIterator;
-    struct Search {
-        int32_t from = 0;
-        bool found = false;
+    struct Tag {
         int32_t position = 0;
+        int32_t tagLength = 0;  // 0 for a tag that cannot be split, which ends every search that meets it
+        uint32_t firstWord = 0;
         int32_t wordCount = 0;
-        int32_t tagLength = 0;
-        int32_t wordOffset[kMaxTagWords] = {};  // from the text's start; word 0 of "@@name" is no range of it
-        int32_t wordLength[kMaxTagWords] = {};
-        uint8_t wordHasEquals[kMaxTagWords] = {};
+        int32_t block = -1;  // the index of its block in blocks_ when it opens a conditional block
+    };
+    struct Word {
+        int32_t offset = 0;  // from the text's start; -1 for word 0 of "@@name", which is no range of it
+        int32_t length = 0;
+        uint8_t hasEquals = 0;
     };
     struct Block {
-        int32_t opener = 0;
-        bool atOpener = false;
         bool found = false;
         ConditionalBlockBounds bounds;
     };
-    // A record holds at most so many of each; later ones are found by scanning again.
-    static constexpr size_t kMostSearches = 64;
-    static constexpr size_t kMostBlocks = 16;
+    // The index of the tag a search from position from finds, or TagCount() when it finds none; the tags
+    // before index after are known to start before from.
+    size_t SearchFrom(int32_t from, size_t after) const;
+    void FindBlocks(const char* text);
 
-    const Search* FindSearch(int32_t from) const;
-    void AddSearch(const Search& search);
-    const Block* FindBlock(int32_t opener, bool atOpener) const;
-    void AddBlock(const Block& block);
-
-    std::string bytes_;
-    bool started_ = false;
-    std::vector<Search> searches_;  // by from
+    std::string bytes_;  // the text parsed
+    uint32_t length_ = 0;
+    std::vector<Tag> tags_;
+    std::vector<Word> words_;
+    std::vector<int32_t> textEnds_;  // the NULs of the text: no search passes one
     std::vector<Block> blocks_;
 };
 
@@ -254,10 +259,16 @@ class CTagIterator {
     // Moves from the current tag, an opener or else-branch tag of a conditional block, to the block's next
     // tag at the block's own depth: its next else-branch tag or its closer. False when the text ends first.
     bool NextBranchOfBlock();
-    // From now on, the searches of Next and the scans of FindBlockOfCurrentTag are taken from record when it
-    // holds them and added to it when not. record must describe the source's bytes; the scanner forgets it
-    // when the source is edited through the scanner or another text is scanned.
-    void RecordScansIn(TagScanRecord* record) { record_ = record; }
+    // From now on, the searches of Next and the blocks of FindBlockOfCurrentTag's openers are taken from
+    // parsed, which must be the parsed form of the source's bytes and outlive its use here; the scanner
+    // forgets it when the source is edited through the scanner or another text is scanned.
+    void ReadParsedForm(const ParsedTags* parsed) {
+        parsed_ = parsed;
+        parsedIndex_ = -1;
+    }
+    // The parsed form being read and the index of the current tag in it; -1 when no parsed form gave it.
+    const ParsedTags* ParsedForm() const { return parsed_; }
+    int32_t ParsedTagIndex() const { return parsed_ != nullptr ? parsedIndex_ : -1; }
 
     // Deletes the text before the current tag, which then starts the text.
     void RemoveTextBeforeTag();
@@ -295,7 +306,7 @@ class CTagIterator {
     // start, found by walking the text up to end; -1 when there is none.
     static int32_t ScanForCloser(const char* after, const char* end, const char* key, int32_t keyLength);
     // Makes the tag a recorded search found current; false when it found none.
-    bool TakeRecordedSearch(const TagScanRecord::Search& search);
+    bool TakeParsedTag(size_t index);
     // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
     // when given. With atOpener the current tag is a block's opener and counts as the scan's first step.
     bool ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
@@ -318,5 +329,6 @@ class CTagIterator {
     int32_t scanReadEnd_ = 0;  // the block scanner's: where the characters its last scan read end
     std::unique_ptr<BlockBoundsCache> blockCache_;
     bool copiesName_ = true;  // Next copies word 0 into name (the block scanner reads word 0 alone)
-    TagScanRecord* record_ = nullptr;
+    const ParsedTags* parsed_ = nullptr;
+    int32_t parsedIndex_ = -1;
 };

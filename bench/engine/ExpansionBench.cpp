@@ -140,6 +140,10 @@ void Expand(benchmark::State& state, const CText& page, int64_t complexityN) {
     for (auto _ : state) {
         StandaloneRequest request(server.state);
         request.SetKeys("dom", "loc", "cook");
+        // The user's key, worked out from an argument as a server does: every variable read searches the
+        // user's scope too.
+        request.AddSearchArgument("who", "visitor");
+        request.SetUserKeyTemplates(CText("<@ARG who>"), CText());
         CText expanded(page);
         request.ExpandMetaTags(expanded, -1, 0, 0, 1, 0);
         outputBytes = expanded.GetCharacterCount();

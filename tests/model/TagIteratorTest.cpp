@@ -386,44 +386,41 @@ std::string Block(CTagIterator& scanner) {
            std::to_string(bounds.endPosition) + "," + std::to_string(bounds.endLength);
 }
 
-// From every position of text, a few searches and the block of each tag found: a scanner filling a record
-// of text's bytes, then one answering from it over another text of the same bytes, agree with a fresh
-// scanner.
-void ExpectRecordedScansAnswerAsFreshOnes(const std::string& text) {
-    CText bytes(text.c_str());
-    TagScanRecord record;
-    record.Start(bytes);
-    for (const char* pass : {"filling", "answering"}) {
-        CText source(text.c_str());
-        CText copy(text.c_str());
-        CTagIterator recorded(source);
-        recorded.RecordScansIn(&record);
-        CTagIterator fresh(copy);
-        for (int32_t from = 0; from <= static_cast<int32_t>(text.size()); ++from) {
-            recorded.SetPosition(from);
-            fresh.SetPosition(from);
-            for (int search = 0; search < 3; ++search) {
-                const std::string where = text + " " + pass + " from " + std::to_string(from);
-                const bool found = fresh.Next();
-                ASSERT_EQ(recorded.Next(), found) << where;
-                if (!found) break;
-                ASSERT_EQ(Found(recorded), Found(fresh)) << where;
-                EXPECT_EQ(recorded.GetTagStart(), source.GetText() + recorded.GetPosition()) << where;
-                EXPECT_EQ(Block(recorded), Block(fresh)) << where;
-            }
+// From every position of text, a few searches and the block of each tag found: a scanner reading the
+// parsed form of text's bytes, over another text of the same bytes, agrees with a fresh scanner.
+void ExpectParsedFormAnswersAsFreshScans(const std::string& text) {
+    const ParsedTags parsed(text.data(), static_cast<uint32_t>(text.size()));
+    CText source;
+    source.Assign(text.data(), static_cast<uint32_t>(text.size()));
+    CText copy(source);
+    CTagIterator fromParsed(source);
+    fromParsed.ReadParsedForm(&parsed);
+    CTagIterator fresh(copy);
+    for (int32_t from = 0; from <= static_cast<int32_t>(text.size()); ++from) {
+        fromParsed.SetPosition(from);
+        fresh.SetPosition(from);
+        for (int search = 0; search < 3; ++search) {
+            const std::string where = text + " from " + std::to_string(from);
+            const bool found = fresh.Next();
+            ASSERT_EQ(fromParsed.Next(), found) << where;
+            if (!found) break;
+            ASSERT_EQ(Found(fromParsed), Found(fresh)) << where;
+            EXPECT_EQ(fromParsed.GetTagStart(), source.GetText() + fromParsed.GetPosition()) << where;
+            EXPECT_EQ(Block(fromParsed), Block(fresh)) << where;
         }
     }
 }
 
-TEST(CTagIterator, RecordedScansAnswerAsFreshOnes) {
-    for (const char* text : {
+TEST(CTagIterator, AParsedFormAnswersAsFreshScans) {
+    for (const std::string& text : std::initializer_list<std::string>{
              "<@IF \"<@VAR a> > 3\">many<@ELSE>few</@IF> @@name",
+             std::string("<@IF 1>x\0<@ELSE></@IF><@A>\0\0<@IF 2>y</@IF>", 42),
              "x @@a_$9",
              "<@IFEQUAL <@VAR b> Ann>x<@IF 1 TRUE=y>z</@IFEQUAL><@IF 1>",
              "<@A x=<@B y=1> z><@T w w w w w w w w w w w w><@C>",
              "<@IF 1><@VAR \"x><@ELSE>",
          })
-        ExpectRecordedScansAnswerAsFreshOnes(text);
+        ExpectParsedFormAnswersAsFreshScans(text);
     const char* pieces[] = {"<@IF 1>",
                             "<@IF a b c>",
                             "</@IF>",
@@ -443,23 +440,21 @@ TEST(CTagIterator, RecordedScansAnswerAsFreshOnes) {
                             "x",
                             "@@a",
                             " "};
-    for (const std::string& page : PiecePages(pieces, 100, 12, 7)) ExpectRecordedScansAnswerAsFreshOnes(page);
+    for (const std::string& page : PiecePages(pieces, 100, 12, 7)) ExpectParsedFormAnswersAsFreshScans(page);
 }
 
-TEST(CTagIterator, ARecordServesOnlyItsOwnBytesAndIsForgottenWhenTheSourceIsEdited) {
-    CText recordedText("<@A><@B><@C>");
-    TagScanRecord record;
-    record.Start(recordedText);
-    EXPECT_TRUE(record.Describes(CText("<@A><@B><@C>")));
-    EXPECT_FALSE(record.Describes(CText("<@A><@X><@C>")));
-    EXPECT_FALSE(record.Describes(CText("<@A><@B>")));
+TEST(CTagIterator, AParsedFormDescribesOnlyItsOwnBytesAndIsForgottenWhenTheSourceIsEdited) {
+    const ParsedTags parsed("<@A><@B><@C>", 12);
+    EXPECT_TRUE(parsed.Describes("<@A><@B><@C>", 12));
+    EXPECT_FALSE(parsed.Describes("<@A><@X><@C>", 12));
+    EXPECT_FALSE(parsed.Describes("<@A><@B>", 8));
 
-    // Fill the record, then edit the source through the scanner: the search from position 1 of the edited
-    // text finds <@CCC> where the recorded search of the old text found <@BB>.
+    // Edit the source through the scanner: the search from position 1 of the edited text finds <@CCC>
+    // where the parsed form of the old text has <@BB>.
     CText source("<@A><@BB><@CCC>");
-    record.Start(source);
+    const ParsedTags old(source.GetText(), source.GetCharacterCount());
     CTagIterator scanner(source);
-    scanner.RecordScansIn(&record);
+    scanner.ReadParsedForm(&old);
     std::vector<std::string> names;
     while (scanner.Next()) names.push_back(Str(scanner.name));
     EXPECT_EQ(names, (std::vector<std::string>{"@A", "@BB", "@CCC"}));
@@ -469,6 +464,7 @@ TEST(CTagIterator, ARecordServesOnlyItsOwnBytesAndIsForgottenWhenTheSourceIsEdit
     ASSERT_TRUE(scanner.Next());
     EXPECT_EQ(Str(scanner.name), "@CCC");
     EXPECT_EQ(scanner.GetPosition(), 5);
+    EXPECT_EQ(scanner.ParsedForm(), nullptr);
 }
 
 TEST(CTagIterator, ABlockFoundBeforeAnswersOnlyForTheSameBytesItsScanRead) {

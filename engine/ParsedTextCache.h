@@ -1,0 +1,81 @@
+#pragma once
+// The parsed forms of the texts a server expands, kept by their bytes: a server expands the same action
+// texts for every request, and what depends only on a text's bytes (its tags with their words and
+// handlers, the blocks of its conditions, each condition with its operands marked) is worked out once.
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/TagDictionary.h"
+#include "model/TagIterator.h"
+
+// A text's tags with what the expansion needs of each besides its words. Never changed once parsed.
+class ParsedText {
+  public:
+    ParsedText(const char* text, uint32_t length);
+
+    const ParsedTags& Tags() const { return tags_; }
+    // The handler of the current tag of a scanner of the text (null for a name without one): the parsed
+    // one, unless a handler's edit of the text left the scanner reading the text itself.
+    MetaTagHandler HandlerOf(const CTagIterator& tag) const;
+    // The condition of @IF or @ELSEIF tag index with its operands marked for the evaluator.
+    std::string_view MarkedConditionOf(size_t index) const {
+        return std::string_view(markedConditions_).substr(facts_[index].conditionStart,
+                                                          facts_[index].conditionLength);
+    }
+    size_t MemoryBytes() const;
+    // The condition of the current tag of tag, an @IF or @ELSEIF, with its operands marked.
+    static void MarkCondition(const CTagIterator& tag, CText& condition);
+
+  private:
+    struct TagFacts {
+        MetaTagHandler handler = nullptr;
+        uint32_t conditionStart = 0;
+        uint32_t conditionLength = 0;
+    };
+    ParsedTags tags_;
+    std::vector<TagFacts> facts_;  // by tag
+    std::string markedConditions_;
+};
+
+// The parsed forms of the texts expanded last, found by the texts' bytes (a hash, then all the bytes
+// compared), holding at most a number of bytes of forms and their texts: the form used longest ago goes
+// first. Shared by the requests of a server; a form found stays valid for whoever holds it.
+class ParsedTextCache {
+  public:
+    // Room for the forms of a page of 16 MB and of the conditions in it: a form takes a few times its bytes.
+    static constexpr size_t kDefaultByteLimit = size_t{256} << 20;
+
+    explicit ParsedTextCache(size_t byteLimit = kDefaultByteLimit) : byteLimit_(byteLimit) {}
+    ParsedTextCache(const ParsedTextCache&) = delete;
+    ParsedTextCache& operator=(const ParsedTextCache&) = delete;
+
+    // The parsed form of the length characters at text: the kept one, or one parsed now and kept when it
+    // fits the limit.
+    std::shared_ptr<const ParsedText> Find(const char* text, uint32_t length);
+    // The bytes the kept forms hold, and how many there are.
+    size_t HeldBytes() const;
+    size_t KeptForms() const;
+
+  private:
+    struct Kept {
+        size_t bytes = 0;
+        std::shared_ptr<const ParsedText> parsed;
+    };
+    using Recent = std::list<Kept>;  // the last used first
+    void Keep(std::shared_ptr<const ParsedText> parsed);
+    void Forget(Recent::iterator kept);
+
+    const size_t byteLimit_;
+    mutable std::mutex mutex_;
+    Recent recent_;
+    std::unordered_map<std::string_view, Recent::iterator> byBytes_;  // the views are the forms' own bytes
+    size_t heldBytes_ = 0;
+};

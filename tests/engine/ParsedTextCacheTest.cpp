@@ -1,0 +1,73 @@
+// Each text a server expands is parsed once and kept by its bytes in a cache of bounded size: later
+// expansions of the same bytes, in this request or the next, take the kept form.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EngineTestHost.h"
+#include "engine/ParsedTextCache.h"
+
+namespace {
+
+std::shared_ptr<const ParsedText> FindIn(ParsedTextCache& cache, const std::string& text) {
+    return cache.Find(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+TEST(ParsedTextCache, KeepsFormsByTheirBytesWithinItsLimit) {
+    const std::string text = "<@IF \"<@VAR a> > 1\">x<@ELSE>y</@IF>";
+    const size_t oneForm = ParsedText(text.data(), static_cast<uint32_t>(text.size())).MemoryBytes();
+    ParsedTextCache cache(oneForm * 4);
+    const std::shared_ptr<const ParsedText> first = FindIn(cache, text);
+    EXPECT_EQ(FindIn(cache, std::string(text)), first);  // other storage, same bytes
+    // Same length and hash bucket or not, other bytes have a form of their own.
+    const std::string other = "<@IF \"<@VAR b> > 1\">x<@ELSE>y</@IF>";
+    EXPECT_NE(FindIn(cache, other), first);
+    EXPECT_EQ(cache.KeptForms(), 2u);
+
+    // Many more texts than fit: the cache stays within its bytes and keeps the ones used last.
+    for (int i = 0; i < 50; ++i) {
+        FindIn(cache, text);
+        FindIn(cache, "<@IF \"<@VAR a> > " + std::to_string(i) + "\">x<@ELSE>y</@IF>");
+        EXPECT_LE(cache.HeldBytes(), oneForm * 4) << i;
+    }
+    EXPECT_EQ(FindIn(cache, text), first);
+    EXPECT_LE(cache.KeptForms(), 4u);
+    // A form dropped from the cache stays whole for whoever holds it.
+    const std::shared_ptr<const ParsedText> held = FindIn(cache, other);
+    for (int i = 0; i < 10; ++i) FindIn(cache, "<@VAR v" + std::to_string(i) + ">");
+    EXPECT_EQ(held->Tags().TagCount(), 4u);
+
+    // A text whose form alone passes the limit is parsed for its expansion and not kept, nor a text
+    // without tags.
+    const size_t kept = cache.KeptForms();
+    for (const std::string& notKept : {std::string(oneForm * 4, '@'), std::string("mail@example.org")}) {
+        EXPECT_EQ(FindIn(cache, notKept)->Tags().Bytes(), notKept);
+        EXPECT_EQ(cache.KeptForms(), kept);
+        EXPECT_LE(cache.HeldBytes(), oneForm * 4);
+    }
+}
+
+using ParsedOnce = EngineTest;
+
+// A row block's body and the conditions in it are parsed once for all rows, and the next request parses
+// nothing again: the cache holds as many forms after 40 rows as after 4, and the same after another request.
+TEST_F(ParsedOnce, RowBodiesAndConditionsAreParsedOnceForAllRowsAndRequests) {
+    const auto page = [](int rows) {
+        return "<@FOR STOP=" + std::to_string(rows) +
+               "><@IF \"<@VAR x> > 2\">b<@ELSE>s</@IF><@IFEQUAL \"<@VAR x>\" 3>3</@IFEQUAL>,</@FOR>";
+    };
+    ParsedTextCache& cache = state->ParsedTexts();
+    EXPECT_EQ(Expand(page(4)), "s,s,s,s,");
+    const size_t afterFour = cache.KeptForms();
+    const std::string forty = Expand(page(40));
+    EXPECT_EQ(forty.size(), 40u * 2);
+    EXPECT_EQ(cache.KeptForms(), afterFour + 1);  // the page of 40 rows itself
+    request = NewRequest();
+    const std::shared_ptr<const ParsedText> kept = FindIn(cache, page(40));
+    EXPECT_EQ(Expand(page(40)), forty);
+    EXPECT_EQ(cache.KeptForms(), afterFour + 1);
+    EXPECT_EQ(FindIn(cache, page(40)), kept);
+}
+
+}  // namespace
