@@ -225,8 +225,8 @@ void CRecordBuilderWindow::SelectCurrentColumn() {
 void CRecordBuilderWindow::ShowCurrentColumn() {
     if (current_ == nullptr) return;
     EnableControls();
-    LimitEditToStoredBytes(title_, current_->recordEncoding);
-    LimitEditToStoredBytes(value_, current_->recordEncoding);
+    LimitEditToStoredBytes(title_, current_->storedFields.Encoding(&InsertColumnRecord::label));
+    LimitEditToStoredBytes(value_, current_->storedFields.Encoding(&InsertColumnRecord::fixedValue));
     title_->setText(current_->title);
     if (CRecordBuilderDocument* document = Document())
         document->fieldPropertiesEnabled = current_->userEnters;
@@ -378,14 +378,14 @@ bool CRecordBuilderWindow::ShowFieldProperties() {
     switch (type_->currentIndex()) {
         case kTextField: {
             CEditWizardDlg dialog(this);
-            dialog.recordEncoding = current_->recordEncoding;
+            dialog.fieldEncoding = current_->storedFields.Encoding(&InsertColumnRecord::defaultText);
             dialog.target = &current_->textOptions;
             dialog.DoModal();
             return true;
         }
         case kCheckBox: {
             CCheckboxWizardDlg dialog(this);
-            dialog.recordEncoding = current_->recordEncoding;
+            dialog.fieldEncoding = current_->storedFields.Encoding(&InsertColumnRecord::checkedValue);
             dialog.target = &current_->checkboxValues;
             dialog.DoModal();
             return true;
@@ -394,7 +394,6 @@ bool CRecordBuilderWindow::ShowFieldProperties() {
         case kListBox:
         case kRadioButtons: {
             CListWizardDlg dialog(this);
-            dialog.recordEncoding = current_->recordEncoding;
             dialog.target = &current_->values;
             dialog.DoModal();
             return true;
@@ -492,7 +491,8 @@ QStringList CRecordBuilderWindow::BuildGroup() {
 // The current column's title as its record stores it: find counts in those bytes.
 CText CRecordBuilderWindow::StoredTitle() const {
     CText stored;
-    if (current_ != nullptr && !CStringToText(current_->title, stored, current_->recordEncoding))
+    if (current_ != nullptr &&
+        !CStringToText(current_->title, stored, current_->storedFields.Encoding(&InsertColumnRecord::label)))
         StoreStringInText(current_->title, stored);
     return stored;
 }
