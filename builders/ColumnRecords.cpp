@@ -47,6 +47,14 @@ std::vector<FieldValueInfoRecord> ColumnItemRecords(const TInfoBase& page) {
 
 }  // namespace
 
+std::unique_ptr<TColumnInfo> AddStoredColumn(TInfoBase& page, std::unique_ptr<TColumnInfo> column,
+                                             int32_t key) {
+    const QString storedTitle = column->fieldTitle;
+    std::unique_ptr<TColumnInfo> replaced = page.AddColumn(std::move(column), key);
+    page.GetColumn(key)->fieldTitle = storedTitle;
+    return replaced;
+}
+
 void FieldValuesToRecords(const TInfoBase& page, CFieldValueInfoArray& records) {
     std::vector<FieldValueInfoRecord> all = ColumnItemRecords(page);
     for (const auto& [place, record] : page.unattachedFieldValues)

@@ -63,6 +63,12 @@ void ColumnToRecord(const TColumnInfo& column, Record& record) {
     record.catalogAttribute = column.primaryKey;
 }
 
+// Stores a column read from the specification under the key with the field title it was stored with: the
+// page gives new columns titles of their own, but a loaded title stays as stored. The column stored there
+// before is handed back.
+std::unique_ptr<TColumnInfo> AddStoredColumn(TInfoBase& page, std::unique_ptr<TColumnInfo> column,
+                                             int32_t key);
+
 // One record per item of each column's values, columns in display order; nameless records separate the
 // items of columns that share a table and name; the page's unattached items go back to their places.
 void FieldValuesToRecords(const TInfoBase& page, CFieldValueInfoArray& records);

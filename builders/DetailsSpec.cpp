@@ -123,7 +123,7 @@ QList<TColumnInfo*> LoadDetailsFromSpec(const TSearchGroupSpecification& specifi
         const int32_t key = newKey();
         details.columnOrder.SetKey(static_cast<int32_t>(i), key);
         // A key given twice replaces the column stored under it.
-        if (std::unique_ptr<TColumnInfo> replaced = details.AddColumn(std::move(column), key))
+        if (std::unique_ptr<TColumnInfo> replaced = AddStoredColumn(details, std::move(column), key))
             loaded.removeOne(replaced.get());
     }
 

@@ -509,7 +509,7 @@ void TRecordsPropPage::LoadFromSpec(TSearchGroupSpecification* spec) {
         column->lineBreaks = record.lineBreaks > 0 ? 1 : 0;
         const int32_t key = NewColumnKey();
         order.SetKey(int32_t(index), key);
-        model->AddColumn(std::move(column), key);
+        AddStoredColumn(*model, std::move(column), key);
     }
     model->columnOrder = std::move(order);
 

@@ -508,7 +508,7 @@ void TSearchPropPage::LoadFromSpec(TSearchGroupSpecification* spec) {
         column->fieldValues.clear();
         const int32_t key = NewColumnKey();
         order.SetKey(int32_t(index), key);
-        model->AddColumn(std::move(column), key);
+        AddStoredColumn(*model, std::move(column), key);
     }
     model->columnOrder = std::move(order);
     CFieldValueInfoArray values;
