@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -62,9 +64,25 @@ TColumnInfo& FirstColumn(const TInfoBase& page) {
     return *page.ColumnsInOrder().front();
 }
 
+// The record type an array of the specifications holds.
 template <class Array>
-auto& First(Array& records) {
-    return *records.ElementAt(0);
+using RecordOf = std::remove_cvref_t<decltype(*std::declval<Array&>().ElementAt(0))>;
+
+// The record as the one record of the specification's array.
+template <class Spec, class Array>
+void Put(Spec& spec, void (Spec::*set)(const Array*), const RecordBytes& record) {
+    Array records;
+    records.Add(record.As<RecordOf<Array>>());
+    (spec.*set)(&records);
+}
+
+// The first record of the specification's array holds the expected bytes.
+template <class Spec, class Array>
+void ExpectFirst(const Spec& spec, void (Spec::*get)(Array&) const, const RecordBytes& expected) {
+    Array records;
+    (spec.*get)(records);
+    ASSERT_GE(records.GetCount(), 1u);
+    expected.ExpectEqual(*records.ElementAt(0));
 }
 
 // A column record of the Search Builder whose common fields name customers.name.
@@ -130,48 +148,38 @@ TEST_F(StoredFieldsTest, AnEditedFieldKeepsItsEncodingAndEveryOtherByteStays) {
     insertItem.Text(offsetof(InsertItem, column), "name").Text(offsetof(InsertItem, label), kUtf8);
     insertItem.Text(offsetof(InsertItem, value), kLatin);
 
-    const auto setSearchColumn = [](TSearchGroupSpecification& spec, const RecordBytes& column) {
-        CSearchColumnInfoArray columns;
-        columns.Add(column.As<Search>());
-        spec.SetSearchColumns(&columns);
-    };
+    using SearchSpec = TSearchGroupSpecification;
+    using InsertSpec = TInsertGroupSpecification;
     const Case cases[] = {
         {"search column, windows-1252 field", search, offsetof(Search, fixedValue), 128, kEditedLatin,
          [&](const RecordBytes& stored, const RecordBytes& expected) {
-             TSearchGroupSpecification spec;
-             setSearchColumn(spec, stored);
+             SearchSpec spec;
+             Put(spec, &SearchSpec::SetSearchColumns, stored);
              ThroughPage<TSearchPropPage>(
                  spec, [](TSearchBuilder& d) { FirstColumn(d.searchInfo).fixedValue = kEdited; });
-             CSearchColumnInfoArray records;
-             spec.GetSearchColumns(records);
-             expected.ExpectEqual(First(records));
+             ExpectFirst(spec, &SearchSpec::GetSearchColumns, expected);
          }},
         {"search column, UTF-8 field", search, offsetof(Search, defaultText), 128, kEditedUtf8,
          [&](const RecordBytes& stored, const RecordBytes& expected) {
-             TSearchGroupSpecification spec;
-             setSearchColumn(spec, stored);
+             SearchSpec spec;
+             Put(spec, &SearchSpec::SetSearchColumns, stored);
              ThroughPage<TSearchPropPage>(spec, [](TSearchBuilder& d) {
                  FirstColumn(d.searchInfo).textOptions.defaultValue = kEdited;
              });
-             CSearchColumnInfoArray records;
-             spec.GetSearchColumns(records);
-             expected.ExpectEqual(First(records));
+             ExpectFirst(spec, &SearchSpec::GetSearchColumns, expected);
          }},
         {"search list item", ItemRecord(), offsetof(Item, label), 128, kEditedLatin,
          [&](const RecordBytes& stored, const RecordBytes& expected) {
-             TSearchGroupSpecification spec;
-             setSearchColumn(spec, search);
-             CFieldValueInfoArray items;
-             items.Add(stored.As<Item>());
-             spec.SetSearchFieldValues(&items);
+             SearchSpec spec;
+             Put(spec, &SearchSpec::SetSearchColumns, search);
+             Put(spec, &SearchSpec::SetSearchFieldValues, stored);
              ThroughPage<TSearchPropPage>(
                  spec, [](TSearchBuilder& d) { FirstColumn(d.searchInfo).fieldValues[0].label = kEdited; });
-             spec.GetSearchFieldValues(items);
-             expected.ExpectEqual(First(items));
+             ExpectFirst(spec, &SearchSpec::GetSearchFieldValues, expected);
          }},
         {"search page format", PageFormat(), offsetof(PageFormatRecord, cellSpacing), 128, kEditedLatin,
          [&](const RecordBytes& stored, const RecordBytes& expected) {
-             TSearchGroupSpecification spec;
+             SearchSpec spec;
              spec.SetSearchPageFormat(stored.As<PageFormatRecord>());
              ThroughPage<TSearchPropPage>(
                  spec, [](TSearchBuilder& d) { d.searchInfo.pageFormat.cellSpacing = kEdited; });
@@ -179,82 +187,58 @@ TEST_F(StoredFieldsTest, AnEditedFieldKeepsItsEncodingAndEveryOtherByteStays) {
          }},
         {"list column", list, offsetof(List, imagePath), 128, kEditedUtf8,
          [&](const RecordBytes& stored, const RecordBytes& expected) {
-             TSearchGroupSpecification spec;
-             CListColumnInfoArray columns;
-             columns.Add(stored.As<List>());
-             spec.SetListColumns(&columns);
+             SearchSpec spec;
+             Put(spec, &SearchSpec::SetListColumns, stored);
              ThroughPage<TRecordsPropPage>(
                  spec, [](TSearchBuilder& d) { FirstColumn(d.recordsInfo).imagePath = kEdited; });
-             spec.GetListColumns(columns);
-             expected.ExpectEqual(First(columns));
+             ExpectFirst(spec, &SearchSpec::GetListColumns, expected);
          }},
         {"sort column, its direction edited", sort, offsetof(SortColumnInfoRecord, ascending), 4,
          std::string("\x02\0\0\0", 4),
          [&](const RecordBytes& stored, const RecordBytes& expected) {
-             TSearchGroupSpecification spec;
-             CListColumnInfoArray columns;
-             columns.Add(list.As<List>());
-             spec.SetListColumns(&columns);
-             CSortColumnInfoArray sorts;
-             sorts.Add(stored.As<SortColumnInfoRecord>());
-             spec.SetListSortColumns(&sorts);
+             SearchSpec spec;
+             Put(spec, &SearchSpec::SetListColumns, list);
+             Put(spec, &SearchSpec::SetListSortColumns, stored);
              ThroughPage<TRecordsPropPage>(spec, [](TSearchBuilder& d) {
                  TRecordsInfo& records = d.recordsInfo;
                  records.sortColumns.Find(records.sortOrder.GetKey(0))->direction = TSortColumn::kDescending;
              });
-             spec.GetListSortColumns(sorts);
-             expected.ExpectEqual(First(sorts));
+             ExpectFirst(spec, &SearchSpec::GetListSortColumns, expected);
          }},
         {"detail column", detail, offsetof(Detail, decimals), 32, kEditedLatin,
          [&](const RecordBytes& stored, const RecordBytes& expected) {
-             TSearchGroupSpecification spec;
-             CDetailColumnInfoArray columns;
-             columns.Add(stored.As<Detail>());
-             spec.SetDetailColumns(&columns);
+             SearchSpec spec;
+             Put(spec, &SearchSpec::SetDetailColumns, stored);
              ThroughDetails(spec, [](TDetailsInfo& details) { FirstColumn(details).decimals = kEdited; });
-             spec.GetDetailColumns(columns);
-             expected.ExpectEqual(First(columns));
+             ExpectFirst(spec, &SearchSpec::GetDetailColumns, expected);
          }},
         {"detail list item", ItemRecord(), offsetof(Item, value), 128, kEditedUtf8,
          [&](const RecordBytes& stored, const RecordBytes& expected) {
-             TSearchGroupSpecification spec;
-             CDetailColumnInfoArray columns;
-             columns.Add(detail.As<Detail>());
-             spec.SetDetailColumns(&columns);
-             CFieldValueInfoArray items;
-             items.Add(stored.As<Item>());
-             spec.SetDetailFieldValues(&items);
+             SearchSpec spec;
+             Put(spec, &SearchSpec::SetDetailColumns, detail);
+             Put(spec, &SearchSpec::SetDetailFieldValues, stored);
              ThroughDetails(
                  spec, [](TDetailsInfo& details) { FirstColumn(details).fieldValues[0].value = kEdited; });
-             spec.GetDetailFieldValues(items);
-             expected.ExpectEqual(First(items));
+             ExpectFirst(spec, &SearchSpec::GetDetailFieldValues, expected);
          }},
         {"insert column", insert, offsetof(Insert, label), 128, kEditedLatin,
          [&](const RecordBytes& stored, const RecordBytes& expected) {
-             TInsertGroupSpecification spec;
-             TInsertColumnInfoArray columns;
-             columns.Add(stored.As<Insert>());
-             spec.SetColumns(&columns);
+             InsertSpec spec;
+             Put(spec, &InsertSpec::SetColumns, stored);
              ThroughForm(spec, [](CFormInfo& form) { form.columns.front()->title = kEdited; });
-             spec.GetColumns(columns);
-             expected.ExpectEqual(First(columns));
+             ExpectFirst(spec, &InsertSpec::GetColumns, expected);
          }},
         {"insert list item", insertItem, offsetof(InsertItem, label), 128, kEditedUtf8,
          [&](const RecordBytes& stored, const RecordBytes& expected) {
-             TInsertGroupSpecification spec;
-             TInsertColumnInfoArray columns;
-             columns.Add(insert.As<Insert>());
-             spec.SetColumns(&columns);
-             TFieldValueInfoArray items;
-             items.Add(stored.As<InsertItem>());
-             spec.SetFieldValues(&items);
+             InsertSpec spec;
+             Put(spec, &InsertSpec::SetColumns, insert);
+             Put(spec, &InsertSpec::SetFieldValues, stored);
              ThroughForm(spec, [](CFormInfo& form) { form.columns.front()->values[0].label = kEdited; });
-             spec.GetFieldValues(items);
-             expected.ExpectEqual(First(items));
+             ExpectFirst(spec, &InsertSpec::GetFieldValues, expected);
          }},
         {"insert page format", PageFormat(), offsetof(PageFormatRecord, backgroundColour), 128, kEditedUtf8,
          [&](const RecordBytes& stored, const RecordBytes& expected) {
-             TInsertGroupSpecification spec;
+             InsertSpec spec;
              spec.SetPageFormat(stored.As<PageFormatRecord>());
              ThroughForm(spec, [](CFormInfo& form) { form.pageFormat.backgroundColour = kEdited; });
              expected.ExpectEqual(spec.PageFormat());
