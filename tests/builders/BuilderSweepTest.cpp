@@ -117,6 +117,12 @@ void MixBuilderTexts(TQuerySpecification* specification) {
         insert->SetResponseHtml(MixedText(3));
         insert->SetSubmitTitle(CText("Envoy\xE9"));
         MixRecords(*insert, &I::GetColumns, &I::SetColumns);
+        // A column stored without a title, which the builder shows with its name.
+        TInsertColumnInfoArray columns;
+        insert->GetColumns(columns);
+        if (columns.GetCount() > 0)
+            std::memset(columns.ElementAt(0)->label, 0, sizeof(InsertColumnRecord::label));
+        insert->SetColumns(&columns);
     }
 }
 
