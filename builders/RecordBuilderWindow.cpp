@@ -219,7 +219,11 @@ void CRecordBuilderWindow::SelectCurrentColumn() {
     const int index = list_->row(selected.first());
     if (index < 0 || index >= rows_.size()) return;
     current_ = static_cast<CNRFormColumnInfo*>(rows_[index]);
-    if (current_->title.isEmpty()) current_->title = current_->GetColumnName();
+}
+
+// The title a column is shown with: its own, or its name while it has none.
+QString CRecordBuilderWindow::ShownTitle(const CNRFormColumnInfo& column) {
+    return column.title.isEmpty() ? column.GetColumnName() : column.title;
 }
 
 void CRecordBuilderWindow::ShowCurrentColumn() {
@@ -227,7 +231,7 @@ void CRecordBuilderWindow::ShowCurrentColumn() {
     EnableControls();
     LimitEditToStoredBytes(title_, current_->storedFields.Encoding(&InsertColumnRecord::label));
     LimitEditToStoredBytes(value_, current_->storedFields.Encoding(&InsertColumnRecord::fixedValue));
-    title_->setText(current_->title);
+    title_->setText(ShownTitle(*current_));
     if (CRecordBuilderDocument* document = Document())
         document->fieldPropertiesEnabled = current_->userEnters;
     userEnters_->setChecked(current_->userEnters != 0);
@@ -273,7 +277,8 @@ void CRecordBuilderWindow::FillTypeCombo(bool fieldTypes) {
 
 void CRecordBuilderWindow::StoreCurrentColumn() {
     if (current_ == nullptr) return;
-    current_->title = title_->text();
+    // A column without a title keeps none while the edit shows its name unchanged.
+    if (title_->text() != ShownTitle(*current_)) current_->title = title_->text();
     current_->required = required_->isChecked() ? 1 : 0;
     current_->userEnters = userEnters_->isChecked() ? 1 : 0;
     const int selection = std::max(type_->currentIndex(), 0);

@@ -1,5 +1,6 @@
 // Every builder of every application file among the fixtures, opened in the running program, every tab shown
-// and closed without an edit: the file is never marked modified and, saved, keeps every byte.
+// and every column selected, and closed without an edit: the file is never marked modified and, saved, keeps
+// every byte.
 
 #include "BuilderTestSupport.h"
 #include "shell/AppTestSupport.h"
@@ -26,6 +27,7 @@
 #include <QDialog>
 #include <QDirIterator>
 #include <QFile>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -126,6 +128,16 @@ void MixBuilderTexts(TQuerySpecification* specification) {
     }
 }
 
+// Selects each row of every list under the widget in turn, as a user looks at each column.
+void SelectEveryRow(QWidget* within) {
+    for (QListWidget* list : within->findChildren<QListWidget*>()) {
+        for (int row = 0; row < list->count(); ++row) {
+            list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
 class BuilderSweepTest : public StartedAppTest {
   protected:
     void SetUp() override {
@@ -190,7 +202,10 @@ class BuilderSweepTest : public StartedAppTest {
             actions->OpenAction(item);
             CActionWindow* editor = item->GetEditorWindow();
             EXPECT_NE(editor, nullptr);
-            if (editor != nullptr) ShowEveryTab(editor);
+            if (editor != nullptr) {
+                ShowEveryTab(editor);
+                SelectEveryRow(editor);
+            }
             EXPECT_FALSE(owner->IsModified()) << "marked by showing the builder's tabs";
             item->CloseOpenWindows();
             FlushDeletes();
