@@ -1,6 +1,7 @@
 #pragma once
 
 #include "builders/FormOptions.h"
+#include "controls/RecordFields.h"
 #include "model/FourCC.h"
 #include "platform/ModelText.h"
 
@@ -87,8 +88,9 @@ class TColumnInfo {
     int32_t includeIfEmpty = 0;
     // A setting of the stored column that the pages keep as it was read.
     int32_t builderSetting = 0;
-    // The encoding of the record the column was read from: its texts are stored back in it.
-    TextEncoding recordEncoding = TextEncoding::Utf8;
+    // The record the column was read from, field by field: an unedited text is stored back with its bytes,
+    // an edited one in the encoding its field was read in.
+    KeptFields storedFields;
 
   private:
     void ApplyDefaults();
@@ -108,4 +110,6 @@ class TSortColumn {
     TColumnInfo* column;
     int32_t direction;
     int32_t key;
+    // The names as the sort record stored them.
+    KeptFields storedFields;
 };

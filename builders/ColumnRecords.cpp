@@ -35,12 +35,9 @@ std::vector<FieldValueInfoRecord> ColumnItemRecords(const TInfoBase& page) {
         for (int& at = readerAt[key]; at < position; ++at) records.push_back(FieldValueInfoRecord{});
         for (const CFieldValue& value : column->fieldValues) {
             FieldValueInfoRecord record{};
-            const TextEncoding encoding = column->recordEncoding;
-            WriteField(record.column, column->columnName, encoding);
-            WriteField(record.table, column->tableName, encoding);
-            WriteField(record.qualifier, column->tableQualifier, encoding);
-            WriteField(record.label, value.label, encoding);
-            WriteField(record.value, value.value, encoding);
+            FieldValueTexts(value, column->columnName, record);
+            value.stored.Write(record, &FieldValueInfoRecord::table, column->tableName);
+            value.stored.Write(record, &FieldValueInfoRecord::qualifier, column->tableQualifier);
             record.selected = value.selected;
             records.push_back(record);
         }
@@ -49,6 +46,14 @@ std::vector<FieldValueInfoRecord> ColumnItemRecords(const TInfoBase& page) {
 }
 
 }  // namespace
+
+std::unique_ptr<TColumnInfo> AddStoredColumn(TInfoBase& page, std::unique_ptr<TColumnInfo> column,
+                                             int32_t key) {
+    const QString storedTitle = column->fieldTitle;
+    std::unique_ptr<TColumnInfo> replaced = page.AddColumn(std::move(column), key);
+    page.GetColumn(key)->fieldTitle = storedTitle;
+    return replaced;
+}
 
 void FieldValuesToRecords(const TInfoBase& page, CFieldValueInfoArray& records) {
     std::vector<FieldValueInfoRecord> all = ColumnItemRecords(page);
@@ -86,6 +91,6 @@ void FieldValuesFromRecords(const CFieldValueInfoArray& records, TInfoBase& page
         passed = 0;
         TColumnInfo* column = found->second[position];
         if (replaced.insert(column).second) column->fieldValues.clear();
-        column->fieldValues.append(CFieldValue(read(record.label), read(record.value), record.selected));
+        column->fieldValues.append(FieldValueFromRecord(record, record.selected));
     }
 }

@@ -14,6 +14,7 @@
 #include "controls/OwnerDrawnListBoxes.h"
 #include "controls/resources/ControlIds.h"
 #include "model/SearchEngine.h"
+#include "model/specs/SearchBuilderSpecification.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
@@ -405,13 +406,13 @@ int TDetailsPropPage::EditFieldProperties() {
             CEditWizardDlg wizard(this);
             wizard.target = &column->textOptions;
             wizard.hideDefaultValue = true;
-            wizard.recordEncoding = column->recordEncoding;
+            wizard.fieldEncoding = column->storedFields.Encoding(&DetailColumnInfoRecord::defaultText);
             return wizard.DoModal() == IDOK ? 1 : 0;
         }
         case kCheckBox: {
             CCheckboxWizardDlg wizard(this);
             wizard.target = &column->checkboxValues;
-            wizard.recordEncoding = column->recordEncoding;
+            wizard.fieldEncoding = column->storedFields.Encoding(&DetailColumnInfoRecord::checkedValue);
             return wizard.DoModal() == IDOK ? 1 : 0;
         }
         case kDropDownList:
@@ -420,7 +421,6 @@ int TDetailsPropPage::EditFieldProperties() {
             CListWizardDlg wizard(this);
             wizard.target = &column->fieldValues;
             wizard.hideSelected = true;
-            wizard.recordEncoding = column->recordEncoding;
             return wizard.DoModal() == IDOK ? 1 : 0;
         }
         default:

@@ -41,39 +41,30 @@ constexpr ButtonTitle kButtonTitles[] = {{&Spec::GetUpdateTitle, &Spec::SetUpdat
 void DetailColumnToRecord(const TColumnInfo& column, DetailColumnInfoRecord& record) {
     record = DetailColumnInfoRecord{};
     ColumnToRecord(column, record);
-    const TextEncoding encoding = column.recordEncoding;
     record.allowUpdate = column.allowUpdate;
-    record.fieldType = column.fieldType;
-    record.multiLine = column.textOptions.scrolling;
-    record.width = column.textOptions.width;
-    record.maxLength = column.textOptions.maxLength;
-    record.rows = column.textOptions.height;
-    WriteField(record.defaultText, column.textOptions.defaultValue, encoding);
-    WriteField(record.checkedValue, column.checkboxValues.checkedValue, encoding);
+    FieldLayoutToRecord(column, record);
     record.checkedByDefault = column.checkboxValues.initiallyChecked;
     record.builderSetting = column.builderSetting;
     record.displayType = static_cast<uint32_t>(column.displayKind);
-    WriteField(record.imagePath, column.imagePath, encoding);
+    column.storedFields.Write(record, &DetailColumnInfoRecord::imagePath, column.imagePath);
     record.numberFormat = static_cast<uint32_t>(column.formatKind);
-    WriteField(record.decimals, column.decimals, encoding);
+    column.storedFields.Write(record, &DetailColumnInfoRecord::decimals, column.decimals);
     record.lineBreaks = column.lineBreaks;
 }
 
 std::unique_ptr<TColumnInfo> DetailColumnFromRecord(const DetailColumnInfoRecord& record) {
-    FieldReader read;
-    std::unique_ptr<TColumnInfo> column = ColumnFromRecord(record, read);
+    std::unique_ptr<TColumnInfo> column = ColumnFromRecord(record);
     column->allowUpdate = Flag(record.allowUpdate);
-    FieldLayoutFromRecord(record, read, *column);
+    FieldLayoutFromRecord(record, *column);
     column->checkboxValues.initiallyChecked = Flag(record.checkedByDefault);
     column->builderSetting = Flag(record.builderSetting);
     column->displayKind = static_cast<int32_t>(record.displayType);
-    column->imagePath = read(record.imagePath);
+    column->imagePath = column->storedFields.Read(record, &DetailColumnInfoRecord::imagePath);
     column->formatKind = static_cast<int32_t>(record.numberFormat);
-    column->decimals = read(record.decimals);
+    column->decimals = column->storedFields.Read(record, &DetailColumnInfoRecord::decimals);
     column->lineBreaks = Flag(record.lineBreaks);
     // The stored items are the column's only ones: a bool column drops the three it was made with.
     column->fieldValues.clear();
-    column->recordEncoding = read.encoding;
     return column;
 }
 
@@ -132,7 +123,7 @@ QList<TColumnInfo*> LoadDetailsFromSpec(const TSearchGroupSpecification& specifi
         const int32_t key = newKey();
         details.columnOrder.SetKey(static_cast<int32_t>(i), key);
         // A key given twice replaces the column stored under it.
-        if (std::unique_ptr<TColumnInfo> replaced = details.AddColumn(std::move(column), key))
+        if (std::unique_ptr<TColumnInfo> replaced = AddStoredColumn(details, std::move(column), key))
             loaded.removeOne(replaced.get());
     }
 
@@ -151,8 +142,7 @@ QList<TColumnInfo*> LoadDetailsFromSpec(const TSearchGroupSpecification& specifi
             details.unattachedFieldValues.emplace_back(i, record);  // kept, written back where it stood
             continue;
         }
-        (*column)->fieldValues.append(
-            CFieldValue(read(record.label), read(record.value), Flag(record.selected)));
+        (*column)->fieldValues.append(FieldValueFromRecord(record, Flag(record.selected)));
     }
     return loaded;
 }

@@ -91,7 +91,7 @@ void CEditWizardDlg::OnInitDialog() {
         scrolling_->setChecked(target->scrolling != 0);
         defaultValue_->setText(target->defaultValue);
     }
-    LimitEditToStoredBytes(defaultValue_, recordEncoding);
+    LimitEditToStoredBytes(defaultValue_, fieldEncoding);
     defaultLabel_->setVisible(!hideDefaultValue);
     defaultValue_->setVisible(!hideDefaultValue);
     OnScrollingClicked();
@@ -143,7 +143,7 @@ void CCheckboxWizardDlg::OnInitDialog() {
         checkedValue_->setText(target->checkedValue);
         initiallyChecked_->setChecked(target->initiallyChecked != 0);
     }
-    LimitEditToStoredBytes(checkedValue_, recordEncoding);
+    LimitEditToStoredBytes(checkedValue_, fieldEncoding);
     OnValueChanged();
 }
 

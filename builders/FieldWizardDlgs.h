@@ -17,8 +17,9 @@ class CValWizardDlg : public QDialog {
     // IDOK or IDCANCEL.
     int DoModal();
 
-    // The edits take at most what a record field keeps in this encoding.
-    TextEncoding recordEncoding = TextEncoding::Utf8;
+    // The edit takes at most what its record field keeps in the encoding that field is stored in (the list
+    // wizard's items carry their own).
+    TextEncoding fieldEncoding = TextEncoding::Utf8;
 
   protected:
     CValWizardDlg(int dialogId, QWidget* parent);

@@ -57,20 +57,21 @@ bool SerializeValues(CArchive& archive, CFieldValueList& values) {
 }  // namespace
 
 void PageFormatToRecord(const CPageFormat& format, PageFormatRecord& record) {
-    WriteField(record.borderWidth, format.border);
-    WriteField(record.cellSpacing, format.cellSpacing);
-    WriteField(record.cellPadding, format.cellPadding);
-    WriteField(record.backgroundColour, format.backgroundColour);
-    WriteField(record.borderColour, format.borderColour);
+    format.stored.Write(record, &PageFormatRecord::borderWidth, format.border);
+    format.stored.Write(record, &PageFormatRecord::cellSpacing, format.cellSpacing);
+    format.stored.Write(record, &PageFormatRecord::cellPadding, format.cellPadding);
+    format.stored.Write(record, &PageFormatRecord::backgroundColour, format.backgroundColour);
+    format.stored.Write(record, &PageFormatRecord::borderColour, format.borderColour);
 }
 
 void PageFormatFromRecord(const PageFormatRecord& record, CPageFormat& format) {
-    FieldReader read;
-    format.border = read(record.borderWidth);
-    format.cellSpacing = read(record.cellSpacing);
-    format.cellPadding = read(record.cellPadding);
-    format.backgroundColour = read(record.backgroundColour);
-    format.borderColour = read(record.borderColour);
+    KeptFields stored;
+    format.border = stored.Read(record, &PageFormatRecord::borderWidth);
+    format.cellSpacing = stored.Read(record, &PageFormatRecord::cellSpacing);
+    format.cellPadding = stored.Read(record, &PageFormatRecord::cellPadding);
+    format.backgroundColour = stored.Read(record, &PageFormatRecord::backgroundColour);
+    format.borderColour = stored.Read(record, &PageFormatRecord::borderColour);
+    format.stored = std::move(stored);
 }
 
 bool CNRFormColumnInfo::Serialize(CArchive& archive) {
@@ -109,13 +110,12 @@ bool CNRFormColumnInfo::Serialize(CArchive& archive) {
 
 void CNRFormColumnInfo::ToRecord(InsertColumnRecord& record) const {
     record = InsertColumnRecord{};
-    const TextEncoding encoding = recordEncoding;
-    WriteField(record.column, GetColumnName(), encoding);
+    storedFields.Write(record, &InsertColumnRecord::column, GetColumnName());
     record.typeCode = static_cast<uint32_t>(GetTypeCode());
-    WriteField(record.table, GetTableName(), encoding);
-    WriteField(record.qualifier, GetQualifier(), encoding);
-    WriteField(record.fixedValue, fixedValue, encoding);
-    WriteField(record.label, title, encoding);
+    storedFields.Write(record, &InsertColumnRecord::table, GetTableName());
+    storedFields.Write(record, &InsertColumnRecord::qualifier, GetQualifier());
+    storedFields.Write(record, &InsertColumnRecord::fixedValue, fixedValue);
+    storedFields.Write(record, &InsertColumnRecord::label, title);
     record.columnSize = length;
     record.onForm = userEnters;
     record.required = required;
@@ -125,19 +125,19 @@ void CNRFormColumnInfo::ToRecord(InsertColumnRecord& record) const {
     record.width = textOptions.width;
     record.maxLength = textOptions.maxLength;
     record.rows = textOptions.height;
-    WriteField(record.defaultText, textOptions.defaultValue, encoding);
-    WriteField(record.checkedValue, checkboxValues.checkedValue, encoding);
+    storedFields.Write(record, &InsertColumnRecord::defaultText, textOptions.defaultValue);
+    storedFields.Write(record, &InsertColumnRecord::checkedValue, checkboxValues.checkedValue);
     record.checkedByDefault = checkboxValues.initiallyChecked;
 }
 
 void CNRFormColumnInfo::FromRecord(const InsertColumnRecord& record) {
-    FieldReader read;
-    const QString column = read(record.column);
-    const QString table = read(record.table);
-    SetStoredNames(column, table, read(record.qualifier));
+    KeptFields stored;
+    const QString column = stored.Read(record, &InsertColumnRecord::column);
+    const QString table = stored.Read(record, &InsertColumnRecord::table);
+    SetStoredNames(column, table, stored.Read(record, &InsertColumnRecord::qualifier));
     SetTypeCode(static_cast<int32_t>(record.typeCode));
-    fixedValue = read(record.fixedValue);
-    title = read(record.label);
+    fixedValue = stored.Read(record, &InsertColumnRecord::fixedValue);
+    title = stored.Read(record, &InsertColumnRecord::label);
     length = record.columnSize;
     userEnters = Flag(record.onForm);
     required = Flag(record.required);
@@ -147,10 +147,10 @@ void CNRFormColumnInfo::FromRecord(const InsertColumnRecord& record) {
     textOptions.width = static_cast<int16_t>(record.width);
     textOptions.maxLength = record.maxLength;
     textOptions.height = static_cast<int16_t>(record.rows);
-    textOptions.defaultValue = read(record.defaultText);
-    checkboxValues.checkedValue = read(record.checkedValue);
+    textOptions.defaultValue = stored.Read(record, &InsertColumnRecord::defaultText);
+    checkboxValues.checkedValue = stored.Read(record, &InsertColumnRecord::checkedValue);
     checkboxValues.initiallyChecked = Flag(record.checkedByDefault);
-    recordEncoding = read.encoding;
+    storedFields = std::move(stored);
 }
 
 void InitializeFieldDefaults(CNRFormColumnInfo& column) {
@@ -229,9 +229,7 @@ void CFormInfo::StoreToSpec(TInsertGroupSpecification& specification) const {
         records.Add(record);
         for (const CFieldValue& value : column->values) {
             InsertFieldValueRecord valueRecord{};
-            WriteField(valueRecord.column, column->GetColumnName(), column->recordEncoding);
-            WriteField(valueRecord.label, value.label, column->recordEncoding);
-            WriteField(valueRecord.value, value.value, column->recordEncoding);
+            FieldValueTexts(value, column->GetColumnName(), valueRecord);
             valueRecord.selected = value.selected;
             valueRecords.Add(valueRecord);
         }
@@ -264,7 +262,7 @@ void CFormInfo::LoadFromSpec(const TInsertGroupSpecification& specification) {
         const QString name = read(record.column);
         for (const auto& column : columns) {
             if (column->GetColumnName() != name) continue;
-            column->values.append(CFieldValue(read(record.label), read(record.value), Flag(record.selected)));
+            column->values.append(FieldValueFromRecord(record, Flag(record.selected)));
             break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "builders/FormOptions.h"
 #include "controls/QueryPartInfo.h"
+#include "controls/RecordFields.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,8 +38,9 @@ class CNRFormColumnInfo : public CColumnBaseInfo {
     CTextOptions textOptions;
     QString title;
     CCheckboxValues checkboxValues;
-    // The encoding of the record the column was read from, which writing it back keeps.
-    TextEncoding recordEncoding = TextEncoding::Utf8;
+    // The record the column was read from, field by field: an unedited text is written back with its
+    // bytes, an edited one in the encoding its field was read in.
+    KeptFields storedFields;
 };
 
 // The five texts of a page format and the record that stores them, in record order.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/RecordFields.h"
+
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -52,7 +54,38 @@ class CFieldValue {
     QString label;
     QString value;
     int32_t selected = 0;
+    // The record the item was read from, field by field: its unedited texts are written back as they were.
+    KeptFields stored;
+    // The encodings the label and value are stored in: as read, UTF-8 for a new item.
+    TextEncoding labelEncoding = TextEncoding::Utf8;
+    TextEncoding valueEncoding = TextEncoding::Utf8;
 };
+
+// An item of a list read from its record, which it keeps, with the column names the record gives.
+template <class Record>
+CFieldValue FieldValueFromRecord(const Record& record, int32_t selected) {
+    CFieldValue item;
+    item.label = item.stored.Read(record, &Record::label);
+    item.value = item.stored.Read(record, &Record::value);
+    item.stored.Read(record, &Record::column);
+    if constexpr (requires { record.table; }) {
+        item.stored.Read(record, &Record::table);
+        item.stored.Read(record, &Record::qualifier);
+    }
+    item.labelEncoding = item.stored.Encoding(&Record::label);
+    item.valueEncoding = item.stored.Encoding(&Record::value);
+    item.selected = selected;
+    return item;
+}
+
+// The texts of an item into its record: label, value and the name of its column, each kept as read while
+// unedited.
+template <class Record>
+void FieldValueTexts(const CFieldValue& item, const QString& column, Record& record) {
+    item.stored.Write(record, &Record::column, column);
+    item.stored.Write(record, &Record::label, item.label);
+    item.stored.Write(record, &Record::value, item.value);
+}
 
 // A list of items owned by value, in order.
 using CFieldValueList = QList<CFieldValue>;
@@ -86,6 +119,8 @@ class CPageFormat {
     QString backgroundColour = QStringLiteral("default");
     QString cellSpacing = QStringLiteral("default");
     QString cellPadding = QStringLiteral("default");
+    // The record the format was read from, field by field.
+    KeptFields stored;
 };
 
 // Appends the opening TABLE tag of a page in the format, ending its line: BORDER always ("0" for an

@@ -89,17 +89,19 @@ QString CListWizardDlg::ItemText(const CFieldValue& item) {
 void CListWizardDlg::OnInitDialog() {
     items_.clear();
     if (target != nullptr) {
-        for (const CFieldValue& item : *target)
-            items_.append(CFieldValue(item.label, item.value, item.selected));
+        items_ = *target;
     }
-    LimitEditToStoredBytes(name_, recordEncoding);
-    LimitEditToStoredBytes(value_, recordEncoding);
     selected_->setVisible(!hideSelected);
     current_ = -1;
     Refill(false);
     EnableItemControls(false);
     delete_->setEnabled(false);
     ok_->setEnabled(!items_.isEmpty());
+}
+
+void CListWizardDlg::LimitItemEdits(const CFieldValue& item) {
+    LimitEditToStoredBytes(name_, item.labelEncoding);
+    LimitEditToStoredBytes(value_, item.valueEncoding);
 }
 
 void CListWizardDlg::EnableItemControls(bool enable) {
@@ -137,6 +139,7 @@ void CListWizardDlg::OnSelectionChanged() {
     }
     current_ = selected.front();
     EnableItemControls(true);
+    LimitItemEdits(items_[current_]);
     name_->setText(items_[current_].label);
     value_->setText(items_[current_].value);
     selected_->setChecked(items_[current_].selected != 0);
@@ -150,6 +153,7 @@ void CListWizardDlg::OnNew() {
     EnableItemControls(true);
     delete_->setEnabled(true);
     ok_->setEnabled(true);
+    LimitItemEdits(items_.back());
     name_->setText(UntitledText());
     value_->setText(UntitledText());
     selected_->setChecked(false);
@@ -182,7 +186,7 @@ void CListWizardDlg::OnNextField(QLineEdit* focused) {
         const QString untitled = UntitledText();
         if (item.label != untitled && item.value == untitled) {
             item.value = item.label;
-            value_->setText(CutToStoredBytes(item.value, kRecordTextBytes, recordEncoding));
+            value_->setText(CutToStoredBytes(item.value, kRecordTextBytes, item.valueEncoding));
             Refill(true);
         }
     }
@@ -211,9 +215,7 @@ void CListWizardDlg::OnDelete() {
 
 void CListWizardDlg::accept() {
     if (target != nullptr) {
-        target->clear();
-        for (const CFieldValue& item : items_)
-            target->append(CFieldValue(item.label, item.value, item.selected));
+        *target = items_;
     }
     QDialog::accept();
 }

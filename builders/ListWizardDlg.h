@@ -39,6 +39,8 @@ class CListWizardDlg : public CValWizardDlg, public IMessageHandler {
 
   private:
     void Refill(bool keepTopIndex);
+    // The edits take what the item's record fields keep.
+    void LimitItemEdits(const CFieldValue& item);
     void EnableItemControls(bool enable);
     void OnNameEdited(const QString& text);
     void OnValueEdited(const QString& text);

@@ -219,15 +219,19 @@ void CRecordBuilderWindow::SelectCurrentColumn() {
     const int index = list_->row(selected.first());
     if (index < 0 || index >= rows_.size()) return;
     current_ = static_cast<CNRFormColumnInfo*>(rows_[index]);
-    if (current_->title.isEmpty()) current_->title = current_->GetColumnName();
+}
+
+// The title a column is shown with: its own, or its name while it has none.
+QString CRecordBuilderWindow::ShownTitle(const CNRFormColumnInfo& column) {
+    return column.title.isEmpty() ? column.GetColumnName() : column.title;
 }
 
 void CRecordBuilderWindow::ShowCurrentColumn() {
     if (current_ == nullptr) return;
     EnableControls();
-    LimitEditToStoredBytes(title_, current_->recordEncoding);
-    LimitEditToStoredBytes(value_, current_->recordEncoding);
-    title_->setText(current_->title);
+    LimitEditToStoredBytes(title_, current_->storedFields.Encoding(&InsertColumnRecord::label));
+    LimitEditToStoredBytes(value_, current_->storedFields.Encoding(&InsertColumnRecord::fixedValue));
+    title_->setText(ShownTitle(*current_));
     if (CRecordBuilderDocument* document = Document())
         document->fieldPropertiesEnabled = current_->userEnters;
     userEnters_->setChecked(current_->userEnters != 0);
@@ -273,7 +277,8 @@ void CRecordBuilderWindow::FillTypeCombo(bool fieldTypes) {
 
 void CRecordBuilderWindow::StoreCurrentColumn() {
     if (current_ == nullptr) return;
-    current_->title = title_->text();
+    // A column without a title keeps none while the edit shows its name unchanged.
+    if (title_->text() != ShownTitle(*current_)) current_->title = title_->text();
     current_->required = required_->isChecked() ? 1 : 0;
     current_->userEnters = userEnters_->isChecked() ? 1 : 0;
     const int selection = std::max(type_->currentIndex(), 0);
@@ -378,14 +383,14 @@ bool CRecordBuilderWindow::ShowFieldProperties() {
     switch (type_->currentIndex()) {
         case kTextField: {
             CEditWizardDlg dialog(this);
-            dialog.recordEncoding = current_->recordEncoding;
+            dialog.fieldEncoding = current_->storedFields.Encoding(&InsertColumnRecord::defaultText);
             dialog.target = &current_->textOptions;
             dialog.DoModal();
             return true;
         }
         case kCheckBox: {
             CCheckboxWizardDlg dialog(this);
-            dialog.recordEncoding = current_->recordEncoding;
+            dialog.fieldEncoding = current_->storedFields.Encoding(&InsertColumnRecord::checkedValue);
             dialog.target = &current_->checkboxValues;
             dialog.DoModal();
             return true;
@@ -394,7 +399,6 @@ bool CRecordBuilderWindow::ShowFieldProperties() {
         case kListBox:
         case kRadioButtons: {
             CListWizardDlg dialog(this);
-            dialog.recordEncoding = current_->recordEncoding;
             dialog.target = &current_->values;
             dialog.DoModal();
             return true;
@@ -492,7 +496,8 @@ QStringList CRecordBuilderWindow::BuildGroup() {
 // The current column's title as its record stores it: find counts in those bytes.
 CText CRecordBuilderWindow::StoredTitle() const {
     CText stored;
-    if (current_ != nullptr && !CStringToText(current_->title, stored, current_->recordEncoding))
+    if (current_ != nullptr &&
+        !CStringToText(current_->title, stored, current_->storedFields.Encoding(&InsertColumnRecord::label)))
         StoreStringInText(current_->title, stored);
     return stored;
 }

@@ -83,6 +83,7 @@ class CRecordBuilderWindow : public CActionWindow, public INewRecordColsOwner {
     CRecordBuilderDocument* Document() const;
     void SelectCurrentColumn();
     void ShowCurrentColumn();
+    static QString ShownTitle(const CNRFormColumnInfo& column);
     void ShowColumnOptions();
     void FillTypeCombo(bool fieldTypes);
     void StoreCurrentColumn();

@@ -501,17 +501,15 @@ void TRecordsPropPage::LoadFromSpec(TSearchGroupSpecification* spec) {
     order.SetCount(int32_t(records.GetCount()));
     for (uint32_t index = 0; index < records.GetCount(); ++index) {
         const ListColumnInfoRecord& record = *records.ElementAt(index);
-        FieldReader read;
-        std::unique_ptr<TColumnInfo> column = ColumnFromRecord(record, read);
+        std::unique_ptr<TColumnInfo> column = ColumnFromRecord(record);
         column->displayKind = static_cast<int32_t>(record.displayType);
-        column->imagePath = read(record.imagePath);
+        column->imagePath = column->storedFields.Read(record, &ListColumnInfoRecord::imagePath);
         column->formatKind = static_cast<int32_t>(record.numberFormat);
-        column->decimals = read(record.decimals);
+        column->decimals = column->storedFields.Read(record, &ListColumnInfoRecord::decimals);
         column->lineBreaks = record.lineBreaks > 0 ? 1 : 0;
-        column->recordEncoding = read.encoding;
         const int32_t key = NewColumnKey();
         order.SetKey(int32_t(index), key);
-        model->AddColumn(std::move(column), key);
+        AddStoredColumn(*model, std::move(column), key);
     }
     model->columnOrder = std::move(order);
 
@@ -521,16 +519,18 @@ void TRecordsPropPage::LoadFromSpec(TSearchGroupSpecification* spec) {
     QList<uint32_t> sortKeys;
     for (uint32_t index = 0; index < sorts.GetCount(); ++index) {
         const SortColumnInfoRecord& record = *sorts.ElementAt(index);
-        FieldReader read;
-        const QString owner = read(record.qualifier);
-        const QString table = read(record.table);
+        KeptFields stored;
+        const QString owner = stored.Read(record, &SortColumnInfoRecord::qualifier);
+        const QString table = stored.Read(record, &SortColumnInfoRecord::table);
         int32_t key = 0;
         TColumnInfo* column = model->FindColumn(owner.isEmpty() ? table : owner + QLatin1Char('.') + table,
-                                                read(record.column), &key);
+                                                stored.Read(record, &SortColumnInfoRecord::column), &key);
         if (column == nullptr || model->sortColumns.Find(key) != nullptr) continue;
         const int32_t direction =
             record.ascending == TSortColumn::kAscending ? TSortColumn::kAscending : TSortColumn::kDescending;
-        model->sortColumns.Set(key, std::make_unique<TSortColumn>(column, key, direction));
+        auto sort = std::make_unique<TSortColumn>(column, key, direction);
+        sort->storedFields = std::move(stored);
+        model->sortColumns.Set(key, std::move(sort));
         sortKeys << static_cast<uint32_t>(key);
     }
     model->sortOrder.LoadKeys(sortKeys);
@@ -555,9 +555,9 @@ void TRecordsPropPage::StoreToSpec() {
         ListColumnInfoRecord record{};
         ColumnToRecord(*column, record);
         record.displayType = static_cast<uint32_t>(column->displayKind);
-        WriteField(record.imagePath, column->imagePath, column->recordEncoding);
+        column->storedFields.Write(record, &ListColumnInfoRecord::imagePath, column->imagePath);
         record.numberFormat = static_cast<uint32_t>(column->formatKind);
-        WriteField(record.decimals, column->decimals, column->recordEncoding);
+        column->storedFields.Write(record, &ListColumnInfoRecord::decimals, column->decimals);
         record.lineBreaks = column->lineBreaks;
         records.Add(record);
     }
@@ -568,10 +568,9 @@ void TRecordsPropPage::StoreToSpec() {
         const TSortColumn* sort = model->sortColumns.Find(model->sortOrder.GetKey(index));
         if (sort == nullptr || sort->column == nullptr) continue;
         SortColumnInfoRecord record{};
-        const TextEncoding encoding = sort->column->recordEncoding;
-        WriteField(record.column, sort->column->columnName, encoding);
-        WriteField(record.table, sort->column->tableName, encoding);
-        WriteField(record.qualifier, sort->column->tableQualifier, encoding);
+        sort->storedFields.Write(record, &SortColumnInfoRecord::column, sort->column->columnName);
+        sort->storedFields.Write(record, &SortColumnInfoRecord::table, sort->column->tableName);
+        sort->storedFields.Write(record, &SortColumnInfoRecord::qualifier, sort->column->tableQualifier);
         record.ascending = sort->direction;
         sorts.Add(record);
     }

@@ -264,7 +264,7 @@ void TSearchPropPage::ShowValueOptions(const TColumnInfo& column) {
         FillTypeBox(false, column.fixedValueKind);
         if (column.fixedValueKind < kMetaTagKinds) {
             // The edit takes what the column's record field keeps.
-            LimitEditToStoredBytes(value_, column.recordEncoding);
+            LimitEditToStoredBytes(value_, column.storedFields.Encoding(&SearchColumnInfoRecord::fixedValue));
             value_->setText(column.fixedValue);
             value_->setEnabled(editable);
         } else {
@@ -369,13 +369,13 @@ bool TSearchPropPage::RunFieldProperties(TColumnInfo& column) {
         case kTextField: {
             CEditWizardDlg dialog(this);
             dialog.target = &column.textOptions;
-            dialog.recordEncoding = column.recordEncoding;
+            dialog.fieldEncoding = column.storedFields.Encoding(&SearchColumnInfoRecord::defaultText);
             return dialog.DoModal() != 0;
         }
         case kCheckBox: {
             CCheckboxWizardDlg dialog(this);
             dialog.target = &column.checkboxValues;
-            dialog.recordEncoding = column.recordEncoding;
+            dialog.fieldEncoding = column.storedFields.Encoding(&SearchColumnInfoRecord::checkedValue);
             return dialog.DoModal() != 0;
         }
         case kDropDownList:
@@ -383,7 +383,6 @@ bool TSearchPropPage::RunFieldProperties(TColumnInfo& column) {
         case kRadioButtons: {
             CListWizardDlg dialog(this);
             dialog.target = &column.fieldValues;
-            dialog.recordEncoding = column.recordEncoding;
             return dialog.DoModal() != 0;
         }
         default:
@@ -496,22 +495,20 @@ void TSearchPropPage::LoadFromSpec(TSearchGroupSpecification* spec) {
     order.SetCount(int32_t(records.GetCount()));
     for (uint32_t index = 0; index < records.GetCount(); ++index) {
         const SearchColumnInfoRecord& record = *records.ElementAt(index);
-        FieldReader read;
-        std::unique_ptr<TColumnInfo> column = ColumnFromRecord(record, read);
+        std::unique_ptr<TColumnInfo> column = ColumnFromRecord(record);
         column->visitorEntersValue = record.onForm;
         column->fixedValueKind = record.valueSource;
-        column->fixedValue = read(record.fixedValue);
-        FieldLayoutFromRecord(record, read, *column);
+        column->fixedValue = column->storedFields.Read(record, &SearchColumnInfoRecord::fixedValue);
+        FieldLayoutFromRecord(record, *column);
         column->checkboxValues.initiallyChecked = record.checkedByDefault;
         column->builderSetting = record.builderSetting;
         column->operatorCode = static_cast<int32_t>(record.operatorCode);
         column->includeIfEmpty = record.includeIfEmpty;
-        column->recordEncoding = read.encoding;
         // Only the stored items: a bool column's defaults are among them.
         column->fieldValues.clear();
         const int32_t key = NewColumnKey();
         order.SetKey(int32_t(index), key);
-        model->AddColumn(std::move(column), key);
+        AddStoredColumn(*model, std::move(column), key);
     }
     model->columnOrder = std::move(order);
     CFieldValueInfoArray values;
@@ -543,17 +540,10 @@ void TSearchPropPage::StoreToSpec() {
     for (const TColumnInfo* column : model->ColumnsInOrder()) {
         SearchColumnInfoRecord record{};
         ColumnToRecord(*column, record);
-        const TextEncoding encoding = column->recordEncoding;
         record.onForm = column->visitorEntersValue;
         record.valueSource = column->fixedValueKind;
-        WriteField(record.fixedValue, column->fixedValue, encoding);
-        record.fieldType = column->fieldType;
-        record.multiLine = column->textOptions.scrolling;
-        record.width = column->textOptions.width;
-        record.maxLength = column->textOptions.maxLength;
-        record.rows = column->textOptions.height;
-        WriteField(record.defaultText, column->textOptions.defaultValue, encoding);
-        WriteField(record.checkedValue, column->checkboxValues.checkedValue, encoding);
+        column->storedFields.Write(record, &SearchColumnInfoRecord::fixedValue, column->fixedValue);
+        FieldLayoutToRecord(*column, record);
         record.checkedByDefault = column->checkboxValues.initiallyChecked;
         record.builderSetting = column->builderSetting;
         record.operatorCode = static_cast<uint32_t>(column->operatorCode);

@@ -14,6 +14,7 @@
 #include "model/ModelStatus.h"
 #include "model/SearchEngine.h"
 #include "model/specs/FileSpecification.h"
+#include "model/specs/LoopSpecifications.h"
 #include "model/specs/ScriptSpecification.h"
 #include "model/specs/TransactionSpecifications.h"
 #include "platform/DialogControls.h"
@@ -316,6 +317,10 @@ const StoredFieldCase kNonAsciiFields[] = {
     {"Export", file_property::kFileName, "\xc3\xa9t\xc3\xa9\xe2\x82\xac/orders.txt"},
     {"Run", script_property::kScriptText, "caf\xe9\r\x80 orders += 1;"},
     {"Run", script_property::kScriptText, "caf\xc3\xa9\r\xe2\x82\xac orders += 1;"},
+    {"Count", for_property::kLoopVariable, "caf\xe9_orders"},
+    {"Count", for_property::kStart, "<@VAR d\xc3\xa9but> + orders"},
+    {"Count", for_property::kEnd, "<@VAR fin\xe9> * orders"},
+    {"Count", for_property::kIncrement, "\xe2\x82\xac orders"},
 };
 
 QByteArray StoredBytes(CActionItem* item, int32_t property) {

@@ -193,6 +193,51 @@ TEST_F(SearchEditorTest, LaterListsTheTableAtTheStoreCancelRefusesItAndAnUnknown
     EXPECT_EQ(page->Rows().size(), 2) << "the known table's column is taken";
 }
 
+// The control of the page, its page in front as when a user drops on it.
+template <class Page, class Control>
+QWidget* Shown(CSearchActionSheet& sheet, Page* page, Control* (Page::*control)() const) {
+    sheet.ActivatePage(page);
+    return (page->*control)();
+}
+
+// Every list of the editor that takes dropped columns, sent a real drop of a second table: the join
+// question is answered while the drop is handled, and what the drop carries is read after the answer.
+TEST_F(SearchEditorTest, EveryDropThatAsksForAJoinIsHandledWholeAfterTheAnswer) {
+    using Select = CSelectionPage;
+    const struct {
+        const char* list;
+        QWidget* (*of)(CSearchActionSheet&);
+    } targets[] = {
+        {"select columns",
+         [](CSearchActionSheet& s) { return Shown(s, s.SelectionPage(), &Select::ColumnsList); }},
+        {"group by", [](CSearchActionSheet& s) { return Shown(s, s.SelectionPage(), &Select::GroupList); }},
+        {"summaries",
+         [](CSearchActionSheet& s) { return Shown(s, s.SelectionPage(), &Select::SummaryGrid); }},
+        {"group criteria",
+         [](CSearchActionSheet& s) { return Shown(s, s.SelectionPage(), &Select::GroupCriteriaGrid); }},
+        {"criteria", [](CSearchActionSheet& s) { return Shown(s, s.CriteriaPage(), &CCriteriaPage::Grid); }},
+    };
+    const Catalog catalog = Catalogs().front();
+    AcceptUnjoinedTables accept;
+    int opened = 0;
+    for (const auto& target : targets) {
+        for (const bool later : {false, true}) {
+            SCOPED_TRACE(std::string(target.list) + (later ? ", later" : ", define"));
+            CSearchActionWindow* editor = OpenNew(QStringLiteral("Drop_%1").arg(++opened));
+            ASSERT_NE(editor, nullptr);
+            CSearchActionSheet& sheet = *editor->Sheet();
+            DropColumns(target.of(sheet), catalog, "members", {"id"});
+            auto answer = AnswerPrompt(later ? CPromptJoinDlg::kLaterButton : 1);
+            DropColumns(target.of(sheet), catalog, "bookings", {"number"});
+            EXPECT_EQ(answer->shown, 1);
+            EXPECT_EQ(sheet.JoinsPage()->Tables().contains(catalog.Qualified("bookings")), later);
+            EXPECT_EQ(sheet.GetActivePage() == sheet.JoinsPage(), !later) << "a defined join is proposed";
+            editor->CloseFrame();
+            FlushDeletes();
+        }
+    }
+}
+
 TEST_F(SearchEditorTest, AnotherDataSourceKeepsTablesAndCatalogAndTheLastColumnGoneClearsTheDataSource) {
     const Catalog catalog = Catalogs().back();
     CSearchActionWindow* editor = OpenNew("Kept");

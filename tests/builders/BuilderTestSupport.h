@@ -162,6 +162,10 @@ class RecordBytes {
         std::memcpy(bytes_.data() + offset, text.data(), text.size());
         return *this;
     }
+    RecordBytes& Clear(size_t offset, size_t size) {
+        std::memset(bytes_.data() + offset, 0, size);
+        return *this;
+    }
     RecordBytes& Int(size_t offset, uint32_t value) {
         for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
         return *this;

@@ -214,7 +214,7 @@ TEST(FieldTextLimitTest, APasteCutToTheRecordFieldSaysSoAndAKeyAtTheLimitOnlyBee
         CTextOptions options;
         CEditWizardDlg dialog;
         dialog.target = &options;
-        dialog.recordEncoding = each.encoding;
+        dialog.fieldEncoding = each.encoding;
         dialog.show();
         auto* defaultValue = Find<QLineEdit>(dialog, 1276);
         Answering messages;
@@ -456,7 +456,6 @@ TEST(FormDialogsSpecificationTest, WhatTheDialogsShowIsWhatTheSpecificationKeeps
 
     CListWizardDlg list;
     list.target = &field.values;
-    list.recordEncoding = field.recordEncoding;
     list.show();
     Find<QPushButton>(list, 1219)->click();
     auto* name = Find<QLineEdit>(list, 1274);

@@ -126,7 +126,7 @@ TEST_F(FormGeneratorTest, EveryFieldTypeOptionsAndPageFormat) {
 TEST_F(FormGeneratorTest, WithoutHeaderAndFooterAndWithEveryTableAttribute) {
     form.headerHtml.clear();
     form.footerHtml.clear();
-    form.pageFormat = {"3", "red", "#FFFFFF", "1", "4"};
+    form.pageFormat = {"3", "red", "#FFFFFF", "1", "4", {}};
     form.buttonTitles.submitTitle = "Save";
     form.buttonTitles.resetTitle = "Clear";
     AddColumn("name", kTextField, "Name").textOptions = {0, 40, 60, 1, ""};

@@ -108,7 +108,7 @@ TEST_F(FormInfoTest, SpecificationRecordsMatchHandMadeBytes) {
     column->checkboxValues = {"Y", 1};
     column->values = {CFieldValue("Yes", "1", 1), CFieldValue("No", "0")};
     form.columns.push_back(std::move(column));
-    form.pageFormat = {"2", "red", "blue", "3", "4"};
+    form.pageFormat = {"2", "red", "blue", "3", "4", {}};
     TInsertGroupSpecification specification;
     form.StoreToSpec(specification);
 

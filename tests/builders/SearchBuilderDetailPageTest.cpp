@@ -85,7 +85,7 @@ TEST_F(DetailSpecTest, EveryColumnOptionSurvivesAFile) {
     ASSERT_EQ(active->fieldValues.size(), 3) << "a new bool column has three radio values";
     written.allowDelete = 1;
     written.deleteTable = "main.customers";
-    written.pageFormat = {"1", "red", "blue", "2", "3"};
+    written.pageFormat = {"1", "red", "blue", "2", "3", {}};
     written.buttons[0]->caption = "Keep";
     written.buttons[2]->caption = "Drop";
     written.headerHtml = "<H1>";

@@ -349,12 +349,16 @@ TEST_F(SearchBuilderPagesTest, FixedValueTakesWhatItsRecordFieldKeeps) {
     TColumnInfo& column = *SearchColumn(0);
     SearchControl<QRadioButton>(TSearchPropPage::kFixedValue)->click();
     auto* value = SearchControl<QLineEdit>(TSearchPropPage::kValue);
+    // The field as stored: empty (a new text is UTF-8) or one windows-1252 character.
     const struct {
-        TextEncoding encoding;
+        const char* stored;
         int characters;
-    } cases[] = {{TextEncoding::Utf8, 63}, {TextEncoding::Windows1252, 127}};
+    } cases[] = {{"", 63}, {"\xE9", 127}};
     for (const auto& each : cases) {
-        column.recordEncoding = each.encoding;
+        SearchColumnInfoRecord record{};
+        std::strcpy(record.fixedValue, each.stored);
+        column.storedFields = KeptFields();
+        column.storedFields.Read(record, &SearchColumnInfoRecord::fixedValue);
         column.fixedValue.clear();
         search_->ShowCurrentColumn();
         TypeInto(value, QString(200, QChar(0xE9)));

@@ -1,11 +1,14 @@
 // The Search Builder window over shop.vaf: its panes and their commands, finds, joins stored with the
 // pages, and Build Actions from the window.
 
+#include "OpenQuestion.h"
 #include "SearchBuilderAppSupport.h"
+#include "browser/BrowserTestSupport.h"
 #include "browser/common/DataSourceDragList.h"
 #include "builders/JoinsPropPage.h"
 #include "builders/SizablePropPage.h"
 #include "builders/resources/BuilderIds.h"
+#include "controls/DragProtocol.h"
 #include "controls/JoinDialogs.h"
 #include "controls/JoinsGridListCtrl.h"
 #include "controls/OwnerDrawnListBoxes.h"
@@ -238,6 +241,42 @@ TEST_F(SearchBuilderWindowTest, DroppedTablesWithoutAJoinAskOncePerDrop) {
         EXPECT_EQ(window->Tables(CSearchBuilderView::kSearchSide).join(','), each.tables) << each.answer;
         EXPECT_EQ(window->PendingJoinTables().join(','), each.waiting) << each.answer;
         EXPECT_EQ(prompts, 1) << each.answer;
+    }
+}
+
+// Every list of the builder's panes that takes dropped columns, sent a real drop of a table the pane does
+// not join yet: the join question is answered while the drop is handled, and the drop's columns, read
+// after the answer, land on the list.
+TEST_F(SearchBuilderWindowTest, EveryDropThatAsksForAJoinReadsItsColumnsAfterTheAnswer) {
+    using Kind = CSearchBuilderTabWnd::Kind;
+    int dropped = 0;
+    for (const Kind pane : {Kind::kSearch, Kind::kRecordList, Kind::kRecordDetail}) {
+        for (const bool later : {false, true}) {
+            SCOPED_TRACE(std::to_string(pane) + (later ? ", later" : ", define"));
+            // A table of its own for each drop: none of the side's columns comes from it yet.
+            const QString table = QStringLiteral("extra%1").arg(++dropped);
+            const CTableInfo* extra = catalog.AddTable("", table, {{"extra_id", "long", 0, true}});
+            window->ShowPane(pane);
+            QListWidget* list = window->Pane(pane)->GeneralPage()->GetColumnList();
+            QStringList& tables =
+                window->Tables(pane == Kind::kRecordDetail ? CSearchBuilderView::kDetailSide
+                                                           : CSearchBuilderView::kSearchSide);
+            tables << QStringLiteral("customers");
+            const int before = list->count();
+            auto payload = std::make_unique<CDataSourceDragList>();
+            payload->AddTable(extra);
+            payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+            ModalAnswer<CPromptJoinDlg> answer([later](CPromptJoinDlg& prompt) {
+                RunEventsWhileAsking();
+                later ? prompt.OnLater() : prompt.accept();
+            });
+            PostColumnsDrop(list, std::move(payload));
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+            EXPECT_EQ(answer.shown, 1);
+            EXPECT_EQ(tables.contains(table), later) << "a table joined later is the side's at once";
+            EXPECT_EQ(window->PendingJoinTables().contains(table), !later) << "a defined join waits";
+            EXPECT_EQ(list->count(), before + 1) << "the dropped column lands after the answer";
+        }
     }
 }
 
