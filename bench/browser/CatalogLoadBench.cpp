@@ -42,8 +42,9 @@ int ReadColumnRows(SQLHSTMT statement) {
 }
 
 // Connects, lists the user tables with SQLTables, then their columns as calls says, and disconnects; the
-// number of columns read.
-int DirectListing(const std::string& dsn, ColumnCalls calls) {
+// number of columns read. One function per way of calling, so that a profile tells them apart.
+template <ColumnCalls calls>
+[[gnu::noinline]] int DirectListing(const std::string& dsn) {
     SQLHENV environment;
     SQLHDBC connection;
     SQLHSTMT statement;
@@ -64,7 +65,7 @@ int DirectListing(const std::string& dsn, ColumnCalls calls) {
     }
     SQLCloseCursor(statement);
     int columns = 0;
-    if (calls == ColumnCalls::kOneCall) {
+    if constexpr (calls == ColumnCalls::kOneCall) {
         SQLColumns(statement, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
         columns = ReadColumnRows(statement);
     } else {
@@ -80,9 +81,10 @@ int DirectListing(const std::string& dsn, ColumnCalls calls) {
     return columns;
 }
 
-double TimedDirectListing(const std::string& dsn, ColumnCalls calls) {
+template <ColumnCalls calls>
+double TimedDirectListing(const std::string& dsn) {
     const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(DirectListing(dsn, calls));
+    benchmark::DoNotOptimize(DirectListing<calls>(dsn));
     return SecondsSince(start);
 }
 
@@ -96,8 +98,8 @@ void BM_CatalogLoadAgainstDirectListing(benchmark::State& state) {
     double oneCallSeconds = 0, perTableSeconds = 0, catalogSeconds = 0, heldBytes = 0;
     size_t columns = 0;
     for (auto _ : state) {
-        oneCallSeconds += TimedDirectListing(dsn, ColumnCalls::kOneCall);
-        perTableSeconds += TimedDirectListing(dsn, ColumnCalls::kPerTable);
+        oneCallSeconds += TimedDirectListing<ColumnCalls::kOneCall>(dsn);
+        perTableSeconds += TimedDirectListing<ColumnCalls::kPerTable>(dsn);
 
         const size_t heapBefore = mallinfo2().uordblks;
         const auto start = std::chrono::steady_clock::now();
