@@ -58,9 +58,10 @@ std::vector<TTableCatalogRecord> CatalogRecordsOf(const CTableInfo& table) {
     return records;
 }
 
-std::unique_ptr<CColumnInfo> ColumnFromRecord(const TColumnCatalogRecord& record) {
+// The column of the record; its table name is the text of the table it was listed for, shared by its columns.
+std::unique_ptr<CColumnInfo> ColumnFromRecord(const TColumnCatalogRecord& record, const QString& tableName) {
     auto column = std::make_unique<CColumnInfo>();
-    column->SetTableName(FieldText(record.tableName));
+    column->SetTableName(tableName);
     column->SetName(FieldText(record.columnName));
     column->SetTypeCode(static_cast<int32_t>(record.typeCode));
     column->SetLength(record.length);
@@ -229,7 +230,8 @@ int16_t CDataSourceInfo::LoadColumnsOfTables(TableList* tables) {
         const int32_t listed = dataSource_->ListColumnsOfTables(
             records, [&](uint32_t table, const TColumnCatalogRecord& column) {
                 if (stopped_) return false;
-                tableOfRecord[table]->AddColumn(ColumnFromRecord(column));
+                CTableInfo& owner = *tableOfRecord[table];
+                owner.AddColumn(ColumnFromRecord(column, owner.GetName()));
                 return true;
             });
         if (listed < 0) status = -1;
@@ -260,7 +262,7 @@ int16_t CDataSourceInfo::LoadColumns(CTableInfo* table) {
     }
     table->DeleteColumns();
     for (uint32_t i = 0; i < records.GetCount(); ++i)
-        table->AddColumn(ColumnFromRecord(*records.ElementAt(i)));
+        table->AddColumn(ColumnFromRecord(*records.ElementAt(i), table->GetName()));
     if (!table->Columns().empty()) MarkDefaultKey(*table);
     return 0;
 }

@@ -126,14 +126,20 @@ QTreeWidgetItem* CDataSourceView::AddDataSourceNode(TDSrcTypeManager& manager, c
     return node;
 }
 
-// After the last child whose label does not compare greater, ignoring case.
+// After the last child whose label does not compare greater, ignoring case; the children are in that order,
+// so a binary search finds the place.
 QTreeWidgetItem* CDataSourceView::InsertInLabelOrder(QTreeWidgetItem* parent, const QString& label,
                                                      int image) {
     int index = 0;
     if (!label.isEmpty()) {
-        while (index < parent->childCount() &&
-               parent->child(index)->text(0).compare(label, Qt::CaseInsensitive) <= 0)
-            ++index;
+        int end = parent->childCount();
+        while (index < end) {
+            const int middle = index + (end - index) / 2;
+            if (parent->child(middle)->text(0).compare(label, Qt::CaseInsensitive) <= 0)
+                index = middle + 1;
+            else
+                end = middle;
+        }
     }
     auto* item = new QTreeWidgetItem(QStringList(label));
     parent->insertChild(index, item);
@@ -364,40 +370,92 @@ bool CDataSourceView::RunLogin(CDSInfo& record, const QString& title, CDataSourc
     return true;
 }
 
-// The tables go in sorted by label in one pass (ties keep list order); the stored keys are read once.
+// The tables go in sorted by label (ties keep list order) with their columns, a slice of items per turn of
+// the event loop so that a large catalog never holds the program up; the stored keys are read once.
 void CDataSourceView::ShowTables(CDSInfo& record) {
     auto* node = static_cast<QTreeWidgetItem*>(record.TreeItem);
     if (!record.UID.isEmpty()) node->setText(0, QStringLiteral("%1 (%2)").arg(record.Name, record.UID));
+    CancelFill(record);
     DeleteChildren(node);
     if (record.GetTables() == nullptr) return;
-    std::vector<CTableInfo*> tables;
-    for (const auto& table : *record.GetTables()) tables.push_back(table.get());
-    std::stable_sort(tables.begin(), tables.end(), [](const CTableInfo* a, const CTableInfo* b) {
+    auto fill = std::make_unique<TableFill>();
+    fill->record = &record;
+    fill->serial = ++fillSerial_;
+    for (const auto& table : *record.GetTables()) fill->tables.push_back(table.get());
+    std::stable_sort(fill->tables.begin(), fill->tables.end(), [](const CTableInfo* a, const CTableInfo* b) {
         return a->GetName().compare(b->GetName(), Qt::CaseInsensitive) < 0;
     });
-    const QSet<QString> storedKeys = ReadStoredPrimaryKeys(node);
-    QList<QTreeWidgetItem*> items;
-    for (CTableInfo* table : tables) {
-        auto* item = new QTreeWidgetItem(QStringList(table->GetName()));
-        SetImage(item, kTableImage);
-        SetItemObject(item, table);
-        table->SetTreeItem(item);
-        ShowColumns(*table, item, storedKeys);
-        items.append(item);
-    }
-    node->addChildren(items);
+    fill->storedKeys = ReadStoredPrimaryKeys(node);
+    fills_.push_back(std::move(fill));
+    ContinueFill(fillSerial_);
 }
 
-void CDataSourceView::ShowColumns(CTableInfo& table, QTreeWidgetItem* tableItem,
-                                  const QSet<QString>& storedKeys) {
-    for (const auto& column : table.Columns()) {
-        if (storedKeys.contains(StoredKeyName(column->GetQualifiedName(), column->GetName())))
-            column->SetPrimaryKey(true);
-        auto* item = new QTreeWidgetItem(tableItem, QStringList(column->GetName()));
-        SetImage(item, column->IsPrimaryKey() ? kKeyColumnImage : kColumnImage);
-        SetItemObject(item, column.get());
-        column->SetTreeItem(item);
+bool CDataSourceView::IsFilling(const CDSInfo& record) const {
+    return std::any_of(fills_.begin(), fills_.end(),
+                       [&](const auto& fill) { return fill->record == &record; });
+}
+
+void CDataSourceView::CancelFill(const CDSInfo& record) {
+    std::erase_if(fills_, [&](const auto& fill) { return fill->record == &record; });
+}
+
+// One slice of the fill; the next one is posted, so that the program's other events come between.
+void CDataSourceView::ContinueFill(uint64_t serial) {
+    auto found =
+        std::find_if(fills_.begin(), fills_.end(), [&](const auto& fill) { return fill->serial == serial; });
+    if (found == fills_.end()) return;
+    if (FillSlice(**found)) {
+        fills_.erase(found);
+        return;
     }
+    QMetaObject::invokeMethod(
+        this, [this, serial] { ContinueFill(serial); }, Qt::QueuedConnection);
+}
+
+// At most kItemsPerFillSlice items, tables and columns counted alike; a table may get its columns over
+// several slices. The items of a slice join the tree together. True once every table is shown.
+bool CDataSourceView::FillSlice(TableFill& fill) {
+    auto* node = static_cast<QTreeWidgetItem*>(fill.record->TreeItem);
+    int budget = kItemsPerFillSlice;
+    QList<QTreeWidgetItem*> newTables;
+    while (budget > 0 && fill.nextTable < fill.tables.size()) {
+        CTableInfo& table = *fill.tables[fill.nextTable];
+        if (fill.tableItem == nullptr) {
+            fill.tableItem = new QTreeWidgetItem(QStringList(table.GetName()));
+            SetImage(fill.tableItem, kTableImage);
+            SetItemObject(fill.tableItem, &table);
+            table.SetTreeItem(fill.tableItem);
+            newTables.append(fill.tableItem);
+            --budget;
+        }
+        const size_t end = std::min(table.Columns().size(), fill.nextColumn + static_cast<size_t>(budget));
+        fill.tableItem->addChildren(ColumnItems(table, fill.nextColumn, end, fill.storedKeys));
+        budget -= static_cast<int>(end - fill.nextColumn);
+        fill.nextColumn = end;
+        if (fill.nextColumn == table.Columns().size()) {
+            ++fill.nextTable;
+            fill.nextColumn = 0;
+            fill.tableItem = nullptr;
+        }
+    }
+    node->addChildren(newTables);
+    return fill.nextTable == fill.tables.size();
+}
+
+QList<QTreeWidgetItem*> CDataSourceView::ColumnItems(CTableInfo& table, size_t first, size_t end,
+                                                     const QSet<QString>& storedKeys) {
+    QList<QTreeWidgetItem*> items;
+    for (size_t index = first; index < end; ++index) {
+        CColumnInfo& column = *table.Columns()[index];
+        if (storedKeys.contains(StoredKeyName(column.GetQualifiedName(), column.GetName())))
+            column.SetPrimaryKey(true);
+        auto* item = new QTreeWidgetItem(QStringList(column.GetName()));
+        SetImage(item, column.IsPrimaryKey() ? kKeyColumnImage : kColumnImage);
+        SetItemObject(item, &column);
+        column.SetTreeItem(item);
+        items.append(item);
+    }
+    return items;
 }
 
 // ---- stored primary keys ----
@@ -631,6 +689,7 @@ QList<CPropertyDlgPage*> CDataSourceView::DataSourcePages(CDSInfo* record) {
 }
 
 void CDataSourceView::ReplaceTables(CDSInfo& record, std::unique_ptr<TableList> tables) {
+    CancelFill(record);
     DetachPages(record, false);
     record.SetTables(std::move(tables));
 }

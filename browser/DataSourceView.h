@@ -110,6 +110,10 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     // Stops the record's load; its node offers a new one, which starts once the stopped one has closed the
     // connection.
     void StopLoad(CDSInfo& record);
+    // The record's tables are still going into the tree, a slice per turn of the event loop.
+    bool IsFilling(const CDSInfo& record) const;
+    // The most items (tables and columns) one turn of the event loop puts into the tree.
+    static constexpr int kItemsPerFillSlice = 500;
 
     // ---- the DataSource commands ----
     bool IsCommandEnabled(CommandId id) const;
@@ -154,8 +158,24 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     // Runs the login dialog over the catalog access; on OK the record (and, when remembered, its stored
     // settings) take the login. False when cancelled.
     bool RunLogin(CDSInfo& record, const QString& title, CDataSourceInfo& access);
+    // Starts showing the record's tables, the first slice at once.
     void ShowTables(CDSInfo& record);
-    void ShowColumns(CTableInfo& table, QTreeWidgetItem* tableItem, const QSet<QString>& storedKeys);
+    // The showing of the tables under way, kept until its last slice is in the tree.
+    struct TableFill {
+        CDSInfo* record = nullptr;
+        uint64_t serial = 0;
+        std::vector<CTableInfo*> tables;
+        size_t nextTable = 0;
+        size_t nextColumn = 0;
+        // The item of the table whose columns are under way; null between tables.
+        QTreeWidgetItem* tableItem = nullptr;
+        QSet<QString> storedKeys;
+    };
+    void ContinueFill(uint64_t serial);
+    bool FillSlice(TableFill& fill);
+    void CancelFill(const CDSInfo& record);
+    QList<QTreeWidgetItem*> ColumnItems(CTableInfo& table, size_t first, size_t end,
+                                        const QSet<QString>& storedKeys);
     void SetImage(QTreeWidgetItem* item, int image);
     void DeleteChildren(QTreeWidgetItem* node);
     // The key under which the data source of the node keeps its key columns, a subkey per table.
@@ -205,6 +225,8 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
         std::function<void()> next;
     };
     std::vector<RunningLoad> loads_;
+    std::vector<std::unique_ptr<TableFill>> fills_;
+    uint64_t fillSerial_ = 0;
 };
 
 // The data-source tree of the Workspace bar, installed as the program's data-source browser while it lives.

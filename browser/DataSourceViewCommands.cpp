@@ -191,6 +191,7 @@ void CDataSourceView::OnDeleteDataSource(Qt::KeyboardModifiers keys) {
 // Nothing keeps pointing at the record: not its load, the current data source or the Properties pages.
 void CDataSourceView::RemoveRecord(CDSInfo* record) {
     StopLoad(*record);
+    CancelFill(*record);
     for (RunningLoad& each : loads_)
         if (each.connectionOf == record) each.connectionOf = nullptr;
     DetachPages(*record, true);

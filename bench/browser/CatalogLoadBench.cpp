@@ -1,88 +1,50 @@
 // Loading the catalog of a SQLite database of 100, 400 and 1,600 tables of 20 columns each through the
-// catalog access, beside the same listing made directly: SQLTables, then one SQLColumns per table. Each
-// iteration runs both, one after the other; the benchmark's time is the catalog access's, and its counters
-// give the direct time, the ratio of the two and the heap the loaded catalog holds (per column, to show
-// that it grows linearly).
+// catalog access, beside the same listing made directly in two ways: SQLTables, then one SQLColumns for the
+// whole catalog, or one SQLColumns per table. Each iteration runs all three, one after the other; the
+// benchmark's time is the catalog access's, and its counters give the direct times, the catalog access's
+// ratio to each and the heap the loaded catalog holds (per column, to show that it grows linearly).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sql.h>
 #include <sqlext.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
+#include <vector>
 
+#include "BenchCatalogs.h"
 #include "browser/DataSourceInfo.h"
-#include "browser/resources/BrowserIds.h"
-#include "datasources/odbc/ODBCDataSource.h"
 #include "model/FourCC.h"
-#include "platform/Registry.h"
-#include "shell/resources/ShellIds.h"
 
 namespace {
-
-constexpr int kColumns = 20;
-constexpr int kLargestCatalog = 1600;
-
-std::string DsnOf(int tables) {
-    return "VessaCatalogBench" + std::to_string(tables);
-}
-
-void MakeCatalog(int tables) {
-    TODBCDataSource source(nullptr, DsnOf(tables).c_str(), nullptr);
-    source.ConnectWithRetries(0, 0);
-    source.Execute("BEGIN");
-    for (int table = 0; table < tables; ++table) {
-        std::string statement = "CREATE TABLE table_" + std::to_string(table) + " (";
-        for (int column = 0; column < kColumns; ++column)
-            statement += (column ? ", column_" : "column_") + std::to_string(column) +
-                         (column % 2 ? " VARCHAR(40)" : " INTEGER");
-        source.Execute((statement + ")").c_str());
-    }
-    source.Execute("COMMIT");
-    source.DisconnectCounted(1);
-}
-
-// A private odbc.ini and registry with one database per catalog size; made once and removed at exit.
-void PrepareCatalogs() {
-    static const bool prepared = [] {
-        char pattern[] = "/tmp/vessa-catalog-bench-XXXXXX";
-        static const std::string path = mkdtemp(pattern);
-        std::atexit([] { std::filesystem::remove_all(path); });
-        std::ofstream(path + "/odbcinst.ini") << "[ODBC]\nTrace=No\n";
-        std::ofstream ini(path + "/odbc.ini");
-        for (int tables : {100, 400, 1600})
-            ini << "[" << DsnOf(tables) << "]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
-                << "Database=" << path << "/catalog" << tables << ".db\nStepAPI=1\n";
-        ini.close();
-        setenv("ODBCSYSINI", path.c_str(), 1);
-        setenv("ODBCINI", (path + "/odbc.ini").c_str(), 1);
-        setenv("VESSA_REGISTRY", (path + "/registry").c_str(), 1);
-        RegisterShellResources();
-        RegisterBrowserResources();
-        HKEY key = nullptr;
-        RegistryCreateKey(HKEY_CURRENT_USER, "Software\\Ostramend\\Vessa3\\3.0\\Editor\\GeneralOptions",
-                          KEY_ALL_ACCESS, &key);
-        RegistrySetDword(key, "NumofTables", kLargestCatalog);
-        RegistryCloseKey(key);
-        for (int tables : {100, 400, 1600}) MakeCatalog(tables);
-        return true;
-    }();
-    (void)prepared;
-}
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// SQLTables for the user tables, then SQLColumns per table with its plain name, reading the fields the
-// pane shows; the number of columns read.
-int DirectListing(const std::string& dsn) {
+// How a direct listing asks for the columns: one SQLColumns for the whole catalog, or one per table with its
+// plain name.
+enum class ColumnCalls { kOneCall, kPerTable };
+
+// Reads the fields of the open column listing that the pane shows; the number of rows.
+int ReadColumnRows(SQLHSTMT statement) {
+    char text[256];
+    SQLLEN length = 0;
+    int rows = 0;
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
+        for (SQLUSMALLINT field : {3, 4, 5, 7, 8, 11})
+            SQLGetData(statement, field, SQL_C_CHAR, text, sizeof text, &length);
+        ++rows;
+    }
+    SQLCloseCursor(statement);
+    return rows;
+}
+
+// Connects, lists the user tables with SQLTables, then their columns as calls says, and disconnects; the
+// number of columns read. One function per way of calling, so that a profile tells them apart.
+template <ColumnCalls calls>
+[[gnu::noinline]] int DirectListing(const std::string& dsn) {
     SQLHENV environment;
     SQLHDBC connection;
     SQLHSTMT statement;
@@ -96,25 +58,34 @@ int DirectListing(const std::string& dsn) {
     char text[256];
     SQLLEN length = 0;
     while (SQL_SUCCEEDED(SQLFetch(statement))) {
+        SQLGetData(statement, 2, SQL_C_CHAR, text, sizeof text, &length);
         SQLGetData(statement, 3, SQL_C_CHAR, text, sizeof text, &length);
         tables.emplace_back(text);
+        SQLGetData(statement, 4, SQL_C_CHAR, text, sizeof text, &length);
     }
     SQLCloseCursor(statement);
     int columns = 0;
-    for (const std::string& table : tables) {
-        SQLColumns(statement, nullptr, 0, nullptr, 0, (SQLCHAR*)table.c_str(), SQL_NTS, nullptr, 0);
-        while (SQL_SUCCEEDED(SQLFetch(statement))) {
-            for (SQLUSMALLINT field : {3, 4, 5, 7, 8, 11})
-                SQLGetData(statement, field, SQL_C_CHAR, text, sizeof text, &length);
-            ++columns;
+    if constexpr (calls == ColumnCalls::kOneCall) {
+        SQLColumns(statement, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+        columns = ReadColumnRows(statement);
+    } else {
+        for (const std::string& table : tables) {
+            SQLColumns(statement, nullptr, 0, nullptr, 0, (SQLCHAR*)table.c_str(), SQL_NTS, nullptr, 0);
+            columns += ReadColumnRows(statement);
         }
-        SQLCloseCursor(statement);
     }
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     SQLDisconnect(connection);
     SQLFreeHandle(SQL_HANDLE_DBC, connection);
     SQLFreeHandle(SQL_HANDLE_ENV, environment);
     return columns;
+}
+
+template <ColumnCalls calls>
+double TimedDirectListing(const std::string& dsn) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(DirectListing<calls>(dsn));
+    return SecondsSince(start);
 }
 
 void BM_CatalogLoadAgainstDirectListing(benchmark::State& state) {
@@ -124,15 +95,14 @@ void BM_CatalogLoadAgainstDirectListing(benchmark::State& state) {
     CDSPref descriptor;
     descriptor.HostType = FourCC("odbc");
     descriptor.Name = descriptor.HostName = QString::fromStdString(dsn);
-    double directSeconds = 0, catalogSeconds = 0, heldBytes = 0;
+    double oneCallSeconds = 0, perTableSeconds = 0, catalogSeconds = 0, heldBytes = 0;
     size_t columns = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(DirectListing(dsn));
-        directSeconds += SecondsSince(start);
+        oneCallSeconds += TimedDirectListing<ColumnCalls::kOneCall>(dsn);
+        perTableSeconds += TimedDirectListing<ColumnCalls::kPerTable>(dsn);
 
         const size_t heapBefore = mallinfo2().uordblks;
-        start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         CDataSourceInfo info(descriptor);
         info.Open();
         std::unique_ptr<TableList> tables;
@@ -145,9 +115,12 @@ void BM_CatalogLoadAgainstDirectListing(benchmark::State& state) {
         columns = 0;
         for (const auto& table : *tables) columns += table->Columns().size();
     }
+    const double iterations = static_cast<double>(state.iterations());
     state.counters["columns"] = static_cast<double>(columns);
-    state.counters["direct_ms"] = 1000 * directSeconds / static_cast<double>(state.iterations());
-    state.counters["ratio"] = catalogSeconds / directSeconds;
+    state.counters["one_call_ms"] = 1000 * oneCallSeconds / iterations;
+    state.counters["per_table_ms"] = 1000 * perTableSeconds / iterations;
+    state.counters["ratio_one_call"] = catalogSeconds / oneCallSeconds;
+    state.counters["ratio_per_table"] = catalogSeconds / perTableSeconds;
     state.counters["heap_bytes_per_column"] = heldBytes / static_cast<double>(columns);
 }
 BENCHMARK(BM_CatalogLoadAgainstDirectListing)

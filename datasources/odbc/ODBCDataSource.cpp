@@ -854,47 +854,59 @@ bool TODBCDataSource::CheckConnection() {
     return false;
 }
 
-// The columns of a catalog result row, read through buffers bound once (by column number) and unbound when
-// it goes.
+// The columns of a catalog result row that a listing reads, through buffers bound once (by column number) and
+// unbound when it goes: the names as text, the numbers of a column listing as numbers.
 class TODBCDataSource::CatalogRow {
   public:
-    explicit CatalogRow(SQLHSTMT statement) : statement_(statement) {}
+    CatalogRow(SQLHSTMT statement, CatalogListing listing) : statement_(statement), listing_(listing) {}
     ~CatalogRow() { SQLFreeStmt(statement_, SQL_UNBIND); }
     CatalogRow(const CatalogRow&) = delete;
     CatalogRow& operator=(const CatalogRow&) = delete;
 
-    // Binds the columns of the statement's result that a listing reads.
     void Bind() {
-        SQLSMALLINT count = 0;
-        SQLNumResultCols(statement_, &count);
-        for (SQLUSMALLINT column = 1; column < kColumns && column <= count; ++column)
+        for (SQLUSMALLINT column : kTextColumns)
             SQLBindCol(statement_, column, SQL_C_CHAR, texts_[column].text, sizeof texts_[column].text,
                        &texts_[column].length);
+        if (listing_ != CatalogListing::kColumns) return;
+        for (SQLUSMALLINT column : kNumberColumns)
+            SQLBindCol(statement_, column, SQL_C_SLONG, &numbers_[column].value, 0, &numbers_[column].length);
     }
 
     // Empty for NULL.
     const char* Text(SQLUSMALLINT column) const {
         return texts_[column].length == SQL_NULL_DATA ? "" : texts_[column].text;
     }
-    int32_t Number(SQLUSMALLINT column) const { return std::atoi(Text(column)); }
+    // 0 for NULL.
+    int32_t Number(SQLUSMALLINT column) const {
+        return numbers_[column].length == SQL_NULL_DATA ? 0 : numbers_[column].value;
+    }
 
   private:
-    // Every column a table or column listing is read for: up to NULLABLE (11).
+    // Owner, table name, and the table type or column name.
+    static constexpr SQLUSMALLINT kTextColumns[] = {2, 3, 4};
+    // DATA_TYPE, COLUMN_SIZE, BUFFER_LENGTH, NULLABLE.
+    static constexpr SQLUSMALLINT kNumberColumns[] = {5, 7, 8, 11};
     static constexpr SQLUSMALLINT kColumns = 12;
     struct BoundText {
         char text[2 * CatalogFieldSize] = {};
         SQLLEN length = SQL_NULL_DATA;
     };
+    struct BoundNumber {
+        SQLINTEGER value = 0;
+        SQLLEN length = SQL_NULL_DATA;
+    };
     SQLHSTMT statement_;
+    CatalogListing listing_;
     BoundText texts_[kColumns];
+    BoundNumber numbers_[kColumns];
 };
 
 template <typename Call, typename Read>
-bool TODBCDataSource::ReadCatalog(Call call, Read read) {
+bool TODBCDataSource::ReadCatalog(CatalogListing listing, Call call, Read read) {
     if (mainStatement_ == SQL_NULL_HSTMT) return false;
     CloseMainCursor();
     mainCursorOpen_ = true;
-    CatalogRow row(mainStatement_);
+    CatalogRow row(mainStatement_, listing);
     if (!Succeeded(Repeat(call))) return false;
     row.Bind();
     SQLRETURN fetched;
@@ -908,6 +920,7 @@ int32_t TODBCDataSource::ListTables(CTableCatalogArray& tables, const char* filt
         filter != nullptr && std::strcmp(filter, "USERTABLES") == 0 ? "'TABLE','SYNONYM','VIEW'" : nullptr;
     std::vector<TTableCatalogRecord> listed;
     const bool read = ReadCatalog(
+        CatalogListing::kTables,
         [&] {
             return SQLTables(mainStatement_, nullptr, 0, nullptr, 0, nullptr, 0, Sql(types),
                              types ? SQL_NTS : 0);
@@ -948,15 +961,15 @@ int32_t TODBCDataSource::ListColumns(const TTableCatalogRecord& table, CColumnCa
     const std::string name = EscapePattern(table.name, searchEscape_);
     const std::string owner = EscapePattern(table.owner, searchEscape_);
     std::vector<TColumnCatalogRecord> listed;
-    const bool read =
-        ReadCatalog([&] { return RunColumnsCall(owner, &name); },
-                    [&](const CatalogRow& row) {
-                        // The pattern may still match other tables (a driver that ignores the escape).
-                        if (std::strcmp(row.Text(3), table.name) == 0 &&
-                            (table.owner[0] == '\0' || std::strcmp(row.Text(2), table.owner) == 0))
-                            listed.push_back(ColumnRecordOf(row, table.name));
-                        return true;
-                    });
+    const bool read = ReadCatalog(
+        CatalogListing::kColumns, [&] { return RunColumnsCall(owner, &name); },
+        [&](const CatalogRow& row) {
+            // The pattern may still match other tables (a driver that ignores the escape).
+            if (std::strcmp(row.Text(3), table.name) == 0 &&
+                (table.owner[0] == '\0' || std::strcmp(row.Text(2), table.owner) == 0))
+                listed.push_back(ColumnRecordOf(row, table.name));
+            return true;
+        });
     if (!read) return 0;
     for (const TColumnCatalogRecord& record : listed) columns.Add(record);
     return static_cast<int32_t>(listed.size());
@@ -976,20 +989,19 @@ int32_t TODBCDataSource::ListColumnsOfTables(const CTableCatalogArray& tables,
     int32_t handedOver = 0;
     for (std::string_view owner : owners) {
         const std::string pattern = EscapePattern(std::string(owner).c_str(), searchEscape_);
-        const bool read =
-            ReadCatalog([&] { return RunColumnsCall(pattern, nullptr); },
-                        [&](const CatalogRow& row) {
-                            const auto [first, last] = byName.equal_range(row.Text(3));
-                            for (auto it = first; it != last; ++it) {
-                                const TTableCatalogRecord& table = *tables.ElementAt(it->second);
-                                // Each table takes its columns from the listing of its own owner alone.
-                                if (owner != table.owner || (!owner.empty() && owner != row.Text(2)))
-                                    continue;
-                                if (!sink(it->second, ColumnRecordOf(row, table.name))) return false;
-                                ++handedOver;
-                            }
-                            return true;
-                        });
+        const bool read = ReadCatalog(
+            CatalogListing::kColumns, [&] { return RunColumnsCall(pattern, nullptr); },
+            [&](const CatalogRow& row) {
+                const auto [first, last] = byName.equal_range(row.Text(3));
+                for (auto it = first; it != last; ++it) {
+                    const TTableCatalogRecord& table = *tables.ElementAt(it->second);
+                    // Each table takes its columns from the listing of its own owner alone.
+                    if (owner != table.owner || (!owner.empty() && owner != row.Text(2))) continue;
+                    if (!sink(it->second, ColumnRecordOf(row, table.name))) return false;
+                    ++handedOver;
+                }
+                return true;
+            });
         if (!read) return -1;
     }
     return handedOver;

@@ -112,11 +112,12 @@ class TODBCDataSource : public TDataSource {
     void CloseMainCursor();
     bool BindParameters(SQLHSTMT statement);
     void WriteColumnNames();
+    enum class CatalogListing { kTables, kColumns };
     class CatalogRow;
     // Runs a catalog call on the main statement and hands each row to read until it answers false; false
     // when the call or a fetch failed or read stopped.
     template <typename Call, typename Read>
-    bool ReadCatalog(Call call, Read read);
+    bool ReadCatalog(CatalogListing listing, Call call, Read read);
     // SQLColumns on the main statement for the owner pattern (empty: any) and table pattern (null: any).
     SQLRETURN RunColumnsCall(const std::string& owner, const std::string* table);
     static TColumnCatalogRecord ColumnRecordOf(const CatalogRow& row, const char* tableName);

@@ -30,11 +30,13 @@ class MessageRecorder {
     MessageBoxResponder previous_;
 };
 
-// Lets the program run until no catalog load of the pane is running or waiting to start.
+// Lets the program run until no catalog load of the pane is running or waiting to start, and every loaded
+// catalog is in the tree.
 inline void WaitForLoads(const CDataSourceView& view) {
     EXPECT_TRUE(ProcessEventsUntil([&] {
-        return std::none_of(view.Records().begin(), view.Records().end(),
-                            [&](const auto& record) { return view.IsLoading(*record); });
+        return std::none_of(view.Records().begin(), view.Records().end(), [&](const auto& record) {
+            return view.IsLoading(*record) || view.IsFilling(*record);
+        });
     }));
 }
 

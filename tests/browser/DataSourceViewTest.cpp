@@ -159,6 +159,93 @@ TEST_F(DataSourcePaneTest, ExpandingLoadsTablesAndColumnsAndTheCurrentDataSource
     EXPECT_EQ(names, (QStringList{"name", "Orders"})) << "tables and columns in tree order";
 }
 
+// The tables and columns shown under a data-source node.
+int CatalogItems(const CDataSourceView& view, const QTreeWidgetItem* parent) {
+    int count = 0;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        const QTreeWidgetItem* child = parent->child(i);
+        if (view.TableOf(child) != nullptr || view.ColumnOf(child) != nullptr) ++count;
+        count += CatalogItems(view, child);
+    }
+    return count;
+}
+
+// Two tables wider than a slice, so that a table's columns go in over several turns of the event loop.
+class LargeCatalogPaneTest : public DataSourcePaneTest {
+  protected:
+    static constexpr int kWideColumns = 600;
+    static constexpr int kItems = 2 + 6 + 2 * (1 + kWideColumns);
+    void SetUp() override {
+        DataSourcePaneTest::SetUp();
+        for (const char* table : {"wide_b", "Wide_a"}) {
+            std::string statement = std::string("CREATE TABLE ") + table + " (c0 INTEGER";
+            for (int column = 1; column < kWideColumns; ++column)
+                statement += ", c" + std::to_string(column) + " INTEGER";
+            catalog->Run(statement + ")");
+        }
+    }
+    void ExpectWholeCatalog(const CDataSourceView& view, QTreeWidgetItem* node) {
+        EXPECT_EQ(Labels(node), (QStringList{"customers", "Orders", "Wide_a", "wide_b"}));
+        EXPECT_EQ(CatalogItems(view, node), kItems);
+        const QStringList columns = Labels(Child(node, "wide_b"));
+        ASSERT_EQ(columns.size(), kWideColumns);
+        for (int column = 0; column < kWideColumns; ++column)
+            EXPECT_EQ(columns[column], "c" + QString::number(column));
+    }
+};
+
+// One turn of the event loop (one pass over the posted events) adds no more than a slice of items.
+TEST_F(LargeCatalogPaneTest, TheTreeFillsASliceOfItemsPerTurnOfTheEventLoop) {
+    ASSERT_GT(kItems, 2 * CDataSourceView::kItemsPerFillSlice);
+    CDataSourceView view;
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    node->setExpanded(true);
+    int shown = 0, most = 0, turnsAdding = 0;
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        const int now = CatalogItems(view, node);
+        most = std::max(most, now - shown);
+        if (now > shown) ++turnsAdding;
+        shown = now;
+        return !view.IsLoading(*view.RecordOf(node)) && !view.IsFilling(*view.RecordOf(node));
+    }));
+    EXPECT_LE(most, CDataSourceView::kItemsPerFillSlice);
+    EXPECT_GE(turnsAdding,
+              (kItems + CDataSourceView::kItemsPerFillSlice - 1) / CDataSourceView::kItemsPerFillSlice);
+    ExpectWholeCatalog(view, node);
+    EXPECT_TRUE(node->isExpanded());
+}
+
+// A fill under way ends when its tables go (a reload, the record's removal) and keeps going while the node is
+// collapsed and expanded again.
+TEST_F(LargeCatalogPaneTest, AFillUnderWayEndsWhenItsTablesGo) {
+    CDataSourceView view;
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    CDSInfo& record = *view.RecordOf(node);
+    const auto loadedAndFilling = [&] { return !view.IsLoading(record) && view.IsFilling(record); };
+    node->setExpanded(true);
+    ASSERT_TRUE(ProcessEventsUntil(loadedAndFilling));
+    Select(view, {node});
+    view.OnDataSourceCommand(ID_DATASOURCE_RELOAD);
+    WaitForLoads(view);
+    ExpectWholeCatalog(view, node);
+
+    view.OnDataSourceCommand(ID_DATASOURCE_RELOAD);
+    ASSERT_TRUE(ProcessEventsUntil(loadedAndFilling));
+    node->setExpanded(false);
+    node->setExpanded(true);
+    WaitForLoads(view);
+    ExpectWholeCatalog(view, node);
+
+    view.OnDataSourceCommand(ID_DATASOURCE_RELOAD);
+    ASSERT_TRUE(ProcessEventsUntil(loadedAndFilling));
+    view.OnDeleteDataSource(Qt::ControlModifier);
+    EXPECT_EQ(Node(view, catalog->dsn), nullptr);
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        &view, [&] { delivered = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return delivered; }));
+}
+
 TEST_F(DataSourcePaneTest, AFailedOpenByDescriptorIsRetriedOnlyWhenAsked) {
     StoreSettings("VessaBrokenSQLite");
     CDataSourceView view;
