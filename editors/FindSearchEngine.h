@@ -26,14 +26,7 @@ class CFindSearchEngine : public CSearchEngine {
     int32_t FindFirstIn(CTextMatch& match, const CText& text, int32_t start, TextEncoding encoding);
     int32_t FindFirst(CTextMatch& match, const CText& text, int32_t start) override;
     int32_t FindNext(CTextMatch& match, int32_t extra) override;
-    int32_t ReplaceAll(CTextMatch& match) override;
     void SetText(const CText& text) override;
-
-    // The matches replaced by ReplaceAll since the count was reset.
-    int32_t ReplacedCount() const { return replacedCount_; }
-    void ResetReplacedCount() { replacedCount_ = 0; }
-    // The last ReplaceAll's text was not taken: its matches no longer count.
-    void UncountLastReplaceAll() { replacedCount_ -= GetReplaceAllCount(); }
 
     // Whether the current text's encoding can hold the replacement.
     bool ReplacementFits() const { return replacementFits_; }
@@ -59,13 +52,8 @@ class CFindSearchEngine : public CSearchEngine {
     bool usable_ = false;
     bool patternFits_ = false;
     bool replacementFits_ = true;
-    int32_t replacedCount_ = 0;
 };
 
-// Editor positions (the component's UTF-8 offsets) of byte offsets into a text held in the encoding, and
-// back.
-int EditorPositionOf(const QByteArray& bytes, int byteOffset, TextEncoding encoding);
-int ByteOffsetOf(const QByteArray& bytes, int editorPosition, TextEncoding encoding);
 inline QByteArray BytesOf(const CText& text) {
     return QByteArray(text.GetText(), qsizetype(text.GetCharacterCount()));
 }

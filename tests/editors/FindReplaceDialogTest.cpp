@@ -100,6 +100,31 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsAndClearsEmptiedMar
     EXPECT_EQ(TextToString(title), "Store");
 }
 
+TEST_F(FindTest, ReplaceAllCountsTheTitleButNoNameTheTreeRefuses) {
+    CWinQueryDocument* shop = OpenShop();
+    CActionsWindow* window = ActionsWindowOf(shop);
+    CActionItem* welcome = ItemNamed(*window, "Welcome");
+    ASSERT_NE(welcome, nullptr);
+    QString taken;
+    for (CActionItem* item : window->GetActionItemList())
+        if (item != welcome) taken = item->GetName();
+    ASSERT_FALSE(taken.isEmpty());
+    MessageBoxRecorder boxes;
+    boxes.answer = IDYES;
+    CReplaceDialog dialog;
+    dialog.SetSearchScope(nullptr, nullptr, shop);
+    dialog.OnInitDialog();
+    SetText(dialog, kFindText, "^(Shop|Welcome)$");
+    SetText(dialog, kReplaceText, taken);
+    Check(dialog, kRegularExpression);
+    dialog.OnReplaceAll();
+    CText title;
+    window->GetQueryDocument()->GetTitle(title);
+    EXPECT_EQ(TextToString(title), taken);
+    EXPECT_EQ(welcome->GetName(), "Welcome") << "another action has the name";
+    EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (1).");
+}
+
 TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCountsOnlyWhatChanged) {
     const QString open = WriteFile("open.txt", "x-x-x");
     const QString locked = WriteFile("locked.txt", "x");
@@ -158,12 +183,10 @@ TEST_F(FindTest, ReplaceAllInAnEditorCountsOnlyATextTheEditorTakes) {
         engine.SetFindText(QStringLiteral("x"), false, false);
         engine.SetReplacementText(QStringLiteral("yy"), true);
         CTextMatch match;
-        EXPECT_EQ(ReplaceAllInEditorText(engine, match, editor, [&c] { return c.documentAllows; }),
-                  c.count > 0);
+        EXPECT_EQ(ReplaceAllInEditorText(engine, match, editor, [&c] { return c.documentAllows; }), c.count);
         QByteArray bytes;
         ASSERT_TRUE(editor.FileBytes(&bytes));
         EXPECT_EQ(bytes, c.after);
-        EXPECT_EQ(engine.ReplacedCount(), c.count);
     }
 }
 

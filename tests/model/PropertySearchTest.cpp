@@ -84,7 +84,9 @@ TEST_F(PropertySearch, ReplaceAllStoresEveryChangedPropertyWithItsOwnLineEnds) {
     CActionMatch match;
     ASSERT_EQ(action.FindInProperties(match, 2, 0, 0), model_status::kOk);
     EXPECT_EQ(match.GetPropertyId(), 3);
-    EXPECT_EQ(action.ReplaceAllInProperties(match), model_status::kFailed);
+    int32_t replaced = 0;
+    EXPECT_EQ(action.ReplaceAllInProperties(match, &replaced), model_status::kFailed);
+    EXPECT_EQ(replaced, 3);
     action.ClearSearchEngine();
 
     CText text;
@@ -94,6 +96,37 @@ TEST_F(PropertySearch, ReplaceAllStoresEveryChangedPropertyWithItsOwnLineEnds) {
     EXPECT_EQ(Str(text), "a cat");
     action.GetResultsHtml(text);
     EXPECT_EQ(Str(text), "dogs\rdog");
+    action.GetErrorHtml(text);
+    EXPECT_EQ(Str(text), "dog");
+}
+
+// An action whose Results HTML refuses every new text.
+class RefusingResultsHtml : public TQuerySpecification {
+  public:
+    int16_t SetProperty(const CText& text, int32_t id, int32_t row) override {
+        if (id == 3) return model_status::kFailed;
+        return TQuerySpecification::SetProperty(text, id, row);
+    }
+};
+
+TEST(PropertyReplaceAll, CountsOnlyTheReplacementsAPropertyStored) {
+    RefusingResultsHtml action;
+    action.SetComment(CText("a cat"));
+    action.SetResultsHtml(CText("cats\rcat"));
+    action.SetErrorHtml(CText("Cat"));
+    CSearchEngine engine(CText("cat"), true, false);
+    engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
+    engine.SetReplacement(CText("dog"));
+    action.SetSearchEngine(&engine);
+    CActionMatch match;
+    ASSERT_EQ(action.FindInProperties(match, 2, 0, 0), model_status::kOk);
+    int32_t replaced = 0;
+    action.ReplaceAllInProperties(match, &replaced);
+    action.ClearSearchEngine();
+    EXPECT_EQ(replaced, 2) << "the comment's and the error HTML's, not the two the Results HTML refused";
+    CText text;
+    action.GetResultsHtml(text);
+    EXPECT_EQ(Str(text), "cats\rcat");
     action.GetErrorHtml(text);
     EXPECT_EQ(Str(text), "dog");
 }
