@@ -119,7 +119,7 @@ bool CFindDialog::FindInEditor(CTextEditWindow& editor, bool fromTop) {
 }
 
 void CFindDialog::EditorRange(int& start, int& end) const {
-    const CText text = engine_.RawText();
+    const CText& text = engine_.RawText();
     const TextPlaces places = EditorPlaces(engine_.CurrentEncoding());
     start = WidgetPositionOfSearched(StoredBytes(text), match_.GetPosition(), places);
     end = WidgetPositionOfSearched(StoredBytes(text), match_.GetPosition() + match_.GetLength(), places);

@@ -84,7 +84,7 @@ int32_t CFindSearchEngine::FindNext(CTextMatch& match, int32_t extra) {
 }
 
 void CFindSearchEngine::SetText(const CText& text) {
-    UseEncoding(forcedEncoding_.value_or(EncodingOf(text)));
+    UseEncoding(forcedEncoding_ ? *forcedEncoding_ : EncodingOf(text));
     CSearchEngine::SetText(text);
 }
 
@@ -96,11 +96,5 @@ QString CFindSearchEngine::ReplacementString() const {
         text = QString::fromUtf8(BytesOf(replacement));
     else
         for (const char byte : BytesOf(replacement)) text += DecodeModelText(&byte, 1);
-    return text;
-}
-
-CText CFindSearchEngine::RawText() const {
-    CText text;
-    GetText(text, true);
     return text;
 }

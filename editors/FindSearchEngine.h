@@ -34,8 +34,6 @@ class CFindSearchEngine : public CSearchEngine {
     TextEncoding CurrentEncoding() const { return encoding_.value_or(TextEncoding::Utf8); }
     // The replacement the last replace inserted, as characters of the current text's encoding.
     QString ReplacementString() const;
-    // The subject with its line ends as the engine holds them (CR LF in line-end mode 1).
-    CText RawText() const;
 
   private:
     // Encodes the texts for the encoding; false when it cannot hold what the search needs.

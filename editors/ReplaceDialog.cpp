@@ -405,6 +405,5 @@ int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTe
     text.Free();
     if (!found || !mayChange()) return 0;
     engine.ReplaceAll(match);
-    const CText result = engine.RawText();
-    return editor.ReplaceFileBytesChecked(BytesViewOf(result)) ? engine.GetReplaceAllCount() : 0;
+    return editor.ReplaceFileBytesChecked(BytesViewOf(engine.RawText())) ? engine.GetReplaceAllCount() : 0;
 }

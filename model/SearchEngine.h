@@ -125,6 +125,8 @@ class CSearchEngine {
     int32_t GetReplaceAllCount() const { return replaceAllCount_; }
     // The subject, in line-end mode 1 with CR LF turned back into CR unless raw.
     virtual void GetText(CText& out, bool raw) const;
+    // The subject as held, without a copy (CR LF in line-end mode 1), until it next changes.
+    const CText& RawText() const { return subject_; }
     virtual void SetText(const CText& text);
 
   private:

@@ -62,7 +62,7 @@ TEST_F(FindTest, ReplaceInAProjectTextThatRefusesChangesOnlyFinds) {
     EXPECT_EQ(view->Editor().SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 3) << "went on finding";
 }
 
-TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsAndClearsEmptiedMarks) {
+TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsClearsEmptiedMarksAndCountsWhatWasTaken) {
     CWinQueryDocument* shop = OpenShop();
     CActionsWindow* window = ActionsWindowOf(shop);
     CActionItem* welcome = ItemNamed(*window, "Welcome");
@@ -98,30 +98,19 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsAndClearsEmptiedMar
     CText title;
     window->GetQueryDocument()->GetTitle(title);
     EXPECT_EQ(TextToString(title), "Store");
-}
 
-TEST_F(FindTest, ReplaceAllCountsTheTitleButNoNameTheTreeRefuses) {
-    CWinQueryDocument* shop = OpenShop();
-    CActionsWindow* window = ActionsWindowOf(shop);
-    CActionItem* welcome = ItemNamed(*window, "Welcome");
-    ASSERT_NE(welcome, nullptr);
+    // The tree refuses a name another action has: that replacement does not count.
     QString taken;
     for (CActionItem* item : window->GetActionItemList())
         if (item != welcome) taken = item->GetName();
     ASSERT_FALSE(taken.isEmpty());
-    MessageBoxRecorder boxes;
-    boxes.answer = IDYES;
-    CReplaceDialog dialog;
-    dialog.SetSearchScope(nullptr, nullptr, shop);
-    dialog.OnInitDialog();
-    SetText(dialog, kFindText, "^(Shop|Welcome)$");
+    SetText(dialog, kFindText, "^(Store|Welcome)$");
     SetText(dialog, kReplaceText, taken);
     Check(dialog, kRegularExpression);
     dialog.OnReplaceAll();
-    CText title;
     window->GetQueryDocument()->GetTitle(title);
     EXPECT_EQ(TextToString(title), taken);
-    EXPECT_EQ(welcome->GetName(), "Welcome") << "another action has the name";
+    EXPECT_EQ(welcome->GetName(), "Welcome");
     EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (1).");
 }
 
