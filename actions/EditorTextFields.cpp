@@ -94,13 +94,16 @@ CText StoredPropertyText(TQuerySpecification* specification, int32_t property) {
 }
 
 int32_t FieldSelectionStart(const QWidget* field, const CText& stored) {
-    return SearchedOffsetOf(SearchedText(field, stored), WidgetSelectionStart(field));
+    const CText shown = SearchedText(field, stored);
+    return SearchedOffsetOf(StoredBytes(shown), WidgetSelectionStart(field), FieldPlacesOf(shown));
 }
 
 void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& stored) {
     const CText shown = SearchedText(field, stored);
-    const int start = WidgetPositionOfSearched(shown, match.GetPosition());
-    const int end = WidgetPositionOfSearched(shown, match.GetPosition() + match.GetLength());
+    const TextPlaces places = FieldPlacesOf(shown);
+    const int start = WidgetPositionOfSearched(StoredBytes(shown), match.GetPosition(), places);
+    const int end =
+        WidgetPositionOfSearched(StoredBytes(shown), match.GetPosition() + match.GetLength(), places);
     if (auto* line = qobject_cast<QLineEdit*>(field)) {
         line->setSelection(start, end - start);
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(field)) {

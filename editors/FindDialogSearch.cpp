@@ -35,26 +35,16 @@ CText TextOf(const QByteArray& bytes) {
     return text;
 }
 
-// The position in an HTML window of an offset into its page as searched in line-end mode 1. There each
-// stored CR is followed by an added LF (a stored CR LF becomes CR LF LF, a stored LF stays as it is); the
-// window shows every line end as CR LF.
-int HtmlWindowPositionOf(const QByteArray& searched, int offset, TextEncoding encoding) {
-    const int end = std::clamp(offset, 0, int(searched.size()));
-    const auto isLineFeed = [&searched](int at) { return at < searched.size() && searched[at] == '\n'; };
-    int shift = 0;
-    for (int at = 0; at < end; ++at) {
-        if (searched[at] == '\r' && isLineFeed(at + 1)) {
-            ++at;
-            // The LF of a stored CR LF shows in the place of the added one.
-            if (isLineFeed(at + 1) && at + 1 < end) {
-                --shift;
-                ++at;
-            }
-        } else if (searched[at] == '\n') {
-            ++shift;
-        }
-    }
-    return EditorPositionOf(searched, offset, encoding) + shift;
+// The places of a text in the text editor, which shows its bytes as they are stored, and in an HTML
+// window, which shows every line end as CR LF of the page find searched with every CR followed by an LF.
+TextPlaces EditorPlaces(TextEncoding encoding) {
+    return {encoding, TextPlaces::Searched::kAsStored, TextPlaces::Units::kUtf8,
+            TextPlaces::LineEnds::kAsStored};
+}
+
+TextPlaces HtmlWindowPlaces(TextEncoding encoding) {
+    return {encoding, TextPlaces::Searched::kCrWithAddedLf, TextPlaces::Units::kUtf8,
+            TextPlaces::LineEnds::kCrLf};
 }
 
 }  // namespace
@@ -116,7 +106,7 @@ bool CFindDialog::FindInEditor(CTextEditWindow& editor, bool fromTop) {
             const long end = editor.hasSelectedText()
                                  ? editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND)
                                  : editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-            start = ByteOffsetOf(bytes, int(end), editor.Encoding());
+            start = SearchedOffsetOf(bytes, int(end), EditorPlaces(editor.Encoding()));
         }
         status = engine_.FindFirstIn(match_, TextOf(bytes), start, editor.Encoding());
     } else {
@@ -129,9 +119,10 @@ bool CFindDialog::FindInEditor(CTextEditWindow& editor, bool fromTop) {
 }
 
 void CFindDialog::EditorRange(int& start, int& end) const {
-    const QByteArray bytes = BytesOf(engine_.RawText());
-    start = EditorPositionOf(bytes, match_.GetPosition(), engine_.CurrentEncoding());
-    end = EditorPositionOf(bytes, match_.GetPosition() + match_.GetLength(), engine_.CurrentEncoding());
+    const CText& text = engine_.RawText();
+    const TextPlaces places = EditorPlaces(engine_.CurrentEncoding());
+    start = WidgetPositionOfSearched(StoredBytes(text), match_.GetPosition(), places);
+    end = WidgetPositionOfSearched(StoredBytes(text), match_.GetPosition() + match_.GetLength(), places);
 }
 
 void CFindDialog::SelectInEditor(CTextEditWindow& editor) {
@@ -265,10 +256,12 @@ bool CFindDialog::ShowMatchInFile(CActionItem& item) {
     if (auto* editor = dynamic_cast<CActionWindow*>(window)) {
         editor->ShowFoundText(WithEditorRow(match_));
     } else if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window)) {
-        const QByteArray searched = BytesOf(engine_.RawText());
-        const int start = HtmlWindowPositionOf(searched, match_.GetPosition(), engine_.CurrentEncoding());
-        const int end = HtmlWindowPositionOf(searched, match_.GetPosition() + match_.GetLength(),
-                                             engine_.CurrentEncoding());
+        CText page;
+        engine_.GetText(page, false);
+        const TextPlaces places = HtmlWindowPlaces(engine_.CurrentEncoding());
+        const int start = WidgetPositionOfSearched(StoredBytes(page), match_.GetPosition(), places);
+        const int end =
+            WidgetPositionOfSearched(StoredBytes(page), match_.GetPosition() + match_.GetLength(), places);
         html->ShowFoundTextInActiveView(start, end - start);
         activateWindow();
     } else if (window == actionsWindow_) {

@@ -2,27 +2,12 @@
 
 #include "foundation/Text.h"
 
-#include <array>
-
 namespace {
 
 CText ToText(const QByteArray& bytes) {
     CText text;
     text.Assign(bytes.constData(), uint32_t(bytes.size()));
     return text;
-}
-
-// The UTF-8 length of each windows-1252 byte's character.
-const std::array<int, 256>& Windows1252Widths() {
-    static const std::array<int, 256> widths = [] {
-        std::array<int, 256> table{};
-        for (int byte = 0; byte < 256; ++byte) {
-            const char character = char(byte);
-            table[size_t(byte)] = byte < 0x80 ? 1 : int(DecodeModelText(&character, 1).toUtf8().size());
-        }
-        return table;
-    }();
-    return widths;
 }
 
 void NoMatch(CTextMatch& match) {
@@ -98,14 +83,8 @@ int32_t CFindSearchEngine::FindNext(CTextMatch& match, int32_t extra) {
     return CSearchEngine::FindNext(match, extra);
 }
 
-int32_t CFindSearchEngine::ReplaceAll(CTextMatch& match) {
-    const int32_t result = CSearchEngine::ReplaceAll(match);
-    replacedCount_ += GetReplaceAllCount();
-    return result;
-}
-
 void CFindSearchEngine::SetText(const CText& text) {
-    UseEncoding(forcedEncoding_.value_or(EncodingOf(text)));
+    UseEncoding(forcedEncoding_ ? *forcedEncoding_ : EncodingOf(text));
     CSearchEngine::SetText(text);
 }
 
@@ -118,27 +97,4 @@ QString CFindSearchEngine::ReplacementString() const {
     else
         for (const char byte : BytesOf(replacement)) text += DecodeModelText(&byte, 1);
     return text;
-}
-
-CText CFindSearchEngine::RawText() const {
-    CText text;
-    GetText(text, true);
-    return text;
-}
-
-int EditorPositionOf(const QByteArray& bytes, int byteOffset, TextEncoding encoding) {
-    const int end = std::clamp(byteOffset, 0, int(bytes.size()));
-    if (encoding == TextEncoding::Utf8) return end;
-    int position = 0;
-    for (int index = 0; index < end; ++index) position += Windows1252Widths()[uint8_t(bytes[index])];
-    return position;
-}
-
-int ByteOffsetOf(const QByteArray& bytes, int editorPosition, TextEncoding encoding) {
-    if (encoding == TextEncoding::Utf8) return std::clamp(editorPosition, 0, int(bytes.size()));
-    int position = 0;
-    int index = 0;
-    for (; index < bytes.size() && position < editorPosition; ++index)
-        position += Windows1252Widths()[uint8_t(bytes[index])];
-    return index;
 }

@@ -26,14 +26,7 @@ class CFindSearchEngine : public CSearchEngine {
     int32_t FindFirstIn(CTextMatch& match, const CText& text, int32_t start, TextEncoding encoding);
     int32_t FindFirst(CTextMatch& match, const CText& text, int32_t start) override;
     int32_t FindNext(CTextMatch& match, int32_t extra) override;
-    int32_t ReplaceAll(CTextMatch& match) override;
     void SetText(const CText& text) override;
-
-    // The matches replaced by ReplaceAll since the count was reset.
-    int32_t ReplacedCount() const { return replacedCount_; }
-    void ResetReplacedCount() { replacedCount_ = 0; }
-    // The last ReplaceAll's text was not taken: its matches no longer count.
-    void UncountLastReplaceAll() { replacedCount_ -= GetReplaceAllCount(); }
 
     // Whether the current text's encoding can hold the replacement.
     bool ReplacementFits() const { return replacementFits_; }
@@ -41,8 +34,6 @@ class CFindSearchEngine : public CSearchEngine {
     TextEncoding CurrentEncoding() const { return encoding_.value_or(TextEncoding::Utf8); }
     // The replacement the last replace inserted, as characters of the current text's encoding.
     QString ReplacementString() const;
-    // The subject with its line ends as the engine holds them (CR LF in line-end mode 1).
-    CText RawText() const;
 
   private:
     // Encodes the texts for the encoding; false when it cannot hold what the search needs.
@@ -59,13 +50,8 @@ class CFindSearchEngine : public CSearchEngine {
     bool usable_ = false;
     bool patternFits_ = false;
     bool replacementFits_ = true;
-    int32_t replacedCount_ = 0;
 };
 
-// Editor positions (the component's UTF-8 offsets) of byte offsets into a text held in the encoding, and
-// back.
-int EditorPositionOf(const QByteArray& bytes, int byteOffset, TextEncoding encoding);
-int ByteOffsetOf(const QByteArray& bytes, int editorPosition, TextEncoding encoding);
 inline QByteArray BytesOf(const CText& text) {
     return QByteArray(text.GetText(), qsizetype(text.GetCharacterCount()));
 }

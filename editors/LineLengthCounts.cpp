@@ -5,6 +5,17 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// Where the first CR or LF lies; npos when there is none. (find_first_of would search the set of two once
+// for every byte.)
+size_t FirstLineEnd(std::string_view piece) {
+    const auto end = std::find_if(piece.begin(), piece.end(), [](char c) { return c == '\n' || c == '\r'; });
+    return end == piece.end() ? std::string_view::npos : size_t(end - piece.begin());
+}
+
+}  // namespace
+
 void CLineLengthCounts::Change(int length, int by) {
     if (length >= kTableLengths) {
         const auto counted = longLines_.try_emplace(length, 0).first;
@@ -51,7 +62,7 @@ void CLineLengthCounts::AddLinesOf(std::initializer_list<std::string_view> piece
         while (!piece.empty()) {
             if (afterCarriageReturn && piece.front() != '\n') Add(std::exchange(current, 0));
             afterCarriageReturn = false;
-            const size_t end = piece.find_first_of("\r\n");
+            const size_t end = FirstLineEnd(piece);
             if (end == std::string_view::npos) {
                 current += CharacterCount(piece);
                 break;

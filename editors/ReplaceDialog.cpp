@@ -209,7 +209,6 @@ void CReplaceDialog::OnReplaceAll() {
     const OutsideChangeCheckOff quiet;
     engine_.SetFindText(findText_, matchCase_ == 0, regularExpression_ != 0);
     engine_.SetReplacementText(replaceText_, true);
-    engine_.ResetReplacedCount();
     replacedCount_ = 0;
     bool replaced = false;
     if (scope_ == kCurrentWindow) {
@@ -223,9 +222,8 @@ void CReplaceDialog::OnReplaceAll() {
     }
     MessageBeep();
     if (replaced) {
-        const int32_t count = replacedCount_ + engine_.ReplacedCount();
-        ShowMessageBox(LoadResourceString(EditorIds::IDS_REPLACED_ALL).arg(count), MB_ICONINFORMATION, this,
-                       ProgramTitle());
+        ShowMessageBox(LoadResourceString(EditorIds::IDS_REPLACED_ALL).arg(replacedCount_),
+                       MB_ICONINFORMATION, this, ProgramTitle());
         if (scope_ != kProject && actionsWindow_) actionsWindow_->SetModified(true);
     } else {
         ShowMessageBox(LoadResourceString(EditorIds::IDS_REPLACED_NONE), MB_ICONINFORMATION, this,
@@ -289,6 +287,7 @@ bool CReplaceDialog::ReplaceDocumentProperties(CActionsWindow& window, bool& ref
         engine_.GetText(newText, false);
         (document->*property.set)(newText);
         if (property.id == document_property::kComment) window.SetFileComment(TextToString(newText));
+        replacedCount_ += engine_.GetReplaceAllCount();
         replaced = true;
     }
     return replaced;
@@ -309,7 +308,10 @@ bool CReplaceDialog::ReplaceInActionName(CActionsWindow& window, CActionItem& it
     match_.SetProperty(action_property::kName, 0);
     const QString before = item.GetName();
     window.ReplaceInProperties(match_, TextToString(name));
-    return item.GetName() != before;
+    // The tree refuses a name another action has.
+    if (item.GetName() == before) return false;
+    replacedCount_ += engine_.GetReplaceAllCount();
+    return true;
 }
 
 bool CReplaceDialog::ReplaceInActionTexts(CActionsWindow& window, CActionItem& item, bool& refused) {
@@ -333,8 +335,10 @@ bool CReplaceDialog::ReplaceInActionTexts(CActionsWindow& window, CActionItem& i
     }
     if (CActionWindow* editor = item.GetEditorWindow()) editor->CloseFrame();
     const QString comment = item.GetComment();
-    specification->ReplaceAllInProperties(match_);
+    int32_t replaced = 0;
+    specification->ReplaceAllInProperties(match_, &replaced);
     specification->ClearSearchEngine();
+    replacedCount_ += replaced;
     if (item.GetComment() != comment) item.RefreshComment();
     uint16_t bits = item.GetAttributeBits();
     for (const HtmlMark& mark : kHtmlMarks) {
@@ -345,7 +349,7 @@ bool CReplaceDialog::ReplaceInActionTexts(CActionsWindow& window, CActionItem& i
     item.SetAttributeBits(bits);
     if (CActionTreeCtrl* tree = item.GetTreeControl()) tree->RefreshAttributes(&item);
     item.ReloadOpenWindows();
-    return true;
+    return replaced > 0;
 }
 
 bool CReplaceDialog::ReplaceAllInProject() {
@@ -375,33 +379,31 @@ bool CReplaceDialog::ReplaceAllInText(CTextEditView& view) {
 }
 
 bool CReplaceDialog::ReplaceAllInEditor(CTextEditWindow& editor, CVessaDocument* document) {
-    return ReplaceAllInEditorText(engine_, match_, editor, [document] {
+    const int32_t replaced = ReplaceAllInEditorText(engine_, match_, editor, [document] {
         return document == nullptr || document->CanModify(false, true);
     });
+    replacedCount_ += replaced;
+    return replaced > 0;
 }
 
 // The text passes through as few whole copies as can be: every copy of a large text costs about as much as
 // the search itself.
-bool ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTextEditWindow& editor,
-                            const std::function<bool()>& mayChange) {
+int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTextEditWindow& editor,
+                               const std::function<bool()>& mayChange) {
     CText text;
     if (editor.Encoding() == TextEncoding::Utf8) {
         const std::string_view bytes = editor.Utf8Bytes();
         text.Assign(bytes.data(), uint32_t(bytes.size()));
     } else {
         QByteArray bytes;
-        if (!editor.FileBytes(&bytes)) return false;
+        if (!editor.FileBytes(&bytes)) return 0;
         text.Assign(bytes.constData(), uint32_t(bytes.size()));
     }
     engine.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     match.Reset();
     const bool found = engine.FindFirstIn(match, text, 0, editor.Encoding()) == kFound;
     text.Free();
-    if (!found || !mayChange()) return false;
+    if (!found || !mayChange()) return 0;
     engine.ReplaceAll(match);
-    const CText result = engine.RawText();
-    if (editor.ReplaceFileBytesChecked(BytesViewOf(result))) return true;
-    // The editor refused: its text stays, and so the count.
-    engine.UncountLastReplaceAll();
-    return false;
+    return editor.ReplaceFileBytesChecked(BytesViewOf(engine.RawText())) ? engine.GetReplaceAllCount() : 0;
 }

@@ -9,9 +9,10 @@
 #include <functional>
 
 // Replaces every match of the editor's whole text in one pass, taken by the editor as one undo step;
-// mayChange is asked once a match is found. False when nothing was found or the change was refused.
-bool ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTextEditWindow& editor,
-                            const std::function<bool()>& mayChange);
+// mayChange is asked once a match is found. Answers how many matches the editor took: 0 when nothing was
+// found or the change was refused.
+int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTextEditWindow& editor,
+                               const std::function<bool()>& mayChange);
 
 class CReplaceDialog : public CFindDialog {
   public:
@@ -47,7 +48,7 @@ class CReplaceDialog : public CFindDialog {
     CVessaDocument* DocumentToChange() const;
 
     QString replaceText_;
-    // The matches replaced one by one during Replace All; the engine counts the rest.
+    // The replacements of the running Replace All that a text took: a refused write counts none.
     int32_t replacedCount_ = 0;
     QLineEdit* replaceEdit_ = nullptr;
     QPushButton* replaceButton_ = nullptr;

@@ -5,6 +5,18 @@
 #include "model/QuerySpecification.h"
 #include "model/SearchEngine.h"
 
+namespace {
+
+// Stores text in the property; true when the property took it. A field that cannot hold the text keeps its
+// own: only what reads back was stored.
+bool StoresProperty(TQuerySpecification& specification, const CText& text, int32_t id, int32_t row) {
+    specification.SetProperty(text, id, row);
+    CText stored;
+    return specification.GetProperty(stored, id, row) == model_status::kOk && stored.Equal(text);
+}
+
+}  // namespace
+
 void TQuerySpecification::SetSearchEngine(CSearchEngine* engine) {
     searchEngine_ = engine;
 }
@@ -52,14 +64,15 @@ int16_t TQuerySpecification::FindInNextProperties(CActionMatch& match, int32_t e
     return status;
 }
 
-int16_t TQuerySpecification::ReplaceAllInProperties(CActionMatch& match) {
+int16_t TQuerySpecification::ReplaceAllInProperties(CActionMatch& match, int32_t* replaced) {
     if (searchEngine_ == nullptr) return model_status::kFailed;
     for (;;) {
         int16_t status = static_cast<int16_t>(searchEngine_->ReplaceAll(match));
         if (status != model_status::kOk) return status;
         CText text;
         searchEngine_->GetText(text, false);
-        SetProperty(text, match.GetPropertyId(), match.GetRow());
+        if (StoresProperty(*this, text, match.GetPropertyId(), match.GetRow()) && replaced != nullptr)
+            *replaced += searchEngine_->GetReplaceAllCount();
         status = FindInNextProperties(match, 0);
         if (status != model_status::kOk) return status;
     }

@@ -112,7 +112,9 @@ class TQuerySpecification {
     // Find and replace over the properties of this action with the attached search engine.
     int16_t FindInProperties(CActionMatch& match, int32_t id, int32_t row, int32_t start);
     int16_t FindInNextProperties(CActionMatch& match, int32_t extra);
-    int16_t ReplaceAllInProperties(CActionMatch& match);
+    // Replaces match and every later match; replaced, when given, counts the replacements stored (a
+    // property that refuses its new text keeps its own, and its replacements do not count).
+    int16_t ReplaceAllInProperties(CActionMatch& match, int32_t* replaced = nullptr);
     void SetSearchEngine(CSearchEngine* engine);
     void ClearSearchEngine();
 

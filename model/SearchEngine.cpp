@@ -42,6 +42,16 @@ std::string EscapedPattern(const char* text) {
     return out;
 }
 
+// The pattern with every line end written as the one LF that stands for a line end in the text searched.
+std::string WithLineFeeds(const std::string& pattern) {
+    std::string out;
+    for (size_t at = 0; at < pattern.size(); ++at) {
+        if (pattern[at] == '\r' && at + 1 < pattern.size() && pattern[at + 1] == '\n') ++at;
+        out += pattern[at] == '\r' ? '\n' : pattern[at];
+    }
+    return out;
+}
+
 void ToCrLf(CText& text) {
     text.ReplaceAllCase("\r", "\r\n");
 }
@@ -56,24 +66,27 @@ int32_t CharacterCount(const CText& text) {
 
 }  // namespace
 
-// What an expression runs on: the subject itself, or a copy where every CR LF pair of line-end mode 1 is one
-// LF (so each line ends where the stored text has its CR: "$" matches before it, "." never crosses it) and
-// a windows-1252 text is in UTF-8. Anchors after each character whose length differs map offsets back.
+// What an expression runs on: the subject itself, or a copy where every line end (CR LF, a lone CR, LF) is
+// one LF, the only line end the expression knows ("$" matches before it, "." never crosses it), and a
+// windows-1252 text is in UTF-8. Anchors after each piece whose length differs map offsets back, so a match
+// covers a CR LF pair whole or not at all.
 class CSearchEngine::ExpressionView {
   public:
-    ExpressionView(const CText& subject, bool collapseCrLf, bool fromWindows1252) {
+    ExpressionView(const CText& subject, bool fromWindows1252) {
         const char* text = subject.GetText() != nullptr ? subject.GetText() : "";
-        if (!collapseCrLf && !fromWindows1252) {
+        const int32_t size = CharacterCount(subject);
+        if (!fromWindows1252 && std::memchr(text, '\r', static_cast<size_t>(size)) == nullptr) {
             text_ = text;
-            size_ = CharacterCount(subject);
+            size_ = size;
             return;
         }
-        view_.reserve(subject.GetCharacterCount());
+        view_.reserve(static_cast<size_t>(size));
         for (const char* p = text; *p != '\0'; ++p) {
             const auto byte = static_cast<unsigned char>(*p);
-            if (collapseCrLf && p[0] == '\r' && p[1] == '\n') {
-                ++p;
+            if (p[0] == '\r') {
                 view_ += '\n';
+                if (p[1] != '\n') continue;
+                ++p;
             } else if (fromWindows1252 && byte >= 0x80) {
                 AppendWindows1252AsUtf8(view_, byte);
             } else {
@@ -92,6 +105,10 @@ class CSearchEngine::ExpressionView {
     int32_t Size() const { return size_; }
     int32_t ToOriginal(int32_t offset) const { return Map(offset, &Anchor::view, &Anchor::original); }
     int32_t ToView(int32_t offset) const { return Map(offset, &Anchor::original, &Anchor::view); }
+    // The end of a text that ends with a line end: no line follows there, so no match starts there.
+    bool IsPastLastLine(int32_t offset) const {
+        return offset == size_ && size_ > 0 && text_[size_ - 1] == '\n';
+    }
 
   private:
     struct Anchor {
@@ -197,7 +214,7 @@ void CSearchEngine::CompileExpression() {
     FreeExpression();
     if (UsesExpression()) {
         const int flags = REG_EXTENDED | REG_NEWLINE | (ignoreCase_ ? REG_ICASE : 0);
-        std::string text = pattern_.GetText() != nullptr ? pattern_.GetText() : "";
+        std::string text = WithLineFeeds(pattern_.GetText() != nullptr ? pattern_.GetText() : "");
         if (characters_ == ExpressionCharacters::kWindows1252) text = Windows1252AsUtf8(text.c_str());
         if (!regularExpression_) text = EscapedPattern(text.c_str());
         CLocaleScope locale(characters_ == ExpressionCharacters::kBytes ? CLocale() : CUtf8Locale());
@@ -222,7 +239,7 @@ int32_t CSearchEngine::GetReplacementText(CText& out) const {
     return CharacterCount(replacementText_);
 }
 
-void CSearchEngine::SetLineEndMode(int32_t mode) {
+void CSearchEngine::SetLineEndMode(LineEndMode mode) {
     if (lineEndMode_ == kLineEndsAsGiven && mode == kLoneCrAsCrLf) {
         ToCrLf(subject_);
         ToCrLf(foldedSubject_);
@@ -245,8 +262,7 @@ void CSearchEngine::SubjectChanged() {
 
 const CSearchEngine::ExpressionView& CSearchEngine::View() {
     if (!view_)
-        view_ = std::make_unique<ExpressionView>(subject_, lineEndMode_ == kLoneCrAsCrLf,
-                                                 characters_ == ExpressionCharacters::kWindows1252);
+        view_ = std::make_unique<ExpressionView>(subject_, characters_ == ExpressionCharacters::kWindows1252);
     return *view_;
 }
 
@@ -297,9 +313,9 @@ void CSearchEngine::Search(int32_t start, int32_t& position, int32_t& length) {
     length = CharacterCount(pattern_);
     if (start < 0) start = 0;
     if (subject_.IsEmpty() || start > CharacterCount(subject_)) return;
-    // In line-end mode 1 a CR LF pair stands for one line end: no search starts inside it.
+    // A CR LF pair is one line end: no search starts inside it.
     const char* text = subject_.GetText();
-    if (lineEndMode_ == kLoneCrAsCrLf && start > 0 && text[start - 1] == '\r' && text[start] == '\n') ++start;
+    if (start > 0 && text[start - 1] == '\r' && text[start] == '\n') ++start;
     if (UsesExpression()) {
         SearchExpression(start, position, length);
         return;
@@ -324,7 +340,7 @@ void CSearchEngine::SearchExpression(int32_t start, int32_t& position, int32_t& 
         CLocaleScope locale(characters_ == ExpressionCharacters::kBytes ? CLocale() : CUtf8Locale());
         status = regexec(&expression_, view.Text() + viewStart, groups_.size(), groups_.data(), flags);
     }
-    if (status != 0) return;
+    if (status != 0 || view.IsPastLastLine(viewStart + static_cast<int32_t>(groups_[0].rm_so))) return;
     for (regmatch_t& group : groups_) {
         if (group.rm_so < 0) continue;
         group.rm_so = view.ToOriginal(viewStart + static_cast<int32_t>(group.rm_so));
@@ -335,7 +351,11 @@ void CSearchEngine::SearchExpression(int32_t start, int32_t& position, int32_t& 
 }
 
 bool CSearchEngine::IsLineStart(int32_t offset) const {
-    return offset == 0 || subject_.GetText()[offset - 1] == '\n';
+    if (offset == 0) return true;
+    const char* text = subject_.GetText();
+    if (text[offset - 1] == '\n') return true;
+    // A CR ends a line unless its LF follows.
+    return text[offset - 1] == '\r' && (offset == CharacterCount(subject_) || text[offset] != '\n');
 }
 
 CText CSearchEngine::BuildReplacement() const {

@@ -104,12 +104,13 @@ class CSearchEngine {
     // its number of characters.
     int32_t GetReplacementText(CText& out) const;
     // The line ends of the texts searched. kLoneCrAsCrLf, for texts whose lines end in a CR alone: texts
-    // that come in have every CR turned into CR LF (the positions of an edit control), a regular expression
-    // takes each such pair as one line end ("$" matches before it), and GetText turns CR LF back into CR.
-    // Switching to it converts the held texts.
-    static constexpr int32_t kLineEndsAsGiven = 0;
-    static constexpr int32_t kLoneCrAsCrLf = 1;
-    void SetLineEndMode(int32_t mode);
+    // that come in have every CR turned into CR LF (the positions of an edit control) and GetText turns
+    // CR LF back into CR. Switching to it converts the held texts. In either mode a regular expression
+    // takes CR LF, a lone CR and a lone LF each as one line end: "^" matches after it, "$" before it, "."
+    // never matches it, and no match starts between a CR and its LF. A text that ends with a line end has
+    // no empty line after it.
+    enum LineEndMode : int32_t { kLineEndsAsGiven = 0, kLoneCrAsCrLf = 1 };
+    void SetLineEndMode(LineEndMode mode);
 
     // Takes text as the subject and searches it from start: 0 when found, 1 when not.
     virtual int32_t FindFirst(CTextMatch& match, const CText& text, int32_t start);
@@ -124,6 +125,8 @@ class CSearchEngine {
     int32_t GetReplaceAllCount() const { return replaceAllCount_; }
     // The subject, in line-end mode 1 with CR LF turned back into CR unless raw.
     virtual void GetText(CText& out, bool raw) const;
+    // The subject as held, without a copy (CR LF in line-end mode 1), until it next changes.
+    const CText& RawText() const { return subject_; }
     virtual void SetText(const CText& text);
 
   private:
@@ -136,7 +139,7 @@ class CSearchEngine {
     // The text that replaces the current match: the literal, or the pieces with the groups filled in.
     CText BuildReplacement() const;
     void AppendReplacement(std::string& out) const;
-    // Offset 0, or just after a line feed.
+    // Offset 0, or just after a line end of any form.
     bool IsLineStart(int32_t offset) const;
     void FreeExpression();
     void CompileExpression();
@@ -156,7 +159,7 @@ class CSearchEngine {
     bool regularExpression_ = false;
     CText subject_;
     CText foldedSubject_;
-    int32_t lineEndMode_ = kLineEndsAsGiven;
+    LineEndMode lineEndMode_ = kLineEndsAsGiven;
     ExpressionCharacters characters_ = ExpressionCharacters::kBytes;
     std::unique_ptr<ExpressionView> view_;
     int32_t replaceAllCount_ = 0;

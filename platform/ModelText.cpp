@@ -3,16 +3,29 @@
 #include "foundation/Text.h"
 #include "foundation/Windows1252.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
-// The bytes the character takes in the encoding; a surrogate pair's four go to its first half.
-int EncodedSize(QChar character, TextEncoding encoding) {
-    if (encoding == TextEncoding::Windows1252) return 1;
-    const char16_t code = character.unicode();
-    if (code < 0x80) return 1;
-    if (code < 0x800) return 2;
-    if (QChar::isHighSurrogate(code)) return 4;
-    return QChar::isLowSurrogate(code) ? 0 : 3;
+// The UTF-8 length of each windows-1252 byte's character.
+const std::array<int, 256>& Windows1252Utf8Widths() {
+    static const std::array<int, 256> widths = [] {
+        std::array<int, 256> table{};
+        for (int byte = 0; byte < 256; ++byte) {
+            const char16_t character = Windows1252Character(uint8_t(byte));
+            table[size_t(byte)] = character < 0x80 ? 1 : character < 0x800 ? 2 : 3;
+        }
+        return table;
+    }();
+    return widths;
+}
+
+// The bytes of the UTF-8 character that starts with the lead byte (1 for a stray continuation byte).
+int Utf8Length(uint8_t lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    return lead >= 0xC0 ? 2 : 1;
 }
 
 struct TextPlace {
@@ -20,28 +33,56 @@ struct TextPlace {
     int position = 0;
 };
 
-// Walks the text's characters from its start until reached() holds or the text ends.
+// One line end or one character of a stored text: its bytes there, where find searched it and in the
+// widget.
+struct TextPiece {
+    int stored = 1;
+    int searched = 1;
+    int shown = 1;
+};
+
+TextPiece LineEndPiece(QByteArrayView text, qsizetype at, const TextPlaces& places) {
+    TextPiece piece;
+    piece.stored = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+    const bool crAddsLf = text[at] == '\r' && places.searched == TextPlaces::Searched::kCrWithAddedLf;
+    piece.searched = piece.stored + (crAddsLf ? 1 : 0);
+    piece.shown = places.lineEnds == TextPlaces::LineEnds::kAsStored ? piece.stored
+                  : places.lineEnds == TextPlaces::LineEnds::kOne    ? 1
+                                                                     : 2;
+    return piece;
+}
+
+TextPiece CharacterPiece(QByteArrayView text, qsizetype at, const TextPlaces& places) {
+    const auto byte = uint8_t(text[at]);
+    TextPiece piece;
+    if (places.encoding == TextEncoding::Windows1252) {
+        piece.shown = places.units == TextPlaces::Units::kUtf8 ? Windows1252Utf8Widths()[byte] : 1;
+    } else {
+        piece.stored = int(std::min<qsizetype>(Utf8Length(byte), text.size() - at));
+        // A character beyond the basic plane is a surrogate pair: no place falls between its halves.
+        piece.shown = places.units == TextPlaces::Units::kUtf8 ? piece.stored : piece.stored == 4 ? 2 : 1;
+    }
+    piece.searched = piece.stored;
+    return piece;
+}
+
+// Whether every byte is one place both where find searched the text and in the widget.
+bool IsOneForOne(const TextPlaces& places) {
+    return places.encoding == TextEncoding::Utf8 && places.units == TextPlaces::Units::kUtf8 &&
+           places.searched == TextPlaces::Searched::kAsStored &&
+           places.lineEnds == TextPlaces::LineEnds::kAsStored;
+}
+
+// Walks the text's line ends and characters from its start until reached() holds or the text ends.
 template <typename Reached>
-TextPlace WalkText(const CText& text, Reached reached) {
-    const QString characters = TextToString(text);
-    const TextEncoding encoding = EncodingOf(text);
+TextPlace WalkText(QByteArrayView text, const TextPlaces& places, Reached reached) {
     TextPlace place;
-    for (qsizetype at = 0; at < characters.size() && !reached(place); ++at, ++place.position) {
-        if (characters[at] == QLatin1Char('\r')) {
-            // Find searches every CR followed by an added LF; a CR LF pair is still one line end.
-            place.offset += 2;
-            if (at + 1 < characters.size() && characters[at + 1] == QLatin1Char('\n')) {
-                ++place.offset;
-                ++at;
-            }
-        } else {
-            place.offset += EncodedSize(characters[at], encoding);
-            // A surrogate pair is one step: no place falls between its halves.
-            if (characters[at].isHighSurrogate() && at + 1 < characters.size()) {
-                ++at;
-                ++place.position;
-            }
-        }
+    for (qsizetype at = 0; at < text.size() && !reached(place);) {
+        const bool lineEnd = text[at] == '\r' || text[at] == '\n';
+        const TextPiece piece = lineEnd ? LineEndPiece(text, at, places) : CharacterPiece(text, at, places);
+        at += piece.stored;
+        place.offset += piece.searched;
+        place.position += piece.shown;
     }
     return place;
 }
@@ -131,10 +172,24 @@ void StoreStringInText(const QString& in, CText& out) {
     if (!CStringToText(in, out)) CStringToText(in, out, TextEncoding::Utf8);
 }
 
-int WidgetPositionOfSearched(const CText& text, int32_t offset) {
-    return WalkText(text, [offset](const TextPlace& place) { return place.offset >= offset; }).position;
+QByteArrayView StoredBytes(const CText& text) {
+    return text.IsEmpty() ? QByteArrayView()
+                          : QByteArrayView(text.GetText(), qsizetype(text.GetCharacterCount()));
 }
 
-int32_t SearchedOffsetOf(const CText& text, int position) {
-    return WalkText(text, [position](const TextPlace& place) { return place.position >= position; }).offset;
+TextPlaces FieldPlacesOf(const CText& text) {
+    return {EncodingOf(text), TextPlaces::Searched::kCrWithAddedLf, TextPlaces::Units::kUtf16,
+            TextPlaces::LineEnds::kOne};
+}
+
+int WidgetPositionOfSearched(QByteArrayView stored, int32_t offset, const TextPlaces& places) {
+    if (IsOneForOne(places)) return int(std::clamp<qsizetype>(offset, 0, stored.size()));
+    return WalkText(stored, places, [offset](const TextPlace& place) { return place.offset >= offset; })
+        .position;
+}
+
+int32_t SearchedOffsetOf(QByteArrayView stored, int position, const TextPlaces& places) {
+    if (IsOneForOne(places)) return int32_t(std::clamp<qsizetype>(position, 0, stored.size()));
+    return WalkText(stored, places, [position](const TextPlace& place) { return place.position >= position; })
+        .offset;
 }

@@ -9,6 +9,7 @@
 #include "foundation/CharacterBoundary.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class CText;
@@ -37,12 +38,31 @@ bool CStringToText(const QString& in, CText& out, TextEncoding encoding);
 // that no edit is lost.
 void StoreStringInText(const QString& in, CText& out);
 
-// Places in a stored text: offsets count its bytes as find searches them in line-end mode 1 (every CR
-// followed by an added LF, so a CR takes two, a CR LF pair three and a lone LF one), positions the
-// characters a widget shows for it (UTF-16 units, each line end one, as CrLfToWidget shows it). Places past
-// the end give the end.
-int WidgetPositionOfSearched(const CText& text, int32_t offset);
-int32_t SearchedOffsetOf(const CText& text, int position);
+// How a stored text's places are counted where find searched it and in the widget that shows it.
+struct TextPlaces {
+    // How find searched the text: as stored, or with every CR followed by an added LF (a CR then takes
+    // two bytes, a CR LF pair three, a lone LF one).
+    enum class Searched { kAsStored, kCrWithAddedLf };
+    // What the widget counts: the editing component UTF-8 bytes, the Qt widgets UTF-16 units.
+    enum class Units { kUtf8, kUtf16 };
+    // How long each line end is in the widget: as stored (the text editor), one (the Qt widgets, as
+    // CrLfToWidget shows it) or CR LF (the HTML window).
+    enum class LineEnds { kAsStored, kOne, kCrLf };
+
+    TextEncoding encoding;
+    Searched searched;
+    Units units;
+    LineEnds lineEnds;
+};
+// The text's bytes, for as long as it stays as it is.
+QByteArrayView StoredBytes(const CText& text);
+// The places of a stored text shown in a Qt widget field, as find searches it in an action.
+TextPlaces FieldPlacesOf(const CText& text);
+
+// The position in the widget of an offset where find searched the stored text, and back. Places past the
+// end give the end; a place inside a line end or a character gives the place after it.
+int WidgetPositionOfSearched(QByteArrayView stored, int32_t offset, const TextPlaces& places);
+int32_t SearchedOffsetOf(QByteArrayView stored, int position, const TextPlaces& places);
 
 // Line ends between stored texts that use CR LF and widgets, which use LF.
 QString CrLfToWidget(const QString& text);

@@ -44,14 +44,30 @@ class ColouredEditor : public CTextEditWindow {
     CSyntaxColorEdit colouring_;
 };
 
-// 216,000 lines of 97 bytes, each with one "rich": about 20 MB.
+// 216,000 lines of about 97 bytes, each with one "rich" among words drawn from a small list: about 20 MB.
+// No two neighbouring lines are alike, so no pass gains from a line it has just read.
 constexpr int kReplaceLines = 216'000;
 QByteArray TextWithMatches() {
-    const QByteArray line =
-        "The rich text of this line goes on with a few more words, and then a few more to end it.\n";
+    static const char* const kWords[] = {
+        "the",   "text",  "of",     "this", "line",  "goes",  "on",   "with", "a",     "few",   "more",
+        "words", "and",   "then",   "to",   "end",   "it",    "page", "meta", "tag",   "value", "shop",
+        "order", "table", "column", "name", "field", "query", "form", "list", "price", "stock"};
+    constexpr uint32_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
     QByteArray text;
-    text.reserve(qsizetype(line.size()) * kReplaceLines);
-    for (int index = 0; index < kReplaceLines; ++index) text += line;
+    text.reserve(qsizetype(100) * kReplaceLines);
+    for (int index = 0; index < kReplaceLines; ++index) {
+        const qsizetype lineStart = text.size();
+        const qsizetype richAt = 10 + qsizetype(next() % 70);
+        while (text.size() - lineStart < richAt) text.append(kWords[next() % kWordCount]).append(' ');
+        text.append("rich");
+        while (text.size() - lineStart < 92) text.append(' ').append(kWords[next() % kWordCount]);
+        text.append(".\n");
+    }
     return text;
 }
 
@@ -80,8 +96,8 @@ ReplaceAllRun PassAndReplaceAll(ColouredEditor& editor, const QByteArray& bytes)
         while (status == 0) status = engine.FindNext(match, 0);
     });
     editor.SetFileBytes(bytes);
-    run.replaceSeconds = Seconds([&] { ReplaceAllInEditorText(engine, match, editor, [] { return true; }); });
-    run.replaced = engine.ReplacedCount();
+    run.replaceSeconds =
+        Seconds([&] { run.replaced = ReplaceAllInEditorText(engine, match, editor, [] { return true; }); });
     return run;
 }
 

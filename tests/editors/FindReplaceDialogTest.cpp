@@ -62,7 +62,7 @@ TEST_F(FindTest, ReplaceInAProjectTextThatRefusesChangesOnlyFinds) {
     EXPECT_EQ(view->Editor().SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 3) << "went on finding";
 }
 
-TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsAndClearsEmptiedMarks) {
+TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsClearsEmptiedMarksAndCountsWhatWasTaken) {
     CWinQueryDocument* shop = OpenShop();
     CActionsWindow* window = ActionsWindowOf(shop);
     CActionItem* welcome = ItemNamed(*window, "Welcome");
@@ -98,6 +98,20 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsAndClearsEmptiedMar
     CText title;
     window->GetQueryDocument()->GetTitle(title);
     EXPECT_EQ(TextToString(title), "Store");
+
+    // The tree refuses a name another action has: that replacement does not count.
+    QString taken;
+    for (CActionItem* item : window->GetActionItemList())
+        if (item != welcome) taken = item->GetName();
+    ASSERT_FALSE(taken.isEmpty());
+    SetText(dialog, kFindText, "^(Store|Welcome)$");
+    SetText(dialog, kReplaceText, taken);
+    Check(dialog, kRegularExpression);
+    dialog.OnReplaceAll();
+    window->GetQueryDocument()->GetTitle(title);
+    EXPECT_EQ(TextToString(title), taken);
+    EXPECT_EQ(welcome->GetName(), "Welcome");
+    EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (1).");
 }
 
 TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCountsOnlyWhatChanged) {
@@ -158,12 +172,10 @@ TEST_F(FindTest, ReplaceAllInAnEditorCountsOnlyATextTheEditorTakes) {
         engine.SetFindText(QStringLiteral("x"), false, false);
         engine.SetReplacementText(QStringLiteral("yy"), true);
         CTextMatch match;
-        EXPECT_EQ(ReplaceAllInEditorText(engine, match, editor, [&c] { return c.documentAllows; }),
-                  c.count > 0);
+        EXPECT_EQ(ReplaceAllInEditorText(engine, match, editor, [&c] { return c.documentAllows; }), c.count);
         QByteArray bytes;
         ASSERT_TRUE(editor.FileBytes(&bytes));
         EXPECT_EQ(bytes, c.after);
-        EXPECT_EQ(engine.ReplacedCount(), c.count);
     }
 }
 

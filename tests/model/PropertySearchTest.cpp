@@ -13,6 +13,16 @@ namespace {
 
 using Found = std::tuple<int32_t, int32_t, int32_t>;  // property id, position, length
 
+// An action whose Results HTML refuses every new text when told to.
+class RefusableAction : public TQuerySpecification {
+  public:
+    int16_t SetProperty(const CText& text, int32_t id, int32_t row) override {
+        if (refusesResultsHtml && id == 3) return model_status::kFailed;
+        return TQuerySpecification::SetProperty(text, id, row);
+    }
+    bool refusesResultsHtml = false;
+};
+
 // A Results action with a text in each property but the no-results HTML.
 class PropertySearch : public testing::Test {
   protected:
@@ -35,7 +45,21 @@ class PropertySearch : public testing::Test {
         return found;
     }
 
-    TQuerySpecification action;
+    // Replaces every match of pattern (case ignored) by "dog" from the comment on; answers the count.
+    int32_t ReplaceAllFromTheComment(const char* pattern, bool regularExpression) {
+        CSearchEngine engine(CText(pattern), true, regularExpression);
+        engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
+        engine.SetReplacement(CText("dog"));
+        action.SetSearchEngine(&engine);
+        CActionMatch match;
+        EXPECT_EQ(action.FindInProperties(match, 2, 0, 0), model_status::kOk);
+        int32_t replaced = 0;
+        EXPECT_EQ(action.ReplaceAllInProperties(match, &replaced), model_status::kFailed);
+        action.ClearSearchEngine();
+        return replaced;
+    }
+
+    RefusableAction action;
 };
 
 TEST_F(PropertySearch, WalksTheTextPropertiesInOrder) {
@@ -77,16 +101,7 @@ TEST_F(PropertySearch, TheMatchTellsWhenItMovedToAnotherProperty) {
 }
 
 TEST_F(PropertySearch, ReplaceAllStoresEveryChangedPropertyWithItsOwnLineEnds) {
-    CSearchEngine engine(CText("^cat"), true, true);
-    engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
-    engine.SetReplacement(CText("dog"));
-    action.SetSearchEngine(&engine);
-    CActionMatch match;
-    ASSERT_EQ(action.FindInProperties(match, 2, 0, 0), model_status::kOk);
-    EXPECT_EQ(match.GetPropertyId(), 3);
-    EXPECT_EQ(action.ReplaceAllInProperties(match), model_status::kFailed);
-    action.ClearSearchEngine();
-
+    EXPECT_EQ(ReplaceAllFromTheComment("^cat", true), 3);
     CText text;
     action.GetName(text);
     EXPECT_EQ(Str(text), "cat");  // before the start of the search
@@ -94,6 +109,16 @@ TEST_F(PropertySearch, ReplaceAllStoresEveryChangedPropertyWithItsOwnLineEnds) {
     EXPECT_EQ(Str(text), "a cat");
     action.GetResultsHtml(text);
     EXPECT_EQ(Str(text), "dogs\rdog");
+    action.GetErrorHtml(text);
+    EXPECT_EQ(Str(text), "dog");
+}
+
+TEST_F(PropertySearch, ReplaceAllCountsOnlyTheReplacementsAPropertyStored) {
+    action.refusesResultsHtml = true;
+    EXPECT_EQ(ReplaceAllFromTheComment("cat", false), 2) << "the comment's and the error HTML's";
+    CText text;
+    action.GetResultsHtml(text);
+    EXPECT_EQ(Str(text), "cats\rcat");
     action.GetErrorHtml(text);
     EXPECT_EQ(Str(text), "dog");
 }

@@ -183,6 +183,71 @@ TEST(CSearchEngine, SwitchingLineEndModeOnConvertsTheHeldText) {
     EXPECT_EQ(match.GetPosition(), 0);
 }
 
+// A text written with LF line ends, in each form a text can end its lines with.
+struct LineEndForm {
+    const char* name;
+    std::vector<std::string> lineEnds;  // taken in turn, one line end after the other
+};
+const LineEndForm kLineEndForms[] = {
+    {"LF", {"\n"}}, {"CR LF", {"\r\n"}}, {"CR", {"\r"}}, {"mixed", {"\r\n", "\r", "\n"}}};
+
+std::string InForm(const std::string& text, const LineEndForm& form) {
+    std::string out;
+    size_t lineEnd = 0;
+    for (const char c : text)
+        out += c == '\n' ? form.lineEnds[lineEnd++ % form.lineEnds.size()] : std::string(1, c);
+    return out;
+}
+
+// Each line end is one, whatever its form: the same matches (at the same places of the text in that form,
+// never between a CR and its LF) and the same replacements, by Find Next, by Replace and by Replace All.
+TEST(CSearchEngine, EveryLineEndFormIsOneLineEnd) {
+    const struct {
+        const char* pattern;
+        const char* replacement;
+        const char* subject;  // with LF line ends
+        Matches matches;
+        const char* result;
+    } cases[] = {
+        {"x$", "Y", "ax\nbx\n", {{1, 1}, {4, 1}}, "aY\nbY\n"},
+        {"^", ">", "ab\n\ncd\n", {{0, 0}, {3, 0}, {4, 0}}, ">ab\n>\n>cd\n"},
+        {"^$", "E", "a\n\nb\n", {{2, 0}}, "a\nE\nb\n"},
+        {"^$", "E", "\n\n", {{0, 0}, {1, 0}}, "E\nE\n"},
+        {"^a.*$", "[\\0]", "ab\nxa\na\n", {{0, 2}, {6, 1}}, "[ab]\nxa\n[a]\n"},
+        {"b.*", "-", "abc\nbd", {{1, 2}, {4, 2}}, "a-\n-"},
+        {"$", ";", "a\nb", {{1, 0}, {3, 0}}, "a;\nb;"},
+        {"x*", "-", "a\n", {{0, 0}, {1, 0}}, "-a-\n"},
+    };
+    for (const auto& c : cases) {
+        for (const LineEndForm& form : kLineEndForms) {
+            const std::string subject = InForm(c.subject, form);
+            const std::string where = std::string(c.pattern) + " in " + form.name + " text";
+            Matches expected;
+            for (auto [position, length] : c.matches) {
+                const std::string before = InForm(std::string(c.subject, position), form);
+                const std::string matched = InForm(std::string(c.subject + position, length), form);
+                expected.emplace_back(int32_t(before.size()), int32_t(matched.size()));
+            }
+            CSearchEngine engine(CText(c.pattern), false, true);
+            engine.SetReplacement(CText(c.replacement));
+            EXPECT_EQ(FindAll(engine, subject.c_str(), 0), expected) << where;
+
+            CTextMatch match;
+            EXPECT_EQ(ReplaceAll(engine, subject.c_str(), match), InForm(c.result, form)) << where;
+            EXPECT_EQ(engine.GetReplaceAllCount(), int32_t(expected.size())) << where;
+
+            int32_t replaced = 0;
+            for (int32_t found = engine.FindFirst(match, CText(subject.c_str()), 0);
+                 found == 0 && replaced < 20; found = engine.FindNext(match, 0), ++replaced)
+                engine.ReplaceMatch(match);
+            CText result;
+            engine.GetText(result, false);
+            EXPECT_EQ(Str(result), InForm(c.result, form)) << where << ", one Replace at a time";
+            EXPECT_EQ(replaced, int32_t(expected.size())) << where;
+        }
+    }
+}
+
 TEST(CSearchEngine, MatchesBytesUnderAnyUserLocale) {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";
