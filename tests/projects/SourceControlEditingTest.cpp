@@ -8,6 +8,7 @@
 #include "editors/TextEditWindow.h"
 #include "platform/FileDialog.h"
 #include "projects/SourceControl.h"
+#include "projects/SourceControlCommands.h"
 #include "shell/AppTestSupport.h"
 
 #include <QKeyEvent>
@@ -90,6 +91,24 @@ TEST_F(SourceControlEditingTest, KeystrokeInAControlledFileOffersTheCheckOut) {
     type();
     EXPECT_EQ(boxes_.texts.size(), 2);
     EXPECT_EQ(editor.text(), "xxhello");
+}
+
+TEST_F(SourceControlEditingTest, GetLatestOffersTheReloadOfAnOpenEditorAtOnce) {
+    const QString page = File("page.htm");
+    WriteFile(page, "hello");
+    const int32_t notKept = 0;
+    QString comment;
+    ASSERT_EQ(client_.Add(&window_, {page}, nullptr, true, comment, &notKept, nullptr), kOk);
+    Publish();
+    auto* document = dynamic_cast<CTextEditDocument*>(program_.Application().OpenDocumentFile(page));
+    ASSERT_NE(document, nullptr);
+    PushChangeFromSecondClone("page.htm", "from elsewhere");
+    CSourceControlCommands commands(client_, &window_, [] { return nullptr; });
+    boxes_.answer = IDYES;
+    ASSERT_EQ(commands.GetLatestFiles({page}, nullptr, false, true), 1);
+    ASSERT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes_.texts[0].contains("page.htm")) << boxes_.texts[0].toStdString();
+    EXPECT_EQ(dynamic_cast<CTextEditView*>(document->Views().first())->Editor().text(), "from elsewhere");
 }
 
 TEST_F(SourceControlEditingTest, SavingACheckedInFileOffersTheCheckOutAndSavesAtOnce) {
