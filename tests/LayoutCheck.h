@@ -19,6 +19,10 @@
 
 // The main window as the program first opens it on a 1280x1024 screen: three quarters of the screen.
 inline constexpr QSize kFirstMainWindowSize{960, 768};
+// The main window as the program first opens it on a 1024x768 screen: all of the screen.
+inline constexpr QSize kSmallScreenMainWindowSize{1024, 768};
+// The main window sizes every layout is checked at.
+inline constexpr QSize kMainWindowSizes[] = {kFirstMainWindowSize, kSmallScreenMainWindowSize};
 
 // Whether the MDI child frame lies wholly inside the workspace that holds it.
 inline bool LiesInsideWorkspace(const QWidget* frame) {

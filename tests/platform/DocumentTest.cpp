@@ -315,6 +315,19 @@ TEST_F(DocumentTest, FramesTakeTheirCreationPlaceMinimumSizeAndActivationHooks) 
     EXPECT_EQ(second->deactivations, 1);
 }
 
+TEST_F(DocumentTest, NoFrameOpensLargerThanTheShownWorkspace) {
+    DocTemplate* placed = new DocTemplate(
+        kOtherTemplate, [] { return new TextDocument; }, [] { return new PlacedFrame; },
+        [] { return new View; });
+    application_.AddDocTemplate(placed);
+    frame_->resize(400, 300);
+    frame_->show();
+    const QSize workspace = frame_->MdiArea()->viewport()->size();
+    ASSERT_LT(workspace.height(), 410);
+    MdiChildFrame* frame = placed->OpenDocumentFile(QString())->FirstFrame();
+    EXPECT_EQ(frame->size(), QSize(420, 410).boundedTo(workspace));
+}
+
 TEST_F(DocumentTest, LayoutIsSavedAndRestoredPerUser) {
     frame_->AddToolBar(59392, "Toolbar", {FrameworkIds::ID_FILE_OPEN}, Qt::TopToolBarArea);
     QDockWidget* bar = frame_->AddDockBar(59140, "Workspace", new QWidget, Qt::RightDockWidgetArea);
