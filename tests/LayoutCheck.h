@@ -91,6 +91,12 @@ inline QStringList ClippedOnShownPages(const QWidget* window) {
                          .arg(size.height())
                          .arg(least.width())
                          .arg(least.height());
+        } else if (control->hasHeightForWidth() && size.height() < control->heightForWidth(size.width())) {
+            // A text that wraps needs more height the narrower it is.
+            found << QStringLiteral("%1 is %2 high but its text needs %3 at its width")
+                         .arg(Describe(control))
+                         .arg(size.height())
+                         .arg(control->heightForWidth(size.width()));
         } else if (!control->parentWidget()->rect().contains(control->geometry())) {
             found << Describe(control) + " lies partly outside its holder";
         }
