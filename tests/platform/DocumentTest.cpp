@@ -89,6 +89,13 @@ class DocumentTest : public IsolatedUserTest {
         return new DocTemplate(
             id, [] { return new TextDocument; }, [] { return new MdiChildFrame; }, [] { return new View; });
     }
+    // A template of text documents with the frames and views given, added to the program.
+    DocTemplate* AddTemplate(DocTemplate::FrameFactory newFrame, DocTemplate::ViewFactory newView) {
+        auto* added = new DocTemplate(
+            kOtherTemplate, [] { return new TextDocument; }, std::move(newFrame), std::move(newView));
+        application_.AddDocTemplate(added);
+        return added;
+    }
     static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     int FrameCount() const { return int(frame_->MdiArea()->subWindowList().size()); }
 
@@ -297,10 +304,7 @@ class PlacedFrame : public MdiChildFrame {
 };
 
 TEST_F(DocumentTest, FramesTakeTheirCreationPlaceMinimumSizeAndActivationHooks) {
-    DocTemplate* placed = new DocTemplate(
-        kOtherTemplate, [] { return new TextDocument; }, [] { return new PlacedFrame; },
-        [] { return new View; });
-    application_.AddDocTemplate(placed);
+    DocTemplate* placed = AddTemplate([] { return new PlacedFrame; }, [] { return new View; });
     auto* first = static_cast<PlacedFrame*>(placed->OpenDocumentFile(QString())->FirstFrame());
     EXPECT_EQ(first->pos(), QPoint(30, 40));
     EXPECT_EQ(first->size(), QSize(420, 410));
@@ -338,10 +342,7 @@ class TwoFieldView : public View {
 
 // The click that activates a window reaches the control under it, and what is typed next lands there.
 TEST_F(DocumentTest, TheClickThatActivatesAWindowKeepsTheFocusOnTheControlClicked) {
-    DocTemplate* fields = new DocTemplate(
-        kOtherTemplate, [] { return new TextDocument; }, [] { return new MdiChildFrame; },
-        [] { return new TwoFieldView; });
-    application_.AddDocTemplate(fields);
+    DocTemplate* fields = AddTemplate([] { return new MdiChildFrame; }, [] { return new TwoFieldView; });
     frame_->resize(800, 600);
     frame_->show();
     frame_->activateWindow();
@@ -362,10 +363,7 @@ TEST_F(DocumentTest, TheClickThatActivatesAWindowKeepsTheFocusOnTheControlClicke
 }
 
 TEST_F(DocumentTest, NoFrameOpensLargerThanTheShownWorkspace) {
-    DocTemplate* placed = new DocTemplate(
-        kOtherTemplate, [] { return new TextDocument; }, [] { return new PlacedFrame; },
-        [] { return new View; });
-    application_.AddDocTemplate(placed);
+    DocTemplate* placed = AddTemplate([] { return new PlacedFrame; }, [] { return new View; });
     frame_->resize(400, 300);
     frame_->show();
     const QSize workspace = frame_->MdiArea()->viewport()->size();
