@@ -5,6 +5,7 @@
 #include "controls/ColorSelCombo.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogControls.h"
+#include "shell/FixedPitchFont.h"
 #include "shell/Profile.h"
 #include "shell/resources/FrameCommandIds.h"
 #include "shell/resources/ShellIds.h"
@@ -83,7 +84,7 @@ const QStringList& COptionsTextPage::FixedPitchFonts() {
         QStringList names;
         for (const QString& family : QFontDatabase::families())
             if (!family.isEmpty() && !family.startsWith(QLatin1Char('@')) &&
-                QFontDatabase::isFixedPitch(family))
+                DrawsFixedPitch(family))
                 names << family;
         return names;
     }();

@@ -53,9 +53,9 @@ void CPromptJoinDlg::OnInitDialog() {
     text_->setText(LoadResourceString(ControlIds::IDS_NO_JOIN_DEFINED).arg(tableName_));
 }
 
-void CPromptJoinDlg::showEvent(QShowEvent* event) {
-    if (!initialized_) OnInitDialog();
-    QDialog::showEvent(event);
+void CPromptJoinDlg::setVisible(bool visible) {
+    if (visible && !initialized_) OnInitDialog();
+    QDialog::setVisible(visible);
 }
 
 void CPromptJoinDlg::OnLater() {

@@ -22,9 +22,8 @@ class CPromptJoinDlg : public QDialog {
 
     void OnInitDialog();
     void OnLater();
-
-  protected:
-    void showEvent(QShowEvent* event) override;
+    // The question's text is set before the dialog is first sized for showing, so that it fits the text.
+    void setVisible(bool visible) override;
 
   private:
     QString tableName_;

@@ -7,8 +7,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -16,6 +14,7 @@
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "shell/EditorRegistryValues.h"
+#include "shell/FixedPitchFont.h"
 #include "shell/MainFrame.h"
 #include "shell/resources/ShellIds.h"
 
@@ -40,33 +39,10 @@ const EditorRegistryValue& DefaultSetting(ResourceId name) {
     return *FindEditorRegistryValue(IDS_REG_TEXT_OPTIONS, name);
 }
 
-bool DrawsFixedPitch(const QString& family) {
-    QFont font(family);
-    font.setStyleHint(QFont::TypeWriter);
-    return QFontInfo(font).fixedPitch();
-}
-
-// The family the editors draw in: the one asked for when the machine draws it with a fixed pitch, else the
-// first that it does of the system's fixed-pitch font, some widespread fixed-pitch families and then every
-// installed family. A machine may answer "monospace" with a font whose characters are not all of one width.
-QString FixedPitchFamily(const QString& wanted) {
-    if (DrawsFixedPitch(wanted)) return wanted;
-    QStringList fallbacks = {QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
-                             QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
-                             QStringLiteral("Noto Mono"), QStringLiteral("Nimbus Mono PS")};
-    fallbacks += QFontDatabase::families();
-    for (const QString& family : fallbacks)
-        if (DrawsFixedPitch(family)) return family;
-    return wanted;
-}
-
 // The fixed-pitch font for the name. The size is a height in pixels; the editing component sizes its fonts
 // in points.
-QFont FixedPitchFont(const QString& name, int pixels) {
-    QFont font(FixedPitchFamily(name));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setWeight(QFont::Normal);
+QFont EditorFont(const QString& name, int pixels) {
+    QFont font = FixedPitchFont(name);
     if (pixels > 0) {
         const qreal dotsPerInch = QGuiApplication::primaryScreen() != nullptr
                                       ? QGuiApplication::primaryScreen()->logicalDotsPerInchY()
@@ -185,7 +161,7 @@ void CSyntaxColorEdit::LoadTextOptions(bool redraw) {
         RegistryQueryString(key, LoadResourceString(IDS_REG_FONT_NAME), &fontName);
         const uint32_t pixels = QueryDword(key, IDS_REG_FONT_SIZE)
                                     .value_or(uint32_t(DefaultSetting(IDS_REG_FONT_SIZE).defaultNumber));
-        if (!fontName.isEmpty()) ownFont_ = FixedPitchFont(fontName, int(pixels));
+        if (!fontName.isEmpty()) ownFont_ = EditorFont(fontName, int(pixels));
         RegistryCloseKey(key);
     }
     if (editWindow_ == nullptr) return;

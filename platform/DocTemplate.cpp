@@ -14,12 +14,14 @@
 namespace {
 
 // A frame that names no size of its own opens over most of the workspace, as a new window does on a
-// desktop; no frame opens smaller than what it shows needs.
+// desktop; no frame opens smaller than what it shows needs, nor larger than the shown workspace, where its
+// title bar and close button would be out of reach.
 QSize InitialFrameSize(const MdiChildFrame::CreateStruct& create, const MdiChildFrame* frame,
                        const QMdiArea* area) {
     const bool given = create.size.isValid() && !create.size.isEmpty();
-    const QSize size = given ? create.size : area->viewport()->size() * 3 / 4;
-    return size.expandedTo(frame->minimumSizeHint());
+    const QSize workspace = area->viewport()->size();
+    const QSize size = (given ? create.size : workspace * 3 / 4).expandedTo(frame->minimumSizeHint());
+    return area->isVisible() ? size.boundedTo(workspace) : size;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/resources/FrameworkIds.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDataStream>
 #include <QDockWidget>
@@ -17,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
@@ -74,8 +76,14 @@ void MdiFrameWindow::OnSubWindowActivated() {
     auto* previous = dynamic_cast<MdiChildFrame*>(activeChild_.data());
     if (next == activeChild_) return;
     activeChild_ = next;
+    // A click activates the window with the focus already on the control clicked: the activation handlers
+    // may not move it, or the click and what is typed next would go elsewhere.
+    QPointer<QWidget> clicked = QApplication::focusWidget();
+    if (!next || !next->isAncestorOf(clicked)) clicked = nullptr;
     if (previous) previous->OnMDIActivate(false, next);
     if (next) next->OnMDIActivate(true, previous);
+    if (clicked && ActiveChild() == next && QApplication::focusWidget() != clicked)
+        clicked->setFocus(Qt::MouseFocusReason);
     OnUpdateFrameMenu();
 }
 

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryFile>
 
 using namespace scc;
@@ -259,7 +260,6 @@ int CSourceControlCommands::RunFileCommand(FileCommand command, const QStringLis
         client_.ReportFailure(code);
         return 0;
     }
-    if (command == FileCommand::Get) return 1;
     if (command == FileCommand::CheckIn) {
         if (view && files.contains(view->ProjectPath())) view->RememberFileStatus();
         for (CVessaDocument* document : OpenDocumentsAt(files)) document->RememberFileStatus();
@@ -311,6 +311,25 @@ int CSourceControlCommands::RemoveFilesFromSourceControl(const QStringList& file
     if (code < 0) return 0;
     AfterSourceControlCommand(files, reload);
     return 1;
+}
+
+void CSourceControlCommands::ChooseWholeProject(const CProjectView& view, QStringList& files,
+                                                std::vector<int32_t>& flags) {
+    QStringList others;
+    view.GetUnselectedFilePaths(others, false);
+    QHash<QString, int> listed;
+    for (int i = 0; i < files.size(); ++i) listed.insert(files[i], i);
+    flags.pop_back();
+    for (const QString& other : others) {
+        if (const auto found = listed.constFind(other); found != listed.constEnd()) {
+            flags[size_t(*found)] = 1;
+            continue;
+        }
+        listed.insert(other, int(files.size()));
+        files.append(other);
+        flags.push_back(1);
+    }
+    flags.push_back(0);
 }
 
 void CSourceControlCommands::DropProjectBinding(CProjectView& view) {
@@ -365,7 +384,6 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
         return 1;
     }
     std::vector<int32_t> flags = SelectionFor(files, selection);
-    std::vector<int32_t> words(size_t(files.size()), 0);
     const QString user = ReadTextSetting(ShellIds::IDS_REG_DEFAULT_USERNAME);
     const QString provider = ReadTextSetting(ShellIds::IDS_REG_DEFAULT_PROVIDER);
     QStringList working;
@@ -373,8 +391,9 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
     std::vector<int32_t> workingWords;
     IApplicationServices* application = GetApplicationServices();
     bool bindsProject = false;
-    for (int i = 0; i < files.size(); ++i) {
-        const QString& file = files[i];
+    QStringList walk = files;
+    for (int i = 0; i < walk.size(); ++i) {
+        const QString file = walk[i];  // the walk grows while it runs
         bool keep = true;
         if (view && view->IsProjectFile(file)) {
             if (!OpenSourceControlProject(provider, QString(), QString(), QString(), QString(), false, false,
@@ -417,20 +436,17 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
                 }
                 keep = false;
             } else {
+                // A project just bound goes in whole, in the same add: its files with it.
                 bindsProject = true;
+                ChooseWholeProject(*view, walk, flags);
             }
         }
-        if (keep) {
-            working.append(file);
-            workingFlags.push_back(flags[size_t(i)]);
-            workingWords.push_back(0);
-        }
-        if (prompt && working.size() == 1 && view && view->IsProjectFile(working.first())) prompt = false;
-        if (keep) {
-            int32_t& word = workingWords.back();
-            word = application && application->IsTextFileType(file) ? kTextFile : 0;
-            if (!prompt) word |= kKeepCheckedOut;
-        }
+        if (!keep) continue;
+        working.append(file);
+        workingFlags.push_back(flags[size_t(i)]);
+        int32_t word = application && application->IsTextFileType(file) ? kTextFile : 0;
+        if (!prompt) word |= kKeepCheckedOut;
+        workingWords.push_back(word);
     }
     workingFlags.push_back(0);
     QString comment;
@@ -438,15 +454,15 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
                                            : client_.Add(frame_, working, workingFlags.data(), !prompt,
                                                          comment, workingWords.data(), nullptr);
     if (view) view->RememberFileStatus();
-    if (code == kCancelled || code == kFileAlreadyExists) return 1;
-    if (code < 0) {
-        client_.ReportFailure(code);
+    if (code == kFileAlreadyExists) return 1;
+    if (code < 0 || code == kCancelled) {
+        if (code != kCancelled) client_.ReportFailure(code);
         // A project the provider did not take stays as it was, without a binding.
         if (bindsProject) {
             CloseSourceControlProject();
             DropProjectBinding(*view);
         }
-        return 0;
+        return code == kCancelled ? 1 : 0;
     }
     RefreshProjectSourceStatus();
     AfterSourceControlCommand(files, reload);

@@ -55,6 +55,8 @@ class CSourceControlCommands : public CommandTarget {
     void RunMenuCommand(int index);
     // The project file leaves source control: its properties go, the file keeps its attributes.
     void DropProjectBinding(CProjectView& view);
+    // Chooses every file of the project, adding those the list lacks, each flag kept beside its file.
+    static void ChooseWholeProject(const CProjectView& view, QStringList& files, std::vector<int32_t>& flags);
     bool ReconnectProjectFile(const QString& projectFile, QString& keptCopy);
     QStringList SelectedFiles() const;
 

@@ -205,16 +205,26 @@ void CMainFrame::OnPreferences() {
             document->ApplyOptions();
 }
 
+QRect CMainFrame::FirstPlacement(const QRect& available, const QSize& least) {
+    const QSize threeQuarters = available.size() * 3 / 4;
+    const QSize needed = kDesignedSize.expandedTo(least);
+    if (threeQuarters.width() < needed.width() || threeQuarters.height() < needed.height()) return available;
+    QRect placement(QPoint(), threeQuarters);
+    placement.moveCenter(available.center());
+    return placement;
+}
+
 // Without a saved layout the window takes most of the screen, as a new desktop window would; the new
 // layout is stored once the window shows, as writing the registry file waits for the disk.
 void CMainFrame::RestoreWindowLayout() {
     QString user = UserLoginName();
     if (!user.isEmpty() && LoadLayoutFromRegistry(WorkspaceKey(), user)) return;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect available = screen->availableGeometry();
-        // On a small screen three quarters would cut the bars: the window takes what they need.
-        resize((available.size() * 3 / 4).expandedTo(sizeHint()).boundedTo(available.size()));
-        move(available.center() - rect().center());
+        const QRect available = screen->availableGeometry();
+        const QRect placement = FirstPlacement(available, sizeHint());
+        resize(placement.size());
+        move(placement.topLeft());
+        if (placement == available) setWindowState(windowState() | Qt::WindowMaximized);
     }
     if (!user.isEmpty()) QTimer::singleShot(0, this, [this] { SaveWindowLayout(); });
 }

@@ -3,6 +3,8 @@
 #include "platform/MdiFrameWindow.h"
 
 #include <QList>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -38,6 +40,12 @@ class CMainFrame : public MdiFrameWindow {
     static CMainFrame* Instance();
     // The registry key under which the window layout of each user is kept.
     static QString WorkspaceKey();
+    // The size the program's windows are laid out for: the main window's first size on a 1280x1024 screen.
+    static constexpr QSize kDesignedSize{960, 768};
+    // Where the window first opens without a saved layout, given the screen's available area and the
+    // least size its bars need: three quarters of the area, centred, when that holds the designed size and
+    // the bars; the whole area otherwise, as a small screen leaves no room to spare.
+    static QRect FirstPlacement(const QRect& available, const QSize& least);
 
     // The source-control client; set before LoadFrame, which connects it. Not owned.
     void SetSourceControl(ISourceControl* sourceControl) { sourceControl_ = sourceControl; }

@@ -1,10 +1,9 @@
 #include "shell/SyntaxColorInfo.h"
 
+#include "shell/FixedPitchFont.h"
+
 void CSyntaxColorInfo::RecreateFont() {
-    font = QFont(faceName);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setWeight(QFont::Normal);
+    font = FixedPitchFont(faceName);
     font.setItalic(false);
     font.setUnderline(false);
     font.setStrikeOut(false);

@@ -19,6 +19,10 @@
 
 // The main window as the program first opens it on a 1280x1024 screen: three quarters of the screen.
 inline constexpr QSize kFirstMainWindowSize{960, 768};
+// The main window as the program first opens it on a 1024x768 screen: all of the screen.
+inline constexpr QSize kSmallScreenMainWindowSize{1024, 768};
+// The main window sizes every layout is checked at.
+inline constexpr QSize kMainWindowSizes[] = {kFirstMainWindowSize, kSmallScreenMainWindowSize};
 
 // Whether the MDI child frame lies wholly inside the workspace that holds it.
 inline bool LiesInsideWorkspace(const QWidget* frame) {
@@ -87,6 +91,12 @@ inline QStringList ClippedOnShownPages(const QWidget* window) {
                          .arg(size.height())
                          .arg(least.width())
                          .arg(least.height());
+        } else if (control->hasHeightForWidth() && size.height() < control->heightForWidth(size.width())) {
+            // A text that wraps needs more height the narrower it is.
+            found << QStringLiteral("%1 is %2 high but its text needs %3 at its width")
+                         .arg(Describe(control))
+                         .arg(size.height())
+                         .arg(control->heightForWidth(size.width()));
         } else if (!control->parentWidget()->rect().contains(control->geometry())) {
             found << Describe(control) + " lies partly outside its holder";
         }

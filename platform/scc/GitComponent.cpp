@@ -85,8 +85,17 @@ HResult GitComponent::Initialize(const char* provider, Window, const char* calle
 
 HResult GitComponent::Uninitialize(int32_t) {
     initialized_ = false;
-    root_.clear();
+    LeaveProject();
     return MakeResult(kOk);
+}
+
+void GitComponent::LeaveProject() {
+    // A repository made here that never got a commit holds nothing of the user's: it goes with the project.
+    if (!root_.isEmpty() && root_ == createdRoot_ &&
+        !GitRunner::Run(root_, {"rev-parse", "--verify", "-q", "HEAD"}).succeeded)
+        QDir(QFileInfo(recordPath_).absolutePath()).removeRecursively();
+    createdRoot_.clear();
+    root_.clear();
 }
 
 HResult GitComponent::OpenProject(Window, char* user, char* projectName, const char* localPath, char* auxPath,
@@ -99,6 +108,7 @@ HResult GitComponent::OpenProject(Window, char* user, char* projectName, const c
         if (!GitRunner::Run(folder, {"init", "-q"}).succeeded) return MakeResult(kCouldNotCreateProject);
         root = RepositoryOf(folder);
         if (root.isEmpty()) return MakeResult(kCouldNotCreateProject);
+        createdRoot_ = root;
     }
     // A bound project names its repository: another repository around the folder is not that project.
     const QString named = TextOf(projectName);
@@ -115,7 +125,7 @@ HResult GitComponent::OpenProject(Window, char* user, char* projectName, const c
 
 HResult GitComponent::CloseProject(int32_t) {
     if (root_.isEmpty()) return MakeResult(kProjectNotOpen);
-    root_.clear();
+    LeaveProject();
     return MakeResult(kOk);
 }
 
@@ -154,18 +164,16 @@ bool GitComponent::WriteCheckOuts(const QSet<QString>& paths) const {
     return file.commit();
 }
 
-bool GitComponent::Commit(const QStringList& relative, const char* comment) const {
+bool GitComponent::Commit(const QStringList& relative, const char* comment, const char* plainComment) const {
     // Nothing staged for these files (for the whole index without files): there is nothing to record,
     // which is no failure.
     if (GitRunner::Run(root_, QStringList{"diff", "--cached", "--quiet", "--"} + relative).succeeded)
         return true;
     QTemporaryFile message;
     if (!message.open()) return false;
-    const QByteArray text = comment ? QByteArray(comment) : QByteArray();
+    const QByteArray text = QByteArray(comment && *comment ? comment : plainComment);
     if (message.write(text) != text.size() || !message.flush()) return false;
-    return GitRunner::Run(
-               root_, QStringList{"commit", "-q", "--allow-empty-message", "-F", message.fileName(), "--"} +
-                          relative)
+    return GitRunner::Run(root_, QStringList{"commit", "-q", "-F", message.fileName(), "--"} + relative)
         .succeeded;
 }
 
@@ -270,7 +278,7 @@ HResult GitComponent::CheckIn(Window, int32_t count, const char** names, const c
                               void*) {
     return WithFiles(count, names, [&](const QStringList& relative) {
         if (!GitRunner::Run(root_, QStringList{"add", "-A", "--"} + relative).succeeded) return false;
-        if (!Commit(relative, comment)) return false;
+        if (!Commit(relative, comment, "Check in")) return false;
         if (!(options & kKeepCheckedOut)) {
             QSet<QString> checkedOut = ReadCheckOuts();
             for (const QString& path : relative) checkedOut.remove(path);
@@ -299,7 +307,7 @@ HResult GitComponent::Add(Window, int32_t count, const char** names, const char*
         const GitResult tracked = GitRunner::Run(root_, QStringList{"ls-files", "-z", "--"} + relative);
         if (!tracked.succeeded) return false;
         if (!GitRunner::Run(root_, QStringList{"add", "--"} + relative).succeeded) return false;
-        if (!Commit(relative, comment)) {
+        if (!Commit(relative, comment, "Add to source control")) {
             // A failed add leaves the index as it was: the files it staged are taken out again.
             const QStringList before = GitRunner::SplitNulList(tracked.output);
             QStringList added;
@@ -331,7 +339,7 @@ HResult GitComponent::Remove(Window, int32_t count, const char** names, const ch
         if (!GitRunner::Run(root_, {"diff", "--cached", "--quiet"}).succeeded) return false;
         if (!GitRunner::Run(root_, QStringList{"rm", "-q", "--cached", "--"} + relative).succeeded)
             return false;
-        if (!Commit({}, comment)) return false;
+        if (!Commit({}, comment, "Remove from source control")) return false;
         QSet<QString> checkedOut = ReadCheckOuts();
         for (const QString& path : relative) checkedOut.remove(path);
         return WriteCheckOuts(checkedOut);

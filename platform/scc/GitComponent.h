@@ -67,8 +67,11 @@ class GitComponent final : public scc::IComponent {
     QString AbsolutePath(const QString& relative) const;
     QSet<QString> ReadCheckOuts() const;
     bool WriteCheckOuts(const QSet<QString>& paths) const;
-    // Commits the staged changes of the files (of the whole index without files) with the comment.
-    bool Commit(const QStringList& relative, const char* comment) const;
+    // Commits the staged changes of the files (of the whole index without files) with the comment, or
+    // with the plain one when the user gave none.
+    bool Commit(const QStringList& relative, const char* comment, const char* plainComment) const;
+    // Closes the open project, taking away a repository opened here that never got a commit.
+    void LeaveProject();
     void SetWritable(const QStringList& relative, bool writable) const;
     bool HasUpstream() const;
     // Brings the branch up to its upstream when it has one: forward only, else a failure that says why.
@@ -81,6 +84,7 @@ class GitComponent final : public scc::IComponent {
 
     std::atomic<uint32_t> references_{1};
     bool initialized_ = false;
-    QString root_;        // the open repository's work tree, empty when no project is open
-    QString recordPath_;  // the check-out record
+    QString root_;         // the open repository's work tree, empty when no project is open
+    QString recordPath_;   // the check-out record
+    QString createdRoot_;  // the repository this component made for the open project, if it did
 };

@@ -30,7 +30,6 @@ class ActionEditorLayoutTest : public StartedAppTest {
         ASSERT_NE(owner, nullptr);
         actions_ = dynamic_cast<CActionsWindow*>(owner->GetView());
         ASSERT_NE(actions_, nullptr);
-        frame_->resize(kFirstMainWindowSize);
     }
     void TearDown() override {
         StartedAppTest::TearDown();
@@ -42,23 +41,27 @@ class ActionEditorLayoutTest : public StartedAppTest {
 };
 
 TEST_F(ActionEditorLayoutTest, EveryEditorOpensInsideTheWorkspaceShowingAllItsControls) {
-    for (const ActionEditor& editorKind : ActionEditors()) {
-        CActionItem* item = AddAction(*actions_, editorKind.actionType, "Layout");
-        actions_->OpenAction(item);
-        auto* editor = dynamic_cast<CActionWindow*>(item->GetEditorWindow());
-        ASSERT_NE(editor, nullptr) << editorKind.actionType;
-        MdiChildFrame* frame = editor->ParentFrame();
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return frame->isVisible(); }));
-        EXPECT_EQ(ClippedControls(frame), "") << "action type " << editorKind.actionType;
-        const QWidget* area = frame->parentWidget();
-        EXPECT_TRUE(LiesInsideWorkspace(frame))
-            << "action type " << editorKind.actionType << " opens at " << frame->geometry().x() << ','
-            << frame->geometry().y() << ' ' << frame->width() << 'x' << frame->height() << " in "
-            << area->width() << 'x' << area->height();
-        frame->close();
-        FlushDeletes();
-    }
+    for (const QSize mainWindow : kMainWindowSizes)
+        for (const ActionEditor& editorKind : ActionEditors()) {
+            SCOPED_TRACE(testing::Message()
+                         << "main window " << mainWindow.width() << 'x' << mainWindow.height());
+            frame_->resize(mainWindow);
+            CActionItem* item = AddAction(*actions_, editorKind.actionType, "Layout");
+            actions_->OpenAction(item);
+            auto* editor = dynamic_cast<CActionWindow*>(item->GetEditorWindow());
+            ASSERT_NE(editor, nullptr) << editorKind.actionType;
+            MdiChildFrame* frame = editor->ParentFrame();
+            ASSERT_NE(frame, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return frame->isVisible(); }));
+            EXPECT_EQ(ClippedControls(frame), "") << "action type " << editorKind.actionType;
+            const QWidget* area = frame->parentWidget();
+            EXPECT_TRUE(LiesInsideWorkspace(frame))
+                << "action type " << editorKind.actionType << " opens at " << frame->geometry().x() << ','
+                << frame->geometry().y() << ' ' << frame->width() << 'x' << frame->height() << " in "
+                << area->width() << 'x' << area->height();
+            frame->close();
+            FlushDeletes();
+        }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ActionTestSupport.h"
+#include "LayoutCheck.h"
 #include "shell/AppTestSupport.h"
 #include "shell/DataSourceBrowserDouble.h"
 
@@ -192,6 +193,7 @@ TEST_F(ActionEditorsTest, EveryEditorOpensTitledAtItsDefaultSizeAndLoadingChange
 }
 
 TEST_F(ActionEditorsTest, EachEditorReopensAtTheRectangleItWasLeftAt) {
+    frame_->resize(kFirstMainWindowSize);  // a workspace that holds every rectangle placed here
     for (const EditorCase& each : kCases) {
         SCOPED_TRACE(each.name);
         CActionWindow* editor = Open(each.name);

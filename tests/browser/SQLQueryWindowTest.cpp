@@ -35,6 +35,7 @@ void Type(QWidget* widget, const QString& text) {
 }
 
 TEST_F(SQLQueryTest, CtrlQOpensOneWindowAtTheLastSizeAndNoSmallerThanItsMinimum) {
+    frame_->resize(kFirstMainWindowSize);  // a workspace with room for the size the window last had
     CSQLQueryWindow* window = OpenWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(OpenWindow(), window) << "a second Ctrl+Q brings the same window forward";
@@ -122,25 +123,28 @@ class SQLQueryIconsTest : public SQLQueryTest {
 // The first window of a run, at its default size in the main window as it first opens: the toolbar shows
 // all its items with the data source's name and "Max. Matches:" apart, and no control is clipped.
 TEST_F(SQLQueryIconsTest, TheFirstWindowShowsItsWholeToolBarAndAllItsControls) {
-    InFreshProcess([this] {
-        frame_->resize(kFirstMainWindowSize);
-        CSQLQueryWindow* window = OpenWindow();
-        ASSERT_NE(window, nullptr);
-        window->ToolBar()->SetDataSourceLabel("VessaSample");
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(LiesInsideWorkspace(window));
-        EXPECT_EQ(ClippedControls(window), "");
-        QList<const QLabel*> labels;
-        for (const QLabel* label : window->ToolBar()->findChildren<QLabel*>())
-            if (label->isVisible()) labels << label;
-        ASSERT_EQ(labels.size(), 2);
-        std::sort(labels.begin(), labels.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
-        const auto textStart = [](const QLabel* label) { return label->x() + label->contentsRect().left(); };
-        const int nameEnd =
-            textStart(labels[0]) + labels[0]->fontMetrics().horizontalAdvance(labels[0]->text());
-        EXPECT_EQ(labels[0]->text(), "VessaSample");
-        EXPECT_GE(textStart(labels[1]) - nameEnd, labels[0]->fontMetrics().horizontalAdvance(' '));
-    });
+    for (const QSize mainWindow : kMainWindowSizes)
+        InFreshProcess([this, mainWindow] {
+            frame_->resize(mainWindow);
+            CSQLQueryWindow* window = OpenWindow();
+            ASSERT_NE(window, nullptr);
+            window->ToolBar()->SetDataSourceLabel("VessaSample");
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(LiesInsideWorkspace(window));
+            EXPECT_EQ(ClippedControls(window), "");
+            QList<const QLabel*> labels;
+            for (const QLabel* label : window->ToolBar()->findChildren<QLabel*>())
+                if (label->isVisible()) labels << label;
+            ASSERT_EQ(labels.size(), 2);
+            std::sort(labels.begin(), labels.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+            const auto textStart = [](const QLabel* label) {
+                return label->x() + label->contentsRect().left();
+            };
+            const int nameEnd =
+                textStart(labels[0]) + labels[0]->fontMetrics().horizontalAdvance(labels[0]->text());
+            EXPECT_EQ(labels[0]->text(), "VessaSample");
+            EXPECT_GE(textStart(labels[1]) - nameEnd, labels[0]->fontMetrics().horizontalAdvance(' '));
+        });
 }
 
 TEST_F(SQLQueryTest, TheTextSwitchesToOvertypeAndSelectsWordsOnDoubleClick) {

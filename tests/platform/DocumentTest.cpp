@@ -9,14 +9,18 @@
 #include "platform/View.h"
 #include "platform/resources/FrameworkIds.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QTest>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -84,6 +88,13 @@ class DocumentTest : public IsolatedUserTest {
     static DocTemplate* NewTemplate(ResourceId id) {
         return new DocTemplate(
             id, [] { return new TextDocument; }, [] { return new MdiChildFrame; }, [] { return new View; });
+    }
+    // A template of text documents with the frames and views given, added to the program.
+    DocTemplate* AddTemplate(DocTemplate::FrameFactory newFrame, DocTemplate::ViewFactory newView) {
+        auto* added = new DocTemplate(
+            kOtherTemplate, [] { return new TextDocument; }, std::move(newFrame), std::move(newView));
+        application_.AddDocTemplate(added);
+        return added;
     }
     static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     int FrameCount() const { return int(frame_->MdiArea()->subWindowList().size()); }
@@ -293,10 +304,7 @@ class PlacedFrame : public MdiChildFrame {
 };
 
 TEST_F(DocumentTest, FramesTakeTheirCreationPlaceMinimumSizeAndActivationHooks) {
-    DocTemplate* placed = new DocTemplate(
-        kOtherTemplate, [] { return new TextDocument; }, [] { return new PlacedFrame; },
-        [] { return new View; });
-    application_.AddDocTemplate(placed);
+    DocTemplate* placed = AddTemplate([] { return new PlacedFrame; }, [] { return new View; });
     auto* first = static_cast<PlacedFrame*>(placed->OpenDocumentFile(QString())->FirstFrame());
     EXPECT_EQ(first->pos(), QPoint(30, 40));
     EXPECT_EQ(first->size(), QSize(420, 410));
@@ -313,6 +321,55 @@ TEST_F(DocumentTest, FramesTakeTheirCreationPlaceMinimumSizeAndActivationHooks) 
     frame_->MDIActivate(first);
     EXPECT_EQ(first->activations, 2) << "no activation for the frame already active";
     EXPECT_EQ(second->deactivations, 1);
+}
+
+// A view with two fields whose activation puts the focus on the second, as an editor that starts the user
+// in its main control does.
+class TwoFieldView : public View {
+  public:
+    TwoFieldView() : clicked(new QLineEdit(this)), first(new QLineEdit(this)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(first);
+        layout->addWidget(clicked);
+    }
+    void OnActivateView(bool activate, View* activated, View* deactivated) override {
+        View::OnActivateView(activate, activated, deactivated);
+        if (activate) first->setFocus();
+    }
+    QLineEdit* clicked;
+    QLineEdit* first;
+};
+
+// The click that activates a window reaches the control under it, and what is typed next lands there.
+TEST_F(DocumentTest, TheClickThatActivatesAWindowKeepsTheFocusOnTheControlClicked) {
+    DocTemplate* fields = AddTemplate([] { return new MdiChildFrame; }, [] { return new TwoFieldView; });
+    frame_->resize(800, 600);
+    frame_->show();
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
+    auto* inactive = static_cast<TwoFieldView*>(fields->OpenDocumentFile(QString())->Views().first());
+    Document* active = fields->OpenDocumentFile(QString());
+    ASSERT_EQ(frame_->ActiveChild(), active->FirstFrame());
+    QTest::mouseClick(inactive->clicked, Qt::LeftButton);
+    EXPECT_EQ(frame_->ActiveChild(), inactive->ParentFrame());
+    EXPECT_EQ(QApplication::focusWidget(), inactive->clicked);
+    QTest::keyClicks(QApplication::focusWidget(), "42");
+    EXPECT_EQ(inactive->clicked->text(), "42");
+
+    // Activated without a click, the window starts the user where its view says.
+    frame_->MDIActivate(active->FirstFrame());
+    frame_->MDIActivate(inactive->ParentFrame());
+    EXPECT_EQ(QApplication::focusWidget(), inactive->first);
+}
+
+TEST_F(DocumentTest, NoFrameOpensLargerThanTheShownWorkspace) {
+    DocTemplate* placed = AddTemplate([] { return new PlacedFrame; }, [] { return new View; });
+    frame_->resize(400, 300);
+    frame_->show();
+    const QSize workspace = frame_->MdiArea()->viewport()->size();
+    ASSERT_LT(workspace.height(), 410);
+    MdiChildFrame* frame = placed->OpenDocumentFile(QString())->FirstFrame();
+    EXPECT_EQ(frame->size(), QSize(420, 410).boundedTo(workspace));
 }
 
 TEST_F(DocumentTest, LayoutIsSavedAndRestoredPerUser) {

@@ -8,6 +8,7 @@
 #include "editors/TextEditWindow.h"
 #include "platform/FileDialog.h"
 #include "projects/SourceControl.h"
+#include "projects/SourceControlCommands.h"
 #include "shell/AppTestSupport.h"
 
 #include <QKeyEvent>
@@ -47,6 +48,13 @@ class SourceControlEditingTest : public GitRepositoryFixture {
         client_.CloseProject(0);
     }
 
+    // Adds the file to source control, not kept checked out: it turns read-only.
+    void AddToSourceControl(const QString& file) {
+        const int32_t notKept = 0;
+        QString comment;
+        ASSERT_EQ(client_.Add(&window_, {file}, nullptr, true, comment, &notKept, nullptr), kOk);
+    }
+
     QWidget window_;
     CSourceControl client_{GitComponentPath()};
     RunningProgram program_;
@@ -56,9 +64,7 @@ class SourceControlEditingTest : public GitRepositoryFixture {
 TEST_F(SourceControlEditingTest, KeystrokeInAControlledFileOffersTheCheckOut) {
     const QString page = File("page.htm");
     WriteFile(page, "hello");
-    const int32_t notKept = 0;
-    QString comment;
-    ASSERT_EQ(client_.Add(&window_, {page}, nullptr, true, comment, &notKept, nullptr), kOk);
+    AddToSourceControl(page);
     ASSERT_FALSE(IsWritable(page));
     auto* document = dynamic_cast<CTextEditDocument*>(program_.Application().OpenDocumentFile(page));
     ASSERT_NE(document, nullptr);
@@ -92,6 +98,22 @@ TEST_F(SourceControlEditingTest, KeystrokeInAControlledFileOffersTheCheckOut) {
     EXPECT_EQ(editor.text(), "xxhello");
 }
 
+TEST_F(SourceControlEditingTest, GetLatestOffersTheReloadOfAnOpenEditorAtOnce) {
+    const QString page = File("page.htm");
+    WriteFile(page, "hello");
+    AddToSourceControl(page);
+    Publish();
+    auto* document = dynamic_cast<CTextEditDocument*>(program_.Application().OpenDocumentFile(page));
+    ASSERT_NE(document, nullptr);
+    PushChangeFromSecondClone("page.htm", "from elsewhere");
+    CSourceControlCommands commands(client_, &window_, [] { return nullptr; });
+    boxes_.answer = IDYES;
+    ASSERT_EQ(commands.GetLatestFiles({page}, nullptr, false, true), 1);
+    ASSERT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes_.texts[0].contains("page.htm")) << boxes_.texts[0].toStdString();
+    EXPECT_EQ(dynamic_cast<CTextEditView*>(document->Views().first())->Editor().text(), "from elsewhere");
+}
+
 TEST_F(SourceControlEditingTest, SavingACheckedInFileOffersTheCheckOutAndSavesAtOnce) {
     const QString page = File("page.htm");
     WriteFile(page, "hello");
@@ -105,9 +127,7 @@ TEST_F(SourceControlEditingTest, SavingACheckedInFileOffersTheCheckOutAndSavesAt
     const QString ctrlS(QChar(0x13));
     press(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     // The file is checked in while its window holds an unsaved edit.
-    const int32_t notKept = 0;
-    QString comment;
-    ASSERT_EQ(client_.Add(&window_, {page}, nullptr, true, comment, &notKept, nullptr), kOk);
+    AddToSourceControl(page);
     ASSERT_FALSE(IsWritable(page));
     int saveAsDialogs = 0;
     const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest&) {

@@ -50,6 +50,9 @@ TEST_F(SourceControlGitTest, FilesGoThroughEveryCommand) {
     // A file named like a pattern must not pull in its neighbours.
     WriteFile(File("starry.txt"), "not added");
     AddAndPublish(files);
+    // Without a comment from the user, every commit still says what it did.
+    const auto lastMessage = [this] { return Git(work_, {"log", "-1", "--format=%B"}).trimmed(); };
+    EXPECT_EQ(lastMessage(), "Add to source control");
     EXPECT_EQ(client_.AllFilesHaveStatus(files, kControlled), kControlled);
     EXPECT_FALSE(client_.IsFileControlled(File("starry.txt")));
     for (const QString& file : files) EXPECT_FALSE(IsWritable(file)) << file.toStdString();
@@ -63,7 +66,7 @@ TEST_F(SourceControlGitTest, FilesGoThroughEveryCommand) {
     }
     QString comment = QStringLiteral("--amend \"$(touch pwned)\"\n\nsecond line");
     ASSERT_EQ(client_.CheckIn(&window_, files, nullptr, true, comment, 0, nullptr), kOk);
-    EXPECT_EQ(Git(work_, {"log", "-1", "--format=%B"}).trimmed(), comment.toUtf8());
+    EXPECT_EQ(lastMessage(), comment.toUtf8());
     EXPECT_EQ(Git(work_, {"rev-list", "--count", "HEAD"}).trimmed(), "2");
     EXPECT_FALSE(QFile::exists(File("pwned")));
     for (const QString& file : files) {
@@ -81,6 +84,7 @@ TEST_F(SourceControlGitTest, FilesGoThroughEveryCommand) {
     }
 
     ASSERT_EQ(client_.Remove(&window_, files, QString(), 0, nullptr), kOk);
+    EXPECT_EQ(lastMessage(), "Remove from source control");
     for (const QString& file : files) {
         EXPECT_TRUE(QFile::exists(file));
         EXPECT_FALSE(client_.IsFileControlled(file));
@@ -102,6 +106,7 @@ TEST_F(SourceControlGitTest, CheckInKeepsFilesCheckedOutWhenAsked) {
     EXPECT_TRUE(IsWritable(File("page.htm")));
     EXPECT_TRUE(client_.IsCheckedOutByUser(File("page.htm")));
     EXPECT_EQ(Git(work_, {"show", "HEAD:page.htm"}), "two");
+    EXPECT_EQ(Git(work_, {"log", "-1", "--format=%B"}).trimmed(), "Check in");
 }
 
 TEST_F(SourceControlGitTest, GetLatestBringsChangePushedFromAnotherClone) {

@@ -41,6 +41,7 @@ class SourceControlProjectTest : public GitRepositoryFixture {
   protected:
     void SetUp() override {
         GitRepositoryFixture::SetUp();
+        PrepareFolder();
         ASSERT_TRUE(client_.Connect());
         SetSourceControlCommands(&commands_);
         project_ = File("site.vep");
@@ -55,6 +56,7 @@ class SourceControlProjectTest : public GitRepositoryFixture {
                   3);
     }
     void TearDown() override { SetSourceControlCommands(nullptr); }
+    virtual void PrepareFolder() {}
 
     QTreeWidgetItem* ItemFor(const QString& name) const {
         for (QTreeWidgetItemIterator it(view_.get()); *it; ++it)
@@ -66,12 +68,32 @@ class SourceControlProjectTest : public GitRepositoryFixture {
         view_->Root()->setExpanded(true);
         for (QTreeWidgetItem* item : items) item->setSelected(true);
     }
-    // Adds the root with two of the three files: the project is bound and the files committed.
+    // Adds the root with two of the three files; the provider's dialog offers the whole project and the
+    // user leaves the third file out and keeps the files checked out: the project is bound and the files
+    // committed.
     void BindProject() {
+        ComponentDialogAnswer answer([](QDialog& dialog) {
+            dialog.findChild<QPlainTextEdit*>("comment")->setPlainText("First version");
+            dialog.findChild<QCheckBox*>("keep")->setChecked(true);
+            auto* files = dialog.findChild<QListWidget*>("files");
+            for (QListWidgetItem* item : files->findItems("-leading.txt", Qt::MatchEndsWith))
+                item->setCheckState(Qt::Unchecked);
+            dialog.accept();
+        });
         Select({view_->Root(), ItemFor("page.htm"), ItemFor("with blank.txt")});
         view_->RunSourceControlMenuCommand(4);
     }
     QByteArray Tracked() { return Git(work_, {"ls-files"}); }
+    QString Told() const { return answers_.texts.join('|'); }
+    // A fresh account: git knows no identity, so it can record nothing.
+    void ForgetIdentity() {
+        WriteFile(temporary_.path() + "/gitconfig",
+                  "[init]\n\tdefaultBranch = main\n[user]\n\tuseConfigOnly = true\n");
+        for (const char* name :
+             {"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL"})
+            qunsetenv(name);
+        answers_.texts.clear();
+    }
 
     Answers answers_;
     QWidget frame_;
@@ -90,7 +112,8 @@ TEST_F(SourceControlProjectTest, AddingTheRootBindsTheProjectAndMarksItsFiles) {
     EXPECT_TRUE(text.contains("#Prop Scc_LocalPath "));
     EXPECT_EQ(Tracked(), "page.htm\nsite.vep\nwith blank.txt\n") << answers_.texts.join("|").toStdString();
     EXPECT_TRUE(view_->CheckBoxesShown());
-    // Added while prompting was off, the files stay checked out.
+    EXPECT_EQ(Git(work_, {"log", "--format=%B"}).trimmed(), "First version");
+    // Kept checked out in the dialog, the files stay checked out.
     EXPECT_EQ(view_->GetCheck(ItemFor("page.htm")), 1);
     EXPECT_EQ(view_->IsItemEnabled(ItemFor("page.htm")), 1);
     EXPECT_EQ(view_->IsItemEnabled(ItemFor("-leading.txt")), 0);
@@ -167,19 +190,55 @@ TEST_F(SourceControlProjectTest, AProjectFileTrackedButNotCheckedOutTakesTheBind
     EXPECT_EQ(QFile::permissions(project_) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
 }
 
-// A fresh account: git knows no identity, so it can record nothing.
-class WithoutGitIdentityTest : public SourceControlProjectTest {
+// A project in a folder no repository holds yet: the first add makes one.
+class FreshFolderTest : public SourceControlProjectTest {
   protected:
-    void ForgetIdentity() {
-        WriteFile(temporary_.path() + "/gitconfig",
-                  "[init]\n\tdefaultBranch = main\n[user]\n\tuseConfigOnly = true\n");
-        for (const char* name :
-             {"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL"})
-            qunsetenv(name);
-        answers_.texts.clear();
-    }
-    QString Told() const { return answers_.texts.join('|'); }
+    void PrepareFolder() override { ASSERT_TRUE(QDir(work_ + "/.git").removeRecursively()); }
+    bool HasRepository() const { return QFileInfo::exists(work_ + "/.git"); }
 };
+
+TEST_F(FreshFolderTest, OneAddOfTheRootCommitsTheWholeProjectWithTheUsersMessage) {
+    ComponentDialogAnswer answer([](QDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QListWidget*>("files")->count(), 4);
+        dialog.findChild<QPlainTextEdit*>("comment")->setPlainText("Site as it stands");
+        dialog.accept();
+    });
+    Select({view_->Root()});
+    view_->RunSourceControlMenuCommand(4);
+    EXPECT_EQ(answer.answered, 1);
+    EXPECT_TRUE(answers_.texts.isEmpty()) << Told().toStdString();
+    EXPECT_EQ(Git(work_, {"rev-list", "--count", "HEAD"}).trimmed(), "1");
+    EXPECT_EQ(Git(work_, {"log", "--format=%B"}).trimmed(), "Site as it stands");
+    EXPECT_EQ(Tracked(), "-leading.txt\npage.htm\nsite.vep\nwith blank.txt\n");
+    EXPECT_TRUE(ReadFile(project_).contains("#Prop Scc_Provider Git"));
+    EXPECT_EQ(view_->IsItemEnabled(ItemFor("-leading.txt")), 1);
+}
+
+TEST_F(FreshFolderTest, AFirstAddThatFailsOrIsCancelledLeavesNoRepository) {
+    const QByteArray unbound = view_->ProjectBytes();
+    // Cancelled in the provider's dialog: nothing is said.
+    {
+        ComponentDialogAnswer cancel([](QDialog& dialog) { dialog.reject(); });
+        Select({view_->Root()});
+        view_->RunSourceControlMenuCommand(4);
+        EXPECT_EQ(cancel.answered, 1);
+    }
+    EXPECT_TRUE(answers_.texts.isEmpty()) << Told().toStdString();
+    EXPECT_FALSE(HasRepository());
+    EXPECT_EQ(ReadFile(project_), unbound);
+    EXPECT_FALSE(client_.IsProjectOpen());
+
+    // Refused by git (no identity to record under): git's own words reach the user.
+    ForgetIdentity();
+    BindProject();
+    EXPECT_TRUE(Told().contains("user.email")) << Told().toStdString();
+    EXPECT_FALSE(HasRepository());
+    EXPECT_EQ(ReadFile(project_), unbound);
+    EXPECT_FALSE(client_.IsProjectOpen());
+}
+
+// A fresh account: git knows no identity, so it can record nothing.
+class WithoutGitIdentityTest : public SourceControlProjectTest {};
 
 TEST_F(WithoutGitIdentityTest, AFailedAddSaysWhatGitSaidAndLeavesTheProjectAsItWas) {
     ForgetIdentity();

@@ -120,6 +120,26 @@ TEST_F(MainFrameTest, WordWrapSettingIsReadAndWritten) {
 
 // A new user's window is built without writing the registry file, which waits for the disk; its first
 // layout is stored once the window has shown.
+// Three quarters of a large screen, centred; a screen whose three quarters would cut the windows' designed
+// size or the bars gives the window all of its available area.
+TEST(MainFramePlacementTest, FirstPlacementFitsTheScreen) {
+    struct Case {
+        QRect available;
+        QSize least;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1280, 1024), QSize(), QRect(160, 128, 960, 768)},
+        {QRect(0, 0, 1920, 1080), QSize(), QRect(240, 135, 1440, 810)},
+        {QRect(0, 0, 1024, 768), QSize(), QRect(0, 0, 1024, 768)},
+        {QRect(0, 32, 1024, 736), QSize(), QRect(0, 32, 1024, 736)},
+        {QRect(0, 0, 1280, 1024), QSize(1000, 700), QRect(0, 0, 1280, 1024)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::FirstPlacement(c.available, c.least), c.expected)
+            << c.available.width() << 'x' << c.available.height();
+}
+
 TEST_F(MainFrameTest, ANewUsersWindowIsBuiltWithoutWritingTheRegistry) {
     Stop();
     ASSERT_TRUE(QFile::remove(RegistryFile()));

@@ -4,13 +4,15 @@
 #include "controls/ColorSelCombo.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/DialogControls.h"
+#include "shell/FixedPitchFont.h"
 #include "shell/Profile.h"
+#include "shell/SyntaxColorInfo.h"
 #include "shell/resources/FrameCommandIds.h"
 #include "shell/resources/ShellIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -75,10 +77,24 @@ TEST_F(OptionsTextPageTest, ShowsTheStoredValues) {
     EXPECT_EQ(other->BackgroundList()->currentIndex(), -1) << "not one of the sixteen colours";
 }
 
+// Whatever family the settings name, each category's preview draws in a fixed-pitch font of the size asked:
+// one the machine lacks, one of variable pitch that it has, and the generic name.
+TEST_F(OptionsTextPageTest, EveryCategoryFontIsOfFixedPitch) {
+    for (const char* name : {"Courier New", "No Such Family", "DejaVu Sans", "DejaVu Serif", "monospace"}) {
+        CSyntaxColorInfo category;
+        category.faceName = QString::fromLatin1(name);
+        category.size = 13;
+        category.RecreateFont();
+        const QFontInfo font(category.font);
+        EXPECT_TRUE(font.fixedPitch()) << name << " drawn as " << font.family().toStdString();
+        EXPECT_EQ(font.pixelSize(), 13) << name;
+    }
+}
+
 TEST_F(OptionsTextPageTest, FontListHoldsFixedPitchFontsAndKeepsAStoredNameItLacks) {
     const QStringList& fonts = COptionsTextPage::FixedPitchFonts();
     ASSERT_FALSE(fonts.isEmpty()) << "the test machine has a fixed-pitch font";
-    for (const QString& font : fonts) EXPECT_TRUE(QFontDatabase::isFixedPitch(font)) << font.toStdString();
+    for (const QString& font : fonts) EXPECT_TRUE(DrawsFixedPitch(font)) << font.toStdString();
     CUserRegistryProfile().WriteString(IDS_REG_TEXT_OPTIONS, IDS_REG_FONT_NAME, "No Such Font");
     auto page = OpenedPage();
     EXPECT_EQ(page->FontList()->count(), fonts.size());
