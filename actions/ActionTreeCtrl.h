@@ -5,6 +5,7 @@
 #include "controls/HitsEditor.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -291,7 +292,7 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     // The viewport point of the last press.
     QPoint pressPoint_;
     // The names of the copies being inserted by a paste or drop: their children follow them.
-    QStringList copyNames_;
+    QSet<QString> copyNames_;
     std::unique_ptr<CActionTreeUndo> undo_;
     std::unique_ptr<CActionTreeDropTarget> dropTarget_;
 

@@ -33,7 +33,8 @@ CActionTreeNameIndex::FoldedName CActionTreeNameIndex::Fold(QStringView name) {
             ++i;
         }
         if (character < 0x80) {
-            folded.append(char16_t(character >= 'A' && character <= 'Z' ? character + ('a' - 'A') : character));
+            folded.append(
+                char16_t(character >= 'A' && character <= 'Z' ? character + ('a' - 'A') : character));
         } else if (const char32_t each = QChar::toCaseFolded(character); QChar::requiresSurrogates(each)) {
             folded.append(QChar::highSurrogate(each));
             folded.append(QChar::lowSurrogate(each));

@@ -582,7 +582,8 @@ TEST_F(GroupingTest, EveryEditKeepsTheActionsFoundByName) {
         CActionDragList payload;
         payload.Add(e->Clone());
         const QRect row = Tree().visualItemRect(d->GetTreeNode());
-        payload.dropPoint = Tree().viewport()->mapToGlobal(QPoint(row.left() + 8, row.top() + row.height() / 2));
+        payload.dropPoint =
+            Tree().viewport()->mapToGlobal(QPoint(row.left() + 8, row.top() + row.height() / 2));
         Tree().OnTreeDrop(&payload);
     };
     const auto moveBeforeA = [this] {

@@ -163,8 +163,8 @@ TEST_F(ActionTreeTest, ANameIsTakenInEveryCase) {
         {"Group", "gROUP"},
         {"\u00c4rger", "\u00e4RGER"},
         {"\u03a3\u039f\u03a6\u039f\u03a3", "\u03c3\u03bf\u03c6\u03bf\u03c2"},  // a final sigma
-        {"\u212aelvin", "kELVIN"},                                          // the Kelvin sign
-        {"\U00010400x", "\U00010428X"},                                      // beyond 16 bits
+        {"\u212aelvin", "kELVIN"},                                             // the Kelvin sign
+        {"\U00010400x", "\U00010428X"},                                        // beyond 16 bits
     };
     for (const auto& c : cases) {
         const QString added = QString::fromUtf8(c.added);
