@@ -68,7 +68,7 @@ class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandl
     int TabIndex(WorkspaceTreeKind kind) const;
     // Makes the snippet tree into its waiting tab page, once.
     void FillSnippetPage();
-    // The tab page of the kind's tree (the snippet tree's waiting page before the tree is made); null for none.
+    // The tab page of the kind's tree, or the snippet tree's waiting page; null for none.
     QWidget* Page(WorkspaceTreeKind kind) const;
     IWorkspaceTree* TreeOnPage(const QWidget* page) const;
     QPoint KeyboardMenuPoint(IWorkspaceTree* tree) const;
