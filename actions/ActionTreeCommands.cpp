@@ -313,9 +313,8 @@ void CActionTreeCtrl::FillBuilderGroup(const ActionItemList* items, QTreeWidgetI
     CActionItem* group = ItemOf(node);
     if (items == nullptr || group == nullptr || actionItems_ == nullptr) return;
     NotifyModified();
+    PlaceUnderParentNames(*items, node);
     for (CActionItem* item : *items) {
-        QTreeWidgetItem* parent = FindNodeByName(item->GetParentName());
-        InsertActionItem(item, parent != nullptr ? parent : node);
         actionItems_->append(item);
         item->changed = 0;
     }

@@ -23,6 +23,7 @@
 #include "shell/services/ActionTreeServices.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -158,9 +159,8 @@ void CActionTreeCtrl::InitTree(const QString& fileName) {
 
 std::unique_ptr<CActionItem> CActionTreeCtrl::ItemFromLoadedSpecification(
     TQuerySpecification* specification) {
-    auto item = std::make_unique<CActionItem>();
-    if (specification == nullptr) return item;
-    item = std::make_unique<CActionItem>(ActionTypeFromKind(specification->GetTypeCode()), QString());
+    if (specification == nullptr) return std::make_unique<CActionItem>();
+    auto item = std::make_unique<CActionItem>(ActionTypeFromKind(specification->GetTypeCode()), QString());
     if (!specification->Name().IsEmpty()) item->Rename(TextToString(specification->Name()));
     const QString parentName = LoadedParentName(specification->GetTreeNode());
     specification->SetTreeNode(nullptr);  // the document's node is not the item's
@@ -180,10 +180,9 @@ std::unique_ptr<CActionItem> CActionTreeCtrl::ItemFromSpecification(TQuerySpecif
 
 void CActionTreeCtrl::PlaceItemsByParentName() {
     if (actionItems_ == nullptr || rootNode_ == nullptr) return;
-    for (CActionItem* item : *actionItems_) {
-        QTreeWidgetItem* parent = FindNodeByName(item->GetParentName());
-        InsertActionItem(item, parent != nullptr ? parent : rootNode_);
-    }
+    PlaceUnderParentNames(*actionItems_, rootNode_);
+    // The view lays its rows out once, when it next needs them, rather than at every expanded node.
+    scheduleDelayedItemsLayout();
     if (!actionItems_->isEmpty() && !rootNode_->isExpanded()) rootNode_->setExpanded(true);
     for (CActionItem* item : *actionItems_) {
         const TQuerySpecification* specification = item->GetSpecification();
@@ -192,6 +191,25 @@ void CActionTreeCtrl::PlaceItemsByParentName() {
         if (node->parent() == nullptr || node->parent()->isExpanded()) node->setExpanded(true);
     }
     scrollToItem(rootNode_, QAbstractItemView::PositionAtTop);
+}
+
+void CActionTreeCtrl::PlaceUnderParentNames(const ActionItemList& items, QTreeWidgetItem* fallback) {
+    // A node reaches the view with its whole subtree: nodes under a shown parent wait and go in together,
+    // so the view hears of one insertion per shown parent instead of one per action.
+    QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> waitingByShownParent;
+    nameIndex_.MakeRoomFor(items.size());
+    for (CActionItem* item : items) {
+        QTreeWidgetItem* parent = FindNodeByName(item->GetParentName());
+        if (parent == nullptr) parent = fallback;
+        QTreeWidgetItem* node = NewNode(item, parent);
+        if (parent->treeWidget() != nullptr) {
+            waitingByShownParent[parent].append(node);
+        } else {
+            parent->addChild(node);
+        }
+    }
+    for (auto it = waitingByShownParent.begin(); it != waitingByShownParent.end(); ++it)
+        it.key()->addChildren(it.value());
 }
 
 void CActionTreeCtrl::DeleteAllNodes() {
@@ -283,29 +301,34 @@ const CText* CActionTreeCtrl::SecondContainerNameOfPreviousSibling(QTreeWidgetIt
 
 QTreeWidgetItem* CActionTreeCtrl::InsertActionItem(CActionItem* item, QTreeWidgetItem* parent,
                                                    QTreeWidgetItem* insertAfter) {
-    item->Rename(item->GetName());
-    item->SetParentName(parent->text(kActionColumn));
+    QTreeWidgetItem* node = NewNode(item, parent);
     int position = parent->childCount();
     if (insertAfter != nullptr) {
         item->SetPreviousSiblingName(insertAfter->text(kActionColumn));
         position = parent->indexOfChild(insertAfter) + 1;
     }
-    auto* node = new QTreeWidgetItem(QStringList{item->GetName()});
+    parent->insertChild(position, node);
+    return node;
+}
+
+QTreeWidgetItem* CActionTreeCtrl::NewNode(CActionItem* item, const QTreeWidgetItem* parent) {
+    item->Rename(item->GetName());
+    item->SetParentName(parent->text(kActionColumn));
+    auto* node = new QTreeWidgetItem(ColumnTexts(item));
     const int image = ActionImage(item->GetType(), item->GetSpecification());
     SetNodeImages(node, image, image);
     node->setData(kActionColumn, kItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
-    ShowItemColumns(node, item);
-    parent->insertChild(position, node);
     item->SetTreeNode(node, this);
     return node;
 }
 
-void CActionTreeCtrl::ShowItemColumns(QTreeWidgetItem* node, const CActionItem* item) const {
-    node->setText(kAttributesColumn,
-                  item->GetAttributeBits() != 0 ? QString::number(item->GetAttributeBits()) : QString());
-    const QString dataSource = item->GetDataSourceName();
-    node->setText(kDataSourceColumn, dataSource);
-    node->setText(kCommentsColumn, item->GetComment());
+QStringList CActionTreeCtrl::ColumnTexts(const CActionItem* item) {
+    const uint16_t attributes = item->GetAttributeBits();
+    QStringList texts{item->GetName(), attributes != 0 ? QString::number(attributes) : QString(),
+                      item->GetDataSourceName(), item->GetComment()};
+    // A column without text is left unset: most rows have no comment and many no data source.
+    while (texts.size() > 1 && texts.back().isEmpty()) texts.removeLast();
+    return texts;
 }
 
 std::unique_ptr<CActionItem> CActionTreeCtrl::NewActionItem(int32_t type, const QString& name) {

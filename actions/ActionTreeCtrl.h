@@ -5,6 +5,7 @@
 #include "controls/HitsEditor.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,9 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
 
     QTreeWidgetItem* InsertActionItem(CActionItem* item, QTreeWidgetItem* parent,
                                       QTreeWidgetItem* insertAfter = nullptr);
+    // Inserts every item, in order, as the last child of the node of its parent name, or of the fallback
+    // when no node has that name.
+    void PlaceUnderParentNames(const ActionItemList& items, QTreeWidgetItem* fallback);
     std::unique_ptr<CActionItem> NewActionItem(int32_t type, const QString& name);
     TQuerySpecification* CreateSpecificationForType(int32_t type) const;
     void MakeUniqueName(QString& name) const;
@@ -239,7 +243,10 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     // With Ctrl held the node's whole subtree follows it.
     void OnNodeExpanded(QTreeWidgetItem* node, bool expanded);
     void AddNewContainers(CActionItem* item);
-    void ShowItemColumns(QTreeWidgetItem* node, const CActionItem* item) const;
+    // A node showing the item, not yet in the tree; the item is placed with it under the parent's name.
+    QTreeWidgetItem* NewNode(CActionItem* item, const QTreeWidgetItem* parent);
+    // The texts of the item's columns, up to the last that is not empty.
+    static QStringList ColumnTexts(const CActionItem* item);
     void CollectNode(QTreeWidgetItem* node, const CText& inheritedParent,
                      std::vector<TQuerySpecification*>& out);
     // The name of the second container of an If or Else If just before the node; null when it has none.
@@ -285,7 +292,7 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     // The viewport point of the last press.
     QPoint pressPoint_;
     // The names of the copies being inserted by a paste or drop: their children follow them.
-    QStringList copyNames_;
+    QSet<QString> copyNames_;
     std::unique_ptr<CActionTreeUndo> undo_;
     std::unique_ptr<CActionTreeDropTarget> dropTarget_;
 

@@ -20,6 +20,7 @@
 #include "shell/resources/AppIds.h"
 
 #include <QApplication>
+#include <QHash>
 
 namespace {
 
@@ -157,15 +158,12 @@ bool CActionTreeCtrl::CanPaste() const {
 }
 
 void CActionTreeCtrl::InsertCopies(const CActionDragList& payload, const QPoint& point) {
-    // The copies' names as they become unique here; a child finds its parent's copy by the new name.
-    struct Names {
-        QString name, parent, previousSibling;
+    // The copies' names as they become unique here, by the original names: the payload lists a parent
+    // before its children and a sibling before the next, so a child finds its parent's copy by the new name.
+    QHash<QString, QString> copyNameOf;
+    const auto copyName = [&copyNameOf](const QString& original) {
+        return copyNameOf.value(original, original);
     };
-    std::vector<Names> names;
-    for (int32_t i = 0; i < payload.GetCount(); ++i) {
-        const CActionItem* item = payload.GetAt(i);
-        names.push_back({item->GetName(), item->GetParentName(), item->GetPreviousSiblingName()});
-    }
     QTreeWidgetItem* lastTopCopy = nullptr;
     copyNames_.clear();
     for (int32_t i = 0; i < payload.GetCount(); ++i) {
@@ -183,24 +181,18 @@ void CActionTreeCtrl::InsertCopies(const CActionDragList& payload, const QPoint&
         QString unique = original.GetName();
         MakeUniqueName(unique);
         copy->Rename(unique);
-        for (Names& each : names) {
-            if (each.parent == names[i].name) {
-                each.parent = unique;
-            } else if (each.previousSibling == names[i].name) {
-                each.previousSibling = unique;
-            }
-        }
-        names[i].name = unique;
-        copy->SetParentName(names[i].parent);
-        copy->SetPreviousSiblingName(names[i].previousSibling);
+        copyNameOf.insert(original.GetName(), unique);
+        const QString parent = copyName(original.GetParentName());
+        copy->SetParentName(parent);
+        copy->SetPreviousSiblingName(copyName(original.GetPreviousSiblingName()));
         const int32_t openFlag = original.GetType() == action_type::kElse ? 0 : payload.openFlag;
-        const bool child = copyNames_.contains(names[i].parent);
+        const bool child = copyNames_.contains(parent);
         const DropPlace target = lastTopCopy == nullptr
                                      ? DropPlaceAt(point)
                                      : DropPlace{lastTopCopy->parent(), NodePlace::After(lastTopCopy)};
         QTreeWidgetItem* node = InsertNewItemAt(target, copy.release(), openFlag);
         if (!child) lastTopCopy = node;
-        copyNames_.append(unique);
+        copyNames_.insert(unique);
     }
     copyNames_.clear();
 }

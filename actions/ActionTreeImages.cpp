@@ -4,6 +4,9 @@
 #include "actions/ActionTreeCtrl.h"
 #include "actions/ActionTypes.h"
 
+#include <QIcon>
+#include <vector>
+
 namespace {
 
 constexpr int32_t kCommitImage = 16;
@@ -15,13 +18,23 @@ constexpr struct {
     int32_t image;
 } kFileModeImages[] = {{422, 26}, {33074, 28}, {33076, 30}};
 
+// One icon per node image, shared by every node that shows it.
+const QIcon& NodeIcon(int32_t image) {
+    static const std::vector<QIcon> icons = [] {
+        std::vector<QIcon> made;
+        for (int32_t index = 0; index < kNodeImageCount; ++index) made.emplace_back(NodeImage(index));
+        return made;
+    }();
+    return icons[size_t(image >= 0 && image < kNodeImageCount ? image : 0)];
+}
+
 }  // namespace
 
 void CActionTreeCtrl::SetNodeImages(QTreeWidgetItem* node, int32_t image, int32_t selectedImage) {
     node->setData(kActionColumn, kImageRole, image);
     node->setData(kActionColumn, kSelectedImageRole, selectedImage);
     // The icon gives the row its layout; the delegate paints the image itself.
-    node->setIcon(kActionColumn, QIcon(NodeImage(image)));
+    node->setIcon(kActionColumn, NodeIcon(image));
 }
 
 void CActionTreeCtrl::SetEndTransactionImage(QTreeWidgetItem* node, bool commit) {

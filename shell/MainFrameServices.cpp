@@ -152,7 +152,7 @@ void CMainFrame::RegisterViewCommands() {
                 RunCommand(workspace->Tree(WorkspaceTreeKind::Snippets), id);
         });
         OnUpdate(id, [this](CommandUI& ui) {
-            ui.Enable(Workspace() != nullptr && Workspace()->Tree(WorkspaceTreeKind::Snippets) != nullptr);
+            ui.Enable(Workspace() != nullptr && Workspace()->HasTab(WorkspaceTreeKind::Snippets));
         });
     }
     OnCommand(ID_VIEW_WORKSPACE, [this] { ToggleWorkspaceBar(); });

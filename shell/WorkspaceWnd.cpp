@@ -47,6 +47,8 @@ CWorkspaceWnd::CWorkspaceWnd(QWidget* parent) : QWidget(parent), tabs_(new TabWi
 
 // The trees go before the tab window that holds their windows.
 CWorkspaceWnd::~CWorkspaceWnd() {
+    // A tab that leaves makes the next one current: a waiting snippet page is not filled on the way out.
+    snippetPage_ = nullptr;
     for (auto& tree : trees_) tree.reset();
 }
 
@@ -55,9 +57,14 @@ void CWorkspaceWnd::MakeStandingTrees() {
     standingTreesMade_ = true;
     EnsureProjectView();
     CreateTree(WorkspaceTreeKind::DataSources, kDataSourceTreeId);
-    CreateTree(WorkspaceTreeKind::Snippets, kSnippetTreeId);
     AddTreeTab(WorkspaceTreeKind::DataSources, IDS_DATA_SOURCES_TAB, IDI_DATA_SOURCES_TAB);
-    AddTreeTab(WorkspaceTreeKind::Snippets, IDS_SNIPPETS_TAB, IDI_SNIPPETS_TAB);
+    // The snippet tree reads its folders and templates (and writes the templates on a first start): its
+    // tab waits with an empty page until it is first shown or the tree is asked for.
+    if (GetWorkspaceTreeFactory(WorkspaceTreeKind::Snippets)) {
+        snippetPage_ = new QWidget;
+        (new QVBoxLayout(snippetPage_))->setContentsMargins(0, 0, 0, 0);
+        tabs_->AddTab(snippetPage_, LoadResourceString(IDS_SNIPPETS_TAB), IDI_SNIPPETS_TAB);
+    }
     if (tabs_->count() > 0) tabs_->ActivateTab(0);
     EnableTab(WorkspaceTreeKind::DataSources, true);
     EnableTab(WorkspaceTreeKind::Snippets, true);
@@ -65,7 +72,36 @@ void CWorkspaceWnd::MakeStandingTrees() {
 
 IWorkspaceTree* CWorkspaceWnd::Tree(WorkspaceTreeKind kind) {
     MakeStandingTrees();
+    if (kind == WorkspaceTreeKind::Snippets) FillSnippetPage();
     return trees_[Slot(kind)].get();
+}
+
+void CWorkspaceWnd::FillSnippetPage() {
+    if (snippetPage_ == nullptr || MadeTree(WorkspaceTreeKind::Snippets)) return;
+    CreateTree(WorkspaceTreeKind::Snippets, kSnippetTreeId);
+    if (IWorkspaceTree* snippets = MadeTree(WorkspaceTreeKind::Snippets)) {
+        snippetPage_->layout()->addWidget(snippets->Widget());
+        snippets->Widget()->show();
+        return;
+    }
+    // A factory that makes no tree leaves no tab.
+    tabs_->removeTab(tabs_->indexOf(snippetPage_));
+    delete snippetPage_;
+    snippetPage_ = nullptr;
+}
+
+QWidget* CWorkspaceWnd::Page(WorkspaceTreeKind kind) const {
+    if (kind == WorkspaceTreeKind::Snippets) return snippetPage_;
+    IWorkspaceTree* tree = MadeTree(kind);
+    return tree ? tree->Widget() : nullptr;
+}
+
+IWorkspaceTree* CWorkspaceWnd::TreeOnPage(const QWidget* page) const {
+    for (WorkspaceTreeKind kind :
+         {WorkspaceTreeKind::Project, WorkspaceTreeKind::DataSources, WorkspaceTreeKind::Snippets}) {
+        if (page != nullptr && Page(kind) == page) return MadeTree(kind);
+    }
+    return nullptr;
 }
 
 void CWorkspaceWnd::CreateTree(WorkspaceTreeKind kind, int controlId) {
@@ -112,8 +148,8 @@ bool CWorkspaceWnd::RemoveProjectTab() {
 }
 
 int CWorkspaceWnd::TabIndex(WorkspaceTreeKind kind) const {
-    IWorkspaceTree* tree = MadeTree(kind);
-    return tree ? tabs_->indexOf(tree->Widget()) : -1;
+    QWidget* page = Page(kind);
+    return page ? tabs_->indexOf(page) : -1;
 }
 
 void CWorkspaceWnd::EnableTab(WorkspaceTreeKind kind, bool enable) {
@@ -132,10 +168,7 @@ bool CWorkspaceWnd::ActivateTab(WorkspaceTreeKind kind) {
 }
 
 IWorkspaceTree* CWorkspaceWnd::ActiveTree() const {
-    QWidget* shown = tabs_->currentWidget();
-    for (const auto& tree : trees_)
-        if (tree && shown && tree->Widget() == shown) return tree.get();
-    return nullptr;
+    return TreeOnPage(tabs_->currentWidget());
 }
 
 bool CWorkspaceWnd::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
@@ -146,8 +179,8 @@ bool CWorkspaceWnd::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
 bool CWorkspaceWnd::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM, LRESULT& answer) {
     if (message != WM_TAB_SWITCHED) return false;
     QWidget* shown = tabs_->widget(int(wParam));
-    for (const auto& tree : trees_)
-        if (tree && shown && tree->Widget() == shown) tree->ShowSelectionProperties();
+    if (shown != nullptr && shown == snippetPage_) FillSnippetPage();
+    if (IWorkspaceTree* tree = TreeOnPage(shown)) tree->ShowSelectionProperties();
     answer = 0;
     return true;
 }

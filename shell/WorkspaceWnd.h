@@ -15,8 +15,9 @@ class QDockWidget;
 class TabWindow;
 
 // The Workspace bar's content: the workspace trees on the tabs of a tab window. The data-source and
-// snippet trees become tabs in a step queued at construction (after the main window shows); the project tree
-// is a tab only while a project is open. Commands reach the active tab's tree first; switching tabs shows the
+// snippet trees become tabs in a step queued at construction (after the main window shows), the snippet
+// tree itself once its tab is first shown or it is asked for; the project tree is a tab only while a
+// project is open. Commands reach the active tab's tree first; switching tabs shows the
 // new tree's selection in the Properties bar. A tree whose factory the program did not hand over has no tab.
 class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandler {
   public:
@@ -38,10 +39,10 @@ class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandl
     bool ActivateTab(WorkspaceTreeKind kind);
 
     // The tree of the kind; null when there is none. Asking for a tree makes the trees when the queued step
-    // has not made them yet.
+    // has not made them yet, and the snippet tree when its tab has not been shown yet.
     IWorkspaceTree* Tree(WorkspaceTreeKind kind);
-    // Makes the project tree (no tab yet), the data-source and snippet trees and their tabs once; queued by
-    // the constructor.
+    // Makes the project tree (no tab yet), the data-source tree and its tab, and the snippet tree's tab once;
+    // queued by the constructor. The snippet tree is made when its tab is first shown or it is asked for.
     void MakeStandingTrees();
     bool StandingTreesMade() const { return standingTreesMade_; }
     // The tree on the active tab; null when none.
@@ -65,6 +66,11 @@ class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandl
     void CreateTree(WorkspaceTreeKind kind, int controlId);
     void AddTreeTab(WorkspaceTreeKind kind, ResourceId labelId, ResourceId iconId);
     int TabIndex(WorkspaceTreeKind kind) const;
+    // Makes the snippet tree into its waiting tab page, once.
+    void FillSnippetPage();
+    // The tab page of the kind's tree, or the snippet tree's waiting page; null for none.
+    QWidget* Page(WorkspaceTreeKind kind) const;
+    IWorkspaceTree* TreeOnPage(const QWidget* page) const;
     QPoint KeyboardMenuPoint(IWorkspaceTree* tree) const;
     void AddOwnCommand(QMenu* menu, CommandId id, bool checked);
     QDockWidget* Dock() const;
@@ -74,4 +80,5 @@ class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandl
     TabWindow* tabs_;
     int32_t nextProjectNumber_ = 1;
     bool standingTreesMade_ = false;
+    QWidget* snippetPage_ = nullptr;
 };

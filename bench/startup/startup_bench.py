@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Start-up time of the editor's main window beside a bare Qt main window, under Xvfb.
 
-Each run starts a program, waits (as an X client watching the root window) for the first 1000x700
-top-level window to map, and takes the time from the start of the program to that map; then it watches the
-program's CPU time (every thread's) until it stops moving and takes the time from the start to the last
-move: the time until the program is idle, work it does after the map included. The runs are
+Each run starts a program, waits (as an X client watching the root window) for the first top-level
+window of at least 1000x700 to map, and takes the time from the start of the program to that map; then it
+watches the program's CPU time (every thread's) until it stops moving and takes the time from the start to
+the last move: the time until the program is idle, work it does after the map included. The runs are
 interleaved: a bare Qt window, the editor on a first start (an empty home: no settings, no data source)
 and the editor on a later start (a home it has started in before). Every other top-level window mapped
 before the main one is reported as a stray window.
@@ -27,7 +27,8 @@ import tempfile
 import time
 
 MAIN_SIZE = (1000, 700)
-# The editor's main window takes three quarters of the screen: 1000x700 on this one.
+# The editor's main window takes three quarters of the screen, 1000x700 on this one, or more where its bars
+# need more room.
 SCREEN = "1333x933x24"
 # The program is idle once its CPU time has not moved for this long; it is read this often.
 QUIET_SECONDS = 0.3
@@ -121,8 +122,8 @@ def time_until_idle(process, start):
 
 
 def time_to_main_window(display_name, command, environment):
-    """Milliseconds from the start of the command to the map of its first 1000x700 window and to the
-    moment it became idle, and the (name, width, height) of every other top-level window mapped before the
+    """Milliseconds from the start of the command to the map of its first window of at least 1000x700 and to
+    the moment it became idle, and the (name, width, height) of every other top-level window mapped before the
     map."""
     display = open_display(display_name)
     x11.XSelectInput(display, x11.XDefaultRootWindow(display), SUBSTRUCTURE_NOTIFY_MASK)
@@ -135,7 +136,7 @@ def time_to_main_window(display_name, command, environment):
     try:
         while elapsed is None:
             if time.monotonic() - start > TIMEOUT_SECONDS:
-                sys.exit(f"no {MAIN_SIZE[0]}x{MAIN_SIZE[1]} window from {command[0]}")
+                sys.exit(f"no window of at least {MAIN_SIZE[0]}x{MAIN_SIZE[1]} from {command[0]}")
             if not x11.XPending(display):
                 select.select([x11.XConnectionNumber(display)], [], [], 0.1)
                 continue
@@ -146,7 +147,7 @@ def time_to_main_window(display_name, command, environment):
             attributes = WindowAttributes()
             x11.XGetWindowAttributes(display, mapped.window, ctypes.byref(attributes))
             size = (attributes.width, attributes.height)
-            if size == MAIN_SIZE:
+            if size[0] >= MAIN_SIZE[0] and size[1] >= MAIN_SIZE[1]:
                 elapsed = (time.monotonic() - start) * 1000
             else:
                 strays.append((window_name(display, mapped.window), *size))

@@ -1,6 +1,7 @@
 #include "ActionTestSupport.h"
 #include "shell/AppTestSupport.h"
 
+#include "actions/ActionDragList.h"
 #include "actions/resources/ActionIds.h"
 #include "browser/common/DataSourceDescriptor.h"
 #include "model/FourCC.h"
@@ -14,9 +15,11 @@
 #include "shell/services/DataSourceBrowserServices.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTreeWidgetItemIterator>
 #include <functional>
 
@@ -538,7 +541,7 @@ TEST_F(GroupingTest, CtrlDeleteDeletesWithoutTheQuestion) {
 }
 
 // Every edit keeps the names in step with the tree: each shown action is found by its exact name, in any
-// case as taken, and nothing else is found.
+// case as taken, and nothing else is found; the file saved after the edit opens afresh as the same tree.
 TEST_F(GroupingTest, EveryEditKeepsTheActionsFoundByName) {
     const auto expectFoundExactlyAsShown = [this](const char* edit) {
         QSet<QString> shown;
@@ -555,6 +558,33 @@ TEST_F(GroupingTest, EveryEditKeepsTheActionsFoundByName) {
             }
         }
         EXPECT_EQ(Tree().FindNodeByName("a"), nullptr) << edit;  // exact names only
+    };
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath("saved.vaf"));
+    const auto expectSameWhenReopened = [&](const char* edit) {
+        ASSERT_TRUE(window.WriteTreeToDocument()) << edit;
+        ASSERT_EQ(queryDocument.SaveApplicationFile(CText(path.constData()), false), 0) << edit;
+        TQueryDocument saved;
+        ASSERT_EQ(ReadDocument(saved, ReadFileBytes(path.toStdString())), 0) << edit;
+        CommandsDocument owner;
+        CActionsWindow reopened;
+        owner.AddView(&reopened);
+        reopened.SetQueryDocument(&saved);
+        reopened.LoadTree("file.vaf");
+        EXPECT_EQ(::Outline(reopened.Tree().RootNode()), Outline()) << edit;
+        for (QTreeWidgetItemIterator it(reopened.Tree().RootNode()); *it != nullptr; ++it) {
+            if (*it == reopened.Tree().RootNode()) continue;
+            EXPECT_EQ(reopened.Tree().FindNodeByName((*it)->text(0)), *it) << edit;
+        }
+        owner.RemoveView(&reopened);
+    };
+    const auto dropCopyOfEOnD = [this] {
+        CActionDragList payload;
+        payload.Add(e->Clone());
+        const QRect row = Tree().visualItemRect(d->GetTreeNode());
+        payload.dropPoint =
+            Tree().viewport()->mapToGlobal(QPoint(row.left() + 8, row.top() + row.height() / 2));
+        Tree().OnTreeDrop(&payload);
     };
     const auto moveBeforeA = [this] {
         QTreeWidgetItem* first = Tree().FindNodeByName("A");
@@ -573,6 +603,8 @@ TEST_F(GroupingTest, EveryEditKeepsTheActionsFoundByName) {
         {"undo paste", [&] { Tree().Undo(); }},
         {"move", [&] { Select({d}), moveBeforeA(); }},
         {"undo move", [&] { Tree().Undo(); }},
+        {"drop", dropCopyOfEOnD},
+        {"undo drop", [&] { Tree().Undo(); }},
         {"group",
          [&] {
              Select({a, d}), Tree().Group(), Tree().EndRename(1);
@@ -581,9 +613,10 @@ TEST_F(GroupingTest, EveryEditKeepsTheActionsFoundByName) {
         {"ungroup", [&] { Select({g1}), Tree().Ungroup(); }},
         {"undo ungroup", [&] { Tree().Undo(); }},
     };
-    for (const auto& e : edits) {
-        e.run();
-        expectFoundExactlyAsShown(e.edit);
+    for (const auto& each : edits) {
+        each.run();
+        expectFoundExactlyAsShown(each.edit);
+        expectSameWhenReopened(each.edit);
     }
 }
 

@@ -153,6 +153,32 @@ TEST_F(ActionTreeTest, ReadingAFileFindsEachParentAtOnce) {
     }
 }
 
+// A name is taken in every case, in any script: another spelling of it is found taken, while a look-up
+// by the exact name finds only its own spelling.
+TEST_F(ActionTreeTest, ANameIsTakenInEveryCase) {
+    const struct {
+        const char* added;
+        const char* otherCase;
+    } cases[] = {
+        {"Group", "gROUP"},
+        {"\u00c4rger", "\u00e4RGER"},
+        {"\u03a3\u039f\u03a6\u039f\u03a3", "\u03c3\u03bf\u03c6\u03bf\u03c2"},  // a final sigma
+        {"\u212aelvin", "kELVIN"},                                             // the Kelvin sign
+        {"\U00010400x", "\U00010428X"},                                        // beyond 16 bits
+    };
+    for (const auto& c : cases) {
+        const QString added = QString::fromUtf8(c.added);
+        const QString otherCase = QString::fromUtf8(c.otherCase);
+        CActionItem* item = Add(8, added);
+        ASSERT_EQ(item->GetName(), added);
+        EXPECT_TRUE(window.Tree().ItemExistsByName(otherCase, nullptr)) << c.otherCase;
+        EXPECT_FALSE(window.Tree().ItemExistsByName(otherCase, item)) << c.otherCase;
+        EXPECT_FALSE(window.Tree().ItemExistsByName(otherCase + "2", nullptr)) << c.otherCase;
+        EXPECT_EQ(window.Tree().FindNodeByName(added), item->GetTreeNode()) << c.added;
+        EXPECT_EQ(window.Tree().FindNodeByName(otherCase), nullptr) << c.otherCase;
+    }
+}
+
 TEST_F(ActionTreeTest, OnlyOneSelectedActionCanBeOpened) {
     CActionItem* results = Add(8, "R");
     CActionItem* group = Add(14, "G");

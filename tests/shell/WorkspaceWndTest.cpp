@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "platform/Bars.h"
 #include "shell/WorkspaceWnd.h"
+#include "shell/resources/AppIds.h"
 #include "shell/resources/FrameCommandIds.h"
 
 #include <QContextMenuEvent>
@@ -285,13 +286,23 @@ class WorkspaceInFrameTest : public StartedAppTest {
     std::vector<bool> windowShownWhenMade_;
 };
 
-// Filling them reads the data sources and writes files: that waits until the main window shows.
+// Filling them reads the data sources and writes files: that waits until the main window shows, and the
+// snippet tree until its tab is first shown.
 TEST_F(WorkspaceInFrameTest, TheDataSourceAndSnippetTreesAreMadeOnceTheWindowShows) {
     CWorkspaceWnd* bar = frame_->Workspace();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(WaitFor([&] { return bar->StandingTreesMade(); }));
     EXPECT_EQ(bar->Tabs()->count(), 2);
+    EXPECT_EQ(windowShownWhenMade_, std::vector<bool>({true}));
+    EXPECT_TRUE(UpdateCommand(frame_, AppIds::ID_SNIPPET_NEW).Enabled());
+    EXPECT_EQ(windowShownWhenMade_.size(), 1u) << "the command's state makes no tree";
+
+    ASSERT_TRUE(bar->ActivateTab(WorkspaceTreeKind::Snippets));
     EXPECT_EQ(windowShownWhenMade_, std::vector<bool>({true, true}));
+    ASSERT_NE(bar->ActiveTree(), nullptr);
+    EXPECT_EQ(bar->ActiveTree(), bar->Tree(WorkspaceTreeKind::Snippets));
+    EXPECT_TRUE(bar->ActiveTree()->Widget()->isVisible());
+    EXPECT_EQ(bar->Tabs()->count(), 2);
 }
 
 TEST_F(WorkspaceInFrameTest, TheFrameOffersCommandsToTheFocusedWorkspaceFirst) {
