@@ -89,7 +89,9 @@ TEST(ParsedText, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
             ASSERT_NE(operand, nullptr) << tag << ' ' << slot;
             EXPECT_EQ(operand->text, wanted) << tag << ' ' << slot;
             EXPECT_EQ(operand->form != nullptr, operand->text.find('@') != std::string_view::npos);
-            if (operand->form) EXPECT_EQ(operand->form, column->form) << tag;  // one form for the same bytes
+            if (operand->form != nullptr) {
+                EXPECT_EQ(operand->form, column->form) << tag;  // one form for the same bytes
+            }
         }
     }
     EXPECT_EQ(column->form->Tags().TagCount(), 1u);
