@@ -42,13 +42,12 @@ bool ForTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     output.Clear();
     {
         InLoopScope inLoop(request);
+        LoopPasses passes(request, body);
         const CountedWalk walk(start, stop, step);
         for (int64_t counter = walk.start; walk.Holds(counter);) {
             loop.Record().row = counter;
-            CText pass(body);
             // Each pass's tags are encoded for the text the loop stands in, as a conditional's branch is.
-            request.ExpandMetaTags(pass, -1, 0, *htmlEncode, *bodyText, *sqlEncode);
-            output += pass;
+            passes.Expand(*htmlEncode, *bodyText, *sqlEncode, output);
             pusher.AfterPass(tag, output, request);
             if (LoopEndsAfterPass(tag, request)) break;
             request.Yield(0);

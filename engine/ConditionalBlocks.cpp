@@ -65,13 +65,6 @@ void AssignChainRest(CText& rest, const char* text, int32_t from, int32_t to) {
     rest += "</@IF>";
 }
 
-// Attribute position of tag with one more pair of quotes removed; empty when the tag has no such word.
-void ReadUnquotedValue(const CTagIterator& tag, int32_t position, CText& value) {
-    value.Clear();
-    if (tag.wordCount > position) tag.GetAttribute("", position, value);
-    value.StripQuotes();
-}
-
 }  // namespace
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
@@ -83,34 +76,39 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
     value.Clear();
     const ConditionTest test = TestOf(opener);
     if (test == ConditionTest::kExpression) {
-        ReadMarkedCondition(opener, value);
-        ExpandMetaTags(value, -1, 0, 0, 0, 0);
+        ExpandOperand(opener, 0, value, 0);
         return DecideExpandedCondition(value);
     }
     if (test == ConditionTest::kEqual) {
-        ReadUnquotedValue(opener, 1, value);
-        ExpandMetaTags(value, -1, 0, 0, 0, 0);
-        ReadUnquotedValue(opener, 2, second);
-        ExpandMetaTags(second, -1, 0, 0, 1, 0);
+        ExpandOperand(opener, 0, value, 0);
+        ExpandOperand(opener, 1, second, 1);
         ReadNumberFormats();
         return TCalcEvaluator(this, decimalChar_, currencyChar_, thousandsChar_)
                    .CompareValues(value, second) == 0;
     }
     if (test == ConditionTest::kEmpty) {
-        ReadUnquotedValue(opener, 1, value);
-        ExpandMetaTags(value, -1, 0, 0, 0, 0);
+        ExpandOperand(opener, 0, value, 0);
         return value.IsEmpty();
     }
     return false;
 }
 
-void TEngineRequestContext::ReadMarkedCondition(const CTagIterator& opener, CText& value) const {
-    if (const ParsedText* parsed = ParsedFormOf(opener)) {
-        const std::string_view marked = parsed->MarkedConditionOf(static_cast<size_t>(opener.ParsedTagIndex()));
-        value.Assign(marked.data(), static_cast<uint32_t>(marked.size()));
+void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slot, CText& value,
+                                          int32_t bodyText) {
+    const ParsedText* parsed = ParsedFormOf(opener);
+    const ParsedText::Operand* operand =
+        parsed != nullptr ? parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot) : nullptr;
+    if (operand != nullptr) {
+        value.Assign(operand->text.data(), static_cast<uint32_t>(operand->text.size()));
+        ExpandParsedText(value, operand->form, 0, bodyText, 0, nullptr);
         return;
     }
-    ParsedText::MarkCondition(opener, value);
+    // The opener is read from its text (a text a handler cut, or a tag inside another tag).
+    if (TestOf(opener) == ConditionTest::kExpression)
+        ParsedText::MarkCondition(opener, value);
+    else
+        ParsedText::ReadUnquotedWord(opener, static_cast<int32_t>(slot) + 1, value);
+    ExpandMetaTags(value, -1, 0, 0, bodyText, 0);
 }
 
 bool TEngineRequestContext::DecideExpandedCondition(const CText& value) {

@@ -119,6 +119,13 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // ---- Expansion (TRequestContext).
     void ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
                         int32_t bodyText, uint8_t sqlEncode) final;
+    // The parsed form of text, found once for a text expanded again and again (a loop's body); null for a
+    // text without tags.
+    std::shared_ptr<const ParsedText> ParsedFormOfText(const CText& text);
+    // Expands text as ExpandMetaTags does, reading parsed (the form of text's bytes, null for a text without
+    // tags) instead of finding it; the expansion is appended to *out, or written back into text without out.
+    void ExpandParsedText(CText& text, const std::shared_ptr<const ParsedText>& parsed, uint8_t htmlEncode,
+                          int32_t bodyText, uint8_t sqlEncode, CText* out);
 
     // Counts one step of work (a tag expanded) with the output it made; false once the request must stop
     // (a bound of the limits is passed). The first refusal reports its error and raises the exit flag, so
@@ -303,8 +310,13 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     struct ExpansionLevel;
     using ArgumentList = std::map<std::string, std::vector<CText>, NoCaseLess>;
 
-    void ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
-                    int32_t bodyText, uint8_t sqlEncode);
+    // Whether text is to be expanded at all: false for a text without tags and, with text emptied, for a
+    // request whose work stopped or an expansion nested too deep.
+    bool ExpansionMayStart(CText& text);
+    // Expands text from parsed, the form of its bytes; the expansion goes into text, or onto *out.
+    void ExpandTags(CText& text, const std::shared_ptr<const ParsedText>& parsed, uint32_t endPosition,
+                    uint8_t rowPrepass, uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode,
+                    CText* out = nullptr);
     void ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
                        int32_t bodyText, uint8_t sqlEncode);
     void ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
@@ -319,8 +331,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // the tag widened to the whole block; false, nothing changed, when the block has no closer.
     bool ChooseBranch(CTagIterator& tags, CText& branch);
     bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
-    // The condition of an @IF opener with its operands marked for the evaluator.
-    void ReadMarkedCondition(const CTagIterator& opener, CText& value) const;
+    // Reads operand slot of a conditional opener (its marked condition, or a value to compare or test)
+    // into value and expands it, from the operand's parsed form when the opener's text has one.
+    void ExpandOperand(const CTagIterator& opener, size_t slot, CText& value, int32_t bodyText);
     // The parsed form of the text being expanded that tag reads, if any.
     const ParsedText* ParsedFormOf(const CTagIterator& tag) const;
     // Whether an expanded condition holds, read with the request's number characters.

@@ -21,6 +21,12 @@
 
 namespace {
 
+// The largest buffer an expansion depth keeps for its next work.
+constexpr uint32_t kKeptBufferBytes = 4096;
+
+// The end position of an expansion of the whole text.
+constexpr uint32_t kWholeText = UINT32_MAX;
+
 void Encode(CText& output, int32_t kind) {
     TEncodeDecode(&output).Encode(kind);
 }
@@ -35,9 +41,8 @@ bool ReadsAsMarkup(const CText& text) {
 
 }  // namespace
 
-void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass,
-                                           uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
-    if (text.IsEmpty()) return;
+bool TEngineRequestContext::ExpansionMayStart(CText& text) {
+    if (text.IsEmpty()) return false;
     // A stop ends the expansions under way. The texts the request expands after them (its HTTP header, an
     // error page) get one more allowance; a second stop is final.
     if (workStopped_ && expansionDepth_ == 0 && !secondAllowance_) {
@@ -48,7 +53,7 @@ void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uin
     }
     if (workStopped_) {
         text.Clear();
-        return;
+        return false;
     }
     if (expansionDepth_ >= kMaxExpansionDepth) {
         if (!depthReported_) {
@@ -56,24 +61,37 @@ void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uin
             ReportError(engine_status::kNestingTooDeep, nullptr);
         }
         text.Clear();
-        return;
+        return false;
     }
     // Every tag start holds an "@": a text without one is left as it is, without setting up a scan.
-    if (std::memchr(Chars(text), '@', text.GetCharacterCount()) == nullptr) return;
+    return std::memchr(Chars(text), '@', text.GetCharacterCount()) != nullptr;
+}
+
+void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass,
+                                           uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
+    if (!ExpansionMayStart(text)) return;
     ++expansionDepth_;
-    ExpandTags(text, static_cast<uint32_t>(endPosition), rowPrepass, htmlEncode, bodyText, sqlEncode);
+    ExpandTags(text, serverState_.ParsedTexts().Find(Chars(text), text.GetCharacterCount()),
+               static_cast<uint32_t>(endPosition), rowPrepass, htmlEncode, bodyText, sqlEncode);
     --expansionDepth_;
 }
 
-namespace {
+std::shared_ptr<const ParsedText> TEngineRequestContext::ParsedFormOfText(const CText& text) {
+    if (std::memchr(Chars(text), '@', text.GetCharacterCount()) == nullptr) return nullptr;
+    return serverState_.ParsedTexts().Find(Chars(text), text.GetCharacterCount());
+}
 
-// The largest buffer an expansion depth keeps for its next work.
-constexpr uint32_t kKeptBufferBytes = 4096;
-
-// The end position of an expansion of the whole text.
-constexpr uint32_t kWholeText = UINT32_MAX;
-
-}  // namespace
+void TEngineRequestContext::ExpandParsedText(CText& text, const std::shared_ptr<const ParsedText>& parsed,
+                                             uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode,
+                                             CText* out) {
+    if (!ExpansionMayStart(text) || parsed == nullptr) {
+        if (out != nullptr) *out += text;
+        return;
+    }
+    ++expansionDepth_;
+    ExpandTags(text, parsed, kWholeText, 0, htmlEncode, bodyText, sqlEncode, out);
+    --expansionDepth_;
+}
 
 void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
     if (buffer.GetCapacity() > kKeptBufferBytes)
@@ -156,11 +174,11 @@ struct TEngineRequestContext::ExpansionLevel {
     bool replaced = false;
 };
 
-void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_t rowPrepass,
-                                       uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
+void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const ParsedText>& parsed,
+                                       uint32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
+                                       int32_t bodyText, uint8_t sqlEncode, CText* out) {
     ExpansionBuffers& buffers = BuffersOfDepth();
-    ExpansionLevel level(innermostExpansion_, buffers, text,
-                         serverState_.ParsedTexts().Find(Chars(text), text.GetCharacterCount()));
+    ExpansionLevel level(innermostExpansion_, buffers, text, parsed);
     CText& output = level.output;
     if (buffers.tags)
         buffers.tags->ScanText(text);
@@ -177,8 +195,7 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
         if (!handler(rowPrepass, output, tags, &tagHtmlEncode, &bodyText, &tagSqlEncode, *this)) continue;
         if (!output.IsEmpty()) {
             // The value stays a range of the source: nothing below changes the source before it is used.
-            std::string_view encoding;
-            tags.FindAttribute("ENCODING", 0, encoding);
+            const std::string_view encoding = level.parsed->EncodingOf(tags);
             ApplyEncoding(encoding, output, rowPrepass, tagHtmlEncode, bodyText, tagSqlEncode);
             // The row prepass's text is scanned again with each row's tags: an output that would read as
             // markup there is left to the row's own pass, whose output nothing scans again.
@@ -199,9 +216,15 @@ void TEngineRequestContext::ExpandTags(CText& text, uint32_t endPosition, uint8_
         if (!goOn) break;
         tags.SetPosition(static_cast<int32_t>(end));
     }
-    if (!level.replaced) return;
+    if (!level.replaced) {
+        if (out != nullptr) *out += text;
+        return;
+    }
     level.CopySourceUpTo(text.GetCharacterCount());
-    text.Assign(level.expanded.data(), static_cast<uint32_t>(level.expanded.size()));
+    if (out != nullptr)
+        AppendBytes(*out, level.expanded);
+    else
+        text.Assign(level.expanded.data(), static_cast<uint32_t>(level.expanded.size()));
 }
 
 bool TEngineRequestContext::CountWork(uint64_t outputBytes) {

@@ -1,6 +1,8 @@
 #include "engine/ParsedTextCache.h"
 
+#include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #include "datasources/calc/CalcOperandMarker.h"
@@ -21,25 +23,61 @@ MetaTagHandler HandlerNamed(const CText& name) {
 
 }  // namespace
 
-ParsedText::ParsedText(const char* text, uint32_t length) : tags_(text, length) {
+ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : tags_(text, length) {
     facts_.resize(tags_.TagCount());
     CText source;
     source.Assign(text, length);
     CTagIterator tag(source);
     tag.ReadParsedForm(&tags_);
-    CText condition;
+    std::vector<CText> operands;
+    std::vector<std::pair<uint32_t, uint32_t>> operandRanges;  // in operandBytes_, by operand
+    int32_t outsideFrom = 0;                                   // where the tags outside the tags before start
     for (size_t index = 0; index < facts_.size(); ++index) {
         tag.SetPosition(tags_.PositionOf(index));
         if (!tag.Next() || tag.wordCount == 0) continue;
         TagFacts& facts = facts_[index];
         facts.handler = HandlerNamed(tag.name);
-        if (!tag.NameIs("@IF") && !tag.NameIs("@ELSEIF")) continue;
-        MarkCondition(tag, condition);
-        facts.conditionStart = static_cast<uint32_t>(markedConditions_.size());
-        facts.conditionLength = condition.GetCharacterCount();
-        markedConditions_.append(Chars(condition), condition.GetCharacterCount());
+        std::string_view encoding;
+        facts.hasEncoding = tag.FindAttribute("ENCODING", 0, encoding);
+        const bool outside = tag.GetPosition() >= outsideFrom;
+        if (outside) outsideFrom = tag.GetPosition() + std::max(tag.tagLength, 1);
+        if (!operandForms || !outside) continue;
+        ReadOperands(tag, operands);
+        if (operands.empty()) continue;
+        facts.firstOperand = static_cast<uint32_t>(operandRanges.size());
+        facts.operandCount = static_cast<uint8_t>(operands.size());
+        for (const CText& operand : operands) {
+            operandRanges.emplace_back(static_cast<uint32_t>(operandBytes_.size()),
+                                       operand.GetCharacterCount());
+            // Each ends in a NUL, as the text of an expansion does: the parser reads up to one.
+            operandBytes_.append(Chars(operand), operand.GetCharacterCount() + 1);
+        }
     }
-    markedConditions_.shrink_to_fit();
+    operandBytes_.shrink_to_fit();
+    // The operands' forms, one for all the operands of the same bytes.
+    std::unordered_map<std::string_view, std::shared_ptr<const ParsedText>> formsByBytes;
+    operands_.reserve(operandRanges.size());
+    for (const auto& [start, count] : operandRanges) {
+        const std::string_view bytes = std::string_view(operandBytes_).substr(start, count);
+        std::shared_ptr<const ParsedText>& form = formsByBytes[bytes];
+        if (form == nullptr && bytes.find('@') != std::string_view::npos) {
+            form = std::make_shared<const ParsedText>(bytes.data(), count, false);
+            operandFormBytes_ += form->MemoryBytes();
+        }
+        operands_.push_back({bytes, form});
+    }
+}
+
+void ParsedText::ReadOperands(const CTagIterator& tag, std::vector<CText>& operands) {
+    operands.clear();
+    if (tag.NameIs("@IF") || tag.NameIs("@ELSEIF")) {
+        MarkCondition(tag, operands.emplace_back());
+    } else if (tag.NameIs("@IFEQUAL") || tag.NameIs("@ELSEIFEQUAL")) {
+        ReadUnquotedWord(tag, 1, operands.emplace_back());
+        ReadUnquotedWord(tag, 2, operands.emplace_back());
+    } else if (tag.NameIs("@IFEMPTY") || tag.NameIs("@ELSEIFEMPTY")) {
+        ReadUnquotedWord(tag, 1, operands.emplace_back());
+    }
 }
 
 void ParsedText::MarkCondition(const CTagIterator& tag, CText& condition) {
@@ -49,14 +87,34 @@ void ParsedText::MarkCondition(const CTagIterator& tag, CText& condition) {
     MarkCalcOperands(condition);
 }
 
+void ParsedText::ReadUnquotedWord(const CTagIterator& tag, int32_t position, CText& value) {
+    value.Clear();
+    if (tag.wordCount > position) tag.GetAttribute("", position, value);
+    value.StripQuotes();
+}
+
 MetaTagHandler ParsedText::HandlerOf(const CTagIterator& tag) const {
     if (tag.ParsedForm() == &tags_) return facts_[static_cast<size_t>(tag.ParsedTagIndex())].handler;
     return HandlerNamed(tag.name);
 }
 
+std::string_view ParsedText::EncodingOf(const CTagIterator& tag) const {
+    std::string_view encoding;
+    if (tag.ParsedForm() == &tags_ && !facts_[static_cast<size_t>(tag.ParsedTagIndex())].hasEncoding)
+        return encoding;
+    tag.FindAttribute("ENCODING", 0, encoding);
+    return encoding;
+}
+
+const ParsedText::Operand* ParsedText::OperandOf(size_t index, size_t slot) const {
+    const TagFacts& facts = facts_[index];
+    if (slot >= facts.operandCount) return nullptr;
+    return &operands_[facts.firstOperand + slot];
+}
+
 size_t ParsedText::MemoryBytes() const {
     return sizeof(*this) + tags_.MemoryBytes() + facts_.capacity() * sizeof(TagFacts) +
-           markedConditions_.capacity();
+           operandBytes_.capacity() + operands_.capacity() * sizeof(Operand) + operandFormBytes_;
 }
 
 std::shared_ptr<const ParsedText> ParsedTextCache::Find(const char* text, uint32_t length) {

@@ -19,30 +19,50 @@
 // A text's tags with what the expansion needs of each besides its words. Never changed once parsed.
 class ParsedText {
   public:
-    ParsedText(const char* text, uint32_t length);
+    // With operandForms, the texts the conditional tags of the text expand to decide (their operands) are
+    // parsed too, for the tags outside other tags; those operands do not overlap, so the work stays
+    // linear. The operands' own forms have none.
+    ParsedText(const char* text, uint32_t length, bool operandForms = true);
+
+    // A text a conditional tag expands to decide, with its form (null for a text without tags).
+    struct Operand {
+        std::string_view text;
+        std::shared_ptr<const ParsedText> form;
+    };
 
     const ParsedTags& Tags() const { return tags_; }
     // The handler of the current tag of a scanner of the text (null for a name without one): the parsed
     // one, unless a handler's edit of the text left the scanner reading the text itself.
     MetaTagHandler HandlerOf(const CTagIterator& tag) const;
-    // The condition of @IF or @ELSEIF tag index with its operands marked for the evaluator.
-    std::string_view MarkedConditionOf(size_t index) const {
-        return std::string_view(markedConditions_).substr(facts_[index].conditionStart,
-                                                          facts_[index].conditionLength);
-    }
+    // The ENCODING attribute of the current tag of a scanner of the text; empty when it has none.
+    std::string_view EncodingOf(const CTagIterator& tag) const;
+    // Operand slot of the conditional tag index: an @IF's (or @ELSEIF's) condition with its operands
+    // marked (slot 0), an @IFEQUAL's two values and an @IFEMPTY's one, each without one pair of quotes.
+    // Null when the tag has no such operand or its operands were not parsed.
+    const Operand* OperandOf(size_t index, size_t slot) const;
     size_t MemoryBytes() const;
     // The condition of the current tag of tag, an @IF or @ELSEIF, with its operands marked.
     static void MarkCondition(const CTagIterator& tag, CText& condition);
+    // Word position of the current tag of tag with one more pair of quotes removed; empty when the tag
+    // has no such word.
+    static void ReadUnquotedWord(const CTagIterator& tag, int32_t position, CText& value);
 
   private:
+    static constexpr uint32_t kNoOperands = UINT32_MAX;
     struct TagFacts {
         MetaTagHandler handler = nullptr;
-        uint32_t conditionStart = 0;
-        uint32_t conditionLength = 0;
+        uint32_t firstOperand = kNoOperands;
+        uint8_t operandCount = 0;
+        bool hasEncoding = false;
     };
+    // The operands of the conditional tag at tag, by the test it makes.
+    static void ReadOperands(const CTagIterator& tag, std::vector<CText>& operands);
+
     ParsedTags tags_;
     std::vector<TagFacts> facts_;  // by tag
-    std::string markedConditions_;
+    std::string operandBytes_;
+    std::vector<Operand> operands_;
+    size_t operandFormBytes_ = 0;
 };
 
 // The parsed forms of the texts expanded last, found by the texts' bytes (a hash, then all the bytes

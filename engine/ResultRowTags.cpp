@@ -48,12 +48,11 @@ bool RowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
     output.Clear();
     {
         InLoopScope inLoop(request);
+        LoopPasses passes(request, body);
         const CountedWalk walk(start, stop, step);
         for (int64_t row = walk.start; row >= 0 && row <= rows && walk.Holds(row);) {
             loop.Record().row = row;
-            CText pass(body);
-            request.ExpandMetaTags(pass, -1, 0, passHtmlEncode, *bodyText, *sqlEncode);
-            output += pass;
+            passes.Expand(passHtmlEncode, *bodyText, *sqlEncode, output);
             pusher.AfterPass(tag, output, request);
             if (LoopEndsAfterPass(tag, request)) break;
             request.Yield(0);
@@ -79,11 +78,10 @@ bool ColsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
     output.Clear();
     {
         InLoopScope inLoop(request);
+        LoopPasses passes(request, body);
         for (record->column = 1; static_cast<uint32_t>(record->column) <= columns; ++record->column) {
-            CText pass(body);
             // Encoded as the tags of the enclosing row pass are: the cells are outside data.
-            request.ExpandMetaTags(pass, -1, 0, *htmlEncode, *bodyText, *sqlEncode);
-            output += pass;
+            passes.Expand(*htmlEncode, *bodyText, *sqlEncode, output);
             if (LoopEndsAfterPass(tag, request)) break;
         }
     }

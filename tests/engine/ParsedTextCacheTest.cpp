@@ -3,9 +3,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "EngineTestHost.h"
+#include "datasources/calc/CalcOperandMarker.h"
+#include "engine/EngineText.h"
 #include "engine/ParsedTextCache.h"
 
 namespace {
@@ -46,6 +49,52 @@ TEST(ParsedTextCache, KeepsFormsByTheirBytesWithinItsLimit) {
         EXPECT_EQ(cache.KeptForms(), kept);
         EXPECT_LE(cache.HeldBytes(), oneForm * 4);
     }
+}
+
+// The texts a conditional tag expands to decide are parsed with the text that holds the tag, one form for
+// all operands of the same bytes; a tag inside another tag's words is left to its own text's form.
+TEST(ParsedText, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
+    const std::string text =
+        "<@IF \"<@COL 3> > 500\">a<@ELSEIF \"x = 1\">b</@IF>"
+        "<@IFEQUAL \"<@COL 3>\" open>c</@IFEQUAL><@IFEMPTY \"<@COL 3>\">d</@IFEMPTY>"
+        "<@VAR \"<@IFEMPTY <@COL 3> TRUE=1>\"><@VAR x>";
+    const ParsedText parsed(text.data(), static_cast<uint32_t>(text.size()));
+    struct Expected {
+        const char* operands[2];
+    };
+    // By tag: @IF, @COL, @ELSEIF, /@IF, @IFEQUAL, @COL, /@IFEQUAL, @IFEMPTY, @COL, /@IFEMPTY, @VAR, the
+    // @IFEMPTY inside it, its @COL, @VAR.
+    const Expected expected[] = {
+        {{nullptr}}, {{nullptr}}, {{nullptr}},    {{nullptr}}, {{"<@COL 3>", "open"}},
+        {{nullptr}}, {{nullptr}}, {{"<@COL 3>"}}, {{nullptr}}, {{nullptr}},
+        {{nullptr}}, {{nullptr}}, {{nullptr}},    {{nullptr}}};
+    ASSERT_EQ(parsed.Tags().TagCount(), std::size(expected));
+    CText marked("<@COL 3> > 500");
+    MarkCalcOperands(marked);
+    const ParsedText::Operand* condition = parsed.OperandOf(0, 0);
+    ASSERT_NE(condition, nullptr);
+    EXPECT_EQ(condition->text, std::string_view(Chars(marked), marked.GetCharacterCount()));
+    EXPECT_EQ(parsed.OperandOf(0, 1), nullptr);
+    ASSERT_NE(parsed.OperandOf(2, 0), nullptr);
+    EXPECT_EQ(parsed.OperandOf(2, 0)->form, nullptr);  // no tags in "x = 1"
+    const ParsedText::Operand* column = parsed.OperandOf(4, 0);
+    for (size_t tag = 3; tag < std::size(expected); ++tag) {
+        for (size_t slot = 0; slot < 2; ++slot) {
+            const char* wanted = expected[tag].operands[slot];
+            const ParsedText::Operand* operand = parsed.OperandOf(tag, slot);
+            if (wanted == nullptr) {
+                EXPECT_EQ(operand, nullptr) << tag << ' ' << slot;
+                continue;
+            }
+            ASSERT_NE(operand, nullptr) << tag << ' ' << slot;
+            EXPECT_EQ(operand->text, wanted) << tag << ' ' << slot;
+            EXPECT_EQ(operand->form != nullptr, operand->text.find('@') != std::string_view::npos);
+            if (operand->form != nullptr) {
+                EXPECT_EQ(operand->form, column->form) << tag;  // one form for the same bytes
+            }
+        }
+    }
+    EXPECT_EQ(column->form->Tags().TagCount(), 1u);
 }
 
 using ParsedOnce = EngineTest;
