@@ -310,14 +310,14 @@ void CDataSourceView::OnLoadEnded(CDataSourceLoad& load) {
     ShowPaneStatus(LoadResourceString(IDS_READY));
     CDataSourceLoad::Outcome& outcome = load.Result();
     const bool narrow = load.GetChoice() == CDataSourceLoad::Choice::kNarrow;
-    if (!outcome.connected) {
-        record.LoadFailed = 1;
-        ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {DisplayName(record)});
-    }
     std::unique_ptr<TableList> tables = std::move(outcome.tables);
-    if (outcome.status != 0 || (narrow && tables && tables->empty())) tables.reset();
+    if (!outcome.connected || outcome.status != 0 || (narrow && tables && tables->empty())) tables.reset();
     if (!tables) {
+        if (!outcome.connected) record.LoadFailed = 1;
         if (narrow) ShowLoadFailed(record);
+        // Last, with nothing of the record used after it: the data source may be removed while the
+        // message waits for its answer.
+        if (!outcome.connected) ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {DisplayName(record)});
         return;
     }
     ReplaceTables(record, std::move(tables));

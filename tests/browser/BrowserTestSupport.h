@@ -10,6 +10,8 @@
 #include "datasources/OdbcTestDatabases.h"
 #include "model/FourCC.h"
 #include "platform/QtTestEnvironment.h"
+#include "shell/Profile.h"
+#include "shell/resources/ShellIds.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +36,12 @@ inline const std::string& OdbcDriversFolder() {
         return path;
     }());
     return folder;
+}
+
+// The shared PostgreSQL cluster holds the tables of every suite: more than a new user's limit, above which a
+// catalog load would ask which tables to list.
+inline void ListEveryTableWithoutAsking() {
+    CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_GENERAL_OPTIONS, ShellIds::IDS_REG_NUM_OF_TABLES, 100000);
 }
 
 // Lets the program handle its events until the condition holds; each round waits for the next event, and a

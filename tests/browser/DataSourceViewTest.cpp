@@ -291,6 +291,25 @@ TEST_F(DataSourcePaneTest, AReloadThatFailsLeavesNoTableItemsBehind) {
     EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
 }
 
+// The failure message waits for its answer in an event loop of its own; the data source may go meanwhile.
+TEST_F(DataSourcePaneTest, ADataSourceRemovedWhileItsConnectFailureIsShownIsLeftAlone) {
+    CDataSourceView view;
+    QTreeWidgetItem* node = Node(view, catalog->dsn);
+    view.RecordOf(node)->HostName = "VessaNoSuchDataSource";
+    int shown = 0;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+        ++shown;
+        Select(view, {Node(view, catalog->dsn)});
+        view.OnDeleteDataSource(Qt::ControlModifier);
+        return IDOK;
+    });
+    node->setExpanded(true);
+    WaitForLoads(view);
+    SetMessageBoxResponder(previous);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Node(view, catalog->dsn), nullptr);
+}
+
 TEST_F(DataSourcePaneTest, PostgresLoginIsCheckedRememberedAndNeverLogged) {
     const OdbcDatabase postgres = PostgresDatabase();
     if (postgres.user.empty()) GTEST_SKIP() << "no PostgreSQL server";
@@ -298,6 +317,7 @@ TEST_F(DataSourcePaneTest, PostgresLoginIsCheckedRememberedAndNeverLogged) {
     const QString password = QString::fromStdString(postgres.password.empty() ? "unused" : postgres.password);
     std::unique_ptr<TODBCDataSource> server = OpenDataSource(postgres);
     server->Execute("CREATE TABLE IF NOT EXISTS pane_login_check (id INTEGER)");
+    ListEveryTableWithoutAsking();
     SetLogSwitch(true);
     testing::internal::CaptureStderr();
     {

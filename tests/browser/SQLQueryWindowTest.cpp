@@ -385,6 +385,7 @@ TEST_F(SQLQueryDropTest, ReloadingTheDataSourceInThePaneLeavesTheToolsWorkPendin
     setup->DisconnectCounted(1);
     StoreLogin("VessaPostgres", QString::fromStdString(postgres.user),
                QString::fromStdString(postgres.password));
+    ListEveryTableWithoutAsking();
     pane = std::make_unique<CDataSourceView>();
     SetDataSourceBrowser(pane.get());
 

@@ -341,9 +341,7 @@ class DetailPageTest : public IsolatedUserTest {
         login.Name = login.HostName = QString::fromLatin1(postgres.dsn);
         login.UID = QString::fromStdString(postgres.user);
         login.PWD = QString::fromStdString(postgres.password);
-        // The shared cluster holds the tables of every suite: more than a new user's limit, which would ask.
-        CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_GENERAL_OPTIONS, ShellIds::IDS_REG_NUM_OF_TABLES,
-                                        100000);
+        ListEveryTableWithoutAsking();
         if (pane_->OpenByDescriptor(login) == 1)
             catalogs.push_back({login.Name, prefix});
         else
