@@ -182,8 +182,11 @@ def home_environment(display_name, home):
     environment = dict(os.environ, DISPLAY=display_name, HOME=home, QT_QPA_PLATFORM="xcb",
                        XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
                        XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
-    for name in ("ODBCINI", "VESSA_REGISTRY", "VESSA_CONFIG_DIR"):
+    for name in ("VESSA_REGISTRY", "VESSA_CONFIG_DIR"):
         environment.pop(name, None)
+    # The ODBC manager finds the user's data sources through the password database, not HOME: without this a
+    # first start would write its sample data source into the real user's file.
+    environment["ODBCINI"] = os.path.join(home, ".odbc.ini")
     os.makedirs(environment["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
     return environment
 
