@@ -303,7 +303,7 @@ bool CActionTreeCtrl::ClearBuilderGroup(QTreeWidgetItem* node) {
     EmptyUndoList();
     QList<QTreeWidgetItem*> children;
     for (int i = 0; i < node->childCount(); ++i) children.append(node->child(i));
-    for (QTreeWidgetItem* child : children) DeleteItemNode(child);
+    DeleteItemNodes(children);
     NotifyModified();
     viewport()->update();
     return true;

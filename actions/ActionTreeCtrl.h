@@ -167,8 +167,9 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     QTreeWidgetItem* MoveNode(QTreeWidgetItem* node, QTreeWidgetItem* parent, NodePlace place);
     // Moves the selected actions to the place of the viewport point.
     void MoveDrop(const QPoint& point) override;
-    // Deletes the node and its subtree, keeping their items for Undo.
-    void DeleteItemNode(QTreeWidgetItem* node);
+    // Deletes the nodes with their subtrees; their actions are kept for Undo.
+    void DeleteItemNodes(const QList<QTreeWidgetItem*>& nodes);
+    bool KeepSubtreeForUndo(QTreeWidgetItem* node, QSet<const CActionItem*>& kept);
     // Deletes the selected actions without asking; false when nothing was deleted.
     bool DeleteSelection();
     bool ConfirmAndDelete();

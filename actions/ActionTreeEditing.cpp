@@ -304,20 +304,28 @@ void CActionTreeCtrl::MoveDrop(const QPoint& point) {
 
 // Deleting --------------------------------------------------------------------------------------------
 
-void CActionTreeCtrl::DeleteItemNode(QTreeWidgetItem* node) {
-    if (node == nullptr || node == rootNode_) return;
+// The window's item list loses all the deleted actions in one pass, however many there are.
+void CActionTreeCtrl::DeleteItemNodes(const QList<QTreeWidgetItem*>& nodes) {
+    QSet<const CActionItem*> kept;
+    QList<QTreeWidgetItem*> deleted;
+    for (QTreeWidgetItem* node : nodes)
+        if (node != nullptr && node != rootNode_ && KeepSubtreeForUndo(node, kept)) deleted.append(node);
+    if (actionItems_ != nullptr)
+        actionItems_->removeIf([&kept](const CActionItem* item) { return kept.contains(item); });
+    qDeleteAll(deleted);
+}
+
+// Each action of the subtree is kept for Undo with what its editor showed, and lets go of its node.
+bool CActionTreeCtrl::KeepSubtreeForUndo(QTreeWidgetItem* node, QSet<const CActionItem*>& kept) {
     CActionItem* item = ItemOf(node);
-    if (!undo_->KeepDeleted(item)) return;
-    // The deleted item is kept for Undo with what its editor showed.
+    if (!undo_->KeepDeleted(item)) return false;
     item->StoreOpenWindows();
     item->CloseOpenWindows();
     ForgetCurrentItem(item);
-    if (actionItems_ != nullptr) actionItems_->removeOne(item);
-    QList<QTreeWidgetItem*> children;
-    for (int i = 0; i < node->childCount(); ++i) children.append(node->child(i));
-    for (QTreeWidgetItem* child : children) DeleteItemNode(child);
+    kept.insert(item);
+    for (int i = 0; i < node->childCount(); ++i) KeepSubtreeForUndo(node->child(i), kept);
     item->SetTreeNode(nullptr, nullptr);
-    delete node;
+    return true;
 }
 
 bool CActionTreeCtrl::DeleteWouldOrphanBranch() {
@@ -345,10 +353,9 @@ bool CActionTreeCtrl::DeleteSelection() {
     if (actionItems_ == nullptr || selected.isEmpty() || DeleteWouldOrphanBranch()) return false;
     SelectDropTarget(nullptr);
     QTreeWidgetItem* above = itemAbove(selected.front());
-    for (QTreeWidgetItem* node : SelectedSubtreeRoots()) {
-        MarkAncestorsChanged(node);
-        DeleteItemNode(node);
-    }
+    const QList<QTreeWidgetItem*> roots = SelectedSubtreeRoots();
+    for (QTreeWidgetItem* node : roots) MarkAncestorsChanged(node);
+    DeleteItemNodes(roots);
     if (above != nullptr && !(above == rootNode_ && !actionItems_->isEmpty()))
         setCurrentItem(above, 0, QItemSelectionModel::NoUpdate);
     ClearSelection();

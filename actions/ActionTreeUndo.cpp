@@ -13,10 +13,14 @@ CActionTreeUndo::CActionTreeUndo(CActionTreeCtrl& tree)
 CActionTreeUndo::~CActionTreeUndo() = default;
 
 bool CActionTreeUndo::KeepDeleted(CActionItem* item) {
-    const auto kept = [item](const std::unique_ptr<CActionItem>& each) { return each.get() == item; };
-    if (item == nullptr || std::any_of(deletedItems_.begin(), deletedItems_.end(), kept)) return false;
+    if (item == nullptr || !keptItems_.insert(item).second) return false;
     deletedItems_.emplace_back(item);
     return true;
+}
+
+void CActionTreeUndo::ForgetDeleted() {
+    deletedItems_.clear();
+    keptItems_.clear();
 }
 
 void CActionTreeUndo::RememberPlace(CActionItem& item) {
@@ -50,7 +54,7 @@ void CActionTreeUndo::RestoreDeletedItems() {
                             {parent, NodePlace::After(tree_.FindNodeByName(item->GetPreviousSiblingName()))});
         if (!parent->isExpanded()) parent->setExpanded(true);
     }
-    deletedItems_.clear();
+    ForgetDeleted();
 }
 
 void CActionTreeUndo::MoveBack() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class CActionItem;
@@ -21,7 +22,7 @@ class CActionTreeUndo {
 
     // Takes a deleted item to restore on Undo; false when it is kept already.
     bool KeepDeleted(CActionItem* item);
-    void ForgetDeleted() { deletedItems_.clear(); }
+    void ForgetDeleted();
     // Remembers where the item stands before it moves.
     static void RememberPlace(CActionItem& item);
     void ClearInsertedMarks();
@@ -39,5 +40,6 @@ class CActionTreeUndo {
     CActionTreeCtrl& tree_;
     // The items of the last delete, in the order they were deleted.
     std::vector<std::unique_ptr<CActionItem>> deletedItems_;
+    std::unordered_set<const CActionItem*> keptItems_;
     int32_t lastOperation_;
 };

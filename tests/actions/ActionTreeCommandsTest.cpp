@@ -468,7 +468,7 @@ class GroupingTest : public ActionTreeCommandsTest {
   protected:
     void SetUp() override {
         ActionTreeCommandsTest::SetUp();
-        for (CActionItem* item : {search, other}) Tree().DeleteItemNode(item->GetTreeNode());
+        Tree().DeleteItemNodes({search->GetTreeNode(), other->GetTreeNode()});
         window.GetActionItemList().clear();
         Tree().EmptyUndoList();
         a = Add(8, "A");
