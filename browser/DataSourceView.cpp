@@ -243,7 +243,7 @@ bool CDataSourceView::StartLoad(CDSInfo& record, bool retry, bool askLogin, CDat
     const QString name = DisplayName(record);
     const bool narrow = choice == CDataSourceLoad::Choice::kNarrow;
     if ((!retry && record.LoadFailed != 0) || name.isEmpty()) {
-        if (narrow) ShowLoadFailed(record);
+        if (narrow) OfferNewLoad(record);
         return false;
     }
     CDSPref descriptor;
@@ -251,7 +251,7 @@ bool CDataSourceView::StartLoad(CDSInfo& record, bool retry, bool askLogin, CDat
     auto access = std::make_unique<CDataSourceInfo>(descriptor);
     const bool login = narrow && askLogin && record.AskForLogin != 0 && record.Loaded == 0;
     if (login && !RunLogin(record, name, *access)) {
-        ShowLoadFailed(record);
+        OfferNewLoad(record);
         return false;
     }
     const QString loading =
@@ -280,7 +280,7 @@ void CDataSourceView::StopLoad(CDSInfo& record) {
     CDataSourceLoad* load = running->load.get();
     load->Stop([this, load] { ForgetLoad(*load); });
     ShowPaneStatus(LoadResourceString(IDS_READY));
-    if (load->GetChoice() == CDataSourceLoad::Choice::kNarrow) ShowLoadFailed(record);
+    if (load->GetChoice() == CDataSourceLoad::Choice::kNarrow) OfferNewLoad(record);
 }
 
 // Once the step that reports the end (and any message box it shows) has returned, the load goes and a
@@ -314,7 +314,7 @@ void CDataSourceView::OnLoadEnded(CDataSourceLoad& load) {
     if (!outcome.connected || outcome.status != 0 || (narrow && tables && tables->empty())) tables.reset();
     if (!tables) {
         if (!outcome.connected) record.LoadFailed = 1;
-        if (narrow) ShowLoadFailed(record);
+        if (narrow) OfferNewLoad(record);
         // Last, with nothing of the record used after it: the data source may be removed while the
         // message waits for its answer.
         if (!outcome.connected) ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {DisplayName(record)});
@@ -328,7 +328,7 @@ void CDataSourceView::OnLoadEnded(CDataSourceLoad& load) {
 }
 
 // The tables shown before are gone with their list: the node offers a new load instead.
-void CDataSourceView::ShowLoadFailed(CDSInfo& record) {
+void CDataSourceView::OfferNewLoad(CDSInfo& record) {
     ShowNoTables(record);
     auto* node = static_cast<QTreeWidgetItem*>(record.TreeItem);
     if (node->isExpanded()) node->setExpanded(false);

@@ -151,7 +151,8 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     bool StartLoad(CDSInfo& record, bool retry, bool askLogin, CDataSourceLoad::Choice choice, bool expand);
     void OnLoadEnded(CDataSourceLoad& load);
     void ForgetLoad(CDataSourceLoad& load);
-    void ShowLoadFailed(CDSInfo& record);
+    // The tables shown before are gone with their list; the node offers a new load.
+    void OfferNewLoad(CDSInfo& record);
     // Lets go of the record's tables; the node shows the placeholder alone.
     void ShowNoTables(CDSInfo& record);
     void WaitForLoad(const CDSInfo& record);

@@ -169,8 +169,8 @@ void CDataSourceView::OnModifyDataSource() {
     }
     StopLoad(*record);
     record->Assign(changed);
-    if (node->isExpanded()) node->setExpanded(false);
-    record->Loaded = 0;
+    // The tables listed before may not be those of the changed source.
+    OfferNewLoad(*record);
 }
 
 void CDataSourceView::OnDeleteDataSource(Qt::KeyboardModifiers keys) {

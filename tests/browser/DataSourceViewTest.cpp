@@ -551,6 +551,8 @@ TEST_F(DataSourcePaneTest, NewModifyAndDeleteGoThroughTheDataSourceDialog) {
     EXPECT_EQ(modify.shown, 1);
     EXPECT_FALSE(node->isExpanded());
     EXPECT_EQ(view.RecordOf(node)->Loaded, 0);
+    EXPECT_EQ(view.RecordOf(node)->GetTables(), nullptr);
+    EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
 
     // Delete asks, and No keeps the data source.
     Select(view, {made});
