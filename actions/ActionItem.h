@@ -3,6 +3,7 @@
 #include "actions/ActionWindow.h"
 #include "shell/services/ActionTreeServices.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -90,9 +91,10 @@ class CActionItem : public IActionItem {
     // be modified or the action has no data source.
     // Writes the descriptor (an empty one when null or not open in the browser) into the specification.
     void ApplyDataSource(const CDSPref* descriptor) override;
-    // Lets the user choose the data source; true when the action has one afterwards. With onlyWhenUnset
-    // an action that already has one keeps it without asking.
-    bool PickDataSource(bool onlyWhenUnset) override;
+    // Lets the user choose the data source, stored once the browser has opened it; picked learns whether
+    // the action has one afterwards, unless the action is gone by then. With onlyWhenUnset an action that
+    // already has one keeps it without asking.
+    void PickDataSource(bool onlyWhenUnset, std::function<void(bool picked)> picked) override;
     // No specification, no data source of its own kind, or an unset one.
     bool LacksDataSource() const override;
     // Qualifies the table names of a Search, Insert, Update or Delete action from the browser's current
@@ -146,6 +148,8 @@ class CActionItem : public IActionItem {
     IHtmlWindow* HtmlWindowInterface() const;
 
     QPointer<CActionWindow> editorWindow_;
+    // Goes with the item: what is answered later holds a QPointer to it and drops the answer once it is gone.
+    QObject lifetime_;
     QPointer<QWidget> htmlWindow_;
     uint16_t attributeBits_ = 0;
     std::unique_ptr<TQuerySpecification> specification_;

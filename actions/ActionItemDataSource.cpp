@@ -52,20 +52,28 @@ void CActionItem::ApplyDataSource(const CDSPref* descriptor) {
     if (auto* window = dynamic_cast<IActionWindow*>(editorWindow_.data())) window->RefreshPropertiesBar();
 }
 
-bool CActionItem::PickDataSource(bool onlyWhenUnset) {
-    if (!IsEditable() || !UsesDataSource() || !specification_) return false;
+void CActionItem::PickDataSource(bool onlyWhenUnset, std::function<void(bool picked)> picked) {
+    const auto answer = [&picked](bool ok) {
+        if (picked) picked(ok);
+    };
+    if (!IsEditable() || !UsesDataSource() || !specification_) return answer(false);
     std::unique_ptr<CDSPref> descriptor = MakeDSPrefFromSpec(*specification_);
-    if (descriptor == nullptr) return false;
-    if (!descriptor->IsUnset() && onlyWhenUnset) return true;
+    if (descriptor == nullptr) return answer(false);
+    if (!descriptor->IsUnset() && onlyWhenUnset) return answer(true);
     IDataSourceBrowser* browser = GetDataSourceBrowser();
     IApplicationServices* application = GetApplicationServices();
     if (browser == nullptr || application == nullptr || !browser->ChooseDataSource(tree_, *descriptor))
-        return false;
+        return answer(false);
     descriptor->RetryOpen = 1;
-    if (!application->OpenDataSource(*descriptor)) return false;
-    StoreDSPrefInSpec(*descriptor, *specification_);
-    ShowDataSourceChange(*descriptor);
-    return true;
+    application->OpenDataSource(*descriptor, [this, alive = QPointer<QObject>(&lifetime_),
+                                              chosen = *descriptor, picked = std::move(picked)](bool open) {
+        if (alive.isNull()) return;
+        if (open) {
+            StoreDSPrefInSpec(chosen, *specification_);
+            ShowDataSourceChange(chosen);
+        }
+        if (picked) picked(open);
+    });
 }
 
 bool CActionItem::LacksDataSource() const {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 
@@ -204,19 +205,29 @@ void CActionTreeCtrl::OpenAttributeAt(QTreeWidgetItem* node, const QPoint& point
     if (auto* view = dynamic_cast<View*>(parentWidget())) RunCommand(view, kAttributeSlots[slot].command);
 }
 
-bool CActionTreeCtrl::SetDataSourceOnSelection() {
+void CActionTreeCtrl::SetDataSourceOnSelection(std::function<void(bool set)> done) {
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
-    if (selected.isEmpty()) return false;
-    CActionItem* first = ItemOf(selected.front());
-    if (first == nullptr || !first->PickDataSource(false)) return false;
-    const std::unique_ptr<CDSPref> descriptor = MakeDSPrefFromSpec(*first->GetSpecification());
-    for (QTreeWidgetItem* node : selected) {
+    CActionItem* first = selected.isEmpty() ? nullptr : ItemOf(selected.front());
+    if (first == nullptr) {
+        if (done) done(false);
+        return;
+    }
+    first->PickDataSource(
+        false, [tree = QPointer<CActionTreeCtrl>(this), first, done = std::move(done)](bool picked) {
+            if (picked && tree) tree->ApplyDataSourceToSelection(*first);
+            if (done) done(picked && tree);
+        });
+}
+
+// The data source goes to the actions selected once it is open.
+void CActionTreeCtrl::ApplyDataSourceToSelection(const CActionItem& source) {
+    const std::unique_ptr<CDSPref> descriptor = MakeDSPrefFromSpec(*source.GetSpecification());
+    for (QTreeWidgetItem* node : SelectedItemsInOrder()) {
         CActionItem* item = ItemOf(node);
         if (item == nullptr || !item->UsesDataSource()) continue;
         item->ApplyDataSource(descriptor.get());
         item->QualifyTablesFromCatalog(descriptor.get());
     }
-    return true;
 }
 
 bool CActionTreeCtrl::CanSetDataSource() {

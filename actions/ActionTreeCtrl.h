@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -199,9 +200,10 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     void OnTimer();
     // The label rectangle of a node in viewport coordinates: its text, without the icon.
     QRect LabelRect(QTreeWidgetItem* node) const;
-    // Lets the user pick a data source for the first selected action and gives it to every selected
-    // action that uses one; false when nothing was picked.
-    bool SetDataSourceOnSelection();
+    // Lets the user pick a data source for the first selected action and, once it is open, gives it to
+    // every selected action that uses one; done (may be empty) learns whether it was given.
+    void SetDataSourceOnSelection(std::function<void(bool set)> done);
+    void ApplyDataSourceToSelection(const CActionItem& source);
     // The document may be changed and the first selected action uses a data source.
     bool CanSetDataSource();
     // The double click at a viewport point: opens the action, or the HTML page of an attribute icon.

@@ -30,8 +30,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -116,8 +118,15 @@ void CActionWindow::LoadAction(IActionItem* item, intptr_t data) {
         connect(document, &QObject::destroyed, this, &CActionWindow::OnClosing, Qt::UniqueConnection);
     TQuerySpecification* specification = item_ ? item_->GetSpecification() : nullptr;
     IApplicationServices* application = GetApplicationServices();
-    if (specification && item_->UsesDataSource() && application)
-        application->OpenDataSourceOfSpec(specification);
+    if (!specification || !item_->UsesDataSource() || !application) return;
+    // The editor has read the tables the browser had; tables that arrive later are read again.
+    auto returned = std::make_shared<bool>(false);
+    application->OpenDataSourceOfSpec(
+        specification, [window = QPointer<CActionWindow>(this), item = item_, returned](bool open) {
+            if (open && *returned && window && !window->closed_ && window->item_ == item)
+                window->RefreshTables();
+        });
+    *returned = true;
 }
 
 void CActionWindow::OnInitialUpdate() {
@@ -371,10 +380,10 @@ void CActionWindow::OnSqlQuery() {
 }
 
 void CActionWindow::OnSetDataSource() {
-    IApplicationServices* application = GetApplicationServices();
-    if (!item_ || !application || !item_->PickDataSource(false)) return;
-    application->OpenDataSourceOfSpec(item_->GetSpecification());
-    SetWindowTitle(GetWindowTitle());
+    if (!item_) return;
+    item_->PickDataSource(false, [window = QPointer<CActionWindow>(this)](bool picked) {
+        if (picked && window) window->SetWindowTitle(window->GetWindowTitle());
+    });
 }
 
 void CActionWindow::OpenFindDialog(bool replace) {

@@ -64,6 +64,9 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
                                   const QString& replacement);
     // Reloads the controls from the specification after something else changed it.
     virtual void RefreshFromAction() {}
+    // The data source's tables arrived after the action was loaded: what the controls show from them is
+    // read again, unless the user changed it meanwhile. Changes nothing stored.
+    virtual void RefreshTables() {}
     // Enables or disables every editing control by IsEditable().
     virtual void EnableControls() {}
     void InitializeTitle();

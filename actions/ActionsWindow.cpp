@@ -32,6 +32,7 @@
 #include <QContextMenuEvent>
 #include <QHash>
 #include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -91,7 +92,9 @@ void CActionsWindow::RegisterCommands() {
     OnCommand(ActionIds::ID_UNGROUP_ACTIONS, [this] { tree_.Ungroup(); });
     enableWhen(ActionIds::ID_UNGROUP_ACTIONS, [this] { return tree_.CanUngroup(); });
     OnCommand(AppIds::ID_DATASOURCE_SET, [this] {
-        if (tree_.SetDataSourceOnSelection()) SetModified(true);
+        tree_.SetDataSourceOnSelection([window = QPointer(this)](bool set) {
+            if (set && window) window->SetModified(true);
+        });
     });
     enableWhen(AppIds::ID_DATASOURCE_SET,
                [this] { return GetDataSourceBrowser() != nullptr && tree_.CanSetDataSource(); });

@@ -92,9 +92,7 @@ void CCustomSQLActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     for (CSQLActionPage* page : sheet_->Pages()) page->Load(specification_);
     CText dataSource;
     specification_->GetDataSourceName(dataSource);
-    if (!dataSource.IsEmpty() || !action->PickDataSource(true)) return;
-    if (IApplicationServices* application = GetApplicationServices())
-        application->OpenDataSourceOfSpec(specification_);
+    if (dataSource.IsEmpty()) action->PickDataSource(true, {});
 }
 
 int32_t CCustomSQLActionWindow::SaveAction() {

@@ -55,6 +55,7 @@ void CDeleteActionWindow::RefreshFromAction() {
 }
 
 void CDeleteActionWindow::LoadRows(bool tablesFromAction) {
+    if (!grid_) return;
     const QString table = LoadTableName();
     ReadCriteria(rows_, table, tablesFromAction);
     ResolveRows(specification_, rows_);

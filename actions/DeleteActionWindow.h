@@ -28,6 +28,8 @@ class CDeleteActionWindow : public CTableActionWindow {
   protected:
     QList<CGridListCtrl*> Grids() const override;
     QString GridTableName() const override;
+    QList<RowObjectList*> RowLists() override { return {&rows_}; }
+    void LoadRows() override { LoadRows(false); }
     void resizeEvent(QResizeEvent* event) override;
 
   private:

@@ -52,12 +52,17 @@ void CInsertActionWindow::SetUpColumns() {
 void CInsertActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     CActionWindow::LoadAction(item, data);
     if (!GetActionItem() || !LoadSpecification() || !grid_) return;
+    LoadRows();
+    grid_->actionItem = GetActionItem();
+}
+
+void CInsertActionWindow::LoadRows() {
+    if (!grid_) return;
     const QString table = LoadTableName();
     ReadValues(rows_, table);
     ResolveRows(specification_, rows_);
     SetUpColumns();
     grid_->ReloadRows();
-    grid_->actionItem = GetActionItem();
     RememberLoadedRows({&rows_});
 }
 

@@ -27,6 +27,8 @@ class CInsertActionWindow : public CTableActionWindow {
   protected:
     QList<CGridListCtrl*> Grids() const override;
     QString GridTableName() const override;
+    QList<RowObjectList*> RowLists() override { return {&rows_}; }
+    void LoadRows() override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:

@@ -88,6 +88,13 @@ void CSearchActionSheet::LoadSpecification(TSearchSpecification* specification) 
     joinsPage_->LoadSpecification(specification);
 }
 
+void CSearchActionSheet::RefreshTables(TSearchSpecification* specification) {
+    if (!selectionPage_->Unedited() || !criteriaPage_->Unedited() || !joinsPage_->Unedited()) return;
+    selectionPage_->LoadSpecification(specification);
+    criteriaPage_->LoadSpecification(specification);
+    joinsPage_->LoadSpecification(specification);
+}
+
 void CSearchActionSheet::StoreSpecification() {
     selectionPage_->StoreSpecification();
     criteriaPage_->StoreSpecification();
@@ -241,6 +248,11 @@ void CSearchActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     if (!sheet_) return;
     sheet_->SetActionItem(action);
     sheet_->LoadSpecification(specification);
+    ReferencesChangedSinceChecked();
+}
+
+void CSearchActionWindow::RefreshTables() {
+    if (specification_ != nullptr && sheet_) sheet_->RefreshTables(specification_);
 }
 
 void CSearchActionWindow::StorePages() {
@@ -250,13 +262,25 @@ void CSearchActionWindow::StorePages() {
 int32_t CSearchActionWindow::SaveAction() {
     if (specification_ == nullptr || !sheet_) return 0;
     sheet_->StoreSpecification();
-    sheet_->JoinsPage()->CheckJoins();
-    // The tables and the catalog follow the query's records; unedited records keep them as stored.
-    if (sheet_->TakeWroteQuery()) StoreTablesAndCatalog();
+    // The tables and the catalog follow the query's records; unedited records keep them as stored, and are
+    // not checked again: closing an untouched action says nothing.
+    if (sheet_->TakeWroteQuery()) {
+        sheet_->JoinsPage()->CheckJoins();
+        StoreTablesAndCatalog();
+    }
+    if (ReferencesChangedSinceChecked()) CheckResultsColumnReferences(checkedHtml_);
+    return 0;
+}
+
+bool CSearchActionWindow::ReferencesChangedSinceChecked() {
     CText html;
     specification_->GetResultsHtml(html);
-    CheckResultsColumnReferences(TextToString(html));
-    return 0;
+    QString htmlText = TextToString(html);
+    QStringList columns = CollectColumnReferences();
+    if (htmlText == checkedHtml_ && columns == checkedColumns_) return false;
+    checkedHtml_ = std::move(htmlText);
+    checkedColumns_ = std::move(columns);
+    return true;
 }
 
 void CSearchActionWindow::StoreTablesAndCatalog() {

@@ -5,6 +5,8 @@
 #include "platform/PropertySheet.h"
 
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 #include <memory>
 
 class CCriteriaPage;
@@ -31,6 +33,8 @@ class CSearchActionSheet : public PropertySheet, public ISearchSelectionSheet, p
 
     void LoadSpecification(TSearchSpecification* specification);
     void StoreSpecification();
+    // Reads the pages that look tables up again, unless one of them was changed since it was loaded.
+    void RefreshTables(TSearchSpecification* specification);
     // Whether a page wrote query records since the last call (the tables may then have changed).
     bool TakeWroteQuery();
     // The qualified names of the tables the pages' rows use, each once (case ignored).
@@ -82,6 +86,7 @@ class CSearchActionWindow : public CActionWindow {
     void LoadAction(IActionItem* item, intptr_t data) override;
     int32_t SaveAction() override;
     void SetWindowTitle(const QString& caption) override;
+    void RefreshTables() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
     void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
@@ -112,7 +117,12 @@ class CSearchActionWindow : public CActionWindow {
   private:
     void StoreTablesAndCatalog();
     void RebuildColumnCatalog();
+    // Whether the stored Results HTML or selected columns changed since they were loaded or last checked;
+    // they are remembered as checked.
+    bool ReferencesChangedSinceChecked();
 
     TSearchSpecification* specification_ = nullptr;
+    QString checkedHtml_;
+    QStringList checkedColumns_;
     QPointer<CSearchActionSheet> sheet_;  // gone once the form is being destroyed
 };

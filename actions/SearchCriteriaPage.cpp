@@ -94,6 +94,14 @@ void CCriteriaPage::StoreSpecification() {
     wroteQuery = true;
 }
 
+bool CCriteriaPage::Unedited() const {
+    if (specification_ == nullptr) return true;
+    if (grid_ != nullptr && grid_->IsEditorActive()) return false;
+    CCriteriaArray shown;
+    WriteCriteriaRecords(CriteriaOf(rows_), shown);
+    return stored_.Holds(shown);
+}
+
 void CCriteriaPage::CollectTables(QStringList& tables) const {
     for (const CCriteriaInfo* row : CriteriaOf(rows_)) {
         const QString name = row->GetQualifiedName();

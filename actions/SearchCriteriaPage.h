@@ -27,6 +27,8 @@ class CCriteriaPage : public CSearchActionPage, public IMessageHandler {
     // Ends a pending cell edit; when the rows changed, drops the separators before the first and after the
     // last criterion and writes the criteria.
     void StoreSpecification();
+    // Whether the page shows what it loaded or last stored, with no cell being edited.
+    bool Unedited() const;
     // The rows' qualified tables, each once (case ignored), appended.
     void CollectTables(QStringList& tables) const;
     void SetDataSourceName(const QString& name);

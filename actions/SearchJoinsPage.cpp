@@ -122,6 +122,14 @@ void CSearchJoinsPage::StoreSpecification() {
     wroteQuery = true;
 }
 
+bool CSearchJoinsPage::Unedited() const {
+    if (specification_ == nullptr) return true;
+    if (grid_ != nullptr && grid_->IsEditorActive()) return false;
+    CJoinCriteriaArray records;
+    WriteRecords(records);
+    return stored_.Holds(records) && pending_.isEmpty();
+}
+
 void CSearchJoinsPage::CollectTables(QStringList& tables) const {
     for (const CJoinInfo* join : JoinsOf(joins_)) {
         for (const QString& name : {join->GetLeftTable(), join->GetRightTable()})

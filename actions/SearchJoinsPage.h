@@ -25,6 +25,8 @@ class CSearchJoinsPage : public CSearchActionPage {
 
     void LoadSpecification(TSearchSpecification* specification);
     void StoreSpecification();
+    // Whether the page shows what it loaded or last stored, with no cell being edited.
+    bool Unedited() const;
     // The joins' tables, left then right, each once (case ignored), appended.
     void CollectTables(QStringList& tables) const;
     void SetDataSourceName(const QString& name);

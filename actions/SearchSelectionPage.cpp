@@ -499,6 +499,18 @@ void CSelectionPage::StoreSpecification() {
     wroteQuery = wroteQuery || wrote;
 }
 
+bool CSelectionPage::Unedited() const {
+    if (specification_ == nullptr) return true;
+    if (summaryGrid_->IsEditorActive() || criteriaGrid_->IsEditorActive()) return false;
+    CSearchColumnArray select;
+    COrderInfoArray order;
+    CColumnReferenceArray groups;
+    CCriteriaArray having;
+    WriteRecords(select, order, groups, having);
+    return storedSelect_.Holds(select) && storedOrder_.Holds(order) && storedGroups_.Holds(groups) &&
+           storedHaving_.Holds(having);
+}
+
 void CSelectionPage::RememberLoadedRecords() {
     CSearchColumnArray select;
     COrderInfoArray order;

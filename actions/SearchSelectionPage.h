@@ -64,6 +64,8 @@ class CSelectionPage : public CSearchActionPage, public IMessageHandler, public 
     void SetSheet(ISearchSelectionSheet* sheet);
     void LoadSpecification(TSearchSpecification* specification);
     void StoreSpecification();
+    // Whether the page shows what it loaded or last stored, with no cell being edited.
+    bool Unedited() const;
     // Appends the qualified tables of the selected columns, each once.
     void CollectTables(QStringList& tables) const;
     void SetDataSourceName(const QString& name) override;

@@ -14,6 +14,7 @@
 #include "shell/services/DataSourceBrowserServices.h"
 
 #include <QLabel>
+#include <algorithm>
 
 namespace {
 
@@ -116,6 +117,19 @@ void CTableActionWindow::OnTableChanged() {
         name = table->GetQualifiedName();
     tableText_ = name;
     tableLabel_->setText(name);
+}
+
+void CTableActionWindow::RefreshTables() {
+    const QList<CGridListCtrl*> grids = Grids();
+    const QList<RowObjectList*> rowLists = RowLists();
+    const bool editing =
+        std::any_of(grids.begin(), grids.end(), [](auto* grid) { return grid->IsEditorActive(); });
+    if (specification_ == nullptr || editing ||
+        RowRecords({rowLists.begin(), rowLists.end()}) != storedRecords_)
+        return;
+    for (CGridListCtrl* grid : grids) grid->clear();
+    for (RowObjectList* rows : rowLists) DeleteRows(*rows);
+    LoadRows();
 }
 
 void CTableActionWindow::OnRowsDeleted() {

@@ -26,6 +26,8 @@ class CTableActionWindow : public CActionWindow {
     void EnableControls() override;
     void OnActivateView(bool activate, View* activated, View* deactivated) override;
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
+    // Rows the user has not changed are read again, now resolved against the data source's tables.
+    void RefreshTables() override;
 
     // Shared with the Search action's Criteria page, whose grid holds criteria too.
     // Drops the separator rows before the first and after the last criterion from the rows and the grid.
@@ -48,6 +50,11 @@ class CTableActionWindow : public CActionWindow {
     virtual QString GridTableName() const = 0;
     // Labels enabled with the grids besides the prompt.
     virtual QList<QWidget*> Labels() const { return {}; }
+    // The rows of the grids, in the order their records are remembered.
+    virtual QList<RowObjectList*> RowLists() = 0;
+    // Shows the stored table and reads the rows from the specification into the grids, which show no rows
+    // before; the rows are remembered as loaded.
+    virtual void LoadRows() = 0;
 
     // Remembers the item's specification; null when the action has none.
     TDeleteSpecification* LoadSpecification();

@@ -99,9 +99,7 @@ void CBeginTransActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     }
     CText name;
     specification_->GetDataSourceName(name);
-    IApplicationServices* application = GetApplicationServices();
-    if (name.IsEmpty() && action->PickDataSource(true) && application)
-        application->OpenDataSourceOfSpec(specification_);
+    if (name.IsEmpty()) action->PickDataSource(true, {});
 }
 
 int32_t CBeginTransActionWindow::SaveAction() {

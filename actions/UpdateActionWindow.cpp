@@ -79,6 +79,13 @@ void CUpdateActionWindow::OnInitialUpdate() {
 void CUpdateActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     CActionWindow::LoadAction(item, data);
     if (!GetActionItem() || !LoadSpecification() || !criteriaGrid_ || !valueGrid_) return;
+    LoadRows();
+    criteriaGrid_->actionItem = GetActionItem();
+    valueGrid_->actionItem = GetActionItem();
+}
+
+void CUpdateActionWindow::LoadRows() {
+    if (!criteriaGrid_ || !valueGrid_) return;
     const QString table = LoadTableName();
     ReadCriteria(criteriaRows_, table);
     ResolveRows(specification_, criteriaRows_);
@@ -88,8 +95,6 @@ void CUpdateActionWindow::LoadAction(IActionItem* item, intptr_t data) {
     SetUpValueColumns(valueGrid_, kValueEdges, kLastEdgeOffset);
     criteriaGrid_->ReloadRows();
     valueGrid_->ReloadRows();
-    criteriaGrid_->actionItem = GetActionItem();
-    valueGrid_->actionItem = GetActionItem();
     RememberLoadedRows({&criteriaRows_, &valueRows_});
 }
 

@@ -34,6 +34,8 @@ class CUpdateActionWindow : public CTableActionWindow {
     QList<CGridListCtrl*> Grids() const override;
     QString GridTableName() const override;
     QList<QWidget*> Labels() const override;
+    QList<RowObjectList*> RowLists() override { return {&criteriaRows_, &valueRows_}; }
+    void LoadRows() override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -13,9 +13,10 @@
 #include "shell/MainFrame.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QScopeGuard>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <iterator>
 
 using namespace BrowserIds;
 
@@ -271,6 +272,7 @@ bool CDataSourceView::StartLoad(CDSInfo& record, bool retry, bool askLogin, CDat
 }
 
 void CDataSourceView::StopLoad(CDSInfo& record) {
+    SettleOpens(record, true);
     for (RunningLoad& each : loads_)
         if (each.connectionOf == &record) each.next = nullptr;
     auto running =
@@ -293,8 +295,11 @@ void CDataSourceView::ForgetLoad(CDataSourceLoad& load) {
                                       [&](const auto& each) { return each.load.get() == &load; });
             if (ended == loads_.end()) return;
             const std::function<void()> next = std::move(ended->next);
+            CDSInfo* waiting = next ? ended->connectionOf : nullptr;
             loads_.erase(ended);
             if (next) next();
+            // The load that waited may not have started after all: its opens have their answer.
+            if (waiting != nullptr && !IsLoading(*waiting)) SettleOpens(*waiting, false);
         },
         Qt::QueuedConnection);
 }
@@ -308,6 +313,15 @@ void CDataSourceView::OnLoadEnded(CDataSourceLoad& load) {
     const bool expand = running->expand;
     running->record = nullptr;
     ShowPaneStatus(LoadResourceString(IDS_READY));
+    const bool connected = ShowLoadOutcome(record, load, expand);
+    const QString name = DisplayName(record);
+    SettleOpens(record, false);
+    // Last, with nothing of the record used after it: the data source may be removed while the message
+    // waits for its answer.
+    if (!connected) ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {name});
+}
+
+bool CDataSourceView::ShowLoadOutcome(CDSInfo& record, CDataSourceLoad& load, bool expand) {
     CDataSourceLoad::Outcome& outcome = load.Result();
     const bool narrow = load.GetChoice() == CDataSourceLoad::Choice::kNarrow;
     std::unique_ptr<TableList> tables = std::move(outcome.tables);
@@ -315,16 +329,14 @@ void CDataSourceView::OnLoadEnded(CDataSourceLoad& load) {
     if (!tables) {
         if (!outcome.connected) record.LoadFailed = 1;
         if (narrow) OfferNewLoad(record);
-        // Last, with nothing of the record used after it: the data source may be removed while the
-        // message waits for its answer.
-        if (!outcome.connected) ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {DisplayName(record)});
-        return;
+        return outcome.connected;
     }
     ReplaceTables(record, std::move(tables));
     record.Loaded = 1;
     ShowTables(record);
     auto* node = static_cast<QTreeWidgetItem*>(record.TreeItem);
     if ((expand || !narrow) && !node->isExpanded()) node->setExpanded(true);
+    return true;
 }
 
 // The tables shown before are gone with their list: the node offers a new load instead.
@@ -340,12 +352,6 @@ void CDataSourceView::ShowNoTables(CDSInfo& record) {
     auto* node = static_cast<QTreeWidgetItem*>(record.TreeItem);
     DeleteChildren(node);
     AddPlaceholder(node);
-}
-
-// The rest of the program keeps running meanwhile.
-void CDataSourceView::WaitForLoad(const CDSInfo& record) {
-    QEventLoop loop;
-    while (IsLoading(record)) loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 bool CDataSourceView::RunLogin(CDSInfo& record, const QString& title, CDataSourceInfo& access) {
@@ -524,34 +530,41 @@ bool CDataSourceView::IsDataSourceOpen(const CDSPref& descriptor) {
     return false;
 }
 
-bool CDataSourceView::OpenDataSource(CDSPref& descriptor) {
-    if (descriptor.IsUnset()) return false;
-    const int opened = OpenByDescriptor(descriptor);
-    if (opened == 1) {
-        SetCurrentDataSource(descriptor);
-    } else {
-        ClearCurrentDataSource();
-    }
-    return opened == 1;
-}
-
-int CDataSourceView::OpenByDescriptor(CDSPref& descriptor) {
+void CDataSourceView::OpenDataSource(const CDSPref& descriptor, DataSourceOpened opened) {
     auto found = std::find_if(records_.begin(), records_.end(), [&](const auto& record) {
         return record->HostType == descriptor.HostType && record->HostName == descriptor.HostName;
     });
-    if (found == records_.end()) return 0;
+    if (descriptor.IsUnset() || found == records_.end()) return AnswerOpen(descriptor, false, opened);
     CDSInfo& record = **found;
-    if (record.Loaded != 0) return 1;
+    if (record.Loaded != 0) return AnswerOpen(descriptor, true, opened);
     if (!IsLoading(record)) {
         // The descriptor's login is used instead of asking for one.
         record.UID = descriptor.UID;
         record.PWD = descriptor.PWD;
-        StartLoad(record, descriptor.RetryOpen != 0, false, CDataSourceLoad::Choice::kNarrow, false);
+        if (!StartLoad(record, descriptor.RetryOpen != 0, false, CDataSourceLoad::Choice::kNarrow, false))
+            return AnswerOpen(descriptor, false, opened);
     }
-    WaitForLoad(record);
-    if (record.Loaded != 0 && record.GetTables() != nullptr) return 1;
-    descriptor.RetryOpen = 0;
-    return 0;
+    pendingOpens_.push_back({&record, descriptor, std::move(opened)});
+}
+
+void CDataSourceView::SettleOpens(const CDSInfo& record, bool stopped) {
+    const auto answered =
+        std::stable_partition(pendingOpens_.begin(), pendingOpens_.end(),
+                              [&](const PendingOpen& each) { return each.record != &record; });
+    const std::vector<PendingOpen> settled(std::make_move_iterator(answered),
+                                           std::make_move_iterator(pendingOpens_.end()));
+    pendingOpens_.erase(answered, pendingOpens_.end());
+    if (settled.empty()) return;
+    const bool open = !stopped && record.Loaded != 0 && record.GetTables() != nullptr;
+    for (const PendingOpen& each : settled) AnswerOpen(each.descriptor, open, each.opened);
+}
+
+void CDataSourceView::AnswerOpen(const CDSPref& descriptor, bool open, const DataSourceOpened& opened) {
+    if (open)
+        SetCurrentDataSource(descriptor);
+    else
+        ClearCurrentDataSource();
+    if (opened) opened(open);
 }
 
 void CDataSourceView::SetCurrentDataSource(const CDSPref& descriptor) {

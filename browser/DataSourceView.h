@@ -9,6 +9,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,9 +60,11 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
 
     // ---- the browser services ----
     bool IsDataSourceOpen(const CDSPref& descriptor) override;
-    // Loads the data source (without asking for a login) and makes it current; false for an unset
-    // descriptor or when it cannot be loaded, and then there is no current data source.
-    bool OpenDataSource(CDSPref& descriptor) override;
+    // Loads the data source the descriptor names (kind and host) with the descriptor's login, never asking
+    // for one, and makes it current, or leaves none current when it cannot. Returns at once; opened learns
+    // the answer exactly once: at once when it is known (loaded, unset or unknown descriptor, last load
+    // failed and no retry asked), else when the load ends, is stopped or the data source is removed.
+    void OpenDataSource(const CDSPref& descriptor, DataSourceOpened opened) override;
     // Makes the loaded data source current.
     void SelectDataSource(const CDSPref& descriptor) override { SetCurrentDataSource(descriptor); }
     const TableList* CurrentTables() override;
@@ -72,11 +75,6 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     // The record of the focused item's data source, else the current one; null when there is none.
     const CDSInfo* SelectedDataSource() const;
 
-    // Loads the data source the descriptor names (kind and host) with the descriptor's login, keeping the
-    // program running until the load has ended: 1 when its tables are shown, 0 when not. A data source whose
-    // last load failed is tried again only when the descriptor asks for a retry; the retry flag is cleared by
-    // a failure.
-    int OpenByDescriptor(CDSPref& descriptor);
     void SetCurrentDataSource(const CDSPref& descriptor);
     const CDSInfo* CurrentDataSource() const { return current_; }
     // The current data source's table, "owner.table" or "table" (any owner), ignoring case; null when none.
@@ -150,12 +148,16 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     // say so); false when none started.
     bool StartLoad(CDSInfo& record, bool retry, bool askLogin, CDataSourceLoad::Choice choice, bool expand);
     void OnLoadEnded(CDataSourceLoad& load);
+    // Shows the tables the load brought, or that it brought none; false when it could not connect.
+    bool ShowLoadOutcome(CDSInfo& record, CDataSourceLoad& load, bool expand);
     void ForgetLoad(CDataSourceLoad& load);
     // The tables shown before are gone with their list; the node offers a new load.
     void OfferNewLoad(CDSInfo& record);
     // Lets go of the record's tables; the node shows the placeholder alone.
     void ShowNoTables(CDSInfo& record);
-    void WaitForLoad(const CDSInfo& record);
+    // Answers the opens waiting for the record's load; a stopped load opened nothing.
+    void SettleOpens(const CDSInfo& record, bool stopped);
+    void AnswerOpen(const CDSPref& descriptor, bool open, const DataSourceOpened& opened);
     // Runs the login dialog over the catalog access; on OK the record (and, when remembered, its stored
     // settings) take the login. False when cancelled.
     bool RunLogin(CDSInfo& record, const QString& title, CDataSourceInfo& access);
@@ -226,6 +228,13 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
         std::function<void()> next;
     };
     std::vector<RunningLoad> loads_;
+    // The opens waiting for their record's load; dropped unanswered when the pane goes.
+    struct PendingOpen {
+        const CDSInfo* record;
+        CDSPref descriptor;
+        DataSourceOpened opened;
+    };
+    std::vector<PendingOpen> pendingOpens_;
     std::vector<std::unique_ptr<TableFill>> fills_;
     uint64_t fillSerial_ = 0;
 };

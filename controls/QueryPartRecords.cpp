@@ -184,8 +184,12 @@ void CStoredRecords::Remember(const CData& records) {
     bytes_ = QByteArray(records.GetData(), qsizetype(records.GetLength()));
 }
 
+bool CStoredRecords::Holds(const CData& records) const {
+    return records.EqualBytes(bytes_.constData(), uint32_t(bytes_.size()));
+}
+
 bool CStoredRecords::Changed(const CData& records) {
-    if (records.EqualBytes(bytes_.constData(), uint32_t(bytes_.size()))) return false;
+    if (Holds(records)) return false;
     Remember(records);
     return true;
 }

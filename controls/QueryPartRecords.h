@@ -46,6 +46,7 @@ class CStoredRecords {
     void Remember(const CData& records);
     // Whether the records differ from the remembered ones, which they then replace.
     bool Changed(const CData& records);
+    bool Holds(const CData& records) const;
 
   private:
     QByteArray bytes_;

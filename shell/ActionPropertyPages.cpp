@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace AppIds;
@@ -214,10 +215,14 @@ void CPropertyActionPage2::UpdateControls() {
 
 void CPropertyActionPage2::OnChange() {
     if (!item_ || !item_->UsesDataSource()) return;
-    if (item_->PickDataSource(false)) item_->QualifyTablesFromCatalog(DescriptorOf(item_).get());
-    LoadFromObject();
-    UpdateData(false);
-    UpdateControls();
+    IActionItem* item = item_;
+    item->PickDataSource(false, [page = QPointer<CPropertyActionPage2>(this), item](bool picked) {
+        if (picked) item->QualifyTablesFromCatalog(DescriptorOf(item).get());
+        if (!page || page->item_ != item) return;
+        page->LoadFromObject();
+        page->UpdateData(false);
+        page->UpdateControls();
+    });
 }
 
 // ---- Deployment Logon ----

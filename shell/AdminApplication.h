@@ -126,8 +126,9 @@ class CAdminApplication : public Application, public IApplicationServices {
     int OpenReplaceDialog(const FindScope& scope) override;
     // The data-source browser; each answers false or null while there is none.
     bool IsDataSourceOpen(const CDSPref& descriptor) const override;
-    bool OpenDataSource(CDSPref& descriptor) override;
-    bool OpenDataSourceOfSpec(TQuerySpecification* specification) override;
+    void OpenDataSource(const CDSPref& descriptor, std::function<void(bool open)> opened) override;
+    void OpenDataSourceOfSpec(TQuerySpecification* specification,
+                              std::function<void(bool open)> opened) override;
     void SelectDataSource(const CDSPref& descriptor) override;
     void SelectDataSourceOfSpec(TQuerySpecification* specification) override;
     // The current data source's table named "owner.table" or "table", ignoring case.

@@ -142,14 +142,20 @@ bool CAdminApplication::IsDataSourceOpen(const CDSPref& descriptor) const {
     return browser != nullptr && browser->IsDataSourceOpen(descriptor);
 }
 
-bool CAdminApplication::OpenDataSource(CDSPref& descriptor) {
-    IDataSourceBrowser* browser = GetDataSourceBrowser();
-    return browser != nullptr && browser->OpenDataSource(descriptor);
+void CAdminApplication::OpenDataSource(const CDSPref& descriptor, std::function<void(bool open)> opened) {
+    if (IDataSourceBrowser* browser = GetDataSourceBrowser())
+        browser->OpenDataSource(descriptor, std::move(opened));
+    else if (opened)
+        opened(false);
 }
 
-bool CAdminApplication::OpenDataSourceOfSpec(TQuerySpecification* specification) {
+void CAdminApplication::OpenDataSourceOfSpec(TQuerySpecification* specification,
+                                             std::function<void(bool open)> opened) {
     std::unique_ptr<CDSPref> descriptor = specification ? MakeDSPrefFromSpec(*specification) : nullptr;
-    return descriptor != nullptr && OpenDataSource(*descriptor);
+    if (descriptor != nullptr)
+        OpenDataSource(*descriptor, std::move(opened));
+    else if (opened)
+        opened(false);
 }
 
 void CAdminApplication::SelectDataSource(const CDSPref& descriptor) {

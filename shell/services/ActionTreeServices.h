@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class CDSPref;
 class CWinQueryDocument;
@@ -70,9 +71,10 @@ class IActionItem {
     virtual bool UsesDataSource() const = 0;
     // Shows the specification's comment in the tree's Comments column and reports the file modified.
     virtual void RefreshComment() = 0;
-    // Lets the user choose the data source; true when the action has one afterwards. With onlyWhenUnset
-    // an action that already has one keeps it without asking.
-    virtual bool PickDataSource(bool onlyWhenUnset) = 0;
+    // Lets the user choose the data source and opens it; picked (may be empty) is told whether the action
+    // has one afterwards, once the open has ended, and never when the action is gone by then. With
+    // onlyWhenUnset an action that already has one keeps it without asking.
+    virtual void PickDataSource(bool onlyWhenUnset, std::function<void(bool picked)> picked) = 0;
     // Writes the descriptor (an empty one when null or not open in the browser) into the specification;
     // nothing while the file may not be modified or the action uses no data source.
     virtual void ApplyDataSource(const CDSPref* descriptor) = 0;

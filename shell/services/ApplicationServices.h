@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/Resources.h"
@@ -53,8 +54,11 @@ class IApplicationServices {
     virtual void ShowDataSourceInStatusBar(const QString& name) = 0;
 
     virtual bool IsDataSourceOpen(const CDSPref& descriptor) const = 0;
-    virtual bool OpenDataSource(CDSPref& descriptor) = 0;
-    virtual bool OpenDataSourceOfSpec(TQuerySpecification* specification) = 0;
+    // Open the data source in the browser and make it current, returning at once; opened (may be empty) is
+    // told whether it is open once that is known, false at once without a browser or a data source.
+    virtual void OpenDataSource(const CDSPref& descriptor, std::function<void(bool open)> opened) = 0;
+    virtual void OpenDataSourceOfSpec(TQuerySpecification* specification,
+                                      std::function<void(bool open)> opened) = 0;
     virtual void SelectDataSource(const CDSPref& descriptor) = 0;
     virtual void SelectDataSourceOfSpec(TQuerySpecification* specification) = 0;
 

@@ -3,21 +3,25 @@
 #include "browser/common/CatalogInfo.h"
 
 #include <QStringList>
+#include <functional>
 
 class CDSPref;
 class QWidget;
 
 // What the shell, the action tree and the editors need of the data-source browser and its dialogs. The
 // browser implements it; the program hands the implementation over at start-up.
+// Told whether the data source is open once its open has ended.
+using DataSourceOpened = std::function<void(bool open)>;
+
 class IDataSourceBrowser {
   public:
     virtual ~IDataSourceBrowser() = default;
 
     // The data source is loaded in the browser.
     virtual bool IsDataSourceOpen(const CDSPref& descriptor) = 0;
-    // Opens the data source, loading its tables when needed, and makes it current; false when it cannot.
-    // A failed open clears the descriptor's retry flag.
-    virtual bool OpenDataSource(CDSPref& descriptor) = 0;
+    // Opens the data source, loading its tables when needed, and makes it current (none when it cannot).
+    // Returns at once; opened (may be empty) is called exactly once on the UI thread with the answer.
+    virtual void OpenDataSource(const CDSPref& descriptor, DataSourceOpened opened) = 0;
     // Highlights the loaded data source and makes it current.
     virtual void SelectDataSource(const CDSPref& descriptor) = 0;
     // The loaded tables of the current data source; null when none is current or loaded.

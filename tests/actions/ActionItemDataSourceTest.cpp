@@ -35,6 +35,18 @@ class ActionItemDataSourceTest : public ActionsWindowFixture {
         window.Tree().InsertActionItem(item, window.Tree().RootNode());
         return item;
     }
+    // The pick's answer; it must come exactly once, before the pick returns since the browser answers opens
+    // at once.
+    static bool Picked(CActionItem* item, bool onlyWhenUnset) {
+        int answers = 0;
+        bool picked = false;
+        item->PickDataSource(onlyWhenUnset, [&](bool answer) {
+            ++answers;
+            picked = answer;
+        });
+        EXPECT_EQ(answers, 1);
+        return picked;
+    }
     QString StoredName(CActionItem* item) {
         std::unique_ptr<CDSPref> descriptor = MakeDSPrefFromSpec(*item->GetSpecification());
         return descriptor ? descriptor->Name : "(none)";
@@ -77,23 +89,23 @@ TEST_F(ActionItemDataSourceTest, PickingAsksOnlyWhenNeededAndKeepsTheActionOnCan
     const CDSPref archive = Descriptor("Archive");
     search->ApplyDataSource(&sales);
 
-    EXPECT_TRUE(search->PickDataSource(true));  // already set: no dialog
+    EXPECT_TRUE(Picked(search, true));  // already set: no dialog
     EXPECT_EQ(browser.dialogsShown, 0);
 
-    EXPECT_FALSE(search->PickDataSource(false));  // cancelled
+    EXPECT_FALSE(Picked(search, false));  // cancelled
     EXPECT_EQ(StoredName(search), "Sales");
 
     browser.choice = &archive;
     browser.openSucceeds = false;
-    EXPECT_FALSE(search->PickDataSource(false));
+    EXPECT_FALSE(Picked(search, false));
     EXPECT_EQ(StoredName(search), "Sales");
 
     browser.openSucceeds = true;
-    EXPECT_TRUE(search->PickDataSource(false));
+    EXPECT_TRUE(Picked(search, false));
     EXPECT_EQ(StoredName(search), "Archive");
     EXPECT_EQ(browser.opened.last(), "Archive");
     EXPECT_EQ(search->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn), "Archive");
-    EXPECT_FALSE(mail->PickDataSource(false));
+    EXPECT_FALSE(Picked(mail, false));
 }
 
 TEST_F(ActionItemDataSourceTest, AReadOnlyFileKeepsItsDataSources) {
@@ -101,9 +113,33 @@ TEST_F(ActionItemDataSourceTest, AReadOnlyFileKeepsItsDataSources) {
     browser.choice = &sales;
     MakeFileReadOnly();
     search->ApplyDataSource(&sales);
-    EXPECT_FALSE(search->PickDataSource(false));
+    EXPECT_FALSE(Picked(search, false));
     EXPECT_TRUE(search->LacksDataSource());
     EXPECT_EQ(browser.dialogsShown, 0);
+}
+
+// The choice is stored once the data source is open, and an answer for an action gone by then is dropped.
+TEST_F(ActionItemDataSourceTest, APickWaitsForTheOpenAndIsDroppedWhenTheActionGoes) {
+    const CDSPref archive = Descriptor("Archive");
+    browser.choice = &archive;
+    browser.opensWait = true;
+    int answers = 0;
+    search->PickDataSource(false, [&](bool picked) {
+        ++answers;
+        EXPECT_TRUE(picked);
+    });
+    EXPECT_EQ(answers, 0);
+    EXPECT_TRUE(search->LacksDataSource());
+    browser.FinishOpens();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(StoredName(search), "Archive");
+
+    std::unique_ptr<CActionItem> gone = window.Tree().NewActionItem(action_type::kSearch, "Gone");
+    gone->PickDataSource(false, [&](bool) { ++answers; });
+    gone.reset();
+    browser.FinishOpens();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(browser.opened.size(), 2);
 }
 
 TEST_F(ActionItemDataSourceTest, TablesAreQualifiedFromTheCatalogAndTheirColumnsRecorded) {

@@ -77,6 +77,17 @@ class ActionTreeCommandsTest : public ::testing::Test {
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, keys);
         QApplication::sendEvent(viewport, &event);
     }
+    // Whether the data source went to the selection; the browser answers the open at once.
+    bool SetDataSourceOnSelection() {
+        int answers = 0;
+        bool set = false;
+        Tree().SetDataSourceOnSelection([&](bool answer) {
+            ++answers;
+            set = answer;
+        });
+        EXPECT_EQ(answers, 1);
+        return set;
+    }
     // Whether the actions window opened the action: it hands its tree to the action's open editor.
     bool OpensAfterEvents(CActionItem* item) {
         CActionWindow editor(0);
@@ -415,12 +426,12 @@ TEST_F(ActionTreeCommandsTest, OnePickedDataSourceGoesToEverySelectedDatabaseAct
     for (CActionItem* item : {search, other, insert}) item->GetTreeNode()->setSelected(true);
     EXPECT_TRUE(Tree().CanSetDataSource());
 
-    EXPECT_FALSE(Tree().SetDataSourceOnSelection());  // the dialog is cancelled
+    EXPECT_FALSE(SetDataSourceOnSelection());  // the dialog is cancelled
     EXPECT_TRUE(insert->GetDataSourceName().isEmpty());
     EXPECT_FALSE(document.IsModified());
 
     browser.choice = &sales;
-    EXPECT_TRUE(Tree().SetDataSourceOnSelection());
+    EXPECT_TRUE(SetDataSourceOnSelection());
     EXPECT_EQ(browser.dialogsShown, 2);
     for (CActionItem* item : {search, insert}) {
         EXPECT_EQ(item->GetDataSourceName(), "Sales");
@@ -434,7 +445,7 @@ TEST_F(ActionTreeCommandsTest, OnePickedDataSourceGoesToEverySelectedDatabaseAct
     EXPECT_TRUE(document.IsModified());
 
     document.editable = false;
-    EXPECT_FALSE(Tree().SetDataSourceOnSelection());
+    EXPECT_FALSE(SetDataSourceOnSelection());
     EXPECT_FALSE(Tree().CanSetDataSource());
 }
 

@@ -138,7 +138,7 @@ TEST_F(DeleteEditorTest, StoringWithAnotherDataSourceKeepsTableAndCatalogAndTrim
 
     // The browser on another data source: the criteria are stored, 'tabl' and 'cols' stay.
     CDSPref otherSource = other_->Descriptor();
-    ASSERT_TRUE(pane_->OpenDataSource(otherSource));
+    ASSERT_TRUE(OpenAndWait(*pane_, otherSource));
     grid->SetCellText(0, CCriteriaGridListCtrl::kValue, "7");
     editor->SaveAction();
     EXPECT_EQ(StoredTables(item), QStringList{"members"});

@@ -82,7 +82,7 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
         login.UID = QString::fromStdString(postgres.user);
         login.PWD = QString::fromStdString(postgres.password);
         ListEveryTableWithoutAsking();
-        if (pane_->OpenByDescriptor(login) == 1)
+        if (OpenAndWait(*pane_, login))
             catalogs.push_back({login.Name, QStringLiteral("public")});
         else
             ADD_FAILURE() << "PostgreSQL runs but its catalog did not load";
@@ -97,7 +97,7 @@ class DatabaseEditorTest : public EditorWindowTest<Editor> {
     // Makes the catalog's data source current (loading it) as opening an action of it would.
     void MakeCurrent(const Catalog& catalog) {
         CDSPref descriptor = Descriptor(catalog);
-        ASSERT_TRUE(pane_->OpenDataSource(descriptor)) << catalog.dsn.toStdString();
+        ASSERT_TRUE(OpenAndWait(*pane_, descriptor)) << catalog.dsn.toStdString();
     }
     // Selects columns of a table in the pane (a whole table for no columns).
     void SelectInPane(const Catalog& catalog, const QString& table, const QStringList& columns) {

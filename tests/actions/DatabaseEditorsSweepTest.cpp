@@ -1,5 +1,6 @@
 #include "EditorSweepSupport.h"
 #include "browser/BrowserTestSupport.h"
+#include "browser/DataSourcePaneSupport.h"
 
 #include "actions/CustomSQLActionWindow.h"
 #include "actions/DeleteActionWindow.h"
@@ -8,6 +9,7 @@
 #include "actions/UpdateActionWindow.h"
 #include "app/ActionEditors.h"
 #include "browser/DataSourceView.h"
+#include "browser/resources/BrowserIds.h"
 #include "controls/JoinDialogs.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/FourCC.h"
@@ -118,6 +120,8 @@ class DatabaseEditorsSweepTest : public StartedAppTest {
 
     MessageBoxRecorder boxes_;
     AcceptShownDialogs<CNotJoinedTablesDlg> unjoinedTables_;
+    // Runs while each visited editor is open.
+    std::function<void()> whileOpen_;
     CWinQueryDocument* Open(const QString& path) {
         return dynamic_cast<CWinQueryDocument*>(application_->OpenDocumentFile(path));
     }
@@ -130,7 +134,8 @@ class DatabaseEditorsSweepTest : public StartedAppTest {
         EXPECT_NE(file, nullptr) << path.toStdString();
         if (file == nullptr) return {};
         if (visit) {
-            const QStringList names = VisitEditorsWithoutEdits(*ActionsOf(file), *file, kDatabaseActionTypes);
+            const QStringList names =
+                VisitEditorsWithoutEdits(*ActionsOf(file), *file, kDatabaseActionTypes, whileOpen_);
             if (visited != nullptr) *visited = names;
         }
         EXPECT_TRUE(file->DoFileSave()) << path.toStdString();
@@ -156,9 +161,9 @@ class DatabaseEditorsSweepTest : public StartedAppTest {
     QString MakeUnresolvableTablesFile() {
         return MakeTableActionsFile("unresolvable.vaf", "sales.orders", [](TSourceSpecification&) {});
     }
-    // Actions of every database type, with Search records of every select type and of stored forms the
-    // editors would not write themselves, each placed on its data source by `place`. The Insert goes into
-    // the insert table.
+    // Actions of every database type (transactions too), with Search records of every select type and of
+    // stored forms the editors would not write themselves, each placed on its data source by `place`. The
+    // Insert goes into the insert table.
     QString MakeTableActionsFile(const QString& name, const char* insertTable,
                                  const std::function<void(TSourceSpecification&)>& place) {
         const QString path = WriteFile(name, FileBytes(ActionFixture("shop.vaf").c_str()));
@@ -210,6 +215,8 @@ class DatabaseEditorsSweepTest : public StartedAppTest {
         const CText limit("25");
         normal->SetMaxMatches(&limit);
         normal->SetStartRow(CText("<@ARG _start>"));
+        // Results naming a column the action does not select: a store that changes neither says nothing.
+        normal->SetResultsHtml(CText("<@COLUMN NAME='orders.notes'>"));
 
         // A summary beside a plain column, and an order the summary type leaves out.
         auto* summary = dynamic_cast<TSearchSpecification*>(specification(action_type::kSearch, "Totals"));
@@ -239,6 +246,9 @@ class DatabaseEditorsSweepTest : public StartedAppTest {
         const CText sql("SELECT * FROM customers WHERE id = <@ARG id>");
         custom->SetSql(&sql);
         custom->SetStartRow(CText("<@ARG _start>"));
+
+        specification(action_type::kBeginTransaction, "Begin");
+        specification(action_type::kEndTransaction, "Commit");
 
         EXPECT_TRUE(file->DoFileSave());
         file->OnCloseDocument();
@@ -286,6 +296,8 @@ class ResolvableTablesSweepTest : public DatabaseEditorsSweepTest {
                                                    {{"Database", (Folder() + "/catalog.db").toUtf8()}}));
         pane_ = std::make_unique<CDataSourceView>();
         SetDataSourceBrowser(pane_.get());
+        // Each editor stays open until the tables it asked for have arrived.
+        whileOpen_ = [this] { WaitForLoads(*pane_); };
     }
     void TearDown() override {
         DatabaseEditorsSweepTest::TearDown();
@@ -306,20 +318,22 @@ class ResolvableTablesSweepTest : public DatabaseEditorsSweepTest {
         EXPECT_NE(pane_->CurrentTables(), nullptr) << "the editors made the actions' data source current";
     }
 
+    QString MakeResolvableTablesFile() {
+        const CText dsn(catalog_->dsn.toUtf8().constData());
+        return MakeTableActionsFile("resolvable.vaf", "orders", [&dsn](TSourceSpecification& action) {
+            action.SetDataSourceType(FourCC("odbc"));
+            action.SetDataSourceName(dsn);
+            action.SetHost(dsn);
+        });
+    }
+
     static constexpr const char* kFixtureDataSource = "shop-dsn";
     std::unique_ptr<SqliteCatalog> catalog_;
     std::unique_ptr<CDataSourceView> pane_;
 };
 
 TEST_F(ResolvableTablesSweepTest, UneditedActionsOverTablesTheDataSourceHasKeepTheirBytes) {
-    const CText dsn(catalog_->dsn.toUtf8().constData());
-    const QString path =
-        MakeTableActionsFile("resolvable.vaf", "orders", [&dsn](TSourceSpecification& action) {
-            action.SetDataSourceType(FourCC("odbc"));
-            action.SetDataSourceName(dsn);
-            action.SetHost(dsn);
-        });
-    SweepResolvable(path, 7);
+    SweepResolvable(MakeResolvableTablesFile(), 7);
     EXPECT_NE(FindCurrentColumn("customers", "city"), nullptr);
 }
 
@@ -327,6 +341,154 @@ TEST_F(ResolvableTablesSweepTest, UneditedDatabaseActionsFixtureKeepsItsBytes) {
     const QString original = QString(VESSA_FIXTURES_DIR) + "/db-specs/database-actions.vaf";
     SweepResolvable(WriteFile("database-actions.vaf", FileBytes(original)), 5);
     EXPECT_NE(FindCurrentColumn("pets", "owner"), nullptr);
+}
+
+// Editors opened while their data source's tables are still on their way read them once they arrive: each
+// row then has its column's type. Neither the wait nor the reading changes the file.
+TEST_F(ResolvableTablesSweepTest, EditorsOpenedBeforeTheTablesArriveReadThemOnceTheyDo) {
+    const QString path = MakeResolvableTablesFile();
+    const QByteArray original = FileBytes(path);
+    CWinQueryDocument* file = Open(path);
+    ASSERT_NE(file, nullptr);
+    using Rows = std::function<const RowObjectList&(CActionWindow&)>;
+    const std::vector<std::pair<const char*, Rows>> editors = {
+        {"DeleteOld",
+         [](CActionWindow& window) -> const RowObjectList& {
+             return dynamic_cast<CDeleteActionWindow&>(window).Rows();
+         }},
+        {"InsertOrder",
+         [](CActionWindow& window) -> const RowObjectList& {
+             return dynamic_cast<CInsertActionWindow&>(window).Rows();
+         }},
+        {"UpdateName",
+         [](CActionWindow& window) -> const RowObjectList& {
+             return dynamic_cast<CUpdateActionWindow&>(window).ValueRows();
+         }},
+        {"Listing",
+         [](CActionWindow& window) -> const RowObjectList& {
+             return dynamic_cast<CSearchActionWindow&>(window).Sheet()->SelectionPage()->SelectedColumns();
+         }},
+    };
+    const auto typed = [](const RowObjectList& rows) {
+        return !rows.isEmpty() && std::none_of(rows.begin(), rows.end(), [](CRowObject* row) {
+            auto* column = dynamic_cast<CColumnBaseInfo*>(row);
+            return column != nullptr && column->GetTypeCode() == -1;
+        });
+    };
+    QList<CActionWindow*> opened;
+    for (const auto& [name, rows] : editors) {
+        ActionsOf(file)->OpenAction(ActionNamed(file, name));
+        opened << ActionNamed(file, name)->GetEditorWindow();
+        ASSERT_NE(opened.last(), nullptr) << name;
+        EXPECT_FALSE(typed(rows(*opened.last()))) << name << " read tables the browser did not have yet";
+    }
+    WaitForLoads(*pane_);
+    for (int index = 0; index < opened.size(); ++index)
+        EXPECT_TRUE(typed(editors[index].second(*opened[index]))) << editors[index].first;
+    EXPECT_FALSE(file->IsModified());
+    for (CActionWindow* editor : opened) editor->CloseFrame();
+    FlushDeletes();
+    EXPECT_FALSE(file->IsModified());
+    ASSERT_TRUE(file->DoFileSave());
+    file->OnCloseDocument();
+    FlushDeletes();
+    EXPECT_TRUE(FileBytes(path) == original);
+}
+
+// An editor closed while its data source still loads is gone when the tables arrive: nothing reaches it.
+TEST_F(ResolvableTablesSweepTest, AnEditorClosedBeforeTheTablesArriveIsLeftAlone) {
+    CWinQueryDocument* file = Open(MakeResolvableTablesFile());
+    ASSERT_NE(file, nullptr);
+    for (const char* name : {"Listing", "DeleteOld"}) {
+        ActionsOf(file)->OpenAction(ActionNamed(file, name));
+        ASSERT_NE(ActionNamed(file, name)->GetEditorWindow(), nullptr);
+        ActionNamed(file, name)->GetEditorWindow()->CloseFrame();
+        FlushDeletes();
+    }
+    WaitForLoads(*pane_);
+    EXPECT_NE(pane_->CurrentTables(), nullptr);
+    EXPECT_FALSE(file->IsModified());
+    file->OnCloseDocument();
+    FlushDeletes();
+}
+
+// The actions' data source is listed but cannot be reached: its database's folder is missing.
+class UnreachableDataSourceSweepTest : public DatabaseEditorsSweepTest {
+  protected:
+    void SetUp() override {
+        OdbcDriversFolder();
+        DatabaseEditorsSweepTest::SetUp();
+        RegisterBrowserResources();
+        ASSERT_TRUE(OdbcInstaller::WriteDataSource(
+            OdbcInstaller::Scope::User, kUnreachable, "SQLite3",
+            {{"Database", (Folder() + "/missing/shop.db").toUtf8()}, {"NoCreat", "1"}}));
+        pane_ = std::make_unique<CDataSourceView>();
+        SetDataSourceBrowser(pane_.get());
+    }
+    void TearDown() override {
+        DatabaseEditorsSweepTest::TearDown();
+        SetDataSourceBrowser(nullptr);
+        pane_.reset();
+        OdbcInstaller::RemoveDataSource(OdbcInstaller::Scope::User, kUnreachable);
+    }
+
+    static constexpr const char* kUnreachable = "unreachable-dsn";
+    std::unique_ptr<CDataSourceView> pane_;
+};
+
+// Every database action editor opened and closed untouched over a data source that is listed but cannot be
+// reached, or not listed at all, with its load ended while the editor is open or after it closed: at most
+// one box says the data source cannot be reached, none comes on closing, and the file keeps its bytes.
+TEST_F(UnreachableDataSourceSweepTest, UntouchedEditorsShowOneBoxAtMostAndNoneOnClosing) {
+    const QSet<int32_t> types =
+        kDatabaseActionTypes + QSet<int32_t>{action_type::kBeginTransaction, action_type::kEndTransaction};
+    for (const char* source : {kUnreachable, "unlisted-dsn"}) {
+        for (const bool loadWhileOpen : {true, false}) {
+            SCOPED_TRACE(std::string(source) + (loadWhileOpen ? ", load ends while open" : ", closed first"));
+            const CText dsn(source);
+            const QString path = MakeTableActionsFile(source + QString(loadWhileOpen ? "-open.vaf" : ".vaf"),
+                                                      "orders", [&dsn](TSourceSpecification& action) {
+                                                          action.SetDataSourceType(FourCC("odbc"));
+                                                          action.SetDataSourceName(dsn);
+                                                          action.SetHost(dsn);
+                                                      });
+            const QByteArray original = FileBytes(path);
+            CWinQueryDocument* file = Open(path);
+            ASSERT_NE(file, nullptr);
+            boxes_.texts.clear();
+            int visited = 0;
+            for (CActionItem* item : ActionsOf(file)->GetActionItemList()) {
+                if (!types.contains(item->GetType())) continue;
+                SCOPED_TRACE(item->GetName().toStdString());
+                ++visited;
+                ActionsOf(file)->OpenAction(item);
+                CActionWindow* editor = item->GetEditorWindow();
+                ASSERT_NE(editor, nullptr);
+                if (loadWhileOpen) WaitForLoads(*pane_);
+                const qsizetype boxesBeforeClosing = boxes_.texts.size();
+                const int dialogsBeforeClosing = unjoinedTables_.shown;
+                editor->CloseFrame();
+                FlushDeletes();
+                EXPECT_EQ(unjoinedTables_.shown, dialogsBeforeClosing) << "closing asked about joins";
+                if (loadWhileOpen) EXPECT_EQ(boxes_.texts.size(), boxesBeforeClosing) << "a box on closing";
+                if (!loadWhileOpen) WaitForLoads(*pane_);
+                EXPECT_FALSE(file->IsModified());
+            }
+            EXPECT_EQ(visited, 9);
+            const QStringList expected =
+                source == std::string(kUnreachable)
+                    ? QStringList{LoadResourceString(BrowserIds::IDS_CANNOT_CONNECT).arg(source)}
+                    : QStringList{};
+            EXPECT_EQ(boxes_.texts, expected);
+            ASSERT_TRUE(file->DoFileSave());
+            file->OnCloseDocument();
+            FlushDeletes();
+            EXPECT_TRUE(FileBytes(path) == original);
+            pane_ =
+                std::make_unique<CDataSourceView>();  // the next round finds the data source not yet tried
+            SetDataSourceBrowser(pane_.get());
+        }
+    }
 }
 
 }  // namespace

@@ -100,10 +100,13 @@ class AcceptShownDialogs : public QObject {
     ~AcceptShownDialogs() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show)
-            if (auto* dialog = dynamic_cast<Dialog*>(watched); dialog != nullptr && dialog->isModal())
+            if (auto* dialog = dynamic_cast<Dialog*>(watched); dialog != nullptr && dialog->isModal()) {
+                ++shown;
                 QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            }
         return false;
     }
+    int shown = 0;
 };
 
 // Shows every page of each sheet of the editor, then the first again.
@@ -114,11 +117,12 @@ inline void TurnEveryPage(QWidget* editor) {
     }
 }
 
-// Opens each action of the types in its editor, turns every page and closes the editor; reports an action
-// whose visit marked the file (unless opening it did: a file of an older version is converted). The names of
-// the actions visited.
+// Opens each action of the types in its editor, runs whileOpen (when given), turns every page and closes the
+// editor; reports an action whose visit marked the file (unless opening it did: a file of an older version is
+// converted). The names of the actions visited.
 inline QStringList VisitEditorsWithoutEdits(CActionsWindow& actions, CWinQueryDocument& file,
-                                            const QSet<int32_t>& types) {
+                                            const QSet<int32_t>& types,
+                                            const std::function<void()>& whileOpen = {}) {
     QStringList visited;
     const bool converted = file.IsModified();
     const ActionItemList items = actions.GetActionItemList();
@@ -130,6 +134,7 @@ inline QStringList VisitEditorsWithoutEdits(CActionsWindow& actions, CWinQueryDo
             ADD_FAILURE() << "no editor opened for " << item->GetName().toStdString();
             continue;
         }
+        if (whileOpen) whileOpen();
         TurnEveryPage(editor);
         editor->CloseFrame();
         FlushDeletes();

@@ -250,7 +250,7 @@ TEST_F(SearchEditorTest, AnotherDataSourceKeepsTablesAndCatalogAndTheLastColumnG
     ASSERT_EQ(catalogNames.size(), 2);
 
     CDSPref otherSource = other_->Descriptor();
-    ASSERT_TRUE(pane_->OpenDataSource(otherSource));
+    ASSERT_TRUE(OpenAndWait(*pane_, otherSource));
     CCriteriaGridListCtrl* grid = editor->Sheet()->CriteriaPage()->Grid();
     grid->SetCellText(0, CCriteriaGridListCtrl::kValue, "7");
     editor->SaveAction();
@@ -295,9 +295,13 @@ TEST_F(SearchEditorTest, AMissingTableLeavesTablesAndCatalogEvenWhenTheLastTable
     CSearchActionWindow* editor = Open(item);
     ASSERT_NE(editor, nullptr);
     MakeCurrent(catalog);
+    // An edited criterion has the query stored: its tables are checked and kept.
+    ASSERT_TRUE(editor->Sheet()->ActivatePage(editor->Sheet()->CriteriaPage()));
+    editor->Sheet()->CriteriaPage()->Grid()->SetCellText(0, CCriteriaGridListCtrl::kValue, "7");
     ModalAnswer<CNotJoinedTablesDlg> unjoined([](CNotJoinedTablesDlg& dialog) { dialog.accept(); });
     editor->SaveAction();
     EXPECT_EQ(unjoined.shown, 1);
+    EXPECT_EQ(Stored(item, search_property::kValue, 1), "7");
     EXPECT_EQ(StoredTables(item), QStringList{"old"});
     EXPECT_EQ(StoredCatalog(item), (QStringList{"ghosts.id", "old.kept"}));
 }

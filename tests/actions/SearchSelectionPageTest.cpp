@@ -189,7 +189,7 @@ class SelectionPageTest : public StartedAppTest {
         login.UID = QString::fromStdString(postgres.user);
         login.PWD = QString::fromStdString(postgres.password);
         ListEveryTableWithoutAsking();
-        if (pane_->OpenByDescriptor(login) == 1)
+        if (OpenAndWait(*pane_, login))
             catalogs.push_back({login.Name, QStringLiteral("public")});
         else
             ADD_FAILURE() << "PostgreSQL runs but its catalog did not load";
@@ -210,7 +210,7 @@ class SelectionPageTest : public StartedAppTest {
     // The catalog becomes the browser's current one, as opening an action of it does, and the page's.
     void Use(const Catalog& catalog) {
         CDSPref descriptor = Descriptor(catalog);
-        ASSERT_TRUE(pane_->OpenDataSource(descriptor)) << catalog.dsn.toStdString();
+        ASSERT_TRUE(OpenAndWait(*pane_, descriptor)) << catalog.dsn.toStdString();
     }
     // Columns of a catalog table as the pane drags them, dropped at the top of the target.
     std::unique_ptr<CDataSourceDragList> Payload(const Catalog& catalog, const QString& table,

@@ -12,7 +12,11 @@
 #include "platform/QtTestEnvironment.h"
 #include "shell/Profile.h"
 #include "shell/resources/ShellIds.h"
+#include "shell/services/DataSourceBrowserServices.h"
 
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -20,6 +24,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // The drivers as the installer lists them, added once to the private odbcinst.ini.
 inline const std::string& OdbcDriversFolder() {
@@ -52,6 +58,55 @@ bool ProcessEventsUntil(Condition condition, int rounds = 100000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return condition();
 }
+
+// Opens the data source in the browser and lets the program run until the open has answered: whether it is
+// open. The answer must come exactly once.
+inline bool OpenAndWait(IDataSourceBrowser& browser, const CDSPref& descriptor) {
+    auto answers = std::make_shared<std::vector<bool>>();
+    browser.OpenDataSource(descriptor, [answers](bool open) { answers->push_back(open); });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !answers->empty(); }));
+    EXPECT_LE(answers->size(), 1u);
+    return !answers->empty() && answers->front();
+}
+
+// Another connection holding the database exclusively until released: readers of the catalog wait.
+class ExclusiveHold {
+  public:
+    explicit ExclusiveHold(const QString& dsn) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_);
+        SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection_);
+        QByteArray connect = "DSN=" + dsn.toUtf8() + ";";
+        EXPECT_TRUE(
+            SQL_SUCCEEDED(SQLDriverConnect(connection_, nullptr, reinterpret_cast<SQLCHAR*>(connect.data()),
+                                           SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
+        SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement_);
+        EXPECT_TRUE(Run("BEGIN EXCLUSIVE"));
+    }
+    ~ExclusiveHold() {
+        Release();
+        SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+        SQLDisconnect(connection_);
+        SQLFreeHandle(SQL_HANDLE_DBC, connection_);
+        SQLFreeHandle(SQL_HANDLE_ENV, environment_);
+    }
+    void Release() {
+        if (held_) {
+            EXPECT_TRUE(Run("COMMIT"));
+        }
+        held_ = false;
+    }
+
+  private:
+    bool Run(const char* statement) {
+        return SQL_SUCCEEDED(
+            SQLExecDirect(statement_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS));
+    }
+    SQLHENV environment_ = SQL_NULL_HENV;
+    SQLHDBC connection_ = SQL_NULL_HDBC;
+    SQLHSTMT statement_ = SQL_NULL_HSTMT;
+    bool held_ = true;
+};
 
 class BrowserTest : public IsolatedUserTest {
   protected:

@@ -61,43 +61,6 @@ TEST_F(DataSourcePaneTest, FoldersHoldTheDataSourcesInLabelOrderWithPlaceholders
     EXPECT_EQ(view.RecordOf(oracleNode)->HostName, "sales.example");
 }
 
-// Another connection holding the database exclusively until released: readers of the catalog wait.
-class ExclusiveHold {
-  public:
-    explicit ExclusiveHold(const QString& dsn) {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_);
-        SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection_);
-        QByteArray connect = "DSN=" + dsn.toUtf8() + ";";
-        EXPECT_TRUE(
-            SQL_SUCCEEDED(SQLDriverConnect(connection_, nullptr, reinterpret_cast<SQLCHAR*>(connect.data()),
-                                           SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
-        SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement_);
-        EXPECT_TRUE(Run("BEGIN EXCLUSIVE"));
-    }
-    ~ExclusiveHold() {
-        Release();
-        SQLFreeHandle(SQL_HANDLE_STMT, statement_);
-        SQLDisconnect(connection_);
-        SQLFreeHandle(SQL_HANDLE_DBC, connection_);
-        SQLFreeHandle(SQL_HANDLE_ENV, environment_);
-    }
-    void Release() {
-        if (held_) EXPECT_TRUE(Run("COMMIT"));
-        held_ = false;
-    }
-
-  private:
-    bool Run(const char* statement) {
-        return SQL_SUCCEEDED(
-            SQLExecDirect(statement_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS));
-    }
-    SQLHENV environment_ = SQL_NULL_HENV;
-    SQLHDBC connection_ = SQL_NULL_HDBC;
-    SQLHSTMT statement_ = SQL_NULL_HSTMT;
-    bool held_ = true;
-};
-
 // The load waits for the database on its worker while the program's events go on; collapsing the node stops
 // it, and a new load starts only once the stopped one has let go of the connection.
 TEST_F(DataSourcePaneTest, ExpandingLoadsOnAWorkerAndCollapsingStopsTheLoad) {
@@ -246,7 +209,7 @@ TEST_F(LargeCatalogPaneTest, AFillUnderWayEndsWhenItsTablesGo) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return delivered; }));
 }
 
-TEST_F(DataSourcePaneTest, AFailedOpenByDescriptorIsRetriedOnlyWhenAsked) {
+TEST_F(DataSourcePaneTest, AFailedOpenIsRetriedOnlyWhenAsked) {
     StoreSettings("VessaBrokenSQLite");
     CDataSourceView view;
     MessageRecorder messages;
@@ -254,16 +217,15 @@ TEST_F(DataSourcePaneTest, AFailedOpenByDescriptorIsRetriedOnlyWhenAsked) {
     broken.HostType = FourCC("odbc");
     broken.Name = broken.HostName = "VessaBrokenSQLite";
 
-    EXPECT_FALSE(view.OpenDataSource(broken));
+    EXPECT_FALSE(OpenAndWait(view, broken));
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts[0].startsWith("Couldn't connect to the data source \"VessaBrokenSQLite\"."));
     EXPECT_EQ(messages.styles[0] & MB_ICON_MASK, MB_ICONSTOP);
-    EXPECT_FALSE(view.OpenDataSource(broken));
+    EXPECT_FALSE(OpenAndWait(view, broken));
     EXPECT_EQ(messages.texts.size(), 1) << "a failed data source answers silently";
     broken.RetryOpen = 1;
-    EXPECT_FALSE(view.OpenDataSource(broken));
+    EXPECT_FALSE(OpenAndWait(view, broken));
     EXPECT_EQ(messages.texts.size(), 2);
-    EXPECT_EQ(broken.RetryOpen, 0);
 
     // A user's expansion always tries again, and a failure collapses the node.
     QTreeWidgetItem* node = Node(view, "VessaBrokenSQLite");
@@ -272,7 +234,47 @@ TEST_F(DataSourcePaneTest, AFailedOpenByDescriptorIsRetriedOnlyWhenAsked) {
     EXPECT_FALSE(node->isExpanded());
     EXPECT_EQ(messages.texts.size(), 3);
     EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
-    EXPECT_FALSE(view.OpenDataSource(*std::make_unique<CDSPref>()));
+    EXPECT_FALSE(OpenAndWait(view, CDSPref()));
+}
+
+// An open returns while the catalog waits for the database; every open waiting for the load is answered
+// exactly once, when the load ends, is stopped or its data source is removed.
+TEST_F(DataSourcePaneTest, AnOpenReturnsAtOnceAndIsAnsweredOnceWhenItsLoadEndsStopsOrGoes) {
+    enum class End { kLoaded, kStopped, kRemoved };
+    for (End end : {End::kLoaded, End::kStopped, End::kRemoved}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        CDataSourceView view;
+        QTreeWidgetItem* node = Node(view, catalog->dsn);
+        CDSInfo& record = *view.RecordOf(node);
+        const CDSPref descriptor = CDSPref().Assign(record);
+        ExclusiveHold hold(catalog->dsn);
+        QList<bool> first, second;
+        view.OpenDataSource(descriptor, [&](bool open) { first << open; });
+        view.OpenDataSource(descriptor, [&](bool open) { second << open; });
+        EXPECT_TRUE(view.IsLoading(record));
+        bool delivered = false;
+        QMetaObject::invokeMethod(
+            &view, [&] { delivered = true; }, Qt::QueuedConnection);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return delivered; }));
+        EXPECT_TRUE(first.isEmpty() && second.isEmpty()) << "still waiting for the database";
+
+        if (end == End::kLoaded) hold.Release();
+        if (end == End::kStopped) view.StopLoad(record);
+        if (end == End::kRemoved) {
+            Select(view, {node});
+            view.OnDeleteDataSource(Qt::ControlModifier);
+        }
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !second.isEmpty(); }));
+        hold.Release();
+        WaitForLoads(view);
+        const bool loaded = end == End::kLoaded;
+        EXPECT_EQ(first, QList<bool>{loaded});
+        EXPECT_EQ(second, QList<bool>{loaded});
+        EXPECT_EQ(view.CurrentDataSource() != nullptr, loaded);
+        if (loaded) {
+            EXPECT_TRUE(OpenAndWait(view, descriptor)) << "a loaded data source answers at once";
+        }
+    }
 }
 
 TEST_F(DataSourcePaneTest, AReloadThatFailsLeavesNoTableItemsBehind) {

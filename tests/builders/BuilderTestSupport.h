@@ -88,7 +88,9 @@ class TestCatalog : public IDataSourceBrowser {
     }
 
     bool IsDataSourceOpen(const CDSPref&) override { return true; }
-    bool OpenDataSource(CDSPref&) override { return true; }
+    void OpenDataSource(const CDSPref&, DataSourceOpened opened) override {
+        if (opened) opened(true);
+    }
     void SelectDataSource(const CDSPref&) override {}
     const TableList* CurrentTables() override { return &tables; }
     bool ChooseDataSource(QWidget*, CDSPref&) override { return false; }

@@ -609,7 +609,7 @@ class RecordBuilderDropTest : public RecordBuilderAppTest {
         CDSPref descriptor = catalog.Descriptor();
         for (const auto& record : pane_->Records())
             if (record->Name == catalog.dsn) descriptor = CDSPref().Assign(*record);
-        ASSERT_TRUE(pane_->OpenDataSource(descriptor));
+        ASSERT_TRUE(OpenAndWait(*pane_, descriptor));
         QTreeWidgetItem* source = nullptr;
         QTreeWidgetItem* folder = pane_->Folder(FourCC("odbc"));
         for (int i = 0; i < folder->childCount(); ++i)

@@ -342,7 +342,7 @@ class DetailPageTest : public IsolatedUserTest {
         login.UID = QString::fromStdString(postgres.user);
         login.PWD = QString::fromStdString(postgres.password);
         ListEveryTableWithoutAsking();
-        if (pane_->OpenByDescriptor(login) == 1)
+        if (OpenAndWait(*pane_, login))
             catalogs.push_back({login.Name, prefix});
         else
             ADD_FAILURE() << "PostgreSQL runs but its catalogue did not load";
@@ -354,7 +354,7 @@ class DetailPageTest : public IsolatedUserTest {
         CDSPref descriptor;
         for (const auto& record : pane_->Records())
             if (record->Name == catalog.dsn) descriptor.Assign(*record);
-        ASSERT_TRUE(pane_->OpenDataSource(descriptor)) << catalog.dsn.toStdString();
+        ASSERT_TRUE(OpenAndWait(*pane_, descriptor)) << catalog.dsn.toStdString();
         QTreeWidgetItem* node = nullptr;
         QTreeWidgetItem* folder = pane_->Folder(FourCC("odbc"));
         for (int i = 0; i < folder->childCount(); ++i)

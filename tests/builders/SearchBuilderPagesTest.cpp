@@ -114,7 +114,7 @@ class SearchBuilderPagesTest : public IsolatedUserTest {
         login.UID = QString::fromStdString(postgres.user);
         login.PWD = QString::fromStdString(postgres.password);
         ListEveryTableWithoutAsking();
-        if (pane_->OpenByDescriptor(login) == 1)
+        if (OpenAndWait(*pane_, login))
             catalogs.push_back({login.Name, QStringLiteral("public"), "pages_customers", "pages_orders"});
         else
             ADD_FAILURE() << "PostgreSQL runs but its catalog did not load";
@@ -140,7 +140,7 @@ class SearchBuilderPagesTest : public IsolatedUserTest {
         CDSPref descriptor;
         for (const auto& record : pane_->Records())
             if (record->Name == dsn) descriptor = CDSPref().Assign(*record);
-        ASSERT_TRUE(pane_->OpenDataSource(descriptor)) << dsn.toStdString();
+        ASSERT_TRUE(OpenAndWait(*pane_, descriptor)) << dsn.toStdString();
         QTreeWidgetItem* node = nullptr;
         QTreeWidgetItem* folder = pane_->Folder(FourCC("odbc"));
         for (int i = 0; i < folder->childCount(); ++i)

@@ -37,7 +37,9 @@ class TestActionItem : public IActionItem {
     bool GetTypeName(QString&) const override { return false; }
     bool UsesDataSource() const override { return false; }
     void RefreshComment() override {}
-    bool PickDataSource(bool) override { return false; }
+    void PickDataSource(bool, std::function<void(bool)> picked) override {
+        if (picked) picked(false);
+    }
     void QualifyTablesFromCatalog(const CDSPref*) override {}
     void ApplyDataSource(const CDSPref*) override {}
     bool LacksDataSource() const override { return true; }

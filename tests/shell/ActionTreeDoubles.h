@@ -11,6 +11,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class FakeActionItem : public IActionItem {
@@ -40,10 +41,16 @@ class FakeActionItem : public IActionItem {
     }
     bool UsesDataSource() const override { return usesDataSource; }
     void RefreshComment() override { ++commentRefreshes; }
-    bool PickDataSource(bool) override {
+    // Answers at once, or when the test calls AnswerPick while picksWait is set.
+    void PickDataSource(bool, std::function<void(bool)> picked) override {
         ++dataSourceChanges;
-        return chooseDataSource(*this);
+        waitingPick = [this, picked = std::move(picked)] {
+            const bool chosen = chooseDataSource(*this);
+            if (picked) picked(chosen);
+        };
+        if (!picksWait) AnswerPick();
     }
+    void AnswerPick() { std::exchange(waitingPick, nullptr)(); }
     void QualifyTablesFromCatalog(const CDSPref* descriptor) override {
         tableRefreshes += descriptor ? 1 : 0;
     }
@@ -68,6 +75,8 @@ class FakeActionItem : public IActionItem {
     int tableRefreshes = 0;
     // What the data-source selection does; nothing chosen by default.
     std::function<bool(FakeActionItem&)> chooseDataSource = [](FakeActionItem&) { return false; };
+    bool picksWait = false;
+    std::function<void()> waitingPick;
 };
 
 // The tree window: records what the document asks of it.

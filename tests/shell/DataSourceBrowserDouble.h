@@ -6,6 +6,8 @@
 
 #include <QMap>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 // A data-source browser with one current data source whose tables the test adds; it installs itself for
 // the test's lifetime.
@@ -30,11 +32,21 @@ class FakeDataSourceBrowser : public IDataSourceBrowser {
     }
 
     bool IsDataSourceOpen(const CDSPref& descriptor) override { return open.IsSame(&descriptor); }
-    bool OpenDataSource(CDSPref& descriptor) override {
+    // Answers at once, or when the test calls FinishOpens while opensWait is set.
+    void OpenDataSource(const CDSPref& descriptor, DataSourceOpened answer) override {
         opened << descriptor.Name;
-        if (!openSucceeds) return false;
-        open.Assign(descriptor);
-        return true;
+        CDSPref requested;
+        requested.Assign(descriptor);
+        waiting.push_back([this, requested, answer = std::move(answer)] {
+            if (openSucceeds) open.Assign(requested);
+            if (answer) answer(openSucceeds);
+        });
+        if (!opensWait) FinishOpens();
+    }
+    void FinishOpens() {
+        std::vector<std::function<void()>> finishing;
+        finishing.swap(waiting);
+        for (const auto& finish : finishing) finish();
     }
     void SelectDataSource(const CDSPref& descriptor) override { selected << descriptor.Name; }
     const TableList* CurrentTables() override { return tables.empty() ? nullptr : &tables; }
@@ -51,6 +63,8 @@ class FakeDataSourceBrowser : public IDataSourceBrowser {
     QMap<QString, QString> descriptions;
     CDSPref open;
     bool openSucceeds = true;
+    bool opensWait = false;
+    std::vector<std::function<void()>> waiting;
     const CDSPref* choice = nullptr;
     QStringList opened, selected;
     int dialogsShown = 0;

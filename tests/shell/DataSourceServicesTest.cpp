@@ -76,11 +76,18 @@ TEST_F(DataSourceServicesTest, DataSourcesOfSpecificationsOpenAndSelectThroughTh
     sales.Name = "Sales";
     sales.HostName = "sales-dsn";
     StoreDSPrefInSpec(sales, search);
-    EXPECT_TRUE(application.OpenDataSourceOfSpec(&search));
+    QList<bool> answers;
+    const auto answer = [&](bool open) { answers << open; };
+    browser.opensWait = true;
+    application.OpenDataSourceOfSpec(&search, answer);
+    EXPECT_TRUE(answers.isEmpty()) << "the open answers once the browser has loaded the data source";
+    browser.FinishOpens();
+    EXPECT_EQ(answers, QList<bool>{true});
     EXPECT_TRUE(application.IsDataSourceOpen(sales));
     application.SelectDataSourceOfSpec(&search);
     EXPECT_EQ(browser.selected, QStringList{"Sales"});
-    EXPECT_FALSE(application.OpenDataSourceOfSpec(nullptr));
+    application.OpenDataSourceOfSpec(nullptr, answer);
+    EXPECT_EQ(answers, (QList<bool>{true, false}));
 }
 
 }  // namespace

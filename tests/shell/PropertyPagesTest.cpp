@@ -220,6 +220,21 @@ TEST_F(ActionPagesTest, ChangeRefreshesTheTablesOnlyWhenASourceWasChosen) {
     EXPECT_EQ(Find<QLabel>(&page, 1480)->text(), "new.example");
 }
 
+// The pick ends once the data source is open: a page closed by then is left alone.
+TEST_F(ActionPagesTest, APageClosedBeforeThePickEndsIsLeftAlone) {
+    specification_.SetDataSourceType(FourCC("oci "));
+    FakeDataSourceBrowser browser;
+    item_.picksWait = true;
+    item_.chooseDataSource = [](FakeActionItem&) { return true; };
+    auto page = std::make_unique<CPropertyActionPage2>();
+    Show(*page);
+    Find<QPushButton>(page.get(), 1490)->click();
+    EXPECT_EQ(item_.tableRefreshes, 0);
+    page.reset();
+    item_.AnswerPick();
+    EXPECT_EQ(item_.tableRefreshes, 1) << "the action still qualifies its tables";
+}
+
 TEST_F(ActionPagesTest, SameAsDevelopmentCopiesTheDesignLogonAtOnce) {
     SetLogons("designer", "secret", "server", "hidden");
     CPropertyActionPage3 page;
