@@ -15,6 +15,7 @@
 #include "model/FourCC.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/DirectDbmsSpecification.h"
+#include "model/specs/SearchSpecification.h"
 #include "shell/DocTemplates.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
@@ -161,6 +162,15 @@ class DatabaseEditorsSweepTest : public StartedAppTest {
     QString MakeUnresolvableTablesFile() {
         return MakeTableActionsFile("unresolvable.vaf", "sales.orders", [](TSourceSpecification&) {});
     }
+    // The actions of MakeTableActionsFile on the ODBC data source of the name, inserting into "orders".
+    QString MakeTableActionsFileOn(const QString& name, const QString& dataSource) {
+        const CText dsn(dataSource.toUtf8().constData());
+        return MakeTableActionsFile(name, "orders", [&dsn](TSourceSpecification& action) {
+            action.SetDataSourceType(FourCC("odbc"));
+            action.SetDataSourceName(dsn);
+            action.SetHost(dsn);
+        });
+    }
     // Actions of every database type (transactions too), with Search records of every select type and of
     // stored forms the editors would not write themselves, each placed on its data source by `place`. The
     // Insert goes into the insert table.
@@ -277,14 +287,42 @@ TEST_F(DatabaseEditorsSweepTest, UneditedActionsOverTablesNoDataSourceHasKeepThe
     EXPECT_TRUE(saved == original) << "changed by visiting " << visited.join(", ").toStdString();
 }
 
-// The Data Sources pane over a SQLite database that holds the tables and columns of the actions made here
-// and of database-actions.vaf, under the catalog's name and the one that file's actions name ("shop-dsn"):
-// every editor looks its tables up.
-class ResolvableTablesSweepTest : public DatabaseEditorsSweepTest {
+// The sweeps with the Data Sources pane, which lists a user data source of the SQLite driver the test adds.
+class PaneSweepTest : public DatabaseEditorsSweepTest {
   protected:
     void SetUp() override {
         OdbcDriversFolder();
         DatabaseEditorsSweepTest::SetUp();
+    }
+    void TearDown() override {
+        DatabaseEditorsSweepTest::TearDown();
+        SetDataSourceBrowser(nullptr);
+        pane_.reset();
+        if (!listed_.isEmpty()) OdbcInstaller::RemoveDataSource(OdbcInstaller::Scope::User, listed_);
+    }
+    // Lists the data source and shows a new pane.
+    void ListDataSource(const QByteArray& name, const QList<OdbcInstaller::Setting>& settings) {
+        listed_ = name;
+        ASSERT_TRUE(OdbcInstaller::WriteDataSource(OdbcInstaller::Scope::User, name, "SQLite3", settings));
+        ShowNewPane();
+    }
+    // A new pane, which has tried no data source yet.
+    void ShowNewPane() {
+        pane_ = std::make_unique<CDataSourceView>();
+        SetDataSourceBrowser(pane_.get());
+    }
+
+    QByteArray listed_;
+    std::unique_ptr<CDataSourceView> pane_;
+};
+
+// The Data Sources pane over a SQLite database that holds the tables and columns of the actions made here
+// and of database-actions.vaf, under the catalog's name and the one that file's actions name ("shop-dsn"):
+// every editor looks its tables up.
+class ResolvableTablesSweepTest : public PaneSweepTest {
+  protected:
+    void SetUp() override {
+        PaneSweepTest::SetUp();
         catalog_ = std::make_unique<SqliteCatalog>(Folder());
         catalog_->Run("CREATE TABLE customers (id INTEGER, name VARCHAR(40), city VARCHAR(30))");
         catalog_->Run(
@@ -292,18 +330,12 @@ class ResolvableTablesSweepTest : public DatabaseEditorsSweepTest {
             "city VARCHAR(30))");
         catalog_->Run("CREATE TABLE people (id INTEGER, name VARCHAR(40))");
         catalog_->Run("CREATE TABLE pets (id INTEGER, owner INTEGER, name VARCHAR(40))");
-        ASSERT_TRUE(OdbcInstaller::WriteDataSource(OdbcInstaller::Scope::User, kFixtureDataSource, "SQLite3",
-                                                   {{"Database", (Folder() + "/catalog.db").toUtf8()}}));
-        pane_ = std::make_unique<CDataSourceView>();
-        SetDataSourceBrowser(pane_.get());
+        ListDataSource(kFixtureDataSource, {{"Database", (Folder() + "/catalog.db").toUtf8()}});
         // Each editor stays open until the tables it asked for have arrived.
         whileOpen_ = [this] { WaitForLoads(*pane_); };
     }
     void TearDown() override {
-        DatabaseEditorsSweepTest::TearDown();
-        SetDataSourceBrowser(nullptr);
-        pane_.reset();
-        OdbcInstaller::RemoveDataSource(OdbcInstaller::Scope::User, kFixtureDataSource);
+        PaneSweepTest::TearDown();
         catalog_.reset();
     }
     // Visits the editors of a copy of the file, which must keep its bytes, and shows that the visits
@@ -318,18 +350,10 @@ class ResolvableTablesSweepTest : public DatabaseEditorsSweepTest {
         EXPECT_NE(pane_->CurrentTables(), nullptr) << "the editors made the actions' data source current";
     }
 
-    QString MakeResolvableTablesFile() {
-        const CText dsn(catalog_->dsn.toUtf8().constData());
-        return MakeTableActionsFile("resolvable.vaf", "orders", [&dsn](TSourceSpecification& action) {
-            action.SetDataSourceType(FourCC("odbc"));
-            action.SetDataSourceName(dsn);
-            action.SetHost(dsn);
-        });
-    }
+    QString MakeResolvableTablesFile() { return MakeTableActionsFileOn("resolvable.vaf", catalog_->dsn); }
 
     static constexpr const char* kFixtureDataSource = "shop-dsn";
     std::unique_ptr<SqliteCatalog> catalog_;
-    std::unique_ptr<CDataSourceView> pane_;
 };
 
 TEST_F(ResolvableTablesSweepTest, UneditedActionsOverTablesTheDataSourceHasKeepTheirBytes) {
@@ -395,6 +419,28 @@ TEST_F(ResolvableTablesSweepTest, EditorsOpenedBeforeTheTablesArriveReadThemOnce
     EXPECT_TRUE(FileBytes(path) == original);
 }
 
+// Rows the user changed before the tables arrived stay as the user left them, and are stored.
+TEST_F(ResolvableTablesSweepTest, AnEditMadeBeforeTheTablesArriveIsKept) {
+    CWinQueryDocument* file = Open(MakeResolvableTablesFile());
+    ASSERT_NE(file, nullptr);
+    CActionItem* item = ActionNamed(file, "DeleteOld");
+    ActionsOf(file)->OpenAction(item);
+    auto* editor = dynamic_cast<CDeleteActionWindow*>(item->GetEditorWindow());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->Grid()->SetCellText(0, CCriteriaGridListCtrl::kValue, "7"));
+    const CRowObject* edited = editor->Rows().front();
+    WaitForLoads(*pane_);
+    EXPECT_EQ(editor->Rows().front(), edited) << "the edited rows were read again";
+    editor->CloseFrame();
+    FlushDeletes();
+    CText value;
+    item->GetSpecification()->GetProperty(value, search_property::kValue, 1);
+    EXPECT_EQ(QByteArray(value.GetText(), value.GetCharacterCount()), "7");
+    file->SetModified(false);
+    file->OnCloseDocument();
+    FlushDeletes();
+}
+
 // An editor closed while its data source still loads is gone when the tables arrive: nothing reaches it.
 TEST_F(ResolvableTablesSweepTest, AnEditorClosedBeforeTheTablesArriveIsLeftAlone) {
     CWinQueryDocument* file = Open(MakeResolvableTablesFile());
@@ -413,27 +459,16 @@ TEST_F(ResolvableTablesSweepTest, AnEditorClosedBeforeTheTablesArriveIsLeftAlone
 }
 
 // The actions' data source is listed but cannot be reached: its database's folder is missing.
-class UnreachableDataSourceSweepTest : public DatabaseEditorsSweepTest {
+class UnreachableDataSourceSweepTest : public PaneSweepTest {
   protected:
     void SetUp() override {
-        OdbcDriversFolder();
-        DatabaseEditorsSweepTest::SetUp();
+        PaneSweepTest::SetUp();
         RegisterBrowserResources();
-        ASSERT_TRUE(OdbcInstaller::WriteDataSource(
-            OdbcInstaller::Scope::User, kUnreachable, "SQLite3",
-            {{"Database", (Folder() + "/missing/shop.db").toUtf8()}, {"NoCreat", "1"}}));
-        pane_ = std::make_unique<CDataSourceView>();
-        SetDataSourceBrowser(pane_.get());
-    }
-    void TearDown() override {
-        DatabaseEditorsSweepTest::TearDown();
-        SetDataSourceBrowser(nullptr);
-        pane_.reset();
-        OdbcInstaller::RemoveDataSource(OdbcInstaller::Scope::User, kUnreachable);
+        ListDataSource(kUnreachable,
+                       {{"Database", (Folder() + "/missing/shop.db").toUtf8()}, {"NoCreat", "1"}});
     }
 
     static constexpr const char* kUnreachable = "unreachable-dsn";
-    std::unique_ptr<CDataSourceView> pane_;
 };
 
 // Every database action editor opened and closed untouched over a data source that is listed but cannot be
@@ -445,13 +480,8 @@ TEST_F(UnreachableDataSourceSweepTest, UntouchedEditorsShowOneBoxAtMostAndNoneOn
     for (const char* source : {kUnreachable, "unlisted-dsn"}) {
         for (const bool loadWhileOpen : {true, false}) {
             SCOPED_TRACE(std::string(source) + (loadWhileOpen ? ", load ends while open" : ", closed first"));
-            const CText dsn(source);
-            const QString path = MakeTableActionsFile(source + QString(loadWhileOpen ? "-open.vaf" : ".vaf"),
-                                                      "orders", [&dsn](TSourceSpecification& action) {
-                                                          action.SetDataSourceType(FourCC("odbc"));
-                                                          action.SetDataSourceName(dsn);
-                                                          action.SetHost(dsn);
-                                                      });
+            const QString path =
+                MakeTableActionsFileOn(source + QString(loadWhileOpen ? "-open.vaf" : ".vaf"), source);
             const QByteArray original = FileBytes(path);
             CWinQueryDocument* file = Open(path);
             ASSERT_NE(file, nullptr);
@@ -470,8 +500,11 @@ TEST_F(UnreachableDataSourceSweepTest, UntouchedEditorsShowOneBoxAtMostAndNoneOn
                 editor->CloseFrame();
                 FlushDeletes();
                 EXPECT_EQ(unjoinedTables_.shown, dialogsBeforeClosing) << "closing asked about joins";
-                if (loadWhileOpen) EXPECT_EQ(boxes_.texts.size(), boxesBeforeClosing) << "a box on closing";
-                if (!loadWhileOpen) WaitForLoads(*pane_);
+                if (loadWhileOpen) {
+                    EXPECT_EQ(boxes_.texts.size(), boxesBeforeClosing) << "a box on closing";
+                } else {
+                    WaitForLoads(*pane_);
+                }
                 EXPECT_FALSE(file->IsModified());
             }
             EXPECT_EQ(visited, 9);
@@ -484,9 +517,7 @@ TEST_F(UnreachableDataSourceSweepTest, UntouchedEditorsShowOneBoxAtMostAndNoneOn
             file->OnCloseDocument();
             FlushDeletes();
             EXPECT_TRUE(FileBytes(path) == original);
-            pane_ =
-                std::make_unique<CDataSourceView>();  // the next round finds the data source not yet tried
-            SetDataSourceBrowser(pane_.get());
+            ShowNewPane();  // the next round finds the data source not yet tried
         }
     }
 }
