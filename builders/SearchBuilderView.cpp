@@ -335,11 +335,17 @@ bool CSearchBuilderView::CheckJoins() const {
            CheckTablesJoined(b, joinTables(detailJoins_), CNotJoinedTablesDlg::Show);
 }
 
+CSearchBuilderView::Side CSearchBuilderView::ActiveSide() const {
+    return FrontPane()->GetKind() == CSearchBuilderTabWnd::kRecordDetail ? kDetailSide : kSearchSide;
+}
+
 QStringList& CSearchBuilderView::GetActivePaneTables() {
-    return FrontPane()->GetKind() == CSearchBuilderTabWnd::kRecordDetail ? detailTables_ : searchTables_;
+    return Tables(ActiveSide());
 }
 
 bool CSearchBuilderView::HandleColumnsDrop(CDataSourceDragList& payload) {
+    // A table that the pane's own side already joins needs no question.
+    AddJoinTables(ActiveSide());
     QStringList& tables = GetActivePaneTables();
     pendingJoinTables_.clear();
     enum class Answer { NotAsked, Define, Later, Cancel } answer = Answer::NotAsked;
@@ -350,7 +356,6 @@ bool CSearchBuilderView::HandleColumnsDrop(CDataSourceDragList& payload) {
             payload.RemoveTable(index);
             continue;
         }
-        AddJoinTables(kSearchSide);
         if (tables.isEmpty()) {
             tables << name;
         } else if (StringListContainsNoCase(tables, name)) {
