@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <atomic>
 #include <mutex>
 
@@ -246,6 +247,8 @@ bool TSizablePropPage::OnColumnsDrop(CDataSourceDragList* payload) {
         return true;
     }
     if (source != nullptr) view_->SetDataSource(*source);
+    // The window may close while the drop asks for a join.
+    const QPointer<TSizablePropPage> open(this);
     if (view_->HandleColumnsDrop(*payload)) {
         columnList_->clearSelection();
         InsertDroppedColumns(*payload);
@@ -257,6 +260,7 @@ bool TSizablePropPage::OnColumnsDrop(CDataSourceDragList* payload) {
         ViewChanged();
         NotifyActionChanged();
     }
+    if (open == nullptr) return true;
     FocusList();
     EnableControls();
     return true;

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
@@ -307,6 +308,29 @@ TEST_F(SearchBuilderWindowTest, EveryDropThatAsksForAJoinReadsItsColumnsAfterThe
             EXPECT_EQ(list->count(), before + 1) << "the dropped column lands after the answer";
         }
     }
+}
+
+// The window closed while a drop's join question is open: the answer ends the drop there.
+TEST_F(SearchBuilderWindowTest, AWindowClosedWhileADropAsksForAJoinEndsTheDrop) {
+    QListWidget* list = window->Pane(CSearchBuilderTabWnd::kSearch)->GeneralPage()->GetColumnList();
+    const auto drop = [list](const char* table) {
+        auto payload = std::make_unique<CDataSourceDragList>();
+        payload->AddTable(FindCurrentTable(table));
+        payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+        PostColumnsDrop(list, std::move(payload));
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    };
+    drop("customers");
+    ModalAnswer<CPromptJoinDlg> answer([this](CPromptJoinDlg& prompt) {
+        const QPointer<CPromptJoinDlg> open(&prompt);
+        window->CloseFrame();
+        RunEventsWhileAsking();
+        if (open != nullptr) open->accept();
+    });
+    drop("orders");
+    window = nullptr;
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_EQ(item->GetEditorWindow(), nullptr);
 }
 
 // A second table dropped on the Record Detail pane and joined there: Build Actions makes a detail search over
