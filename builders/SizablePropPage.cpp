@@ -247,11 +247,12 @@ bool TSizablePropPage::OnColumnsDrop(CDataSourceDragList* payload) {
         return true;
     }
     if (source != nullptr) view_->SetDataSource(*source);
-    // The window may close while the drop asks for a join.
+    // The window may close while the drop asks a question: for a join, or about repeated columns.
     const QPointer<TSizablePropPage> open(this);
     if (view_->HandleColumnsDrop(*payload)) {
         columnList_->clearSelection();
         InsertDroppedColumns(*payload);
+        if (open == nullptr) return true;
         FocusList();
         if (view_->HasPendingJoinTables()) {
             view_->RefreshActivePage();

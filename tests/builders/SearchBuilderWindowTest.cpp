@@ -6,6 +6,7 @@
 #include "browser/BrowserTestSupport.h"
 #include "browser/common/DataSourceDragList.h"
 #include "builders/JoinsPropPage.h"
+#include "builders/RecordsPropPage.h"
 #include "builders/SizablePropPage.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/DragProtocol.h"
@@ -310,27 +311,66 @@ TEST_F(SearchBuilderWindowTest, EveryDropThatAsksForAJoinReadsItsColumnsAfterThe
     }
 }
 
-// The window closed while a drop's join question is open: the answer ends the drop there.
-TEST_F(SearchBuilderWindowTest, AWindowClosedWhileADropAsksForAJoinEndsTheDrop) {
-    QListWidget* list = window->Pane(CSearchBuilderTabWnd::kSearch)->GeneralPage()->GetColumnList();
-    const auto drop = [list](const char* table) {
-        auto payload = std::make_unique<CDataSourceDragList>();
-        payload->AddTable(FindCurrentTable(table));
-        payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
-        PostColumnsDrop(list, std::move(payload));
-        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+// Every drop on the builder's panes that asks a question, the window closed while the question is open: the
+// answer ends the drop there, and the window reopens on what the drops before it brought.
+TEST_F(SearchBuilderWindowTest, AWindowClosedWhileADropAsksEndsTheDrop) {
+    using Kind = CSearchBuilderTabWnd::Kind;
+    struct Drop {
+        Kind pane;
+        bool orderBy;  // on the Record List's Order By list rather than the columns
+        const char* table;
     };
-    drop("customers");
-    ModalAnswer<CPromptJoinDlg> answer([this](CPromptJoinDlg& prompt) {
-        const QPointer<CPromptJoinDlg> open(&prompt);
-        window->CloseFrame();
+    const struct {
+        const char* question;
+        std::vector<Drop> drops;  // the last one asks
+    } cases[] = {
+        {"join", {{Kind::kSearch, false, "customers"}, {Kind::kSearch, false, "orders"}}},
+        {"repeated column",
+         {{Kind::kRecordDetail, false, "customers"}, {Kind::kRecordDetail, false, "customers"}}},
+        {"sort column not listed", {{Kind::kRecordList, true, "orders"}}},
+        {"sort column twice",
+         {{Kind::kRecordList, false, "customers"},
+          {Kind::kRecordList, true, "customers"},
+          {Kind::kRecordList, true, "customers"}}},
+    };
+    int asked = 0;
+    // Each question is answered once the window has closed and the events have run.
+    const auto closeWindow = [&] {
+        ++asked;
+        if (window != nullptr) window->CloseFrame();
+        window = nullptr;
         RunEventsWhileAsking();
-        if (open != nullptr) open->accept();
+    };
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+        closeWindow();
+        return IDOK;
     });
-    drop("orders");
-    window = nullptr;
-    EXPECT_EQ(answer.shown, 1);
-    EXPECT_EQ(item->GetEditorWindow(), nullptr);
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.question);
+        if (window == nullptr) window = Open(item);
+        ASSERT_NE(window, nullptr);
+        asked = 0;
+        ModalAnswer<CPromptJoinDlg> join([&](CPromptJoinDlg& prompt) {
+            const QPointer<CPromptJoinDlg> open(&prompt);
+            closeWindow();
+            if (open != nullptr) open->accept();
+        });
+        for (const Drop& drop : each.drops) {
+            ASSERT_NE(window, nullptr) << "closed before its last drop";
+            window->ShowPane(drop.pane);
+            TSizablePropPage* page = window->Pane(drop.pane)->GeneralPage();
+            QListWidget* list = page->GetColumnList();
+            if (drop.orderBy) list = dynamic_cast<TRecordsPropPage*>(page)->GetOrderByList();
+            auto payload = std::make_unique<CDataSourceDragList>();
+            payload->AddTable(FindCurrentTable(drop.table));
+            payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+            PostColumnsDrop(list, std::move(payload));
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(item->GetEditorWindow(), nullptr);
+    }
+    SetMessageBoxResponder(previous);
 }
 
 // A second table dropped on the Record Detail pane and joined there: Build Actions makes a detail search over
