@@ -7,6 +7,7 @@
 #include "model/FourCC.h"
 #include "platform/MessageBox.h"
 
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -107,7 +108,11 @@ void CNewRecordColsListBox::OnColumnsDrop(const CDataSourceDragList* payload) {
         }
         InsertItem(index, GetRowText(formColumn), GetRowData(formColumn));
     }
+    if (added > 0 && owner != nullptr) owner->ColumnsDropped();
+    // The window may close while the question is open.
+    const QPointer<CNewRecordColsListBox> alive(this);
     if (duplicate) ShowMessageBox(ControlIds::IDS_VALUE_COLUMNS_UNIQUE, MB_OK | MB_ICONINFORMATION);
+    if (alive == nullptr) return;
     if (dropPosition < count()) setCurrentRow(dropPosition, QItemSelectionModel::ClearAndSelect);
     setFocus();
 }

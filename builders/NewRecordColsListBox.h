@@ -14,6 +14,8 @@ class INewRecordColsOwner {
     virtual void AdoptDataSource(const CDSPref& source) = 0;
     // False while the action is read-only: drops change nothing.
     virtual bool AcceptsColumnDrops() const = 0;
+    // The list has added dropped columns to the row list.
+    virtual void ColumnsDropped() = 0;
 };
 
 // The form columns of the New Record Builder: columns of one table dropped from the Data Sources pane

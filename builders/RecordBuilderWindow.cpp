@@ -411,27 +411,20 @@ bool CRecordBuilderWindow::ShowFieldProperties() {
 // ---- drops and deletions ----
 
 void CRecordBuilderWindow::AdoptDataSource(const CDSPref& source) {
-    // The list asks this before it adds the dropped columns: the drop is completed once it has.
-    rowsBeforeDrop_ = rows_.size();
-    PostWindowMessage(this, WM_COLUMNS_DROP, 0, 0);
     CRecordBuilderDocument* document = Document();
     if (document == nullptr || !document->dataSource.IsUnset()) return;
     document->dataSource.Assign(source);
     if (CActionItem* item = GetActionItem()) item->ApplyDataSource(&document->dataSource);
 }
 
+void CRecordBuilderWindow::ColumnsDropped() {
+    FormFromRows();
+    EnableControls();
+    NotifyActionChanged();
+}
+
 bool CRecordBuilderWindow::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {
     switch (message) {
-        case WM_COLUMNS_DROP:
-            answer = 0;
-            if (rows_.size() == rowsBeforeDrop_) return true;  // refused: nothing was added
-            rowsBeforeDrop_ = rows_.size();
-            FormFromRows();
-            SelectCurrentColumn();
-            ShowCurrentColumn();
-            EnableControls();
-            NotifyActionChanged();
-            return true;
         case WM_DELETE_SELECTION: {
             current_ = nullptr;
             FormFromRows();

@@ -52,6 +52,7 @@ class CRecordBuilderWindow : public CActionWindow, public INewRecordColsOwner {
 
     void AdoptDataSource(const CDSPref& source) override;
     bool AcceptsColumnDrops() const override { return IsEditable(); }
+    void ColumnsDropped() override;
 
     // Runs the properties dialog of the current column's field type; true when one was shown, whichever
     // button closed it.
@@ -102,7 +103,6 @@ class CRecordBuilderWindow : public CActionWindow, public INewRecordColsOwner {
     TInsertGroupSpecification* specification_ = nullptr;
     CNRFormColumnInfo* current_ = nullptr;
     RowObjectList rows_;
-    qsizetype rowsBeforeDrop_ = 0;
     QLabel* columnsLabel_;
     QPointer<CNewRecordColsListBox> list_;
     QGroupBox* options_;

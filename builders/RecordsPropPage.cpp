@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <iterator>
 
@@ -409,6 +410,8 @@ bool TRecordsPropPage::OnColumnsDrop(CDataSourceDragList* payload) {
         return TSizablePropPage::OnColumnsDrop(payload);
     int position = orderBy_->ItemFromPoint(point);
     bool told = false;
+    // The window may close while a question about a column is open.
+    const QPointer<TRecordsPropPage> open(this);
     for (int table = 0; table < payload->GetTableCount(); ++table) {
         for (const auto& catalogColumn : payload->GetTable(table)->Columns()) {
             int32_t key = 0;
@@ -418,10 +421,11 @@ bool TRecordsPropPage::OnColumnsDrop(CDataSourceDragList* payload) {
                 if (!told)
                     ShowMessageBox(BuilderIds::IDS_SORT_COLUMN_NOT_DISPLAYED, MB_OK | MB_ICONINFORMATION);
                 told = true;
-                continue;
+            } else {
+                AddSortColumn(column, key, TSortColumn::kAscending, position);
+                if (position >= 0) ++position;
             }
-            AddSortColumn(column, key, TSortColumn::kAscending, position);
-            if (position >= 0) ++position;
+            if (open == nullptr) return true;
         }
     }
     orderBy_->setFocus();

@@ -24,6 +24,7 @@
 #include "shell/services/ActionWindowInterface.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
+#include <QPointer>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstring>
@@ -65,6 +66,21 @@ int PaneOfProperty(int32_t id) {
     if (id >= kListColumnLabel && id <= kMaxRows) return CSearchBuilderTabWnd::kRecordList;
     if (id >= kDetailColumnLabel && id <= kDetailColumnDecimals) return CSearchBuilderTabWnd::kRecordDetail;
     return -1;
+}
+
+enum class JoinAnswer { NotAsked, Define, Later, Cancel, WindowClosed };
+
+// Asks whether to define the join of the dropped table now. The window may close while the question is
+// open: the question then goes with it.
+JoinAnswer AskJoin(QWidget* window, const QString& table) {
+    const QPointer<QWidget> open(window);
+    const QPointer<CPromptJoinDlg> prompt = new CPromptJoinDlg(window);
+    prompt->SetTableName(table);
+    const bool accepted = prompt->exec() == QDialog::Accepted;
+    if (open == nullptr || prompt == nullptr) return JoinAnswer::WindowClosed;
+    const bool later = prompt->IsLater();
+    delete prompt.data();
+    return !accepted ? JoinAnswer::Cancel : later ? JoinAnswer::Later : JoinAnswer::Define;
 }
 
 }  // namespace
@@ -335,14 +351,20 @@ bool CSearchBuilderView::CheckJoins() const {
            CheckTablesJoined(b, joinTables(detailJoins_), CNotJoinedTablesDlg::Show);
 }
 
+CSearchBuilderView::Side CSearchBuilderView::ActiveSide() const {
+    return FrontPane()->GetKind() == CSearchBuilderTabWnd::kRecordDetail ? kDetailSide : kSearchSide;
+}
+
 QStringList& CSearchBuilderView::GetActivePaneTables() {
-    return FrontPane()->GetKind() == CSearchBuilderTabWnd::kRecordDetail ? detailTables_ : searchTables_;
+    return Tables(ActiveSide());
 }
 
 bool CSearchBuilderView::HandleColumnsDrop(CDataSourceDragList& payload) {
+    // A table that the pane's own side already joins needs no question.
+    AddJoinTables(ActiveSide());
     QStringList& tables = GetActivePaneTables();
     pendingJoinTables_.clear();
-    enum class Answer { NotAsked, Define, Later, Cancel } answer = Answer::NotAsked;
+    JoinAnswer answer = JoinAnswer::NotAsked;
     for (int index = payload.GetTableCount() - 1; index >= 0; --index) {
         const CTableInfo* table = payload.GetTable(index);
         const QString name = table != nullptr ? CJoinsGridListCtrl::DroppedTableName(*table) : QString();
@@ -350,21 +372,17 @@ bool CSearchBuilderView::HandleColumnsDrop(CDataSourceDragList& payload) {
             payload.RemoveTable(index);
             continue;
         }
-        AddJoinTables(kSearchSide);
         if (tables.isEmpty()) {
             tables << name;
         } else if (StringListContainsNoCase(tables, name)) {
-        } else if (answer == Answer::NotAsked) {
-            CPromptJoinDlg prompt(this);
-            prompt.SetTableName(name);
-            answer = prompt.exec() != QDialog::Accepted ? Answer::Cancel
-                     : prompt.IsLater()                 ? Answer::Later
-                                                        : Answer::Define;
-            if (answer == Answer::Later) tables << name;
-            if (answer == Answer::Define) pendingJoinTables_ << name;
-            if (answer == Answer::Cancel) payload.RemoveTable(index);
+        } else if (answer == JoinAnswer::NotAsked) {
+            answer = AskJoin(this, name);
+            if (answer == JoinAnswer::WindowClosed) return false;
+            if (answer == JoinAnswer::Later) tables << name;
+            if (answer == JoinAnswer::Define) pendingJoinTables_ << name;
+            if (answer == JoinAnswer::Cancel) payload.RemoveTable(index);
         } else {
-            (answer == Answer::Later ? tables : pendingJoinTables_) << name;
+            (answer == JoinAnswer::Later ? tables : pendingJoinTables_) << name;
         }
     }
     return payload.GetTableCount() > 0;

@@ -99,7 +99,9 @@ class CSearchBuilderView : public CActionWindow, public ISearchBuilderView, publ
     CSearchBuilderTabWnd* Pane(int kind) const { return panes_[size_t(kind)]; }
     CSearchBuilderTabWnd* FrontPane() const;
     void ShowPane(int kind);
-    // The detail tables when the detail pane is in front, else the search tables.
+    // The detail side when the detail pane is in front, else the search side.
+    Side ActiveSide() const;
+    // The tables of the side in front.
     QStringList& GetActivePaneTables();
     QStringList& Tables(Side side) { return side == kSearchSide ? searchTables_ : detailTables_; }
     RowObjectList& Joins(Side side) { return side == kSearchSide ? searchJoins_ : detailJoins_; }

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <atomic>
 #include <mutex>
 
@@ -246,9 +247,12 @@ bool TSizablePropPage::OnColumnsDrop(CDataSourceDragList* payload) {
         return true;
     }
     if (source != nullptr) view_->SetDataSource(*source);
+    // The window may close while the drop asks a question: for a join, or about repeated columns.
+    const QPointer<TSizablePropPage> open(this);
     if (view_->HandleColumnsDrop(*payload)) {
         columnList_->clearSelection();
         InsertDroppedColumns(*payload);
+        if (open == nullptr) return true;
         FocusList();
         if (view_->HasPendingJoinTables()) {
             view_->RefreshActivePage();
@@ -257,6 +261,7 @@ bool TSizablePropPage::OnColumnsDrop(CDataSourceDragList* payload) {
         ViewChanged();
         NotifyActionChanged();
     }
+    if (open == nullptr) return true;
     FocusList();
     EnableControls();
     return true;

@@ -15,9 +15,10 @@ using LRESULT = intptr_t;
 
 constexpr uint32_t WM_USER = 0x0400;
 
+// Every private message has a number of its own and one meaning: a message that reaches a window which
+// answers another one under the same number would be read as that other one.
 constexpr uint32_t WM_APPLY_EDITABLE_STATE = WM_USER + 787;
 constexpr uint32_t WM_TREE_ITEMS_DROP = WM_USER + 1000;
-constexpr uint32_t WM_TAB_SWITCHED = WM_USER + 1000;  // the tab window's notice to its parent: wParam = tab
 constexpr uint32_t WM_COLUMNS_DROP = WM_USER + 1001;
 constexpr uint32_t WM_RESIZE_SEARCH_FRAME = WM_USER + 1003;
 constexpr uint32_t WM_DELETE_SELECTION = WM_USER + 1005;
@@ -44,6 +45,7 @@ constexpr uint32_t WM_TREE_DROP = WM_USER + 1032;
 constexpr uint32_t WM_QUERY_OWN_PROPERTIES = WM_USER + 1033;
 constexpr uint32_t WM_ASSIGN_EDITOR_DONE = WM_USER + 1034;
 constexpr uint32_t WM_ASSIGN_ROWS_DROP = WM_USER + 1035;
+constexpr uint32_t WM_TAB_SWITCHED = WM_USER + 1036;  // the tab window's notice to its parent: wParam = tab
 constexpr uint32_t WM_CHECK_TOGGLED = WM_USER + 1999;
 // A control's notification to its parent: wParam its control id, lParam the address of its notice.
 constexpr uint32_t WM_NOTIFY = 0x004E;

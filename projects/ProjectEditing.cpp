@@ -202,7 +202,7 @@ bool CProjectView::OnDropFiles(const QStringList& paths, const QPoint& screenPoi
     if (!Root() || !isVisible() || !rect().contains(mapFromGlobal(screenPoint))) return false;
     if (!CanModifyProject(false)) return false;
     ProjectWaitCursor wait;
-    QTreeWidgetItem* target = FolderOrRootAt(screenPoint);
+    QTreeWidgetItem* target = EndRenameKeeping(FolderOrRootAt(screenPoint));
     bool added = false;
     for (const QString& path : paths) {
         if (QFileInfo(path).isDir())
@@ -223,7 +223,7 @@ bool CProjectView::OnDropFiles(const QStringList& paths, const QPoint& screenPoi
 bool CProjectView::AddFolderFromDisk(const QString& directory, QTreeWidgetItem* under) {
     const QFileInfo info(directory);
     if (!info.isDir()) return false;
-    EndRename();
+    under = EndRenameKeeping(under);
     QTreeWidgetItem* parent = under ? (ItemOf(under) ? under->parent() : under) : Root();
     const QString label = info.fileName();
     if (!IsStorableLabel(label)) {
@@ -379,8 +379,8 @@ bool CProjectView::RenameAccepted(const QString& label) {
     return !FolderPathExists(parent, GetItemPath(parent) + u'\\' + label, renameItem_);
 }
 
-void CProjectView::EndRename() {
-    if (!IsRenaming()) return;
+QTreeWidgetItem* CProjectView::EndRename() {
+    if (!IsRenaming()) return nullptr;
     QTreeWidgetItem* folder = renameItem_;
     const QString label = renameEditor_->text();
     if (label == folder->text(0) || label.isEmpty()) {
@@ -390,16 +390,24 @@ void CProjectView::EndRename() {
         folder->setText(0, label);
         QTreeWidgetItem* sorted = MoveItem(folder, folder->parent());
         DeleteItem(folder);
-        SelectOnly(sorted);
-        scrollToItem(sorted);
+        folder = sorted;
+        SelectOnly(folder);
+        scrollToItem(folder);
         StoreChange();
     } else {
         MessageBeep();
         renameEditor_->setText(folder->text(0));
         renameEditor_->selectAll();
-        return;
+        return folder;
     }
     setFocus();
+    return folder;
+}
+
+QTreeWidgetItem* CProjectView::EndRenameKeeping(QTreeWidgetItem* item) {
+    const QTreeWidgetItem* renaming = IsRenaming() ? renameItem_ : nullptr;
+    QTreeWidgetItem* renamed = EndRename();
+    return item != nullptr && item == renaming ? renamed : item;
 }
 
 bool CProjectView::eventFilter(QObject* watched, QEvent* event) {

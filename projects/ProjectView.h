@@ -111,7 +111,11 @@ class CProjectView : public CCheckTreeCtrl,
     void MoveSelectedItems(QTreeWidgetItem* target);
     QTreeWidgetItem* MoveItem(QTreeWidgetItem* item, QTreeWidgetItem* newParent);
     void BeginRename();
-    void EndRename();
+    // Takes the typed label when it is acceptable; the folder's item afterwards (rebuilt under its new
+    // label), null when no rename was open.
+    QTreeWidgetItem* EndRename();
+    // Ends an open rename; the item, or the rebuilt one when it was the renamed folder.
+    QTreeWidgetItem* EndRenameKeeping(QTreeWidgetItem* item);
     void CancelRename();
     CHitsEditor* RenameEditor() const { return renameEditor_; }
     bool IsRenaming() const;

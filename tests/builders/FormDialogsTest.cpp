@@ -502,6 +502,7 @@ class NewRecordColsListBoxTest : public ::testing::Test, public INewRecordColsOw
 
     void AdoptDataSource(const CDSPref& source) override { adopted << source.Name; }
     bool AcceptsColumnDrops() const override { return true; }
+    void ColumnsDropped() override { ++reported; }
 
     struct Col {
         const char* name;
@@ -552,6 +553,7 @@ class NewRecordColsListBoxTest : public ::testing::Test, public INewRecordColsOw
     CNewRecordColsListBox* list;
     RowObjectList rows;
     QStringList adopted;
+    int reported = 0;  // drops the window was told of
 };
 
 TEST_F(NewRecordColsListBoxTest, DroppedColumnsBecomeFormColumnsAtTheDropPoint) {
@@ -596,6 +598,7 @@ TEST_F(NewRecordColsListBoxTest, RefusesRepeatedColumnsAndOtherTables) {
     EXPECT_EQ(messages.texts.size(), 2) << "another data source is refused";
     EXPECT_EQ(Items().size(), 3);
     EXPECT_EQ(Rows(), Items());
+    EXPECT_EQ(reported, 2) << "only the drops that added columns";
 }
 
 TEST_F(NewRecordColsListBoxTest, AColumnWithoutOwnerIsTheSameColumnUnderAnyOwner) {

@@ -2,6 +2,7 @@
 // commands, and Build Actions filling the builder's group in the action tree.
 
 #include "BuilderTestSupport.h"
+#include "OpenQuestion.h"
 #include "browser/BrowserTestSupport.h"
 #include "shell/AppTestSupport.h"
 
@@ -19,6 +20,7 @@
 #include "builders/RecordBuilderWindow.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/ButtonTitlesDlg.h"
+#include "controls/DragProtocol.h"
 #include "controls/resources/ControlIds.h"
 #include "model/SearchEngine.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
@@ -173,6 +175,14 @@ class RecordBuilderAppTest : public StartedAppTest {
     void SelectColumn(int row) {
         window_->ColumnList()->clearSelection();
         window_->ColumnList()->item(row)->setSelected(true);
+    }
+    // A real drop of the customers table, at a point inside the window, delivered at once.
+    static void DropCustomersOn(QWidget* window) {
+        auto payload = std::make_unique<CDataSourceDragList>();
+        payload->AddTable(FindCurrentTable("customers"));
+        payload->dropPoint = window->mapToGlobal(QPoint(5, 5));
+        PostColumnsDrop(window, std::move(payload));
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     }
     template <class Control>
     Control* ControlOf(int id) const {
@@ -469,6 +479,36 @@ TEST_F(RecordBuilderAppTest, AReadOnlyBuilderRefusesADrop) {
     EXPECT_EQ(window_->ColumnList()->count(), 1);
     EXPECT_EQ(Document()->dataSource.Name, "") << "no data source adopted";
     EXPECT_FALSE(owner_->IsModified());
+}
+
+// Columns dropped beside the list, on another control of the window, travel up to the window and change
+// nothing there: only the list takes columns.
+TEST_F(RecordBuilderAppTest, ColumnsDroppedBesideTheListChangeNothing) {
+    OpenBuilder({{"name"}});
+    owner_->SetModifiedFlag(false);
+    DropCustomersOn(FindControl(window_, CRecordBuilderWindow::kTitleEdit));
+    EXPECT_EQ(window_->ColumnList()->count(), 1);
+    EXPECT_FALSE(owner_->IsModified());
+}
+
+// A drop that repeats a column asks about it after adding the others; a window closed while that question
+// is open ends the drop there.
+TEST_F(RecordBuilderAppTest, AWindowClosedWhileADropAsksEndsTheDrop) {
+    OpenBuilder({{"name"}});
+    owner_->SetModifiedFlag(false);
+    QStringList asked;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest& request) {
+        asked << request.text;
+        window_->CloseFrame();
+        RunEventsWhileAsking();
+        return IDOK;
+    });
+    DropCustomersOn(window_->ColumnList());
+    SetMessageBoxResponder(previous);
+    window_ = nullptr;
+    EXPECT_EQ(asked, QStringList{LoadResourceString(ControlIds::IDS_VALUE_COLUMNS_UNIQUE)});
+    EXPECT_EQ(builder_->GetEditorWindow(), nullptr);
+    EXPECT_TRUE(owner_->IsModified()) << "the columns added before the question are the action's";
 }
 
 TEST_F(RecordBuilderAppTest, StoreAndReloadKeepColumnsValuesAndPageFormat) {

@@ -6,6 +6,7 @@
 #include "browser/BrowserTestSupport.h"
 #include "browser/common/DataSourceDragList.h"
 #include "builders/JoinsPropPage.h"
+#include "builders/RecordsPropPage.h"
 #include "builders/SizablePropPage.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/DragProtocol.h"
@@ -15,6 +16,7 @@
 #include "controls/QueryPartInfo.h"
 #include "model/SearchEngine.h"
 #include "model/specs/SearchBuilderSpecification.h"
+#include "model/specs/SearchSpecification.h"
 #include "platform/CommandTarget.h"
 #include "platform/MessageBox.h"
 #include "platform/resources/FrameworkIds.h"
@@ -27,6 +29,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
@@ -244,40 +247,172 @@ TEST_F(SearchBuilderWindowTest, DroppedTablesWithoutAJoinAskOncePerDrop) {
     }
 }
 
-// Every list of the builder's panes that takes dropped columns, sent a real drop of a table the pane does
-// not join yet: the join question is answered while the drop is handled, and the drop's columns, read
-// after the answer, land on the list.
+// Every list of the builder's panes that takes dropped columns, sent a real drop of a table the pane's side
+// does not join yet: the join question is answered while the drop is handled, and the drop's columns, read
+// after the answer, land on the list. A join of the pane's own side makes its table the side's without a
+// question; the other side's joins count for nothing there, and the other side's tables stay as they were.
 TEST_F(SearchBuilderWindowTest, EveryDropThatAsksForAJoinReadsItsColumnsAfterTheAnswer) {
     using Kind = CSearchBuilderTabWnd::Kind;
+    using Side = CSearchBuilderView::Side;
+    enum Joined { kNowhere, kOnItsSide, kOnTheOtherSide };
+    const struct {
+        Joined joined;
+        bool later;  // the answer, when asked
+        bool asked;
+    } cases[] = {
+        {kNowhere, false, true},        {kNowhere, true, true},        {kOnItsSide, false, false},
+        {kOnTheOtherSide, false, true}, {kOnTheOtherSide, true, true},
+    };
+    // Drops the table's columns on the pane's list, answering a join question as the case says.
+    const auto drop = [this](Kind pane, const CTableInfo* table, bool later) {
+        window->ShowPane(pane);
+        QListWidget* list = window->Pane(pane)->GeneralPage()->GetColumnList();
+        auto payload = std::make_unique<CDataSourceDragList>();
+        payload->AddTable(table);
+        payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+        ModalAnswer<CPromptJoinDlg> answer([later](CPromptJoinDlg& prompt) {
+            RunEventsWhileAsking();
+            later ? prompt.OnLater() : prompt.accept();
+        });
+        PostColumnsDrop(list, std::move(payload));
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        return answer.shown;
+    };
+    // Both sides use customers first.
+    for (const Kind pane : {Kind::kSearch, Kind::kRecordDetail})
+        ASSERT_EQ(drop(pane, FindCurrentTable("customers"), false), 0);
     int dropped = 0;
     for (const Kind pane : {Kind::kSearch, Kind::kRecordList, Kind::kRecordDetail}) {
-        for (const bool later : {false, true}) {
-            SCOPED_TRACE(std::to_string(pane) + (later ? ", later" : ", define"));
+        const Side side = pane == Kind::kRecordDetail ? Side::kDetailSide : Side::kSearchSide;
+        const Side otherSide = side == Side::kSearchSide ? Side::kDetailSide : Side::kSearchSide;
+        for (const auto& each : cases) {
+            SCOPED_TRACE(std::to_string(pane) + ", joined " + std::to_string(each.joined) +
+                         (each.later ? ", later" : ", define"));
             // A table of its own for each drop: none of the side's columns comes from it yet.
             const QString table = QStringLiteral("extra%1").arg(++dropped);
             const CTableInfo* extra = catalog.AddTable("", table, {{"extra_id", "long", 0, true}});
-            window->ShowPane(pane);
+            for (const Side eachSide : {side, otherSide}) {
+                qDeleteAll(window->Joins(eachSide));
+                window->Joins(eachSide).clear();
+                window->Tables(eachSide) = QStringList{"customers"};
+            }
+            if (each.joined != kNowhere)
+                window->Joins(each.joined == kOnItsSide ? side : otherSide)
+                    << Join("customers", table.toLatin1().constData());
             QListWidget* list = window->Pane(pane)->GeneralPage()->GetColumnList();
-            QStringList& tables =
-                window->Tables(pane == Kind::kRecordDetail ? CSearchBuilderView::kDetailSide
-                                                           : CSearchBuilderView::kSearchSide);
-            tables << QStringLiteral("customers");
             const int before = list->count();
-            auto payload = std::make_unique<CDataSourceDragList>();
-            payload->AddTable(extra);
-            payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
-            ModalAnswer<CPromptJoinDlg> answer([later](CPromptJoinDlg& prompt) {
-                RunEventsWhileAsking();
-                later ? prompt.OnLater() : prompt.accept();
-            });
-            PostColumnsDrop(list, std::move(payload));
-            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-            EXPECT_EQ(answer.shown, 1);
-            EXPECT_EQ(tables.contains(table), later) << "a table joined later is the side's at once";
-            EXPECT_EQ(window->PendingJoinTables().contains(table), !later) << "a defined join waits";
+            EXPECT_EQ(drop(pane, extra, each.later), each.asked ? 1 : 0);
+            const bool waits = each.asked && !each.later;
+            EXPECT_EQ(window->Tables(side).contains(table), !waits) << "joined or joined later: the side's";
+            EXPECT_EQ(window->PendingJoinTables().contains(table), waits) << "a defined join waits";
+            EXPECT_EQ(window->Tables(otherSide).join(','), "customers") << "the other side keeps its tables";
             EXPECT_EQ(list->count(), before + 1) << "the dropped column lands after the answer";
         }
     }
+}
+
+// Every drop on the builder's panes that asks a question, the window closed while the question is open: the
+// answer ends the drop there, and the window reopens on what the drops before it brought.
+TEST_F(SearchBuilderWindowTest, AWindowClosedWhileADropAsksEndsTheDrop) {
+    using Kind = CSearchBuilderTabWnd::Kind;
+    struct Drop {
+        Kind pane;
+        bool orderBy;  // on the Record List's Order By list rather than the columns
+        const char* table;
+    };
+    const struct {
+        const char* question;
+        std::vector<Drop> drops;  // the last one asks
+    } cases[] = {
+        {"join", {{Kind::kSearch, false, "customers"}, {Kind::kSearch, false, "orders"}}},
+        {"repeated column",
+         {{Kind::kRecordDetail, false, "customers"}, {Kind::kRecordDetail, false, "customers"}}},
+        {"sort column not listed", {{Kind::kRecordList, true, "orders"}}},
+        {"sort column twice",
+         {{Kind::kRecordList, false, "customers"},
+          {Kind::kRecordList, true, "customers"},
+          {Kind::kRecordList, true, "customers"}}},
+    };
+    int asked = 0;
+    // Each question is answered once the window has closed and the events have run.
+    const auto closeWindow = [&] {
+        ++asked;
+        if (window != nullptr) window->CloseFrame();
+        window = nullptr;
+        RunEventsWhileAsking();
+    };
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+        closeWindow();
+        return IDOK;
+    });
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.question);
+        if (window == nullptr) window = Open(item);
+        ASSERT_NE(window, nullptr);
+        asked = 0;
+        ModalAnswer<CPromptJoinDlg> join([&](CPromptJoinDlg& prompt) {
+            const QPointer<CPromptJoinDlg> open(&prompt);
+            closeWindow();
+            if (open != nullptr) open->accept();
+        });
+        for (const Drop& drop : each.drops) {
+            ASSERT_NE(window, nullptr) << "closed before its last drop";
+            window->ShowPane(drop.pane);
+            TSizablePropPage* page = window->Pane(drop.pane)->GeneralPage();
+            QListWidget* list = page->GetColumnList();
+            if (drop.orderBy) list = dynamic_cast<TRecordsPropPage*>(page)->GetOrderByList();
+            auto payload = std::make_unique<CDataSourceDragList>();
+            payload->AddTable(FindCurrentTable(drop.table));
+            payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+            PostColumnsDrop(list, std::move(payload));
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(item->GetEditorWindow(), nullptr);
+    }
+    SetMessageBoxResponder(previous);
+}
+
+// A second table dropped on the Record Detail pane and joined there: Build Actions makes a detail search over
+// both tables with that join, and the search side stays without either.
+TEST_F(SearchBuilderWindowTest, ATableJoinedOnTheDetailPaneReachesTheBuiltDetailSearch) {
+    window->ShowPane(CSearchBuilderTabWnd::kRecordDetail);
+    QListWidget* list = window->Pane(CSearchBuilderTabWnd::kRecordDetail)->GeneralPage()->GetColumnList();
+    ModalAnswer<CPromptJoinDlg> define([](CPromptJoinDlg& prompt) { prompt.accept(); });
+    for (const char* table : {"customers", "orders"}) {
+        auto payload = std::make_unique<CDataSourceDragList>();
+        payload->AddTable(FindCurrentTable(table));
+        payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+        PostColumnsDrop(list, std::move(payload));
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    }
+    ASSERT_EQ(define.shown, 1);
+    auto* join = dynamic_cast<CJoinInfo*>(window->Joins(CSearchBuilderView::kDetailSide).value(0));
+    ASSERT_NE(join, nullptr) << "the Joins page proposes the join";
+    EXPECT_EQ(join->GetLeftTable() + "-" + join->GetRightTable(), "orders-customers");
+    join->SetLeftColumn("customer_id");
+    join->SetRightColumn("customer_id");
+    EXPECT_TRUE(window->Joins(CSearchBuilderView::kSearchSide).isEmpty());
+
+    window->BuildActions();
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+    CActionItem* detail = Find("RecordDetail");
+    ASSERT_NE(detail, nullptr) << Children(item->GetTreeNode()).join(", ").toStdString();
+    auto* spec = dynamic_cast<TSearchSpecification*>(detail->GetSpecification());
+    ASSERT_NE(spec, nullptr);
+    CTextArray tables;
+    spec->GetTables(tables);
+    QStringList names;
+    for (uint32_t i = 0; i < tables.GetCount(); ++i) names << TextToString(*tables.GetAt(i));
+    tables.DeleteAll();
+    EXPECT_EQ(names.join(','), "customers,orders");
+    CJoinCriteriaArray built;
+    spec->GetJoins(built);
+    ASSERT_EQ(built.GetCount(), 1u);
+    EXPECT_STREQ(built.ElementAt(0)->leftTable, "orders");
+    EXPECT_STREQ(built.ElementAt(0)->rightTable, "customers");
+    EXPECT_EQ(Find("RecordList"), nullptr);
+    EXPECT_TRUE(window->Tables(CSearchBuilderView::kSearchSide).isEmpty());
 }
 
 // Every page of a Search Builder over the sample's customers and orders, with changed captions and

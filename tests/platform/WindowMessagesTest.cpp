@@ -2,7 +2,11 @@
 #include "platform/WindowMessages.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QWidget>
+#include <filesystem>
+#include <map>
 #include <vector>
 
 namespace {
@@ -105,6 +109,74 @@ TEST(PostWindowMessage, DeletedReceiverDropsTheMessage) {
     QCoreApplication::processEvents();
     ASSERT_EQ(survivor.received.size(), 1u);
     EXPECT_EQ(survivor.received[0].message, WM_TREE_DROP);
+}
+
+// Every private message, by name. A message defined in the header and missing here fails the test below.
+#define MESSAGE(name) \
+    { #name, name }
+const struct {
+    const char* name;
+    uint32_t id;
+} kPrivateMessages[] = {
+    MESSAGE(WM_APPLY_EDITABLE_STATE),
+    MESSAGE(WM_TREE_ITEMS_DROP),
+    MESSAGE(WM_COLUMNS_DROP),
+    MESSAGE(WM_RESIZE_SEARCH_FRAME),
+    MESSAGE(WM_DELETE_SELECTION),
+    MESSAGE(WM_CELL_COMBO_APPLY),
+    MESSAGE(WM_ACTION_TABLE_CHANGED),
+    MESSAGE(WM_SHEET_RELAYOUT),
+    MESSAGE(WM_DRAG_OVER_POINT),
+    MESSAGE(WM_DRAG_LEAVE),
+    MESSAGE(WM_RESULTS_PAGE_REFRESH),
+    MESSAGE(WM_OPEN_SELECTED_ACTION),
+    MESSAGE(WM_FIX_CONJUNCTIONS),
+    MESSAGE(WM_CELL_EDITOR_EVENT),
+    MESSAGE(WM_DOC_MODIFIED),
+    MESSAGE(WM_BEGIN_RENAME),
+    MESSAGE(WM_QUERY_EDITABLE),
+    MESSAGE(WM_TREE_DRAG_ENTER),
+    MESSAGE(WM_TREE_DRAG_LEAVE),
+    MESSAGE(WM_DRAG_AUTOSCROLL),
+    MESSAGE(WM_TREE_DRAG_SCROLL),
+    MESSAGE(WM_REPOSITION_CELL_EDITOR),
+    MESSAGE(WM_GREY_ITEM_REFUSED),
+    MESSAGE(WM_COMBO_ITEM_CHOSEN),
+    MESSAGE(WM_TREE_DROP),
+    MESSAGE(WM_QUERY_OWN_PROPERTIES),
+    MESSAGE(WM_ASSIGN_EDITOR_DONE),
+    MESSAGE(WM_ASSIGN_ROWS_DROP),
+    MESSAGE(WM_TAB_SWITCHED),
+    MESSAGE(WM_CHECK_TOGGLED),
+    MESSAGE(WM_NOTIFY),
+};
+#undef MESSAGE
+
+TEST(WindowMessages, EveryMessageHasANumberOfItsOwn) {
+    std::map<uint32_t, const char*> owners;
+    for (const auto& message : kPrivateMessages) {
+        const auto [owner, added] = owners.emplace(message.id, message.name);
+        EXPECT_TRUE(added) << message.name << " has the number of " << owner->second;
+    }
+}
+
+TEST(WindowMessages, TheTableNamesEveryMessageOfTheHeader) {
+    // The header lies beside the tests' fixtures folder in the checkout.
+    const std::filesystem::path header =
+        std::filesystem::canonical(VESSA_FIXTURES_DIR).parent_path().parent_path() / "platform" /
+        "WindowMessages.h";
+    QFile file(QString::fromStdString(header.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << header;
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList defined;
+    static const QRegularExpression definition(QStringLiteral("constexpr uint32_t (WM_\\w+) ="));
+    for (const QRegularExpressionMatch& match : definition.globalMatch(text)) defined << match.captured(1);
+    defined.removeAll(QStringLiteral("WM_USER"));
+    QStringList listed;
+    for (const auto& message : kPrivateMessages) listed << QString::fromLatin1(message.name);
+    defined.sort();
+    listed.sort();
+    EXPECT_EQ(defined.join(' ').toStdString(), listed.join(' ').toStdString());
 }
 
 }  // namespace

@@ -500,6 +500,30 @@ TEST_F(ProjectEditingTest, DroppedFoldersAddTheirFilesAndNothingOnDiskChanges) {
     EXPECT_EQ(answers_.texts.size(), 1);
 }
 
+// Files dropped on a folder whose rename is still open: the rename ends first, which rebuilds the folder
+// under its new name, and every dropped path goes into the rebuilt folder.
+TEST_F(ProjectEditingTest, FilesDroppedOnAFolderBeingRenamedGoIntoItUnderItsNewName) {
+    ASSERT_TRUE(QDir(folder_.path()).mkpath("drop"));
+    WriteBytes(Path("drop/one.htm"), "1");
+    WriteBytes(Path("two.txt"), "2");
+    view_.resize(300, 400);
+    view_.show();
+    view_.expandAll();
+    QTreeWidgetItem* b = Folder("site Project\\b");
+    ASSERT_TRUE(b);
+    const int children = b->childCount();
+    const QPoint point = view_.viewport()->mapToGlobal(view_.visualItemRect(b).center());
+    view_.SelectOnly(b);
+    view_.BeginRename();
+    view_.RenameEditor()->setText("renamed");
+    EXPECT_TRUE(view_.OnDropFiles({Path("drop"), Path("two.txt")}, point));
+    EXPECT_FALSE(view_.IsRenaming());
+    QTreeWidgetItem* renamed = Folder("site Project\\renamed");
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->childCount(), children + 2) << "the dropped folder and file";
+    EXPECT_TRUE(Folder("site Project\\renamed\\drop"));
+}
+
 TEST_F(ProjectEditingTest, EachKindOpensInItsPlaceAndProgramsAreNeverStarted) {
     QStringList opened;
     const DesktopOpenResponder previous = SetDesktopOpenResponder([&](const QString& path) {
