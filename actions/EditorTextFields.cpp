@@ -1,9 +1,12 @@
 #include "actions/EditorTextFields.h"
 
 #include "actions/ActionWindow.h"
+#include "actions/resources/ActionIds.h"
+#include "controls/GridListCtrl.h"
 #include "foundation/Text.h"
 #include "model/QuerySpecification.h"
 #include "model/SearchEngine.h"
+#include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "shell/WindowUtilities.h"
 
@@ -116,11 +119,57 @@ void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& st
     }
 }
 
-void ReplaceFieldSelection(QWidget* field, const QString& replacement) {
-    if (auto* line = qobject_cast<QLineEdit*>(field))
+bool RefuseReplacement(ResourceId why, const QStringList& arguments) {
+    ShowMessageBox(why, MB_OK | MB_ICONWARNING, arguments);
+    return false;
+}
+
+bool ReplaceFieldSelection(QWidget* field, const QString& replacement) {
+    if (field == nullptr) return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    auto* line = qobject_cast<QLineEdit*>(field);
+    auto* edit = qobject_cast<QPlainTextEdit*>(field);
+    if ((line == nullptr && edit == nullptr) || !field->isEnabled() ||
+        (line != nullptr ? line->isReadOnly() : edit->isReadOnly()))
+        return RefuseReplacement(ActionIds::IDS_REPLACE_READ_ONLY);
+    const QString before = FieldText(field);
+    int start = 0, end = 0;
+    if (line != nullptr) {
+        start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        end = start + int(line->selectedText().size());
+    } else {
+        start = edit->textCursor().selectionStart();
+        end = edit->textCursor().selectionEnd();
+    }
+    const QString expected = before.left(start) + replacement + before.mid(end);
+    // A line edit cuts what passes its limit: that would change text beyond the match.
+    if (line != nullptr && expected.size() > line->maxLength())
+        return RefuseReplacement(ActionIds::IDS_REPLACE_TOO_LONG, {QString::number(line->maxLength())});
+    if (line != nullptr)
         line->insert(replacement);
-    else if (auto* edit = qobject_cast<QPlainTextEdit*>(field))
+    else
         edit->insertPlainText(replacement);
+    if (FieldText(field) == expected) return true;
+    if (FieldText(field) != before) {
+        if (line != nullptr)
+            line->undo();
+        else
+            edit->undo();
+    }
+    return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_TAKEN);
+}
+
+bool GridCellTakesReplacement(const CGridListCtrl* grid, int row, int column) {
+    if (grid == nullptr || row < 0 || row >= grid->RowCount() || column < 0 || column >= grid->ColumnCount())
+        return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    if (!grid->isEnabled() || grid->IsCellReadOnly(row, column))
+        return RefuseReplacement(ActionIds::IDS_REPLACE_READ_ONLY);
+    return true;
+}
+
+bool ReplaceGridCell(CGridListCtrl* grid, int row, int column, const QString& text) {
+    if (!GridCellTakesReplacement(grid, row, column)) return false;
+    if (grid->SetCellText(row, column, text) && grid->GetCellText(row, column) == text) return true;
+    return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_TAKEN);
 }
 
 void NotifyChangesOf(QWidget* field, CActionWindow* window) {

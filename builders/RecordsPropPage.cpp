@@ -1,5 +1,7 @@
 #include "builders/RecordsPropPage.h"
 
+#include "actions/EditorTextFields.h"
+#include "actions/resources/ActionIds.h"
 #include "browser/common/CatalogInfo.h"
 #include "browser/common/DataSourceDragList.h"
 #include "builders/ColumnRecords.h"
@@ -645,13 +647,14 @@ void TRecordsPropPage::ShowFoundText(const CActionMatch& match) {
     edit->setSelection(match.GetPosition(), match.GetLength());
 }
 
-void TRecordsPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
+bool TRecordsPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
     QLineEdit* edit = EditOfProperty(match.GetPropertyId(), title_, imagePath_, decimals_, limitEdit_);
     const QList<QListWidgetItem*> selected = GetColumnList()->selectedItems();
-    if (edit == nullptr || selected.size() != 1 || GetColumnList()->row(selected.first()) != match.GetRow())
-        return;
-    edit->insert(replacement);
+    if (selected.size() != 1 || GetColumnList()->row(selected.first()) != match.GetRow())
+        return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    if (!ReplaceFieldSelection(edit, replacement)) return false;
     emit edit->textEdited(edit->text());
+    return true;
 }
 
 // ---- layout ----

@@ -1,5 +1,7 @@
 #include "builders/SearchPropPage.h"
 
+#include "actions/EditorTextFields.h"
+#include "actions/resources/ActionIds.h"
 #include "browser/common/CatalogInfo.h"
 #include "builders/ColumnRecords.h"
 #include "builders/FieldTextLimit.h"
@@ -604,11 +606,13 @@ void TSearchPropPage::ShowFoundText(const CActionMatch& match) {
     title_->setSelection(match.GetPosition(), match.GetLength());
 }
 
-void TSearchPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
+bool TSearchPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
     const QList<QListWidgetItem*> selected = GetColumnList()->selectedItems();
-    if (selected.size() != 1 || GetColumnList()->row(selected.first()) != match.GetRow()) return;
-    title_->insert(replacement);
+    if (selected.size() != 1 || GetColumnList()->row(selected.first()) != match.GetRow())
+        return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    if (!ReplaceFieldSelection(title_, replacement)) return false;
     OnTitleEdited(title_->text());
+    return true;
 }
 
 // ---- layout ----

@@ -341,8 +341,17 @@ void CMDIChildHTMLWnd::ApplyOptions() {
         if (CHTMLView* view = TabView(index)) view->OnOptionsChanged();
 }
 
-void CMDIChildHTMLWnd::InsertTextInActiveView(const QString& text) {
-    if (CHTMLView* view = ActiveTabView()) view->InsertText(text);
+bool CMDIChildHTMLWnd::InsertTextInActiveView(const QString& text) {
+    CHTMLView* view = ActiveTabView();
+    if (view == nullptr) return false;
+    CHTMLEditCtrl& edit = view->EditCtrl();
+    const long start = edit.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    if (!edit.ReplaceSelectionChecked(text)) return false;
+    // Read back: the page holds the text where the selection was, the caret after it.
+    const QByteArray inserted = text.toUtf8();
+    const std::string_view held = edit.Utf8Bytes().substr(size_t(start));
+    return edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) == start + inserted.size() &&
+           held.substr(0, size_t(inserted.size())) == std::string_view(inserted.constData(), size_t(inserted.size()));
 }
 
 void CMDIChildHTMLWnd::ShowFoundTextInActiveView(int start, int length) {
