@@ -626,8 +626,9 @@ bool TRecordsPropPage::GetFindContext(CActionMatch& match, bool fromStart) {
         return true;
     }
     const QList<QListWidgetItem*> selected = GetColumnList()->selectedItems();
+    // The property's rows count from 1.
     const int row = selected.size() == 1 ? GetColumnList()->row(selected.first()) : 0;
-    match.SetProperty(kListColumnLabel, row);
+    match.SetProperty(kListColumnLabel, row + 1);
     match.SetMatch(title_->hasSelectedText() ? title_->selectionStart() : title_->cursorPosition(), 0);
     return true;
 }
@@ -637,7 +638,7 @@ void TRecordsPropPage::ShowFoundText(const CActionMatch& match) {
     if (edit == nullptr) return;
     if (match.GetPropertyId() != kMaxRows) {
         CColsListBox* list = GetColumnList();
-        const int row = match.GetRow();
+        const int row = match.GetRow() - 1;
         if (row < 0 || row >= list->count()) return;
         list->clearSelection();
         list->item(row)->setSelected(true);
@@ -650,7 +651,7 @@ void TRecordsPropPage::ShowFoundText(const CActionMatch& match) {
 bool TRecordsPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
     QLineEdit* edit = EditOfProperty(match.GetPropertyId(), title_, imagePath_, decimals_, limitEdit_);
     const QList<QListWidgetItem*> selected = GetColumnList()->selectedItems();
-    if (selected.size() != 1 || GetColumnList()->row(selected.first()) != match.GetRow())
+    if (selected.size() != 1 || GetColumnList()->row(selected.first()) != match.GetRow() - 1)
         return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
     if (!ReplaceFieldSelection(edit, replacement)) return false;
     emit edit->textEdited(edit->text());

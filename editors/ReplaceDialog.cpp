@@ -168,12 +168,8 @@ bool CReplaceDialog::ReplaceCurrent(QWidget* window) {
     CText wholeText;
     engine_.GetText(wholeText, false);
     const QString replacement = engine_.ReplacementString();
-    if (auto* editor = dynamic_cast<CActionWindow*>(window)) {
-        CActionMatch shown = match_;
-        shown.SetProperty(match_.GetPropertyId(), match_.GetRow() - 1);
-        shown.SetMatch(match_.GetPosition(), match_.GetLength());
-        return editor->ReplaceFoundText(shown, TextToString(wholeText), replacement);
-    }
+    if (auto* editor = dynamic_cast<CActionWindow*>(window))
+        return editor->ReplaceFoundText(match_, TextToString(wholeText), replacement);
     if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window)) return html->InsertTextInActiveView(replacement);
     if (auto* actions = dynamic_cast<CActionsWindow*>(window))
         return actions->ReplaceInProperties(match_, replacement, TextToString(wholeText));
