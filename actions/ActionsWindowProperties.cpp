@@ -143,14 +143,14 @@ bool CActionsWindow::ReplaceInProperties(const CActionMatch& match, const QStrin
                                          const QString& wholeText) {
     const int32_t property = match.GetPropertyId();
     if (property == action_property::kName) return RenameSelectedTo(wholeText);
+    EditReplacement result = EditReplacement::kNotShown;
     if (property == action_property::kComment)
-        pages_->action.General()->ReplaceMatch(replacement);
+        result = pages_->action.General()->ReplaceMatch(replacement);
     else if (property == document_property::kComment)
-        pages_->comments->ReplaceMatch(replacement);
+        result = pages_->comments->ReplaceMatch(replacement);
     else if (IsFileGeneralText(property))
-        pages_->file->ReplaceMatch(match, replacement);
-    else
-        return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+        result = pages_->file->ReplaceMatch(match, replacement);
+    if (!TellRefusal(result, nullptr)) return false;
     // The page stores what its field took: read the property back.
     if (SameLines(StoredProperty(property), wholeText)) return true;
     return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_TAKEN);

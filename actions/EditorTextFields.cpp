@@ -8,6 +8,7 @@
 #include "model/SearchEngine.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "shell/PropertyPage.h"
 #include "shell/WindowUtilities.h"
 
 #include <QApplication>
@@ -125,35 +126,24 @@ bool RefuseReplacement(ResourceId why, const QStringList& arguments) {
 }
 
 bool ReplaceFieldSelection(QWidget* field, const QString& replacement) {
-    if (field == nullptr) return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
-    auto* line = qobject_cast<QLineEdit*>(field);
-    auto* edit = qobject_cast<QPlainTextEdit*>(field);
-    if ((line == nullptr && edit == nullptr) || !field->isEnabled() ||
-        (line != nullptr ? line->isReadOnly() : edit->isReadOnly()))
-        return RefuseReplacement(ActionIds::IDS_REPLACE_READ_ONLY);
-    const QString before = FieldText(field);
-    int start = 0, end = 0;
-    if (line != nullptr) {
-        start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-        end = start + int(line->selectedText().size());
-    } else {
-        start = edit->textCursor().selectionStart();
-        end = edit->textCursor().selectionEnd();
-    }
-    const QString expected = before.left(start) + replacement + before.mid(end);
-    // A line edit cuts what passes its limit: that would change text beyond the match.
-    if (line != nullptr && expected.size() > line->maxLength())
-        return RefuseReplacement(ActionIds::IDS_REPLACE_TOO_LONG, {QString::number(line->maxLength())});
-    if (line != nullptr)
-        line->insert(replacement);
-    else
-        edit->insertPlainText(replacement);
-    if (FieldText(field) == expected) return true;
-    if (FieldText(field) != before) {
-        if (line != nullptr)
-            line->undo();
-        else
-            edit->undo();
+    return TellRefusal(ReplaceSelectionInEdit(field, replacement), field);
+}
+
+bool TellRefusal(EditReplacement result, const QWidget* field) {
+    switch (result) {
+        case EditReplacement::kTaken:
+            return true;
+        case EditReplacement::kNotShown:
+            return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+        case EditReplacement::kReadOnly:
+            return RefuseReplacement(ActionIds::IDS_REPLACE_READ_ONLY);
+        case EditReplacement::kTooLong: {
+            const auto* line = qobject_cast<const QLineEdit*>(field);
+            return RefuseReplacement(ActionIds::IDS_REPLACE_TOO_LONG,
+                                     {QString::number(line != nullptr ? line->maxLength() : 0)});
+        }
+        case EditReplacement::kNotTaken:
+            break;
     }
     return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_TAKEN);
 }

@@ -10,6 +10,7 @@ class CActionMatch;
 class CActionWindow;
 class CGridListCtrl;
 class CText;
+enum class EditReplacement;
 class QWidget;
 class TQuerySpecification;
 
@@ -43,6 +44,8 @@ void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& st
 // exactly the selection replaced. A missing, disabled or read-only field, one whose limit the new text
 // passes and one that turns the text down refuse: the user is told why and the field stays as it was.
 bool ReplaceFieldSelection(QWidget* field, const QString& replacement);
+// Answers whether an edit took a replacement, telling the user why not; field: the edit asked.
+bool TellRefusal(EditReplacement result, const QWidget* field);
 // A replacement the window cannot place: tells the user and answers false.
 bool RefuseReplacement(ResourceId why, const QStringList& arguments = {});
 // Whether a grid cell may take a found text's replacement (the user is told why not): the cell exists and
