@@ -1,9 +1,9 @@
 #include "builders/RecordBuilderWindow.h"
 
-#include "actions/resources/ActionIds.h"
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
 #include "actions/EditorTextFields.h"
+#include "actions/resources/ActionIds.h"
 #include "builders/BuilderActions.h"
 #include "builders/FieldTextLimit.h"
 #include "builders/FieldWizardDlgs.h"

@@ -356,7 +356,8 @@ bool CMDIChildHTMLWnd::InsertTextInActiveView(const QString& text) {
     const QByteArray inserted = text.toUtf8();
     const std::string_view held = edit.Utf8Bytes().substr(size_t(start));
     if (edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) == start + inserted.size() &&
-        held.substr(0, size_t(inserted.size())) == std::string_view(inserted.constData(), size_t(inserted.size())))
+        held.substr(0, size_t(inserted.size())) ==
+            std::string_view(inserted.constData(), size_t(inserted.size())))
         return true;
     return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_TAKEN);
 }

@@ -170,7 +170,8 @@ bool CReplaceDialog::ReplaceCurrent(QWidget* window) {
     const QString replacement = engine_.ReplacementString();
     if (auto* editor = dynamic_cast<CActionWindow*>(window))
         return editor->ReplaceFoundText(match_, TextToString(wholeText), replacement);
-    if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window)) return html->InsertTextInActiveView(replacement);
+    if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window))
+        return html->InsertTextInActiveView(replacement);
     if (auto* actions = dynamic_cast<CActionsWindow*>(window))
         return actions->ReplaceInProperties(match_, replacement, TextToString(wholeText));
     if (auto* view = dynamic_cast<CTextEditView*>(window))

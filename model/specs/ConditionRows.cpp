@@ -199,7 +199,8 @@ int16_t CCondition::SetProperty(const CText& value, int32_t id, int32_t row, con
         GetProperty(shown, id, row, style);
         if (shown.EqualCase(value, true)) return kOk;
         CText code;
-        return OperatorCodeOf(value, code) && ReplaceTextField(field, kConditionFieldSize, code) ? kOk : kFailed;
+        return OperatorCodeOf(value, code) && ReplaceTextField(field, kConditionFieldSize, code) ? kOk
+                                                                                                 : kFailed;
     }
     return ReplaceTextField(field, kConditionFieldSize, value) ? kOk : kFailed;
 }

@@ -112,7 +112,8 @@ TEST_F(ActionsWindowCommandsTest, ReplacingAFoundNameRenamesTheSelectedAction) {
     EXPECT_EQ(mail->GetTreeNode()->text(CActionTreeCtrl::kActionColumn), "SendReceipt");
     MessageBoxRecorder boxes;
     // Another action's name, and one longer than a name's record: refused, saying why.
-    for (const QString& name : {QStringLiteral("Action1"), QString(kMaxActionNameLength + 1, QLatin1Char('n'))}) {
+    for (const QString& name :
+         {QStringLiteral("Action1"), QString(kMaxActionNameLength + 1, QLatin1Char('n'))}) {
         boxes.texts.clear();
         EXPECT_FALSE(window.ReplaceInProperties(match, name, name));
         EXPECT_EQ(mail->GetName(), "SendReceipt");

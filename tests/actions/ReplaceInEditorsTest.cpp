@@ -27,12 +27,12 @@ struct EditorReplaceCase {
     const char* replacement;
 };
 const EditorReplaceCase kEditorCases[] = {
-    {nullptr, "Script CRLF", "total", "sum"},          // a multi-line text
-    {nullptr, "Mail CRLF", "customer", "client"},      // the message
-    {nullptr, "Write CRLF", "folder", "dir"},          // the file name
-    {nullptr, "Assign", "hello", "hi"},                // a value cell
-    {nullptr, "For", "ARG n", "ARG m"},                // the end value
-    {nullptr, "Java", "ARG item", "ARG thing"},        // an argument cell
+    {nullptr, "Script CRLF", "total", "sum"},      // a multi-line text
+    {nullptr, "Mail CRLF", "customer", "client"},  // the message
+    {nullptr, "Write CRLF", "folder", "dir"},      // the file name
+    {nullptr, "Assign", "hello", "hi"},            // a value cell
+    {nullptr, "For", "ARG n", "ARG m"},            // the end value
+    {nullptr, "Java", "ARG item", "ARG thing"},    // an argument cell
     {"actions/editors.vaf", "Export", "orders", "sales"},
 };
 

@@ -176,7 +176,8 @@ TEST_F(FindTest, ReplaceInThePropertiesBarAndTheHtmlWindowChangesTheFileOnlyWhen
             ASSERT_TRUE(before.startsWith(c.before)) << before.toStdString();
             dialog.OnReplace();
             const QString after = c.stored(window);
-            EXPECT_EQ(after, refused ? before : QString(before).replace(0, qsizetype(strlen(c.before)), c.after));
+            EXPECT_EQ(after,
+                      refused ? before : QString(before).replace(0, qsizetype(strlen(c.before)), c.after));
             EXPECT_EQ(shop->IsModified(), !refused);
             EXPECT_EQ(boxes.texts.contains(kFieldLocked), refused) << boxes.texts.join('\n').toStdString();
             shop->SetModified(false);

@@ -191,7 +191,8 @@ TEST(TSearchSpecification, RowTextPropertiesReplaceTheirFields) {
     criteria.Add(Criterion("", "iseq", "old"));
     search.SetCriteria(&criteria);
     EXPECT_EQ(search.SetProperty(std::string(200, 'v').c_str(), 52, 1), -1);
-    EXPECT_EQ(Field(search.Criteria().ElementAt(0)->value), "old");  // longer than its field: refused, never cut
+    EXPECT_EQ(Field(search.Criteria().ElementAt(0)->value),
+              "old");  // longer than its field: refused, never cut
     search.SetProperty(std::string(128, 'v').c_str(), 52, 1);
     EXPECT_EQ(Field(search.Criteria().ElementAt(0)->value), std::string(128, 'v'));
     search.SetProperty("false", 54, 1);

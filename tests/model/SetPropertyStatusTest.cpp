@@ -13,7 +13,8 @@ namespace {
 using namespace model_status;
 
 // The application files whose actions the sweep writes to: every kind of action the editor reads.
-const char* const kFixtures[] = {"shop.vaf", "shop-utf8.vaf", "shop-windows-1252.vaf", "long-assignments.vaf"};
+const char* const kFixtures[] = {"shop.vaf", "shop-utf8.vaf", "shop-windows-1252.vaf",
+                                 "long-assignments.vaf"};
 
 std::string Read(TQuerySpecification& action, int32_t id, int32_t row) {
     CText text;
