@@ -85,42 +85,51 @@ class ReplaceInEditorsTest : public StartedAppTest {
     QString path_;
 };
 
-// Replace All in an editor's window, with the editor taking every replacement and with its controls
-// disabled: the count it reports is what the saved file lost of the text found, a refusal says why, changes
-// no byte and leaves the file unmarked.
-TEST_F(ReplaceInEditorsTest, ReplaceAllInAnEditorCountsTheReplacementsItsControlsTook) {
+// How an editor's target meets the replacements: takes them, its controls are disabled, or its file is
+// read-only.
+enum class Target { kTakes, kLocked, kReadOnlyFile };
+
+// Replace All in an editor's window: the count it reports is what the saved file lost of the text found; a
+// refusal says why, changes no byte and leaves the file unmarked.
+TEST_F(ReplaceInEditorsTest, ReplaceAllInAnEditorCountsTheReplacementsItsTargetTook) {
     for (const EditorReplaceCase& each : kEditorCases) {
-        for (const bool refused : {false, true}) {
-            SCOPED_TRACE(std::string(each.action) + (refused ? " refused" : " taken"));
+        for (const Target target : {Target::kTakes, Target::kLocked, Target::kReadOnlyFile}) {
+            SCOPED_TRACE(std::string(each.action) + " target " + std::to_string(int(target)));
             MessageBoxRecorder boxes;
             CWinQueryDocument* owner = OpenCopy(each.fixture);
             ASSERT_NE(owner, nullptr);
             const QByteArray before = FileBytes(path_);
+            if (target == Target::kReadOnlyFile) {
+                QFile::setPermissions(path_, QFileDevice::ReadOwner);
+                ASSERT_TRUE(owner->RememberFileStatus(QString()));
+            }
             CActionItem* item = ActionNamed(owner, each.action);
             ASSERT_NE(item, nullptr);
             dynamic_cast<CActionsWindow*>(owner->GetView())->OpenAction(item);
             CActionWindow* editor = item->GetEditorWindow();
             ASSERT_NE(editor, nullptr);
-            if (refused) editor->setEnabled(false);
+            if (target == Target::kLocked) editor->setEnabled(false);
 
             CReplaceDialog dialog;
             dialog.SetSearchScope(editor, nullptr, owner);
             const QString counted = ReplaceAll(dialog, each.find, each.replacement, boxes);
             editor->CloseFrame();
             FlushDeletes();
+            const bool refused = target != Target::kTakes;
             EXPECT_EQ(owner->IsModified(), !refused);
-            ASSERT_TRUE(owner->DoFileSave());
+            if (!refused) ASSERT_TRUE(owner->DoFileSave());
             const QByteArray after = FileBytes(path_);
             const qsizetype replaced = before.count(each.find) - after.count(each.find);
             EXPECT_EQ(counted, CountMessage(replaced));
-            if (refused) {
-                EXPECT_TRUE(after == before) << "a refused replacement changed the file";
-                EXPECT_TRUE(boxes.texts.contains(
-                    "The text was not replaced: the field that holds it cannot be changed."))
-                    << boxes.texts.join('\n').toStdString();
-            } else {
+            if (refused) EXPECT_TRUE(after == before) << "a refused replacement changed the file";
+            const QString why = target == Target::kLocked
+                                    ? "The text was not replaced: the field that holds it cannot be changed."
+                                    : path_ + "\nhas read-only attributes and cannot be modified.";
+            if (target == Target::kTakes)
                 EXPECT_GT(replaced, 0);
-            }
+            else
+                EXPECT_TRUE(boxes.texts.contains(why)) << boxes.texts.join('\n').toStdString();
+            owner->SetModified(false);
             owner->OnCloseDocument();
             FlushDeletes();
         }
