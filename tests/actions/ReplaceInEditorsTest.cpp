@@ -2,6 +2,7 @@
 #include "shell/DataSourceBrowserDouble.h"
 
 #include "app/ActionEditors.h"
+#include "controls/JoinDialogs.h"
 #include "editors/EditorWindows.h"
 #include "editors/FindDialog.h"
 #include "editors/ReplaceDialog.h"
@@ -34,6 +35,11 @@ const EditorReplaceCase kEditorCases[] = {
     {nullptr, "For", "ARG n", "ARG m"},            // the end value
     {nullptr, "Java", "ARG item", "ARG thing"},    // an argument cell
     {"actions/editors.vaf", "Export", "orders", "sales"},
+    {"db-specs/database-actions.vaf", "Search", "ARG name", "ARG who"},  // a criteria cell
+    {"db-specs/database-actions.vaf", "Delete", "ARG name", "ARG who"},
+    {"db-specs/database-actions.vaf", "Insert", "ARG name", "ARG who"},  // a value cell
+    {"db-specs/database-actions.vaf", "Update", "ARG name", "ARG who"},
+    {"db-specs/database-actions.vaf", "Custom", "ARG name", "ARG who"},  // the SQL
 };
 
 // The program with the action editors and the text editors registered; each file opens from a writable
@@ -82,6 +88,7 @@ class ReplaceInEditorsTest : public StartedAppTest {
     }
 
     FakeDataSourceBrowser browser_;
+    AcceptShownDialogs<CNotJoinedTablesDlg> unjoinedTables_;
     QString path_;
 };
 
