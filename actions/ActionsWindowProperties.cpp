@@ -150,7 +150,7 @@ bool CActionsWindow::ReplaceInProperties(const CActionMatch& match, const QStrin
         result = pages_->comments->ReplaceMatch(replacement);
     else if (IsFileGeneralText(property))
         result = pages_->file->ReplaceMatch(match, replacement);
-    if (!TellRefusal(result, nullptr)) return false;
+    if (!TellRefusal(result)) return false;
     // The page stores what its field took: read the property back.
     if (SameLines(StoredProperty(property), wholeText)) return true;
     return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_TAKEN);

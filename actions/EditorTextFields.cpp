@@ -120,16 +120,16 @@ void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& st
     }
 }
 
-bool RefuseReplacement(ResourceId why, const QStringList& arguments) {
-    ShowMessageBox(why, MB_OK | MB_ICONWARNING, arguments);
+bool RefuseReplacement(ResourceId why) {
+    ShowMessageBox(why, MB_OK | MB_ICONWARNING);
     return false;
 }
 
 bool ReplaceFieldSelection(QWidget* field, const QString& replacement) {
-    return TellRefusal(ReplaceSelectionInEdit(field, replacement), field);
+    return TellRefusal(ReplaceSelectionInEdit(field, replacement));
 }
 
-bool TellRefusal(EditReplacement result, const QWidget* field) {
+bool TellRefusal(EditReplacement result) {
     switch (result) {
         case EditReplacement::kTaken:
             return true;
@@ -137,11 +137,8 @@ bool TellRefusal(EditReplacement result, const QWidget* field) {
             return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
         case EditReplacement::kReadOnly:
             return RefuseReplacement(ActionIds::IDS_REPLACE_READ_ONLY);
-        case EditReplacement::kTooLong: {
-            const auto* line = qobject_cast<const QLineEdit*>(field);
-            return RefuseReplacement(ActionIds::IDS_REPLACE_TOO_LONG,
-                                     {QString::number(line != nullptr ? line->maxLength() : 0)});
-        }
+        case EditReplacement::kTooLong:
+            return RefuseReplacement(ActionIds::IDS_REPLACE_TOO_LONG);
         case EditReplacement::kNotTaken:
             break;
     }

@@ -3,7 +3,6 @@
 #include "platform/Resources.h"
 
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 
 class CActionMatch;
@@ -44,10 +43,10 @@ void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& st
 // exactly the selection replaced. A missing, disabled or read-only field, one whose limit the new text
 // passes and one that turns the text down refuse: the user is told why and the field stays as it was.
 bool ReplaceFieldSelection(QWidget* field, const QString& replacement);
-// Answers whether an edit took a replacement, telling the user why not; field: the edit asked.
-bool TellRefusal(EditReplacement result, const QWidget* field);
+// Answers whether an edit took a replacement, telling the user why not.
+bool TellRefusal(EditReplacement result);
 // A replacement the window cannot place: tells the user and answers false.
-bool RefuseReplacement(ResourceId why, const QStringList& arguments = {});
+bool RefuseReplacement(ResourceId why);
 // Whether a grid cell may take a found text's replacement (the user is told why not): the cell exists and
 // is neither disabled nor read-only.
 bool GridCellTakesReplacement(const CGridListCtrl* grid, int row, int column);
