@@ -159,8 +159,10 @@ bool CActionWindow::GetFindContext(CActionMatch& /*match*/, bool /*fromStart*/) 
 
 void CActionWindow::ShowFoundText(const CActionMatch& /*match*/) {}
 
-void CActionWindow::ReplaceFoundText(const CActionMatch& /*match*/, const QString& /*wholeText*/,
-                                     const QString& /*replacement*/) {}
+bool CActionWindow::ReplaceFoundText(const CActionMatch& /*match*/, const QString& /*wholeText*/,
+                                     const QString& /*replacement*/) {
+    return false;
+}
 
 void CActionWindow::InitializeTitle() {
     SetWindowTitle(GetWindowTitle());

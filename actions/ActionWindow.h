@@ -60,7 +60,9 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
     // Places the match on the control a find runs over; true when the window takes part in the find.
     virtual bool GetFindContext(CActionMatch& match, bool fromStart);
     virtual void ShowFoundText(const CActionMatch& match);
-    virtual void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+    // Replaces the shown match (wholeText: the property's whole new text) in the control that shows it;
+    // true only when the control now holds exactly that. A refusal tells the user why and changes nothing.
+    virtual bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                   const QString& replacement);
     // Reloads the controls from the specification after something else changed it.
     virtual void RefreshFromAction() {}

@@ -82,7 +82,10 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     // Hides the bar a find showed.
     void HideFoundProperties();
     void ShowFoundInProperties(const CActionMatch& match);
-    void ReplaceInProperties(const CActionMatch& match, const QString& replacement);
+    // Replaces the match shown in the Properties bar (a name in the tree) by the replacement; wholeText is
+    // the property's whole new text. True only when the property then holds exactly that; a refusal tells
+    // the user why.
+    bool ReplaceInProperties(const CActionMatch& match, const QString& replacement, const QString& wholeText);
 
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
@@ -93,6 +96,9 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
 
   private:
     void RegisterCommands();
+    // Replace's parts: the selected action renamed to the whole new name, and a property's stored text.
+    bool RenameSelectedTo(const QString& name);
+    QString StoredProperty(int32_t property) const;
     // The document's comment on the root, and a copy of its root container in the root's item, so that
     // the counter ends at the file's highest container number and saving an unchanged file changes nothing.
     void ShowFileComment();

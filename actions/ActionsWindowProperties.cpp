@@ -4,9 +4,13 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionsWindow.h"
 #include "actions/ActionsWindowPages.h"
+#include "actions/EditorTextFields.h"
+#include "actions/resources/ActionIds.h"
+#include "model/ApplicationFileFormat.h"
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
 #include "model/SearchEngine.h"
+#include "platform/ModelText.h"
 #include "platform/Resources.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/ActionPropertyPages.h"
@@ -25,6 +29,12 @@ bool IsFileGeneralText(int32_t property) {
 
 CMainFrame* Frame() {
     return CMainFrame::Instance();
+}
+
+// Whether two texts are the same with their line ends compared as CR, whichever form each uses.
+bool SameLines(QString left, QString right) {
+    return left.replace(QStringLiteral("\r\n"), QStringLiteral("\r")) ==
+           right.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
 }
 
 bool BarVisible() {
@@ -129,18 +139,43 @@ void CActionsWindow::ShowFoundInProperties(const CActionMatch& match) {
     }
 }
 
-void CActionsWindow::ReplaceInProperties(const CActionMatch& match, const QString& replacement) {
-    switch (match.GetPropertyId()) {
-        case action_property::kName:
-            tree_.RenameSelected(replacement);
-            break;
-        case action_property::kComment:
-            pages_->action.General()->ReplaceMatch(replacement);
-            break;
-        case document_property::kComment:
-            pages_->comments->ReplaceMatch(replacement);
-            break;
-        default:
-            if (IsFileGeneralText(match.GetPropertyId())) pages_->file->ReplaceMatch(match, replacement);
+bool CActionsWindow::ReplaceInProperties(const CActionMatch& match, const QString& replacement,
+                                         const QString& wholeText) {
+    const int32_t property = match.GetPropertyId();
+    if (property == action_property::kName) return RenameSelectedTo(wholeText);
+    EditReplacement result = EditReplacement::kNotShown;
+    if (property == action_property::kComment)
+        result = pages_->action.General()->ReplaceMatch(replacement);
+    else if (property == document_property::kComment)
+        result = pages_->comments->ReplaceMatch(replacement);
+    else if (IsFileGeneralText(property))
+        result = pages_->file->ReplaceMatch(match, replacement);
+    if (!TellRefusal(result)) return false;
+    // The page stores what its field took: read the property back.
+    if (SameLines(StoredProperty(property), wholeText)) return true;
+    return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_TAKEN);
+}
+
+bool CActionsWindow::RenameSelectedTo(const QString& name) {
+    CActionItem* item = tree_.GetSelectedActionItem();
+    if (item == nullptr) return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    // The tree cuts a name to what its record holds: a cut name would change more than the match.
+    QByteArray stored;
+    if (name.isEmpty() || !EncodeModelText(name, EncodingOf(item->StoredName()), &stored) ||
+        stored.size() > qsizetype(kMaxActionNameLength))
+        return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_TAKEN);
+    // The tree says itself why it refuses a name (another action has it, or the file cannot change).
+    return tree_.RenameSelected(name) && item->GetName() == name;
+}
+
+QString CActionsWindow::StoredProperty(int32_t property) const {
+    CText text;
+    if (property == action_property::kComment) {
+        const CActionItem* item = tree_.GetSelectedActionItem();
+        if (item != nullptr && item->GetSpecification() != nullptr)
+            item->GetSpecification()->GetProperty(text, property, 0);
+    } else if (queryDocument_ != nullptr) {
+        queryDocument_->GetProperty(text, property, 0);
     }
+    return TextToString(text);
 }

@@ -355,10 +355,18 @@ void CAssignActionWindow::ShowFoundText(const CActionMatch& match) {
     if (column >= 0) grid_.SelectRow(match.GetRow() - 1, column);
 }
 
-void CAssignActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+bool CAssignActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                            const QString& /*replacement*/) {
+    const int row = match.GetRow() - 1;
     const int column = ColumnOfProperty(match.GetPropertyId());
-    if (column >= 0) grid_.SetCellText(match.GetRow() - 1, column, wholeText);
+    if (!GridCellTakesReplacement(&grid_, row, column)) return false;
+    // The value column shows a value on one line: its item holds the text.
+    const CAssignGridListCtrl::CAssignItem* item = grid_.ItemAt(row);
+    const QString& held = column == CAssignGridListCtrl::kValueColumn  ? item->value
+                          : column == CAssignGridListCtrl::kNameColumn ? item->name
+                                                                       : item->scope;
+    if (grid_.SetCellText(row, column, wholeText) && held == wholeText) return true;
+    return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_TAKEN);
 }
 
 void CAssignActionWindow::EnableControls() {

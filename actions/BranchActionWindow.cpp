@@ -538,9 +538,9 @@ void CBranchActionWindow::ShowFoundText(const CActionMatch& match) {
                      StoredPropertyText(specification_, branch_property::kDestinationFile));
 }
 
-void CBranchActionWindow::ReplaceFoundText(const CActionMatch& /*match*/, const QString& /*wholeText*/,
+bool CBranchActionWindow::ReplaceFoundText(const CActionMatch& /*match*/, const QString& /*wholeText*/,
                                            const QString& replacement) {
-    ReplaceFieldSelection(serverPathEdit_, replacement);
+    return ReplaceFieldSelection(serverPathEdit_, replacement);
 }
 
 void CBranchActionWindow::EnableControls() {

@@ -49,7 +49,7 @@ class CBranchActionWindow : public CActionWindow {
     void RefreshFromAction() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+    bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
     void EnableControls() override;
 

@@ -2,6 +2,7 @@
 
 #include "actions/ActionItem.h"
 #include "actions/EditorTextFields.h"
+#include "actions/resources/ActionIds.h"
 #include "controls/ExpressionGridListCtrl.h"
 #include "controls/QueryPartInfo.h"
 #include "controls/SmartEdit.h"
@@ -386,15 +387,14 @@ void CConditionActionWindow::ShowFoundText(const CActionMatch& match) {
     }
 }
 
-void CConditionActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+bool CConditionActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                               const QString& replacement) {
     const int32_t property = match.GetPropertyId();
-    if (property == condition_property::kText && expressionEdit_) {
-        ReplaceFieldSelection(expressionEdit_, replacement);
-    } else if (property >= condition_property::kConjunction && property <= condition_property::kRight &&
-               grid_ &&
-               grid_->SetCellText(match.GetRow() - 1, property - condition_property::kConjunction,
-                                  wholeText)) {
-        NotifyActionChanged();
-    }
+    if (property == condition_property::kText) return ReplaceFieldSelection(expressionEdit_, replacement);
+    if (property < condition_property::kConjunction || property > condition_property::kRight)
+        return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    if (!ReplaceGridCell(grid_, match.GetRow() - 1, property - condition_property::kConjunction, wholeText))
+        return false;
+    NotifyActionChanged();
+    return true;
 }

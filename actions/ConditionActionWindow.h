@@ -35,7 +35,7 @@ class CConditionActionWindow : public CActionWindow {
     void OnActivateView(bool activate, View* activated, View* deactivated) override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+    bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
     void EnableControls() override;
 

@@ -2,8 +2,10 @@
 
 #include "actions/ActionItem.h"
 #include "actions/ActionSheetKeys.h"
+#include "actions/EditorTextFields.h"
 #include "actions/SQLActionPages.h"
 #include "actions/SQLEdit.h"
+#include "actions/resources/ActionIds.h"
 #include "browser/common/DataSourceDragList.h"
 #include "controls/EditCaret.h"
 #include "model/SearchEngine.h"
@@ -132,16 +134,16 @@ void CCustomSQLActionWindow::ShowFoundText(const CActionMatch& match) {
     }
 }
 
-void CCustomSQLActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
+bool CCustomSQLActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
                                               const QString& replacement) {
-    if (!sheet_) return;
     const int32_t property = match.GetPropertyId();
-    const int active = sheet_->GetActiveIndex();
+    const int active = sheet_ ? sheet_->GetActiveIndex() : -1;
     if (property == custom_property::kSql && active == CCustomSQLActionSheet::kSqlPage)
-        sheet_->SqlPage()->ReplaceFoundText(match, replacement);
+        return sheet_->SqlPage()->ReplaceFoundText(match, replacement);
     if ((property == custom_property::kMaxMatches || property == custom_property::kStartRow) &&
         active == CCustomSQLActionSheet::kResultsPage)
-        sheet_->ResultsPage()->ReplaceFoundText(match, replacement);
+        return sheet_->ResultsPage()->ReplaceFoundText(match, replacement);
+    return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
 }
 
 bool CCustomSQLActionWindow::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam,

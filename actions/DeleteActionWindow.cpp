@@ -86,9 +86,9 @@ void CDeleteActionWindow::ShowFoundText(const CActionMatch& match) {
     if (grid_) ShowFoundCell(grid_, CriteriaColumnOf(match.GetPropertyId()), match);
 }
 
-void CDeleteActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+bool CDeleteActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                            const QString& /*replacement*/) {
-    if (grid_) ReplaceFoundCell(grid_, CriteriaColumnOf(match.GetPropertyId()), match, wholeText);
+    return ReplaceFoundCell(grid_, CriteriaColumnOf(match.GetPropertyId()), match, wholeText);
 }
 
 void CDeleteActionWindow::resizeEvent(QResizeEvent* event) {

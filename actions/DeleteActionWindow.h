@@ -19,7 +19,7 @@ class CDeleteActionWindow : public CTableActionWindow {
     void RefreshFromAction() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+    bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
 
     CCriteriaGridListCtrl* Grid() const { return grid_; }

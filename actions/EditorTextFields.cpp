@@ -1,10 +1,14 @@
 #include "actions/EditorTextFields.h"
 
 #include "actions/ActionWindow.h"
+#include "actions/resources/ActionIds.h"
+#include "controls/GridListCtrl.h"
 #include "foundation/Text.h"
 #include "model/QuerySpecification.h"
 #include "model/SearchEngine.h"
+#include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "shell/PropertyPage.h"
 #include "shell/WindowUtilities.h"
 
 #include <QApplication>
@@ -116,11 +120,43 @@ void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& st
     }
 }
 
-void ReplaceFieldSelection(QWidget* field, const QString& replacement) {
-    if (auto* line = qobject_cast<QLineEdit*>(field))
-        line->insert(replacement);
-    else if (auto* edit = qobject_cast<QPlainTextEdit*>(field))
-        edit->insertPlainText(replacement);
+bool RefuseReplacement(ResourceId why) {
+    ShowMessageBox(why, MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+bool ReplaceFieldSelection(QWidget* field, const QString& replacement) {
+    return TellRefusal(ReplaceSelectionInEdit(field, replacement));
+}
+
+bool TellRefusal(EditReplacement result) {
+    switch (result) {
+        case EditReplacement::kTaken:
+            return true;
+        case EditReplacement::kNotShown:
+            return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+        case EditReplacement::kReadOnly:
+            return RefuseReplacement(ActionIds::IDS_REPLACE_READ_ONLY);
+        case EditReplacement::kTooLong:
+            return RefuseReplacement(ActionIds::IDS_REPLACE_TOO_LONG);
+        case EditReplacement::kNotTaken:
+            break;
+    }
+    return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_TAKEN);
+}
+
+bool GridCellTakesReplacement(const CGridListCtrl* grid, int row, int column) {
+    if (grid == nullptr || row < 0 || row >= grid->RowCount() || column < 0 || column >= grid->ColumnCount())
+        return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    if (!grid->isEnabled() || grid->IsCellReadOnly(row, column))
+        return RefuseReplacement(ActionIds::IDS_REPLACE_READ_ONLY);
+    return true;
+}
+
+bool ReplaceGridCell(CGridListCtrl* grid, int row, int column, const QString& text) {
+    if (!GridCellTakesReplacement(grid, row, column)) return false;
+    if (grid->SetCellText(row, column, text) && grid->GetCellText(row, column) == text) return true;
+    return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_TAKEN);
 }
 
 void NotifyChangesOf(QWidget* field, CActionWindow* window) {

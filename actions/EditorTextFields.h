@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/Resources.h"
+
 #include <QString>
 #include <cstdint>
 
 class CActionMatch;
 class CActionWindow;
+class CGridListCtrl;
 class CText;
+enum class EditReplacement;
 class QWidget;
 class TQuerySpecification;
 
@@ -35,7 +39,19 @@ CText StoredPropertyText(TQuerySpecification* specification, int32_t property);
 // its encoding.
 int32_t FieldSelectionStart(const QWidget* field, const CText& stored);
 void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& stored);
-void ReplaceFieldSelection(QWidget* field, const QString& replacement);
+// Replaces the field's selection as an undoable edit; true only when the field then holds its text with
+// exactly the selection replaced. A missing, disabled or read-only field, one whose limit the new text
+// passes and one that turns the text down refuse: the user is told why and the field stays as it was.
+bool ReplaceFieldSelection(QWidget* field, const QString& replacement);
+// Answers whether an edit took a replacement, telling the user why not.
+bool TellRefusal(EditReplacement result);
+// A replacement the window cannot place: tells the user and answers false.
+bool RefuseReplacement(ResourceId why);
+// Whether a grid cell may take a found text's replacement (the user is told why not): the cell exists and
+// is neither disabled nor read-only.
+bool GridCellTakesReplacement(const CGridListCtrl* grid, int row, int column);
+// Writes the whole new text of a found cell; true only when the cell then shows exactly it.
+bool ReplaceGridCell(CGridListCtrl* grid, int row, int column, const QString& text);
 // The find context of a Results page: a find started in the start-row field searches the start row, any
 // other the row limit.
 bool RowFieldsFindContext(CActionMatch& match, bool fromStart, TQuerySpecification* specification,

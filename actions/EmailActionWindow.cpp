@@ -130,9 +130,10 @@ void CTEmailActionWindow::ShowFoundText(const CActionMatch& match) {
         SelectFoundRange(field->edit, match, specification_->*field->text);
 }
 
-void CTEmailActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
+bool CTEmailActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
                                            const QString& replacement) {
-    if (const Field* field = FieldOf(match.GetPropertyId())) ReplaceFieldSelection(field->edit, replacement);
+    const Field* field = FieldOf(match.GetPropertyId());
+    return ReplaceFieldSelection(field != nullptr ? field->edit : nullptr, replacement);
 }
 
 void CTEmailActionWindow::EnableControls() {

@@ -230,16 +230,14 @@ void CExternalActionView::ShowFoundText(const CActionMatch& match, const CText& 
     }
 }
 
-void CExternalActionView::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+bool CExternalActionView::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                            const QString& replacement) {
     const int32_t property = match.GetPropertyId();
-    if (property == external_property::kKeyword) {
-        grid_.SetCellText(match.GetRow() - 1, CExternalActionListCtrl::kFirstColumn, wholeText);
-    } else if (property == external_property::kValue || property == java_property::kArgument) {
-        grid_.SetCellText(match.GetRow() - 1, CExternalActionListCtrl::kValueColumn, wholeText);
-    } else if (QLineEdit* edit = EditOfProperty(property)) {
-        ReplaceFieldSelection(edit, replacement);
-    }
+    if (property == external_property::kKeyword)
+        return ReplaceGridCell(&grid_, match.GetRow() - 1, CExternalActionListCtrl::kFirstColumn, wholeText);
+    if (property == external_property::kValue || property == java_property::kArgument)
+        return ReplaceGridCell(&grid_, match.GetRow() - 1, CExternalActionListCtrl::kValueColumn, wholeText);
+    return ReplaceFieldSelection(EditOfProperty(property), replacement);
 }
 
 void CExternalActionView::paintEvent(QPaintEvent* event) {

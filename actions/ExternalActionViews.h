@@ -53,7 +53,7 @@ class CExternalActionView : public QWidget {
     bool GetFindContext(CActionMatch& match, bool fromStart);
     // stored: the found property's stored text.
     void ShowFoundText(const CActionMatch& match, const CText& stored);
-    void ReplaceFoundText(const CActionMatch& match, const QString& wholeText, const QString& replacement);
+    bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText, const QString& replacement);
 
     // A four-character code from text: blanks overwritten by its first (at most four) characters.
     static uint32_t CodeFromText(const QString& text);

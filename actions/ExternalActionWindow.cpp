@@ -2,6 +2,7 @@
 
 #include "actions/ActionItem.h"
 #include "actions/EditorTextFields.h"
+#include "actions/resources/ActionIds.h"
 #include "foundation/TextArray.h"
 #include "model/SearchEngine.h"
 #include "model/SpecificationFactory.h"
@@ -288,9 +289,10 @@ void CExternalActionWindow::ShowFoundText(const CActionMatch& match) {
             match, StoredPropertyText(item ? item->GetSpecification() : nullptr, match.GetPropertyId()));
 }
 
-void CExternalActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+bool CExternalActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                              const QString& replacement) {
-    if (current_ != nullptr) current_->ReplaceFoundText(match, wholeText, replacement);
+    if (current_ == nullptr) return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    return current_->ReplaceFoundText(match, wholeText, replacement);
 }
 
 void CExternalActionWindow::EnableControls() {

@@ -502,7 +502,7 @@ void CFileActionWindow::ShowFoundText(const CActionMatch& match) {
         SelectFoundRange(edit, match, StoredPropertyText(specification_, match.GetPropertyId()));
 }
 
-void CFileActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
+bool CFileActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
                                          const QString& replacement) {
-    if (QWidget* edit = EditOfProperty(match.GetPropertyId())) ReplaceFieldSelection(edit, replacement);
+    return ReplaceFieldSelection(EditOfProperty(match.GetPropertyId()), replacement);
 }

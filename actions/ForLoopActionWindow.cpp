@@ -170,10 +170,10 @@ void CForLoopActionWindow::ShowFoundText(const CActionMatch& match) {
         SelectFoundRange(field->control, match, StoredPropertyText(specification_, field->property));
 }
 
-void CForLoopActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
+bool CForLoopActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
                                             const QString& replacement) {
-    if (const Field* field = FieldOf(match.GetPropertyId()))
-        ReplaceFieldSelection(field->control, replacement);
+    const Field* field = FieldOf(match.GetPropertyId());
+    return ReplaceFieldSelection(field != nullptr ? field->control : nullptr, replacement);
 }
 
 void CForLoopActionWindow::EnableControls() {

@@ -91,9 +91,9 @@ void CInsertActionWindow::ShowFoundText(const CActionMatch& match) {
     if (grid_) ShowFoundCell(grid_, ValueColumnOf(match.GetPropertyId()), match);
 }
 
-void CInsertActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+bool CInsertActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                            const QString& /*replacement*/) {
-    if (grid_) ReplaceFoundCell(grid_, ValueColumnOf(match.GetPropertyId()), match, wholeText);
+    return ReplaceFoundCell(grid_, ValueColumnOf(match.GetPropertyId()), match, wholeText);
 }
 
 void CInsertActionWindow::resizeEvent(QResizeEvent* event) {

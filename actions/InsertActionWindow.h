@@ -18,7 +18,7 @@ class CInsertActionWindow : public CTableActionWindow {
     int32_t SaveAction() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+    bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
 
     CValueGridListCtrl* Grid() const { return grid_; }

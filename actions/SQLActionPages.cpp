@@ -99,8 +99,8 @@ void CSQLActionSQLTextPage::ShowFoundText(const CActionMatch& match) {
     if (edit_) SelectFoundRange(edit_, match, StoredPropertyText(specification_, custom_property::kSql));
 }
 
-void CSQLActionSQLTextPage::ReplaceFoundText(const CActionMatch& /*match*/, const QString& replacement) {
-    if (edit_) ReplaceFieldSelection(edit_, replacement);
+bool CSQLActionSQLTextPage::ReplaceFoundText(const CActionMatch& /*match*/, const QString& replacement) {
+    return ReplaceFieldSelection(edit_, replacement);
 }
 
 // ---- Results ----
@@ -246,6 +246,6 @@ void CSQLActionResultsPage::ShowFoundText(const CActionMatch& match) {
         SelectFoundRange(edit, match, StoredPropertyText(specification_, match.GetPropertyId()));
 }
 
-void CSQLActionResultsPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
-    if (QLineEdit* edit = EditOfProperty(match.GetPropertyId())) ReplaceFieldSelection(edit, replacement);
+bool CSQLActionResultsPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
+    return ReplaceFieldSelection(EditOfProperty(match.GetPropertyId()), replacement);
 }

@@ -25,7 +25,7 @@ class CSQLActionPage : public PropertyPage {
     virtual void EnableControls() = 0;
     virtual bool GetFindContext(CActionMatch& match, bool fromStart) = 0;
     virtual void ShowFoundText(const CActionMatch& match) = 0;
-    virtual void ReplaceFoundText(const CActionMatch& match, const QString& replacement) = 0;
+    virtual bool ReplaceFoundText(const CActionMatch& match, const QString& replacement) = 0;
     bool OnSetActive() override;
 
     int32_t editable = 1;
@@ -47,7 +47,7 @@ class CSQLActionSQLTextPage : public CSQLActionPage {
     void EnableControls() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& replacement) override;
+    bool ReplaceFoundText(const CActionMatch& match, const QString& replacement) override;
 
     CSQLEditField* Edit() const { return edit_; }
 
@@ -81,7 +81,7 @@ class CSQLActionResultsPage : public CSQLActionPage {
     void EnableControls() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& replacement) override;
+    bool ReplaceFoundText(const CActionMatch& match, const QString& replacement) override;
     bool OnKillActive() override;
 
     void OnLimitTo();

@@ -119,9 +119,9 @@ void CScriptActionWindow::ShowFoundText(const CActionMatch& match) {
     SelectFoundRange(scriptEdit_, match, StoredPropertyText(specification_, script_property::kScriptText));
 }
 
-void CScriptActionWindow::ReplaceFoundText(const CActionMatch& /*match*/, const QString& /*wholeText*/,
+bool CScriptActionWindow::ReplaceFoundText(const CActionMatch& /*match*/, const QString& /*wholeText*/,
                                            const QString& replacement) {
-    ReplaceFieldSelection(scriptEdit_, replacement);
+    return ReplaceFieldSelection(scriptEdit_, replacement);
 }
 
 void CScriptActionWindow::EnableControls() {

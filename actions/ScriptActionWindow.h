@@ -24,7 +24,7 @@ class CScriptActionWindow : public CActionWindow {
     int32_t SaveAction() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+    bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
     void EnableControls() override;
 

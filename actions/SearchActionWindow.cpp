@@ -453,12 +453,14 @@ void CSearchActionWindow::ShowFoundText(const CActionMatch& match) {
     sheet_->CriteriaPage()->ShowFoundText(match);
 }
 
-void CSearchActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
+bool CSearchActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                            const QString& replacement) {
-    if (!sheet_) return;
-    PropertyPage* active = sheet_->GetActivePage();
-    if (active == sheet_->ResultsPage()) sheet_->ResultsPage()->ReplaceFoundText(match, replacement);
-    if (active == sheet_->CriteriaPage()) sheet_->CriteriaPage()->ReplaceFoundText(match, replacement);
+    PropertyPage* active = sheet_ ? sheet_->GetActivePage() : nullptr;
+    if (active != nullptr && active == sheet_->ResultsPage())
+        return sheet_->ResultsPage()->ReplaceFoundText(match, replacement);
+    if (active != nullptr && active == sheet_->CriteriaPage())
+        return sheet_->CriteriaPage()->ReplaceFoundText(match, wholeText);
+    return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
 }
 
 bool CSearchActionWindow::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {

@@ -89,7 +89,7 @@ class CSearchActionWindow : public CActionWindow {
     void RefreshTables() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+    bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
     void EnableControls() override;
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;

@@ -1,5 +1,6 @@
 #include "actions/SearchCriteriaPage.h"
 
+#include "actions/EditorTextFields.h"
 #include "actions/SearchActionWindow.h"
 #include "actions/SearchJoinsPage.h"
 #include "actions/TableActionWindow.h"
@@ -164,8 +165,9 @@ void CCriteriaPage::ShowFoundText(const CActionMatch& match) {
                                           match);
 }
 
-void CCriteriaPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
+bool CCriteriaPage::ReplaceFoundText(const CActionMatch& match, const QString& wholeText) {
     const int column = CTableActionWindow::CriteriaColumnOf(match.GetPropertyId());
-    if (grid_ != nullptr && column >= 0 && grid_->SetCellText(match.GetRow() - 1, column, replacement))
-        SendToParents(this, WM_DOC_MODIFIED, 0, 0);
+    if (!ReplaceGridCell(grid_, match.GetRow() - 1, column, wholeText)) return false;
+    SendToParents(this, WM_DOC_MODIFIED, 0, 0);
+    return true;
 }

@@ -38,7 +38,7 @@ class CCriteriaPage : public CSearchActionPage, public IMessageHandler {
 
     bool GetFindContext(CActionMatch& match, bool fromStart) const;
     void ShowFoundText(const CActionMatch& match);
-    void ReplaceFoundText(const CActionMatch& match, const QString& replacement);
+    bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText);
 
     void EnableControls() override;
     bool OnSetActive() override;

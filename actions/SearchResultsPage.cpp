@@ -227,6 +227,6 @@ void CResultsPage::ShowFoundText(const CActionMatch& match) {
         SelectFoundRange(edit, match, StoredPropertyText(specification_, match.GetPropertyId()));
 }
 
-void CResultsPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
-    if (QLineEdit* edit = EditOfProperty(match.GetPropertyId())) ReplaceFieldSelection(edit, replacement);
+bool CResultsPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
+    return ReplaceFieldSelection(EditOfProperty(match.GetPropertyId()), replacement);
 }

@@ -43,7 +43,7 @@ class CResultsPage : public CSearchActionPage {
 
     bool GetFindContext(CActionMatch& match, bool fromStart) const;
     void ShowFoundText(const CActionMatch& match);
-    void ReplaceFoundText(const CActionMatch& match, const QString& replacement);
+    bool ReplaceFoundText(const CActionMatch& match, const QString& replacement);
 
     void EnableControls() override;
     bool OnSetActive() override;

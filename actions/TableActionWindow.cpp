@@ -1,6 +1,7 @@
 #include "actions/TableActionWindow.h"
 
 #include "actions/ActionItem.h"
+#include "actions/EditorTextFields.h"
 #include "browser/common/CatalogInfo.h"
 #include "controls/CriteriaGridListCtrl.h"
 #include "controls/QueryPartInfo.h"
@@ -371,9 +372,11 @@ void CTableActionWindow::ShowFoundCell(CGridListCtrl* grid, int column, const CA
     if (column >= 0) grid->SelectRow(match.GetRow() - 1, column);
 }
 
-void CTableActionWindow::ReplaceFoundCell(CGridListCtrl* grid, int column, const CActionMatch& match,
+bool CTableActionWindow::ReplaceFoundCell(CGridListCtrl* grid, int column, const CActionMatch& match,
                                           const QString& text) {
-    if (column >= 0 && grid->SetCellText(match.GetRow() - 1, column, text)) NotifyActionChanged();
+    if (!ReplaceGridCell(grid, match.GetRow() - 1, column, text)) return false;
+    NotifyActionChanged();
+    return true;
 }
 
 // ---- layout ----

@@ -89,7 +89,8 @@ class CTableActionWindow : public CActionWindow {
     // Find and replace in the grids: the cell of a criteria or value property (-1 for another property),
     // and the find's start at the grid's selected row (rows of matches count from 1).
     static int ValueColumnOf(int32_t property);
-    void ReplaceFoundCell(CGridListCtrl* grid, int column, const CActionMatch& match, const QString& text);
+    // true when the cell took the text; a refusal tells the user why.
+    bool ReplaceFoundCell(CGridListCtrl* grid, int column, const CActionMatch& match, const QString& text);
     static void DeleteRows(RowObjectList& rows);
     // The grids' layout from the table label down; the labels are placed here.
     int LayoutHead();

@@ -129,12 +129,12 @@ void CUpdateActionWindow::ShowFoundText(const CActionMatch& match) {
     ShowFoundCell(valueGrid_, ValueColumnOf(property), match);
 }
 
-void CUpdateActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+bool CUpdateActionWindow::ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                                            const QString& /*replacement*/) {
-    if (!criteriaGrid_ || !valueGrid_) return;
     const int32_t property = match.GetPropertyId();
-    ReplaceFoundCell(criteriaGrid_, CriteriaColumnOf(property), match, wholeText);
-    ReplaceFoundCell(valueGrid_, ValueColumnOf(property), match, wholeText);
+    if (CriteriaColumnOf(property) >= 0)
+        return ReplaceFoundCell(criteriaGrid_, CriteriaColumnOf(property), match, wholeText);
+    return ReplaceFoundCell(valueGrid_, ValueColumnOf(property), match, wholeText);
 }
 
 bool CUpdateActionWindow::eventFilter(QObject* watched, QEvent* event) {

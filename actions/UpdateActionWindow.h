@@ -22,7 +22,7 @@ class CUpdateActionWindow : public CTableActionWindow {
     // The focused grid decides what a find searches.
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+    bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
 
     CCriteriaGridListCtrl* CriteriaGrid() const { return criteriaGrid_; }

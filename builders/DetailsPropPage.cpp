@@ -1,5 +1,7 @@
 #include "builders/DetailsPropPage.h"
 
+#include "actions/EditorTextFields.h"
+#include "actions/resources/ActionIds.h"
 #include "browser/common/CatalogInfo.h"
 #include "browser/common/DataSourceDragList.h"
 #include "builders/DetailsSpec.h"
@@ -688,10 +690,9 @@ void TDetailsPropPage::ShowFoundText(const CActionMatch& match) {
     edit->setSelection(match.GetPosition(), match.GetLength());
 }
 
-void TDetailsPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
+bool TDetailsPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
     const QList<QListWidgetItem*> selected = columns_->selectedItems();
-    QLineEdit* edit = PropertyEdit(match.GetPropertyId());
-    if (edit == nullptr || selected.size() != 1 || columns_->row(selected.first()) != match.GetRow() - 1)
-        return;
-    edit->insert(replacement);
+    if (selected.size() != 1 || columns_->row(selected.first()) != match.GetRow() - 1)
+        return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    return ReplaceFieldSelection(PropertyEdit(match.GetPropertyId()), replacement);
 }

@@ -102,7 +102,7 @@ class TDetailsPropPage : public TSizablePropPage {
     void OnPageActivated() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& replacement) override;
+    bool ReplaceFoundText(const CActionMatch& match, const QString& replacement) override;
 
   protected:
     void showEvent(QShowEvent* event) override;

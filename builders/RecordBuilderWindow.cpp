@@ -3,6 +3,7 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
 #include "actions/EditorTextFields.h"
+#include "actions/resources/ActionIds.h"
 #include "builders/BuilderActions.h"
 #include "builders/FieldTextLimit.h"
 #include "builders/FieldWizardDlgs.h"
@@ -512,12 +513,14 @@ void CRecordBuilderWindow::ShowFoundText(const CActionMatch& match) {
     SelectFoundRange(title_, match, StoredTitle());
 }
 
-void CRecordBuilderWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
+bool CRecordBuilderWindow::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
                                             const QString& replacement) {
     const QList<QListWidgetItem*> selected = list_->selectedItems();
-    if (selected.size() != 1 || list_->row(selected.first()) != match.GetRow() - 1) return;
-    ReplaceFieldSelection(title_, replacement);
+    if (selected.size() != 1 || list_->row(selected.first()) != match.GetRow() - 1)
+        return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    if (!ReplaceFieldSelection(title_, replacement)) return false;
     OnTextEdited(title_, &CNRFormColumnInfo::title);
+    return true;
 }
 
 // ---- layout ----

@@ -45,7 +45,7 @@ class CRecordBuilderWindow : public CActionWindow, public INewRecordColsOwner {
     int32_t SaveAction() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+    bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
     void EnableControls() override;
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;

@@ -1,5 +1,7 @@
 #include "builders/RecordsPropPage.h"
 
+#include "actions/EditorTextFields.h"
+#include "actions/resources/ActionIds.h"
 #include "browser/common/CatalogInfo.h"
 #include "browser/common/DataSourceDragList.h"
 #include "builders/ColumnRecords.h"
@@ -628,8 +630,9 @@ bool TRecordsPropPage::GetFindContext(CActionMatch& match, bool fromStart) {
         return true;
     }
     const QList<QListWidgetItem*> selected = GetColumnList()->selectedItems();
+    // The property's rows count from 1.
     const int row = selected.size() == 1 ? GetColumnList()->row(selected.first()) : 0;
-    match.SetProperty(kListColumnLabel, row);
+    match.SetProperty(kListColumnLabel, row + 1);
     match.SetMatch(title_->hasSelectedText() ? title_->selectionStart() : title_->cursorPosition(), 0);
     return true;
 }
@@ -639,7 +642,7 @@ void TRecordsPropPage::ShowFoundText(const CActionMatch& match) {
     if (edit == nullptr) return;
     if (match.GetPropertyId() != kMaxRows) {
         CColsListBox* list = GetColumnList();
-        const int row = match.GetRow();
+        const int row = match.GetRow() - 1;
         if (row < 0 || row >= list->count()) return;
         list->clearSelection();
         list->item(row)->setSelected(true);
@@ -649,13 +652,14 @@ void TRecordsPropPage::ShowFoundText(const CActionMatch& match) {
     edit->setSelection(match.GetPosition(), match.GetLength());
 }
 
-void TRecordsPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
+bool TRecordsPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
     QLineEdit* edit = EditOfProperty(match.GetPropertyId(), title_, imagePath_, decimals_, limitEdit_);
     const QList<QListWidgetItem*> selected = GetColumnList()->selectedItems();
-    if (edit == nullptr || selected.size() != 1 || GetColumnList()->row(selected.first()) != match.GetRow())
-        return;
-    edit->insert(replacement);
+    if (selected.size() != 1 || GetColumnList()->row(selected.first()) != match.GetRow() - 1)
+        return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    if (!ReplaceFieldSelection(edit, replacement)) return false;
     emit edit->textEdited(edit->text());
+    return true;
 }
 
 // ---- layout ----

@@ -61,7 +61,7 @@ class TRecordsPropPage : public TSizablePropPage {
     void OnPageActivated() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& replacement) override;
+    bool ReplaceFoundText(const CActionMatch& match, const QString& replacement) override;
     // The display columns are dragged into the Order By list.
     bool DragsColumnsOut() const override { return true; }
 

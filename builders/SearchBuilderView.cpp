@@ -506,9 +506,9 @@ void CSearchBuilderView::ShowFoundText(const CActionMatch& match) {
     FrontPane()->GeneralPage()->ShowFoundText(match);
 }
 
-void CSearchBuilderView::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
+bool CSearchBuilderView::ReplaceFoundText(const CActionMatch& match, const QString& /*wholeText*/,
                                           const QString& replacement) {
-    FrontPane()->GeneralPage()->ReplaceFoundText(match, replacement);
+    return FrontPane()->GeneralPage()->ReplaceFoundText(match, replacement);
 }
 
 void CSearchBuilderView::EnableControls() {

@@ -72,7 +72,7 @@ class CSearchBuilderView : public CActionWindow, public ISearchBuilderView, publ
     int32_t SaveAction() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
+    bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
     void EnableControls() override;
     void OnActivateView(bool activate, View* activated, View* deactivated) override;

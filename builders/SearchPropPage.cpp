@@ -1,5 +1,7 @@
 #include "builders/SearchPropPage.h"
 
+#include "actions/EditorTextFields.h"
+#include "actions/resources/ActionIds.h"
 #include "browser/common/CatalogInfo.h"
 #include "builders/ColumnRecords.h"
 #include "builders/FieldTextLimit.h"
@@ -586,15 +588,16 @@ bool TSearchPropPage::GetFindContext(CActionMatch& match, bool fromStart) {
         return true;
     }
     const QList<QListWidgetItem*> selected = GetColumnList()->selectedItems();
+    // The property's rows count from 1.
     const int row = selected.size() == 1 ? GetColumnList()->row(selected.first()) : 0;
-    match.SetProperty(kSearchColumnLabel, row);
+    match.SetProperty(kSearchColumnLabel, row + 1);
     match.SetMatch(title_->selectionStart() >= 0 ? title_->selectionStart() : title_->cursorPosition(), 0);
     return true;
 }
 
 void TSearchPropPage::ShowFoundText(const CActionMatch& match) {
     CColsListBox* list = GetColumnList();
-    const int row = match.GetRow();
+    const int row = match.GetRow() - 1;
     if (row < 0 || row >= list->count()) return;
     list->clearSelection();
     list->item(row)->setSelected(true);
@@ -604,11 +607,13 @@ void TSearchPropPage::ShowFoundText(const CActionMatch& match) {
     title_->setSelection(match.GetPosition(), match.GetLength());
 }
 
-void TSearchPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
+bool TSearchPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {
     const QList<QListWidgetItem*> selected = GetColumnList()->selectedItems();
-    if (selected.size() != 1 || GetColumnList()->row(selected.first()) != match.GetRow()) return;
-    title_->insert(replacement);
+    if (selected.size() != 1 || GetColumnList()->row(selected.first()) != match.GetRow() - 1)
+        return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    if (!ReplaceFieldSelection(title_, replacement)) return false;
     OnTitleEdited(title_->text());
+    return true;
 }
 
 // ---- layout ----

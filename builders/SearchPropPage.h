@@ -51,7 +51,7 @@ class TSearchPropPage : public TSizablePropPage {
     void OnPageActivated() override;
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
-    void ReplaceFoundText(const CActionMatch& match, const QString& replacement) override;
+    bool ReplaceFoundText(const CActionMatch& match, const QString& replacement) override;
 
     // The user's edits.
     void OnOperatorChosen();

@@ -67,7 +67,10 @@ class TSizablePropPage : public QWidget, public IMessageHandler, public IBuilder
     // Find and replace over the page's texts: false when the page takes no part.
     virtual bool GetFindContext(CActionMatch& /*match*/, bool /*fromStart*/) { return false; }
     virtual void ShowFoundText(const CActionMatch& /*match*/) {}
-    virtual void ReplaceFoundText(const CActionMatch& /*match*/, const QString& /*replacement*/) {}
+    // true when the page's field took the replacement; a refusal tells the user why.
+    virtual bool ReplaceFoundText(const CActionMatch& /*match*/, const QString& /*replacement*/) {
+        return false;
+    }
 
     // The key of the single selected column (the current one in a single-selection list); -1 for none or
     // several, or without a document.

@@ -6,6 +6,8 @@
 #include <QTabWidget>
 
 #include "actions/ActionItem.h"
+#include "actions/EditorTextFields.h"
+#include "actions/resources/ActionIds.h"
 #include "controls/RecordFields.h"
 #include "editors/HTMLEditCtrl.h"
 #include "editors/HTMLView.h"
@@ -341,8 +343,23 @@ void CMDIChildHTMLWnd::ApplyOptions() {
         if (CHTMLView* view = TabView(index)) view->OnOptionsChanged();
 }
 
-void CMDIChildHTMLWnd::InsertTextInActiveView(const QString& text) {
-    if (CHTMLView* view = ActiveTabView()) view->InsertText(text);
+bool CMDIChildHTMLWnd::InsertTextInActiveView(const QString& text) {
+    CHTMLView* view = ActiveTabView();
+    if (view == nullptr) return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_SHOWN);
+    CHTMLEditCtrl& edit = view->EditCtrl();
+    if (edit.isReadOnly()) return RefuseReplacement(ActionIds::IDS_REPLACE_READ_ONLY);
+    const long start = edit.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    // The control asks whether the file may change and refuses characters the page's encoding lacks,
+    // saying why.
+    if (!edit.ReplaceSelectionChecked(text)) return false;
+    // Read back: the page holds the text where the selection was, the caret after it.
+    const QByteArray inserted = text.toUtf8();
+    const std::string_view held = edit.Utf8Bytes().substr(size_t(start));
+    if (edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) == start + inserted.size() &&
+        held.substr(0, size_t(inserted.size())) ==
+            std::string_view(inserted.constData(), size_t(inserted.size())))
+        return true;
+    return RefuseReplacement(ActionIds::IDS_REPLACE_NOT_TAKEN);
 }
 
 void CMDIChildHTMLWnd::ShowFoundTextInActiveView(int start, int length) {

@@ -65,7 +65,8 @@ class CMDIChildHTMLWnd : public MdiChildFrame, public IHtmlWindow {
     void ApplyOptions() override;
     // Shows the next (step 1) or previous (-1) enabled page, wrapping round.
     void StepTab(int step);
-    void InsertTextInActiveView(const QString& text);
+    // Replaces the active page's selection; true only when the page then holds the text there.
+    bool InsertTextInActiveView(const QString& text);
     void ShowFoundTextInActiveView(int start, int length);
     // The Properties command: shows the action's page in a hidden Properties bar; a visible bar stays.
     void OnProperties();

@@ -22,13 +22,6 @@ namespace {
 
 constexpr int32_t kFound = 0;
 
-CActionMatch WithEditorRow(const CActionMatch& match) {
-    CActionMatch shown = match;
-    shown.SetProperty(match.GetPropertyId(), match.GetRow() - 1);
-    shown.SetMatch(match.GetPosition(), match.GetLength());
-    return shown;
-}
-
 CText TextOf(const QByteArray& bytes) {
     CText text;
     text.Assign(bytes.constData(), uint32_t(bytes.size()));
@@ -75,7 +68,9 @@ bool CFindDialog::FindInActionWindow() {
         actionWindow_->GetFindContext(match_, startAtTop_ != 0);
         startAtTop_ = 0;
         engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
-        status = specification->FindInProperties(match_, match_.GetPropertyId(), match_.GetRow() + 1,
+        // A window's context names a row of its grid as the property's row, and a text without rows as
+        // row -1.
+        status = specification->FindInProperties(match_, match_.GetPropertyId(), std::max(match_.GetRow(), 0),
                                                  std::max(match_.GetPosition(), 0));
     } else {
         status = specification->FindInNextProperties(match_, 0);
@@ -83,7 +78,7 @@ bool CFindDialog::FindInActionWindow() {
     specification->ClearSearchEngine();
     if (status != kFound) return false;
     newSearch_ = false;
-    actionWindow_->ShowFoundText(WithEditorRow(match_));
+    actionWindow_->ShowFoundText(match_);
     return true;
 }
 
@@ -254,7 +249,7 @@ bool CFindDialog::ShowMatchInFile(CActionItem& item) {
     }
     CloseLastShownWindow(window);
     if (auto* editor = dynamic_cast<CActionWindow*>(window)) {
-        editor->ShowFoundText(WithEditorRow(match_));
+        editor->ShowFoundText(match_);
     } else if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window)) {
         CText page;
         engine_.GetText(page, false);

@@ -131,7 +131,12 @@ void CReplaceDialog::OnReplace() {
         MessageBeep();
         return;
     }
-    if (ReplaceCurrentMatch() && actionsWindow_) actionsWindow_->SetModified(true);
+    if (!ReplaceCurrentMatch()) {
+        // The match stays shown; the next step reads the target again, which still holds it.
+        newSearch_ = true;
+        return;
+    }
+    if (actionsWindow_) actionsWindow_->SetModified(true);
     TakePattern();
     if (SearchStep()) {
         OnFound();
@@ -163,28 +168,12 @@ bool CReplaceDialog::ReplaceCurrent(QWidget* window) {
     CText wholeText;
     engine_.GetText(wholeText, false);
     const QString replacement = engine_.ReplacementString();
-    if (auto* editor = dynamic_cast<CActionWindow*>(window)) {
-        CActionMatch shown = match_;
-        shown.SetProperty(match_.GetPropertyId(), match_.GetRow() - 1);
-        shown.SetMatch(match_.GetPosition(), match_.GetLength());
-        editor->ReplaceFoundText(shown, TextToString(wholeText), replacement);
-        return true;
-    }
-    if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window)) {
-        html->InsertTextInActiveView(replacement);
-        return true;
-    }
-    if (auto* actions = dynamic_cast<CActionsWindow*>(window)) {
-        if (match_.GetPropertyId() != action_property::kName) {
-            actions->ReplaceInProperties(match_, replacement);
-            return true;
-        }
-        // The tree takes the whole new name, and refuses one that another action has.
-        CActionItem* item = actions->Tree().GetSelectedActionItem();
-        const QString before = item != nullptr ? item->GetName() : QString();
-        actions->ReplaceInProperties(match_, TextToString(wholeText));
-        return item != nullptr && item->GetName() != before;
-    }
+    if (auto* editor = dynamic_cast<CActionWindow*>(window))
+        return editor->ReplaceFoundText(match_, TextToString(wholeText), replacement);
+    if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window))
+        return html->InsertTextInActiveView(replacement);
+    if (auto* actions = dynamic_cast<CActionsWindow*>(window))
+        return actions->ReplaceInProperties(match_, replacement, TextToString(wholeText));
     if (auto* view = dynamic_cast<CTextEditView*>(window))
         return ReplaceInEditor(view->Editor(), replacement);
     return false;
@@ -240,7 +229,10 @@ bool CReplaceDialog::ReplaceAllInWindow() {
     startAtTop_ = 1;
     bool replaced = false;
     // A replacement the window refuses ends the run: the same match would be found again.
-    while (FindInWindow() && ReplaceCurrentMatch()) {
+    while (FindInWindow()) {
+        CVessaDocument* document = DocumentToChange();
+        if (!replaced && document != nullptr && !document->CanModify(false, true)) break;
+        if (!ReplaceCurrentMatch()) break;
         newSearch_ = false;
         replaced = true;
         ++replacedCount_;
@@ -306,10 +298,9 @@ bool CReplaceDialog::ReplaceInActionName(CActionsWindow& window, CActionItem& it
     CText name;
     engine_.GetText(name, false);
     match_.SetProperty(action_property::kName, 0);
-    const QString before = item.GetName();
-    window.ReplaceInProperties(match_, TextToString(name));
-    // The tree refuses a name another action has.
-    if (item.GetName() == before) return false;
+    const QString newName = TextToString(name);
+    // The tree refuses a name another action has; the other actions go on.
+    if (!window.ReplaceInProperties(match_, newName, newName)) return false;
     replacedCount_ += engine_.GetReplaceAllCount();
     return true;
 }

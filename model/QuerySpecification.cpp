@@ -371,7 +371,8 @@ int16_t TQuerySpecification::GetProperty(CText& text, int32_t id, int32_t) {
 }
 
 int16_t TQuerySpecification::SetProperty(const CText& text, int32_t id, int32_t) {
-    if (CText* member = TextProperty(id)) *member = text;
-    // Find and replace, the only caller, does not use the result.
-    return kUnknownProperty;
+    CText* member = TextProperty(id);
+    if (member == nullptr) return kUnknownProperty;
+    *member = text;
+    return kOk;
 }

@@ -105,8 +105,9 @@ class TQuerySpecification {
     virtual int16_t NextProperty(int32_t& id, int32_t& row);
     virtual bool IsValidProperty(int32_t id, int32_t row);
     virtual int16_t GetProperty(CText& text, int32_t id, int32_t row);
-    // Stores text in the very field GetProperty reads, so that it reads back as given; a field that cannot
-    // hold the text whole refuses it and keeps its own.
+    // Stores text in the very field GetProperty reads, so that it reads back as given: kOk. A field that
+    // cannot hold the text whole refuses it and keeps its own (kFailed); an id or row that names no property
+    // answers kUnknownProperty.
     virtual int16_t SetProperty(const CText& text, int32_t id, int32_t row);
 
     // Find and replace over the properties of this action with the attached search engine.

@@ -153,8 +153,8 @@ void CPropertyActionPage::ShowMatch(const CActionMatch& match) {
     SelectMatch(commentsEdit_, comment, match);
 }
 
-void CPropertyActionPage::ReplaceMatch(const QString& replacement) {
-    if (IsCreated()) ReplaceSelectionInEdit(commentsEdit_, replacement);
+EditReplacement CPropertyActionPage::ReplaceMatch(const QString& replacement) {
+    return IsCreated() ? ReplaceSelectionInEdit(commentsEdit_, replacement) : EditReplacement::kNotShown;
 }
 
 // ---- Data Source ----

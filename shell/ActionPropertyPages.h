@@ -44,7 +44,7 @@ class CPropertyActionPage : public CPropertyActionPageBase {
     // Shows a match that find or replace found in the action's comment.
     void ShowMatch(const CActionMatch& match);
     // Replaces the match that ShowMatch selected in the comment.
-    void ReplaceMatch(const QString& replacement);
+    EditReplacement ReplaceMatch(const QString& replacement);
 
   protected:
     void CreateControls() override;

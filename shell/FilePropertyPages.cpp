@@ -162,9 +162,10 @@ void CPropertyFilePage1::ShowMatch(const CActionMatch& match) {
     SelectMatch(textEdits_[index], text, match);
 }
 
-void CPropertyFilePage1::ReplaceMatch(const CActionMatch& match, const QString& replacement) {
+EditReplacement CPropertyFilePage1::ReplaceMatch(const CActionMatch& match, const QString& replacement) {
     const int index = TextIndex(match.GetPropertyId());
-    if (IsCreated() && index >= 0) ReplaceSelectionInEdit(textEdits_[index], replacement);
+    if (!IsCreated() || index < 0) return EditReplacement::kNotShown;
+    return ReplaceSelectionInEdit(textEdits_[index], replacement);
 }
 
 bool CPropertyFilePage1::eventFilter(QObject* watched, QEvent* event) {
@@ -227,8 +228,8 @@ void CPropertyFilePage2::ShowMatch(const CActionMatch& match) {
     SelectMatch(commentsEdit_, text, match);
 }
 
-void CPropertyFilePage2::ReplaceMatch(const QString& replacement) {
-    if (IsCreated()) ReplaceSelectionInEdit(commentsEdit_, replacement);
+EditReplacement CPropertyFilePage2::ReplaceMatch(const QString& replacement) {
+    return IsCreated() ? ReplaceSelectionInEdit(commentsEdit_, replacement) : EditReplacement::kNotShown;
 }
 
 CPropertyFilePage3::CPropertyFilePage3() : CPropertyFilePageBase(IDD_FILE_ADVANCED, 0) {}

@@ -59,7 +59,7 @@ class CPropertyFilePage1 : public CPropertyFilePageBase {
     void UpdateControls() override;
     // Only the title (11), author (12) and version (13) are shown here.
     void ShowMatch(const CActionMatch& match) override;
-    void ReplaceMatch(const CActionMatch& match, const QString& replacement);
+    EditReplacement ReplaceMatch(const CActionMatch& match, const QString& replacement);
 
   protected:
     void CreateControls() override;
@@ -93,7 +93,7 @@ class CPropertyFilePage2 : public CPropertyFilePageBase {
     void LoadFromObject() override;
     void UpdateControls() override;
     void ShowMatch(const CActionMatch& match) override;
-    void ReplaceMatch(const QString& replacement);
+    EditReplacement ReplaceMatch(const QString& replacement);
 
   protected:
     void CreateControls() override;

@@ -101,9 +101,35 @@ void SelectMatch(QWidget* edit, const CText& stored, const CTextMatch& match) {
     }
 }
 
-void ReplaceSelectionInEdit(QWidget* edit, const QString& replacement) {
-    if (auto* line = qobject_cast<QLineEdit*>(edit))
+EditReplacement ReplaceSelectionInEdit(QWidget* edit, const QString& replacement) {
+    auto* line = qobject_cast<QLineEdit*>(edit);
+    auto* text = qobject_cast<QPlainTextEdit*>(edit);
+    if (line == nullptr && text == nullptr) return EditReplacement::kNotShown;
+    if (!edit->isEnabled() || (line != nullptr ? line->isReadOnly() : text->isReadOnly()))
+        return EditReplacement::kReadOnly;
+    const QString before = line != nullptr ? line->text() : text->toPlainText();
+    int start = 0, end = 0;
+    if (line != nullptr) {
+        start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        end = start + int(line->selectedText().size());
+    } else {
+        start = text->textCursor().selectionStart();
+        end = text->textCursor().selectionEnd();
+    }
+    const QString expected = before.left(start) + replacement + before.mid(end);
+    // A line edit cuts what passes its limit: that would change text beyond the selection.
+    if (line != nullptr && expected.size() > line->maxLength()) return EditReplacement::kTooLong;
+    if (line != nullptr)
         line->insert(replacement);
-    else if (auto* text = qobject_cast<QPlainTextEdit*>(edit))
+    else
         text->insertPlainText(replacement);
+    const QString after = line != nullptr ? line->text() : text->toPlainText();
+    if (after == expected) return EditReplacement::kTaken;
+    if (after != before) {
+        if (line != nullptr)
+            line->undo();
+        else
+            text->undo();
+    }
+    return EditReplacement::kNotTaken;
 }

@@ -97,5 +97,8 @@ QString ShownText(const CText& stored);
 bool StoreShownText(const QString& shown, CText& stored);
 // Selects in the edit what the match found in the stored text it shows, and scrolls it into view.
 void SelectMatch(QWidget* edit, const CText& stored, const CTextMatch& match);
-// Replaces the edit's selection, as an edit the user can undo.
-void ReplaceSelectionInEdit(QWidget* edit, const QString& replacement);
+// Replaces the edit's selection, as an edit the user can undo. Taken only when the edit then holds its text
+// with exactly the selection replaced; otherwise it stays as it was: a missing, disabled or read-only edit,
+// a line edit whose limit the new text passes, and one that turns the text down (a validator) refuse.
+enum class EditReplacement { kTaken, kNotShown, kReadOnly, kTooLong, kNotTaken };
+EditReplacement ReplaceSelectionInEdit(QWidget* edit, const QString& replacement);

@@ -81,6 +81,11 @@ inline constexpr ResourceId IDS_OTHER_FILE_ENTRY = 64045;
 inline constexpr ResourceId IDS_CURRENT_FILE_ENTRY = 64046;
 inline constexpr ResourceId IDS_FIND_DESTINATION_FILE = 64047;
 inline constexpr ResourceId IDS_DESTINATION_NOT_FOUND = 64048;
+// Replace in the action editors: why a field did not take a replacement.
+inline constexpr ResourceId IDS_REPLACE_NOT_SHOWN = 30210;
+inline constexpr ResourceId IDS_REPLACE_READ_ONLY = 30211;
+inline constexpr ResourceId IDS_REPLACE_TOO_LONG = 30212;
+inline constexpr ResourceId IDS_REPLACE_NOT_TAKEN = 30213;
 }  // namespace ActionIds
 
 // Adds the strings of the action types, the tree and the actions window to the resource table.

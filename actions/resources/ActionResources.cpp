@@ -53,6 +53,10 @@ const StringResource kStrings[] = {
      "This action's destination application file, %1, cannot be found. Do you want to look for it now?"},
     {IDS_DESTINATION_NOT_FOUND,
      "The destination action, %1, cannot be found in the application file. Please select a new destination."},
+    {IDS_REPLACE_NOT_SHOWN, "The text was not replaced: the window does not show the field that holds it."},
+    {IDS_REPLACE_READ_ONLY, "The text was not replaced: the field that holds it cannot be changed."},
+    {IDS_REPLACE_TOO_LONG, "The text was not replaced: the new text would pass the field's limit."},
+    {IDS_REPLACE_NOT_TAKEN, "The text was not replaced: the field does not accept the new text."},
     {IDS_REPLACE_BUILDER_ACTIONS,
      "The actions in the builder group have been modified. Are you sure you want to replace the actions in "
      "the builder group and lose your changes?"},

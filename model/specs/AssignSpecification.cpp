@@ -199,8 +199,7 @@ int16_t TAssignSpecification::SetProperty(const CText& text, int32_t id, int32_t
     if (assignment == nullptr) return kUnknownProperty;
     if (id == assign_property::kValue) {
         assignment->value = text;
-    } else if (!ReplaceTextField(assignment->name, sizeof assignment->name, text)) {
-        return kFailed;
+        return kOk;
     }
-    return kUnknownProperty;  // the base's result, which find and replace do not use
+    return ReplaceTextField(assignment->name, sizeof assignment->name, text) ? kOk : kFailed;
 }

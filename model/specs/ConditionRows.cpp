@@ -187,7 +187,7 @@ int16_t CCondition::GetProperty(CText& value, int32_t id, int32_t row, const Pro
 int16_t CCondition::SetProperty(const CText& value, int32_t id, int32_t row, const PropertyStyle& style) {
     if (id == kText) {
         text = value;
-        return style.setResult;
+        return kOk;
     }
     char* field = Field(id, row);
     if (field == nullptr) return kUnknownProperty;
@@ -197,11 +197,10 @@ int16_t CCondition::SetProperty(const CText& value, int32_t id, int32_t row, con
         // evaluator and the editor cannot read.
         CText shown;
         GetProperty(shown, id, row, style);
-        if (shown.EqualCase(value, true)) return style.setResult;
+        if (shown.EqualCase(value, true)) return kOk;
         CText code;
-        if (OperatorCodeOf(value, code)) ReplaceTextField(field, kConditionFieldSize, code);
-        return style.setResult;
+        return OperatorCodeOf(value, code) && ReplaceTextField(field, kConditionFieldSize, code) ? kOk
+                                                                                                 : kFailed;
     }
-    ReplaceTextField(field, kConditionFieldSize, value);
-    return style.setResult;
+    return ReplaceTextField(field, kConditionFieldSize, value) ? kOk : kFailed;
 }

@@ -46,7 +46,6 @@ class CCondition {
     struct PropertyStyle {
         bool operatorAsCode;  // property 42 reads the stored code, not its display text
         int32_t rowOfText;    // the row handed out with property 45
-        int16_t setResult;    // what SetProperty answers for the condition's properties
     };
 
     CText text;

@@ -179,12 +179,10 @@ int16_t TInsertSpecification::SetProperty(const CText& text, int32_t id, int32_t
     }
     ValueRecord* value = ValueAt(row);
     if (value == nullptr) return kUnknownProperty;
-    if (id == value_property::kValue) {
-        ReplaceTextField(value->value, sizeof value->value, text);
-    } else {
-        ReplaceTextField(value->quoteValue, sizeof value->quoteValue, text);
-    }
-    return kOk;
+    const bool stored = id == value_property::kValue
+                            ? ReplaceTextField(value->value, sizeof value->value, text)
+                            : ReplaceTextField(value->quoteValue, sizeof value->quoteValue, text);
+    return stored ? kOk : kFailed;
 }
 
 TUpdateSpecification::TUpdateSpecification()

@@ -111,5 +111,5 @@ int16_t TCustomSpecification::SetProperty(const CText& text, int32_t id, int32_t
     CText* member = TextMember(id);
     if (member == nullptr) return TSourceSpecification::SetProperty(text, id, row);
     *member = text;
-    return kUnknownProperty;
+    return kOk;
 }

@@ -206,5 +206,5 @@ int16_t TFileQuerySpecification::SetProperty(const CText& text, int32_t id, int3
     } else {
         *TextOfProperty(id) = text;
     }
-    return kUnknownProperty;  // the base's result, which find and replace do not use
+    return kOk;
 }

@@ -12,7 +12,7 @@ using namespace model_status;
 
 namespace {
 
-constexpr CCondition::PropertyStyle kIfPropertyStyle{false, 1, kOk};
+constexpr CCondition::PropertyStyle kIfPropertyStyle{false, 1};
 
 bool HoldsContainer(const ActionTreeNode* node) {
     return node != nullptr && node->specification != nullptr && node->specification->IsContainer();

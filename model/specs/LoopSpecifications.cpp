@@ -21,7 +21,7 @@ constexpr const char* kLoopScope = "local";
 // threads at once (the server loads files per request).
 std::atomic<uint32_t> generatedLoopVariables{0};
 
-constexpr CCondition::PropertyStyle kWhilePropertyStyle{true, 0, kUnknownProperty};
+constexpr CCondition::PropertyStyle kWhilePropertyStyle{true, 0};
 
 // current + sign x increment in 32-bit arithmetic that wraps instead of overflowing.
 int32_t NextCounter(int32_t current, int32_t sign, int32_t increment) {
@@ -178,7 +178,7 @@ int16_t TForSpecification::SetProperty(const CText& text, int32_t id, int32_t ro
     CText* member = TextProperty(id);
     if (member == nullptr) return TQuerySpecification::SetProperty(text, id, row);
     *member = text;
-    return kUnknownProperty;
+    return kOk;
 }
 
 TWhileSpecification::TWhileSpecification()

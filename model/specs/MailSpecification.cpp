@@ -121,5 +121,5 @@ int16_t TEmailSpecification::SetProperty(const CText& text, int32_t id, int32_t 
     CText* member = TextOfProperty(id);
     if (member == nullptr) return TQuerySpecification::SetProperty(text, id, row);
     *member = text;
-    return kUnknownProperty;
+    return kOk;
 }

@@ -256,11 +256,10 @@ int16_t TInsertGroupSpecification::GetProperty(CText& text, int32_t id, int32_t 
 int16_t TInsertGroupSpecification::SetProperty(const CText& text, int32_t id, int32_t row) {
     if (CText* html = HtmlMember(id)) {
         *html = text;
-    } else if (id == insert_group_property::kColumnLabel) {
-        InsertColumnRecord* column = row >= 1 ? columns_.ElementAt(static_cast<uint32_t>(row - 1)) : nullptr;
-        if (column != nullptr) ReplaceTextField(column->label, sizeof column->label, text);
-    } else {
-        return TSourceSpecification::SetProperty(text, id, row);
+        return kOk;
     }
-    return kUnknownProperty;
+    if (id != insert_group_property::kColumnLabel) return TSourceSpecification::SetProperty(text, id, row);
+    InsertColumnRecord* column = row >= 1 ? columns_.ElementAt(static_cast<uint32_t>(row - 1)) : nullptr;
+    if (column == nullptr) return kUnknownProperty;
+    return ReplaceTextField(column->label, sizeof column->label, text) ? kOk : kFailed;
 }

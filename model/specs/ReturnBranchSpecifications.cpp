@@ -137,5 +137,5 @@ int16_t TBranchSpecification::GetProperty(CText& text, int32_t id, int32_t row) 
 int16_t TBranchSpecification::SetProperty(const CText& text, int32_t id, int32_t row) {
     if (id != branch_property::kDestinationFile) return TQuerySpecification::SetProperty(text, id, row);
     destinationFile_ = text;
-    return kUnknownProperty;
+    return kOk;
 }

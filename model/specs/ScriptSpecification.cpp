@@ -110,7 +110,7 @@ int16_t TScriptSpecification::GetProperty(CText& text, int32_t id, int32_t row) 
 int16_t TScriptSpecification::SetProperty(const CText& text, int32_t id, int32_t row) {
     if (id != script_property::kScriptText) return TQuerySpecification::SetProperty(text, id, row);
     scriptText_ = text;
-    return kUnknownProperty;
+    return kOk;
 }
 
 TScriptQueryGenerator::TScriptQueryGenerator(TRequestContext* context, TScriptSpecification* specification,

@@ -483,10 +483,9 @@ int16_t TSearchGroupSpecification::SetProperty(const CText& text, int32_t id, in
     uint32_t width = 0;
     if (CText* html = HtmlProperty(id)) {
         *html = text;
-    } else if (char* field = RowField(id, row, width)) {
-        ReplaceTextField(field, width, text);
-    } else if (id != property::kListPlaceholder && !IsRowProperty(id)) {
-        return TSourceSpecification::SetProperty(text, id, row);
+        return kOk;
     }
-    return kUnknownProperty;
+    if (char* field = RowField(id, row, width)) return ReplaceTextField(field, width, text) ? kOk : kFailed;
+    if (id == property::kListPlaceholder || IsRowProperty(id)) return kUnknownProperty;
+    return TSourceSpecification::SetProperty(text, id, row);
 }

@@ -455,21 +455,19 @@ int16_t TSearchSpecification::GetProperty(CText& text, int32_t id, int32_t row) 
 
 int16_t TSearchSpecification::SetProperty(const CText& text, int32_t id, int32_t row) {
     if (id >= search_property::kConjunction && id <= search_property::kQuoteValue) {
-        if (CriterionRecord* criterion = CriterionAt(row)) {
-            if (id != search_property::kOperator) {
-                ReplaceTextField(CriterionField(*criterion, id), 128, text);
-            } else if (CText shown; GetProperty(shown, id, row) == kOk && shown.EqualCase(text, true)) {
-                // The symbol shown, written back, changes nothing.
-            } else if (const char* code = OperatorCodeOfSymbol(text)) {
-                // The property shows the symbol; the record keeps the code the generators know.
-                ReplaceTextField(criterion->operatorCode, 128, code);
-            }
-        }
-        return kUnknownProperty;
+        CriterionRecord* criterion = CriterionAt(row);
+        if (criterion == nullptr) return kUnknownProperty;
+        if (id != search_property::kOperator)
+            return ReplaceTextField(CriterionField(*criterion, id), 128, text) ? kOk : kFailed;
+        // The symbol shown, written back, changes nothing.
+        if (CText shown; GetProperty(shown, id, row) == kOk && shown.EqualCase(text, true)) return kOk;
+        // The property shows the symbol; the record keeps the code the generators know.
+        const char* code = OperatorCodeOfSymbol(text);
+        return code != nullptr && ReplaceTextField(criterion->operatorCode, 128, code) ? kOk : kFailed;
     }
     if (id == search_property::kMaxMatches || id == search_property::kStartRow) {
         (id == search_property::kMaxMatches ? maxMatches_ : startRow_) = text;
-        return kUnknownProperty;
+        return kOk;
     }
     return TSourceSpecification::SetProperty(text, id, row);
 }

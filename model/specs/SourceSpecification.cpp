@@ -304,7 +304,8 @@ bool TSourceSpecification::IsValidProperty(int32_t id, int32_t row) {
 int16_t TSourceSpecification::GetProperty(CText& text, int32_t id, int32_t row) {
     CText DataSourceRecord::*login = LoginOfProperty(id);
     if (login == nullptr) return TQuerySpecification::GetProperty(text, id, row);
-    if (FollowsDocument()) return kUnknownProperty;
+    // A login that follows the document's is not the action's own to change.
+    if (FollowsDocument()) return kFailed;
     text = record_.*login;
     return kOk;
 }
@@ -317,7 +318,7 @@ int16_t TSourceSpecification::SetProperty(const CText& text, int32_t id, int32_t
     const uint32_t length = text.GetCharacterCount();
     if (length > 0 && std::memchr(text.GetText(), '\0', length) != nullptr) return kFailed;
     record_.*login = text;
-    return kUnknownProperty;  // the base's result, which find and replace do not use
+    return kOk;
 }
 
 const RecordLayout* TSourceSpecification::RecordLayoutFor(uint32_t) const {

@@ -3,6 +3,7 @@
 
 #include "actions/ActionTypes.h"
 #include "actions/resources/ActionIds.h"
+#include "model/ApplicationFileFormat.h"
 #include "model/QuerySpecification.h"
 #include "model/SearchEngine.h"
 #include "platform/CommandTarget.h"
@@ -106,13 +107,18 @@ TEST_F(ActionsWindowCommandsTest, ReplacingAFoundNameRenamesTheSelectedAction) {
     CActionItem* mail = Select(action_type::kMail);
     CActionMatch match;
     match.SetProperty(action_property::kName, 0);
-    window.ReplaceInProperties(match, "SendReceipt");
+    EXPECT_TRUE(window.ReplaceInProperties(match, "SendReceipt", "SendReceipt"));
     EXPECT_EQ(mail->GetName(), "SendReceipt");
     EXPECT_EQ(mail->GetTreeNode()->text(CActionTreeCtrl::kActionColumn), "SendReceipt");
     MessageBoxRecorder boxes;
-    window.ReplaceInProperties(match, "Action1");  // another action's name: refused, saying why
-    EXPECT_EQ(mail->GetName(), "SendReceipt");
-    EXPECT_EQ(boxes.texts.size(), 1);
+    // Another action's name, and one longer than a name's record: refused, saying why.
+    for (const QString& name :
+         {QStringLiteral("Action1"), QString(kMaxActionNameLength + 1, QLatin1Char('n'))}) {
+        boxes.texts.clear();
+        EXPECT_FALSE(window.ReplaceInProperties(match, name, name));
+        EXPECT_EQ(mail->GetName(), "SendReceipt");
+        EXPECT_EQ(boxes.texts.size(), 1);
+    }
 }
 
 }  // namespace

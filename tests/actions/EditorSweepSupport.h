@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QtEndian>
+#include <filesystem>
 #include <functional>
 
 // The application files of the current format among the fixtures (older ones are converted when opened,
@@ -36,6 +37,15 @@ inline QStringList FixtureApplicationFiles() {
     }
     return files;
 }
+
+// The fixtures the build writes from their scripts, beside the test executables.
+inline const char* GeneratedFixturesDir() {
+    static const std::string folder =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "generated-fixtures").string();
+    return folder.c_str();
+}
+// Written by the build from tests/fixtures/actions/make_sweep_fixture.py.
+inline const QString kSweepFixture = QStringLiteral("actions/editor-sweep.vaf");
 
 inline CActionItem* ActionNamed(CWinQueryDocument* owner, const QString& name) {
     for (CActionItem* item : dynamic_cast<CActionsWindow*>(owner->GetView())->GetActionItemList())

@@ -57,14 +57,6 @@ bool HasSweptEditor(const CActionItem& item) {
     }
 }
 
-// The fixtures the build writes from their scripts, beside the test executables.
-const char* GeneratedFixturesDir() {
-    static const std::string folder =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "generated-fixtures").string();
-    return folder.c_str();
-}
-// Written by the build from tests/fixtures/actions/make_sweep_fixture.py.
-const QString kSweepFixture = QStringLiteral("actions/editor-sweep.vaf");
 // Files the reader repairs by design, so that a save differs: a container put above a first action that
 // is none, unknown document items skipped.
 const QSet<QString> kRepairedFixtures{"appfile/no-container-first.vaf", "appfile/odd-document-items.vaf"};

@@ -715,10 +715,12 @@ TEST_F(DetailPageTest, FindAndReplaceReachTitlesByDisplayPosition) {
     page->ShowFoundText(match);
     EXPECT_EQ(page->GetSelectedKey(), int32_t(List().ItemData(1)));
     EXPECT_EQ(Get<QLineEdit>(TDetailsPropPage::kTitle).selectedText(), "Ci");
-    page->ReplaceFoundText(match, "Town of ");
+    EXPECT_TRUE(page->ReplaceFoundText(match, "Town of "));
     EXPECT_EQ(Selected()->fieldTitle, "Town of ty");
     SelectOnly(0);
-    page->ReplaceFoundText(match, "X");
+    MessageRecorder boxes;
+    EXPECT_FALSE(page->ReplaceFoundText(match, "X"));
+    EXPECT_EQ(boxes.texts.size(), 1) << "a refusal says why";
     EXPECT_NE(Model().GetColumn(int32_t(List().ItemData(0)))->fieldTitle.left(1), "X")
         << "only the column at the match";
 }

@@ -761,7 +761,7 @@ TEST_F(SearchBuilderPagesTest, FindShowsAndReplacesInTheColumnOfTheMatch) {
         CActionMatch match;
         ASSERT_TRUE(each.page->GetFindContext(match, true));
         EXPECT_EQ(match.GetPropertyId(), each.property);
-        match.SetProperty(each.property, 1);
+        match.SetProperty(each.property, 2);  // the second column: the property's rows count from 1
         match.SetMatch(0, 2);
         each.page->ShowFoundText(match);
         auto* title = dynamic_cast<QLineEdit*>(FindControl(each.page, each.titleEdit));
@@ -770,8 +770,9 @@ TEST_F(SearchBuilderPagesTest, FindShowsAndReplacesInTheColumnOfTheMatch) {
         const QList<TColumnInfo*> columns = each.model->ColumnsInOrder();
         EXPECT_TRUE(columns[1]->fieldTitle.startsWith("Em")) << columns[1]->fieldTitle.toStdString();
         EXPECT_EQ(columns[1]->fieldTitle, title->text());
-        match.SetProperty(each.property, 0);
-        each.page->ReplaceFoundText(match, "Never");
+        match.SetProperty(each.property, 1);
+        MessageRecorder boxes;
+        EXPECT_FALSE(each.page->ReplaceFoundText(match, "Never"));
         EXPECT_FALSE(columns[0]->fieldTitle.contains("Never")) << "only in the column shown";
     }
 }

@@ -1,6 +1,7 @@
 #include "FindTestSupport.h"
 
 #include <QLineEdit>
+#include <functional>
 
 #include "editors/EditorChildFrames.h"
 #include "editors/HTMLEditCtrl.h"
@@ -112,6 +113,78 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsClearsEmptiedMarksA
     EXPECT_EQ(TextToString(title), taken);
     EXPECT_EQ(welcome->GetName(), "Welcome");
     EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (1).");
+}
+
+// The refusals Replace reports where a field cannot take the replacement.
+const QString kFieldLocked = "The text was not replaced: the field that holds it cannot be changed.";
+
+// Replace over the file: a match in the file's title is replaced in the Properties bar, one in an action's
+// HTML in its HTML window. With the field taking it the file changes and is marked; with the field locked
+// nothing changes, the file stays unmarked and the user is told why.
+TEST_F(FindTest, ReplaceInThePropertiesBarAndTheHtmlWindowChangesTheFileOnlyWhenTheFieldTakesIt) {
+    struct Case {
+        const char* find;
+        const char* replacement;
+        // The field showing the match, and the property's text read from the file.
+        std::function<QWidget*(CActionsWindow&)> field;
+        std::function<QString(CActionsWindow&)> stored;
+        const char* before;
+        const char* after;
+    };
+    const auto titleField = [this](CActionsWindow&) -> QWidget* {
+        for (QLineEdit* edit : frame_->findChildren<QLineEdit*>())
+            if (edit->hasSelectedText() && edit->selectedText() == "Shop") return edit;
+        return nullptr;
+    };
+    const auto title = [](CActionsWindow& window) {
+        CText text;
+        window.GetQueryDocument()->GetTitle(text);
+        return TextToString(text);
+    };
+    const auto htmlField = [](CActionsWindow& window) -> QWidget* {
+        auto* html = dynamic_cast<CMDIChildHTMLWnd*>(ItemNamed(window, "Welcome")->GetHtmlWindow());
+        return html != nullptr ? &html->ActiveTabView()->EditCtrl() : nullptr;
+    };
+    const auto results = [](CActionsWindow& window) {
+        auto* html = dynamic_cast<CMDIChildHTMLWnd*>(ItemNamed(window, "Welcome")->GetHtmlWindow());
+        html->StoreAllPages();
+        return Property(*ItemNamed(window, "Welcome"), action_property::kResultsHtml);
+    };
+    const Case cases[] = {{"Shop", "Store", titleField, title, "Shop", "Store"},
+                          {"<p>", "<div>", htmlField, results, "<p>", "<div>"}};
+    for (const Case& c : cases) {
+        for (const bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(c.find) + (refused ? " refused" : " taken"));
+            CWinQueryDocument* shop = OpenShop();
+            CActionsWindow& window = *ActionsWindowOf(shop);
+            MessageBoxRecorder boxes;
+            CReplaceDialog dialog;
+            dialog.SetSearchScope(nullptr, nullptr, shop);
+            dialog.OnInitDialog();
+            SetText(dialog, kFindText, c.find);
+            SetText(dialog, kReplaceText, c.replacement);
+            dialog.OnFindNext();
+            QWidget* field = c.field(window);
+            ASSERT_NE(field, nullptr) << boxes.texts.join('\n').toStdString();
+            if (refused) {
+                if (auto* edit = dynamic_cast<CTextEditWindow*>(field))
+                    edit->setReadOnly(true);
+                else
+                    field->setEnabled(false);
+            }
+            const QString before = c.stored(window);
+            ASSERT_TRUE(before.startsWith(c.before)) << before.toStdString();
+            dialog.OnReplace();
+            const QString after = c.stored(window);
+            EXPECT_EQ(after,
+                      refused ? before : QString(before).replace(0, qsizetype(strlen(c.before)), c.after));
+            EXPECT_EQ(shop->IsModified(), !refused);
+            EXPECT_EQ(boxes.texts.contains(kFieldLocked), refused) << boxes.texts.join('\n').toStdString();
+            shop->SetModified(false);
+            shop->OnCloseDocument();
+            FlushDeletes();
+        }
+    }
 }
 
 TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCountsOnlyWhatChanged) {

@@ -13,6 +13,7 @@
 
 #include "actions/ActionItem.h"
 #include "actions/ActionsWindow.h"
+#include "actions/resources/ActionIds.h"
 #include "editors/EditorWindows.h"
 #include "editors/FindDialog.h"
 #include "editors/TextEditDocument.h"
@@ -37,6 +38,7 @@ class FakeProjectFiles : public IProjectFiles {
 class FindTest : public StartedAppTest {
   protected:
     void SetUp() override {
+        RegisterActionResources();  // the texts of a replacement an action's field refuses
         InstallEditorWindows();
         SetApplicationFileViewFactory([] { return new CActionsWindow; });
         StartedAppTest::SetUp();

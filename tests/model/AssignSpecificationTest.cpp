@@ -87,11 +87,11 @@ TEST(TAssignSpecification, PropertyWalkSkipsTheResultsHtml) {
     // field is refused.
     const char* name = assign.GetAssignItems().GetAt(0)->name;
     std::memcpy(assign.GetAssignItems().GetAt(0)->name + 100, "kept", 4);
-    EXPECT_EQ(assign.SetProperty(CText("bc"), 200, 1), -2);
+    EXPECT_EQ(assign.SetProperty(CText("bc"), 200, 1), 0);
     EXPECT_EQ(std::string(name, 3), std::string("bc\0", 3));
     EXPECT_EQ(std::string(name + 100, 4), "kept");
     const std::string longest(256, 'n');
-    EXPECT_EQ(assign.SetProperty(CText(longest.c_str()), 200, 1), -2);
+    EXPECT_EQ(assign.SetProperty(CText(longest.c_str()), 200, 1), 0);
     EXPECT_EQ(assign.GetProperty(text, 200, 1), 0);
     EXPECT_EQ(Str(text), longest);
     EXPECT_EQ(assign.SetProperty(CText((longest + "n").c_str()), 200, 1), -1);

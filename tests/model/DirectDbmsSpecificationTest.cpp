@@ -39,8 +39,8 @@ TEST(TCustomSpecification, PropertyWalkEndsWithTheThreeTexts) {
     const std::vector<std::string> walk = PropertyWalk(custom);
     EXPECT_THAT(std::vector<std::string>(walk.begin() + 7, walk.end()),
                 ElementsAre("140,0", "141,0", "142,0"));
-    EXPECT_EQ(custom.SetProperty("delete from t", 140, 0), -2);
-    EXPECT_EQ(custom.SetProperty("5", 142, 0), -2);
+    EXPECT_EQ(custom.SetProperty("delete from t", 140, 0), 0);
+    EXPECT_EQ(custom.SetProperty("5", 142, 0), 0);
     CText text;
     EXPECT_EQ(custom.GetProperty(text, 140, 0), 0);
     EXPECT_EQ(Str(text), "delete from t");

@@ -69,9 +69,9 @@ TEST(TFileQuerySpecification, StoreVariableExistsOnlyInReadMode) {
     CText text("stale");
     EXPECT_EQ(file.GetProperty(text, 214, 0), 0);
     EXPECT_EQ(Str(text), "");  // no argument: never the caller's old text
-    EXPECT_EQ(file.SetProperty(CText("v"), 214, 0), -2);
+    EXPECT_EQ(file.SetProperty(CText("v"), 214, 0), 0);
     ASSERT_EQ(file.GetArgumentCount(), 1u);
-    EXPECT_EQ(file.SetProperty(CText("w"), 214, 0), -2);
+    EXPECT_EQ(file.SetProperty(CText("w"), 214, 0), 0);
     EXPECT_EQ(Str(*file.GetArgument(0)), "w");
     EXPECT_EQ(file.GetProperty(text, 214, 0), 0);
     EXPECT_EQ(Str(text), "w");

@@ -219,9 +219,11 @@ TEST(TIfSpecification, ReplacingAnOperatorStoresACodeNeverASymbol) {
     const struct {
         const char* replacement;
         const char* stored;
-    } cases[] = {{"!=", "isnt"}, {">=", "gteq"}, {"lthn", "lthn"}, {"=>", "lthn"}, {"", "lthn"}};
+        int16_t status;  // -1: names no operator, refused
+    } cases[] = {
+        {"!=", "isnt", 0}, {">=", "gteq", 0}, {"lthn", "lthn", 0}, {"=>", "lthn", -1}, {"", "lthn", -1}};
     for (const auto& c : cases) {
-        EXPECT_EQ(condition.SetProperty(CText(c.replacement), 42, 1), 0);
+        EXPECT_EQ(condition.SetProperty(CText(c.replacement), 42, 1), c.status);
         TExpressionInfoArray read;
         condition.GetConditionRows(read);
         EXPECT_STREQ(read.ElementAt(0)->operatorCode, c.stored) << c.replacement;
@@ -229,7 +231,8 @@ TEST(TIfSpecification, ReplacingAnOperatorStoresACodeNeverASymbol) {
     // A text longer than its 128-byte field is refused whole, never cut; one that fills it is kept whole.
     CText left;
     for (const size_t length : {200, 128}) {
-        EXPECT_EQ(condition.SetProperty(CText(std::string(length, 'z').c_str()), 41, 1), 0);
+        EXPECT_EQ(condition.SetProperty(CText(std::string(length, 'z').c_str()), 41, 1),
+                  length == 200 ? -1 : 0);
         condition.GetProperty(left, 41, 1);
         EXPECT_EQ(left.GetCharacterCount(), length == 200 ? 1u : 128u) << length;
     }

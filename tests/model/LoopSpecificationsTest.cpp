@@ -113,7 +113,7 @@ TEST(TForSpecification, ItemsAndPropertiesFollowTheFiveMembers) {
     EXPECT_FALSE(clone->IsEqual(*loop));
 
     EXPECT_EQ(PropertyWalkText(*loop), "1 2 3 4 5 160 161 162 163 end -1");
-    EXPECT_EQ(loop->SetProperty(CText("j"), 160, 0), -2);
+    EXPECT_EQ(loop->SetProperty(CText("j"), 160, 0), 0);
     CText value;
     EXPECT_EQ(loop->GetProperty(value, 160, 0), 0);
     EXPECT_EQ(Str(value), "j");
@@ -217,8 +217,8 @@ TEST(TWhileSpecification, ItemsAndPropertiesDifferFromTheIfs) {
     CText value;
     EXPECT_EQ(loop.GetProperty(value, 42, 1), 0);
     EXPECT_EQ(Str(value), "iseq");
-    EXPECT_EQ(loop.SetProperty(CText("gthn"), 42, 1), -2);
-    EXPECT_EQ(loop.SetProperty(CText("b = a"), 45, 0), -2);
+    EXPECT_EQ(loop.SetProperty(CText("gthn"), 42, 1), 0);
+    EXPECT_EQ(loop.SetProperty(CText("b = a"), 45, 0), 0);
     TExpressionInfoArray read;
     loop.GetConditionRows(read);
     EXPECT_STREQ(read.ElementAt(0)->operatorCode, "gthn");

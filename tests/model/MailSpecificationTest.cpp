@@ -48,7 +48,7 @@ TEST(TEmailSpecification, WritesOnlyTheTextsItHas) {
 
     EXPECT_EQ(PropertyWalkText(mail), "1 2 3 4 5 170 171 172 173 174 175 end -1");
     EXPECT_FALSE(mail.IsValidProperty(176, 0));
-    EXPECT_EQ(mail.SetProperty(CText("x@y"), 171, 0), -2);
+    EXPECT_EQ(mail.SetProperty(CText("x@y"), 171, 0), 0);
     EXPECT_EQ(Str(mail.to), "x@y");
 }
 

@@ -121,8 +121,8 @@ TEST(TInsertGroupSpecification, PropertyWalkOverColumnLabelsAndHtml) {
     EXPECT_EQ(group.GetProperty(text, 5100, 2), 0);
     EXPECT_EQ(Str(text), "Second");
     EXPECT_EQ(group.GetProperty(text, 5100, 3), -2);
-    EXPECT_EQ(group.SetProperty("Renamed", 5100, 1), -2);
-    EXPECT_EQ(group.SetProperty("<h1>", 5101, 0), -2);
+    EXPECT_EQ(group.SetProperty("Renamed", 5100, 1), 0);
+    EXPECT_EQ(group.SetProperty("<h1>", 5101, 0), 0);
     group.GetColumns(columns);
     EXPECT_EQ(Field(columns.ElementAt(0)->label), "Renamed");
     group.GetHeaderHtml(text);

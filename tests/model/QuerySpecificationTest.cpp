@@ -201,7 +201,7 @@ TEST(TQuerySpecification, PropertyWalkAndAccess) {
     const char* values[] = {nullptr, "name", "comment", "results", "no results", "error"};
     for (int32_t property = 1; property <= 5; ++property) {
         EXPECT_TRUE(specification.IsValidProperty(property, 0));
-        EXPECT_EQ(specification.SetProperty(CText(values[property]), property, 0), -2);
+        EXPECT_EQ(specification.SetProperty(CText(values[property]), property, 0), 0);
     }
     EXPECT_EQ(specification.SetProperty(CText("x"), 9, 0), -2);
     EXPECT_FALSE(specification.IsValidProperty(9, 0));

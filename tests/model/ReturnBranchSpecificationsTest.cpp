@@ -121,7 +121,7 @@ TEST(TBranchSpecification, DetailTextNamesTheDestination) {
 TEST(TBranchSpecification, PropertyWalkSkipsTheHtml) {
     std::unique_ptr<TBranchSpecification> branch(MakeBranch("a", "b.vaf", 0));
     EXPECT_EQ(PropertyWalkText(*branch), "1 2 100 end -1");
-    EXPECT_EQ(branch->SetProperty(CText("c.vaf"), 100, 0), -2);
+    EXPECT_EQ(branch->SetProperty(CText("c.vaf"), 100, 0), 0);
     EXPECT_EQ(Str(branch->DestinationFile()), "c.vaf");
 }
 

@@ -32,7 +32,7 @@ TEST(TScriptSpecification, ItemsRoundTripAndAnyLanguageIsKept) {
     auto blockTwo = ReadFromItems(FourCC("scrp"), {{"blok", Long(2)}});
     EXPECT_TRUE(static_cast<TScriptSpecification&>(*blockTwo).GetBlockFlag());
     EXPECT_EQ(PropertyWalkText(script), "1 2 3 4 5 140 end -1");
-    EXPECT_EQ(script.SetProperty(CText("x"), 140, 0), -2);
+    EXPECT_EQ(script.SetProperty(CText("x"), 140, 0), 0);
 }
 
 TEST(TScriptQueryGenerator, RunsOnlyJavaScriptAndOnlyWhenNotSwitchedOff) {

@@ -128,11 +128,11 @@ TEST(TSearchGroupSpecification, RowPropertiesStoreIntoTheirFields) {
     CListColumnInfoArray columns;
     columns.Add(ListColumnInfoRecord{});
     group.SetListColumns(&columns);
-    EXPECT_EQ(group.SetProperty("Price", 5013, 1), -2);
-    EXPECT_EQ(group.SetProperty(std::string(40, '9').c_str(), 5015, 1), -2);
+    EXPECT_EQ(group.SetProperty("Price", 5013, 1), 0);
+    EXPECT_EQ(group.SetProperty(std::string(40, '9').c_str(), 5015, 1), -1);
     EXPECT_EQ(group.SetProperty("anything", 5012, 0), -2);
     EXPECT_EQ(group.SetProperty("x", 5013, 2), -2);
-    EXPECT_EQ(group.SetProperty("12", 5016, 0), -2);
+    EXPECT_EQ(group.SetProperty("12", 5016, 0), 0);
     group.GetListColumns(columns);
     EXPECT_EQ(Field(columns.ElementAt(0)->label), "Price");
     EXPECT_EQ(Field(columns.ElementAt(0)->decimals), "");  // longer than its field: refused, never cut

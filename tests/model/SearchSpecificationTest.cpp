@@ -179,7 +179,8 @@ TEST(TSearchSpecification, OperatorPropertyShowsSymbolsAndStoresCodes) {
         CText shown;
         EXPECT_EQ(search.GetProperty(shown, 51, 1), 0);
         EXPECT_EQ(Str(shown), c.shown) << c.code;
-        EXPECT_EQ(search.SetProperty(c.replacement, 51, 1), -2);
+        // A text that names no operator is refused.
+        EXPECT_EQ(search.SetProperty(c.replacement, 51, 1), std::string(c.stored) != c.code ? 0 : -1);
         EXPECT_EQ(Field(search.Criteria().ElementAt(0)->operatorCode), c.stored) << c.replacement;
     }
 }
@@ -189,8 +190,9 @@ TEST(TSearchSpecification, RowTextPropertiesReplaceTheirFields) {
     CCriteriaArray criteria;
     criteria.Add(Criterion("", "iseq", "old"));
     search.SetCriteria(&criteria);
-    EXPECT_EQ(search.SetProperty(std::string(200, 'v').c_str(), 52, 1), -2);
-    EXPECT_EQ(Field(search.Criteria().ElementAt(0)->value), "old");  // longer than its field: refused, never cut
+    EXPECT_EQ(search.SetProperty(std::string(200, 'v').c_str(), 52, 1), -1);
+    EXPECT_EQ(Field(search.Criteria().ElementAt(0)->value),
+              "old");  // longer than its field: refused, never cut
     search.SetProperty(std::string(128, 'v').c_str(), 52, 1);
     EXPECT_EQ(Field(search.Criteria().ElementAt(0)->value), std::string(128, 'v'));
     search.SetProperty("false", 54, 1);

@@ -129,8 +129,8 @@ TEST(TSourceSpecification, PropertyWalkVisitsTheActionsOwnLoginsAfterTheComment)
     walk.resize(7);
     EXPECT_THAT(walk, ElementsAre("1,0", "2,0", "20,0", "21,0", "3,0", "4,0", "5,0"));
 
-    EXPECT_EQ(action.SetProperty("typed-user", 20, 0), -2);
-    EXPECT_EQ(action.SetProperty("typed-pass", 21, 0), -2);
+    EXPECT_EQ(action.SetProperty("typed-user", 20, 0), 0);
+    EXPECT_EQ(action.SetProperty("typed-pass", 21, 0), 0);
     EXPECT_EQ(Str(action.GetDataSourceRecord()->user), "typed-user");
     EXPECT_EQ(Str(action.GetDataSourceRecord()->password), "typed-pass");
     EXPECT_TRUE(action.IsValidProperty(21, 0));
