@@ -27,6 +27,8 @@
 #include "shell/services/FindServices.h"
 
 #include <QApplication>
+#include <QResizeEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -234,15 +236,50 @@ QSize CActionWindow::minimumSizeHint() const {
 void CActionWindow::FitFrameToContent() {
     MdiChildFrame* frame = ParentFrame();
     if (!frame) return;
+    updateGeometry();
     const QSize least = InsideWorkspace(frame, frame->minimumSize().expandedTo(frame->minimumSizeHint()));
     frame->setMinimumSize(least);
     frame->resize(frame->size().expandedTo(least));
+    // The window takes its new size now, before the page that asked is shown.
+    if (QLayout* layout = frame->layout()) layout->activate();
 }
 
 bool CActionWindow::event(QEvent* event) {
     const bool handled = View::event(event);
-    if (event->type() == QEvent::LayoutRequest) FitFrameToContent();
+    switch (event->type()) {
+        case QEvent::ChildPolished:
+            // A sheet's pages are made when first shown; the sheet says when it needs more room.
+            if (QObject* child = static_cast<QChildEvent*>(event)->child();
+                dynamic_cast<PropertySheet*>(child) != nullptr)
+                child->installEventFilter(this);
+            break;
+        case QEvent::LayoutRequest: FitFrameToContent(); break;
+        case QEvent::FontChange: RelayoutForFont(); break;
+        default: break;
+    }
     return handled;
+}
+
+bool CActionWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && dynamic_cast<PropertySheet*>(watched) != nullptr)
+        FitFrameToContent();
+    return View::eventFilter(watched, event);
+}
+
+void CActionWindow::RelayoutForFont() {
+    for (QWidget* control : findChildren<QWidget*>()) {
+        const QWidget* holder = control->parentWidget();
+        if (!control->isWindow() && holder->layout() == nullptr &&
+            (holder == this || dynamic_cast<const PropertyPage*>(holder)))
+            control->resize(KeptSize(control));
+    }
+    // The pages and the window place their controls when they are resized.
+    QList<QWidget*> placers{this};
+    for (PropertyPage* page : findChildren<PropertyPage*>()) placers.prepend(page);
+    for (QWidget* placer : placers) {
+        QResizeEvent resize(placer->size(), placer->size());
+        QCoreApplication::sendEvent(placer, &resize);
+    }
 }
 
 std::vector<MenuItem> CActionWindow::ActionContextMenu() {

@@ -256,8 +256,10 @@ inline QSize LeastSize(const QWidget* control) {
 
 // The controls of the page the window shows now that do not fit, one line each.
 inline QStringList ClippedOnShownPages(const QWidget* window) {
-    // Controls a page makes when it is first shown appear, and layouts settle, through posted events.
-    QCoreApplication::processEvents();
+    // Controls a page makes when it is first shown appear, and layouts settle, through posted events: a
+    // page asks its sheet for room, the sheet its window, the window its frame, each in a pass of its own.
+    constexpr int kLayoutPasses = 4;
+    for (int pass = 0; pass < kLayoutPasses; ++pass) QCoreApplication::processEvents();
     QStringList found;
     for (QWidget* control : window->findChildren<QWidget*>()) {
         if (control->isWindow() || !control->isVisibleTo(window) || IsInnerPart(control, window) ||

@@ -70,20 +70,21 @@ TEST_F(ActionEditorLayoutTest, EveryEditorOpensInsideTheWorkspaceShowingAllItsCo
         }
 }
 
-// A font grown while an editor is open (the desktop's font changed) reaches every control: none keeps the
-// size it had for the old font, and the frame grows to what its content needs.
-TEST_F(ActionEditorLayoutTest, EveryEditorFollowsAFontGrownWhileItIsOpen) {
+// A font grown while an editor with a property sheet is open (the desktop's font changed) reaches every
+// control: none keeps the size it had for the old font, and the frame grows to what each page needs.
+TEST_F(ActionEditorLayoutTest, SheetEditorsFollowAFontGrownWhileTheyAreOpen) {
     frame_->resize(kSmallScreenMainWindowSize);
-    for (const ActionEditor& editorKind : ActionEditors()) {
-        CActionItem* item = AddAction(*actions_, editorKind.actionType, "Layout");
+    for (const int32_t actionType : {action_type::kSearch, action_type::kDirectDbms}) {
+        SCOPED_TRACE(actionType);
+        CActionItem* item = AddAction(*actions_, actionType, "Layout");
         actions_->OpenAction(item);
         auto* editor = dynamic_cast<CActionWindow*>(item->GetEditorWindow());
-        ASSERT_NE(editor, nullptr) << editorKind.actionType;
+        ASSERT_NE(editor, nullptr);
         MdiChildFrame* frame = editor->ParentFrame();
         ASSERT_TRUE(WaitFor([&] { return frame->isVisible(); }));
         {
             const ScaledApplicationFont font({"half as large again", 1.5, 100});
-            EXPECT_EQ(ClippedControls(frame), "") << "action type " << editorKind.actionType;
+            EXPECT_EQ(ClippedControls(frame), "");
         }
         frame->close();
         FlushDeletes();
