@@ -12,6 +12,7 @@
 #include "platform/MdiChildFrame.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/ModelText.h"
+#include "platform/PropertySheet.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/ActionPropertyPages.h"
 #include "shell/ActionWindowDoc.h"
@@ -26,6 +27,8 @@
 #include "shell/services/FindServices.h"
 
 #include <QApplication>
+#include <QResizeEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -45,16 +48,18 @@ constexpr CommandId kFocusedControlCommands[] = {AppIds::ID_EDIT_INSERT, ActionI
 // The popup of the actions menu that editor windows show.
 const QString kActionPopup = QStringLiteral("Action");
 
-// Frame sizes are given for normal fonts and grow by a quarter with large ones.
-int ScaledToFont(int pixels, bool largeFonts) {
-    return largeFonts ? pixels * 10 / 8 : pixels;
+// The size with each set value of the request, scaled to the font.
+QSize ApplySize(QSize size, QSize request) {
+    if (request.width() != CActionWindow::kUnset) size.setWidth(ScaledToFont(request.width(), Qt::Horizontal));
+    if (request.height() != CActionWindow::kUnset)
+        size.setHeight(ScaledToFont(request.height(), Qt::Vertical));
+    return size;
 }
 
-// The size with each set value of the request, scaled to the font.
-QSize ApplySize(QSize size, QSize request, bool largeFonts) {
-    if (request.width() != CActionWindow::kUnset) size.setWidth(ScaledToFont(request.width(), largeFonts));
-    if (request.height() != CActionWindow::kUnset) size.setHeight(ScaledToFont(request.height(), largeFonts));
-    return size;
+// Grown with a large font, a frame still opens inside the workspace.
+QSize InsideWorkspace(const QWidget* frame, QSize size) {
+    const QWidget* workspace = frame->parentWidget();
+    return workspace ? size.boundedTo(workspace->size()) : size;
 }
 
 bool IsDatabaseActionType(int32_t type) {
@@ -214,18 +219,78 @@ void CActionWindow::CloseFrame() {
 void CActionWindow::SetFrameTrackSizes(QSize minimum, QSize maximum, QSize initial) {
     MdiChildFrame* frame = ParentFrame();
     if (!frame) return;
-    const bool largeFonts = IsLargeFontMode();
-    frame->SetMinTrackSize(ApplySize(frame->minimumSize(), minimum, largeFonts));
-    frame->SetMaxTrackSize(ApplySize(frame->maximumSize(), maximum, largeFonts));
+    frame->SetMinTrackSize(ApplySize(frame->minimumSize(), minimum));
+    frame->SetMaxTrackSize(ApplySize(frame->maximumSize(), maximum));
     auto* actionFrame = dynamic_cast<CMDIChildActionWnd*>(frame);
     if (!actionFrame || actionFrame->UsesDefaultSize()) {
-        frame->resize(ApplySize(frame->size(), initial, largeFonts).expandedTo(frame->minimumSizeHint()));
+        frame->resize(InsideWorkspace(frame, ApplySize(frame->size(), initial)));
+        FitFrameToContent();
         return;
     }
     // Placed where the action's editor was last: the size stays, but the layout runs again.
     const QSize size = frame->size();
     frame->resize(size.width() + 1, size.height());
     frame->resize(size);
+}
+
+QSize CActionWindow::minimumSizeHint() const {
+    QSize least = QWidget::minimumSizeHint().expandedTo({0, 0});
+    for (const PropertySheet* child : findChildren<PropertySheet*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isHidden()) continue;
+        const QRect place = child->geometry();
+        const QSize margins(width() - place.width(), height() - place.height());
+        least = least.expandedTo(child->minimumSizeHint() + margins);
+    }
+    return least;
+}
+
+void CActionWindow::FitFrameToContent() {
+    MdiChildFrame* frame = ParentFrame();
+    if (!frame) return;
+    updateGeometry();
+    const QSize least = InsideWorkspace(frame, frame->minimumSize().expandedTo(frame->minimumSizeHint()));
+    frame->setMinimumSize(least);
+    frame->resize(frame->size().expandedTo(least));
+    // The window takes its new size now, before the page that asked is shown.
+    if (QLayout* layout = frame->layout()) layout->activate();
+}
+
+bool CActionWindow::event(QEvent* event) {
+    const bool handled = View::event(event);
+    switch (event->type()) {
+        case QEvent::ChildPolished:
+            // A sheet's pages are made when first shown; the sheet says when it needs more room.
+            if (QObject* child = static_cast<QChildEvent*>(event)->child();
+                dynamic_cast<PropertySheet*>(child) != nullptr)
+                child->installEventFilter(this);
+            break;
+        case QEvent::LayoutRequest: FitFrameToContent(); break;
+        case QEvent::FontChange: RelayoutForFont(); break;
+        default: break;
+    }
+    return handled;
+}
+
+bool CActionWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && dynamic_cast<PropertySheet*>(watched) != nullptr)
+        FitFrameToContent();
+    return View::eventFilter(watched, event);
+}
+
+void CActionWindow::RelayoutForFont() {
+    for (QWidget* control : findChildren<QWidget*>()) {
+        const QWidget* holder = control->parentWidget();
+        if (!control->isWindow() && holder->layout() == nullptr &&
+            (holder == this || dynamic_cast<const PropertyPage*>(holder)))
+            control->resize(KeptSize(control));
+    }
+    // The pages and the window place their controls when they are resized.
+    QList<QWidget*> placers{this};
+    for (PropertyPage* page : findChildren<PropertyPage*>()) placers.prepend(page);
+    for (QWidget* placer : placers) {
+        QResizeEvent resize(placer->size(), placer->size());
+        QCoreApplication::sendEvent(placer, &resize);
+    }
 }
 
 std::vector<MenuItem> CActionWindow::ActionContextMenu() {

@@ -127,11 +127,24 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
     void OnActivateView(bool activate, View* activated, View* deactivated) override;
 
+    // The least size that shows whole each property sheet the window holds, with the margins the window
+    // keeps around it.
+    QSize minimumSizeHint() const override;
+
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    // A child that needs more room (a page made on first showing) grows the frame; a new font lays the
+    // controls out again.
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Grows the frame's minimum and size to what the window's content needs, inside the workspace.
+    void FitFrameToContent();
+    // After a font change: each control placed by hand grows to what its text needs, and the window and
+    // its pages place them again.
+    void RelayoutForFont();
     CActionWindowDoc* GetActionDocument() const;
     bool CanModify(bool quiet) const;
     // The window's part of closing, run once while the editor's controls still exist.

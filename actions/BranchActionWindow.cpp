@@ -569,15 +569,22 @@ void CBranchActionWindow::LayoutControls() {
     const QRect c = rect();
     const int w = c.width() - 2 * m;
     auto bottom = [this](int id) { return FindControl(this, id)->geometry().bottom() + 1; };
+    auto height = [this](int id) { return KeptSize(FindControl(this, id)).height(); };
+    // The group and the controls below the tree take the room their texts need.
+    const int groupTitle = std::max(large ? 21 : 17, FindControl(this, kServerGroup)->contentsRect().top());
+    const int pathRow = std::max(height(kOtherPathButton), height(kServerPathEdit));
+    const int groupHeight = std::max(large ? 88 : 70, groupTitle + height(kSameFolderButton) + s + pathRow + s);
+    const int belowTree = s + height(kFileLabel) + s + height(kFileList) + s + groupHeight + s +
+                          height(kReturnCheck) + m;
     MoveDlgItem(this, kActionLabel, c.left() + m, c.top() + m);
     const int treeTop = bottom(kActionLabel) + s;
     MoveDlgItem(this, kTree, c.left() + m, treeTop, w,
-                std::max(20, c.height() - treeTop - (large ? 188 : 150)));
+                std::max(20, c.height() - treeTop - std::max(large ? 188 : 150, belowTree)));
     MoveDlgItem(this, kFileLabel, c.left() + m, bottom(kTree) + s);
     MoveDlgItem(this, kFileList, c.left() + m, bottom(kFileLabel) + s, w);
-    MoveDlgItem(this, kServerGroup, c.left() + m, bottom(kFileList) + s, w, large ? 88 : 70);
+    MoveDlgItem(this, kServerGroup, c.left() + m, bottom(kFileList) + s, w, groupHeight);
     const QRect group = FindControl(this, kServerGroup)->geometry();
-    MoveDlgItem(this, kSameFolderButton, group.left() + m, group.top() + (large ? 21 : 17));
+    MoveDlgItem(this, kSameFolderButton, group.left() + m, group.top() + groupTitle);
     MoveDlgItem(this, kOtherPathButton, group.left() + m, bottom(kSameFolderButton) + s);
     const QRect other = otherPathButton_->geometry();
     MoveDlgItem(this, kServerPathEdit, other.right() + 1 + s, other.top(),

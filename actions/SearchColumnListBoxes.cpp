@@ -295,11 +295,6 @@ CSelOrderbyListBox::CSelOrderbyListBox(QWidget* parent) : CBitmapListBox(parent)
     SetWideDragFeedback(false);
 }
 
-int& CSelOrderbyListBox::MeasuredHeight() const {
-    static int height = 0;
-    return height;
-}
-
 int32_t CSelOrderbyListBox::GetRowKind(const CRowObject* row) const {
     return GetColumnRowKind(dynamic_cast<const CColumnBaseInfo*>(row));
 }

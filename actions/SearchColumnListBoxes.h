@@ -74,7 +74,6 @@ class CSelOrderbyListBox : public CBitmapListBox {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    int& MeasuredHeight() const override;
 };
 
 // The group-by columns. A dropped column becomes a selected column too (or, when selected already, loses

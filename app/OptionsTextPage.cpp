@@ -256,6 +256,8 @@ void COptionsTextPage::Redraw() {
     colors.setColor(QPalette::Base,
                     ColorFromRef(backgroundColor == kSystemWindowColor ? windowColor_ : backgroundColor));
     categoryList_->setPalette(colors);
+    // The items' heights follow their font.
+    categoryList_->doItemsLayout();
     categoryList_->viewport()->update();
 }
 

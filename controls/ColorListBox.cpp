@@ -21,7 +21,7 @@ class ColorListDelegate : public QStyledItemDelegate {
         list_->DrawItem(*painter, option, index.row());
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), list_->MeasureItem());
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), list_->MeasureItem(index.row()));
     }
 
   private:
@@ -67,8 +67,8 @@ void CColorListBox::DrawItem(QPainter& painter, const QStyleOptionViewItem& opti
     }
 }
 
-int CColorListBox::MeasureItem() const {
-    // Measured once for the class: every colour list shares its first list's item height.
-    static const int height = std::max(fontMetrics().height(), int(minimumItemHeight));
-    return height;
+int CColorListBox::MeasureItem(int index) const {
+    const CSyntaxColorInfo* info = ItemInfo(index);
+    const QFontMetrics metrics = info ? QFontMetrics(info->font) : fontMetrics();
+    return std::max(kTextTopOffset + metrics.height() + kTextTopOffset, int(minimumItemHeight));
 }

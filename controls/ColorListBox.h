@@ -19,7 +19,9 @@ class CColorListBox : public QListWidget {
     const CSyntaxColorInfo* ItemInfo(int index) const;
 
     void DrawItem(QPainter& painter, const QStyleOptionViewItem& option, int index) const;
-    int MeasureItem() const;
+    // The item's height: a line of its category's font (of the list's font for no item) with room above
+    // and below, at least the minimum.
+    int MeasureItem(int index = -1) const;
 
     int32_t minimumItemHeight = 19;
 };

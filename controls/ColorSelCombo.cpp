@@ -33,6 +33,8 @@ constexpr int kSwatchMarginY = 3;
 constexpr int kSwatchWidth = 20;
 constexpr int kTextGap = 8;
 constexpr int kTextTopOffset = 2;
+// The room an entry gives its swatch before the text.
+constexpr int kSwatchRoom = kSwatchMarginX + kSwatchWidth + kTextGap;
 
 int ColorToken(uint32_t color) {
     if (color == CColorSelCombo::kDefaultMarker) return kDefaultToken;
@@ -51,7 +53,9 @@ class ColorComboDelegate : public QStyledItemDelegate {
                          option.state & QStyle::State_HasFocus);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), combo_->MeasureItem());
+        return QSize(kSwatchRoom + option.fontMetrics.horizontalAdvance(combo_->itemText(index.row())) +
+                         kSwatchMarginX,
+                     combo_->MeasureItem());
     }
 
   private:
@@ -141,7 +145,7 @@ void CColorSelCombo::DrawItem(QPainter& painter, const QRect& rect, int index, b
     swatch.setWidth(std::min(swatch.width(), kSwatchWidth));
     painter.fillRect(swatch, Qt::black);
     painter.fillRect(swatch.adjusted(1, 1, -1, -1), swatchColor);
-    const QRect textArea(QPoint(swatch.right() + 1 + kTextGap, rect.top() + kTextTopOffset),
+    const QRect textArea(QPoint(rect.left() + kSwatchRoom, rect.top() + kTextTopOffset),
                          rect.bottomRight());
     painter.setClipRect(textArea);
     painter.setPen(text);
@@ -150,12 +154,21 @@ void CColorSelCombo::DrawItem(QPainter& painter, const QRect& rect, int index, b
 }
 
 int CColorSelCombo::MeasureItem() const {
-    // Measured once for the class: every colour picker shares its first picker's entry height.
-    static const int height = [this] {
-        const int measured = fontMetrics().height();
-        return measured < 0 ? 10 : measured;
-    }();
-    return height;
+    return kTextTopOffset + fontMetrics().height() + kTextTopOffset;
+}
+
+QSize CColorSelCombo::sizeHint() const {
+    return WithSwatchRoom(QComboBox::sizeHint());
+}
+
+QSize CColorSelCombo::minimumSizeHint() const {
+    return WithSwatchRoom(QComboBox::minimumSizeHint());
+}
+
+QSize CColorSelCombo::WithSwatchRoom(QSize size) const {
+    size.rwidth() += kSwatchRoom;
+    size.setHeight(std::max(size.height(), MeasureItem()));
+    return size;
 }
 
 void CColorSelCombo::paintEvent(QPaintEvent*) {

@@ -30,7 +30,11 @@ class CColorSelCombo : public QComboBox {
 
     // Draws an entry into the rectangle; index -1 is the edit area without a selection.
     void DrawItem(QPainter& painter, const QRect& rect, int index, bool selected, bool hasFocus) const;
+    // An entry's height: a line of the combo's font with room above and below.
     int MeasureItem() const;
+    // Room for the swatch beside the longest name.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     uint32_t windowColor;
 
@@ -39,4 +43,5 @@ class CColorSelCombo : public QComboBox {
 
   private:
     uint32_t EntryData(int index) const;
+    QSize WithSwatchRoom(QSize size) const;
 };

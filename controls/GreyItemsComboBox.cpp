@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace {
 
@@ -23,12 +24,6 @@ constexpr int kEditHeight = 23;
 // Where an item's text starts below the item's top, and the room an item has beside its text height.
 constexpr int kTextTop = 2;
 constexpr int kItemPadding = 4;
-
-// Items of every grey-items combo have the text height the first one measured.
-int SharedItemHeight(const QFontMetrics& metrics) {
-    static const int height = metrics.height() < 0 ? 10 : metrics.height();
-    return height;
-}
 
 // Draws grey items grey on the plain background, also when selected; others in the highlight colours.
 class GreyItemDelegate : public QStyledItemDelegate {
@@ -50,7 +45,7 @@ class GreyItemDelegate : public QStyledItemDelegate {
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {QStyledItemDelegate::sizeHint(option, index).width(),
-                SharedItemHeight(option.fontMetrics) + kItemPadding};
+                option.fontMetrics.height() + kItemPadding};
     }
 };
 
@@ -132,7 +127,7 @@ bool CHitsComboList::ShowInCell(bool show, int32_t style, const QRect& cell, CGr
         return !choices_.empty();
     }
     if (choices_.empty() || cell.isEmpty() || grid == nullptr) return false;
-    QRect rect(cell.topLeft(), QSize(cell.width(), kEditHeight));
+    QRect rect(cell.topLeft(), QSize(cell.width(), std::max(kEditHeight, sizeHint().height())));
     if (!IsLargeFontMode()) rect.translate(-1, -1);
     rect.setRight(rect.right() + 2);
     if (!created_) CreateInCell(style, rect, grid->viewport());

@@ -35,7 +35,7 @@ constexpr int kEllipsisMargin = 4;
 constexpr int kGridLineInset = 3;
 const QPoint kKeyboardMenuOffset(5, 5);
 
-// Rows of every grid take the shared height.
+// Rows take the height of the grid's font.
 class GridRowDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -182,9 +182,7 @@ QString CGridListCtrl::EllipsizeText(const QFontMetrics& metrics, const QString&
 }
 
 int CGridListCtrl::RowHeight(const QFontMetrics& metrics) {
-    static const int height =
-        std::max(metrics.height(), (QFontMetrics(QApplication::font()).height() * 22) >> 4);
-    return height;
+    return std::max(metrics.height(), (QFontMetrics(QApplication::font()).height() * 22) >> 4);
 }
 
 bool CGridListCtrl::InsertRowObject(std::unique_ptr<CRowObject> row, int position) {

@@ -101,7 +101,7 @@ class CGridListCtrl : public CDragListCtrl, public CommandTarget {
     int ColumnFromPoint(const QPoint& point) const;
     // The text, or its longest prefix that fits with "..." after it; empty below 3 pixels.
     static QString EllipsizeText(const QFontMetrics& metrics, const QString& text, int width, int margin);
-    // Every grid row has the height the first grid measured.
+    // The row height of a grid in the font: every grid of the application font shares it.
     static int RowHeight(const QFontMetrics& metrics);
     void EditSpecialRow();
     // Searching: the next editable cell with text from (row, column); a row below 0 is the selected row.

@@ -131,15 +131,8 @@ void CBitmapListBox::SetMinItemHeight(int height) {
     minItemHeight_ = height;
 }
 
-int& CBitmapListBox::MeasuredHeight() const {
-    static int measured = 0;
-    return measured;
-}
-
 int CBitmapListBox::ItemHeight() const {
-    int& measured = MeasuredHeight();
-    if (measured == 0) measured = std::max(fontMetrics().height(), minItemHeight_);
-    return measured;
+    return std::max(kTextTop + fontMetrics().height(), minItemHeight_);
 }
 
 QPixmap CBitmapListBox::ItemBitmap(int index) const {
@@ -159,11 +152,6 @@ QPixmap CBitmapListBox::TransparentBitmap(const QPixmap& bitmap) {
 COrderbyListBox::COrderbyListBox(QWidget* parent) : CBitmapListBox(parent) {
     SetWideDragFeedback(false);
     minItemHeight_ = 16;
-}
-
-int& COrderbyListBox::MeasuredHeight() const {
-    static int measured = 0;
-    return measured;
 }
 
 QPixmap COrderbyListBox::ItemBitmap(int index) const {
@@ -250,9 +238,8 @@ CBoldItemListBox::CBoldItemListBox(QWidget* parent) : CDragandDropListBox(parent
 }
 
 int CBoldItemListBox::ItemHeight() const {
-    static int measured = 0;
-    if (measured == 0) measured = std::max(fontMetrics().height(), kBoldMinItemHeight);
-    return measured;
+    const int textHeight = std::max(fontMetrics().height(), QFontMetrics(boldFont_).height());
+    return std::max(kTextTop + textHeight, kBoldMinItemHeight);
 }
 
 const QList<int>& CBoldItemListBox::TabPositions() {

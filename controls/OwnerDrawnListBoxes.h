@@ -9,13 +9,12 @@
 class IBuilderListPage;
 
 // A list box that draws a small bitmap before each item's text: the low 16 bits of the item data name the
-// bitmap (0: none), whose white pixels are transparent. Every list of a class has the item height
-// measured for the first one.
+// bitmap (0: none), whose white pixels are transparent.
 class CBitmapListBox : public CDragandDropListBox {
   public:
     explicit CBitmapListBox(QWidget* parent = nullptr);
     void SetMinItemHeight(int height);
-    // The item height of the class: the larger of the font height and the minimum, measured once.
+    // The item height: room for a line of the list's font below the text's top offset, at least the minimum.
     int ItemHeight() const;
     // The bitmap drawn for the item; null for none.
     virtual QPixmap ItemBitmap(int index) const;
@@ -23,8 +22,6 @@ class CBitmapListBox : public CDragandDropListBox {
     static QPixmap TransparentBitmap(const QPixmap& bitmap);
 
   protected:
-    // The measured height shared by the lists of one class.
-    virtual int& MeasuredHeight() const;
     int minItemHeight_ = 16;
 };
 
@@ -39,7 +36,6 @@ class COrderbyListBox : public CBitmapListBox {
     void OnLButtonDownFlipping(Qt::KeyboardModifiers keys, const QPoint& point);
 
   protected:
-    int& MeasuredHeight() const override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:

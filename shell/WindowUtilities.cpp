@@ -19,6 +19,7 @@
 #include "shell/services/ActionWindowInterface.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -377,6 +378,15 @@ bool IsExtraLargeFontMode() {
     return DialogBaseUnits().height() > 16;
 }
 
+int ScaledToFont(int pixels, Qt::Orientation along) {
+    constexpr QSize kDrawnForUnits{7, 14};
+    const QSize units = DialogBaseUnits();
+    const double modeScale = IsLargeFontMode() ? 1.25 : 1.0;
+    const double fontScale = along == Qt::Horizontal ? double(units.width()) / kDrawnForUnits.width()
+                                                     : double(units.height()) / kDrawnForUnits.height();
+    return int(pixels * std::max(modeScale, fontScale));
+}
+
 void GetLastDirectory(QString& folder) {
     folder.clear();
     HKEY key = nullptr;
@@ -492,11 +502,16 @@ void LayoutById(Layout layout, QWidget* dialog, int anchorId, int controlId, int
 
 }  // namespace
 
+QSize KeptSize(const QWidget* control) {
+    return control->size().expandedTo(control->minimumSizeHint());
+}
+
 bool MoveDlgItem(QWidget* dialog, int controlId, int left, int top, std::optional<int> width,
                  std::optional<int> height) {
     QWidget* control = FindControl(dialog, controlId);
     if (!control || (width && *width <= 0) || (height && *height <= 0)) return false;
-    control->setGeometry(left, top, width.value_or(control->width()), height.value_or(control->height()));
+    const QSize kept = KeptSize(control);
+    control->setGeometry(left, top, width.value_or(kept.width()), height.value_or(kept.height()));
     return true;
 }
 

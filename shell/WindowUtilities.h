@@ -9,6 +9,7 @@
 #include "platform/WindowMessages.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -99,6 +100,10 @@ void ShowWholeText(QLineEdit* field, const QString& text);
 bool IsJapaneseUserLanguage();
 bool IsLargeFontMode();
 bool IsExtraLargeFontMode();
+// A window width or height given in pixels for the normal font, grown to the application font: by a quarter
+// in large-font mode, and at least in step with the font's average character width (for a width) or line
+// height (for a height) beyond the ones the sizes were drawn for.
+int ScaledToFont(int pixels, Qt::Orientation along);
 
 // The remembered folder of the file dialogs; empty when missing or no longer a folder.
 void GetLastDirectory(QString& folder);
@@ -129,7 +134,11 @@ void LayoutRightOf(QWidget* parent, QWidget* anchor, QWidget* control, QWidget* 
                    int height, int width);
 void LayoutBelow(QWidget* parent, QWidget* anchor, QWidget* control, QWidget* neighbour, int flags,
                  int height, int width);
-// Moves the dialog's control to (left, top), keeping its width or height where none is given. False, with
+// The size a control keeps where a layout gives none: its own, grown to what its content needs, so that a
+// font grown since the control was sized cuts no text.
+QSize KeptSize(const QWidget* control);
+// Moves the dialog's control to (left, top), keeping its width or height (KeptSize) where none is given.
+// False, with
 // nothing moved, when the control is missing or a given width or height is 0 or less, so that a layout
 // can stop where its window became too small.
 bool MoveDlgItem(QWidget* dialog, int controlId, int left, int top, std::optional<int> width = std::nullopt,

@@ -4,17 +4,29 @@
 // is at least as large as its content asks for (else its text or its rows are cut), and lies inside the
 // widget that holds it; a toolbar shows all its items. The parts Qt builds inside a control (a combo box's
 // field, a list's scroll bars) and what scrolls inside a viewport are the control's own business and skipped.
-// Every page of every tab widget is looked at in turn.
+// Every page of every tab widget is looked at in turn. The rows of each list and each drop-down (owner-drawn
+// ones included) and each drop-down's field are painted as the control paints them, and every text they
+// draw must lie inside its row or field.
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QScreen>
 #include <QSplitter>
 #include <QStringList>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTextItem>
 #include <QToolBar>
 #include <QWidget>
+#include <ostream>
 #include <string>
 
 // The main window as the program first opens it on a 1280x1024 screen: three quarters of the screen.
@@ -29,7 +41,183 @@ inline bool LiesInsideWorkspace(const QWidget* frame) {
     return frame->parentWidget()->rect().contains(frame->geometry());
 }
 
+// The tests' font grown or stretched: stand-ins for machines whose fonts are larger, taller or wider than
+// the tests' own, with no dependence on the machine's fonts.
+struct FontVariant {
+    const char* name;
+    double scale;
+    int stretch;  // percent of the normal width
+};
+inline constexpr FontVariant kTestFont{"the tests' font", 1.0, 100};
+inline constexpr FontVariant kFontVariants[] = {kTestFont,
+                                                {"a quarter larger", 1.25, 100},
+                                                {"half as large again", 1.5, 100},
+                                                {"taller, as wide", 1.5, 67},
+                                                {"wider, as tall", 1.0, 140}};
+
+inline std::ostream& operator<<(std::ostream& out, const FontVariant& variant) {
+    return out << variant.name;
+}
+
+// The application font in the variant while the object lives.
+class ScaledApplicationFont {
+  public:
+    explicit ScaledApplicationFont(const FontVariant& variant) {
+        QFont font = saved_;
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * variant.scale);
+        else
+            font.setPixelSize(qRound(font.pixelSize() * variant.scale));
+        font.setStretch(variant.stretch);
+        QApplication::setFont(font);
+    }
+    ~ScaledApplicationFont() { QApplication::setFont(saved_); }
+    ScaledApplicationFont(const ScaledApplicationFont&) = delete;
+    ScaledApplicationFont& operator=(const ScaledApplicationFont&) = delete;
+
+  private:
+    const QFont saved_ = QApplication::font();
+};
+
 namespace layout_check {
+
+// A paint device that draws nothing and notes where each text would stand: the box from its ascent to its
+// descent, in device coordinates, with the text as drawn (an elided text ends in an ellipsis).
+class TextBoxRecorder : public QPaintDevice {
+  public:
+    struct DrawnText {
+        QString text;
+        QRectF box;
+    };
+
+    explicit TextBoxRecorder(QSize size) : size_(size) {}
+    ~TextBoxRecorder() override { Q_ASSERT(!paintingActive()); }
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const QList<DrawnText>& Texts() const { return engine_.texts; }
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        switch (metric) {
+            case PdmWidth: return size_.width();
+            case PdmHeight: return size_.height();
+            case PdmDpiX: case PdmPhysicalDpiX: return qRound(screen->logicalDotsPerInchX());
+            case PdmDpiY: case PdmPhysicalDpiY: return qRound(screen->logicalDotsPerInchY());
+            case PdmDepth: return 32;
+            case PdmNumColors: return INT_MAX;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+            default: return QPaintDevice::metric(metric);
+        }
+    }
+
+  private:
+    class Engine : public QPaintEngine {
+      public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return QPaintEngine::User; }
+        void updateState(const QPaintEngineState& state) override {
+            if (state.state() & DirtyTransform) transform_ = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF& origin, const QTextItem& item) override {
+            const QRectF box(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+            texts.append({item.text(), transform_.mapRect(box)});
+        }
+
+        QList<DrawnText> texts;
+
+      private:
+        QTransform transform_;
+    };
+
+    QSize size_;
+    mutable Engine engine_;
+};
+
+enum class TextRoom { kWhole, kHeightOnly };
+
+// Whether the drawn text stands inside the room it was given (a fraction of a pixel is rounding) and is
+// not elided.
+inline bool Holds(const QRectF& room, const TextBoxRecorder::DrawnText& drawn, TextRoom kind,
+                  const QString& whole) {
+    constexpr double kRounding = 0.5;
+    const QRectF inside = room.adjusted(-kRounding, -kRounding, kRounding, kRounding);
+    const bool elided = drawn.text.contains(QChar(0x2026)) && !whole.contains(QChar(0x2026));
+    if (drawn.box.top() < inside.top() || drawn.box.bottom() > inside.bottom()) return false;
+    return kind == TextRoom::kHeightOnly ||
+           (!elided && drawn.box.left() >= inside.left() && drawn.box.right() <= inside.right());
+}
+
+// The rows of the view whose delegate draws a text outside the row the view gives it, one line each: the
+// text's top and bottom always, its ends too where the view cannot scroll sideways.
+inline QStringList CutRowTexts(const QAbstractItemView* view, const QString& where, TextRoom room) {
+    QStringList found;
+    const QAbstractItemModel* model = view->model();
+    if (model == nullptr) return found;
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+        for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+            const QModelIndex index = model->index(row, column, view->rootIndex());
+            const QRect rect = view->visualRect(index);
+            if (rect.isEmpty()) continue;
+            QStyleOptionViewItem option;
+            option.initFrom(view->viewport());
+            option.widget = view;
+            option.font = view->font();
+            option.fontMetrics = QFontMetrics(option.font);
+            option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+            option.rect = QRect(QPoint(), rect.size());
+            TextBoxRecorder recorder(rect.size());
+            {
+                QPainter painter(&recorder);
+                view->itemDelegateForIndex(index)->paint(&painter, option, index);
+            }
+            const QString whole = index.data().toString();
+            for (const TextBoxRecorder::DrawnText& drawn : recorder.Texts())
+                if (!Holds(option.rect, drawn, room, whole)) {
+                    found << QStringLiteral("%1 row %2 draws \"%3\" at %4,%5 %6x%7 in a row of %8x%9")
+                                 .arg(where)
+                                 .arg(row)
+                                 .arg(drawn.text)
+                                 .arg(drawn.box.x())
+                                 .arg(drawn.box.y())
+                                 .arg(drawn.box.width())
+                                 .arg(drawn.box.height())
+                                 .arg(rect.width())
+                                 .arg(rect.height());
+                    break;
+                }
+        }
+    return found;
+}
+
+// A drop-down whose field or popup rows cut their text: the field as the combo paints it, the rows as its
+// open popup shows them.
+inline QStringList CutComboTexts(QComboBox* combo, const QString& where) {
+    QStringList found;
+    if (!combo->isEditable()) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        TextBoxRecorder recorder(combo->size());
+        combo->render(&recorder);
+        for (const TextBoxRecorder::DrawnText& drawn : recorder.Texts())
+            if (!Holds(field, drawn, TextRoom::kWhole, combo->currentText()))
+                found << QStringLiteral("%1 draws \"%2\" outside its field").arg(where, drawn.text);
+    }
+    if (combo->count() == 0) return found;
+    combo->showPopup();
+    combo->view()->doItemsLayout();
+    found << CutRowTexts(combo->view(), where + QStringLiteral(" popup"), TextRoom::kWhole);
+    combo->hidePopup();
+    return found;
+}
 
 // A widget Qt made as a part of a control, or one that scrolls inside a scroll area of the window.
 inline bool IsInnerPart(const QWidget* control, const QWidget* window) {
@@ -68,10 +256,12 @@ inline QSize LeastSize(const QWidget* control) {
 
 // The controls of the page the window shows now that do not fit, one line each.
 inline QStringList ClippedOnShownPages(const QWidget* window) {
-    // Controls a page makes when it is first shown appear, and layouts settle, through posted events.
-    QCoreApplication::processEvents();
+    // Controls a page makes when it is first shown appear, and layouts settle, through posted events: a
+    // page asks its sheet for room, the sheet its window, the window its frame, each in a pass of its own.
+    constexpr int kLayoutPasses = 4;
+    for (int pass = 0; pass < kLayoutPasses; ++pass) QCoreApplication::processEvents();
     QStringList found;
-    for (const QWidget* control : window->findChildren<QWidget*>()) {
+    for (QWidget* control : window->findChildren<QWidget*>()) {
         if (control->isWindow() || !control->isVisibleTo(window) || IsInnerPart(control, window) ||
             IsCollapsedPane(control))
             continue;
@@ -99,6 +289,10 @@ inline QStringList ClippedOnShownPages(const QWidget* window) {
                          .arg(control->heightForWidth(size.width()));
         } else if (!control->parentWidget()->rect().contains(control->geometry())) {
             found << Describe(control) + " lies partly outside its holder";
+        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            found << CutComboTexts(combo, Describe(control));
+        } else if (auto* view = qobject_cast<const QAbstractItemView*>(control)) {
+            found << CutRowTexts(view, Describe(control), TextRoom::kHeightOnly);
         }
     }
     return found;

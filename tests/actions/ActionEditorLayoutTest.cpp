@@ -40,11 +40,17 @@ class ActionEditorLayoutTest : public StartedAppTest {
     CActionsWindow* actions_ = nullptr;
 };
 
+// Each editor at each main window size with the tests' font, and on the small screen with larger fonts.
 TEST_F(ActionEditorLayoutTest, EveryEditorOpensInsideTheWorkspaceShowingAllItsControls) {
-    for (const QSize mainWindow : kMainWindowSizes)
+    QList<std::pair<QSize, FontVariant>> settings;
+    for (const QSize mainWindow : kMainWindowSizes) settings.append({mainWindow, kTestFont});
+    for (const FontVariant& variant : kFontVariants)
+        if (variant.name != kTestFont.name) settings.append({kSmallScreenMainWindowSize, variant});
+    for (const auto& [mainWindow, variant] : settings)
         for (const ActionEditor& editorKind : ActionEditors()) {
-            SCOPED_TRACE(testing::Message()
-                         << "main window " << mainWindow.width() << 'x' << mainWindow.height());
+            SCOPED_TRACE(testing::Message() << "main window " << mainWindow.width() << 'x'
+                                            << mainWindow.height() << ", " << variant);
+            const ScaledApplicationFont font(variant);
             frame_->resize(mainWindow);
             CActionItem* item = AddAction(*actions_, editorKind.actionType, "Layout");
             actions_->OpenAction(item);
@@ -62,6 +68,27 @@ TEST_F(ActionEditorLayoutTest, EveryEditorOpensInsideTheWorkspaceShowingAllItsCo
             frame->close();
             FlushDeletes();
         }
+}
+
+// A font grown while an editor with a property sheet is open (the desktop's font changed) reaches every
+// control: none keeps the size it had for the old font, and the frame grows to what each page needs.
+TEST_F(ActionEditorLayoutTest, SheetEditorsFollowAFontGrownWhileTheyAreOpen) {
+    frame_->resize(kSmallScreenMainWindowSize);
+    for (const int32_t actionType : {action_type::kSearch, action_type::kDirectDbms}) {
+        SCOPED_TRACE(actionType);
+        CActionItem* item = AddAction(*actions_, actionType, "Layout");
+        actions_->OpenAction(item);
+        auto* editor = dynamic_cast<CActionWindow*>(item->GetEditorWindow());
+        ASSERT_NE(editor, nullptr);
+        MdiChildFrame* frame = editor->ParentFrame();
+        ASSERT_TRUE(WaitFor([&] { return frame->isVisible(); }));
+        {
+            const ScaledApplicationFont font({"half as large again", 1.5, 100});
+            EXPECT_EQ(ClippedControls(frame), "");
+        }
+        frame->close();
+        FlushDeletes();
+    }
 }
 
 }  // namespace

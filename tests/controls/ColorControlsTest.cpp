@@ -1,3 +1,5 @@
+#include "LayoutCheck.h"
+
 #include "controls/ColorListBox.h"
 #include "controls/ColorRef.h"
 #include "controls/ColorSelCombo.h"
@@ -8,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionViewItem>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -105,6 +108,31 @@ TEST(ColorSelComboTest, DrawsNothingWithoutEntriesOrSelection) {
     for (const QImage& image : {empty, unselected}) EXPECT_EQ(image.pixelColor(15, 10), QColor(Qt::white));
 }
 
+// The field, every popup row and every list item holds its whole text, whatever the application font and
+// whatever font a category is drawn in.
+TEST(ColorControlsLayoutTest, EntriesAndItemsHoldTheirTextAtEveryFontSize) {
+    CSyntaxColorInfo small, large;
+    small.name = "Comments";
+    small.font = QFont("DejaVu Sans", 8);
+    large.name = "Keywords";
+    large.font = QFont("DejaVu Sans", 20, QFont::Bold);
+    for (const FontVariant& variant : kFontVariants) {
+        SCOPED_TRACE(variant);
+        const ScaledApplicationFont font(variant);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* combo = new CColorSelCombo(&window);
+        combo->FillColors(true);
+        combo->SelectColor(0xFF00FF);
+        auto* list = new CColorListBox(&window);
+        for (const CSyntaxColorInfo* category : {&small, &large}) list->AddCategory(category);
+        layout->addWidget(combo);
+        layout->addWidget(list);
+        window.show();
+        EXPECT_EQ(ClippedControls(&window), "");
+    }
+}
+
 bool HasPixel(const QImage& image, const QColor& color) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -149,7 +177,7 @@ TEST_F(ColorListBoxTest, DrawsItemInCategoryColourUnlessSelected) {
 TEST_F(ColorListBoxTest, IgnoresIndexPastCountAndKeepsMinimumHeight) {
     EXPECT_EQ(list.ItemInfo(1), nullptr);
     EXPECT_FALSE(HasPixel(Draw(1, true), list.palette().color(QPalette::Highlight)));
-    EXPECT_GE(list.MeasureItem(), 19);
+    EXPECT_GE(list.MeasureItem(0), 19);
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST_F(GridListCtrlTest, ADoubleClickRenamesCustomAndVariableRowsOnly) {
     }
 }
 
-TEST_F(GridListCtrlTest, CutTextsEndInAnEllipsisAndEveryGridSharesTheRowHeight) {
+TEST_F(GridListCtrlTest, CutTextsEndInAnEllipsisAndRowsHoldALineOfTheGridsFont) {
     const QFontMetrics metrics(grid->font());
     EXPECT_EQ(CGridListCtrl::EllipsizeText(metrics, "short", 200, 4), "short");
     const QString cut = CGridListCtrl::EllipsizeText(metrics, "a rather long column text", 60, 4);
@@ -176,7 +176,8 @@ TEST_F(GridListCtrlTest, CutTextsEndInAnEllipsisAndEveryGridSharesTheRowHeight) 
     large.InsertColumns({0}, {80});
     large.AddRowTexts({"b"}, 0);
     large.show();
-    EXPECT_EQ(large.RowRect(0).height(), grid->RowRect(0).height());
+    EXPECT_GE(large.RowRect(0).height(), QFontMetrics(font).height());
+    EXPECT_GT(large.RowRect(0).height(), grid->RowRect(0).height());
 }
 
 TEST_F(GridListCtrlTest, TheFirstClickSelectsASecondClickEditsAndEnterStores) {

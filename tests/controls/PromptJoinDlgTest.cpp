@@ -9,12 +9,14 @@
 namespace {
 
 TEST(PromptJoinDlgTest, TheQuestionShowsAllItsTextForShortAndLongNames) {
-    for (const char* table : {"t", "sales_history_2026.customer_order_lines_by_region_and_quarter"}) {
-        CPromptJoinDlg prompt;
-        prompt.SetTableName(QString::fromLatin1(table));
-        prompt.show();
-        EXPECT_EQ(ClippedControls(&prompt), "") << table;
-    }
+    for (const FontVariant& variant : kFontVariants)
+        for (const char* table : {"t", "sales_history_2026.customer_order_lines_by_region_and_quarter"}) {
+            const ScaledApplicationFont font(variant);
+            CPromptJoinDlg prompt;
+            prompt.SetTableName(QString::fromLatin1(table));
+            prompt.show();
+            EXPECT_EQ(ClippedControls(&prompt), "") << table << ", " << variant;
+        }
 }
 
 }  // namespace

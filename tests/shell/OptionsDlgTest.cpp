@@ -184,21 +184,25 @@ TEST_F(OptionsDlgTest, CancelWritesNothingAndUnopenedPagesKeepTheirValues) {
 }
 
 TEST_F(OptionsDlgTest, EveryPageShowsAtOneSizeWithAllItsControls) {
-    QList<QSize> sizes;
-    std::string clipped;
-    RunPreferences(
-        [&](COptionsDlg& dialog) {
-            for (int index = 0; index < dialog.PageCount(); ++index) {
-                dialog.SetActivePage(index);
-                QCoreApplication::processEvents();
-                sizes << dialog.size();
-            }
-            clipped = ClippedControls(&dialog);
-        },
-        false);
-    ASSERT_EQ(sizes.size(), 3);
-    EXPECT_EQ(sizes, QList<QSize>(3, sizes.first()));
-    EXPECT_EQ(clipped, "");
+    for (const FontVariant& variant : kFontVariants) {
+        SCOPED_TRACE(variant);
+        const ScaledApplicationFont font(variant);
+        QList<QSize> sizes;
+        std::string clipped;
+        RunPreferences(
+            [&](COptionsDlg& dialog) {
+                for (int index = 0; index < dialog.PageCount(); ++index) {
+                    dialog.SetActivePage(index);
+                    QCoreApplication::processEvents();
+                    sizes << dialog.size();
+                }
+                clipped = ClippedControls(&dialog);
+            },
+            false);
+        ASSERT_EQ(sizes.size(), 3);
+        EXPECT_EQ(sizes, QList<QSize>(3, sizes.first()));
+        EXPECT_EQ(clipped, "");
+    }
 }
 
 TEST_F(OptionsDlgTest, SourceControlPageListsTheProvidersAndSavesTheChoice) {
