@@ -320,7 +320,9 @@ const StoredFieldCase kNonAsciiFields[] = {
     {"Run", script_property::kScriptText, "caf\xe9\r\x80 orders += 1;"},
     {"Run", script_property::kScriptText, "caf\xc3\xa9\r\xe2\x82\xac orders += 1;"},
     {"Count", for_property::kLoopVariable, "caf\xe9_orders"},
-    {"Count", for_property::kStart, "<@VAR d\xc3\xa9but> + orders"},
+    {"Count", for_property::kStart,
+     "<@VAR d\xc3\xa9"
+     "but> + orders"},
     {"Count", for_property::kEnd, "<@VAR fin\xe9> * orders"},
     {"Count", for_property::kIncrement, "\xe2\x82\xac orders"},
 };

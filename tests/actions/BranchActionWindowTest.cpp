@@ -24,7 +24,11 @@ class FakeProjectFiles : public IProjectFiles {
   public:
     std::vector<ProjectFileItem> GetApplicationFileItems() override { return files; }
     std::vector<ProjectFileItem> GetSearchableFileItems() override { return files; }
-    void Add(const QString& path) { files.push_back({QFile::encodeName(path).toStdString()}); }
+    void Add(const QString& path) {
+        ProjectFileItem file;
+        file.path = QFile::encodeName(path).toStdString();
+        files.push_back(file);
+    }
     std::vector<ProjectFileItem> files;
 };
 

@@ -95,8 +95,9 @@ class EditorSweepTest : public StartedAppTest {
         CWinQueryDocument* owner = Open(path);
         if (owner == nullptr) return 0;
         EXPECT_TRUE(owner->DoFileSave());
-        if (!kRepairedFixtures.contains(fixture))
+        if (!kRepairedFixtures.contains(fixture)) {
             EXPECT_TRUE(FileBytes(path) == original) << "an open and save changed the file";
+        }
         int actions = 0;
         for (CActionItem* item : dynamic_cast<CActionsWindow*>(owner->GetView())->GetActionItemList())
             actions += HasSweptEditor(*item) ? 1 : 0;

@@ -69,7 +69,9 @@ class ReplaceInEditorsTest : public StartedAppTest {
         EXPECT_TRUE(QFile::copy(QString::fromUtf8(folder) + "/" + name, path_));
         QFile::setPermissions(path_, QFile::permissions(path_) | QFileDevice::WriteOwner);
         auto* owner = dynamic_cast<CWinQueryDocument*>(application_->OpenDocumentFile(path_));
-        if (owner != nullptr) EXPECT_TRUE(owner->DoFileSave());
+        if (owner != nullptr) {
+            EXPECT_TRUE(owner->DoFileSave());
+        }
         return owner;
     }
     // Runs Replace All of the scope on the dialog's search context; the count message it ends with.
@@ -124,11 +126,15 @@ TEST_F(ReplaceInEditorsTest, ReplaceAllInAnEditorCountsTheReplacementsItsTargetT
             FlushDeletes();
             const bool refused = target != Target::kTakes;
             EXPECT_EQ(owner->IsModified(), !refused);
-            if (!refused) ASSERT_TRUE(owner->DoFileSave());
+            if (!refused) {
+                ASSERT_TRUE(owner->DoFileSave());
+            }
             const QByteArray after = FileBytes(path_);
             const qsizetype replaced = before.count(each.find) - after.count(each.find);
             EXPECT_EQ(counted, CountMessage(replaced));
-            if (refused) EXPECT_TRUE(after == before) << "a refused replacement changed the file";
+            if (refused) {
+                EXPECT_TRUE(after == before) << "a refused replacement changed the file";
+            }
             const QString why = target == Target::kLocked
                                     ? "The text was not replaced: the field that holds it cannot be changed."
                                     : path_ + "\nhas read-only attributes and cannot be modified.";

@@ -327,9 +327,10 @@ TEST_F(SearchEditorTest, ResultsHtmlNamingUnselectedColumnsWarnsOncePerStore) {
         boxes_.texts.clear();
         editor->SaveAction();
         EXPECT_EQ(boxes_.texts.size(), each.warnings);
-        if (!boxes_.texts.isEmpty())
+        if (!boxes_.texts.isEmpty()) {
             EXPECT_TRUE(
                 boxes_.texts[0].startsWith("There were unknown column references in the Results HTML"));
+        }
     }
 }
 

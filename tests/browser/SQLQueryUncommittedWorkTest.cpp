@@ -57,7 +57,9 @@ TEST_F(SQLQueryUncommittedWorkTest, EveryWayOutAsksToCommitRollBackOrKeepTheWork
     for (const auto& way : ways) {
         for (const auto& answer : answers) {
             SCOPED_TRACE(std::string(way.way) + " answered " + std::to_string(answer.answer));
-            if (Window() == nullptr) ASSERT_NE(OpenWindow(), nullptr);
+            if (Window() == nullptr) {
+                ASSERT_NE(OpenWindow(), nullptr);
+            }
             const CDSPref own = catalog->Descriptor();
             if (!Document()->GetDescriptor().IsSame(&own)) Document()->SetDataSource(own);
             Execute("UPDATE people SET name = 'Pending'");

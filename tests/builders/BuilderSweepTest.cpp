@@ -107,7 +107,9 @@ void MixBuilderTexts(TQuerySpecification* specification) {
               &S::SetUpdateHtml})
             (search->*set)(MixedText(index++));
         search->SetFindTitle(CText("Cherch\xE9"));
-        search->SetUpdateTitle(CText("\xC3\x89crire"));
+        search->SetUpdateTitle(
+            CText("\xC3\x89"
+                  "crire"));
         MixRecords(*search, &S::GetSearchColumns, &S::SetSearchColumns);
         MixRecords(*search, &S::GetListColumns, &S::SetListColumns);
         MixRecords(*search, &S::GetDetailColumns, &S::SetDetailColumns);

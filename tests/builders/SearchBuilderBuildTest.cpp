@@ -163,8 +163,9 @@ TEST_P(SearchGroupBuildCases, BuildsTheChainOrStopsBeforeTouchingTheGroup) {
     const QString expected = built ? QString::fromUtf8(each.outline) + kTail : QStringLiteral("Old");
     EXPECT_EQ(Group().join('|'), expected);
     ASSERT_EQ(boxes.texts.size(), each.message != 0 ? 1 : 0);
-    if (each.message != 0)
+    if (each.message != 0) {
         EXPECT_TRUE(boxes.texts[0].startsWith(LoadResourceString(each.message).section('%', 0, 0)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, SearchGroupBuildCases, ::testing::ValuesIn(kBuildCases),

@@ -432,9 +432,15 @@ TEST_F(SnippetsInAppTest, AnOpenSnippetsWindowFollowsItsRenamedOrMovedFile) {
         ASSERT_NE(view, nullptr);
         view->Editor().selectAll();
         view->Editor().replaceSelectedText("edited");
-        if (each.change == kRenameSnippet) ASSERT_TRUE(View().RenameSnippetItem(item, "Renamed"));
-        if (each.change == kRenameFolder) ASSERT_TRUE(View().RenameFolderItem(webItem, QStringLiteral("Site%1").arg(number)));
-        if (each.change == kMoveFolder) ASSERT_NE(View().MoveFolderItem(otherItem, webItem), nullptr);
+        if (each.change == kRenameSnippet) {
+            ASSERT_TRUE(View().RenameSnippetItem(item, "Renamed"));
+        }
+        if (each.change == kRenameFolder) {
+            ASSERT_TRUE(View().RenameFolderItem(webItem, QStringLiteral("Site%1").arg(number)));
+        }
+        if (each.change == kMoveFolder) {
+            ASSERT_NE(View().MoveFolderItem(otherItem, webItem), nullptr);
+        }
         FlushDeletes();
         ASSERT_FALSE(view->GetDocument()->Views().isEmpty()) << "the window stays open";
         EXPECT_EQ(view->GetDocument()->PathName(), newPath);
