@@ -104,8 +104,10 @@ const char* NestedTagEnd(const char* start, NestedTagEnds* ends) {
         const auto known = std::lower_bound(ends->ends.begin(), ends->ends.end(), Entry{offset(start), 0});
         if (known != ends->ends.end() && known->first == offset(start)) return ends->text + known->second;
     }
-    // Entries are recorded in the order the tags open, so one scan keeps the list sorted; a scan that
-    // starts before the last entry (a tag first met inside quotes of an earlier one) sorts it again.
+    // Entries are recorded in the order the tags open, so one scan's entries are in order; a scan that
+    // starts before the last entry (a tag first met inside quotes of an earlier one) merges them into the
+    // list, in one linear pass rather than a sort of the whole list per scan.
+    const size_t firstNew = ends != nullptr ? ends->ends.size() : 0;
     const bool keepsOrder = ends == nullptr || ends->ends.empty() || ends->ends.back().first < offset(start);
     std::vector<size_t> open;  // the entries of the tags still open
     int32_t depth = 0;
@@ -139,7 +141,9 @@ const char* NestedTagEnd(const char* start, NestedTagEnds* ends) {
         }
     }
     while (depth > 0) closed(p);
-    if (!keepsOrder) std::sort(ends->ends.begin(), ends->ends.end());
+    if (!keepsOrder)
+        std::inplace_merge(ends->ends.begin(), ends->ends.begin() + static_cast<std::ptrdiff_t>(firstNew),
+                           ends->ends.end());
     return p;
 }
 
