@@ -262,16 +262,18 @@ std::optional<int> CGridListCtrl::RefusedDrop(const CDataSourceDragList* payload
 }
 
 int CGridListCtrl::DropColumns(const CDataSourceDragList* payload) {
+    // Each question the drop asks (another data source, a join, a repeated column) runs the event loop, and
+    // the window may close before it is answered: the drop then ends without touching the grid.
     const QPointer<CGridListCtrl> open(this);
-    const int answer = InsertDroppedColumns(payload);
+    const int answer = InsertDroppedColumns(payload, open);
     if (open != nullptr) OnColumnsDropped();
     return answer;
 }
 
-int CGridListCtrl::InsertDroppedColumns(const CDataSourceDragList* payload) {
+int CGridListCtrl::InsertDroppedColumns(const CDataSourceDragList* payload,
+                                        const QPointer<CGridListCtrl>& open) {
     if (const std::optional<int> refused = RefusedDrop(payload)) return *refused;
-    // The check may ask questions; it refuses the drop when the window closed meanwhile.
-    if (!AcceptDroppedDataSource(payload)) return 0;
+    if (!AcceptDroppedDataSource(payload) || open == nullptr) return 0;
     setFocus();
     const int hit = HitTest(viewport()->mapFromGlobal(payload->dropPoint));
     int position = hit >= 0 ? hit : RowCount();
@@ -281,6 +283,7 @@ int CGridListCtrl::InsertDroppedColumns(const CDataSourceDragList* payload) {
     for (int index = 0; index < payload->GetTableCount(); ++index) {
         for (const auto& column : payload->GetTable(index)->Columns()) {
             std::unique_ptr<CRowObject> row = CreateRowFromColumn(column.get());
+            if (open == nullptr) return 0;
             if (!row) continue;
             if (!InsertRowObject(std::move(row), position)) answer = -1;
             ++position;

@@ -5,6 +5,7 @@
 #include "controls/HitsEditor.h"
 #include "platform/CommandTarget.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -159,8 +160,8 @@ class CGridListCtrl : public CDragListCtrl, public CommandTarget {
 
   private:
     void RegisterCommands();
-    // DropColumns without what follows the drop.
-    int InsertDroppedColumns(const CDataSourceDragList* payload);
+    // DropColumns without what follows the drop; 0 once the window is no longer open.
+    int InsertDroppedColumns(const CDataSourceDragList* payload, const QPointer<CGridListCtrl>& open);
     bool OnEditKey(QKeyEvent* event);
     void OnClick(QMouseEvent* event);
     // Inserts the row object at the position (appended at or beyond the end) with its list row; false
