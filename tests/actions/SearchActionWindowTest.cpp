@@ -195,18 +195,9 @@ TEST_F(SearchEditorTest, LaterListsTheTableAtTheStoreCancelRefusesItAndAnUnknown
     EXPECT_EQ(other->Sheet()->CriteriaPage()->Rows().size(), 1);
 
     // A table the current data source lacks is refused by name.
-    SelectInPane(catalog, "members", {"name"});
     CCriteriaPage* page = other->Sheet()->CriteriaPage();
-    std::unique_ptr<CDataSourceDragList> payload =
-        pane_->BuildDragPayload(page->Grid()->mapToGlobal(QPoint(5, 5)));
-    CTableInfo ghost;
-    ghost.SetName("ghosts");
-    CColumnInfo column;
-    column.SetName("id");
-    column.SetTableName("ghosts");
-    payload->AddColumn(&ghost, &column, true);
     boxes_.texts.clear();
-    SendWindowMessage(page->Grid(), WM_COLUMNS_DROP, 0, reinterpret_cast<LPARAM>(payload.get()));
+    DropUnknownTable(page->Grid(), catalog);
     ASSERT_EQ(boxes_.texts.size(), 1);
     EXPECT_EQ(boxes_.texts[0],
               "Cannot make a join  because  the table \" ghosts\"  is not found in the current database.");
