@@ -8,6 +8,7 @@
 #include "controls/ColumnTypes.h"
 #include "controls/CriteriaGridListCtrl.h"
 #include "controls/CustomColumnTextDlg.h"
+#include "controls/OwnedDialog.h"
 #include "controls/QueryPartInfo.h"
 #include "controls/VariablesWindow.h"
 #include "controls/resources/ControlIds.h"
@@ -113,18 +114,18 @@ int InsertCommandIndex(const CDragandDropListBox& list) {
 // The text of a new custom column or meta-tag row from its dialog; false when cancelled.
 bool AskInsertedRow(QWidget* list, uint32_t command, QString* name, int32_t* kind) {
     if (command == AppIds::ID_INSERT_META_TAG) {
-        CVariablesWindow dialog(list);
+        COwnedDialog<CVariablesWindow> dialog(list);
         if (IActionWindow* window = FindParentActionWindow(list))
-            dialog.SetActionList(window->GetActionItems());
-        if (dialog.exec() != QDialog::Accepted) return false;
-        *name = dialog.GetMetaTagText();
+            dialog->SetActionList(window->GetActionItems());
+        if (!dialog.Accepted()) return false;
+        *name = dialog->GetMetaTagText();
         *kind = kMetaTag;
         return true;
     }
     if (command != AppIds::ID_INSERT_CUSTOM_COLUMN) return false;
-    CCustomColumnTextDlg dialog(list);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    *name = dialog.GetText();
+    COwnedDialog<CCustomColumnTextDlg> dialog(list);
+    if (!dialog.Accepted()) return false;
+    *name = dialog->GetText();
     *kind = kCustomColumn;
     return true;
 }
@@ -157,10 +158,10 @@ void EditCustomRow(CDragandDropListBox& list) {
     CColumnBaseInfo* row = selected.size() == 1 ? RowAt(list, selected.first()) : nullptr;
     if (row == nullptr || !IsCustomKind(GetColumnRowKind(row))) return;
     const QString oldText = row->GetColumnName();
-    CCustomColumnTextDlg dialog(&list);
-    dialog.SetText(oldText);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const QString newText = dialog.GetText();
+    COwnedDialog<CCustomColumnTextDlg> dialog(&list);
+    dialog->SetText(oldText);
+    if (!dialog.Accepted()) return;
+    const QString newText = dialog->GetText();
     if (!newText.isEmpty() && newText != oldText)
         if (CSelectionPage* page = PageOf(&list)) page->RenameCustomColumn(oldText, newText);
     NotifyModified(&list);
@@ -325,12 +326,13 @@ int CSelOrderbyListBox::DropColumns(const CDataSourceDragList* payload) {
         page->LinkOrderItem(row);
         InsertRow(*this, row, index + inserted++);
     }
-    if (unselected) ShowInformation(IDS_ORDER_BY_NOT_SELECTED);
-    if (duplicate) ShowInformation(IDS_ORDER_BY_NOT_UNIQUE);
     if (inserted > 0) {
         SelectOnly(*this, index);
         NotifyModified(this);
     }
+    // Told last: the editor may close while a message is open.
+    if (unselected) ShowInformation(IDS_ORDER_BY_NOT_SELECTED);
+    if (duplicate) ShowInformation(IDS_ORDER_BY_NOT_UNIQUE);
     return 0;
 }
 
@@ -445,11 +447,12 @@ int CSelGroupbyListBox::DropColumns(const CDataSourceDragList* payload) {
     }
     if (selectionGrew) page->ReloadSummaryGrid();
     if (sheet_ != nullptr) sheet_->ActivateJoinsPageIfPending();
-    if (duplicate) ShowInformation(IDS_GROUP_BY_NOT_UNIQUE);
     if (inserted > 0) {
         SelectOnly(*this, index);
         NotifyModified(this);
     }
+    // Told last: the editor may close while a message is open.
+    if (duplicate) ShowInformation(IDS_GROUP_BY_NOT_UNIQUE);
     return 0;
 }
 
@@ -488,7 +491,7 @@ int CSelGroupbyListBox::DeleteSelection(uint32_t /*confirmTextId*/) {
         if (item(index)->isSelected()) selected << index;
     if (selected.isEmpty()) return 0;
     const bool ctrl = (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
-    if (!ctrl && ShowMessageBox(IDS_CONFIRM_DELETE_COLUMNS, MB_YESNO | MB_ICONWARNING) != IDYES) return -1;
+    if (!ctrl && !ConfirmFor(this, IDS_CONFIRM_DELETE_COLUMNS)) return -1;
     if (rowList == nullptr) return -1;
     CSelectionPage* page = Page();
     for (auto index = selected.rbegin(); index != selected.rend(); ++index) {

@@ -13,6 +13,7 @@
 #include "shell/WindowUtilities.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -171,7 +172,9 @@ void CSearchJoinsPage::AddJoinTablesToTableList() {
 bool CSearchJoinsPage::AcceptDroppedTables(CDataSourceDragList* payload) {
     pending_.clear();
     if (payload == nullptr) return false;
-    enum class Answer { NotAsked, Define, Later, Cancel } answer = Answer::NotAsked;
+    // The editor may close while a question about a table is open: the drop ends there, refused.
+    const QPointer<CSearchJoinsPage> open(this);
+    JoinAnswer answer = JoinAnswer::NotAsked;
     for (int index = payload->GetTableCount() - 1; index >= 0; --index) {
         const QString name = CJoinsGridListCtrl::DroppedTableName(*payload->GetTable(index));
         AddJoinTablesToTableList();
@@ -181,18 +184,16 @@ bool CSearchJoinsPage::AcceptDroppedTables(CDataSourceDragList* payload) {
         } else if (ContainsTable(tables_, name)) {
         } else if (FindCurrentTable(name) == nullptr) {
             ShowMessageBox(ActionIds::IDS_JOIN_TABLE_NOT_FOUND, MB_OK | MB_ICONSTOP, {name});
+            if (open == nullptr) return false;
             refused = true;
-        } else if (answer == Answer::NotAsked) {
-            CPromptJoinDlg prompt(this);
-            prompt.SetTableName(name);
-            answer = prompt.exec() != QDialog::Accepted ? Answer::Cancel
-                     : prompt.IsLater()                 ? Answer::Later
-                                                        : Answer::Define;
-            if (answer == Answer::Later) tables_ << name;
-            if (answer == Answer::Define) pending_ << name;
-            refused = answer == Answer::Cancel;
+        } else if (answer == JoinAnswer::NotAsked) {
+            answer = AskJoin(this, name);
+            if (answer == JoinAnswer::WindowClosed) return false;
+            if (answer == JoinAnswer::Later) tables_ << name;
+            if (answer == JoinAnswer::Define) pending_ << name;
+            refused = answer == JoinAnswer::Cancel;
         } else {
-            (answer == Answer::Later ? tables_ : pending_) << name;
+            (answer == JoinAnswer::Later ? tables_ : pending_) << name;
         }
         if (refused) payload->RemoveTable(index);
     }

@@ -34,7 +34,8 @@ class CSearchJoinsPage : public CSearchActionPage {
     void EndGridEditing();
 
     // Whether the payload's tables may be dropped: known tables and the action's first table are; a new
-    // table asks once per drop (Define, Later, Cancel); refused tables leave the payload.
+    // table asks once per drop (Define, Later, Cancel); refused tables leave the payload. False also when
+    // the editor closed while asking: the caller then touches nothing of it.
     bool AcceptDroppedTables(CDataSourceDragList* payload);
     bool HasPendingTables() const { return !pending_.isEmpty(); }
     // A join from each table waiting for one to the action's first table.

@@ -24,7 +24,6 @@
 #include "shell/services/ActionWindowInterface.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
-#include <QPointer>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstring>
@@ -66,21 +65,6 @@ int PaneOfProperty(int32_t id) {
     if (id >= kListColumnLabel && id <= kMaxRows) return CSearchBuilderTabWnd::kRecordList;
     if (id >= kDetailColumnLabel && id <= kDetailColumnDecimals) return CSearchBuilderTabWnd::kRecordDetail;
     return -1;
-}
-
-enum class JoinAnswer { NotAsked, Define, Later, Cancel, WindowClosed };
-
-// Asks whether to define the join of the dropped table now. The window may close while the question is
-// open: the question then goes with it.
-JoinAnswer AskJoin(QWidget* window, const QString& table) {
-    const QPointer<QWidget> open(window);
-    const QPointer<CPromptJoinDlg> prompt = new CPromptJoinDlg(window);
-    prompt->SetTableName(table);
-    const bool accepted = prompt->exec() == QDialog::Accepted;
-    if (open == nullptr || prompt == nullptr) return JoinAnswer::WindowClosed;
-    const bool later = prompt->IsLater();
-    delete prompt.data();
-    return !accepted ? JoinAnswer::Cancel : later ? JoinAnswer::Later : JoinAnswer::Define;
 }
 
 }  // namespace

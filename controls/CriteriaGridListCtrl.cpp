@@ -239,6 +239,10 @@ void CCriteriaGridListCtrl::FixConjunctions() {
     }
 }
 
+void CCriteriaGridListCtrl::OnColumnsDropped() {
+    FixConjunctions();
+}
+
 int CCriteriaGridListCtrl::DeleteSelection(uint32_t confirmTextId) {
     const int answer = CGridListCtrl::DeleteSelection(confirmTextId);
     if (answer == 0) FixConjunctions();
@@ -247,11 +251,6 @@ int CCriteriaGridListCtrl::DeleteSelection(uint32_t confirmTextId) {
 
 bool CCriteriaGridListCtrl::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {
     switch (message) {
-        case WM_COLUMNS_DROP:
-            answer = DropColumns(reinterpret_cast<const CDataSourceDragList*>(lParam));
-            FixConjunctions();
-            OnColumnsDropped();
-            return true;
         case WM_FIX_CONJUNCTIONS:
             FixConjunctions();
             answer = 0;
@@ -276,5 +275,6 @@ QString CSearchCriteriaListCtrl::NewRowIncludeEmpty() const {
 }
 
 void CSearchCriteriaListCtrl::OnColumnsDropped() {
+    CCriteriaGridListCtrl::OnColumnsDropped();
     if (sheet_ != nullptr) sheet_->ActivateJoinsPageIfPending();
 }

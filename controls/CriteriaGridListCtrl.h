@@ -48,8 +48,8 @@ class CCriteriaGridListCtrl : public CGridListCtrl {
     int Logical(int column) const;
     // The include-empty flag of a new criterion.
     virtual QString NewRowIncludeEmpty() const;
-    // After a drop and its conjunction fix.
-    virtual void OnColumnsDropped() {}
+    // Fixes the conjunctions the dropped rows changed.
+    void OnColumnsDropped() override;
 
     CCriteriaInfo* RowAt(int row) const;
     int32_t RowKindAt(int row) const;
@@ -62,7 +62,8 @@ class CCriteriaGridListCtrl : public CGridListCtrl {
 class ISearchCriteriaSheet {
   public:
     virtual ~ISearchCriteriaSheet() = default;
-    // Whether the dropped tables may join the action's tables.
+    // Whether the dropped tables may join the action's tables; false also when the window closed while a
+    // question about them was open.
     virtual bool AcceptDroppedTables(const CDataSourceDragList* payload) = 0;
     // Shows the Joins page when dropped tables wait for a join.
     virtual void ActivateJoinsPageIfPending() = 0;

@@ -2,6 +2,7 @@
 
 #include "browser/common/DataSourceDragList.h"
 #include "controls/DragListCtrl.h"
+#include "controls/OwnedDialog.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/MessageBox.h"
 #include "shell/resources/AppIds.h"
@@ -397,7 +398,7 @@ int CDragandDropListBox::DeleteSelection(uint32_t confirmTextId) {
     }
     if (!CtrlHeld()) {
         const ResourceId text = confirmTextId != 0 ? confirmTextId : ControlIds::IDS_CONFIRM_DELETE_ROWS;
-        if (ShowMessageBox(text, MB_YESNO | MB_ICONWARNING) != IDYES) return -1;
+        if (!ConfirmFor(this, text)) return -1;
     }
     const QList<int> selected = SelectedIndexes();
     for (auto index = selected.rbegin(); index != selected.rend(); ++index) {

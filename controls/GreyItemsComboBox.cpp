@@ -2,6 +2,7 @@
 
 #include "controls/GridListCtrl.h"
 #include "controls/OperatorNames.h"
+#include "controls/OwnedDialog.h"
 #include "controls/VariablesWindow.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/MessageBox.h"
@@ -159,14 +160,15 @@ void CHitsComboList::ShowChosenText() {
     }
 }
 
-bool CHitsComboList::RunMetaTagDialog(QString& text) {
-    CVariablesWindow dialog(this);
-    if (IActionWindow* window = FindParentActionWindow(this)) dialog.SetActionList(window->GetActionItems());
+bool CHitsComboList::RunMetaTagDialog() {
+    COwnedDialog<CVariablesWindow> dialog(this);
+    if (IActionWindow* window = FindParentActionWindow(this)) dialog->SetActionList(window->GetActionItems());
     dialogOpen_ = true;
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const std::optional<int> result = dialog.Exec();
+    if (!result) return false;
     dialogOpen_ = false;
-    if (accepted) text = dialog.GetMetaTagText();
-    return accepted;
+    if (*result == QDialog::Accepted) chosenText_ = dialog->GetMetaTagText();
+    return true;
 }
 
 void CHitsComboList::OnSelChange(int index) {
@@ -185,10 +187,7 @@ void CHitsComboList::OnEditChange(const QString& text) {
 }
 
 LRESULT CHitsComboList::OnCellComboApply(WPARAM wParam) {
-    if (wParam == 1) {
-        QString tag;
-        if (RunMetaTagDialog(tag)) chosenText_ = tag;
-    }
+    if (wParam == 1 && !RunMetaTagDialog()) return 0;
     ShowChosenText();
     return 0;
 }

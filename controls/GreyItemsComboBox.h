@@ -62,8 +62,9 @@ class CHitsComboList : public CGreyItemsComboBox {
     // A four-letter operator code shows as its display text.
     void SetText(const QString& text);
     const QString& ChosenText() const { return chosenText_; }
-    // Runs the Insert Meta Tag dialog starting from the meta-tag text; true on OK with the tag in text.
-    bool RunMetaTagDialog(QString& text);
+    // Runs the Insert Meta Tag dialog; OK makes its tag the chosen text. False when the window closed
+    // while the dialog was open: nothing of it may be touched then.
+    bool RunMetaTagDialog();
     bool IsDialogOpen() const { return dialogOpen_; }
 
     void OnSelChange(int index) override;

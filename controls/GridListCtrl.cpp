@@ -3,6 +3,7 @@
 #include "browser/common/DataSourceDragList.h"
 #include "controls/CustomColumnTextDlg.h"
 #include "controls/DragProtocol.h"
+#include "controls/OwnedDialog.h"
 #include "controls/QueryPartInfo.h"
 #include "controls/VariablesWindow.h"
 #include "controls/resources/ControlIds.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
@@ -258,8 +260,18 @@ std::optional<int> CGridListCtrl::RefusedDrop(const CDataSourceDragList* payload
 }
 
 int CGridListCtrl::DropColumns(const CDataSourceDragList* payload) {
+    // Each question the drop asks (another data source, a join, a repeated column) runs the event loop, and
+    // the window may close before it is answered: the drop then ends without touching the grid.
+    const QPointer<CGridListCtrl> open(this);
+    const int answer = InsertDroppedColumns(payload, open);
+    if (open != nullptr) OnColumnsDropped();
+    return answer;
+}
+
+int CGridListCtrl::InsertDroppedColumns(const CDataSourceDragList* payload,
+                                        const QPointer<CGridListCtrl>& open) {
     if (const std::optional<int> refused = RefusedDrop(payload)) return *refused;
-    if (!AcceptDroppedDataSource(payload)) return 0;
+    if (!AcceptDroppedDataSource(payload) || open == nullptr) return 0;
     setFocus();
     const int hit = HitTest(viewport()->mapFromGlobal(payload->dropPoint));
     int position = hit >= 0 ? hit : RowCount();
@@ -269,6 +281,7 @@ int CGridListCtrl::DropColumns(const CDataSourceDragList* payload) {
     for (int index = 0; index < payload->GetTableCount(); ++index) {
         for (const auto& column : payload->GetTable(index)->Columns()) {
             std::unique_ptr<CRowObject> row = CreateRowFromColumn(column.get());
+            if (open == nullptr) return 0;
             if (!row) continue;
             if (!InsertRowObject(std::move(row), position)) answer = -1;
             ++position;
@@ -322,8 +335,7 @@ int CGridListCtrl::DeleteSelection(uint32_t confirmTextId) {
     if (deleteEnabled == 0 || selected.isEmpty()) return 0;
     // Ctrl held at the time of the command (a key or the context menu) deletes without asking.
     if (!(QApplication::queryKeyboardModifiers() & Qt::ControlModifier) &&
-        ShowMessageBox(confirmTextId != 0 ? confirmTextId : ControlIds::IDS_CONFIRM_DELETE_ROWS,
-                       MB_YESNO | MB_ICONWARNING) != IDYES)
+        !ConfirmFor(this, confirmTextId != 0 ? confirmTextId : ControlIds::IDS_CONFIRM_DELETE_ROWS))
         return -1;
     for (qsizetype i = selected.size() - 1; i >= 0; --i) {
         const int row = selected[i];
@@ -342,16 +354,16 @@ void CGridListCtrl::InsertSpecialRow(uint32_t command) {
     const int position = selected >= 0 ? selected : RowCount();
     CColumnInfo record;
     if (command == AppIds::ID_INSERT_META_TAG) {
-        CVariablesWindow dialog(this);
+        COwnedDialog<CVariablesWindow> dialog(this);
         if (IActionWindow* window = FindParentActionWindow(this))
-            dialog.SetActionList(window->GetActionItems());
-        if (dialog.exec() != QDialog::Accepted) return;
-        record.SetName(dialog.GetMetaTagText());
+            dialog->SetActionList(window->GetActionItems());
+        if (!dialog.Accepted()) return;
+        record.SetName(dialog->GetMetaTagText());
         record.SetTypeCode(int32_t(FourCC("!VAR")));
     } else if (command == AppIds::ID_INSERT_CUSTOM_COLUMN) {
-        CCustomColumnTextDlg dialog(this);
-        if (dialog.exec() != QDialog::Accepted) return;
-        record.SetName(dialog.GetText());
+        COwnedDialog<CCustomColumnTextDlg> dialog(this);
+        if (!dialog.Accepted()) return;
+        record.SetName(dialog->GetText());
         record.SetTypeCode(int32_t(FourCC("!CST")));
     } else if (command == ControlIds::ID_INSERT_CRITERIA_SEPARATOR) {
         if (position == 0) return;
@@ -380,10 +392,10 @@ void CGridListCtrl::EditSpecialRow() {
         row->GetTypeCode() == -1 && row->GetTableName().isEmpty() ? GetRowKind(row) : row->GetTypeCode();
     if (kind != int32_t(FourCC("!CST")) && kind != int32_t(FourCC("!VAR"))) return;
     const QString oldText = GetCellText(selected, GetColumnNameColumn());
-    CCustomColumnTextDlg dialog(this);
-    dialog.SetText(oldText);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const QString newText = dialog.GetText();
+    COwnedDialog<CCustomColumnTextDlg> dialog(this);
+    dialog->SetText(oldText);
+    if (!dialog.Accepted()) return;
+    const QString newText = dialog->GetText();
     SendToParents(this, WM_DOC_MODIFIED, 0, 0);
     if (newText.isEmpty()) return;
     topLevelItem(selected)->setText(GetColumnNameColumn(), newText);

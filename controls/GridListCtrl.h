@@ -5,6 +5,7 @@
 #include "controls/HitsEditor.h"
 #include "platform/CommandTarget.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -111,7 +112,8 @@ class CGridListCtrl : public CDragListCtrl, public CommandTarget {
     void SelectRow(int row, int column);
     // 0 when deleted (or nothing to delete), -1 refused or cancelled.
     virtual int DeleteSelection(uint32_t confirmTextId);
-    // 0, or -1 when a row's texts were refused or the grid has no row list.
+    // 0, or -1 when a row's texts were refused or the grid has no row list. A question the drop asks may
+    // close the window: the drop then ends without touching the grid.
     int DropColumns(const CDataSourceDragList* payload);
     void InsertSpecialRow(uint32_t command);
     // The grid's commands (Insert, Delete, Edit and the three insert commands).
@@ -136,6 +138,8 @@ class CGridListCtrl : public CDragListCtrl, public CommandTarget {
     int32_t deleteEnabled = 1;
 
   protected:
+    // After a drop, refused or not, on a grid still open.
+    virtual void OnColumnsDropped() {}
     // The result of a drop the grid refuses (not editable, no rows, another data source), else none; an
     // open data source dropped on an empty grid, or one whose action lacks it, becomes the action's.
     std::optional<int> RefusedDrop(const CDataSourceDragList* payload);
@@ -156,6 +160,8 @@ class CGridListCtrl : public CDragListCtrl, public CommandTarget {
 
   private:
     void RegisterCommands();
+    // DropColumns without what follows the drop; 0 once the window is no longer open.
+    int InsertDroppedColumns(const CDataSourceDragList* payload, const QPointer<CGridListCtrl>& open);
     bool OnEditKey(QKeyEvent* event);
     void OnClick(QMouseEvent* event);
     // Inserts the row object at the position (appended at or beyond the end) with its list row; false

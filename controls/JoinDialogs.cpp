@@ -1,5 +1,6 @@
 #include "controls/JoinDialogs.h"
 
+#include "controls/OwnedDialog.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/DialogControls.h"
 #include "platform/WindowMessages.h"
@@ -61,6 +62,15 @@ void CPromptJoinDlg::setVisible(bool visible) {
 void CPromptJoinDlg::OnLater() {
     later_ = 1;
     accept();
+}
+
+JoinAnswer AskJoin(QWidget* window, const QString& table) {
+    COwnedDialog<CPromptJoinDlg> prompt(window);
+    prompt->SetTableName(table);
+    const std::optional<int> result = prompt.Exec();
+    if (!result) return JoinAnswer::WindowClosed;
+    if (*result != QDialog::Accepted) return JoinAnswer::Cancel;
+    return prompt->IsLater() ? JoinAnswer::Later : JoinAnswer::Define;
 }
 
 CNotJoinedTablesDlg::CNotJoinedTablesDlg(QWidget* parent) : QDialog(parent), list_(new QListWidget(this)) {

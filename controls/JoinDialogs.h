@@ -32,6 +32,13 @@ class CPromptJoinDlg : public QDialog {
     bool initialized_ = false;
 };
 
+// What a drop's join question got: the window may close while it is open, and the drop then ends there.
+enum class JoinAnswer { NotAsked, Define, Later, Cancel, WindowClosed };
+
+// Asks whether to define the join of the dropped table now; the question belongs to the window and goes
+// with it when the window closes.
+JoinAnswer AskJoin(QWidget* window, const QString& table);
+
 // Lists, sorted, the tables of a query that no join names yet.
 class CNotJoinedTablesDlg : public QDialog {
   public:

@@ -129,11 +129,8 @@ void CSelSumColumnListCtrl::RenameCustomColumn(const QString& oldName, const QSt
     RenameCustomColumnRows(*this, oldName, newText);
 }
 
-bool CSelSumColumnListCtrl::OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) {
-    if (message != WM_COLUMNS_DROP) return CGridListCtrl::OnWindowMessage(message, wParam, lParam, answer);
-    answer = DropColumns(reinterpret_cast<const CDataSourceDragList*>(lParam));
+void CSelSumColumnListCtrl::OnColumnsDropped() {
     if (sheet_ != nullptr) sheet_->ActivateJoinsPageIfPending();
-    return true;
 }
 
 // ---- group criteria ----

@@ -47,9 +47,11 @@ class CSelSumColumnListCtrl : public CGridListCtrl {
     bool SetCellText(int row, int column, const QString& text) override;
     bool AcceptDroppedDataSource(const CDataSourceDragList* payload) override;
     int GetColumnNameColumn() const override { return kColumn; }
-    bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
 
     int32_t omitNone = 0;
+
+  protected:
+    void OnColumnsDropped() override;
 
   private:
     ISearchCriteriaSheet* sheet_ = nullptr;

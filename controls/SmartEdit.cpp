@@ -1,5 +1,6 @@
 #include "controls/SmartEdit.h"
 
+#include "controls/OwnedDialog.h"
 #include "controls/VariablesWindow.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/Clipboard.h"
@@ -298,12 +299,12 @@ void CSmartEdit::InsertNewLineWithIndent() {
 
 void CSmartEdit::OnInsertMetaTag() {
     if (SendToParents(Field(), WM_QUERY_EDITABLE, 0, 0) == 0) return;
-    CVariablesWindow dialog(Field());
+    COwnedDialog<CVariablesWindow> dialog(Field());
     if (IActionWindow* window = FindParentActionWindow(Field()))
-        dialog.SetActionList(window->GetActionItems());
-    if (dialog.exec() != QDialog::Accepted) return;
+        dialog->SetActionList(window->GetActionItems());
+    if (!dialog.Accepted()) return;
     SendToParents(Field(), WM_DOC_MODIFIED, 0, 0);
-    ReplaceSelection(dialog.GetMetaTagText());
+    ReplaceSelection(dialog->GetMetaTagText());
 }
 
 void CSmartEdit::OnInsertExpression() {

@@ -3,6 +3,7 @@
 // PostgreSQL (tables owned by a schema; named apart from those other suites make in the same database).
 
 #include "DatabaseEditorTestSupport.h"
+#include "OpenQuestion.h"
 
 #include "actions/CustomSQLActionWindow.h"
 #include "actions/DeleteActionWindow.h"
@@ -31,6 +32,7 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -227,6 +229,55 @@ TEST_F(UpdateEditorTest, TheTableComesFromTheValuesElseTheCriteriaAndStaysWhileE
         again->CloseFrame();
         FlushDeletes();
     }
+}
+
+// Every question the Update editor's grids ask, the editor closed while it is open: the drop or the
+// deletion ends there without touching the closed editor.
+TEST_F(UpdateEditorTest, AnEditorClosedWhileAGridAsksEndsWhatAsked) {
+    const Catalog catalog = Catalogs().front();
+    CUpdateActionWindow* editor = nullptr;
+    int asked = 0;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+        ++asked;
+        if (CUpdateActionWindow* closing = std::exchange(editor, nullptr)) closing->CloseFrame();
+        RunEventsWhileAsking();
+        return IDYES;
+    });
+    using GridOf = CGridListCtrl* (*)(CUpdateActionWindow&);
+    const GridOf values = [](CUpdateActionWindow& e) -> CGridListCtrl* { return e.ValueGrid(); };
+    const GridOf criteria = [](CUpdateActionWindow& e) -> CGridListCtrl* { return e.CriteriaGrid(); };
+    const struct {
+        const char* question;
+        GridOf grid;
+        const char* table;  // of the second drop; none: the rows of the first are deleted
+        const char* column;
+    } cases[] = {
+        {"repeated value column", values, "members", "name"},
+        {"another table for the values", values, "bookings", "number"},
+        {"another table for the criteria", criteria, "bookings", "number"},
+        {"deleting values", values, nullptr, nullptr},
+        {"deleting criteria", criteria, nullptr, nullptr},
+    };
+    int opened = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.question);
+        editor = Open(Add(action_type::kUpdate, QStringLiteral("Closed_%1").arg(++opened)));
+        ASSERT_NE(editor, nullptr);
+        CGridListCtrl* grid = each.grid(*editor);
+        DropColumns(grid, catalog, "members", {"name"});
+        asked = 0;
+        if (each.table != nullptr) {
+            DropColumns(grid, catalog, each.table, {each.column});
+        } else {
+            ASSERT_TRUE(Focus(grid));
+            grid->SetRowSelected(-1, true);
+            EXPECT_EQ(grid->DeleteSelection(0), -1);
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(editor, nullptr);
+        FlushDeletes();
+    }
+    SetMessageBoxResponder(previous);
 }
 
 TEST_F(DirectDbmsEditorTest, SqlIsStoredWithCrAndShownWithCrLf) {

@@ -24,12 +24,16 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,6 +80,22 @@ class SearchEditorTest : public DatabaseEditorTest<CSearchActionWindow> {
             RunEventsWhileAsking();
             static_cast<QPushButton*>(FindControl(&prompt, buttonId))->click();
         });
+    }
+    // A drop of a known column beside one of a table the data source lacks.
+    void DropUnknownTable(QWidget* target, const Catalog& catalog) {
+        SelectInPane(catalog, "members", {"name"});
+        std::unique_ptr<CDataSourceDragList> payload =
+            pane_->BuildDragPayload(target->mapToGlobal(QPoint(5, 200)));
+        ASSERT_NE(payload, nullptr);
+        CTableInfo ghost;
+        ghost.SetName("ghosts");
+        CColumnInfo column;
+        column.SetName("id");
+        column.SetTableName("ghosts");
+        payload->AddColumn(&ghost, &column, true);
+        PostColumnsDrop(target, std::move(payload));
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        DeliverPosted();
     }
     static QStringList JoinRow(const CJoinsGridListCtrl* grid, int row) {
         QStringList texts;
@@ -175,18 +195,9 @@ TEST_F(SearchEditorTest, LaterListsTheTableAtTheStoreCancelRefusesItAndAnUnknown
     EXPECT_EQ(other->Sheet()->CriteriaPage()->Rows().size(), 1);
 
     // A table the current data source lacks is refused by name.
-    SelectInPane(catalog, "members", {"name"});
     CCriteriaPage* page = other->Sheet()->CriteriaPage();
-    std::unique_ptr<CDataSourceDragList> payload =
-        pane_->BuildDragPayload(page->Grid()->mapToGlobal(QPoint(5, 5)));
-    CTableInfo ghost;
-    ghost.SetName("ghosts");
-    CColumnInfo column;
-    column.SetName("id");
-    column.SetTableName("ghosts");
-    payload->AddColumn(&ghost, &column, true);
     boxes_.texts.clear();
-    SendWindowMessage(page->Grid(), WM_COLUMNS_DROP, 0, reinterpret_cast<LPARAM>(payload.get()));
+    DropUnknownTable(page->Grid(), catalog);
     ASSERT_EQ(boxes_.texts.size(), 1);
     EXPECT_EQ(boxes_.texts[0],
               "Cannot make a join  because  the table \" ghosts\"  is not found in the current database.");
@@ -200,27 +211,38 @@ QWidget* Shown(CSearchActionSheet& sheet, Page* page, Control* (Page::*control)(
     return (page->*control)();
 }
 
+using ListOf = QWidget* (*)(CSearchActionSheet&);
+using Select = CSelectionPage;
+const ListOf kColumnsList = [](CSearchActionSheet& s) {
+    return Shown(s, s.SelectionPage(), &Select::ColumnsList);
+};
+const ListOf kGroupList = [](CSearchActionSheet& s) {
+    return Shown(s, s.SelectionPage(), &Select::GroupList);
+};
+const ListOf kOrderList = [](CSearchActionSheet& s) {
+    return Shown(s, s.SelectionPage(), &Select::OrderList);
+};
+
+// The lists of the editor whose drops may bring a table the action lacks.
+const struct {
+    const char* list;
+    ListOf of;
+} kTableDropTargets[] = {
+    {"select columns", kColumnsList},
+    {"group by", kGroupList},
+    {"summaries", [](CSearchActionSheet& s) { return Shown(s, s.SelectionPage(), &Select::SummaryGrid); }},
+    {"group criteria",
+     [](CSearchActionSheet& s) { return Shown(s, s.SelectionPage(), &Select::GroupCriteriaGrid); }},
+    {"criteria", [](CSearchActionSheet& s) { return Shown(s, s.CriteriaPage(), &CCriteriaPage::Grid); }},
+};
+
 // Every list of the editor that takes dropped columns, sent a real drop of a second table: the join
 // question is answered while the drop is handled, and what the drop carries is read after the answer.
 TEST_F(SearchEditorTest, EveryDropThatAsksForAJoinIsHandledWholeAfterTheAnswer) {
-    using Select = CSelectionPage;
-    const struct {
-        const char* list;
-        QWidget* (*of)(CSearchActionSheet&);
-    } targets[] = {
-        {"select columns",
-         [](CSearchActionSheet& s) { return Shown(s, s.SelectionPage(), &Select::ColumnsList); }},
-        {"group by", [](CSearchActionSheet& s) { return Shown(s, s.SelectionPage(), &Select::GroupList); }},
-        {"summaries",
-         [](CSearchActionSheet& s) { return Shown(s, s.SelectionPage(), &Select::SummaryGrid); }},
-        {"group criteria",
-         [](CSearchActionSheet& s) { return Shown(s, s.SelectionPage(), &Select::GroupCriteriaGrid); }},
-        {"criteria", [](CSearchActionSheet& s) { return Shown(s, s.CriteriaPage(), &CCriteriaPage::Grid); }},
-    };
     const Catalog catalog = Catalogs().front();
     AcceptUnjoinedTables accept;
     int opened = 0;
-    for (const auto& target : targets) {
+    for (const auto& target : kTableDropTargets) {
         for (const bool later : {false, true}) {
             SCOPED_TRACE(std::string(target.list) + (later ? ", later" : ", define"));
             CSearchActionWindow* editor = OpenNew(QStringLiteral("Drop_%1").arg(++opened));
@@ -236,6 +258,79 @@ TEST_F(SearchEditorTest, EveryDropThatAsksForAJoinIsHandledWholeAfterTheAnswer) 
             FlushDeletes();
         }
     }
+}
+
+// Every question a drop on the editor's lists asks, the editor closed while it is open: the drop ends there
+// without touching the closed editor, and the action keeps what the drops before it brought.
+TEST_F(SearchEditorTest, AnEditorClosedWhileADropAsksEndsTheDrop) {
+    struct Drop {
+        ListOf on;
+        const char* table;  // "ghosts": a table the data source lacks, beside a known column
+        const char* column;
+    };
+    struct Case {
+        std::string question;
+        std::vector<Drop> drops;  // the last one asks
+    };
+    std::vector<Case> cases = {
+        {"repeated group column", {{kGroupList, "members", "id"}, {kGroupList, "members", "id"}}},
+        {"order column not selected", {{kColumnsList, "members", "id"}, {kOrderList, "members", "name"}}},
+        {"repeated order column",
+         {{kColumnsList, "members", "id"}, {kOrderList, "members", "id"}, {kOrderList, "members", "id"}}},
+    };
+    for (const auto& target : kTableDropTargets) {
+        cases.push_back({std::string("join on ") + target.list,
+                         {{target.of, "members", "id"}, {target.of, "bookings", "number"}}});
+        cases.push_back({std::string("unknown table on ") + target.list,
+                         {{target.of, "members", "id"}, {target.of, "ghosts", "id"}}});
+    }
+    const Catalog catalog = Catalogs().front();
+    AcceptUnjoinedTables accept;
+    CSearchActionWindow* editor = nullptr;
+    int asked = 0;
+    // Each question is answered once the editor has closed and the events have run.
+    const auto closeEditor = [&] {
+        ++asked;
+        if (CSearchActionWindow* closing = std::exchange(editor, nullptr)) closing->CloseFrame();
+        RunEventsWhileAsking();
+    };
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+        closeEditor();
+        return IDOK;
+    });
+    int opened = 0;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.question);
+        editor = OpenNew(QStringLiteral("Closed_%1").arg(++opened));
+        ASSERT_NE(editor, nullptr);
+        CActionItem* item = editor->GetActionItem();
+        asked = 0;
+        std::optional<ModalAnswer<CPromptJoinDlg>> join;
+        for (const Drop& drop : each.drops) {
+            ASSERT_NE(editor, nullptr) << "closed before its last drop";
+            QWidget* list = drop.on(*editor->Sheet());
+            if (QString(drop.table) == "ghosts") {
+                DropUnknownTable(list, catalog);
+                continue;
+            }
+            SelectInPane(catalog, drop.table, {drop.column});
+            // Posted now, so that the answer finds the question this drop asks open.
+            join.emplace([&](CPromptJoinDlg& prompt) {
+                const QPointer<CPromptJoinDlg> open(&prompt);
+                closeEditor();
+                if (open != nullptr) open->accept();
+            });
+            DropOn(list, QPoint(5, 200));
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(item->GetEditorWindow(), nullptr);
+        FlushDeletes();
+        // At most what the drops before the question brought.
+        for (const QString& table : StoredTables(item)) EXPECT_EQ(table, catalog.Qualified("members"));
+        for (const QString& column : StoredCatalog(item))
+            EXPECT_EQ(column, catalog.Qualified("members") + ".id");
+    }
+    SetMessageBoxResponder(previous);
 }
 
 TEST_F(SearchEditorTest, AnotherDataSourceKeepsTablesAndCatalogAndTheLastColumnGoneClearsTheDataSource) {
