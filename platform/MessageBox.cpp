@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <atomic>
 
 namespace {
@@ -93,19 +94,24 @@ int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const Q
     MessageBoxRequest request{caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
                               style, check};
     if (Responder()) return Responder()(request);
-    QMessageBox box(IconOf(style), request.caption, text, ButtonsOf(style), parent ? parent : MainWindow());
+    // On the heap: the window that owns the box may close while it is open, and frees the box with it.
+    QPointer<QMessageBox> box =
+        new QMessageBox(IconOf(style), request.caption, text, ButtonsOf(style), parent ? parent : MainWindow());
     // The buttons say what they do; a style that adds icons would give No and Cancel the same one.
-    for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
-    box.setDefaultButton(DefaultButtonOf(style));
+    for (QAbstractButton* button : box->buttons()) button->setIcon(QIcon());
+    box->setDefaultButton(DefaultButtonOf(style));
     if (check != nullptr) {
-        auto* checkBox = new QCheckBox(check->text, &box);
+        auto* checkBox = new QCheckBox(check->text, box);
         checkBox->setChecked(check->checked);
         checkBox->setEnabled(check->enabled);
-        box.setCheckBox(checkBox);
+        box->setCheckBox(checkBox);
     }
-    const int answer = AnswerOf(box.exec(), style);
-    if (check != nullptr) check->checked = box.checkBox()->isChecked();
-    return answer;
+    const int button = box->exec();
+    // A box gone with its window was not answered: the question counts as turned down.
+    if (box.isNull()) return AnswerOf(QMessageBox::NoButton, style);
+    if (check != nullptr) check->checked = box->checkBox()->isChecked();
+    delete box.data();
+    return AnswerOf(button, style);
 }
 
 int ShowMessageBox(ResourceId textId, uint32_t style, const QStringList& arguments) {

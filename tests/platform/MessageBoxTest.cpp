@@ -5,9 +5,11 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -94,6 +96,29 @@ TEST(MessageBoxTest, CheckBoxStateIsReadBackAfterEitherAnswer) {
     EXPECT_EQ(ShowMessageBox(QStringLiteral("Convert it?"), MB_YESNO, nullptr, QString(), &disabled), IDNO);
     EXPECT_FALSE(enabled);
     EXPECT_FALSE(disabled.checked);
+}
+
+// The window a question belongs to can close while the question is open (a deferred close run by the
+// box's own event loop): the box goes with it, once, and the question counts as turned down.
+TEST(MessageBoxTest, AWindowClosedWhileItsQuestionIsOpenTurnsTheQuestionDown) {
+    const struct {
+        uint32_t style;
+        int answer;
+    } cases[] = {{MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL}, {MB_OKCANCEL, IDCANCEL}, {MB_OK, IDOK}};
+    for (const auto& c : cases) {
+        auto* window = new QWidget;
+        QPointer<QWidget> closing = window;
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            asked = QApplication::activeModalWidget() != nullptr;
+            closing->deleteLater();
+        });
+        MessageBoxCheck check{QStringLiteral("&Apply to all"), false};
+        EXPECT_EQ(ShowMessageBox(QStringLiteral("Convert it?"), c.style, window, QString(), &check), c.answer);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(closing.isNull());
+        EXPECT_FALSE(check.checked);
+    }
 }
 
 }  // namespace
