@@ -276,7 +276,7 @@ int32_t CV3DocumentConverter::ConvertProperties(TQuerySpecification& action, CV3
         CText text;
         if (action.GetProperty(text, id, row) != 0 || text.IsEmpty()) continue;
         tags.Convert(text);
-        action.SetProperty(text, id, row);  // answers no status worth acting on
+        action.SetProperty(text, id, row);  // a fixed field too short for the converted text keeps the old one
     }
     return 0;
 }
