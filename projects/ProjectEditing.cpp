@@ -404,10 +404,24 @@ QTreeWidgetItem* CProjectView::EndRename() {
     return folder;
 }
 
+// Ending a rename builds the folder and every folder in it anew: an item inside it is found again by the
+// labels that lead to it, which are unique among their siblings.
 QTreeWidgetItem* CProjectView::EndRenameKeeping(QTreeWidgetItem* item) {
-    const QTreeWidgetItem* renaming = IsRenaming() ? renameItem_ : nullptr;
+    QStringList labels;
+    const QTreeWidgetItem* inside = item;
+    for (; inside != nullptr && IsRenaming() && inside != renameItem_; inside = inside->parent())
+        labels.prepend(inside->text(0));
     QTreeWidgetItem* renamed = EndRename();
-    return item != nullptr && item == renaming ? renamed : item;
+    if (inside == nullptr || renamed == nullptr) return item;
+    QTreeWidgetItem* found = renamed;
+    for (const QString& label : labels) {
+        QTreeWidgetItem* parent = found;
+        found = nullptr;
+        for (int index = 0; index < parent->childCount() && found == nullptr; ++index)
+            if (parent->child(index)->text(0) == label) found = parent->child(index);
+        if (found == nullptr) return renamed;
+    }
+    return found;
 }
 
 bool CProjectView::eventFilter(QObject* watched, QEvent* event) {

@@ -521,7 +521,21 @@ TEST_F(ProjectEditingTest, FilesDroppedOnAFolderBeingRenamedGoIntoItUnderItsNewN
     QTreeWidgetItem* renamed = Folder("site Project\\renamed");
     ASSERT_TRUE(renamed);
     EXPECT_EQ(renamed->childCount(), children + 2) << "the dropped folder and file";
-    EXPECT_TRUE(Folder("site Project\\renamed\\drop"));
+    QTreeWidgetItem* inner = Folder("site Project\\renamed\\drop");
+    ASSERT_TRUE(inner);
+
+    // A folder inside the one being renamed is built anew too: the drop goes into its new self.
+    WriteBytes(Path("three.txt"), "3");
+    view_.expandAll();
+    const int innerChildren = inner->childCount();
+    const QPoint innerPoint = view_.viewport()->mapToGlobal(view_.visualItemRect(inner).center());
+    view_.SelectOnly(renamed);
+    view_.BeginRename();
+    view_.RenameEditor()->setText("again");
+    EXPECT_TRUE(view_.OnDropFiles({Path("three.txt")}, innerPoint));
+    inner = Folder("site Project\\again\\drop");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->childCount(), innerChildren + 1);
 }
 
 TEST_F(ProjectEditingTest, EachKindOpensInItsPlaceAndProgramsAreNeverStarted) {
