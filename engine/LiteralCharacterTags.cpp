@@ -15,15 +15,17 @@ bool CharacterTag(uint8_t rowPrepass, CText& output, CTagIterator&, uint8_t*, in
 }
 
 // A single quote that SQL encoding must not double.
-bool SingleQuoteTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-                    uint8_t* sqlEncode, TEngineRequestContext& request) {
+bool SingleQuoteTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
+                    int32_t* bodyText, uint8_t* sqlEncode, TEngineRequestContext& request) {
     if (!CharacterTag<'\''>(rowPrepass, output, tag, htmlEncode, bodyText, sqlEncode, request)) return false;
     *sqlEncode = 0;
     return true;
 }
 
-bool LineFeedTag(uint8_t, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*, TEngineRequestContext&) {
+bool LineFeedTag(uint8_t, CText& output, CTagIterator&, uint8_t* htmlEncode, int32_t*, uint8_t*,
+                 TEngineRequestContext&) {
     output = '\n';
+    KeepHeaderLines(htmlEncode);
     return true;
 }
 

@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodingCase{EncodingJavaScript, "\\n", "\\\\n"},
         // Nothing of the value ends the literal or the script element around it, in a page either.
         CodingCase{EncodingJavaScript, "</script><b>", "\\x3C\\/script\\x3E\\x3Cb\\x3E"},
+        CodingCase{EncodingJavaScript, "`${x}`", "\\x60\\x24{x}\\x60"},
         CodingCase{EncodingJavaScript,
                    "a\xE2\x80\xA8"
                    "b\xE2\x80\xA9"
@@ -60,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "a\\u2028b\\u2029c\xE2\x80\xAA"},
         CodingCase{EncodingJavaScript, std::string("\0\x01\x7F\x80/", 5), "\\x00\\x01\\x7F\x80/"},
         CodingCase{EncodingSql, "O'Brien", "O''Brien"}, CodingCase{EncodingSql, "''", "''''"},
-        CodingCase{EncodingSql, "a\\'b", "a\\''b"},
-        CodingCase{EncodingSqlBackslashes, "a\\'b", "a\\\\''b"},
+        CodingCase{EncodingSql, "a\\'b", "a\\''b"}, CodingCase{EncodingSqlBackslashes, "a\\'b", "a\\\\''b"},
         CodingCase{8, "a b'<\xE9", "a b'<\xE9"}, CodingCase{-1, "a b", "a b"},
         CodingCase{EncodingUrl, "", ""}, CodingCase{EncodingHtml, "", ""}));
 
