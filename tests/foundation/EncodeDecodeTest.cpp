@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "a\\u2028b\\u2029c\xE2\x80\xAA"},
         CodingCase{EncodingJavaScript, std::string("\0\x01\x7F\x80/", 5), "\\x00\\x01\\x7F\x80/"},
         CodingCase{EncodingSql, "O'Brien", "O''Brien"}, CodingCase{EncodingSql, "''", "''''"},
-        CodingCase{EncodingSql, "a\\'b", "a\\''b"}, CodingCase{EncodingSqlBackslashes, "a\\'b", "a\\\\''b"},
+        CodingCase{EncodingSql, "a\\'b", "a\\''b"},
+        CodingCase{EncodingSqlBackslashes, "a\\'b", "a\\\\''b"},
         CodingCase{8, "a b'<\xE9", "a b'<\xE9"}, CodingCase{-1, "a b", "a b"},
         CodingCase{EncodingUrl, "", ""}, CodingCase{EncodingHtml, "", ""}));
 
