@@ -29,6 +29,9 @@ SQLHENV environment = SQL_NULL_HENV;
 std::recursive_mutex poolMutex;
 
 constexpr size_t ConnectStringLimit = 4000;
+// The kept backslash reading of a connection before it is asked and while it is.
+constexpr int8_t kNotAsked = -1;
+constexpr int8_t kAsking = -2;
 constexpr SQLUSMALLINT NameBufferSize = 64;
 
 bool Succeeded(SQLRETURN result) {
@@ -86,6 +89,15 @@ std::string EscapePattern(const char* name, const std::string& escape) {
         pattern.push_back(*p);
     }
     return pattern;
+}
+
+// Settings, and resetting or rolling back a session's changes, decide how it reads a backslash.
+bool MayChangeBackslashReading(const char* statement) {
+    std::string lowered(statement);
+    for (char& c : lowered) c = static_cast<char>(LowerCaseTable[static_cast<unsigned char>(c)]);
+    for (const char* word : {"standard_conforming_strings", "sql_mode", "reset", "discard", "rollback"})
+        if (lowered.find(word) != std::string::npos) return true;
+    return false;
 }
 
 }  // namespace
@@ -241,6 +253,7 @@ int16_t TODBCDataSource::Connect(bool inTransaction) {
         lock.lock();
     }
     ReadDriverInformation();
+    ownBackslashReading_ = kNotAsked;
     if (transaction_.IsOpen()) BeginTransaction();
     if (connectionLifetime_ == 0) {
         singleStatement_ = true;
@@ -249,6 +262,7 @@ int16_t TODBCDataSource::Connect(bool inTransaction) {
         login.maximumUsers = singleStatement_ ? 1 : 0;
         login.usable = 1;
         login.transaction = login.exclusive = transaction_.IsOpen() ? 1 : 0;
+        login.backslashReading = kNotAsked;
         ODBCConnectionPool->Add(login);
     }
     if (TODBCPoolEntry* entry = FindPoolEntry()) ++entry->references;
@@ -350,6 +364,7 @@ int16_t TODBCDataSource::ExecuteStatement(const char* statement) {
     mainStillExecuting_ = false;
     mainStatementText_ = statement;
     lastStatement_ = statement;
+    if (MayChangeBackslashReading(statement)) ForgetBackslashReading();
     if (TakeCancel()) return General;
     TRequestContext* context = GetContext();
     if (context != nullptr) context->BeforeExecution();
@@ -394,6 +409,7 @@ int16_t TODBCDataSource::Rollback() {
 // The errors of a failed commit or rollback are kept: ending the transaction mode next would clear them
 // from the connection before anybody read them.
 int16_t TODBCDataSource::EndTransactionStatement(SQLUSMALLINT type) {
+    if (type == SQL_ROLLBACK) ForgetBackslashReading();
     if (Succeeded(SQLTransact(environment, connection_, type))) return Success;
     KeepPendingErrors();
     return General;
@@ -604,6 +620,7 @@ int16_t TODBCDataSource::ExecuteCountStatement(const char* statement) {
         mainCursorOpen_ = true;
     countStillExecuting_ = false;
     countStatementText_ = statement;
+    if (MayChangeBackslashReading(statement)) ForgetBackslashReading();
     TRequestContext* context = GetContext();
     if (context != nullptr) context->BeforeExecution();
     SQLRETURN result = SQLExecDirect(countStatement_, Sql(statement), SQL_NTS);
@@ -738,12 +755,29 @@ void TODBCDataSource::MakeNumberLiteral(CText& value, const CText& databaseDecim
         value.ReplaceAllCase(".", databaseDecimalChar.GetText());
 }
 
+// Asked once per connection: the answer is kept until a statement may have changed the session's reading.
+TODBCDataSource::BackslashReading TODBCDataSource::ReadBackslashReading() {
+    if (connection_ == SQL_NULL_HDBC) return BackslashReading::Unknown;
+    if (!MayReadBackslashEscapes()) return BackslashReading::Plain;
+    {
+        std::lock_guard lock(poolMutex);
+        int8_t& kept = KeptBackslashReading();
+        if (kept >= 0) return static_cast<BackslashReading>(kept);
+        kept = kAsking;
+    }
+    const BackslashReading reading = AskBackslashReading();
+    std::lock_guard lock(poolMutex);
+    // A statement that ran meanwhile on the shared connection may have made the answer stale.
+    int8_t& kept = KeptBackslashReading();
+    if (kept == kAsking) kept = static_cast<int8_t>(reading);
+    return reading;
+}
+
 // The server reads its own literal back: 'a\\b' comes back as three characters where a backslash is an
 // escape and as four where it is plain. A server that cannot answer a bare SELECT leaves it unknown.
-TODBCDataSource::BackslashReading TODBCDataSource::ReadBackslashReading() {
+TODBCDataSource::BackslashReading TODBCDataSource::AskBackslashReading() {
     SQLHSTMT probe = SQL_NULL_HSTMT;
-    if (connection_ == SQL_NULL_HDBC || !Succeeded(SQLAllocStmt(connection_, &probe)))
-        return BackslashReading::Unknown;
+    if (!Succeeded(SQLAllocStmt(connection_, &probe))) return BackslashReading::Unknown;
     char query[] = "SELECT 'a\\\\b'";
     char answer[8] = {};
     SQLLEN length = 0;
@@ -753,6 +787,25 @@ TODBCDataSource::BackslashReading TODBCDataSource::ReadBackslashReading() {
     SQLFreeStmt(probe, SQL_DROP);
     if (!read || (length != 3 && length != 4)) return BackslashReading::Unknown;
     return length == 3 ? BackslashReading::Escape : BackslashReading::Plain;
+}
+
+// These DBMSs read every backslash in a literal as itself, whatever the session says, and some of them
+// refuse a SELECT without FROM: they are not asked.
+bool TODBCDataSource::MayReadBackslashEscapes() {
+    for (const char* prefix :
+         {"SQLite", "DB2", "Oracle", "Microsoft SQL Server", "SQL Server", "ACCESS", "Informix"})
+        if (DbmsBeginsWith(prefix)) return false;
+    return true;
+}
+
+int8_t& TODBCDataSource::KeptBackslashReading() {
+    TODBCPoolEntry* entry = FindPoolEntry();
+    return entry != nullptr ? entry->backslashReading : ownBackslashReading_;
+}
+
+void TODBCDataSource::ForgetBackslashReading() {
+    std::lock_guard lock(poolMutex);
+    KeptBackslashReading() = kNotAsked;
 }
 
 void TODBCDataSource::GetTypeName(CText& name) {
