@@ -8,6 +8,7 @@
 #include <sql.h>
 
 #include <atomic>
+#include <ostream>
 #include <string>
 
 #include "OdbcTestDatabases.h"
@@ -37,6 +38,10 @@ struct Connection {
     Reading reading;
     int questions;  // round trips to learn it
 };
+
+void PrintTo(const Connection& connection, std::ostream* out) {
+    *out << connection.label;
+}
 
 class ODBCBackslashReadingTest : public ::testing::TestWithParam<Connection> {
   protected:
