@@ -93,6 +93,7 @@ std::string EscapePattern(const char* name, const std::string& escape) {
 
 // Settings, and resetting or rolling back a session's changes, decide how it reads a backslash.
 bool MayChangeBackslashReading(const char* statement) {
+    if (statement == nullptr) return false;
     std::string lowered(statement);
     for (char& c : lowered) c = static_cast<char>(LowerCaseTable[static_cast<unsigned char>(c)]);
     for (const char* word : {"standard_conforming_strings", "sql_mode", "reset", "discard", "rollback"})
@@ -364,12 +365,12 @@ int16_t TODBCDataSource::ExecuteStatement(const char* statement) {
     mainStillExecuting_ = false;
     mainStatementText_ = statement;
     lastStatement_ = statement;
-    if (MayChangeBackslashReading(statement)) ForgetBackslashReading();
     if (TakeCancel()) return General;
     TRequestContext* context = GetContext();
     if (context != nullptr) context->BeforeExecution();
     SQLRETURN result = SQLExecDirect(mainStatement_, Sql(statement), SQL_NTS);
     if (context != nullptr) context->AfterExecution();
+    if (MayChangeBackslashReading(statement)) ForgetBackslashReading();
     // A cancel from now on would meet the next statement.
     TakeCancel();
     if (result == SQL_STILL_EXECUTING) {
@@ -395,6 +396,7 @@ int16_t TODBCDataSource::PollExecution() {
     SQLRETURN result = SQLExecDirect(mainStatement_, Sql(mainStatementText_.GetText()), SQL_NTS);
     if (result == SQL_STILL_EXECUTING) return 1;
     mainStillExecuting_ = false;
+    if (MayChangeBackslashReading(mainStatementText_.GetText())) ForgetBackslashReading();
     return Succeeded(result) || result == SQL_NO_DATA ? Success : General;
 }
 
@@ -620,11 +622,11 @@ int16_t TODBCDataSource::ExecuteCountStatement(const char* statement) {
         mainCursorOpen_ = true;
     countStillExecuting_ = false;
     countStatementText_ = statement;
-    if (MayChangeBackslashReading(statement)) ForgetBackslashReading();
     TRequestContext* context = GetContext();
     if (context != nullptr) context->BeforeExecution();
     SQLRETURN result = SQLExecDirect(countStatement_, Sql(statement), SQL_NTS);
     if (context != nullptr) context->AfterExecution();
+    if (MayChangeBackslashReading(statement)) ForgetBackslashReading();
     if (result == SQL_STILL_EXECUTING)
         countStillExecuting_ = true;
     else if (!Succeeded(result))
