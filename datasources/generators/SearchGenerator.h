@@ -86,6 +86,8 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     // Whether the connection reads a backslash in a text literal as an escape; when it cannot tell, the
     // statement is refused. Without a request (the statement is only shown) the text stands as written.
     bool ReadsBackslashEscapes();
+    // Whether text holds a backslash that the connection reads as an escape.
+    bool ReadsBackslashEscapesIn(const CText& text);
     // Refuses the statement for a value holding a NUL byte (a statement is a C string, and a bound value
     // would be cut or rejected by the driver); true then.
     bool RefuseNulByte(const CText& value);
