@@ -81,11 +81,13 @@ class CSearchEngine::ExpressionView {
             return;
         }
         view_.reserve(static_cast<size_t>(size));
-        for (const char* p = text; *p != '\0'; ++p) {
+        // Every byte up to the text's length, NUL bytes included: they are characters of the text too.
+        const char* const end = text + size;
+        for (const char* p = text; p < end; ++p) {
             const auto byte = static_cast<unsigned char>(*p);
             if (p[0] == '\r') {
                 view_ += '\n';
-                if (p[1] != '\n') continue;
+                if (p + 1 == end || p[1] != '\n') continue;
                 ++p;
             } else if (fromWindows1252 && byte >= 0x80) {
                 AppendWindows1252AsUtf8(view_, byte);
@@ -287,8 +289,20 @@ int32_t CSearchEngine::FindFirst(CTextMatch& match, const CText& text, int32_t s
 
 int32_t CSearchEngine::FindNext(CTextMatch& match, int32_t /*extra*/) {
     int32_t start = match.GetPosition() + match.GetLength();
-    if (start == matchEnd_ && matchWasEmpty_) ++start;
+    if (start == matchEnd_ && matchWasEmpty_) start = NextCharacter(start);
     return FindFrom(match, start);
+}
+
+int32_t CSearchEngine::NextCharacter(int32_t offset) const {
+    const int32_t size = CharacterCount(subject_);
+    if (offset >= size) return offset + 1;
+    ++offset;
+    // A UTF-8 character's continuation bytes belong to it: no search starts inside a character.
+    if (characters_ == ExpressionCharacters::kUtf8) {
+        const char* text = subject_.GetText();
+        while (offset < size && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) ++offset;
+    }
+    return offset;
 }
 
 int32_t CSearchEngine::FindFrom(CTextMatch& match, int32_t start) {
@@ -305,6 +319,8 @@ int32_t CSearchEngine::FindFrom(CTextMatch& match, int32_t start) {
     matchEnd_ = position + length;
     matchWasEmpty_ = length == 0;
     matchEndsLine_ = IsLineStart(matchEnd_);
+    matchEndsLastLine_ =
+        UsesExpression() && matchEnd_ == CharacterCount(subject_) && View().IsPastLastLine(View().Size());
     return 0;
 }
 
@@ -331,7 +347,10 @@ void CSearchEngine::SearchExpression(int32_t start, int32_t& position, int32_t& 
     const int32_t viewStart = view.ToView(start);
     // "^" matches where a line starts, not wherever a search happens to start. Right after a match the
     // matched text decides, even when a replacement has taken its place.
-    const bool lineStart = start == matchEnd_ && !matchWasEmpty_ ? matchEndsLine_ : IsLineStart(start);
+    const bool afterMatch = start == matchEnd_ && !matchWasEmpty_;
+    // A match that took the text's last line end leaves no line after it, whatever replaced it.
+    if (afterMatch && matchEndsLastLine_) return;
+    const bool lineStart = afterMatch ? matchEndsLine_ : IsLineStart(start);
     // The end is given, so no search measures the rest of the text again.
     const int flags = REG_STARTEND | (lineStart ? 0 : REG_NOTBOL);
     groups_[0] = regmatch_t{0, view.Size() - viewStart};

@@ -139,6 +139,8 @@ class CSearchEngine {
     // The text that replaces the current match: the literal, or the pieces with the groups filled in.
     CText BuildReplacement() const;
     void AppendReplacement(std::string& out) const;
+    // The offset one character after offset, in the subject's characters.
+    int32_t NextCharacter(int32_t offset) const;
     // Offset 0, or just after a line end of any form.
     bool IsLineStart(int32_t offset) const;
     void FreeExpression();
@@ -174,4 +176,6 @@ class CSearchEngine {
     int32_t matchEnd_ = -1;
     bool matchWasEmpty_ = false;
     bool matchEndsLine_ = false;
+    // The last match reached the end of a text that ends with a line end.
+    bool matchEndsLastLine_ = false;
 };

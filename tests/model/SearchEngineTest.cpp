@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+// The standard library's expression compiler trips a false uninitialised-value warning at -O1.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "AppFileTestSupport.h"
+#include "foundation/Windows1252.h"
 #include "model/SearchEngine.h"
 
 namespace {
@@ -383,6 +389,112 @@ TEST(CSearchEngine, ReplaceAllKeepsGroupsWholeAndCountsTheReplacements) {
         CTextMatch match;
         EXPECT_EQ(ReplaceAll(engine, c.subject, match), c.result);
         EXPECT_EQ(engine.GetReplaceAllCount(), 3);
+    }
+}
+
+// An independent reading of what Find, Replace and Replace All must give: the subject decoded into code
+// points (every line end one LF), searched with the standard library's expressions, each match mapped back
+// to the subject's bytes. A match at the end of a text that ends with a line end is no match.
+Matches ReferenceMatches(const std::string& pattern, const std::string& subject,
+                         ExpressionCharacters characters) {
+    std::wstring points;
+    std::vector<int32_t> starts;  // the byte each code point starts at, then the subject's size
+    for (size_t at = 0; at < subject.size();) {
+        starts.push_back(int32_t(at));
+        const auto byte = static_cast<unsigned char>(subject[at]);
+        if (byte == '\r') {
+            points += L'\n';
+            at += at + 1 < subject.size() && subject[at + 1] == '\n' ? 2 : 1;
+        } else if (characters == ExpressionCharacters::kUtf8 && byte >= 0x80) {
+            const int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+            wchar_t point = byte & (0x3F >> extra);
+            for (int i = 1; i <= extra; ++i) point = (point << 6) | (subject[at + i] & 0x3F);
+            points += point;
+            at += 1 + extra;
+        } else {
+            points += characters == ExpressionCharacters::kWindows1252 ? wchar_t(Windows1252Character(byte))
+                                                                       : wchar_t(byte);
+            ++at;
+        }
+    }
+    starts.push_back(int32_t(subject.size()));
+    std::wstring widePattern;
+    for (const char c : pattern) widePattern += wchar_t(static_cast<unsigned char>(c));
+    const std::wregex expression(widePattern, std::regex::ECMAScript | std::regex::multiline);
+    Matches matches;
+    for (std::wsregex_iterator it(points.begin(), points.end(), expression), end; it != end; ++it) {
+        const auto first = it->position(), last = first + it->length();
+        if (first == int32_t(points.size()) && !points.empty() && points.back() == L'\n') break;
+        matches.emplace_back(starts[first], starts[last] - starts[first]);
+    }
+    return matches;
+}
+
+// Each match in <>, as a replacement of "<\0>" writes it.
+std::string Bracketed(const std::string& subject, const Matches& matches) {
+    std::string out;
+    int32_t copied = 0;
+    for (auto [position, length] : matches) {
+        out += subject.substr(copied, position - copied) + "<" + subject.substr(position, length) + ">";
+        copied = position + length;
+    }
+    return out + subject.substr(copied);
+}
+
+// Find Next, Replace one at a time and Replace All agree with the reference over UTF-8, windows-1252 and
+// byte texts, NUL bytes and every line-end form: no match splits a character or a CR LF pair, the text
+// after a NUL is searched, and nothing is added past a last line end.
+TEST(CSearchEngine, FindAndReplaceAgreeWithAnIndependentReading) {
+    using enum ExpressionCharacters;
+    const struct {
+        ExpressionCharacters characters;
+        const char* pattern;
+        std::string subject;  // with LF line ends
+    } cases[] = {
+        {kUtf8, "[a-z]*", "caf\xC3\xA9 ok"},
+        {kUtf8, "x*", "\xC3\xA9\xE2\x82\xAC\n\xF0\x9F\x98\x80\n"},
+        {kUtf8, "\n*", "a\nb\n"},
+        {kUtf8, "^$", "\xC3\xA9\n\n\xC3\xA9\n"},
+        {kUtf8, "b", std::string("a\0b\nb\0b\n", 8)},
+        {kUtf8, "[a-z]*", std::string("a\0\xC3\xA9z\n\0b", 8)},
+        {kWindows1252, "[a-z]*", "caf\xE9 ok\n\x80x\n"},
+        {kWindows1252, "\n*", std::string("\0a\n\nb\n", 6)},
+        {kBytes, "\n*", "a\nb\n"},
+        {kBytes, "b$", std::string("b\0b\nab", 6)},
+        {kBytes, "[a-z]*", std::string("ab\0cd\n\0", 7)},
+    };
+    for (const auto& c : cases) {
+        for (const LineEndForm& form : kLineEndForms) {
+            const std::string subject = InForm(c.subject, form);
+            const std::string where = "\"" + std::string(c.pattern) + "\" in " + form.name + " text " +
+                                      testing::PrintToString(subject);
+            const Matches expected = ReferenceMatches(c.pattern, subject, c.characters);
+            CText text;
+            text.Assign(subject.data(), uint32_t(subject.size()));
+            CSearchEngine engine;
+            engine.SetExpressionCharacters(c.characters);
+            engine.SetPattern(CText(c.pattern), false, true);
+            engine.SetReplacement(CText("<\\0>"));
+
+            Matches found;
+            CTextMatch match;
+            for (int32_t status = engine.FindFirst(match, text, 0); status == 0 && found.size() < 40;
+                 status = engine.FindNext(match, 0))
+                found.emplace_back(match.GetPosition(), match.GetLength());
+            EXPECT_EQ(found, expected) << where;
+
+            CText result;
+            if (engine.FindFirst(match, text, 0) == 0) engine.ReplaceAll(match);
+            engine.GetText(result, true);
+            EXPECT_EQ(Str(result), Bracketed(subject, expected)) << where << ", Replace All";
+
+            int32_t replaced = 0;
+            for (int32_t status = engine.FindFirst(match, text, 0); status == 0 && replaced < 40;
+                 status = engine.FindNext(match, 0), ++replaced)
+                engine.ReplaceMatch(match);
+            engine.GetText(result, true);
+            EXPECT_EQ(Str(result), Bracketed(subject, expected)) << where << ", one Replace at a time";
+        }
     }
 }
 
