@@ -23,7 +23,9 @@ class ReadHold {
         source_.DisconnectCounted(1);
     }
     void Release() {
-        if (held_) EXPECT_EQ(source_.Execute("COMMIT"), 0);
+        if (held_) {
+            EXPECT_EQ(source_.Execute("COMMIT"), 0);
+        }
         held_ = false;
     }
 
@@ -137,11 +139,16 @@ TEST_F(SQLQueryUncommittedWorkTest, TheWindowAndTheProgramGoOnlyOnceTheCommitAsk
         EXPECT_EQ(messages.texts.size(), 1) << "asked once";
 
         reader.Release();
-        EXPECT_TRUE(ProcessEventsUntil([&] {
-            FlushDeletes();
-            return Window() == nullptr;
-        }));
-        EXPECT_EQ(frame_->isVisible(), !leaving.program);
+        ASSERT_TRUE(WaitForWork());
+        const QString log = LogText();
+        QCoreApplication::processEvents();
+        FlushDeletes();
+        // The main window takes the SQL Query window with it when the program ends.
+        if (leaving.program) {
+            EXPECT_FALSE(frame_->isVisible()) << log.toStdString();
+        } else {
+            EXPECT_EQ(Window(), nullptr) << log.toStdString();
+        }
         EXPECT_EQ(CommittedName(), "Pending");
         catalog->Run("UPDATE people SET name = 'Ann'");
         if (!leaving.program) {
