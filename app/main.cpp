@@ -7,6 +7,7 @@
 #include "app/ActionEditors.h"
 #include "app/FormatServices.h"
 #include "app/OptionsTextPage.h"
+#include "browser/BackgroundWork.h"
 #include "browser/DataSourceView.h"
 #include "browser/SQLQueryWindow.h"
 #include "browser/SampleDataSource.h"
@@ -51,12 +52,17 @@
 #include <QIcon>
 #include <QStyle>
 #include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
 
 // The icon theme of the standard commands when the desktop names none.
 constexpr char kFallbackIconTheme[] = "Adwaita";
+// How long leaving the program waits for stopped background work to let go of the data sources.
+constexpr std::chrono::seconds kBackgroundWorkEndBound{5};
 
 }  // namespace
 
@@ -157,6 +163,12 @@ int main(int argc, char** argv) {
     int exitCode = application.ExitInstance();
     RemoveSqlQueryWindow();
     RemoveEditorWindows();
+    // Background work uses the data-source libraries and the application object: they go only once it has
+    // ended. Work that outlives the bound keeps them, and the process ends without tearing anything down.
+    if (!CBackgroundJobs::StopAndWait(kBackgroundWorkEndBound)) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
     SetSourceControlCommands(nullptr);
     SetFindDialogs(nullptr);
     DeleteODBCConnectionPool();

@@ -1,6 +1,6 @@
 #include "browser/DataSourceLoad.h"
 
-CDataSourceLoad::CDataSourceLoad(std::unique_ptr<CDataSourceInfo> access, bool opened, const QString& name,
+CDataSourceLoad::CDataSourceLoad(std::shared_ptr<CDataSourceInfo> access, bool opened, const QString& name,
                                  Choice choice, Ended ended)
     : access_(std::move(access)), name_(name), choice_(choice), ended_(std::move(ended)) {
     outcome_->connected = opened;

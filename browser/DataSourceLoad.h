@@ -9,7 +9,8 @@
 // The catalog load of one data source of the pane, off the UI thread: connecting (unless the login dialog
 // did) and listing the tables run on a worker, the choice of tables on the UI thread, then the columns and
 // closing on a worker again. Its end reaches the pane on the UI thread, unless it was stopped. Destroying
-// the load never waits: a worker still running closes the connection on its own.
+// the load never waits: a worker still running closes the connection on its own, as a job the program
+// waits for when it ends.
 class CDataSourceLoad {
   public:
     enum class Choice {
@@ -30,7 +31,7 @@ class CDataSourceLoad {
     using Released = std::function<void()>;
 
     // Starts at once.
-    CDataSourceLoad(std::unique_ptr<CDataSourceInfo> access, bool opened, const QString& name, Choice choice,
+    CDataSourceLoad(std::shared_ptr<CDataSourceInfo> access, bool opened, const QString& name, Choice choice,
                     Ended ended);
     ~CDataSourceLoad();
     CDataSourceLoad(const CDataSourceLoad&) = delete;

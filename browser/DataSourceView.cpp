@@ -249,9 +249,9 @@ bool CDataSourceView::StartLoad(CDSInfo& record, bool retry, bool askLogin, CDat
     }
     CDSPref descriptor;
     descriptor.CopyFrom(&record);
-    auto access = std::make_unique<CDataSourceInfo>(descriptor);
+    auto access = std::make_shared<CDataSourceInfo>(descriptor);
     const bool login = narrow && askLogin && record.AskForLogin != 0 && record.Loaded == 0;
-    if (login && !RunLogin(record, name, *access)) {
+    if (login && !RunLogin(record, name, access)) {
         OfferNewLoad(record);
         return false;
     }
@@ -354,9 +354,10 @@ void CDataSourceView::ShowNoTables(CDSInfo& record) {
     AddPlaceholder(node);
 }
 
-bool CDataSourceView::RunLogin(CDSInfo& record, const QString& title, CDataSourceInfo& access) {
+bool CDataSourceView::RunLogin(CDSInfo& record, const QString& title,
+                               std::shared_ptr<CDataSourceInfo> access) {
     CDataSourceLoginDlg dialog(this);
-    dialog.SetDataSourceInfo(&access);
+    dialog.SetDataSourceInfo(std::move(access));
     dialog.SetName(title);
     if (dialog.exec() != QDialog::Accepted) return false;
     record.UID = dialog.UserName();
@@ -660,9 +661,9 @@ int CDataSourceView::EnsureLogin(const QString& name, uint32_t kind, CDSPref& de
     if (record.Loaded == 0 && record.AskForLogin != 0) {
         CDSPref target;
         target.CopyFrom(&record);
-        CDataSourceInfo access(target);
+        auto access = std::make_shared<CDataSourceInfo>(target);
         answer = RunLogin(record, name, access) ? 1 : 0;
-        if (answer == 1) access.Close();
+        if (answer == 1) access->Close();
     }
     descriptor.CopyFrom(&record);
     return answer;

@@ -6,6 +6,8 @@
 #include "datasources/DataSource.h"
 #include "datasources/variables/VariableHeapStore.h"
 #include "model/runtime/ErrorRecord.h"
+#include "platform/Application.h"
+#include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/View.h"
 #include "platform/resources/FrameworkIds.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -120,7 +123,7 @@ CSQLQueryDocument::CSQLQueryDocument() {
 }
 
 CSQLQueryDocument::~CSQLQueryDocument() {
-    ReleaseConnection(WorkEnd::kRollback);
+    ReleaseConnection();
 }
 
 void CSQLQueryDocument::RegisterCommands() {
@@ -180,7 +183,11 @@ void CSQLQueryDocument::StartWork(ResourceId status,
     outcome->connected = connected_;
     work_.Start([source = dataSource_, outcome,
                  work = std::move(work)](CStopFlag& stop) { work(*source, stop, *outcome); },
-                [outcome, ended = std::move(ended)] { ended(*outcome); });
+                [this, outcome, ended = std::move(ended)] {
+                    ended(*outcome);
+                    // Leaving stopped this work to commit after it.
+                    if (leaving_ != Leaving::kNone && !IsRunning()) CommitThenLeave();
+                });
 }
 
 bool CSQLQueryDocument::TakeConnectOutcome(WorkOutcome& outcome) {
@@ -191,17 +198,15 @@ bool CSQLQueryDocument::TakeConnectOutcome(WorkOutcome& outcome) {
     return connected_;
 }
 
-// Running work may be connecting still: then the connection is closed as well.
-void CSQLQueryDocument::ReleaseConnection(WorkEnd end) {
+// Running work may be connecting still: then the connection is closed as well, which rolls back the open
+// transaction.
+void CSQLQueryDocument::ReleaseConnection() {
     const bool inUse = connected_ || IsRunning();
     connected_ = false;
     uncommittedWork_ = false;
     std::shared_ptr<TDataSource> source = std::move(dataSource_);
     if (!source || !inUse) return work_.Abandon();
-    work_.Abandon([source = std::move(source), end] {
-        if (end == WorkEnd::kCommit) source->EndTransaction(true);
-        source->DisconnectCounted(1);
-    });
+    work_.Abandon([source = std::move(source)] { source->DisconnectCounted(1); });
 }
 
 // ---- connection ----
@@ -250,14 +255,48 @@ CSQLQueryDocument::WorkEnd CSQLQueryDocument::AskHowToEndWork() {
     }
 }
 
-// The connection goes with its answer; the document keeps an unconnected data source in case it stays.
+// Rolling back goes with the connection; a commit runs first and the leaving follows once it has ended
+// well. The document keeps an unconnected data source in case it stays.
 bool CSQLQueryDocument::SaveModified() {
+    const MdiFrameWindow* main = Application::Instance() ? Application::Instance()->MainFrame() : nullptr;
+    const Leaving leaving = main != nullptr && main->IsClosing() ? Leaving::kProgram : Leaving::kWindow;
+    if (leaving_ != Leaving::kNone) {
+        // Leaving the program closes the window as well.
+        leaving_ = std::max(leaving_, leaving);
+        return false;
+    }
     if (!connected_ || !uncommittedWork_) return true;
     const WorkEnd end = AskHowToEndWork();
     if (end == WorkEnd::kKeep) return false;
-    ReleaseConnection(end);
+    if (end == WorkEnd::kCommit) {
+        leaving_ = leaving;
+        // Running work is stopped; the commit follows its end.
+        if (IsRunning())
+            OnStop();
+        else
+            CommitThenLeave();
+        return false;
+    }
+    ReleaseConnection();
     CreateDataSource(descriptor_);
     return true;
+}
+
+void CSQLQueryDocument::CommitThenLeave() {
+    // Work that ended the connection left nothing to commit.
+    if (!connected_) return Leave();
+    EndWork(true, [this] { Leave(); });
+}
+
+void CSQLQueryDocument::Leave() {
+    const Leaving leaving = std::exchange(leaving_, Leaving::kNone);
+    QWidget* closing = GetFrame();
+    if (leaving == Leaving::kProgram && Application::Instance())
+        closing = Application::Instance()->MainFrame();
+    // Closing deletes this document: it comes once the step under way has returned.
+    if (closing != nullptr)
+        QMetaObject::invokeMethod(
+            closing, [closing] { closing->close(); }, Qt::QueuedConnection);
 }
 
 void CSQLQueryDocument::OnCommit() {
@@ -268,7 +307,7 @@ void CSQLQueryDocument::OnRollback() {
     EndWork(false);
 }
 
-void CSQLQueryDocument::EndWork(bool commit) {
+void CSQLQueryDocument::EndWork(bool commit, std::function<void()> committed) {
     if (!connected_ || !dataSource_ || IsRunning()) return;
     StartWork(
         commit ? IDS_COMMITTING : IDS_ROLLING_BACK,
@@ -277,13 +316,22 @@ void CSQLQueryDocument::EndWork(bool commit) {
             ReadErrors(source, outcome.errors);
             ReopenTransaction(source);
         },
-        [this, commit](WorkOutcome& outcome) {
-            uncommittedWork_ = false;
+        [this, commit, committed = std::move(committed)](WorkOutcome& outcome) {
+            // A failed commit leaves the work uncommitted, and what was to follow it (leaving, say) is off.
+            const bool failed = !outcome.errors.isEmpty();
+            if (!commit || !failed) uncommittedWork_ = false;
             SetStatusText(IDS_BLANK);
             pendingErrors_ += outcome.errors;
-            if (!pendingErrors_.isEmpty()) return ShowPendingErrors();
-            AddLogLine(LoadResourceString(commit ? IDS_LOG_COMMIT : IDS_LOG_ROLLBACK));
-            if (CSQLQueryWindow* frame = GetFrame()) frame->ShowLog(log_);
+            if (!pendingErrors_.isEmpty()) {
+                ShowPendingErrors();
+            } else {
+                AddLogLine(LoadResourceString(commit ? IDS_LOG_COMMIT : IDS_LOG_ROLLBACK));
+                if (CSQLQueryWindow* frame = GetFrame()) frame->ShowLog(log_);
+            }
+            if (failed)
+                leaving_ = Leaving::kNone;
+            else if (committed)
+                committed();
         });
 }
 
@@ -303,14 +351,23 @@ bool CSQLQueryDocument::SetDataSource(const CDSPref& descriptor) {
     }
     const WorkEnd end = AskHowToEndWork();
     if (end == WorkEnd::kKeep) return false;
+    if (end == WorkEnd::kCommit) {
+        // The data source changes once the commit has ended well; a failed one keeps this one.
+        EndWork(true, [this, next = descriptor] { SwitchDataSource(next); });
+        return false;
+    }
+    SwitchDataSource(descriptor);
+    return true;
+}
+
+void CSQLQueryDocument::SwitchDataSource(const CDSPref& descriptor) {
     if (connected_) {
         SetStatusText(IDS_DISCONNECTING);
-        ReleaseConnection(end);
+        ReleaseConnection();
         SetStatusText(IDS_DISCONNECTED);
     }
     AssignDataSource(descriptor);
     CreateDataSource(descriptor);
-    return true;
 }
 
 void CSQLQueryDocument::AssignDataSource(const CDSPref& descriptor) {
@@ -321,7 +378,7 @@ void CSQLQueryDocument::AssignDataSource(const CDSPref& descriptor) {
 }
 
 void CSQLQueryDocument::CreateDataSource(const CDSPref& descriptor) {
-    ReleaseConnection(WorkEnd::kRollback);
+    ReleaseConnection();
     if (descriptor.IsUnset()) return;
     TDSrcTypeManagerArray managers;
     BuildDSrcTypeManagers(managers);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,7 +54,7 @@ class CSQLQueryDocument : public Document {
     void AddLogLine(const QString& text) { log_.Add(text); }
     // Lets go of the connection, takes the descriptor and creates an unconnected data source; false
     // (nothing changed) while work runs or when the user keeps the uncommitted work of the open
-    // transaction.
+    // transaction. When the user commits it, the change follows once the commit has ended well.
     bool SetDataSource(const CDSPref& descriptor);
     enum class WorkEnd { kCommit, kRollback, kKeep };
     // While the open transaction holds changes not yet committed, asks whether to commit or roll them back
@@ -97,17 +98,24 @@ class CSQLQueryDocument : public Document {
     TextEncoding StatementEncoding() const { return statementEncoding_; }
     const QString& ActionName() const { return actionName_; }
 
-    // Closing and leaving the program ask about uncommitted work; the answer is carried out on a worker
-    // that takes the connection along.
+    // Closing and leaving the program ask about uncommitted work. A rollback goes with the connection; a
+    // commit runs first: the window stays, shows that it commits, and closes (or the program goes on
+    // leaving) once the commit has ended well. A failed commit keeps the window, its errors shown.
     bool SaveModified() override;
 
   private:
     void RegisterCommands();
     // The Log page's text while it has the keyboard focus.
     QPlainTextEdit* FocusedLogEdit() const;
-    // Commits or rolls back and opens the next transaction; logged only when the data source reported no
-    // error.
-    void EndWork(bool commit);
+    // Commits or rolls back and opens the next transaction; logged, and committed run, only when the data
+    // source reported no error.
+    void EndWork(bool commit, std::function<void()> committed = {});
+    enum class Leaving { kNone, kWindow, kProgram };
+    // Commits, then leaves.
+    void CommitThenLeave();
+    // Closes what leaving_ names.
+    void Leave();
+    void SwitchDataSource(const CDSPref& descriptor);
     // Logs the pending error lines, forgets them, beeps and shows the Log page.
     void ShowPendingErrors();
     QString MaximumRows() const;
@@ -127,14 +135,16 @@ class CSQLQueryDocument : public Document {
                                  const CText& maximumRows, WorkOutcome& outcome);
     static void ReadResults(TDataSource& source, WorkOutcome& outcome);
     void FinishStatement(WorkOutcome& outcome);
-    // Hands the connection to a worker that ends its work as told and disconnects once nothing else runs
-    // on it; the document goes on without a data source.
-    void ReleaseConnection(WorkEnd end);
+    // Hands the connection to a worker that disconnects (rolling back) once nothing else runs on it; the
+    // document goes on without a data source.
+    void ReleaseConnection();
     // "Success." with the rows a statement with a result returned or, where the data source knows it, the
     // rows another statement changed.
     QString SuccessLine() const;
 
     CBackgroundWork work_;
+    // What closes once the commit the user asked for on leaving has ended well.
+    Leaving leaving_ = Leaving::kNone;
 
     CSQLQueryLogs log_;
     CSQLResultSet results_;

@@ -255,7 +255,10 @@ bool MdiFrameWindow::CanClose() {
 }
 
 void MdiFrameWindow::closeEvent(QCloseEvent* event) {
-    if (!CanClose()) {
+    closing_ = true;
+    const bool canClose = CanClose();
+    closing_ = false;
+    if (!canClose) {
         event->ignore();
         return;
     }

@@ -63,6 +63,8 @@ class MdiFrameWindow : public QMainWindow, public CommandTarget {
     bool LoadLayoutFromRegistry(const QString& registryKey, const QString& name);
 
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
+    // While the window asks whether it may close: the program is being left.
+    bool IsClosing() const { return closing_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +83,7 @@ class MdiFrameWindow : public QMainWindow, public CommandTarget {
     std::vector<MenuItem> defaultMenu_;
     ResourceId defaultAccelerators_ = 0;
     std::vector<QLabel*> panes_;
+    bool closing_ = false;
 };
 
 // The program's main window as an MDI frame; null when there is none.

@@ -1,5 +1,7 @@
 // The worker type of the browser: a stop before a step starts keeps it from running, a stop while it runs
-// interrupts it, the end reaches the UI thread as an event, and abandoned work finishes on its own.
+// interrupts it from another thread without holding the caller up, the end reaches the UI thread as an
+// event, abandoned work finishes on its own, and leaving the program stops every job and waits for it,
+// bounded.
 
 #include "browser/BackgroundWork.h"
 
@@ -8,12 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
-// A gate the worker waits at until the test opens it.
+using namespace std::chrono_literals;
+
+// A gate the worker waits at until the test opens it; false when it stayed shut past the deadline.
 class Gate {
   public:
     void Open() {
@@ -21,9 +28,11 @@ class Gate {
         open_ = true;
         opened_.notify_all();
     }
-    void Pass() {
+    bool Pass() {
         std::unique_lock lock(mutex_);
-        opened_.wait(lock, [this] { return open_; });
+        const bool opened = opened_.wait_for(lock, 20s, [this] { return open_; });
+        EXPECT_TRUE(opened) << "the gate stayed shut";
+        return opened;
     }
 
   private:
@@ -70,6 +79,51 @@ TEST(BackgroundWorkTest, AStopWhileTheStepRunsCallsItsInterrupt) {
     started.Pass();
     work.Stop();
     ASSERT_TRUE(ProcessEventsUntil([&] { return ended; }));
+}
+
+// The interrupt may wait on the network: Stop returns before it has run, and it runs on another thread.
+TEST(BackgroundWorkTest, StopReturnsAtOnceAndTheInterruptRunsElsewhere) {
+    Gate started, interrupted, released;
+    std::atomic<std::thread::id> interruptedOn;
+    bool ended = false;
+    CBackgroundWork work;
+    work.Start(
+        [&](CStopFlag& stop) {
+            stop.Run(
+                [&] {
+                    started.Open();
+                    interrupted.Pass();
+                },
+                [&] {
+                    interruptedOn = std::this_thread::get_id();
+                    released.Pass();
+                    interrupted.Open();
+                });
+        },
+        [&] { ended = true; });
+    started.Pass();
+    work.Stop();
+    EXPECT_TRUE(work.IsStopping());
+    released.Open();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ended; }));
+    EXPECT_NE(interruptedOn.load(), std::this_thread::get_id());
+}
+
+// Leaving the program: every job is asked to stop, and the wait ends once each has let go of what it holds.
+TEST(BackgroundWorkTest, LeavingStopsEveryJobAndWaitsBoundedUntilItsHoldingsAreGone) {
+    Gate held, statement;
+    auto resource = std::make_shared<int>(0);
+    const std::weak_ptr<int> used = resource;
+    CBackgroundWork stoppable;
+    stoppable.Start([resource, &statement](
+                        CStopFlag& stop) { stop.Run([&] { statement.Pass(); }, [&] { statement.Open(); }); },
+                    [] {});
+    CBackgroundJobs::Launch([resource, &held] { held.Pass(); });
+    resource.reset();
+    EXPECT_FALSE(CBackgroundJobs::StopAndWait(0ms)) << "a job that does not listen holds the wait";
+    held.Open();
+    EXPECT_TRUE(CBackgroundJobs::StopAndWait(20s));
+    EXPECT_TRUE(used.expired());
 }
 
 // Closing never waits for the worker: its end is dropped, and the last step runs after the work, on the

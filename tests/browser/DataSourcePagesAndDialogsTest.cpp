@@ -1,5 +1,6 @@
 // The Properties pages of the Data Sources pane, the Data Source Selection dialog and the login dialog over
-// real SQLite data sources, and the sample database a new user gets.
+// real SQLite data sources (and a PostgreSQL server that never answers), and the sample database a new user
+// gets.
 
 #include "browser/DataSourceDlg.h"
 #include "browser/DataSourceLoginDlg.h"
@@ -10,7 +11,11 @@
 #include "shell/PropertiesBar.h"
 #include "shell/WindowUtilities.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +24,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <optional>
 
 #include "DataSourcePaneSupport.h"
@@ -31,6 +37,47 @@ Control* ById(QWidget* page, int id) {
         if (ControlId(control) == id) return control;
     return nullptr;
 }
+
+// A PostgreSQL data source whose server takes the connection and never answers until released: a connect to
+// it runs until then, and fails then.
+class SilentServer {
+  public:
+    SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), size), 0);
+        EXPECT_EQ(::listen(socket_, 8), 0);
+        EXPECT_EQ(::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        // The time-out only ends a connect that the code under test would wait for forever.
+        EXPECT_TRUE(OdbcInstaller::WriteDataSource(OdbcInstaller::Scope::User, kDsn, "PostgreSQL",
+                                                   {{"Servername", "127.0.0.1"},
+                                                    {"Port", QByteArray::number(ntohs(address.sin_port))},
+                                                    {"Database", "silent"},
+                                                    {"pqopt", "{connect_timeout=30}"}}));
+    }
+    ~SilentServer() {
+        Release();
+        OdbcInstaller::RemoveDataSource(OdbcInstaller::Scope::User, kDsn);
+    }
+    // Closing the listening socket resets the connections it never accepted.
+    void Release() {
+        if (socket_ >= 0) ::close(socket_);
+        socket_ = -1;
+    }
+    static std::shared_ptr<CDataSourceInfo> Access() {
+        CDSPref descriptor;
+        descriptor.HostType = FourCC("odbc");
+        descriptor.Name = descriptor.HostName = kDsn;
+        return std::make_shared<CDataSourceInfo>(descriptor);
+    }
+
+    static constexpr char kDsn[] = "VessaSilent";
+
+  private:
+    int socket_;
+};
 
 CDSPref Stored(const QString& dsn) {
     CDSPref stored;
@@ -229,6 +276,53 @@ TEST_F(DataSourcePaneTest, TheLoginDialogRefusesOkWithoutADataSourceAndKeepsItsC
     EXPECT_EQ(dialog.result(), 0);
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_EQ(messages.styles[0] & MB_ICON_MASK, MB_ICONSTOP);
+}
+
+// OK connects off the UI thread: the dialog stays, says it is connecting with OK disabled, the program
+// handles its events meanwhile, and the answer comes back as an event; Cancel ends the connect with the
+// dialog, which its answer never touches.
+TEST_F(DataSourcePaneTest, TheLoginDialogConnectsAsideAndCancelEndsTheConnect) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "refused");
+        SilentServer server;
+        MessageRecorder messages;
+        CDataSourceLoginDlg dialog;
+        dialog.SetDataSourceInfo(SilentServer::Access());
+        dialog.SetName(SilentServer::kDsn);
+        dialog.show();
+        dialog.UserField()->setText("someone");
+        dialog.accept();
+        EXPECT_TRUE(dialog.IsConnecting());
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.OkButton()->isEnabled());
+        const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                [](const QLabel* label) { return label->text() == "Connecting..."; }));
+        bool timerRan = false;
+        QTimer::singleShot(0, [&] { timerRan = true; });
+        EXPECT_TRUE(ProcessEventsUntil([&] { return timerRan; }));
+        EXPECT_TRUE(dialog.IsConnecting()) << "the server has not answered";
+        dialog.accept();
+        if (cancel) {
+            dialog.reject();
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_FALSE(dialog.IsConnecting());
+        }
+        server.Release();
+        if (cancel) {
+            EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(20))) << "the connect let go";
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dialog.result(), QDialog::Rejected);
+            EXPECT_TRUE(messages.texts.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsConnecting(); }));
+        ASSERT_EQ(messages.texts.size(), 1) << "one answer for the two OKs";
+        EXPECT_TRUE(messages.texts[0].contains("\"VessaSilent\""));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.OkButton()->isEnabled());
+        EXPECT_EQ(dialog.UserField()->text(), "someone");
+    }
 }
 
 // A user with no data source at all, each case in a process of its own.

@@ -333,6 +333,7 @@ TEST_F(DataSourcePaneTest, PostgresLoginIsCheckedRememberedAndNeverLogged) {
             dialog.UserField()->setText("nobody_here");
             dialog.PasswordField()->setText("wrong-secret-1");
             dialog.accept();
+            EXPECT_TRUE(ProcessEventsUntil([&] { return !dialog.IsConnecting(); }));
             stayedOpen = dialog.isVisible() && dialog.result() == 0;
             dialog.UserField()->setText(user);
             dialog.PasswordField()->setText(password);

@@ -1,12 +1,38 @@
 // Work the SQL Query window has not committed is never rolled back without asking: closing the window,
 // leaving the program, choosing another data source and dropping an action of another data source ask
-// whether to commit, roll back or keep it.
+// whether to commit, roll back or keep it. A commit the user asks for runs before the window or the program
+// goes, and a failed one keeps both.
 
 #include "SQLQueryTestSupport.h"
 
 #include <QTimer>
 
 namespace {
+
+// Another connection reading the table inside its transaction until released: a commit waits for it, and
+// fails once the committing connection's lock time-out has passed.
+class ReadHold {
+  public:
+    explicit ReadHold(const QString& dsn) : source_(nullptr, dsn.toUtf8().constData(), nullptr) {
+        EXPECT_EQ(source_.ConnectWithRetries(0, 0), 0);
+        EXPECT_EQ(source_.Execute("BEGIN"), 0);
+        EXPECT_EQ(source_.Execute("SELECT name FROM people"), 0);
+    }
+    ~ReadHold() {
+        Release();
+        source_.DisconnectCounted(1);
+    }
+    void Release() {
+        if (held_) {
+            EXPECT_EQ(source_.Execute("COMMIT"), 0);
+        }
+        held_ = false;
+    }
+
+  private:
+    TODBCDataSource source_;
+    bool held_ = true;
+};
 
 class SQLQueryUncommittedWorkTest : public SQLQueryTest {
   protected:
@@ -66,6 +92,10 @@ TEST_F(SQLQueryUncommittedWorkTest, EveryWayOutAsksToCommitRollBackOrKeepTheWork
             ASSERT_TRUE(Document()->HasUncommittedWork()) << LogText().toStdString();
             MessageRecorder messages(answer.answer);
             way.leave();
+            // A commit runs first; what it was asked for follows once it has ended.
+            ASSERT_TRUE(
+                ProcessEventsUntil([&] { return Document() == nullptr || !Document()->IsRunning(); }));
+            QCoreApplication::processEvents();
             FlushDeletes();
             if (!answer.kept) WaitForReleasedConnection();
             ASSERT_EQ(messages.texts.size(), 1);
@@ -80,6 +110,88 @@ TEST_F(SQLQueryUncommittedWorkTest, EveryWayOutAsksToCommitRollBackOrKeepTheWork
             catalog->Run("UPDATE people SET name = 'Ann'");
         }
     }
+}
+
+// Leaving the window or the program, as the user closes it, while another connection holds the commit up.
+struct LeavingWay {
+    const char* way;
+    bool program;
+};
+constexpr LeavingWay kLeavings[] = {{"close the window", false}, {"leave the program", true}};
+
+TEST_F(SQLQueryUncommittedWorkTest, TheWindowAndTheProgramGoOnlyOnceTheCommitAskedForHasEnded) {
+    for (const LeavingWay& leaving : kLeavings) {
+        SCOPED_TRACE(leaving.way);
+        Execute("UPDATE people SET name = 'Pending'");
+        ReadHold reader(catalog->dsn);
+        MessageRecorder messages(IDYES);
+        if (leaving.program)
+            frame_->close();
+        else
+            Window()->close();
+        FlushDeletes();
+        ASSERT_NE(Window(), nullptr) << "the window waits for the commit";
+        EXPECT_TRUE(frame_->isVisible());
+        EXPECT_TRUE(Document()->IsRunning());
+        EXPECT_EQ(Window()->PaneText(0), "Committing changes...");
+        EXPECT_FALSE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_EXECUTE).Enabled());
+        if (leaving.program) Window()->close();
+        EXPECT_EQ(messages.texts.size(), 1) << "asked once";
+
+        reader.Release();
+        ASSERT_TRUE(WaitForWork());
+        const QString log = LogText();
+        QCoreApplication::processEvents();
+        FlushDeletes();
+        // The main window takes the SQL Query window with it when the program ends.
+        if (leaving.program) {
+            EXPECT_FALSE(frame_->isVisible()) << log.toStdString();
+        } else {
+            EXPECT_EQ(Window(), nullptr) << log.toStdString();
+        }
+        EXPECT_EQ(CommittedName(), "Pending");
+        catalog->Run("UPDATE people SET name = 'Ann'");
+        if (!leaving.program) {
+            ASSERT_NE(OpenWindow(), nullptr);
+            Document()->SetDataSource(catalog->Descriptor());
+        }
+    }
+}
+
+TEST_F(SQLQueryUncommittedWorkTest, AFailedCommitKeepsTheWindowTheProgramAndTheWorkWithItsErrorShown) {
+    // The same database on a connection that gives up waiting for a lock at once.
+    const QString impatient = catalog->dsn + "Impatient";
+    ASSERT_TRUE(OdbcInstaller::WriteDataSource(
+        OdbcInstaller::Scope::User, impatient.toUtf8(), "SQLite3",
+        {{"Database", (Folder() + "/catalog.db").toUtf8()}, {"Timeout", "10"}}));
+    StoreLogin(impatient);
+    CDSPref descriptor = catalog->Descriptor();
+    descriptor.Name = descriptor.HostName = impatient;
+    Document()->SetDataSource(descriptor);
+    for (const LeavingWay& leaving : kLeavings) {
+        SCOPED_TRACE(leaving.way);
+        Execute("UPDATE people SET name = 'Pending'");
+        ReadHold reader(catalog->dsn);
+        MessageRecorder messages(IDYES);
+        if (leaving.program)
+            frame_->close();
+        else
+            Window()->close();
+        ASSERT_TRUE(WaitForWork());
+        QCoreApplication::processEvents();
+        FlushDeletes();
+        ASSERT_NE(Window(), nullptr);
+        EXPECT_TRUE(frame_->isVisible());
+        EXPECT_TRUE(Document()->HasUncommittedWork());
+        EXPECT_TRUE(NewestLogLines(1).join("").contains("locked")) << LogText().toStdString();
+        EXPECT_EQ(Document()->GetDescriptor().Name, impatient);
+
+        reader.Release();
+        RunWork(&CSQLQueryDocument::OnCommit);
+        EXPECT_EQ(CommittedName(), "Pending");
+        catalog->Run("UPDATE people SET name = 'Ann'");
+    }
+    OdbcInstaller::RemoveDataSource(OdbcInstaller::Scope::User, impatient.toUtf8());
 }
 
 TEST_F(SQLQueryUncommittedWorkTest, NothingIsAskedWithoutUncommittedWork) {
