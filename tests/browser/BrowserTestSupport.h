@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+#include "EventWaits.h"
+
 // The drivers as the installer lists them, added once to the private odbcinst.ini.
 inline const std::string& OdbcDriversFolder() {
     static const std::string& folder = *new std::string([] {
@@ -48,15 +50,6 @@ inline const std::string& OdbcDriversFolder() {
 // catalog load would ask which tables to list.
 inline void ListEveryTableWithoutAsking() {
     CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_GENERAL_OPTIONS, ShellIds::IDS_REG_NUM_OF_TABLES, 100000);
-}
-
-// Lets the program handle its events until the condition holds; each round waits for the next event, and a
-// worker's end arrives as one. False when the condition still fails after the bound of rounds.
-template <typename Condition>
-bool ProcessEventsUntil(Condition condition, int rounds = 100000) {
-    for (int round = 0; round < rounds && !condition(); ++round)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return condition();
 }
 
 // Opens the data source in the browser and lets the program run until the open has answered: whether it is
