@@ -18,9 +18,11 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QObject>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -178,6 +180,13 @@ class SqliteCatalog {
     QString dsn;
     std::unique_ptr<TODBCDataSource> source;
 };
+
+// Runs the dialog until it is answered; one still open at the limit is ended with -1, which fails the test
+// that expected an answer.
+inline int ExecWithin(QDialog& dialog) {
+    QTimer::singleShot(kWorkWaitLimit, &dialog, [&dialog] { dialog.done(-1); });
+    return dialog.exec();
+}
 
 // Answers the next modal dialog of the type once it runs; nothing when none runs while this lives.
 template <typename Dialog>
