@@ -10,10 +10,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
-// A gate the worker waits at until the test opens it.
+// A gate the worker waits at until the test opens it; a gate still shut at the deadline fails the test.
 class Gate {
   public:
     void Open() {
@@ -23,7 +24,7 @@ class Gate {
     }
     void Pass() {
         std::unique_lock lock(mutex_);
-        opened_.wait(lock, [this] { return open_; });
+        EXPECT_TRUE(opened_.wait_for(lock, kWorkWaitLimit, [this] { return open_; }));
     }
 
   private:
@@ -72,31 +73,43 @@ TEST(BackgroundWorkTest, AStopWhileTheStepRunsCallsItsInterrupt) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return ended; }));
 }
 
+// Opens the gate when the last copy of it goes: the worker's thread has returned once the work it was
+// handed, which holds a copy, is gone.
+struct OpensWhenGone {
+    Gate& gate;
+    ~OpensWhenGone() { gate.Open(); }
+};
+
 // Closing never waits for the worker: its end is dropped, and the last step runs after the work, on the
 // worker's thread, with what it holds.
 TEST(BackgroundWorkTest, AbandonedWorkEndsOnItsOwnAndRunsTheLastStepAfterIt) {
-    Gate gate;
+    Gate gate, threadReturned;
     std::atomic<int> order = 0;
     std::atomic<int> workEndedAt = 0, lastStepAt = 0;
-    Gate lastStepDone;
+    std::thread::id workThread, lastStepThread;
     bool ended = false;
     auto work = std::make_unique<CBackgroundWork>();
+    auto held = std::make_shared<OpensWhenGone>(threadReturned);
     work->Start(
-        [&](CStopFlag& stop) {
+        [&, held](CStopFlag& stop) {
             gate.Pass();
             EXPECT_TRUE(stop.IsSet());
+            workThread = std::this_thread::get_id();
             workEndedAt = ++order;
         },
         [&] { ended = true; });
+    held.reset();
     work->Abandon([&] {
+        lastStepThread = std::this_thread::get_id();
         lastStepAt = ++order;
-        lastStepDone.Open();
     });
     work.reset();
     gate.Open();
-    lastStepDone.Pass();
+    threadReturned.Pass();
     EXPECT_EQ(workEndedAt, 1);
     EXPECT_EQ(lastStepAt, 2);
+    EXPECT_EQ(lastStepThread, workThread);
+    // Whatever the thread posted before it returned arrives now: no end among it.
     QCoreApplication::processEvents();
     EXPECT_FALSE(ended);
 }
