@@ -1,3 +1,12 @@
+# vessa_fuzz_linked_sources(LIBRARY SOURCES_VARIABLE): in the fuzz build, a widget library keeps only the
+# sources its fuzz targets link (fuzz/LinkedSources.cmake): the rest would be compiled for nothing.
+function(vessa_fuzz_linked_sources library variable)
+  if(VESSA_FUZZ AND DEFINED VESSA_FUZZ_LINKED_${library})
+    list(TRANSFORM VESSA_FUZZ_LINKED_${library} PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE linked)
+    set(${variable} ${linked} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # vessa_subsystem(NAME [DEPS target...] [EXCLUDE folder...])
 # Builds every .cpp of the subsystem folder into one static library named NAME.
 # Headers are included from the repository root ("foundation/Text.h").
@@ -8,6 +17,7 @@ function(vessa_subsystem name)
   foreach(folder IN LISTS arg_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
   endforeach()
+  vessa_fuzz_linked_sources(${name} sources)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -37,7 +47,10 @@ function(vessa_widget_headers)
   endif()
   foreach(target IN LISTS ARGN)
     if(TARGET ${target})
-      target_precompile_headers(${target} REUSE_FROM widget_headers)
+      get_target_property(type ${target} TYPE)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        target_precompile_headers(${target} REUSE_FROM widget_headers)
+      endif()
     endif()
   endforeach()
 endfunction()
