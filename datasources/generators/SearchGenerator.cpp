@@ -343,7 +343,8 @@ bool TSQLSearchGenerator::IsCharacterType(uint32_t type) {
 
 bool TSQLSearchGenerator::IsNumericType(uint32_t type) {
     return type == FourCC("deci") || type == FourCC("floa") || type == FourCC("dobl") ||
-           type == FourCC("mone");
+           type == FourCC("mone") || type == FourCC("long") || type == FourCC("shor") ||
+           type == FourCC("bool");
 }
 
 bool TSQLSearchGenerator::IsBoundType(uint32_t type) {
@@ -545,13 +546,17 @@ bool TSQLSearchGenerator::AppendCriterion(const CriterionRecord& row, CText colu
     CText value = FieldText(row.value);
     TValueOrigin origin;
     bool literal = true;
+    bool fromRequest = false;
     if (operatorCode == kIsIn) {
-        BuildInList(value, quote, type);
+        fromRequest = BuildInList(value, quote, type);
     } else {
         literal = FormatCriterionValue(value, quote, type, operatorCode, row, origin);
+        fromRequest = origin.expanded;
     }
+    // Two quote characters the developer typed stand for an empty value; a request's are its text.
     const bool empty =
-        value.IsEmpty() || value.EqualCase(CText("''"), true) || value.EqualCase(CText("\"\""), true);
+        value.IsEmpty() ||
+        (!fromRequest && (value.EqualCase(CText("''"), true) || value.EqualCase(CText("\"\""), true)));
     const bool nullTest = operatorCode == kIsNull || operatorCode == kIsNotNull;
     const bool key = IsKeyCriterion(row);
     if (empty && !key && !ReadsTrue(ExpandedField(row.includeIfEmpty)) && !nullTest) return false;
@@ -578,7 +583,7 @@ bool TSQLSearchGenerator::AppendCriterion(const CriterionRecord& row, CText colu
     return true;
 }
 
-void TSQLSearchGenerator::BuildInList(CText& value, bool quote, uint32_t columnType) {
+bool TSQLSearchGenerator::BuildInList(CText& value, bool quote, uint32_t columnType) {
     if (context_ != nullptr) {
         CText reference = value;
         context_->ExpandMetaTags(reference, -1, 0, 0, 0, 0);
@@ -588,33 +593,46 @@ void TSQLSearchGenerator::BuildInList(CText& value, bool quote, uint32_t columnT
             std::unique_ptr<Variable> variable = references->ResolveObjectReference(reference);
             if (auto array = dynamic_cast<const Array*>(variable.get())) {
                 ListArrayCells(*array, columnType, value);
-                return;
+                return true;
             }
         }
     }
     // The developer's own list (one quoted text, or SQL written without the quote flag) stands as typed.
-    if (value.IsQuoted()) return;
+    if (value.IsQuoted()) return false;
     const bool expanded = Expand(value);
-    if (!expanded && !quote) return;
+    if (!expanded && !quote) return false;
     CText list;
     const char* bytes = value.GetText();
     const uint32_t count = value.GetCharacterCount();
-    uint32_t start = 0;
-    bool quoted = false;
-    for (uint32_t i = 0; i <= count; ++i) {
-        if (i < count && bytes[i] == quote_) quoted = !quoted;
-        if (i < count && (quoted || bytes[i] != ',')) continue;
+    for (uint32_t start = 0; start <= count;) {
+        const uint32_t end = ListItemEnd(bytes, count, start);
         CText item;
-        item.Assign(bytes + start, i - start);
+        item.Assign(bytes + start, end - start);
         item.TrimSpaces(false);
         item.TrimSpaces(true);
-        const bool literal = expanded ? IsSafeQuotedLiteral(item) : IsQuotedLiteral(item);
+        const bool literal = expanded ? IsRequestListLiteral(item, columnType) : IsQuotedLiteral(item);
         if (!literal) WriteListItem(item, columnType, expanded);
         if (start > 0) list += ",";
         list += item;
-        start = i + 1;
+        start = end + 1;
     }
     value = list;
+    return expanded;
+}
+
+// An item that opens with a quote character runs to its closing one (doubled quotes stay inside), so its
+// commas are its own; any other item, and an unclosed one, ends at the next comma.
+uint32_t TSQLSearchGenerator::ListItemEnd(const char* bytes, uint32_t count, uint32_t start) const {
+    uint32_t at = start;
+    while (at < count && bytes[at] == ' ') ++at;
+    if (at < count && bytes[at] == quote_) {
+        uint32_t close = at + 1;
+        while (close < count && (bytes[close] != quote_ || (close + 1 < count && bytes[close + 1] == quote_)))
+            close += bytes[close] == quote_ ? 2 : 1;
+        at = close < count ? close + 1 : at + 1;
+    }
+    while (at < count && bytes[at] != ',') ++at;
+    return at;
 }
 
 void TSQLSearchGenerator::ListArrayCells(const Array& array, uint32_t columnType, CText& list) {
@@ -625,11 +643,16 @@ void TSQLSearchGenerator::ListArrayCells(const Array& array, uint32_t columnType
             const auto columnIndex = static_cast<int32_t>(c);
             CText cell;
             cell.Assign(array.GetCellData(rowIndex, columnIndex), array.GetCellLength(rowIndex, columnIndex));
-            if (!IsSafeQuotedLiteral(cell)) WriteListItem(cell, columnType, true);
+            if (!IsRequestListLiteral(cell, columnType)) WriteListItem(cell, columnType, true);
             if (r > 1 || c > 1) list += ", ";
             list += cell;
         }
     }
+}
+
+// A numeric column takes numbers only: a request's quoted item there is refused as no number.
+bool TSQLSearchGenerator::IsRequestListLiteral(const CText& item, uint32_t columnType) {
+    return !IsNumericType(columnType) && IsSafeQuotedLiteral(item);
 }
 
 void TSQLSearchGenerator::WriteListItem(CText& item, uint32_t columnType, bool fromRequest) {
@@ -639,7 +662,7 @@ void TSQLSearchGenerator::WriteListItem(CText& item, uint32_t columnType, bool f
         if (IsNumericType(columnType)) MakeDatabaseNumber(item);
         return;
     }
-    if (IsNumericType(columnType)) RefuseValue(item, "is no number");
+    if (fromRequest && IsNumericType(columnType)) RefuseValue(item, "is no number");
     if (!BindValue(item, columnType)) QuoteValue(item);
 }
 
