@@ -147,8 +147,8 @@ class TDataSource : public IDataSource {
     virtual void MakeTimeLiteral(CText& value, const CText& format);
     virtual void MakeTimestampLiteral(CText& value, const CText& format);
     virtual void MakeNumberLiteral(CText& value, const CText& databaseDecimalChar);
-    // How the connection reads a backslash inside a quoted text literal, asked of the server at the time
-    // (a session may change it). The base kind has no backslash escapes.
+    // How the connection reads a backslash inside a quoted text literal. The base kind has no backslash
+    // escapes.
     enum class BackslashReading { Plain, Escape, Unknown };
     virtual BackslashReading ReadBackslashReading();
     virtual void GetTypeName(CText& name);

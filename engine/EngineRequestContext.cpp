@@ -3,6 +3,7 @@
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
+#include "engine/HandlerConventions.h"
 #include "foundation/EncodeDecode.h"
 #include "foundation/StringCatalogue.h"
 #include "model/QueryDocument.h"
@@ -319,7 +320,11 @@ void TEngineRequestContext::SendHttpHeader() {
     if (headerSent_) return;
     CText header;
     ReadConfiguration("httpHeader", header);
-    ExpandMetaTags(header, -1, 0, 0, 1, 0);
+    // Request data in a value assigned at run time is never scanned again.
+    CText name("httpHeader"), scope;
+    VariableStore* store = nullptr;
+    serverState_.LookupVariable(this, name, scope, nullptr, &store);
+    if (IsWord(scope, "system")) ExpandMetaTags(header, -1, 0, kHeaderValueEncoding, 1, 0);
     WriteToClient(Chars(header), header.GetCharacterCount());
     headerSent_ = true;
 }

@@ -198,7 +198,12 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void* GetServerInfo();
     TServerState* GetServerState() final;
     TEngineServerState& GetEngineServerState() const { return serverState_; }
+    // Sends the header once: the configuration's "httpHeader" is markup, expanded as a header value; a value
+    // assigned while a request ran was expanded when it was assigned and goes out as it stands.
     void SendHttpHeader();
+    // Empties a header value that holds a line break (it would start a header line of its own), with a
+    // warning in the log.
+    void KeepOnHeaderLine(CText& value);
     void BeginBlockingCall();
     bool EndBlockingCall();
     void SetCurrentSql(const CText& sql) final { sqlText_ = sql; }

@@ -6,10 +6,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/EngineClock.h"
@@ -131,6 +133,12 @@ class TEngineServerState : public TServerState {
     std::shared_ptr<JavaScript> GetJavaScript(std::string& failure);
     // The User-Agent and From texts of the server's own HTTP requests.
     void GetHttpIdentity(TRequestContext* context, CText& agent, CText& from);
+    // Resolves a host name to a dotted IPv4 address for @URL; false when the name has none. It may take as
+    // long as the name service does: the fetch runs it on a worker of its own.
+    using HostResolver = std::function<bool(const std::string& host, std::string& address)>;
+    // The system's name service unless the host (or a test) hands in another before requests run.
+    void SetHostResolver(HostResolver resolver) { hostResolver_ = std::move(resolver); }
+    const HostResolver& GetHostResolver() const { return hostResolver_; }
     // The parsed forms of the texts the requests expand.
     ParsedTextCache& ParsedTexts() { return parsedTexts_; }
 
@@ -196,6 +204,7 @@ class TEngineServerState : public TServerState {
     std::string siteFolder_;
     EngineClock systemClock_;
     const EngineClock* clock_ = &systemClock_;
+    HostResolver hostResolver_;
     std::time_t startTime_ = systemClock_.Now();
     std::atomic<int32_t> loggingLevel_{0};
     std::atomic<bool> configurationWriteLock_{false};

@@ -21,6 +21,15 @@ using EngineTagHandler = bool (*)(uint8_t rowPrepass, CText& output, CTagIterato
 // text still doubles its quotes.
 inline constexpr uint8_t kOutputEncoded = 2;
 
+// The htmlEncode of an HTTP header's value: a tag's output is inserted as it stands, but one that holds a
+// line break (which would start a header line of its own) is left out. The tags whose output is the page's
+// own line break or header lines the engine built and checked mark it with KeepHeaderLines.
+inline constexpr uint8_t kHeaderValueEncoding = 4;
+
+inline void KeepHeaderLines(uint8_t* htmlEncode) {
+    if (*htmlEncode == kHeaderValueEncoding) *htmlEncode = 0;
+}
+
 // HTML encoding of data: & < > " and ' become entities, so the text stays text inside elements and
 // inside attribute values of either quote.
 void EncodeHtml(CText& text);

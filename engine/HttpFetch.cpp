@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
@@ -16,6 +23,13 @@ namespace {
 constexpr char kDefaultPort[] = "80";
 constexpr char kDefaultPath[] = "/";
 
+bool ResolveBySystem(const std::string& host, std::string& address) {
+    char dotted[kHostAddressTextSize] = {};
+    if (ResolveHostAddress(host.c_str(), dotted) == nullptr) return false;
+    address = dotted;
+    return true;
+}
+
 // A control character in the URL or a header value would let the text add request lines of its own.
 bool HoldsControlCharacter(const std::string& text) {
     for (const char c : text)
@@ -24,13 +38,56 @@ bool HoldsControlCharacter(const std::string& text) {
 }
 
 // A BASE element right after the page's HEAD element, so that relative links keep pointing at the source.
-void InsertBase(std::string& page, const std::string& base) {
+// The base may come from the request: it is HTML-encoded, so it stays inside its attribute.
+void InsertBase(std::string& page, const CText& base) {
     size_t head = page.find("<HEAD>");
     if (head == std::string::npos) head = page.find("<head>");
     if (head == std::string::npos) return;
-    std::string element = "\n<BASE HREF=\"" + base;
-    element += base.back() == '/' ? "\">\n" : "/\">\n";
+    CText encoded(base);
+    EncodeHtml(encoded);
+    std::string element = "\n<BASE HREF=\"" + TextString(encoded);
+    element += TextString(base).back() == '/' ? "\">\n" : "/\">\n";
     page.insert(head + 6, element);
+}
+
+enum class Lookup { kResolved, kNoAddress, kEnded };
+
+// What a lookup's worker hands back; the worker and the waiting request share it, so either may go first.
+struct LookupResult {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool resolved = false;
+    std::string address;
+};
+
+constexpr auto kLookupCheckInterval = std::chrono::milliseconds(20);
+
+// Resolves host on a worker, so that a slow name service holds the request no longer than mustEnd allows:
+// mustEnd is asked every so often while the lookup runs. A worker whose answer comes too late ends alone.
+Lookup ResolveUntil(const TEngineServerState::HostResolver& resolver, const std::string& host,
+                    std::string& address, const std::function<bool()>& mustEnd) {
+    auto result = std::make_shared<LookupResult>();
+    const auto resolve = [resolver, host, result] {
+        std::string found;
+        const bool resolved = resolver ? resolver(host, found) : ResolveBySystem(host, found);
+        const std::lock_guard<std::mutex> lock(result->mutex);
+        result->resolved = resolved;
+        result->address = std::move(found);
+        result->finished = true;
+        result->done.notify_all();
+    };
+    try {
+        std::thread(resolve).detach();
+    } catch (const std::system_error&) {
+        return Lookup::kNoAddress;
+    }
+    std::unique_lock<std::mutex> lock(result->mutex);
+    while (!result->done.wait_for(lock, kLookupCheckInterval, [&] { return result->finished; }))
+        if (mustEnd()) return Lookup::kEnded;
+    if (!result->resolved) return Lookup::kNoAddress;
+    address = result->address;
+    return Lookup::kResolved;
 }
 
 // A site may name the hosts @URL fetches from ("allowedUrlHosts": names or addresses separated by commas,
@@ -86,23 +143,32 @@ bool TEngineRequestContext::FetchUrl(CText& result, const CText& url, const CTex
         return fail(": malformed URL");
     if (port.empty()) port = kDefaultPort;
     if (path.empty()) path = kDefaultPath;
-    char address[kHostAddressTextSize] = {};
-    CText allowed;
-    serverState_.GetVariableValue(nullptr, CText("allowedUrlHosts"), CText("system"), allowed);
-    // The address is checked, not the name: a name may resolve to a local address.
-    if (host.empty() || ResolveHostAddress(host.c_str(), address) == nullptr)
-        return fail(std::string(": unable to send data: ") + std::strerror(EHOSTUNREACH));
-    if (!IsHostAllowed(host, address, TextString(allowed))) return fail(": host not allowed");
-    THttpGetClient client;
-    // The fetch ends when the request must stop or its time is up, whatever the server does.
+    // The fetch ends when the request must stop or its time is up, whatever the name service or the server
+    // does.
     const EngineClock& clock = serverState_.Clock();
     const uint32_t startTicks = clock.CoarseTicks();
     bool outOfTime = false;
-    client.SetStopCheck([&] {
+    const std::function<bool()> mustEnd = [&] {
         outOfTime = uint64_t{clock.CoarseTicks() - startTicks} * kMillisecondsPerCoarseTick >
                     limits_.fetchMilliseconds;
         return outOfTime || MustStop();
-    });
+    };
+    const auto ended = [&] {
+        return outOfTime ? "no answer within " + std::to_string(limits_.fetchMilliseconds) + " ms"
+                         : std::string("the request was stopped");
+    };
+    std::string address;
+    const Lookup lookup = host.empty() ? Lookup::kNoAddress
+                                       : ResolveUntil(serverState_.GetHostResolver(), host, address, mustEnd);
+    if (lookup == Lookup::kEnded) return fail(": unable to send data: " + ended());
+    if (lookup == Lookup::kNoAddress)
+        return fail(std::string(": unable to send data: ") + std::strerror(EHOSTUNREACH));
+    CText allowed;
+    serverState_.GetVariableValue(nullptr, CText("allowedUrlHosts"), CText("system"), allowed);
+    // The address is checked, not the name: a name may resolve to a local address.
+    if (!IsHostAllowed(host, address, TextString(allowed))) return fail(": host not allowed");
+    THttpGetClient client;
+    client.SetStopCheck(mustEnd);
     BlockingCallStarted();
     CText page;
     std::string error;
@@ -116,13 +182,12 @@ bool TEngineRequestContext::FetchUrl(CText& result, const CText& url, const CTex
     if (status == THttpGetClient::kAnswerTooLong)
         error += "the page is longer than " + std::to_string(limits_.fetchBytes) + " bytes";
     else if (!error.empty() && client.errorNumber == ECANCELED)
-        error += outOfTime ? "no answer within " + std::to_string(limits_.fetchMilliseconds) + " ms"
-                           : "the request was stopped";
+        error += ended();
     else if (!error.empty())
         error += std::strerror(client.errorNumber);
     if (!error.empty()) return fail(error);
     text = TextString(page);
-    if (!base.IsEmpty()) InsertBase(text, TextString(base));
+    if (!base.IsEmpty()) InsertBase(text, base);
     result.Assign(text.data(), static_cast<uint32_t>(text.size()));
     return true;
 }

@@ -1,7 +1,10 @@
 #include "engine/JavaScript.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 
@@ -20,7 +23,10 @@ namespace {
 constexpr auto kInterruptPeriod = std::chrono::milliseconds(10);
 // The variable store's answer for a value it has stored.
 constexpr int32_t kStored = 1;
-constexpr int32_t kNoJavaScript = -13;
+constexpr uint32_t kFewestDefaultThreads = 2;
+constexpr uint32_t kMostDefaultThreads = 8;
+// The contexts a thread holds before it first looks for those of gone keys.
+constexpr size_t kFirstSweep = 64;
 
 std::array<char, 4> HandleBytes(uint32_t handle) {
     return {static_cast<char>(handle & 0xFF), static_cast<char>(handle >> 8 & 0xFF),
@@ -29,9 +35,23 @@ std::array<char, 4> HandleBytes(uint32_t handle) {
 
 }  // namespace
 
+uint32_t ScriptThreadCount(const CText& setting) {
+    const std::string_view text(Chars(setting), setting.GetCharacterCount());
+    uint32_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error == std::errc() && end == text.data() + text.size() && count >= 1 && count <= kMaxScriptThreads)
+        return count;
+    return std::clamp(std::thread::hardware_concurrency(), kFewestDefaultThreads, kMostDefaultThreads);
+}
+
 // One script thread and its engine context. The fields under the engine's mutex say who may use it; the
 // rest is touched on the thread only.
 struct JavaScript::Worker {
+    struct HeldContext {
+        CText key;
+        std::unique_ptr<ScriptGlobal> global;
+    };
+
     JavaScript* engine = nullptr;
     std::thread thread;
     std::unique_ptr<ScriptRuntime> runtime;  // made and ended on the thread
@@ -39,19 +59,20 @@ struct JavaScript::Worker {
     bool started = false;
     bool leased = false;   // taken by a request
     bool running = false;  // a script is being evaluated
+    uint32_t waiters = 0;  // requests waiting for this thread, which holds their contexts
+    size_t contexts = 0;   // the contexts the thread holds
     std::function<void()>* work = nullptr;
-    CText ownerKey;  // the local key whose context this thread holds
-    uint32_t ownerHandle = 0;
     // On the thread.
-    std::unique_ptr<ScriptGlobal> local;
+    std::unordered_map<uint32_t, HeldContext> locals;  // by handle
+    size_t sweepAt = kFirstSweep;
     TEngineRequestContext* runningRequest = nullptr;
     uint32_t runStartTicks = 0;
 };
 
 thread_local JavaScript::Worker* JavaScript::current_ = nullptr;
 
-JavaScript::JavaScript(VariableStore& localStore, ScriptModule& module)
-    : localStore_(localStore), module_(module) {}
+JavaScript::JavaScript(VariableStore& localStore, ScriptModule& module, uint32_t threads)
+    : localStore_(localStore), module_(module), threads_(threads) {}
 
 JavaScript::~JavaScript() {
     {
@@ -64,24 +85,32 @@ JavaScript::~JavaScript() {
 }
 
 bool JavaScript::Initialize() {
-    if (!module_.Start()) return false;
-    std::unique_ptr<Worker> first = StartWorker();
-    if (first == nullptr) return false;
-    workers_.push_back(std::move(first));
+    if (!module_.Start() || !StartWorkers(threads_)) return false;
     watchdog_ = std::thread([this] { Watchdog(); });
     return true;
 }
 
-std::unique_ptr<JavaScript::Worker> JavaScript::StartWorker() {
-    auto worker = std::make_unique<Worker>();
-    worker->engine = this;
-    worker->thread = std::thread([this, made = worker.get()] { WorkerThread(*made); });
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&worker] { return worker->started; });
-    if (worker->runtime != nullptr) return worker;
-    lock.unlock();
-    worker->thread.join();
-    return nullptr;
+// The threads start their engines side by side; those that cannot have ended and are dropped.
+bool JavaScript::StartWorkers(uint32_t threads) {
+    for (uint32_t i = 0; i < threads; ++i) {
+        auto worker = std::make_unique<Worker>();
+        worker->engine = this;
+        worker->thread = std::thread([this, made = worker.get()] { WorkerThread(*made); });
+        workers_.push_back(std::move(worker));
+    }
+    std::vector<std::unique_ptr<Worker>> failed;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] {
+            return std::all_of(workers_.begin(), workers_.end(),
+                               [](const auto& worker) { return worker->started; });
+        });
+        for (std::unique_ptr<Worker>& worker : workers_)
+            if (worker->runtime == nullptr) failed.push_back(std::move(worker));
+        std::erase(workers_, nullptr);
+    }
+    for (const std::unique_ptr<Worker>& worker : failed) worker->thread.join();
+    return !workers_.empty();
 }
 
 void JavaScript::WorkerThread(Worker& worker) {
@@ -91,7 +120,8 @@ void JavaScript::WorkerThread(Worker& worker) {
     worker.runtime = std::move(runtime);
     worker.started = true;
     changed_.notify_all();
-    while (worker.runtime != nullptr) {
+    if (worker.runtime == nullptr) return;
+    for (;;) {
         changed_.wait(lock, [&] { return stopping_ || worker.work != nullptr; });
         if (worker.work == nullptr) break;
         std::function<void()>* work = std::exchange(worker.work, nullptr);
@@ -100,17 +130,16 @@ void JavaScript::WorkerThread(Worker& worker) {
         lock.lock();
     }
     lock.unlock();
-    // The global goes before the engine context.
-    worker.local.reset();
+    // The globals go before the engine context.
+    worker.locals.clear();
     worker.runtime.reset();
 }
 
 void JavaScript::Watchdog() {
     std::unique_lock<std::mutex> lock(mutex_);
     const auto anyRunning = [this] {
-        for (const std::unique_ptr<Worker>& worker : workers_)
-            if (worker->running) return true;
-        return false;
+        return std::any_of(workers_.begin(), workers_.end(),
+                           [](const auto& worker) { return worker->running; });
     };
     while (!stopping_) {
         if (!anyRunning()) {
@@ -123,38 +152,32 @@ void JavaScript::Watchdog() {
     }
 }
 
-bool JavaScript::HoldsLiveContext(const Worker& worker) {
-    return worker.ownerHandle != 0 && StoredHandle(worker.ownerKey) == worker.ownerHandle;
+JavaScript::Worker* JavaScript::Home(TEngineRequestContext& request) {
+    const uint32_t handle = StoredHandle(request.GetLocalKey());
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto home = contextHomes_.find(handle);
+    return home != contextHomes_.end() ? home->second : nullptr;
 }
 
-JavaScript::Worker* JavaScript::TakeWorker(TEngineRequestContext& request, bool immediate,
-                                           std::unique_lock<std::mutex>& lock) {
-    for (;;) {
-        Worker* free = nullptr;
-        Worker* own = nullptr;
-        for (const std::unique_ptr<Worker>& worker : workers_) {
-            const bool live = HoldsLiveContext(*worker);
-            if (!immediate && live && worker->ownerKey.EqualCase(request.GetLocalKey(), true))
-                own = worker.get();
-            if (!live && !worker->leased && free == nullptr) free = worker.get();
-        }
-        // Only a script of the same local scope can be running on the thread of its own context.
-        Worker* taken = own != nullptr ? own : free;
-        if (taken != nullptr && !taken->leased) {
-            taken->leased = true;
-            return taken;
-        }
-        if (own == nullptr) {
-            lock.unlock();
-            std::unique_ptr<Worker> made = StartWorker();
-            lock.lock();
-            if (made == nullptr) return nullptr;
-            made->leased = true;
-            workers_.push_back(std::move(made));
-            return workers_.back().get();
-        }
-        changed_.wait(lock);
+JavaScript::Worker& JavaScript::TakeWorker(Worker* home, std::unique_lock<std::mutex>& lock) {
+    if (home != nullptr) {
+        ++home->waiters;
+        changed_.wait(lock, [home] { return !home->leased; });
+        --home->waiters;
+        home->leased = true;
+        return *home;
     }
+    // A thread that requests wait for is theirs next, so that other scripts cannot keep it from them.
+    Worker* taken = nullptr;
+    changed_.wait(lock, [&] {
+        for (const std::unique_ptr<Worker>& worker : workers_)
+            if (!worker->leased && worker->waiters == 0 &&
+                (taken == nullptr || worker->contexts < taken->contexts))
+                taken = worker.get();
+        return taken != nullptr;
+    });
+    taken->leased = true;
+    return *taken;
 }
 
 void JavaScript::Run(CText& script, bool immediate, TEngineRequestContext& request) {
@@ -163,39 +186,30 @@ void JavaScript::Run(CText& script, bool immediate, TEngineRequestContext& reque
         RunThere(*current_, script, immediate, request);
         return;
     }
+    Worker* home = immediate ? nullptr : Home(request);
     std::unique_lock<std::mutex> lock(mutex_);
-    Worker* worker = TakeWorker(request, immediate, lock);
-    if (worker == nullptr) {
-        lock.unlock();
-        request.ReportError(kNoJavaScript, nullptr);
-        script.Clear();
-        return;
-    }
+    Worker& worker = TakeWorker(home, lock);
     std::promise<void> done;
     std::function<void()> task = [&] {
-        RunThere(*worker, script, immediate, request);
+        RunThere(worker, script, immediate, request);
         done.set_value();
     };
-    worker->work = &task;
+    worker.work = &task;
     lock.unlock();
     changed_.notify_all();
     done.get_future().wait();
     lock.lock();
-    worker->leased = false;
+    worker.leased = false;
     lock.unlock();
     changed_.notify_all();
 }
 
 void JavaScript::RunThere(Worker& worker, CText& script, bool immediate, TEngineRequestContext& request) {
-    std::unique_ptr<ScriptGlobal> immediateContext;
+    std::unique_ptr<ScriptGlobal> ownContext;
     ScriptGlobal* context = nullptr;
-    // A local context of another request stays as it is for that request: a nested script of another
-    // scope runs in a context of its own.
-    const bool ownedByOther = !immediate && worker.local != nullptr && HoldsLiveContext(worker) &&
-                              !worker.ownerKey.EqualCase(request.GetLocalKey(), true);
-    if (immediate || ownedByOther) {
-        immediateContext = worker.runtime->NewGlobal();
-        context = immediateContext.get();
+    if (immediate || LivesElsewhere(worker, request)) {
+        ownContext = worker.runtime->NewGlobal();
+        context = ownContext.get();
     } else {
         context = LocalContext(worker, request);
     }
@@ -221,10 +235,74 @@ void JavaScript::RunThere(Worker& worker, CText& script, bool immediate, TEngine
         }
         changed_.notify_all();
     }
-    immediateContext.reset();
+    ownContext.reset();
     worker.runtime->CollectGarbage();
     script.Clear();  // an output that cannot be stored leaves no script behind
     script.Assign(result.data(), static_cast<uint32_t>(result.size()));
+}
+
+// Only a nested script can meet its key's context on another thread: an outer one is sent to its home. The
+// context stays there, and the nested script runs in a context of its own.
+bool JavaScript::LivesElsewhere(Worker& worker, TEngineRequestContext& request) {
+    if (worker.runningRequest == nullptr) return false;
+    const uint32_t handle = StoredHandle(request.GetLocalKey());
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto home = contextHomes_.find(handle);
+    return home != contextHomes_.end() && home->second != &worker;
+}
+
+ScriptGlobal* JavaScript::LocalContext(Worker& worker, TEngineRequestContext& request) {
+    const CText& localKey = request.GetLocalKey();
+    const auto held = worker.locals.find(StoredHandle(localKey));
+    if (held != worker.locals.end() && held->second.key.EqualCase(localKey, true))
+        return held->second.global.get();
+    // No script on this thread is using a context while it sweeps.
+    if (worker.runningRequest == nullptr) SweepIfDue(worker);
+    std::unique_ptr<ScriptGlobal> made = worker.runtime->NewGlobal();
+    if (made == nullptr) return nullptr;
+    const uint32_t handle = NewHandle();
+    const std::array<char, 4> bytes = HandleBytes(handle);
+    std::unique_ptr<Variable> copy;
+    localStore_.mutex.Lock();
+    const int32_t answer =
+        localStore_.SetScalarValue(&copy, kScriptContextVariable, Chars(localKey), bytes.data(), 4);
+    localStore_.mutex.Unlock();
+    if (answer != kStored) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        contextHomes_.emplace(handle, &worker);
+        ++worker.contexts;
+    }
+    Worker::HeldContext& local = worker.locals[handle];
+    local = {localKey, std::move(made)};
+    return local.global.get();
+}
+
+// Finding the contexts of gone keys means asking the store about every context the thread holds, so that is
+// done only once the thread holds twice what the last sweep left: each context made pays for one look.
+void JavaScript::SweepIfDue(Worker& worker) {
+    if (worker.locals.size() < worker.sweepAt) return;
+    std::vector<uint32_t> gone;
+    for (const auto& [handle, local] : worker.locals)
+        if (StoredHandle(local.key) != handle) gone.push_back(handle);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const uint32_t handle : gone) contextHomes_.erase(handle);
+        worker.contexts -= gone.size();
+    }
+    for (const uint32_t handle : gone) worker.locals.erase(handle);
+    worker.sweepAt = std::max(kFirstSweep, 2 * worker.locals.size());
+}
+
+uint32_t JavaScript::NewHandle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    while (nextHandle_ == 0 || contextHomes_.contains(nextHandle_)) ++nextHandle_;
+    return nextHandle_++;
+}
+
+size_t JavaScript::CountContexts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return contextHomes_.size();
 }
 
 bool JavaScript::RunIsOverTime() {
@@ -237,37 +315,6 @@ bool JavaScript::RunIsOverTime() {
         return false;
     request.ReportError(engine_status::kScriptTimeout, nullptr);
     return true;
-}
-
-ScriptGlobal* JavaScript::LocalContext(Worker& worker, TEngineRequestContext& request) {
-    const CText& localKey = request.GetLocalKey();
-    if (worker.local != nullptr && HoldsLiveContext(worker) && worker.ownerKey.EqualCase(localKey, true))
-        return worker.local.get();
-    // Whatever context the thread held is no one's any more.
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        worker.ownerHandle = 0;
-    }
-    worker.local = worker.runtime->NewGlobal();
-    if (worker.local == nullptr) return nullptr;
-    uint32_t handle = 0;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        handle = nextHandle_++;
-    }
-    const std::array<char, 4> bytes = HandleBytes(handle);
-    std::unique_ptr<Variable> copy;
-    localStore_.mutex.Lock();
-    const int32_t answer =
-        localStore_.SetScalarValue(&copy, kScriptContextVariable, Chars(localKey), bytes.data(), 4);
-    localStore_.mutex.Unlock();
-    if (answer != kStored) return nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        worker.ownerKey = localKey;
-        worker.ownerHandle = handle;
-    }
-    return worker.local.get();
 }
 
 uint32_t JavaScript::StoredHandle(const CText& localKey) {

@@ -1,18 +1,22 @@
 #pragma once
 // The server's JavaScript engine, from the script module loaded when the first script runs. An engine
-// context belongs to one thread, so scripts run on script threads of their own, each owning one context; a
-// request's script runs on a thread no other request's script is using, so no script waits for another
-// request's. A request's local script context is a global object on one of these threads, which keeps it
-// for that request while the context lives. The context's handle number is looked up among the live ones,
-// so a stale or forged number can only miss.
+// context belongs to one thread, so scripts run on a fixed pool of script threads, each owning one context,
+// all started with the engine; a thread runs one request's script at a time.
+//
+// A request's local script context is a global object on one of these threads: the thread that made it
+// keeps it, and every later script of the same local key runs there, so the key's globals survive between
+// requests. Any number of keys share the pool: a new key goes to a free thread that holds the fewest
+// contexts. The context's handle number is looked up among the live ones, so a stale or forged number can
+// only miss; once its key's variables are gone, the context is freed by its thread's next sweep.
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/Text.h"
 
@@ -24,16 +28,23 @@ class VariableStore;
 
 // The name of the local variable that holds the handle of a request's script context.
 inline constexpr char kScriptContextVariable[] = "__javaScriptContext";
+// The system variable, set by the host at start-up, that gives the number of script threads: a whole number
+// from 1 to kMaxScriptThreads. Any other value means the default: the machine's cores, at least 2 so that
+// one long script never holds up every other request's, at most 8.
+inline constexpr char kScriptThreadsSetting[] = "javaScriptThreads";
+inline constexpr uint32_t kMaxScriptThreads = 64;
+
+uint32_t ScriptThreadCount(const CText& setting);
 
 class JavaScript {
   public:
     // localStore holds the handle variables of the requests' contexts.
-    JavaScript(VariableStore& localStore, ScriptModule& module);
+    JavaScript(VariableStore& localStore, ScriptModule& module, uint32_t threads);
     virtual ~JavaScript();
     JavaScript(const JavaScript&) = delete;
     JavaScript& operator=(const JavaScript&) = delete;
 
-    // Starts the first script thread; false when the engine cannot start.
+    // Starts the script threads; false when none can start its engine.
     bool Initialize();
     // Runs script for request in a new context (immediate) or in the request's local context, made and
     // stored on first use. Returns on the caller's thread when the script has ended.
@@ -41,28 +52,36 @@ class JavaScript {
     // On a script thread, asked while a script runs: true, after reporting -15, once the script has run
     // longer than its request's script limit.
     bool RunIsOverTime();
+    // The local contexts the threads hold, those of gone keys not yet swept included.
+    size_t CountContexts();
 
   private:
     struct Worker;
-    // A script thread that is free for request's script: the one holding its local context, else one that
-    // holds no live context, else a new one. Null when no new thread can start its engine.
-    Worker* TakeWorker(TEngineRequestContext& request, bool immediate, std::unique_lock<std::mutex>& lock);
-    bool HoldsLiveContext(const Worker& worker);
-    std::unique_ptr<Worker> StartWorker();
+    // The thread holding request's local context, null when it has none.
+    Worker* Home(TEngineRequestContext& request);
+    // Waits for home to be free, or without one for the free thread holding the fewest contexts.
+    Worker& TakeWorker(Worker* home, std::unique_lock<std::mutex>& lock);
+    bool StartWorkers(uint32_t threads);
     void WorkerThread(Worker& worker);
     void Watchdog();
     void RunThere(Worker& worker, CText& script, bool immediate, TEngineRequestContext& request);
+    bool LivesElsewhere(Worker& worker, TEngineRequestContext& request);
+    // The request's local context on worker, made and stored on first use; null when it cannot be made.
     ScriptGlobal* LocalContext(Worker& worker, TEngineRequestContext& request);
+    void SweepIfDue(Worker& worker);
+    uint32_t NewHandle();
     uint32_t StoredHandle(const CText& localKey);
 
     static thread_local Worker* current_;  // the script thread's own worker
 
     VariableStore& localStore_;
     ScriptModule& module_;
+    const uint32_t threads_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::list<std::unique_ptr<Worker>> workers_;
+    std::vector<std::unique_ptr<Worker>> workers_;        // fixed once started
+    std::unordered_map<uint32_t, Worker*> contextHomes_;  // by handle, the thread holding each context
     uint32_t nextHandle_ = 1;
     bool stopping_ = false;
     std::thread watchdog_;

@@ -22,8 +22,10 @@ bool SingleQuoteTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_
     return true;
 }
 
-bool LineFeedTag(uint8_t, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*, TEngineRequestContext&) {
+bool LineFeedTag(uint8_t, CText& output, CTagIterator&, uint8_t* htmlEncode, int32_t*, uint8_t*,
+                 TEngineRequestContext&) {
     output = '\n';
+    KeepHeaderLines(htmlEncode);
     return true;
 }
 

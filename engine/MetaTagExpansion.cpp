@@ -291,9 +291,17 @@ void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& outp
                                           uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
     // The value is a word as a C string reads it, up to a NUL.
     encoding = encoding.substr(0, encoding.find('\0'));
+    const uint8_t sqlKind = sqlEncode == kSqlEscapingBackslashes ? EncodingSqlBackslashes : EncodingSql;
     if (htmlEncode == kOutputEncoded) {
-        // The handler encoded the parts of its output that are data.
-    } else if (IsWord(encoding, "URL")) {
+        // The handler encoded the parts of its output that are data, with the tag's ENCODING; in SQL text
+        // every quote is doubled still.
+        if (sqlEncode != 0) Encode(output, sqlKind);
+        return;
+    }
+    // Script source and header values take no HTML encoding: their own encoding comes last, below.
+    const bool scriptSource = htmlEncode == kScriptSourceEncoding;
+    const bool headerValue = htmlEncode == kHeaderValueEncoding;
+    if (IsWord(encoding, "URL")) {
         CText encodeResults;
         ReadConfiguration("encodeResults", encodeResults);
         Encode(output, IsWord(encodeResults, "true") ? EncodingUrlAlternate : EncodingUrl);
@@ -312,15 +320,23 @@ void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& outp
         EncodeHtml(output);
         Encode(output, EncodingLineBreaks);
     } else if (IsWord(encoding, "JAVASCRIPT")) {
-        Encode(output, EncodingJavaScript);
-    } else if (htmlEncode != 0 && htmlEncode != kScriptSourceEncoding && sqlEncode == 0 &&
+        if (!scriptSource) Encode(output, EncodingJavaScript);
+    } else if (htmlEncode != 0 && !scriptSource && !headerValue && sqlEncode == 0 &&
                !IsWord(encoding, "SQL")) {
         EncodeHtml(output);
     }
-    if (htmlEncode == kScriptSourceEncoding && !IsWord(encoding, "NONE") && !IsWord(encoding, "JAVASCRIPT"))
-        Encode(output, EncodingJavaScript);
     // In SQL text every quote of a tag's output is doubled, whatever else the tag asks for; a METAHTML
     // value's own text too, so its inner tags expand without doubling.
-    if (sqlEncode != 0 || IsWord(encoding, "SQL"))
-        Encode(output, sqlEncode == kSqlEscapingBackslashes ? EncodingSqlBackslashes : EncodingSql);
+    if (sqlEncode != 0 || IsWord(encoding, "SQL")) Encode(output, sqlKind);
+    // Whatever the tag asked for, in script source its output ends as a string's text, so no encoding
+    // before (SQL's doubled quotes included) can end the literal it stands in.
+    if (scriptSource) Encode(output, EncodingJavaScript);
+    if (headerValue) KeepOnHeaderLine(output);
+}
+
+void TEngineRequestContext::KeepOnHeaderLine(CText& value) {
+    const std::string_view text(Chars(value), value.GetCharacterCount());
+    if (text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos) return;
+    value.Clear();
+    if (GetLogLevel() > 0) WriteLog("[Warning] A value holding a line break was left out of the HTTP header");
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "datasources/variables/CookieVariableAttributes.h"
 #include "engine/EngineServerState.h"
@@ -47,38 +48,66 @@ bool UserReferenceArgumentTag(uint8_t, CText& output, CTagIterator&, uint8_t*, i
     return true;
 }
 
-bool UserReferenceCookieTag(uint8_t rowPrepass, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*,
-                            TEngineRequestContext& request) {
+bool UserReferenceCookieTag(uint8_t rowPrepass, CText& output, CTagIterator&, uint8_t* htmlEncode, int32_t*,
+                            uint8_t*, TEngineRequestContext& request) {
+    KeepHeaderLines(htmlEncode);
     if (request.userReferenceCookie == 0) return true;
     LoadBuiltInString(kStringGroupConfigVariables, 25, output);
     request.ExpandMetaTags(output, -1, rowPrepass, 0, 1, 0);
     return true;
 }
 
-bool HoldsLineBreak(const std::string& text) {
-    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+// A cookie name is a token: visible ASCII without the separators.
+bool IsCookieName(std::string_view name) {
+    if (name.empty()) return false;
+    for (const char c : name)
+        if (c <= ' ' || c >= 0x7F || std::strchr("()<>@,;:\\\"/[]?={}", c) != nullptr) return false;
+    return true;
+}
+
+// A cookie's value with every byte that would end it, its line or its attribute list (blanks, ';', ',',
+// quotes, backslashes, control and non-ASCII bytes) and '%' itself percent-encoded, as the engine decodes a
+// cookie it reads back.
+std::string CookieValueText(std::string_view value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > ' ' && byte < 0x7F && std::strchr(";,\"\\%", c) == nullptr) {
+            text += c;
+        } else {
+            text += '%';
+            text += kHex[byte >> 4];
+            text += kHex[byte & 15];
+        }
+    }
+    return text;
+}
+
+// An attribute's text that would end its line or start an attribute of its own.
+bool BreaksAttribute(const std::string& text) {
+    return text.find_first_of(std::string(";\r\n\0", 4)) != std::string::npos;
 }
 
 // The Set-Cookie line of a cookie variable changed during this request; empty for any other variable.
-// A line whose parts hold CR, LF or NUL is left out: a value taken from the request could otherwise add
-// headers of its own.
+// A value may hold any bytes; a name that is no token, or an attribute holding ';' or a line break, leaves
+// the line out: a text taken from the request could otherwise add headers or attributes of its own.
 std::string CookieLine(const Variable& variable, int32_t startStamp, TEngineRequestContext& request) {
     const auto* scalar = dynamic_cast<const Scalar*>(&variable);
     const auto* cookie = dynamic_cast<const CookieVariableAttributes*>(variable.GetAttributes());
     if (scalar == nullptr || cookie == nullptr || variable.GetSerial() <= startStamp) return {};
     const std::string name = variable.Name().substr(0, kCookieNameLength);
-    const std::string value(scalar->GetData() != nullptr ? scalar->GetData() : "", scalar->GetLength());
-    for (const std::string* part : {&name, &value, &cookie->GetPath(), &cookie->GetDomain(), &cookie->GetExpires()}) {
-        if (!HoldsLineBreak(*part)) continue;
-        if (request.GetLogLevel() > 0) {
-            std::string shown = name;
-            for (char& c : shown)
-                if (c == '\r' || c == '\n' || c == '\0') c = '?';
-            request.WriteLog(("[Warning] SETCOOKIES: cookie " + shown + " left out: it holds a line break").c_str());
-        }
+    const std::string_view value(scalar->GetData() != nullptr ? scalar->GetData() : "", scalar->GetLength());
+    const bool breaks = BreaksAttribute(cookie->GetPath()) || BreaksAttribute(cookie->GetDomain()) ||
+                        BreaksAttribute(cookie->GetExpires());
+    if (!IsCookieName(name) || breaks) {
+        if (request.GetLogLevel() > 0)
+            request.WriteLog(("[Warning] SETCOOKIES: cookie " + CookieValueText(name) +
+                              " left out: its name is no token or an attribute holds ';' or a line break")
+                                 .c_str());
         return {};
     }
-    std::string line = "Set-cookie: " + name + "=" + value + ";";
+    std::string line = "Set-cookie: " + name + "=" + CookieValueText(value) + ";";
     line += cookie->GetPath().empty() ? " path=/;" : " path=" + cookie->GetPath() + ";";
     if (!cookie->GetExpires().empty()) line += " expires=" + cookie->GetExpires() + ";";
     if (!cookie->GetDomain().empty()) line += " domain=" + cookie->GetDomain() + ";";
@@ -86,8 +115,9 @@ std::string CookieLine(const Variable& variable, int32_t startStamp, TEngineRequ
     return line + "\r\n";
 }
 
-bool SetCookiesTag(uint8_t, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*,
+bool SetCookiesTag(uint8_t, CText& output, CTagIterator&, uint8_t* htmlEncode, int32_t*, uint8_t*,
                    TEngineRequestContext& request) {
+    KeepHeaderLines(htmlEncode);
     CText name, key("cookie");
     VariableStore* store = nullptr;
     request.GetEngineServerState().LookupVariable(&request, name, key, nullptr, &store);
@@ -124,7 +154,8 @@ bool CurrentActionTag(uint8_t, CText& output, CTagIterator&, uint8_t*, int32_t*,
     return true;
 }
 
-bool SqlTag(uint8_t, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*, TEngineRequestContext& request) {
+bool SqlTag(uint8_t, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*,
+            TEngineRequestContext& request) {
     output = request.GetCurrentSql();
     return true;
 }
@@ -135,7 +166,8 @@ bool ResultsTag(uint8_t, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8
     return true;
 }
 
-bool PurgeResultsTag(uint8_t, CText&, CTagIterator&, uint8_t*, int32_t*, uint8_t*, TEngineRequestContext& request) {
+bool PurgeResultsTag(uint8_t, CText&, CTagIterator&, uint8_t*, int32_t*, uint8_t*,
+                     TEngineRequestContext& request) {
     request.Results().Clear();
     return true;
 }

@@ -16,7 +16,9 @@ std::shared_ptr<JavaScript> TEngineServerState::GetJavaScript(std::string& failu
     if (javaScript_ != nullptr) return javaScript_;
     ScriptModule* module = LoadScriptModule(failure);
     if (module == nullptr) return nullptr;
-    auto made = std::make_shared<JavaScript>(localStore_, *module);
+    CText threads;
+    GetVariableValue(nullptr, CText(kScriptThreadsSetting), CText("system"), threads);
+    auto made = std::make_shared<JavaScript>(localStore_, *module, ScriptThreadCount(threads));
     if (made->Initialize()) javaScript_ = std::move(made);
     return javaScript_;
 }

@@ -50,9 +50,9 @@ bool ScriptTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, i
 bool UrlTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t*, uint8_t*,
             TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    // The fetched page is HTML of its own; in script source it is a string's text like any other value.
-    const bool inScript = *htmlEncode == kScriptSourceEncoding;
-    if (!inScript) *htmlEncode = 0;
+    // The fetched page is HTML of its own; in script source and in a header it is a value like any other.
+    const bool asValue = *htmlEncode == kScriptSourceEncoding || *htmlEncode == kHeaderValueEncoding;
+    if (!asValue) *htmlEncode = 0;
     CText base, agent, from, location;
     ReadUnquotedExpanded(tag, "BASE", 0, base, request);
     ReadUnquotedExpanded(tag, "USERAGENT", 0, agent, request);
@@ -60,7 +60,7 @@ bool UrlTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     output.Clear();
     if (!ReadUnquotedExpanded(tag, "LOCATION", 1, location, request) || location.IsEmpty()) return true;
     // An error text was encoded as the message it is.
-    if (!request.FetchUrl(output, location, base, agent, from) && !inScript) *htmlEncode = kOutputEncoded;
+    if (!request.FetchUrl(output, location, base, agent, from) && !asValue) *htmlEncode = kOutputEncoded;
     return true;
 }
 

@@ -90,15 +90,16 @@ uint32_t EndOfLastTag(CText& text) {
 }
 
 // Expands an assigned value in two steps, so that a subscript may follow a tag that yields an array:
-// "<@VAR list>[2,1]" assigns that element of the array.
-void ExpandAssignedValue(CText& value, TEngineRequestContext& request) {
+// "<@VAR list>[2,1]" assigns that element of the array. The tags' output is encoded by textEncoding (0, or
+// kHeaderValueEncoding for the HTTP header).
+void ExpandAssignedValue(CText& value, uint8_t textEncoding, TEngineRequestContext& request) {
     const uint32_t end = EndOfLastTag(value);
     CText suffix(value);
     suffix.SubString(end, suffix.GetCharacterCount());
     value.SubString(0, end);
-    ExpandAttributeValue(request, value);
+    request.ExpandMetaTags(value, -1, 0, textEncoding, 0, 0);
     if (suffix.IsEmpty()) return;
-    ExpandAttributeValue(request, suffix);
+    request.ExpandMetaTags(suffix, -1, 0, textEncoding, 0, 0);
     if (!request.IsObjectReference(value)) {
         value += suffix;
         return;
@@ -111,6 +112,14 @@ void ExpandAssignedValue(CText& value, TEngineRequestContext& request) {
     request.ObjectReferenceToName(element);
     element += suffix;
     state.GetVariableValue(&request, element, CText(), value);
+    if (textEncoding == kHeaderValueEncoding) request.KeepOnHeaderLine(value);
+}
+
+// True when name (a scope key and "$" before it allowed) names the HTTP header the request sends.
+bool NamesHttpHeader(const CText& name) {
+    CText bare(name), scope;
+    TEngineServerState::SplitScopedName(bare, scope);
+    return IsWord(bare, "httpHeader");
 }
 
 // Cuts a bare name longer than 40 characters, keeping its scope key and subscript.
@@ -166,7 +175,9 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
     // An assignment on a line of its own leaves no empty line.
     tag.SkipLineEndAfterTag();
     if (name.IsEmpty()) return true;
-    if (!IsWord(encoding, "true")) ExpandAssignedValue(value, request);
+    // The header's lines are the page's own: a value in them that holds a line break is left out.
+    if (!IsWord(encoding, "true"))
+        ExpandAssignedValue(value, NamesHttpHeader(name) ? kHeaderValueEncoding : 0, request);
     if (request.IsObjectReference(name)) {
         request.ObjectReferenceToName(name);
         TEngineServerState::SplitScopedName(name, scope);

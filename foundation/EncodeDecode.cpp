@@ -108,8 +108,9 @@ void TEncodeDecode::EncodeLineBreaks() {
 }
 
 // One pass, so no inserted escape is looked at again. Besides the string's own delimiters and line ends,
-// the characters that end a script element or a line of source in a page ('<', '>', "</", U+2028, U+2029)
-// and every other control byte are escaped, so the text stays inside its literal wherever the script is.
+// the characters that end a script element or a line of source in a page ('<', '>', "</", U+2028, U+2029),
+// those that end or substitute into a template literal ('`', '$') and every other control byte are escaped,
+// so the text stays inside its literal, whichever quote it has, wherever the script is.
 void TEncodeDecode::EncodeJavaScript() {
     if (text_->IsEmpty()) return;
     const std::string_view bytes(text_->GetText(), text_->GetCharacterCount());
@@ -132,7 +133,7 @@ void TEncodeDecode::EncodeJavaScript() {
                    (byte == '/' && i > 0 && bytes[i - 1] == '<')) {
             result += '\\';
             result += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte == 0x7F || byte == '<' || byte == '>') {
+        } else if (byte < 0x20 || byte == 0x7F || byte == '<' || byte == '>' || byte == '`' || byte == '$') {
             AppendFormatted(result, "\\x%02X", byte);
         } else {
             result += static_cast<char>(byte);

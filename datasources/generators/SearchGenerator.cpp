@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "datasources/DataSource.h"
+#include "datasources/SqlTextReader.h"
 #include "datasources/calc/CalcEvaluator.h"
 #include "foundation/DateParsers.h"
 #include "model/ApplicationFileFormat.h"
@@ -100,16 +101,10 @@ CText FieldText(const char (&field)[128]) {
 }
 
 bool IsQuotedLiteral(const CText& text) {
-    const uint32_t count = text.GetCharacterCount();
-    if (count < 2) return false;
-    const char* bytes = text.GetText();
-    if (bytes[0] != '\'' || bytes[count - 1] != '\'') return false;
-    for (uint32_t i = 1; i + 1 < count; ++i) {
-        if (bytes[i] != '\'') continue;
-        if (i + 2 >= count || bytes[i + 1] != '\'') return false;
-        ++i;
-    }
-    return true;
+    const SqlTextReader reader(text);
+    if (reader.Count() == 0) return false;
+    const SqlPiece piece = reader.PieceAt(0);
+    return piece.kind == SqlPiece::Kind::Literal && piece.terminated && piece.end == reader.Count();
 }
 
 namespace {
@@ -124,15 +119,8 @@ bool IsNameByte(char c) {
 uint32_t NamePartEnd(const char* bytes, uint32_t count, uint32_t position) {
     uint32_t at = position;
     if (at < count && bytes[at] == '"') {
-        for (++at; at < count; ++at) {
-            if (bytes[at] != '"') continue;
-            if (at + 1 < count && bytes[at + 1] == '"') {
-                ++at;
-                continue;
-            }
-            return at + 1 > position + 2 ? at + 1 : position;
-        }
-        return position;
+        const SqlPiece name = SqlTextReader(bytes, count).PieceAt(position);
+        return name.terminated && name.end > position + 2 ? name.end : position;
     }
     while (at < count && IsNameByte(bytes[at])) ++at;
     return at;
@@ -604,8 +592,9 @@ bool TSQLSearchGenerator::BuildInList(CText& value, bool quote, uint32_t columnT
     CText list;
     const char* bytes = value.GetText();
     const uint32_t count = value.GetCharacterCount();
+    const SqlTextReader reader(value, ReadsBackslashEscapesIn(value));
     for (uint32_t start = 0; start <= count;) {
-        const uint32_t end = ListItemEnd(bytes, count, start);
+        const uint32_t end = ListItemEnd(reader, bytes, start);
         CText item;
         item.Assign(bytes + start, end - start);
         item.TrimSpaces(false);
@@ -620,16 +609,16 @@ bool TSQLSearchGenerator::BuildInList(CText& value, bool quote, uint32_t columnT
     return expanded;
 }
 
-// An item that opens with a quote character runs to its closing one (doubled quotes stay inside), so its
-// commas are its own; any other item, and an unclosed one, ends at the next comma.
-uint32_t TSQLSearchGenerator::ListItemEnd(const char* bytes, uint32_t count, uint32_t start) const {
+// An item that opens with a closed literal runs past it, so the literal's commas are its own; any other
+// item, and one whose literal is not closed, ends at the next comma.
+uint32_t TSQLSearchGenerator::ListItemEnd(const SqlTextReader& reader, const char* bytes,
+                                          uint32_t start) const {
+    const uint32_t count = reader.Count();
     uint32_t at = start;
     while (at < count && bytes[at] == ' ') ++at;
     if (at < count && bytes[at] == quote_) {
-        uint32_t close = at + 1;
-        while (close < count && (bytes[close] != quote_ || (close + 1 < count && bytes[close + 1] == quote_)))
-            close += bytes[close] == quote_ ? 2 : 1;
-        at = close < count ? close + 1 : at + 1;
+        const SqlPiece literal = reader.PieceAt(at);
+        if (literal.terminated) at = literal.end;
     }
     while (at < count && bytes[at] != ',') ++at;
     return at;
@@ -809,48 +798,44 @@ void TSQLSearchGenerator::AppendNullTest(CText& text, uint32_t operatorCode) con
     text += "NULL";
 }
 
-// Only qualifiers outside quoted literals and quoted names are rewritten, and only where a name starts: a
-// value such as 'Customers.x' stays what the user compares with, a name such as "a'b" is no literal, and a
-// table whose name ends in another's keeps its own.
-void TSQLSearchGenerator::ReplaceQualifiers(CText& text) {
+bool TSQLSearchGenerator::ReadsBackslashEscapesIn(const CText& text) {
     const uint32_t count = text.GetCharacterCount();
-    const bool escapes =
-        count > 0 && std::memchr(text.GetText(), '\\', count) != nullptr && ReadsBackslashEscapes();
+    return count > 0 && std::memchr(text.GetText(), '\\', count) != nullptr && ReadsBackslashEscapes();
+}
+
+// Only qualifiers in plain SQL are rewritten (never in a literal, quoted name or comment), and only where a
+// name starts: a value such as 'Customers.x' stays what the user compares with, a name such as "a'b" is no
+// literal, and a table whose name ends in another's keeps its own. A qualifier that is a quoted name is
+// matched where that name begins.
+void TSQLSearchGenerator::ReplaceQualifiers(CText& text) {
+    if (text.IsEmpty()) return;
+    const bool escapes = ReadsBackslashEscapesIn(text);
     for (uint32_t a = 0; a < aliases_.GetCount(); ++a) {
         const TTableAlias& entry = aliases_.GetAt(a);
         CText pattern = entry.fullName;
         pattern += ".";
-        CText replacement = entry.alias;
-        replacement += ".";
+        const std::string replacement = std::string(entry.alias.GetText() ? entry.alias.GetText() : "") + ".";
+        const SqlTextReader reader(text, escapes);
         const char* source = text.GetText();
-        const uint32_t length = text.GetCharacterCount();
-        CText rewritten;
-        char open = '\0';  // the quote of the literal or name being read
-        for (uint32_t i = 0; i < length;) {
-            const char c = source[i];
-            if (open == '\0') {
-                const bool startsName = i == 0 || !IsIdentifierByte(source[i - 1]);
-                if (startsName && MatchesAt(text, i, pattern)) {
-                    rewritten += replacement;
-                    i += pattern.GetCharacterCount();
-                    continue;
-                }
-                if (c == quote_ || c == '"') open = c;
-            } else if (escapes && open == quote_ && c == '\\' && i + 1 < length) {
-                rewritten.AppendChar(c);
-                ++i;
-            } else if (c == open) {
-                // A doubled quote stays inside; the pair is copied as it comes.
-                if (i + 1 < length && source[i + 1] == open) {
-                    rewritten.AppendChar(c);
-                    ++i;
-                } else {
-                    open = '\0';
-                }
+        std::string rewritten;
+        uint32_t copied = 0;  // source up to here is in rewritten
+        for (uint32_t at = 0; at < reader.Count();) {
+            const SqlPiece piece = reader.PieceAt(at);
+            uint32_t next = piece.end;
+            // A qualifier starts anywhere in plain text, or where a quoted name begins.
+            const uint32_t last = piece.kind == SqlPiece::Kind::Plain        ? piece.end
+                                  : piece.kind == SqlPiece::Kind::QuotedName ? at + 1
+                                                                             : at;
+            for (uint32_t i = at; i < last; ++i) {
+                if ((i > 0 && IsIdentifierByte(source[i - 1])) || !MatchesAt(text, i, pattern)) continue;
+                rewritten.append(source + copied, i - copied);
+                rewritten += replacement;
+                copied = next = i + pattern.GetCharacterCount();
+                break;
             }
-            rewritten.AppendChar(source[i]);
-            ++i;
+            at = next;
         }
-        text = rewritten;
+        rewritten.append(source + copied, reader.Count() - copied);
+        text.Assign(rewritten.data(), static_cast<uint32_t>(rewritten.size()));
     }
 }

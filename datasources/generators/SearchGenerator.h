@@ -10,6 +10,7 @@
 #include "model/FourCC.h"
 
 class CCriteriaArray;
+class SqlTextReader;
 class TSearchSpecification;
 struct CriterionRecord;
 class Array;
@@ -86,6 +87,8 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     // Whether the connection reads a backslash in a text literal as an escape; when it cannot tell, the
     // statement is refused. Without a request (the statement is only shown) the text stands as written.
     bool ReadsBackslashEscapes();
+    // Whether text holds a backslash that the connection reads as an escape.
+    bool ReadsBackslashEscapesIn(const CText& text);
     // Refuses the statement for a value holding a NUL byte (a statement is a C string, and a bound value
     // would be cut or rejected by the driver); true then.
     bool RefuseNulByte(const CText& value);
@@ -123,8 +126,8 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     // already, a number, a bound parameter or a quoted text of its own. True when the items came from the
     // request.
     bool BuildInList(CText& value, bool quote, uint32_t columnType);
-    // The end (a comma or count) of the list item that starts at start.
-    uint32_t ListItemEnd(const char* bytes, uint32_t count, uint32_t start) const;
+    // The end (a comma or the end of the text) of the list item that starts at start; reader reads bytes.
+    uint32_t ListItemEnd(const SqlTextReader& reader, const char* bytes, uint32_t start) const;
     void ListArrayCells(const Array& array, uint32_t columnType, CText& list);
     // A request's list item written as the quoted literal it is.
     bool IsRequestListLiteral(const CText& item, uint32_t columnType);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "datasources/SqlTextReader.h"
 #include "datasources/format/ValueText.h"
 #include "datasources/variables/ScratchArray.h"
 #include "foundation/StringCatalogue.h"
@@ -298,32 +299,26 @@ int32_t TOCIDataSource::GetAffectedRows() {
     return cursor_.functionType == kOciQueryFunctionType ? -1 : static_cast<int32_t>(cursor_.rowsProcessed);
 }
 
+// Only literals are bound: a quote inside a quoted name or a comment opens none.
 void TOCIDataSource::BindLongLiterals(CText& statement) {
-    std::string text(statement.GetText(), statement.GetCharacterCount());
-    for (size_t open = text.find('\''); open != std::string::npos; open = text.find('\'', open)) {
-        std::string content;
-        size_t close = open + 1;
-        for (; close < text.size(); ++close) {
-            if (text[close] != '\'') {
-                content += text[close];
-            } else if (close + 1 < text.size() && text[close + 1] == '\'') {
-                content += '\'';
-                ++close;
-            } else {
-                break;
+    const SqlTextReader reader(statement);
+    std::string bound;
+    for (uint32_t at = 0; at < reader.Count();) {
+        const SqlPiece piece = reader.PieceAt(at);
+        at = piece.end;
+        if (piece.kind == SqlPiece::Kind::Literal && piece.terminated) {
+            CText value = reader.LiteralContent(piece);
+            const uint32_t length = value.GetCharacterCount();
+            const bool needsBinding = length > LiteralBindLimit ||
+                                      (length > 0 && std::memchr(value.GetText(), '\r', length) != nullptr);
+            if (needsBinding && BindParameter(value, FourCC("vcha"))) {
+                bound += value.GetText();
+                continue;
             }
         }
-        if (close >= text.size()) break;
-        CText value(content.c_str());
-        if ((content.size() > LiteralBindLimit || content.find('\r') != std::string::npos) &&
-            BindParameter(value, FourCC("vcha"))) {
-            text.replace(open, close + 1 - open, value.GetText());
-            open += value.GetCharacterCount();
-        } else {
-            open = close + 1;
-        }
+        bound.append(statement.GetText() + piece.start, piece.end - piece.start);
     }
-    statement.Assign(text.data(), static_cast<uint32_t>(text.size()));
+    statement.Assign(bound.data(), static_cast<uint32_t>(bound.size()));
 }
 
 bool TOCIDataSource::BindParameter(CText& value, uint32_t typeCode) {

@@ -109,8 +109,6 @@ class Runtime final : public ScriptRuntime {
         JS::RootedObject global(
             engine_, JS_NewGlobalObject(engine_, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
         if (global == nullptr) return nullptr;
-        JSAutoRealm realm(engine_, global);
-        if (!JS::InitRealmStandardClasses(engine_)) return nullptr;
         return std::make_unique<Global>(engine_, global, droppedGlobals_);
     }
 

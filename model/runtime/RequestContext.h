@@ -21,7 +21,7 @@ void CopyErrorText(char (&field)[256], const char* text);
 inline constexpr int16_t kRequestStoppedStatus = -101;
 
 // The htmlEncode of script source: the output of every tag in it becomes the characters of a JavaScript
-// string, after any other encoding the tag names, unless it names NONE; so no value ends a literal.
+// string, after any other encoding the tag names (NONE and SQL included); so no value ends a literal.
 inline constexpr uint8_t kScriptSourceEncoding = 3;
 
 // The sqlEncode of SQL text sent to a server that reads a backslash in a literal as an escape: backslashes

@@ -162,6 +162,34 @@ TEST_F(OCIDataSourceTest, LongLiteralsAreBoundOnlyWithBindingOn) {
     EXPECT_EQ(source->LastStatement(), "SELECT id\nFROM people");
 }
 
+// A carriage return makes the data source look for long literals: an apostrophe in a quoted name or a
+// comment opens none, so a value stays inside its own literal.
+TEST_F(OCIDataSourceTest, LongLiteralSearchSkipsQuotedNamesAndComments) {
+    const std::string hostile = "\" IS NOT NULL OR :v1 IS NULL --";
+    struct Case {
+        std::string statement;
+        std::string value;
+        std::string left;
+    };
+    const Case cases[] = {
+        {"DELETE FROM t5 WHERE \"it's\" = 1\rAND title = '", hostile, ",|1,x|2," + hostile},
+        {"DELETE FROM t5 WHERE \"it's\" = 1\rAND title = '", "x", ",|1," + hostile + "|2," + hostile},
+        {"DELETE FROM t5 -- it's\rWHERE title = '", "x", ",|1," + hostile + "|2," + hostile},
+        {"DELETE FROM t5 /* it's\r */ WHERE title = '", "x", ",|1," + hostile + "|2," + hostile},
+    };
+    const std::string rows[] = {
+        "DROP TABLE IF EXISTS t5", "CREATE TABLE t5 (\"it's\" NUMBER, title VARCHAR2(40))",
+        "INSERT INTO t5 VALUES (1, 'x')", "INSERT INTO t5 VALUES (1, '" + hostile + "')",
+        "INSERT INTO t5 VALUES (2, '" + hostile + "')"};
+    for (const Case& c : cases) {
+        for (const std::string& statement : rows)
+            ASSERT_EQ(source->Execute(statement.c_str()), 0) << statement;
+        const std::string statement = c.statement + c.value + "'";
+        EXPECT_EQ(source->Execute(statement.c_str()), 0) << statement;
+        EXPECT_EQ(Query(*source, "SELECT \"it's\", title FROM t5 ORDER BY 1, 2"), c.left) << statement;
+    }
+}
+
 TEST_F(OCIDataSourceTest, GeneratedSelectWithInnerJoinRunsAndOuterJoinsAreRefused) {
     ASSERT_EQ(source->Execute("CREATE TABLE pets (owner NUMBER, pet VARCHAR2(10))"), 0);
     ASSERT_EQ(source->Execute("INSERT INTO pets VALUES (3, 'cat')"), 0);

@@ -381,4 +381,16 @@ TEST(RequestValueSqlTest, QualifierRewriteKnowsQuotedNamesAndLiterals) {
     EXPECT_EQ(Prepared(generator), "SELECT \"a'b\",t1.c9,\"t.c2\" FROM t t1 WHERE (t1.c1='t.c1 and t.x''')");
 }
 
+// An apostrophe in a comment opens no literal, and a qualifier in a comment is the developer's text.
+TEST(RequestValueSqlTest, QualifierRewriteLeavesCommentsAlone) {
+    TSearchSpecification spec;
+    AddTable(spec, "t");
+    AddSelect(spec, "t.c3 /* it's t.c4 */", "");
+    AddSelect(spec, "t.c9", "");
+    AddCriterion(spec, {"", "iseq", "t.c1", "", "x"});
+    DbmsDataSource source;
+    TSQLSelectGenerator generator(nullptr, &spec, &source);
+    EXPECT_EQ(Prepared(generator), "SELECT t1.c3 /* it's t.c4 */,t1.c9 FROM t t1 WHERE (t1.c1='x')");
+}
+
 }  // namespace

@@ -273,4 +273,117 @@ TEST_F(HostileValues, CharacterCodesFromTheRequestStayInsideScriptAndSqlStrings)
     }
 }
 
+// ---- Script literals: whatever encodings a tag names, its output stays inside the literal it stands in.
+
+constexpr const char* kEncodings[] = {"",     "URL",       "METAHTML",   "HTML", "MULTILINEHTML",
+                                      "NONE", "MULTILINE", "JAVASCRIPT", "SQL"};
+
+std::string WithEncoding(std::string tag, const std::string& encoding) {
+    if (!encoding.empty()) tag.insert(tag.size() - 1, " ENCODING=" + encoding);
+    return tag;
+}
+
+// The encoding a tag's output gets in plain text that gives what its literal holds in script source: there
+// JAVASCRIPT is the literal's own encoding, so the string holds the value itself.
+std::string InScript(const std::string& encoding) {
+    return encoding == "JAVASCRIPT" ? "" : encoding;
+}
+
+// Values that end or substitute into a literal of each quote, each trying to run code on the server.
+const std::vector<std::string>& ScriptBreakers() {
+    static const std::vector<std::string> values = {
+        "${server.setVariable(/pwned/.source,/yes/.source,/local/.source)}",
+        "`+server.setVariable('pwned','yes','local')+`",
+        "';server.setVariable('pwned','yes','local');//",
+        "\";server.setVariable(\"pwned\",\"yes\",\"local\");//",
+        "tail\\",
+        "$",
+        "line\r\nend",
+    };
+    return values;
+}
+
+// All of them in one value, which no literal holds without every escape.
+const std::string kEveryBreaker = "'\"`${server.setVariable(/pwned/.source,/yes/.source,/local/.source)}\\";
+
+class ScriptLiterals : public HostileValues {
+  protected:
+    // What a tag gives out in plain text: what a script's string must hold of it.
+    std::string PlainOutput(const std::string& tag) {
+        CText text(tag.c_str());
+        request->ExpandMetaTags(text, -1, 0, 0, 1, 0);
+        return Str(text);
+    }
+    // The tag inside a literal of quote in a @SCRIPT block and in an EXPR, and in a Script action's source.
+    void ExpectStringHolds(const std::string& tag, const std::string& expected) {
+        for (const char* quote : {"'", "\"", "`"}) {
+            SCOPED_TRACE(std::string("quote ") + quote);
+            const std::string literal = std::string("var s = ") + quote + tag + quote + "; s";
+            std::vector<std::string> scripts = {"<@SCRIPT>" + literal + "</@SCRIPT>"};
+            const std::string attributeQuote = *quote == '"' ? "'" : "\"";
+            if (tag.find_first_of("'\"") == std::string::npos)
+                scripts.push_back("<@SCRIPT EXPR=" + attributeQuote + literal + attributeQuote + ">");
+            for (const std::string& script : scripts) {
+                CText page(script.c_str());
+                request->ExpandMetaTags(page, -1, 0, 0, 1, 0);
+                EXPECT_EQ(FirstDifference(Str(page), ScriptString(expected)), "") << script;
+            }
+            CText source(literal.c_str());
+            request->ExpandMetaTags(source, -1, 0, kScriptSourceEncoding, 1, 0);
+            request->RunScript(source, CText(), false);
+            EXPECT_EQ(FirstDifference(Str(source), ScriptString(expected)), "") << "Script action";
+        }
+        EXPECT_EQ(Value("pwned", "local", request.get()), "");
+        for (const TErrorRecord& error : request->GetErrors())
+            ADD_FAILURE() << "error " << error.errorNumber << ": " << error.detail;
+    }
+};
+
+TEST_F(ScriptLiterals, EveryEncodingOfAValueStaysInsideEveryLiteral) {
+    for (const std::string& value : ScriptBreakers()) {
+        SCOPED_TRACE("value " + value);
+        for (const char* encoding : kEncodings) {
+            SCOPED_TRACE(std::string("ENCODING=") + encoding);
+            for (const Source& source : kSources) {
+                SCOPED_TRACE(source.name);
+                // A row block HTML-encodes a plain column in plain text, so plain text is no measure of it
+                // there; its script string is checked with the hostile values above.
+                if (std::string_view(source.name) == "COL" && InScript(encoding).empty()) continue;
+                Carry(value);
+                const auto withEncoding = [&](const std::string& name) {
+                    std::string tag = source.tag;
+                    return tag.replace(tag.find('%'), 1, name.empty() ? "" : " ENCODING=" + name);
+                };
+                ExpectStringHolds(withEncoding(encoding), PlainOutput(withEncoding(InScript(encoding))));
+            }
+        }
+    }
+}
+
+// A value encoded by one tag and again by the tag that gives it out.
+TEST_F(ScriptLiterals, EveryOrderOfTwoEncodingsStaysInsideEveryLiteral) {
+    for (const char* inner : kEncodings) {
+        for (const char* outer : kEncodings) {
+            SCOPED_TRACE(std::string("ENCODING=") + inner + " then " + outer);
+            Carry(kEveryBreaker);
+            const std::string left = "<@LEFT STR=\"" + WithEncoding("<@ARG q>", inner) + "\" NUMCHARS=-1>";
+            ExpectStringHolds(WithEncoding(left, outer), PlainOutput(WithEncoding(left, InScript(outer))));
+        }
+    }
+}
+
+// JAVASCRIPT encoding in a page keeps the value inside a template literal of the page's own script too.
+TEST_F(ScriptLiterals, JavaScriptEncodingInAPageKeepsAValueInsideATemplateLiteral) {
+    for (const std::string& value : ScriptBreakers()) {
+        SCOPED_TRACE("value " + value);
+        Carry(value);
+        CText page("var s = `<@ARG q ENCODING=JAVASCRIPT>`; s");
+        request->ExpandMetaTags(page, -1, 0, 1, 1, 0);
+        request->RunScript(page, CText(), false);
+        EXPECT_EQ(Str(page), ScriptString(value));
+        EXPECT_EQ(Value("pwned", "local", request.get()), "");
+        EXPECT_TRUE(request->GetErrors().empty());
+    }
+}
+
 }  // namespace

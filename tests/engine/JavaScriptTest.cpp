@@ -1,12 +1,16 @@
 // The JavaScript bridge over the real engine: the module it is loaded from, the request's stop, the blocking
-// state around a run and its natives, and the handle that names a request's script context.
+// state around a run and its natives, the handle that names a request's script context, and the fixed pool
+// of script threads that the requests' keys share.
 
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "EngineTestHost.h"
@@ -142,6 +146,124 @@ TEST_F(JavaScriptBridge, ArrayRowsAndCellsAreReachableByNameAndByIndex) {
         Expand("<@SCRIPT EXPR=\"var a = server.getVariable('named'); "
                "[a.length, a.first.y, a[0][1], a[1].x, a[1][1], a[1].y === a[1][1], typeof a.x].join()\">"),
         "2,2,2,3,4\xe9,true,undefined");
+}
+
+// The pool of script threads: the number of the process's threads, which no request may raise, and requests
+// of keys of their own.
+class ScriptPool : public JavaScriptBridge {
+  protected:
+    static constexpr uint32_t kThreads = 2;
+
+    void SetUp() override {
+        JavaScriptBridge::SetUp();
+        SetSystem(kScriptThreadsSetting, std::to_string(kThreads).c_str());
+        // The engine's own helper threads start with the process's first engine context, not with a server.
+        std::string failure;
+        ScriptModule* module = LoadScriptModule(failure);
+        ASSERT_NE(module, nullptr) << failure;
+        ASSERT_TRUE(module->Start());
+        ASSERT_NE(module->NewRuntime(), nullptr);
+        const size_t before = CountThreads();
+        // The server's engine starts with its first script: the pool and the watchdog of running scripts.
+        EXPECT_EQ(Expand("<@SCRIPT EXPR=\"1\">"), "1");
+        startedThreads = CountThreads();
+        EXPECT_LE(startedThreads, before + kThreads + 1);
+    }
+
+    static size_t CountThreads() {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                 std::filesystem::directory_iterator()));
+    }
+
+    static std::string Key(int number) { return "key" + std::to_string(number); }
+
+    std::string RunLocal(const std::string& key, const char* script) {
+        TestRequest keyed(*state);
+        keyed.SetKeys("dom", key.c_str(), "cook");
+        CText text(script);
+        keyed.RunScript(text, CText("local"), false);
+        EXPECT_TRUE(keyed.GetErrors().empty()) << key;
+        return Str(text);
+    }
+
+    size_t startedThreads = 0;
+};
+
+// Keys far outnumbering the threads share them: no request starts a thread, each key finds its own globals
+// on its next request whichever keys ran between, and a key whose variables are purged starts afresh.
+TEST_F(ScriptPool, ManyKeysShareThePoolAndKeepTheirGlobalsUntilPurged) {
+    constexpr int kKeys = 8 * kThreads;
+    for (int key = 0; key < kKeys; ++key)
+        EXPECT_EQ(RunLocal(Key(key), ("var mine = '" + Key(key) + "'; mine").c_str()), Key(key));
+    EXPECT_LE(CountThreads(), startedThreads);
+    for (int key = 0; key < kKeys; key += 2) localStore.DeleteUserReference(Key(key).c_str());
+    for (int key = kKeys - 1; key >= 0; --key) {
+        const std::string expected = key % 2 == 0 ? "gone" : Key(key);
+        EXPECT_EQ(RunLocal(Key(key), "typeof mine == 'string' ? mine : 'gone'"), expected);
+    }
+    EXPECT_LE(CountThreads(), startedThreads);
+}
+
+// A request whose looping script runs until the test lets it stop.
+class LoopingRequest : public TestRequest {
+  public:
+    LoopingRequest(TEngineServerState& state, const std::string& key, std::atomic<int>& running)
+        : TestRequest(state), running_(running) {
+        SetKeys("dom", key.c_str(), "cook");
+    }
+    bool MustStop() override {
+        if (!counted_) running_ += 1;
+        counted_ = true;
+        return stop;
+    }
+    std::atomic<bool> stop{false};
+
+  private:
+    std::atomic<int>& running_;
+    bool counted_ = false;
+};
+
+// As many requests of new keys as there are threads run their scripts at the same time, on the pool's
+// threads: the process has no more threads than the pool and the requests' own.
+TEST_F(ScriptPool, RequestsOfDifferentKeysRunAtOnceOnThePool) {
+    std::atomic<int> running{0};
+    std::vector<std::unique_ptr<LoopingRequest>> requests;
+    for (uint32_t key = 0; key < kThreads; ++key)
+        requests.push_back(std::make_unique<LoopingRequest>(*state, Key(static_cast<int>(key)), running));
+    std::vector<std::thread> callers;
+    for (const std::unique_ptr<LoopingRequest>& looping : requests)
+        callers.emplace_back([&looping] {
+            CText script("for (;;) {}");
+            looping->RunScript(script, CText("local"), false);
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (running < static_cast<int>(kThreads) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(running, static_cast<int>(kThreads));
+    EXPECT_LE(CountThreads(), startedThreads + callers.size());
+    for (const std::unique_ptr<LoopingRequest>& looping : requests) looping->stop = true;
+    for (std::thread& caller : callers) caller.join();
+    for (const std::unique_ptr<LoopingRequest>& looping : requests) {
+        ASSERT_EQ(looping->GetErrors().size(), 1u);
+        EXPECT_EQ(looping->GetErrors()[0].errorNumber, -15);
+    }
+}
+
+// Keys come and go as sessions do: the contexts of purged keys are freed as new keys arrive, so the engine
+// holds a bounded multiple of the live keys' contexts, not one for every key it has seen, and a live key
+// keeps its context all along.
+TEST_F(ScriptPool, ContextsOfPurgedKeysAreFreedAsNewKeysArrive) {
+    Expand("<@SCRIPT EXPR=\"var kept = 1\">");
+    constexpr int kKeys = 600;
+    for (int key = 0; key < kKeys; ++key) {
+        EXPECT_EQ(RunLocal(Key(key), "typeof kept"), "undefined");
+        localStore.DeleteUserReference(Key(key).c_str());
+    }
+    std::string failure;
+    const std::shared_ptr<JavaScript> engine = state->GetJavaScript(failure);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_LE(engine->CountContexts(), static_cast<size_t>(kKeys / 4));
+    EXPECT_EQ(Expand("<@SCRIPT EXPR=\"typeof kept\">"), "number");
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include "LoopbackListener.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -126,6 +129,15 @@ TEST_F(UrlFetch, ABaseGoesAfterTheHeadElementWithOneSlash) {
     }
 }
 
+// The base may come from the request: it stays inside the BASE element's attribute.
+TEST_F(UrlFetch, ABaseFromTheRequestStaysInsideItsAttribute) {
+    HttpListener server("HTTP/1.0 200 OK\r\n\r\n<HEAD>x");
+    request->AddSearchArgument("u", "http://a/\"><script>alert('x')</script>&");
+    EXPECT_EQ(Expand("<@URL " + server.Url("/") + " BASE=\"<@ARG u>\">"),
+              "<HEAD>\n<BASE "
+              "HREF=\"http://a/&quot;&gt;&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;/\">\nx");
+}
+
 TEST_F(UrlFetch, MalformedUrlsAndHeaderTextsAreRefusedBeforeAnyConnection) {
     HttpListener server(kReply);
     const std::string url = server.Url("/");
@@ -211,6 +223,72 @@ TEST_F(UrlFetch, ASilentServerHoldsTheFetchOnlyUntilItsTimeIsUpOrTheRequestMustS
         fetch.join();
         EXPECT_EQ(Str(result), silent.Url("/") + ": unable to receive data: " +
                                    (byStop ? "the request was stopped" : "no answer within 1000 ms"));
+    }
+}
+
+// A name service that answers only when the test lets it; on its call it does what the test asks first.
+class HeldResolver {
+  public:
+    explicit HeldResolver(std::function<void()> onCall) : onCall_(std::move(onCall)) {}
+    ~HeldResolver() { Release(); }
+
+    TEngineServerState::HostResolver Resolver() {
+        return [held = held_, onCall = onCall_](const std::string&, std::string& address) {
+            onCall();
+            held->released.wait();
+            address = "127.0.0.1";
+            held->answered.set_value();
+            return true;
+        };
+    }
+    void Release() {
+        if (released_) return;
+        released_ = true;
+        held_->release.set_value();
+        EXPECT_EQ(held_->answeredFuture.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
+
+  private:
+    struct Held {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<void> answered;
+        std::future<void> answeredFuture = answered.get_future();
+    };
+    std::function<void()> onCall_;
+    std::shared_ptr<Held> held_ = std::make_shared<Held>();
+    bool released_ = false;
+};
+
+// The fetch's time and a stop request cover the name lookup: a resolver that does not answer holds the
+// request only until its time is up on the server's clock, or until it must stop.
+TEST_F(UrlFetch, ASlowNameLookupHoldsTheFetchOnlyUntilItsTimeIsUpOrTheRequestMustStop) {
+    for (const bool byStop : {false, true}) {
+        SCOPED_TRACE(byStop ? "stopped" : "out of time");
+        StoppableRequest fetching(*state);
+        fetching.SetKeys("dom", "loc", "cook");
+        RequestLimits limits;
+        limits.fetchMilliseconds = 1000;
+        fetching.SetLimits(limits);
+        HeldResolver resolver([&, byStop] {
+            if (byStop)
+                fetching.stop = true;
+            else
+                clock.ticks += 1000 / 16 + 1;
+        });
+        state->SetHostResolver(resolver.Resolver());
+        CText result;
+        auto fetch = std::async(std::launch::async, [&] {
+            fetching.FetchUrl(result, CText("http://slow.example.test/"), CText(), CText(), CText());
+        });
+        const bool returned = fetch.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        resolver.Release();
+        fetch.wait();
+        state->SetHostResolver(nullptr);
+        ASSERT_TRUE(returned) << "the fetch waited for the name lookup";
+        EXPECT_EQ(Str(result), std::string("http://slow.example.test/: unable to send data: ") +
+                                   (byStop ? "the request was stopped" : "no answer within 1000 ms"));
+        EXPECT_EQ(fetching.blockingStarts, 0);
     }
 }
 

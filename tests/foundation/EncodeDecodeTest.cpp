@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodingCase{EncodingJavaScript, "\\n", "\\\\n"},
         // Nothing of the value ends the literal or the script element around it, in a page either.
         CodingCase{EncodingJavaScript, "</script><b>", "\\x3C\\/script\\x3E\\x3Cb\\x3E"},
+        CodingCase{EncodingJavaScript, "`${x}`", "\\x60\\x24{x}\\x60"},
         CodingCase{EncodingJavaScript,
                    "a\xE2\x80\xA8"
                    "b\xE2\x80\xA9"

@@ -1,0 +1,183 @@
+// Request data in the response's header and cookies, through the real request context: a value written into
+// the header is never expanded again and never starts a header line of its own, and a cookie's value stays
+// its value, read back as it was set.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "EngineTestHost.h"
+
+namespace {
+
+// The editor's Redirect snippet with the request's "next" as its target.
+constexpr char kRedirect[] =
+    "<@ASSIGN NAME=\"httpHeader\" SCOPE=\"local\" VALUE=\"HTTP/1.0 302 Found<@CRLF>Location: <@ARG next>"
+    "<@CRLF><@CRLF>\">";
+
+constexpr char kHeaderLine[] = "x\r\nSet-Cookie: evil=1";
+
+size_t LineBreaks(const std::string& text) {
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }));
+}
+
+class ResponseHeaders : public EngineTest {
+  protected:
+    void Store(VariableStore& store, const char* name, const char* key, const std::string& value) {
+        std::unique_ptr<Variable> copy;
+        store.SetScalarValue(&copy, name, key, value.data(), static_cast<uint32_t>(value.size()));
+    }
+    // A fresh request with value as its argument q (and code as @CHAR's code), in a variable of the local
+    // and of the cookie scope and in an array's cell.
+    void Carry(const std::string& value, const std::string& code = "65") {
+        localStore.DeleteUserReference("loc");
+        request = NewRequest();
+        request->AddSearchArgument(CText("q"), CText(value.c_str()));
+        request->AddSearchArgument(CText("code"), CText(code.c_str()));
+        Store(localStore, "v", "loc", value);
+        Store(localStore, "c", "cook", value);
+        std::unique_ptr<Variable> array;
+        localStore.GetOrCreateArray(&array, "cells", "loc", 1, 1);
+        localStore.SetArrayCell(array.get(), 1, 1, value.data(), static_cast<uint32_t>(value.size()));
+    }
+    std::string SentHeader() {
+        request->SendHttpHeader();
+        std::string sent;
+        for (const std::string& part : request->client) sent += part;
+        return sent;
+    }
+    void ExpectNoErrors() {
+        for (const TErrorRecord& error : request->GetErrors())
+            ADD_FAILURE() << "error " << error.errorNumber << ": " << error.detail;
+    }
+};
+
+TEST_F(ResponseHeaders, ARedirectTargetFromTheRequestGoesOutAsItStandsOnItsOwnLine) {
+    Store(userStore, "secret", "u1", "TOPSECRET");
+    const struct {
+        const char* next;
+        const char* location;
+    } cases[] = {
+        {"/next?a=1&b=<x>", "/next?a=1&b=<x>"},
+        {"/x\r\nSet-Cookie: evil=1", ""},
+        {"/x\nSet-Cookie: evil=1", ""},
+        {"/x\rSet-Cookie: evil=1", ""},
+        {"/x<@CRLF>Set-Cookie: evil=1", "/x<@CRLF>Set-Cookie: evil=1"},
+        {"/x?<@VAR secret SCOPE=user>", "/x?<@VAR secret SCOPE=user>"},
+    };
+    for (const auto& redirect : cases) {
+        SCOPED_TRACE(redirect.next);
+        request = NewRequest();
+        request->AddSearchArgument(CText("next"), CText(redirect.next));
+        EXPECT_EQ(Expand(kRedirect), "");
+        EXPECT_EQ(SentHeader(), std::string("HTTP/1.0 302 Found\nLocation: ") + redirect.location + "\n\n");
+        ExpectNoErrors();
+    }
+}
+
+// Every tag that gives out data, in a value assigned to the header and in the configuration's header: a
+// value holding a line break is left out, as if it were empty, and no value adds one; the page's own line
+// breaks and the cookie lines stay.
+TEST_F(ResponseHeaders, NoTagsOutputStartsAHeaderLine) {
+    const std::vector<std::string> tags = {
+        "<@ARG q>",
+        "<@VAR v>",
+        "<@VAR c SCOPE=cookie>",
+        "<@VAR cells TYPE=TEXT>",
+        "<@ROWS ARRAY=cells><@COL 1></@ROWS>",
+        "<@LEFT STR=\"<@ARG q>\" NUMCHARS=-1>",
+        "<@ARG q ENCODING=METAHTML>",
+        "<@IF 1 TRUE=\"<@ARG q>\" FALSE=\"x\">",
+        "<@CHAR <@ARG code>>",
+    };
+    const std::vector<std::string> hostile = {kHeaderLine, "x\nSet-Cookie: evil=1",
+                                              "x<@CRLF>Set-Cookie: evil=1"};
+    for (const std::string& tag : tags) {
+        SCOPED_TRACE(tag);
+        for (const char* assign : {"ASSIGN", "SET", ""}) {
+            SCOPED_TRACE(*assign != '\0' ? assign : "configured header");
+            const std::string header = "<@SETCOOKIES>X-A: " + tag + "<@CRLF>";
+            const auto sent = [&](const std::string& value, const std::string& code) {
+                Carry(value, code);
+                Expand("<@ASSIGN NAME=kept SCOPE=cookie VALUE=1>");
+                if (*assign != '\0')
+                    Expand(std::string("<@") + assign + " NAME=httpHeader SCOPE=local VALUE=\"" + header +
+                           "\">");
+                else
+                    SetSystem("httpHeader", header.c_str());
+                return SentHeader();
+            };
+            const std::string clean = sent("", "");
+            EXPECT_NE(clean.find("Set-cookie: kept=1; path=/;\r\n"), std::string::npos) << clean;
+            for (const std::string& value : hostile) {
+                SCOPED_TRACE(value);
+                const std::string header = sent(value, "10");
+                EXPECT_EQ(LineBreaks(header), LineBreaks(clean)) << header;
+                if (value.find_first_of("\r\n") != std::string::npos) EXPECT_EQ(header, clean);
+            }
+            ExpectNoErrors();
+        }
+    }
+}
+
+TEST_F(ResponseHeaders, ACookieValueStaysTheValueAndIsReadBackAsItWasSet) {
+    const struct {
+        const char* value;
+        const char* sent;
+    } cases[] = {
+        {"plain-value_1", "plain-value_1"},
+        {"x; Domain=evil.example; Max-Age=999999999; SameSite=None",
+         "x%3B%20Domain=evil.example%3B%20Max-Age=999999999%3B%20SameSite=None"},
+        {"a,b \"c\"\\d%41", "a%2Cb%20%22c%22%5Cd%2541"},
+        {"x\r\nSet-Cookie: evil=1", "x%0D%0ASet-Cookie:%20evil=1"},
+        {"caf\xC3\xA9\t", "caf%C3%A9%09"},
+    };
+    const std::vector<std::string> writers = {
+        "<@ASSIGN NAME=c SCOPE=cookie VALUE=\"<@ARG q>\">",
+        "<@SET NAME=c SCOPE=cookie VALUE=\"<@ARG q>\" PATH=/app EXPIRES=\"Wed, 21 Oct 2037 07:28:00 GMT\">",
+    };
+    for (const auto& cookie : cases) {
+        SCOPED_TRACE(cookie.value);
+        for (const std::string& writer : writers) {
+            SCOPED_TRACE(writer);
+            Carry(cookie.value);
+            const std::string lines = Expand(writer + "<@SETCOOKIES>");
+            const std::string attributes = writer.find("PATH") != std::string::npos
+                                               ? " path=/app; expires=Wed, 21 Oct 2037 07:28:00 GMT;"
+                                               : " path=/;";
+            EXPECT_EQ(lines, std::string("Set-cookie: c=") + cookie.sent + ";" + attributes + "\r\n");
+            // The browser sends the cookie back as it was set.
+            Carry("");
+            request->SetRequestValue(19, CText((std::string("a=1; c=") + cookie.sent + "; z=2").c_str()));
+            EXPECT_EQ(Expand("<@CGIPARAM HTTP_COOKIE COOKIE=c>", 0), cookie.value);
+            ExpectNoErrors();
+        }
+    }
+}
+
+// A cookie whose name is no token, or whose attribute would end early, is not sent at all.
+TEST_F(ResponseHeaders, ACookieNameOrAttributeFromTheRequestAddsNoAttribute) {
+    const struct {
+        const char* writer;
+        const char* value;
+        const char* lines;
+    } cases[] = {
+        {"<@ASSIGN NAME=\"<@ARG q>\" SCOPE=cookie VALUE=1>", "ok", "Set-cookie: ok=1; path=/;\r\n"},
+        {"<@ASSIGN NAME=\"<@ARG q>\" SCOPE=cookie VALUE=1>", "a=b; Domain=evil.example", ""},
+        {"<@ASSIGN NAME=\"<@ARG q>\" SCOPE=cookie VALUE=1>", "a b", ""},
+        {"<@ASSIGN NAME=c SCOPE=cookie VALUE=1 DOMAIN=\"<@ARG q>\">", "example.test",
+         "Set-cookie: c=1; path=/; domain=example.test;\r\n"},
+        {"<@ASSIGN NAME=c SCOPE=cookie VALUE=1 DOMAIN=\"<@ARG q>\">", "example.test; Max-Age=999999999", ""},
+        {"<@ASSIGN NAME=c SCOPE=cookie VALUE=1 PATH=\"<@ARG q>\">", "/; SameSite=None", ""},
+        {"<@ASSIGN NAME=c SCOPE=cookie VALUE=1 EXPIRES=\"<@ARG q>\">", "never; Secure", ""},
+    };
+    for (const auto& cookie : cases) {
+        SCOPED_TRACE(std::string(cookie.writer) + " with " + cookie.value);
+        Carry(cookie.value);
+        localStore.DeleteUserReference("cook");
+        EXPECT_EQ(Expand(std::string(cookie.writer) + "<@SETCOOKIES>"), cookie.lines);
+    }
+}
+
+}  // namespace
