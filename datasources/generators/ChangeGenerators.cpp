@@ -28,6 +28,37 @@ bool TSQLChangeGenerator::HasCriterionRows() const {
     return false;
 }
 
+bool TSQLChangeGenerator::HasKeyCriterion() const {
+    const CCriteriaArray& criteria = deleteSpecification_->Criteria();
+    for (uint32_t i = 0; i < criteria.GetCount(); ++i) {
+        if (IsKeyCriterion(*criteria.ElementAt(i))) return true;
+    }
+    return false;
+}
+
+// Keys the developer marked need not be unique in the table: a change that met more than one row is
+// undone, inside the open transaction or one of its own.
+int16_t TSQLChangeGenerator::ExecuteOnOneRow() {
+    if (dataSource_ == nullptr || IsRefused()) return TSQLSearchGenerator::Execute();
+    const bool ownTransaction = !dataSource_->InTransaction();
+    if (ownTransaction) {
+        dataSource_->OpenTransactionState(1, 0);
+        dataSource_->BeginTransaction();
+    }
+    int16_t status = TSQLSearchGenerator::Execute();
+    if (status == DataSourceStatus::Success && dataSource_->GetAffectedRows() > 1) {
+        dataSource_->RollbackAndWait();
+        status = DataSourceStatus::General;
+        if (context_ != nullptr) {
+            context_->SetAffectedRows(0);
+            context_->ReportError(status,
+                                  "The key values name more than one row: the change was rolled back.");
+        }
+    }
+    if (ownTransaction) dataSource_->EndTransaction(status == DataSourceStatus::Success);
+    return status;
+}
+
 int16_t TSQLChangeGenerator::Execute() {
     if (guardsCriteria_ && !IsRefused() && context_ != nullptr && where_.IsEmpty() && HasCriterionRows()) {
         context_->ReportError(DataSourceStatus::General,
@@ -35,7 +66,7 @@ int16_t TSQLChangeGenerator::Execute() {
                               "every row of the table and was not run.");
         return DataSourceStatus::General;
     }
-    const int16_t status = TSQLSearchGenerator::Execute();
+    const int16_t status = HasKeyCriterion() ? ExecuteOnOneRow() : TSQLSearchGenerator::Execute();
     if (status == DataSourceStatus::Success && deleteSpecification_->GetCommit() != 0 &&
         dataSource_ != nullptr)
         dataSource_->CommitAndWait(false);
@@ -204,8 +235,7 @@ void TSQLCustomGenerator::Prepare() {
     context_->ExpandMetaTags(statement_, -1, 0, 0, 1, sqlEncode);
     CText startRow;
     customSpecification_->GetStartRow(startRow);
-    context_->ExpandMetaTags(startRow, -1, 0, 0, 1, 0);
-    context_->SetStartRow(startRow);
+    ShowStartRow(startRow);
 }
 
 int16_t TSQLCustomGenerator::Execute() {

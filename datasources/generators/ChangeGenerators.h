@@ -30,6 +30,10 @@ class TSQLChangeGenerator : public TSQLSearchGenerator {
 
   private:
     bool HasCriterionRows() const;
+    // A criterion row marked as a key: the action changes the one row a built form showed.
+    bool HasKeyCriterion() const;
+    // Runs the statement so that a change of more than one row is rolled back with an error.
+    int16_t ExecuteOnOneRow();
 
     TDeleteSpecification* deleteSpecification_;
 };

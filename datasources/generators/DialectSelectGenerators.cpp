@@ -33,12 +33,9 @@ void TDALSelectGenerator::Prepare() {
         statement_ += ";";
         return;
     }
-    // The start row becomes part of the program: only a row number is written (Execute refuses a start
-    // row that is no whole number).
-    Expand(startRow);
-    const uint32_t first = IsWholeNumberText(startRow) ? startRow.ToUnsigned() : 0;
+    // The start row becomes part of the program: only a row number is written.
     statement_ += " INTEGER i = 1, n = ";
-    statement_.AppendUnsignedLong(first != 0 ? first : 1);
+    statement_.AppendUnsignedLong(StartRowNumber(startRow));
     statement_ += "; WHILE ($true) { FETCH NEXT; IF ($sqlcode != 0) BREAK; IF (i >= n) PRINTROW; i++; }";
 }
 

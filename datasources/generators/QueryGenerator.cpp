@@ -105,13 +105,30 @@ CText FetchWindowRefusal(const char* what, const CText& value) {
 
 }  // namespace
 
-void TSQLQueryGenerator::ApplyFetchWindow(CText startRow, CText maximum) {
-    if (context_ != nullptr && !startRow.IsEmpty()) context_->ExpandMetaTags(startRow, -1, 0, 0, 1, 0);
-    if (context_ != nullptr && !maximum.IsEmpty()) context_->ExpandMetaTags(maximum, -1, 0, 0, 1, 0);
-    const uint32_t first = RowNumber(startRow, 1);
-    const uint32_t rows = RowNumber(maximum, kNoRowLimit);
-    if (first == 0) Refuse(FetchWindowRefusal("The start row", startRow));
-    if (rows == 0) Refuse(FetchWindowRefusal("The maximum number of rows", maximum));
+uint32_t TSQLQueryGenerator::WindowRow(CText text, uint32_t blank, const char* what) {
+    const CText stored = text;
+    if (context_ != nullptr && !text.IsEmpty()) context_->ExpandMetaTags(text, -1, 0, 0, 1, 0);
+    const uint32_t row = RowNumber(text, blank);
+    if (row != 0) return row;
+    // Saved files hold a start row of 0 and a maximum of 0 or less, read as the first row and no limit.
+    if (!text.EqualCase(stored, true)) Refuse(FetchWindowRefusal(what, text));
+    return blank;
+}
+
+uint32_t TSQLQueryGenerator::StartRowNumber(const CText& startRow) {
+    return WindowRow(startRow, 1, "The start row");
+}
+
+void TSQLQueryGenerator::ShowStartRow(const CText& startRow) {
+    if (context_ == nullptr) return;
+    CText row;
+    row.AppendUnsignedLong(StartRowNumber(startRow));
+    context_->SetStartRow(row);
+}
+
+void TSQLQueryGenerator::ApplyFetchWindow(const CText& startRow, const CText& maximum) {
+    const uint32_t first = StartRowNumber(startRow);
+    const uint32_t rows = WindowRow(maximum, kNoRowLimit, "The maximum number of rows");
     if (IsRefused() || dataSource_ == nullptr) return;
     CText firstText, rowsText;
     firstText.AppendUnsignedLong(first);

@@ -44,10 +44,14 @@ class TSQLQueryGenerator : public TQueryGenerator {
 
   protected:
     // Expands the start row and the maximum rows for the request and hands them to the data source as
-    // whole numbers; a blank start row is 1 and a blank maximum is no limit. Anything but a whole number
-    // from 1 to 2^31 - 1 refuses the statement. The action's own texts are never changed: the engine
-    // shares one action between requests.
-    void ApplyFetchWindow(CText startRow, CText maximum);
+    // whole numbers; a blank start row is 1 and a blank maximum is no limit. A request's value that is no
+    // whole number from 1 to 2^31 - 1 refuses the statement; such a value the action stores reads as the
+    // default. The action's own texts are never changed: the engine shares one action between requests.
+    void ApplyFetchWindow(const CText& startRow, const CText& maximum);
+    // The row the fetch window starts at, read as ApplyFetchWindow reads it.
+    uint32_t StartRowNumber(const CText& startRow);
+    // Tells the request the row the fetch window starts at.
+    void ShowStartRow(const CText& startRow);
     // Keeps the statement from running; the first reason is the one reported.
     void Refuse(const CText& reason);
     bool IsRefused() const { return !refusal_.IsEmpty(); }
@@ -57,6 +61,9 @@ class TSQLQueryGenerator : public TQueryGenerator {
     CText statement_;
 
   private:
+    // The row number of an expanded fetch-window text; blank for a blank text or a stored one out of range.
+    uint32_t WindowRow(CText text, uint32_t blank, const char* what);
+
     CText refusal_;
 };
 

@@ -331,7 +331,8 @@ bool TSQLSearchGenerator::IsCharacterType(uint32_t type) {
 
 bool TSQLSearchGenerator::IsNumericType(uint32_t type) {
     return type == FourCC("deci") || type == FourCC("floa") || type == FourCC("dobl") ||
-           type == FourCC("mone");
+           type == FourCC("mone") || type == FourCC("long") || type == FourCC("shor") ||
+           type == FourCC("bool");
 }
 
 bool TSQLSearchGenerator::IsBoundType(uint32_t type) {
@@ -533,13 +534,17 @@ bool TSQLSearchGenerator::AppendCriterion(const CriterionRecord& row, CText colu
     CText value = FieldText(row.value);
     TValueOrigin origin;
     bool literal = true;
+    bool fromRequest = false;
     if (operatorCode == kIsIn) {
-        BuildInList(value, quote, type);
+        fromRequest = BuildInList(value, quote, type);
     } else {
         literal = FormatCriterionValue(value, quote, type, operatorCode, row, origin);
+        fromRequest = origin.expanded;
     }
+    // Two quote characters the developer typed stand for an empty value; a request's are its text.
     const bool empty =
-        value.IsEmpty() || value.EqualCase(CText("''"), true) || value.EqualCase(CText("\"\""), true);
+        value.IsEmpty() ||
+        (!fromRequest && (value.EqualCase(CText("''"), true) || value.EqualCase(CText("\"\""), true)));
     const bool nullTest = operatorCode == kIsNull || operatorCode == kIsNotNull;
     const bool key = IsKeyCriterion(row);
     if (empty && !key && !ReadsTrue(ExpandedField(row.includeIfEmpty)) && !nullTest) return false;
@@ -566,7 +571,7 @@ bool TSQLSearchGenerator::AppendCriterion(const CriterionRecord& row, CText colu
     return true;
 }
 
-void TSQLSearchGenerator::BuildInList(CText& value, bool quote, uint32_t columnType) {
+bool TSQLSearchGenerator::BuildInList(CText& value, bool quote, uint32_t columnType) {
     if (context_ != nullptr) {
         CText reference = value;
         context_->ExpandMetaTags(reference, -1, 0, 0, 0, 0);
@@ -576,34 +581,47 @@ void TSQLSearchGenerator::BuildInList(CText& value, bool quote, uint32_t columnT
             std::unique_ptr<Variable> variable = references->ResolveObjectReference(reference);
             if (auto array = dynamic_cast<const Array*>(variable.get())) {
                 ListArrayCells(*array, columnType, value);
-                return;
+                return true;
             }
         }
     }
     // The developer's own list (one quoted text, or SQL written without the quote flag) stands as typed.
-    if (value.IsQuoted()) return;
+    if (value.IsQuoted()) return false;
     const bool expanded = Expand(value);
-    if (!expanded && !quote) return;
+    if (!expanded && !quote) return false;
     CText list;
     const char* bytes = value.GetText();
     const uint32_t count = value.GetCharacterCount();
     const SqlTextReader reader(value, ReadsBackslashEscapesIn(value));
-    uint32_t start = 0;
-    SqlPiece piece;  // the piece holding byte i: a comma splits only plain text
-    for (uint32_t i = 0; i <= count; ++i) {
-        if (i < count && i >= piece.end) piece = reader.PieceAt(i);
-        if (i < count && (piece.kind != SqlPiece::Kind::Plain || bytes[i] != ',')) continue;
+    for (uint32_t start = 0; start <= count;) {
+        const uint32_t end = ListItemEnd(reader, bytes, start);
         CText item;
-        item.Assign(bytes + start, i - start);
+        item.Assign(bytes + start, end - start);
         item.TrimSpaces(false);
         item.TrimSpaces(true);
-        const bool literal = expanded ? IsSafeQuotedLiteral(item) : IsQuotedLiteral(item);
+        const bool literal = expanded ? IsRequestListLiteral(item, columnType) : IsQuotedLiteral(item);
         if (!literal) WriteListItem(item, columnType, expanded);
         if (start > 0) list += ",";
         list += item;
-        start = i + 1;
+        start = end + 1;
     }
     value = list;
+    return expanded;
+}
+
+// An item that opens with a closed literal runs past it, so the literal's commas are its own; any other
+// item, and one whose literal is not closed, ends at the next comma.
+uint32_t TSQLSearchGenerator::ListItemEnd(const SqlTextReader& reader, const char* bytes,
+                                          uint32_t start) const {
+    const uint32_t count = reader.Count();
+    uint32_t at = start;
+    while (at < count && bytes[at] == ' ') ++at;
+    if (at < count && bytes[at] == quote_) {
+        const SqlPiece literal = reader.PieceAt(at);
+        if (literal.terminated) at = literal.end;
+    }
+    while (at < count && bytes[at] != ',') ++at;
+    return at;
 }
 
 void TSQLSearchGenerator::ListArrayCells(const Array& array, uint32_t columnType, CText& list) {
@@ -614,11 +632,16 @@ void TSQLSearchGenerator::ListArrayCells(const Array& array, uint32_t columnType
             const auto columnIndex = static_cast<int32_t>(c);
             CText cell;
             cell.Assign(array.GetCellData(rowIndex, columnIndex), array.GetCellLength(rowIndex, columnIndex));
-            if (!IsSafeQuotedLiteral(cell)) WriteListItem(cell, columnType, true);
+            if (!IsRequestListLiteral(cell, columnType)) WriteListItem(cell, columnType, true);
             if (r > 1 || c > 1) list += ", ";
             list += cell;
         }
     }
+}
+
+// A numeric column takes numbers only: a request's quoted item there is refused as no number.
+bool TSQLSearchGenerator::IsRequestListLiteral(const CText& item, uint32_t columnType) {
+    return !IsNumericType(columnType) && IsSafeQuotedLiteral(item);
 }
 
 void TSQLSearchGenerator::WriteListItem(CText& item, uint32_t columnType, bool fromRequest) {
@@ -628,7 +651,7 @@ void TSQLSearchGenerator::WriteListItem(CText& item, uint32_t columnType, bool f
         if (IsNumericType(columnType)) MakeDatabaseNumber(item);
         return;
     }
-    if (IsNumericType(columnType)) RefuseValue(item, "is no number");
+    if (fromRequest && IsNumericType(columnType)) RefuseValue(item, "is no number");
     if (!BindValue(item, columnType)) QuoteValue(item);
 }
 

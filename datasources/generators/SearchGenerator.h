@@ -10,6 +10,7 @@
 #include "model/FourCC.h"
 
 class CCriteriaArray;
+class SqlTextReader;
 class TSearchSpecification;
 struct CriterionRecord;
 class Array;
@@ -122,9 +123,14 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
                          CText& group);
     // The value of an IN criterion: the cells of an array the request names, or the items of the text.
     // The developer's text without the quote flag stands as typed; otherwise each item is a quoted literal
-    // already, a number, a bound parameter or a quoted text of its own.
-    void BuildInList(CText& value, bool quote, uint32_t columnType);
+    // already, a number, a bound parameter or a quoted text of its own. True when the items came from the
+    // request.
+    bool BuildInList(CText& value, bool quote, uint32_t columnType);
+    // The end (a comma or the end of the text) of the list item that starts at start; reader reads bytes.
+    uint32_t ListItemEnd(const SqlTextReader& reader, const char* bytes, uint32_t start) const;
     void ListArrayCells(const Array& array, uint32_t columnType, CText& list);
+    // A request's list item written as the quoted literal it is.
+    bool IsRequestListLiteral(const CText& item, uint32_t columnType);
     void WriteListItem(CText& item, uint32_t columnType, bool fromRequest);
     // A LIKE comparison that matches the value itself at the operator's place.
     void AppendPattern(CText& text, uint32_t operatorCode, CText& value);

@@ -31,12 +31,9 @@ void TSQLSelectGenerator::Prepare() {
                         &countStatement_, &tableList_, &where_})
         *text = "";
     aggregateWarned_ = false;
-    if (context_ != nullptr) {
-        CText startRow;
-        searchSpecification_->GetStartRow(startRow);
-        Expand(startRow);
-        context_->SetStartRow(startRow);
-    }
+    CText startRow;
+    searchSpecification_->GetStartRow(startRow);
+    ShowStartRow(startRow);
     FromJoins();
     TableList(true);
     BuildSelectList();
@@ -52,19 +49,26 @@ void TSQLSelectGenerator::Prepare() {
     CountQuery();
     if (dataSource_ != nullptr) dataSource_->SetCountWanted(searchSpecification_->GetTotalRows() != 0);
     if (selectList_.IsEmpty() || tableList_.IsEmpty()) return;
-    statement_ = "SELECT ";
-    statement_ += distinct_;
-    statement_ += selectList_;
-    statement_ += " FROM ";
-    statement_ += tableList_;
-    AppendWhere(statement_);
-    for (auto [keyword, clause] : {std::pair{" GROUP BY ", &groupBy_}, std::pair{" HAVING ", &having_},
-                                   std::pair{" ORDER BY ", &orderBy_}}) {
-        if (clause->IsEmpty()) continue;
-        statement_ += keyword;
-        statement_ += *clause;
+    AppendUnorderedSelect(statement_);
+    if (!orderBy_.IsEmpty()) {
+        statement_ += " ORDER BY ";
+        statement_ += orderBy_;
     }
     ReplaceQualifiers(statement_);
+}
+
+void TSQLSelectGenerator::AppendUnorderedSelect(CText& statement) const {
+    statement += "SELECT ";
+    statement += distinct_;
+    statement += selectList_;
+    statement += " FROM ";
+    statement += tableList_;
+    AppendWhere(statement);
+    for (auto [keyword, clause] : {std::pair{" GROUP BY ", &groupBy_}, std::pair{" HAVING ", &having_}}) {
+        if (clause->IsEmpty()) continue;
+        statement += keyword;
+        statement += *clause;
+    }
 }
 
 int16_t TSQLSelectGenerator::Execute() {
@@ -79,8 +83,15 @@ void TSQLSelectGenerator::CountQuery() {
     countStatement_ = "SELECT ";
     countStatement_ += "COUNT(*)";
     countStatement_ += " FROM ";
-    countStatement_ += tableList_;
-    AppendWhere(countStatement_);
+    // Rows merged by DISTINCT or GROUP BY (and those HAVING drops) are counted as the search returns them.
+    if (distinct_.IsEmpty() && groupBy_.IsEmpty() && having_.IsEmpty()) {
+        countStatement_ += tableList_;
+        AppendWhere(countStatement_);
+    } else {
+        countStatement_ += "(";
+        AppendUnorderedSelect(countStatement_);
+        countStatement_ += ") counted_rows";
+    }
     ReplaceQualifiers(countStatement_);
 }
 

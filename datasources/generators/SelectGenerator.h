@@ -29,6 +29,8 @@ class TSQLSelectGenerator : public TSQLSearchGenerator {
     void AppendOracleJoinCondition(CText& text, const JoinRecord& join);
     // WHERE criteria and join conditions, as both statements append them.
     void AppendWhere(CText& statement) const;
+    // The statement up to its ORDER BY clause.
+    void AppendUnorderedSelect(CText& statement) const;
     // Gives a join's table its alias (made when it has none yet): full becomes its listed name. True
     // when the alias was made now.
     bool RegisterJoinTable(const CText& table, CText& full, CText& alias);

@@ -318,7 +318,7 @@ const SnippetResource kSnippets[] = {
      "<TITLE>No Matching Records</TITLE>\n</HEAD>\n<BODY>\n<H1>No Matching Records</H1>\n"
      "<P>No records match your search criteria.</P>\n<P>" SEARCH_AGAIN "</P>\n</BODY>\n</HTML>"},
     {6404,
-     "0~Next/Previous Buttons~<@IF EXPR=\"<@MAXROWS> > 0\">\r\n"
+     "0~Next/Previous Buttons~<@IF EXPR=\"<@MAXROWS> > 0\"><@IF EXPR=\"<@NUMROWS> > 0\">\r\n"
      "<@ASSIGN NAME=\"_hiddenArgs\" SCOPE=\"local\" VALUE=\"<@ROWS ARRAY='<@ARGNAMES>'>\r\n"
      "<@IF EXPR='<@LEFT STR=\"<@COL NUM=1>\" NUMCHARS=1> != \"_\"'>\r\n"
      "<@ASSIGN NAME='_argName' SCOPE='local' VALUE='<@COL NUM=1>'>\r\n"
@@ -356,7 +356,7 @@ const SnippetResource kSnippets[] = {
      "</FORM></TD>\r\n"
      "</@IF>\r\n"
      "</TR>\r\n</TABLE>\r\n"
-     "</@IF>"},
+     "</@IF></@IF>"},
     {6405,
      "0~Record Detail Header~<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n<HTML>\n"
      "<HEAD>\n<TITLE>Record Detail</TITLE>\n</HEAD>\n<BODY>"},
@@ -370,7 +370,8 @@ const SnippetResource kSnippets[] = {
      "<@ELSE><@ASSIGN NAME=\"_matches\" SCOPE=\"local\" VALUE=\"<@TOTALROWS>\"></@IF>\r\n"
      "<P><@IF EXPR=\"<@VAR NAME=_matches> = 1\">There is 1 record that matches"
      "<@ELSE>There are <@VAR NAME=_matches> records that match</@IF> your search criteria."
-     "<@IF EXPR=\"<@MAXROWS> > 1\"> Records <@STARTROW> to "
+     "<@IF EXPR=\"<@NUMROWS> = 0\"> No records are shown: there is no record <@STARTROW>."
+     "<@ELSEIF EXPR=\"<@MAXROWS> > 1\"> Records <@STARTROW> to "
      "<@CALC EXPR='<@STARTROW> + <@NUMROWS> - 1'> are shown.</@IF></P>"},
     {6409,
      "0~Update Response~<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n<HTML>\n<HEAD>\n"

@@ -277,4 +277,20 @@ TEST_F(RecordListPagingTest, NextAndPreviousKeepTheSearchAndItsValuesAsData) {
     }
 }
 
+// A start past the last match lists nothing: the page says so and offers no page to step to from there.
+TEST_F(RecordListPagingTest, WindowPastTheLastMatchSaysItIsEmpty) {
+    FillItems("tool");
+    Submission past = FirstSearch("tool", "colour", "red");
+    for (auto& [name, value] : past.query)
+        if (name == "_start") value = "7";
+    const std::string page = Page(past);
+    EXPECT_EQ(Names(page), "");
+    EXPECT_NE(page.find("There are 5 records that match your search criteria. No records are shown: there is "
+                        "no record 7."),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find(" are shown."), std::string::npos) << page;
+    EXPECT_EQ(ButtonLabels(page), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -119,12 +119,17 @@ TEST(SQLGeneratorRequestTest, FetchWindowStartRowAndDirectDbmsExpansion) {
         ASSERT_FALSE(context.sqlEncodeFlags.empty());
         EXPECT_EQ(context.sqlEncodeFlags.front(), *noEncoding == '\0' ? 1 : 0) << noEncoding;
     }
-    for (const char* refused : {"0", "zero"}) {
-        custom.SetStartRow(refused);
+    // A start row the action stores that is no row number is the first row; the request's is refused.
+    for (const auto& [startRow, status] :
+         {std::pair{"0", 0}, std::pair{"zero", 0}, std::pair{"<@ARG zero>", -101}}) {
+        context.tags["<@ARG zero>"] = "0";
+        custom.SetStartRow(startRow);
         context.ClearErrors();
+        source.firstRow = "untouched";
         direct.Prepare();
-        EXPECT_EQ(direct.Execute(), -101) << refused;
-        EXPECT_EQ(context.ErrorNumbers(), std::vector<int32_t>{-101}) << refused;
+        EXPECT_EQ(direct.Execute(), status) << startRow;
+        EXPECT_EQ(context.ErrorNumbers().size(), status == 0 ? 0u : 1u) << startRow;
+        EXPECT_EQ(source.firstRow, status == 0 ? "1" : "untouched") << startRow;
     }
 }
 

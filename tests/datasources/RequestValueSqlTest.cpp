@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GeneratorTestSupport.h"
 #include "datasources/generators/ChangeGenerators.h"
 #include "datasources/generators/DialectSelectGenerators.h"
 #include "datasources/odbc/ODBCDataSource.h"
+#include "model/specs/DirectDbmsSpecification.h"
 
 namespace {
 
@@ -103,6 +105,49 @@ TEST(RequestValueSqlTest, FetchWindowIsRefusedOutsideOneToTheLargestRowAndNeverS
         }
         EXPECT_EQ(source.firstRow, c.first) << c.start;
         EXPECT_EQ(source.maximumRows, c.rows) << c.maximum;
+    }
+}
+
+// Saved actions hold a start row of 0 and a maximum of 0 or less: the first row and no limit, as before.
+TEST(RequestValueSqlTest, StoredFetchWindowOutOfRangeReadsAsFirstRowAndNoLimit) {
+    struct Case {
+        const char* start;
+        const char* maximum;
+        const char* first;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"0", "0", "1", ""},
+        {"000", "5", "1", "5"},
+        {"3", "-5", "3", ""},
+        {"x", "3000000000", "1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " / " + c.maximum);
+        const CText start(c.start), maximum(c.maximum);
+        TSearchSpecification search;
+        Items(search);
+        search.SetStartRow(start);
+        search.SetMaxMatches(&maximum);
+        TCustomSpecification custom;
+        const CText sql("SELECT id FROM items");
+        custom.SetSql(&sql);
+        custom.SetStartRow(start);
+        custom.SetMaxMatches(&maximum);
+        GeneratorContext searchContext, customContext;
+        DbmsDataSource searchSource, customSource;
+        TODBCSelectGenerator searcher(&searchContext, &search, &searchSource);
+        TSQLCustomGenerator direct(&customContext, &custom, &customSource);
+        for (auto [generator, context, source] :
+             {std::tuple{static_cast<IQueryGenerator*>(&searcher), &searchContext, &searchSource},
+              std::tuple{static_cast<IQueryGenerator*>(&direct), &customContext, &customSource}}) {
+            generator->Prepare();
+            EXPECT_EQ(generator->Execute(), 0);
+            EXPECT_TRUE(context->errors.empty());
+            EXPECT_EQ(context->startRow, c.first);
+            EXPECT_EQ(source->firstRow, c.first);
+            EXPECT_EQ(source->maximumRows, c.rows);
+        }
     }
 }
 
@@ -234,13 +279,9 @@ TEST(RequestValueSqlTest, InListsBindOrQuoteEachItem) {
          "c",
          "(i1.name in (?,?) OR i1.name=?)",
          {"a", "b", "c"}},
-        {{"", "isin", "note", "items", "<@ARG n>"}, none, "x', 'y", "", "(i1.note in ('x'', ''y'))", {}},
-        {{"", "isin", "id", "items", "<@ARG n>"},
-         none,
-         "1, 2) OR (1=1",
-         "",
-         "(i1.id in (1,'2) OR (1=1'))",
-         {}},
+        {{"", "isin", "note", "items", "<@ARG n>"}, none, "x', 'y", "", "(i1.note in ('x''','''y'))", {}},
+        // An item that is no number refuses the statement: nothing is written.
+        {{"", "isin", "id", "items", "<@ARG n>"}, none, "1, 2) OR (1=1", "", "", {}},
         {{"", "isin", "price", "items", "<@ARG n>"}, none, "1.5,2", "", "(i1.price in (1.5,2))", {}},
         {{"", "isin", "id", "items", "1,2", "false", "false", "false"}, none, "", "", "(i1.id in (1,2))", {}},
     };

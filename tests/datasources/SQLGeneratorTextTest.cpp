@@ -104,7 +104,7 @@ TEST(SelectGeneratorTest, GenericStatementsAndCounts) {
              s.SetDistinctRows(1);
          },
          "SELECT  DISTINCT C1.name FROM Customers C1 ORDER BY C1.name DESC,C1.id ASC",
-         "SELECT COUNT(*) FROM Customers C1"},
+         "SELECT COUNT(*) FROM (SELECT  DISTINCT C1.name FROM Customers C1) counted_rows"},
         {"aliases count every table; a table listed twice gets one",
          [](TSearchSpecification& s) {
              for (const char* table : {"customers", "dbo.orders", "credits", "customers", "9lives"})
@@ -151,7 +151,8 @@ TEST(SelectGeneratorTest, GenericStatementsAndCounts) {
          "SELECT SUM(O1.total),O1.cust_id FROM Orders O1,CustOrders C2 WHERE (O1.note='see Orders.x') GROUP "
          "BY "
          "O1.cust_id HAVING (SUM(C2.total)>10)",
-         "SELECT COUNT(*) FROM Orders O1,CustOrders C2 WHERE (O1.note='see Orders.x')"},
+         "SELECT COUNT(*) FROM (SELECT SUM(O1.total),O1.cust_id FROM Orders O1,CustOrders C2 WHERE "
+         "(O1.note='see Orders.x') GROUP BY O1.cust_id HAVING (SUM(C2.total)>10)) counted_rows"},
         {"no selected column: no statement", [](TSearchSpecification& s) { AddTable(s, "Customers"); }, "",
          ""},
     };

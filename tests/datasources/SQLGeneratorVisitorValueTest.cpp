@@ -1,0 +1,328 @@
+// A visitor's values through the Search, Insert, Update and Delete statements the generators write, against
+// SQLite, PostgreSQL reading backslashes both as the standard says and as escapes, and the Oracle stand-in:
+// a value is the text or number it reads as, never a missing criterion, a quoted literal of its own or the
+// end of a list; a built change reaches one row at most; a count counts the rows the search returns.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GeneratorTestSupport.h"
+#include "OdbcTestDatabases.h"
+#include "StandInSupport.h"
+#include "datasources/generators/ChangeGenerators.h"
+#include "datasources/generators/DialectSelectGenerators.h"
+#include "datasources/oci/OCIDataSource.h"
+
+namespace {
+
+struct Database {
+    const char* label;
+    bool oracle;
+    OdbcDatabase odbc;
+    bool standardStrings;
+};
+
+constexpr uint32_t kUntyped = 0;
+
+class SQLGeneratorVisitorValueTest : public ::testing::TestWithParam<Database> {
+  protected:
+    void SetUp() override {
+        const Database& database = GetParam();
+        if (database.oracle) {
+            standIn = std::make_unique<StandInFolder>();
+            auto oracle = std::make_unique<TOCIDataSource>(nullptr, "ORCL", nullptr);
+            oracle->SetLogin(CText("scott"), CText("tiger"));
+            ASSERT_EQ(oracle->ConnectWithRetries(0, 0), 0);
+            ASSERT_TRUE(IsOciLibraryLoaded()) << "VESSA_OCI_LIBRARY must name the build's stand-in";
+            source = std::move(oracle);
+            return;
+        }
+        if (database.odbc.dsn == std::string("VessaPostgres") && EnvironmentValue("VESSA_PG_HOST").empty())
+            FAIL() << "PostgreSQL is not running: run the tests through scripts/postgres.sh";
+        source = OpenDataSource(database.odbc);
+        ASSERT_TRUE(source->IsConnected());
+        if (!database.standardStrings) {
+            ASSERT_EQ(source->Execute("SET standard_conforming_strings = off"), 0);
+        }
+    }
+    void TearDown() override {
+        if (source) source->DisconnectCounted(1);
+    }
+
+    // Three bolts told apart by a note that is a plain word, two apostrophes or two double quotes; names
+    // with an apostrophe and with a comma.
+    void Fill() {
+        for (const char* statement :
+             {"DROP TABLE IF EXISTS things",
+              "CREATE TABLE things (id INTEGER, name VARCHAR(20), note VARCHAR(20), qty INTEGER)",
+              "INSERT INTO things VALUES (1, 'bolt', 'plain', 5)",
+              "INSERT INTO things VALUES (2, 'bolt', '''''', 7)",
+              "INSERT INTO things VALUES (3, 'bolt', '\"\"', 9)",
+              "INSERT INTO things VALUES (4, 'nut', 'plain', 11)",
+              "INSERT INTO things VALUES (5, 'O''Hara', 'plain', 13)",
+              "INSERT INTO things VALUES (6, 'a,b', 'plain', 15)"})
+            ASSERT_EQ(source->Execute(statement), 0) << statement;
+        // The Oracle stand-in keeps changes until a commit: a rollback under test must not undo these.
+        source->CommitAndWait(true);
+    }
+    static void ListColumns(TSearchSpecification& spec, uint32_t noteType = FourCC("vcha"),
+                            uint32_t qtyType = FourCC("long")) {
+        AddTable(spec, "things");
+        AddColumnInfo(spec, "things", "id", FourCC("long"));
+        AddColumnInfo(spec, "things", "name", FourCC("vcha"));
+        if (noteType != kUntyped) AddColumnInfo(spec, "things", "note", noteType);
+        AddColumnInfo(spec, "things", "qty", qtyType);
+    }
+    std::unique_ptr<TSQLSelectGenerator> Searcher(GeneratorContext& context, TSearchSpecification& spec) {
+        if (GetParam().oracle) return std::make_unique<TOCISelectGenerator>(&context, &spec, source.get());
+        return std::make_unique<TODBCSelectGenerator>(&context, &spec, source.get());
+    }
+
+    std::string Table() { return Query(*source, "SELECT id, name, note, qty FROM things ORDER BY id"); }
+    // The ids a statement returns, in order, joined by ",".
+    std::string Ids(const char* statement) {
+        EXPECT_EQ(source->Execute(statement), 0) << statement;
+        FetchTarget target(*source);
+        source->FetchAll();
+        return IdList(target.Get());
+    }
+    static std::string IdList(const Array* rows) {
+        std::vector<int> ids;
+        for (uint32_t row = 1; rows != nullptr && row <= rows->GetRows(); ++row)
+            ids.push_back(std::stoi(std::string(rows->GetCellData(static_cast<int32_t>(row), 1),
+                                                rows->GetCellLength(static_cast<int32_t>(row), 1))));
+        std::sort(ids.begin(), ids.end());
+        std::string text;
+        for (int id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+        return text;
+    }
+
+    // On a fresh table, what the criteria reach by path: the ids a search finds, an update (qty := 0)
+    // changes or a delete removes; "refused" when the statement was refused with -101 and the table is
+    // unchanged.
+    std::string Reached(const char* path, GeneratorContext& context, const std::vector<Criterion>& criteria,
+                        uint32_t noteType = FourCC("vcha"), uint32_t qtyType = FourCC("long")) {
+        Fill();
+        const std::string before = Table();
+        context.errors.clear();
+        TUpdateSpecification update;
+        TSearchSpecification search;
+        TSearchSpecification& spec = std::string(path) == "search" ? search : update;
+        ListColumns(spec, noteType, qtyType);
+        AddSelect(spec, "id", "things");
+        for (const Criterion& c : criteria) AddCriterion(spec, c);
+        AddValue(update, {"qty", "0", "false", "false"});
+        std::unique_ptr<IQueryGenerator> generator;
+        if (std::string(path) == "search")
+            generator = Searcher(context, search);
+        else if (std::string(path) == "update")
+            generator = std::make_unique<TSQLUpdateGenerator>(&context, &update, source.get());
+        else
+            generator = std::make_unique<TSQLDeleteGenerator>(&context, &update, source.get());
+        return Outcome(*generator, context, before, path);
+    }
+    std::string Outcome(IQueryGenerator& generator, GeneratorContext& context, const std::string& before,
+                        const std::string& path) {
+        generator.Prepare();
+        const int16_t status = generator.Execute();
+        if (status != 0) {
+            const bool reported = context.ErrorNumbers() == std::vector<int32_t>{-101};
+            return Table() != before ? "refused, table changed" : reported ? "refused" : "failed";
+        }
+        if (path == "search") {
+            FetchTarget target(*source);
+            return IdList(generator.FetchResultsInto(target.Get()));
+        }
+        if (path == "update") return Ids("SELECT id FROM things WHERE qty = 0");
+        std::string removed;
+        for (int id = 1; id <= 6; ++id)
+            if (Ids(("SELECT id FROM things WHERE id = " + std::to_string(id)).c_str()).empty())
+                removed += (removed.empty() ? "" : ",") + std::to_string(id);
+        return removed;
+    }
+
+    std::unique_ptr<StandInFolder> standIn;
+    std::unique_ptr<TDataSource> source;
+};
+
+const char* const kPaths[] = {"search", "update", "delete"};
+
+TEST_P(SQLGeneratorVisitorValueTest, VisitorsPairOfQuotesIsComparedAsItsText) {
+    for (const uint32_t noteType : {FourCC("vcha"), FourCC("text"), FourCC("lcha"), kUntyped}) {
+        for (const auto& [value, ids] : {std::pair{"''", "2"}, std::pair{"\"\"", "3"}}) {
+            for (const char* path : kPaths) {
+                GeneratorContext context;
+                context.tags["<@ARG n>"] = "bolt";
+                context.tags["<@ARG v>"] = value;
+                EXPECT_EQ(
+                    Reached(path, context,
+                            {{"", "iseq", "name", "", "<@ARG n>"}, {"and ", "iseq", "note", "", "<@ARG v>"}},
+                            noteType),
+                    ids)
+                    << path << " " << value << " on type " << noteType;
+            }
+        }
+    }
+}
+
+TEST_P(SQLGeneratorVisitorValueTest, NonNumberOnANumericColumnIsRefusedOnEveryPath) {
+    const char* const operators[] = {"lthn", "lteq", "isnt", "iseq", "gthn", "gteq"};
+    const char* const values[] = {"abc", "<=", "1;", "0x10", "1,000", "''", "7 OR 1=1", "7"};
+    for (const uint32_t type : {FourCC("long"), FourCC("shor"), FourCC("bool"), FourCC("deci"),
+                                FourCC("floa"), FourCC("dobl"), FourCC("mone")}) {
+        for (size_t i = 0; i < std::size(values); ++i) {
+            const std::string value = values[i];
+            const bool number = value == "7";
+            const char* op = number ? "iseq" : operators[i % std::size(operators)];
+            SCOPED_TRACE(value + " on type " + std::to_string(type) + " with " + op);
+            GeneratorContext context;
+            context.tags["<@ARG v>"] = value;
+            for (const char* path : kPaths)
+                EXPECT_EQ(Reached(path, context, {{"", op, "qty", "", "<@ARG v>"}}, FourCC("vcha"), type),
+                          number ? "2" : "refused")
+                    << path;
+            // In a list, "1,000" is three numbers.
+            context.tags["<@ARG v>"] = "11," + value;
+            if (value != "1,000") {
+                EXPECT_EQ(
+                    Reached("search", context, {{"", "isin", "qty", "", "<@ARG v>"}}, FourCC("vcha"), type),
+                    number ? "2,4" : "refused")
+                    << "in list";
+            }
+
+            // The value written by a change: set on one row, and inserted.
+            context.tags["<@ARG v>"] = value;
+            Fill();
+            const std::string before = Table();
+            TUpdateSpecification update;
+            ListColumns(update, FourCC("vcha"), type);
+            AddValue(update, {"qty", "<@ARG v>"});
+            AddCriterion(update, {"", "iseq", "id", "", "1", "false", "false", "false"});
+            context.errors.clear();
+            TSQLUpdateGenerator updater(&context, &update, source.get());
+            EXPECT_EQ(Outcome(updater, context, before, "update"), number ? "" : "refused") << "set";
+            if (number) {
+                EXPECT_EQ(Ids("SELECT id FROM things WHERE qty = 7"), "1,2");
+            }
+            Fill();
+            TInsertSpecification insert;
+            ListColumns(insert, FourCC("vcha"), type);
+            AddValue(insert, {"id", "9", "false", "false"});
+            AddValue(insert, {"qty", "<@ARG v>"});
+            context.errors.clear();
+            TSQLInsertGenerator inserter(&context, &insert, source.get());
+            if (number) {
+                EXPECT_EQ(Outcome(inserter, context, before, "insert"), "");
+                EXPECT_EQ(Ids("SELECT id FROM things WHERE qty = 7"), "2,9");
+            } else {
+                EXPECT_EQ(Outcome(inserter, context, before, "insert"), "refused") << "insert";
+            }
+        }
+    }
+}
+
+TEST_P(SQLGeneratorVisitorValueTest, InListSplitsAtEveryCommaOutsideAQuotedItem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"O'Hara,nut", "4,5"}, {"nut, O'Hara", "4,5"}, {"O'Hara,'a,b'", "5,6"},   {"'O''Hara',nut", "4,5"},
+        {"it's,O'Hara", "5"},  {"'a,nut", "4"},        {"'a,b' , O'Hara", "5,6"},
+    };
+    for (const auto& [value, ids] : cases) {
+        for (const char* path : kPaths) {
+            GeneratorContext context;
+            context.tags["<@ARG v>"] = value;
+            EXPECT_EQ(Reached(path, context, {{"", "isin", "name", "", "<@ARG v>"}}), ids)
+                << path << " " << value;
+        }
+    }
+}
+
+TEST_P(SQLGeneratorVisitorValueTest, BuiltChangeOfAKeySharedByRowsIsRolledBack) {
+    const std::pair<const char*, const char*> cases[] = {{"bolt", "refused"}, {"nut", "4"}, {"O'Hara", "5"}};
+    for (const auto& [key, reached] : cases) {
+        for (const char* path : {"update", "delete"}) {
+            GeneratorContext context;
+            context.tags["<@ARG k>"] = key;
+            EXPECT_EQ(Reached(path, context, {{"", "iseq", "name", "things", "<@ARG k>", kKeyCriterionMark}}),
+                      reached)
+                << path << " " << key;
+            EXPECT_FALSE(source->InTransaction()) << path << " " << key;
+        }
+    }
+    // Inside the request's own transaction the change is undone as well, and the transaction stays open.
+    Fill();
+    source->OpenTransactionState(1, 0);
+    source->BeginTransaction();
+    GeneratorContext context;
+    context.tags["<@ARG k>"] = "bolt";
+    TDeleteSpecification remove;
+    ListColumns(remove);
+    AddCriterion(remove, {"", "iseq", "name", "things", "<@ARG k>", kKeyCriterionMark});
+    TSQLDeleteGenerator remover(&context, &remove, source.get());
+    remover.Prepare();
+    EXPECT_EQ(remover.Execute(), -101);
+    EXPECT_TRUE(source->InTransaction());
+    source->EndTransaction(true);
+    EXPECT_EQ(Ids("SELECT id FROM things"), "1,2,3,4,5,6");
+}
+
+TEST_P(SQLGeneratorVisitorValueTest, TotalCountsTheRowsTheSearchReturns) {
+    Fill();
+    struct Case {
+        const char* label;
+        bool distinct;
+        bool grouped;
+        const char* having;
+        int rows;
+    };
+    const Case cases[] = {
+        {"plain", false, false, nullptr, 5},
+        {"distinct", true, false, nullptr, 3},
+        {"grouped", false, true, nullptr, 3},
+        {"grouped with having", false, true, "1", 1},
+    };
+    for (const Case& c : cases) {
+        GeneratorContext context;
+        context.tags["<@ARG v>"] = "nut";
+        TSearchSpecification spec;
+        ListColumns(spec);
+        AddSelect(spec, "name", "things");
+        // A bound value before the groups: the count statement takes the same parameters.
+        AddCriterion(spec, {"", "isnt", "name", "things", "<@ARG v>"});
+        if (c.distinct) spec.SetDistinctRows(1);
+        if (c.grouped) {
+            CColumnReferenceArray groups;
+            GroupByRecord group{};
+            Put(group.column, "name");
+            Put(group.table, "things");
+            groups.Add(group);
+            spec.SetGroupBy(&groups);
+        }
+        if (c.having != nullptr) {
+            CCriteriaArray having;
+            having.Add(MakeCriterion({"", "gthn", "COUNT(*)", "", c.having, "false", "false", "false"}));
+            spec.SetHaving(&having);
+        }
+        spec.SetTotalRows(1);
+        std::unique_ptr<TSQLSelectGenerator> searcher = Searcher(context, spec);
+        searcher->Prepare();
+        ASSERT_EQ(searcher->Execute(), 0) << c.label;
+        FetchTarget target(*source);
+        const Array* rows = searcher->FetchResultsInto(target.Get());
+        EXPECT_EQ(static_cast<int>(rows->GetRows()), c.rows) << c.label;
+        EXPECT_EQ(source->GetCount(), c.rows) << c.label << ": " << searcher->GetCountStatement().GetText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SQLGeneratorVisitorValueTest,
+                         ::testing::Values(Database{"SQLite", false, SQLiteDatabase(), true},
+                                           Database{"PostgreSQL", false, PostgresDatabase(), true},
+                                           Database{"PostgreSQLBackslashEscapes", false, PostgresDatabase(),
+                                                    false},
+                                           Database{"OracleStandIn", true, {}, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
