@@ -5,6 +5,7 @@
 #include "BuiltPageEngine.h"
 #include "SearchBuilderAppSupport.h"
 #include "browser/DataSourceInfo.h"
+#include "builders/KeyOrder.h"
 #include "builders/SearchGroupBuilder.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/JoinsGridListCtrl.h"
@@ -268,6 +269,7 @@ TEST_F(SearchGroupFixture, OnlyThePostedDeleteFormOfTheDetailPageDeletes) {
     Detail(*this);
     builder.detailsInfo.allowDelete = 1;
     builder.detailsInfo.deleteTable = "customers";
+    builder.detailsInfo.buttons.push_back(MakeDefaultButton(THtmlButton::kDelete));
     ASSERT_TRUE(Build());
     CText detailPage;
     Find("RecordDetail")->GetSpecification()->GetResultsHtml(detailPage);
