@@ -162,8 +162,8 @@ void TDetailsInfo::WriteDetailPage(QString& output) const {
         CollectKeyColumnsOfTable(deleteTable, keys);
         QString fields;
         WriteDeleteFields(keys, fields);
-        output +=
-            QStringLiteral("<FORM METHOD=GET ACTION=\"<@CGI><@APPFILE>\">\r") + fields + QLatin1Char('\r');
+        output += QStringLiteral("<FORM METHOD=\"POST\" ACTION=\"<@CGI><@APPFILE>\">\r") + fields +
+                  QLatin1Char('\r');
         WriteButtons(output, THtmlButton::kReset | THtmlButton::kFind | THtmlButton::kSave);
         output += QStringLiteral("\r</FORM>\r");
     }

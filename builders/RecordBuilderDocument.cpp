@@ -60,11 +60,12 @@ bool RequestCarries(const CNRFormColumnInfo& column) {
            (kind >= kClientName && kind <= kMethod);
 }
 
-// Each column tag of the HTML in text order: its byte range and the column name it stands for (empty
-// when it names none). @COL counts the catalog's columns from 1; @COLUMN names one, qualified or not.
-void ForEachColumnTag(
-    const CText& html, const CTableInfo& table,
-    const std::function<void(int32_t start, int32_t length, const QString& column)>& visit) {
+// Each column tag of the HTML in text order: its byte range, the column name it stands for (empty when it
+// names none) and its ENCODING (empty when it has none). @COL counts the catalog's columns from 1;
+// @COLUMN names one, qualified or not.
+void ForEachColumnTag(const CText& html, const CTableInfo& table,
+                      const std::function<void(int32_t start, int32_t length, const QString& column,
+                                               const QString& encoding)>& visit) {
     CText text = html;
     CTagIterator tags(text);
     CText prefix("@COL"), first, second, third;
@@ -82,9 +83,27 @@ void ForEachColumnTag(
             QString qualifier;
             SplitQualifiedIdentifier(name, qualifier);
         }
-        visit(static_cast<int32_t>(tags.GetTagStart() - text.GetText()), tags.tagLength, name);
+        CText encoding;
+        tags.GetAttribute("ENCODING", 0, encoding);
+        visit(static_cast<int32_t>(tags.GetTagStart() - text.GetText()), tags.tagLength, name,
+              TextToString(encoding));
         prefix = "@COL";
     }
+}
+
+// The tag that stands for a column tag in the response page, with the column tag's encoding: the value
+// (a visitor's entry among them) is shown as the column would be, HTML-encoded unless the column tag asks
+// for another encoding. METAHTML becomes HTML: the request's data is never expanded as markup. A value
+// that is no tag (a fixed text of the form) stays as written.
+QString WithEncoding(const QString& value, const QString& encoding) {
+    if (!value.startsWith(QLatin1String("<@")) || !value.endsWith(QLatin1Char('>'))) return value;
+    const bool word = !encoding.isEmpty() && std::all_of(encoding.begin(), encoding.end(), [](QChar c) {
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    });
+    const QString kept =
+        word && !SameName(encoding, QStringLiteral("METAHTML")) ? encoding : QStringLiteral("HTML");
+    return value.chopped(1) + QStringLiteral(" ENCODING=") + kept + QLatin1Char('>');
 }
 
 }  // namespace
@@ -180,15 +199,16 @@ bool CRecordBuilderDocument::ResponseNeedsSearch() const {
     const CTableInfo* table = GetTableColumns();
     if (table == nullptr) return false;
     bool needed = false;
-    ForEachColumnTag(NewModelText(form.responseHtml), *table, [&](int32_t, int32_t, const QString& name) {
-        bool named = false;
-        for (const auto& column : form.columns) {
-            if (!SameName(column->GetColumnName(), name)) continue;
-            named = true;
-            if (!RequestCarries(*column)) needed = true;
-        }
-        if (!named) needed = true;
-    });
+    ForEachColumnTag(NewModelText(form.responseHtml), *table,
+                     [&](int32_t, int32_t, const QString& name, const QString&) {
+                         bool named = false;
+                         for (const auto& column : form.columns) {
+                             if (!SameName(column->GetColumnName(), name)) continue;
+                             named = true;
+                             if (!RequestCarries(*column)) needed = true;
+                         }
+                         if (!named) needed = true;
+                     });
     return needed;
 }
 
@@ -281,18 +301,19 @@ QString CRecordBuilderDocument::SubstituteResponseColumns(const QStringList& sql
     const QStringList fieldNames = form.FieldNames();
     QByteArray result;
     int32_t copied = 0;
-    ForEachColumnTag(html, *table, [&](int32_t start, int32_t length, const QString& name) {
-        result.append(html.GetText() + copied, start - copied);
-        copied = start + length;
-        for (size_t i = 0; i < form.columns.size(); ++i) {
-            const CNRFormColumnInfo& column = *form.columns[i];
-            if (!SameName(column.GetColumnName(), name) ||
-                !(column.userEnters != 0 || column.fixedValueKind != kSqlExpression))
-                continue;
-            result.append(ColumnValue(i, fieldNames, sqlActionNames).toUtf8());
-            break;
-        }
-    });
+    ForEachColumnTag(
+        html, *table, [&](int32_t start, int32_t length, const QString& name, const QString& encoding) {
+            result.append(html.GetText() + copied, start - copied);
+            copied = start + length;
+            for (size_t i = 0; i < form.columns.size(); ++i) {
+                const CNRFormColumnInfo& column = *form.columns[i];
+                if (!SameName(column.GetColumnName(), name) ||
+                    !(column.userEnters != 0 || column.fixedValueKind != kSqlExpression))
+                    continue;
+                result.append(WithEncoding(ColumnValue(i, fieldNames, sqlActionNames), encoding).toUtf8());
+                break;
+            }
+        });
     result.append(html.GetText() + copied, static_cast<qsizetype>(html.GetCharacterCount()) - copied);
     return QString::fromUtf8(result);
 }

@@ -33,13 +33,18 @@ bool IsSqlColumn(const TColumnInfo& column) {
     return column.visitorEntersValue == 0 && column.fixedValueKind == kSqlStatement;
 }
 
-CExpressionInfo FunctionRow(const QString& conjunction, const char* operatorCode, const QString& value) {
+CExpressionInfo ConditionRow(const QString& conjunction, const QString& left, const char* operatorCode,
+                             const QString& right) {
     CExpressionInfo row;
     row.SetConjunction(conjunction);
-    row.SetLeftOperand(QLatin1String(kFunctionArgument));
+    row.SetLeftOperand(left);
     row.SetOperator(QLatin1String(operatorCode));
-    row.SetRightOperand(value);
+    row.SetRightOperand(right);
     return row;
+}
+
+CExpressionInfo FunctionRow(const QString& conjunction, const char* operatorCode, const QString& value) {
+    return ConditionRow(conjunction, QLatin1String(kFunctionArgument), operatorCode, value);
 }
 
 // Owner-qualified from the catalog when the name has no qualifier, then quoted for SQL.
@@ -170,9 +175,12 @@ bool CSearchGroupBuilder::Build(const CJoinCriteriaArray& searchJoins,
             branch);
     }
     if (canDelete) {
-        const QString branch = Add(MakeConditionSpec(UniqueName(QStringLiteral("ElseIfDelete")), kElseIfType,
-                                                     QLatin1String(kFunctionArgument), QLatin1String(kEqual),
-                                                     QStringLiteral("delete")),
+        // Only a posted form deletes: a link, a prefetch or a crawler (a GET) never does.
+        CExpressionInfo functionRow = FunctionRow(QString(), kEqual, QStringLiteral("delete"));
+        CExpressionInfo postedRow = ConditionRow(QLatin1String(kAndConjunction), FixedValueMetaTag(kMethod),
+                                                 kEqual, QStringLiteral("POST"));
+        const QString branch = Add(MakeConditionSpecFromRows(UniqueName(QStringLiteral("ElseIfDelete")),
+                                                             kElseIfType, {&functionRow, &postedRow}),
                                    QString());
         Add(document_.MakeDeleteSpec(UniqueName(QStringLiteral("Delete"))), branch, true);
         Add(MakeResultsSpec(UniqueName(QStringLiteral("DeleteResponse")),

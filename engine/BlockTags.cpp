@@ -76,7 +76,7 @@ bool IncludeTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* h
         } else {
             CText literal;
             ReadExpanded(tag, "LITERAL", 0, literal, request);
-            if (!IsWord(literal, "true")) request.ExpandMetaTags(output, -1, 0, *htmlEncode, 1, *sqlEncode);
+            request.InsertIncludedText(output, IsWord(literal, "true"), *htmlEncode, *sqlEncode);
         }
     }
     // The included text was encoded as it expanded, or is inserted as it stands.

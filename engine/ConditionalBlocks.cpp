@@ -198,3 +198,24 @@ int16_t TEngineRequestContext::IncludeFile(const CText& path, CText& out) {
     std::free(image);
     return engine_status::kOk;
 }
+
+void TEngineRequestContext::InsertIncludedText(CText& text, bool literal, uint8_t htmlEncode,
+                                               uint8_t sqlEncode) {
+    includedBytes_ += text.GetCharacterCount();
+    // A page that includes itself (twice, say) would double its work at every level: the nesting of
+    // includes stops the request, as the other bounds do, long before the expansion depth would.
+    std::string passed;
+    if (includedBytes_ > limits_.includedBytes)
+        passed = "more than " + std::to_string(limits_.includedBytes) + " bytes of @INCLUDE files";
+    else if (!literal && includeDepth_ >= limits_.includeDepth)
+        passed = "@INCLUDE files nested more than " + std::to_string(limits_.includeDepth) + " deep";
+    if (!passed.empty()) {
+        text.Clear();
+        StopWork(engine_status::kNestingTooDeep, passed);
+        return;
+    }
+    if (literal) return;
+    ++includeDepth_;
+    ExpandMetaTags(text, -1, 0, htmlEncode, 1, sqlEncode);
+    --includeDepth_;
+}

@@ -38,8 +38,12 @@ inline constexpr int32_t kMaxExpansionDepth = 128;
 // or output bound, or the host's stop request (asked at every loop pass and every so many tags), ends the
 // page where the expansion is, with an error.
 struct RequestLimits {
-    uint64_t workSteps = 5'000'000;        // tags expanded and loop passes
-    uint64_t outputBytes = 1ull << 30;     // bytes of tag output, counted at every expansion level
+    uint64_t workSteps = 5'000'000;  // tags expanded and loop passes
+    // Bytes of tag output, counted at every expansion level: far below a server's memory, so that a few
+    // requests building their largest pages at once cannot exhaust it.
+    uint64_t outputBytes = 64ull << 20;
+    uint32_t includeDepth = 32;            // @INCLUDE files expanded inside one another
+    uint64_t includedBytes = 64ull << 20;  // bytes of all the files @INCLUDE reads
     uint64_t arrayCells = 4'000'000;       // cells of one array made by @ARRAY
     uint32_t scriptMilliseconds = 10'000;  // run time of one script
     uint32_t fetchMilliseconds = 30'000;   // one @URL fetch, from the connect to the last byte
@@ -150,6 +154,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // 0, -2 when the file is missing or unreadable by the host, -8 when the path leads out of the site's
     // folders, or the include cache's status.
     int16_t IncludeFile(const CText& path, CText& out);
+    // Counts the bytes of an included file's text and, unless literal, expands it one include deeper.
+    // Past the included bytes or the include depth of the limits, the work stops and text is emptied.
+    void InsertIncludedText(CText& text, bool literal, uint8_t htmlEncode, uint8_t sqlEncode);
 
     // ---- Errors.
     void ReportError(int32_t number, const char* message) final;
@@ -407,12 +414,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // expanded at the depth (from 1), its scanner and the attribute values its handlers read.
     struct ExpansionBuffers {
         CText output;                      // a tag's
-        std::string expanded;              // the text being built, appended to as plain bytes
+        CText expanded;                    // the text being built
         CText values[3];                   // a handler's attribute values (TagValues)
         std::optional<CTagIterator> tags;  // the scanner of the text being expanded
         // Empties a buffer for its next use; one that took a large text gives its memory back.
         static void Release(CText& buffer);
-        static void Release(std::string& buffer);
     };
     ExpansionBuffers& BuffersOfDepth();
     void AddBuffersThrough(size_t depth);
@@ -424,6 +430,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     static constexpr uint64_t kStepsPerStopQuestion = 1024;
     uint64_t stepsSinceStopQuestion_ = 0;
     uint64_t outputBytes_ = 0;
+    uint64_t includedBytes_ = 0;
+    uint32_t includeDepth_ = 0;
     bool workStopped_ = false;
     bool requestStopped_ = false;
     bool secondAllowance_ = false;

@@ -50,6 +50,7 @@ bool TEngineRequestContext::ExpansionMayStart(CText& text) {
         workStopped_ = false;
         workSteps_ = 0;
         outputBytes_ = 0;
+        includedBytes_ = 0;
     }
     if (workStopped_) {
         text.Clear();
@@ -100,13 +101,6 @@ void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
         buffer.Clear();
 }
 
-void TEngineRequestContext::ExpansionBuffers::Release(std::string& buffer) {
-    if (buffer.capacity() > kKeptBufferBytes)
-        std::string().swap(buffer);
-    else
-        buffer.clear();
-}
-
 TEngineRequestContext::ExpansionBuffers& TEngineRequestContext::BuffersOfDepth() {
     const auto depth = static_cast<size_t>(expansionDepth_);
     if (depth >= expansionBuffers_.size()) AddBuffersThrough(depth);
@@ -153,14 +147,32 @@ struct TEngineRequestContext::ExpansionLevel {
     // long as the source, so one block of its length takes it. A long one grows as it goes, so that a large
     // page takes no fresh memory at once.
     void StartExpansion() {
-        if (source.GetLength() <= kKeptBufferBytes) expanded.reserve(source.GetLength());
+        const uint32_t length = source.GetLength();
+        if (length <= kKeptBufferBytes && expanded.GetCapacity() < length) expanded.SetCapacity(length);
     }
 
     // Moves the source text from the end of the last replaced tag up to end into the expansion.
     void CopySourceUpTo(uint32_t end) {
         if (end <= copied) return;
-        expanded.append(Chars(source) + copied, end - copied);
+        expanded.AppendGrowing(Chars(source) + copied, end - copied);
         copied = end;
+    }
+
+    // Appends a tag's output. An output longer than the expansion so far takes its place instead, with
+    // the expansion moved in front of it: a large output (a long loop's) is never held twice.
+    void AppendOutput(CText& output) {
+        if (output.GetCharacterCount() > expanded.GetCharacterCount() && expanded.TradeBlocks(output)) {
+            if (!output.IsEmpty()) expanded.Replace(0, 0, Chars(output), output.GetCharacterCount());
+        } else {
+            expanded.AppendGrowing(Chars(output), output.GetCharacterCount());
+        }
+        ExpansionBuffers::Release(output);
+    }
+
+    // Hands the expansion to result: its block when result is empty, else its bytes appended.
+    void MoveExpansionTo(CText& result) {
+        if (result.IsEmpty() && result.TradeBlocks(expanded)) return;
+        AppendBytes(result, std::string_view(Chars(expanded), expanded.GetCharacterCount()));
     }
 
     ExpansionLevel*& innermost_;
@@ -169,7 +181,7 @@ struct TEngineRequestContext::ExpansionLevel {
     // The parsed form of the source's bytes, held while the source expands.
     const std::shared_ptr<const ParsedText> parsed;
     CText& output;
-    std::string& expanded;
+    CText& expanded;
     uint32_t copied = 0;  // source characters already in expanded (text or replaced tags)
     bool replaced = false;
 };
@@ -210,7 +222,7 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
                  : text.GetCharacterCount();
         if (!level.replaced) level.StartExpansion();
         level.CopySourceUpTo(start);
-        level.expanded.append(Chars(output), output.GetCharacterCount());
+        level.AppendOutput(output);
         level.copied = end;
         level.replaced = true;
         if (!goOn) break;
@@ -221,10 +233,8 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         return;
     }
     level.CopySourceUpTo(text.GetCharacterCount());
-    if (out != nullptr)
-        AppendBytes(*out, level.expanded);
-    else
-        text.Assign(level.expanded.data(), static_cast<uint32_t>(level.expanded.size()));
+    if (out == nullptr) text.Clear();
+    level.MoveExpansionTo(out != nullptr ? *out : text);
 }
 
 bool TEngineRequestContext::CountWork(uint64_t outputBytes) {
@@ -283,8 +293,8 @@ void TEngineRequestContext::TakeExpandedTextBeforeTag(const CTagIterator& tag, C
     ExpansionLevel* level = innermostExpansion_;
     if (level == nullptr) return;
     level->CopySourceUpTo(static_cast<uint32_t>(tag.GetPosition()));
-    AppendBytes(out, level->expanded);
-    level->expanded.clear();
+    level->MoveExpansionTo(out);
+    level->expanded.Clear();
 }
 
 void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass,

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 
 #include "foundation/Ascii.h"
 
@@ -108,6 +110,29 @@ CText& CText::operator=(const CText& other) {
 CText& CText::operator=(const CData& other) {
     Assign(other);
     return *this;
+}
+
+void CText::AppendGrowing(const char* p, uint32_t n) {
+    if (n == 0) return;
+    const uint32_t characters = GetCharacterCount();
+    const uint64_t needed = uint64_t{characters} + n + 1;
+    if (needed > UINT32_MAX) return;
+    if (needed > capacity_) {
+        const uint64_t doubled = std::max(needed, uint64_t{capacity_} * 2);
+        if (!SetCapacity(static_cast<uint32_t>(std::min<uint64_t>(doubled, UINT32_MAX))) ||
+            capacity_ < needed)
+            return;
+    }
+    std::memcpy(buffer_ + characters, p, n);
+    SetCharacterCount(characters + n);
+}
+
+bool CText::TradeBlocks(CText& other) {
+    if (typeid(*this) != typeid(CText) || typeid(other) != typeid(CText)) return false;
+    std::swap(buffer_, other.buffer_);
+    std::swap(length_, other.length_);
+    std::swap(capacity_, other.capacity_);
+    return true;
 }
 
 CText& CText::operator=(const char* s) {

@@ -39,6 +39,12 @@ class CText : public CData {
     CText& operator=(const CData& other);
     CText& operator=(const char* s);
     CText& operator=(char c);
+    // Appends n bytes from p (which must not lie in this text's block), growing a full block to twice its
+    // size at least: a text built by many short appends moves only a few times.
+    void AppendGrowing(const char* p, uint32_t n);
+    // Trades blocks with other without copying a byte, when both keep their characters in a block of
+    // their own (no inline storage); false, nothing changed, otherwise.
+    bool TradeBlocks(CText& other);
 
     // The characters; null for a text that never had a block.
     char* GetText() { return GetData(); }

@@ -6,7 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "datasources/calc/CalcServices.h"
@@ -281,6 +287,75 @@ BENCHMARK(ExpandElseIfChain)
     ->Arg(16000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// The resident bytes of this process now.
+size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Runs work in a child process that ends after it: the growth of the child's peak resident memory over
+// this process's memory is what the work held at its most, in MB.
+template <class Work>
+double PeakMegabytesOf(const Work& work) {
+    const size_t before = ResidentBytes();
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    rusage usage{};
+    int status = 0;
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+    const double peak = static_cast<double>(usage.ru_maxrss) * 1024;
+    return (peak - static_cast<double>(before)) / (1 << 20);
+}
+
+// The loop of a large argument a visitor can ask for (a 64 KB value, a billion passes), ended by an output
+// bound of 16, 64 and 256 MB: the page built, and the peak memory its expansion held beyond the process's
+// own, which stays close to the page's size.
+void ExpandLoopToTheOutputBound(benchmark::State& state) {
+    Server& server = TheServer();
+    RequestLimits limits;
+    limits.outputBytes = static_cast<uint64_t>(state.range(0)) << 20;
+    const std::string big(64 * 1024, 'b');
+    const auto expand = [&] {
+        StandaloneRequest request(server.state);
+        request.SetKeys("dom", "loc", "cook");
+        request.SetLimits(limits);
+        request.AddSearchArgument("n", "1000000000");
+        request.AddSearchArgument("big", big.c_str());
+        CText page("<@FOR START=1 STOP=\"<@ARG n>\"><@ARG big></@FOR>");
+        request.ExpandMetaTags(page, -1, 0, 0, 1, 0);
+        return page.GetCharacterCount();
+    };
+    size_t pageBytes = 0;
+    for (auto _ : state) pageBytes = expand();
+    state.counters["page MB"] = static_cast<double>(pageBytes) / (1 << 20);
+    state.counters["peak MB"] = PeakMegabytesOf(expand);
+}
+BENCHMARK(ExpandLoopToTheOutputBound)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// A page that includes itself twice, ended by the default bound of nested includes.
+void ExpandSelfIncludingPage(benchmark::State& state) {
+    Server& server = TheServer();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vessa-bench-include-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "self.htm") << "a<@INCLUDE FILE=self.htm><@INCLUDE FILE=self.htm>";
+    server.state.SetSiteFolder(CText(folder.c_str()));
+    for (auto _ : state) {
+        StandaloneRequest request(server.state);
+        request.SetKeys("dom", "loc", "cook");
+        CText page("<@INCLUDE FILE=self.htm>");
+        request.ExpandMetaTags(page, -1, 0, 0, 1, 0);
+        benchmark::DoNotOptimize(page.GetText());
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(ExpandSelfIncludingPage)->Unit(benchmark::kMillisecond);
 
 void ScanPageTags(benchmark::State& state) {
     CText page(GeneratedPage(1 << 20));

@@ -2,6 +2,7 @@
 // and the Insert run end to end on SQLite and PostgreSQL with a request whose arguments the test gives.
 
 #include "BuilderTestSupport.h"
+#include "BuiltPageEngine.h"
 #include "builders/RecordBuilderDocument.h"
 #include "datasources/GeneratorTestSupport.h"
 #include "datasources/OdbcTestDatabases.h"
@@ -75,14 +76,16 @@ TEST_F(RecordBuilderTest, TableOfTheFirstColumn) {
 }
 
 TEST_F(RecordBuilderTest, ResponseIsResultsWhenTheRequestCarriesItsColumns) {
-    const QString ip = FixedValueMetaTag(kClientIpAddress);
+    const QString ip = FixedValueMetaTag(kClientIpAddress).chopped(1) + " ENCODING=HTML>";
     const struct {
         const char* html;
         std::string expected;
     } cases[] = {
-        {"<B><@COLUMN \"name\"></B>", "results:<B><@ARG name></B>"},
-        {"<@COLUMN customers.NAME>,<@COLUMN \"customers.ip\">", "results:<@ARG name>," + Bytes(ip)},
-        {"<@COL 2> <@COL 1>", "results:<@ARG name> <@ACTIONRESULT customer_id_SQL 1>"},
+        {"<B><@COLUMN \"name\"></B>", "results:<B><@ARG name ENCODING=HTML></B>"},
+        {"<@COLUMN customers.NAME>,<@COLUMN \"customers.ip\">",
+         "results:<@ARG name ENCODING=HTML>," + Bytes(ip)},
+        {"<@COL 2> <@COL 1 ENCODING=URL>",
+         "results:<@ARG name ENCODING=HTML> <@ACTIONRESULT customer_id_SQL 1 ENCODING=URL>"},
         {"<@COLUMN since>", "search:<@COLUMN since>"},
         {"<@COL 0>", "search:<@COL 0>"},
         {"<@COL 9>", "search:<@COL 9>"},
@@ -95,6 +98,31 @@ TEST_F(RecordBuilderTest, ResponseIsResultsWhenTheRequestCarriesItsColumns) {
 
     document.form.columns.front()->SetQualifiedName("missing");
     EXPECT_EQ(Response("<@COLUMN since>"), "results:<@COLUMN since>") << "a table the catalog lacks";
+}
+
+// The response page as the engine shows it after a visitor posted the form: each value appears as its
+// column tag would show it, HTML-encoded unless the tag asks for another encoding, and never as markup.
+TEST_F(RecordBuilderTest, ResponseShowsThePostedValuesEncodedAsTheirColumns) {
+    const std::string posted = "<script>alert(1)</script><@CGIPARAM METHOD>";
+    const std::string shown = "&lt;script&gt;alert(1)&lt;/script&gt;&lt;@CGIPARAM METHOD&gt;";
+    const struct {
+        const char* html;
+        std::string expected;
+    } cases[] = {
+        {"<B><@COLUMN \"name\"></B>", "<B>" + shown + "</B>"},
+        {"<@COL 2 ENCODING=\"HTML\">|<@COLUMN customers.ip>", shown + "|&quot;&gt;&lt;i&gt;"},
+        {"<@COLUMN name ENCODING=METAHTML>", shown},
+        {"<@COLUMN name ENCODING=URL>", "%3Cscript%3Ealert%281%29%3C%2Fscript%3E%3C%40CGIPARAM%20METHOD%3E"},
+    };
+    BuiltPageEngine engine;
+    for (const auto& each : cases) {
+        auto request = engine.Request("POST", {}, {{"name", posted}});
+        request->SetRequestValue(17, "\"><i>");  // the client's address, as the host reports it
+        document.form.responseHtml = each.html;
+        CText page;
+        document.MakeResponseSpec("InsertResponse", document.MakeSqlActionNames())->GetResultsHtml(page);
+        EXPECT_EQ(BuiltPageEngine::Expand(*request, page), each.expected) << each.html;
+    }
 }
 
 TEST_F(RecordBuilderTest, KeysKnownUnlessMissingOrAnSqlExpression) {

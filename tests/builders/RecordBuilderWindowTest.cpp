@@ -286,7 +286,7 @@ TEST_F(RecordBuilderAppTest, ResponseIsResultsOrASearchByKey) {
         int32_t type;
         const char* html;
     } cases[] = {
-        {"Added <@COLUMN name>", action_type::kResults, "Added <@ARG name>"},
+        {"Added <@COLUMN name>", action_type::kResults, "Added <@ARG name ENCODING=HTML>"},
         {"Added <@COLUMN Addr>", action_type::kSearch, "Added <@COLUMN Addr>"},
     };
     for (const auto& each : cases) {

@@ -2,8 +2,10 @@
 // the page models, the refusals that leave the group alone, and the generated actions run on SQLite and
 // PostgreSQL.
 
+#include "BuiltPageEngine.h"
 #include "SearchBuilderAppSupport.h"
 #include "browser/DataSourceInfo.h"
+#include "builders/KeyOrder.h"
 #include "builders/SearchGroupBuilder.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/JoinsGridListCtrl.h"
@@ -13,7 +15,10 @@
 #include "datasources/generators/ChangeGenerators.h"
 #include "datasources/generators/DialectSelectGenerators.h"
 #include "model/specs/DirectDbmsSpecification.h"
+#include "model/specs/IfSpecification.h"
 #include "model/specs/SearchSpecification.h"
+
+#include <regex>
 
 namespace {
 
@@ -231,6 +236,64 @@ TEST_F(SearchGroupFixture, WithoutListTheDetailBranchRunsTheSearchFormsSqlAction
     dynamic_cast<TSearchSpecification&>(*Find("RecordDetail")->GetSpecification()).GetCriteria(criteria);
     ASSERT_EQ(criteria.GetCount(), 1u);
     EXPECT_STREQ(criteria.ElementAt(0)->value, "<@ACTIONRESULT a_rather_long_region_column_SQL 1>");
+}
+
+// What the detail page's Delete button sends: the method and hidden fields of the form that holds it, the
+// record's key given as keyValue.
+struct DeleteSubmission {
+    std::string method;
+    BuiltPageEngine::Arguments fields;
+};
+
+DeleteSubmission ReadDeleteForm(const std::string& page, const std::string& keyValue) {
+    // A field's value may be a tag with quotes of its own, which the page's expansion replaces.
+    static const std::string hidden =
+        R"re(<INPUT TYPE=HIDDEN NAME="([^"]*)" VALUE="((?:[^"<]|<@[^>]*>)*)">)re";
+    static const std::regex kForm(R"re(<FORM METHOD=("?)(\w+)\1 ACTION="<@CGI><@APPFILE>">\s*((?:)re" +
+                                  hidden + R"re(\s*)+)<INPUT TYPE=SUBMIT VALUE="Delete">)re");
+    static const std::regex kHidden(hidden);
+    static const std::regex kColumnTag("<@COLUMN [^>]*>");
+    std::smatch form;
+    if (!std::regex_search(page, form, kForm)) return {};
+    DeleteSubmission submission{form[2].str(), {}};
+    const std::string fields = form[3].str();
+    for (std::sregex_iterator field(fields.begin(), fields.end(), kHidden), end; field != end; ++field)
+        submission.fields.emplace_back((*field)[1].str(),
+                                       std::regex_replace((*field)[2].str(), kColumnTag, keyValue));
+    return submission;
+}
+
+// The record's Delete is a posted form, and the built delete branch runs for that post only: the same
+// arguments in a link, a prefetch or a crawler's GET delete nothing.
+TEST_F(SearchGroupFixture, OnlyThePostedDeleteFormOfTheDetailPageDeletes) {
+    Detail(*this);
+    builder.detailsInfo.allowDelete = 1;
+    builder.detailsInfo.deleteTable = "customers";
+    builder.detailsInfo.buttons.push_back(MakeDefaultButton(THtmlButton::kDelete));
+    ASSERT_TRUE(Build());
+    CText detailPage;
+    Find("RecordDetail")->GetSpecification()->GetResultsHtml(detailPage);
+    const DeleteSubmission submission = ReadDeleteForm(TextToString(detailPage).toStdString(), "7");
+    EXPECT_EQ(submission.method, "POST") << TextToString(detailPage).toStdString();
+    EXPECT_EQ(submission.fields,
+              (BuiltPageEngine::Arguments{
+                  {"_function", "delete"}, {"customers_uid1", "7"}, {"_userReference", "<@UserReference>"}}));
+
+    const auto& condition = dynamic_cast<TIfSpecification&>(*Find("ElseIfDelete")->GetSpecification());
+    BuiltPageEngine engine;
+    const struct {
+        const char* label;
+        const char* method;
+        bool posted;
+        bool deletes;
+    } cases[] = {{"the posted form", "POST", true, true},
+                 {"its arguments in a link", "GET", false, false},
+                 {"a GET whose body carries them", "GET", true, false}};
+    for (const auto& each : cases) {
+        auto request = each.posted ? engine.Request(each.method, {}, submission.fields)
+                                   : engine.Request(each.method, submission.fields);
+        EXPECT_EQ(ConditionHolds(request.get(), condition.ConditionText()), each.deletes) << each.label;
+    }
 }
 
 // ---- end to end ----

@@ -1,6 +1,8 @@
 // Work a page asks for ends with an error within the request's limits or at the host's stop request,
 // whatever the page: self-multiplying values, long loops, huge arrays.
 
+#include <fstream>
+
 #include "EngineTestHost.h"
 
 namespace {
@@ -69,6 +71,48 @@ TEST_F(BoundedWork, OutputBeyondTheLimitEndsThePage) {
     EXPECT_LE(page.size(), 51'000u);
     EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-20}));
     EXPECT_EQ(static_cast<size_t>(request->loopPasses), page.size() / 1000 - 1);
+}
+
+// A loop of a large value builds at most the default output bound: tens of megabytes, not a gigabyte.
+TEST_F(BoundedWork, ALongLoopOfALargeArgumentEndsAtTheDefaultOutputBound) {
+    request->AddSearchArgument("n", "1000000000");
+    request->AddSearchArgument("big", std::string(64 * 1024, 'b').c_str());
+    const std::string page = Expand("<@FOR START=1 STOP=\"<@ARG n>\"><@ARG big></@FOR>after");
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-20}));
+    EXPECT_EQ(page.find_first_not_of('b'), std::string::npos);
+    EXPECT_GT(page.size(), 16u << 20);
+    EXPECT_LE(page.size(), 128u << 20);
+}
+
+// Includes end with the error of the other bounds once they nest too deep or read too much, counted by the
+// files read: a page that includes itself twice ends after one file per level, not one per branch.
+TEST_F(BoundedWork, IncludesEndAtTheirDepthOrTheirBytes) {
+    RequestLimits fewBytes;
+    fewBytes.includedBytes = 10'000;
+    const struct {
+        const char* label;
+        std::string file;
+        const char* page;
+        RequestLimits limits;
+        std::string expected;
+        int reads;
+    } cases[] = {
+        {"a page that includes itself twice", "a<@INCLUDE FILE=inc.htm><@INCLUDE FILE=\"inc.htm\">",
+         "<@INCLUDE FILE=inc.htm>after", RequestLimits(), std::string(RequestLimits().includeDepth, 'a'),
+         static_cast<int>(RequestLimits().includeDepth) + 1},
+        {"a literal include in a long loop", std::string(1000, 'k'),
+         "<@FOR STOP=1000000><@INCLUDE FILE=inc.htm LITERAL=true></@FOR>after", fewBytes,
+         std::string(10'000, 'k'), 11},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.label);
+        std::ofstream(folder / "inc.htm", std::ios::binary | std::ios::trunc) << each.file;
+        request = NewRequest();
+        request->SetLimits(each.limits);
+        EXPECT_EQ(Expand(each.page), each.expected);
+        EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-20}));
+        EXPECT_EQ(request->includeReads, each.reads);
+    }
 }
 
 TEST_F(BoundedWork, LoopsStopOnceTheHostSaysSo) {
