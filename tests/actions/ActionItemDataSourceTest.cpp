@@ -158,7 +158,7 @@ TEST_F(ActionItemDataSourceTest, TheLatestChoiceWinsWhicheverOpenEndsLast) {
     browser.opensWait = false;
     pick(loaded, "Loaded");
     EXPECT_EQ(StoredName(search), "Loaded");
-    document.SetModified(false);
+    document.SetModifiedFlag(false);
 
     browser.FinishOpens();
     EXPECT_EQ(StoredName(search), "Loaded");

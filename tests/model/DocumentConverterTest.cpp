@@ -256,15 +256,15 @@ TEST(CV3DocumentConverter, ReportsAFieldTooShortForItsConvertedText) {
 
     ASSERT_EQ(old.Convert(), 0);
     CText value;
-    ASSERT_EQ(search->GetProperty(value, search_property::kValue, 0), 0);
-    EXPECT_EQ(Str(value), tooLong);
     ASSERT_EQ(search->GetProperty(value, search_property::kValue, 1), 0);
+    EXPECT_EQ(Str(value), tooLong);
+    ASSERT_EQ(search->GetProperty(value, search_property::kValue, 2), 0);
     EXPECT_EQ(Str(value), "<@ACTIONRESULT a>");
     ASSERT_EQ(old.MessageNumbers(), std::vector<int32_t>{conversion_message::kFieldNotConverted});
     const MessageObject* message = old.messages.GetAt(0);
     EXPECT_EQ(message->detail, search_property::kValue);
     EXPECT_EQ(Str(message->action), "Find");
-    EXPECT_NE(Str(message->text).find("row 0"), std::string::npos) << Str(message->text);
+    EXPECT_NE(Str(message->text).find("row 1"), std::string::npos) << Str(message->text);
 }
 
 void SetSource(TSearchSpecification* search, const char* host, const char* user) {

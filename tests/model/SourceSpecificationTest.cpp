@@ -146,14 +146,16 @@ TEST(TSourceSpecification, ALoginFollowingTheDocumentIsUnknownToReadAndWriteAlik
     TCustomSpecification action;
     action.SetDocument(&document);
     ASSERT_FALSE(action.IsValidProperty(20, 0));
+    const std::string user = Str(action.GetDataSourceRecord()->user);
+    const std::string password = Str(action.GetDataSourceRecord()->password);
     for (const int32_t id : {20, 21}) {
         CText text("kept");
         EXPECT_EQ(action.GetProperty(text, id, 0), model_status::kUnknownProperty) << id;
         EXPECT_EQ(Str(text), "kept") << id;
         EXPECT_EQ(action.SetProperty("typed", id, 0), model_status::kUnknownProperty) << id;
     }
-    EXPECT_EQ(Str(action.GetDataSourceRecord()->user), "");
-    EXPECT_EQ(Str(action.GetDataSourceRecord()->password), "");
+    EXPECT_EQ(Str(action.GetDataSourceRecord()->user), user);
+    EXPECT_EQ(Str(action.GetDataSourceRecord()->password), password);
 }
 
 // A request whose "<@ARG pw>" expands to "typed" and whose server state answers passThroughSwitch.
