@@ -92,8 +92,9 @@ class CActionItem : public IActionItem {
     // Writes the descriptor (an empty one when null or not open in the browser) into the specification.
     void ApplyDataSource(const CDSPref* descriptor) override;
     // Lets the user choose the data source, stored once the browser has opened it; picked learns whether
-    // the action has one afterwards, unless the action is gone by then. With onlyWhenUnset an action that
-    // already has one keeps it without asking.
+    // the action has one afterwards, unless the action is gone by then or the user has chosen again since
+    // (the latest choice wins, whichever open ends last). With onlyWhenUnset an action that already has
+    // one keeps it without asking.
     void PickDataSource(bool onlyWhenUnset, std::function<void(bool picked)> picked) override;
     // No specification, no data source of its own kind, or an unset one.
     bool LacksDataSource() const override;
@@ -119,6 +120,9 @@ class CActionItem : public IActionItem {
     void RefreshComment() override;
     QRect editorFrameRect;
     QRect htmlFrameRect;
+
+    // Null once the item is gone: for answers that come later.
+    QPointer<QObject> Lifetime() { return &lifetime_; }
 
     QTreeWidgetItem* GetTreeNode() const { return treeNode_; }
     CActionTreeCtrl* GetTreeControl() const { return tree_; }
@@ -150,6 +154,8 @@ class CActionItem : public IActionItem {
     QPointer<CActionWindow> editorWindow_;
     // Goes with the item: what is answered later holds a QPointer to it and drops the answer once it is gone.
     QObject lifetime_;
+    // Counts the data sources the user chose; an open that ends is applied only for the latest choice.
+    uint32_t dataSourceChoices_ = 0;
     QPointer<QWidget> htmlWindow_;
     uint16_t attributeBits_ = 0;
     std::unique_ptr<TQuerySpecification> specification_;

@@ -65,9 +65,10 @@ void CActionItem::PickDataSource(bool onlyWhenUnset, std::function<void(bool pic
     if (browser == nullptr || application == nullptr || !browser->ChooseDataSource(tree_, *descriptor))
         return answer(false);
     descriptor->RetryOpen = 1;
-    application->OpenDataSource(*descriptor, [this, alive = QPointer<QObject>(&lifetime_),
-                                              chosen = *descriptor, picked = std::move(picked)](bool open) {
-        if (alive.isNull()) return;
+    const uint32_t choice = ++dataSourceChoices_;
+    application->OpenDataSource(*descriptor, [this, alive = Lifetime(), choice, chosen = *descriptor,
+                                              picked = std::move(picked)](bool open) {
+        if (alive.isNull() || choice != dataSourceChoices_) return;
         if (open) {
             StoreDSPrefInSpec(chosen, *specification_);
             ShowDataSourceChange(chosen);

@@ -8,8 +8,8 @@
 #include "actions/ActionTreeUndo.h"
 #include "actions/resources/ActionIds.h"
 #include "browser/common/DataSourceDescriptor.h"
+#include "controls/OwnedDialog.h"
 #include "model/ApplicationFileFormat.h"
-#include "platform/MessageBox.h"
 #include "platform/View.h"
 #include "shell/resources/AppIds.h"
 
@@ -212,19 +212,23 @@ void CActionTreeCtrl::SetDataSourceOnSelection(std::function<void(bool set)> don
         if (done) done(false);
         return;
     }
-    first->PickDataSource(
-        false, [tree = QPointer<CActionTreeCtrl>(this), first, done = std::move(done)](bool picked) {
-            if (picked && tree) tree->ApplyDataSourceToSelection(*first);
-            if (done) done(picked && tree);
-        });
+    // The answer goes to the actions selected when the user chose, not to those selected once it comes.
+    std::vector<ChosenAction> chosenFor;
+    for (QTreeWidgetItem* node : selected)
+        if (CActionItem* item = ItemOf(node)) chosenFor.push_back({item->Lifetime(), item});
+    first->PickDataSource(false, [tree = QPointer<CActionTreeCtrl>(this), first,
+                                  chosenFor = std::move(chosenFor), done = std::move(done)](bool picked) {
+        if (picked && tree) tree->ApplyDataSourceTo(*first, chosenFor);
+        if (done) done(picked && tree);
+    });
 }
 
-// The data source goes to the actions selected once it is open.
-void CActionTreeCtrl::ApplyDataSourceToSelection(const CActionItem& source) {
+// The data source goes, once it is open, to those of the actions still in the tree.
+void CActionTreeCtrl::ApplyDataSourceTo(const CActionItem& source, const std::vector<ChosenAction>& actions) {
     const std::unique_ptr<CDSPref> descriptor = MakeDSPrefFromSpec(*source.GetSpecification());
-    for (QTreeWidgetItem* node : SelectedItemsInOrder()) {
-        CActionItem* item = ItemOf(node);
-        if (item == nullptr || !item->UsesDataSource()) continue;
+    for (const ChosenAction& chosen : actions) {
+        CActionItem* item = chosen.item;
+        if (chosen.alive.isNull() || item->GetTreeNode() == nullptr || !item->UsesDataSource()) continue;
         item->ApplyDataSource(descriptor.get());
         item->QualifyTablesFromCatalog(descriptor.get());
     }
@@ -296,7 +300,9 @@ void CActionTreeCtrl::Ungroup() {
         MoveDrop(QPoint(label.left() + 2, label.top() + 1));
     }
     SelectOnly(node);
+    const QPointer<CActionTreeCtrl> open(this);
     DeleteSelection();
+    if (open == nullptr) return;  // closed while the refusal was shown
     undo_->Record(kUndoUngroup);
     SetAnchorRow(-1);
     NotifyModified();
@@ -306,7 +312,7 @@ bool CActionTreeCtrl::ClearBuilderGroup(QTreeWidgetItem* node) {
     const CActionItem* group = ItemOf(node);
     if (group == nullptr || !IsEditable(0)) return false;
     if (node->childCount() > 0 && group->changed != 0 &&
-        ShowMessageBox(ActionIds::IDS_REPLACE_BUILDER_ACTIONS, MB_YESNO | MB_ICONWARNING) != IDYES) {
+        !ConfirmFor(this, ActionIds::IDS_REPLACE_BUILDER_ACTIONS)) {
         return false;
     }
     StopRenaming();

@@ -5,6 +5,7 @@
 #include "controls/HitsEditor.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <cstdint>
@@ -201,9 +202,8 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     // The label rectangle of a node in viewport coordinates: its text, without the icon.
     QRect LabelRect(QTreeWidgetItem* node) const;
     // Lets the user pick a data source for the first selected action and, once it is open, gives it to
-    // every selected action that uses one; done (may be empty) learns whether it was given.
+    // every action selected at the choice that uses one; done (may be empty) learns whether it was given.
     void SetDataSourceOnSelection(std::function<void(bool set)> done);
-    void ApplyDataSourceToSelection(const CActionItem& source);
     // The document may be changed and the first selected action uses a data source.
     bool CanSetDataSource();
     // The double click at a viewport point: opens the action, or the HTML page of an attribute icon.
@@ -241,6 +241,13 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
   private:
     friend class CActionTreeLabelEditing;
     friend class CActionTreeUndo;
+
+    // An action a later answer is for, and whether it is still there.
+    struct ChosenAction {
+        QPointer<QObject> alive;
+        CActionItem* item;
+    };
+    void ApplyDataSourceTo(const CActionItem& source, const std::vector<ChosenAction>& actions);
 
     QString DocumentPath() const;
     // With Ctrl held the node's whole subtree follows it.

@@ -7,6 +7,7 @@
 #include "actions/BranchTarget.h"
 #include "actions/resources/ActionIds.h"
 #include "controls/DragProtocol.h"
+#include "controls/OwnedDialog.h"
 #include "model/QuerySpecification.h"
 #include "platform/Clipboard.h"
 #include "platform/CommandActions.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QPointer>
 
 namespace {
 
@@ -129,7 +131,9 @@ bool CActionTreeCtrl::Cut() {
     // The copies carry the name being typed.
     StopRenaming();
     Copy();
+    const QPointer<CActionTreeCtrl> open(this);
     const bool deleted = DeleteSelection();
+    if (open == nullptr) return false;  // closed while the refusal was shown
     setCurrentItem(ItemAtRow(0), 0, QItemSelectionModel::NoUpdate);
     SelectOnly(rootNode_);
     undo_->Record(kUndoCut);
@@ -336,8 +340,8 @@ bool CActionTreeCtrl::DeleteWouldOrphanBranch() {
         const std::optional<BranchTarget> target = BranchTargetOf(*item, path);
         if (!target || !target->file.isEmpty() || target->action.isEmpty()) continue;
         if (!IsSelectedOrInsideSelected(FindNodeByName(target->action))) continue;
-        ShowMessageBox(ActionIds::IDS_DELETE_BRANCH_DESTINATION, MB_OK | MB_ICONSTOP,
-                       {target->action, item->GetName()});
+        AskFor(this, ActionIds::IDS_DELETE_BRANCH_DESTINATION, MB_OK | MB_ICONSTOP,
+               {target->action, item->GetName()});
         return true;
     }
     return false;
@@ -375,14 +379,15 @@ bool CActionTreeCtrl::ConfirmAndDelete() {
     // No rename may start on an action while the question about deleting it is open.
     StopRenaming();
     const bool ask = !(QApplication::queryKeyboardModifiers() & Qt::ControlModifier);
-    if (ask && ShowMessageBox(ActionIds::IDS_CONFIRM_DELETE_ACTIONS, MB_YESNO | MB_ICONWARNING) != IDYES)
-        return false;
+    if (ask && !ConfirmFor(this, ActionIds::IDS_CONFIRM_DELETE_ACTIONS)) return false;
     DeleteWithoutQuestion();
     return true;
 }
 
 void CActionTreeCtrl::DeleteWithoutQuestion() {
+    const QPointer<CActionTreeCtrl> open(this);
     DeleteSelection();
+    if (open == nullptr) return;  // closed while the refusal was shown
     ClearSelection();
     viewport()->update();
     if (QTreeWidgetItem* caret = currentItem()) SelectOnly(caret);
@@ -480,6 +485,7 @@ void CActionTreeCtrl::OnEditCommand(int32_t id) {
         if (id != ID_EDIT_UNDO) RebuildItemList();
         // A Delete answered No, a refused Paste or an Undo with nothing to undo leaves the file as it was.
         changed = false;
+        const QPointer<CActionTreeCtrl> open(this);
         switch (id) {
             case ID_EDIT_SELECT_ALL:
                 SelectAll();
@@ -502,6 +508,7 @@ void CActionTreeCtrl::OnEditCommand(int32_t id) {
             default:
                 return;
         }
+        if (open == nullptr) return;  // the file closed while a question was open
         viewport()->update();
         RefreshWindowAfterEdit(this);
     } else {

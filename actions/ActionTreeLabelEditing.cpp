@@ -3,6 +3,7 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
 #include "actions/resources/ActionIds.h"
+#include "controls/OwnedDialog.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/MessageBox.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimerEvent>
 #include <QToolTip>
 
@@ -100,13 +102,28 @@ void CActionTreeLabelEditing::End(int32_t force) {
     if (!IsRenaming() || !tree_.IsEditable(0)) return;
     const QString text = editor_.text();
     if (editedNode_ != nullptr && text != editedNode_->text(CActionTreeCtrl::kActionColumn)) {
-        if (Apply(text) || force != 0) Close();
+        const QPointer<CActionTreeLabelEditing> open(this);
+        const bool renamed = Apply(text, force != 0);
+        if (open != nullptr && (renamed || force != 0)) Close();
         return;
     }
     Close();
 }
 
-bool CActionTreeLabelEditing::Apply(const QString& newName) {
+void CActionTreeLabelEditing::RefuseTakenName(const QString& name, bool forced) {
+    // A forced end comes from a command that goes on with the tree at once (a deletion, a move, closing
+    // the file): its refusal is shown once that command has run, never in its middle.
+    if (forced) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [name] { ShowMessageBox(ActionIds::IDS_ACTION_NAME_TAKEN, MB_OK | MB_ICONWARNING, {name}); },
+            Qt::QueuedConnection);
+        return;
+    }
+    AskFor(&tree_, ActionIds::IDS_ACTION_NAME_TAKEN, MB_OK | MB_ICONWARNING, {name});
+}
+
+bool CActionTreeLabelEditing::Apply(const QString& newName, bool forced) {
     if (!tree_.IsEditable(1) || newName.isEmpty()) return false;
     CActionItem* item = CActionTreeCtrl::ItemOf(editedNode_);
     if (item == nullptr) return true;
@@ -115,7 +132,7 @@ bool CActionTreeLabelEditing::Apply(const QString& newName) {
                                                           qsizetype(kMaxActionNameLength));
     const QString oldName = item->GetName();
     if (tree_.ItemExistsByName(name, item)) {
-        ShowMessageBox(ActionIds::IDS_ACTION_NAME_TAKEN, MB_OK | MB_ICONWARNING, {name});
+        RefuseTakenName(name, forced);
         return false;
     }
     if (name.isEmpty() || !item->Rename(name)) {
@@ -162,7 +179,9 @@ bool CActionTreeLabelEditing::RenameSelected(const QString& newName) {
     if (selected.size() != 1) return false;
     editedNode_ = selected.front();
     bool renamed = true;
+    const QPointer<CActionTreeLabelEditing> open(this);
     if (!newName.isEmpty() && !Apply(newName)) {
+        if (open == nullptr) return false;  // the file closed while the refusal was shown
         renamed = false;
         if (const CActionItem* item = CActionTreeCtrl::ItemOf(editedNode_))
             editor_.SetAcceptedText(item->GetName());

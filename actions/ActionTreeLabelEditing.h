@@ -23,7 +23,8 @@ class CActionTreeLabelEditing : public QObject {
     void Begin();
     // Renames the edited node to the editor's text; the editor stays open on a refused name unless forced.
     void End(int32_t force);
-    bool Apply(const QString& newName);
+    // False for a refused name; a forced rename's refusal is shown after the command that forced it.
+    bool Apply(const QString& newName, bool forced = false);
     void Close();
     // Before nodes are deleted or moved: a running rename ends (forced) and a pending slow-click rename is
     // cancelled, so that the editor never outlives the node it renames.
@@ -55,6 +56,7 @@ class CActionTreeLabelEditing : public QObject {
 
   private:
     bool OnEditorKey(QKeyEvent* event);
+    void RefuseTakenName(const QString& name, bool forced);
     void RenameBranchDestinations(const QString& oldName, const CText& newName);
 
     CActionTreeCtrl& tree_;

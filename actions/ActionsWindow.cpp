@@ -5,6 +5,7 @@
 #include "actions/ActionTypes.h"
 #include "actions/ActionWindow.h"
 #include "actions/resources/ActionIds.h"
+#include "controls/OwnedDialog.h"
 #include "foundation/Text.h"
 #include "model/ActionTree.h"
 #include "model/QueryDocument.h"
@@ -12,7 +13,6 @@
 #include "platform/Application.h"
 #include "platform/CommandActions.h"
 #include "platform/MdiFrameWindow.h"
-#include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "shell/DocTemplates.h"
 #include "shell/VessaDocument.h"
@@ -285,8 +285,13 @@ void CActionsWindow::OpenAction(CActionItem* item) {
     editor->SetOwnerDocument(document);
     editor->RefreshTitle();
     editor->RefreshEditable(false);
-    // A Branch editor shows its destination only once it knows its file and tree.
-    if (item->GetType() == action_type::kBranch) editor->RefreshFromAction();
+    // A Branch editor shows its destination only once it knows its file and tree; it may ask for the file,
+    // and the file may close meanwhile.
+    if (item->GetType() == action_type::kBranch) {
+        const QPointer<CActionWindow> open(editor);
+        editor->RefreshFromAction();
+        if (open == nullptr) return;
+    }
     if (item->GetType() >= action_type::kSearch && item->GetType() <= action_type::kBeginTransaction)
         editor->InitializeTitle();
 }
@@ -441,7 +446,9 @@ bool CActionsWindow::AskReload() {
     SetModified(true);
     if (reloadDeclined_) return false;
     const QString path = GetDocument() != nullptr ? GetDocument()->PathName() : QString();
-    const int answer = ShowMessageBox(ActionIds::IDS_ASK_RELOAD, MB_YESNO | MB_ICONWARNING, {path});
+    const std::optional<int> answer =
+        AskFor(this, ActionIds::IDS_ASK_RELOAD, MB_YESNO | MB_ICONWARNING, {path});
+    if (!answer) return false;  // the file closed while the question was open
     reloadAnswer_ = answer == IDYES;
     reloadDeclined_ = answer == IDNO;
     return reloadAnswer_;
@@ -450,7 +457,9 @@ bool CActionsWindow::AskReload() {
 void CActionsWindow::OnActivateView(bool activate, View* activated, View* deactivated) {
     IApplicationServices* application = GetApplicationServices();
     if (activate) {
+        const QPointer<CActionsWindow> open(this);
         CheckForOutsideChange();
+        if (open == nullptr) return;
         if (application != nullptr) {
             application->SetCurrentDocument(dynamic_cast<CVessaDocument*>(GetDocument()));
             application->ShowDataSourceInStatusBar(QString());

@@ -6,6 +6,7 @@
 #include "actions/ActionsWindow.h"
 #include "actions/EditorTextFields.h"
 #include "actions/resources/ActionIds.h"
+#include "controls/OwnedDialog.h"
 #include "controls/SmartEdit.h"
 #include "model/ActionTree.h"
 #include "model/DataFile.h"
@@ -19,7 +20,6 @@
 #include "platform/FileDialog.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MdiFrameWindow.h"
-#include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
@@ -36,6 +36,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
@@ -196,11 +197,11 @@ void CBranchActionWindow::SelectEntry(const QString& path) {
     fileList_->setCurrentIndex(std::max(0, EntryIndex(path)));
 }
 
-int CBranchActionWindow::Ask(ResourceId textId, uint32_t style, const QString& argument,
-                             int32_t& switchValue) {
+std::optional<int> CBranchActionWindow::Ask(ResourceId textId, uint32_t style, const QString& argument,
+                                            int32_t& switchValue) {
     switchValue = 0;
-    const int answer = ShowMessageBox(textId, style, {argument});
-    switchValue = 1;
+    const std::optional<int> answer = AskFor(this, textId, style, {argument});
+    if (answer) switchValue = 1;
     return answer;
 }
 
@@ -216,7 +217,9 @@ bool CBranchActionWindow::ChooseFile(QString& path) {
     request.filters = ParseFileFilters(LoadResourceString(IDS_APPLICATION_FILE_FILTER));
     const int32_t saved = askSwitch_;
     SetSwitches(0);
+    const QPointer<CBranchActionWindow> open(this);
     const FileDialogResult result = RunFileDialog(request, this);
+    if (open == nullptr) return false;
     SetSwitches(saved);
     if (!result.accepted || result.paths.isEmpty()) return false;
     path = result.paths.first();
@@ -226,12 +229,14 @@ bool CBranchActionWindow::ChooseFile(QString& path) {
 
 std::unique_ptr<TQueryDocument> CBranchActionWindow::ReadTargetDocument(QString& path, bool mayAsk) {
     TDataFile file;
+    const QPointer<CBranchActionWindow> open(this);
     while (file.Open(PathText(path), TDataFile::kRead) != kOk) {
         bool chosen = false;
         if (askSwitch_ != 0 && mayAsk &&
             Ask(IDS_FIND_DESTINATION_FILE, MB_YESNO | MB_ICONQUESTION, path, askSwitch_) == IDYES) {
             chosen = ChooseFile(path);
         }
+        if (open == nullptr) return nullptr;
         if (!chosen) {
             SelectEntry(targetPath_);
             return nullptr;
@@ -380,15 +385,22 @@ void CBranchActionWindow::RefreshFromAction() {
         for (const QString& path : ProjectApplicationFiles())
             if (FileNameOf(path) == FileNameOf(targetPath_) && path != targetPath_) other = path;
         QString read = targetPath_;
-        if (ReadTargetDocument(read, other.isEmpty())) {
+        const QPointer<CBranchActionWindow> open(this);
+        const bool readable = ReadTargetDocument(read, other.isEmpty()) != nullptr;
+        if (open == nullptr) return;
+        if (readable) {
             if (read != targetPath_) {
                 targetPath_ = read;
                 NotifyActionChanged();
             }
-        } else if (!other.isEmpty() && ReadTargetDocument(other, true)) {
-            targetPath_ = other;
-            specification_->DestinationFile() = KeptText(other, specification_->DestinationFile());
-            NotifyActionChanged();
+        } else if (!other.isEmpty()) {
+            const bool otherReadable = ReadTargetDocument(other, true) != nullptr;
+            if (open == nullptr) return;
+            if (otherReadable) {
+                targetPath_ = other;
+                specification_->DestinationFile() = KeptText(other, specification_->DestinationFile());
+                NotifyActionChanged();
+            }
         }
         if (!prefix.isEmpty() && prefix.compare(QLatin1String(kSameFolderPrefix), Qt::CaseInsensitive) != 0)
             serverPathEdit_->setText(prefix);
@@ -407,16 +419,20 @@ void CBranchActionWindow::RefreshFromAction() {
     targetPath_ = EntryPath(fileList_->currentIndex());
     tree_.setFocus();
     if (!destinationName_.isEmpty() && !tree_.SelectDestination(destinationName_))
-        ShowMessageBox(IDS_DESTINATION_NOT_FOUND, MB_OK | MB_ICONWARNING, {destinationName_});
+        AskFor(this, IDS_DESTINATION_NOT_FOUND, MB_OK | MB_ICONWARNING, {destinationName_});
 }
 
 void CBranchActionWindow::OnFileChosen() {
     const QString current = tree_.GetDestinationName();
     QString kept = current.isEmpty() ? destinationName_ : current;
     const int index = fileList_->currentIndex();
+    // The window may close while a question or the file dialog is open.
+    const QPointer<CBranchActionWindow> open(this);
     if (index == OtherEntry()) {
         QString path;
-        if (!ChooseFile(path)) {
+        const bool chosen = ChooseFile(path);
+        if (open == nullptr) return;
+        if (!chosen) {
             SelectEntry(targetPath_);
             return;
         }
@@ -429,7 +445,9 @@ void CBranchActionWindow::OnFileChosen() {
         SelectEntry(path);
     } else if (index > 0) {
         QString path = EntryPath(index);
-        if (ReadTargetDocument(path, true) && path != targetPath_) kept.clear();
+        const bool readable = ReadTargetDocument(path, true) != nullptr;
+        if (open == nullptr) return;
+        if (readable && path != targetPath_) kept.clear();
     } else if (!IsOwnFile(targetPath_)) {
         kept.clear();
     }

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QButtonGroup;
@@ -87,7 +88,8 @@ class CBranchActionWindow : public CActionWindow {
     QStringList ProjectApplicationFiles() const;
     void AddExtraFile(const QString& path);
     void SelectEntry(const QString& path);
-    int Ask(ResourceId textId, uint32_t style, const QString& argument, int32_t& switchValue);
+    // None when the window closed while the box was open.
+    std::optional<int> Ask(ResourceId textId, uint32_t style, const QString& argument, int32_t& switchValue);
     void SetSwitches(int32_t on);
     void LayoutControls();
 

@@ -133,7 +133,10 @@ void CExternalActionView::OnCodeEdited(QLineEdit* edit) {
     SendToParents(this, WM_DOC_MODIFIED, 0, 0);
     if (edit->text().size() <= kCodeLength) return;
     edit->setText(edit->text().left(kCodeLength));
-    ShowMessageBox(ActionIds::IDS_CANNOT_ADD_CHARACTERS, MB_OK | MB_ICONSTOP);
+    // Said once the edit has taken the key: the window may close while the message is open.
+    QMetaObject::invokeMethod(
+        this, [] { ShowMessageBox(ActionIds::IDS_CANNOT_ADD_CHARACTERS, MB_OK | MB_ICONSTOP); },
+        Qt::QueuedConnection);
 }
 
 void CExternalActionView::RefreshView() {

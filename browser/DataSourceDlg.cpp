@@ -2,6 +2,7 @@
 
 #include "browser/DataSourceView.h"
 #include "browser/resources/BrowserIds.h"
+#include "controls/OwnedDialog.h"
 #include "controls/OwnerDrawnListBoxes.h"
 #include "model/FourCC.h"
 #include "platform/DialogControls.h"
@@ -9,6 +10,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -123,7 +125,11 @@ void CDataSourceDlg::accept() {
     const uint32_t kind = KindOfBitmap(list_->ItemData(row) & 0xFFFF);
     CDSPref before;
     before.Assign(descriptor_);
-    if (view_->EnsureLogin(name, kind, descriptor_) == 0) {
+    // The login is a dialog of its own; the window under this one may close while it is open.
+    const QPointer<CDataSourceDlg> open(this);
+    const bool loggedIn = view_->EnsureLogin(name, kind, descriptor_) != 0;
+    if (open == nullptr) return;
+    if (!loggedIn) {
         descriptor_.Assign(before);
         return;
     }
@@ -132,12 +138,12 @@ void CDataSourceDlg::accept() {
 
 int ChooseDataSource(const CDSPref* fallback, CDSPref* target, CDataSourceView* view, QWidget* parent) {
     if (target == nullptr) return 0;
-    CDataSourceDlg dialog(view, parent);
+    COwnedDialog<CDataSourceDlg> dialog(parent, view);
     if (!target->IsUnset())
-        dialog.Descriptor().CopyFrom(target);
+        dialog->Descriptor().CopyFrom(target);
     else if (fallback != nullptr && !fallback->IsUnset())
-        dialog.Descriptor().CopyFrom(fallback);
-    if (dialog.exec() != QDialog::Accepted) return 0;
-    target->Assign(dialog.Descriptor());
+        dialog->Descriptor().CopyFrom(fallback);
+    if (!dialog.Accepted()) return 0;
+    target->Assign(dialog->Descriptor());
     return IDOK;
 }

@@ -13,6 +13,7 @@
 #include "builders/SearchBuilderViewInterface.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/ButtonTitlesDlg.h"
+#include "controls/OwnedDialog.h"
 #include "controls/OwnerDrawnListBoxes.h"
 #include "controls/resources/ControlIds.h"
 #include "model/SearchEngine.h"
@@ -405,25 +406,25 @@ int TDetailsPropPage::EditFieldProperties() {
     if (column == nullptr) return 1;
     switch (column->fieldType) {
         case kTextField: {
-            CEditWizardDlg wizard(this);
-            wizard.target = &column->textOptions;
-            wizard.hideDefaultValue = true;
-            wizard.fieldEncoding = column->storedFields.Encoding(&DetailColumnInfoRecord::defaultText);
-            return wizard.DoModal() == IDOK ? 1 : 0;
+            COwnedDialog<CEditWizardDlg> wizard(this);
+            wizard->target = &column->textOptions;
+            wizard->hideDefaultValue = true;
+            wizard->fieldEncoding = column->storedFields.Encoding(&DetailColumnInfoRecord::defaultText);
+            return wizard.Accepted() ? 1 : 0;
         }
         case kCheckBox: {
-            CCheckboxWizardDlg wizard(this);
-            wizard.target = &column->checkboxValues;
-            wizard.fieldEncoding = column->storedFields.Encoding(&DetailColumnInfoRecord::checkedValue);
-            return wizard.DoModal() == IDOK ? 1 : 0;
+            COwnedDialog<CCheckboxWizardDlg> wizard(this);
+            wizard->target = &column->checkboxValues;
+            wizard->fieldEncoding = column->storedFields.Encoding(&DetailColumnInfoRecord::checkedValue);
+            return wizard.Accepted() ? 1 : 0;
         }
         case kDropDownList:
         case kListBox:
         case kRadioButtons: {
-            CListWizardDlg wizard(this);
-            wizard.target = &column->fieldValues;
-            wizard.hideSelected = true;
-            return wizard.DoModal() == IDOK ? 1 : 0;
+            COwnedDialog<CListWizardDlg> wizard(this);
+            wizard->target = &column->fieldValues;
+            wizard->hideSelected = true;
+            return wizard.Accepted() ? 1 : 0;
         }
         default:
             return 1;
@@ -599,17 +600,17 @@ void TDetailsPropPage::PageCommand(uint32_t id, CommandUI* state) {
         }
         case kPageFormatCommand:
             if (model_ != nullptr) {
-                CPageFormatDlg dialog(IsEditable() ? 1 : 0, this);
-                dialog.pageFormat = &model_->pageFormat;
-                if (dialog.DoModal() == IDOK) NotifyActionChanged();
+                COwnedDialog<CPageFormatDlg> dialog(this, IsEditable() ? 1 : 0);
+                dialog->pageFormat = &model_->pageFormat;
+                if (dialog.Accepted()) NotifyActionChanged();
             }
             break;
         case kButtonTitlesCommand:
             if (model_ != nullptr && !model_->buttons.empty()) {
-                CButtonTitlesDlg dialog(IsEditable() ? 1 : 0, this);
+                COwnedDialog<CButtonTitlesDlg> dialog(this, IsEditable() ? 1 : 0);
                 for (size_t i = 0; i < model_->buttons.size() && i < CButtonTitlesDlg::kButtonCount; ++i)
-                    dialog.buttons << model_->buttons[i].get();
-                if (dialog.exec() == QDialog::Accepted) NotifyActionChanged();
+                    dialog->buttons << model_->buttons[i].get();
+                if (dialog.Accepted()) NotifyActionChanged();
             }
             break;
         case kFieldPropertiesCommand:

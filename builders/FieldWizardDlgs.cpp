@@ -4,7 +4,6 @@
 #include "builders/resources/BuilderIds.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogControls.h"
-#include "platform/MessageBox.h"
 #include "shell/WindowUtilities.h"
 
 #include <QCheckBox>
@@ -45,10 +44,6 @@ CValWizardDlg::CValWizardDlg(int dialogId, QWidget* parent) : QDialog(parent) {
     setStyleSheet(
         QStringLiteral("QLineEdit { background: white; }"
                        "QLineEdit:disabled { background: rgb(200, 200, 200); }"));
-}
-
-int CValWizardDlg::DoModal() {
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 void CValWizardDlg::showEvent(QShowEvent* event) {

@@ -11,12 +11,9 @@ class QLineEdit;
 class QPushButton;
 
 // The "Field Properties" dialogs of a form field. The caller sets the target (and the encoding of the
-// record the field is stored in) before DoModal; OK writes the target, Cancel leaves it as it was.
+// record the field is stored in) before the dialog runs; OK writes the target, Cancel leaves it as it was.
 class CValWizardDlg : public QDialog {
   public:
-    // IDOK or IDCANCEL.
-    int DoModal();
-
     // The edit takes at most what its record field keeps in the encoding that field is stored in (the list
     // wizard's items carry their own).
     TextEncoding fieldEncoding = TextEncoding::Utf8;

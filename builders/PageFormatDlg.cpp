@@ -2,7 +2,6 @@
 
 #include "builders/resources/BuilderIds.h"
 #include "platform/DialogControls.h"
-#include "platform/MessageBox.h"
 #include "shell/WindowUtilities.h"
 
 #include <QComboBox>
@@ -73,10 +72,6 @@ CPageFormatDlg::CPageFormatDlg(int32_t editable, QWidget* parent) : QDialog(pare
     auto* buttons = new QVBoxLayout;
     layout->addLayout(buttons);
     ok_ = AddOkCancelButtons(this, buttons);
-}
-
-int CPageFormatDlg::DoModal() {
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 void CPageFormatDlg::showEvent(QShowEvent* event) {

@@ -16,11 +16,9 @@ class CPageFormatDlg : public QDialog {
     // The builders pass their window's editable state: OK is enabled only when it is not 0.
     explicit CPageFormatDlg(int32_t editable, QWidget* parent = nullptr);
 
-    // Not owned; set before DoModal. Null loads and stores nothing.
+    // Not owned; set before the dialog runs. Null loads and stores nothing.
     CPageFormat* pageFormat = nullptr;
 
-    // IDOK or IDCANCEL.
-    int DoModal();
     void OnInitDialog();
     // Stores the chosen texts into the page format.
     void accept() override;

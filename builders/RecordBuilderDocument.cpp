@@ -12,6 +12,7 @@
 #include "builders/RecordBuilderWindow.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/ButtonTitlesDlg.h"
+#include "controls/OwnedDialog.h"
 #include "controls/QueryPartInfo.h"
 #include "controls/RecordFields.h"
 #include "foundation/TextArray.h"
@@ -149,9 +150,9 @@ void CRecordBuilderDocument::OnHtmlPage(int32_t pageId) {
 void CRecordBuilderDocument::OnPageFormat() {
     CRecordBuilderWindow* window = RecordWindow();
     if (window == nullptr) return;
-    CPageFormatDlg dialog(window->IsEditable() ? 1 : 0);
-    dialog.pageFormat = &form.pageFormat;
-    if (dialog.DoModal() == IDOK) window->NotifyActionChanged();
+    COwnedDialog<CPageFormatDlg> dialog(window, window->IsEditable() ? 1 : 0);
+    dialog->pageFormat = &form.pageFormat;
+    if (dialog.Accepted()) window->NotifyActionChanged();
 }
 
 void CRecordBuilderDocument::OnButtonTitles() {
@@ -162,9 +163,9 @@ void CRecordBuilderDocument::OnButtonTitles() {
                      kTitleButton);
     THtmlButton reset(LoadResourceString(BuilderIds::IDS_RESET_LABEL), form.buttonTitles.resetTitle,
                       kTitleButton);
-    CButtonTitlesDlg dialog(window->IsEditable() ? 1 : 0);
-    dialog.buttons = {&save, &reset};
-    if (dialog.exec() != QDialog::Accepted) return;
+    COwnedDialog<CButtonTitlesDlg> dialog(window, window->IsEditable() ? 1 : 0);
+    dialog->buttons = {&save, &reset};
+    if (!dialog.Accepted()) return;
     form.buttonTitles.submitTitle = save.GetTitleText();
     window->NotifyActionChanged();
     form.buttonTitles.resetTitle = reset.GetTitleText();

@@ -13,6 +13,7 @@
 #include "builders/RecordBuilderChildWnd.h"
 #include "builders/RecordBuilderDocument.h"
 #include "builders/resources/BuilderIds.h"
+#include "controls/OwnedDialog.h"
 #include "model/SearchEngine.h"
 #include "model/specs/NewRecordBuilderSpecification.h"
 #include "platform/DialogControls.h"
@@ -383,26 +384,23 @@ bool CRecordBuilderWindow::ShowFieldProperties() {
     if (current_ == nullptr) return false;
     switch (type_->currentIndex()) {
         case kTextField: {
-            CEditWizardDlg dialog(this);
-            dialog.fieldEncoding = current_->storedFields.Encoding(&InsertColumnRecord::defaultText);
-            dialog.target = &current_->textOptions;
-            dialog.DoModal();
-            return true;
+            COwnedDialog<CEditWizardDlg> dialog(this);
+            dialog->fieldEncoding = current_->storedFields.Encoding(&InsertColumnRecord::defaultText);
+            dialog->target = &current_->textOptions;
+            return dialog.Exec().has_value();
         }
         case kCheckBox: {
-            CCheckboxWizardDlg dialog(this);
-            dialog.fieldEncoding = current_->storedFields.Encoding(&InsertColumnRecord::checkedValue);
-            dialog.target = &current_->checkboxValues;
-            dialog.DoModal();
-            return true;
+            COwnedDialog<CCheckboxWizardDlg> dialog(this);
+            dialog->fieldEncoding = current_->storedFields.Encoding(&InsertColumnRecord::checkedValue);
+            dialog->target = &current_->checkboxValues;
+            return dialog.Exec().has_value();
         }
         case kDropDownList:
         case kListBox:
         case kRadioButtons: {
-            CListWizardDlg dialog(this);
-            dialog.target = &current_->values;
-            dialog.DoModal();
-            return true;
+            COwnedDialog<CListWizardDlg> dialog(this);
+            dialog->target = &current_->values;
+            return dialog.Exec().has_value();
         }
         default:
             return false;

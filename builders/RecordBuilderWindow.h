@@ -55,7 +55,7 @@ class CRecordBuilderWindow : public CActionWindow, public INewRecordColsOwner {
     void ColumnsDropped() override;
 
     // Runs the properties dialog of the current column's field type; true when one was shown, whichever
-    // button closed it.
+    // button closed it, and the window is still open.
     bool ShowFieldProperties();
     // The current column and the open HTML windows stored, the form's HTML read from the specification.
     void StoreBeforeBuild();

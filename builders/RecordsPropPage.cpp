@@ -11,6 +11,7 @@
 #include "builders/SearchBuilder.h"
 #include "builders/SearchBuilderViewInterface.h"
 #include "builders/resources/BuilderIds.h"
+#include "controls/OwnedDialog.h"
 #include "controls/OwnerDrawnListBoxes.h"
 #include "model/SearchEngine.h"
 #include "model/specs/SearchBuilderSpecification.h"
@@ -473,9 +474,9 @@ void TRecordsPropPage::PageCommand(uint32_t id, CommandUI* state) {
     }
     if (model == nullptr) return;
     if (id == 602) {
-        CPageFormatDlg dialog(IsEditable() ? 1 : 0, this);
-        dialog.pageFormat = &model->pageFormat;
-        if (dialog.DoModal() == IDOK) NotifyActionChanged();
+        COwnedDialog<CPageFormatDlg> dialog(this, IsEditable() ? 1 : 0);
+        dialog->pageFormat = &model->pageFormat;
+        if (dialog.Accepted()) NotifyActionChanged();
     } else if (GetView() != nullptr) {
         GetView()->OpenHtmlWindow(id == 600 ? kListHeaderHtml : kListFooterHtml);
     }

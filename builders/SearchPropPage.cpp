@@ -15,6 +15,7 @@
 #include "builders/resources/BuilderIds.h"
 #include "controls/ButtonTitlesDlg.h"
 #include "controls/GreyItemsComboBox.h"
+#include "controls/OwnedDialog.h"
 #include "controls/OwnerDrawnListBoxes.h"
 #include "controls/resources/ControlIds.h"
 #include "model/SearchEngine.h"
@@ -369,23 +370,23 @@ void TSearchPropPage::OnIncludeClicked() {
 bool TSearchPropPage::RunFieldProperties(TColumnInfo& column) {
     switch (column.fieldType) {
         case kTextField: {
-            CEditWizardDlg dialog(this);
-            dialog.target = &column.textOptions;
-            dialog.fieldEncoding = column.storedFields.Encoding(&SearchColumnInfoRecord::defaultText);
-            return dialog.DoModal() != 0;
+            COwnedDialog<CEditWizardDlg> dialog(this);
+            dialog->target = &column.textOptions;
+            dialog->fieldEncoding = column.storedFields.Encoding(&SearchColumnInfoRecord::defaultText);
+            return dialog.Accepted();
         }
         case kCheckBox: {
-            CCheckboxWizardDlg dialog(this);
-            dialog.target = &column.checkboxValues;
-            dialog.fieldEncoding = column.storedFields.Encoding(&SearchColumnInfoRecord::checkedValue);
-            return dialog.DoModal() != 0;
+            COwnedDialog<CCheckboxWizardDlg> dialog(this);
+            dialog->target = &column.checkboxValues;
+            dialog->fieldEncoding = column.storedFields.Encoding(&SearchColumnInfoRecord::checkedValue);
+            return dialog.Accepted();
         }
         case kDropDownList:
         case kListBox:
         case kRadioButtons: {
-            CListWizardDlg dialog(this);
-            dialog.target = &column.fieldValues;
-            return dialog.DoModal() != 0;
+            COwnedDialog<CListWizardDlg> dialog(this);
+            dialog->target = &column.fieldValues;
+            return dialog.Accepted();
         }
         default:
             return false;
@@ -445,19 +446,19 @@ void TSearchPropPage::PageCommand(uint32_t id, CommandUI* state) {
             if (state != nullptr) {
                 state->Enable(model != nullptr);
             } else if (model != nullptr) {
-                CPageFormatDlg dialog(IsEditable() ? 1 : 0, this);
-                dialog.pageFormat = &model->pageFormat;
-                if (dialog.DoModal() == IDOK) NotifyActionChanged();
+                COwnedDialog<CPageFormatDlg> dialog(this, IsEditable() ? 1 : 0);
+                dialog->pageFormat = &model->pageFormat;
+                if (dialog.Accepted()) NotifyActionChanged();
             }
             return;
         case 604:
             if (state != nullptr) {
                 state->Enable(model != nullptr && !model->buttons.empty());
             } else if (model != nullptr && !model->buttons.empty()) {
-                CButtonTitlesDlg dialog(IsEditable() ? 1 : 0, this);
+                COwnedDialog<CButtonTitlesDlg> dialog(this, IsEditable() ? 1 : 0);
                 for (size_t index = 0; index < model->buttons.size() && index < 2; ++index)
-                    dialog.buttons << model->buttons[index].get();
-                if (dialog.exec() == QDialog::Accepted) NotifyActionChanged();
+                    dialog->buttons << model->buttons[index].get();
+                if (dialog.Accepted()) NotifyActionChanged();
             }
             return;
         case 607:

@@ -8,22 +8,30 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
 #include <optional>
+#include <utility>
 
 // A modal dialog owned by a window; it goes with the window when that closes while the dialog is open.
+// The dialog is made from the arguments and the owner, its parent, last.
 template <class Dialog>
 class COwnedDialog {
   public:
-    explicit COwnedDialog(QWidget* owner) : owner_(owner), dialog_(new Dialog(owner)) {}
+    template <class... Arguments>
+    explicit COwnedDialog(QWidget* owner, Arguments&&... arguments)
+        : owner_(owner),
+          owned_(owner != nullptr),
+          dialog_(new Dialog(std::forward<Arguments>(arguments)..., owner)) {}
     ~COwnedDialog() { delete dialog_.data(); }
     COwnedDialog(const COwnedDialog&) = delete;
     COwnedDialog& operator=(const COwnedDialog&) = delete;
 
     Dialog* operator->() const { return dialog_.data(); }
+    Dialog& operator*() const { return *dialog_; }
     // The dialog's result; none when its window closed while it was open.
     std::optional<int> Exec() {
         const int result = dialog_->exec();
-        if (owner_ == nullptr || dialog_ == nullptr) return std::nullopt;
+        if ((owned_ && owner_ == nullptr) || dialog_ == nullptr) return std::nullopt;
         return result;
     }
     // Accepted, and the window still open.
@@ -31,11 +39,21 @@ class COwnedDialog {
 
   private:
     QPointer<QWidget> owner_;
+    const bool owned_;  // without an owner the dialog is the caller's alone
     QPointer<Dialog> dialog_;
 };
 
+// The answer to the string-table message box shown over the window; none when the window closed while
+// the box was open (the box goes with it), so that the caller touches nothing of the window.
+inline std::optional<int> AskFor(QWidget* window, ResourceId textId, uint32_t style,
+                                 const QStringList& arguments = {}) {
+    const QPointer<QWidget> open(window);
+    const int answer = ShowMessageBox(textId, style, arguments, window);
+    if (open == nullptr) return std::nullopt;
+    return answer;
+}
+
 // Yes to the string-table question, and the window still open.
 inline bool ConfirmFor(QWidget* window, ResourceId textId) {
-    const QPointer<QWidget> open(window);
-    return ShowMessageBox(textId, MB_YESNO | MB_ICONWARNING) == IDYES && open != nullptr;
+    return AskFor(window, textId, MB_YESNO | MB_ICONWARNING) == IDYES;
 }

@@ -4,12 +4,15 @@
 
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
+#include "controls/OwnedDialog.h"
 #include "controls/VariablesWindow.h"
 #include "editors/EditorChildFrames.h"
 #include "editors/HTMLEditCtrl.h"
 #include "editors/resources/EditorIds.h"
 #include "foundation/Text.h"
+#include "model/ModelStatus.h"
 #include "model/QuerySpecification.h"
+#include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "shell/ActionWindowDoc.h"
 #include "shell/WinQueryDocument.h"
@@ -178,7 +181,12 @@ void CHTMLView::StorePage() {
     CText text;
     // The control refuses what the text's encoding cannot hold, so this conversion succeeds.
     CStringToText(WidgetToLineEnd(editCtrl_->text(), storedLineEnd_), text, editCtrl_->Encoding());
-    specification->SetProperty(text, pageId_, 0);
+    // A refused text stays unsaved in the window, and the user learns that the action did not take it.
+    if (specification->SetProperty(text, pageId_, 0) != model_status::kOk) {
+        ShowMessageBox(IDS_PAGE_NOT_STORED, MB_OK | MB_ICONSTOP,
+                       {LoadResourceString(HtmlPageTitle(pageId_))});
+        return;
+    }
     editCtrl_->SetSavePoint();
 }
 
@@ -243,9 +251,9 @@ void CHTMLView::InsertMetaTag() {
         if (SendWindowMessage(this, WM_QUERY_EDITABLE, 0, 0) != 1) return;
         askEditability_ = 0;
     }
-    CVariablesWindow dialog(this);
+    COwnedDialog<CVariablesWindow> dialog(this);
     if (document_ && !document_->Views().isEmpty())
         if (auto* tree = dynamic_cast<IActionsWindow*>(document_->Views().first()))
-            dialog.SetActionList(tree->GetActionItems());
-    if (dialog.exec() == QDialog::Accepted) InsertText(dialog.GetMetaTagText());
+            dialog->SetActionList(tree->GetActionItems());
+    if (dialog.Accepted()) InsertText(dialog->GetMetaTagText());
 }

@@ -6,6 +6,7 @@
 #include <QPrintPreviewDialog>
 #include <QVBoxLayout>
 
+#include "controls/OwnedDialog.h"
 #include "controls/VariablesWindow.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditWindow.h"
@@ -159,8 +160,8 @@ bool CTextEditView::InsertSnippetText(const QString& text) {
 
 void CTextEditView::InsertMetaTag() {
     if (!CanEdit()) return;
-    CVariablesWindow dialog(this);
-    if (dialog.exec() == QDialog::Accepted) editor_->ReplaceSelectionChecked(dialog.GetMetaTagText());
+    COwnedDialog<CVariablesWindow> dialog(this);
+    if (dialog.Accepted()) editor_->ReplaceSelectionChecked(dialog->GetMetaTagText());
 }
 
 void CTextEditView::OnFind() {
@@ -188,17 +189,14 @@ bool CTextEditView::PrintText(QsciPrinter& printer) {
 
 void CTextEditView::OnPrint(bool withDialog) {
     QsciPrinter printer;
-    if (withDialog) {
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted) return;
-    }
+    if (withDialog && !COwnedDialog<QPrintDialog>(this, &printer).Accepted()) return;
     if (!PrintText(printer)) ShowMessageBox(EditorIds::IDS_PRINTING_FAILED, MB_OK | MB_ICONSTOP);
 }
 
 void CTextEditView::OnPrintPreview() {
     QsciPrinter printer;
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+    COwnedDialog<QPrintPreviewDialog> preview(this, &printer);
+    connect(&*preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* pages) { PrintText(*static_cast<QsciPrinter*>(pages)); });
-    preview.exec();
+    preview.Exec();
 }

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -56,23 +57,29 @@ FileDialogResponder SetFileDialogResponder(FileDialogResponder responder) {
 
 FileDialogResult RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
     if (Responder()) return Responder()(request);
-    QFileDialog dialog(parent ? parent : MainWindow(), request.title, request.folder);
-    dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // On the heap: the window that owns the dialog may close while it is open, and frees the dialog with it.
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(parent ? parent : MainWindow(), request.title, request.folder);
+    dialog->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (request.open)
-        dialog.setFileMode(request.multiple    ? QFileDialog::ExistingFiles
-                           : request.mustExist ? QFileDialog::ExistingFile
-                                               : QFileDialog::AnyFile);
-    dialog.setNameFilters(request.filters);
+        dialog->setFileMode(request.multiple    ? QFileDialog::ExistingFiles
+                            : request.mustExist ? QFileDialog::ExistingFile
+                                                : QFileDialog::AnyFile);
+    dialog->setNameFilters(request.filters);
     if (request.selectedFilter >= 0 && request.selectedFilter < request.filters.size())
-        dialog.selectNameFilter(request.filters[request.selectedFilter]);
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+        dialog->selectNameFilter(request.filters[request.selectedFilter]);
+    dialog->setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty()) dialog->selectFile(request.fileName);
     FileDialogResult result;
-    result.accepted = dialog.exec() == QDialog::Accepted;
+    const int answer = dialog->exec();
+    // A dialog gone with its window chose nothing.
+    if (dialog.isNull()) return result;
+    result.accepted = answer == QDialog::Accepted;
     if (result.accepted) {
-        result.paths = ChosenPaths(dialog);
-        result.selectedFilter = int(request.filters.indexOf(dialog.selectedNameFilter()));
+        result.paths = ChosenPaths(*dialog);
+        result.selectedFilter = int(request.filters.indexOf(dialog->selectedNameFilter()));
     }
+    delete dialog.data();
     return result;
 }
 

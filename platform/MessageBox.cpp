@@ -114,10 +114,10 @@ int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const Q
     return AnswerOf(button, style);
 }
 
-int ShowMessageBox(ResourceId textId, uint32_t style, const QStringList& arguments) {
+int ShowMessageBox(ResourceId textId, uint32_t style, const QStringList& arguments, QWidget* parent) {
     QString text = LoadResourceString(textId);
     for (const QString& argument : arguments) text = text.arg(argument);
-    return ShowMessageBox(text, style);
+    return ShowMessageBox(text, style, parent);
 }
 
 namespace {

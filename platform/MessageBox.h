@@ -55,7 +55,8 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 int ShowMessageBox(const QString& text, uint32_t style = MB_OK, QWidget* parent = nullptr,
                    const QString& caption = QString(), MessageBoxCheck* check = nullptr);
 // The same with a string-table text; %1, %2, ... in it are replaced by the arguments.
-int ShowMessageBox(ResourceId textId, uint32_t style = MB_OK, const QStringList& arguments = {});
+int ShowMessageBox(ResourceId textId, uint32_t style = MB_OK, const QStringList& arguments = {},
+                   QWidget* parent = nullptr);
 
 // The default alert sound.
 void MessageBeep();

@@ -3,10 +3,34 @@
 // While a question is open its event loop runs everything that waits, deferred deletions included. An
 // answer given after this call finds what a real user's answer finds.
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
+#include <functional>
 
 inline void RunEventsWhileAsking() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Closes a window once the next modal dialog is open, as a user closing it from elsewhere would, and runs
+// what the closing leaves behind; a dialog still open then is accepted, as the user pressing OK would. The
+// test fails when no dialog opens.
+inline void CloseWhileModal(std::function<void()> close, int tries = 1000) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [close = std::move(close), tries]() mutable {
+            if (QApplication::activeModalWidget() == nullptr) {
+                if (tries > 0) return CloseWhileModal(std::move(close), tries - 1);
+                ADD_FAILURE() << "no dialog opened";
+                return;
+            }
+            close();
+            RunEventsWhileAsking();
+            if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) open->accept();
+        },
+        Qt::QueuedConnection);
 }

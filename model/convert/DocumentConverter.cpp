@@ -1,6 +1,7 @@
 #include "model/convert/DocumentConverter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -10,6 +11,7 @@
 #include "model/ContainerSpecification.h"
 #include "model/FourCC.h"
 #include "model/MetaTagQuoting.h"
+#include "model/ModelStatus.h"
 #include "model/OperatorText.h"
 #include "model/QueryDocument.h"
 #include "model/SearchEngine.h"
@@ -276,7 +278,14 @@ int32_t CV3DocumentConverter::ConvertProperties(TQuerySpecification& action, CV3
         CText text;
         if (action.GetProperty(text, id, row) != 0 || text.IsEmpty()) continue;
         tags.Convert(text);
-        action.SetProperty(text, id, row);  // a fixed field too short for the converted text keeps the old one
+        // A fixed field too short for the converted text keeps the old one; the user learns which.
+        if (action.SetProperty(text, id, row) != model_status::kOk) {
+            char message[96];
+            std::snprintf(message, sizeof message,
+                          "Property %d, row %d: the converted text does not fit; the old text was kept", id,
+                          row);
+            ReportMessage(conversion_message::kFieldNotConverted, message, id, action.Name());
+        }
     }
     return 0;
 }

@@ -18,6 +18,7 @@ namespace conversion_message {
 inline constexpr int32_t kConditionUsesAssignments = -101;
 inline constexpr int32_t kSystemVariableAssigned = -102;
 inline constexpr int32_t kJumpNeverTaken = -103;
+inline constexpr int32_t kFieldNotConverted = -104;  // detail: the property; the text names its row
 }  // namespace conversion_message
 
 // A jump node of the document being converted, and later the Branch action that replaced it.

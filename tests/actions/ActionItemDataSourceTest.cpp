@@ -142,6 +142,31 @@ TEST_F(ActionItemDataSourceTest, APickWaitsForTheOpenAndIsDroppedWhenTheActionGo
     EXPECT_EQ(browser.opened.size(), 2);
 }
 
+// Of two choices in flight the latest wins, even when the earlier one's open ends last.
+TEST_F(ActionItemDataSourceTest, TheLatestChoiceWinsWhicheverOpenEndsLast) {
+    const CDSPref slow = Descriptor("Slow");
+    const CDSPref loaded = Descriptor("Loaded");
+    QStringList answers;
+    const auto pick = [&](const CDSPref& choice, const char* name) {
+        browser.choice = &choice;
+        search->PickDataSource(false, [&answers, name](bool picked) {
+            if (picked) answers << name;
+        });
+    };
+    browser.opensWait = true;
+    pick(slow, "Slow");
+    browser.opensWait = false;
+    pick(loaded, "Loaded");
+    EXPECT_EQ(StoredName(search), "Loaded");
+    document.SetModifiedFlag(false);
+
+    browser.FinishOpens();
+    EXPECT_EQ(StoredName(search), "Loaded");
+    EXPECT_EQ(search->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn), "Loaded");
+    EXPECT_EQ(answers, QStringList{"Loaded"});
+    EXPECT_FALSE(document.IsModified());
+}
+
 TEST_F(ActionItemDataSourceTest, TablesAreQualifiedFromTheCatalogAndTheirColumnsRecorded) {
     browser.AddTable("dbo", "Orders", {"id", "total"});
     auto* specification = dynamic_cast<TSearchSpecification*>(search->GetSpecification());

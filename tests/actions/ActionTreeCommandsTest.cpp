@@ -250,6 +250,9 @@ TEST_F(ActionTreeCommandsTest, EscapeAbandonsAndAForcedEndClosesOnARefusedName) 
     Tree().EndRename(1);
     EXPECT_FALSE(Tree().IsRenaming());
     EXPECT_EQ(search->GetName(), "Search1");
+    EXPECT_TRUE(boxes.texts.isEmpty());  // said once the command that forced the end has run
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts, QStringList{LoadResourceString(ActionIds::IDS_ACTION_NAME_TAKEN).arg("other")});
 
     Tree().SelectOnly(Tree().RootNode());
     Tree().BeginRename();
@@ -447,6 +450,36 @@ TEST_F(ActionTreeCommandsTest, OnePickedDataSourceGoesToEverySelectedDatabaseAct
     document.editable = false;
     EXPECT_FALSE(SetDataSourceOnSelection());
     EXPECT_FALSE(Tree().CanSetDataSource());
+}
+
+// The data source goes to the actions selected when it was chosen: not to those selected while it opens,
+// nor to one deleted meanwhile.
+TEST_F(ActionTreeCommandsTest, APickedDataSourceGoesToTheActionsItWasChosenFor) {
+    CAdminApplication application;
+    FakeDataSourceBrowser browser;
+    CDSPref sales;
+    sales.HostType = FourCC("odbc");
+    sales.Name = "Sales";
+    sales.HostName = "sales-dsn";
+    browser.choice = &sales;
+    browser.opensWait = true;
+    CActionItem* update = Add(3, "Update");
+    CActionItem* insert = Add(2, "Insert");
+    for (CActionItem* item : {search, insert}) item->GetTreeNode()->setSelected(true);
+    int answers = 0;
+    Tree().SetDataSourceOnSelection([&](bool set) { answers += set ? 1 : 0; });
+
+    // Insert is deleted, then freed as the next deletion empties the undo list.
+    for (CActionItem* deleted : {insert, other}) {
+        Tree().SelectOnly(deleted->GetTreeNode());
+        Tree().DeleteWithoutQuestion();
+    }
+    Tree().SelectOnly(update->GetTreeNode());
+    browser.FinishOpens();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(search->GetDataSourceName(), "Sales");
+    EXPECT_TRUE(update->GetDataSourceName().isEmpty());
+    EXPECT_TRUE(update->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn).isEmpty());
 }
 
 // The tree's labels in pre-order, children indented by two blanks per level, the file's row left out.

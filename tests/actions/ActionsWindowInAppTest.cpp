@@ -1,7 +1,9 @@
 #include "ActionTestSupport.h"
+#include "OpenQuestion.h"
 #include "shell/AppTestSupport.h"
 
 #include "actions/resources/ActionIds.h"
+#include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/Bars.h"
 #include "platform/Clipboard.h"
 #include "platform/DocTemplate.h"
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
@@ -38,6 +41,9 @@ class ActionsWindowInAppTest : public StartedAppTest {
     void SetUp() override {
         SetApplicationFileViewFactory([] { return new CActionsWindow; });
         StartedAppTest::SetUp();
+        OpenShop();
+    }
+    void OpenShop() {
         QFile fixture(QString::fromStdString(ActionFixture("shop.vaf").string()));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         document_ = application_->OpenDocumentFile(WriteFile("shop.vaf", fixture.readAll()));
@@ -327,6 +333,71 @@ TEST_F(ActionsWindowInAppTest, WindowMenuOffersCascadeAndTheOpenWindows) {
     EXPECT_EQ(items, (QStringList{"&Cascade", "-", "&1 " + document_->Title() + " *"}));
     emit windowMenu->aboutToShow();  // filled again, not twice
     EXPECT_EQ(windowMenu->actions().size(), 3);
+}
+
+// The file closes while the tree or its window asks a question (the closing runs in the question's event
+// loop, as a close from elsewhere would); the command that asked ends without touching the window.
+TEST_F(ActionsWindowInAppTest, AFileClosedWhileTheTreeAsksEndsTheCommand) {
+    using Tree = CActionTreeCtrl;
+    const struct {
+        const char* question;
+        int closeAt;  // the box, counted from 1, whose showing closes the file; the others are answered
+        int answer;
+        std::function<void(Tree&)> ask;
+    } cases[] = {
+        {"delete the selection?", 1, IDYES,
+         [this](Tree& tree) {
+             FocusTree();
+             tree.SelectOnly(tree.RootNode()->child(0));
+             tree.OnEditCommand(AppIds::ID_EDIT_CLEAR);
+         }},
+        {"a Branch aims at the deleted action", 2, IDYES,
+         [this](Tree& tree) {
+             CActionItem* jump = AddAction(*window_, action_type::kBranch, "Jump");
+             QTreeWidgetItem* target = tree.RootNode()->child(0);
+             dynamic_cast<TBranchSpecification*>(jump->GetSpecification())->DestinationAction() =
+                 CText(target->text(0).toUtf8().constData());
+             FocusTree();
+             tree.SelectOnly(target);
+             tree.OnEditCommand(AppIds::ID_EDIT_CLEAR);
+         }},
+        {"a forced rename to a taken name", 1, IDOK,
+         [](Tree& tree) {
+             tree.SelectOnly(tree.RootNode()->child(0));
+             tree.BeginRename();
+             tree.LabelEditor().setText(tree.RootNode()->child(1)->text(0));
+             tree.EndRename(1);
+             QCoreApplication::processEvents();
+         }},
+        {"reload the file changed on disk?", 1, IDYES,
+         [this](Tree&) {
+             QFile file(document_->PathName());
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write("!");
+             file.close();
+             window_->OnActivateView(true, window_, nullptr);
+         }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.question);
+        if (document_ == nullptr) OpenShop();
+        const QPointer<CActionsWindow> window(window_);
+        int asked = 0;
+        const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+            if (++asked == row.closeAt) {
+                document_->SetModifiedFlag(false);
+                document_->OnCloseDocument();
+                document_ = nullptr;
+                RunEventsWhileAsking();
+            }
+            return row.answer;
+        });
+        row.ask(window_->Tree());
+        SetMessageBoxResponder(previous);
+        FlushDeletes();
+        EXPECT_EQ(asked, row.closeAt);
+        EXPECT_TRUE(window.isNull());
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "EditorWindowTestSupport.h"
+#include "OpenQuestion.h"
 
 #include "actions/ActionTypes.h"
 #include "actions/BranchActionWindow.h"
@@ -13,7 +14,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
+#include <utility>
 
 namespace {
 
@@ -276,6 +279,79 @@ TEST_F(BranchActionWindowTest, InAReadOnlyFileTheDestinationCannotChange) {
     ASSERT_EQ(editor->Tree().GetDestinationName(), "Welcome");
     Click(editor, "Last");
     EXPECT_EQ(editor->Tree().GetDestinationName(), "Welcome");
+}
+
+// The editor, or its whole file, closes while the editor asks about a destination file or while its file
+// dialog is open; what asked ends there without touching the closed window.
+TEST_F(BranchActionWindowTest, AWindowClosedWhileTheEditorAsksEndsWhatAsked) {
+    const QString runOnly = WriteRunOnly();
+    const QString damaged = WriteDamaged();
+    enum class Asks { kBox, kFileDialog };
+    const struct {
+        const char* question;
+        Asks asks;
+        QString missing;  // the destination the editor opens on; empty for this file
+        QString chosen;   // the file the file dialog chooses for the list's last entry
+    } questions[] = {
+        {"find the missing file?", Asks::kBox, Folder() + "/gone.vaf", ""},
+        {"the file dialog for the missing file", Asks::kFileDialog, Folder() + "/gone.vaf", other_},
+        {"a run-only file refused", Asks::kBox, "", runOnly},
+        {"an unreadable file refused", Asks::kBox, "", damaged},
+        {"the file dialog of the list", Asks::kFileDialog, "", other_},
+    };
+    for (const bool wholeFile : {false, true}) {
+        for (const auto& row : questions) {
+            SCOPED_TRACE(std::string(row.question) +
+                         (wholeFile ? ", the file closed" : ", the editor closed"));
+            if (owner_ == nullptr) OpenOwner();
+            CActionItem* item = Add(action_type::kBranch, "Jump");
+            SpecOf(item)->DestinationFile() = CText(QFile::encodeName(row.missing).constData());
+            SpecOf(item)->DestinationAction() = CText("Inner");
+            QPointer<CActionWindow> closing;
+            int closed = 0;
+            const auto close = [&] {
+                if (++closed > 1) return;
+                closing = item->GetEditorWindow();
+                if (wholeFile) {
+                    owner_->SetModifiedFlag(false);
+                    std::exchange(owner_, nullptr)->OnCloseDocument();
+                } else if (closing != nullptr) {
+                    closing->CloseFrame();
+                }
+                RunEventsWhileAsking();
+            };
+            const MessageBoxResponder boxes = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+                if (row.asks == Asks::kBox) close();
+                return IDYES;
+            });
+            const FileDialogResponder dialogs = SetFileDialogResponder([&](const FileDialogRequest&) {
+                if (row.asks == Asks::kFileDialog) close();
+                FileDialogResult result;
+                result.accepted = true;
+                result.paths << row.chosen;
+                return result;
+            });
+            // A missing destination is asked for within the open; another file is chosen in the list.
+            const QPointer<CActionsWindow> actions(actions_);
+            actions_->OpenAction(item);
+            if (closed == 0 && actions != nullptr) {
+                if (auto* editor = dynamic_cast<Window*>(item->GetEditorWindow())) {
+                    editor->FileList()->setCurrentIndex(editor->FileList()->count() - 1);
+                    editor->OnFileChosen();
+                }
+            }
+            SetFileDialogResponder(dialogs);
+            SetMessageBoxResponder(boxes);
+            FlushDeletes();
+            EXPECT_EQ(closed, 1);
+            EXPECT_TRUE(closing.isNull());
+            if (owner_ != nullptr) {
+                owner_->SetModifiedFlag(false);
+                std::exchange(owner_, nullptr)->OnCloseDocument();
+                FlushDeletes();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -148,6 +148,7 @@ TEST_F(ExternalActionWindowTest, AppleEventKeywordsAreCutToFourAndAFifthCodeChar
     EXPECT_EQ(GridTexts(editor, CExternalActionListCtrl::kFirstColumn), QStringList{"keyw"});
     Type(Edit(editor, View::kEventCodeEdit), "abcde");
     EXPECT_EQ(Edit(editor, View::kEventCodeEdit)->text(), "abcd");
+    ASSERT_TRUE(WaitFor([&] { return !boxes_.texts.isEmpty(); }));
     ASSERT_EQ(boxes_.texts.size(), 1);
     EXPECT_EQ(boxes_.texts.first(), "Cannot add any more characters here.");
     editor->SaveAction();

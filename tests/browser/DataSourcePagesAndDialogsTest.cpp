@@ -217,6 +217,19 @@ TEST_F(DataSourcePaneTest, TheSelectionDialogPreselectsTheFocusedDataSourceAndAD
     EXPECT_EQ(chosen.Name, catalog->dsn);
 }
 
+// The window the dialog was opened over (the action tree, for Set Data Source) closes while it is open:
+// the dialog goes with it, once, and nothing is chosen.
+TEST_F(DataSourcePaneTest, TheSelectionDialogGoesWithTheWindowItWasOpenedOver) {
+    CDataSourceView view;
+    view.setCurrentItem(Node(view, catalog->dsn));
+    auto* window = new QWidget;
+    ModalAnswer<CDataSourceDlg> close([&](CDataSourceDlg&) { delete window; });
+    CDSPref chosen;
+    EXPECT_EQ(ChooseDataSource(nullptr, &chosen, &view, window), 0);
+    EXPECT_EQ(close.shown, 1);
+    EXPECT_TRUE(chosen.IsUnset());
+}
+
 TEST(ColumnTypeNameTest, CodesNameTheirTypes) {
     EXPECT_EQ(ColumnTypeName(FourCC("rowi")), "Integer");
     EXPECT_EQ(ColumnTypeName(FourCC("lbin")), "Long Binary");

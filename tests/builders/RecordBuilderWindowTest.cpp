@@ -41,6 +41,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -736,6 +737,31 @@ TEST_F(RecordBuilderDropTest, DroppedColumnsLandAtThePointerAndTheFirstGivesTheD
     Drop(*other_, "suppliers", {"id"});
     EXPECT_EQ(Listed(), QStringList{"suppliers.id"});
     EXPECT_EQ(Document()->dataSource.Name, other_->dsn);
+}
+
+// The builder's window closes while one of its dialogs is open: the dialog goes with it, once, and nothing
+// of the closed window is touched, also when the dialog would have been answered OK.
+TEST_F(RecordBuilderAppTest, AWindowClosedWhileItsDialogIsOpenTakesTheDialogAlong) {
+    const struct {
+        const char* dialog;
+        void (CRecordBuilderDocument::*open)();
+    } dialogs[] = {
+        {"Page Format", &CRecordBuilderDocument::OnPageFormat},
+        {"Button Titles", &CRecordBuilderDocument::OnButtonTitles},
+        {"Field Properties", &CRecordBuilderDocument::OnFieldProperties},
+    };
+    for (const auto& row : dialogs) {
+        SCOPED_TRACE(row.dialog);
+        OpenBuilder({{"name"}});
+        SelectColumn(0);
+        const QPointer<CRecordBuilderWindow> window(window_);
+        CloseWhileModal([window] { window->CloseFrame(); });
+        (Document()->*row.open)();
+        FlushDeletes();
+        EXPECT_TRUE(window.isNull());
+        window_ = nullptr;
+        ReopenUnsaved();
+    }
 }
 
 }  // namespace

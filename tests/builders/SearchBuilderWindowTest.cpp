@@ -33,6 +33,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -371,6 +373,30 @@ TEST_F(SearchBuilderWindowTest, AWindowClosedWhileADropAsksEndsTheDrop) {
         EXPECT_EQ(item->GetEditorWindow(), nullptr);
     }
     SetMessageBoxResponder(previous);
+}
+
+// The window closes while a page's Page Format or Button Titles dialog is open: the dialog goes with it,
+// once, and nothing of the closed window is touched, also when the dialog would have been answered OK.
+TEST_F(SearchBuilderWindowTest, AWindowClosedWhileAPageDialogIsOpenTakesTheDialogAlong) {
+    using Kind = CSearchBuilderTabWnd::Kind;
+    const struct {
+        Kind pane;
+        uint32_t command;  // 602 Page Format, 604 Button Titles
+    } cases[] = {
+        {Kind::kSearch, 602},      {Kind::kSearch, 604},       {Kind::kRecordList, 602},
+        {Kind::kRecordDetail, 602}, {Kind::kRecordDetail, 604},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::to_string(each.pane) + " " + std::to_string(each.command));
+        if (window == nullptr) window = Open(item);
+        ASSERT_NE(window, nullptr);
+        window->ShowPane(each.pane);
+        const QPointer<CSearchBuilderView> open(window);
+        CloseWhileModal([&] { std::exchange(window, nullptr)->CloseFrame(); });
+        open->Pane(each.pane)->GeneralPage()->PageCommand(each.command, nullptr);
+        FlushDeletes();
+        EXPECT_TRUE(open.isNull());
+    }
 }
 
 // A second table dropped on the Record Detail pane and joined there: Build Actions makes a detail search over

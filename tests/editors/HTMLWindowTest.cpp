@@ -1,15 +1,18 @@
 #include "shell/AppTestSupport.h"
 
 #include "EditWindowTestSupport.h"
-#include "SearchedWindows.h"
 #include "Fixtures.h"
 #include "LayoutCheck.h"
 #include "MetaTagDialogAnswer.h"
+#include "OpenQuestion.h"
+#include "SearchedWindows.h"
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
+#include <utility>
 
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
@@ -397,6 +400,28 @@ TEST_F(HTMLWindowTest, SwitchingPagesWithoutAnEditLeavesTheTextsAndTheFileUnchan
     for (int32_t page : {5000, 5001, 5010, 5011, 5020, 5021}) after << StoredText(finder, page);
     EXPECT_EQ(after, stored);
     EXPECT_FALSE(document_->IsModified());
+}
+
+// The HTML window, or its whole file, closes while the Insert Meta Tag chooser is open: the chooser goes
+// with the window, once, and nothing is inserted.
+TEST_F(HTMLWindowTest, AWindowClosedWhileTheMetaTagChooserIsOpenTakesTheChooserAlong) {
+    RegisterControlResources();
+    for (const bool wholeFile : {false, true}) {
+        SCOPED_TRACE(wholeFile ? "the file closed" : "the HTML window closed");
+        CActionItem* lookup = Item(QStringLiteral("Lookup"));
+        ASSERT_NE(lookup, nullptr);
+        CMDIChildHTMLWnd* frame = OpenHtml(lookup, html_page::kResults);
+        ASSERT_NE(frame, nullptr);
+        const QPointer<CHTMLView> view(frame->TabView(0));
+        CloseWhileModal([&] {
+            if (!wholeFile) return (void)frame->close();
+            document_->SetModifiedFlag(false);
+            std::exchange(document_, nullptr)->OnCloseDocument();
+        });
+        view->InsertMetaTag();
+        FlushDeletes();
+        EXPECT_TRUE(view.isNull());
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "shell/AppTestSupport.h"
 
 #include "EditWindowTestSupport.h"
-#include "SearchedWindows.h"
 #include "LayoutCheck.h"
+#include "OpenQuestion.h"
+#include "SearchedWindows.h"
 
 #include <sys/resource.h>
 
@@ -15,10 +16,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTimer>
 
+#include "controls/resources/ControlIds.h"
 #include "editors/EditorChildFrames.h"
 #include "editors/EditorWindows.h"
 #include "editors/HTMLEditCtrl.h"
@@ -389,6 +392,30 @@ TEST_F(TextEditorTest, TheFileMenuPrintsTheActiveTextWindowAndIsGreyWithoutOne) 
     document->OnCloseDocument();
     FlushDeletes();
     for (CommandId id : printing) EXPECT_FALSE(UpdateCommand(frame_, id).Enabled()) << id;
+}
+
+// The text's window closes while one of its dialogs is open: the dialog goes with it, once, and the command
+// ends without touching the window.
+TEST_F(TextEditorTest, AWindowClosedWhileItsDialogIsOpenTakesTheDialogAlong) {
+    RegisterControlResources();
+    const struct {
+        const char* dialog;
+        std::function<void(CTextEditView&)> open;
+    } dialogs[] = {
+        {"Insert Meta Tag", [](CTextEditView& view) { view.InsertMetaTag(); }},
+        {"Print", [](CTextEditView& view) { view.OnPrint(true); }},
+        {"Print Preview", [](CTextEditView& view) { view.OnPrintPreview(); }},
+    };
+    for (const auto& row : dialogs) {
+        SCOPED_TRACE(row.dialog);
+        CTextEditDocument* document = Open(WriteFile("closed.htm", "<P>text</P>\r\n"));
+        ASSERT_NE(document, nullptr);
+        const QPointer<CTextEditView> view(&ViewOf(document));
+        CloseWhileModal([document] { document->OnCloseDocument(); });
+        row.open(*view);
+        FlushDeletes();
+        EXPECT_TRUE(view.isNull());
+    }
 }
 
 // A parent that refuses every change, as an action window of a file that may not be modified.

@@ -241,6 +241,32 @@ TEST(CV3DocumentConverter, ReportsConditionsOnAssignedVariables) {
     EXPECT_EQ(Str(old.messages.GetAt(0)->action), "Check");
 }
 
+// A converted text too long for its fixed field keeps the old text, and the conversion names the field.
+TEST(CV3DocumentConverter, ReportsAFieldTooShortForItsConvertedText) {
+    OldDocument old;
+    auto* search = old.Add<TSearchSpecification>("srch", "Find");
+    const std::string tooLong = std::string(115, 'x') + "<@VAR a>";  // converted, it passes 127 bytes
+    CCriteriaArray criteria;
+    for (const std::string& value : {tooLong, std::string("<@VAR a>")}) {
+        CriterionRecord criterion{};
+        std::strncpy(criterion.value, value.c_str(), sizeof criterion.value - 1);
+        criteria.Add(criterion);
+    }
+    search->SetCriteria(&criteria);
+
+    ASSERT_EQ(old.Convert(), 0);
+    CText value;
+    ASSERT_EQ(search->GetProperty(value, search_property::kValue, 1), 0);
+    EXPECT_EQ(Str(value), tooLong);
+    ASSERT_EQ(search->GetProperty(value, search_property::kValue, 2), 0);
+    EXPECT_EQ(Str(value), "<@ACTIONRESULT a>");
+    ASSERT_EQ(old.MessageNumbers(), std::vector<int32_t>{conversion_message::kFieldNotConverted});
+    const MessageObject* message = old.messages.GetAt(0);
+    EXPECT_EQ(message->detail, search_property::kValue);
+    EXPECT_EQ(Str(message->action), "Find");
+    EXPECT_NE(Str(message->text).find("row 1"), std::string::npos) << Str(message->text);
+}
+
 void SetSource(TSearchSpecification* search, const char* host, const char* user) {
     search->SetDataSourceType(FourCC("odbc"));
     search->SetHost(CText(host));

@@ -32,16 +32,20 @@ class FakeDataSourceBrowser : public IDataSourceBrowser {
     }
 
     bool IsDataSourceOpen(const CDSPref& descriptor) override { return open.IsSame(&descriptor); }
-    // Answers at once, or when the test calls FinishOpens while opensWait is set.
+    // Answers at once, or when the test calls FinishOpens while opensWait is set; an open that answers
+    // at once leaves those that wait waiting.
     void OpenDataSource(const CDSPref& descriptor, DataSourceOpened answer) override {
         opened << descriptor.Name;
         CDSPref requested;
         requested.Assign(descriptor);
-        waiting.push_back([this, requested, answer = std::move(answer)] {
+        std::function<void()> finish = [this, requested, answer = std::move(answer)] {
             if (openSucceeds) open.Assign(requested);
             if (answer) answer(openSucceeds);
-        });
-        if (!opensWait) FinishOpens();
+        };
+        if (opensWait)
+            waiting.push_back(std::move(finish));
+        else
+            finish();
     }
     void FinishOpens() {
         std::vector<std::function<void()>> finishing;
