@@ -8,6 +8,7 @@
 #include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "platform/View.h"
 #include "platform/WindowMessages.h"
 #include "shell/AdminApplication.h"
 #include "shell/HelpInfoDialog.h"
@@ -72,13 +73,19 @@ constexpr struct {
     {AppIds::IDR_BRANCH_ACTION, "actionf#branch"},
     {AppIds::IDR_SCRIPT_ACTION, "actionf#script"},
     {AppIds::IDR_EXTERNAL_ACTION, "actionf#external"},
+    {AppIds::IDR_TEXT_TXT, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_HTM, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_HTML, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_HTX, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_CSS, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_INC, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_LOG, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_XML, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_XSL, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_DTD, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_SQL, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_JAVA, "basicf#texteditor"},
 };
-constexpr ResourceId kTextTemplates[] = {
-    AppIds::IDR_TEXT_TXT, AppIds::IDR_TEXT_HTM, AppIds::IDR_TEXT_HTML, AppIds::IDR_TEXT_HTX,
-    AppIds::IDR_TEXT_CSS, AppIds::IDR_TEXT_INC, AppIds::IDR_TEXT_LOG,  AppIds::IDR_TEXT_XML,
-    AppIds::IDR_TEXT_XSL, AppIds::IDR_TEXT_DTD, AppIds::IDR_TEXT_SQL,  AppIds::IDR_TEXT_JAVA,
-};
-constexpr char kTextEditorTopic[] = "basicf#texteditor";
 
 // Link files point the user's browser somewhere; nothing but a web address is opened from them.
 const char* const kWebSchemes[] = {"http", "https", "ftp", "mailto"};
@@ -175,8 +182,6 @@ QString WindowHelpTopic(const MdiFrameWindow* main) {
         document != nullptr && document->Template() != nullptr ? document->Template()->Id() : 0;
     for (const auto& window : kWindowTopics)
         if (window.templateId == kind) return QString::fromLatin1(window.topic);
-    if (std::find(std::begin(kTextTemplates), std::end(kTextTemplates), kind) != std::end(kTextTemplates))
-        return QString::fromLatin1(kTextEditorTopic);
     return LoadResourceString(IDS_HELP_HOME);
 }
 

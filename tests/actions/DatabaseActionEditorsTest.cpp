@@ -430,7 +430,7 @@ TEST_F(DirectDbmsEditorTest, SqlQueryShowsTheSqlTheOpenEditorHolds) {
     custom->SetSql(&stored);
     CDSPref sqlite;
     sqlite.HostType = FourCC("odbc");
-    sqlite.Name = sqlite.HostName = Catalogs().front().dsn;
+    sqlite.Name = sqlite.HostName = sqlite_->dsn;
     StoreDSPrefInSpec(sqlite, *custom);
     owner_->SetModified(false);
     CCustomSQLActionWindow* editor = Open(item);
