@@ -61,6 +61,21 @@ class DirectDbmsEditorTest : public DatabaseEditorTest<CCustomSQLActionWindow> {
   protected:
     DirectDbmsEditorTest() : DatabaseEditorTest(IDR_DIRECT_DBMS_ACTION) {}
 };
+// The program started with its SQL Query window, whose actions make their statements on its data source.
+class SqlQueryOfEditorTest : public DirectDbmsEditorTest {
+  protected:
+    void SetUp() override {
+        SetDataSourceServices(&executors_);
+        InstallSqlQueryWindow();
+        DirectDbmsEditorTest::SetUp();
+    }
+    void TearDown() override {
+        DirectDbmsEditorTest::TearDown();
+        RemoveSqlQueryWindow();
+        SetDataSourceServices(nullptr);
+    }
+    TDataSourceFactory executors_;
+};
 
 TEST_F(DeleteEditorTest, DroppedColumnsFillTheCriteriaAndGiveTheActionTheirTableAndDataSource) {
     for (const Catalog& catalog : Catalogs()) {
@@ -420,10 +435,7 @@ TEST_F(DirectDbmsEditorTest, ResultLimitsAndTheStartRow) {
 // The SQL Query window shows the SQL an open editor holds, whichever command asks: Ctrl+Q and the SQL
 // Query command of the tree with the action selected there, and the editor's own SQL Query command. An
 // unedited editor shows the stored SQL and leaves the file unmodified.
-TEST_F(DirectDbmsEditorTest, SqlQueryShowsTheSqlTheOpenEditorHolds) {
-    TDataSourceFactory executors;
-    SetDataSourceServices(&executors);
-    InstallSqlQueryWindow();
+TEST_F(SqlQueryOfEditorTest, SqlQueryShowsTheSqlTheOpenEditorHolds) {
     CActionItem* item = Add(action_type::kDirectDbms, "Shown");
     auto* custom = dynamic_cast<TCustomSpecification*>(item->GetSpecification());
     const CText stored("select id from members");
@@ -462,11 +474,6 @@ TEST_F(DirectDbmsEditorTest, SqlQueryShowsTheSqlTheOpenEditorHolds) {
         ASSERT_TRUE(route.target->OnCmdMsg(route.command, CommandPass::Run, nullptr)) << route.sql;
         EXPECT_TRUE(shownSql().contains(QString::fromLatin1(route.sql))) << shownSql().toStdString();
     }
-    if (!application_->SqlQueryTemplate()->Documents().isEmpty())
-        application_->SqlQueryTemplate()->Documents().first()->OnCloseDocument();
-    FlushDeletes();
-    RemoveSqlQueryWindow();
-    SetDataSourceServices(nullptr);
 }
 
 TEST_F(DirectDbmsEditorTest, AReadOnlyFileKeepsTheStoredStartRow) {
