@@ -463,9 +463,9 @@ void CActionWindow::OpenFindDialog(bool replace) {
         application->OpenFindDialog(scope);
 }
 
+// The command sends this window's own action, whatever the tree has selected.
 bool CActionWindow::CanSendToSqlQuery() const {
-    CActionItem* selected = tree_ ? tree_->GetSelectedActionItem() : nullptr;
-    return selected && IsDatabaseActionType(selected->GetType());
+    return item_ && IsDatabaseActionType(item_->GetType());
 }
 
 void CActionWindow::OnClosing() {

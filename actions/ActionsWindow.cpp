@@ -143,6 +143,8 @@ void CActionsWindow::QuerySelectedAction() {
     IApplicationServices* application = GetApplicationServices();
     if (item == nullptr || application == nullptr) return;
     if (!application->HasSqlQueryDocument()) application->OpenSqlQueryWindow();
+    // The SQL is that of what an open editor holds; storing an unedited editor changes nothing.
+    item->StoreOpenWindows();
     application->SendActionToSqlQuery(item);
 }
 
@@ -481,6 +483,12 @@ bool CActionsWindow::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
     const bool fileCommand = id == AppIds::ID_FILE_SAVE_RUN_ONLY ||
                              (id >= FrameworkIds::ID_FILE_OPEN && id <= FrameworkIds::ID_FILE_SAVE_AS);
     if (pass == CommandPass::Run && fileCommand) tree_.EndRename(1);
+    // Ctrl+Q brings the SQL of the selected database action along; without one it goes on to the main
+    // frame, which opens the window or brings it forward and keeps the command's enabling and check.
+    if (pass == CommandPass::Run && id == AppIds::ID_SQL_QUERY && tree_.CanQuerySelected()) {
+        QuerySelectedAction();
+        return true;
+    }
     return View::OnCmdMsg(id, pass, ui);
 }
 

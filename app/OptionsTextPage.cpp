@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -207,10 +208,7 @@ bool COptionsTextPage::OnInitDialog() {
 
     fonts_->clear();
     fonts_->addItems(FixedPitchFonts());
-    // A list too short for the first entry selects nothing, as the stored name may.
-    fonts_->setCurrentIndex(kFirstFontEntry < fonts_->count() ? kFirstFontEntry : -1);
-    if (const int stored = fonts_->findText(fontName, Qt::MatchFixedString); stored >= 0)
-        fonts_->setCurrentIndex(stored);
+    SelectFontInUse();
 
     for (const CSyntaxColorInfo& category : categories_) categoryList_->AddCategory(&category);
     categoryList_->setCurrentRow(0);
@@ -229,6 +227,15 @@ bool COptionsTextPage::OnInitDialog() {
     syntaxColoring_->setChecked(enableColor != 0);
     tabSizeEdit_->setText(QString::number(tabSize));
     return true;
+}
+
+// A stored name the machine lacks is drawn in another family: the box shows that one, the font the editors
+// use, while the field keeps the stored name until the user picks another.
+void COptionsTextPage::SelectFontInUse() {
+    int entry = fonts_->findText(fontName, Qt::MatchFixedString);
+    if (entry < 0)
+        entry = fonts_->findText(QFontInfo(FixedPitchFont(fontName)).family(), Qt::MatchFixedString);
+    fonts_->setCurrentIndex(entry >= 0 || fonts_->count() <= kFirstFontEntry ? entry : kFirstFontEntry);
 }
 
 CSyntaxColorInfo* COptionsTextPage::SelectedCategory() {

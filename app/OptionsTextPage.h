@@ -81,6 +81,7 @@ class COptionsTextPage : public COptionsPage {
     void ApplyFontToCategories();
     void SelectCategoryColor();
     void Redraw();
+    void SelectFontInUse();
     CSyntaxColorInfo* SelectedCategory();
 
     std::array<CSyntaxColorInfo, kCategoryCount> categories_;

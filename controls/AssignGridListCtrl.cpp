@@ -419,10 +419,15 @@ void CAssignGridListCtrl::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool CAssignGridListCtrl::eventFilter(QObject* watched, QEvent* event) {
-    // Enter starts a new line in the value; Tab, Escape and the rest are the grid's.
+    // Enter ends the edit as in every cell; Shift+Enter starts a new line in the value, as a plain line
+    // feed so the value holds no separator character of the widget's own.
     if (watched == valueField_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers().testFlag(Qt::ShiftModifier)) {
+            valueField_->textCursor().insertText(QStringLiteral("\n"));
+            return true;
+        }
     }
     return CGridListCtrl::eventFilter(watched, event);
 }

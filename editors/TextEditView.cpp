@@ -5,6 +5,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/OwnedDialog.h"
 #include "controls/VariablesWindow.h"
@@ -199,4 +200,38 @@ void CTextEditView::OnPrintPreview() {
     connect(&*preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* pages) { PrintText(*static_cast<QsciPrinter*>(pages)); });
     preview.Exec();
+}
+
+namespace {
+
+bool IsTagNameByte(char byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+           byte == '_';
+}
+
+// The name of the meta tag ("<@NAME ...>" or "</@NAME>") that holds the byte offset of the line, in
+// capitals; empty when the offset is outside every meta tag. Tags lie on one line, so one line is read.
+QByteArray MetaTagNameAt(const QByteArray& line, qsizetype offset) {
+    const qsizetype open = line.lastIndexOf('<', std::min(offset, line.size() - 1));
+    if (open < 0) return {};
+    qsizetype name = open + 1;
+    if (name < line.size() && line[name] == '/') ++name;
+    if (name >= line.size() || line[name] != '@') return {};
+    const qsizetype close = line.indexOf('>', open);
+    if (close >= 0 && close < offset) return {};
+    qsizetype end = ++name;
+    while (end < line.size() && IsTagNameByte(line[end])) ++end;
+    return line.mid(name, end - name).toUpper();
+}
+
+}  // namespace
+
+QString CTextEditView::HelpTopic() const {
+    // Byte positions, whatever the document's encoding: tag names are ASCII in every one.
+    const auto caret = int(editor_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    const auto line = int(editor_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, caret));
+    const auto start = int(editor_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+    const auto end = int(editor_->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line));
+    const QByteArray name = MetaTagNameAt(editor_->bytes(start, end), caret - start);
+    return name.isEmpty() ? QString() : QStringLiteral("metaff#tag-") + QString::fromLatin1(name);
 }

@@ -5,6 +5,7 @@
 
 #include "editors/SyntaxColorEdit.h"
 #include "platform/View.h"
+#include "shell/services/HelpServices.h"
 
 #include <QString>
 
@@ -13,7 +14,7 @@ class CTextEditWindow;
 class ITextBoundObject;
 class QsciPrinter;
 
-class CTextEditView : public View, public CSyntaxColorEdit {
+class CTextEditView : public View, public CSyntaxColorEdit, public IHelpTopic {
   public:
     CTextEditView();
     ~CTextEditView() override;
@@ -39,6 +40,8 @@ class CTextEditView : public View, public CSyntaxColorEdit {
     void OnPrint(bool withDialog);
     // The pages as they will print, in the preview window.
     void OnPrintPreview();
+    // The meta tag's page when the caret is in a meta tag; else empty, the text editor's page.
+    QString HelpTopic() const override;
 
   private:
     class EditWindow;

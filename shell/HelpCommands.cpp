@@ -1,10 +1,14 @@
 // The Help menu: help pages in the "help" folder beside the program, after an optional note, and the
 // links submenu listing the Internet shortcut files of the "links" folder.
 
+#include "platform/DocTemplate.h"
+#include "platform/Document.h"
 #include "platform/FileDialog.h"
+#include "platform/MdiChildFrame.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "platform/View.h"
 #include "platform/WindowMessages.h"
 #include "shell/AdminApplication.h"
 #include "shell/HelpInfoDialog.h"
@@ -12,6 +16,7 @@
 #include "shell/resources/AppIds.h"
 #include "shell/resources/FrameCommandIds.h"
 #include "shell/resources/ShellIds.h"
+#include "shell/services/HelpServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +45,46 @@ constexpr struct {
     {AppIds::ID_HELP_META_TAGS, IDS_HELP_META_TAGS},
     {AppIds::ID_HELP_CONFIGURATION_VARIABLES, IDS_HELP_CONFIGURATION_VARIABLES},
     {AppIds::ID_HELP_JAVASCRIPT, IDS_HELP_JAVASCRIPT},
+};
+
+// The help page of each kind of window, by its document template.
+constexpr struct {
+    ResourceId templateId;
+    const char* topic;
+} kWindowTopics[] = {
+    {AppIds::IDR_APPLICATION_FILE, "basicf#appfiles"},
+    {AppIds::IDR_HTML_WINDOW, "basicf#htmlwindow"},
+    {AppIds::IDR_SQL_QUERY, "basicf#sqlquery"},
+    {AppIds::IDR_SEARCH_BUILDER, "buildf#searchbuilder"},
+    {AppIds::IDR_RECORD_BUILDER, "buildf#newrecordbuilder"},
+    {AppIds::IDR_SEARCH_ACTION, "actionf#search"},
+    {AppIds::IDR_INSERT_ACTION, "actionf#insert"},
+    {AppIds::IDR_UPDATE_ACTION, "actionf#update"},
+    {AppIds::IDR_DELETE_ACTION, "actionf#delete"},
+    {AppIds::IDR_DIRECT_DBMS_ACTION, "actionf#directdbms"},
+    {AppIds::IDR_BEGIN_TRANSACTION_ACTION, "actionf#transactions"},
+    {AppIds::IDR_END_TRANSACTION_ACTION, "actionf#transactions"},
+    {AppIds::IDR_MAIL_ACTION, "actionf#mail"},
+    {AppIds::IDR_FILE_ACTION, "actionf#file"},
+    {AppIds::IDR_ASSIGN_ACTION, "actionf#assign"},
+    {AppIds::IDR_IF_ELSE_ACTION, "actionf#if"},
+    {AppIds::IDR_WHILE_LOOP_ACTION, "actionf#loops"},
+    {AppIds::IDR_FOR_LOOP_ACTION, "actionf#loops"},
+    {AppIds::IDR_BRANCH_ACTION, "actionf#branch"},
+    {AppIds::IDR_SCRIPT_ACTION, "actionf#script"},
+    {AppIds::IDR_EXTERNAL_ACTION, "actionf#external"},
+    {AppIds::IDR_TEXT_TXT, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_HTM, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_HTML, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_HTX, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_CSS, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_INC, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_LOG, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_XML, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_XSL, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_DTD, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_SQL, "basicf#texteditor"},
+    {AppIds::IDR_TEXT_JAVA, "basicf#texteditor"},
 };
 
 // Link files point the user's browser somewhere; nothing but a web address is opened from them.
@@ -105,11 +150,49 @@ QString MenuLabel(const QString& name) {
     return label.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// Opens a help page after the Help Information note when it is wanted. A topic may name a place in its
+// page after '#'; the browser is then given the page's address with it.
+void ShowHelpPage(const QString& helpFolder, QString topic, QWidget* parent) {
+    const qsizetype mark = topic.indexOf(QLatin1Char('#'));
+    const QString anchor = mark >= 0 ? topic.mid(mark + 1) : QString();
+    if (mark >= 0) topic.truncate(mark);
+    topic.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString page = helpFolder + topic + QStringLiteral(".htm");
+    if (WantsHelpInfo()) {
+        CHelpInfoDialog dialog(page, parent);
+        if (dialog.exec() != QDialog::Accepted) return;
+        StoreShowHelpInfo(dialog.Skip() ? 0 : 1);
+    }
+    QUrl address = QUrl::fromLocalFile(page);
+    address.setFragment(anchor);
+    OpenOrReport(page, anchor.isEmpty() ? page : address.toString(), IDS_HELP_FAILED);
+}
+
+// The page of the window in front: the one it names itself, else the one of its kind; the home page
+// when no window is open or its kind has no page.
+QString WindowHelpTopic(const MdiFrameWindow* main) {
+    const MdiChildFrame* frame = main != nullptr ? main->ActiveChild() : nullptr;
+    if (frame == nullptr) return LoadResourceString(IDS_HELP_HOME);
+    if (const auto* own = dynamic_cast<const IHelpTopic*>(frame->GetActiveView())) {
+        QString topic = own->HelpTopic();
+        if (!topic.isEmpty()) return topic;
+    }
+    const Document* document = frame->GetActiveDocument();
+    const ResourceId kind =
+        document != nullptr && document->Template() != nullptr ? document->Template()->Id() : 0;
+    for (const auto& window : kWindowTopics)
+        if (window.templateId == kind) return QString::fromLatin1(window.topic);
+    return LoadResourceString(IDS_HELP_HOME);
+}
+
 }  // namespace
 
 void CAdminApplication::RegisterHelpCommands() {
     for (const auto& help : kHelpTopics)
         OnCommand(help.command, [this, topic = help.topic] { ShowHelpTopic(topic); });
+    OnCommand(ID_HELP_WINDOW, [this] {
+        ShowHelpPage(ProgramSubfolder(IDS_HELP_FOLDER), WindowHelpTopic(MainFrame()), MainFrame());
+    });
     OnCommandRange(ID_LINK_FIRST, ID_LINK_LAST, [this](CommandId id) { OnOpenLink(id); });
     OnUpdateRange(ID_LINK_FIRST, ID_LINK_LAST, [this](CommandUI& ui) {
         const LinkEntry* link = FindLink(ui.Id());
@@ -127,15 +210,7 @@ QString CAdminApplication::ProgramSubfolder(ResourceId nameId) const {
 }
 
 void CAdminApplication::ShowHelpTopic(ResourceId topicId) {
-    QString topic = LoadResourceString(topicId);
-    topic.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString page = ProgramSubfolder(IDS_HELP_FOLDER) + topic + QStringLiteral(".htm");
-    if (WantsHelpInfo()) {
-        CHelpInfoDialog dialog(page, MainFrame());
-        if (dialog.exec() != QDialog::Accepted) return;
-        StoreShowHelpInfo(dialog.Skip() ? 0 : 1);
-    }
-    OpenOrReport(page, page, IDS_HELP_FAILED);
+    ShowHelpPage(ProgramSubfolder(IDS_HELP_FOLDER), LoadResourceString(topicId), MainFrame());
 }
 
 // The links are looked up afresh each time: a file that has gone leaves no entry behind.

@@ -2,6 +2,7 @@
 
 #include "platform/resources/FrameworkIds.h"
 #include "shell/resources/AppIds.h"
+#include "shell/resources/FrameCommandIds.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ const MenuEntry kMenu[] = {
     {1, ID_WINDOW_CASCADE, "&Cascade"},
 
     {0, 0, "&Help"},
-    {1, ID_HELP_HOME_PAGE, "&Help Home Page\tF1"},
+    {1, ID_HELP_HOME_PAGE, "&Help Home Page"},
     {1, ID_HELP_INDEX, "&Index"},
     {1, ID_HELP_CONTENTS, "&Table of Contents"},
     {1, 0, nullptr},
@@ -173,7 +174,7 @@ const AcceleratorEntry kAccelerators[] = {
     {ID_EDIT_UNDO, "Ctrl+Z"},  {ID_EDIT_CUT, "Ctrl+X"},   {ID_EDIT_COPY, "Ctrl+C"},
     {ID_EDIT_PASTE, "Ctrl+V"}, {ID_EDIT_CLEAR, "Del"},    {ID_EDIT_FIND, "Ctrl+F"},
     {ID_EDIT_REPLACE, "Ctrl+H"}, {ID_VIEW_PROPERTIES, "Alt+Return"}, {ID_SQL_EXECUTE, "Ctrl+E"},
-    {ID_SQL_STOP, "Esc"},      {ID_SQL_QUERY, "Ctrl+Q"},  {ID_HELP_HOME_PAGE, "F1"},
+    {ID_SQL_STOP, "Esc"},      {ID_SQL_QUERY, "Ctrl+Q"},  {FrameCommandIds::ID_HELP_WINDOW, "F1"},
 };
 
 // Set Data Source, then the five connection commands and Stop; the slots between hold the label and Max

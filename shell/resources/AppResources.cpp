@@ -90,6 +90,7 @@ const StringResource kStrings[] = {
     {ID_EDIT_INSERT, "Inserts a new item\nInsert"},
     {ID_INSERT_META_TAG, "Inserts a meta tag at the cursor\nInsert Meta Tag"},
     {ID_HELP_HOME_PAGE, "Opens the help home page\nHelp Home Page"},
+    {FrameCommandIds::ID_HELP_WINDOW, "Opens the help page of the window in front\nHelp"},
     {ID_RESULTS_HTML, "Edits the HTML returned when the action succeeds\nResults HTML"},
     {ID_NO_RESULTS_HTML, "Edits the HTML returned when the action finds nothing\nNo Results HTML"},
     {ID_ERROR_HTML, "Edits the HTML returned when the action fails\nError HTML"},
@@ -233,7 +234,7 @@ const MenuEntry kMainMenu[] = {
     {1, ID_WINDOW_CASCADE, "&Cascade"},
 
     {0, 0, "&Help"},
-    {1, ID_HELP_HOME_PAGE, "&Help Home Page\tF1"},
+    {1, ID_HELP_HOME_PAGE, "&Help Home Page"},
     {1, ID_HELP_INDEX, "&Index"},
     {1, ID_HELP_CONTENTS, "&Table of Contents"},
     {1, 0, nullptr},
@@ -272,7 +273,7 @@ const AcceleratorEntry kMainAccelerators[] = {
     {ID_NO_RESULTS_HTML, "Ctrl+U"},
     {ID_ERROR_HTML, "Ctrl+E"},
     {ID_SQL_QUERY, "Ctrl+Q"},
-    {ID_HELP_HOME_PAGE, "F1"},
+    {FrameCommandIds::ID_HELP_WINDOW, "F1"},
 };
 
 // The image strip of the toolbars: a button finds its image by its command id.

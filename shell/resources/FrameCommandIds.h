@@ -17,6 +17,8 @@ constexpr ResourceId ID_BAR_ALLOW_DOCKING = 45097;
 constexpr ResourceId ID_BAR_HIDE = 45098;
 
 // Help pages and links beside the program.
+// F1: the help page of the window in front.
+constexpr ResourceId ID_HELP_WINDOW = 57671;
 constexpr ResourceId IDS_HELP_FOLDER = 2128;
 constexpr ResourceId IDS_LINKS_FOLDER = 2129;
 constexpr ResourceId IDS_HELP_HOME = 4256;

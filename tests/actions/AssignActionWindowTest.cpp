@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -159,6 +160,26 @@ TEST_F(AssignActionWindowTest, ValuesOfSeveralLinesShowOnOneLineAndComeBackWhole
     ASSERT_EQ(records.GetCount(), 1u);
     EXPECT_EQ(Stored(records.GetAt(0)->value), "line one\rline two");
     EXPECT_STREQ(records.GetAt(0)->scope, "User");
+}
+
+// Enter ends the value edit like every other cell and stores the value; Shift+Enter starts a new line.
+TEST_F(AssignActionWindowTest, EnterEndsTheValueEditAndShiftEnterStartsANewLine) {
+    Window* editor = OpenAssign({{"total", "", "User"}}, "Keys");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->Grid().BeginCellEdit(0, CAssignGridListCtrl::kValueColumn));
+    auto* field = static_cast<QPlainTextEdit*>(FindControl(&editor->Grid(), 1239));
+    ASSERT_NE(field, nullptr);
+    const auto press = [field](int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(field, &event);
+    };
+    press(Qt::Key_A, Qt::NoModifier, "a");
+    press(Qt::Key_Return, Qt::ShiftModifier, "\r");
+    press(Qt::Key_B, Qt::NoModifier, "b");
+    EXPECT_TRUE(editor->Grid().IsEditorActive()) << "Shift+Enter keeps the edit open";
+    press(Qt::Key_Enter, Qt::KeypadModifier, "\r");
+    EXPECT_FALSE(editor->Grid().IsEditorActive());
+    EXPECT_EQ(RowOf(editor, 0)->value, "a\r\nb");
 }
 
 TEST_F(AssignActionWindowTest, AStoredCookieRowShowsOnTheCookiePage) {

@@ -11,16 +11,23 @@
 #include "actions/SQLActionPages.h"
 #include "actions/SQLEdit.h"
 #include "actions/UpdateActionWindow.h"
+#include "actions/resources/ActionIds.h"
 #include "browser/DataSourceView.h"
+#include "browser/SQLQueryTextView.h"
+#include "browser/SQLQueryWindow.h"
+#include "browser/common/DataSourceDescriptor.h"
 #include "browser/common/DataSourceDragList.h"
 #include "controls/CriteriaGridListCtrl.h"
 #include "controls/QueryPartInfo.h"
 #include "controls/ValueGridListCtrl.h"
 #include "controls/resources/ControlIds.h"
+#include "datasources/DataSourceFactory.h"
 #include "model/SearchEngine.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/DirectDbmsSpecification.h"
 #include "platform/DialogControls.h"
+#include "platform/DocTemplate.h"
+#include "platform/Document.h"
 #include "platform/ModelText.h"
 #include "shell/resources/AppIds.h"
 
@@ -53,6 +60,21 @@ class UpdateEditorTest : public DatabaseEditorTest<CUpdateActionWindow> {
 class DirectDbmsEditorTest : public DatabaseEditorTest<CCustomSQLActionWindow> {
   protected:
     DirectDbmsEditorTest() : DatabaseEditorTest(IDR_DIRECT_DBMS_ACTION) {}
+};
+// The program started with its SQL Query window, whose actions make their statements on its data source.
+class SqlQueryOfEditorTest : public DirectDbmsEditorTest {
+  protected:
+    void SetUp() override {
+        SetDataSourceServices(&executors_);
+        InstallSqlQueryWindow();
+        DirectDbmsEditorTest::SetUp();
+    }
+    void TearDown() override {
+        DirectDbmsEditorTest::TearDown();
+        RemoveSqlQueryWindow();
+        SetDataSourceServices(nullptr);
+    }
+    TDataSourceFactory executors_;
 };
 
 TEST_F(DeleteEditorTest, DroppedColumnsFillTheCriteriaAndGiveTheActionTheirTableAndDataSource) {
@@ -408,6 +430,50 @@ TEST_F(DirectDbmsEditorTest, ResultLimitsAndTheStartRow) {
     EXPECT_TRUE(page->LimitEdit()->isEnabled());
     page->EnableControls();
     EXPECT_TRUE(page->LimitEdit()->isEnabled());
+}
+
+// The SQL Query window shows the SQL an open editor holds, whichever command asks: Ctrl+Q and the SQL
+// Query command of the tree with the action selected there, and the editor's own SQL Query command. An
+// unedited editor shows the stored SQL and leaves the file unmodified.
+TEST_F(SqlQueryOfEditorTest, SqlQueryShowsTheSqlTheOpenEditorHolds) {
+    CActionItem* item = Add(action_type::kDirectDbms, "Shown");
+    auto* custom = dynamic_cast<TCustomSpecification*>(item->GetSpecification());
+    const CText stored("select id from members");
+    custom->SetSql(&stored);
+    CDSPref sqlite;
+    sqlite.HostType = FourCC("odbc");
+    sqlite.Name = sqlite.HostName = sqlite_->dsn;
+    StoreDSPrefInSpec(sqlite, *custom);
+    owner_->SetModified(false);
+    CCustomSQLActionWindow* editor = Open(item);
+    ASSERT_NE(editor, nullptr);
+    const auto shownSql = [this] {
+        DocTemplate* sqlQuery = application_->SqlQueryTemplate();
+        if (sqlQuery->Documents().isEmpty()) return QString();
+        auto* window = dynamic_cast<CSQLQueryWindow*>(sqlQuery->Documents().first()->FirstFrame());
+        return window != nullptr ? window->TextView()->Edit()->toPlainText() : QString();
+    };
+
+    actions_->Tree().SelectOnly(item->GetTreeNode());
+    ASSERT_TRUE(actions_->OnCmdMsg(ID_SQL_QUERY, CommandPass::Run, nullptr));
+    EXPECT_TRUE(shownSql().contains("select id from members")) << shownSql().toStdString();
+    EXPECT_FALSE(owner_->IsModified()) << "showing an unedited editor changes nothing";
+
+    const struct {
+        CommandTarget* target;
+        CommandId command;
+        const char* sql;
+    } routes[] = {
+        {actions_, ID_SQL_QUERY, "select name from members"},
+        {actions_, ActionIds::ID_SQL_QUERY_ACTION, "select city from members"},
+        {editor, ActionIds::ID_SQL_QUERY_ACTION, "select id, city from members"},
+    };
+    for (const auto& route : routes) {
+        editor->Sheet()->SqlPage()->Edit()->setPlainText(QString::fromLatin1(route.sql));
+        actions_->Tree().SelectOnly(item->GetTreeNode());
+        ASSERT_TRUE(route.target->OnCmdMsg(route.command, CommandPass::Run, nullptr)) << route.sql;
+        EXPECT_TRUE(shownSql().contains(QString::fromLatin1(route.sql))) << shownSql().toStdString();
+    }
 }
 
 TEST_F(DirectDbmsEditorTest, AReadOnlyFileKeepsTheStoredStartRow) {

@@ -20,6 +20,7 @@
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTimer>
+#include <QUrl>
 
 #include "controls/resources/ControlIds.h"
 #include "editors/EditorChildFrames.h"
@@ -33,8 +34,12 @@
 #include "platform/DocTemplate.h"
 #include "platform/FileDialog.h"
 #include "platform/MdiChildFrame.h"
+#include "platform/Registry.h"
 #include "platform/WindowMessages.h"
+#include "shell/OptionsGeneralPage.h"
 #include "shell/resources/AppIds.h"
+#include "shell/resources/FrameCommandIds.h"
+#include "shell/resources/ShellIds.h"
 #include "shell/services/FindServices.h"
 
 namespace {
@@ -251,6 +256,54 @@ TEST_F(TextEditorTest, AnEditChangesOnlyItsBytesAndTheTitleShowsTheModifiedMark)
     EXPECT_EQ(messages.texts.size(), 1);
     ASSERT_TRUE(document->DoFileSave());
     EXPECT_EQ(ReadBytes(path), bytes + "\xFC\x80");
+}
+
+// F1 opens the help page of the window in front: in a text editor, that of the meta tag the caret is in,
+// else the text editor's own; with no window open, the home page. The caret's place counts bytes, so a
+// character of two bytes before the tag moves nothing.
+TEST_F(TextEditorTest, F1OpensThePageOfTheMetaTagUnderTheCaretElseTheTextEditorsPage) {
+    application_->SetProgramFolder(Folder());
+    QStringList opened;
+    const DesktopOpenResponder previous = SetDesktopOpenResponder([&opened](const QString& target) {
+        opened << target;
+        return true;
+    });
+    QDir().mkpath(Folder() + "/help");
+    for (const char* page : {"home.htm", "basicf.htm", "metaff.htm"}) WriteFile(QString("help/") + page, "");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegistryCreateKey(HKEY_CURRENT_USER, GeneralOptionsKeyPath(), KEY_WRITE, &key), ERROR_SUCCESS);
+    RegistrySetDword(key, LoadResourceString(ShellIds::IDS_REG_SHOW_HELP_DLG), 0);
+    RegistryCloseKey(key);
+    const auto pressF1 = [&] {
+        opened.clear();
+        EXPECT_TRUE(RunCommand(frame_, FrameCommandIds::ID_HELP_WINDOW));
+        return opened.value(0);
+    };
+    const QString help = Folder() + "/help/";
+    EXPECT_EQ(pressF1(), help + "home.htm") << "no window open";
+
+    const QByteArray line("\xC3\xA9 <@ARG name> x </@IF> <b>");
+    CTextEditDocument* document = Open(WriteFile("tags.htm", line + "\r\n<@VAR\r\n"));
+    ASSERT_NE(document, nullptr);
+    CTextEditWindow& editor = ViewOf(document).Editor();
+    const struct {
+        int position;
+        const char* topic;
+    } cases[] = {
+        {0, "basicf.htm#texteditor"},
+        {int(line.indexOf('<')), "metaff.htm#tag-ARG"},
+        {int(line.indexOf("name")), "metaff.htm#tag-ARG"},
+        {int(line.indexOf('>')), "metaff.htm#tag-ARG"},
+        {int(line.indexOf('x')), "basicf.htm#texteditor"},
+        {int(line.indexOf("IF")), "metaff.htm#tag-IF"},
+        {int(line.indexOf("<b>") + 1), "basicf.htm#texteditor"},
+        {int(line.size() + 2), "metaff.htm#tag-VAR"},
+    };
+    for (const auto& each : cases) {
+        editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, each.position);
+        EXPECT_EQ(pressF1(), QUrl::fromLocalFile(help).toString() + each.topic) << each.position;
+    }
+    SetDesktopOpenResponder(previous);
 }
 
 TEST_F(TextEditorTest, AFailedSaveAsOverAnExistingFileKeepsItAndReports) {

@@ -98,8 +98,8 @@ TEST_F(OptionsTextPageTest, FontListHoldsFixedPitchFontsAndKeepsAStoredNameItLac
     CUserRegistryProfile().WriteString(IDS_REG_TEXT_OPTIONS, IDS_REG_FONT_NAME, "No Such Font");
     auto page = OpenedPage();
     EXPECT_EQ(page->FontList()->count(), fonts.size());
-    EXPECT_EQ(page->FontList()->currentIndex(), fonts.size() > 2 ? 2 : -1)
-        << "the third entry, when there is one";
+    EXPECT_EQ(page->FontList()->currentText(), QFontInfo(FixedPitchFont("No Such Font")).family())
+        << "the family the editors draw in";
     EXPECT_EQ(page->fontName, "No Such Font");
     page->SizeList()->setCurrentIndex(0);
     page->OnSizeChosen();
@@ -107,6 +107,13 @@ TEST_F(OptionsTextPageTest, FontListHoldsFixedPitchFontsAndKeepsAStoredNameItLac
 
     CUserRegistryProfile().WriteString(IDS_REG_TEXT_OPTIONS, IDS_REG_FONT_NAME, fonts[0].toUpper());
     EXPECT_EQ(OpenedPage()->FontList()->currentIndex(), 0) << "found whatever its case";
+}
+
+// A new user has no stored name: the box shows the font the editors use for the default one.
+TEST_F(OptionsTextPageTest, FontBoxShowsTheFontInUseWithoutAStoredName) {
+    auto page = OpenedPage();
+    EXPECT_EQ(page->FontList()->currentText(), QFontInfo(FixedPitchFont(page->fontName)).family());
+    EXPECT_FALSE(page->FontList()->currentText().isEmpty());
 }
 
 TEST_F(OptionsTextPageTest, EmptiedTabSizeShowsTheDefaultAtOnce) {
