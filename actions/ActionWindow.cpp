@@ -27,13 +27,13 @@
 #include "shell/services/FindServices.h"
 
 #include <QApplication>
-#include <QResizeEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTextEdit>
 #include <algorithm>
 #include <memory>
@@ -50,7 +50,8 @@ const QString kActionPopup = QStringLiteral("Action");
 
 // The size with each set value of the request, scaled to the font.
 QSize ApplySize(QSize size, QSize request) {
-    if (request.width() != CActionWindow::kUnset) size.setWidth(ScaledToFont(request.width(), Qt::Horizontal));
+    if (request.width() != CActionWindow::kUnset)
+        size.setWidth(ScaledToFont(request.width(), Qt::Horizontal));
     if (request.height() != CActionWindow::kUnset)
         size.setHeight(ScaledToFont(request.height(), Qt::Vertical));
     return size;
@@ -158,6 +159,8 @@ QString CActionWindow::GetWindowTitle() const {
     return descriptor->GetName().isEmpty() ? descriptor->GetHostName() : descriptor->GetName();
 }
 
+// An editor's fromStart context is the first text the window shows, whatever has the focus, so that a walk
+// from there (Replace All) reaches every text of the window.
 bool CActionWindow::GetFindContext(CActionMatch& /*match*/, bool /*fromStart*/) {
     return false;
 }
@@ -264,9 +267,14 @@ bool CActionWindow::event(QEvent* event) {
                 dynamic_cast<PropertySheet*>(child) != nullptr)
                 child->installEventFilter(this);
             break;
-        case QEvent::LayoutRequest: FitFrameToContent(); break;
-        case QEvent::FontChange: RelayoutForFont(); break;
-        default: break;
+        case QEvent::LayoutRequest:
+            FitFrameToContent();
+            break;
+        case QEvent::FontChange:
+            RelayoutForFont();
+            break;
+        default:
+            break;
     }
     return handled;
 }
