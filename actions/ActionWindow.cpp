@@ -27,13 +27,13 @@
 #include "shell/services/FindServices.h"
 
 #include <QApplication>
+#include <QResizeEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QResizeEvent>
 #include <QTextEdit>
 #include <algorithm>
 #include <memory>
@@ -50,8 +50,7 @@ const QString kActionPopup = QStringLiteral("Action");
 
 // The size with each set value of the request, scaled to the font.
 QSize ApplySize(QSize size, QSize request) {
-    if (request.width() != CActionWindow::kUnset)
-        size.setWidth(ScaledToFont(request.width(), Qt::Horizontal));
+    if (request.width() != CActionWindow::kUnset) size.setWidth(ScaledToFont(request.width(), Qt::Horizontal));
     if (request.height() != CActionWindow::kUnset)
         size.setHeight(ScaledToFont(request.height(), Qt::Vertical));
     return size;
@@ -267,14 +266,9 @@ bool CActionWindow::event(QEvent* event) {
                 dynamic_cast<PropertySheet*>(child) != nullptr)
                 child->installEventFilter(this);
             break;
-        case QEvent::LayoutRequest:
-            FitFrameToContent();
-            break;
-        case QEvent::FontChange:
-            RelayoutForFont();
-            break;
-        default:
-            break;
+        case QEvent::LayoutRequest: FitFrameToContent(); break;
+        case QEvent::FontChange: RelayoutForFont(); break;
+        default: break;
     }
     return handled;
 }
