@@ -158,6 +158,8 @@ QString CActionWindow::GetWindowTitle() const {
     return descriptor->GetName().isEmpty() ? descriptor->GetHostName() : descriptor->GetName();
 }
 
+// An editor's fromStart context is the first text the window shows, whatever has the focus, so that a walk
+// from there (Replace All) reaches every text of the window.
 bool CActionWindow::GetFindContext(CActionMatch& /*match*/, bool /*fromStart*/) {
     return false;
 }

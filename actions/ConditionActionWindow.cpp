@@ -366,7 +366,8 @@ CText CConditionActionWindow::StoredExpression() {
 
 // The match's rows are the specification's, counted from 1; the grid counts from 0.
 bool CConditionActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
-    if (HasExpressionFocus()) {
+    // The typed text, shown above the rows, comes first.
+    if (fromStart ? advanced_ : HasExpressionFocus()) {
         match.SetProperty(condition_property::kText, -1);
         match.SetMatch(fromStart ? 0 : FieldSelectionStart(expressionEdit_, StoredExpression()), 0);
         return true;

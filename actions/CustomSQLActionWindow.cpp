@@ -118,7 +118,8 @@ void CCustomSQLActionWindow::EnableControls() {
 }
 
 bool CCustomSQLActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
-    CSQLActionPage* page = sheet_ ? sheet_->ActivePage() : nullptr;
+    if (!sheet_) return false;
+    CSQLActionPage* page = fromStart ? sheet_->SqlPage() : sheet_->ActivePage();
     return page != nullptr && page->GetFindContext(match, fromStart);
 }
 

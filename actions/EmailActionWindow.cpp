@@ -118,7 +118,7 @@ const CTEmailActionWindow::Field* CTEmailActionWindow::FocusedField() const {
 }
 
 bool CTEmailActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
-    const Field* focused = FocusedField();
+    const Field* focused = fromStart ? nullptr : FocusedField();
     match.SetProperty(focused ? focused->property : mail_property::kFrom, -1);
     match.SetMatch(
         fromStart || !focused ? 0 : FieldSelectionStart(focused->edit, specification_->*focused->text), 0);

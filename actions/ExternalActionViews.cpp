@@ -211,10 +211,10 @@ QLineEdit* CExternalActionView::EditOfProperty(int32_t property) const {
 // The specifications count parameter rows from 1, the grid from 0.
 bool CExternalActionView::GetFindContext(CActionMatch& match, bool fromStart) {
     const bool java = grid_.mode == CExternalActionListCtrl::kJavaMode;
-    if (grid_.hasFocus()) {
+    if (grid_.hasFocus() && !fromStart) {
         const int selected = grid_.GetSelectedRow();
         match.SetProperty(java ? java_property::kArgument : external_property::kValue,
-                          (fromStart || selected < 0 ? 0 : selected) + 1);
+                          (selected < 0 ? 0 : selected) + 1);
     } else {
         match.SetProperty(java ? java_property::kHost : external_property::kTarget, -1);
         match.SetMatch(0, 0);

@@ -479,18 +479,20 @@ int32_t CFileActionWindow::SaveAction() {
 QWidget* CFileActionWindow::EditOfProperty(int32_t property) const {
     if (property == file_property::kFileName && Control(kFileEdit)->isHidden())
         return writeFileCombo_->lineEdit();
+    // A mode's hidden field shows nothing: a read shows its range in its own controls.
     for (const auto& entry : kPropertyEdits)
-        if (entry.property == property) return Control(entry.editId);
+        if (entry.property == property)
+            return Control(entry.editId)->isHidden() ? nullptr : Control(entry.editId);
     return nullptr;
 }
 
 bool CFileActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
-    const QWidget* focused = QApplication::focusWidget();
-    int32_t property = 0;
+    const QWidget* focused = fromStart ? nullptr : QApplication::focusWidget();
+    int32_t property = file_property::kFileName;
     for (const auto& entry : kPropertyEdits)
         if (focused && focused == EditOfProperty(entry.property)) property = entry.property;
     match.SetProperty(property, -1);
-    match.SetMatch(fromStart || property == 0
+    match.SetMatch(focused == nullptr || focused != EditOfProperty(property)
                        ? 0
                        : FieldSelectionStart(focused, StoredPropertyText(specification_, property)),
                    0);

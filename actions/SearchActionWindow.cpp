@@ -436,7 +436,8 @@ void CSearchActionWindow::EnableControls() {
 bool CSearchActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     if (!sheet_) return false;
     PropertyPage* active = sheet_->GetActivePage();
-    if (active == sheet_->ResultsPage()) return sheet_->ResultsPage()->GetFindContext(match, fromStart);
+    if (active == sheet_->ResultsPage() && !fromStart)
+        return sheet_->ResultsPage()->GetFindContext(match, false);
     // From the Select page a find starts at the first criterion.
     return sheet_->CriteriaPage()->GetFindContext(match, fromStart || active == sheet_->SelectionPage());
 }

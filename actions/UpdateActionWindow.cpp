@@ -115,7 +115,7 @@ int32_t CUpdateActionWindow::SaveAction() {
 
 bool CUpdateActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
     if (!criteriaGrid_ || !valueGrid_) return false;
-    if (QApplication::focusWidget() == criteriaGrid_)
+    if (fromStart || QApplication::focusWidget() == criteriaGrid_)
         SetFindStart(match, search_property::kConjunction, criteriaGrid_, fromStart);
     else
         SetFindStart(match, value_property::kValue, valueGrid_, fromStart);

@@ -19,7 +19,7 @@ class CUpdateActionWindow : public CTableActionWindow {
     void OnInitialUpdate() override;
     void LoadAction(IActionItem* item, intptr_t data) override;
     int32_t SaveAction() override;
-    // The focused grid decides what a find searches.
+    // The focused grid decides where a find starts; from the start it is the criteria grid.
     bool GetFindContext(CActionMatch& match, bool fromStart) override;
     void ShowFoundText(const CActionMatch& match) override;
     bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,

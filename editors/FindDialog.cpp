@@ -183,6 +183,16 @@ void CFindDialog::UpdateData(bool save) {
     projectRadio_->setChecked(scope_ == kProject);
 }
 
+CFindDialog::Options CFindDialog::GetOptions() const {
+    return {matchCaseBox_->isChecked(), regularExpressionBox_->isChecked(), startAtTopBox_->isChecked()};
+}
+
+void CFindDialog::SetOptions(const Options& options) {
+    matchCase_ = options.matchCase ? 1 : 0;
+    regularExpression_ = options.regularExpression ? 1 : 0;
+    startAtTop_ = options.startAtTop ? 1 : 0;
+}
+
 void CFindDialog::OnScopeChosen(int32_t scope) {
     scope_ = scope;
     ResetSearch();

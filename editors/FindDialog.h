@@ -63,6 +63,17 @@ class CFindDialog : public QDialog {
     void OnStartAtTop();
     void OnFindTextChanged();
 
+    // The check boxes' choices, which each kind of dialog keeps from one use to the next.
+    struct Options {
+        bool matchCase = false;
+        bool regularExpression = false;
+        bool startAtTop = false;
+    };
+    // What the boxes show.
+    Options GetOptions() const;
+    // Takes effect when the dialog opens.
+    void SetOptions(const Options& options);
+
     int32_t GetScope() const { return scope_; }
     bool IsFound() const { return found_; }
     QWidget* LastShownWindow() const { return lastShownWindow_; }

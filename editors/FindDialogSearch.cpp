@@ -65,7 +65,8 @@ bool CFindDialog::FindInActionWindow() {
     if (newSearch_) {
         UpdateData(true);
         match_.Reset();
-        actionWindow_->GetFindContext(match_, startAtTop_ != 0);
+        // Replace All takes the whole window, wherever the focus is.
+        actionWindow_->GetFindContext(match_, replacingAll_ || startAtTop_ != 0);
         startAtTop_ = 0;
         engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         // A window's context names a row of its grid as the property's row, and a text without rows as

@@ -10,14 +10,20 @@ void CFindDialogs::ApplyScope(CFindDialog& dialog, const FindScope& scope) {
     dialog.SetSearchScope(actionWindow, actionWindow != nullptr ? nullptr : scope.window, scope.document);
 }
 
+int CFindDialogs::Run(CFindDialog& dialog, const FindScope& scope, CFindDialog::Options& options) {
+    ApplyScope(dialog, scope);
+    dialog.SetOptions(options);
+    const int result = dialog.Run();
+    options = dialog.GetOptions();
+    return result;
+}
+
 int CFindDialogs::RunFind(const FindScope& scope) {
     CFindDialog dialog(CMainFrame::Instance());
-    ApplyScope(dialog, scope);
-    return dialog.Run();
+    return Run(dialog, scope, findOptions_);
 }
 
 int CFindDialogs::RunReplace(const FindScope& scope) {
     CReplaceDialog dialog(CMainFrame::Instance());
-    ApplyScope(dialog, scope);
-    return dialog.Run();
+    return Run(dialog, scope, replaceOptions_);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 // The Find and Replace dialogs as the main frame runs them: each use makes the dialog anew over the
-// scope's windows.
+// scope's windows, with the options its kind had when last closed.
 
+#include "editors/FindDialog.h"
 #include "shell/services/FindServices.h"
-
-class CFindDialog;
 
 class CFindDialogs : public IFindDialogs {
   public:
@@ -14,4 +13,10 @@ class CFindDialogs : public IFindDialogs {
 
     // Hands the scope to the dialog: the window searched is an action editor window or a text window.
     static void ApplyScope(CFindDialog& dialog, const FindScope& scope);
+
+  private:
+    static int Run(CFindDialog& dialog, const FindScope& scope, CFindDialog::Options& options);
+
+    CFindDialog::Options findOptions_;
+    CFindDialog::Options replaceOptions_;
 };

@@ -10,6 +10,7 @@
 #include "editors/TextEditWindow.h"
 #include "editors/resources/EditorIds.h"
 #include "foundation/Text.h"
+#include "model/PropertySearch.h"
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
 #include "platform/DialogControls.h"
@@ -199,6 +200,7 @@ void CReplaceDialog::OnReplaceAll() {
     engine_.SetFindText(findText_, matchCase_ == 0, regularExpression_ != 0);
     engine_.SetReplacementText(replaceText_, true);
     replacedCount_ = 0;
+    keptCount_ = 0;
     bool replaced = false;
     if (scope_ == kCurrentWindow) {
         TakeActionsWindow();
@@ -210,34 +212,33 @@ void CReplaceDialog::OnReplaceAll() {
         replaced = ReplaceAllInProject();
     }
     MessageBeep();
-    if (replaced) {
-        ShowMessageBox(LoadResourceString(EditorIds::IDS_REPLACED_ALL).arg(replacedCount_),
-                       MB_ICONINFORMATION, this, ProgramTitle());
-        if (scope_ != kProject && actionsWindow_) actionsWindow_->SetModified(true);
-    } else {
-        ShowMessageBox(LoadResourceString(EditorIds::IDS_REPLACED_NONE), MB_ICONINFORMATION, this,
-                       ProgramTitle());
-    }
+    if (replaced && scope_ != kProject && actionsWindow_) actionsWindow_->SetModified(true);
+    const QString counted = keptCount_ > 0
+                                ? LoadResourceString(EditorIds::IDS_REPLACED_PART).arg(replacedCount_)
+                            : replaced ? LoadResourceString(EditorIds::IDS_REPLACED_ALL).arg(replacedCount_)
+                                       : LoadResourceString(EditorIds::IDS_REPLACED_NONE);
+    ShowMessageBox(counted, MB_ICONINFORMATION, this, ProgramTitle());
     ResetSearch();
     replacingAll_ = false;
 }
 
 bool CReplaceDialog::ReplaceAllInWindow() {
     if (auto* editor = dynamic_cast<CTextEditWindow*>(textWindow_.data())) return ReplaceAllInEditor(*editor);
-    const int32_t startAtTop = startAtTop_;
     newSearch_ = true;
-    startAtTop_ = 1;
     bool replaced = false;
     // A replacement the window refuses ends the run: the same match would be found again.
     while (FindInWindow()) {
         CVessaDocument* document = DocumentToChange();
         if (!replaced && document != nullptr && !document->CanModify(false, true)) break;
-        if (!ReplaceCurrentMatch()) break;
+        if (!ReplaceCurrentMatch()) {
+            // The window said why; a run cut short is not reported as complete.
+            if (replaced) ++keptCount_;
+            break;
+        }
         newSearch_ = false;
         replaced = true;
         ++replacedCount_;
     }
-    startAtTop_ = startAtTop;
     return replaced;
 }
 
@@ -300,7 +301,10 @@ bool CReplaceDialog::ReplaceInActionName(CActionsWindow& window, CActionItem& it
     match_.SetProperty(action_property::kName, 0);
     const QString newName = TextToString(name);
     // The tree refuses a name another action has; the other actions go on.
-    if (!window.ReplaceInProperties(match_, newName, newName)) return false;
+    if (!window.ReplaceInProperties(match_, newName, newName)) {
+        keptCount_ += engine_.GetReplaceAllCount();
+        return false;
+    }
     replacedCount_ += engine_.GetReplaceAllCount();
     return true;
 }
@@ -326,10 +330,11 @@ bool CReplaceDialog::ReplaceInActionTexts(CActionsWindow& window, CActionItem& i
     }
     if (CActionWindow* editor = item.GetEditorWindow()) editor->CloseFrame();
     const QString comment = item.GetComment();
-    int32_t replaced = 0;
-    specification->ReplaceAllInProperties(match_, &replaced);
+    ReplaceAllCounts counts;
+    ReplaceAllInProperties(*specification, engine_, match_, counts);
     specification->ClearSearchEngine();
-    replacedCount_ += replaced;
+    replacedCount_ += counts.replaced;
+    keptCount_ += counts.kept;
     if (item.GetComment() != comment) item.RefreshComment();
     uint16_t bits = item.GetAttributeBits();
     for (const HtmlMark& mark : kHtmlMarks) {
@@ -340,7 +345,7 @@ bool CReplaceDialog::ReplaceInActionTexts(CActionsWindow& window, CActionItem& i
     item.SetAttributeBits(bits);
     if (CActionTreeCtrl* tree = item.GetTreeControl()) tree->RefreshAttributes(&item);
     item.ReloadOpenWindows();
-    return replaced > 0;
+    return counts.replaced > 0;
 }
 
 bool CReplaceDialog::ReplaceAllInProject() {

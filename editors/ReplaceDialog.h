@@ -50,6 +50,8 @@ class CReplaceDialog : public CFindDialog {
     QString replaceText_;
     // The replacements of the running Replace All that a text took: a refused write counts none.
     int32_t replacedCount_ = 0;
+    // The matches of the running Replace All that stayed because their text refused the replacement.
+    int32_t keptCount_ = 0;
     QLineEdit* replaceEdit_ = nullptr;
     QPushButton* replaceButton_ = nullptr;
     QPushButton* replaceAllButton_ = nullptr;

@@ -1,6 +1,8 @@
 // Find and replace over the numbered text properties of one action, with the search engine attached
 // for the duration of a find or replace.
 
+#include "model/PropertySearch.h"
+
 #include "model/ModelStatus.h"
 #include "model/QuerySpecification.h"
 #include "model/SearchEngine.h"
@@ -66,14 +68,22 @@ int16_t TQuerySpecification::FindInNextProperties(CActionMatch& match, int32_t e
 
 int16_t TQuerySpecification::ReplaceAllInProperties(CActionMatch& match, int32_t* replaced) {
     if (searchEngine_ == nullptr) return model_status::kFailed;
+    ReplaceAllCounts counts;
+    const int16_t status = ::ReplaceAllInProperties(*this, *searchEngine_, match, counts);
+    if (replaced != nullptr) *replaced += counts.replaced;
+    return status;
+}
+
+int16_t ReplaceAllInProperties(TQuerySpecification& specification, CSearchEngine& engine, CActionMatch& match,
+                               ReplaceAllCounts& counts) {
     for (;;) {
-        int16_t status = static_cast<int16_t>(searchEngine_->ReplaceAll(match));
+        int16_t status = static_cast<int16_t>(engine.ReplaceAll(match));
         if (status != model_status::kOk) return status;
         CText text;
-        searchEngine_->GetText(text, false);
-        if (StoresProperty(*this, text, match.GetPropertyId(), match.GetRow()) && replaced != nullptr)
-            *replaced += searchEngine_->GetReplaceAllCount();
-        status = FindInNextProperties(match, 0);
+        engine.GetText(text, false);
+        const bool stored = StoresProperty(specification, text, match.GetPropertyId(), match.GetRow());
+        (stored ? counts.replaced : counts.kept) += engine.GetReplaceAllCount();
+        status = specification.FindInNextProperties(match, 0);
         if (status != model_status::kOk) return status;
     }
 }

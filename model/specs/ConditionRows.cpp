@@ -46,6 +46,23 @@ bool OperatorCodeOf(const CText& value, CText& code) {
     return false;
 }
 
+// Stores value in the field of a row's property id.
+int16_t StoreRowField(char* field, const CText& value, int32_t id, const CCondition::PropertyStyle& style) {
+    if (id == kOperator) {
+        // The text shown written back changes nothing. A replacement may hand back another symbol: only a
+        // text that names an operator is stored, as its code, so the field never holds anything the
+        // evaluator and the editor cannot read.
+        CText shown;
+        ReadTextField(field, kConditionFieldSize, shown);
+        if (!style.operatorAsCode) shown = OperatorText(Chars(shown));
+        if (shown.EqualCase(value, true)) return kOk;
+        CText code;
+        return OperatorCodeOf(value, code) && ReplaceTextField(field, kConditionFieldSize, code) ? kOk
+                                                                                                 : kFailed;
+    }
+    return ReplaceTextField(field, kConditionFieldSize, value) ? kOk : kFailed;
+}
+
 // The test part of one row in the condition text.
 CText RowTest(const ExpressionInfoRecord& row) {
     CText left = FieldText(row.left);
@@ -133,7 +150,6 @@ bool CCondition::IsConditionProperty(int32_t id) {
 }
 
 int16_t CCondition::NextProperty(int32_t& id, int32_t& row, const PropertyStyle& style) const {
-    if (id == kText) return kFailed;
     if (id >= kConjunction && id < kRight) {
         ++id;
         return kOk;
@@ -144,16 +160,16 @@ int16_t CCondition::NextProperty(int32_t& id, int32_t& row, const PropertyStyle&
         ++row;
         return kOk;
     }
-    // From the last base property: a condition without rows is not searched; a hand-typed text is searched
-    // whole; otherwise the row fields, the first row's conjunction skipped.
-    if (rows.GetCount() == 0) return kFailed;
-    if (ConditionTextDiffers(rows, text)) {
+    // From the last base property: a hand-typed text (one the rows do not make) is searched whole, then the
+    // row fields, the first row's conjunction skipped. The editor shows both.
+    if (id != kText && ConditionTextDiffers(rows, text)) {
         id = kText;
         row = style.rowOfText;
-    } else {
-        id = kLeft;
-        row = 1;
+        return kOk;
     }
+    if (rows.GetCount() == 0) return kFailed;
+    id = kLeft;
+    row = 1;
     return kOk;
 }
 
@@ -191,16 +207,9 @@ int16_t CCondition::SetProperty(const CText& value, int32_t id, int32_t row, con
     }
     char* field = Field(id, row);
     if (field == nullptr) return kUnknownProperty;
-    if (id == kOperator) {
-        // The text shown written back changes nothing. A replacement may hand back another symbol: only a
-        // text that names an operator is stored, as its code, so the field never holds anything the
-        // evaluator and the editor cannot read.
-        CText shown;
-        GetProperty(shown, id, row, style);
-        if (shown.EqualCase(value, true)) return kOk;
-        CText code;
-        return OperatorCodeOf(value, code) && ReplaceTextField(field, kConditionFieldSize, code) ? kOk
-                                                                                                 : kFailed;
-    }
-    return ReplaceTextField(field, kConditionFieldSize, value) ? kOk : kFailed;
+    // A text the rows make is what runs: it follows their change.
+    const bool textFromRows = !ConditionTextDiffers(rows, text);
+    const int16_t status = StoreRowField(field, value, id, style);
+    if (status == kOk && textFromRows) BuildConditionText(rows, text);
+    return status;
 }

@@ -220,7 +220,7 @@ int16_t TExternalQuerySpecification::NextProperty(int32_t& id, int32_t& row) {
             if (platform_ == kAppleEventPlatform) {
                 next = id + 1;
             } else {
-                next = platform_ == kCommandLinePlatform ? kKeyword : kValue;
+                next = kKeyword;
                 nextRow = 1;
             }
             break;
@@ -233,8 +233,7 @@ int16_t TExternalQuerySpecification::NextProperty(int32_t& id, int32_t& row) {
             nextRow = row;
             break;
         case kValue:
-            // Keywords of the DLL platform are names the library defines; they are not searched.
-            next = platform_ == kDllPlatform ? kValue : kKeyword;
+            next = kKeyword;
             nextRow = row + 1;
             break;
         default:

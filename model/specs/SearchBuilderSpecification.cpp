@@ -486,6 +486,8 @@ int16_t TSearchGroupSpecification::SetProperty(const CText& text, int32_t id, in
         return kOk;
     }
     if (char* field = RowField(id, row, width)) return ReplaceTextField(field, width, text) ? kOk : kFailed;
-    if (id == property::kListPlaceholder || IsRowProperty(id)) return kUnknownProperty;
+    // The placeholder reads empty and holds nothing else.
+    if (id == property::kListPlaceholder) return text.IsEmpty() ? kOk : kFailed;
+    if (IsRowProperty(id)) return kUnknownProperty;
     return TSourceSpecification::SetProperty(text, id, row);
 }

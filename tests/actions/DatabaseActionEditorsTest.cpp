@@ -215,14 +215,16 @@ TEST_F(UpdateEditorTest, TheTableComesFromTheValuesElseTheCriteriaAndStaysWhileE
         DropColumns(editor->ValueGrid(), catalog, "bookings", {"number"});
         EXPECT_EQ(editor->ValueGrid()->RowCount(), 2) << "one table";
 
-        // The focused grid decides what a find searches.
+        // The focused grid decides where a find starts; from the start it is the criteria grid.
         CActionMatch match;
         ASSERT_TRUE(Focus(editor->CriteriaGrid()));
-        ASSERT_TRUE(editor->GetFindContext(match, true));
+        ASSERT_TRUE(editor->GetFindContext(match, false));
         EXPECT_EQ(match.GetPropertyId(), search_property::kConjunction);
         ASSERT_TRUE(Focus(editor->ValueGrid()));
-        ASSERT_TRUE(editor->GetFindContext(match, true));
+        ASSERT_TRUE(editor->GetFindContext(match, false));
         EXPECT_EQ(match.GetPropertyId(), value_property::kValue);
+        ASSERT_TRUE(editor->GetFindContext(match, true));
+        EXPECT_EQ(match.GetPropertyId(), search_property::kConjunction);
 
         CActionItem* reopened = SaveCloseAndReopen(editor, name);
         ASSERT_NE(reopened, nullptr);

@@ -187,7 +187,7 @@ TEST_F(FileActionWindowTest, FindAndReplaceReachTheFileNameOfEachOperation) {
     EXPECT_TRUE(FindControl(editor, Window::kReadGroup)->isHidden());
     CActionMatch match;
     ASSERT_TRUE(editor->GetFindContext(match, false));
-    EXPECT_EQ(match.GetPropertyId(), 0) << "outside the edits";
+    EXPECT_EQ(match.GetPropertyId(), file_property::kFileName) << "outside the edits: the first text";
     EXPECT_EQ(match.GetPosition(), 0);
 
     match.SetProperty(file_property::kFileName, -1);

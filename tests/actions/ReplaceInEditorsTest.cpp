@@ -19,27 +19,30 @@ namespace {
 
 using namespace find_control;
 
-// An action of a fixture and a text its editor shows in a field or a grid cell: Replace All in the editor's
-// window replaces every occurrence the window holds. The replacement never contains the text found.
+// An action of a fixture and a text its editor shows in fields or grid cells: Replace All in the editor's
+// window replaces every occurrence the window shows, wherever the focus is. The replacement never contains
+// the text found.
 struct EditorReplaceCase {
     const char* fixture;  // under the kept fixtures, or the generated sweep file when null
     const char* action;
     const char* find;
     const char* replacement;
+    int shown;  // the occurrences the editor shows
 };
 const EditorReplaceCase kEditorCases[] = {
-    {nullptr, "Script CRLF", "total", "sum"},      // a multi-line text
-    {nullptr, "Mail CRLF", "customer", "client"},  // the message
-    {nullptr, "Write CRLF", "folder", "dir"},      // the file name
-    {nullptr, "Assign", "hello", "hi"},            // a value cell
-    {nullptr, "For", "ARG n", "ARG m"},            // the end value
-    {nullptr, "Java", "ARG item", "ARG thing"},    // an argument cell
-    {"actions/editors.vaf", "Export", "orders", "sales"},
-    {"db-specs/database-actions.vaf", "Search", "ARG name", "ARG who"},  // a criteria cell
-    {"db-specs/database-actions.vaf", "Delete", "ARG name", "ARG who"},
-    {"db-specs/database-actions.vaf", "Insert", "ARG name", "ARG who"},  // a value cell
-    {"db-specs/database-actions.vaf", "Update", "ARG name", "ARG who"},
-    {"db-specs/database-actions.vaf", "Custom", "ARG name", "ARG who"},  // the SQL
+    {nullptr, "Script CRLF", "total", "sum", 2},      // a multi-line text
+    {nullptr, "Mail CRLF", "customer", "client", 1},  // the message
+    {nullptr, "Write CRLF", "folder", "dir", 1},      // the file name
+    {nullptr, "Assign", "hello", "hi", 1},            // a value cell
+    {nullptr, "For", "ARG n", "ARG m", 1},            // the end value
+    {nullptr, "Java", "ARG item", "ARG thing", 1},    // an argument cell
+    {nullptr, "If CRLF", "ARG a", "ARG z", 1},        // a condition typed without rows
+    {"actions/editors.vaf", "Export", "orders", "sales", 1},
+    {"db-specs/database-actions.vaf", "Search", "ARG name", "ARG who", 1},  // a criteria cell
+    {"db-specs/database-actions.vaf", "Delete", "ARG name", "ARG who", 1},
+    {"db-specs/database-actions.vaf", "Insert", "ARG name", "ARG who", 1},  // a value cell
+    {"db-specs/database-actions.vaf", "Update", "ARG name", "ARG who", 2},  // a criteria and a value cell
+    {"db-specs/database-actions.vaf", "Custom", "ARG name", "ARG who", 1},  // the SQL
 };
 
 // The program with the action editors and the text editors registered; each file opens from a writable
@@ -98,8 +101,9 @@ class ReplaceInEditorsTest : public StartedAppTest {
 // read-only.
 enum class Target { kTakes, kLocked, kReadOnlyFile };
 
-// Replace All in an editor's window: the count it reports is what the saved file lost of the text found; a
-// refusal says why, changes no byte and leaves the file unmarked.
+// Replace All in an editor's window: the count it reports is what the saved file lost of the text found, and
+// it reaches every occurrence the editor shows; a refusal says why, changes no byte and leaves the file
+// unmarked.
 TEST_F(ReplaceInEditorsTest, ReplaceAllInAnEditorCountsTheReplacementsItsTargetTook) {
     for (const EditorReplaceCase& each : kEditorCases) {
         for (const Target target : {Target::kTakes, Target::kLocked, Target::kReadOnlyFile}) {
@@ -139,13 +143,58 @@ TEST_F(ReplaceInEditorsTest, ReplaceAllInAnEditorCountsTheReplacementsItsTargetT
                                     ? "The text was not replaced: the field that holds it cannot be changed."
                                     : path_ + "\nhas read-only attributes and cannot be modified.";
             if (target == Target::kTakes)
-                EXPECT_GT(replaced, 0);
+                EXPECT_EQ(replaced, each.shown);
             else
                 EXPECT_TRUE(boxes.texts.contains(why)) << boxes.texts.join('\n').toStdString();
             owner->SetModified(false);
             owner->OnCloseDocument();
             FlushDeletes();
         }
+    }
+}
+
+// Replace All through a whole file reaches every text its editors show, conditions typed or made of rows
+// and the names of a library's parameters included; the count is what the saved file lost, but for a
+// condition text made from rows, which follows them. A text whose field cannot take the replacement stays,
+// and the count says that not all were replaced.
+TEST_F(ReplaceInEditorsTest, ReplaceAllInAFileReachesEveryTextAndCountsWhatChanged) {
+    const std::string tooLong(200, 'v');
+    const struct {
+        const char* find;
+        const char* replacement;
+        int replaced;
+        int lost;  // by the saved file
+        bool all;  // whether every occurrence was replaced
+    } cases[] = {
+        {"<@ARG a>", "<@ARG z>", 6, 6, true},     // three typed If conditions, three file ranges
+        {"customer", "client", 4, 4, true},       // three messages and a library parameter's name
+        {"<@VAR x>", "<@VAR y>", 1, 2, true},     // a While row, and the text the rows make follows it
+        {"VAR x", tooLong.c_str(), 0, 0, false},  // longer than a condition row takes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.find);
+        MessageBoxRecorder boxes;
+        CWinQueryDocument* owner = OpenCopy(nullptr);
+        ASSERT_NE(owner, nullptr);
+        const QByteArray before = FileBytes(path_);
+        CReplaceDialog dialog;
+        dialog.SetSearchScope(nullptr, nullptr, owner);
+        const QString counted = ReplaceAll(dialog, c.find, c.replacement, boxes);
+        EXPECT_EQ(dialog.GetScope(), CFindDialog::kFile);
+        ASSERT_TRUE(owner->DoFileSave());
+        const QByteArray after = FileBytes(path_);
+        EXPECT_EQ(before.count(c.find) - after.count(c.find), c.lost);
+        if (c.all) {
+            EXPECT_EQ(counted, CountMessage(c.replaced));
+            EXPECT_EQ(after.count(c.find), 0);
+        } else {
+            EXPECT_EQ(counted, QStringLiteral("Replaced %1 occurrences. Not every occurrence was replaced: a "
+                                              "field that holds one cannot take the new text.")
+                                   .arg(c.replaced));
+        }
+        owner->SetModified(false);
+        owner->OnCloseDocument();
+        FlushDeletes();
     }
 }
 

@@ -1,9 +1,12 @@
 #include "FindTestSupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <functional>
 
 #include "editors/EditorChildFrames.h"
+#include "editors/FindDialogs.h"
 #include "editors/HTMLEditCtrl.h"
 #include "editors/HTMLView.h"
 #include "editors/ReplaceDialog.h"
@@ -19,6 +22,55 @@ QString Property(CActionItem& item, int32_t id) {
     CText text;
     item.GetSpecification()->GetProperty(text, id, 0);
     return TextToString(text);
+}
+
+// Runs the Find or Replace dialog as the main frame does; seeOpen gets it once it shows, then it is
+// cancelled. A dialog that never shows is closed at a deadline.
+void RunDialog(CFindDialogs& dialogs, bool replace, const std::function<void(CFindDialog&)>& seeOpen) {
+    int shown = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CFindDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        ++shown;
+        seeOpen(*dialog);
+        dialog->reject();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    deadline.start(10000);
+    if (replace)
+        dialogs.RunReplace(FindScope{});
+    else
+        dialogs.RunFind(FindScope{});
+    EXPECT_EQ(shown, 1) << "the dialog did not show";
+}
+
+bool IsChecked(CFindDialog& dialog, int id) {
+    return static_cast<QAbstractButton*>(FindControl(&dialog, id))->isChecked();
+}
+
+// Each kind of dialog opens with the options it was closed with, its regular expression among them.
+TEST_F(FindTest, EachDialogOpensWithTheOptionsItWasLastClosedWith) {
+    CFindDialogs dialogs;
+    RunDialog(dialogs, true, [](CFindDialog& dialog) {
+        Check(dialog, kRegularExpression);
+        Check(dialog, kMatchCase);
+    });
+    RunDialog(dialogs, true, [](CFindDialog& dialog) {
+        EXPECT_TRUE(IsChecked(dialog, kRegularExpression));
+        EXPECT_TRUE(IsChecked(dialog, kMatchCase));
+        Check(dialog, kRegularExpression, false);
+    });
+    RunDialog(dialogs, true, [](CFindDialog& dialog) {
+        EXPECT_FALSE(IsChecked(dialog, kRegularExpression));
+        EXPECT_TRUE(IsChecked(dialog, kMatchCase));
+    });
+    RunDialog(dialogs, false, [](CFindDialog& dialog) {
+        EXPECT_FALSE(IsChecked(dialog, kMatchCase)) << "the Find dialog keeps its own options";
+    });
 }
 
 TEST_F(FindTest, ReplaceTakesGroupsAndFindsTheNextMatch) {
@@ -100,7 +152,7 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsClearsEmptiedMarksA
     window->GetQueryDocument()->GetTitle(title);
     EXPECT_EQ(TextToString(title), "Store");
 
-    // The tree refuses a name another action has: that replacement does not count.
+    // The tree refuses a name another action has: that replacement does not count, and the count says so.
     QString taken;
     for (CActionItem* item : window->GetActionItemList())
         if (item != welcome) taken = item->GetName();
@@ -112,7 +164,9 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsClearsEmptiedMarksA
     window->GetQueryDocument()->GetTitle(title);
     EXPECT_EQ(TextToString(title), taken);
     EXPECT_EQ(welcome->GetName(), "Welcome");
-    EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (1).");
+    EXPECT_EQ(boxes.texts.last(),
+              "Replaced 1 occurrences. Not every occurrence was replaced: a field that holds "
+              "one cannot take the new text.");
 }
 
 // The refusals Replace reports where a field cannot take the replacement.

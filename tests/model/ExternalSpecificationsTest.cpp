@@ -109,10 +109,10 @@ TEST(TExternalQuerySpecification, PropertyWalkDependsOnThePlatform) {
         bool withPairs;
         const char* walk;
     } cases[] = {
-        {FourCC("exev"), true, "1 2 3 4 5 114 118:1 118:2 end -1"},
+        {FourCC("exev"), true, "1 2 3 4 5 114 117:1 118:1 117:2 118:2 end -1"},
         {FourCC("aevt"), true, "1 2 3 4 5 114 115 116 117:1 118:1 117:2 118:2 end -1"},
         {FourCC("aevx"), true, "1 2 3 4 5 114 117:1 118:1 117:2 118:2 end -1"},
-        {FourCC("mac "), true, "1 2 3 4 5 114 118:1 117:2 118:2 end -1"},
+        {FourCC("mac "), true, "1 2 3 4 5 114 117:1 118:1 117:2 118:2 end -1"},
         {FourCC("exev"), false, "1 2 3 4 5 114 end -1"},
         {FourCC("aevt"), false, "1 2 3 4 5 114 115 116 end -1"},
     };

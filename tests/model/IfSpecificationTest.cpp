@@ -190,16 +190,18 @@ TEST(IfStructureCheck, ElseEmptyFlagFollowsTheElseContainer) {
     EXPECT_TRUE(withoutElse.condition_->IsElseEmpty());
 }
 
-TEST(TIfSpecification, PropertyWalkSearchesRowsOrTheHandTypedText) {
+TEST(TIfSpecification, PropertyWalkSearchesTheHandTypedTextAndTheRows) {
     TIfSpecification condition;
-    EXPECT_EQ(PropertyWalkText(condition), "1 2 3 4 5 end -1");  // no rows: the condition is not searched
+    EXPECT_EQ(PropertyWalkText(condition), "1 2 3 4 5 end -1");  // no condition at all
+    condition.ConditionText() = "<@ARG a> = 1";
+    EXPECT_EQ(PropertyWalkText(condition), "1 2 3 4 5 45:1 end -1");  // typed without rows
 
     const TExpressionInfoArray rows = Rows({Row("", "a", "iseq", "b"), Row("AND", "c", "iemp", "")});
     condition.SetConditionRows(&rows);
     condition.ConditionText() = "('a'='b') AND (!LEN('c'))";
     EXPECT_EQ(PropertyWalkText(condition), "1 2 3 4 5 41:1 42:1 43:1 40:2 41:2 42:2 43:2 end -1");
     condition.ConditionText() = "a = b";
-    EXPECT_EQ(PropertyWalkText(condition), "1 2 3 4 5 45:1 end -1");
+    EXPECT_EQ(PropertyWalkText(condition), "1 2 3 4 5 45:1 41:1 42:1 43:1 40:2 41:2 42:2 43:2 end -1");
 
     EXPECT_TRUE(condition.IsValidProperty(43, 2));
     EXPECT_FALSE(condition.IsValidProperty(43, 3));

@@ -211,14 +211,17 @@ TEST(TWhileSpecification, ItemsAndPropertiesDifferFromTheIfs) {
     EXPECT_TRUE(copy->IsEqual(loop));
     EXPECT_EQ(WrittenSpec(*copy).items, written.items);
 
-    EXPECT_EQ(PropertyWalkText(loop), "1 2 3 4 5 45 end -1");
+    EXPECT_EQ(PropertyWalkText(loop), "1 2 3 4 5 45 41:1 42:1 43:1 end -1");
     loop.ConditionText() = "('a'='b')";
     EXPECT_EQ(PropertyWalkText(loop), "1 2 3 4 5 41:1 42:1 43:1 end -1");
     CText value;
     EXPECT_EQ(loop.GetProperty(value, 42, 1), 0);
     EXPECT_EQ(Str(value), "iseq");
     EXPECT_EQ(loop.SetProperty(CText("gthn"), 42, 1), 0);
+    EXPECT_EQ(Str(loop.ConditionText()), "('a'>'b')") << "the text the rows made, which runs, follows them";
     EXPECT_EQ(loop.SetProperty(CText("b = a"), 45, 0), 0);
+    EXPECT_EQ(loop.SetProperty(CText("c"), 41, 1), 0);
+    EXPECT_EQ(Str(loop.ConditionText()), "b = a") << "a typed text stays as typed";
     TExpressionInfoArray read;
     loop.GetConditionRows(read);
     EXPECT_STREQ(read.ElementAt(0)->operatorCode, "gthn");

@@ -153,8 +153,8 @@ TEST(TNTQuerySpecification, AReplacedParameterValueReachesTheListAndTheFile) {
                               {"plat", Long(kDllPlatform)}});
     auto& spec = static_cast<TNTQuerySpecification&>(*dll);
     EXPECT_EQ(ListText(spec), "a=1;b=2;");
-    // Keywords of the DLL platform are not searched.
-    EXPECT_EQ(PropertyWalkText(spec), "1 2 3 4 5 114 118:1 118:2 end -1");
+    // The names of the parameters are searched with their values.
+    EXPECT_EQ(PropertyWalkText(spec), "1 2 3 4 5 114 117:1 118:1 117:2 118:2 end -1");
 
     EXPECT_EQ(spec.SetProperty(CText("22"), external_property::kValue, 2), 0);
     EXPECT_EQ(ListText(spec), "a=1;b=22;");

@@ -130,7 +130,8 @@ TEST(TSearchGroupSpecification, RowPropertiesStoreIntoTheirFields) {
     group.SetListColumns(&columns);
     EXPECT_EQ(group.SetProperty("Price", 5013, 1), 0);
     EXPECT_EQ(group.SetProperty(std::string(40, '9').c_str(), 5015, 1), -1);
-    EXPECT_EQ(group.SetProperty("anything", 5012, 0), -2);
+    EXPECT_EQ(group.SetProperty("anything", 5012, 0), -1);  // the placeholder holds only its empty text
+    EXPECT_EQ(group.SetProperty("", 5012, 0), 0);
     EXPECT_EQ(group.SetProperty("x", 5013, 2), -2);
     EXPECT_EQ(group.SetProperty("12", 5016, 0), 0);
     group.GetListColumns(columns);

@@ -12,9 +12,16 @@ namespace {
 
 using namespace model_status;
 
-// The application files whose actions the sweep writes to: every kind of action the editor reads.
-const char* const kFixtures[] = {"shop.vaf", "shop-utf8.vaf", "shop-windows-1252.vaf",
-                                 "long-assignments.vaf"};
+// The application files whose actions the sweep writes to, under the fixtures folder: every kind of action
+// the editor reads.
+const char* const kFixtures[] = {"appfile/shop.vaf",
+                                 "appfile/shop-utf8.vaf",
+                                 "appfile/shop-windows-1252.vaf",
+                                 "appfile/long-assignments.vaf",
+                                 "builders/search-builder.vaf",
+                                 "db-specs/database-actions.vaf",
+                                 "external-actions/external-actions.vaf",
+                                 "flow-specs/flow.vaf"};
 
 std::string Read(TQuerySpecification& action, int32_t id, int32_t row) {
     CText text;
@@ -44,7 +51,8 @@ TEST(SetPropertyStatus, EveryWriteSaysWhetherThePropertyTookTheText) {
     for (const char* fixture : kFixtures) {
         SCOPED_TRACE(fixture);
         TQueryDocument document;
-        ASSERT_EQ(ReadDocument(document, Fixture(fixture)), 0);
+        ASSERT_EQ(ReadDocument(document, ReadFileBytes(std::filesystem::path(VESSA_FIXTURES_DIR) / fixture)),
+                  0);
         for (ActionTreeNode* node = document.GetRootNode(); node != nullptr;
              node = NextSpecificationInTree(node, document.GetRootNode())) {
             TQuerySpecification* action = node->specification;
