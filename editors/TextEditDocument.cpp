@@ -117,6 +117,7 @@ bool CTextEditDocument::DoSave(const QString& path, bool replace) {
             replace ? FrameworkIds::IDS_SAVE_AS_TITLE : EditorIds::IDS_SAVE_COPY_AS_TITLE;
         if (!PromptSaveFileName(name, title)) return false;
     }
+    if (!ConfirmSaveOver(name)) return false;
     bool saved;
     {
         WaitCursor wait;

@@ -11,6 +11,7 @@
 #include "projects/ProjectView.h"
 #include "projects/ProjectWaitCursor.h"
 #include "projects/resources/ProjectIds.h"
+#include "shell/FileDigest.h"
 #include "shell/ProjectPaths.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
@@ -19,6 +20,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <array>
 
 using namespace ProjectIds;
@@ -353,10 +355,20 @@ bool CProjectView::SaveProjectFile() {
     if (IsHeldBySourceControl()) return true;
     FileStatus status;
     if (ReadFileStatus(projectPath_, status) && status.readOnly) return false;
+    if (!ConfirmSaveOver()) return true;
     if (!WriteProjectText(projectPath_, ProjectBytes())) return false;
     modified_ = false;
     RememberFileStatus();
     return true;
+}
+
+bool CProjectView::ConfirmSaveOver() {
+    if (!ChangedOnDisk()) return true;
+    // The question's event loop may close the pane.
+    const QPointer<CProjectView> open(this);
+    const QString text =
+        LoadResourceString(AppIds::IDS_SAVE_OVER_CHANGED).arg(QFileInfo(projectPath_).fileName());
+    return ShowMessageBox(text, MB_YESNO | MB_ICONWARNING, this) == IDYES && open != nullptr;
 }
 
 bool CProjectView::StoreChange() {
@@ -462,6 +474,7 @@ bool CProjectView::ReadFileStatus(const QString& path, FileStatus& status) {
     if (path.isEmpty() || !info.exists()) return false;
     status.size = info.size();
     status.modified = info.lastModified();
+    status.digest = FileDigest(path);
     // The owner's write permission decides, for root too, whom the system lets write anyway. A new content
     // is written beside the file and renamed over it: that needs its folder writable too.
     status.readOnly = !info.permission(QFileDevice::WriteOwner) || !info.isWritable() ||
@@ -469,16 +482,34 @@ bool CProjectView::ReadFileStatus(const QString& path, FileStatus& status) {
     return true;
 }
 
-bool CProjectView::IsProjectFileChanged() const {
+bool CProjectView::ChangedOnDisk(FileStatus* disk) const {
     FileStatus status;
-    if (!ReadFileStatus(projectPath_, status)) return false;
-    return status.size != status_.size || status.modified != status_.modified;
+    if (!ReadFileStatus(projectPath_, status) || status.digest.isEmpty()) return false;
+    const bool changed = status.size != status_.size || status.digest != status_.digest;
+    if (disk) *disk = std::move(status);
+    return changed;
+}
+
+bool CProjectView::IsProjectFileChanged() const {
+    FileStatus disk;
+    return ChangedOnDisk(&disk) && disk.digest != keptDigest_;
+}
+
+void CProjectView::TakeFileStatusAsSeen() {
+    FileStatus disk;
+    if (ChangedOnDisk(&disk))
+        keptDigest_ = disk.digest;
+    else if (!ReadFileStatus(projectPath_, disk))
+        return;
+    status_.readOnly = disk.readOnly;
+    readOnlyNotice_ = disk.readOnly || damaged_;
 }
 
 bool CProjectView::RememberFileStatus() {
     FileStatus status;
     if (!ReadFileStatus(projectPath_, status)) return false;
     status_ = status;
+    keptDigest_.clear();
     readOnlyNotice_ = status.readOnly || damaged_;
     return true;
 }

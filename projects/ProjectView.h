@@ -68,6 +68,7 @@ class CProjectView : public CCheckTreeCtrl,
     bool CloseProject(bool save, bool closeFiles) override;
     bool ReloadProject() override;
     bool IsProjectFileChanged() const override;
+    void TakeFileStatusAsSeen() override;
     // The project holds a change of the user's that is not written yet.
     bool IsModified() const { return modified_; }
     // Tells the user that the project file could not be written, naming it.
@@ -218,9 +219,14 @@ class CProjectView : public CCheckTreeCtrl,
     struct FileStatus {
         int64_t size = 0;
         QDateTime modified;
+        QByteArray digest;
         bool readOnly = false;
     };
     static bool ReadFileStatus(const QString& path, FileStatus& status);
+    // The file's bytes differ from those last read or written; false when it cannot be read.
+    bool ChangedOnDisk(FileStatus* disk = nullptr) const;
+    // Before a write over a file changed on disk: whether to save over it.
+    bool ConfirmSaveOver();
 
     void RegisterCommands();
     void CreateImages();
@@ -265,6 +271,7 @@ class CProjectView : public CCheckTreeCtrl,
     std::vector<std::unique_ptr<CProjectItem>> items_;
     int32_t newProjectNumber_ = 1;
     FileStatus status_;
+    QByteArray keptDigest_;  // the change on disk the user chose not to reload
     // The read-only bit as the guard's one message sees it: cleared once the message was shown.
     bool readOnlyNotice_ = false;
     // A project read only up to a damaged entry: shown, never written.

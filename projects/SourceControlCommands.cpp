@@ -262,7 +262,7 @@ int CSourceControlCommands::RunFileCommand(FileCommand command, const QStringLis
     }
     if (command == FileCommand::CheckIn) {
         if (view && files.contains(view->ProjectPath())) view->RememberFileStatus();
-        for (CVessaDocument* document : OpenDocumentsAt(files)) document->RememberFileStatus();
+        for (CVessaDocument* document : OpenDocumentsAt(files)) document->RefreshFileAttributes();
     }
     AfterSourceControlCommand(files, reload);
     return 1;

@@ -33,6 +33,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -257,15 +258,23 @@ void CMainFrame::CheckForOutsideChanges(bool offerModified, const QStringList* p
     // The question itself can make the program inactive and active again.
     if (!outsideChangeCheck_ || !application || checkingOutsideChanges_) return;
     checkingOutsideChanges_ = true;
-    CheckProjectForOutsideChanges(paths);
-    for (CVessaDocument* document : VessaDocumentsOf(application->DocTemplates())) {
+    CheckProjectForOutsideChanges();
+    // Every open file changed on disk is offered, whichever route changed it; the list only widens the offer
+    // to modified documents. A question can close a window, and with it its document.
+    QList<QPointer<CVessaDocument>> documents;
+    for (CVessaDocument* document : VessaDocumentsOf(application->DocTemplates())) documents.append(document);
+    for (const QPointer<CVessaDocument>& document : documents) {
+        if (document == nullptr || document->PathName().isEmpty()) continue;
+        document->RefreshFileAttributes();
         const QString path = document->PathName();
-        bool candidate = document->HasChangedOnDisk() || (offerModified && document->IsModified());
-        if (candidate && !path.isEmpty() && (!paths || paths->contains(path)) &&
-            ShowMessageBox(IDS_CHANGED_OUTSIDE, MB_YESNO | MB_ICONQUESTION, {QFileInfo(path).fileName()}) ==
-                IDYES)
-            document->Reload();
-        document->RememberFileStatus();
+        const bool offered = offerModified && document->IsModified() && (!paths || paths->contains(path));
+        if (!document->HasUnaskedChangeOnDisk() && !offered) continue;
+        const QString text = LoadResourceString(IDS_CHANGED_OUTSIDE).arg(QFileInfo(path).fileName());
+        const int answer = ShowMessageBox(text, MB_YESNO | MB_ICONQUESTION, document->FirstFrame());
+        if (document == nullptr) continue;
+        if (answer == IDYES) document->Reload();
+        // Asked once per change; a save over it still asks first.
+        document->KeepDespiteChangeOnDisk();
     }
     if (IApplicationServices* application = GetApplicationServices()) {
         for (CVessaDocument* document : VessaDocumentsOf(application->ActionWindowTemplates(false)))

@@ -152,7 +152,7 @@ class CMainFrame : public MdiFrameWindow {
     void ShowProjectTab();
     template <typename Command>
     bool RunProjectCommand(Command command);
-    void CheckProjectForOutsideChanges(const QStringList* paths);
+    void CheckProjectForOutsideChanges();
     bool OfferDropToProject(const QStringList& paths, const QPoint& screenPoint);
     void RegisterServiceCommands();
     void RegisterOptionCommands();

@@ -158,15 +158,20 @@ bool CMainFrame::HasNoProjectFiles() const {
     return files == nullptr || files->GetSearchableFileItems().empty();
 }
 
-// Asked once per change: the status is remembered whatever the answer.
-void CMainFrame::CheckProjectForOutsideChanges(const QStringList* paths) {
+// Asked once per change, whichever route changed it; a save over a change kept still asks first.
+void CMainFrame::CheckProjectForOutsideChanges() {
     IProjectView* project = ProjectTab();
     if (!project || project->ProjectPath().isEmpty()) return;
     const QString path = project->ProjectPath();
-    if ((!paths || paths->contains(path)) && project->IsProjectFileChanged() &&
-        ShowMessageBox(IDS_CHANGED_OUTSIDE, MB_YESNO | MB_ICONQUESTION, {QFileInfo(path).fileName()}) == IDYES)
-        project->ReloadProject();
-    project->RememberFileStatus();
+    if (project->IsProjectFileChanged()) {
+        const int answer =
+            ShowMessageBox(IDS_CHANGED_OUTSIDE, MB_YESNO | MB_ICONQUESTION, {QFileInfo(path).fileName()});
+        // The question's event loop may have closed the project.
+        project = ProjectTab();
+        if (!project || project->ProjectPath() != path) return;
+        if (answer == IDYES) project->ReloadProject();
+    }
+    project->TakeFileStatusAsSeen();
     project->WriteBackSelectedDocument();
 }
 

@@ -1,6 +1,8 @@
 #include "shell/VessaDocument.h"
 
+#include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
+#include "shell/FileDigest.h"
 #include "shell/MainFrame.h"
 #include "shell/Profile.h"
 #include "shell/resources/AppIds.h"
@@ -9,6 +11,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QPointer>
 #include <ctime>
 
 namespace {
@@ -45,19 +48,49 @@ ISourceControl* FrameSourceControl() {
 CVessaDocument::CVessaDocument() : fileTime_(QDateTime::currentSecsSinceEpoch()) {}
 
 bool CVessaDocument::RememberFileStatus(const QString& path) {
+    const QString file = path.isEmpty() ? PathName() : path;
     FileStatus status;
-    if (!ReadFileStatus(path.isEmpty() ? PathName() : path, &status)) return false;
+    if (!ReadFileStatus(file, &status)) return false;
     fileTime_ = status.modified;
     fileSize_ = status.size;
+    fileHash_ = FileDigest(file);
+    keptHash_.clear();
     attributes_ = status.attributes & 0xFF;
     readOnlyNotice_ = IsReadOnly();
     return true;
 }
 
+void CVessaDocument::RefreshFileAttributes() {
+    FileStatus status;
+    if (!ReadFileStatus(PathName(), &status)) return;
+    attributes_ = status.attributes & 0xFF;
+    readOnlyNotice_ = IsReadOnly();
+}
+
 bool CVessaDocument::HasChangedOnDisk() const {
     FileStatus status;
     if (!ReadFileStatus(PathName(), &status)) return false;
-    return status.size != fileSize_ || status.modified != fileTime_;
+    if (status.size != fileSize_) return true;
+    const QByteArray digest = FileDigest(PathName());
+    return !digest.isEmpty() && digest != fileHash_;
+}
+
+bool CVessaDocument::HasUnaskedChangeOnDisk() const {
+    return HasChangedOnDisk() && (keptHash_.isEmpty() || FileDigest(PathName()) != keptHash_);
+}
+
+void CVessaDocument::KeepDespiteChangeOnDisk() {
+    if (HasChangedOnDisk()) keptHash_ = FileDigest(PathName());
+}
+
+bool CVessaDocument::ConfirmSaveOver(const QString& path) {
+    if (PathName().isEmpty() || QFileInfo(path).absoluteFilePath() != PathName() || !HasChangedOnDisk())
+        return true;
+    // The question's event loop may close the window and with it the document.
+    const QPointer<CVessaDocument> open(this);
+    const QString text = LoadResourceString(AppIds::IDS_SAVE_OVER_CHANGED).arg(QFileInfo(path).fileName());
+    const int answer = ShowMessageBox(text, MB_YESNO | MB_ICONWARNING, FirstFrame());
+    return answer == IDYES && open != nullptr;
 }
 
 QString CVessaDocument::GetFileTimeText() const {
@@ -102,6 +135,6 @@ bool CVessaDocument::AskCheckOut(ISourceControl& sourceControl, bool refresh) {
     CUserRegistryProfile().GetInt(ShellIds::IDS_REG_SOURCE_CONTROL, ShellIds::IDS_REG_CHECKOUT_PROMPT, 0,
                                   &prompt);
     sourceControl.CheckOutFiles({path}, QString(), prompt != 0, refresh);
-    RememberFileStatus();
+    RefreshFileAttributes();
     return !IsReadOnly() && sourceControl.IsCheckedOutByUser(path);
 }

@@ -2,14 +2,16 @@
 
 #include "platform/Document.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
 class ISourceControl;
 
-// The base of the editor's documents: it remembers the status of the document's file (modification time,
-// size, attributes) to notice changes made by other programs, and decides whether the document may be
-// modified, offering a source-control check-out for a read-only controlled file.
+// The base of the editor's documents: it remembers the status of the document's file as last read or
+// written (modification time, size, a digest of the bytes, attributes) to notice changes made by any other
+// route, and decides whether the document may be modified, offering a source-control check-out for a
+// read-only controlled file.
 class CVessaDocument : public Document {
   public:
     // Windows-style attribute bits of the remembered status.
@@ -29,11 +31,21 @@ class CVessaDocument : public Document {
     // Applies changed user options (fonts, colours) to the document's windows.
     virtual void ApplyOptions() {}
 
-    // Remembers the status of the file (the document's own when the path is empty); false, with the old
-    // status kept, when it cannot be read.
+    // Remembers the status of the file (the document's own when the path is empty) as what the document
+    // last read or wrote; false, with the old status kept, when it cannot be read.
     bool RememberFileStatus(const QString& path = QString());
-    // The file's size or modification time differs from the remembered ones; false when it cannot be read.
+    // Takes the file's attributes again (after a check-out or check-in) without taking its content as read.
+    void RefreshFileAttributes();
+    // The file's bytes differ from those last read or written; false when it cannot be read.
     bool HasChangedOnDisk() const;
+    // A change on disk the user has not yet been asked about.
+    bool HasUnaskedChangeOnDisk() const;
+    // The user keeps the window as it is: the present change on disk is not offered again, but a save over
+    // it still asks first.
+    void KeepDespiteChangeOnDisk();
+    // Before writing to the path: when it is the document's own file and that changed on disk, asks whether
+    // to save over it. False for No, or when the document closed while the question was open.
+    bool ConfirmSaveOver(const QString& path);
     // The remembered modification time in the user's date and time format.
     QString GetFileTimeText() const;
 
@@ -47,6 +59,8 @@ class CVessaDocument : public Document {
 
     int64_t fileTime_;  // seconds since the epoch
     int64_t fileSize_ = 0;
+    QByteArray fileHash_;
+    QByteArray keptHash_;  // the change on disk the user chose not to reload
     uint32_t attributes_ = 0;
     bool readOnlyNotice_ = false;
 };

@@ -401,6 +401,7 @@ bool CWinQueryDocument::DoSave(const QString& path, bool replace) {
         const ResourceId titleId = replace ? FrameworkIds::IDS_SAVE_AS_TITLE : IDS_SAVE_COPY_AS_TITLE;
         if (!PromptForSaveName(name, titleId, Template())) return false;
     }
+    if (!ConfirmSaveOver(name)) return false;
     bool saved;
     {
         WaitCursor wait;

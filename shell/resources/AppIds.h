@@ -148,6 +148,7 @@ constexpr ResourceId IDS_OPEN_UNKNOWN_AS_TEXT = 64173;
 constexpr ResourceId IDS_PROJECT_FILTER = 63846;
 constexpr ResourceId IDS_TOO_MANY_FILES = 64112;
 constexpr ResourceId IDS_CHANGED_OUTSIDE = 32776;
+constexpr ResourceId IDS_SAVE_OVER_CHANGED = 32777;
 constexpr ResourceId IDS_ADD_OPEN_FILES = 61366;
 constexpr ResourceId IDS_CHECK_OUT_QUESTION = 12203;
 constexpr ResourceId IDS_READ_ONLY_FILE = 12204;

@@ -68,6 +68,9 @@ const StringResource kStrings[] = {
      "Vessa Editor can not open this many files all at once. Please select fewer files to open."},
     {IDS_ADD_OPEN_FILES, "Do you want to add all opened files to the new project?"},
     {IDS_CHANGED_OUTSIDE, "The file %1 has been changed outside the Vessa Editor.  Do you wish to reload?"},
+    {IDS_SAVE_OVER_CHANGED,
+     "The file %1 has been changed outside the Vessa Editor since it was last opened or saved.\n\nDo you "
+     "wish to save over it?"},
     {IDS_CHECK_OUT_QUESTION,
      "%1\nis under source code control and currently has read-only attributes.\n\nDo you want to check it "
      "out?"},

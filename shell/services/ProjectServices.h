@@ -54,6 +54,8 @@ class IProjectView {
     // Adds a file of an open window; unless automatic the user is asked first.
     virtual bool AddFileToProject(const QString& path, IActionsWindow* window, QWidget* textView,
                                   bool automatic) = 0;
+    // False for a failure to report; a save the user declined over a file changed on disk writes nothing
+    // and leaves the project modified.
     virtual bool SaveProjectFile() = 0;
     // Files dropped at a screen point; false when the pane does not take them.
     virtual bool OnDropFiles(const QStringList& paths, const QPoint& screenPoint) = 0;
@@ -69,7 +71,12 @@ class IProjectView {
     virtual bool TakeOpenRefusal() = 0;
 
     virtual const QString& ProjectPath() const = 0;
+    // The project file's bytes changed on disk since they were last read or written, and the user has not
+    // been asked about this change yet.
     virtual bool IsProjectFileChanged() const = 0;
+    // Takes the file's attributes again and the present change on disk as asked about: it is not offered
+    // again, but a save over it still asks first.
+    virtual void TakeFileStatusAsSeen() = 0;
     virtual bool ReloadProject() = 0;
     virtual bool RememberFileStatus() = 0;
     virtual void WriteBackSelectedDocument() = 0;

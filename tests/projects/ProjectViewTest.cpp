@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -313,6 +314,40 @@ TEST_F(ProjectViewTest, AFailedWriteIsReportedWithTheFileAndTheChangeStaysToBeWr
     }
     // Once the disk takes it again, the change is written.
     EXPECT_TRUE(ReadBytes(site_).contains("\"New Folder\""));
+}
+
+// Another program rewrites the project file with other bytes of the same size and gives it back its time. A
+// change made in the pane asks before it is written over that: No keeps the other program's file and the
+// change in the pane, Yes writes the pane's project.
+TEST_F(ProjectViewTest, AChangeOverAProjectFileChangedOnDiskAsksFirst) {
+    CopyFixture("site.vep", site_);
+    CProjectView view;
+    ASSERT_TRUE(view.OpenProjectFile(site_));
+    QByteArray other = ReadBytes(site_);
+    other.replace("SOURCE=::common.inc", "SOURCE=::common.inx");
+    const QDateTime modified = QFileInfo(site_).lastModified();
+    WriteBytes(site_, other);
+    {
+        QFile file(site_);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    {
+        MessageAnswers no(IDNO);
+        view.ClearSelection();
+        view.OnNewFolder();
+        view.CancelRename();
+        ASSERT_EQ(no.texts.size(), 1) << no.texts.join('\n').toStdString();
+        EXPECT_TRUE(no.texts[0].contains("site.vep")) << no.texts[0].toStdString();
+        EXPECT_EQ(ReadBytes(site_), other);
+        EXPECT_TRUE(view.IsModified());
+    }
+    EXPECT_TRUE(view.SaveProjectFile());
+    EXPECT_EQ(answers_.texts.size(), 1);
+    EXPECT_FALSE(view.IsModified());
+    const QByteArray written = ReadBytes(site_);
+    EXPECT_TRUE(written.contains("\"New Folder\""));
+    EXPECT_TRUE(written.contains("SOURCE=::common.inc"));
 }
 
 // A folder that takes no new file (made immutable: root writes anywhere else) refuses every change up front,

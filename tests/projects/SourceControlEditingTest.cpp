@@ -10,8 +10,11 @@
 #include "projects/SourceControl.h"
 #include "projects/SourceControlCommands.h"
 #include "shell/AppTestSupport.h"
+#include "shell/WinQueryDocument.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
+#include <memory>
 
 using namespace scc;
 using namespace vessa_test;
@@ -28,6 +31,20 @@ class RunningProgram : public StartedAppTest {
     }
     void End() { StartedAppTest::TearDown(); }
     CAdminApplication& Application() const { return *application_; }
+};
+
+// The object a snippet's window saves into: it names the file and takes the saved text.
+class BoundText : public ITextBoundObject {
+  public:
+    explicit BoundText(QString path) : path_(std::move(path)) {}
+    QString GetPath() const override { return path_; }
+    QString GetTitle() const override { return QStringLiteral("snippet"); }
+    void SetText(const QByteArray& text) override { this->text = text; }
+    void SetView(View*) override {}
+    QByteArray text;
+
+  private:
+    QString path_;
 };
 
 class SourceControlEditingTest : public GitRepositoryFixture {
@@ -55,8 +72,20 @@ class SourceControlEditingTest : public GitRepositoryFixture {
         ASSERT_EQ(client_.Add(&window_, {file}, nullptr, true, comment, &notKept, nullptr), kOk);
     }
 
+    CTextEditDocument* OpenText(const QString& path) {
+        return dynamic_cast<CTextEditDocument*>(program_.Application().OpenDocumentFile(path));
+    }
+    static CTextEditWindow& EditorOf(CTextEditDocument* document) {
+        return dynamic_cast<CTextEditView*>(document->Views().first())->Editor();
+    }
+    static void Type(CTextEditDocument* document, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, text);
+        QApplication::sendEvent(&EditorOf(document), &press);
+    }
+
     QWidget window_;
     CSourceControl client_{GitComponentPath()};
+    std::unique_ptr<BoundText> snippet_;  // outlives the windows, which close with the program
     RunningProgram program_;
     MessageBoxRecorder boxes_;
 };
@@ -166,6 +195,114 @@ TEST_F(SourceControlEditingTest, SavingACheckedInFileOffersTheCheckOutAndSavesAt
     EXPECT_TRUE(client_.IsCheckedOutByUser(page));
     EXPECT_EQ(ReadFile(page), "xhello");
     EXPECT_FALSE(document->IsModified());
+}
+
+// Another clone changes an open page; Get Latest of the project file alone brings that change too. The page
+// is offered for reload there, so the edit made after the check-out goes on top of the other clone's change
+// and Check In publishes both.
+TEST_F(SourceControlEditingTest, GetLatestOffersEveryOpenFileItChangedBeforeItCanBeSavedOver) {
+    const QString project = File("Site.vep"), page = File("index.htm");
+    WriteFile(project, "project");
+    WriteFile(page, "hello");
+    const int32_t notKept[] = {0, 0};
+    QString comment;
+    ASSERT_EQ(client_.Add(&window_, {project, page}, nullptr, true, comment, notKept, nullptr), kOk);
+    Publish();
+    CTextEditDocument* document = OpenText(page);
+    ASSERT_NE(document, nullptr);
+    PushChangeFromSecondClone("index.htm", "from elsewhere");
+    CSourceControlCommands commands(client_, &window_, [] { return nullptr; });
+
+    boxes_.answer = IDYES;
+    ASSERT_EQ(commands.GetLatestFiles({project}, nullptr, false, true), 1);
+    ASSERT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes_.texts[0].contains("index.htm")) << boxes_.texts[0].toStdString();
+    ASSERT_EQ(EditorOf(document).text(), "from elsewhere");
+
+    ASSERT_EQ(commands.CheckOutFiles({page}, nullptr, false, true), 1);
+    Type(document, QStringLiteral("x"));
+    ASSERT_TRUE(document->DoFileSave());
+    ASSERT_EQ(commands.CheckInFiles({page}, nullptr, false, true), 1);
+    EXPECT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
+    EXPECT_EQ(Git(remote_, {"show", "main:index.htm"}), "xfrom elsewhere");
+}
+
+// Another program rewrites an open file with other bytes of the same size and gives it back its old
+// modification time. Saving asks first, whatever the kind of document: No keeps the other program's file
+// and the edit in the window, Yes writes the window's text.
+TEST_F(SourceControlEditingTest, SavingOverAFileChangedByAnotherProgramAsksFirst) {
+    std::unique_ptr<CWinQueryDocument> application;
+    const auto text = [this](const QString& path) -> CVessaDocument* { return OpenText(path); };
+    const auto typeX = [](CVessaDocument* document) {
+        Type(static_cast<CTextEditDocument*>(document), QStringLiteral("x"));
+    };
+    const auto editKept = [](CVessaDocument* document) {
+        return EditorOf(static_cast<CTextEditDocument*>(document)).text().startsWith('x');
+    };
+    const auto save = [](CVessaDocument* document) { document->DoFileSave(); };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::function<CVessaDocument*(const QString&)> open;
+        std::function<void(CVessaDocument*)> edit;
+        std::function<bool(CVessaDocument*)> kept;
+        std::function<void(CVessaDocument*)> save;
+    } cases[] = {
+        {"page.htm", "<p>hello</p>", text, typeX, editKept, save},
+        {"notes.txt", "some notes", text, typeX, editKept, save},
+        {"snippet.txt", "a snippet",
+         [&](const QString& path) -> CVessaDocument* {
+             CTextEditDocument* document = OpenText(path);
+             snippet_ = std::make_unique<BoundText>(path);
+             if (document != nullptr) document->SetBoundObject(snippet_.get());
+             return document;
+         },
+         typeX, editKept,
+         [](CVessaDocument* document) { static_cast<CTextEditDocument*>(document)->SaveBoundText(); }},
+        {"shop.vaf", ReadFile(QString(VESSA_FIXTURES_DIR) + "/appfile/shop.vaf"),
+         [&](const QString& path) -> CVessaDocument* {
+             application = std::make_unique<CWinQueryDocument>();
+             if (!application->OnOpenDocument(path)) return nullptr;
+             application->SetPathName(path, false);
+             return application.get();
+         },
+         [](CVessaDocument* document) {
+             static_cast<CWinQueryDocument*>(document)->OnDebugApplicationFile();
+         },
+         [](CVessaDocument* document) { return document->IsModified(); }, save},
+    };
+    for (const auto& kind : cases) {
+        SCOPED_TRACE(kind.name);
+        boxes_.texts.clear();
+        const QString path = File(kind.name);
+        ASSERT_FALSE(kind.bytes.isEmpty());
+        WriteFile(path, kind.bytes);
+        CVessaDocument* document = kind.open(path);
+        ASSERT_NE(document, nullptr);
+        kind.edit(document);
+
+        const QDateTime modified = QFileInfo(path).lastModified();
+        QByteArray other = kind.bytes;
+        other[other.size() - 1] = other[other.size() - 1] ^ 1;
+        WriteFile(path, other);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        file.close();
+
+        boxes_.answer = IDNO;
+        kind.save(document);
+        ASSERT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
+        EXPECT_TRUE(boxes_.texts[0].contains(kind.name)) << boxes_.texts[0].toStdString();
+        EXPECT_EQ(ReadFile(path), other);
+        EXPECT_TRUE(kind.kept(document));
+
+        boxes_.answer = IDYES;
+        kind.save(document);
+        EXPECT_EQ(boxes_.texts.size(), 2);
+        EXPECT_NE(ReadFile(path), other);
+        EXPECT_FALSE(document->IsModified());
+    }
 }
 
 }  // namespace

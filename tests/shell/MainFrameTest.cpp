@@ -161,8 +161,11 @@ TEST_F(MainFrameTest, OutsideChangesAreAskedAboutOnce) {
 
     frame_->CheckForOutsideChanges(false);
     EXPECT_TRUE(boxes.texts.isEmpty()) << "nothing changed; a document without a path is never asked about";
-
     Touch(path);
+    frame_->CheckForOutsideChanges(false);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << "a file only touched holds the same bytes";
+
+    WriteFile("page.pg", "two");
     boxes.answer = IDNO;
     frame_->CheckForOutsideChanges(false);
     ASSERT_EQ(boxes.texts.size(), 1);
@@ -171,21 +174,22 @@ TEST_F(MainFrameTest, OutsideChangesAreAskedAboutOnce) {
     EXPECT_EQ(document->reloads, 0);
     frame_->CheckForOutsideChanges(false);
     EXPECT_EQ(boxes.texts.size(), 1) << "asked once per change";
+    EXPECT_TRUE(document->HasChangedOnDisk()) << "the declined change still stands against a save";
 
-    Touch(path);
+    WriteFile("page.pg", "six");
     frame_->SetOutsideChangeCheck(0);
     frame_->CheckForOutsideChanges(false);
     EXPECT_EQ(boxes.texts.size(), 1) << "switched off while files are rewritten";
     frame_->SetOutsideChangeCheck(1);
     QStringList others{Folder() + "/other.pg"};
     frame_->CheckForOutsideChanges(false, &others);
-    EXPECT_EQ(boxes.texts.size(), 1) << "not in the list: not asked, but remembered";
+    EXPECT_EQ(boxes.texts.size(), 2) << "a change is offered whatever the list names";
 
     document->SetModifiedFlag(true);
     boxes.answer = IDYES;
     QStringList list{path};
     frame_->CheckForOutsideChanges(true, &list);
-    EXPECT_EQ(boxes.texts.size(), 2) << "a modified document is offered when asked for";
+    EXPECT_EQ(boxes.texts.size(), 3) << "a modified document is offered when asked for";
     EXPECT_EQ(document->reloads, 1);
     document->SetModifiedFlag(false);
     untitled->SetModifiedFlag(false);

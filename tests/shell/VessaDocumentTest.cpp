@@ -49,17 +49,23 @@ class VessaDocumentTest : public IsolatedUserTest {
     QString path_;
 };
 
-TEST_F(VessaDocumentTest, ChangesOnDiskAreSeenBySizeOrTime) {
+TEST_F(VessaDocumentTest, ChangesOnDiskAreSeenByTheBytes) {
     OpenDocument();
     EXPECT_FALSE(document_.HasChangedOnDisk());
     EXPECT_EQ(document_.RememberedFileSize(), 5);
 
     QFile file(path_);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(document_.RememberedFileTime() + 60),
-                                 QFileDevice::FileModificationTime));
+    const QDateTime read = file.fileTime(QFileDevice::FileModificationTime);
+    ASSERT_TRUE(file.setFileTime(read.addSecs(60), QFileDevice::FileModificationTime));
     file.close();
-    EXPECT_TRUE(document_.HasChangedOnDisk()) << "same size, touched";
+    EXPECT_FALSE(document_.HasChangedOnDisk()) << "touched only: the same bytes";
+
+    WriteFile("fifth");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(read, QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_TRUE(document_.HasChangedOnDisk()) << "same size and time, other bytes";
     ASSERT_TRUE(document_.RememberFileStatus());
     EXPECT_FALSE(document_.HasChangedOnDisk());
 
