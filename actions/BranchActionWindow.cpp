@@ -460,11 +460,16 @@ int32_t CBranchActionWindow::SaveAction() {
     specification_->DestinationFile() = KeptText(path, specification_->DestinationFile());
     if (fileChanged || serverPathEdited_)
         specification_->DestinationPath() = KeptText(serverPath, specification_->DestinationPath());
-    specification_->DestinationAction() =
-        KeptText(tree_.GetDestinationName(), specification_->DestinationAction());
+    specification_->DestinationAction() = KeptText(DestinationToStore(), specification_->DestinationAction());
     if (returnCheck_->isChecked() != (specification_->GetReturnFlag() != 0))
         specification_->SetReturnFlag(returnCheck_->isChecked() ? 1 : 0);
     return 0;
+}
+
+QString CBranchActionWindow::DestinationToStore() const {
+    const QString chosen = tree_.GetDestinationName();
+    if (!chosen.isEmpty() || tree_.FindNode(destinationName_) != nullptr) return chosen;
+    return destinationName_;
 }
 
 void CBranchActionWindow::OnActivateView(bool activate, View* activated, View* deactivated) {
@@ -573,9 +578,10 @@ void CBranchActionWindow::LayoutControls() {
     // The group and the controls below the tree take the room their texts need.
     const int groupTitle = std::max(large ? 21 : 17, FindControl(this, kServerGroup)->contentsRect().top());
     const int pathRow = std::max(height(kOtherPathButton), height(kServerPathEdit));
-    const int groupHeight = std::max(large ? 88 : 70, groupTitle + height(kSameFolderButton) + s + pathRow + s);
-    const int belowTree = s + height(kFileLabel) + s + height(kFileList) + s + groupHeight + s +
-                          height(kReturnCheck) + m;
+    const int groupHeight =
+        std::max(large ? 88 : 70, groupTitle + height(kSameFolderButton) + s + pathRow + s);
+    const int belowTree =
+        s + height(kFileLabel) + s + height(kFileList) + s + groupHeight + s + height(kReturnCheck) + m;
     MoveDlgItem(this, kActionLabel, c.left() + m, c.top() + m);
     const int treeTop = bottom(kActionLabel) + s;
     MoveDlgItem(this, kTree, c.left() + m, treeTop, w,
