@@ -578,10 +578,9 @@ void CBranchActionWindow::LayoutControls() {
     // The group and the controls below the tree take the room their texts need.
     const int groupTitle = std::max(large ? 21 : 17, FindControl(this, kServerGroup)->contentsRect().top());
     const int pathRow = std::max(height(kOtherPathButton), height(kServerPathEdit));
-    const int groupHeight =
-        std::max(large ? 88 : 70, groupTitle + height(kSameFolderButton) + s + pathRow + s);
-    const int belowTree =
-        s + height(kFileLabel) + s + height(kFileList) + s + groupHeight + s + height(kReturnCheck) + m;
+    const int groupHeight = std::max(large ? 88 : 70, groupTitle + height(kSameFolderButton) + s + pathRow + s);
+    const int belowTree = s + height(kFileLabel) + s + height(kFileList) + s + groupHeight + s +
+                          height(kReturnCheck) + m;
     MoveDlgItem(this, kActionLabel, c.left() + m, c.top() + m);
     const int treeTop = bottom(kActionLabel) + s;
     MoveDlgItem(this, kTree, c.left() + m, treeTop, w,

@@ -213,8 +213,7 @@ TEST_F(BranchActionWindowTest, AMissingFileLeftUnfoundKeepsTheStoredServerPath) 
         CActionItem* item = editor->GetActionItem();
         editor->SaveAction();
         EXPECT_EQ(Stored(SpecOf(item)->DestinationPath()), "");
-        EXPECT_EQ(Stored(SpecOf(item)->DestinationFile()),
-                  QFile::encodeName(Folder() + "/gone.vaf").toStdString());
+        EXPECT_EQ(Stored(SpecOf(item)->DestinationFile()), QFile::encodeName(Folder() + "/gone.vaf").toStdString());
         editor->CloseFrame();
         EXPECT_FALSE(owner_->IsModified());
     }

@@ -295,10 +295,8 @@ TEST_F(SweepFixtureTest, AnAssignmentKeepsTheLineEndsOfItsValue) {
     ASSERT_NE(grid, nullptr);
     grid->SetCellText(0, CAssignGridListCtrl::kValueColumn, "hello\r\nwide\r\nworld");
     editor->SaveAction();
-    const CText& edited = dynamic_cast<TAssignSpecification*>(Item("Assign")->GetSpecification())
-                              ->GetAssignItems()
-                              .GetAt(0)
-                              ->value;
+    const CText& edited =
+        dynamic_cast<TAssignSpecification*>(Item("Assign")->GetSpecification())->GetAssignItems().GetAt(0)->value;
     EXPECT_EQ(QByteArray(edited.GetText(), int(edited.GetCharacterCount())), "hello\nwide\nworld");
     owner_->SetModified(false);
 }
