@@ -195,7 +195,9 @@ TEST_F(TreeEditingTest, UndoOfADeleteKeepsWhichGroupsWereOpen) {
         const char* what;
         bool groupOpen;
         const char* deleted;
-    } cases[] = {{"a closed group", false, "G"}, {"an open group", true, "G"}, {"an action of an open group", true, "G2"}};
+    } cases[] = {{"a closed group", false, "G"},
+                 {"an open group", true, "G"},
+                 {"an action of an open group", true, "G2"}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
         g->setExpanded(each.groupOpen);
