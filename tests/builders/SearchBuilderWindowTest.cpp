@@ -390,11 +390,14 @@ TEST_F(SearchBuilderWindowTest, ARecordListOfTwoJoinedTablesBuilds) {
     ASSERT_EQ(define.shown, 1);
     auto* join = dynamic_cast<CJoinInfo*>(window->Joins(CSearchBuilderView::kSearchSide).value(0));
     ASSERT_NE(join, nullptr) << "the Joins page proposes the join";
-    EXPECT_EQ(join->GetLeftTable() + "." + join->GetLeftColumn() + "=" + join->GetRightTable() + "." +
-                  join->GetRightColumn(),
+    EXPECT_EQ((join->GetLeftTable() + "." + join->GetLeftColumn() + "=" + join->GetRightTable() + "." +
+               join->GetRightColumn())
+                  .toStdString(),
               "orders.customer_id=customers.customer_id");
 
+    ModalAnswer<CNotJoinedTablesDlg> notJoined([](CNotJoinedTablesDlg& dialog) { dialog.accept(); });
     window->BuildActions();
+    EXPECT_EQ(notJoined.shown, 0);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
     EXPECT_NE(Find("RecordList"), nullptr) << Children(item->GetTreeNode()).join(", ").toStdString();
     EXPECT_EQ(Find("RecordDetail"), nullptr);
