@@ -141,6 +141,7 @@ class SweepFixtureTest : public EditorSweepTest {
         EditorSweepTest::SetUp();
         owner_ = Open(CopyOf(kSweepFixture, GeneratedFixturesDir()));
         ASSERT_NE(owner_, nullptr) << boxes_.texts.join('\n').toStdString();
+        boxes_.texts.clear();  // the report of the Branches the server would refuse
     }
     CActionItem* Item(const QString& name) { return ActionNamed(owner_, name); }
     CActionWindow* OpenEditor(const QString& name) {
