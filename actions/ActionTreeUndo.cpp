@@ -45,16 +45,23 @@ void CActionTreeUndo::RestoreDeletedItems() {
     ActionItemList* items = tree_.actionItems_;
     if (items == nullptr || !tree_.IsEditable(0)) return;
     tree_.ClearSelection();
+    std::vector<QTreeWidgetItem*> restored;
     for (std::unique_ptr<CActionItem>& kept : deletedItems_) {
         CActionItem* item = kept.release();
         items->append(item);
         QTreeWidgetItem* parent = tree_.FindNodeByName(item->GetParentName());
         if (parent == nullptr) parent = tree_.RootNode();
-        tree_.InsertAtPlace(item,
-                            {parent, NodePlace::After(tree_.FindNodeByName(item->GetPreviousSiblingName()))});
-        if (!parent->isExpanded()) parent->setExpanded(true);
+        restored.push_back(tree_.InsertAtPlace(
+            item, {parent, NodePlace::After(tree_.FindNodeByName(item->GetPreviousSiblingName()))}));
+        restored.push_back(parent);
     }
     ForgetDeleted();
+    // Each node opens as its action was open, so the expanded flags the file keeps stay as they were.
+    for (QTreeWidgetItem* node : restored) {
+        const CActionItem* item = CActionTreeCtrl::ItemOf(node);
+        if ((item == nullptr || item->IsExpanded()) && node->childCount() > 0 && !node->isExpanded())
+            node->setExpanded(true);
+    }
 }
 
 void CActionTreeUndo::MoveBack() {

@@ -478,11 +478,16 @@ int32_t CBranchActionWindow::SaveAction() {
     specification_->DestinationFile() = KeptText(path, specification_->DestinationFile());
     if (fileChanged || serverPathEdited_)
         specification_->DestinationPath() = KeptText(serverPath, specification_->DestinationPath());
-    specification_->DestinationAction() =
-        KeptText(tree_.GetDestinationName(), specification_->DestinationAction());
+    specification_->DestinationAction() = KeptText(DestinationToStore(), specification_->DestinationAction());
     if (returnCheck_->isChecked() != (specification_->GetReturnFlag() != 0))
         specification_->SetReturnFlag(returnCheck_->isChecked() ? 1 : 0);
     return 0;
+}
+
+QString CBranchActionWindow::DestinationToStore() const {
+    const QString chosen = tree_.GetDestinationName();
+    if (!chosen.isEmpty() || tree_.FindNode(destinationName_) != nullptr) return chosen;
+    return destinationName_;
 }
 
 void CBranchActionWindow::OnActivateView(bool activate, View* activated, View* deactivated) {

@@ -78,6 +78,8 @@ class CBranchActionWindow : public CActionWindow {
     void FillFileList();
     void FillDestinationTree();
     void UpdateServerPathControls();
+    // The destination name saving stores: the chosen node's, or the kept name the tree has no node for.
+    QString DestinationToStore() const;
     // 0 for this file (or no path), 1 + the listed position, -1 for none.
     int EntryIndex(const QString& path) const;
     QString EntryPath(int index) const;

@@ -122,7 +122,7 @@ QTreeWidgetItem* CDataSourceView::AddDataSourceNode(TDSrcTypeManager& manager, c
     QTreeWidgetItem* node = InsertInLabelOrder(folder, name, NodeImageOf(manager.GetTypeCode()));
     record->TreeItem = node;
     SetItemObject(node, record.get());
-    AddPlaceholder(node);
+    AddPlaceholder(*record);
     records_.push_back(std::move(record));
     return node;
 }
@@ -148,8 +148,10 @@ QTreeWidgetItem* CDataSourceView::InsertInLabelOrder(QTreeWidgetItem* parent, co
     return item;
 }
 
-void CDataSourceView::AddPlaceholder(QTreeWidgetItem* node) {
-    auto* placeholder = new QTreeWidgetItem(node, QStringList(LoadResourceString(IDS_PLACEHOLDER_ITEM)));
+// The child that lets a data source without loaded tables be expanded says what expanding it does.
+void CDataSourceView::AddPlaceholder(const CDSInfo& record) {
+    auto* placeholder =
+        new QTreeWidgetItem(static_cast<QTreeWidgetItem*>(record.TreeItem), QStringList(LoadingText(record)));
     SetImage(placeholder, kTableImage);
 }
 
@@ -255,13 +257,8 @@ bool CDataSourceView::StartLoad(CDSInfo& record, bool retry, bool askLogin, CDat
         OfferNewLoad(record);
         return false;
     }
-    const QString loading =
-        LoadResourceString(IDS_LOADING_TABLES) + QLatin1Char('"') + name + QLatin1Char('"');
-    if (narrow) {
-        ShowNoTables(record);
-        static_cast<QTreeWidgetItem*>(record.TreeItem)->child(0)->setText(0, loading);
-    }
-    ShowPaneStatus(loading);
+    if (narrow) ShowNoTables(record);
+    ShowPaneStatus(LoadingText(record));
     loads_.push_back({&record,
                       &record,
                       std::make_unique<CDataSourceLoad>(std::move(access), login, name, choice,
@@ -351,7 +348,7 @@ void CDataSourceView::ShowNoTables(CDSInfo& record) {
     record.Loaded = 0;
     auto* node = static_cast<QTreeWidgetItem*>(record.TreeItem);
     DeleteChildren(node);
-    AddPlaceholder(node);
+    AddPlaceholder(record);
 }
 
 bool CDataSourceView::RunLogin(CDSInfo& record, const QString& title,
@@ -594,6 +591,10 @@ void CDataSourceView::ClearCurrentDataSource() {
 
 QString CDataSourceView::DisplayName(const CDSPref& record) {
     return record.Name.isEmpty() ? record.HostName : record.Name;
+}
+
+QString CDataSourceView::LoadingText(const CDSPref& record) {
+    return LoadResourceString(IDS_LOADING_TABLES) + QLatin1Char('"') + DisplayName(record) + QLatin1Char('"');
 }
 
 const TableList* CDataSourceView::CurrentTables() {

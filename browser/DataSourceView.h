@@ -137,12 +137,14 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     void ClearCurrentDataSource();
     // The name the pane shows in its messages: the data-source name, else the host.
     static QString DisplayName(const CDSPref& record);
+    // "Loading tables of" and the quoted display name: the pane's status and the node's child meanwhile.
+    static QString LoadingText(const CDSPref& record);
     void CreateFolders();
     void AddDataSourceNodes();
     QTreeWidgetItem* AddDataSourceNode(TDSrcTypeManager& manager, const QString& name,
                                        const QString& description);
     QTreeWidgetItem* InsertInLabelOrder(QTreeWidgetItem* parent, const QString& label, int image);
-    void AddPlaceholder(QTreeWidgetItem* node);
+    void AddPlaceholder(const CDSInfo& record);
     void OnItemExpanded(QTreeWidgetItem* item);
     // Starts the record's load unless one runs (asking for the login first when askLogin and its settings
     // say so); false when none started.

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 
 using namespace SQLQueryIds;
@@ -95,6 +97,27 @@ bool ConnectInTransaction(TDataSource& source) {
 void ReopenTransaction(TDataSource& source) {
     source.OpenTransactionState(kTransactionMode, kTransactionIsolation);
     source.BeginTransaction();
+}
+
+// A VALUES list returns rows, yet a driver may read only statements that begin with SELECT as queries and
+// drop the rows of any other; as a subquery every driver reads it as one. A VALUES list changes nothing,
+// so running it in this form changes nothing else. Other statements run as they stand.
+CText StatementToRun(const CText& statement) {
+    constexpr std::string_view kValues = "values";
+    const std::string_view text(statement.GetText(), statement.GetCharacterCount());
+    const size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || text.size() - start <= kValues.size()) return statement;
+    const std::string_view word = text.substr(start, kValues.size());
+    const char next = text[start + kValues.size()];
+    const bool values = std::equal(word.begin(), word.end(), kValues.begin(),
+                                   [](char typed, char lower) { return (typed | 0x20) == lower; }) &&
+                        (next == '(' || next == ' ' || next == '\t' || next == '\r' || next == '\n');
+    if (!values) return statement;
+    const size_t end = text.find_last_not_of(" \t\r\n;");
+    // The line end before the parenthesis closes a comment the statement may end with.
+    const std::string query =
+        "SELECT * FROM (" + std::string(text.substr(start, end + 1 - start)) + "\n) AS listed_values";
+    return CText(query.c_str());
 }
 
 void ReadErrors(TDataSource& source, QStringList& lines) {
@@ -475,8 +498,8 @@ void CSQLQueryDocument::ExecuteStatement(TDataSource& source, CStopFlag& stop, c
                                          const CText& maximumRows, WorkOutcome& outcome) {
     source.SetFetchWindow(CText("0"), maximumRows);
     int16_t status = 0;
-    const bool started =
-        stop.Run([&] { status = source.Execute(statement.GetText()); }, [&] { source.CancelStatement(); });
+    const bool started = stop.Run([&] { status = source.Execute(StatementToRun(statement).GetText()); },
+                                  [&] { source.CancelStatement(); });
     if (!started || (status != 0 && stop.IsSet())) {
         // The driver's report of the interruption says less than that the statement was stopped.
         outcome.stopped = true;

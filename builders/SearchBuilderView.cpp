@@ -320,10 +320,13 @@ bool CSearchBuilderView::CheckJoins() const {
     document->searchInfo.GetAllTables(used);
     document->recordsInfo.GetAllTables(used);
     for (const QString& name : used) AddOnce(a, name);
+    // The Record Detail's search finds the row a record-list link names, so with detail columns the
+    // record list's tables take part in its joins; without them no detail search is built.
+    QStringList detail;
+    document->detailsInfo.GetAllTables(detail);
     used.clear();
-    document->recordsInfo.GetAllTables(used);
-    document->detailsInfo.GetAllTables(used);
-    for (const QString& name : used) AddOnce(b, name);
+    if (!detail.isEmpty()) document->recordsInfo.GetAllTables(used);
+    for (const QString& name : used + detail) AddOnce(b, name);
     if (a.size() < 2 && b.size() < 2) return true;
     const auto joinTables = [](const RowObjectList& joins) {
         QList<std::pair<QString, QString>> tables;

@@ -9,6 +9,7 @@
 #include "shell/services/DataSourceBrowserServices.h"
 
 #include <QCollator>
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -29,6 +30,24 @@ const TableList* CurrentTables() {
 QString FirstCatalogColumn(const QString& table) {
     const CTableInfo* found = table.isEmpty() ? nullptr : FindCurrentTable(table);
     return found != nullptr && !found->Columns().empty() ? found->Columns().front()->GetName() : QString();
+}
+
+// The columns a new join of the two tables starts with: the first column of the left table that the
+// right table has too (ignoring case), on both sides; else each table's first column.
+std::pair<QString, QString> ProposedJoinColumns(const QString& leftTable, const QString& rightTable) {
+    const CTableInfo* left = leftTable.isEmpty() ? nullptr : FindCurrentTable(leftTable);
+    const CTableInfo* right = rightTable.isEmpty() ? nullptr : FindCurrentTable(rightTable);
+    if (left != nullptr && right != nullptr) {
+        QHash<QString, QString> rightNames;
+        // Backwards, so that the first of names differing only in case is kept.
+        for (auto column = right->Columns().rbegin(); column != right->Columns().rend(); ++column)
+            rightNames.insert((*column)->GetName().toCaseFolded(), (*column)->GetName());
+        for (const auto& column : left->Columns())
+            if (const auto same = rightNames.constFind(column->GetName().toCaseFolded());
+                same != rightNames.cend())
+                return {column->GetName(), *same};
+    }
+    return {FirstCatalogColumn(leftTable), FirstCatalogColumn(rightTable)};
 }
 
 bool IsJoinOperator(int32_t code) {
@@ -116,8 +135,7 @@ void CJoinsGridListCtrl::AddJoin(std::unique_ptr<CJoinInfo> join) {
     const bool proposed = join == nullptr;
     if (proposed) join = NewDefaultJoin();
     if (rowList == nullptr || join == nullptr) return;
-    const QString leftColumn = FirstCatalogColumn(join->GetLeftTable());
-    const QString rightColumn = FirstCatalogColumn(join->GetRightTable());
+    const auto [leftColumn, rightColumn] = ProposedJoinColumns(join->GetLeftTable(), join->GetRightTable());
     if (FindCurrentTable(join->GetLeftTable()) != nullptr) join->SetLeftColumn(leftColumn);
     if (FindCurrentTable(join->GetRightTable()) != nullptr) join->SetRightColumn(rightColumn);
     InsertJoin(std::move(join), RowCount());

@@ -40,7 +40,6 @@ inline constexpr ResourceId IDS_REG_DEPLOYMENT = 63867;
 
 // The Data Sources pane.
 inline constexpr ResourceId IDS_REG_PRIMARY_KEYS = 63823;
-inline constexpr ResourceId IDS_PLACEHOLDER_ITEM = 64039;
 inline constexpr ResourceId IDS_CONNECTING = 63955;
 inline constexpr ResourceId IDS_READY = 57345;
 inline constexpr ResourceId IDS_LOADING_TABLES = 61309;

@@ -37,7 +37,6 @@ const StringResource kStrings[] = {
     {IDS_REG_REMEMBER, "REMEMBER"},
     {IDS_REG_DEPLOYMENT, "DEPLOYMENT"},
     {IDS_REG_PRIMARY_KEYS, "PrimaryKeys"},
-    {IDS_PLACEHOLDER_ITEM, "mydumytableitem"},
     {IDS_CONNECTING, "Connecting..."},
     {IDS_READY, "Ready"},
     {IDS_LOADING_TABLES, "Loading tables of "},

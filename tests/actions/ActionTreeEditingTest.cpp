@@ -189,6 +189,33 @@ TEST_F(TreeEditingTest, DeletedActionsComeBackInPlaceWithUndo) {
     EXPECT_EQ(TreeOutline(), original);
 }
 
+// Undo opens and closes the restored groups and their parent as they were, so the expanded flags the file
+// keeps are those it had.
+TEST_F(TreeEditingTest, UndoOfADeleteKeepsWhichGroupsWereOpen) {
+    const struct {
+        const char* what;
+        bool groupOpen;
+        const char* deleted;
+    } cases[] = {{"a closed group", false, "G"},
+                 {"an open group", true, "G"},
+                 {"an action of an open group", true, "G2"}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        g->setExpanded(each.groupOpen);
+        CActionItem* group = CActionTreeCtrl::ItemOf(g);
+        ASSERT_EQ(group->IsExpanded(), each.groupOpen);
+        Tree().RebuildItemList();
+        Select({Tree().FindNodeByName(each.deleted)});
+        ASSERT_TRUE(Tree().DeleteSelection());
+        Tree().Undo();
+        EXPECT_EQ(TreeOutline(), original);
+        g = group->GetTreeNode();  // the restored node is new
+        EXPECT_EQ(g->isExpanded(), each.groupOpen);
+        EXPECT_EQ(group->IsExpanded(), each.groupOpen);
+        EXPECT_EQ(group->GetSpecification()->GetExpandedFlag(), each.groupOpen ? 1 : 0);
+    }
+}
+
 TEST_F(TreeEditingTest, UndoOfAnUngroupRestoresTheGroupAroundItsActions) {
     // Ungrouping moves the actions out before the group, then deletes the group.
     Tree().RebuildItemList();

@@ -240,15 +240,37 @@ TEST_F(BranchActionWindowTest, RunOnlyAndDamagedFilesAreRefused) {
     }
 }
 
-TEST_F(BranchActionWindowTest, AVanishedDestinationIsWarnedOf) {
+// A destination missing from its file is warned of and stays stored until the user chooses a node, in
+// another file and in this one.
+TEST_F(BranchActionWindowTest, AVanishedDestinationIsWarnedOfAndKeptUntilAnotherIsChosen) {
     project_.Add(other_);
-    Window* editor = OpenBranch(other_, "<@CGIPATH><@APPFILEPATH>b.vaf", "Gone");
-    ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(boxes_.texts.size(), 1);
-    EXPECT_EQ(boxes_.texts.first(),
-              "The destination action, Gone, cannot be found in the application file. Please "
-              "select a new destination.");
-    EXPECT_EQ(editor->Tree().GetDestinationName(), "");
+    const struct {
+        QString file;
+        const char* server;
+        const char* name;
+    } cases[] = {{other_, "<@CGIPATH><@APPFILEPATH>b.vaf", "ToOther"}, {"", "", "ToSelf"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        boxes_.texts.clear();
+        Window* editor = OpenBranch(row.file, row.server, "Gone", row.name);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(boxes_.texts.size(), 1);
+        EXPECT_EQ(boxes_.texts.first(),
+                  "The destination action, Gone, cannot be found in the application file. Please "
+                  "select a new destination.");
+        EXPECT_EQ(editor->Tree().GetDestinationName(), "");
+        TBranchSpecification* spec = SpecOf(editor->GetActionItem());
+        editor->SaveAction();
+        EXPECT_EQ(Stored(spec->DestinationAction()), "Gone");
+        EXPECT_EQ(Stored(spec->DestinationPath()), row.server);
+        EXPECT_FALSE(owner_->IsModified());
+        Click(editor, "Inner");
+        editor->SaveAction();
+        EXPECT_EQ(Stored(spec->DestinationAction()), "Inner");
+        EXPECT_TRUE(owner_->IsModified());
+        editor->CloseFrame();
+        FlushDeletes();
+    }
 }
 
 TEST_F(BranchActionWindowTest, GoToDestinationOpensTheOtherFileAndSelectsTheAction) {

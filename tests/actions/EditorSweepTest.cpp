@@ -114,10 +114,15 @@ class EditorSweepTest : public StartedAppTest {
 };
 
 TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheSweepFixtureChangesNoByte) {
-    EXPECT_EQ(SweepFixture(kSweepFixture, GeneratedFixturesDir()), 43);
-    // The one question: where the Branch's missing target is, answered No.
-    EXPECT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('\n').toStdString();
-    for (const QString& text : boxes_.texts) EXPECT_TRUE(text.contains("Caf\u00e9Y.vaf")) << text.toStdString();
+    EXPECT_EQ(SweepFixture(kSweepFixture, GeneratedFixturesDir()), 49);
+    // Besides the report of the Branches the server refuses, which each open shows: the question where
+    // the Branch's missing target is, answered No, and the warning of the destination this file lacks.
+    QStringList asked;
+    for (const QString& text : boxes_.texts)
+        if (!text.contains("the server will refuse these actions")) asked << text;
+    ASSERT_EQ(asked.size(), 2) << asked.join("\n--\n").toStdString();
+    EXPECT_TRUE(asked[0].contains("Caf\u00e9Y.vaf")) << asked[0].toStdString();
+    EXPECT_TRUE(asked[1].contains("Nowhere")) << asked[1].toStdString();
 }
 
 TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheOtherFixturesChangesNoByte) {
@@ -136,6 +141,7 @@ class SweepFixtureTest : public EditorSweepTest {
         EditorSweepTest::SetUp();
         owner_ = Open(CopyOf(kSweepFixture, GeneratedFixturesDir()));
         ASSERT_NE(owner_, nullptr) << boxes_.texts.join('\n').toStdString();
+        boxes_.texts.clear();  // the report of the Branches the server would refuse
     }
     CActionItem* Item(const QString& name) { return ActionNamed(owner_, name); }
     CActionWindow* OpenEditor(const QString& name) {

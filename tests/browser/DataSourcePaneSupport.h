@@ -80,6 +80,10 @@ inline QStringList Labels(const QTreeWidgetItem* parent) {
     for (int i = 0; parent != nullptr && i < parent->childCount(); ++i) labels << parent->child(i)->text(0);
     return labels;
 }
+// The one child of a data source whose tables are not loaded.
+inline QStringList NotLoadedLabels(const QString& name) {
+    return {"Loading tables of \"" + name + "\""};
+}
 inline QTreeWidgetItem* Child(const QTreeWidgetItem* parent, const QString& label) {
     for (int i = 0; parent != nullptr && i < parent->childCount(); ++i)
         if (parent->child(i)->text(0) == label) return parent->child(i);

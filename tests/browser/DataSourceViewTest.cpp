@@ -50,7 +50,7 @@ TEST_F(DataSourcePaneTest, FoldersHoldTheDataSourcesInLabelOrderWithPlaceholders
     QTreeWidgetItem* node = Node(view, catalog->dsn);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(CDataSourceView::ImageOf(node), CDataSourceView::kOdbcImage);
-    EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
+    EXPECT_EQ(Labels(node), NotLoadedLabels(catalog->dsn));
     EXPECT_EQ(view.GetDataSourceDescription(catalog->dsn), FindOdbcDriver(catalog->dsn));
     EXPECT_EQ(view.RecordOf(node)->AskForLogin, 0) << "the stored settings";
 
@@ -58,6 +58,18 @@ TEST_F(DataSourcePaneTest, FoldersHoldTheDataSourcesInLabelOrderWithPlaceholders
     ASSERT_NE(oracleNode, nullptr);
     EXPECT_EQ(CDataSourceView::ImageOf(oracleNode), CDataSourceView::kOracleImage);
     EXPECT_EQ(view.RecordOf(oracleNode)->HostName, "sales.example");
+
+    // While the login is asked for, the expanded node's child says what is coming, never its own name.
+    QStringList shownWhileAsked;
+    ModalAnswer<CDataSourceLoginDlg> login([&](CDataSourceLoginDlg& dialog) {
+        shownWhileAsked = Labels(oracleNode);
+        dialog.reject();
+    });
+    oracleNode->setExpanded(true);
+    EXPECT_EQ(login.shown, 1);
+    EXPECT_EQ(shownWhileAsked, NotLoadedLabels("Sales"));
+    EXPECT_FALSE(oracleNode->isExpanded());
+    EXPECT_EQ(Labels(oracleNode), NotLoadedLabels("Sales"));
 }
 
 // The load waits for the database on its worker while the program's events go on; collapsing the node stops
@@ -69,7 +81,7 @@ TEST_F(DataSourcePaneTest, ExpandingLoadsOnAWorkerAndCollapsingStopsTheLoad) {
     ExclusiveHold hold(catalog->dsn);
     node->setExpanded(true);
     EXPECT_TRUE(view.IsLoading(record));
-    EXPECT_EQ(Labels(node), QStringList{"Loading tables of \"" + catalog->dsn + "\""});
+    EXPECT_EQ(Labels(node), NotLoadedLabels(catalog->dsn));
     bool delivered = false;
     QMetaObject::invokeMethod(
         &view, [&] { delivered = true; }, Qt::QueuedConnection);
@@ -78,7 +90,7 @@ TEST_F(DataSourcePaneTest, ExpandingLoadsOnAWorkerAndCollapsingStopsTheLoad) {
 
     node->setExpanded(false);
     EXPECT_FALSE(view.IsLoading(record));
-    EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
+    EXPECT_EQ(Labels(node), NotLoadedLabels(catalog->dsn));
     EXPECT_EQ(record.Loaded, 0);
     EXPECT_EQ(record.GetTables(), nullptr);
     // Expanding again while the stopped load may still hold the connection: the new load follows it.
@@ -231,7 +243,7 @@ TEST_F(DataSourcePaneTest, AFailedOpenIsRetriedOnlyWhenAsked) {
     WaitForLoads(view);
     EXPECT_FALSE(node->isExpanded());
     EXPECT_EQ(messages.texts.size(), 3);
-    EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
+    EXPECT_EQ(Labels(node), NotLoadedLabels("VessaBrokenSQLite"));
     EXPECT_FALSE(OpenAndWait(view, CDSPref()));
 }
 
@@ -288,7 +300,7 @@ TEST_F(DataSourcePaneTest, AReloadThatFailsLeavesNoTableItemsBehind) {
     WaitForLoads(view);
     EXPECT_EQ(messages.texts.size(), 1);
     EXPECT_EQ(view.RecordOf(node)->GetTables(), nullptr);
-    EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
+    EXPECT_EQ(Labels(node), NotLoadedLabels(catalog->dsn));
 }
 
 // The failure message waits for its answer in an event loop of its own; the data source may go meanwhile.
@@ -553,7 +565,7 @@ TEST_F(DataSourcePaneTest, NewModifyAndDeleteGoThroughTheDataSourceDialog) {
     EXPECT_FALSE(node->isExpanded());
     EXPECT_EQ(view.RecordOf(node)->Loaded, 0);
     EXPECT_EQ(view.RecordOf(node)->GetTables(), nullptr);
-    EXPECT_EQ(Labels(node), QStringList{"mydumytableitem"});
+    EXPECT_EQ(Labels(node), NotLoadedLabels(catalog->dsn));
 
     // Delete asks, and No keeps the data source.
     Select(view, {made});

@@ -110,7 +110,7 @@ TEST_F(SQLQuerySqliteTest, TheLogCountsTheRowsASelectReturnedAndAChangeAffected)
 }
 
 // The driver tells whether a statement returned rows, whatever word it begins with; only a statement
-// without rows counts as work to commit. (This SQLite driver reports no rows for a bare VALUES.)
+// without rows counts as work to commit.
 TEST_F(SQLQuerySqliteTest, StatementsWithRowsShowThemWhateverTheirFirstWord) {
     const struct {
         const char* statement;
@@ -119,6 +119,8 @@ TEST_F(SQLQuerySqliteTest, StatementsWithRowsShowThemWhateverTheirFirstWord) {
         {"WITH t(x) AS (VALUES (1), (2)) SELECT x FROM t", 2},
         {"PRAGMA table_info(people)", 2},
         {"  select id from people", 2},
+        {"VALUES (1, 2) -- one row", 1},
+        {"\n values(1), (2);", 2},
     };
     for (const auto& test : cases) {
         Execute(test.statement);

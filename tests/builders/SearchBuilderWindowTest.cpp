@@ -401,6 +401,34 @@ TEST_F(SearchBuilderWindowTest, AWindowClosedWhileAPageDialogIsOpenTakesTheDialo
 
 // A second table dropped on the Record Detail pane and joined there: Build Actions makes a detail search over
 // both tables with that join, and the search side stays without either.
+// Two tables dropped on the Record List, joined as the Joins page proposes, on the column both have.
+TEST_F(SearchBuilderWindowTest, ARecordListOfTwoJoinedTablesBuilds) {
+    window->ShowPane(CSearchBuilderTabWnd::kRecordList);
+    QListWidget* list = window->Pane(CSearchBuilderTabWnd::kRecordList)->GeneralPage()->GetColumnList();
+    ModalAnswer<CPromptJoinDlg> define([](CPromptJoinDlg& prompt) { prompt.accept(); });
+    for (const char* table : {"customers", "orders"}) {
+        auto payload = std::make_unique<CDataSourceDragList>();
+        payload->AddTable(FindCurrentTable(table));
+        payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+        PostColumnsDrop(list, std::move(payload));
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    }
+    ASSERT_EQ(define.shown, 1);
+    auto* join = dynamic_cast<CJoinInfo*>(window->Joins(CSearchBuilderView::kSearchSide).value(0));
+    ASSERT_NE(join, nullptr) << "the Joins page proposes the join";
+    EXPECT_EQ((join->GetLeftTable() + "." + join->GetLeftColumn() + "=" + join->GetRightTable() + "." +
+               join->GetRightColumn())
+                  .toStdString(),
+              "orders.customer_id=customers.customer_id");
+
+    ModalAnswer<CNotJoinedTablesDlg> notJoined([](CNotJoinedTablesDlg& dialog) { dialog.accept(); });
+    window->BuildActions();
+    EXPECT_EQ(notJoined.shown, 0);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+    EXPECT_NE(Find("RecordList"), nullptr) << Children(item->GetTreeNode()).join(", ").toStdString();
+    EXPECT_EQ(Find("RecordDetail"), nullptr);
+}
+
 TEST_F(SearchBuilderWindowTest, ATableJoinedOnTheDetailPaneReachesTheBuiltDetailSearch) {
     window->ShowPane(CSearchBuilderTabWnd::kRecordDetail);
     QListWidget* list = window->Pane(CSearchBuilderTabWnd::kRecordDetail)->GeneralPage()->GetColumnList();
