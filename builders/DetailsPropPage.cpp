@@ -1,5 +1,7 @@
 #include "builders/DetailsPropPage.h"
 
+#include <QPointer>
+
 #include "actions/EditorTextFields.h"
 #include "actions/resources/ActionIds.h"
 #include "browser/common/CatalogInfo.h"
@@ -567,6 +569,7 @@ void TDetailsPropPage::RemoveColumn(int32_t key) {
 // ---- commands ----
 
 void TDetailsPropPage::PageCommand(uint32_t id, CommandUI* state) {
+    const QPointer<TDetailsPropPage> alive(this);
     if (state != nullptr) {
         switch (id) {
             case kDeleteResponseCommand:
@@ -620,6 +623,8 @@ void TDetailsPropPage::PageCommand(uint32_t id, CommandUI* state) {
             TSizablePropPage::PageCommand(id, state);
             break;
     }
+    // The window may have closed, taking this page along, while one of its dialogs was open.
+    if (alive.isNull()) return;
     EnableHtmlTab(IDetailResponseTabs::kDeleteResponseTab, deleteResponse_ != 0);
     UpdateAnyUpdatable();
 }

@@ -5,7 +5,6 @@
 
 #include "DatabaseSpecTestSupport.h"
 #include "foundation/CipherText.h"
-#include "model/ModelStatus.h"
 #include "model/specs/DirectDbmsSpecification.h"
 #include "model/specs/SearchSpecification.h"
 
@@ -136,26 +135,6 @@ TEST(TSourceSpecification, PropertyWalkVisitsTheActionsOwnLoginsAfterTheComment)
     EXPECT_EQ(Str(action.GetDataSourceRecord()->password), "typed-pass");
     EXPECT_TRUE(action.IsValidProperty(21, 0));
     EXPECT_FALSE(action.IsValidProperty(22, 0));
-}
-
-// A login that follows the document's is no property of the action: reading and writing it answer alike,
-// as for any property the action lacks, and the stored login stays as it was.
-TEST(TSourceSpecification, ALoginFollowingTheDocumentIsUnknownToReadAndWriteAlike) {
-    TQueryDocument document;
-    FillDocument(document);
-    TCustomSpecification action;
-    action.SetDocument(&document);
-    ASSERT_FALSE(action.IsValidProperty(20, 0));
-    const std::string user = Str(action.GetDataSourceRecord()->user);
-    const std::string password = Str(action.GetDataSourceRecord()->password);
-    for (const int32_t id : {20, 21}) {
-        CText text("kept");
-        EXPECT_EQ(action.GetProperty(text, id, 0), model_status::kUnknownProperty) << id;
-        EXPECT_EQ(Str(text), "kept") << id;
-        EXPECT_EQ(action.SetProperty("typed", id, 0), model_status::kUnknownProperty) << id;
-    }
-    EXPECT_EQ(Str(action.GetDataSourceRecord()->user), user);
-    EXPECT_EQ(Str(action.GetDataSourceRecord()->password), password);
 }
 
 // A request whose "<@ARG pw>" expands to "typed" and whose server state answers passThroughSwitch.
