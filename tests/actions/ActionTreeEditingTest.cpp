@@ -1,5 +1,4 @@
 #include "ActionTestSupport.h"
-#include "EventWaits.h"
 
 #include "actions/ActionDragList.h"
 #include "model/specs/ReturnBranchSpecifications.h"
@@ -479,7 +478,8 @@ class TreeCommandTest : public TreeEditingTest {
     }
     static void FocusOn(QWidget* widget) {
         widget->setFocus();
-        ASSERT_TRUE(WaitFor([widget] { return QApplication::focusWidget() == widget; }));
+        for (int i = 0; i < 50 && QApplication::focusWidget() != widget; ++i) QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), widget);
     }
     QList<bool> Enabled() {
         QList<bool> enabled;

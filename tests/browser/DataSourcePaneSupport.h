@@ -7,6 +7,7 @@
 #include "browser/ODBCDSrcManager.h"
 #include "platform/MessageBox.h"
 
+#include <QEventLoop>
 #include <algorithm>
 
 #include "BrowserTestSupport.h"

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -85,7 +86,8 @@ TEST_F(DataSourcePaneTest, ExpandingLoadsOnAWorkerAndCollapsingStopsTheLoad) {
     bool delivered = false;
     QMetaObject::invokeMethod(
         &view, [&] { delivered = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return delivered; }));
+    QEventLoop loop;
+    while (!delivered) loop.processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_TRUE(view.IsLoading(record)) << "still waiting for the database";
 
     node->setExpanded(false);

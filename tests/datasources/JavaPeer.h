@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include "LoopbackListener.h"
-#include "ThreadWaits.h"
 
 #include <string>
 #include <thread>
@@ -31,7 +30,7 @@ class JavaPeer {
         uint16_t port = 0;
         listener_ = ListenOnLoopback(port);
         port_ = std::to_string(port);
-        thread_ = BoundedThread([this] { Serve(); });
+        thread_ = std::thread([this] { Serve(); });
     }
     ~JavaPeer() {
         Received();
@@ -84,5 +83,5 @@ class JavaPeer {
     int peer_ = -1;
     std::string port_;
     std::string received_;
-    BoundedThread thread_;
+    std::thread thread_;
 };

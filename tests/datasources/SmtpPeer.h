@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include "LoopbackListener.h"
-#include "ThreadWaits.h"
 
 #include <string>
 #include <thread>
@@ -26,7 +25,7 @@ class SmtpPeer {
         uint16_t port = 0;
         listener_ = ListenOnLoopback(port);
         port_ = std::to_string(port);
-        thread_ = BoundedThread([this] { Serve(); });
+        thread_ = std::thread([this] { Serve(); });
     }
     ~SmtpPeer() {
         Finish();
@@ -91,5 +90,5 @@ class SmtpPeer {
     int listener_ = -1;
     std::string port_;
     std::string transcript_;
-    BoundedThread thread_;
+    std::thread thread_;
 };

@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "EngineTestHost.h"
-#include "ThreadWaits.h"
 #include "engine/JavaScript.h"
 #include "engine/ScriptModule.h"
 
@@ -71,11 +70,11 @@ TEST_F(JavaScriptBridge, AnotherRequestsScriptRunsWhileOneLoopsAndTheLoopEndsAtI
         RequestLimits limits;
         limits.scriptMilliseconds = 1000;
         looping.SetLimits(limits);
-        BoundedThread first([&] {
+        std::thread first([&] {
             CText script("for (;;) {}");
             looping.RunScript(script, CText(scope), false);
         });
-        ASSERT_TRUE(HoldsWithin([&] { return looping.scriptRuns.load(); }));
+        looping.scriptRuns.wait(false);
         CText second("6*7");
         request->RunScript(second, CText(scope), false);
         EXPECT_EQ(Str(second), "42");

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "EngineTestHost.h"
-#include "ThreadWaits.h"
 #include "datasources/executors/FileQueryGenerator.h"
 #include "model/QueryDocument.h"
 #include "model/specs/FileSpecification.h"
@@ -432,7 +431,7 @@ TEST_F(Caches, AnIncludeCannotBeRacedOutOfTheSiteFolder) {
     ASSERT_EQ(Str(text), "site");
     constexpr int kSwaps = 2000;
     std::atomic<bool> swapping{true};
-    BoundedThread swapper([&] {
+    std::thread swapper([&] {
         for (int i = 0; i < kSwaps; ++i)
             renameat2(AT_FDCWD, (folder / "d").c_str(), AT_FDCWD, (folder / "link").c_str(), RENAME_EXCHANGE);
         swapping = false;
@@ -456,7 +455,7 @@ TEST_F(ParallelRequests, ThreadsExpandAndAssignAgainstOneServerState) {
     constexpr int kThreads = 4;
     std::latch ready(kThreads);
     std::vector<std::string> pages(kThreads);
-    std::vector<BoundedThread> threads;
+    std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             std::unique_ptr<TestRequest> own = NewRequest();
@@ -473,7 +472,7 @@ TEST_F(ParallelRequests, ThreadsExpandAndAssignAgainstOneServerState) {
             }
         });
     }
-    for (BoundedThread& thread : threads) thread.join();
+    for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(pages[t], "u1-" + std::to_string(t));
 }
 

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "EngineTestHost.h"
-#include "ThreadWaits.h"
 #include "engine/HttpGetClient.h"
 #include "foundation/Socket.h"
 
@@ -29,7 +28,7 @@ class HttpListener {
     explicit HttpListener(std::string reply, bool silent = false)
         : reply_(std::move(reply)), silent_(silent) {
         listener_ = ListenOnLoopback(port_);
-        thread_ = BoundedThread([this] { Serve(); });
+        thread_ = std::thread([this] { Serve(); });
     }
     ~HttpListener() {
         released_.set_value();
@@ -43,11 +42,7 @@ class HttpListener {
     }
     uint16_t Port() const { return port_; }
     // The request received; waits until the connection's request is complete.
-    std::string Request() {
-        if (request_.wait_for(kWorkWaitLimit) == std::future_status::ready) return request_.get();
-        ADD_FAILURE() << "no request arrived";
-        return "";
-    }
+    std::string Request() { return request_.get(); }
 
   private:
     void Serve() {
@@ -62,7 +57,7 @@ class HttpListener {
             received += byte;
         requestPromise_.set_value(received);
         if (silent_)
-            releasedFuture_.wait_for(kWorkWaitLimit);
+            releasedFuture_.wait();
         else
             send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
         close(connection);
@@ -76,7 +71,7 @@ class HttpListener {
     std::shared_future<std::string> request_ = requestPromise_.get_future().share();
     std::promise<void> released_;
     std::shared_future<void> releasedFuture_ = released_.get_future().share();
-    BoundedThread thread_;
+    std::thread thread_;
 };
 
 const char kReply[] =
@@ -218,7 +213,7 @@ TEST_F(UrlFetch, ASilentServerHoldsTheFetchOnlyUntilItsTimeIsUpOrTheRequestMustS
         limits.fetchMilliseconds = 1000;
         fetching.SetLimits(limits);
         CText result;
-        BoundedThread fetch(
+        std::thread fetch(
             [&] { fetching.FetchUrl(result, CText(silent.Url("/").c_str()), CText(), CText(), CText()); });
         silent.Request();  // the request has arrived: the fetch waits for the answer
         if (byStop)

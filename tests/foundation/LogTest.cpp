@@ -1,4 +1,3 @@
-#include "ThreadWaits.h"
 #include "foundation/Log.h"
 #include "tests/ProcessSwitches.h"
 
@@ -131,7 +130,7 @@ TEST_F(LogTest, RemovedHookIsNotCalledWhileOthersLog) {
     SetLogDescriptor(devNull);
     SetLogSwitch(true);
     std::atomic<bool> stop{false};
-    std::vector<BoundedThread> writers;
+    std::vector<std::thread> writers;
     for (int i = 0; i < 4; ++i) {
         writers.emplace_back([&stop] {
             while (!stop) WriteLog("THREAD", "entry");

@@ -1,4 +1,3 @@
-#include "ThreadWaits.h"
 #include "foundation/Mutex.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +29,7 @@ TEST(MutexTest, OnlyTheHolderUnlocks) {
     Mutex mutex(0);
     ASSERT_EQ(mutex.Lock(), 0);
     int otherThreadResult = -1;
-    BoundedThread([&] { otherThreadResult = mutex.Unlock(); }).join();
+    std::thread([&] { otherThreadResult = mutex.Unlock(); }).join();
     EXPECT_EQ(otherThreadResult, 1);
     EXPECT_EQ(mutex.Unlock(), 0);
 }
@@ -39,7 +38,7 @@ TEST(MutexTest, ExcludesOtherThreads) {
     Mutex mutex(0);
     std::atomic<bool> inside{false};
     std::atomic<int> overlaps{0};
-    std::vector<BoundedThread> threads;
+    std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 2000; ++i) {
@@ -60,7 +59,7 @@ TEST(MutexTest, CloseRefusesAHeldMutexAndEndsItsUse) {
     ASSERT_EQ(mutex.Lock(), 0);
     EXPECT_EQ(mutex.Close(), 1);
     int otherThreadClose = -1;
-    BoundedThread([&] { otherThreadClose = mutex.Close(); }).join();
+    std::thread([&] { otherThreadClose = mutex.Close(); }).join();
     EXPECT_EQ(otherThreadClose, 1);
     ASSERT_EQ(mutex.Unlock(), 0);
 

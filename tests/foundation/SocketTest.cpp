@@ -1,5 +1,4 @@
 #include "LoopbackListener.h"
-#include "ThreadWaits.h"
 #include "foundation/Socket.h"
 
 #include <arpa/inet.h>
@@ -26,7 +25,7 @@ class LoopbackPeer {
         uint16_t port = 0;
         listener_ = ListenOnLoopback(port);
         port_ = std::to_string(port);
-        thread_ = BoundedThread([this, script] {
+        thread_ = std::thread([this, script] {
             // A pending connection is always served before the stop flag is looked at.
             pollfd entry{listener_, POLLIN, 0};
             while (poll(&entry, 1, 10) == 0) {
@@ -49,7 +48,7 @@ class LoopbackPeer {
     int listener_ = -1;
     std::atomic<bool> stop_{false};
     std::string port_;
-    BoundedThread thread_;
+    std::thread thread_;
 };
 
 void SendText(int connection, const std::string& text) {

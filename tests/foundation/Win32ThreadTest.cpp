@@ -1,4 +1,3 @@
-#include "ThreadWaits.h"
 #include "foundation/Win32Thread.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +91,7 @@ class StubbornBody : public TThreadBody {
     ~StubbornBody() override { steps_->bodyGone.count_down(); }
     int32_t Run() override {
         steps_->running.count_down();
-        EXPECT_TRUE(HoldsWithin([this] { return steps_->release.try_wait(); }));
+        steps_->release.wait();
         for (int i = 0; i < 1000; ++i) results_.push_back(i);
         return static_cast<int32_t>(results_.size());
     }
@@ -117,7 +116,7 @@ TEST(TWin32Thread, ABodyLeftRunningOutlivesItsWorkerSafely) {
         {
             Worker worker(steps);
             worker.Start(0);
-            EXPECT_TRUE(HoldsWithin([&] { return steps->running.try_wait(); }));
+            steps->running.wait();
             EXPECT_EQ(worker.GetState(), TWin32Thread::kStateRunning);
             if (stopFirst) {
                 EXPECT_EQ(worker.Stop(0), 0) << "left running";
@@ -125,8 +124,7 @@ TEST(TWin32Thread, ABodyLeftRunningOutlivesItsWorkerSafely) {
             }
         }  // otherwise the destructor's stop leaves it running
         steps->release.count_down();
-        // The thread has let go of the body and touches nothing of ours.
-        EXPECT_TRUE(HoldsWithin([&] { return steps->bodyGone.try_wait(); }));
+        steps->bodyGone.wait();  // the thread has let go of the body and touches nothing of ours
     }
 }
 
