@@ -373,20 +373,20 @@ bool TSearchPropPage::RunFieldProperties(TColumnInfo& column) {
             COwnedDialog<CEditWizardDlg> dialog(this);
             dialog->target = &column.textOptions;
             dialog->fieldEncoding = column.storedFields.Encoding(&SearchColumnInfoRecord::defaultText);
-            return dialog.Accepted();
+            return dialog.Exec().has_value();
         }
         case kCheckBox: {
             COwnedDialog<CCheckboxWizardDlg> dialog(this);
             dialog->target = &column.checkboxValues;
             dialog->fieldEncoding = column.storedFields.Encoding(&SearchColumnInfoRecord::checkedValue);
-            return dialog.Accepted();
+            return dialog.Exec().has_value();
         }
         case kDropDownList:
         case kListBox:
         case kRadioButtons: {
             COwnedDialog<CListWizardDlg> dialog(this);
             dialog->target = &column.fieldValues;
-            return dialog.Accepted();
+            return dialog.Exec().has_value();
         }
         default:
             return false;
