@@ -304,8 +304,8 @@ bool TSourceSpecification::IsValidProperty(int32_t id, int32_t row) {
 int16_t TSourceSpecification::GetProperty(CText& text, int32_t id, int32_t row) {
     CText DataSourceRecord::*login = LoginOfProperty(id);
     if (login == nullptr) return TQuerySpecification::GetProperty(text, id, row);
-    // A login that follows the document's is not the action's own to change.
-    if (FollowsDocument()) return kFailed;
+    // A login that follows the document's is not a property of the action, to read or to change.
+    if (FollowsDocument()) return kUnknownProperty;
     text = record_.*login;
     return kOk;
 }

@@ -5,6 +5,7 @@
 
 #include "DatabaseSpecTestSupport.h"
 #include "foundation/CipherText.h"
+#include "model/ModelStatus.h"
 #include "model/specs/DirectDbmsSpecification.h"
 #include "model/specs/SearchSpecification.h"
 
@@ -135,6 +136,35 @@ TEST(TSourceSpecification, PropertyWalkVisitsTheActionsOwnLoginsAfterTheComment)
     EXPECT_EQ(Str(action.GetDataSourceRecord()->password), "typed-pass");
     EXPECT_TRUE(action.IsValidProperty(21, 0));
     EXPECT_FALSE(action.IsValidProperty(22, 0));
+}
+
+// A login that follows the document's is no property of the action: reading and writing it answer alike,
+// as for any property the action lacks, and the action's own stored login stays as it was.
+TEST(TSourceSpecification, ALoginFollowingTheDocumentIsUnknownToReadAndWriteAlike) {
+    TQueryDocument document;
+    FillDocument(document);
+    TCustomSpecification action;
+    action.SetDocument(&document);
+    action.SetUser("own-user");
+    action.SetPassword("own-pass");
+    ASSERT_FALSE(action.IsValidProperty(20, 0));
+    for (const int32_t id : {20, 21}) {
+        CText text("kept");
+        EXPECT_EQ(action.GetProperty(text, id, 0), model_status::kUnknownProperty) << id;
+        EXPECT_EQ(Str(text), "kept") << id;
+        EXPECT_EQ(action.SetProperty("typed", id, 0), model_status::kUnknownProperty) << id;
+    }
+    // Given a data source of its own, the action shows the login it kept.
+    action.SetDataSourceType(FourCC("odbc"));
+    const struct {
+        int32_t id;
+        const char* stored;
+    } logins[] = {{20, "own-user"}, {21, "own-pass"}};
+    for (const auto& login : logins) {
+        CText text;
+        EXPECT_EQ(action.GetProperty(text, login.id, 0), model_status::kOk) << login.id;
+        EXPECT_EQ(Str(text), login.stored) << login.id;
+    }
 }
 
 // A request whose "<@ARG pw>" expands to "typed" and whose server state answers passThroughSwitch.
