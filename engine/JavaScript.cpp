@@ -159,25 +159,32 @@ JavaScript::Worker* JavaScript::Home(TEngineRequestContext& request) {
     return home != contextHomes_.end() ? home->second : nullptr;
 }
 
-JavaScript::Worker& JavaScript::TakeWorker(Worker* home, std::unique_lock<std::mutex>& lock) {
-    if (home != nullptr) {
-        ++home->waiters;
-        changed_.wait(lock, [home] { return !home->leased; });
-        --home->waiters;
-        home->leased = true;
-        return *home;
-    }
+JavaScript::Worker* JavaScript::FreeWorker(Worker* home) const {
+    if (home != nullptr) return home->leased ? nullptr : home;
     // A thread that requests wait for is theirs next, so that other scripts cannot keep it from them.
     Worker* taken = nullptr;
-    changed_.wait(lock, [&] {
-        for (const std::unique_ptr<Worker>& worker : workers_)
-            if (!worker->leased && worker->waiters == 0 &&
-                (taken == nullptr || worker->contexts < taken->contexts))
-                taken = worker.get();
-        return taken != nullptr;
-    });
-    taken->leased = true;
-    return *taken;
+    for (const std::unique_ptr<Worker>& worker : workers_)
+        if (!worker->leased && worker->waiters == 0 &&
+            (taken == nullptr || worker->contexts < taken->contexts))
+            taken = worker.get();
+    return taken;
+}
+
+JavaScript::Worker* JavaScript::TakeWorker(Worker* home, std::unique_lock<std::mutex>& lock,
+                                           TEngineRequestContext& request) {
+    if (home != nullptr) ++home->waiters;
+    Worker* taken = nullptr;
+    // The host is asked without the lock held: its answer may take locks of its own.
+    while (
+        !changed_.wait_for(lock, kInterruptPeriod, [&] { return (taken = FreeWorker(home)) != nullptr; })) {
+        lock.unlock();
+        const bool stop = request.MustStop();
+        lock.lock();
+        if (stop) break;
+    }
+    if (home != nullptr) --home->waiters;
+    if (taken != nullptr) taken->leased = true;
+    return taken;
 }
 
 void JavaScript::Run(CText& script, bool immediate, TEngineRequestContext& request) {
@@ -188,7 +195,15 @@ void JavaScript::Run(CText& script, bool immediate, TEngineRequestContext& reque
     }
     Worker* home = immediate ? nullptr : Home(request);
     std::unique_lock<std::mutex> lock(mutex_);
-    Worker& worker = TakeWorker(home, lock);
+    Worker* const taken = TakeWorker(home, lock, request);
+    if (taken == nullptr) {
+        lock.unlock();
+        changed_.notify_all();  // the thread waited for may be another waiter's to take now
+        request.ReportError(engine_status::kScriptTimeout, nullptr);
+        script.Clear();
+        return;
+    }
+    Worker& worker = *taken;
     std::promise<void> done;
     std::function<void()> task = [&] {
         RunThere(worker, script, immediate, request);

@@ -59,8 +59,10 @@ class JavaScript {
     struct Worker;
     // The thread holding request's local context, null when it has none.
     Worker* Home(TEngineRequestContext& request);
-    // Waits for home to be free, or without one for the free thread holding the fewest contexts.
-    Worker& TakeWorker(Worker* home, std::unique_lock<std::mutex>& lock);
+    // Under the mutex: home when it is free, or without one the free thread holding the fewest contexts.
+    Worker* FreeWorker(Worker* home) const;
+    // Waits for FreeWorker and leases it; null when request must stop first.
+    Worker* TakeWorker(Worker* home, std::unique_lock<std::mutex>& lock, TEngineRequestContext& request);
     bool StartWorkers(uint32_t threads);
     void WorkerThread(Worker& worker);
     void Watchdog();

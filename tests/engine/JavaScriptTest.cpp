@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -247,6 +248,38 @@ TEST_F(ScriptPool, RequestsOfDifferentKeysRunAtOnceOnThePool) {
         ASSERT_EQ(looping->GetErrors().size(), 1u);
         EXPECT_EQ(looping->GetErrors()[0].errorNumber, -15);
     }
+}
+
+// A request whose key's thread is busy with another request's endless script waits for it, but only until
+// its host says it must stop: then it ends with -15 and no output, and the busy thread is left alone.
+TEST_F(ScriptPool, ARequestWaitingForItsKeysThreadEndsWhenItMustStop) {
+    RunLocal(Key(0), "var homed = 1");
+    std::atomic<int> running{0};
+    LoopingRequest looping(*state, Key(0), running);
+    std::thread loop([&looping] {
+        CText script("for (;;) {}");
+        looping.RunScript(script, CText("local"), false);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (running == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(running, 1);
+
+    TestRequest waiting(*state);
+    waiting.SetKeys("dom", Key(0).c_str(), "cook");
+    waiting.mustStop = true;
+    CText script("'ran'");
+    std::future<void> ended =
+        std::async(std::launch::async, [&] { waiting.RunScript(script, CText("local"), false); });
+    const bool endedInTime = ended.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    looping.stop = true;
+    loop.join();
+    ended.wait();
+    EXPECT_TRUE(endedInTime);
+    EXPECT_EQ(Str(script), "");
+    ASSERT_EQ(waiting.GetErrors().size(), 1u);
+    EXPECT_EQ(waiting.GetErrors()[0].errorNumber, -15);
+    EXPECT_EQ(looping.GetErrors().size(), 1u);  // its own stop, after the waiting request had gone
 }
 
 // Keys come and go as sessions do: the contexts of purged keys are freed as new keys arrive, so the engine
