@@ -1,7 +1,20 @@
 #include "shell/FileDigest.h"
 
+#include <sys/stat.h>
 #include <QCryptographicHash>
 #include <QFile>
+
+namespace {
+
+CFileContent::Stamp ReadStamp(const QString& path) {
+    struct stat status {};
+    if (stat(QFile::encodeName(path).constData(), &status) != 0) return {};
+    constexpr int64_t kNsPerSecond = 1'000'000'000;
+    return {status.st_size, status.st_mtim.tv_sec * kNsPerSecond + status.st_mtim.tv_nsec,
+            status.st_ctim.tv_sec * kNsPerSecond + status.st_ctim.tv_nsec, status.st_ino};
+}
+
+}  // namespace
 
 QByteArray FileDigest(const QString& path) {
     QFile file(path);
@@ -9,4 +22,25 @@ QByteArray FileDigest(const QString& path) {
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file) || file.error() != QFileDevice::NoError)
         return {};
     return hash.result();
+}
+
+bool CFileContent::Remember(const QString& path) {
+    const Stamp stamp = ReadStamp(path);
+    const QByteArray digest = FileDigest(path);
+    if (stamp.size < 0 || digest.isEmpty()) return false;
+    stamp_ = stamp;
+    digest_ = digest;
+    return true;
+}
+
+bool CFileContent::Differs(const QString& path) const {
+    if (!IsRemembered()) return false;
+    const Stamp stamp = ReadStamp(path);
+    if (stamp.size < 0 || stamp == stamp_) return false;
+    if (stamp.size != stamp_.size) return true;
+    const QByteArray digest = FileDigest(path);
+    if (digest.isEmpty()) return false;
+    if (digest != digest_) return true;
+    stamp_ = stamp;
+    return false;
 }

@@ -53,8 +53,8 @@ bool CVessaDocument::RememberFileStatus(const QString& path) {
     if (!ReadFileStatus(file, &status)) return false;
     fileTime_ = status.modified;
     fileSize_ = status.size;
-    fileHash_ = FileDigest(file);
-    keptHash_.clear();
+    disk_.Remember(file);
+    kept_.Forget();
     attributes_ = status.attributes & 0xFF;
     readOnlyNotice_ = IsReadOnly();
     return true;
@@ -68,19 +68,15 @@ void CVessaDocument::RefreshFileAttributes() {
 }
 
 bool CVessaDocument::HasChangedOnDisk() const {
-    FileStatus status;
-    if (!ReadFileStatus(PathName(), &status)) return false;
-    if (status.size != fileSize_) return true;
-    const QByteArray digest = FileDigest(PathName());
-    return !digest.isEmpty() && digest != fileHash_;
+    return disk_.Differs(PathName());
 }
 
 bool CVessaDocument::HasUnaskedChangeOnDisk() const {
-    return HasChangedOnDisk() && (keptHash_.isEmpty() || FileDigest(PathName()) != keptHash_);
+    return HasChangedOnDisk() && (!kept_.IsRemembered() || kept_.Differs(PathName()));
 }
 
 void CVessaDocument::KeepDespiteChangeOnDisk() {
-    if (HasChangedOnDisk()) keptHash_ = FileDigest(PathName());
+    if (HasChangedOnDisk()) kept_.Remember(PathName());
 }
 
 bool CVessaDocument::ConfirmSaveOver(const QString& path) {

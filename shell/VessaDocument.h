@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Document.h"
+#include "shell/FileDigest.h"
 
-#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -59,8 +59,8 @@ class CVessaDocument : public Document {
 
     int64_t fileTime_;  // seconds since the epoch
     int64_t fileSize_ = 0;
-    QByteArray fileHash_;
-    QByteArray keptHash_;  // the change on disk the user chose not to reload
+    CFileContent disk_;  // as last read or written
+    CFileContent kept_;  // the change on disk the user chose not to reload
     uint32_t attributes_ = 0;
     bool readOnlyNotice_ = false;
 };
