@@ -62,27 +62,9 @@ TEST(BackgroundWorkTest, AStopBeforeTheStepStartsKeepsItFromRunningAndTheEndStil
     EXPECT_FALSE(work.IsRunning());
 }
 
-TEST(BackgroundWorkTest, AStopWhileTheStepRunsCallsItsInterrupt) {
-    Gate started, interrupted;
-    bool ended = false;
-    CBackgroundWork work;
-    work.Start(
-        [&](CStopFlag& stop) {
-            stop.Run(
-                [&] {
-                    started.Open();
-                    interrupted.Pass();
-                },
-                [&] { interrupted.Open(); });
-        },
-        [&] { ended = true; });
-    started.Pass();
-    work.Stop();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return ended; }));
-}
-
-// The interrupt may wait on the network: Stop returns before it has run, and it runs on another thread.
-TEST(BackgroundWorkTest, StopReturnsAtOnceAndTheInterruptRunsElsewhere) {
+// A stop while the step runs calls the step's interrupt, which may wait on the network: Stop returns before
+// it has run, and it runs on another thread.
+TEST(BackgroundWorkTest, AStopWhileTheStepRunsReturnsAtOnceAndCallsItsInterruptElsewhere) {
     Gate started, interrupted, released;
     std::atomic<std::thread::id> interruptedOn;
     bool ended = false;

@@ -34,6 +34,13 @@ class ReadHold {
     bool held_ = true;
 };
 
+// Leaving the window or the program, as the user closes it, while another connection holds the commit up.
+struct LeavingWay {
+    const char* way;
+    bool program;
+};
+constexpr LeavingWay kLeavings[] = {{"close the window", false}, {"leave the program", true}};
+
 class SQLQueryUncommittedWorkTest : public SQLQueryTest {
   protected:
     void SetUp() override {
@@ -58,6 +65,14 @@ class SQLQueryUncommittedWorkTest : public SQLQueryTest {
         EXPECT_EQ(catalog->source->Execute("SELECT name FROM people"), 0);
         EXPECT_EQ(catalog->source->FetchAll(), 0);
         return target.Cell(1, 1);
+    }
+
+    // Closes the window, or the main window as the program is left.
+    void Leave(const LeavingWay& leaving) {
+        if (leaving.program)
+            frame_->close();
+        else
+            Window()->close();
     }
 
     std::unique_ptr<SqliteCatalog> catalog;
@@ -112,23 +127,13 @@ TEST_F(SQLQueryUncommittedWorkTest, EveryWayOutAsksToCommitRollBackOrKeepTheWork
     }
 }
 
-// Leaving the window or the program, as the user closes it, while another connection holds the commit up.
-struct LeavingWay {
-    const char* way;
-    bool program;
-};
-constexpr LeavingWay kLeavings[] = {{"close the window", false}, {"leave the program", true}};
-
 TEST_F(SQLQueryUncommittedWorkTest, TheWindowAndTheProgramGoOnlyOnceTheCommitAskedForHasEnded) {
     for (const LeavingWay& leaving : kLeavings) {
         SCOPED_TRACE(leaving.way);
         Execute("UPDATE people SET name = 'Pending'");
         ReadHold reader(catalog->dsn);
         MessageRecorder messages(IDYES);
-        if (leaving.program)
-            frame_->close();
-        else
-            Window()->close();
+        Leave(leaving);
         FlushDeletes();
         ASSERT_NE(Window(), nullptr) << "the window waits for the commit";
         EXPECT_TRUE(frame_->isVisible());
@@ -173,10 +178,7 @@ TEST_F(SQLQueryUncommittedWorkTest, AFailedCommitKeepsTheWindowTheProgramAndTheW
         Execute("UPDATE people SET name = 'Pending'");
         ReadHold reader(catalog->dsn);
         MessageRecorder messages(IDYES);
-        if (leaving.program)
-            frame_->close();
-        else
-            Window()->close();
+        Leave(leaving);
         ASSERT_TRUE(WaitForWork());
         QCoreApplication::processEvents();
         FlushDeletes();

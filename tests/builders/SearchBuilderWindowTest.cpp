@@ -69,6 +69,23 @@ class SearchBuilderWindowTest : public SearchBuilderAppTest {
         return join;
     }
 
+    // Drops customers, then orders, on the pane's column list and takes the join the Joins page proposes
+    // for them: the first join of side, null when none was proposed.
+    CJoinInfo* DropTwoJoinedTables(int pane, CSearchBuilderView::Side side) {
+        window->ShowPane(pane);
+        QListWidget* list = window->Pane(pane)->GeneralPage()->GetColumnList();
+        ModalAnswer<CPromptJoinDlg> define([](CPromptJoinDlg& prompt) { prompt.accept(); });
+        for (const char* table : {"customers", "orders"}) {
+            auto payload = std::make_unique<CDataSourceDragList>();
+            payload->AddTable(FindCurrentTable(table));
+            payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+            PostColumnsDrop(list, std::move(payload));
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        }
+        EXPECT_EQ(define.shown, 1);
+        return dynamic_cast<CJoinInfo*>(window->Joins(side).value(0));
+    }
+
     TestCatalog catalog;
     CActionItem* item = nullptr;
     CSearchBuilderView* window = nullptr;
@@ -383,7 +400,7 @@ TEST_F(SearchBuilderWindowTest, AWindowClosedWhileAPageDialogIsOpenTakesTheDialo
         Kind pane;
         uint32_t command;  // 602 Page Format, 604 Button Titles
     } cases[] = {
-        {Kind::kSearch, 602},      {Kind::kSearch, 604},       {Kind::kRecordList, 602},
+        {Kind::kSearch, 602},       {Kind::kSearch, 604},       {Kind::kRecordList, 602},
         {Kind::kRecordDetail, 602}, {Kind::kRecordDetail, 604},
     };
     for (const auto& each : cases) {
@@ -399,22 +416,9 @@ TEST_F(SearchBuilderWindowTest, AWindowClosedWhileAPageDialogIsOpenTakesTheDialo
     }
 }
 
-// A second table dropped on the Record Detail pane and joined there: Build Actions makes a detail search over
-// both tables with that join, and the search side stays without either.
 // Two tables dropped on the Record List, joined as the Joins page proposes, on the column both have.
 TEST_F(SearchBuilderWindowTest, ARecordListOfTwoJoinedTablesBuilds) {
-    window->ShowPane(CSearchBuilderTabWnd::kRecordList);
-    QListWidget* list = window->Pane(CSearchBuilderTabWnd::kRecordList)->GeneralPage()->GetColumnList();
-    ModalAnswer<CPromptJoinDlg> define([](CPromptJoinDlg& prompt) { prompt.accept(); });
-    for (const char* table : {"customers", "orders"}) {
-        auto payload = std::make_unique<CDataSourceDragList>();
-        payload->AddTable(FindCurrentTable(table));
-        payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
-        PostColumnsDrop(list, std::move(payload));
-        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-    }
-    ASSERT_EQ(define.shown, 1);
-    auto* join = dynamic_cast<CJoinInfo*>(window->Joins(CSearchBuilderView::kSearchSide).value(0));
+    CJoinInfo* join = DropTwoJoinedTables(CSearchBuilderTabWnd::kRecordList, CSearchBuilderView::kSearchSide);
     ASSERT_NE(join, nullptr) << "the Joins page proposes the join";
     EXPECT_EQ((join->GetLeftTable() + "." + join->GetLeftColumn() + "=" + join->GetRightTable() + "." +
                join->GetRightColumn())
@@ -429,19 +433,11 @@ TEST_F(SearchBuilderWindowTest, ARecordListOfTwoJoinedTablesBuilds) {
     EXPECT_EQ(Find("RecordDetail"), nullptr);
 }
 
+// A second table dropped on the Record Detail pane and joined there: Build Actions makes a detail search over
+// both tables with that join, and the search side stays without either.
 TEST_F(SearchBuilderWindowTest, ATableJoinedOnTheDetailPaneReachesTheBuiltDetailSearch) {
-    window->ShowPane(CSearchBuilderTabWnd::kRecordDetail);
-    QListWidget* list = window->Pane(CSearchBuilderTabWnd::kRecordDetail)->GeneralPage()->GetColumnList();
-    ModalAnswer<CPromptJoinDlg> define([](CPromptJoinDlg& prompt) { prompt.accept(); });
-    for (const char* table : {"customers", "orders"}) {
-        auto payload = std::make_unique<CDataSourceDragList>();
-        payload->AddTable(FindCurrentTable(table));
-        payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
-        PostColumnsDrop(list, std::move(payload));
-        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-    }
-    ASSERT_EQ(define.shown, 1);
-    auto* join = dynamic_cast<CJoinInfo*>(window->Joins(CSearchBuilderView::kDetailSide).value(0));
+    CJoinInfo* join =
+        DropTwoJoinedTables(CSearchBuilderTabWnd::kRecordDetail, CSearchBuilderView::kDetailSide);
     ASSERT_NE(join, nullptr) << "the Joins page proposes the join";
     EXPECT_EQ(join->GetLeftTable() + "-" + join->GetRightTable(), "orders-customers");
     join->SetLeftColumn("customer_id");

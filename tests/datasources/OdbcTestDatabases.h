@@ -90,6 +90,23 @@ inline std::unique_ptr<TODBCDataSource> OpenDataSource(const OdbcDatabase& datab
     return source;
 }
 
+// A connected data source of database for a test whose PostgreSQL server reads backslashes as escapes unless
+// standardStrings; null, with the test failed, when PostgreSQL is wanted but not running or will not connect.
+inline std::unique_ptr<TODBCDataSource> OpenWithStringsSetting(const OdbcDatabase& database,
+                                                               bool standardStrings) {
+    if (database.dsn == std::string("VessaPostgres") && EnvironmentValue("VESSA_PG_HOST").empty()) {
+        ADD_FAILURE() << "PostgreSQL is not running: run the tests through scripts/postgres.sh";
+        return nullptr;
+    }
+    std::unique_ptr<TODBCDataSource> source = OpenDataSource(database);
+    if (!source->IsConnected()) return nullptr;
+    if (!standardStrings && source->Execute("SET standard_conforming_strings = off") != 0) {
+        ADD_FAILURE() << "standard_conforming_strings cannot be turned off";
+        return nullptr;
+    }
+    return source;
+}
+
 // An array variable of a store to fetch into, attached to a data source while it lives.
 class FetchTarget {
   public:

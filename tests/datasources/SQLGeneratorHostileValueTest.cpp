@@ -80,14 +80,9 @@ class SQLGeneratorHostileValueTest : public ::testing::TestWithParam<Setting> {
   protected:
     void SetUp() override {
         const Setting& setting = GetParam();
-        if (setting.database.dsn == std::string("VessaPostgres") && EnvironmentValue("VESSA_PG_HOST").empty())
-            FAIL() << "PostgreSQL is not running: run the tests through scripts/postgres.sh";
         ParameterBindingSwitch = setting.binding;
-        source = OpenDataSource(setting.database);
-        ASSERT_TRUE(source->IsConnected());
-        if (!setting.standardStrings) {
-            ASSERT_EQ(source->Execute("SET standard_conforming_strings = off"), 0);
-        }
+        source = OpenWithStringsSetting(setting.database, setting.standardStrings);
+        ASSERT_NE(source, nullptr);
     }
     void TearDown() override {
         if (source) source->DisconnectCounted(1);

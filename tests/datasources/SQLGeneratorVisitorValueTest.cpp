@@ -41,13 +41,8 @@ class SQLGeneratorVisitorValueTest : public ::testing::TestWithParam<Database> {
             source = std::move(oracle);
             return;
         }
-        if (database.odbc.dsn == std::string("VessaPostgres") && EnvironmentValue("VESSA_PG_HOST").empty())
-            FAIL() << "PostgreSQL is not running: run the tests through scripts/postgres.sh";
-        source = OpenDataSource(database.odbc);
-        ASSERT_TRUE(source->IsConnected());
-        if (!database.standardStrings) {
-            ASSERT_EQ(source->Execute("SET standard_conforming_strings = off"), 0);
-        }
+        source = OpenWithStringsSetting(database.odbc, database.standardStrings);
+        ASSERT_NE(source, nullptr);
     }
     void TearDown() override {
         if (source) source->DisconnectCounted(1);
