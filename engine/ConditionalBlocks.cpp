@@ -99,6 +99,8 @@ void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slo
     const ParsedText::Operand* operand =
         parsed != nullptr ? parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot) : nullptr;
     if (operand != nullptr) {
+        if (operand->readsOneValue && ReadOneValueOperand(operand->text, *operand->form, value, bodyText))
+            return;
         value.Assign(operand->text.data(), static_cast<uint32_t>(operand->text.size()));
         ExpandParsedText(value, operand->form, 0, bodyText, 0, nullptr);
         return;

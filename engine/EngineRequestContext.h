@@ -346,6 +346,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // Reads operand slot of a conditional opener (its marked condition, or a value to compare or test)
     // into value and expands it, from the operand's parsed form when the opener's text has one.
     void ExpandOperand(const CTagIterator& opener, size_t slot, CText& value, int32_t bodyText);
+    // Expands an operand whose form reads one value, one depth deeper as its own expansion would, with the
+    // tag's output put between the text around it; false, nothing done, when the expansion may not start.
+    bool ReadOneValueOperand(std::string_view text, const ParsedText& form, CText& value, int32_t bodyText);
     // The parsed form of the text being expanded that tag reads, if any.
     const ParsedText* ParsedFormOf(const CTagIterator& tag) const;
     // Whether an expanded condition holds, read with the request's number characters.

@@ -94,6 +94,44 @@ void TEngineRequestContext::ExpandParsedText(CText& text, const std::shared_ptr<
     --expansionDepth_;
 }
 
+bool TEngineRequestContext::ReadOneValueOperand(std::string_view text, const ParsedText& form, CText& value,
+                                                int32_t bodyText) {
+    // The conditions under which ExpansionMayStart lets an operand's expansion start and leaves it alone.
+    if (workStopped_ || expansionDepth_ == 0 || expansionDepth_ >= kMaxExpansionDepth) return false;
+    ++expansionDepth_;
+    ExpansionBuffers& buffers = BuffersOfDepth();
+    CText& source = buffers.expanded;
+    source.Assign(text.data(), static_cast<uint32_t>(text.size()));
+    if (buffers.tags)
+        buffers.tags->ScanText(source);
+    else
+        buffers.tags.emplace(source);
+    CTagIterator& tag = *buffers.tags;
+    tag.ReadParsedForm(&form.Tags());
+    CText& output = buffers.output;
+    output.Clear();
+    uint8_t htmlEncode = 0, sqlEncode = 0;
+    const bool replaced =
+        tag.Next() && form.HandlerOf(tag)(0, output, tag, &htmlEncode, &bodyText, &sqlEncode, *this);
+    if (!replaced) {
+        value = source;
+    } else {
+        if (!output.IsEmpty()) ApplyEncoding(std::string_view(), output, 0, htmlEncode, bodyText, sqlEncode);
+        const bool goOn = CountWork(output.GetCharacterCount());
+        const auto start = static_cast<uint32_t>(tag.GetPosition());
+        const uint32_t end =
+            goOn ? std::min(start + static_cast<uint32_t>(tag.tagLength), source.GetCharacterCount())
+                 : source.GetCharacterCount();
+        value.Assign(Chars(source), start);
+        AppendBytes(value, std::string_view(Chars(output), output.GetCharacterCount()));
+        AppendBytes(value, std::string_view(Chars(source) + end, source.GetCharacterCount() - end));
+    }
+    ExpansionBuffers::Release(output);
+    ExpansionBuffers::Release(source);
+    --expansionDepth_;
+    return true;
+}
+
 void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
     if (buffer.GetCapacity() > kKeptBufferBytes)
         buffer.Free();

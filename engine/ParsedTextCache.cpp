@@ -54,8 +54,10 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         }
     }
     operandBytes_.shrink_to_fit();
+    if (operandRanges.empty()) return;
     // The operands' forms, one for all the operands of the same bytes.
     std::unordered_map<std::string_view, std::shared_ptr<const ParsedText>> formsByBytes;
+    const MetaTagHandler valueReaders[] = {HandlerNamed(CText("@VAR")), HandlerNamed(CText("@COL"))};
     operands_.reserve(operandRanges.size());
     for (const auto& [start, count] : operandRanges) {
         const std::string_view bytes = std::string_view(operandBytes_).substr(start, count);
@@ -64,8 +66,14 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
             form = std::make_shared<const ParsedText>(bytes.data(), count, false);
             operandFormBytes_ += form->MemoryBytes();
         }
-        operands_.push_back({bytes, form});
+        operands_.push_back({bytes, form, form != nullptr && form->ReadsOneValue(valueReaders)});
     }
+}
+
+bool ParsedText::ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const {
+    if (facts_.size() != 1 || facts_[0].hasEncoding || facts_[0].handler == nullptr) return false;
+    return std::find(std::begin(valueReaders), std::end(valueReaders), facts_[0].handler) !=
+           std::end(valueReaders);
 }
 
 void ParsedText::ReadOperands(const CTagIterator& tag, std::vector<CText>& operands) {
@@ -119,36 +127,60 @@ size_t ParsedText::MemoryBytes() const {
 
 std::shared_ptr<const ParsedText> ParsedTextCache::Find(const char* text, uint32_t length) {
     const std::string_view bytes(text, length);
-    {
+    const size_t hash = std::hash<std::string_view>{}(bytes);
+    std::shared_ptr<const ParsedText> kept = KeptForm(hash, length);
+    if (kept != nullptr && kept->Tags().Bytes() == bytes) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (const auto kept = byBytes_.find(bytes); kept != byBytes_.end()) {
-            recent_.splice(recent_.begin(), recent_, kept->second);
-            return recent_.front().parsed;
-        }
+        if (Recent::iterator* entry = EntryOf(hash, kept.get()))
+            recent_.splice(recent_.begin(), recent_, *entry);
+        return kept;
     }
     // Parsed outside the lock: another request may parse the same text meanwhile, and either form serves.
     auto parsed = std::make_shared<const ParsedText>(text, length);
-    Keep(parsed);
+    Keep(parsed, hash);
     return parsed;
 }
 
-void ParsedTextCache::Keep(std::shared_ptr<const ParsedText> parsed) {
+std::shared_ptr<const ParsedText> ParsedTextCache::KeptForm(size_t hash, uint32_t length) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto [first, last] = byHash_.equal_range(hash);
+    for (auto entry = first; entry != last; ++entry)
+        if (entry->second->parsed->Tags().GetLength() == length) return entry->second->parsed;
+    return nullptr;
+}
+
+ParsedTextCache::Recent::iterator* ParsedTextCache::EntryOf(size_t hash, const ParsedText* parsed) {
+    const auto [first, last] = byHash_.equal_range(hash);
+    for (auto entry = first; entry != last; ++entry)
+        if (entry->second->parsed.get() == parsed) return &entry->second;
+    return nullptr;
+}
+
+void ParsedTextCache::Keep(std::shared_ptr<const ParsedText> parsed, size_t hash) {
     // A text without tags (a value holding an "@") is found again as fast as it is parsed.
     if (parsed->Tags().TagCount() == 0) return;
     // Besides the form: its entries in the list and the map, and the shared pointer's count.
     constexpr size_t kEntryBytes = sizeof(Kept) + 4 * sizeof(void*) + 64;
     const size_t bytes = parsed->MemoryBytes() + kEntryBytes;
     if (bytes > byteLimit_) return;
+    const uint32_t length = parsed->Tags().GetLength();
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (byBytes_.count(parsed->Tags().Bytes()) != 0) return;
+    const auto [first, last] = byHash_.equal_range(hash);
+    for (auto entry = first; entry != last; ++entry)
+        if (entry->second->parsed->Tags().GetLength() == length) return;
     while (heldBytes_ + bytes > byteLimit_) Forget(std::prev(recent_.end()));
-    recent_.push_front({bytes, std::move(parsed)});
-    byBytes_.emplace(recent_.front().parsed->Tags().Bytes(), recent_.begin());
+    recent_.push_front({bytes, hash, std::move(parsed)});
+    byHash_.emplace(hash, recent_.begin());
     heldBytes_ += bytes;
 }
 
 void ParsedTextCache::Forget(Recent::iterator kept) {
-    byBytes_.erase(kept->parsed->Tags().Bytes());
+    const auto [first, last] = byHash_.equal_range(kept->hash);
+    for (auto entry = first; entry != last; ++entry) {
+        if (entry->second != kept) continue;
+        byHash_.erase(entry);
+        break;
+    }
     heldBytes_ -= kept->bytes;
     recent_.erase(kept);
 }

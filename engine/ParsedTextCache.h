@@ -28,6 +28,9 @@ class ParsedText {
     struct Operand {
         std::string_view text;
         std::shared_ptr<const ParsedText> form;
+        // The form is one @VAR or @COL tag (the commonest operand) without an ENCODING, amid plain text: its
+        // value is read straight into the operand, without an expansion level of its own.
+        bool readsOneValue = false;
     };
 
     const ParsedTags& Tags() const { return tags_; }
@@ -49,6 +52,8 @@ class ParsedText {
 
   private:
     static constexpr uint32_t kNoOperands = UINT32_MAX;
+    // Whether the form of an operand is one tag whose handler is among valueReaders, without an ENCODING.
+    bool ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const;
     struct TagFacts {
         MetaTagHandler handler = nullptr;
         uint32_t firstOperand = kNoOperands;
@@ -67,7 +72,8 @@ class ParsedText {
 
 // The parsed forms of the texts expanded last, found by the texts' bytes (a hash, then all the bytes
 // compared), holding at most a number of bytes of forms and their texts: the form used longest ago goes
-// first. Shared by the requests of a server; a form found stays valid for whoever holds it.
+// first. Shared by the requests of a server; a form found stays valid for whoever holds it. A text is hashed
+// and compared outside the lock, which guards only the lists: a large page holds no other request up.
 class ParsedTextCache {
   public:
     // Room for the forms of a page of 16 MB and of the conditions in it: a form takes a few times its bytes.
@@ -87,15 +93,22 @@ class ParsedTextCache {
   private:
     struct Kept {
         size_t bytes = 0;
+        size_t hash = 0;  // of the form's text
         std::shared_ptr<const ParsedText> parsed;
     };
     using Recent = std::list<Kept>;  // the last used first
-    void Keep(std::shared_ptr<const ParsedText> parsed);
+    // The kept form of the text of that hash and length; null when none is kept.
+    std::shared_ptr<const ParsedText> KeptForm(size_t hash, uint32_t length) const;
+    // The entry of the form parsed, null when it is no longer kept.
+    Recent::iterator* EntryOf(size_t hash, const ParsedText* parsed);
+    // Keeps a form unless one of a text of the same hash and length is kept (the same text, parsed by another
+    // request meanwhile: either form serves).
+    void Keep(std::shared_ptr<const ParsedText> parsed, size_t hash);
     void Forget(Recent::iterator kept);
 
     const size_t byteLimit_;
     mutable std::mutex mutex_;
     Recent recent_;
-    std::unordered_map<std::string_view, Recent::iterator> byBytes_;  // the views are the forms' own bytes
+    std::unordered_multimap<size_t, Recent::iterator> byHash_;
     size_t heldBytes_ = 0;
 };

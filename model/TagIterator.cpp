@@ -281,8 +281,8 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
             tag.wordCount = count;
             for (int32_t i = 0; i < count; ++i) {
                 const bool variableForm = i == 0 && *start == '@';
-                words_.push_back({variableForm ? -1 : static_cast<int32_t>(wordStart[i] - text), wordLength[i],
-                                  wordHasEquals[i]});
+                words_.push_back({variableForm ? -1 : static_cast<int32_t>(wordStart[i] - text),
+                                  wordLength[i], wordHasEquals[i]});
             }
         } else {
             tag.tagLength = 0;
@@ -307,6 +307,11 @@ size_t ParsedTags::MemoryBytes() const {
            blocks_.capacity() * sizeof(Block);
 }
 
+int32_t ParsedTags::FindBodyCloser(const std::string& key, int32_t from) const {
+    const std::lock_guard<std::mutex> lock(bodyClosersMutex_);
+    return bodyClosers_.FindCloser(bytes_.data(), length_, key, from);
+}
+
 std::string_view ParsedTags::WordOf(const char* text, size_t index, int32_t word) const {
     const Word& kept = words_[tags_[index].firstWord + static_cast<uint32_t>(word)];
     const char* start = kept.offset < 0 ? BuiltInTagNames[tag_number::kVar] : text + kept.offset;
@@ -323,9 +328,9 @@ size_t ParsedTags::SearchFrom(int32_t from, size_t after) const {
         low += step;
         step *= 2;
     }
-    const auto tag = std::lower_bound(tags_.begin() + static_cast<std::ptrdiff_t>(low),
-                                      tags_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, tags_.size())),
-                                      from, startsBefore);
+    const auto tag = std::lower_bound(
+        tags_.begin() + static_cast<std::ptrdiff_t>(low),
+        tags_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, tags_.size())), from, startsBefore);
     if (tag == tags_.end() || tag->tagLength == 0) return tags_.size();
     if (!textEnds_.empty()) {
         const auto textEnd = std::lower_bound(textEnds_.begin(), textEnds_.end(), from);
@@ -637,9 +642,11 @@ bool CTagIterator::Next() {
     if (parsed_ != nullptr && parsed_->GetLength() != sourceLength_) parsed_ = nullptr;
     if (parsed_ == nullptr) return FindAndSplitTag();
     // The tags up to the current one start before position_ when the search goes on after it.
-    const bool afterCurrent = parsedIndex_ >= 0 && static_cast<size_t>(parsedIndex_) < parsed_->tags_.size() &&
+    const bool afterCurrent = parsedIndex_ >= 0 &&
+                              static_cast<size_t>(parsedIndex_) < parsed_->tags_.size() &&
                               parsed_->tags_[static_cast<size_t>(parsedIndex_)].position < position_;
-    return TakeParsedTag(parsed_->SearchFrom(position_, afterCurrent ? static_cast<size_t>(parsedIndex_) + 1 : 0));
+    return TakeParsedTag(
+        parsed_->SearchFrom(position_, afterCurrent ? static_cast<size_t>(parsedIndex_) + 1 : 0));
 }
 
 bool CTagIterator::TakeParsedTag(size_t index) {
@@ -819,7 +826,10 @@ bool CTagIterator::GetTagBody(CText& body) {
     const auto from = static_cast<int32_t>(after - textStart_);
     int32_t closeAt = -1;
     if (upperKey.find("<@") == std::string::npos && upperKey.find("</@") == std::string::npos) {
-        const int32_t closer = bodyClosers_.FindCloser(textStart_, sourceLength_, upperKey, from);
+        // The parsed form is of the source's bytes while it is read (Next drops it when the length changes).
+        const int32_t closer = parsed_ != nullptr && parsed_->GetLength() == sourceLength_
+                                   ? parsed_->FindBodyCloser(upperKey, from)
+                                   : bodyClosers_.FindCloser(textStart_, sourceLength_, upperKey, from);
         if (closer >= 0) closeAt = closer - from;
     } else {
         closeAt = ScanForCloser(after, end, key, keyLength);

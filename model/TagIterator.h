@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -119,6 +120,9 @@ class ParsedTags {
     std::string_view WordOf(const char* text, size_t index, int32_t word) const;
     std::string_view Bytes() const { return bytes_; }
     int32_t WordCountOf(size_t index) const { return tags_[index].wordCount; }
+    // BodyCloserIndex::FindCloser over the text parsed: its index of openers and closers is made at the
+    // first question and kept with the form, so a text's bodies are found without indexing it per request.
+    int32_t FindBodyCloser(const std::string& key, int32_t from) const;
 
   private:
     friend class CTagIterator;
@@ -149,6 +153,8 @@ class ParsedTags {
     std::vector<Word> words_;
     std::vector<int32_t> textEnds_;  // the NULs of the text: no search passes one
     std::vector<Block> blocks_;
+    mutable std::mutex bodyClosersMutex_;  // scanners in several threads may ask at once
+    mutable BodyCloserIndex bodyClosers_;
 };
 
 // Conditional blocks found before, kept by the bytes their scan read (from the opener through the closer,

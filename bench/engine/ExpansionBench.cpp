@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,22 @@ CText NonRepeatingPage(size_t pageBytes) {
         const std::string n = std::to_string(i), level = "level" + std::to_string(i % 5);
         text += "<p>Paragraph " + n + ": <@VAR " + level + "> for <@VAR name>.\n<@IF \"<@VAR " + level +
                 "> > " + n + "\">More than " + n + ".<@ELSE>At most " + n + ".</@IF></p>\n";
+    }
+    return CText(text.c_str());
+}
+
+// Paragraph i reads four variables with <@VAR> and one with "@@", compares one with i in an @IF and
+// another with 5000 in an @IFEQUAL: the many different tags and conditions of a page people write.
+CText TagRichPage(size_t pageBytes) {
+    std::string text;
+    text.reserve(pageBytes + 512);
+    for (size_t i = 1; text.size() < pageBytes; ++i) {
+        const std::string n = std::to_string(i), first = "level" + std::to_string(i % 5),
+                          second = "level" + std::to_string((i + 2) % 5);
+        text += "<p>Paragraph " + n + ": <@VAR " + first + "> and <@VAR " + second +
+                "> for <@VAR name>, <@VAR count> items, @@name.\n<@IF \"<@VAR " + first + "> > " + n +
+                "\">More than " + n + ".<@ELSE>At most " + n + ".</@IF> <@IFEQUAL \"<@VAR " + second +
+                ">\" 5000>Five thousand.<@ELSE>Not five thousand at " + n + ".</@IFEQUAL></p>\n";
     }
     return CText(text.c_str());
 }
@@ -138,11 +155,24 @@ void SetThroughput(benchmark::State& state, size_t bytes) {
         benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// With VESSA_BENCH_OUTPUT naming a folder, the output of a page's last expansion is written there as
+// family_N (N the benchmark's argument), so that another renderer's output can be compared with it byte for
+// byte.
+void WriteOutputFile(const benchmark::State& state, const char* family, const CText& output) {
+    const char* folder = std::getenv("VESSA_BENCH_OUTPUT");
+    if (family == nullptr || folder == nullptr || *folder == '\0') return;
+    const std::string name = std::string(family) + "_" + std::to_string(state.range(0));
+    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary)
+        .write(output.GetText(), static_cast<std::streamsize>(output.GetCharacterCount()));
+}
+
 // Expands page through a fresh request per iteration; the complexity fit over the sizes of the family
-// shows the growth (its RMS stays small when the time grows linearly with N).
-void Expand(benchmark::State& state, const CText& page, int64_t complexityN) {
+// shows the growth (its RMS stays small when the time grows linearly with N). A page compared with another
+// renderer's gives its family's name.
+void Expand(benchmark::State& state, const CText& page, int64_t complexityN, const char* family = nullptr) {
     Server& server = TheServer();
     size_t outputBytes = 0;
+    CText output;
     for (auto _ : state) {
         StandaloneRequest request(server.state);
         request.SetKeys("dom", "loc", "cook");
@@ -154,8 +184,10 @@ void Expand(benchmark::State& state, const CText& page, int64_t complexityN) {
         request.ExpandMetaTags(expanded, -1, 0, 0, 1, 0);
         outputBytes = expanded.GetCharacterCount();
         benchmark::DoNotOptimize(expanded.GetText());
+        if (!output.TradeBlocks(expanded)) output = expanded;
     }
     state.counters["output KB"] = static_cast<double>(outputBytes) / 1024;
+    WriteOutputFile(state, family, output);
     state.SetComplexityN(complexityN);
     SetThroughput(state, page.GetCharacterCount());
 }
@@ -163,7 +195,7 @@ void Expand(benchmark::State& state, const CText& page, int64_t complexityN) {
 // Pages of 1, 4 and 16 MB where no paragraph repeats.
 void ExpandNonRepeatingPage(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-    Expand(state, NonRepeatingPage(bytes), static_cast<int64_t>(bytes));
+    Expand(state, NonRepeatingPage(bytes), static_cast<int64_t>(bytes), "ExpandNonRepeatingPage");
 }
 BENCHMARK(ExpandNonRepeatingPage)
     ->Arg(1)
@@ -172,9 +204,21 @@ BENCHMARK(ExpandNonRepeatingPage)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// Pages of 1, 4 and 16 MB of paragraphs of many different tags and conditions.
+void ExpandTagRichPage(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+    Expand(state, TagRichPage(bytes), static_cast<int64_t>(bytes), "ExpandTagRichPage");
+}
+BENCHMARK(ExpandTagRichPage)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 // The report page over 2,000, 8,000 and 32,000 rows.
 void ExpandReportPage(benchmark::State& state) {
-    Expand(state, ReportPage(static_cast<uint32_t>(state.range(0))), state.range(0));
+    Expand(state, ReportPage(static_cast<uint32_t>(state.range(0))), state.range(0), "ExpandReportPage");
 }
 BENCHMARK(ExpandReportPage)
     ->Arg(kReportSizes[0])
@@ -187,7 +231,7 @@ BENCHMARK(ExpandReportPage)
 void ExpandPage(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
     const CText page = GeneratedPage(bytes, std::string(" ARRAY=") + kPageRows);
-    Expand(state, page, static_cast<int64_t>(bytes));
+    Expand(state, page, static_cast<int64_t>(bytes), "ExpandPage");
 }
 BENCHMARK(ExpandPage)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 

@@ -3,30 +3,38 @@
 Release build's engine_bench, and prints the ratio of the times for each page:
 
 - non-repeating: the 1 MB page whose paragraph i reads one of five variables and compares it with i;
+- tag-rich: the 1 MB page whose paragraph i reads five variables, one by "@@", and decides an @IF on one of
+  them and i and an @IFEQUAL on another;
 - report: a row block over 2,000 rows of an array, its cells and conditions on two of them;
 - repeated: the 1 MB page of one paragraph repeated, with a row block over 1,000 rows in the middle.
 
 The cores of a shared machine differ in speed and their speed moves, so each round measures both renderers
 on one core (the engine's process inherits the pinning), each as the best of its repetitions in CPU time
-(which a loaded machine moves less than the time on the clock); the rounds go round the cores, and the
-median ratio with the lowest and highest is the result. The size of each
-engine output is checked against Jinja2's. Not part of CI; needs python3-jinja2 and
-`scripts/build.sh release`.
+(which a loaded machine moves less than the time on the clock), the one renderer first in one round and
+the other in the next; the rounds go round the cores, and the median ratio with the lowest and highest is
+the result. Each engine output is checked against Jinja2's byte for byte. Not part of CI; needs
+python3-jinja2 and `scripts/build.sh release`.
 
     python3 bench/engine/compare-jinja.py
 """
+import atexit
 import json
 import os
 import pathlib
+import re
+import shutil
 import statistics
 import subprocess
+import sys
+import tempfile
 import time
 import timeit
 
 import jinja2
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-BENCH = ROOT / "build/release/bench/engine_bench"
+# Another build of the benchmark (an earlier commit's, say) may be named by VESSA_ENGINE_BENCH.
+BENCH = pathlib.Path(os.environ.get("VESSA_ENGINE_BENCH", ROOT / "build/release/bench/engine_bench"))
 PAGE_BYTES = 1 << 20
 ROUNDS = 8
 LEVELS = [1000, 5000, 20000, 60000, 100000]
@@ -42,6 +50,24 @@ def non_repeating_template():
                     f'More than {i}.<@ELSE>At most {i}.</@IF></p>\n')
         theirs.append(f'<p>Paragraph {i}: {{{{ {level} }}}} for {{{{ name }}}}.\n{{% if {level} > {i} %}}'
                       f'More than {i}.{{% else %}}At most {i}.{{% endif %}}</p>\n')
+        i += 1
+    return "".join(theirs)
+
+
+def tag_rich_template():
+    """The paragraphs of TagRichPage up to the same size, written for Jinja2."""
+    ours, theirs = 0, []
+    i = 1
+    while ours < PAGE_BYTES:
+        first, second = f"level{i % 5}", f"level{(i + 2) % 5}"
+        ours += len(f'<p>Paragraph {i}: <@VAR {first}> and <@VAR {second}> for <@VAR name>, <@VAR count> items, '
+                    f'@@name.\n<@IF "<@VAR {first}> > {i}">More than {i}.<@ELSE>At most {i}.</@IF> '
+                    f'<@IFEQUAL "<@VAR {second}>" 5000>Five thousand.<@ELSE>Not five thousand at {i}.'
+                    f'</@IFEQUAL></p>\n')
+        theirs.append(f'<p>Paragraph {i}: {{{{ {first} }}}} and {{{{ {second} }}}} for {{{{ name }}}}, '
+                      f'{{{{ count }}}} items, {{{{ name }}}}.\n{{% if {first} > {i} %}}More than {i}.'
+                      f'{{% else %}}At most {i}.{{% endif %}} {{% if {second} == 5000 %}}Five thousand.'
+                      f'{{% else %}}Not five thousand at {i}.{{% endif %}}</p>\n')
         i += 1
     return "".join(theirs)
 
@@ -75,62 +101,123 @@ def repeated_template():
     return PARAGRAPH * before + ROW_BLOCK + PARAGRAPH * after
 
 
-environment = jinja2.Environment(keep_trailing_newline=True)
+# Compiled templates are kept in a folder (VESSA_JINJA_CACHE, or a fresh one), so that a run under callgrind
+# loads them instead of compiling a megabyte of template.
+SOURCES = {"non-repeating": non_repeating_template, "tag-rich": tag_rich_template, "report": lambda: REPORT,
+           "repeated": repeated_template}
+if not os.environ.get("VESSA_JINJA_CACHE"):
+    os.environ["VESSA_JINJA_CACHE"] = tempfile.mkdtemp(prefix="vessa-jinja-")
+    atexit.register(shutil.rmtree, os.environ["VESSA_JINJA_CACHE"], True)
+CACHE = os.environ["VESSA_JINJA_CACHE"]
+environment = jinja2.Environment(keep_trailing_newline=True,
+                                 loader=jinja2.FunctionLoader(lambda page: SOURCES[page]()),
+                                 bytecode_cache=jinja2.FileSystemBytecodeCache(CACHE))
 levels = {f"level{i}": level for i, level in enumerate(LEVELS)}
 report_rows = [(row, f"person {row}", row * 7 % 1000, "open" if row % 3 == 0 else "done")
                for row in range(1, 2001)]
-# page: (benchmark, template, values)
+# page: (benchmark, values)
 PAGES = {
-    "non-repeating": ("ExpandNonRepeatingPage/1", environment.from_string(non_repeating_template()),
-                      dict(levels, name="Ann")),
-    "report": ("ExpandReportPage/2000", environment.from_string(REPORT), {"rows": report_rows}),
-    "repeated": ("ExpandPage/1", environment.from_string(repeated_template()),
+    "non-repeating": ("ExpandNonRepeatingPage/1", dict(levels, name="Ann")),
+    "tag-rich": ("ExpandTagRichPage/1", dict(levels, name="Ann", count=5)),
+    "report": ("ExpandReportPage/2000", {"rows": report_rows}),
+    "repeated": ("ExpandPage/1",
                  {"name": "Ann", "count": 5, "rows": [(row, f"person {row}") for row in range(1, 1001)]}),
 }
 
 
-def jinja_milliseconds(template, values):
+def callgrind_instructions(command):
+    """The instructions callgrind counts in a run of command."""
+    with tempfile.TemporaryDirectory() as folder:
+        result = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={folder}/out", *command],
+                                check=True, capture_output=True, text=True)
+    return int(re.search(r"Collected : (\d+)", result.stderr).group(1))
+
+
+def instructions_per_render(command_of_runs):
+    """Instructions of one render or expansion: a run of three less a run of one (which holds the setting up
+    and, for the engine, the parse of the page), halved."""
+    return (callgrind_instructions(command_of_runs(3)) - callgrind_instructions(command_of_runs(1))) / 2
+
+
+def compare_instructions():
+    """Each page's instructions per render under callgrind, the engine's and Jinja2's, the one renderer first
+    for one page and the other for the next."""
+    for number, (page, (benchmark, _)) in enumerate(PAGES.items()):
+        environment.get_template(page)  # compiled once into the cache
+        engine = lambda runs: [str(BENCH), f"--benchmark_filter=^{benchmark}$", "--benchmark_min_time=0.000001",
+                               f"--benchmark_repetitions={runs}"]
+        jinja = lambda runs: ["python3", __file__, "--render", page, str(runs)]
+        counted = {}
+        for name in (["jinja", "engine"] if number % 2 else ["engine", "jinja"]):
+            counted[name] = instructions_per_render(engine if name == "engine" else jinja)
+        print(f"{page}: engine {counted['engine'] / 1e6:.1f} M instructions, Jinja2 (compiled) "
+              f"{counted['jinja'] / 1e6:.1f} M: {counted['engine'] / counted['jinja']:.2f}x", flush=True)
+
+
+def jinja_milliseconds(page, values):
+    template = environment.get_template(page)
     render = lambda: template.render(**values)
     render()
     runs = 10
     return min(timeit.repeat(render, timer=time.process_time, number=runs, repeat=3)) / runs * 1000
 
 
-def engine_runs():
-    """Best time in ms and output size in KB of each benchmark of PAGES."""
-    names = "|".join(benchmark for benchmark, _, _ in PAGES.values())
+def engine_runs(folder):
+    """Best time in ms of each benchmark of PAGES; the outputs are written into folder."""
+    names = "|".join(benchmark for benchmark, _ in PAGES.values())
     output = subprocess.run([str(BENCH), f"--benchmark_filter=^({names})$", "--benchmark_format=json",
                              "--benchmark_repetitions=3"],
-                            check=True, capture_output=True, text=True).stdout
+                            check=True, capture_output=True, text=True,
+                            env=dict(os.environ, VESSA_BENCH_OUTPUT=folder)).stdout
     best = {}
     for run in json.loads(output)["benchmarks"]:
         if run.get("run_type") != "iteration":
             continue
         milliseconds = run["cpu_time"] if run["time_unit"] == "ms" else run["cpu_time"] / 1e6
         name = run["run_name"]
-        if name not in best or milliseconds < best[name][0]:
-            best[name] = (milliseconds, run["output KB"])
+        best[name] = min(best.get(name, milliseconds), milliseconds)
     return best
 
 
-for page, (benchmark, template, values) in PAGES.items():
-    expected = len(template.render(**values).encode()) / 1024
-    print(f"{page}: Jinja2 output {expected:.1f} KB")
-cores = sorted(os.sched_getaffinity(0))
-ratios = {page: [] for page in PAGES}
-for round_number in range(ROUNDS):
-    core = cores[round_number % len(cores)]
-    os.sched_setaffinity(0, {core})
-    engine = engine_runs()
-    for page, (benchmark, template, values) in PAGES.items():
-        jinja = jinja_milliseconds(template, values)
-        milliseconds, kilobytes = engine[benchmark]
-        expected = len(template.render(**values).encode()) / 1024
-        if abs(kilobytes - expected) > 0.01:
-            raise SystemExit(f"{page}: the engine wrote {kilobytes:.2f} KB, Jinja2 {expected:.2f} KB")
-        ratios[page].append(milliseconds / jinja)
-        print(f"core {core} {page}: Jinja2 (compiled) {jinja:.2f} ms, engine {milliseconds:.2f} ms: "
-              f"{milliseconds / jinja:.2f}x")
-for page, values in ratios.items():
-    print(f"{page}: median {statistics.median(values):.2f}x (from {min(values):.2f}x to {max(values):.2f}x) "
-          f"over {ROUNDS} rounds")
+def compare_times():
+    expected = {}
+    for page, (benchmark, values) in PAGES.items():
+        expected[page] = environment.get_template(page).render(**values).encode()
+        print(f"{page}: Jinja2 output {len(expected[page]) / 1024:.1f} KB")
+    cores = sorted(os.sched_getaffinity(0))
+    ratios = {page: [] for page in PAGES}
+    with tempfile.TemporaryDirectory() as folder:
+        for round_number in range(ROUNDS):
+            core = cores[round_number % len(cores)]
+            os.sched_setaffinity(0, {core})
+            jinja_first = round_number % 2 == 1
+            if jinja_first:
+                jinja = {page: jinja_milliseconds(page, values) for page, (_, values) in PAGES.items()}
+            engine = engine_runs(folder)
+            if not jinja_first:
+                jinja = {page: jinja_milliseconds(page, values) for page, (_, values) in PAGES.items()}
+            for page, (benchmark, values) in PAGES.items():
+                written = (pathlib.Path(folder) / benchmark.replace("/", "_")).read_bytes()
+                if written != expected[page]:
+                    at = next((i for i, (a, b) in enumerate(zip(written, expected[page])) if a != b),
+                              min(len(written), len(expected[page])))
+                    raise SystemExit(f"{page}: the engine's output differs from Jinja2's at byte {at}: "
+                                     f"{written[at:at + 60]!r} against {expected[page][at:at + 60]!r}")
+                milliseconds = engine[benchmark]
+                ratios[page].append(milliseconds / jinja[page])
+                print(f"core {core} {page}: Jinja2 (compiled) {jinja[page]:.2f} ms, engine {milliseconds:.2f} ms: "
+                      f"{milliseconds / jinja[page]:.2f}x")
+    for page, values in ratios.items():
+        print(f"{page}: median {statistics.median(values):.2f}x (from {min(values):.2f}x to {max(values):.2f}x) "
+              f"over {ROUNDS} rounds")
+
+
+if len(sys.argv) > 1 and sys.argv[1] == "--render":
+    page, runs = sys.argv[2], int(sys.argv[3])
+    template = environment.get_template(page)
+    for _ in range(runs):
+        template.render(**PAGES[page][1])
+elif len(sys.argv) > 1 and sys.argv[1] == "--instructions":
+    compare_instructions()
+else:
+    compare_times()

@@ -352,11 +352,13 @@ int32_t TCalcEvaluator::CompareValues(const CText& first, const CText& second) {
 
 int32_t TCalcEvaluator::CompareValues(std::string_view first, std::string_view second) {
     if (first.empty() || second.empty()) return first.empty() ? (second.empty() ? 0 : -1) : 1;
-    if (ParsesCompletely(first) && ParsesCompletely(second)) {
-        double a = ParseNumberText(first, 0).value;
-        double b = ParseNumberText(second, 0).value;
-        return a > b ? 1 : a < b ? -1 : 0;
-    }
+    // Each value is read once: as a number when the whole of it is one.
+    const auto whole = [this](std::string_view text, NumberText& number) {
+        number = ParseNumberText(text, 0);
+        return number.hasDigits && number.end == text.size();
+    };
+    NumberText a, b;
+    if (whole(first, a) && whole(second, b)) return a.value > b.value ? 1 : a.value < b.value ? -1 : 0;
     return CompareText(first, second);
 }
 

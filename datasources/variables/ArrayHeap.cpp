@@ -11,19 +11,35 @@ ArrayHeap::ArrayHeap(const char* name, const char* userReference, VariableStore*
                      uint32_t columns)
     : Array(name, userReference, store, rows, columns), cells_(rows, columns) {}
 
+namespace {
+
+// The whole grid of a heap array, whose block a copy shares; null for a selection or another kind of array.
+const CellGrid* WholeGridOf(const Array& source, int32_t row, int32_t column) {
+    const auto* heap = dynamic_cast<const ArrayHeap*>(&source);
+    if (heap == nullptr || row != -1 || column != -1 || !heap->Grid().IsValid()) return nullptr;
+    return &heap->Grid();
+}
+
+}  // namespace
+
 ArrayHeap::ArrayHeap(const Array& source, int32_t row, int32_t column)
-    : Array(source), cells_(row < 0 ? source.GetRows() : 1, column < 0 ? source.GetColumns() : 1) {
+    : ArrayHeap(source, row, column, WholeGridOf(source, row, column)) {}
+
+ArrayHeap::ArrayHeap(const Array& source, int32_t row, int32_t column, const CellGrid* whole)
+    : Array(source),
+      cells_(whole ? *whole
+                   : CellGrid(row < 0 ? source.GetRows() : 1, column < 0 ? source.GetColumns() : 1)) {
     SetDimensions(row < 0 ? source.GetRows() : 1, column < 0 ? source.GetColumns() : 1);
-    ShareCellsOf(source, row, column);
+    if (whole == nullptr) ShareCellsOf(source, row, column);
 }
 
 void ArrayHeap::ShareCellsOf(const Array& source, int32_t row, int32_t column) {
-    // The source's kind is looked at once: the cells of a heap array are shared, any other's copied.
-    const auto* heap = dynamic_cast<const ArrayHeap*>(&source);
-    if (heap != nullptr && row == -1 && column == -1 && heap->cells_.IsValid()) {
-        cells_ = heap->cells_;
+    if (const CellGrid* whole = WholeGridOf(source, row, column)) {
+        cells_ = *whole;
         return;
     }
+    // The source's kind is looked at once: the cells of a heap array are shared, any other's copied.
+    const auto* heap = dynamic_cast<const ArrayHeap*>(&source);
     const auto cellOf = [&source, heap](uint32_t i, uint32_t j) {
         return heap != nullptr ? heap->CellAt(i, j)
                                : CellRef(source.GetCellData(i, j), source.GetCellLength(i, j));

@@ -41,12 +41,16 @@ class ArrayHeap : public Array {
     int32_t ToText(std::string& text, const char* rowPrefix, const char* rowSuffix, const char* cellPrefix,
                    const char* cellSuffix) const;
 
+    // The cells, whose block copies of this array share until one of them changes.
+    const CellGrid& Grid() const { return cells_; }
     // The cell as a shared reference; empty when outside.
     CellRef CellAt(int32_t row, int32_t column) const;
     // The cell refers to value; 1, or 3 when outside.
     int32_t SetCellRef(int32_t row, int32_t column, CellRef value);
 
   private:
+    // The selection of source, sharing the block of whole (source's grid) when it is given.
+    ArrayHeap(const Array& source, int32_t row, int32_t column, const CellGrid* whole);
     const CellRef* Find(int32_t row, int32_t column) const;
     void ShareCellsOf(const Array& source, int32_t row, int32_t column);
 

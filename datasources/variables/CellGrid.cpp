@@ -1,6 +1,7 @@
 #include "datasources/variables/CellGrid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -21,7 +22,7 @@ bool CellGrid::Resize(uint32_t rows, uint32_t columns) {
         for (uint64_t row = 0; row < std::min(height, height_); ++row) {
             for (uint64_t column = width; column < width_; ++column) At(row, column) = CellRef();
         }
-        cells_.resize(height * stride_);
+        Own().resize(height * stride_);
     } catch (const std::bad_alloc&) {
         return Fail();
     }
@@ -34,7 +35,7 @@ bool CellGrid::AppendRow() {
     if (!valid_) return false;
     if ((height_ + 1) * stride_ > MaximumCells) return Fail();
     try {
-        cells_.resize((height_ + 1) * stride_);
+        Own().resize((height_ + 1) * stride_);
     } catch (const std::bad_alloc&) {
         return Fail();
     }
@@ -53,16 +54,19 @@ bool CellGrid::AppendColumn() {
 
 bool CellGrid::Relayout(uint64_t height, uint64_t width, uint64_t stride) {
     if (height * stride > MaximumCells) return Fail();
-    std::vector<CellRef> cells;
+    std::shared_ptr<std::vector<CellRef>> cells;
     try {
-        cells.resize(height * stride);
+        cells = std::make_shared<std::vector<CellRef>>(height * stride);
     } catch (const std::bad_alloc&) {
         return Fail();
     }
     if (valid_) {
+        // The cells of a block this grid alone holds are moved; those of a shared block are shared.
+        const bool shared = Shared();
         for (uint64_t row = 0; row < std::min(height, height_); ++row) {
             for (uint64_t column = 0; column < std::min(width, width_); ++column) {
-                cells[row * stride + column] = std::move(At(row, column));
+                CellRef& cell = (*cells_)[Index(row, column)];
+                (*cells)[row * stride + column] = shared ? cell : std::move(cell);
             }
         }
     }
@@ -74,9 +78,20 @@ bool CellGrid::Relayout(uint64_t height, uint64_t width, uint64_t stride) {
     return true;
 }
 
+bool CellGrid::Shared() const {
+    if (cells_.use_count() > 1) return true;
+    // A count of one means the other holders have let go: their reads of the block come before its changes.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return false;
+}
+
+std::vector<CellRef>& CellGrid::Own() {
+    if (Shared()) cells_ = std::make_shared<std::vector<CellRef>>(*cells_);
+    return *cells_;
+}
+
 bool CellGrid::Fail() {
-    cells_.clear();
-    cells_.shrink_to_fit();
+    cells_.reset();
     height_ = width_ = stride_ = 0;
     valid_ = false;
     return false;

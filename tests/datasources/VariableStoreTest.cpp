@@ -121,6 +121,25 @@ TEST_F(VariableStoreTest, WritingThroughOneCopyLeavesAnEarlierCopyUnchanged) {
     EXPECT_EQ("quince", CellOf(Get("list").get(), 1, 1));
 }
 
+// Copies share the stored array's cells until one of them changes: each change stays with the copy made.
+TEST_F(VariableStoreTest, ChangingACopyOfItsOwnLeavesTheStoredArrayAndOtherCopiesUnchanged) {
+    const std::function<void(ArrayHeap&)> changes[] = {
+        [](ArrayHeap& array) { array.SetCell(1, 1, "quince", 6); },
+        [](ArrayHeap& array) { array.AppendRow(); },
+        [](ArrayHeap& array) { array.AppendColumn(); },
+        [](ArrayHeap& array) { array.Resize(1, 1); },
+    };
+    for (const auto& change : changes) {
+        auto other = Get("list");
+        auto copy = Get("list");
+        change(static_cast<ArrayHeap&>(*copy));
+        EXPECT_NE(CellsOf(Get("list").get()), CellsOf(copy.get()));
+        EXPECT_EQ(CellsOf(Get("list").get()), CellsOf(other.get()));
+        EXPECT_EQ("apple", CellOf(Get("list").get(), 1, 1));
+        EXPECT_EQ(3u, static_cast<Array&>(*Get("list")).GetRows());
+    }
+}
+
 TEST_F(VariableStoreTest, CopiesOfSelectionsCannotGrowOrWriteTheStoredArray) {
     auto row = Get("list[1,*]");
     EXPECT_EQ(0, store.AppendRow(row.get()));
