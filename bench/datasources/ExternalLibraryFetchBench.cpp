@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,52 +38,79 @@ struct LibraryServer {
 };
 
 // The library's entry points loaded in this process.
-class DirectLibrary {
-  public:
-    DirectLibrary() : library_(dlopen(VESSA_EXTERNAL_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
-        if (library_ == nullptr) return;
-        execute_ = reinterpret_cast<int (*)(int*, ...)>(dlsym(library_, "ExtSrcExecuteQuery"));
-        nextRow_ = reinterpret_cast<int (*)(int*)>(dlsym(library_, "ExtSrcFetchNextRow"));
-        nextColumn_ =
-            reinterpret_cast<int (*)(int*, char*, int, int*)>(dlsym(library_, "ExtSrcGetNextColumn"));
+struct DirectLibrary {
+    DirectLibrary() : library(dlopen(VESSA_EXTERNAL_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
+        if (library == nullptr) return;
+        execute = reinterpret_cast<int (*)(int*, ...)>(dlsym(library, "ExtSrcExecuteQuery"));
+        nextRow = reinterpret_cast<int (*)(int*)>(dlsym(library, "ExtSrcFetchNextRow"));
+        nextColumn = reinterpret_cast<int (*)(int*, char*, int, int*)>(dlsym(library, "ExtSrcGetNextColumn"));
     }
     ~DirectLibrary() {
-        if (library_ != nullptr) dlclose(library_);
+        if (library != nullptr) dlclose(library);
     }
-    bool Loaded() const { return execute_ != nullptr && nextRow_ != nullptr && nextColumn_ != nullptr; }
+    bool Loaded() const { return execute != nullptr && nextRow != nullptr && nextColumn != nullptr; }
 
-    // The calls the data source makes, into a buffer of the data source's default item size; the rows.
-    int Fetch() {
-        int block[5] = {};
-        int fetched = 0;
-        execute_(block, Rows, Columns, "bench");
-        for (block[1] = 0; nextRow_(block) == 0; ++fetched) {
-            ++block[1];
-            for (block[2] = 0; block[2] < ColumnCount; ++block[2]) {
-                int length = 0;
-                nextColumn_(block, buffer_.data(), static_cast<int>(buffer_.size()), &length);
-                benchmark::DoNotOptimize(length);
-            }
+    void* library;
+    int (*execute)(int*, ...) = nullptr;
+    int (*nextRow)(int*) = nullptr;
+    int (*nextColumn)(int*, char*, int, int*) = nullptr;
+};
+
+// The calls the data source makes, into a buffer of the data source's default item size; the rows.
+int FetchByDirectCalls(const DirectLibrary& library) {
+    static std::string buffer(32767, '\0');
+    int block[5] = {};
+    int fetched = 0;
+    library.execute(block, Rows, Columns, "bench");
+    for (block[1] = 0; library.nextRow(block) == 0; ++fetched) {
+        ++block[1];
+        for (block[2] = 0; block[2] < ColumnCount; ++block[2]) {
+            int length = 0;
+            library.nextColumn(block, buffer.data(), static_cast<int>(buffer.size()), &length);
+            benchmark::DoNotOptimize(length);
         }
-        return fetched;
+    }
+    return fetched;
+}
+
+// A data source making the same calls in this process: the fetch loop and the array variable without the
+// worker child.
+class InProcessLibrarySource : public TDataSource {
+  public:
+    InProcessLibrarySource(TRequestContext* context, const DirectLibrary& library)
+        : TDataSource(context, "in-process", nullptr), library_(library) {}
+    int16_t ExecuteStatement(const char*) override {
+        block_[1] = 0;
+        columns_ = library_.execute(block_, Rows, Columns, "bench");
+        return 0;
+    }
+    int16_t PollExecution() override { return 0; }
+    int16_t FetchRow() override {
+        block_[2] = 0;
+        if (library_.nextRow(block_) != 0) return DataSourceStatus::NoData;
+        ++block_[1];
+        return TDataSource::FetchRow();
+    }
+    bool IsRowComplete() override { return block_[2] >= columns_; }
+    int16_t GetColumnData(char* buffer, uint32_t size, int32_t& length) override {
+        library_.nextColumn(block_, buffer, static_cast<int>(size), &length);
+        ++block_[2];
+        return 0;
     }
 
   private:
-    void* library_;
-    int (*execute_)(int*, ...) = nullptr;
-    int (*nextRow_)(int*) = nullptr;
-    int (*nextColumn_)(int*, char*, int, int*) = nullptr;
-    std::string buffer_ = std::string(32767, '\0');
+    const DirectLibrary& library_;
+    int block_[5] = {};
+    int columns_ = 0;
 };
 
 // Every row into an array variable, as an action's result; false when any is missing.
-bool FetchThroughWorker(TNTDataSource& source) {
+bool FetchIntoArray(TDataSource& source, const std::function<int16_t()>& run) {
     VariableHeapStore store(-1);
     std::unique_ptr<Variable> rows;
     store.GetOrCreateArray(&rows, "rows", "bench", 0, 0);
     source.AttachArray(static_cast<Array*>(rows.get()));
-    const bool fetched = source.Run({Rows, Columns, "bench"}) == 0 && source.FetchAll() == 0 &&
-                         source.GetRowCount() == RowCount;
+    const bool fetched = run() == 0 && source.FetchAll() == 0 && source.GetRowCount() == RowCount;
     source.AttachArray(nullptr);
     return fetched;
 }
@@ -93,33 +121,43 @@ double Seconds(const auto& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Our figure is the fetch through the worker child; the peer is the same calls made in this process. Odd
-// iterations run the peer first, so neither always runs on caches the other has warmed.
+// Our figure is the fetch through the worker child. Its peers are the same calls made in this process
+// (direct) and a data source making them in this process, with the same fetch loop and array (in_process).
+// The three take turns to go first, so none always runs on caches another has warmed.
 void BM_FetchThroughWorkerChild(benchmark::State& state) {
     LibraryServer server;
     TNTDataSource source(&server.request, VESSA_EXTERNAL_LIBRARY);
-    DirectLibrary direct;
+    const DirectLibrary direct;
+    InProcessLibrarySource inProcess(&server.request, direct);
     if (!direct.Loaded() || source.ConnectWithRetries(0, 0) != 0)
         return state.SkipWithError("cannot load the library");
-    double workerTotal = 0, directTotal = 0;
     bool complete = true;
+    const std::function<void()> runs[] = {
+        [&] { complete &= FetchIntoArray(source, [&] {
+                  return source.Run({Rows, Columns, "bench"});
+              }); },
+        [&] { complete &= FetchByDirectCalls(direct) == RowCount; },
+        [&] { complete &= FetchIntoArray(inProcess, [&] { return inProcess.Execute(""); }); }};
+    double totals[3] = {};
     int turn = 0;
     for (auto _ : state) {
-        const bool peerFirst = turn++ % 2 == 1;
-        double direct_s = 0;
-        if (peerFirst) direct_s = Seconds([&] { complete &= direct.Fetch() == RowCount; });
-        const double worker_s = Seconds([&] { complete &= FetchThroughWorker(source); });
-        if (!peerFirst) direct_s = Seconds([&] { complete &= direct.Fetch() == RowCount; });
-        workerTotal += worker_s;
-        directTotal += direct_s;
-        state.SetIterationTime(worker_s);
+        double seconds[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const int run = (turn + k) % 3;
+            seconds[run] = Seconds(runs[run]);
+            totals[run] += seconds[run];
+        }
+        ++turn;
+        state.SetIterationTime(seconds[0]);
     }
     source.Disconnect(0);
     if (!complete) return state.SkipWithError("rows missing");
     state.counters["rows"] = RowCount;
-    state.counters["direct_ms"] = 1000 * directTotal / turn;
-    state.counters["ratio"] = workerTotal / directTotal;
+    state.counters["direct_ms"] = 1000 * totals[1] / turn;
+    state.counters["ratio"] = totals[0] / totals[1];
+    state.counters["in_process_ms"] = 1000 * totals[2] / turn;
+    state.counters["ratio_in_process"] = totals[0] / totals[2];
 }
-BENCHMARK(BM_FetchThroughWorkerChild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_FetchThroughWorkerChild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
