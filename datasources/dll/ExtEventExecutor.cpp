@@ -200,7 +200,7 @@ class CallServer {
     // The row and column calls from the request's first on, each answer published once whole; see
     // TExtEventExecutor::FetchBatch.
     void Batch(Reader& reader) {
-        int32_t number = reader.Int32();
+        int32_t number = reader.Int32() == ext_call::kNextColumn ? ext_call::kNextColumn : ext_call::kNextRow;
         block_[1] = reader.Int32();
         block_[2] = reader.Int32();
         const int32_t columns = reader.Int32();
@@ -226,12 +226,7 @@ class CallServer {
             used += kAnswerHeader + static_cast<size_t>(length);
             WrittenBytes(batchMemory_).store(static_cast<uint32_t>(used), std::memory_order_release);
             if (number == ext_call::kNextRow ? result != 0 : result == -1) return;
-            if (number == ext_call::kNextRow) {
-                ++block_[1];
-                block_[2] = 0;
-            } else {
-                ++block_[2];
-            }
+            ++block_[number == ext_call::kNextRow ? 1 : 2];
             number = block_[2] < columns ? ext_call::kNextColumn : ext_call::kNextRow;
             if (used >= TExtEventExecutor::kBatchBytes ||
                 std::chrono::steady_clock::now() - start >=
@@ -240,7 +235,7 @@ class CallServer {
         }
     }
 
-    // An entry that is missing, throws or fails answers -1.
+    // An entry that is missing or throws answers -1.
     template <typename Function, typename... Arguments>
     int32_t CallEntry(int32_t number, Arguments... arguments) {
         if (entries_[number] == nullptr) return -1;
