@@ -50,7 +50,8 @@ EXPORT int ExtSrcExecuteQuery(int* block, ...) {
     faultRow = faultColumn = nullColumn = -1;
     crashes = strncmp(label, "crash-", 6) == 0;
     const char* place = crashes ? label + 6 : strncmp(label, "fail-", 5) == 0 ? label + 5 : "";
-    if (sscanf(place, "row@%d", &faultRow) != 1 && sscanf(place, "column@%d.%d", &faultRow, &faultColumn) != 2)
+    if (sscanf(place, "row@%d", &faultRow) != 1 &&
+        sscanf(place, "column@%d.%d", &faultRow, &faultColumn) != 2)
         faultRow = faultColumn = -1;
     sscanf(label, "null-column@%d", &nullColumn);
     rows = atoi(rowText);
@@ -75,7 +76,9 @@ EXPORT int ExtSrcGetNextColumn(int* block, char* buffer, int size, int* length) 
         if (crashes) Crash();
         return -1;
     }
-    *length = block[2] == nullColumn ? 0 : snprintf(buffer, (size_t)size, "r%dc%d:%s", block[1], block[2], label) + 1;
+    *length = block[2] == nullColumn
+                  ? 0
+                  : snprintf(buffer, (size_t)size, "r%dc%d:%s", block[1], block[2], label) + 1;
     return 0;
 }
 #endif
