@@ -228,7 +228,9 @@ class CallServer {
             if (number == ext_call::kNextRow ? result != 0 : result == -1) return;
             ++block_[number == ext_call::kNextRow ? 1 : 2];
             number = block_[2] < columns ? ext_call::kNextColumn : ext_call::kNextRow;
-            if (used >= TExtEventExecutor::kBatchBytes ||
+            if (used >= TExtEventExecutor::kBatchBytes) return;
+            // The clock is read once a row: reading it costs about as much as a short column call.
+            if (number == ext_call::kNextRow &&
                 std::chrono::steady_clock::now() - start >=
                     std::chrono::milliseconds(TExtEventExecutor::kBatchMilliseconds))
                 return;
