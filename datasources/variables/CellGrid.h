@@ -1,7 +1,9 @@
 #pragma once
-// The cells of an array variable: (rows + 1) x (columns + 1) shared cells in one block, row after row, each
-// row given room for more columns than it uses, so that appending a row or a column moves no cells in the
-// usual case (the room doubles when it runs out).
+// The cells of an array variable: (rows + 1) x (columns + 1) shared cells, row after row, each row given room
+// for more columns than it uses, so that appending a column moves no cells in the usual case (the room
+// doubles when it runs out). The rows lie in blocks of a fixed number of rows: appending a row never moves
+// the rows before it, and only the last block grows (doubling up to its full size), so filling a large
+// array touches each cell's memory about once instead of copying every row at each doubling.
 
 #include <cstdint>
 #include <vector>
@@ -17,8 +19,10 @@ class CellGrid {
     bool IsValid() const { return valid_; }
 
     // The cell at (row, column), which must lie inside.
-    const CellRef& At(uint32_t row, uint32_t column) const { return cells_[Index(row, column)]; }
-    CellRef& At(uint32_t row, uint32_t column) { return cells_[Index(row, column)]; }
+    const CellRef& At(uint32_t row, uint32_t column) const {
+        return blocks_[row >> rowShift_][Offset(row, column)];
+    }
+    CellRef& At(uint32_t row, uint32_t column) { return blocks_[row >> rowShift_][Offset(row, column)]; }
 
     // New dimensions keeping the cells that still fit; new positions are empty. False (and no cells) when
     // the memory cannot be had.
@@ -27,14 +31,21 @@ class CellGrid {
     bool AppendColumn();
 
   private:
-    size_t Index(uint32_t row, uint32_t column) const { return size_t{row} * stride_ + column; }
+    using Block = std::vector<CellRef>;
+
+    size_t Offset(uint64_t row, uint32_t column) const {
+        return static_cast<size_t>(row & ((uint64_t{1} << rowShift_) - 1)) * stride_ + column;
+    }
+    // Adds empty rows or drops the last ones; every block but the last stays full.
+    bool SetHeight(uint64_t height);
     // Lays the cells out again with room for stride cells per row.
     bool Relayout(uint64_t height, uint64_t width, uint64_t stride);
     bool Fail();
 
-    uint64_t height_ = 0;  // rows + 1
-    uint64_t width_ = 0;   // columns + 1
-    uint64_t stride_ = 0;  // room per row, at least width_
+    uint64_t height_ = 0;    // rows + 1
+    uint64_t width_ = 0;     // columns + 1
+    uint64_t stride_ = 0;    // room per row, at least width_
+    unsigned rowShift_ = 0;  // a block holds 2^rowShift_ rows
     bool valid_ = true;
-    std::vector<CellRef> cells_;  // every cell beyond width_ in a row is empty
+    std::vector<Block> blocks_;  // every cell beyond width_ in a row is empty
 };

@@ -440,6 +440,40 @@ TEST(ArrayHeapTest, CellsOutsideReadEmptyAndRefuseWrites) {
     EXPECT_EQ("x", CellOf(&array, 2, 4));
 }
 
+// Enough rows for several blocks of the grid at every width used, so that appending, relaying out for a
+// wider row and resizing all cross block boundaries.
+TEST(ArrayHeapTest, CellsKeepTheirPlaceAsManyRowsAndColumnsComeAndGo) {
+    const auto text = [](uint32_t i, uint32_t j) { return std::to_string(i) + "." + std::to_string(j); };
+    ArrayHeap array("a", "u", nullptr, 0, 2);
+    for (uint32_t i = 1; i <= 1500; ++i) {
+        ASSERT_EQ(1, array.AppendRow());
+        for (uint32_t j = 0; j <= 2; ++j) SetCellText(array, i, j, text(i, j).c_str());
+    }
+    const ArrayHeap before(array);
+    // Cells up to row and column `filled` hold their own text; every other cell is empty.
+    const auto expectCells = [&](const Array& grid, uint32_t rows, uint32_t columns, uint32_t filledRows,
+                                 uint32_t filledColumns) {
+        ASSERT_EQ(rows, grid.GetRows());
+        ASSERT_EQ(columns, grid.GetColumns());
+        for (uint32_t i = 0; i <= rows; ++i) {
+            for (uint32_t j = 0; j <= columns; ++j) {
+                const bool filled = i >= 1 && i <= filledRows && j <= filledColumns;
+                ASSERT_EQ(filled ? text(i, j) : "", CellOf(&grid, i, j)) << i << "," << j;
+            }
+        }
+    };
+    expectCells(array, 1500, 2, 1500, 2);
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(1, array.AppendColumn());
+    expectCells(array, 1500, 5, 1500, 2);
+    ASSERT_TRUE(array.Resize(700, 1));
+    expectCells(array, 700, 1, 700, 1);
+    ASSERT_TRUE(array.Resize(1300, 3));
+    expectCells(array, 1300, 3, 700, 1);
+    ASSERT_EQ(1, array.AppendRow());
+    expectCells(array, 1301, 3, 700, 1);
+    expectCells(before, 1500, 2, 1500, 2);
+}
+
 TEST(ArrayHeapTest, FindsNamesOfTheSameLengthIgnoringCase) {
     ArrayHeap array("a", "u", nullptr, 1, 2);
     SetCellText(array, 0, 1, "price ");
