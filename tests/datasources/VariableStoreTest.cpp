@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "VariableTestSupport.h"
@@ -472,6 +473,42 @@ TEST(ArrayHeapTest, CellsKeepTheirPlaceAsManyRowsAndColumnsComeAndGo) {
     ASSERT_EQ(1, array.AppendRow());
     expectCells(array, 1301, 3, 700, 1);
     expectCells(before, 1500, 2, 1500, 2);
+}
+
+// Cells written one after another share slabs: each must keep its own bytes and outlive its array as long as
+// something refers to it (the sanitizers catch a slab freed too early or never).
+TEST(ArrayHeapTest, WrittenCellsKeepTheirBytesAndOutliveTheirArray) {
+    // Lengths around the largest cell a slab takes (a 12-byte header, the bytes and a NUL in 512).
+    const uint32_t lengths[] = {0, 1, 7, 499, 500, 5000};
+    const uint32_t columns = std::size(lengths);
+    const auto value = [&](uint32_t i, uint32_t j) {
+        std::string text(lengths[j - 1], static_cast<char>('a' + (i + j) % 26));
+        const std::string row = std::to_string(i);
+        return text.replace(0, std::min(text.size(), row.size()), row, 0, text.size());
+    };
+    auto array = std::make_unique<ArrayHeap>("a", "u", nullptr, 40, columns);
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass lets go of every cell of the first
+        for (uint32_t i = 1; i <= 40; ++i) {
+            for (uint32_t j = 1; j <= columns; ++j) {
+                std::string text = value(i, j);
+                if (pass == 0) text += "x";
+                ASSERT_EQ(1, array->SetCell(i, j, text.data(), static_cast<uint32_t>(text.size())));
+            }
+        }
+    }
+    const CellRef kept = array->CellAt(40, 2);
+    auto copy = std::make_unique<ArrayHeap>(*array);
+    array.reset();
+    for (uint32_t i = 1; i <= 40; ++i) {
+        for (uint32_t j = 1; j <= columns; ++j) {
+            ASSERT_EQ(value(i, j), CellOf(copy.get(), i, j)) << i << "," << j;
+            if (lengths[j - 1] > 0) {
+                EXPECT_EQ('\0', copy->GetCellData(i, j)[lengths[j - 1]]);
+            }
+        }
+    }
+    copy.reset();
+    EXPECT_EQ(value(40, 2), std::string(kept.Data(), kept.Length()));
 }
 
 TEST(ArrayHeapTest, FindsNamesOfTheSameLengthIgnoringCase) {
