@@ -1,17 +1,15 @@
 #include "editors/LineLengthCounts.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <utility>
 
 namespace {
 
-// Where the first CR or LF lies; npos when there is none. (find_first_of would search the set of two once
-// for every byte.)
-size_t FirstLineEnd(std::string_view piece) {
-    const auto end = std::find_if(piece.begin(), piece.end(), [](char c) { return c == '\n' || c == '\r'; });
-    return end == piece.end() ? std::string_view::npos : size_t(end - piece.begin());
+// Where c first lies in [from, to); to when it does not.
+const char* Find(const char* from, const char* to, char c) {
+    const void* found = from < to ? memchr(from, c, size_t(to - from)) : nullptr;
+    return found != nullptr ? static_cast<const char*>(found) : to;
 }
 
 }  // namespace
@@ -41,39 +39,48 @@ int CLineLengthCounts::Longest() const {
 }
 
 int CLineLengthCounts::CharacterCount(std::string_view bytes) {
-    // Eight bytes at a time: a continuation byte has its top bit set and the next one clear.
+    // Eight bytes at a time: a continuation byte has its top bit set and the next one clear. The flags,
+    // one a byte, are added by a multiplication (the build targets processors that may lack a population
+    // count instruction, and its library stand-in is a call per word).
     constexpr uint64_t kTopBits = 0x8080808080808080u;
+    constexpr uint64_t kLowBits = 0x0101010101010101u;
     size_t at = 0;
     int continuing = 0;
     for (; at + 8 <= bytes.size(); at += 8) {
         uint64_t word;
         memcpy(&word, bytes.data() + at, 8);
-        continuing += std::popcount(word & ~(word << 1) & kTopBits);
+        continuing += int((((word & ~(word << 1) & kTopBits) >> 7) * kLowBits) >> 56);
     }
     for (; at < bytes.size(); ++at) continuing += (uint8_t(bytes[at]) & 0xC0) == 0x80 ? 1 : 0;
     return int(bytes.size()) - continuing;
 }
 
 void CLineLengthCounts::AddLinesOf(std::initializer_list<std::string_view> pieces) {
-    // A line ends after a line feed, or after a carriage return that no line feed follows.
+    // A line ends after a line feed, or after a carriage return that no line feed follows. Line feeds and
+    // carriage returns are found with memchr; the next line feed is remembered until it is passed, so that
+    // a text of carriage returns alone is still read once.
     int current = 0;
     bool afterCarriageReturn = false;
     for (std::string_view piece : pieces) {
-        while (!piece.empty()) {
-            if (afterCarriageReturn && piece.front() != '\n') Add(std::exchange(current, 0));
+        const char* at = piece.data();
+        const char* const end = at + piece.size();
+        const char* lineFeed = Find(at, end, '\n');
+        while (at < end) {
+            if (afterCarriageReturn && *at != '\n') Add(std::exchange(current, 0));
             afterCarriageReturn = false;
-            const size_t end = FirstLineEnd(piece);
-            if (end == std::string_view::npos) {
-                current += CharacterCount(piece);
+            if (lineFeed < at) lineFeed = Find(at, end, '\n');
+            const char* const lineEnd = Find(at, lineFeed, '\r');
+            if (lineEnd == end) {
+                current += CharacterCount(std::string_view(at, size_t(end - at)));
                 break;
             }
-            current += CharacterCount(piece.substr(0, end + 1));
-            if (piece[end] == '\n') {
+            current += CharacterCount(std::string_view(at, size_t(lineEnd + 1 - at)));
+            if (*lineEnd == '\n') {
                 Add(std::exchange(current, 0));
             } else {
                 afterCarriageReturn = true;
             }
-            piece.remove_prefix(end + 1);
+            at = lineEnd + 1;
         }
     }
     if (afterCarriageReturn) Add(std::exchange(current, 0));

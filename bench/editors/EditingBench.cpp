@@ -12,10 +12,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchTagDictionary.h"
 #include "editors/FindSearchEngine.h"
@@ -78,48 +80,65 @@ CText TextOf(const QByteArray& bytes) {
 }
 
 // Replace All as the Replace dialog runs it on a text window: the engine builds the new text in one pass
-// and the editor takes it as one undo step. The peer is one pass of the same expression over the text.
+// and the editor takes it as one undo step. The peer is one pass of the same expression over the text. Each
+// goes first in turn: whichever runs right after the other pays for the memory the other has just freed or
+// dirtied, which is not the cost of either.
 struct ReplaceAllRun {
     double passSeconds = 0;
     double replaceSeconds = 0;
     int32_t replaced = 0;
 };
 
-ReplaceAllRun PassAndReplaceAll(ColouredEditor& editor, const QByteArray& bytes) {
+ReplaceAllRun PassAndReplaceAll(ColouredEditor& editor, const QByteArray& bytes, bool passFirst) {
     CFindSearchEngine engine;
     engine.SetFindText(QStringLiteral("r(ic)h"), false, true);
     engine.SetReplacementText(QStringLiteral("R\\1H"), true);
     CTextMatch match;
     ReplaceAllRun run;
-    run.passSeconds = Seconds([&] {
-        int32_t status = engine.FindFirstIn(match, TextOf(bytes), 0, TextEncoding::Utf8);
-        while (status == 0) status = engine.FindNext(match, 0);
-    });
     editor.SetFileBytes(bytes);
-    run.replaceSeconds =
-        Seconds([&] { run.replaced = ReplaceAllInEditorText(engine, match, editor, [] { return true; }); });
+    const auto pass = [&] {
+        run.passSeconds = Seconds([&] {
+            int32_t status = engine.FindFirstIn(match, TextOf(bytes), 0, TextEncoding::Utf8);
+            while (status == 0) status = engine.FindNext(match, 0);
+        });
+    };
+    const auto replaceAll = [&] {
+        run.replaceSeconds = Seconds(
+            [&] { run.replaced = ReplaceAllInEditorText(engine, match, editor, [] { return true; }); });
+    };
+    if (passFirst) pass();
+    replaceAll();
+    if (!passFirst) pass();
     return run;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The ratio is of the medians: now and then a pass that follows a Replace All takes several times as long.
 void BM_ReplaceAllBesideOneRegexPass(benchmark::State& state) {
     EnsureTagDictionary();
     const QByteArray bytes = TextWithMatches();
     ColouredEditor editor;
     // The first run in a process also pays for the kernel's first touch of every fresh page of the large
     // buffers (about 3× the rest on a loaded machine): the steady state is measured.
-    PassAndReplaceAll(editor, bytes);
-    double passTotal = 0, replaceTotal = 0;
+    PassAndReplaceAll(editor, bytes, true);
+    std::vector<double> passes, replacements;
     int32_t replaced = 0;
     for (auto _ : state) {
-        const ReplaceAllRun run = PassAndReplaceAll(editor, bytes);
-        passTotal += run.passSeconds;
-        replaceTotal += run.replaceSeconds;
+        const ReplaceAllRun run = PassAndReplaceAll(editor, bytes, passes.size() % 2 == 0);
+        passes.push_back(run.passSeconds);
+        replacements.push_back(run.replaceSeconds);
         replaced = run.replaced;
         state.SetIterationTime(run.replaceSeconds);
     }
     state.counters["replaced"] = replaced;
-    state.counters["pass_s"] = passTotal / double(state.iterations());
-    state.counters["ratio"] = replaceTotal / passTotal;
+    state.counters["replace_median_s"] = Median(replacements);
+    state.counters["pass_median_s"] = Median(passes);
+    state.counters["ratio"] = Median(replacements) / Median(passes);
 }
 
 constexpr size_t kPageBytes = 10 * 1024 * 1024;
@@ -326,7 +345,7 @@ void BM_PeakMemoryOfATenMegabytePage(benchmark::State& state) {
     state.counters["ratio"] = double(process + ours) / double(process + stock);
 }
 
-BENCHMARK(BM_ReplaceAllBesideOneRegexPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReplaceAllBesideOneRegexPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_KeystrokeInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeBesideTheBareComponent)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstEnterInATenMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

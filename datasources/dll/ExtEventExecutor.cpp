@@ -4,22 +4,25 @@
 #include <ffi.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "model/runtime/RequestContext.h"
 
 namespace {
 
-enum Operation : int32_t { kLoad = 1, kUnload = 2, kCall = 3, kStop = 4 };
+enum Operation : int32_t { kLoad = 1, kUnload = 2, kCall = 3, kStop = 4, kBatch = 5 };
 
 constexpr const char* kEntryNames[ext_call::kCount] = {"ExtSrcConnect",       "ExtSrcDisconnect",
                                                        "ExtSrcExecuteQuery",  "ExtSrcFetchNextRow",
@@ -28,6 +31,18 @@ constexpr const char* kEntryNames[ext_call::kCount] = {"ExtSrcConnect",       "E
 constexpr int kRequiredEntries = 5;
 // A column value cannot be larger than this, whatever the caller's buffer.
 constexpr uint32_t kMaximumColumnBuffer = 16u << 20;
+
+// The batch memory: how many bytes of whole answers the child has written, then the answers, each a call
+// number, its result and a value's length followed by the value's bytes. A column is written where its
+// answer goes, so the memory holds a full batch and one largest value after it.
+constexpr size_t kAnswersAt = 64;
+constexpr size_t kAnswerHeader = 3 * sizeof(int32_t);
+constexpr size_t kBatchMemorySize =
+    kAnswersAt + TExtEventExecutor::kBatchBytes + kAnswerHeader + kMaximumColumnBuffer;
+
+std::atomic_ref<uint32_t> WrittenBytes(char* memory) {
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(memory));
+}
 
 void PutInt32(std::string& out, int32_t value) {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -101,7 +116,9 @@ bool ReadFrame(int fd, std::string& payload) {
 // The child's side: the library, its entries and the call block it may rely on between calls.
 class CallServer {
   public:
-    explicit CallServer(int fd) : fd_(fd) { block_[0] = static_cast<int32_t>(syscall(SYS_gettid)); }
+    CallServer(int fd, char* batchMemory) : fd_(fd), batchMemory_(batchMemory) {
+        block_[0] = static_cast<int32_t>(syscall(SYS_gettid));
+    }
 
     [[noreturn]] void Serve() {
         std::string request;
@@ -118,6 +135,10 @@ class CallServer {
                     break;
                 case kCall:
                     reply = Call(reader);
+                    break;
+                case kBatch:
+                    Batch(reader);
+                    PutInt32(reply, 0);
                     break;
                 default:
                     Leave();
@@ -157,36 +178,74 @@ class CallServer {
         entries_.fill(nullptr);
     }
 
+    // One call of an entry that takes only the call block, or of the query with its values.
     std::string Call(Reader& reader) {
         const int32_t number = reader.Int32();
         block_[1] = reader.Int32();
         block_[2] = reader.Int32();
-        std::string reply;
-        if (number < 0 || number >= ext_call::kCount || entries_[number] == nullptr) {
-            PutInt32(reply, -1);
-            return reply;
-        }
-        try {
-            if (number == ext_call::kExecute) {
-                PutInt32(reply, Execute(reader));
-            } else if (number == ext_call::kNextColumn) {
-                const uint32_t size = static_cast<uint32_t>(reader.Int32());
-                std::string buffer(size < kMaximumColumnBuffer ? size : kMaximumColumnBuffer, '\0');
-                int32_t length = 0;
-                const int32_t result = reinterpret_cast<ColumnEntry>(entries_[number])(
-                    block_.data(), buffer.data(), static_cast<int32_t>(buffer.size()), &length);
-                // A length past the buffer is cut to it, so the caller never reads beyond what exists.
-                const size_t kept = length <= 0 ? 0 : std::min(static_cast<size_t>(length), buffer.size());
-                PutInt32(reply, result);
-                PutBytes(reply, buffer.substr(0, kept));
-            } else {
-                PutInt32(reply, reinterpret_cast<Entry>(entries_[number])(block_.data()));
+        int32_t result = -1;
+        if (number == ext_call::kExecute && entries_[number] != nullptr) {
+            try {
+                result = Execute(reader);
+            } catch (...) {
             }
-        } catch (...) {
-            reply.clear();
-            PutInt32(reply, -1);
+        } else if (number >= 0 && number < ext_call::kCount && number != ext_call::kNextColumn) {
+            result = CallEntry<Entry>(number, block_.data());
         }
+        std::string reply;
+        PutInt32(reply, result);
         return reply;
+    }
+
+    // The row and column calls from the request's first on, each answer published once whole; see
+    // TExtEventExecutor::FetchBatch.
+    void Batch(Reader& reader) {
+        int32_t number = reader.Int32() == ext_call::kNextColumn ? ext_call::kNextColumn : ext_call::kNextRow;
+        block_[1] = reader.Int32();
+        block_[2] = reader.Int32();
+        const int32_t columns = reader.Int32();
+        const uint32_t size = std::min(static_cast<uint32_t>(reader.Int32()), kMaximumColumnBuffer);
+        const auto start = std::chrono::steady_clock::now();
+        char* answers = batchMemory_ + kAnswersAt;
+        size_t used = 0;
+        for (;;) {
+            char* answer = answers + used;
+            int32_t length = 0;
+            int32_t result = -1;
+            if (number == ext_call::kNextRow) {
+                block_[2] = 0;
+                result = CallEntry<Entry>(number, block_.data());
+            } else {
+                result = CallEntry<ColumnEntry>(number, block_.data(), answer + kAnswerHeader,
+                                                static_cast<int32_t>(size), &length);
+                // A length past the buffer is cut to it, so the caller never reads beyond what exists.
+                length = std::clamp(length, 0, static_cast<int32_t>(size));
+            }
+            const int32_t header[] = {number, result, length};
+            std::memcpy(answer, header, sizeof header);
+            used += kAnswerHeader + static_cast<size_t>(length);
+            WrittenBytes(batchMemory_).store(static_cast<uint32_t>(used), std::memory_order_release);
+            if (number == ext_call::kNextRow ? result != 0 : result == -1) return;
+            ++block_[number == ext_call::kNextRow ? 1 : 2];
+            number = block_[2] < columns ? ext_call::kNextColumn : ext_call::kNextRow;
+            if (used >= TExtEventExecutor::kBatchBytes) return;
+            // The clock is read once a row: reading it costs about as much as a short column call.
+            if (number == ext_call::kNextRow &&
+                std::chrono::steady_clock::now() - start >=
+                    std::chrono::milliseconds(TExtEventExecutor::kBatchMilliseconds))
+                return;
+        }
+    }
+
+    // An entry that is missing or throws answers -1.
+    template <typename Function, typename... Arguments>
+    int32_t CallEntry(int32_t number, Arguments... arguments) {
+        if (entries_[number] == nullptr) return -1;
+        try {
+            return reinterpret_cast<Function>(entries_[number])(arguments...);
+        } catch (...) {
+            return -1;
+        }
     }
 
     // The values go to the library as a variable argument list after the call block.
@@ -214,6 +273,7 @@ class CallServer {
     }
 
     int fd_;
+    char* batchMemory_;
     void* library_ = nullptr;
     std::array<void*, ext_call::kCount> entries_{};
     std::array<int32_t, 5> block_{};
@@ -221,8 +281,38 @@ class CallServer {
 
 }  // namespace
 
+std::optional<TExtFetchBatch::Answer> TExtFetchBatch::Next(int32_t number) {
+    for (;;) {
+        int32_t header[3] = {};
+        if (bytes_.size() - position_ < sizeof header) break;
+        std::memcpy(header, bytes_.data() + position_, sizeof header);
+        const auto [called, result, length] = header;
+        // The answers lie in memory the user's library can reach: a damaged one ends the batch as a failure.
+        if (length < 0 || bytes_.size() - position_ - sizeof header < static_cast<size_t>(length)) {
+            Clear();
+            return Answer{};
+        }
+        const std::string_view value(bytes_.data() + position_ + sizeof header, static_cast<size_t>(length));
+        position_ += sizeof header + static_cast<size_t>(length);
+        if (called == number) return Answer{result, value};
+        if (!(called == ext_call::kNextColumn && number == ext_call::kNextRow)) {
+            Clear();
+            return Answer{};
+        }
+    }
+    if (!std::exchange(lost_, false)) return std::nullopt;
+    return Answer{};
+}
+
+void TExtFetchBatch::Clear() {
+    bytes_.clear();
+    position_ = 0;
+    lost_ = false;
+}
+
 TExtEventExecutor::~TExtEventExecutor() {
     Stop();
+    if (batchMemory_ != nullptr) munmap(batchMemory_, kBatchMemorySize);
 }
 
 void TExtEventExecutor::SetWaitYield(TRequestContext* context, int32_t thresholdMilliseconds) {
@@ -232,6 +322,12 @@ void TExtEventExecutor::SetWaitYield(TRequestContext* context, int32_t threshold
 
 bool TExtEventExecutor::Start() {
     if (IsRunning()) return true;
+    if (batchMemory_ == nullptr) {
+        void* memory = mmap(nullptr, kBatchMemorySize, PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (memory == MAP_FAILED) return false;
+        batchMemory_ = static_cast<char*>(memory);
+    }
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     const pid_t child = fork();
@@ -246,7 +342,7 @@ bool TExtEventExecutor::Start() {
         struct sigaction plain {};
         plain.sa_handler = SIG_DFL;
         for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &plain, nullptr);
-        CallServer(pair[1]).Serve();
+        CallServer(pair[1], batchMemory_).Serve();
     }
     close(pair[1]);
     child_ = child;
@@ -296,8 +392,7 @@ void TExtEventExecutor::Unload() {
     Exchange(request, reply);
 }
 
-int32_t TExtEventExecutor::Call(int32_t number, int32_t row, int32_t column, const Parameters* parameters,
-                                uint32_t bufferSize, std::string* columnData) {
+int32_t TExtEventExecutor::Call(int32_t number, int32_t row, int32_t column, const Parameters* parameters) {
     std::string request;
     PutInt32(request, kCall);
     PutInt32(request, number);
@@ -310,13 +405,25 @@ int32_t TExtEventExecutor::Call(int32_t number, int32_t row, int32_t column, con
             PutBytes(request, (*parameters)[i].value_or(std::string()));
         }
     }
-    if (number == ext_call::kNextColumn) PutInt32(request, static_cast<int32_t>(bufferSize));
     std::string reply;
     if (!Exchange(request, reply)) return -1;
-    Reader reader(reply);
-    const int32_t result = reader.Int32();
-    if (columnData != nullptr) *columnData = reader.Bytes();
-    return result;
+    return Reader(reply).Int32();
+}
+
+void TExtEventExecutor::FetchBatch(const BatchStart& start, TExtFetchBatch& batch) {
+    batch.Clear();
+    std::string request;
+    for (int32_t field : {static_cast<int32_t>(kBatch), start.number, start.row, start.column,
+                          start.columnCount, static_cast<int32_t>(start.bufferSize)})
+        PutInt32(request, field);
+    if (batchMemory_ != nullptr) WrittenBytes(batchMemory_).store(0, std::memory_order_relaxed);
+    std::string reply;
+    batch.lost_ = !Exchange(request, reply);
+    if (batchMemory_ == nullptr) return;
+    // A child that died mid-batch wrote no more once collected; what it published is whole.
+    const size_t written = std::min<size_t>(WrittenBytes(batchMemory_).load(std::memory_order_acquire),
+                                            kBatchMemorySize - kAnswersAt);
+    batch.bytes_.assign(batchMemory_ + kAnswersAt, written);
 }
 
 bool TExtEventExecutor::Exchange(const std::string& request, std::string& reply) {

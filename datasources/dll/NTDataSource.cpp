@@ -85,12 +85,25 @@ int16_t TNTDataSource::ReleaseTargetLibrary() {
     return 0;
 }
 
-int32_t TNTDataSource::CallEntry(int32_t number, std::string* columnData, uint32_t bufferSize) {
-    if (!IsValid()) return kEntryFailed;
-    // A child lost to a fault is replaced, with the library loaded again, before the next call.
-    if (!worker_.IsRunning() && !(worker_.Start() && worker_.Load(libraryPath_) == ext_load::kLoaded))
-        return kEntryFailed;
-    return worker_.Call(number, rowNumber_, columnIndex_, pending_, bufferSize, columnData);
+bool TNTDataSource::EnsureWorker() {
+    return IsValid() &&
+           (worker_.IsRunning() || (worker_.Start() && worker_.Load(libraryPath_) == ext_load::kLoaded));
+}
+
+int32_t TNTDataSource::CallEntry(int32_t number) {
+    if (!EnsureWorker()) return kEntryFailed;
+    return worker_.Call(number, rowNumber_, columnIndex_, pending_);
+}
+
+int32_t TNTDataSource::FetchCall(int32_t number, std::string_view* value) {
+    std::optional<TExtFetchBatch::Answer> answer = batch_.Next(number);
+    if (!answer && EnsureWorker()) {
+        worker_.FetchBatch({number, rowNumber_, columnIndex_, columnCount_, GetItemBufferSize()}, batch_);
+        answer = batch_.Next(number);
+    }
+    if (!answer) return kEntryFailed;
+    if (value != nullptr) *value = answer->value;
+    return answer->result;
 }
 
 void TNTDataSource::ReportCallError(int32_t step) {
@@ -132,6 +145,8 @@ int16_t TNTDataSource::Run(const TExtEventExecutor::Parameters& parameters) {
 int16_t TNTDataSource::ExecuteStatement(const char*) {
     status_ = DataSourceStatus::General;
     rowNumber_ = 0;
+    // Rows made ahead for an earlier query are not this one's.
+    batch_.Clear();
     if (!IsValid() || pending_ == nullptr) return status_;
     const int32_t columns = CallEntry(ext_call::kExecute);
     columnCount_ = columns;
@@ -147,7 +162,7 @@ int16_t TNTDataSource::ExecuteStatement(const char*) {
 int16_t TNTDataSource::FetchRow() {
     columnIndex_ = 0;
     if (!IsValid()) return DataSourceStatus::General;
-    const int32_t result = CallEntry(ext_call::kNextRow);
+    const int32_t result = FetchCall(ext_call::kNextRow);
     ++rowNumber_;
     if (result == kNoMoreRows) return DataSourceStatus::NoData;
     if (result == 0) return TDataSource::FetchRow();
@@ -159,8 +174,8 @@ int16_t TNTDataSource::FetchRow() {
 int16_t TNTDataSource::GetColumnData(char* buffer, uint32_t size, int32_t& length) {
     length = 0;
     if (!IsValid() || buffer == nullptr) return DataSourceStatus::General;
-    std::string value;
-    if (CallEntry(ext_call::kNextColumn, &value, size) == kEntryFailed) {
+    std::string_view value;
+    if (FetchCall(ext_call::kNextColumn, &value) == kEntryFailed) {
         ReportCallError(ext_call::kNextColumn);
         ReportErrors();
         return DataSourceStatus::General;

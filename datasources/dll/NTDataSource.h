@@ -2,6 +2,7 @@
 // A DLL action's data source: the user's library, loaded and called in a worker child process.
 
 #include <string>
+#include <string_view>
 
 #include "datasources/DataSource.h"
 #include "datasources/dll/ExtEventExecutor.h"
@@ -41,7 +42,11 @@ class TNTDataSource : public TDataSource, public TValidator {
     int16_t LoadTargetLibrary();
     int16_t ReleaseTargetLibrary();
     bool IsPathAllowed() const;
-    int32_t CallEntry(int32_t number, std::string* columnData = nullptr, uint32_t bufferSize = 0);
+    // A child lost to a fault is replaced, with the library loaded again; false when that fails.
+    bool EnsureWorker();
+    int32_t CallEntry(int32_t number);
+    // A row or column call, answered from the batch the worker made ahead; value receives a column's bytes.
+    int32_t FetchCall(int32_t number, std::string_view* value = nullptr);
     void ReportCallError(int32_t step);
 
     int32_t yieldThreshold_ = kDefaultYieldThreshold;
@@ -54,4 +59,5 @@ class TNTDataSource : public TDataSource, public TValidator {
     int32_t columnIndex_ = 0;
     int32_t columnCount_ = 6;
     const TExtEventExecutor::Parameters* pending_ = nullptr;
+    TExtFetchBatch batch_;
 };

@@ -89,7 +89,7 @@ int32_t ArrayHeap::SetCellRef(int32_t row, int32_t column, CellRef value) {
 
 int32_t ArrayHeap::SetCell(int32_t row, int32_t column, const char* bytes, uint32_t length) {
     if (Find(row, column) == nullptr) return 3;
-    return SetCellRef(row, column, CellRef(bytes, length));
+    return SetCellRef(row, column, slab_.Make(bytes, length));
 }
 
 int32_t ArrayHeap::SetCellFromScalar(int32_t row, int32_t column, const Scalar& scalar) {

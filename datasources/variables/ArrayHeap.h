@@ -55,6 +55,7 @@ class ArrayHeap : public Array {
     void ShareCellsOf(const Array& source, int32_t row, int32_t column);
 
     CellGrid cells_;
+    CellSlab slab_;  // where SetCell makes its cells
 };
 
 // The first row from 1 on whose column-0 cell equals name (same length, ASCII case ignored); 0 when none, -1

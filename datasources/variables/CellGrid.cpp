@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <new>
 #include <utility>
 
 namespace {
-// Cells of one block beyond which a sizing is refused rather than attempted.
+// Cells of one grid beyond which a sizing is refused rather than attempted.
 constexpr uint64_t MaximumCells = uint64_t{1} << 40;
+// Cells a full block holds at most (unless one row is wider): small enough that a block is taken from the
+// heap rather than mapped afresh, large enough that the blocks' own list stays short.
+constexpr uint64_t BlockCells = 4096;
+
+// Rows of a block for that room per row, as a power of two.
+unsigned RowShiftFor(uint64_t stride) {
+    return static_cast<unsigned>(
+        std::bit_width(std::max<uint64_t>(BlockCells / std::max<uint64_t>(stride, 1), 1)) - 1);
+}
 }  // namespace
 
 CellGrid::CellGrid(uint32_t rows, uint32_t columns) {
@@ -18,29 +28,17 @@ bool CellGrid::Resize(uint32_t rows, uint32_t columns) {
     uint64_t height = uint64_t{rows} + 1;
     uint64_t width = uint64_t{columns} + 1;
     if (!valid_ || width > stride_ || width * 4 < stride_) return Relayout(height, width, width);
-    try {
-        for (uint64_t row = 0; row < std::min(height, height_); ++row) {
-            for (uint64_t column = width; column < width_; ++column) At(row, column) = CellRef();
-        }
-        Own().resize(height * stride_);
-    } catch (const std::bad_alloc&) {
-        return Fail();
+    for (uint64_t row = 0; row < std::min(height, height_); ++row) {
+        for (uint64_t column = width; column < width_; ++column) At(row, column) = CellRef();
     }
-    height_ = height;
+    if (!SetHeight(height)) return false;
     width_ = width;
     return true;
 }
 
 bool CellGrid::AppendRow() {
     if (!valid_) return false;
-    if ((height_ + 1) * stride_ > MaximumCells) return Fail();
-    try {
-        Own().resize((height_ + 1) * stride_);
-    } catch (const std::bad_alloc&) {
-        return Fail();
-    }
-    ++height_;
-    return true;
+    return SetHeight(height_ + 1);
 }
 
 bool CellGrid::AppendColumn() {
@@ -52,47 +50,77 @@ bool CellGrid::AppendColumn() {
     return Relayout(height_, width_ + 1, std::max<uint64_t>(stride_ * 2, 4));
 }
 
-bool CellGrid::Relayout(uint64_t height, uint64_t width, uint64_t stride) {
-    if (height * stride > MaximumCells) return Fail();
-    std::shared_ptr<std::vector<CellRef>> cells;
+bool CellGrid::SetHeight(uint64_t height) {
+    if (height * stride_ > MaximumCells) return Fail();
+    const uint64_t blockRows = uint64_t{1} << rowShift_;
+    const uint64_t blockCount = (height + blockRows - 1) / blockRows;
     try {
-        cells = std::make_shared<std::vector<CellRef>>(height * stride);
+        blocks_.resize(blockCount);
+        for (uint64_t block = std::min(height_, height) / blockRows; block < blockCount; ++block) {
+            const uint64_t cells = std::min(height - block * blockRows, blockRows) * stride_;
+            if (blocks_[block] == nullptr) blocks_[block] = std::make_shared<Block>();
+            Block& cellsOfBlock = OwnBlock(block);
+            // The first block doubles its room up to a full block, so a small array stays small; a later
+            // block is the growth of a large one and takes its full room at once, moving no cells.
+            const uint64_t full = blockRows * stride_;
+            if (cells > cellsOfBlock.capacity())
+                cellsOfBlock.reserve(
+                    block > 0 ? full : std::min(std::max(cells, 2 * cellsOfBlock.capacity()), full));
+            cellsOfBlock.resize(cells);
+        }
     } catch (const std::bad_alloc&) {
         return Fail();
     }
-    if (valid_) {
-        // The cells of a block this grid alone holds are moved; those of a shared block are shared.
-        const bool shared = Shared();
-        for (uint64_t row = 0; row < std::min(height, height_); ++row) {
-            for (uint64_t column = 0; column < std::min(width, width_); ++column) {
-                CellRef& cell = (*cells_)[Index(row, column)];
-                (*cells)[row * stride + column] = shared ? cell : std::move(cell);
-            }
-        }
-    }
-    cells_ = std::move(cells);
     height_ = height;
-    width_ = width;
-    stride_ = stride;
-    valid_ = true;
     return true;
 }
 
-bool CellGrid::Shared() const {
-    if (cells_.use_count() > 1) return true;
+bool CellGrid::Relayout(uint64_t height, uint64_t width, uint64_t stride) {
+    if (height * stride > MaximumCells) return Fail();
+    CellGrid old(std::move(*this));
+    blocks_.clear();
+    height_ = 0;
+    width_ = width;
+    stride_ = stride;
+    rowShift_ = RowShiftFor(stride);
+    valid_ = true;
+    if (!SetHeight(height)) return false;
+    if (old.valid_) {
+        for (uint64_t row = 0; row < std::min(height, old.height_); ++row) {
+            for (uint64_t column = 0; column < std::min(width, old.width_); ++column) {
+                // The cells of a block the old layout alone held are moved; those of a shared one copied.
+                const std::shared_ptr<Block>& from = old.blocks_[row >> old.rowShift_];
+                CellRef& cell = (*from)[old.Offset(row, static_cast<uint32_t>(column))];
+                At(row, column) = IsShared(from) ? cell : std::move(cell);
+            }
+        }
+    }
+    return true;
+}
+
+bool CellGrid::IsShared(const std::shared_ptr<Block>& block) {
+    if (block.use_count() > 1) return true;
     // A count of one means the other holders have let go: their reads of the block come before its changes.
     std::atomic_thread_fence(std::memory_order_acquire);
     return false;
 }
 
-std::vector<CellRef>& CellGrid::Own() {
-    if (Shared()) cells_ = std::make_shared<std::vector<CellRef>>(*cells_);
-    return *cells_;
+CellGrid::Block& CellGrid::OwnBlock(uint64_t block) {
+    std::shared_ptr<Block>& cells = blocks_[block];
+    if (IsShared(cells)) {
+        auto own = std::make_shared<Block>();
+        own->reserve(cells->capacity());
+        own->assign(cells->begin(), cells->end());
+        cells = std::move(own);
+    }
+    return *cells;
 }
 
 bool CellGrid::Fail() {
-    cells_.reset();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
     height_ = width_ = stride_ = 0;
+    rowShift_ = 0;
     valid_ = false;
     return false;
 }

@@ -1,8 +1,11 @@
 #pragma once
-// The cells of an array variable: (rows + 1) x (columns + 1) shared cells in one block, row after row, each
-// row given room for more columns than it uses, so that appending a row or a column moves no cells in the
-// usual case (the room doubles when it runs out). Copies of a grid share its block until one of them is
-// changed, so a working copy of a large array, made for every read of it, copies no cells.
+// The cells of an array variable: (rows + 1) x (columns + 1) shared cells, row after row, each row given room
+// for more columns than it uses, so that appending a column moves no cells in the usual case (the room
+// doubles when it runs out). The rows lie in blocks of a fixed number of rows: appending a row never moves
+// the rows before it, and only the last block grows (doubling up to its full size), so filling a large
+// array touches each cell's memory about once instead of copying every row at each doubling. Copies of a
+// grid share its blocks until one of them changes a block, so a working copy of a large array, made for
+// every read of it, copies no cells.
 
 #include <cstdint>
 #include <memory>
@@ -19,9 +22,11 @@ class CellGrid {
     bool IsValid() const { return valid_; }
 
     // The cell at (row, column), which must lie inside.
-    const CellRef& At(uint32_t row, uint32_t column) const { return (*cells_)[Index(row, column)]; }
-    // The cell to change; the grid takes a block of its own first when it shares one.
-    CellRef& At(uint32_t row, uint32_t column) { return Own()[Index(row, column)]; }
+    const CellRef& At(uint32_t row, uint32_t column) const {
+        return (*blocks_[row >> rowShift_])[Offset(row, column)];
+    }
+    // The cell to change; the grid takes a block of its own first when it shares that one.
+    CellRef& At(uint32_t row, uint32_t column) { return OwnBlock(row >> rowShift_)[Offset(row, column)]; }
 
     // New dimensions keeping the cells that still fit; new positions are empty. False (and no cells) when
     // the memory cannot be had.
@@ -30,20 +35,25 @@ class CellGrid {
     bool AppendColumn();
 
   private:
-    size_t Index(uint32_t row, uint32_t column) const { return size_t{row} * stride_ + column; }
+    using Block = std::vector<CellRef>;
+
+    size_t Offset(uint64_t row, uint32_t column) const {
+        return static_cast<size_t>(row & ((uint64_t{1} << rowShift_) - 1)) * stride_ + column;
+    }
+    // True when another grid holds the block too. A shared block is never changed.
+    static bool IsShared(const std::shared_ptr<Block>& block);
+    // The block, made this grid's own: copied when another grid shares it.
+    Block& OwnBlock(uint64_t block);
+    // Adds empty rows or drops the last ones; every block but the last stays full.
+    bool SetHeight(uint64_t height);
     // Lays the cells out again with room for stride cells per row.
     bool Relayout(uint64_t height, uint64_t width, uint64_t stride);
     bool Fail();
-    // True when another grid holds the block too.
-    bool Shared() const;
-    // The block, made this grid's own: copied when another grid shares it.
-    std::vector<CellRef>& Own();
 
-    uint64_t height_ = 0;  // rows + 1
-    uint64_t width_ = 0;   // columns + 1
-    uint64_t stride_ = 0;  // room per row, at least width_
+    uint64_t height_ = 0;    // rows + 1
+    uint64_t width_ = 0;     // columns + 1
+    uint64_t stride_ = 0;    // room per row, at least width_
+    unsigned rowShift_ = 0;  // a block holds 2^rowShift_ rows
     bool valid_ = true;
-    // Every cell beyond width_ in a row is empty; null while the grid is not valid. A shared block is never
-    // changed: a writer first takes one of its own.
-    std::shared_ptr<std::vector<CellRef>> cells_;
+    std::vector<std::shared_ptr<Block>> blocks_;  // every cell beyond width_ in a row is empty
 };

@@ -6,7 +6,7 @@
 CellRef::CellRef(const char* bytes, uint32_t length) {
     if (bytes == nullptr || length == 0) return;
     void* block = ::operator new(sizeof(Cell) + length + 1);
-    cell_ = new (block) Cell{{1}, length};
+    cell_ = new (block) Cell{{1}, length, 0};
     char* data = reinterpret_cast<char*>(cell_ + 1);
     std::memcpy(data, bytes, length);
     data[length] = '\0';
@@ -42,8 +42,61 @@ uint32_t CellRef::Length() const {
 
 void CellRef::Release() noexcept {
     if (cell_ && cell_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        const uint32_t slabOffset = cell_->slabOffset;
+        char* block = reinterpret_cast<char*>(cell_) - slabOffset;
         cell_->~Cell();
-        ::operator delete(cell_);
+        if (slabOffset == 0) {
+            ::operator delete(block);
+        } else {
+            ReleaseSlab(block);
+        }
     }
     cell_ = nullptr;
+}
+
+namespace {
+// The start of a slab: the holds on it, one per live cell and one while its maker fills it.
+struct SlabHeader {
+    std::atomic<uint32_t> holds;
+};
+
+// A slab's bytes, and the largest cell (header and NUL included) made in one; a larger cell gets its own
+// block, so a slab wastes at most that much at its end.
+constexpr uint32_t SlabBytes = 4096;
+constexpr uint32_t LargestSlabCell = 512;
+}  // namespace
+
+void CellRef::ReleaseSlab(char* slab) noexcept {
+    auto* header = reinterpret_cast<SlabHeader*>(slab);
+    if (header->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        header->~SlabHeader();
+        ::operator delete(slab);
+    }
+}
+
+CellRef CellSlab::Make(const char* bytes, uint32_t length) {
+    if (bytes == nullptr || length == 0) return CellRef();
+    using Cell = CellRef::Cell;
+    const uint64_t size =
+        (sizeof(Cell) + uint64_t{length} + 1 + alignof(Cell) - 1) / alignof(Cell) * alignof(Cell);
+    if (size > LargestSlabCell) return CellRef(bytes, length);
+    if (slab_ == nullptr || used_ + size > SlabBytes) {
+        Leave();
+        slab_ = static_cast<char*>(::operator new(SlabBytes));
+        new (slab_) SlabHeader{{1}};
+        used_ = (sizeof(SlabHeader) + alignof(Cell) - 1) / alignof(Cell) * alignof(Cell);
+    }
+    auto* cell = new (slab_ + used_) Cell{{1}, length, used_};
+    reinterpret_cast<SlabHeader*>(slab_)->holds.fetch_add(1, std::memory_order_relaxed);
+    char* data = reinterpret_cast<char*>(cell + 1);
+    std::memcpy(data, bytes, length);
+    data[length] = '\0';
+    used_ += static_cast<uint32_t>(size);
+    return CellRef(cell);
+}
+
+void CellSlab::Leave() noexcept {
+    if (slab_ != nullptr) CellRef::ReleaseSlab(slab_);
+    slab_ = nullptr;
+    used_ = 0;
 }

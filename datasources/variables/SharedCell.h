@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+class CellSlab;
+
 class CellRef {
   public:
     CellRef() = default;
@@ -25,12 +27,39 @@ class CellRef {
     bool SharesWith(const CellRef& other) const { return cell_ == other.cell_; }
 
   private:
+    friend class CellSlab;
+
     struct Cell {
         std::atomic<uint32_t> references;
         uint32_t length;
+        uint32_t slabOffset;  // from the start of the slab holding the cell; 0 for a block of its own
     };
 
+    explicit CellRef(Cell* cell) : cell_(cell) {}
     void Release() noexcept;
+    // Lets go of one hold on a slab, freeing it with the last.
+    static void ReleaseSlab(char* slab) noexcept;
 
     Cell* cell_ = nullptr;
+};
+
+// Makes small cells side by side in slabs of a few kilobytes, one allocation per slab rather than one per
+// cell, for an array written cell after cell. A slab is freed once the maker has moved on from it and its
+// last cell is gone: a cell kept after its array keeps its slab. Each array has its own maker; a copy starts
+// with none.
+class CellSlab {
+  public:
+    CellSlab() = default;
+    CellSlab(const CellSlab&) noexcept {}
+    CellSlab& operator=(const CellSlab&) noexcept { return *this; }
+    ~CellSlab() { Leave(); }
+
+    // A new cell holding a copy of the bytes, as CellRef's own constructor makes it.
+    CellRef Make(const char* bytes, uint32_t length);
+
+  private:
+    void Leave() noexcept;
+
+    char* slab_ = nullptr;  // held by the maker while it fills it
+    uint32_t used_ = 0;     // bytes of the slab taken, its header included
 };

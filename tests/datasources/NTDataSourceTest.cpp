@@ -22,6 +22,26 @@ bool ProcessGone(pid_t process) {
     return kill(process, 0) != 0 && errno == ESRCH;
 }
 
+// Rows 1 to last of the working library's cells for columns, as FetchTarget::Cells shows them after
+// the title row.
+std::string ExpectedRows(int32_t last, int32_t columns, const std::string& label) {
+    std::string cells;
+    for (int32_t row = 1; row <= last; ++row) {
+        cells += "|";
+        for (int32_t column = 0; column < columns; ++column)
+            cells += (column > 0 ? "," : "") +
+                     ("r" + std::to_string(row) + "c" + std::to_string(column) + ":") + label;
+    }
+    return cells;
+}
+
+// A request that is stopped once it has yielded a number of times (the fetch yields once a row).
+class StoppableContext : public ExecutorContext {
+  public:
+    int stopAfterYields = -1;
+    bool IsStopped() override { return stopAfterYields >= 0 && yields >= stopAfterYields; }
+};
+
 class NTDataSourceTest : public ::testing::Test {
   protected:
     // The test libraries' folder is the configured root of the libraries.
@@ -51,7 +71,7 @@ class NTDataSourceTest : public ::testing::Test {
         return {{0, message}, {-101, ""}};
     }
 
-    ExecutorContext context;
+    StoppableContext context;
 };
 
 TEST_F(NTDataSourceTest, RowsHaveTheQuerysColumnsAndTheCallBlocksCounts) {
@@ -61,6 +81,84 @@ TEST_F(NTDataSourceTest, RowsHaveTheQuerysColumnsAndTheCallBlocksCounts) {
     EXPECT_EQ(Rows(*source, {"0", "3", "none"}), "");
     EXPECT_EQ(Rows(*source, {"1", "1", std::nullopt}), "|r1c0:(null)");
     EXPECT_TRUE(context.errors.empty());
+    EXPECT_EQ(source->Disconnect(0), 0);
+}
+
+TEST_F(NTDataSourceTest, ManyRowsArriveOnceEachAndInOrder) {
+    auto source = Library(VESSA_EXTERNAL_WORKING);
+    ASSERT_EQ(source->ConnectWithRetries(0, 0), 0);
+    // Some 3 MB of answers: batches end inside rows as well as between them.
+    const std::string label = "a label long enough to fill a batch in few rows";
+    EXPECT_EQ(Rows(*source, {"30000", "3", label}), ",," + ExpectedRows(30000, 3, label));
+    EXPECT_EQ(source->Disconnect(0), 0);
+}
+
+TEST_F(NTDataSourceTest, EmptyAndLongColumnValuesKeepTheirPlaces) {
+    auto source = Library(VESSA_EXTERNAL_WORKING);
+    ASSERT_EQ(source->ConnectWithRetries(0, 0), 0);
+    EXPECT_EQ(Rows(*source, {"2", "3", "null-column@1"}),
+              ",,|r1c0:null-column@1,,r1c2:null-column@1|r2c0:null-column@1,,r2c2:null-column@1");
+    // A value longer than the buffer is cut to it, its last byte given to the NUL.
+    ASSERT_EQ(source->SetItemBufferSize(8), 0);
+    EXPECT_EQ(Rows(*source, {"2", "2", "long"}), ",|r1c0:lo,r1c1:lo|r2c0:lo,r2c1:lo");
+    EXPECT_EQ(source->Disconnect(0), 0);
+}
+
+// Rows made ahead of a failing call are all kept, the failing row up to the failing column, and the next
+// query starts afresh.
+TEST_F(NTDataSourceTest, ACallFailingMidFetchKeepsTheRowsBeforeIt) {
+    struct Case {
+        const char* label;
+        const char* rows;
+        const char* message;
+        bool workerLost;
+    };
+    for (const Case& c : {
+             Case{"fail-row@3", "|r1c0:fail-row@3,r1c1:fail-row@3|r2c0:fail-row@3,r2c1:fail-row@3",
+                  "External Action Error in ExtSrcNextRow. Error Code: 42", false},
+             Case{"crash-row@3", "|r1c0:crash-row@3,r1c1:crash-row@3|r2c0:crash-row@3,r2c1:crash-row@3",
+                  "External Action Error in ExtSrcNextRow. Error Code: 42", true},
+             Case{"fail-column@3.1",
+                  "|r1c0:fail-column@3.1,r1c1:fail-column@3.1|r2c0:fail-column@3.1,r2c1:fail-column@3.1"
+                  "|r3c0:fail-column@3.1,",
+                  "External Action Error in ExtSrcNextColumn. Error Code: 42", false},
+             Case{"crash-column@3.1",
+                  "|r1c0:crash-column@3.1,r1c1:crash-column@3.1|r2c0:crash-column@3.1,r2c1:crash-column@3.1"
+                  "|r3c0:crash-column@3.1,",
+                  "External Action Error in ExtSrcNextColumn. Error Code: 42", true},
+         }) {
+        SCOPED_TRACE(c.label);
+        context.errors.clear();
+        auto source = Library(VESSA_EXTERNAL_WORKING);
+        ASSERT_EQ(source->ConnectWithRetries(0, 0), 0);
+        const pid_t worker = source->GetWorkerId();
+        {
+            FetchTarget rows(*source);
+            ASSERT_EQ(source->Run({"5", "2", c.label}), 0);
+            EXPECT_EQ(source->FetchAll(), -101);
+            EXPECT_EQ(rows.Cells(), std::string(",") + c.rows);
+        }
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(ProcessGone(worker), c.workerLost);
+        EXPECT_EQ(Rows(*source, {"2", "1", "after"}), "|r1c0:after|r2c0:after");
+        EXPECT_EQ(source->Disconnect(0), 0);
+    }
+}
+
+TEST_F(NTDataSourceTest, AStoppedFetchLeavesNoRowsToTheNextQuery) {
+    auto source = Library(VESSA_EXTERNAL_WORKING);
+    // Only the fetch's own yield, once a row, counts towards the stop.
+    source->SetYieldThreshold(60000);
+    ASSERT_EQ(source->ConnectWithRetries(0, 0), 0);
+    {
+        FetchTarget rows(*source);
+        ASSERT_EQ(source->Run({"100", "1", "first"}), 0);
+        context.stopAfterYields = context.yields + 1;
+        EXPECT_EQ(source->FetchAll(), -101);
+        EXPECT_EQ(rows.Cells(), "|r1c0:first|r2c0:first");
+    }
+    context.stopAfterYields = -1;
+    EXPECT_EQ(Rows(*source, {"2", "1", "second"}), "|r1c0:second|r2c0:second");
     EXPECT_EQ(source->Disconnect(0), 0);
 }
 

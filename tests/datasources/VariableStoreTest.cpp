@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "VariableTestSupport.h"
@@ -457,6 +458,76 @@ TEST(ArrayHeapTest, CellsOutsideReadEmptyAndRefuseWrites) {
     EXPECT_EQ(1, array.AppendColumn());
     EXPECT_EQ(1, array.SetCell(2, 4, "x", 1));
     EXPECT_EQ("x", CellOf(&array, 2, 4));
+}
+
+// Enough rows for several blocks of the grid at every width used, so that appending, relaying out for a
+// wider row and resizing all cross block boundaries.
+TEST(ArrayHeapTest, CellsKeepTheirPlaceAsManyRowsAndColumnsComeAndGo) {
+    const auto text = [](uint32_t i, uint32_t j) { return std::to_string(i) + "." + std::to_string(j); };
+    ArrayHeap array("a", "u", nullptr, 0, 2);
+    for (uint32_t i = 1; i <= 1500; ++i) {
+        ASSERT_EQ(1, array.AppendRow());
+        for (uint32_t j = 0; j <= 2; ++j) SetCellText(array, i, j, text(i, j).c_str());
+    }
+    const ArrayHeap before(array);
+    // Cells up to row and column `filled` hold their own text; every other cell is empty.
+    const auto expectCells = [&](const Array& grid, uint32_t rows, uint32_t columns, uint32_t filledRows,
+                                 uint32_t filledColumns) {
+        ASSERT_EQ(rows, grid.GetRows());
+        ASSERT_EQ(columns, grid.GetColumns());
+        for (uint32_t i = 0; i <= rows; ++i) {
+            for (uint32_t j = 0; j <= columns; ++j) {
+                const bool filled = i >= 1 && i <= filledRows && j <= filledColumns;
+                ASSERT_EQ(filled ? text(i, j) : "", CellOf(&grid, i, j)) << i << "," << j;
+            }
+        }
+    };
+    expectCells(array, 1500, 2, 1500, 2);
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(1, array.AppendColumn());
+    expectCells(array, 1500, 5, 1500, 2);
+    ASSERT_TRUE(array.Resize(700, 1));
+    expectCells(array, 700, 1, 700, 1);
+    ASSERT_TRUE(array.Resize(1300, 3));
+    expectCells(array, 1300, 3, 700, 1);
+    ASSERT_EQ(1, array.AppendRow());
+    expectCells(array, 1301, 3, 700, 1);
+    expectCells(before, 1500, 2, 1500, 2);
+}
+
+// Cells written one after another share slabs: each must keep its own bytes and outlive its array as long as
+// something refers to it (the sanitizers catch a slab freed too early or never).
+TEST(ArrayHeapTest, WrittenCellsKeepTheirBytesAndOutliveTheirArray) {
+    // Lengths around the largest cell a slab takes (a 12-byte header, the bytes and a NUL in 512).
+    const uint32_t lengths[] = {0, 1, 7, 499, 500, 5000};
+    const uint32_t columns = std::size(lengths);
+    const auto value = [&](uint32_t i, uint32_t j) {
+        std::string text(lengths[j - 1], static_cast<char>('a' + (i + j) % 26));
+        const std::string row = std::to_string(i);
+        return text.replace(0, std::min(text.size(), row.size()), row, 0, text.size());
+    };
+    auto array = std::make_unique<ArrayHeap>("a", "u", nullptr, 40, columns);
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass lets go of every cell of the first
+        for (uint32_t i = 1; i <= 40; ++i) {
+            for (uint32_t j = 1; j <= columns; ++j) {
+                std::string text = value(i, j);
+                if (pass == 0) text += "x";
+                ASSERT_EQ(1, array->SetCell(i, j, text.data(), static_cast<uint32_t>(text.size())));
+            }
+        }
+    }
+    const CellRef kept = array->CellAt(40, 2);
+    auto copy = std::make_unique<ArrayHeap>(*array);
+    array.reset();
+    for (uint32_t i = 1; i <= 40; ++i) {
+        for (uint32_t j = 1; j <= columns; ++j) {
+            ASSERT_EQ(value(i, j), CellOf(copy.get(), i, j)) << i << "," << j;
+            if (lengths[j - 1] > 0) {
+                EXPECT_EQ('\0', copy->GetCellData(i, j)[lengths[j - 1]]);
+            }
+        }
+    }
+    copy.reset();
+    EXPECT_EQ(value(40, 2), std::string(kept.Data(), kept.Length()));
 }
 
 TEST(ArrayHeapTest, FindsNamesOfTheSameLengthIgnoringCase) {
