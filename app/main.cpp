@@ -7,7 +7,7 @@
 #include "app/ActionEditors.h"
 #include "app/FormatServices.h"
 #include "app/OptionsTextPage.h"
-#include "browser/BackgroundWork.h"
+#include "platform/BackgroundWork.h"
 #include "browser/DataSourceView.h"
 #include "browser/SQLQueryWindow.h"
 #include "browser/SampleDataSource.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/BackgroundWork.h"
+#include "platform/BackgroundWork.h"
 #include "browser/DataSourceInfo.h"
 
 #include <functional>
