@@ -127,6 +127,7 @@ struct Stretches {
 Stretches OpenInBackground(const QString& path) {
     Stretches stretches;
     CWinQueryDocument document;
+    document.SetTitle(QStringLiteral("bench.vaf"));
     CActionsWindow window;
     document.AddView(&window);
     const auto start = std::chrono::steady_clock::now();
@@ -145,6 +146,7 @@ Stretches OpenInBackground(const QString& path) {
 // The same open on the UI thread: the document reads the file and the window builds its tree in one piece.
 double OpenAtOnce(const QString& path) {
     CWinQueryDocument document;
+    document.SetTitle(QStringLiteral("bench.vaf"));
     CActionsWindow window;
     document.AddView(&window);
     const double stretch = Seconds([&] {
@@ -162,9 +164,13 @@ void BM_LongestUiStretchOpeningInBackground(benchmark::State& state) {
     double longest = 0;
     double whole = 0;
     double peer = 0;
+    // The two take turns at going first, so that neither always finds the other's leftovers.
+    bool peerFirst = true;
     for (auto _ : state) {
-        peer += OpenAtOnce(path);
+        if (peerFirst) peer += OpenAtOnce(path);
         const Stretches ours = OpenInBackground(path);
+        if (!peerFirst) peer += OpenAtOnce(path);
+        peerFirst = !peerFirst;
         longest += ours.longest;
         whole += ours.whole;
     }
