@@ -246,7 +246,8 @@ TEST_F(ActionsWindowOpeningTest, ADamagedFileIsReportedAndItsWindowCloses) {
         return document == nullptr;
     }));
     ASSERT_EQ(messages.texts.size(), 1);
-    EXPECT_TRUE(messages.texts.front().contains(QStringLiteral("damaged.vaf"))) << messages.texts.front().toStdString();
+    EXPECT_TRUE(messages.texts.front().contains(QStringLiteral("damaged.vaf")))
+        << messages.texts.front().toStdString();
     EXPECT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
 }
 
