@@ -179,8 +179,19 @@ std::unique_ptr<CActionItem> CActionTreeCtrl::ItemFromSpecification(TQuerySpecif
 }
 
 void CActionTreeCtrl::PlaceItemsByParentName() {
+    if (actionItems_ == nullptr) return;
+    PlaceLoadedItems(*actionItems_);
+    FinishPlacing();
+}
+
+void CActionTreeCtrl::PlaceLoadedItems(const ActionItemList& items) {
+    if (rootNode_ != nullptr) MakeNodes(items, rootNode_, placing_);
+}
+
+void CActionTreeCtrl::FinishPlacing() {
     if (actionItems_ == nullptr || rootNode_ == nullptr) return;
-    PlaceUnderParentNames(*actionItems_, rootNode_);
+    for (auto it = placing_.begin(); it != placing_.end(); ++it) it.key()->addChildren(it.value());
+    placing_.clear();
     // The view lays its rows out once, when it next needs them, rather than at every expanded node.
     scheduleDelayedItemsLayout();
     if (!actionItems_->isEmpty() && !rootNode_->isExpanded()) rootNode_->setExpanded(true);
@@ -196,20 +207,25 @@ void CActionTreeCtrl::PlaceItemsByParentName() {
 void CActionTreeCtrl::PlaceUnderParentNames(const ActionItemList& items, QTreeWidgetItem* fallback) {
     // A node reaches the view with its whole subtree: nodes under a shown parent wait and go in together,
     // so the view hears of one insertion per shown parent instead of one per action.
-    QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> waitingByShownParent;
+    WaitingNodes waitingByShownParent;
+    MakeNodes(items, fallback, waitingByShownParent);
+    for (auto it = waitingByShownParent.begin(); it != waitingByShownParent.end(); ++it)
+        it.key()->addChildren(it.value());
+}
+
+void CActionTreeCtrl::MakeNodes(const ActionItemList& items, QTreeWidgetItem* fallback,
+                                WaitingNodes& waiting) {
     nameIndex_.MakeRoomFor(items.size());
     for (CActionItem* item : items) {
         QTreeWidgetItem* parent = FindNodeByName(item->GetParentName());
         if (parent == nullptr) parent = fallback;
         QTreeWidgetItem* node = NewNode(item, parent);
         if (parent->treeWidget() != nullptr) {
-            waitingByShownParent[parent].append(node);
+            waiting[parent].append(node);
         } else {
             parent->addChild(node);
         }
     }
-    for (auto it = waitingByShownParent.begin(); it != waitingByShownParent.end(); ++it)
-        it.key()->addChildren(it.value());
 }
 
 void CActionTreeCtrl::DeleteAllNodes() {
@@ -218,6 +234,8 @@ void CActionTreeCtrl::DeleteAllNodes() {
     if (actionItems_ != nullptr) {
         for (CActionItem* item : *actionItems_) item->SetTreeNode(nullptr, nullptr);
     }
+    for (const QList<QTreeWidgetItem*>& waiting : std::as_const(placing_)) qDeleteAll(waiting);
+    placing_.clear();
     qDeleteAll(rootNode_->takeChildren());
 }
 

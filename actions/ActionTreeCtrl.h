@@ -4,6 +4,7 @@
 #include "controls/DragTreeCtrl.h"
 #include "controls/HitsEditor.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -54,6 +55,10 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     // An item for a specification made elsewhere, with new containers; null when the file is read-only.
     std::unique_ptr<CActionItem> ItemFromSpecification(TQuerySpecification* specification);
     void PlaceItemsByParentName();
+    // PlaceItemsByParentName a slice at a time: the nodes of the slice's items go under their parents by
+    // name, those under the root wait out of the view, and FinishPlacing shows them in one insertion.
+    void PlaceLoadedItems(const ActionItemList& items);
+    void FinishPlacing();
     void DeleteAllNodes();
     void RebuildItemList();
     int32_t CountSpecifications() const;
@@ -65,6 +70,10 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     // Inserts every item, in order, as the last child of the node of its parent name, or of the fallback
     // when no node has that name.
     void PlaceUnderParentNames(const ActionItemList& items, QTreeWidgetItem* fallback);
+    // The nodes of the items, each under the node of its parent name or the fallback; a node under a parent
+    // in the view waits in waiting.
+    using WaitingNodes = QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>>;
+    void MakeNodes(const ActionItemList& items, QTreeWidgetItem* fallback, WaitingNodes& waiting);
     std::unique_ptr<CActionItem> NewActionItem(int32_t type, const QString& name);
     TQuerySpecification* CreateSpecificationForType(int32_t type) const;
     void MakeUniqueName(QString& name) const;
@@ -269,6 +278,8 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     QTreeWidgetItem* rootNode_ = nullptr;
     ActionItemList* actionItems_ = nullptr;
     CActionTreeNameIndex nameIndex_;
+    // Nodes under shown parents that wait to go in together, while a file's items are placed in slices.
+    WaitingNodes placing_;
     TQueryDocument* queryDocument_ = nullptr;
     int32_t containerCounter_ = 0;
     QString fileComment_;

@@ -4,6 +4,7 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionTypes.h"
 #include "actions/ActionWindow.h"
+#include "actions/ActionsReadingPage.h"
 #include "actions/resources/ActionIds.h"
 #include "controls/OwnedDialog.h"
 #include "foundation/Text.h"
@@ -31,13 +32,20 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QHash>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
+#include <utility>
 
 namespace {
 
 constexpr QSize kFrameSize{375, 365};
+// Actions built per step of the event loop while a window builds its tree: each step stays well short of
+// what the user would notice.
+constexpr int kLoadSlice = 500;
 constexpr QSize kLargeFrameSize{468, 456};
 
 // The number a container's name ends with ("ContainerSpecif_12" gives 12); 0 when there is none.
@@ -183,9 +191,67 @@ void CActionsWindow::SetQueryDocument(TQueryDocument* document) {
 void CActionsWindow::LoadTree(const QString& title) {
     ShowFileComment();
     tree_.InitTree(title);
-    BuildItemsFromDocument();
+    LoadWholeTree();
+}
+
+// The document's actions in tree order, each becoming an item; a container goes to the first action of
+// its parent name.
+struct CActionsWindow::TreeLoad {
+    ActionTreeNode* root = nullptr;
+    ActionTreeNode* next = nullptr;
+    qsizetype placed = 0;
+    qsizetype built = 0;
+    qsizetype total = 0;
+    QHash<QString, CActionItem*> itemsByName;
+};
+
+CActionsWindow::TreeLoad CActionsWindow::StartLoad() const {
+    TreeLoad load;
+    load.root = queryDocument_ != nullptr ? queryDocument_->GetRootNode() : nullptr;
+    load.next = load.root;
+    for (ActionTreeNode* node = load.root; node != nullptr; node = NextSpecificationInTree(node, load.root))
+        ++load.total;
+    return load;
+}
+
+bool CActionsWindow::LoadSlice(TreeLoad& load, int count) {
+    for (int done = 0; load.next != nullptr && done < count; ++done, ++load.built) {
+        ActionTreeNode* node = std::exchange(load.next, NextSpecificationInTree(load.next, load.root));
+        TQuerySpecification* clone =
+            node->specification != nullptr ? node->specification->Clone(nullptr) : nullptr;
+        if (clone == nullptr) continue;
+        if (!clone->IsContainer()) {
+            CActionItem* item = tree_.ItemFromLoadedSpecification(clone).release();
+            items_.append(item);
+            if (!load.itemsByName.contains(item->GetName())) load.itemsByName.insert(item->GetName(), item);
+            continue;
+        }
+        tree_.RaiseContainerCounter(ContainerNumber(clone->Name()));
+        QString parentName;
+        TextToCString(clone->ParentName(), parentName);
+        CActionItem* owner = parentName.isEmpty() ? nullptr : load.itemsByName.value(parentName);
+        clone->SetTreeNode(nullptr);
+        clone->SetDocument(nullptr);
+        if (owner != nullptr) {
+            owner->AddContainer(clone);
+        } else {
+            delete clone;  // the root's container, or one whose action is missing
+        }
+    }
+    tree_.PlaceLoadedItems(items_.mid(load.placed));
+    load.placed = items_.size();
+    return load.next != nullptr;
+}
+
+void CActionsWindow::FinishLoad() {
     AdoptRootContainer();
-    tree_.PlaceItemsByParentName();
+    tree_.FinishPlacing();
+}
+
+void CActionsWindow::LoadWholeTree() {
+    TreeLoad load = StartLoad();
+    LoadSlice(load, std::numeric_limits<int>::max());
+    FinishLoad();
 }
 
 void CActionsWindow::ShowFileComment() {
@@ -205,34 +271,6 @@ void CActionsWindow::AdoptRootContainer() {
     if (TQuerySpecification* container = CloneUnlinked(*root->specification)) {
         tree_.RootItem()->RemoveLastContainer();
         tree_.RootItem()->AddContainer(container);
-    }
-}
-
-void CActionsWindow::BuildItemsFromDocument() {
-    ActionTreeNode* root = queryDocument_ != nullptr ? queryDocument_->GetRootNode() : nullptr;
-    // A container belongs to the first action of its parent name.
-    QHash<QString, CActionItem*> itemsByName;
-    for (ActionTreeNode* node = root; node != nullptr; node = NextSpecificationInTree(node, root)) {
-        if (node->specification == nullptr) continue;
-        TQuerySpecification* clone = node->specification->Clone(nullptr);
-        if (clone == nullptr) continue;
-        if (!clone->IsContainer()) {
-            CActionItem* item = tree_.ItemFromLoadedSpecification(clone).release();
-            items_.append(item);
-            if (!itemsByName.contains(item->GetName())) itemsByName.insert(item->GetName(), item);
-            continue;
-        }
-        tree_.RaiseContainerCounter(ContainerNumber(clone->Name()));
-        QString parentName;
-        TextToCString(clone->ParentName(), parentName);
-        CActionItem* owner = parentName.isEmpty() ? nullptr : itemsByName.value(parentName);
-        clone->SetTreeNode(nullptr);
-        clone->SetDocument(nullptr);
-        if (owner != nullptr) {
-            owner->AddContainer(clone);
-        } else {
-            delete clone;  // the root's container, or one whose action is missing
-        }
     }
 }
 
@@ -261,12 +299,13 @@ void CActionsWindow::ReloadTree() {
     // before the items go.
     for (CActionItem* item : items_) item->CloseOpenWindows();
     if (CWinQueryDocument* document = GetQueryDocumentWindow()) document->SetCurrentItem(nullptr);
+    // A build in slices would go on over the model the reload replaced: the new one is built whole.
+    sliceLoad_.reset();
     tree_.DeleteAllNodes();
     DeleteItems();
     ShowFileComment();
-    BuildItemsFromDocument();
-    AdoptRootContainer();
-    tree_.PlaceItemsByParentName();
+    LoadWholeTree();
+    if (IsAwaitingFile()) EndReading();
     // The file's pages in the Properties bar show the new model too.
     RefreshPropertiesBar();
 }
@@ -392,6 +431,7 @@ std::vector<MenuItem> CActionsWindow::ContextMenuItems() {
 }
 
 void CActionsWindow::contextMenuEvent(QContextMenuEvent* event) {
+    if (IsAwaitingFile()) return;
     QPoint point = event->globalPos();
     if (event->reason() == QContextMenuEvent::Keyboard) {
         point = mapToGlobal(QPoint(5, 5));
@@ -458,6 +498,12 @@ bool CActionsWindow::AskReload() {
 
 void CActionsWindow::OnActivateView(bool activate, View* activated, View* deactivated) {
     IApplicationServices* application = GetApplicationServices();
+    // Until the file is there the window is not yet the file's: the file's status and the current document
+    // follow once it is.
+    if (activate && IsAwaitingFile()) {
+        View::OnActivateView(activate, activated, deactivated);
+        return;
+    }
     if (activate) {
         const QPointer<CActionsWindow> open(this);
         CheckForOutsideChange();
@@ -479,6 +525,7 @@ bool CActionsWindow::CanModify(bool quiet) {
 }
 
 bool CActionsWindow::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
+    if (IsAwaitingFile() && RefuseOwnCommand(id, ui)) return true;
     // A label being edited is taken before the file is saved, closed or another one opened.
     const bool fileCommand = id == AppIds::ID_FILE_SAVE_RUN_ONLY ||
                              (id >= FrameworkIds::ID_FILE_OPEN && id <= FrameworkIds::ID_FILE_SAVE_AS);
@@ -524,17 +571,83 @@ CWinQueryDocument* CActionsWindow::GetQueryDocumentWindow() const {
 void CActionsWindow::OnInitialUpdate() {
     CWinQueryDocument* document = GetQueryDocumentWindow();
     if (document == nullptr) return;
-    SetQueryDocument(document->GetQueryDocument());
-    LoadTree(document->Title());
     if (MdiChildFrame* frame = ParentFrame()) {
         const bool large = IsLargeFontMode();
         frame->resize(large ? kLargeFrameSize : kFrameSize);
     }
-    document->SetActionsWindow(this);
-    document->MakeBranchPathsAbsolute();
+    if (document->IsReading()) {
+        ShowReading(*document);
+        return;
+    }
+    SetQueryDocument(document->GetQueryDocument());
+    LoadTree(document->Title());
+    ShowDocument(*document, true);
+}
+
+void CActionsWindow::ShowReading(CWinQueryDocument& document) {
+    // Stop closes the file; the window goes with it, so the close waits until the button's press is over.
+    readingPage_ = new CActionsReadingPage(
+        [document = QPointer(&document)] {
+            QMetaObject::invokeMethod(
+                document, [document] { document->OnCloseDocument(); }, Qt::QueuedConnection);
+        },
+        this);
+    layout()->addWidget(readingPage_);
+    tree_.hide();
+    // The window outlives its document for a moment when the document closes.
+    readingPage_->FollowStep(LoadResourceString(ActionIds::IDS_READING_FILE).arg(document.Title()), [this] {
+        const CWinQueryDocument* open = GetQueryDocumentWindow();
+        return open != nullptr ? open->ReadPermille() : 0;
+    });
+}
+
+void CActionsWindow::OnUpdate(View* sender, intptr_t hint) {
+    CWinQueryDocument* document = GetQueryDocumentWindow();
+    if (hint != CWinQueryDocument::kFileReadHint || !IsAwaitingFile() || sliceLoad_ || document == nullptr) {
+        View::OnUpdate(sender, hint);
+        return;
+    }
+    SetQueryDocument(document->GetQueryDocument());
+    ShowFileComment();
+    tree_.InitTree(document->Title());
+    sliceLoad_ = std::make_unique<TreeLoad>(StartLoad());
+    ContinueLoadInSlices();
+}
+
+void CActionsWindow::ContinueLoadInSlices() {
+    // The document's model goes with the document: a window whose document closed builds no more.
+    const Document* document = GetDocument();
+    if (document == nullptr) sliceLoad_.reset();
+    if (!sliceLoad_) return;
+    if (LoadSlice(*sliceLoad_, kLoadSlice)) {
+        const QString step = LoadResourceString(ActionIds::IDS_BUILDING_TREE).arg(document->Title());
+        readingPage_->ShowStep(step, static_cast<int>(sliceLoad_->built * 1000 / sliceLoad_->total));
+        QTimer::singleShot(0, this, [this] { ContinueLoadInSlices(); });
+        return;
+    }
+    sliceLoad_.reset();
+    FinishLoad();
+    EndReading();
+}
+
+void CActionsWindow::EndReading() {
+    delete std::exchange(readingPage_, nullptr);
+    tree_.show();
+    if (CWinQueryDocument* document = GetQueryDocumentWindow()) ShowDocument(*document, IsActiveFrame());
+}
+
+void CActionsWindow::ShowDocument(CWinQueryDocument& document, bool active) {
+    document.SetActionsWindow(this);
+    document.MakeBranchPathsAbsolute();
+    if (!active) return;
     if (IApplicationServices* application = GetApplicationServices())
-        application->SetCurrentDocument(document);
+        application->SetCurrentDocument(&document);
     tree_.setFocus();
+}
+
+bool CActionsWindow::IsActiveFrame() const {
+    MdiFrameWindow* main = MainMdiFrame();
+    return main != nullptr && ParentFrame() != nullptr && main->MdiArea()->activeSubWindow() == ParentFrame();
 }
 
 void CActionsWindow::SetFileComment(const QString& comment) {

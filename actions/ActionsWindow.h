@@ -8,10 +8,12 @@
 #include "shell/services/ActionTreeServices.h"
 
 #include <QList>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class CActionItem;
+class CActionsReadingPage;
 class CActionWindow;
 class CActionMatch;
 class CPropertyDlgPage;
@@ -34,7 +36,6 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
 
     // Builds the items and the tree; the root is labelled with the title.
     void LoadTree(const QString& title);
-    void BuildItemsFromDocument();
     // Gives the document a new specification tree built from the items; false, with the document's tree
     // kept, when the items cannot be arranged into one.
     bool WriteTreeToDocument();
@@ -55,8 +56,13 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     // Offers to reload the document when its file was changed by another program; true when it reloaded.
     bool CheckForOutsideChange();
 
-    // Built from the application-file document it is the view of.
+    // Built from the application-file document it is the view of. While the document reads its file the
+    // window shows how far it has come; once the file is there it builds its tree a slice at a time.
     void OnInitialUpdate() override;
+    void OnUpdate(View* sender, intptr_t hint) override;
+    // Until the tree shows the whole file; the window's commands wait meanwhile.
+    bool IsAwaitingFile() const { return readingPage_ != nullptr; }
+    CActionsReadingPage* ReadingPage() const { return readingPage_; }
     void OnActivateView(bool activate, View* activated, View* deactivated) override;
 
     bool UpdateDocumentFromTree() override { return WriteTreeToDocument(); }
@@ -95,6 +101,20 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    // Building the items and their nodes from the document's tree, whole or a slice at a time.
+    struct TreeLoad;
+    TreeLoad StartLoad() const;
+    // Builds up to count more actions; false once every action is built.
+    bool LoadSlice(TreeLoad& load, int count);
+    void FinishLoad();
+    void LoadWholeTree();
+    void ShowReading(CWinQueryDocument& document);
+    void ContinueLoadInSlices();
+    void EndReading();
+    // The document learns its window; focus and the current document follow when the window is the active
+    // one.
+    void ShowDocument(CWinQueryDocument& document, bool active);
+    bool IsActiveFrame() const;
     void RegisterCommands();
     // Replace's parts: the selected action renamed to the whole new name, and a property's stored text.
     bool RenameSelectedTo(const QString& name);
@@ -127,6 +147,9 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
 
     TQueryDocument* queryDocument_ = nullptr;
     ActionItemList items_;
+    // While the file is read and the tree built, in the tree's place.
+    CActionsReadingPage* readingPage_ = nullptr;
+    std::unique_ptr<TreeLoad> sliceLoad_;
     CActionTreeCtrl tree_;
     // Where the last context menu was asked for, in screen coordinates: the insert commands insert there.
     QPoint contextPoint_;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browser/BackgroundWork.h"
 #include "browser/DataSourceInfo.h"
+#include "platform/BackgroundWork.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/BackgroundWork.h"
+#include "platform/BackgroundWork.h"
 
 #include <QDialog>
 #include <memory>

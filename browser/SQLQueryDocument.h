@@ -1,9 +1,9 @@
 #pragma once
 
-#include "browser/BackgroundWork.h"
 #include "browser/SQLQueryLogs.h"
 #include "browser/SQLQueryResultSet.h"
 #include "browser/common/DataSourceDescriptor.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Document.h"
 #include "platform/ModelText.h"
 #include "platform/Resources.h"

@@ -29,6 +29,7 @@ Application::Application() {
     }
     OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CommandId id) {
         int index = int(id - ID_FILE_MRU_FILE1);
+        const ReadInBackground inBackground;
         if (index < recentFiles_.Files().size() && !OpenDocumentFile(recentFiles_.Files()[index]))
             recentFiles_.Remove(index);
     });

@@ -37,6 +37,15 @@ bool CommandTarget::DispatchOwnCommand(CommandId id, CommandPass pass, CommandUI
     return false;
 }
 
+bool CommandTarget::RefuseOwnCommand(CommandId id, CommandUI* ui) {
+    for (auto entry = handlers_.begin(); entry != handlers_.end() && entry->first <= id; ++entry) {
+        if (id > entry->second.last) continue;
+        if (ui != nullptr) ui->Enable(false);
+        return true;
+    }
+    return false;
+}
+
 bool RunCommand(CommandTarget* root, CommandId id) {
     return root && root->OnCmdMsg(id, CommandPass::Run, nullptr);
 }

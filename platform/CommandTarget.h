@@ -75,6 +75,9 @@ class CommandTarget {
 
     // This target's own handlers only.
     bool DispatchOwnCommand(CommandId id, CommandPass pass, CommandUI* ui);
+    // For a target that cannot act yet: takes a command it has a handler of either kind for, disabled and
+    // without running anything. False for a command it has no handler for.
+    bool RefuseOwnCommand(CommandId id, CommandUI* ui);
 
   private:
     struct Range {

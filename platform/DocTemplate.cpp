@@ -131,7 +131,9 @@ Document* DocTemplate::OpenDocumentFile(const QString& path, bool makeVisible) {
         }
         ++untitledCount_;
     } else {
-        if (!document->OnOpenDocument(path)) {
+        const bool opened =
+            ReadInBackground::IsActive() ? document->BeginOpenDocument(path) : document->OnOpenDocument(path);
+        if (!opened) {
             document->OnCloseDocument();
             return nullptr;
         }

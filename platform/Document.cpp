@@ -161,3 +161,21 @@ bool Document::DoSave(const QString& path, bool replace) {
 bool Document::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
     return DispatchOwnCommand(id, pass, ui) || (template_ && template_->OnCmdMsg(id, pass, ui));
 }
+
+namespace {
+
+int readInBackgroundDepth = 0;
+
+}  // namespace
+
+ReadInBackground::ReadInBackground() {
+    ++readInBackgroundDepth;
+}
+
+ReadInBackground::~ReadInBackground() {
+    --readInBackgroundDepth;
+}
+
+bool ReadInBackground::IsActive() {
+    return readInBackgroundDepth > 0;
+}

@@ -1,6 +1,7 @@
 #include "shell/AdminApplication.h"
 
 #include "model/TagDictionary.h"
+#include "platform/Document.h"
 #include "platform/FileException.h"
 #include "platform/MessageBox.h"
 #include "platform/resources/FrameworkIds.h"
@@ -131,6 +132,7 @@ bool CAdminApplication::OnIdle(int count) {
     bool more = Application::OnIdle(count);
     if (commandLinePending_ && !splash_.IsShown() && MainFrame()) {
         commandLinePending_ = false;
+        const ReadInBackground inBackground;
         if (!commandLine_.isEmpty()) OpenDocumentFile(commandLine_);
     }
     return more;
@@ -202,6 +204,7 @@ void CAdminApplication::OnFileOpen() {
 
 void CAdminApplication::OpenFiles(const QStringList& paths) {
     ResetConvertAnswer(int(paths.size()));
+    const ReadInBackground inBackground;
     for (const QString& path : paths) OpenDocumentFile(path);
 }
 

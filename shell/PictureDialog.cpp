@@ -49,7 +49,11 @@ CPictureDialog::CPictureDialog(QWidget* parent, Qt::WindowFlags flags)
     setAutoFillBackground(true);
     version_->setObjectName(QString::number(kVersionLabelId));
     version_->setText(CAdminApplication::GetFileVersion());
-    version_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // White on the picture through the palette: a style sheet would make a style of its own for the label,
+    // which every start would pay for with the splash.
+    QPalette onPicture = version_->palette();
+    onPicture.setColor(QPalette::WindowText, Qt::white);
+    version_->setPalette(onPicture);
     version_->move(8, kPictureHeight - 24);
     version_->resize(kPictureWidth - 16, 20);
     setFixedSize(kPictureWidth, kPictureHeight);

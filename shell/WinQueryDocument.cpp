@@ -8,6 +8,7 @@
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
 #include "model/SpecificationServer.h"
+#include "model/WatchedReadFile.h"
 #include "model/convert/ConversionMessages.h"
 #include "model/convert/DocumentConverter.h"
 #include "model/specs/ReturnBranchSpecifications.h"
@@ -32,7 +33,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
+#include <atomic>
 #include <utility>
 
 using namespace AppFileIds;
@@ -138,20 +141,90 @@ bool CWinQueryDocument::OnNewDocument() {
     return true;
 }
 
+// What reading a file gave: made on the reading thread, judged on the UI thread.
+struct CWinQueryDocument::FileRead {
+    std::unique_ptr<TQueryDocument> document = std::make_unique<TQueryDocument>();
+    int16_t status = kOk;
+    bool opened = false;
+    std::atomic<int> permille = 0;
+};
+
+void CWinQueryDocument::ReadInto(FileRead& read, TDataFile& file, const CText& path, const CStopFlag* stop) {
+    if (file.Open(path, TDataFile::kRead) != kOk) return;
+    read.opened = true;
+    CWatchedReadFile watched(file, [&read, stop](uint32_t offset, uint32_t length) {
+        if (length != 0) read.permille = static_cast<int>(uint64_t{offset} * 1000 / length);
+        return stop == nullptr || !stop->IsSet();
+    });
+    TQuerySpecificationServer server(0);
+    try {
+        read.status = read.document->ReadApplicationFile(&watched, &server, nullptr, false);
+    } catch (...) {
+        read.status = kBadVersion;
+    }
+    file.Close();
+}
+
 bool CWinQueryDocument::OnOpenDocument(const QString& path) {
     std::unique_ptr<TQueryDocument> replaced;
     return OpenFile(path, replaced);
 }
 
-bool CWinQueryDocument::OpenFile(const QString& path, std::unique_ptr<TQueryDocument>& replaced) {
-    const QString projectSuffix = QLatin1Char('.') + LoadResourceString(AppIds::IDS_PROJECT_EXTENSION);
-    if (path.endsWith(projectSuffix, Qt::CaseInsensitive)) {
-        if (IApplicationServices* application = GetApplicationServices()) application->OpenProject(path);
-        return false;
+bool CWinQueryDocument::BeginOpenDocument(const QString& path) {
+    // A file that cannot be read, or holds nothing, is refused at once, as without a window.
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable() || info.size() == 0) return OnOpenDocument(path);
+    if (OpensProject(path)) return false;
+    // Taken now, so that the file is not thought changed by another program while it is read.
+    RememberFileStatus(path);
+    reading_ = std::make_shared<FileRead>();
+    std::shared_ptr<TDataFile> file = NewDataFile();
+    readWork_.Start([read = reading_, file,
+                     text = PathText(path)](CStopFlag& stop) { ReadInto(*read, *file, text, &stop); },
+                    [this, path] { FinishReading(path); });
+    return true;
+}
+
+int CWinQueryDocument::ReadPermille() const {
+    return reading_ != nullptr ? reading_->permille.load() : 1000;
+}
+
+void CWinQueryDocument::FinishReading(const QString& path) {
+    // The messages about a refused file leave the event loop running: the document may close meanwhile,
+    // and its commands wait until it holds the file.
+    const QPointer<CWinQueryDocument> open(this);
+    std::unique_ptr<TQueryDocument> replaced;
+    const bool installed = InstallRead(path, AcceptRead(path, *reading_), replaced);
+    if (open == nullptr) return;
+    reading_ = nullptr;
+    if (!installed) {
+        OnCloseDocument();
+        return;
     }
+    UpdateAllViews(nullptr, kFileReadHint);
+}
+
+bool CWinQueryDocument::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
+    if (IsReading() && id != FrameworkIds::ID_FILE_CLOSE && RefuseOwnCommand(id, ui)) return true;
+    return CVessaDocument::OnCmdMsg(id, pass, ui);
+}
+
+bool CWinQueryDocument::OpensProject(const QString& path) {
+    const QString projectSuffix = QLatin1Char('.') + LoadResourceString(AppIds::IDS_PROJECT_EXTENSION);
+    if (!path.endsWith(projectSuffix, Qt::CaseInsensitive)) return false;
+    if (IApplicationServices* application = GetApplicationServices()) application->OpenProject(path);
+    return true;
+}
+
+bool CWinQueryDocument::OpenFile(const QString& path, std::unique_ptr<TQueryDocument>& replaced) {
+    if (OpensProject(path)) return false;
     // The document in memory is replaced only by one the editor can keep: a reload that is refused leaves
     // the open document as it was.
-    std::unique_ptr<TQueryDocument> read = ReadQueryDocument(path);
+    return InstallRead(path, ReadQueryDocument(path), replaced);
+}
+
+bool CWinQueryDocument::InstallRead(const QString& path, std::unique_ptr<TQueryDocument> read,
+                                    std::unique_ptr<TQueryDocument>& replaced) {
     if (!read) return false;
     const bool previousVersion = read->GetVersionNumber() == kPreviousVersionFormat;
     if (previousVersion && !ConvertPreviousVersion(*read)) return false;
@@ -173,39 +246,33 @@ bool CWinQueryDocument::OpenFile(const QString& path, std::unique_ptr<TQueryDocu
 }
 
 std::unique_ptr<TQueryDocument> CWinQueryDocument::ReadQueryDocument(const QString& path) {
-    auto read = std::make_unique<TQueryDocument>();
-    int16_t status;
-    {
-        auto file = NewDataFile();
-        if (file->Open(PathText(path), TDataFile::kRead) != kOk) {
-            // A file that is there but holds nothing is damaged; one that cannot be opened is not reported.
-            const QFileInfo info(path);
-            if (info.isFile() && info.size() == 0) ReportDamagedFile(path, nullptr);
-            return nullptr;
-        }
-        TQuerySpecificationServer server(0);
-        try {
-            status = read->ReadApplicationFile(file.get(), &server, nullptr, false);
-        } catch (...) {
-            status = kBadVersion;
-        }
-        file->Close();
+    FileRead read;
+    ReadInto(read, *NewDataFile(), PathText(path), nullptr);
+    return AcceptRead(path, read);
+}
+
+std::unique_ptr<TQueryDocument> CWinQueryDocument::AcceptRead(const QString& path, FileRead& read) {
+    if (!read.opened) {
+        // A file that is there but holds nothing is damaged; one that cannot be opened is not reported.
+        const QFileInfo info(path);
+        if (info.isFile() && info.size() == 0) ReportDamagedFile(path, nullptr);
+        return nullptr;
     }
-    if (status == kRunOnlyRefused) {
+    if (read.status == kRunOnlyRefused) {
         refusedAsRunOnly_ = 1;
         if (!ProjectTakesRefusal()) ShowMessageBox(IDS_RUN_ONLY_REFUSED, MB_OK | MB_ICONSTOP);
         return nullptr;
     }
     // A tree that only fails the structure check is whole: it opens, with a warning.
-    if (read->GetReadFault() != ReadFault::kNone) {
-        ReportDamagedFile(path, read.get());
+    if (read.document->GetReadFault() != ReadFault::kNone) {
+        ReportDamagedFile(path, read.document.get());
         return nullptr;
     }
-    if (status != kOk && status != kCorruptStructure) {
+    if (read.status != kOk && read.status != kCorruptStructure) {
         if (!ProjectTakesRefusal()) ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
         return nullptr;
     }
-    return read;
+    return std::move(read.document);
 }
 
 // The Project pane, opening one of its files, offers to remove a refused file in place of the message.
@@ -475,7 +542,8 @@ void CWinQueryDocument::SetTitle(const QString& title) {
 }
 
 void CWinQueryDocument::Reload() {
-    if (PathName().isEmpty()) return;
+    // A file being read is read as it is now.
+    if (PathName().isEmpty() || IsReading()) return;
     // The items of the old tree go away with the rebuild: no window may keep writing into one of them.
     CloseActionWindows();
     SetCurrentItem(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BackgroundWork.h"
 #include "platform/Resources.h"
 #include "shell/VessaDocument.h"
 
@@ -12,6 +13,7 @@
 class DocTemplate;
 class IActionItem;
 class IActionsWindow;
+class CText;
 class TDataFile;
 class TQueryDocument;
 class View;
@@ -66,6 +68,16 @@ class CWinQueryDocument : public CVessaDocument {
     void SetTitle(const QString& title) override;
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString& path) override;
+    // Reads the file off the UI thread: the window shows at once and builds its tree once the file is read
+    // (the views hear kFileReadHint). A file that cannot be edited is reported then and its window closes.
+    bool BeginOpenDocument(const QString& path) override;
+    bool IsReading() const { return reading_ != nullptr; }
+    // How far the read under way has come, in thousandths of the file.
+    int ReadPermille() const;
+    // While the file is read only Close does anything.
+    bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
+    // The hint the views hear once the file is read and the document holds it.
+    static constexpr intptr_t kFileReadHint = 0x7265;
     bool OnSaveDocument(const QString& path) override;
     bool SaveModified() override;
     bool DoSave(const QString& path, bool replace = true) override;
@@ -105,12 +117,24 @@ class CWinQueryDocument : public CVessaDocument {
 
   private:
     enum class WriteResult { Written, OpenFailed, WriteFailed };
+    struct FileRead;
 
+    // True, with the project opened instead, for a project file.
+    static bool OpensProject(const QString& path);
     // Reads the file and installs what was read; the model it replaces goes to replaced, for the caller
     // to free once no view shows it. False, with the open model kept, when the file is refused.
     bool OpenFile(const QString& path, std::unique_ptr<TQueryDocument>& replaced);
+    bool InstallRead(const QString& path, std::unique_ptr<TQueryDocument> read,
+                     std::unique_ptr<TQueryDocument>& replaced);
     // The file read whole; null, with the user told why, when it cannot be edited.
     std::unique_ptr<TQueryDocument> ReadQueryDocument(const QString& path);
+    // Reads the file at path into read; stop, when given, ends the read at its next item.
+    static void ReadInto(FileRead& read, TDataFile& file, const CText& path, const CStopFlag* stop);
+    // What a read gave, when the editor can keep it; null, with the user told why, otherwise.
+    std::unique_ptr<TQueryDocument> AcceptRead(const QString& path, FileRead& read);
+    // The end of a read off the UI thread: the file is installed and the views build, or the document
+    // closes.
+    void FinishReading(const QString& path);
     bool ProjectTakesRefusal() const;
     void ReportDamagedFile(const QString& path, const TQueryDocument* read);
     void WarnOfTreeRefusals(const QString& path) const;
@@ -129,6 +153,9 @@ class CWinQueryDocument : public CVessaDocument {
 
     QString formText_;
     std::unique_ptr<TQueryDocument> queryDocument_;
+    // The read under way off the UI thread, shared with the reading thread.
+    std::shared_ptr<FileRead> reading_;
+    CBackgroundWork readWork_;
     IActionsWindow* treeWindow_ = nullptr;
     IActionItem* currentItem_ = nullptr;
     QString plainTitle_;

@@ -13,6 +13,10 @@ inline constexpr ResourceId IDS_COLUMN_DATA_SOURCE = 64070;
 inline constexpr ResourceId IDS_COLUMN_COMMENTS = 64071;
 inline constexpr ResourceId IDS_ASK_RELOAD = 61341;
 inline constexpr ResourceId IDS_GO_TO_DESTINATION = 64062;
+// The window of a file being read and its tree being built.
+inline constexpr ResourceId IDS_READING_FILE = 64300;
+inline constexpr ResourceId IDS_BUILDING_TREE = 64301;
+inline constexpr ResourceId IDS_STOP_OPENING = 64302;
 
 // The Search action's editor: Results HTML naming unselected columns, joins of unknown tables, the tag a
 // selected column is referred to by.

@@ -21,6 +21,9 @@ const StringResource kStrings[] = {
      "Cannot make a join  because  the table \" %1\"  is not found in the current database."},
     {IDS_ASK_RELOAD, "%1\n\nThis application file has been modified. Do you want to reload it?"},
     {IDS_GO_TO_DESTINATION, "Go To Destination "},
+    {IDS_READING_FILE, "Reading %1..."},
+    {IDS_BUILDING_TREE, "Building the actions of %1..."},
+    {IDS_STOP_OPENING, "Stop"},
     {IDS_CONFIRM_DELETE_ACTIONS, "Are you sure you want to delete the selected action(s)?"},
     {IDS_DELETE_BRANCH_DESTINATION,
      "Couldn't delete the selected action \"%1\" because this action is the destination of a branch action "

@@ -1,11 +1,14 @@
 // Opening an application file of many actions: reading the file and filling the action tree, beside the
-// model's read of the same file plus a plain tree widget filled with as many rows. Reported for 2,500 to
-// 20,000 actions, so that the growth shows as well as the ratio.
+// model's read of the same file plus a plain tree widget filled with as many rows; and the longest stretch
+// the UI thread spends in one piece while the file opens in the background, beside the one stretch of
+// opening it on the UI thread. Reported for 2,500 to 20,000 actions, so that the growth shows as well.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QTreeWidget>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -19,6 +22,7 @@
 #include "model/QuerySpecification.h"
 #include "model/SpecificationServer.h"
 #include "shell/VessaDocument.h"
+#include "shell/WinQueryDocument.h"
 
 namespace {
 
@@ -106,6 +110,78 @@ void BM_OpenActionsBesideReadAndPlainFill(benchmark::State& state) {
     state.counters["ratio"] = ours / peer;
 }
 BENCHMARK(BM_OpenActionsBesideReadAndPlainFill)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Seconds of the longest piece of UI-thread work from the start of the open until the window shows the
+// whole tree, and seconds until then.
+struct Stretches {
+    double longest = 0;
+    double whole = 0;
+};
+
+Stretches OpenInBackground(const QString& path) {
+    Stretches stretches;
+    CWinQueryDocument document;
+    document.SetTitle(QStringLiteral("bench.vaf"));
+    CActionsWindow window;
+    document.AddView(&window);
+    const auto start = std::chrono::steady_clock::now();
+    stretches.longest = Seconds([&] {
+        document.BeginOpenDocument(path);
+        window.OnInitialUpdate();
+    });
+    while (window.IsAwaitingFile())
+        stretches.longest = std::max(stretches.longest, Seconds([] { QCoreApplication::processEvents(); }));
+    stretches.whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(window.GetActionItemList().size());
+    document.RemoveView(&window);
+    return stretches;
+}
+
+// The same open on the UI thread: the document reads the file and the window builds its tree in one piece.
+double OpenAtOnce(const QString& path) {
+    CWinQueryDocument document;
+    document.SetTitle(QStringLiteral("bench.vaf"));
+    CActionsWindow window;
+    document.AddView(&window);
+    const double stretch = Seconds([&] {
+        document.OnOpenDocument(path);
+        window.OnInitialUpdate();
+    });
+    benchmark::DoNotOptimize(window.GetActionItemList().size());
+    document.RemoveView(&window);
+    return stretch;
+}
+
+void BM_LongestUiStretchOpeningInBackground(benchmark::State& state) {
+    const std::string file = WriteFile(int(state.range(0)));
+    const QString path = QString::fromStdString(file);
+    double longest = 0;
+    double whole = 0;
+    double peer = 0;
+    // The two take turns at going first, so that neither always finds the other's leftovers.
+    bool peerFirst = true;
+    for (auto _ : state) {
+        if (peerFirst) peer += OpenAtOnce(path);
+        const Stretches ours = OpenInBackground(path);
+        if (!peerFirst) peer += OpenAtOnce(path);
+        peerFirst = !peerFirst;
+        longest += ours.longest;
+        whole += ours.whole;
+    }
+    unlink(file.c_str());
+    const double runs = double(state.iterations());
+    state.counters["longest_ms"] = longest / runs * 1e3;
+    state.counters["whole_ms"] = whole / runs * 1e3;
+    state.counters["peer_ms"] = peer / runs * 1e3;
+    state.counters["ratio"] = longest / peer;
+}
+BENCHMARK(BM_LongestUiStretchOpeningInBackground)
     ->Arg(2500)
     ->Arg(5000)
     ->Arg(10000)

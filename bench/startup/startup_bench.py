@@ -203,7 +203,11 @@ def measure(display_name, scratch, builds, runs):
         later_home = os.path.join(results[build]["home"], "later")
         time_to_main_window(display_name, results[build]["editor"], home_environment(display_name, later_home))
     for run in range(runs):
-        for build, result in results.items():
+        # Every other run takes the folders in the reverse order, so neither always follows the other.
+        order = list(results.items())
+        if run % 2:
+            order.reverse()
+        for build, result in order:
             first_home = os.path.join(result["home"], f"first{run}")
             for kind, command, home in (("bare", result["bare"], os.path.join(result["home"], "bare")),
                                         ("first", result["editor"], first_home),

@@ -3,7 +3,7 @@
 // event, abandoned work finishes on its own, and leaving the program stops every job and waits for it,
 // bounded.
 
-#include "browser/BackgroundWork.h"
+#include "platform/BackgroundWork.h"
 
 #include "BrowserTestSupport.h"
 

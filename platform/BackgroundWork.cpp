@@ -1,4 +1,4 @@
-#include "browser/BackgroundWork.h"
+#include "platform/BackgroundWork.h"
 
 #include <QCoreApplication>
 #include <condition_variable>

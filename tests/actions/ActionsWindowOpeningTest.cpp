@@ -1,0 +1,254 @@
+// Opening an application file from the user's commands: the file is read off the UI thread while its
+// window shows how far the reading has come, the tree is built a slice at a time, and the window or the
+// program may close at any point of it.
+
+#include "ActionTestSupport.h"
+#include "shell/AppTestSupport.h"
+
+#include "actions/ActionsReadingPage.h"
+#include "model/ContainerSpecification.h"
+#include "model/ModelStatus.h"
+#include "platform/BackgroundWork.h"
+#include "platform/DocTemplate.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/resources/FrameworkIds.h"
+#include "shell/DocTemplates.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/resources/AppIds.h"
+
+#include <QDeadlineTimer>
+#include <QMdiArea>
+#include <QPointer>
+#include <QPushButton>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Holds the reading thread at the file's opening until the test lets it go; bounded, so that a read on the
+// UI thread fails the test instead of hanging it.
+class Gate {
+  public:
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    // False when the gate stayed shut until the deadline.
+    bool Pass() {
+        std::unique_lock lock(mutex_);
+        return opened_.wait_for(lock, 5s, [this] { return open_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+class GatedDataFile : public TDataFile {
+  public:
+    explicit GatedDataFile(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    int16_t Open(const CText& path, int32_t mode) override {
+        if (!gate_->Pass()) return model_status::kFailed;
+        return TDataFile::Open(path, mode);
+    }
+
+  private:
+    std::shared_ptr<Gate> gate_;
+};
+
+class GatedDocument : public CWinQueryDocument {
+  public:
+    explicit GatedDocument(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+
+  protected:
+    std::unique_ptr<TDataFile> NewDataFile() override { return std::make_unique<GatedDataFile>(gate_); }
+
+  private:
+    std::shared_ptr<Gate> gate_;
+};
+
+// Groups of eight Results actions under the root: actions counts the Groups and the Results.
+QByteArray FileOfActions(int actions) {
+    TQueryDocument document;
+    int number = 0;
+    const auto add = [&number](ActionTreeNode* parent, TQuerySpecification* specification) {
+        specification->SetName(CText(("Action" + std::to_string(number++)).c_str()));
+        auto* node = new ActionTreeNode(specification);
+        if (parent != nullptr) AppendChildNode(parent, node);
+        return node;
+    };
+    ActionTreeNode* root = add(nullptr, new TContainerSpecification());
+    for (int made = 0; made < actions;) {
+        ActionTreeNode* body = add(add(root, new TGroupSpecification()), new TContainerSpecification());
+        ++made;
+        for (int i = 0; i < 8 && made < actions; ++i, ++made) add(body, new TQuerySpecification());
+    }
+    document.SetRootNode(root);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("actions.vaf"));
+    document.SaveApplicationFile(CText(QFile::encodeName(path).constData()), false);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// More actions than one slice of the tree's build holds.
+constexpr int kActions = 1300;
+
+class ActionsWindowOpeningTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        SetApplicationFileViewFactory([] { return new CActionsWindow; });
+        StartedAppTest::SetUp();
+        AddGatedTemplate();
+        path_ = WriteFile(QStringLiteral("large.vaf"), FileOfActions(kActions));
+    }
+    // The program's application-file template, its documents reading through the gate.
+    void AddGatedTemplate() {
+        TemplateDefinition definition = RegisteredTemplateTable().front();
+        definition.newDocument = [gate = gate_] { return new GatedDocument(gate); };
+        gatedTemplate_ = MakeTemplate(definition);
+        gatedTemplate_->LoadTemplate();
+        application_->AddDocTemplate(gatedTemplate_);
+    }
+    void TearDown() override {
+        gate_->Open();
+        StartedAppTest::TearDown();
+        EXPECT_TRUE(CBackgroundJobs::StopAndWait(10s)) << "the reading thread ends";
+        SetApplicationFileViewFactory(nullptr);
+    }
+
+    // Opens the file as the File Open command does; the gate stays shut.
+    CWinQueryDocument* OpenInBackground(const QString& path) {
+        const ReadInBackground inBackground;
+        return dynamic_cast<CWinQueryDocument*>(gatedTemplate_->OpenDocumentFile(path));
+    }
+    static CActionsWindow* WindowOf(Document* document) {
+        return document != nullptr ? dynamic_cast<CActionsWindow*>(document->Views().value(0)) : nullptr;
+    }
+    static bool Enabled(CActionsWindow& window, CommandId id) {
+        CommandUI ui(id);
+        window.OnCmdMsg(id, CommandPass::Update, &ui);
+        return ui.Enabled();
+    }
+
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+    DocTemplate* gatedTemplate_ = nullptr;
+    QString path_;
+};
+
+TEST_F(ActionsWindowOpeningTest, TheWindowShowsWhileTheFileIsReadAndASecondOpenFindsIt) {
+    // The gate is shut: a read on the UI thread would wait there and fail.
+    CWinQueryDocument* document = OpenInBackground(path_);
+    ASSERT_NE(document, nullptr);
+    CActionsWindow* window = WindowOf(document);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(document->IsReading());
+    ASSERT_TRUE(window->IsAwaitingFile());
+    EXPECT_TRUE(window->ReadingPage()->isVisibleTo(window));
+    EXPECT_TRUE(window->GetActionItems().isEmpty());
+    // Nothing acts on a file that is not there yet.
+    EXPECT_FALSE(Enabled(*window, AppIds::ID_GROUP_ACTIONS));
+    EXPECT_FALSE(Enabled(*window, FrameworkIds::ID_FILE_SAVE));
+
+    {
+        const ReadInBackground inBackground;
+        EXPECT_EQ(application_->OpenDocumentFile(path_), document) << "the file opened twice, one window";
+    }
+    EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 1);
+
+    gate_->Open();
+    ASSERT_TRUE(WaitFor([&] { return !window->IsAwaitingFile(); }));
+    EXPECT_EQ(window->GetActionItems().size(), kActions);
+    EXPECT_EQ(window->ReadingPage(), nullptr);
+    EXPECT_TRUE(window->Tree().isVisibleTo(window));
+    EXPECT_TRUE(Enabled(*window, FrameworkIds::ID_FILE_SAVE));
+    EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(ActionsWindowOpeningTest, TheTreeIsBuiltASliceAtATime) {
+    CWinQueryDocument* document = OpenInBackground(path_);
+    CActionsWindow* window = WindowOf(document);
+    ASSERT_NE(window, nullptr);
+    gate_->Open();
+    // Each pass over the waiting events builds one slice: some pass leaves the tree partly built.
+    bool sawPartTree = false;
+    const QDeadlineTimer deadline(10s);
+    while (window->IsAwaitingFile() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        const qsizetype built = window->GetActionItems().size();
+        sawPartTree = sawPartTree || (built > 0 && built < kActions && window->IsAwaitingFile());
+    }
+    ASSERT_FALSE(window->IsAwaitingFile());
+    EXPECT_TRUE(sawPartTree);
+    EXPECT_EQ(window->GetActionItems().size(), kActions);
+}
+
+// The window closed, Stop pressed or the program closed while the file is read or the tree is built:
+// nothing is left running on what went, and nothing leaks.
+TEST_F(ActionsWindowOpeningTest, ClosingWhileOpeningLeavesNothingBehind) {
+    enum class When { Reading, Building };
+    enum class How { CloseWindow, PressStop, CloseProgram };
+    for (const When when : {When::Reading, When::Building}) {
+        for (const How how : {How::CloseWindow, How::PressStop, How::CloseProgram}) {
+            SCOPED_TRACE(testing::Message() << "when " << int(when) << ", how " << int(how));
+            gate_ = std::make_shared<Gate>();
+            Restart();
+            AddGatedTemplate();
+
+            const QPointer<CWinQueryDocument> document = OpenInBackground(path_);
+            CActionsWindow* window = WindowOf(document);
+            ASSERT_NE(window, nullptr);
+            if (when == When::Building) {
+                gate_->Open();
+                ASSERT_TRUE(WaitFor([&] { return !window->GetActionItems().isEmpty(); }));
+                ASSERT_TRUE(window->IsAwaitingFile());
+            }
+            switch (how) {
+                case How::CloseWindow:
+                    window->ParentFrame()->close();
+                    break;
+                case How::PressStop:
+                    window->ReadingPage()->StopButton()->click();
+                    break;
+                case How::CloseProgram:
+                    Stop();
+                    break;
+            }
+            EXPECT_TRUE(WaitFor([&] {
+                FlushDeletes();
+                return document == nullptr;
+            }));
+            gate_->Open();
+            EXPECT_TRUE(CBackgroundJobs::StopAndWait(10s));
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+TEST_F(ActionsWindowOpeningTest, ADamagedFileIsReportedAndItsWindowCloses) {
+    QByteArray bytes = FileOfActions(20);
+    bytes.truncate(bytes.size() / 2);
+    const QString damaged = WriteFile(QStringLiteral("damaged.vaf"), bytes);
+    MessageBoxRecorder messages;
+    messages.answer = IDOK;
+    const QPointer<CWinQueryDocument> document = OpenInBackground(damaged);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(messages.texts.isEmpty());
+    gate_->Open();
+    ASSERT_TRUE(WaitFor([&] {
+        FlushDeletes();
+        return document == nullptr;
+    }));
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts.front().contains(QStringLiteral("damaged.vaf")))
+        << messages.texts.front().toStdString();
+    EXPECT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+}
+
+}  // namespace
