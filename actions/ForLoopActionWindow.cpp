@@ -193,8 +193,9 @@ std::array<int, CForLoopActionWindow::kFieldCount + 1> CForLoopActionWindow::Row
     tops[0] = margin + std::max(large ? 27 : 22, groupBox_->contentsRect().top());
     for (int index = 0; index < kFieldCount; ++index) {
         const Field& field = fields_[size_t(index)];
-        const int row = std::max(field.label->height(), FieldHeight(field) - 2);
-        tops[size_t(index) + 1] = tops[size_t(index)] + row + (large ? 12 : 10);
+        // Each field starts a little above its label and keeps a gap to the next.
+        tops[size_t(index) + 1] =
+            tops[size_t(index)] + std::max(field.label->height() + (large ? 12 : 10), FieldHeight(field) + 4);
     }
     return tops;
 }
@@ -209,8 +210,10 @@ QSize CForLoopActionWindow::minimumSizeHint() const {
     const int gap = large ? 6 : 5;
     int width = 0;
     for (const Field& field : fields_)
-        width = std::max(width, field.label->width() + gap + field.control->sizeHint().width());
-    return QSize(width + 4 * margin, RowTops().back() + margin).expandedTo(CActionWindow::minimumSizeHint());
+        width = std::max(width, field.label->width() + gap + field.control->minimumSizeHint().width());
+    const int lastTop = RowTops()[kFieldCount - 1];
+    return QSize(width + 4 * margin, lastTop - 2 + FieldHeight(fields_.back()) + margin)
+        .expandedTo(CActionWindow::minimumSizeHint());
 }
 
 void CForLoopActionWindow::resizeEvent(QResizeEvent* event) {

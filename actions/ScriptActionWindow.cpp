@@ -136,9 +136,10 @@ QSize CScriptActionWindow::minimumSizeHint() const {
     const bool large = IsLargeFontMode();
     const int margin = large ? 11 : 9;
     const int gap = large ? 6 : 5;
-    const int width = margin + scopeLabel_->width() + gap + scopeList_->sizeHint().width() + margin;
+    // The script shows two lines at least.
+    const int width = margin + scopeLabel_->width() + gap + scopeList_->minimumSizeHint().width() + margin;
     const int height = margin + scopeList_->height() + gap + scriptLabel_->height() + gap +
-                       scriptEdit_->minimumSizeHint().height() + margin;
+                       2 * scriptEdit_->fontMetrics().lineSpacing() + 2 * 4 + margin;
     return QSize(width, height).expandedTo(CActionWindow::minimumSizeHint());
 }
 
