@@ -253,6 +253,12 @@ void CActionWindow::FitFrameToContent() {
     const QSize least = InsideWorkspace(frame, frame->minimumSize().expandedTo(frame->minimumSizeHint()));
     frame->setMinimumSize(least);
     frame->resize(frame->size().expandedTo(least));
+    // Grown past the workspace's edge, the frame moves back inside it.
+    if (const QWidget* workspace = frame->parentWidget()) {
+        const QSize room = workspace->size() - frame->size();
+        frame->move(std::clamp(frame->x(), 0, std::max(room.width(), 0)),
+                    std::clamp(frame->y(), 0, std::max(room.height(), 0)));
+    }
     // The window takes its new size now, before the page that asked is shown.
     if (QLayout* layout = frame->layout()) layout->activate();
 }
@@ -267,7 +273,14 @@ bool CActionWindow::event(QEvent* event) {
                 child->installEventFilter(this);
             break;
         case QEvent::LayoutRequest: FitFrameToContent(); break;
-        case QEvent::FontChange: RelayoutForFont(); break;
+        case QEvent::FontChange:
+            // After every control has taken the new font: a control's size for its text is measured then.
+            if (!relayoutDue_) {
+                relayoutDue_ = true;
+                QMetaObject::invokeMethod(
+                    this, [this] { RelayoutForFont(); }, Qt::QueuedConnection);
+            }
+            break;
         default: break;
     }
     return handled;
@@ -280,10 +293,15 @@ bool CActionWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CActionWindow::RelayoutForFont() {
+    relayoutDue_ = false;
     for (QWidget* control : findChildren<QWidget*>()) {
         const QWidget* holder = control->parentWidget();
-        if (!control->isWindow() && holder->layout() == nullptr &&
-            (holder == this || dynamic_cast<const PropertyPage*>(holder)))
+        if (control->isWindow() || holder->layout() != nullptr) continue;
+        // The window's own controls were sized to their texts: they take their texts' size in the new font,
+        // smaller too; a page's controls may have been given a size, which grows where the font needs it.
+        if (holder == this && control->sizeHint().isValid())
+            control->resize(control->sizeHint());
+        else if (holder == this || dynamic_cast<const PropertyPage*>(holder))
             control->resize(KeptSize(control));
     }
     // The pages and the window place their controls when they are resized.
@@ -293,6 +311,7 @@ void CActionWindow::RelayoutForFont() {
         QResizeEvent resize(placer->size(), placer->size());
         QCoreApplication::sendEvent(placer, &resize);
     }
+    FitFrameToContent();
 }
 
 std::vector<MenuItem> CActionWindow::ActionContextMenu() {

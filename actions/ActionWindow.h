@@ -142,9 +142,10 @@ class CActionWindow : public View, public IMessageHandler, public IActionWindow 
   private:
     // Grows the frame's minimum and size to what the window's content needs, inside the workspace.
     void FitFrameToContent();
-    // After a font change: each control placed by hand grows to what its text needs, and the window and
+    // After a font change: each control placed by hand takes the size its text needs, and the window and
     // its pages place them again.
     void RelayoutForFont();
+    bool relayoutDue_ = false;  // a relayout for a font change is posted and not run yet
     CActionWindowDoc* GetActionDocument() const;
     bool CanModify(bool quiet) const;
     // The window's part of closing, run once while the editor's controls still exist.

@@ -585,6 +585,28 @@ void CBranchActionWindow::resizeEvent(QResizeEvent* event) {
     LayoutControls();
 }
 
+// The room below the tree: the file list, the server group and the check box, each as high as its text.
+CBranchActionWindow::Rows CBranchActionWindow::MeasureRows() const {
+    const bool large = IsLargeFontMode();
+    const int m = large ? 11 : 9;
+    const int s = large ? 6 : 5;
+    auto height = [this](int id) { return KeptSize(FindControl(this, id)).height(); };
+    Rows rows;
+    rows.groupTitle = std::max(large ? 21 : 17, FindControl(this, kServerGroup)->contentsRect().top());
+    const int pathRow = std::max(height(kOtherPathButton), height(kServerPathEdit));
+    rows.group = std::max(large ? 88 : 70, rows.groupTitle + height(kSameFolderButton) + s + pathRow + s);
+    rows.treeTop = m + height(kActionLabel) + s;
+    rows.belowTree = std::max(large ? 188 : 150, s + height(kFileLabel) + s + height(kFileList) + s +
+                                                     rows.group + s + height(kReturnCheck) + m);
+    return rows;
+}
+
+QSize CBranchActionWindow::minimumSizeHint() const {
+    const Rows rows = MeasureRows();
+    return QSize(0, rows.treeTop + tree_.minimumSizeHint().height() + rows.belowTree)
+        .expandedTo(CActionWindow::minimumSizeHint());
+}
+
 void CBranchActionWindow::LayoutControls() {
     const bool large = IsLargeFontMode();
     const int m = large ? 11 : 9;
@@ -592,22 +614,15 @@ void CBranchActionWindow::LayoutControls() {
     const QRect c = rect();
     const int w = c.width() - 2 * m;
     auto bottom = [this](int id) { return FindControl(this, id)->geometry().bottom() + 1; };
-    auto height = [this](int id) { return KeptSize(FindControl(this, id)).height(); };
-    // The group and the controls below the tree take the room their texts need.
-    const int groupTitle = std::max(large ? 21 : 17, FindControl(this, kServerGroup)->contentsRect().top());
-    const int pathRow = std::max(height(kOtherPathButton), height(kServerPathEdit));
-    const int groupHeight = std::max(large ? 88 : 70, groupTitle + height(kSameFolderButton) + s + pathRow + s);
-    const int belowTree = s + height(kFileLabel) + s + height(kFileList) + s + groupHeight + s +
-                          height(kReturnCheck) + m;
+    const Rows rows = MeasureRows();
     MoveDlgItem(this, kActionLabel, c.left() + m, c.top() + m);
     const int treeTop = bottom(kActionLabel) + s;
-    MoveDlgItem(this, kTree, c.left() + m, treeTop, w,
-                std::max(20, c.height() - treeTop - std::max(large ? 188 : 150, belowTree)));
+    MoveDlgItem(this, kTree, c.left() + m, treeTop, w, std::max(20, c.height() - treeTop - rows.belowTree));
     MoveDlgItem(this, kFileLabel, c.left() + m, bottom(kTree) + s);
     MoveDlgItem(this, kFileList, c.left() + m, bottom(kFileLabel) + s, w);
-    MoveDlgItem(this, kServerGroup, c.left() + m, bottom(kFileList) + s, w, groupHeight);
+    MoveDlgItem(this, kServerGroup, c.left() + m, bottom(kFileList) + s, w, rows.group);
     const QRect group = FindControl(this, kServerGroup)->geometry();
-    MoveDlgItem(this, kSameFolderButton, group.left() + m, group.top() + groupTitle);
+    MoveDlgItem(this, kSameFolderButton, group.left() + m, group.top() + rows.groupTitle);
     MoveDlgItem(this, kOtherPathButton, group.left() + m, bottom(kSameFolderButton) + s);
     const QRect other = otherPathButton_->geometry();
     MoveDlgItem(this, kServerPathEdit, other.right() + 1 + s, other.top(),

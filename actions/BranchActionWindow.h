@@ -62,6 +62,8 @@ class CBranchActionWindow : public CActionWindow {
     // The part after the last "/" or "\".
     static QString FileNameOf(const QString& path);
 
+    QSize minimumSizeHint() const override;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -93,6 +95,10 @@ class CBranchActionWindow : public CActionWindow {
     // None when the window closed while the box was open.
     std::optional<int> Ask(ResourceId textId, uint32_t style, const QString& argument, int32_t& switchValue);
     void SetSwitches(int32_t on);
+    struct Rows {
+        int groupTitle, group, treeTop, belowTree;
+    };
+    Rows MeasureRows() const;
     void LayoutControls();
 
     int32_t askSwitch_ = 1;

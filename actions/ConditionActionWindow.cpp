@@ -300,6 +300,12 @@ void CConditionActionWindow::ResizeFrameForView(bool advanced, bool atLoad) {
     frame->resize(frame->width(), std::max(height + change, minimum.height()));
 }
 
+// The labels above the grid and the expression are shown whole.
+QSize CConditionActionWindow::minimumSizeHint() const {
+    const int labels = std::max(conditionLabel_->width(), advanced_ ? expressionLabel_->width() : 0);
+    return QSize(labels + 2 * Margin(), 0).expandedTo(CActionWindow::minimumSizeHint());
+}
+
 bool CConditionActionWindow::LayoutCondition(int labelTop) {
     if (!grid_ || !expressionEdit_) return false;
     const QRect client = rect();

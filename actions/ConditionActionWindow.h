@@ -44,6 +44,8 @@ class CConditionActionWindow : public CActionWindow {
     // Switches the view; leaving a hand-written expression for the basic view asks first.
     void OnViewButton();
 
+    QSize minimumSizeHint() const override;
+
   protected:
     CConditionActionWindow(ResourceId formId, const ConditionControls& ids, const QString& conditionLabel,
                            const QString& expressionLabel, QWidget* parent);

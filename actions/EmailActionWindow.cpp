@@ -39,8 +39,6 @@ int Margin() {
 }  // namespace
 
 CTEmailActionWindow::CTEmailActionWindow(QWidget* parent) : CActionWindow(kMailForm, parent) {
-    const int margin = Margin();
-    int labelWidth = 0;
     for (int index = 0; index < kFieldCount; ++index) {
         const MailField& text = kMailFields[index];
         const int editId = kFromEdit + index;
@@ -58,21 +56,8 @@ CTEmailActionWindow::CTEmailActionWindow(QWidget* parent) : CActionWindow(kMailF
         SetControlId(edit, editId);
         label->setBuddy(edit);
         label->resize(label->sizeHint());
-        labelWidth = std::max(labelWidth, label->width());
         NotifyChangesOf(edit, this);
         fields_[index] = {label, edit, text.property, text.text};
-    }
-    // The single-line fields stand right of their labels; the message fills the form below its label.
-    int top = margin;
-    for (Field& field : fields_) {
-        const int rowHeight = std::max(field.label->height(), QLineEdit().sizeHint().height());
-        field.label->move(margin, top + (rowHeight - field.label->height()) / 2);
-        if (field.property == mail_property::kBody) {
-            field.edit->setGeometry(margin, top + rowHeight, 200, 120);
-        } else {
-            field.edit->setGeometry(margin + labelWidth + 5, top, 200, rowHeight);
-            top += rowHeight + 5;
-        }
     }
 }
 
@@ -143,14 +128,45 @@ void CTEmailActionWindow::EnableControls() {
     }
 }
 
+// The single-line fields stand right of their labels, each row as high as its label or field; the message
+// fills the form below its label. The bottom of the rows above the message.
+int CTEmailActionWindow::PlaceRows(int width) {
+    const int margin = Margin();
+    int labelWidth = 0;
+    for (const Field& field : fields_) labelWidth = std::max(labelWidth, field.label->width());
+    int top = margin;
+    for (const Field& field : fields_) {
+        const int rowHeight = RowHeight(field);
+        field.label->move(margin, top + (rowHeight - field.label->height()) / 2);
+        if (field.property == mail_property::kBody) {
+            field.edit->move(margin, top + rowHeight);
+            return top + rowHeight;
+        }
+        const int left = margin + labelWidth + 5;
+        field.edit->setGeometry(left, top, std::max(width - margin - left, 0), rowHeight);
+        top += rowHeight + 5;
+    }
+    return top;
+}
+
+// The message's label row is as high as a one-line field's.
+int CTEmailActionWindow::RowHeight(const Field& field) const {
+    const QWidget* edit = field.property == mail_property::kBody ? fields_.front().edit : field.edit;
+    return std::max(field.label->height(), edit->sizeHint().height());
+}
+
+QSize CTEmailActionWindow::minimumSizeHint() const {
+    int bottom = Margin();
+    for (const Field& field : fields_) bottom += RowHeight(field) + 5;
+    bottom += fields_.back().edit->minimumSizeHint().height() + Margin() - 5;
+    return QSize(0, bottom).expandedTo(CActionWindow::minimumSizeHint());
+}
+
 void CTEmailActionWindow::resizeEvent(QResizeEvent* event) {
     CActionWindow::resizeEvent(event);
     const int margin = Margin();
     const QRect client = rect();
-    for (const Field& field : fields_) {
-        const QRect at = field.edit->geometry();
-        const bool message = field.property == mail_property::kBody;
-        MoveDlgItem(this, ControlId(field.edit), at.x(), at.y(), client.width() - margin - at.x(),
-                    message ? std::optional<int>(client.height() - margin - at.y()) : std::nullopt);
-    }
+    const int messageTop = PlaceRows(client.width());
+    fields_.back().edit->setGeometry(margin, messageTop, std::max(client.width() - 2 * margin, 0),
+                                     std::max(client.height() - margin - messageTop, 0));
 }

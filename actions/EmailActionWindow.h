@@ -28,6 +28,7 @@ class CTEmailActionWindow : public CActionWindow {
     bool ReplaceFoundText(const CActionMatch& match, const QString& wholeText,
                           const QString& replacement) override;
     void EnableControls() override;
+    QSize minimumSizeHint() const override;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -44,6 +45,8 @@ class CTEmailActionWindow : public CActionWindow {
     // The field of the property, or of the focused edit with property 0; null when none.
     const Field* FieldOf(int32_t property) const;
     const Field* FocusedField() const;
+    int RowHeight(const Field& field) const;
+    int PlaceRows(int width);
 
     std::array<Field, kFieldCount> fields_;
     TEmailSpecification* specification_ = nullptr;

@@ -36,15 +36,17 @@ CText Kept(const QString& text, const CText* previous) {
 }  // namespace
 
 CExternalActionWindow::CExternalActionWindow(QWidget* parent)
-    : CActionWindow(kExternalForm, parent), typeList_(new QComboBox(this)), kind_(kDllPlatform) {
-    auto* label = new QLabel(QStringLiteral("&Type:"), this);
-    label->setBuddy(typeList_);
-    label->move(9, 12);
-    label->resize(label->sizeHint());
+    : CActionWindow(kExternalForm, parent),
+      typeLabel_(new QLabel(QStringLiteral("&Type:"), this)),
+      typeList_(new QComboBox(this)),
+      kind_(kDllPlatform) {
+    typeLabel_->setBuddy(typeList_);
+    typeLabel_->move(9, 12);
+    typeLabel_->resize(typeLabel_->sizeHint());
     SetControlId(typeList_, kTypeList);
     typeList_->addItems({QStringLiteral("DLL (Windows)"), QStringLiteral("Apple Event (Mac OS)"),
                          QStringLiteral("Command Line (Windows and UNIX)"), QStringLiteral("Java")});
-    typeList_->move(label->geometry().right() + 6, 8);
+    typeList_->move(typeLabel_->geometry().right() + 6, 8);
     typeList_->resize(typeList_->sizeHint());
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -83,14 +85,30 @@ void CExternalActionWindow::OnInitialUpdate() {
 
 void CExternalActionWindow::resizeEvent(QResizeEvent* event) {
     CActionWindow::resizeEvent(event);
-    if (QWidget* line = FindControl(this, kLine)) line->resize(width() - line->x(), line->height());
+    // Placed again for the font the type list has now.
+    typeList_->move(typeLabel_->geometry().right() + 6, 8);
+    typeLabel_->move(9, typeList_->y() + (typeList_->height() - typeLabel_->height()) / 2);
+    if (QWidget* line = FindControl(this, kLine))
+        line->setGeometry(0, typeList_->geometry().bottom() + 4, width(), line->height());
     LayoutCurrentView();
+}
+
+// The page starts below the line under the type, wherever the font puts them.
+int CExternalActionWindow::ViewTop() const {
+    const QWidget* line = FindControl(this, kLine);
+    return line->geometry().bottom() + 1 + (IsLargeFontMode() ? 6 : 5);
 }
 
 void CExternalActionWindow::LayoutCurrentView() {
     if (current_ == nullptr) return;
-    const int top = IsLargeFontMode() ? 49 : 39;
-    current_->setGeometry(QRect(QPoint(2, top), QPoint(width() - 3, height() - 3)));
+    current_->setGeometry(QRect(QPoint(2, ViewTop()), QPoint(width() - 3, height() - 3)));
+}
+
+QSize CExternalActionWindow::minimumSizeHint() const {
+    const int margin = IsLargeFontMode() ? 11 : 9;
+    QSize least(typeList_->geometry().right() + 1 + margin, ViewTop());
+    if (current_ != nullptr) least = least.expandedTo(current_->minimumSizeHint() + QSize(5, ViewTop() + 3));
+    return least.expandedTo(CActionWindow::minimumSizeHint());
 }
 
 void CExternalActionWindow::ShowCurrentView() {

@@ -6,6 +6,7 @@
 #include <array>
 
 class QComboBox;
+class QLabel;
 class TQuerySpecification;
 
 // The editor of the External action: a DLL call, an Apple event, a command line or a Java class, each on
@@ -39,10 +40,13 @@ class CExternalActionWindow : public CActionWindow {
     void PushToView();
     void OnTypeChanged();
 
+    QSize minimumSizeHint() const override;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    int ViewTop() const;
     // The action's specification replaced by a new one of the type code, keeping what every action has;
     // the new one, or the old one when it already has the code.
     TQuerySpecification* SpecificationOfType(uint32_t typeCode);
@@ -52,6 +56,7 @@ class CExternalActionWindow : public CActionWindow {
     void SaveJava();
 
     RowObjectList params_;
+    QLabel* typeLabel_;
     QComboBox* typeList_;
     std::array<CExternalActionView*, 4> views_{};
     CExternalActionView* current_ = nullptr;

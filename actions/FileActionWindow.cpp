@@ -292,12 +292,14 @@ void CFileActionWindow::LayoutControls() {
     const int margin = IsLargeFontMode() ? 11 : 9;
     at(1502)->move(margin, margin);
     LayoutRightOf(this, at(1502), at(kOperationList), nullptr, 0, 0, 0);
-    LayoutBelow(this, at(1502), at(1638), nullptr, kLayoutFromParentLeft | kLayoutToParentRight, 2, 0);
+    // The line and the groups go below the taller of a label and its field.
+    LayoutBelow(this, at(kOperationList), at(1638), nullptr, kLayoutFromParentLeft | kLayoutToParentRight, 2,
+                0);
     LayoutBelow(this, at(1638), at(1505), nullptr, kLayoutFromParentLeft | kLayoutIndent, 0, 0);
     LayoutRightOf(this, at(1505), at(kFileEdit), nullptr, kLayoutStretchRight, 0, 0);
     LayoutRightOf(this, at(1505), at(kWriteFileCombo), nullptr, kLayoutStretchRight, 0, 0);
     // Read; the groups start at the margin, left of the indented file label.
-    LayoutBelow(this, at(1505), at(kReadGroup), nullptr, kLayoutStretchRight, 170, 0);
+    LayoutBelow(this, at(kFileEdit), at(kReadGroup), nullptr, kLayoutStretchRight, 0, 0);
     at(kReadGroup)->move(margin, at(kReadGroup)->y());
     at(kReadGroup)->resize(width() - 2 * margin, at(kReadGroup)->height());
     LayoutInsideFrame(this, at(kReadGroup), at(kEntireFileButton), nullptr, 0, 0, 0);
@@ -312,23 +314,63 @@ void CFileActionWindow::LayoutControls() {
     LayoutBelow(this, at(kFromEdit), at(1517), nullptr, 0, 0, 0);
     LayoutBelow(this, at(1517), at(kThroughCombo), nullptr, 0, 0, 0);
     LayoutRightOf(this, at(kThroughCombo), at(1518), nullptr, 0, 0, 0);
+    EncloseBelow(at(kReadGroup), {at(kThroughCombo), at(1518)}, margin);
     LayoutBelow(this, at(kReadGroup), at(1535), nullptr, 0, 0, 0);
     LayoutRightOf(this, at(1535), at(kStoreVariableEdit), nullptr, kLayoutStretchRight, 0, 0);
     // Write
     at(1520)->move(margin, at(kFileEdit)->geometry().bottom() + 1 + margin);
-    LayoutBelow(this, at(1520), at(kDataEdit), nullptr, kLayoutStretchRight, 80, 0);
-    LayoutBelow(this, at(kDataEdit), at(1525), nullptr, 0, 100, 150);
+    LayoutBelow(this, at(1520), at(kDataEdit), nullptr, kLayoutStretchRight, ScaledToFont(80, Qt::Vertical),
+                0);
+    int buttonsWidth = 0;
+    for (int id : {kAppendButton, kOverwriteButton, kErrorButton})
+        buttonsWidth = std::max(buttonsWidth, at(id)->width());
+    LayoutBelow(this, at(kDataEdit), at(1525), nullptr, 0, 0, buttonsWidth + 2 * margin);
     LayoutInsideFrame(this, at(1525), at(kAppendButton), nullptr, 0, 0, 0);
     LayoutBelow(this, at(kAppendButton), at(kOverwriteButton), nullptr, 0, 0, 0);
     LayoutBelow(this, at(kOverwriteButton), at(kErrorButton), nullptr, 0, 0, 0);
-    LayoutRightOf(this, at(1525), at(1532), nullptr, kLayoutStretchRight, 100, 0);
+    LayoutRightOf(this, at(1525), at(1532), nullptr, kLayoutStretchRight, 0, 0);
     LayoutInsideFrame(this, at(1532), at(1534), nullptr, 0, 0, 0);
     LayoutBelow(this, at(1534), at(1526), nullptr, 0, 0, 0);
     LayoutRightOf(this, at(1526), at(kTypeEdit), nullptr, kLayoutStretchRight | kLayoutDoubleMargin, 0, 0);
     LayoutBelow(this, at(1526), at(1528), nullptr, kLayoutExtraTop, 0, 0);
     LayoutRightOf(this, at(1528), at(kCreatorEdit), nullptr, kLayoutStretchRight | kLayoutDoubleMargin, 0, 0);
+    // Both groups as high as the taller one's controls.
+    const int groupsBottom =
+        std::max({at(kErrorButton)->geometry().bottom(), at(kTypeEdit)->geometry().bottom(),
+                  at(kCreatorEdit)->geometry().bottom(), at(1528)->geometry().bottom()}) +
+        1 + margin;
+    for (int id : {1525, 1532}) at(id)->resize(at(id)->width(), groupsBottom - at(id)->y());
     LayoutBelow(this, at(1525), at(1533), nullptr, 0, 0, 0);
     LayoutRightOf(this, at(1533), at(kFileNameVariableEdit), nullptr, kLayoutStretchRight, 0, 0);
+    updateGeometry();
+}
+
+// The group grows down to a margin below the lowest of the controls drawn in it.
+void CFileActionWindow::EncloseBelow(QWidget* group, std::initializer_list<const QWidget*> lowest,
+                                     int margin) {
+    int bottom = group->y();
+    for (const QWidget* control : lowest) bottom = std::max(bottom, control->geometry().bottom() + 1);
+    group->resize(group->width(), bottom + margin - group->y());
+}
+
+// What the controls of the operation shown need: each below the one above it, the stretched ones at least
+// as wide as their content needs.
+QSize CFileActionWindow::minimumSizeHint() const {
+    static constexpr int kStretched[] = {kFileEdit,          kWriteFileCombo, kReadGroup,
+                                         kStoreVariableEdit, kDataEdit,       1532,
+                                         kTypeEdit,          kCreatorEdit,    kFileNameVariableEdit};
+    const int margin = IsLargeFontMode() ? 11 : 9;
+    QSize least = CActionWindow::minimumSizeHint();
+    for (const ControlSpec& spec : kControls) {
+        const QWidget* control = Control(spec.id);
+        if (control->isHidden() || spec.id == 1638) continue;
+        const bool stretched =
+            std::find(std::begin(kStretched), std::end(kStretched), spec.id) != std::end(kStretched);
+        const int right = stretched ? control->x() + std::max(control->minimumSizeHint().width(), 0)
+                                    : control->geometry().right() + 1;
+        least = least.expandedTo({right + 2 * margin, control->geometry().bottom() + 1 + margin});
+    }
+    return least;
 }
 
 QString CFileActionWindow::EncodeRange(const RangeFields& fields) {

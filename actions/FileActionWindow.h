@@ -3,6 +3,7 @@
 #include "actions/ActionWindow.h"
 
 #include <QPointer>
+#include <initializer_list>
 
 class QButtonGroup;
 class QComboBox;
@@ -60,6 +61,8 @@ class CFileActionWindow : public CActionWindow {
     static QString EncodeRange(const RangeFields& fields);
     static RangeFields DecodeRange(const QString& text);
 
+    QSize minimumSizeHint() const override;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +75,7 @@ class CFileActionWindow : public CActionWindow {
     void UpdateVisibility();
     void SetLabelBuddies(int visibleFlag);
     void LayoutControls();
+    static void EncloseBelow(QWidget* group, std::initializer_list<const QWidget*> lowest, int margin);
     void Changed();
     void MirrorFileName(int fromId, const QString& text);
     // The edit of a find property; the file name is in the Write combo box's field while 1506 is hidden.

@@ -184,23 +184,55 @@ void CForLoopActionWindow::EnableControls() {
     }
 }
 
+// Each row's label top, from below the group's title down, and last the bottom of the rows; each row as
+// high as its label or its field.
+std::array<int, CForLoopActionWindow::kFieldCount + 1> CForLoopActionWindow::RowTops() const {
+    const bool large = IsLargeFontMode();
+    const int margin = large ? 11 : 9;
+    std::array<int, kFieldCount + 1> tops{};
+    tops[0] = margin + std::max(large ? 27 : 22, groupBox_->contentsRect().top());
+    for (int index = 0; index < kFieldCount; ++index) {
+        const Field& field = fields_[size_t(index)];
+        // Each field starts a little above its label and keeps a gap to the next.
+        tops[size_t(index) + 1] =
+            tops[size_t(index)] + std::max(field.label->height() + (large ? 12 : 10), FieldHeight(field) + 4);
+    }
+    return tops;
+}
+
+int CForLoopActionWindow::FieldHeight(const Field& field) {
+    return std::max(IsLargeFontMode() ? 26 : 21, field.control->sizeHint().height());
+}
+
+QSize CForLoopActionWindow::minimumSizeHint() const {
+    const bool large = IsLargeFontMode();
+    const int margin = large ? 11 : 9;
+    const int gap = large ? 6 : 5;
+    int width = 0;
+    for (const Field& field : fields_)
+        width = std::max(width, field.label->width() + gap + field.control->minimumSizeHint().width());
+    const int lastTop = RowTops()[kFieldCount - 1];
+    return QSize(width + 4 * margin, lastTop - 2 + FieldHeight(fields_.back()) + margin)
+        .expandedTo(CActionWindow::minimumSizeHint());
+}
+
 void CForLoopActionWindow::resizeEvent(QResizeEvent* event) {
     CActionWindow::resizeEvent(event);
     const bool large = IsLargeFontMode();
     const int margin = large ? 11 : 9;
     const int gap = large ? 6 : 5;
-    const int fieldHeight = large ? 26 : 21;
     const QRect client = rect();
     groupBox_->setGeometry(client.left() + margin, client.top() + margin, client.width() - 2 * margin,
                            client.height() - 2 * margin);
-    QPoint labelAt(groupBox_->x() + margin, groupBox_->y() + (large ? 27 : 22));
-    for (const Field& field : fields_) {
-        field.label->move(labelAt);
+    const auto tops = RowTops();
+    for (size_t index = 0; index < fields_.size(); ++index) {
+        const Field& field = fields_[index];
+        field.label->move(groupBox_->x() + margin, client.top() + tops[index]);
         const int left = field.label->geometry().right() + 1 + gap;
         const bool edit = field.property != 0;
-        field.control->setGeometry(left, field.label->y() - 2,
-                                   edit ? client.right() + 1 - 2 * margin - left : field.control->width(),
-                                   std::max(fieldHeight, field.control->minimumSizeHint().height()));
-        labelAt.setY(field.label->geometry().bottom() + 1 + (large ? 12 : 10));
+        field.control->setGeometry(
+            left, field.label->y() - 2,
+            edit ? client.right() + 1 - 2 * margin - left : field.control->sizeHint().width(),
+            FieldHeight(field));
     }
 }

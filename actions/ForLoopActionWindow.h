@@ -42,6 +42,8 @@ class CForLoopActionWindow : public CActionWindow {
                           const QString& replacement) override;
     void EnableControls() override;
 
+    QSize minimumSizeHint() const override;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -54,6 +56,8 @@ class CForLoopActionWindow : public CActionWindow {
     static constexpr int kFieldCount = 5;
 
     const Field* FieldOf(int32_t property) const;
+    static int FieldHeight(const Field& field);
+    std::array<int, kFieldCount + 1> RowTops() const;
     CText* TextOf(int32_t property) const;
     void ShowDirection(int index);
 

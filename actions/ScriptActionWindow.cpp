@@ -130,6 +130,19 @@ void CScriptActionWindow::EnableControls() {
         control->setEnabled(IsEditable());
 }
 
+// The scope's label and list side by side, and the script below them at least as large as it needs.
+QSize CScriptActionWindow::minimumSizeHint() const {
+    if (!scopeList_ || !scriptEdit_) return CActionWindow::minimumSizeHint();
+    const bool large = IsLargeFontMode();
+    const int margin = large ? 11 : 9;
+    const int gap = large ? 6 : 5;
+    // The script shows two lines at least.
+    const int width = margin + scopeLabel_->width() + gap + scopeList_->minimumSizeHint().width() + margin;
+    const int height = margin + scopeList_->height() + gap + scriptLabel_->height() + gap +
+                       2 * scriptEdit_->fontMetrics().lineSpacing() + 2 * 4 + margin;
+    return QSize(width, height).expandedTo(CActionWindow::minimumSizeHint());
+}
+
 void CScriptActionWindow::resizeEvent(QResizeEvent* event) {
     CActionWindow::resizeEvent(event);
     const bool large = IsLargeFontMode();

@@ -28,6 +28,8 @@ class CScriptActionWindow : public CActionWindow {
                           const QString& replacement) override;
     void EnableControls() override;
 
+    QSize minimumSizeHint() const override;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 

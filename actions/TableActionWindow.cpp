@@ -381,6 +381,13 @@ bool CTableActionWindow::ReplaceFoundCell(CGridListCtrl* grid, int column, const
 
 // ---- layout ----
 
+// The prompt and the table's name side by side.
+QSize CTableActionWindow::minimumSizeHint() const {
+    const int margin = IsLargeFontMode() ? 11 : 9;
+    const int head = margin + promptLabel_->width() + 5 + tableLabel_->minimumSizeHint().width() + 11;
+    return QSize(head, 0).expandedTo(CActionWindow::minimumSizeHint());
+}
+
 int CTableActionWindow::LayoutHead() {
     const bool large = IsLargeFontMode();
     const int margin = large ? 11 : 9;

@@ -41,6 +41,8 @@ class CTableActionWindow : public CActionWindow {
     // Sets up the grid's criteria columns for a window of the client width, widened to the rows' texts.
     static void SetUpCriteriaColumns(CCriteriaGridListCtrl* grid, const RowObjectList& rows, int clientWidth);
 
+    QSize minimumSizeHint() const override;
+
   protected:
     CTableActionWindow(ResourceId formId, const QString& prompt, QWidget* parent);
 

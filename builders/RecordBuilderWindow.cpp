@@ -23,8 +23,11 @@
 #include "shell/resources/AppIds.h"
 #include "shell/services/ApplicationServices.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +72,7 @@ CRecordBuilderWindow::CRecordBuilderWindow(QWidget* parent) : CActionWindow(IDD_
     required_ = Make(options_, kRequired, new QCheckBox(QStringLiteral("&Required")));
     LimitEditToStoredBytes(title_, TextEncoding::Utf8);
     LimitEditToStoredBytes(value_, TextEncoding::Utf8);
+    LayOutControls();
 
     QObject::connect(list_, &QListWidget::itemSelectionChanged, this, [this] { OnSelectionChange(); });
     QObject::connect(type_, QOverload<int>::of(&QComboBox::activated), this,
@@ -97,13 +101,11 @@ CRecordBuilderDocument* CRecordBuilderWindow::Document() const {
 }
 
 void CRecordBuilderWindow::OnInitialUpdate() {
-    ready_ = true;
     SetFrameTrackSizes({350, 250}, {kUnset, kUnset}, {400, 280});
     CActionWindow::OnInitialUpdate();
     RefreshTitle();
     if (CRecordBuilderDocument* document = Document()) list_->dataSourceName = document->dataSource.Name;
     ClearColumnOptions();
-    Layout();
 }
 
 void CRecordBuilderWindow::OnActivateView(bool activate, View* activated, View* deactivated) {
@@ -525,36 +527,43 @@ bool CRecordBuilderWindow::ReplaceFoundText(const CActionMatch& match, const QSt
 
 void CRecordBuilderWindow::resizeEvent(QResizeEvent* event) {
     CActionWindow::resizeEvent(event);
-    if (ready_) Layout();
+    if (list_->hasFocus()) list_->DrawFocusFrame();
 }
 
-void CRecordBuilderWindow::Layout() {
+// The list takes about a third of the width, the options the rest; each control as large as its text in
+// the font shown.
+void CRecordBuilderWindow::LayOutControls() {
+    auto* listColumn = new QVBoxLayout;
+    listColumn->addWidget(columnsLabel_);
+    listColumn->addWidget(list_, 1);
+    auto* window = new QHBoxLayout(this);
+    window->addLayout(listColumn, 35);
+    window->addWidget(options_, 65);
+    auto* options = new QGridLayout(options_);
+    options->addWidget(titleLabel_, 0, 0);
+    options->addWidget(title_, 0, 1);
+    options->addWidget(userEnters_, 1, 0);
+    options->addWidget(fixedValue_, 1, 1);
+    options->addWidget(typeLabel_, 2, 0);
+    options->addWidget(type_, 2, 1);
+    options->addWidget(value_, 3, 0, 1, 2);
+    options->addWidget(required_, 4, 0, 1, 2);
+    options->setColumnStretch(1, 1);
+    options->setRowStretch(5, 1);
+    SetSpacingForFont();
+}
+
+void CRecordBuilderWindow::SetSpacingForFont() {
     const bool large = IsLargeFontMode();
     const int margin = large ? 11 : 9;
     const int gap = large ? 6 : 5;
-    const int line = title_->sizeHint().height();
-    const int listWidth = (width() - 2 * margin) * 35 / 100;
-    columnsLabel_->setGeometry(margin, margin, listWidth, columnsLabel_->sizeHint().height());
-    const int listTop = columnsLabel_->geometry().bottom() + 1 + gap;
-    list_->setGeometry(margin, listTop, listWidth, std::max(height() - margin - listTop, 0));
-    const int groupLeft = margin + listWidth + gap;
-    options_->setGeometry(groupLeft, margin, std::max(width() - margin - groupLeft, 0),
-                          std::max(height() - 2 * margin, 0));
-    const int inner = options_->width() - 2 * margin;
-    int y = margin + line / 2;
-    titleLabel_->setGeometry(margin, y, titleLabel_->sizeHint().width(), line);
-    const int titleLeft = titleLabel_->geometry().right() + 1 + gap;
-    title_->setGeometry(titleLeft, y, std::max(margin + inner - titleLeft, 0), line);
-    y += line + gap;
-    userEnters_->setGeometry(margin, y, inner / 2, line);
-    fixedValue_->setGeometry(margin + inner / 2, y, inner - inner / 2, line);
-    y += line + gap;
-    typeLabel_->setGeometry(margin, y, typeLabel_->sizeHint().width(), line);
-    const int typeLeft = std::max(titleLeft, typeLabel_->geometry().right() + 1 + gap);
-    type_->setGeometry(typeLeft, y, std::max(margin + inner - typeLeft, 0), type_->sizeHint().height());
-    y += type_->sizeHint().height() + gap;
-    value_->setGeometry(margin, y, inner, line);
-    y += line + gap;
-    required_->setGeometry(margin, y, inner, line);
-    if (list_->hasFocus()) list_->DrawFocusFrame();
+    for (QLayout* layout : {layout(), options_->layout()}) {
+        layout->setContentsMargins(margin, margin, margin, margin);
+        layout->setSpacing(gap);
+    }
+}
+
+void CRecordBuilderWindow::changeEvent(QEvent* event) {
+    CActionWindow::changeEvent(event);
+    if (event->type() == QEvent::FontChange) SetSpacingForFont();
 }

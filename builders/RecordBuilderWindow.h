@@ -79,6 +79,7 @@ class CRecordBuilderWindow : public CActionWindow, public INewRecordColsOwner {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     CRecordBuilderDocument* Document() const;
@@ -96,7 +97,8 @@ class CRecordBuilderWindow : public CActionWindow, public INewRecordColsOwner {
     void FormFromRows();
     void RowsFromForm();
     void FillList();
-    void Layout();
+    void LayOutControls();
+    void SetSpacingForFont();
 
     CText StoredTitle() const;
 
@@ -114,5 +116,4 @@ class CRecordBuilderWindow : public CActionWindow, public INewRecordColsOwner {
     QComboBox* type_;
     QLineEdit* value_;
     QCheckBox* required_;
-    bool ready_ = false;
 };

@@ -665,25 +665,62 @@ bool TRecordsPropPage::ReplaceFoundText(const CActionMatch& match, const QString
 
 // ---- layout ----
 
+// The rows of the options and the matches, each as high as its controls need; the page's least size
+// holds them.
+TRecordsPropPage::Rows TRecordsPropPage::MeasureRows() const {
+    constexpr int kMargin = 9;
+    Rows rows;
+    rows.height = RowHeight({titleLabel_, title_, display_, imagePath_, format_, decimals_, lineBreaks_,
+                             limit_, limitEdit_, noMaximum_, multiplePages_});
+    rows.labelWidth =
+        std::max(90, WidestText({titleLabel_, displayLabel_, imagePathLabel_, formatLabel_, decimalsLabel_}) +
+                         kMargin / 2);
+    rows.listLabel = std::max({16, listLabel_->sizeHint().height(), orderByLabel_->sizeHint().height()});
+    rows.listWidth = std::max({GetColumnList()->minimumSizeHint().width(),
+                               orderBy_->minimumSizeHint().width(), WidestText({listLabel_, orderByLabel_})});
+    rows.third = std::max(
+        {limit_->sizeHint().width(), noMaximum_->sizeHint().width(), limitEdit_->minimumSizeHint().width()});
+    const int fields = std::max({title_->minimumSizeHint().width(), display_->minimumSizeHint().width(),
+                                 format_->minimumSizeHint().width()});
+    rows.groupContent = std::max({rows.labelWidth + fields, 3 * rows.third, lineBreaks_->sizeHint().width(),
+                                  multiplePages_->sizeHint().width()});
+    rows.options = GroupTitleHeight(optionsGroup_) + 6 * (rows.height + kMargin / 2) + kMargin;
+    rows.matches = GroupTitleHeight(matchesGroup_) + 2 * rows.height + 2 * kMargin;
+    return rows;
+}
+
+QSize TRecordsPropPage::minimumSizeHint() const {
+    constexpr int kMargin = 9;
+    const Rows rows = MeasureRows();
+    // The options take 65 in 100 of the height.
+    const int width = 18 + rows.listWidth + 3 * kMargin + rows.groupContent;
+    const int height = std::max(rows.options * 100 / 65 + 1, rows.options) + kMargin + rows.matches + 18;
+    return {width, height};
+}
+
 void TRecordsPropPage::LayOut() {
     constexpr int kMargin = 9;
-    constexpr int kRow = 21;
+    const Rows rows = MeasureRows();
+    const int kRow = rows.height;
     const int width = this->width() - 22 + 4;
     const int height = this->height() - 22 + 4;
-    const int leftWidth = 35 * width / 100;
-    const int upper = 65 * height / 100;
-    listLabel_->setGeometry(kMargin, kMargin, leftWidth, kRow - 5);
-    GetColumnList()->setGeometry(kMargin, kMargin + kRow, leftWidth, std::max(upper - kRow, kRow));
-    orderByLabel_->setGeometry(kMargin, kMargin + upper + kMargin, leftWidth, kRow - 5);
-    const int orderTop = kMargin + upper + kMargin + kRow;
+    // The lists take a bit over a third of the page, less where the groups need more of it.
+    const int leftWidth =
+        std::max(rows.listWidth, std::min(35 * width / 100, width - 3 * kMargin - rows.groupContent));
+    const int upper = std::max(65 * height / 100, rows.options);
+    listLabel_->setGeometry(kMargin, kMargin, leftWidth, rows.listLabel);
+    const int listTop = kMargin + rows.listLabel + 5;
+    GetColumnList()->setGeometry(kMargin, listTop, leftWidth, std::max(kMargin + upper - listTop, kRow));
+    orderByLabel_->setGeometry(kMargin, kMargin + upper + kMargin, leftWidth, rows.listLabel);
+    const int orderTop = kMargin + upper + kMargin + rows.listLabel + 5;
     orderBy_->setGeometry(kMargin, orderTop, leftWidth, std::max(height + kMargin - orderTop, kRow));
     const int groupLeft = 2 * kMargin + leftWidth;
     const int groupWidth = std::max(width - leftWidth - kMargin, 4 * kRow);
-    optionsGroup_->setGeometry(groupLeft, kMargin, groupWidth, std::max(upper, 7 * kRow));
-    const int labelWidth = 90;
+    optionsGroup_->setGeometry(groupLeft, kMargin, groupWidth, upper);
+    const int labelWidth = rows.labelWidth;
     const int left = groupLeft + kMargin;
     const int fieldWidth = std::max(groupWidth - labelWidth - 2 * kMargin, kRow);
-    int top = kMargin + kRow;
+    int top = kMargin + GroupTitleHeight(optionsGroup_);
     for (auto [label, field] : {std::pair<QWidget*, QWidget*>{titleLabel_, title_},
                                 {displayLabel_, display_},
                                 {imagePathLabel_, imagePath_},
@@ -695,10 +732,12 @@ void TRecordsPropPage::LayOut() {
     }
     lineBreaks_->setGeometry(left, top, groupWidth - 2 * kMargin, kRow);
     const int matchesTop = optionsGroup_->geometry().bottom() + kMargin;
-    matchesGroup_->setGeometry(groupLeft, matchesTop, groupWidth, 3 * kRow + 2 * kMargin);
-    const int third = (groupWidth - 2 * kMargin) / 3;
-    limit_->setGeometry(left, matchesTop + kRow, third, kRow);
-    limitEdit_->setGeometry(left + third, matchesTop + kRow, third, kRow);
-    noMaximum_->setGeometry(left + 2 * third, matchesTop + kRow, third, kRow);
-    multiplePages_->setGeometry(left, matchesTop + 2 * kRow + kMargin / 2, groupWidth - 2 * kMargin, kRow);
+    const int matchesTitle = GroupTitleHeight(matchesGroup_);
+    matchesGroup_->setGeometry(groupLeft, matchesTop, groupWidth, rows.matches);
+    const int third = std::max((groupWidth - 2 * kMargin) / 3, rows.third);
+    limit_->setGeometry(left, matchesTop + matchesTitle, third, kRow);
+    limitEdit_->setGeometry(left + third, matchesTop + matchesTitle, third, kRow);
+    noMaximum_->setGeometry(left + 2 * third, matchesTop + matchesTitle, third, kRow);
+    multiplePages_->setGeometry(left, matchesTop + matchesTitle + kRow + kMargin / 2,
+                                groupWidth - 2 * kMargin, kRow);
 }

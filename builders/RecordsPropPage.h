@@ -47,6 +47,7 @@ class TRecordsPropPage : public TSizablePropPage {
 
     TInfoBase* GetPageModel() const override;
     void LayOut() override;
+    QSize minimumSizeHint() const override;
     void EnableControls() override;
     void PageCommand(uint32_t id, CommandUI* state) override;
     void AddDroppedColumn(const CColumnInfo& column, int index) override;
@@ -93,6 +94,10 @@ class TRecordsPropPage : public TSizablePropPage {
   private:
     class SortListPage;
 
+    struct Rows {
+        int height, labelWidth, listLabel, listWidth, third, groupContent, options, matches;
+    };
+    Rows MeasureRows() const;
     TRecordsInfo* Model() const;
     TColumnInfo* CurrentColumn() const;
     void ReloadSortOrder();

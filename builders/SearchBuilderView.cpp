@@ -135,6 +135,8 @@ void CSearchBuilderTabWnd::EnableControls() {
 // ---- window ----
 
 CSearchBuilderView::CSearchBuilderView() : CActionWindow(kFormId), tabs_(new QTabWidget(this)) {
+    // The panes fill the window: no border of the tab window's own around them.
+    tabs_->setDocumentMode(true);
     SetControlId(tabs_, CSearchBuilderTabWnd::kTabWindowId);
     OnCommandRange(600, 607, [this](CommandId id) { RunPageCommand(id); });
     OnUpdateRange(600, 607, [this](CommandUI& ui) { UpdatePageCommand(ui.Id(), ui); });
@@ -176,8 +178,12 @@ void CSearchBuilderView::resizeEvent(QResizeEvent* event) {
 }
 
 void CSearchBuilderView::FitTabs() {
-    // Widened past the client area so that the tab window's own border does not show.
-    tabs_->setGeometry(rect().adjusted(-4, 0, 6, 2));
+    tabs_->setGeometry(rect());
+}
+
+// The pages of every pane need their room; the frame grows to it.
+QSize CSearchBuilderView::minimumSizeHint() const {
+    return tabs_->minimumSizeHint().expandedTo(CActionWindow::minimumSizeHint());
 }
 
 CSearchBuilderTabWnd* CSearchBuilderView::FrontPane() const {

@@ -115,6 +115,8 @@ class CSearchBuilderView : public CActionWindow, public ISearchBuilderView, publ
     void AddJoinTables(Side side);
     bool CheckJoins() const;
 
+    QSize minimumSizeHint() const override;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -619,23 +619,51 @@ bool TSearchPropPage::ReplaceFoundText(const CActionMatch& match, const QString&
 
 // ---- layout ----
 
+// The rows of the column options, each as high as its controls need; the page's least size holds them.
+TSearchPropPage::Rows TSearchPropPage::MeasureRows() const {
+    constexpr int kMargin = 9;
+    Rows rows;
+    rows.height =
+        RowHeight({titleLabel_, title_, operator_, type_, value_, userEnters_, fixedValue_, includeIfEmpty_});
+    rows.labelWidth = std::max(80, WidestText({titleLabel_, operatorLabel_, typeLabel_}) + kMargin / 2);
+    rows.listLabel = listLabel_->sizeHint().height();
+    rows.listWidth = std::max(GetColumnList()->minimumSizeHint().width(), listLabel_->sizeHint().width());
+    const int radios = std::max(userEnters_->sizeHint().width(), fixedValue_->sizeHint().width());
+    const int fields = std::max({title_->minimumSizeHint().width(), operator_->minimumSizeHint().width(),
+                                 type_->minimumSizeHint().width()});
+    rows.groupContent = std::max({rows.labelWidth + fields, 2 * radios + kMargin,
+                                  includeIfEmpty_->sizeHint().width(), value_->minimumSizeHint().width()});
+    return rows;
+}
+
+QSize TSearchPropPage::minimumSizeHint() const {
+    constexpr int kMargin = 9;
+    const Rows rows = MeasureRows();
+    const int width = rows.listWidth + 5 * kMargin + rows.groupContent;
+    const int height = kMargin + GroupTitleHeight(group_) + 6 * (rows.height + kMargin / 2) + 2 * kMargin;
+    return {width, height};
+}
+
 void TSearchPropPage::LayOut() {
     constexpr int kMargin = 9;
-    constexpr int kRow = 21;
+    const Rows rows = MeasureRows();
+    const int kRow = rows.height;
     const int width = this->width();
     const int height = this->height();
-    const int listWidth = 35 * (width - 2 * kMargin) / 100;
-    listLabel_->setGeometry(kMargin, kMargin, listWidth, kRow - 5);
-    const int listTop = kMargin + kRow;
+    // The list takes a bit over a third of the page, less where the group needs more of it.
+    const int listWidth = std::max(
+        rows.listWidth, std::min(35 * (width - 2 * kMargin) / 100, width - 5 * kMargin - rows.groupContent));
+    listLabel_->setGeometry(kMargin, kMargin, listWidth, rows.listLabel);
+    const int listTop = kMargin + std::max(kRow, rows.listLabel + kMargin / 2);
     GetColumnList()->setGeometry(kMargin, listTop, listWidth, std::max(height - listTop - kMargin, kRow));
     const int groupLeft = 2 * kMargin + listWidth;
     const int groupWidth = std::max(width - groupLeft - kMargin, 4 * kRow);
     group_->setGeometry(groupLeft, kMargin, groupWidth, std::max(height - 2 * kMargin, 8 * kRow));
-    const int labelWidth = 80;
+    const int labelWidth = rows.labelWidth;
     const int left = groupLeft + kMargin;
     const int fieldLeft = left + labelWidth;
     const int fieldWidth = std::max(groupWidth - labelWidth - 2 * kMargin, kRow);
-    int top = kMargin + kRow;
+    int top = kMargin + GroupTitleHeight(group_);
     auto row = [&](QWidget* label, QWidget* field, int fieldHeight) {
         label->setGeometry(left, top, labelWidth, kRow);
         field->setGeometry(fieldLeft, top, fieldWidth, fieldHeight);
@@ -643,9 +671,10 @@ void TSearchPropPage::LayOut() {
     };
     row(titleLabel_, title_, kRow);
     row(operatorLabel_, operator_, kRow);
-    userEnters_->setGeometry(left, top, (groupWidth - 2 * kMargin) / 2, kRow);
-    fixedValue_->setGeometry(left + (groupWidth - 2 * kMargin) / 2, top, (groupWidth - 2 * kMargin) / 2,
-                             kRow);
+    const int half = (groupWidth - 2 * kMargin) / 2;
+    userEnters_->setGeometry(left, top, std::max(half, userEnters_->sizeHint().width()), kRow);
+    const int fixedLeft = std::max(left + half, userEnters_->geometry().right() + 1 + kMargin);
+    fixedValue_->setGeometry(fixedLeft, top, std::max(left + groupWidth - 2 * kMargin - fixedLeft, 0), kRow);
     top += kRow + kMargin / 2;
     row(typeLabel_, type_, kRow);
     const int includeTop = group_->geometry().bottom() - kMargin - kRow;

@@ -38,6 +38,7 @@ class TSearchPropPage : public TSizablePropPage {
 
     TInfoBase* GetPageModel() const override;
     void LayOut() override;
+    QSize minimumSizeHint() const override;
     void RemoveColumn(int32_t key) override;
     void EnableControls() override;
     void PageCommand(uint32_t id, CommandUI* state) override;
@@ -67,6 +68,10 @@ class TSearchPropPage : public TSizablePropPage {
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
 
   private:
+    struct Rows {
+        int height, labelWidth, listLabel, listWidth, groupContent;
+    };
+    Rows MeasureRows() const;
     TSearchInfo* Model() const;
     // The single selected column; null for none or several.
     TColumnInfo* CurrentColumn() const;

@@ -212,6 +212,24 @@ bool TSizablePropPage::IsCtrlHeld() const {
     return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;
 }
 
+int TSizablePropPage::RowHeight(std::initializer_list<const QWidget*> controls) {
+    constexpr int kDrawnRow = 21;
+    int height = kDrawnRow;
+    for (const QWidget* control : controls) height = std::max(height, control->sizeHint().height());
+    return height;
+}
+
+int TSizablePropPage::WidestText(std::initializer_list<const QWidget*> controls) {
+    int width = 0;
+    for (const QWidget* control : controls) width = std::max(width, control->sizeHint().width());
+    return width;
+}
+
+int TSizablePropPage::GroupTitleHeight(const QWidget* group) {
+    constexpr int kDrawnTitle = 21;
+    return std::max(kDrawnTitle, group->fontMetrics().height() + 9);
+}
+
 void TSizablePropPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayOut();

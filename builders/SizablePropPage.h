@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -123,6 +124,13 @@ class TSizablePropPage : public QWidget, public IMessageHandler, public IBuilder
     bool IsCtrlHeld() const;
 
     void resizeEvent(QResizeEvent* event) override;
+
+    // Placing by hand: the height of a row holding the controls, each as high as its text needs in the
+    // page's font but never less than the row the page was drawn with; the widest of the controls' texts.
+    static int RowHeight(std::initializer_list<const QWidget*> controls);
+    static int WidestText(std::initializer_list<const QWidget*> controls);
+    // The top of the first row inside the group box, below its title.
+    static int GroupTitleHeight(const QWidget* group);
 
   private:
     int32_t dialogId_;

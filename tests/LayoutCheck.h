@@ -1,8 +1,9 @@
 #pragma once
 
 // Whether a shown window, at the size it has, shows all its controls: each visible control has a size,
-// is at least as large as its content asks for (else its text or its rows are cut), and lies inside the
-// widget that holds it; a toolbar shows all its items. The parts Qt builds inside a control (a combo box's
+// is at least as large as its content asks for (else its text or its rows are cut), lies inside the
+// widget that holds it and is drawn over none of its neighbours but the frame around it; a toolbar shows
+// all its items. The parts Qt builds inside a control (a combo box's
 // field, a list's scroll bars) and what scrolls inside a viewport are the control's own business and skipped.
 // Every page of every tab widget is looked at in turn. The rows of each list and each drop-down (owner-drawn
 // ones included) and each drop-down's field are painted as the control paints them, and every text they
@@ -14,6 +15,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -254,6 +258,34 @@ inline QSize LeastSize(const QWidget* control) {
     return least.expandedTo(control->minimumSize());
 }
 
+// A frame drawn around its neighbours (a group box, a line or panel) holds those it wholly contains.
+inline bool Surrounds(const QWidget* outer, const QWidget* inner) {
+    const bool frame =
+        qobject_cast<const QGroupBox*>(outer) ||
+        (qobject_cast<const QFrame*>(outer) && !qobject_cast<const QAbstractScrollArea*>(outer) &&
+         !qobject_cast<const QLabel*>(outer));
+    return frame && outer->geometry().contains(inner->geometry());
+}
+
+// Pairs of shown controls of one holder drawn over each other, one line each.
+inline QStringList OverlappingSiblings(const QList<QWidget*>& controls) {
+    QStringList found;
+    for (qsizetype first = 0; first < controls.size(); ++first)
+        for (qsizetype second = first + 1; second < controls.size(); ++second) {
+            const QWidget* one = controls[first];
+            const QWidget* other = controls[second];
+            // A layer that takes no input (a drag or focus frame) is drawn over its neighbours on purpose.
+            if (one->parentWidget() != other->parentWidget() ||
+                one->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+                other->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+                !one->geometry().intersects(other->geometry()) || Surrounds(one, other) ||
+                Surrounds(other, one))
+                continue;
+            found << Describe(one) + " overlaps " + Describe(other);
+        }
+    return found;
+}
+
 // The controls of the page the window shows now that do not fit, one line each.
 inline QStringList ClippedOnShownPages(const QWidget* window) {
     // Controls a page makes when it is first shown appear, and layouts settle, through posted events: a
@@ -261,10 +293,12 @@ inline QStringList ClippedOnShownPages(const QWidget* window) {
     constexpr int kLayoutPasses = 4;
     for (int pass = 0; pass < kLayoutPasses; ++pass) QCoreApplication::processEvents();
     QStringList found;
+    QList<QWidget*> shown;
     for (QWidget* control : window->findChildren<QWidget*>()) {
         if (control->isWindow() || !control->isVisibleTo(window) || IsInnerPart(control, window) ||
             IsCollapsedPane(control))
             continue;
+        shown << control;
         const QSize size = control->size();
         const QSize least = LeastSize(control);
         if (size.isEmpty()) {
@@ -295,7 +329,7 @@ inline QStringList ClippedOnShownPages(const QWidget* window) {
             found << CutRowTexts(view, Describe(control), TextRoom::kHeightOnly);
         }
     }
-    return found;
+    return found << OverlappingSiblings(shown);
 }
 
 }  // namespace layout_check

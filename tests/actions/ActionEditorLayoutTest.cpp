@@ -2,16 +2,22 @@
 #include "LayoutCheck.h"
 #include "shell/AppTestSupport.h"
 
+#include "actions/ExternalActionWindow.h"
+#include "actions/FileActionWindow.h"
 #include "app/ActionEditors.h"
+#include "platform/DialogControls.h"
 #include "platform/MdiChildFrame.h"
 #include "shell/DocTemplates.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileDevice>
 #include <QMdiArea>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -40,51 +46,99 @@ class ActionEditorLayoutTest : public StartedAppTest {
     CActionsWindow* actions_ = nullptr;
 };
 
-// Each editor at each main window size with the tests' font, and on the small screen with larger fonts.
-TEST_F(ActionEditorLayoutTest, EveryEditorOpensInsideTheWorkspaceShowingAllItsControls) {
+// An editor as the sweep looks at it: its action type and the choice that shows the controls looked at.
+struct EditorView {
+    const char* name;
+    int32_t actionType;
+    int choiceList = 0;  // the drop-down whose choice changes the controls shown; 0 as the editor opens
+    int choice = 0;
+};
+
+std::vector<EditorView> EditorViews() {
+    std::vector<EditorView> views;
+    for (const ActionEditor& editorKind : ActionEditors())
+        views.push_back({"as it opens", editorKind.actionType});
+    views.push_back(
+        {"Write", action_type::kFile, CFileActionWindow::kOperationList, CFileActionWindow::kWrite});
+    views.push_back(
+        {"Delete", action_type::kFile, CFileActionWindow::kOperationList, CFileActionWindow::kDelete});
+    for (const auto& [name, type] : {std::pair{"Apple Event", CExternalActionWindow::kAppleEvent},
+                                     {"Command Line", CExternalActionWindow::kCommandLine},
+                                     {"Java", CExternalActionWindow::kJava}})
+        views.push_back({name, action_type::kExternal, CExternalActionWindow::kTypeList, type});
+    return views;
+}
+
+std::ostream& operator<<(std::ostream& out, const EditorView& view) {
+    return out << "action type " << view.actionType << ", " << view.name;
+}
+
+std::string Placement(const QWidget* frame) {
+    const QWidget* area = frame->parentWidget();
+    std::ostringstream text;
+    text << "opens at " << frame->geometry().x() << ',' << frame->geometry().y() << ' ' << frame->width()
+         << 'x' << frame->height() << " in " << area->width() << 'x' << area->height();
+    return text.str();
+}
+
+class EditorLayoutSweep : public ActionEditorLayoutTest {
+  protected:
+    // The view's editor, open and shown; its frame, or nullptr with a failure.
+    MdiChildFrame* Open(const EditorView& view) {
+        CActionItem* item = AddAction(*actions_, view.actionType, "Layout");
+        actions_->OpenAction(item);
+        auto* editor = dynamic_cast<CActionWindow*>(item->GetEditorWindow());
+        EXPECT_NE(editor, nullptr);
+        if (editor == nullptr) return nullptr;
+        MdiChildFrame* frame = editor->ParentFrame();
+        EXPECT_TRUE(frame != nullptr && WaitFor([&] { return frame->isVisible(); }));
+        if (view.choiceList != 0) {
+            auto* list = qobject_cast<QComboBox*>(FindControl(editor, view.choiceList));
+            EXPECT_NE(list, nullptr);
+            if (list != nullptr) list->setCurrentIndex(view.choice);
+        }
+        return frame;
+    }
+    void ExpectShowsAll(MdiChildFrame* frame) {
+        EXPECT_EQ(ClippedControls(frame), "");
+        EXPECT_TRUE(LiesInsideWorkspace(frame)) << Placement(frame);
+    }
+};
+
+// Each editor view at each main window size with the tests' font, and on the small screen with the other
+// fonts.
+TEST_F(EditorLayoutSweep, EveryEditorOpensInsideTheWorkspaceShowingAllItsControls) {
     QList<std::pair<QSize, FontVariant>> settings;
     for (const QSize mainWindow : kMainWindowSizes) settings.append({mainWindow, kTestFont});
     for (const FontVariant& variant : kFontVariants)
         if (variant.name != kTestFont.name) settings.append({kSmallScreenMainWindowSize, variant});
     for (const auto& [mainWindow, variant] : settings)
-        for (const ActionEditor& editorKind : ActionEditors()) {
+        for (const EditorView& view : EditorViews()) {
             SCOPED_TRACE(testing::Message() << "main window " << mainWindow.width() << 'x'
-                                            << mainWindow.height() << ", " << variant);
+                                            << mainWindow.height() << ", " << variant << ", " << view);
             const ScaledApplicationFont font(variant);
             frame_->resize(mainWindow);
-            CActionItem* item = AddAction(*actions_, editorKind.actionType, "Layout");
-            actions_->OpenAction(item);
-            auto* editor = dynamic_cast<CActionWindow*>(item->GetEditorWindow());
-            ASSERT_NE(editor, nullptr) << editorKind.actionType;
-            MdiChildFrame* frame = editor->ParentFrame();
+            MdiChildFrame* frame = Open(view);
             ASSERT_NE(frame, nullptr);
-            ASSERT_TRUE(WaitFor([&] { return frame->isVisible(); }));
-            EXPECT_EQ(ClippedControls(frame), "") << "action type " << editorKind.actionType;
-            const QWidget* area = frame->parentWidget();
-            EXPECT_TRUE(LiesInsideWorkspace(frame))
-                << "action type " << editorKind.actionType << " opens at " << frame->geometry().x() << ','
-                << frame->geometry().y() << ' ' << frame->width() << 'x' << frame->height() << " in "
-                << area->width() << 'x' << area->height();
+            ExpectShowsAll(frame);
             frame->close();
             FlushDeletes();
         }
 }
 
-// A font grown while an editor with a property sheet is open (the desktop's font changed) reaches every
-// control: none keeps the size it had for the old font, and the frame grows to what each page needs.
-TEST_F(ActionEditorLayoutTest, SheetEditorsFollowAFontGrownWhileTheyAreOpen) {
+// A font changed while an editor is open (the desktop's font changed) reaches every control: none keeps
+// the size or place it had for the old font, and the frame grows to what the editor needs.
+TEST_F(EditorLayoutSweep, EveryEditorFollowsAFontChangedWhileItIsOpen) {
     frame_->resize(kSmallScreenMainWindowSize);
-    for (const int32_t actionType : {action_type::kSearch, action_type::kDirectDbms}) {
-        SCOPED_TRACE(actionType);
-        CActionItem* item = AddAction(*actions_, actionType, "Layout");
-        actions_->OpenAction(item);
-        auto* editor = dynamic_cast<CActionWindow*>(item->GetEditorWindow());
-        ASSERT_NE(editor, nullptr);
-        MdiChildFrame* frame = editor->ParentFrame();
-        ASSERT_TRUE(WaitFor([&] { return frame->isVisible(); }));
-        {
-            const ScaledApplicationFont font({"half as large again", 1.5, 100});
-            EXPECT_EQ(ClippedControls(frame), "");
+    for (const EditorView& view : EditorViews()) {
+        SCOPED_TRACE(testing::Message() << view);
+        MdiChildFrame* frame = Open(view);
+        ASSERT_NE(frame, nullptr);
+        for (const FontVariant& variant : kFontVariants) {
+            if (variant.name == kTestFont.name) continue;
+            SCOPED_TRACE(testing::Message() << variant);
+            const ScaledApplicationFont font(variant);
+            ExpectShowsAll(frame);
         }
         frame->close();
         FlushDeletes();

@@ -47,8 +47,10 @@ TEST_F(ForLoopActionWindowTest, ANewLoopShowsAndStoresTheDefaults) {
     Window* editor = OpenNewLoop();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->GetDocument()->Title(), "shop.vaf : Count");
-    EXPECT_EQ(editor->ParentFrame()->size(), QSize(360, 200));
-    EXPECT_EQ(editor->ParentFrame()->minimumSize(), QSize(360, 200));
+    // As low as the five rows allow, which is more than 200 in the tests' font.
+    EXPECT_EQ(editor->ParentFrame()->size(), editor->ParentFrame()->minimumSize());
+    EXPECT_EQ(editor->ParentFrame()->minimumWidth(), 360);
+    EXPECT_GE(editor->ParentFrame()->minimumHeight(), 200);
     EXPECT_EQ(Edit(editor, Window::kCounterEdit)->text(), "");
     EXPECT_EQ(Edit(editor, Window::kStartEdit)->text(), "1");
     EXPECT_EQ(Direction(editor)->currentText(), "Up");

@@ -44,7 +44,9 @@ TEST_F(ScriptActionWindowTest, ShowsTheScriptInLinesAndStoresItWithCarriageRetur
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->GetDocument()->Title(), "shop.vaf : Greet");
     EXPECT_EQ(editor->ParentFrame()->size(), QSize(360, 260));
-    EXPECT_EQ(editor->ParentFrame()->minimumSize(), QSize(300, 160));
+    // As narrow as the scope's label and list allow, which is wider than 300 in the tests' font.
+    EXPECT_GE(editor->ParentFrame()->minimumWidth(), 300);
+    EXPECT_EQ(editor->ParentFrame()->minimumHeight(), 160);
     EXPECT_EQ(ScriptEdit(editor)->toPlainText(), "var a = 1;\nreturn a;");
     EXPECT_EQ(ScopeList(editor)->currentText(), "Immediate");
     EXPECT_FALSE(owner_->IsModified()) << "loading is not a change";
