@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "EngineTestHost.h"
+#include "ThreadWaits.h"
 #include "engine/JavaScript.h"
 #include "engine/ScriptModule.h"
 
@@ -70,11 +71,11 @@ TEST_F(JavaScriptBridge, AnotherRequestsScriptRunsWhileOneLoopsAndTheLoopEndsAtI
         RequestLimits limits;
         limits.scriptMilliseconds = 1000;
         looping.SetLimits(limits);
-        std::thread first([&] {
+        BoundedThread first([&] {
             CText script("for (;;) {}");
             looping.RunScript(script, CText(scope), false);
         });
-        looping.scriptRuns.wait(false);
+        ASSERT_TRUE(HoldsWithin([&] { return looping.scriptRuns.load(); }));
         CText second("6*7");
         request->RunScript(second, CText(scope), false);
         EXPECT_EQ(Str(second), "42");
