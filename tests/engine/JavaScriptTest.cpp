@@ -231,19 +231,16 @@ TEST_F(ScriptPool, RequestsOfDifferentKeysRunAtOnceOnThePool) {
     std::vector<std::unique_ptr<LoopingRequest>> requests;
     for (uint32_t key = 0; key < kThreads; ++key)
         requests.push_back(std::make_unique<LoopingRequest>(*state, Key(static_cast<int>(key)), running));
-    std::vector<std::thread> callers;
+    std::vector<BoundedThread> callers;
     for (const std::unique_ptr<LoopingRequest>& looping : requests)
         callers.emplace_back([&looping] {
             CText script("for (;;) {}");
             looping->RunScript(script, CText("local"), false);
         });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (running < static_cast<int>(kThreads) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(running, static_cast<int>(kThreads));
+    EXPECT_TRUE(HoldsWithin([&] { return running == static_cast<int>(kThreads); })) << running;
     EXPECT_LE(CountThreads(), startedThreads + callers.size());
     for (const std::unique_ptr<LoopingRequest>& looping : requests) looping->stop = true;
-    for (std::thread& caller : callers) caller.join();
+    for (BoundedThread& caller : callers) caller.join();
     for (const std::unique_ptr<LoopingRequest>& looping : requests) {
         ASSERT_EQ(looping->GetErrors().size(), 1u);
         EXPECT_EQ(looping->GetErrors()[0].errorNumber, -15);

@@ -283,12 +283,14 @@ TEST_F(UrlFetch, ASlowNameLookupHoldsTheFetchOnlyUntilItsTimeIsUpOrTheRequestMus
         });
         state->SetHostResolver(resolver.Resolver());
         CText result;
-        auto fetch = std::async(std::launch::async, [&] {
+        std::atomic<bool> fetched = false;
+        BoundedThread fetch([&] {
             fetching.FetchUrl(result, CText("http://slow.example.test/"), CText(), CText(), CText());
+            fetched = true;
         });
-        const bool returned = fetch.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        const bool returned = HoldsWithin([&] { return fetched.load(); }, std::chrono::seconds(10));
         resolver.Release();
-        fetch.wait();
+        fetch.join();
         state->SetHostResolver(nullptr);
         ASSERT_TRUE(returned) << "the fetch waited for the name lookup";
         EXPECT_EQ(Str(result), std::string("http://slow.example.test/: unable to send data: ") +
