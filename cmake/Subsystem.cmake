@@ -55,9 +55,13 @@ function(vessa_widget_headers)
   endforeach()
 endfunction()
 
+# Test sources compile without optimisation: measured on test sources of the sanitizer build, that takes a
+# tenth (a short source) to two fifths (a long one) off their compile time, while the tests spend their time
+# in the libraries they test, which stay optimised.
+set(VESSA_TEST_OPTIONS -fPIC -O0)
+
 # The test executables' precompiled headers, built once each by an empty library with their flags: GoogleTest
 # and the standard library for every test, the widget headers besides for the tests of widget libraries.
-set(VESSA_TEST_OPTIONS -fPIC)
 set(VESSA_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <tests/Fixtures.h> <string> <vector> <memory> <cstring>
     <cstdint>)
 function(vessa_test_headers)
