@@ -1,3 +1,12 @@
+# vessa_fuzz_linked_sources(LIBRARY SOURCES_VARIABLE): in the fuzz build, a widget library keeps only the
+# sources its fuzz targets link (fuzz/LinkedSources.cmake): the rest would be compiled for nothing.
+function(vessa_fuzz_linked_sources library variable)
+  if(VESSA_FUZZ AND DEFINED VESSA_FUZZ_LINKED_${library})
+    list(TRANSFORM VESSA_FUZZ_LINKED_${library} PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE linked)
+    set(${variable} ${linked} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # vessa_subsystem(NAME [DEPS target...] [EXCLUDE folder...])
 # Builds every .cpp of the subsystem folder into one static library named NAME.
 # Headers are included from the repository root ("foundation/Text.h").
@@ -8,6 +17,7 @@ function(vessa_subsystem name)
   foreach(folder IN LISTS arg_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
   endforeach()
+  vessa_fuzz_linked_sources(${name} sources)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -19,12 +29,41 @@ function(vessa_subsystem name)
   endif()
 endfunction()
 
-# The test executables' precompiled header, built once by an empty library with their flags and reused by
-# every one of them (reusing a test executable's would make the others wait for it to link). Qt demands
-# position-independent code, so every test is compiled so and one header serves them all. Qt headers are
-# left out: measured on a cold build, the time they saved in compiling was spent again in loading the
-# larger header.
-set(VESSA_TEST_OPTIONS -fPIC)
+# The Qt headers most widget sources include, precompiled: measured on a cold sanitizer build, a widget
+# source compiles about 2 s (a fifth) faster with them, test sources as much, while a source without widgets
+# would only pay for loading them. Qt demands position-independent code: whatever reuses them is compiled so.
+set(VESSA_WIDGET_HEADERS <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFileInfo> <QKeyEvent> <QLabel>
+    <QLineEdit> <QList> <QPlainTextEdit> <QPointer> <QPushButton> <QString> <QStringList> <QVBoxLayout>
+    <QWidget> <functional> <memory> <string> <vector>)
+
+# vessa_widget_headers(TARGET...): the widget libraries reuse one precompiled header, built once by an
+# empty library with their flags (reusing a library's own would make the others wait for it to build).
+function(vessa_widget_headers)
+  if(NOT TARGET widget_headers)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    add_library(widget_headers STATIC ${PROJECT_SOURCE_DIR}/tests/PrecompiledHeaders.cpp)
+    target_link_libraries(widget_headers PRIVATE Qt6::Widgets)
+    target_precompile_headers(widget_headers PRIVATE ${VESSA_WIDGET_HEADERS})
+  endif()
+  foreach(target IN LISTS ARGN)
+    if(TARGET ${target})
+      get_target_property(type ${target} TYPE)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        target_precompile_headers(${target} REUSE_FROM widget_headers)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# Test sources compile without optimisation: measured on test sources of the sanitizer build, that takes a
+# tenth (a short source) to two fifths (a long one) off their compile time, while the tests spend their time
+# in the libraries they test, which stay optimised.
+set(VESSA_TEST_OPTIONS -fPIC -O0)
+
+# The test executables' precompiled headers, built once each by an empty library with their flags: GoogleTest
+# and the standard library for every test, the widget headers besides for the tests of widget libraries.
+set(VESSA_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <tests/Fixtures.h> <string> <vector> <memory> <cstring>
+    <cstdint>)
 function(vessa_test_headers)
   if(TARGET test_headers)
     return()
@@ -32,8 +71,27 @@ function(vessa_test_headers)
   add_library(test_headers STATIC ${PROJECT_SOURCE_DIR}/tests/PrecompiledHeaders.cpp)
   target_link_libraries(test_headers PRIVATE foundation GTest::gmock)
   target_compile_options(test_headers PRIVATE ${VESSA_TEST_OPTIONS})
-  target_precompile_headers(test_headers PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h> <tests/Fixtures.h> <string> <vector> <memory> <cstring> <cstdint>)
+  target_precompile_headers(test_headers PRIVATE ${VESSA_TEST_HEADERS})
+  if(TARGET widget_headers)
+    add_library(widget_test_headers STATIC ${PROJECT_SOURCE_DIR}/tests/PrecompiledHeaders.cpp)
+    target_link_libraries(widget_test_headers PRIVATE foundation GTest::gmock Qt6::Widgets)
+    target_compile_options(widget_test_headers PRIVATE ${VESSA_TEST_OPTIONS})
+    target_precompile_headers(widget_test_headers PRIVATE ${VESSA_TEST_HEADERS} ${VESSA_WIDGET_HEADERS})
+  endif()
+endfunction()
+
+# vessa_test_precompiled_headers(TARGET LIBRARY): the test executable reuses the test headers that suit the
+# library it tests.
+function(vessa_test_precompiled_headers target library)
+  vessa_test_headers()
+  set(headers test_headers)
+  if(TARGET ${library})
+    get_target_property(reused ${library} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(reused STREQUAL "widget_headers")
+      set(headers widget_test_headers)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${headers})
 endfunction()
 
 # vessa_test_suite(SUBSYSTEM [LIBRARY target] [DEPS target...])
@@ -53,8 +111,7 @@ function(vessa_test_suite subsystem)
   target_link_libraries(${target} PRIVATE ${arg_LIBRARY} ${arg_DEPS} GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${VESSA_TEST_OPTIONS})
-  vessa_test_headers()
-  target_precompile_headers(${target} REUSE_FROM test_headers)
+  vessa_test_precompiled_headers(${target} ${arg_LIBRARY})
   add_test(NAME ${subsystem} COMMAND ${target})
 endfunction()
 

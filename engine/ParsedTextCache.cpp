@@ -1,6 +1,7 @@
 #include "engine/ParsedTextCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +11,8 @@
 #include "foundation/Text.h"
 
 namespace {
+
+std::atomic<uint64_t> parseCount{0};
 
 // The handler of the tag named name in the tag dictionary.
 MetaTagHandler HandlerNamed(const CText& name) {
@@ -24,6 +27,7 @@ MetaTagHandler HandlerNamed(const CText& name) {
 }  // namespace
 
 ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : tags_(text, length) {
+    ++parseCount;
     facts_.resize(tags_.TagCount());
     CText source;
     source.Assign(text, length);
@@ -123,6 +127,10 @@ const ParsedText::Operand* ParsedText::OperandOf(size_t index, size_t slot) cons
 size_t ParsedText::MemoryBytes() const {
     return sizeof(*this) + tags_.MemoryBytes() + facts_.capacity() * sizeof(TagFacts) +
            operandBytes_.capacity() + operands_.capacity() * sizeof(Operand) + operandFormBytes_;
+}
+
+uint64_t ParsedText::ParseCount() {
+    return parseCount;
 }
 
 std::shared_ptr<const ParsedText> ParsedTextCache::Find(const char* text, uint32_t length) {

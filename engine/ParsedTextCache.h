@@ -44,6 +44,8 @@ class ParsedText {
     // Null when the tag has no such operand or its operands were not parsed.
     const Operand* OperandOf(size_t index, size_t slot) const;
     size_t MemoryBytes() const;
+    // How many texts the process has parsed so far: what shows that a kept form spared a parse.
+    static uint64_t ParseCount();
     // The condition of the current tag of tag, an @IF or @ELSEIF, with its operands marked.
     static void MarkCondition(const CTagIterator& tag, CText& condition);
     // Word position of the current tag of tag with one more pair of quotes removed; empty when the tag

@@ -1,7 +1,9 @@
 // fuzz-links: model foundation
-// Reads arbitrary bytes as an application file, run-only allowed, and compares what was read. Its seeds lie in
-// corpus/ApplicationFileReader/: a whole file, and the same file cut before its document map, which was once
-// read as a whole file without actions.
+// fuzz-fixtures: actions appfile builders convert db-specs editors
+// fuzz-fixtures: external-actions external-backends flow-specs
+// Reads arbitrary bytes as an application file, run-only allowed, and compares what was read. Its seeds are
+// the application files of tests/fixtures and, in corpus/ApplicationFileReader/, the shop file cut before its
+// document map, which was once read as a whole file without actions.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,9 @@
 // fuzz-links: model foundation
+// fuzz-fixtures: actions appfile builders convert db-specs editors
+// fuzz-fixtures: external-actions external-backends flow-specs
 // Reads arbitrary bytes as an application file the editor would open, saves it, reads the saved bytes and
 // saves them again: the second read must equal the first and the second save must repeat the first byte for
-// byte. Its seeds in corpus/ApplicationFileRoundTrip/ are the application files of tests/fixtures.
+// byte. Its seeds are the application files of tests/fixtures and the editors' sweep file.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,9 @@
 // fuzz-links: vessa_projects
+// fuzz-fixtures: projects
 // Reads arbitrary bytes as a project file into the Project pane and writes the tree back: what the writer
 // gives must read back into a tree that writes the same bytes, or the reader must refuse the input (not a
-// project file, or damaged and never written). Seeds in corpus/ProjectFileReader/ hold a small project,
-// one with texts in windows-1252 and LF line ends, and one of nested folders.
+// project file, or damaged and never written). Seeds: the project files of tests/fixtures and, in
+// corpus/ProjectFileReader/, one with texts in windows-1252 and LF line ends and one of nested folders.
 #include "platform/MessageBox.h"
 #include "projects/ProjectView.h"
 

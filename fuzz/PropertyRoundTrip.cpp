@@ -1,8 +1,10 @@
 // fuzz-links: model foundation
+// fuzz-fixtures: actions appfile builders convert db-specs editors
+// fuzz-fixtures: external-actions external-backends flow-specs
 // Reads arbitrary bytes as an application file the editor would open and writes every text property of every
 // action back through the property layer, as find and replace do. Writing back the text read must leave the
 // action equal, byte for byte in the file; a changed text must be read back as written, or refused whole.
-// Its seeds in corpus/PropertyRoundTrip/ are the application files of tests/fixtures.
+// Its seeds are the application files of tests/fixtures and the editors' sweep file.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

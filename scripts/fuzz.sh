@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of build/fuzz for a bounded time from its seed inputs: those kept in
-# fuzz/corpus/NAME/ and those the build writes in build/fuzz/fuzz/seeds/NAME/. A target whose source has the
+# fuzz/corpus/NAME/, those the build writes in build/fuzz/fuzz/seeds/NAME/ and the tests' fixture folders the
+# source names in lines "// fuzz-fixtures: FOLDER..." (read, never written). A target whose source has the
 # line "// fuzz-dictionary: D" runs with the dictionary the build writes, build/fuzz/fuzz/D.dict. Fails when
 # a target crashes, leaks, trips a sanitizer or spends too long on one input.
 #   scripts/fuzz.sh            VESSA_FUZZ_SECONDS (20) per target, VESSA_FUZZ_TIMEOUT (5) seconds per input
@@ -20,10 +21,14 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$repo_root/scripts/lsan.supp:pr
 
 run_one() {  # run_one NAME: its log in $scratch/NAME.log, "ok" or "failed" in $scratch/NAME.result
   local name=$1 seeds=() options=() dictionary
+  local source=$repo_root/fuzz/$name.cpp
   for folder in "$repo_root/fuzz/corpus/$name" "$build_dir/seeds/$name"; do
     [[ -d $folder ]] && seeds+=("$folder")
   done
-  dictionary=$(sed -n 's|^// fuzz-dictionary: *||p' "$repo_root/fuzz/$name.cpp")
+  for folder in $(sed -n 's|^// fuzz-fixtures: *||p' "$source"); do
+    seeds+=("$repo_root/tests/fixtures/$folder")
+  done
+  dictionary=$(sed -n 's|^// fuzz-dictionary: *||p' "$source")
   [[ -n $dictionary ]] && options+=("-dict=$build_dir/$dictionary.dict")
   mkdir -p "$scratch/$name"
   if "$build_dir/fuzz_$name" -max_total_time="$seconds" -timeout="$timeout" -print_final_stats=1 \

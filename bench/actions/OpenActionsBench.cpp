@@ -14,6 +14,7 @@
 #include <string>
 
 #include "actions/ActionsWindow.h"
+#include "bench/PrivateFolder.h"
 #include "foundation/Text.h"
 #include "model/ActionTree.h"
 #include "model/ContainerSpecification.h"
@@ -52,10 +53,9 @@ std::string WriteFile(int actions) {
         for (int i = 0; i < 8 && made < actions; ++i, ++made) Add(body, new TQuerySpecification(), number++);
     }
     document.SetRootNode(root);
-    char pattern[] = "/tmp/vessa-bench-XXXXXX";
-    close(mkstemp(pattern));
-    document.SaveApplicationFile(CText(pattern), false);
-    return pattern;
+    const std::string path = PrivateBenchFolder() + "/actions" + std::to_string(actions) + ".vaf";
+    document.SaveApplicationFile(CText(path.c_str()), false);
+    return path;
 }
 
 std::unique_ptr<TQueryDocument> Read(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/PrivateFolder.h"
 #include "browser/resources/BrowserIds.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "platform/Registry.h"
@@ -41,9 +42,7 @@ inline void MakeCatalog(int tables) {
 // A private odbc.ini and registry with one database per catalog size; made once and removed at exit.
 inline void PrepareCatalogs() {
     static const bool prepared = [] {
-        char pattern[] = "/tmp/vessa-catalog-bench-XXXXXX";
-        static const std::string path = mkdtemp(pattern);
-        std::atexit([] { std::filesystem::remove_all(path); });
+        const std::string& path = PrivateBenchFolder();
         std::ofstream(path + "/odbcinst.ini") << "[ODBC]\nTrace=No\n";
         std::ofstream ini(path + "/odbc.ini");
         for (int tables : {100, 400, 1600})

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/PrivateFolder.h"
 #include "datasources/odbc/ODBCDataSource.h"
 #include "datasources/variables/VariableHeapStore.h"
 
@@ -28,9 +29,7 @@ constexpr const char* Select = "SELECT id, name, amount FROM bench";
 // A private odbc.ini with a SQLite data source holding the rows; made once and removed at exit.
 const std::string& BenchFolder() {
     static const std::string& folder = *new std::string([] {
-        char pattern[] = "/tmp/vessa-odbc-bench-XXXXXX";
-        std::string path = mkdtemp(pattern);
-        std::atexit([] { std::filesystem::remove_all(BenchFolder()); });
+        const std::string& path = PrivateBenchFolder();
         std::ofstream(path + "/odbcinst.ini") << "[ODBC]\nTrace=No\n";
         std::ofstream(path + "/odbc.ini")
             << "[VessaBench]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"

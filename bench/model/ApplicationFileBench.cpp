@@ -1,10 +1,10 @@
 // Reading and writing an application file of 10,000 actions.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "bench/PrivateFolder.h"
 #include "foundation/Text.h"
 #include "model/ActionTree.h"
 #include "model/ContainerSpecification.h"
@@ -41,10 +41,7 @@ void FillDocument(TQueryDocument& document) {
 }
 
 std::string TemporaryPath() {
-    char pattern[] = "/tmp/vessa-bench-XXXXXX";
-    const int fd = mkstemp(pattern);
-    close(fd);
-    return pattern;
+    return PrivateBenchFolder() + "/actions.vaf";
 }
 
 void BM_WriteApplicationFile(benchmark::State& state) {

@@ -1,4 +1,5 @@
 #include "ActionTestSupport.h"
+#include "EventWaits.h"
 
 #include "actions/ActionDragList.h"
 #include "model/specs/ReturnBranchSpecifications.h"
@@ -478,8 +479,7 @@ class TreeCommandTest : public TreeEditingTest {
     }
     static void FocusOn(QWidget* widget) {
         widget->setFocus();
-        for (int i = 0; i < 50 && QApplication::focusWidget() != widget; ++i) QApplication::processEvents();
-        ASSERT_EQ(QApplication::focusWidget(), widget);
+        ASSERT_TRUE(WaitFor([widget] { return QApplication::focusWidget() == widget; }));
     }
     QList<bool> Enabled() {
         QList<bool> enabled;

@@ -21,7 +21,12 @@ class InsertMetaTagCommandTest : public EditorWindowTest<Editor> {
     using EditorWindowTest<Editor>::EditorWindowTest;
 
     QAction* Command() { return this->frame_->Commands().Action(AppIds::ID_INSERT_META_TAG); }
-    bool Enabled() { return UpdateCommand(this->frame_, AppIds::ID_INSERT_META_TAG).Enabled(); }
+    // The command as Ctrl+M meets it: its state follows the focus once the program has gone idle, as it
+    // does before the user's next key; a disabled command does nothing when triggered.
+    bool Enabled() {
+        this->frame_->Commands().UpdateAll();
+        return Command()->isEnabled();
+    }
     void Focus(QWidget* control) {
         this->frame_->activateWindow();
         control->setFocus();

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A gate the worker waits at until the test opens it; false when it stayed shut past the deadline.
+// A gate the worker waits at until the test opens it; a gate still shut at the deadline fails the test.
 class Gate {
   public:
     void Open() {
@@ -30,7 +30,7 @@ class Gate {
     }
     bool Pass() {
         std::unique_lock lock(mutex_);
-        const bool opened = opened_.wait_for(lock, 20s, [this] { return open_; });
+        const bool opened = opened_.wait_for(lock, kWorkWaitLimit, [this] { return open_; });
         EXPECT_TRUE(opened) << "the gate stayed shut";
         return opened;
     }
@@ -108,31 +108,43 @@ TEST(BackgroundWorkTest, LeavingStopsEveryJobAndWaitsBoundedUntilItsHoldingsAreG
     EXPECT_TRUE(used.expired());
 }
 
+// Opens the gate when the last copy of it goes: the worker's thread has returned once the work it was
+// handed, which holds a copy, is gone.
+struct OpensWhenGone {
+    Gate& gate;
+    ~OpensWhenGone() { gate.Open(); }
+};
+
 // Closing never waits for the worker: its end is dropped, and the last step runs after the work, on the
 // worker's thread, with what it holds.
 TEST(BackgroundWorkTest, AbandonedWorkEndsOnItsOwnAndRunsTheLastStepAfterIt) {
-    Gate gate;
+    Gate gate, threadReturned;
     std::atomic<int> order = 0;
     std::atomic<int> workEndedAt = 0, lastStepAt = 0;
-    Gate lastStepDone;
+    std::thread::id workThread, lastStepThread;
     bool ended = false;
     auto work = std::make_unique<CBackgroundWork>();
+    auto held = std::make_shared<OpensWhenGone>(threadReturned);
     work->Start(
-        [&](CStopFlag& stop) {
+        [&, held](CStopFlag& stop) {
             gate.Pass();
             EXPECT_TRUE(stop.IsSet());
+            workThread = std::this_thread::get_id();
             workEndedAt = ++order;
         },
         [&] { ended = true; });
+    held.reset();
     work->Abandon([&] {
+        lastStepThread = std::this_thread::get_id();
         lastStepAt = ++order;
-        lastStepDone.Open();
     });
     work.reset();
     gate.Open();
-    lastStepDone.Pass();
+    threadReturned.Pass();
     EXPECT_EQ(workEndedAt, 1);
     EXPECT_EQ(lastStepAt, 2);
+    EXPECT_EQ(lastStepThread, workThread);
+    // Whatever the thread posted before it returned arrives now: no end among it.
     QCoreApplication::processEvents();
     EXPECT_FALSE(ended);
 }

@@ -18,14 +18,18 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QObject>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "EventWaits.h"
 
 // The drivers as the installer lists them, added once to the private odbcinst.ini.
 inline const std::string& OdbcDriversFolder() {
@@ -48,15 +52,6 @@ inline const std::string& OdbcDriversFolder() {
 // catalog load would ask which tables to list.
 inline void ListEveryTableWithoutAsking() {
     CUserRegistryProfile().WriteInt(ShellIds::IDS_REG_GENERAL_OPTIONS, ShellIds::IDS_REG_NUM_OF_TABLES, 100000);
-}
-
-// Lets the program handle its events until the condition holds; each round waits for the next event, and a
-// worker's end arrives as one. False when the condition still fails after the bound of rounds.
-template <typename Condition>
-bool ProcessEventsUntil(Condition condition, int rounds = 100000) {
-    for (int round = 0; round < rounds && !condition(); ++round)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return condition();
 }
 
 // Opens the data source in the browser and lets the program run until the open has answered: whether it is
@@ -185,6 +180,13 @@ class SqliteCatalog {
     QString dsn;
     std::unique_ptr<TODBCDataSource> source;
 };
+
+// Runs the dialog until it is answered; one still open at the limit is ended with -1, which fails the test
+// that expected an answer.
+inline int ExecWithin(QDialog& dialog) {
+    QTimer::singleShot(kWorkWaitLimit, &dialog, [&dialog] { dialog.done(-1); });
+    return dialog.exec();
+}
 
 // Answers the next modal dialog of the type once it runs; nothing when none runs while this lives.
 template <typename Dialog>

@@ -7,7 +7,6 @@
 #include "browser/ODBCDSrcManager.h"
 #include "platform/MessageBox.h"
 
-#include <QEventLoop>
 #include <algorithm>
 
 #include "BrowserTestSupport.h"

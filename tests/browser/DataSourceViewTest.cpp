@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -86,8 +85,7 @@ TEST_F(DataSourcePaneTest, ExpandingLoadsOnAWorkerAndCollapsingStopsTheLoad) {
     bool delivered = false;
     QMetaObject::invokeMethod(
         &view, [&] { delivered = true; }, Qt::QueuedConnection);
-    QEventLoop loop;
-    while (!delivered) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return delivered; }));
     EXPECT_TRUE(view.IsLoading(record)) << "still waiting for the database";
 
     node->setExpanded(false);

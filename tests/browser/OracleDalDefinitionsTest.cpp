@@ -71,7 +71,7 @@ TEST_F(DefinitionsTest, OracleDialogNeedsANameAndAConnectString) {
         dialog.accept();
     });
     COCIDataSourceDlg dialog;
-    ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+    ASSERT_EQ(ExecWithin(dialog), QDialog::Accepted);
     EXPECT_EQ(answer.shown, 1);
     EXPECT_EQ(dialog.GetDataSourceName(), "Sales");
     EXPECT_EQ(dialog.GetConnectString(), "ORCL");
@@ -176,7 +176,7 @@ TEST_F(DefinitionsTest, DalDialogFillsItsListsFromLiveSessionsAndReusesAHostsSes
         dialog.accept();
     });
     CDalDataSourceDlg dialog;
-    ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+    ASSERT_EQ(ExecWithin(dialog), QDialog::Accepted);
     CDSPref descriptor;
     dialog.StoreToDescriptor(descriptor);
     EXPECT_EQ(descriptor.Name, "Stock");

@@ -137,13 +137,16 @@ TEST_F(SQLQuerySqliteTest, StatementsWithRowsShowThemWhateverTheirFirstWord) {
 }
 
 // Each window's statement fetches into a store of its own: two windows running at once both get all
-// their rows.
+// their rows. The first window's database is held locked until the second window's statement has ended, so
+// the two provably run at the same time.
 TEST_F(SQLQuerySqliteTest, TwoWindowsRunningAtOnceEachGetTheirOwnRows) {
     auto* other =
         dynamic_cast<CSQLQueryDocument*>(application_->SqlQueryTemplate()->OpenDocumentFile(QString()));
     ASSERT_NE(other, nullptr);
     ASSERT_NE(other->GetFrame(), nullptr);
-    other->SetDataSource(catalog->Descriptor());
+    ASSERT_TRUE(QDir().mkpath(Folder() + "/other"));
+    SqliteCatalog otherCatalog(Folder() + "/other");
+    other->SetDataSource(otherCatalog.Descriptor());
     CSQLQueryDocument* first =
         Document() == other
             ? dynamic_cast<CSQLQueryDocument*>(application_->SqlQueryTemplate()->Documents().last())
@@ -151,14 +154,20 @@ TEST_F(SQLQuerySqliteTest, TwoWindowsRunningAtOnceEachGetTheirOwnRows) {
     ASSERT_NE(first, other);
     const char* counting =
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-        "SELECT i * %1 FROM n";
+        "SELECT i * %1 FROM n, people WHERE people.id = 1";
+    otherCatalog.Run("CREATE TABLE people (id INTEGER)");
+    otherCatalog.Run("INSERT INTO people VALUES (1)");
     for (auto [document, factor] : {std::pair{first, 1}, std::pair{other, 2}}) {
         document->GetFrame()->ToolBar()->MaxMatchesBox()->setCurrentText("100");
         document->GetFrame()->TextView()->Edit()->setPlainText(QString(counting).arg(factor));
     }
+    ExclusiveHold hold(catalog->dsn);
     first->OnExecute();
     other->OnExecute();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !first->IsRunning() && !other->IsRunning(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !other->IsRunning(); }));
+    EXPECT_TRUE(first->IsRunning()) << "the first statement waits for its database meanwhile";
+    hold.Release();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !first->IsRunning(); }));
     for (auto [document, factor] : {std::pair{first, 1}, std::pair{other, 2}}) {
         ASSERT_EQ(document->Results().GetCount(), 100) << factor;
         EXPECT_EQ(document->Results().GetAt(99)->values, QStringList(QString::number(100 * factor)));
@@ -166,17 +175,21 @@ TEST_F(SQLQuerySqliteTest, TwoWindowsRunningAtOnceEachGetTheirOwnRows) {
     other->GetFrame()->close();
 }
 
-// Closing right after Execute and Stop never waits for the worker: the window goes at once and the worker
-// closes the connection on its own.
+// Closing right after Execute and Stop never waits for the worker: the window goes at once, the statement
+// is stopped (it would never end by itself) and the worker closes the connection on its own, touching
+// nothing of the window: the sanitizers would see a touch of its memory.
 TEST_F(SQLQuerySqliteTest, StopAndCloseRightAfterExecuteCloseAtOnce) {
     MessageRecorder messages(IDYES);
     Text()->setPlainText(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT COUNT(*) FROM n");
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT COUNT(*) FROM n, people");
     Document()->OnExecute();
     ASSERT_TRUE(RunCommand(Window(), ID_SQL_STOP));
     Window()->close();
     FlushDeletes();
     EXPECT_EQ(Window(), nullptr);
+    // A write waits until no connection reads the database: the stopped statement's one has gone.
+    catalog->Run("UPDATE people SET id = id WHERE id < 0");
+    QCoreApplication::processEvents();
     EXPECT_TRUE(messages.texts.isEmpty());
 
     ASSERT_NE(OpenWindow(), nullptr);

@@ -117,7 +117,7 @@ class SQLQueryTest : public BrowserTest {
     void DisconnectTool() {
         if (Document() == nullptr) return;
         Document()->OnStop();
-        WaitForWork();
+        EXPECT_TRUE(WaitForWork());
         RunWork(&CSQLQueryDocument::OnDisconnect);
     }
     // Ctrl+Q: opens the window or brings it forward.
@@ -167,7 +167,7 @@ class SQLQueryTest : public BrowserTest {
         return lines;
     }
     // Lets the program run until the window's work has ended; false when it is still running then.
-    bool WaitForWork() {
+    [[nodiscard]] bool WaitForWork() {
         return ProcessEventsUntil([this] { return !Document()->IsRunning(); });
     }
     // Drops the actions on the window, as dragged from an action tree.

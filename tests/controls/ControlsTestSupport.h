@@ -7,11 +7,12 @@
 #include "platform/WindowMessages.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <ostream>
 #include <vector>
+
+#include "EventWaits.h"
 
 // Texts in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -63,15 +64,6 @@ class MessageBoxAnswers {
     std::vector<QString> texts;
     std::vector<uint32_t> styles;
 };
-
-// Runs the event loop until the condition holds or the time is up; the condition's last answer.
-inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 // Delivers the messages posted so far.
 inline void DeliverPostedMessages() {

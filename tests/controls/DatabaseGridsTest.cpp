@@ -39,7 +39,7 @@ class DatabaseGridTest : public ::testing::Test {
         grid->SetDataSourceName("main");
         window.show();
         window.activateWindow();
-        WaitFor([this] { return window.isActiveWindow(); });
+        EXPECT_TRUE(WaitFor([this] { return window.isActiveWindow(); }));
     }
     ~DatabaseGridTest() override { qDeleteAll(rows); }
 

@@ -130,7 +130,7 @@ TEST_F(ExpressionGridTest, DISABLED_ScreenshotWithAnOpenDropDown) {
     grid->SelectRow(1, 0);
     ASSERT_EQ(grid->BeginCellEdit(1, Column::kOperator), 1);
     grid->ComboList().showPopup();
-    WaitFor([this] { return grid->ComboList().view()->isVisible(); });
+    ASSERT_TRUE(WaitFor([this] { return grid->ComboList().view()->isVisible(); }));
     QCoreApplication::processEvents();
     const QPixmap screen = window.screen()->grabWindow(0, 0, 0, 460, 330);
     ASSERT_TRUE(screen.save(qEnvironmentVariable("VESSA_SCREENSHOT")));

@@ -67,7 +67,7 @@ class GridFixture {
         grid->InsertColumns({0, 0, 0, 0}, {80, 80, 80, 80});
         window.show();
         window.activateWindow();
-        WaitFor([this] { return window.isActiveWindow(); });
+        EXPECT_TRUE(WaitFor([this] { return window.isActiveWindow(); }));
     }
     ~GridFixture() { qDeleteAll(rows); }
 

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include "LoopbackListener.h"
+#include "ThreadWaits.h"
 
 #include <string>
 #include <thread>
@@ -30,7 +31,7 @@ class JavaPeer {
         uint16_t port = 0;
         listener_ = ListenOnLoopback(port);
         port_ = std::to_string(port);
-        thread_ = std::thread([this] { Serve(); });
+        thread_ = BoundedThread([this] { Serve(); });
     }
     ~JavaPeer() {
         Received();
@@ -83,5 +84,5 @@ class JavaPeer {
     int peer_ = -1;
     std::string port_;
     std::string received_;
-    std::thread thread_;
+    BoundedThread thread_;
 };

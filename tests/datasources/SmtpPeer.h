@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include "LoopbackListener.h"
+#include "ThreadWaits.h"
 
 #include <string>
 #include <thread>
@@ -25,7 +26,7 @@ class SmtpPeer {
         uint16_t port = 0;
         listener_ = ListenOnLoopback(port);
         port_ = std::to_string(port);
-        thread_ = std::thread([this] { Serve(); });
+        thread_ = BoundedThread([this] { Serve(); });
     }
     ~SmtpPeer() {
         Finish();
@@ -90,5 +91,5 @@ class SmtpPeer {
     int listener_ = -1;
     std::string port_;
     std::string transcript_;
-    std::thread thread_;
+    BoundedThread thread_;
 };

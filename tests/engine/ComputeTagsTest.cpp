@@ -7,6 +7,7 @@
 
 #include "../datasources/OdbcTestDatabases.h"
 #include "EngineTestHost.h"
+#include "ThreadWaits.h"
 #include "datasources/calc/CalcServices.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST_F(ComputeTags, RandomFollowsTheGeneratorFromTheSharedSeed) {
 
 TEST_F(ComputeTags, CountersSteppedByConcurrentRequestsLoseNoStep) {
     Expand("<@ASSIGN counter 0 SCOPE=user>");
-    std::vector<std::thread> threads;
+    std::vector<BoundedThread> threads;
     for (int thread = 0; thread < 8; ++thread)
         threads.emplace_back([this] {
             std::unique_ptr<TestRequest> own = NewRequest();
@@ -47,7 +48,7 @@ TEST_F(ComputeTags, CountersSteppedByConcurrentRequestsLoseNoStep) {
                 own->ExpandMetaTags(page, -1, 0, 0, 1, 0);
             }
         });
-    for (std::thread& thread : threads) thread.join();
+    for (BoundedThread& thread : threads) thread.join();
     EXPECT_EQ(Value("counter", "user", request.get()), "8000");
 }
 

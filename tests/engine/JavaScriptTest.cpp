@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "EngineTestHost.h"
+#include "ThreadWaits.h"
 #include "engine/JavaScript.h"
 #include "engine/ScriptModule.h"
 
@@ -71,11 +72,11 @@ TEST_F(JavaScriptBridge, AnotherRequestsScriptRunsWhileOneLoopsAndTheLoopEndsAtI
         RequestLimits limits;
         limits.scriptMilliseconds = 1000;
         looping.SetLimits(limits);
-        std::thread first([&] {
+        BoundedThread first([&] {
             CText script("for (;;) {}");
             looping.RunScript(script, CText(scope), false);
         });
-        looping.scriptRuns.wait(false);
+        ASSERT_TRUE(HoldsWithin([&] { return looping.scriptRuns.load(); }));
         CText second("6*7");
         request->RunScript(second, CText(scope), false);
         EXPECT_EQ(Str(second), "42");
@@ -231,19 +232,16 @@ TEST_F(ScriptPool, RequestsOfDifferentKeysRunAtOnceOnThePool) {
     std::vector<std::unique_ptr<LoopingRequest>> requests;
     for (uint32_t key = 0; key < kThreads; ++key)
         requests.push_back(std::make_unique<LoopingRequest>(*state, Key(static_cast<int>(key)), running));
-    std::vector<std::thread> callers;
+    std::vector<BoundedThread> callers;
     for (const std::unique_ptr<LoopingRequest>& looping : requests)
         callers.emplace_back([&looping] {
             CText script("for (;;) {}");
             looping->RunScript(script, CText("local"), false);
         });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (running < static_cast<int>(kThreads) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(running, static_cast<int>(kThreads));
+    EXPECT_TRUE(HoldsWithin([&] { return running == static_cast<int>(kThreads); })) << running;
     EXPECT_LE(CountThreads(), startedThreads + callers.size());
     for (const std::unique_ptr<LoopingRequest>& looping : requests) looping->stop = true;
-    for (std::thread& caller : callers) caller.join();
+    for (BoundedThread& caller : callers) caller.join();
     for (const std::unique_ptr<LoopingRequest>& looping : requests) {
         ASSERT_EQ(looping->GetErrors().size(), 1u);
         EXPECT_EQ(looping->GetErrors()[0].errorNumber, -15);

@@ -100,7 +100,8 @@ TEST(ParsedText, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
 using ParsedOnce = EngineTest;
 
 // A row block's body and the conditions in it are parsed once for all rows, and the next request parses
-// nothing again: the cache holds as many forms after 40 rows as after 4, and the same after another request.
+// nothing again: the cache holds as many forms after 40 rows as after 4, the same page in another request
+// parses nothing, and a page of ten times the rows parses no more than the page of 40 did (its own text).
 TEST_F(ParsedOnce, RowBodiesAndConditionsAreParsedOnceForAllRowsAndRequests) {
     const auto page = [](int rows) {
         return "<@FOR STOP=" + std::to_string(rows) +
@@ -109,14 +110,21 @@ TEST_F(ParsedOnce, RowBodiesAndConditionsAreParsedOnceForAllRowsAndRequests) {
     ParsedTextCache& cache = state->ParsedTexts();
     EXPECT_EQ(Expand(page(4)), "s,s,s,s,");
     const size_t afterFour = cache.KeptForms();
+    uint64_t parsesBefore = ParsedText::ParseCount();
     const std::string forty = Expand(page(40));
+    const uint64_t fortyParses = ParsedText::ParseCount() - parsesBefore;
     EXPECT_EQ(forty.size(), 40u * 2);
     EXPECT_EQ(cache.KeptForms(), afterFour + 1);  // the page of 40 rows itself
     request = NewRequest();
     const std::shared_ptr<const ParsedText> kept = FindIn(cache, page(40));
+    parsesBefore = ParsedText::ParseCount();
     EXPECT_EQ(Expand(page(40)), forty);
+    EXPECT_EQ(ParsedText::ParseCount(), parsesBefore);
     EXPECT_EQ(cache.KeptForms(), afterFour + 1);
     EXPECT_EQ(FindIn(cache, page(40)), kept);
+    parsesBefore = ParsedText::ParseCount();
+    EXPECT_EQ(Expand(page(400)).size(), 400u * 2);
+    EXPECT_EQ(ParsedText::ParseCount() - parsesBefore, fortyParses);
 }
 
 }  // namespace

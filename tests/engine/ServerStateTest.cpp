@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "EngineTestHost.h"
+#include "ThreadWaits.h"
 #include "datasources/executors/FileQueryGenerator.h"
 #include "model/QueryDocument.h"
 #include "model/specs/FileSpecification.h"
@@ -431,7 +432,7 @@ TEST_F(Caches, AnIncludeCannotBeRacedOutOfTheSiteFolder) {
     ASSERT_EQ(Str(text), "site");
     constexpr int kSwaps = 2000;
     std::atomic<bool> swapping{true};
-    std::thread swapper([&] {
+    BoundedThread swapper([&] {
         for (int i = 0; i < kSwaps; ++i)
             renameat2(AT_FDCWD, (folder / "d").c_str(), AT_FDCWD, (folder / "link").c_str(), RENAME_EXCHANGE);
         swapping = false;
@@ -455,7 +456,7 @@ TEST_F(ParallelRequests, ThreadsExpandAndAssignAgainstOneServerState) {
     constexpr int kThreads = 4;
     std::latch ready(kThreads);
     std::vector<std::string> pages(kThreads);
-    std::vector<std::thread> threads;
+    std::vector<BoundedThread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             std::unique_ptr<TestRequest> own = NewRequest();
@@ -472,7 +473,7 @@ TEST_F(ParallelRequests, ThreadsExpandAndAssignAgainstOneServerState) {
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (BoundedThread& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(pages[t], "u1-" + std::to_string(t));
 }
 

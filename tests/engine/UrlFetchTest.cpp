@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EngineTestHost.h"
+#include "ThreadWaits.h"
 #include "engine/HttpGetClient.h"
 #include "foundation/Socket.h"
 
@@ -28,7 +29,7 @@ class HttpListener {
     explicit HttpListener(std::string reply, bool silent = false)
         : reply_(std::move(reply)), silent_(silent) {
         listener_ = ListenOnLoopback(port_);
-        thread_ = std::thread([this] { Serve(); });
+        thread_ = BoundedThread([this] { Serve(); });
     }
     ~HttpListener() {
         released_.set_value();
@@ -42,7 +43,11 @@ class HttpListener {
     }
     uint16_t Port() const { return port_; }
     // The request received; waits until the connection's request is complete.
-    std::string Request() { return request_.get(); }
+    std::string Request() {
+        if (request_.wait_for(kWorkWaitLimit) == std::future_status::ready) return request_.get();
+        ADD_FAILURE() << "no request arrived";
+        return "";
+    }
 
   private:
     void Serve() {
@@ -57,7 +62,7 @@ class HttpListener {
             received += byte;
         requestPromise_.set_value(received);
         if (silent_)
-            releasedFuture_.wait();
+            releasedFuture_.wait_for(kWorkWaitLimit);
         else
             send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
         close(connection);
@@ -71,7 +76,7 @@ class HttpListener {
     std::shared_future<std::string> request_ = requestPromise_.get_future().share();
     std::promise<void> released_;
     std::shared_future<void> releasedFuture_ = released_.get_future().share();
-    std::thread thread_;
+    BoundedThread thread_;
 };
 
 const char kReply[] =
@@ -213,7 +218,7 @@ TEST_F(UrlFetch, ASilentServerHoldsTheFetchOnlyUntilItsTimeIsUpOrTheRequestMustS
         limits.fetchMilliseconds = 1000;
         fetching.SetLimits(limits);
         CText result;
-        std::thread fetch(
+        BoundedThread fetch(
             [&] { fetching.FetchUrl(result, CText(silent.Url("/").c_str()), CText(), CText(), CText()); });
         silent.Request();  // the request has arrived: the fetch waits for the answer
         if (byStop)
@@ -278,12 +283,14 @@ TEST_F(UrlFetch, ASlowNameLookupHoldsTheFetchOnlyUntilItsTimeIsUpOrTheRequestMus
         });
         state->SetHostResolver(resolver.Resolver());
         CText result;
-        auto fetch = std::async(std::launch::async, [&] {
+        std::atomic<bool> fetched = false;
+        BoundedThread fetch([&] {
             fetching.FetchUrl(result, CText("http://slow.example.test/"), CText(), CText(), CText());
+            fetched = true;
         });
-        const bool returned = fetch.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        const bool returned = HoldsWithin([&] { return fetched.load(); }, std::chrono::seconds(10));
         resolver.Release();
-        fetch.wait();
+        fetch.join();
         state->SetHostResolver(nullptr);
         ASSERT_TRUE(returned) << "the fetch waited for the name lookup";
         EXPECT_EQ(Str(result), std::string("http://slow.example.test/: unable to send data: ") +

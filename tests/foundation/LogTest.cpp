@@ -1,3 +1,4 @@
+#include "ThreadWaits.h"
 #include "foundation/Log.h"
 #include "tests/ProcessSwitches.h"
 
@@ -130,7 +131,7 @@ TEST_F(LogTest, RemovedHookIsNotCalledWhileOthersLog) {
     SetLogDescriptor(devNull);
     SetLogSwitch(true);
     std::atomic<bool> stop{false};
-    std::vector<std::thread> writers;
+    std::vector<BoundedThread> writers;
     for (int i = 0; i < 4; ++i) {
         writers.emplace_back([&stop] {
             while (!stop) WriteLog("THREAD", "entry");

@@ -1,3 +1,4 @@
+#include "ThreadWaits.h"
 #include "foundation/Mutex.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ TEST(MutexTest, OnlyTheHolderUnlocks) {
     Mutex mutex(0);
     ASSERT_EQ(mutex.Lock(), 0);
     int otherThreadResult = -1;
-    std::thread([&] { otherThreadResult = mutex.Unlock(); }).join();
+    BoundedThread([&] { otherThreadResult = mutex.Unlock(); }).join();
     EXPECT_EQ(otherThreadResult, 1);
     EXPECT_EQ(mutex.Unlock(), 0);
 }
@@ -38,7 +39,7 @@ TEST(MutexTest, ExcludesOtherThreads) {
     Mutex mutex(0);
     std::atomic<bool> inside{false};
     std::atomic<int> overlaps{0};
-    std::vector<std::thread> threads;
+    std::vector<BoundedThread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 2000; ++i) {
@@ -59,7 +60,7 @@ TEST(MutexTest, CloseRefusesAHeldMutexAndEndsItsUse) {
     ASSERT_EQ(mutex.Lock(), 0);
     EXPECT_EQ(mutex.Close(), 1);
     int otherThreadClose = -1;
-    std::thread([&] { otherThreadClose = mutex.Close(); }).join();
+    BoundedThread([&] { otherThreadClose = mutex.Close(); }).join();
     EXPECT_EQ(otherThreadClose, 1);
     ASSERT_EQ(mutex.Unlock(), 0);
 

@@ -1,4 +1,5 @@
 #include "LoopbackListener.h"
+#include "ThreadWaits.h"
 #include "foundation/Socket.h"
 
 #include <arpa/inet.h>
@@ -25,7 +26,7 @@ class LoopbackPeer {
         uint16_t port = 0;
         listener_ = ListenOnLoopback(port);
         port_ = std::to_string(port);
-        thread_ = std::thread([this, script] {
+        thread_ = BoundedThread([this, script] {
             // A pending connection is always served before the stop flag is looked at.
             pollfd entry{listener_, POLLIN, 0};
             while (poll(&entry, 1, 10) == 0) {
@@ -48,7 +49,7 @@ class LoopbackPeer {
     int listener_ = -1;
     std::atomic<bool> stop_{false};
     std::string port_;
-    std::thread thread_;
+    BoundedThread thread_;
 };
 
 void SendText(int connection, const std::string& text) {

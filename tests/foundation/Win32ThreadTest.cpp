@@ -1,3 +1,4 @@
+#include "ThreadWaits.h"
 #include "foundation/Win32Thread.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ class StubbornBody : public TThreadBody {
     ~StubbornBody() override { steps_->bodyGone.count_down(); }
     int32_t Run() override {
         steps_->running.count_down();
-        steps_->release.wait();
+        EXPECT_TRUE(HoldsWithin([this] { return steps_->release.try_wait(); }));
         for (int i = 0; i < 1000; ++i) results_.push_back(i);
         return static_cast<int32_t>(results_.size());
     }
@@ -116,7 +117,7 @@ TEST(TWin32Thread, ABodyLeftRunningOutlivesItsWorkerSafely) {
         {
             Worker worker(steps);
             worker.Start(0);
-            steps->running.wait();
+            EXPECT_TRUE(HoldsWithin([&] { return steps->running.try_wait(); }));
             EXPECT_EQ(worker.GetState(), TWin32Thread::kStateRunning);
             if (stopFirst) {
                 EXPECT_EQ(worker.Stop(0), 0) << "left running";
@@ -124,7 +125,8 @@ TEST(TWin32Thread, ABodyLeftRunningOutlivesItsWorkerSafely) {
             }
         }  // otherwise the destructor's stop leaves it running
         steps->release.count_down();
-        steps->bodyGone.wait();  // the thread has let go of the body and touches nothing of ours
+        // The thread has let go of the body and touches nothing of ours.
+        EXPECT_TRUE(HoldsWithin([&] { return steps->bodyGone.try_wait(); }));
     }
 }
 

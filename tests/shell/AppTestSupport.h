@@ -88,17 +88,9 @@ inline void FlushDeletes() {
 #include "shell/AdminApplication.h"
 #include "shell/MainFrame.h"
 
-#include <QElapsedTimer>
 #include <functional>
 
-// Runs the event loop until the condition holds or the time is up; the condition's last answer.
-inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+#include "EventWaits.h"
 
 // The program started as at run time, in a private registry and profile folder.
 class StartedAppTest : public IsolatedUserTest {

@@ -1,0 +1,113 @@
+# Written by scripts/fuzz-linked-sources.py: the sources of the widget libraries that the fuzz
+# targets link; the fuzz build compiles only these of them. Run the script again when a fuzz
+# target fails to link for a symbol of one of these libraries.
+set(VESSA_FUZZ_LINKED_platform
+    platform/Application.cpp
+    platform/Bars.cpp
+    platform/Clipboard.cpp
+    platform/CommandActions.cpp
+    platform/CommandTarget.cpp
+    platform/DataExchange.cpp
+    platform/DeferredIcon.cpp
+    platform/DialogControls.cpp
+    platform/DocTemplate.cpp
+    platform/Document.cpp
+    platform/FileDialog.cpp
+    platform/FileLock.cpp
+    platform/FocusReturn.cpp
+    platform/FocusedControl.cpp
+    platform/MdiChildFrame.cpp
+    platform/MdiFrameWindow.cpp
+    platform/MessageBox.cpp
+    platform/ModelText.cpp
+    platform/PropertySheet.cpp
+    platform/RecentFileList.cpp
+    platform/Registry.cpp
+    platform/Resources.cpp
+    platform/UserFolders.cpp
+    platform/View.cpp
+    platform/WindowMessages.cpp
+    platform/resources/FrameworkResources.cpp
+)
+set(VESSA_FUZZ_LINKED_browser_common
+    browser/common/Archive.cpp
+    browser/common/CatalogInfo.cpp
+    browser/common/DataSourceDescriptor.cpp
+)
+set(VESSA_FUZZ_LINKED_shell
+    shell/AboutDialog.cpp
+    shell/ActionWindowDoc.cpp
+    shell/AdminApplication.cpp
+    shell/ApplicationServices.cpp
+    shell/ChildFrames.cpp
+    shell/ConvertDialog.cpp
+    shell/ConvertTextFile.cpp
+    shell/DocTemplates.cpp
+    shell/ExceptionReport.cpp
+    shell/FilePropertyPages.cpp
+    shell/HelpCommands.cpp
+    shell/HelpInfoDialog.cpp
+    shell/MainFrame.cpp
+    shell/MainFrameProjects.cpp
+    shell/MainFrameServices.cpp
+    shell/MenuEditing.cpp
+    shell/OptionsDlg.cpp
+    shell/OptionsGeneralPage.cpp
+    shell/OptionsSrcCtrlPage.cpp
+    shell/PictureDialog.cpp
+    shell/PreferencesFile.cpp
+    shell/Profile.cpp
+    shell/ProjectPaths.cpp
+    shell/PropertiesBar.cpp
+    shell/PropertyPage.cpp
+    shell/SplashWindow.cpp
+    shell/Toolbars.cpp
+    shell/VessaDocument.cpp
+    shell/WinQueryDocument.cpp
+    shell/WindowUtilities.cpp
+    shell/WorkspaceWnd.cpp
+    shell/resources/AppFileResources.cpp
+    shell/resources/AppIcons.cpp
+    shell/resources/AppResources.cpp
+    shell/resources/ContextMenus.cpp
+    shell/resources/FrameCommandResources.cpp
+    shell/resources/ShellResources.cpp
+    shell/services/FrameServiceRegistry.cpp
+    shell/services/ServiceRegistry.cpp
+)
+set(VESSA_FUZZ_LINKED_controls
+    controls/CheckTreeCtrl.cpp
+    controls/DragListCtrl.cpp
+    controls/DragProtocol.cpp
+    controls/DragTreeCtrl.cpp
+    controls/DragandDropListBox.cpp
+    controls/HitsEditor.cpp
+    controls/OperatorNames.cpp
+    controls/QueryPartInfo.cpp
+    controls/SmartEdit.cpp
+    controls/VariablesWindow.cpp
+)
+set(VESSA_FUZZ_LINKED_actions ""
+)
+set(VESSA_FUZZ_LINKED_builders
+    builders/BuilderActions.cpp
+    builders/ColumnInfo.cpp
+    builders/ColumnRecords.cpp
+    builders/DetailsSpec.cpp
+    builders/FormInfo.cpp
+    builders/FormOptions.cpp
+    builders/KeyOrder.cpp
+    builders/ModelTexts.cpp
+    builders/PageInfo.cpp
+)
+set(VESSA_FUZZ_LINKED_vessa_projects
+    projects/ProjectEditing.cpp
+    projects/ProjectFile.cpp
+    projects/ProjectItem.cpp
+    projects/ProjectOpening.cpp
+    projects/ProjectProperties.cpp
+    projects/ProjectSourceControl.cpp
+    projects/ProjectView.cpp
+    projects/SourceControl.cpp
+    projects/SourceControlCommands.cpp
+)

@@ -1,0 +1,64 @@
+#pragma once
+
+// Every wait of a test has a deadline: a fault that keeps the awaited thing from happening fails the test
+// that waited, instead of hanging the run until the CI gives up on it. These waits are for threads; those
+// of the event loop are in EventWaits.h.
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
+#include <utility>
+
+// What a worker or another thread does: a statement, a catalog load, a connection, under the sanitizers on a
+// loaded machine.
+inline constexpr std::chrono::milliseconds kWorkWaitLimit = std::chrono::seconds(60);
+
+// Looks until the condition, which another thread makes true, holds or the limit
+// has passed; whether it holds.
+template <typename Condition>
+[[nodiscard]] bool HoldsWithin(Condition condition, std::chrono::milliseconds limit = kWorkWaitLimit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A thread whose join waits a limited time. A thread still running at the limit fails the test and ends the
+// run at once: what it still uses belongs to the test, and leaving it behind would let it touch freed memory.
+class BoundedThread {
+  public:
+    template <typename Body>
+    explicit BoundedThread(Body body) {
+        std::promise<void> ended;
+        ended_ = ended.get_future();
+        thread_ = std::thread([body = std::move(body), ended = std::move(ended)]() mutable {
+            ended.set_value_at_thread_exit();
+            body();
+        });
+    }
+    BoundedThread() = default;
+    BoundedThread(BoundedThread&&) = default;
+    BoundedThread& operator=(BoundedThread&&) = default;
+    ~BoundedThread() {
+        if (joinable()) join();
+    }
+    bool joinable() const { return thread_.joinable(); }
+    void join() {
+        if (ended_.wait_for(kWorkWaitLimit) != std::future_status::ready) {
+            ADD_FAILURE() << "a thread of the test still runs after "
+                          << std::chrono::duration_cast<std::chrono::seconds>(kWorkWaitLimit).count() << " s";
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        thread_.join();
+    }
+
+  private:
+    std::thread thread_;
+    std::future<void> ended_;
+};
