@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -61,4 +63,27 @@ class BoundedThread {
   private:
     std::thread thread_;
     std::future<void> ended_;
+};
+
+// A gate a worker waits at until the test opens it; a gate still shut at the limit fails the test, and the
+// worker goes on.
+class Gate {
+  public:
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    // False, with a failure, when the gate stayed shut until the limit.
+    bool Pass() {
+        std::unique_lock lock(mutex_);
+        const bool opened = opened_.wait_for(lock, kWorkWaitLimit, [this] { return open_; });
+        EXPECT_TRUE(opened) << "the gate stayed shut";
+        return opened;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
 };

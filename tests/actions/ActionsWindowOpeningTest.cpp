@@ -3,6 +3,7 @@
 // program may close at any point of it.
 
 #include "ActionTestSupport.h"
+#include "ThreadWaits.h"
 #include "shell/AppTestSupport.h"
 
 #include "actions/ActionsReadingPage.h"
@@ -21,34 +22,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Holds the reading thread at the file's opening until the test lets it go; bounded, so that a read on the
-// UI thread fails the test instead of hanging it.
-class Gate {
-  public:
-    void Open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        opened_.notify_all();
-    }
-    // False when the gate stayed shut until the deadline.
-    bool Pass() {
-        std::unique_lock lock(mutex_);
-        return opened_.wait_for(lock, 5s, [this] { return open_; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
 
 class GatedDataFile : public TDataFile {
   public:

@@ -6,40 +6,18 @@
 #include "platform/BackgroundWork.h"
 
 #include "BrowserTestSupport.h"
+#include "ThreadWaits.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// A gate the worker waits at until the test opens it; a gate still shut at the deadline fails the test.
-class Gate {
-  public:
-    void Open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        opened_.notify_all();
-    }
-    bool Pass() {
-        std::unique_lock lock(mutex_);
-        const bool opened = opened_.wait_for(lock, kWorkWaitLimit, [this] { return open_; });
-        EXPECT_TRUE(opened) << "the gate stayed shut";
-        return opened;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
 
 TEST(BackgroundWorkTest, AStopBeforeTheStepStartsKeepsItFromRunningAndTheEndStillArrives) {
     Gate gate;

@@ -2,7 +2,7 @@
 // the workspace showing every control of every page, and follows a font changed while it is open; their
 // dialogs show every control at every font.
 
-#include "BuilderTestSupport.h"
+#include "BuildersAppTest.h"
 #include "LayoutCheck.h"
 #include "shell/AppTestSupport.h"
 
@@ -35,26 +35,8 @@ namespace {
 // Fixtures holding a builder of each kind, with columns chosen.
 constexpr const char* kBuilderFiles[] = {"search-builder.vaf", "new-customer.vaf"};
 
-class BuilderLayoutTest : public StartedAppTest {
+class BuilderLayoutTest : public BuildersAppTest {
   protected:
-    void SetUp() override {
-        SetApplicationFileViewFactory([] { return new CActionsWindow; });
-        SetBuilderWindowFactories(
-            AppIds::IDR_SEARCH_BUILDER, [] { return new TSearchBuilder; },
-            [] { return new CMDIChildSearchBuilderWnd; }, [] { return new CSearchBuilderView; });
-        SetBuilderWindowFactories(
-            AppIds::IDR_RECORD_BUILDER, [] { return new CRecordBuilderDocument; },
-            [] { return new CRecordChildWnd; }, [] { return new CRecordBuilderWindow; });
-        StartedAppTest::SetUp();
-        RegisterAppFileResources();
-        RegisterActionResources();
-    }
-    void TearDown() override {
-        StartedAppTest::TearDown();
-        SetBuilderWindowFactories(AppIds::IDR_SEARCH_BUILDER, {}, {}, {});
-        SetBuilderWindowFactories(AppIds::IDR_RECORD_BUILDER, {}, {}, {});
-        SetApplicationFileViewFactory({});
-    }
     // The window of the file's builder, open and shown; nullptr with a failure.
     CActionWindow* OpenBuilderOf(const char* name) {
         const QString path = Folder() + "/" + name;

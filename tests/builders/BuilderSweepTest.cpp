@@ -2,7 +2,7 @@
 // and every column selected, and closed without an edit: the file is never marked modified and, saved, keeps
 // every byte.
 
-#include "BuilderTestSupport.h"
+#include "BuildersAppTest.h"
 #include "shell/AppTestSupport.h"
 
 #include "actions/ActionItem.h"
@@ -140,26 +140,8 @@ void SelectEveryRow(QWidget* within) {
     }
 }
 
-class BuilderSweepTest : public StartedAppTest {
+class BuilderSweepTest : public BuildersAppTest {
   protected:
-    void SetUp() override {
-        SetApplicationFileViewFactory([] { return new CActionsWindow; });
-        SetBuilderWindowFactories(
-            AppIds::IDR_SEARCH_BUILDER, [] { return new TSearchBuilder; },
-            [] { return new CMDIChildSearchBuilderWnd; }, [] { return new CSearchBuilderView; });
-        SetBuilderWindowFactories(
-            AppIds::IDR_RECORD_BUILDER, [] { return new CRecordBuilderDocument; },
-            [] { return new CRecordChildWnd; }, [] { return new CRecordBuilderWindow; });
-        StartedAppTest::SetUp();
-        RegisterAppFileResources();
-        RegisterActionResources();
-    }
-    void TearDown() override {
-        StartedAppTest::TearDown();
-        SetBuilderWindowFactories(AppIds::IDR_SEARCH_BUILDER, {}, {}, {});
-        SetBuilderWindowFactories(AppIds::IDR_RECORD_BUILDER, {}, {}, {});
-        SetApplicationFileViewFactory({});
-    }
     // A copy of the fixture whose builders hold texts of every encoding and line-end form; its path.
     QString MixedCopy(const QString& fixture) {
         const QString path = Folder() + "/mixed.vaf";

@@ -114,7 +114,9 @@ TEST_F(ResponseHeaders, NoTagsOutputStartsAHeaderLine) {
                 SCOPED_TRACE(value);
                 const std::string header = sent(value, "10");
                 EXPECT_EQ(LineBreaks(header), LineBreaks(clean)) << header;
-                if (value.find_first_of("\r\n") != std::string::npos) EXPECT_EQ(header, clean);
+                if (value.find_first_of("\r\n") != std::string::npos) {
+                    EXPECT_EQ(header, clean);
+                }
             }
             ExpectNoErrors();
         }

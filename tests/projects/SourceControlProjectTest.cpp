@@ -45,7 +45,7 @@ class SourceControlProjectTest : public GitRepositoryFixture {
         ASSERT_TRUE(client_.Connect());
         SetSourceControlCommands(&commands_);
         project_ = File("site.vep");
-        for (const QString& name : {"page.htm", "with blank.txt", "-leading.txt"})
+        for (const char* name : {"page.htm", "with blank.txt", "-leading.txt"})
             WriteFile(File(name), "text");
         const FileDialogResponder previous = SetFileDialogResponder([this](const FileDialogRequest&) {
             return FileDialogResult{true, {project_}, 0};

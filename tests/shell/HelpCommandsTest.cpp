@@ -218,9 +218,10 @@ TEST_F(HelpCommandsTest, ShippedHelpHasAPageForEveryTopicAndNoBrokenLink) {
             ASSERT_TRUE(linked.open(QIODevice::ReadOnly))
                 << page.toStdString() << " -> " << target.toStdString();
             const QString anchor = link.captured(2).mid(1);
-            if (!anchor.isEmpty())
+            if (!anchor.isEmpty()) {
                 EXPECT_TRUE(QString::fromUtf8(linked.readAll()).contains("id=\"" + anchor + "\""))
                     << page.toStdString() << " -> " << link.captured(0).toStdString();
+            }
         }
     }
     const auto links = RebuiltLinks();
