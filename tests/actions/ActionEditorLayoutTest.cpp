@@ -32,17 +32,20 @@ class ActionEditorLayoutTest : public StartedAppTest {
         const QString path = Folder() + "/shop.vaf";
         ASSERT_TRUE(QFile::copy(QString(VESSA_FIXTURES_DIR) + "/actions/shop.vaf", path));
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-        auto* owner = dynamic_cast<CWinQueryDocument*>(application_->OpenDocumentFile(path));
-        ASSERT_NE(owner, nullptr);
-        actions_ = dynamic_cast<CActionsWindow*>(owner->GetView());
+        owner_ = dynamic_cast<CWinQueryDocument*>(application_->OpenDocumentFile(path));
+        ASSERT_NE(owner_, nullptr);
+        actions_ = dynamic_cast<CActionsWindow*>(owner_->GetView());
         ASSERT_NE(actions_, nullptr);
     }
     void TearDown() override {
+        // The actions added and the choices made in their editors are not to be saved.
+        if (owner_ != nullptr) owner_->SetModified(false);
         StartedAppTest::TearDown();
         RemoveActionEditors();
         SetApplicationFileViewFactory({});
     }
 
+    CWinQueryDocument* owner_ = nullptr;
     CActionsWindow* actions_ = nullptr;
 };
 
