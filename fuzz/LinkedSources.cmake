@@ -3,6 +3,7 @@
 # target fails to link for a symbol of one of these libraries.
 set(VESSA_FUZZ_LINKED_platform
     platform/Application.cpp
+    platform/BackgroundWork.cpp
     platform/Bars.cpp
     platform/Clipboard.cpp
     platform/CommandActions.cpp
@@ -44,6 +45,7 @@ set(VESSA_FUZZ_LINKED_shell
     shell/ConvertTextFile.cpp
     shell/DocTemplates.cpp
     shell/ExceptionReport.cpp
+    shell/FileDigest.cpp
     shell/FilePropertyPages.cpp
     shell/HelpCommands.cpp
     shell/HelpInfoDialog.cpp
