@@ -366,7 +366,7 @@ void CSQLQueryDocument::OnSetDataSource() {
     if (browser->ChooseDataSource(GetFrame(), chosen)) SetDataSource(chosen);
 }
 
-bool CSQLQueryDocument::SetDataSource(const CDSPref& descriptor) {
+bool CSQLQueryDocument::SetDataSource(const CDSPref& descriptor, std::function<void()> switched) {
     if (IsRunning()) {
         // The connection belongs to the running work.
         MessageBeep();
@@ -375,11 +375,16 @@ bool CSQLQueryDocument::SetDataSource(const CDSPref& descriptor) {
     const WorkEnd end = AskHowToEndWork();
     if (end == WorkEnd::kKeep) return false;
     if (end == WorkEnd::kCommit) {
-        // The data source changes once the commit has ended well; a failed one keeps this one.
-        EndWork(true, [this, next = descriptor] { SwitchDataSource(next); });
+        // The data source changes once the commit has ended well; a failed one keeps this one. The ended
+        // step of the document's work never runs after the document is gone.
+        EndWork(true, [this, next = descriptor, switched = std::move(switched)] {
+            SwitchDataSource(next);
+            if (switched) switched();
+        });
         return false;
     }
     SwitchDataSource(descriptor);
+    if (switched) switched();
     return true;
 }
 

@@ -52,10 +52,12 @@ class CSQLQueryDocument : public Document {
     // Shows the string in the window's first status pane at once; nothing without a window.
     void SetStatusText(ResourceId id);
     void AddLogLine(const QString& text) { log_.Add(text); }
-    // Lets go of the connection, takes the descriptor and creates an unconnected data source; false
-    // (nothing changed) while work runs or when the user keeps the uncommitted work of the open
-    // transaction. When the user commits it, the change follows once the commit has ended well.
-    bool SetDataSource(const CDSPref& descriptor);
+    // Lets go of the connection, takes the descriptor, creates an unconnected data source and runs switched
+    // (what the user asked for on the new data source); false (nothing changed, switched never runs) while
+    // work runs or when the user keeps the uncommitted work of the open transaction. When the user commits
+    // it, false as well: the change and switched follow once the commit has ended well, while this document
+    // lives; a failed commit shows its errors and does nothing else.
+    bool SetDataSource(const CDSPref& descriptor, std::function<void()> switched = {});
     enum class WorkEnd { kCommit, kRollback, kKeep };
     // While the open transaction holds changes not yet committed, asks whether to commit or roll them back
     // (kKeep when the user cancels); kRollback when there is nothing to ask about.
@@ -72,13 +74,14 @@ class CSQLQueryDocument : public Document {
     void ShowOutcome();
 
     // ---- the SQL of a database action ----
+    using ActionSqlReady = std::function<void(const QString& text, TextEncoding encoding)>;
     // Switches to the action's data source when it differs, lets its executor build the statement without
-    // running it, logs it and hands it out (empty when there is no executor). The out text is untouched
-    // for a null specification.
-    void GenerateActionSql(TQuerySpecification* specification, QString& text);
+    // running it, logs it and hands it to ready (empty when there is no executor). Nothing for a null
+    // specification, nor when the switch does not happen (SetDataSource); when the switch waits for a
+    // commit, the statement follows it, built from a copy of the specification as it is now, since the
+    // action may be gone by then.
+    void GenerateActionSql(TQuerySpecification* specification, ActionSqlReady ready);
     void LogActionHeader(TQuerySpecification& specification);
-    // False when the user keeps the uncommitted work of another data source.
-    bool UseActionDataSource(TQuerySpecification& specification);
     // Null (with a pending error) without a data source.
     std::unique_ptr<IQueryGenerator> CreateActionExecutor(TQuerySpecification& specification);
 
@@ -94,8 +97,6 @@ class CSQLQueryDocument : public Document {
     const QStringList& ColumnNames() const { return columnNames_; }
     const QStringList& PendingErrors() const { return pendingErrors_; }
     const QString& StatementText() const { return statementText_; }
-    // The encoding of the bytes the generated statement came in.
-    TextEncoding StatementEncoding() const { return statementEncoding_; }
     const QString& ActionName() const { return actionName_; }
 
     // Closing and leaving the program ask about uncommitted work. A rollback goes with the connection; a
@@ -116,6 +117,8 @@ class CSQLQueryDocument : public Document {
     // Closes what leaving_ names.
     void Leave();
     void SwitchDataSource(const CDSPref& descriptor);
+    // Builds the action's statement on the data source in use, logs it and hands it to ready.
+    void BuildActionSql(TQuerySpecification& specification, const ActionSqlReady& ready);
     // Logs the pending error lines, forgets them, beeps and shows the Log page.
     void ShowPendingErrors();
     QString MaximumRows() const;

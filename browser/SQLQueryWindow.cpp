@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -127,18 +128,25 @@ bool CSQLQueryWindow::OnWindowMessage(uint32_t message, WPARAM, LPARAM lParam, L
     return true;
 }
 
-// Dropping names of the data source in use keeps its connection and the work not yet committed.
+// Dropping names of the data source in use keeps its connection and the work not yet committed. Names of
+// another data source go in once the switch is done, which may wait for a commit: the names and the drop
+// point are taken now, since the payload goes with the drop and the selection may change meanwhile.
 void CSQLQueryWindow::OnColumnsDrop(LPARAM payload) {
     const auto* dropped = reinterpret_cast<const CDataSourceDragList*>(payload);
     if (dropped == nullptr) return;
-    CSQLQueryDocument* document = GetDocument();
-    const CDSPref* source = dropped->GetDataSource();
-    if (document != nullptr && source != nullptr && !source->IsSame(&document->GetDescriptor()) &&
-        !document->SetDataSource(*source))
-        return;
     QStringList names;
     if (IDataSourceBrowser* browser = GetDataSourceBrowser()) browser->GetSelectedNames(names);
-    if (textView_ != nullptr) textView_->InsertDroppedNames(names.join(QLatin1Char(',')), dropped->dropPoint);
+    const auto insert = [window = QPointer<CSQLQueryWindow>(this), text = names.join(QLatin1Char(',')),
+                         point = dropped->dropPoint] {
+        if (window != nullptr && window->textView_ != nullptr)
+            window->textView_->InsertDroppedNames(text, point);
+    };
+    CSQLQueryDocument* document = GetDocument();
+    const CDSPref* source = dropped->GetDataSource();
+    if (document != nullptr && source != nullptr && !source->IsSame(&document->GetDescriptor()))
+        document->SetDataSource(*source, insert);
+    else
+        insert();
 }
 
 void CSQLQueryWindow::OnTreeDrop(LPARAM payload) {
@@ -154,11 +162,11 @@ int CSQLQueryWindow::TakeAction(IActionItem* item) {
         return 0;
     }
     CSQLQueryDocument* document = GetDocument();
-    if (resultsView_ != nullptr && document != nullptr) {
-        QString text;
-        document->GenerateActionSql(specification, text);
-        AppendQueryText(text, document->StatementEncoding());
-    }
+    if (resultsView_ != nullptr && document != nullptr)
+        document->GenerateActionSql(specification, [window = QPointer<CSQLQueryWindow>(this)](
+                                                       const QString& text, TextEncoding encoding) {
+            if (window != nullptr) window->AppendQueryText(text, encoding);
+        });
     if (MdiFrameWindow* main = MainMdiFrame()) main->MDIActivate(this);
     return 1;
 }

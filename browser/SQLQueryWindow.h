@@ -41,8 +41,9 @@ class CSQLQueryWindow : public MdiChildFrame, public IMessageHandler {
     void OnMDIActivate(bool active, MdiChildFrame* other) override;
     bool OnWindowMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& answer) override;
 
-    // Appends the SQL of a Search, Insert, Update, Delete or Direct DBMS action and activates the window:
-    // 1. Another kind of action is refused with a message: 0.
+    // Appends the SQL of a Search, Insert, Update, Delete or Direct DBMS action (once the commit that a
+    // switch to its data source waits for has ended well) and activates the window: 1. Another kind of
+    // action is refused with a message: 0.
     int TakeAction(IActionItem* item);
 
     // ---- what the document and the panes use ----

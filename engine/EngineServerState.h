@@ -16,6 +16,7 @@
 
 #include "engine/EngineClock.h"
 #include "engine/EngineText.h"
+#include "engine/HostLookups.h"
 #include "engine/ParsedTextCache.h"
 #include "engine/VariableReadMemo.h"
 #include "foundation/OpenBeneath.h"
@@ -134,11 +135,15 @@ class TEngineServerState : public TServerState {
     // The User-Agent and From texts of the server's own HTTP requests.
     void GetHttpIdentity(TRequestContext* context, CText& agent, CText& from);
     // Resolves a host name to a dotted IPv4 address for @URL; false when the name has none. It may take as
-    // long as the name service does: the fetch runs it on a worker of its own.
-    using HostResolver = std::function<bool(const std::string& host, std::string& address)>;
+    // long as the name service does: it runs on one of the state's few lookup workers.
+    using HostResolver = HostLookups::Resolver;
     // The system's name service unless the host (or a test) hands in another before requests run.
     void SetHostResolver(HostResolver resolver) { hostResolver_ = std::move(resolver); }
-    const HostResolver& GetHostResolver() const { return hostResolver_; }
+    // Resolves the host for a request that waits only until mustEnd says so.
+    HostLookups::Outcome ResolveHost(const std::string& host, std::string& address,
+                                     const std::function<bool()>& mustEnd) {
+        return hostLookups_.Resolve(hostResolver_, host, address, mustEnd);
+    }
     // The parsed forms of the texts the requests expand.
     ParsedTextCache& ParsedTexts() { return parsedTexts_; }
 
@@ -225,4 +230,6 @@ class TEngineServerState : public TServerState {
     std::mutex javaScriptMutex_;
     std::shared_ptr<JavaScript> javaScript_;
     ParsedTextCache parsedTexts_;
+    // Last, so that its workers have ended before anything else of the state goes.
+    HostLookups hostLookups_;
 };

@@ -2,15 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
@@ -22,13 +16,6 @@ namespace {
 
 constexpr char kDefaultPort[] = "80";
 constexpr char kDefaultPath[] = "/";
-
-bool ResolveBySystem(const std::string& host, std::string& address) {
-    char dotted[kHostAddressTextSize] = {};
-    if (ResolveHostAddress(host.c_str(), dotted) == nullptr) return false;
-    address = dotted;
-    return true;
-}
 
 // A control character in the URL or a header value would let the text add request lines of its own.
 bool HoldsControlCharacter(const std::string& text) {
@@ -48,46 +35,6 @@ void InsertBase(std::string& page, const CText& base) {
     std::string element = "\n<BASE HREF=\"" + TextString(encoded);
     element += TextString(base).back() == '/' ? "\">\n" : "/\">\n";
     page.insert(head + 6, element);
-}
-
-enum class Lookup { kResolved, kNoAddress, kEnded };
-
-// What a lookup's worker hands back; the worker and the waiting request share it, so either may go first.
-struct LookupResult {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool resolved = false;
-    std::string address;
-};
-
-constexpr auto kLookupCheckInterval = std::chrono::milliseconds(20);
-
-// Resolves host on a worker, so that a slow name service holds the request no longer than mustEnd allows:
-// mustEnd is asked every so often while the lookup runs. A worker whose answer comes too late ends alone.
-Lookup ResolveUntil(const TEngineServerState::HostResolver& resolver, const std::string& host,
-                    std::string& address, const std::function<bool()>& mustEnd) {
-    auto result = std::make_shared<LookupResult>();
-    const auto resolve = [resolver, host, result] {
-        std::string found;
-        const bool resolved = resolver ? resolver(host, found) : ResolveBySystem(host, found);
-        const std::lock_guard<std::mutex> lock(result->mutex);
-        result->resolved = resolved;
-        result->address = std::move(found);
-        result->finished = true;
-        result->done.notify_all();
-    };
-    try {
-        std::thread(resolve).detach();
-    } catch (const std::system_error&) {
-        return Lookup::kNoAddress;
-    }
-    std::unique_lock<std::mutex> lock(result->mutex);
-    while (!result->done.wait_for(lock, kLookupCheckInterval, [&] { return result->finished; }))
-        if (mustEnd()) return Lookup::kEnded;
-    if (!result->resolved) return Lookup::kNoAddress;
-    address = result->address;
-    return Lookup::kResolved;
 }
 
 // A site may name the hosts @URL fetches from ("allowedUrlHosts": names or addresses separated by commas,
@@ -158,8 +105,9 @@ bool TEngineRequestContext::FetchUrl(CText& result, const CText& url, const CTex
                          : std::string("the request was stopped");
     };
     std::string address;
-    const Lookup lookup = host.empty() ? Lookup::kNoAddress
-                                       : ResolveUntil(serverState_.GetHostResolver(), host, address, mustEnd);
+    using Lookup = HostLookups::Outcome;
+    const Lookup lookup =
+        host.empty() ? Lookup::kNoAddress : serverState_.ResolveHost(host, address, mustEnd);
     if (lookup == Lookup::kEnded) return fail(": unable to send data: " + ended());
     if (lookup == Lookup::kNoAddress)
         return fail(std::string(": unable to send data: ") + std::strerror(EHOSTUNREACH));

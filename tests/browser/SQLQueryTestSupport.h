@@ -11,6 +11,7 @@
 #include "browser/SQLQueryTextView.h"
 #include "browser/SQLQueryToolBar.h"
 #include "browser/SQLQueryWindow.h"
+#include "browser/common/DataSourceDragList.h"
 #include "browser/resources/SQLQueryIds.h"
 #include "datasources/DataSource.h"
 #include "datasources/DataSourceFactory.h"
@@ -169,6 +170,13 @@ class SQLQueryTest : public BrowserTest {
     // Lets the program run until the window's work has ended; false when it is still running then.
     [[nodiscard]] bool WaitForWork() {
         return ProcessEventsUntil([this] { return !Document()->IsRunning(); });
+    }
+    // Drops what is selected in the Data Sources pane at the caret of the SQL text.
+    void DropColumns(const CDSPref& source) {
+        CDataSourceDragList payload;
+        payload.SetDataSource(&source);
+        payload.dropPoint = Text()->viewport()->mapToGlobal(Text()->cursorRect().center());
+        SendWindowMessage(Window(), WM_COLUMNS_DROP, 0, reinterpret_cast<LPARAM>(&payload));
     }
     // Drops the actions on the window, as dragged from an action tree.
     void DropActions(std::initializer_list<const CActionItem*> items) {

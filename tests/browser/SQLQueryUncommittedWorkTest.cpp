@@ -53,8 +53,21 @@ class SQLQueryUncommittedWorkTest : public SQLQueryTest {
         Document()->SetDataSource(catalog->Descriptor());
     }
     void TearDown() override {
+        if (!impatient_.isEmpty())
+            OdbcInstaller::RemoveDataSource(OdbcInstaller::Scope::User, impatient_.toUtf8());
         catalog.reset();
         SQLQueryTest::TearDown();
+    }
+    // The same database on a connection that gives up waiting for a lock at once.
+    CDSPref ImpatientDescriptor() {
+        impatient_ = catalog->dsn + "Impatient";
+        EXPECT_TRUE(OdbcInstaller::WriteDataSource(
+            OdbcInstaller::Scope::User, impatient_.toUtf8(), "SQLite3",
+            {{"Database", (Folder() + "/catalog.db").toUtf8()}, {"Timeout", "10"}}));
+        StoreLogin(impatient_);
+        CDSPref descriptor = catalog->Descriptor();
+        descriptor.Name = descriptor.HostName = impatient_;
+        return descriptor;
     }
     // A connection the window let go of ends its transaction on a worker: a write, which takes the
     // database's write lock, waits until it has.
@@ -76,6 +89,9 @@ class SQLQueryUncommittedWorkTest : public SQLQueryTest {
     }
 
     std::unique_ptr<SqliteCatalog> catalog;
+
+  private:
+    QString impatient_;
 };
 
 TEST_F(SQLQueryUncommittedWorkTest, EveryWayOutAsksToCommitRollBackOrKeepTheWork) {
@@ -164,14 +180,8 @@ TEST_F(SQLQueryUncommittedWorkTest, TheWindowAndTheProgramGoOnlyOnceTheCommitAsk
 }
 
 TEST_F(SQLQueryUncommittedWorkTest, AFailedCommitKeepsTheWindowTheProgramAndTheWorkWithItsErrorShown) {
-    // The same database on a connection that gives up waiting for a lock at once.
-    const QString impatient = catalog->dsn + "Impatient";
-    ASSERT_TRUE(OdbcInstaller::WriteDataSource(
-        OdbcInstaller::Scope::User, impatient.toUtf8(), "SQLite3",
-        {{"Database", (Folder() + "/catalog.db").toUtf8()}, {"Timeout", "10"}}));
-    StoreLogin(impatient);
-    CDSPref descriptor = catalog->Descriptor();
-    descriptor.Name = descriptor.HostName = impatient;
+    const CDSPref descriptor = ImpatientDescriptor();
+    const QString impatient = descriptor.Name;
     Document()->SetDataSource(descriptor);
     for (const LeavingWay& leaving : kLeavings) {
         SCOPED_TRACE(leaving.way);
@@ -193,7 +203,121 @@ TEST_F(SQLQueryUncommittedWorkTest, AFailedCommitKeepsTheWindowTheProgramAndTheW
         EXPECT_EQ(CommittedName(), "Pending");
         catalog->Run("UPDATE people SET name = 'Ann'");
     }
-    OdbcInstaller::RemoveDataSource(OdbcInstaller::Scope::User, impatient.toUtf8());
+}
+
+// Work the user asks for on another data source while the window's work is uncommitted, answered with a
+// commit: it is carried out once the commit has ended well and the window is on the other data source.
+class SQLQueryWorkAfterCommitTest : public SQLQueryUncommittedWorkTest {
+  protected:
+    void SetUp() override {
+        SQLQueryUncommittedWorkTest::SetUp();
+        pane = std::make_unique<CDataSourceView>();
+        SetDataSourceBrowser(pane.get());
+        QTreeWidgetItem* node = Node(*pane, catalog->dsn);
+        node->setExpanded(true);
+        WaitForLoads(*pane);
+        people = Child(node, "people");
+        people->setExpanded(true);
+        Select(*pane, {Child(people, "name"), Child(people, "id")});
+    }
+    void TearDown() override {
+        DisconnectTool();
+        SetDataSourceBrowser(nullptr);
+        pane.reset();
+        SQLQueryUncommittedWorkTest::TearDown();
+    }
+    // On the data source with a change not yet committed, "SELECT " in the SQL text with the caret after it.
+    void StartUncommitted(const CDSPref& own) {
+        if (!Document()->GetDescriptor().IsSame(&own)) Document()->SetDataSource(own);
+        Execute("UPDATE people SET name = 'Pending'");
+        ASSERT_TRUE(Document()->HasUncommittedWork());
+        Text()->setPlainText("SELECT ");
+        Text()->moveCursor(QTextCursor::End);
+    }
+
+    const CDSPref other = OdbcDescriptorOf(SQLiteDatabase());
+    std::unique_ptr<CDataSourceView> pane;
+    QTreeWidgetItem* people = nullptr;
+};
+
+TEST_F(SQLQueryWorkAfterCommitTest, WhatWasAskedForFollowsACommitThatEndsWellAndNothingFollowsAFailedOne) {
+    std::unique_ptr<CActionItem> sent;
+    const QString searchSql = "SELECT p1.name FROM people p1";
+    // What the user asks for, what changes while the commit runs, and what it adds to the SQL text.
+    const struct {
+        const char* way;
+        std::function<void()> ask;
+        std::function<void()> meanwhile;
+        QString added;
+    } ways[] = {
+        {"columns dropped", [&] { DropColumns(other); },
+         // What the drop carried is what goes in, whatever the pane shows by then.
+         [&] { Select(*pane, {Child(people, "id")}); }, "id,name"},
+        {"action dropped", [&] { DropActions({SearchAction("Elsewhere", other, "people", {"name"}).get()}); },
+         [] {}, "\n" + searchSql + "\n"},
+        {"action sent by its tree",
+         [&] {
+             sent = SearchAction("Elsewhere", other, "people", {"name"});
+             application_->SendActionToSqlQuery(sent.get());
+         },
+         // The action's file may close meanwhile.
+         [&] { sent.reset(); }, "\n" + searchSql + "\n"},
+    };
+    const CDSPref patient = catalog->Descriptor();
+    const CDSPref impatient = ImpatientDescriptor();
+    for (const auto& way : ways) {
+        for (const bool commitFails : {false, true}) {
+            SCOPED_TRACE(std::string(way.way) +
+                         (commitFails ? ", the commit fails" : ", the commit ends well"));
+            const CDSPref& own = commitFails ? impatient : patient;
+            StartUncommitted(own);
+            ReadHold reader(catalog->dsn);
+            MessageRecorder messages(IDYES);
+            way.ask();
+            ASSERT_TRUE(Document()->IsRunning()) << "the commit runs first";
+            way.meanwhile();
+            EXPECT_EQ(Text()->toPlainText(), "SELECT ");
+            EXPECT_EQ(Document()->GetDescriptor().Name, own.Name);
+            if (!commitFails) reader.Release();
+            ASSERT_TRUE(WaitForWork());
+            reader.Release();
+            EXPECT_EQ(messages.texts.size(), 1);
+            if (commitFails) {
+                EXPECT_EQ(Text()->toPlainText(), "SELECT ");
+                EXPECT_EQ(Document()->GetDescriptor().Name, own.Name);
+                EXPECT_TRUE(Document()->HasUncommittedWork());
+                EXPECT_TRUE(NewestLogLines(1).join("").contains("locked")) << LogText().toStdString();
+                RunWork(&CSQLQueryDocument::OnRollback);
+            } else {
+                EXPECT_EQ(Text()->toPlainText().toStdString(), ("SELECT " + way.added).toStdString());
+                EXPECT_EQ(Document()->GetDescriptor().Name, other.Name);
+                EXPECT_EQ(CommittedName(), "Pending");
+                catalog->Run("UPDATE people SET name = 'Ann'");
+            }
+        }
+    }
+}
+
+// Closing the window while the commit runs (rolling back, say) takes what was to follow the commit with it.
+TEST_F(SQLQueryWorkAfterCommitTest, AWindowClosedWhileTheCommitRunsTakesWhatWasToFollowItAlong) {
+    StartUncommitted(catalog->Descriptor());
+    ReadHold reader(catalog->dsn);
+    {
+        MessageRecorder commit(IDYES);
+        DropColumns(other);
+    }
+    ASSERT_TRUE(Document()->IsRunning());
+    {
+        MessageRecorder rollBack(IDNO);
+        Window()->close();
+    }
+    FlushDeletes();
+    EXPECT_EQ(Window(), nullptr);
+    reader.Release();
+    WaitForReleasedConnection();
+    QCoreApplication::processEvents();
+    FlushDeletes();
+    EXPECT_EQ(Window(), nullptr);
 }
 
 TEST_F(SQLQueryUncommittedWorkTest, NothingIsAskedWithoutUncommittedWork) {

@@ -268,14 +268,6 @@ class SQLQueryDropTest : public SQLQueryTest {
         catalog.reset();
         SQLQueryTest::TearDown();
     }
-    // Drops what is selected in the pane at the end of the SQL text.
-    void DropColumns(const CDSPref& source) {
-        CDataSourceDragList payload;
-        payload.SetDataSource(&source);
-        payload.dropPoint = Text()->viewport()->mapToGlobal(Text()->cursorRect().center());
-        SendWindowMessage(Window(), WM_COLUMNS_DROP, 0, reinterpret_cast<LPARAM>(&payload));
-    }
-
     std::unique_ptr<SqliteCatalog> catalog;
     std::unique_ptr<CDataSourceView> pane;
 };

@@ -7,16 +7,22 @@
 #include <unistd.h>
 #include "LoopbackListener.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "EngineTestHost.h"
 #include "ThreadWaits.h"
+#include "engine/HostLookups.h"
 #include "engine/HttpGetClient.h"
 #include "foundation/Socket.h"
 
@@ -297,6 +303,143 @@ TEST_F(UrlFetch, ASlowNameLookupHoldsTheFetchOnlyUntilItsTimeIsUpOrTheRequestMus
                                    (byStop ? "the request was stopped" : "no answer within 1000 ms"));
         EXPECT_EQ(fetching.blockingStarts, 0);
     }
+}
+
+// A name service that answers no name, each lookup only once the test releases it or, after the test starts
+// them, its own time-out has passed; it counts the lookups it is asked for and those under way at once.
+class SlowNameService {
+  public:
+    ~SlowNameService() { Release(); }
+
+    TEngineServerState::HostResolver Resolver() {
+        return [shared = shared_](const std::string&, std::string&) {
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            ++shared->calls;
+            shared->most = std::max(shared->most, ++shared->running);
+            shared->changed.wait_for(lock, kWorkWaitLimit,
+                                     [&] { return shared->released || shared->timesOutAt.has_value(); });
+            if (!shared->released && shared->timesOutAt)
+                shared->changed.wait_until(lock, *shared->timesOutAt, [&] { return shared->released; });
+            --shared->running;
+            return false;
+        };
+    }
+    void Release() {
+        Change([](Shared& shared) { shared.released = true; });
+    }
+    void StartTimeOuts(std::chrono::milliseconds after) {
+        Change([after](Shared& shared) { shared.timesOutAt = std::chrono::steady_clock::now() + after; });
+    }
+    size_t Calls() const { return Read(&Shared::calls); }
+    size_t Running() const { return Read(&Shared::running); }
+    size_t Most() const { return Read(&Shared::most); }
+
+  private:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        std::optional<std::chrono::steady_clock::time_point> timesOutAt;
+        size_t calls = 0;
+        size_t running = 0;
+        size_t most = 0;
+    };
+    void Change(const std::function<void(Shared&)>& change) {
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        change(*shared_);
+        shared_->changed.notify_all();
+    }
+    size_t Read(size_t Shared::*count) const {
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        return (*shared_).*count;
+    }
+
+    // Shared with the lookups, which may outlive the test's objects.
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+
+// Requests of one server fetching at once, each from a host of its own, each ending when told to stop.
+class Visitors {
+  public:
+    Visitors(TEngineServerState& state, size_t count) : results_(count) {
+        RequestLimits limits;
+        limits.fetchMilliseconds = 1000;
+        for (size_t index = 0; index < count; ++index) {
+            requests_.push_back(std::make_unique<StoppableRequest>(state));
+            requests_.back()->SetKeys("dom", "loc", "cook");
+            requests_.back()->SetLimits(limits);
+        }
+        for (size_t index = 0; index < count; ++index)
+            fetches_.emplace_back([this, index] {
+                const std::string url = "http://host" + std::to_string(index) + ".example.test/";
+                requests_[index]->FetchUrl(results_[index], CText(url.c_str()), CText(), CText(), CText());
+                ++ended_;
+            });
+    }
+    void Stop() {
+        for (auto& request : requests_) request->stop = true;
+    }
+    bool AllEnded() const { return ended_ == requests_.size(); }
+    // Waits for every fetch to return; the results, which say why each ended.
+    std::vector<std::string> Join() {
+        for (BoundedThread& fetch : fetches_) fetch.join();
+        std::vector<std::string> texts;
+        for (const CText& result : results_) texts.push_back(Str(result));
+        return texts;
+    }
+
+  private:
+    std::vector<std::unique_ptr<StoppableRequest>> requests_;
+    std::vector<CText> results_;
+    std::atomic<size_t> ended_{0};
+    std::vector<BoundedThread> fetches_;
+};
+
+// However many requests ask a slow name service, no more lookups run at once than the server's few
+// workers; the others wait in line. A request ends on its time or its stop alike in line or resolving, and
+// a lookup whose request has gone never reaches the name service.
+TEST_F(UrlFetch, SlowLookupsBeyondTheWorkersWaitInLineAndEveryRequestStillEndsOnTime) {
+    constexpr size_t kRequests = HostLookups::kWorkers + 3;
+    for (const bool byStop : {false, true}) {
+        SCOPED_TRACE(byStop ? "stopped" : "out of time");
+        SlowNameService names;
+        state->SetHostResolver(names.Resolver());
+        Visitors visitors(*state, kRequests);
+        EXPECT_TRUE(HoldsWithin([&] { return names.Running() == HostLookups::kWorkers; }));
+        if (byStop) visitors.Stop();
+        EXPECT_TRUE(HoldsWithin([&] {
+            if (!byStop) clock.ticks += 1000 / 16 + 1;
+            return visitors.AllEnded();
+        }));
+        EXPECT_EQ(names.Most(), HostLookups::kWorkers);
+        names.Release();
+        for (const std::string& result : visitors.Join())
+            EXPECT_THAT(result,
+                        testing::EndsWith(std::string(": unable to send data: ") +
+                                          (byStop ? "the request was stopped" : "no answer within 1000 ms")));
+        EXPECT_TRUE(HoldsWithin([&] { return names.Running() == 0; }));
+        EXPECT_EQ(names.Calls(), HostLookups::kWorkers);
+        state->SetHostResolver(nullptr);
+    }
+}
+
+// A server that goes while lookups of requests that ended are still under way waits for them, for no
+// longer than the name service's own time-out, so that no lookup outlives its server.
+TEST_F(UrlFetch, ADestroyedServerStateWaitsForItsLookupsUnderWay) {
+    SlowNameService names;
+    auto server = std::make_unique<TestServerState>(userStore, localStore, *configuration);
+    server->SetClock(&clock);
+    server->SetHostResolver(names.Resolver());
+    {
+        Visitors visitors(*server, HostLookups::kWorkers);
+        EXPECT_TRUE(HoldsWithin([&] { return names.Running() == HostLookups::kWorkers; }));
+        visitors.Stop();
+        visitors.Join();
+    }
+    EXPECT_EQ(names.Running(), HostLookups::kWorkers) << "the lookups outlive their requests";
+    names.StartTimeOuts(std::chrono::milliseconds(200));
+    server.reset();
+    EXPECT_EQ(names.Running(), 0u);
 }
 
 TEST_F(UrlFetch, APageLongerThanTheLimitIsAnErrorAndALongPageUpToItArrivesWhole) {
