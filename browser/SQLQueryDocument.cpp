@@ -227,6 +227,7 @@ void CSQLQueryDocument::ReleaseConnection() {
     const bool inUse = connected_ || IsRunning();
     connected_ = false;
     uncommittedWork_ = false;
+    endingWork_ = false;
     std::shared_ptr<TDataSource> source = std::move(dataSource_);
     if (!source || !inUse) return work_.Abandon();
     work_.Abandon([source = std::move(source)] { source->DisconnectCounted(1); });
@@ -283,7 +284,7 @@ CSQLQueryDocument::WorkEnd CSQLQueryDocument::AskHowToEndWork() {
 bool CSQLQueryDocument::SaveModified() {
     const MdiFrameWindow* main = Application::Instance() ? Application::Instance()->MainFrame() : nullptr;
     const Leaving leaving = main != nullptr && main->IsClosing() ? Leaving::kProgram : Leaving::kWindow;
-    if (leaving_ != Leaving::kNone) {
+    if (leaving_ != Leaving::kNone || endingWork_) {
         // Leaving the program closes the window as well.
         leaving_ = std::max(leaving_, leaving);
         return false;
@@ -305,10 +306,11 @@ bool CSQLQueryDocument::SaveModified() {
     return true;
 }
 
+// Called again once the commit has ended; a failed one has called the leaving off by then.
 void CSQLQueryDocument::CommitThenLeave() {
-    // Work that ended the connection left nothing to commit.
-    if (!connected_) return Leave();
-    EndWork(true, [this] { Leave(); });
+    // Work that ended the connection, or a commit or roll-back that ran, left nothing to commit.
+    if (!connected_ || !uncommittedWork_) return Leave();
+    EndWork(true);
 }
 
 void CSQLQueryDocument::Leave() {
@@ -332,6 +334,7 @@ void CSQLQueryDocument::OnRollback() {
 
 void CSQLQueryDocument::EndWork(bool commit, std::function<void()> committed) {
     if (!connected_ || !dataSource_ || IsRunning()) return;
+    endingWork_ = true;
     StartWork(
         commit ? IDS_COMMITTING : IDS_ROLLING_BACK,
         [commit](TDataSource& source, CStopFlag&, WorkOutcome& outcome) {
@@ -340,6 +343,7 @@ void CSQLQueryDocument::EndWork(bool commit, std::function<void()> committed) {
             ReopenTransaction(source);
         },
         [this, commit, committed = std::move(committed)](WorkOutcome& outcome) {
+            endingWork_ = false;
             // A failed commit leaves the work uncommitted, and what was to follow it (leaving, say) is off.
             const bool failed = !outcome.errors.isEmpty();
             if (!commit || !failed) uncommittedWork_ = false;
@@ -351,9 +355,10 @@ void CSQLQueryDocument::EndWork(bool commit, std::function<void()> committed) {
                 AddLogLine(LoadResourceString(commit ? IDS_LOG_COMMIT : IDS_LOG_ROLLBACK));
                 if (CSQLQueryWindow* frame = GetFrame()) frame->ShowLog(log_);
             }
+            // Leaving asked for meanwhile takes the place of what was to follow.
             if (failed)
                 leaving_ = Leaving::kNone;
-            else if (committed)
+            else if (committed && leaving_ == Leaving::kNone)
                 committed();
         });
 }

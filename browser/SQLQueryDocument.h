@@ -101,7 +101,8 @@ class CSQLQueryDocument : public Document {
 
     // Closing and leaving the program ask about uncommitted work. A rollback goes with the connection; a
     // commit runs first: the window stays, shows that it commits, and closes (or the program goes on
-    // leaving) once the commit has ended well. A failed commit keeps the window, its errors shown.
+    // leaving) once the commit has ended well. A failed commit keeps the window, its errors shown. A commit
+    // or roll-back already under way is the answer: nothing is asked, and the leaving follows its end.
     bool SaveModified() override;
 
   private:
@@ -112,7 +113,7 @@ class CSQLQueryDocument : public Document {
     // source reported no error.
     void EndWork(bool commit, std::function<void()> committed = {});
     enum class Leaving { kNone, kWindow, kProgram };
-    // Commits, then leaves.
+    // Commits what is uncommitted, then leaves.
     void CommitThenLeave();
     // Closes what leaving_ names.
     void Leave();
@@ -148,6 +149,8 @@ class CSQLQueryDocument : public Document {
     CBackgroundWork work_;
     // What closes once the commit the user asked for on leaving has ended well.
     Leaving leaving_ = Leaving::kNone;
+    // A commit or roll-back runs on the worker.
+    bool endingWork_ = false;
 
     CSQLQueryLogs log_;
     CSQLResultSet results_;

@@ -298,26 +298,46 @@ TEST_F(SQLQueryWorkAfterCommitTest, WhatWasAskedForFollowsACommitThatEndsWellAnd
     }
 }
 
-// Closing the window while the commit runs (rolling back, say) takes what was to follow the commit with it.
-TEST_F(SQLQueryWorkAfterCommitTest, AWindowClosedWhileTheCommitRunsTakesWhatWasToFollowItAlong) {
-    StartUncommitted(catalog->Descriptor());
-    ReadHold reader(catalog->dsn);
-    {
-        MessageRecorder commit(IDYES);
-        DropColumns(other);
-    }
-    ASSERT_TRUE(Document()->IsRunning());
-    {
-        MessageRecorder rollBack(IDNO);
+// A commit or roll-back under way is the user's answer: closing the window meanwhile asks nothing, the window
+// stays until it has ended and then goes, and what was to follow the commit goes with the window.
+TEST_F(SQLQueryWorkAfterCommitTest, ClosingWhileTheWorkEndsAsksNothingAndWaitsForIt) {
+    const struct {
+        const char* way;
+        std::function<void()> end;
+        const char* committed;
+    } ways[] = {
+        {"commit asked for by a drop",
+         [&] {
+             MessageRecorder commit(IDYES);
+             DropColumns(other);
+         },
+         "Pending"},
+        {"Commit", [&] { Document()->OnCommit(); }, "Pending"},
+        {"Roll back", [&] { Document()->OnRollback(); }, "Ann"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        if (Window() == nullptr) {
+            ASSERT_NE(OpenWindow(), nullptr);
+        }
+        StartUncommitted(catalog->Descriptor());
+        ReadHold reader(catalog->dsn);
+        way.end();
+        ASSERT_TRUE(Document()->IsRunning());
+        MessageRecorder messages(IDNO);
         Window()->close();
+        FlushDeletes();
+        EXPECT_TRUE(messages.texts.isEmpty());
+        ASSERT_NE(Window(), nullptr) << "the window waits for the work under way";
+        reader.Release();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Document() == nullptr || !Document()->IsRunning(); }));
+        QCoreApplication::processEvents();
+        FlushDeletes();
+        EXPECT_EQ(Window(), nullptr);
+        WaitForReleasedConnection();
+        EXPECT_EQ(CommittedName(), way.committed);
+        catalog->Run("UPDATE people SET name = 'Ann'");
     }
-    FlushDeletes();
-    EXPECT_EQ(Window(), nullptr);
-    reader.Release();
-    WaitForReleasedConnection();
-    QCoreApplication::processEvents();
-    FlushDeletes();
-    EXPECT_EQ(Window(), nullptr);
 }
 
 TEST_F(SQLQueryUncommittedWorkTest, NothingIsAskedWithoutUncommittedWork) {
