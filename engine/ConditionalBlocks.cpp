@@ -35,10 +35,23 @@ void AssignBranch(CText& branch, const char* text, int32_t from, int32_t to) {
 enum class ConditionTest { kNone, kExpression, kEqual, kEmpty };
 
 ConditionTest TestOf(const CTagIterator& tag) {
-    if (tag.NameIs("@IF") || tag.NameIs("@ELSEIF")) return ConditionTest::kExpression;
-    if (tag.NameIs("@IFEQUAL") || tag.NameIs("@ELSEIFEQUAL")) return ConditionTest::kEqual;
-    if (tag.NameIs("@IFEMPTY") || tag.NameIs("@ELSEIFEMPTY")) return ConditionTest::kEmpty;
-    return ConditionTest::kNone;
+    // The names' lengths tell most of them apart before any bytes are compared.
+    switch (tag.name.GetCharacterCount()) {
+        case 3:
+            return tag.NameIs("@IF") ? ConditionTest::kExpression : ConditionTest::kNone;
+        case 7:
+            return tag.NameIs("@ELSEIF") ? ConditionTest::kExpression : ConditionTest::kNone;
+        case 8:
+            return tag.NameIs("@IFEQUAL")   ? ConditionTest::kEqual
+                   : tag.NameIs("@IFEMPTY") ? ConditionTest::kEmpty
+                                            : ConditionTest::kNone;
+        case 12:
+            return tag.NameIs("@ELSEIFEQUAL")   ? ConditionTest::kEqual
+                   : tag.NameIs("@ELSEIFEMPTY") ? ConditionTest::kEmpty
+                                                : ConditionTest::kNone;
+        default:
+            return ConditionTest::kNone;
+    }
 }
 
 // An @IF (or @ELSEIF) with TRUE and FALSE words is complete in itself.
