@@ -35,15 +35,28 @@ void AssignBranch(CText& branch, const char* text, int32_t from, int32_t to) {
 enum class ConditionTest { kNone, kExpression, kEqual, kEmpty };
 
 ConditionTest TestOf(const CTagIterator& tag) {
-    if (tag.NameIs("@IF") || tag.NameIs("@ELSEIF")) return ConditionTest::kExpression;
-    if (tag.NameIs("@IFEQUAL") || tag.NameIs("@ELSEIFEQUAL")) return ConditionTest::kEqual;
-    if (tag.NameIs("@IFEMPTY") || tag.NameIs("@ELSEIFEMPTY")) return ConditionTest::kEmpty;
-    return ConditionTest::kNone;
+    // The names' lengths tell most of them apart before any bytes are compared.
+    switch (tag.name.GetCharacterCount()) {
+        case 3:
+            return tag.NameIs("@IF") ? ConditionTest::kExpression : ConditionTest::kNone;
+        case 7:
+            return tag.NameIs("@ELSEIF") ? ConditionTest::kExpression : ConditionTest::kNone;
+        case 8:
+            return tag.NameIs("@IFEQUAL")   ? ConditionTest::kEqual
+                   : tag.NameIs("@IFEMPTY") ? ConditionTest::kEmpty
+                                            : ConditionTest::kNone;
+        case 12:
+            return tag.NameIs("@ELSEIFEQUAL")   ? ConditionTest::kEqual
+                   : tag.NameIs("@ELSEIFEMPTY") ? ConditionTest::kEmpty
+                                                : ConditionTest::kNone;
+        default:
+            return ConditionTest::kNone;
+    }
 }
 
 // An @IF (or @ELSEIF) with TRUE and FALSE words is complete in itself.
 bool IsInlineIf(const CTagIterator& tag) {
-    return TestOf(tag) == ConditionTest::kExpression && tag.wordCount > 2;
+    return tag.wordCount > 2 && TestOf(tag) == ConditionTest::kExpression;
 }
 
 // Whether a chained branch is decided as a branch of the chain: an inline condition or a tag with an
@@ -53,9 +66,10 @@ bool OpensPlainBlock(const CTagIterator& branch) {
     return !IsInlineIf(branch) && !branch.GetAttribute("ENCODING", 0, unused);
 }
 
-// @ELSEIF, @ELSEIFEMPTY or @ELSEIFEQUAL at text.
+// @ELSEIF, @ELSEIFEMPTY or @ELSEIFEQUAL at text, an else-branch tag (at least "<@ELSE>"): its seventh
+// character tells it from an @ELSE before the whole name is compared.
 bool IsChainedBranch(const char* text) {
-    return AsciiCompareNoCaseN(text, "<@ELSEIF", 8) == 0;
+    return (text[6] == 'I' || text[6] == 'i') && AsciiCompareNoCaseN(text, "<@ELSEIF", 8) == 0;
 }
 
 // The rest of a chain from its else-branch tag at from to the closer at to, made a block of its own.
@@ -82,9 +96,7 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
     if (test == ConditionTest::kEqual) {
         ExpandOperand(opener, 0, value, 0);
         ExpandOperand(opener, 1, second, 1);
-        ReadNumberFormats();
-        return TCalcEvaluator(this, decimalChar_, currencyChar_, thousandsChar_)
-                   .CompareValues(value, second) == 0;
+        return ComparisonEvaluator().CompareValues(ViewOf(value), ViewOf(second)) == 0;
     }
     if (test == ConditionTest::kEmpty) {
         ExpandOperand(opener, 0, value, 0);
@@ -99,7 +111,9 @@ void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slo
     const ParsedText::Operand* operand =
         parsed != nullptr ? parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot) : nullptr;
     if (operand != nullptr) {
-        if (operand->readsOneValue && ReadOneValueOperand(operand->text, *operand->form, value, bodyText))
+        if (operand->readsOneValue &&
+            ((operand->plainRead.IsPlain() && ReadPlainOperand(operand->plainRead, value, bodyText)) ||
+             ReadOneValueOperand(operand->text, *operand->form, value, bodyText)))
             return;
         value.Assign(operand->text.data(), static_cast<uint32_t>(operand->text.size()));
         ExpandParsedText(value, operand->form, 0, bodyText, 0, nullptr);
@@ -115,12 +129,10 @@ void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slo
 
 bool TEngineRequestContext::DecideExpandedCondition(const CText& value) {
     // The number characters are read after the expansion, which may have assigned them.
-    ReadNumberFormats();
-    TCalcEvaluator evaluator(this, decimalChar_, currencyChar_, thousandsChar_);
     bool holds = false;
-    if (evaluator.DecidesAsComparison(ViewOf(value), holds)) return holds;
+    if (ComparisonEvaluator().DecidesAsComparison(ViewOf(value), holds)) return holds;
     // A general calculation may read variables and report errors.
-    return evaluator.IsTrue(value);
+    return TCalcEvaluator(this, decimalChar_, currencyChar_, thousandsChar_).IsTrue(value);
 }
 
 bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& result, uint8_t rowPrepass,

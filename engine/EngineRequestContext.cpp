@@ -1,5 +1,7 @@
 #include "engine/EngineRequestContext.h"
 
+#include "datasources/calc/CalcEvaluator.h"
+
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
@@ -83,6 +85,7 @@ bool TEngineRequestContext::GetNamedNumber(const CText& name, int32_t& value) co
 void TEngineRequestContext::SetNumberFormats(const CText& decimalChar, const CText& thousandsChar,
                                              const CText& currencyChar) {
     numberFormatsSet_ = true;
+    comparisonEvaluator_.reset();
     decimalChar_ = decimalChar;
     thousandsChar_ = thousandsChar;
     currencyChar_ = currencyChar;
@@ -233,10 +236,19 @@ void TEngineRequestContext::GetTimestampFormat(CText& out) {
 // request assigns a variable of one of their names.
 void TEngineRequestContext::ReadNumberFormats() {
     if (numberFormatsSet_ || numberFormatsRead_) return;
+    comparisonEvaluator_.reset();
     ReadConfiguration("decimalChar", decimalChar_);
     ReadConfiguration("thousandsChar", thousandsChar_);
     ReadConfiguration("currencyChar", currencyChar_);
     numberFormatsRead_ = true;
+}
+
+TCalcEvaluator& TEngineRequestContext::ComparisonEvaluator() {
+    ReadNumberFormats();
+    if (comparisonEvaluator_ == nullptr)
+        comparisonEvaluator_ =
+            std::make_unique<TCalcEvaluator>(this, decimalChar_, currencyChar_, thousandsChar_);
+    return *comparisonEvaluator_;
 }
 
 void TEngineRequestContext::VariableAssigned(const CText& name) {

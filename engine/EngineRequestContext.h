@@ -26,6 +26,8 @@ class CTagIterator;
 class TDataSource;
 class TEngineServerState;
 class ParsedText;
+class TCalcEvaluator;
+struct PlainOperandRead;
 class TQueryDocument;
 class TSearchSpecification;
 
@@ -295,6 +297,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // agent and from replace the server's own identity when they are not empty.
     bool FetchUrl(CText& result, const CText& url, const CText& base, const CText& agent, const CText& from);
 
+    // The column of tag, the current tag of a text being expanded, when it is a "<@COL number>" tag with no
+    // other word, as its parsed form shows; 0 otherwise.
+    uint32_t PlainColumnOf(const CTagIterator& tag) const;
+
   private:
     struct ExpansionBuffers;
 
@@ -349,12 +355,20 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // Expands an operand whose form reads one value, one depth deeper as its own expansion would, with the
     // tag's output put between the text around it; false, nothing done, when the expansion may not start.
     bool ReadOneValueOperand(std::string_view text, const ParsedText& form, CText& value, int32_t bodyText);
+    // The same for an operand whose tag is a plain read of a variable the request has read already or of a
+    // cell of the current row: the value put between the operand's text before and after the tag. False,
+    // nothing done, when the value is not at hand that way (not kept, no row, an object reference in body
+    // text, which the full read renders) or the expansion may not start.
+    bool ReadPlainOperand(const PlainOperandRead& read, CText& value, int32_t bodyText);
     // The parsed form of the text being expanded that tag reads, if any.
     const ParsedText* ParsedFormOf(const CTagIterator& tag) const;
     // Whether an expanded condition holds, read with the request's number characters.
     bool DecideExpandedCondition(const CText& value);
     void ReadConfiguration(const char* name, CText& out);
     void ReadNumberFormats();
+    // The evaluator of the conditions' comparisons, which read nothing but their texts and the number
+    // characters: made once for as long as those stay.
+    TCalcEvaluator& ComparisonEvaluator();
     bool StopWork(int16_t error, const std::string& detail);
     // Stops the work for the limit (tags and loop passes, or output bytes) that it went past.
     bool StopAtWorkLimit();
@@ -378,6 +392,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool numberFormatsSet_ = false;   // by the host, for the whole request
     bool numberFormatsRead_ = false;  // from the configuration, until the request assigns one of them
     CText decimalChar_, thousandsChar_, currencyChar_;
+    std::unique_ptr<TCalcEvaluator> comparisonEvaluator_;  // with the number characters above
     LoopRecord* loopStack_ = nullptr;
     std::map<std::string, int32_t, NoCaseLess> namedNumbers_;
     int32_t startStamp_ = 0;

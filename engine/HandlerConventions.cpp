@@ -1,5 +1,6 @@
 #include "engine/HandlerConventions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -13,7 +14,10 @@
 void EncodeHtml(CText& text) {
     // These are the characters the encoding replaces: a text without them (a number, a plain word) is
     // left as it is without a pass for each of them.
-    if (ViewOf(text).find_first_of("&<>\"'") == std::string_view::npos) return;
+    const std::string_view bytes = ViewOf(text);
+    if (std::none_of(bytes.begin(), bytes.end(),
+                     [](char c) { return c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; }))
+        return;
     TEncodeDecode(&text).Encode(EncodingHtml);
     text.ReplaceAll("'", "&#39;", true);
 }

@@ -1,6 +1,7 @@
 #include "engine/LoopBlock.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "engine/EngineText.h"
 #include "engine/HandlerConventions.h"
@@ -14,15 +15,32 @@ LoopRecord* InnermostArrayRecord(TEngineRequestContext& request) {
 
 namespace {
 
-CellLookup CellOf(const Array& array, int64_t row, int64_t column, CText& out) {
-    if (column <= 0 || column > array.GetColumns()) return CellLookup::OutOfRange;
+// The cell at row and column of array as it stands there; false, cell empty, when the column is out of
+// the array's range.
+bool CellText(const Array& array, int64_t row, int64_t column, std::string_view& cell) {
+    cell = {};
+    if (column <= 0 || column > array.GetColumns()) return false;
     const auto r = static_cast<int32_t>(row);
     const auto c = static_cast<int32_t>(column);
-    out.Assign(array.GetCellData(r, c), array.GetCellLength(r, c));
+    cell = std::string_view(array.GetCellData(r, c), array.GetCellLength(r, c));
+    return true;
+}
+
+CellLookup CellOf(const Array& array, int64_t row, int64_t column, CText& out) {
+    std::string_view cell;
+    if (!CellText(array, row, column, cell)) return CellLookup::OutOfRange;
+    out.Assign(cell.data(), static_cast<uint32_t>(cell.size()));
     return CellLookup::Found;
 }
 
 }  // namespace
+
+bool LoopRowCell(TEngineRequestContext& request, int64_t column, std::string_view& cell) {
+    LoopRecord* record = InnermostArrayRecord(request);
+    if (record == nullptr) return false;
+    CellText(*record->rows, record->row, column, cell);
+    return true;
+}
 
 CellLookup CurrentRowCell(TEngineRequestContext& request, int64_t column, CText& out) {
     if (LoopRecord* record = InnermostArrayRecord(request))

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "engine/EngineRequestContext.h"
 
@@ -30,6 +31,9 @@ enum class CellLookup { Found, OutOfRange, NoSearch, NoResultSet };
 // The cell of column in the current row of the innermost loop over an array; with no such loop, the
 // cell of row 1 of "resultSet", but only while the request has a current search.
 CellLookup CurrentRowCell(TEngineRequestContext& request, int64_t column, CText& out);
+// The cell of column in the current row of the innermost loop over an array, as it stands in the array
+// (empty when the column is out of range); false when no such loop is under way.
+bool LoopRowCell(TEngineRequestContext& request, int64_t column, std::string_view& cell);
 
 // A loop record on the request's stack for as long as it lives.
 class LoopRecordScope {

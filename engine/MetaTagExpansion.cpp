@@ -14,6 +14,7 @@
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/HandlerConventions.h"
+#include "engine/LoopBlock.h"
 #include "engine/ParsedTextCache.h"
 #include "foundation/EncodeDecode.h"
 #include "model/TagDictionary.h"
@@ -130,6 +131,34 @@ bool TEngineRequestContext::ReadOneValueOperand(std::string_view text, const Par
     ExpansionBuffers::Release(source);
     --expansionDepth_;
     return true;
+}
+
+bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText& value, int32_t bodyText) {
+    if (workStopped_ || expansionDepth_ == 0 || expansionDepth_ >= kMaxExpansionDepth) return false;
+    // The operand's text with the tag's value in place of the tag, counted as the tag's output.
+    const auto putInPlace = [&](std::string_view tagValue) {
+        const bool goOn = CountWork(tagValue.size());
+        value.Assign(read.before.data(), static_cast<uint32_t>(read.before.size()));
+        value.AppendGrowing(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
+        if (goOn) value.AppendGrowing(read.after.data(), static_cast<uint32_t>(read.after.size()));
+    };
+    if (read.column != 0) {
+        // Within a row loop the cell is the tag's whole output; elsewhere the handler works it out.
+        std::string_view cell;
+        if (!LoopRowCell(*this, read.column, cell)) return false;
+        putInPlace(cell);
+        return true;
+    }
+    // The depth the operand's expansion would take, whose buffer no handler under way holds.
+    ++expansionDepth_;
+    CText& kept = BuffersOfDepth().output;
+    int16_t status = 0;
+    const bool atHand = serverState_.GetKeptValue(*this, read.variable, {}, kept, status) &&
+                        (bodyText == 0 || !IsObjectReference(kept));
+    if (atHand) putInPlace(std::string_view(Chars(kept), kept.GetCharacterCount()));
+    ExpansionBuffers::Release(kept);
+    --expansionDepth_;
+    return atHand;
 }
 
 void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
@@ -318,6 +347,11 @@ bool TEngineRequestContext::StopWork(int16_t error, const std::string& detail) {
     exitFlag = 1;
     ReportError(error, detail.c_str());
     return false;
+}
+
+uint32_t TEngineRequestContext::PlainColumnOf(const CTagIterator& tag) const {
+    const ParsedText* parsed = ParsedFormOf(tag);
+    return parsed != nullptr ? parsed->PlainColumnOf(tag) : 0;
 }
 
 const ParsedText* TEngineRequestContext::ParsedFormOf(const CTagIterator& tag) const {

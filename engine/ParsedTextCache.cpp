@@ -8,6 +8,7 @@
 
 #include "datasources/calc/CalcOperandMarker.h"
 #include "engine/EngineText.h"
+#include "engine/HandlerConventions.h"
 #include "foundation/Text.h"
 
 namespace {
@@ -24,6 +25,14 @@ MetaTagHandler HandlerNamed(const CText& name) {
     return entry->handler;
 }
 
+// The column number word names, read as the @COL handler reads it; 0 for no word.
+uint32_t ColumnNumber(std::string_view word) {
+    if (word.empty()) return 0;
+    CText number;
+    number.Assign(word.data(), static_cast<uint32_t>(word.size()));
+    return number.ToUnsignedLong();
+}
+
 }  // namespace
 
 ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : tags_(text, length) {
@@ -36,6 +45,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     std::vector<CText> operands;
     std::vector<std::pair<uint32_t, uint32_t>> operandRanges;  // in operandBytes_, by operand
     int32_t outsideFrom = 0;                                   // where the tags outside the tags before start
+    const MetaTagHandler columnReader = HandlerNamed(CText("@COL"));
     for (size_t index = 0; index < facts_.size(); ++index) {
         tag.SetPosition(tags_.PositionOf(index));
         if (!tag.Next() || tag.wordCount == 0) continue;
@@ -43,6 +53,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         facts.handler = HandlerNamed(tag.name);
         std::string_view encoding;
         facts.hasEncoding = tag.FindAttribute("ENCODING", 0, encoding);
+        if (facts.handler == columnReader) facts.plainColumn = ColumnNumber(PlainWordOf(tag));
         const bool outside = tag.GetPosition() >= outsideFrom;
         if (outside) outsideFrom = tag.GetPosition() + std::max(tag.tagLength, 1);
         if (!operandForms || !outside) continue;
@@ -70,8 +81,46 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
             form = std::make_shared<const ParsedText>(bytes.data(), count, false);
             operandFormBytes_ += form->MemoryBytes();
         }
-        operands_.push_back({bytes, form, form != nullptr && form->ReadsOneValue(valueReaders)});
+        const bool readsOneValue = form != nullptr && form->ReadsOneValue(valueReaders);
+        operands_.push_back({bytes, form, readsOneValue,
+                             readsOneValue ? form->PlainReadOf(bytes, valueReaders) : PlainOperandRead()});
     }
+}
+
+PlainOperandRead ParsedText::PlainReadOf(std::string_view bytes,
+                                         const MetaTagHandler (&valueReaders)[2]) const {
+    CText source;
+    source.Assign(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    CTagIterator tag(source);
+    tag.ReadParsedForm(&tags_);
+    if (!tag.Next()) return {};
+    PlainOperandRead read;
+    if (facts_.front().handler == valueReaders[0]) {
+        const std::string_view word = PlainWordOf(tag);
+        if (word.empty() || word.data() < Chars(source) ||
+            word.data() + word.size() > Chars(source) + bytes.size())
+            return {};
+        read.variable = bytes.substr(static_cast<size_t>(word.data() - Chars(source)), word.size());
+    } else {
+        read.column = facts_.front().plainColumn;
+    }
+    if (!read.IsPlain()) return {};
+    const auto start = static_cast<size_t>(tag.GetPosition());
+    read.before = bytes.substr(0, start);
+    read.after = bytes.substr(std::min(start + static_cast<size_t>(tag.tagLength), bytes.size()));
+    return read;
+}
+
+std::string_view ParsedText::PlainWordOf(const CTagIterator& tag) {
+    std::string_view word;
+    // Only one word after the tag's name: any attribute (SCOPE, TYPE, FORMAT, NAME=) takes the full read.
+    if (tag.wordCount != 2 || tag.wordHasEquals[1] || !tag.FindAttribute("", 1, word) || MayHoldTag(word))
+        return {};
+    return word;
+}
+
+uint32_t ParsedText::PlainColumnOf(const CTagIterator& tag) const {
+    return tag.ParsedForm() == &tags_ ? facts_[static_cast<size_t>(tag.ParsedTagIndex())].plainColumn : 0;
 }
 
 bool ParsedText::ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const {

@@ -16,6 +16,15 @@
 #include "model/TagDictionary.h"
 #include "model/TagIterator.h"
 
+// An operand whose one tag is "<@VAR name>" or "<@COL number>", with no other word and no tag in that
+// one: what it reads, and the operand's text before and after the tag.
+struct PlainOperandRead {
+    std::string_view variable;  // the name of the variable read
+    uint32_t column = 0;        // else the column of the current row's cell read; neither: no plain read
+    std::string_view before, after;
+    bool IsPlain() const { return !variable.empty() || column != 0; }
+};
+
 // A text's tags with what the expansion needs of each besides its words. Never changed once parsed.
 class ParsedText {
   public:
@@ -31,12 +40,18 @@ class ParsedText {
         // The form is one @VAR or @COL tag (the commonest operand) without an ENCODING, amid plain text: its
         // value is read straight into the operand, without an expansion level of its own.
         bool readsOneValue = false;
+        // When that tag is a plain read, what it reads: the value is put between the text around the tag
+        // without the tag being scanned and handled again.
+        PlainOperandRead plainRead;
     };
 
     const ParsedTags& Tags() const { return tags_; }
     // The handler of the current tag of a scanner of the text (null for a name without one): the parsed
     // one, unless a handler's edit of the text left the scanner reading the text itself.
     MetaTagHandler HandlerOf(const CTagIterator& tag) const;
+    // The column of the current tag of a scanner of the text when it is a "<@COL number>" tag with no other
+    // word (as PlainOperandRead::column); 0 for any other tag.
+    uint32_t PlainColumnOf(const CTagIterator& tag) const;
     // The ENCODING attribute of the current tag of a scanner of the text; empty when it has none.
     std::string_view EncodingOf(const CTagIterator& tag) const;
     // Operand slot of the conditional tag index: an @IF's (or @ELSEIF's) condition with its operands
@@ -56,9 +71,15 @@ class ParsedText {
     static constexpr uint32_t kNoOperands = UINT32_MAX;
     // Whether the form of an operand is one tag whose handler is among valueReaders, without an ENCODING.
     bool ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const;
+    // The plain read of an operand's bytes whose form is one tag of one of valueReaders (@VAR, @COL).
+    PlainOperandRead PlainReadOf(std::string_view bytes, const MetaTagHandler (&valueReaders)[2]) const;
+    // The one word of the current tag of tag after its name, when it has just that one and it holds no
+    // tag: what a plain read reads. Empty for any other tag.
+    static std::string_view PlainWordOf(const CTagIterator& tag);
     struct TagFacts {
         MetaTagHandler handler = nullptr;
         uint32_t firstOperand = kNoOperands;
+        uint32_t plainColumn = 0;  // of a "<@COL number>" tag, as PlainOperandRead::column
         uint8_t operandCount = 0;
         bool hasEncoding = false;
     };

@@ -14,6 +14,13 @@ namespace {
 bool ColTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
             TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
+    // A plain column within a row loop: the cell is the whole output, without the number read again.
+    std::string_view cell;
+    if (const uint32_t plainColumn = request.PlainColumnOf(tag);
+        plainColumn != 0 && LoopRowCell(request, plainColumn, cell)) {
+        output.Assign(cell.data(), static_cast<uint32_t>(cell.size()));
+        return true;
+    }
     TEngineRequestContext::TagValues values(request);
     CText& column = values.first;
     std::string_view number;

@@ -43,11 +43,16 @@ class VariableReadMemo {
 
   private:
     struct Read {
+        uint64_t nameKey = 0;  // NameKey of name
         std::string name, scope, value;
         const VariableStore* foundIn = nullptr;
         uint32_t clockBefore = 0;
         bool used = false;
     };
+    // A hash of the length and the first and last bytes of a name: a search compares the bytes of the reads
+    // whose key matches, not of every read kept (the names a page reads often share their length and
+    // beginning).
+    static uint64_t NameKey(std::string_view name);
     // Drops everything kept unless it was kept under the stamp; true when it was.
     bool StillValid(const Stamp& stamp);
 

@@ -892,12 +892,9 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
     unclosed_.Describe(source_->GetText(), source_->GetCharacterCount());
     if (unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
-    // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
-    // would after finding it again.
-    const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
-    const bool atOpener = (number == tag_number::kIf && wordCount <= 2) || number == tag_number::kIfEqual ||
-                          number == tag_number::kIfEmpty;
-    if (atOpener && ParsedTagIndex() >= 0) {
+    // The parsed form gives a block to the openers alone (an @IF without TRUE and FALSE words, an @IFEQUAL,
+    // an @IFEMPTY), so the tag's name need not be read again for one.
+    if (ParsedTagIndex() >= 0) {
         const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
         if (tag.position == position_ && tag.block >= 0) {
             const ParsedTags::Block& block = parsed_->blocks_[static_cast<size_t>(tag.block)];
@@ -905,6 +902,11 @@ bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
             return block.found;
         }
     }
+    // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
+    // would after finding it again.
+    const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
+    const bool atOpener = (number == tag_number::kIf && wordCount <= 2) || number == tag_number::kIfEqual ||
+                          number == tag_number::kIfEmpty;
     return FindBlockFromCurrentTag(atOpener, bounds);
 }
 

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "datasources/calc/CalcServices.h"
@@ -192,10 +194,21 @@ void Expand(benchmark::State& state, const CText& page, int64_t complexityN, con
     SetThroughput(state, page.GetCharacterCount());
 }
 
+// The page of a family's argument, built at its first run and kept: the repetitions of a family (a run of
+// three less a run of one is what compare-jinja.py counts) measure the expansion, not the building of the
+// page's text, as the peer's count holds its render and not the making of its template.
+const CText& KeptPage(const std::string& family, int64_t argument, const std::function<CText()>& build) {
+    static std::map<std::pair<std::string, int64_t>, CText> pages;
+    const auto [kept, added] = pages.try_emplace({family, argument});
+    if (added) kept->second = build();
+    return kept->second;
+}
+
 // Pages of 1, 4 and 16 MB where no paragraph repeats.
 void ExpandNonRepeatingPage(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-    Expand(state, NonRepeatingPage(bytes), static_cast<int64_t>(bytes), "ExpandNonRepeatingPage");
+    Expand(state, KeptPage("NonRepeating", state.range(0), [bytes] { return NonRepeatingPage(bytes); }),
+           static_cast<int64_t>(bytes), "ExpandNonRepeatingPage");
 }
 BENCHMARK(ExpandNonRepeatingPage)
     ->Arg(1)
@@ -207,7 +220,8 @@ BENCHMARK(ExpandNonRepeatingPage)
 // Pages of 1, 4 and 16 MB of paragraphs of many different tags and conditions.
 void ExpandTagRichPage(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-    Expand(state, TagRichPage(bytes), static_cast<int64_t>(bytes), "ExpandTagRichPage");
+    Expand(state, KeptPage("TagRich", state.range(0), [bytes] { return TagRichPage(bytes); }),
+           static_cast<int64_t>(bytes), "ExpandTagRichPage");
 }
 BENCHMARK(ExpandTagRichPage)
     ->Arg(1)
@@ -218,7 +232,8 @@ BENCHMARK(ExpandTagRichPage)
 
 // The report page over 2,000, 8,000 and 32,000 rows.
 void ExpandReportPage(benchmark::State& state) {
-    Expand(state, ReportPage(static_cast<uint32_t>(state.range(0))), state.range(0), "ExpandReportPage");
+    const auto rows = static_cast<uint32_t>(state.range(0));
+    Expand(state, KeptPage("Report", rows, [rows] { return ReportPage(rows); }), rows, "ExpandReportPage");
 }
 BENCHMARK(ExpandReportPage)
     ->Arg(kReportSizes[0])
@@ -230,7 +245,8 @@ BENCHMARK(ExpandReportPage)
 // Pages of 1, 4 and 16 MB of one paragraph repeated, each with a row block over 1,000 rows.
 void ExpandPage(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-    const CText page = GeneratedPage(bytes, std::string(" ARRAY=") + kPageRows);
+    const CText& page = KeptPage(
+        "Page", state.range(0), [bytes] { return GeneratedPage(bytes, std::string(" ARRAY=") + kPageRows); });
     Expand(state, page, static_cast<int64_t>(bytes), "ExpandPage");
 }
 BENCHMARK(ExpandPage)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

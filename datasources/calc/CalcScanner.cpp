@@ -278,19 +278,19 @@ TCalcEvaluator::NumberText TCalcEvaluator::ParseNumberText(std::string_view text
         i += currency_.size();
         skipSpaces(i);
     }
-    std::string digits;
     const bool negative = at(i) == '-';
-    if (at(i) == '-' || at(i) == '+') digits += text[i++] == '-' ? "-" : "";
+    if (at(i) == '-' || at(i) == '+') ++i;
+    const size_t integerStart = i;
     size_t count = 0;
-    // A whole number of up to 15 digits is exact as a double: its value is read as it goes.
+    // A whole number of up to 15 digits is exact as a double: its value is read as it goes. Any other is
+    // read from its digits, gathered only then.
     uint64_t whole = 0;
     bool isWhole = true;
     // Where the thousands character was taken when it is the last character taken so far.
     size_t thousandsAt = std::string_view::npos;
     while (true) {
         if (IsAsciiDigit(at(i))) {
-            whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
-            digits += text[i++];
+            whole = whole * 10 + static_cast<uint64_t>(text[i++] - '0');
             ++count;
             thousandsAt = std::string_view::npos;
         } else if (thousands_ != '\0' && at(i) == thousands_) {
@@ -300,21 +300,24 @@ TCalcEvaluator::NumberText TCalcEvaluator::ParseNumberText(std::string_view text
             break;
         }
     }
-    if (at(i) == decimal_) {
+    const size_t decimalAt = at(i) == decimal_ ? i : std::string_view::npos;
+    if (decimalAt != std::string_view::npos) {
         thousandsAt = std::string_view::npos;
         isWhole = false;
-        digits += '.';
-        for (++i; IsAsciiDigit(at(i)); ++i, ++count) digits += text[i];
+        for (++i; IsAsciiDigit(at(i)); ++i) ++count;
     }
+    const size_t mantissaEnd = i;
     if (count == 0) return number;
+    // The exponent's sign and digits, when it has digits.
+    std::string_view exponent;
     if (at(i) == 'e' || at(i) == 'E') {
-        std::string exponent = "e";
         ++i;
-        if (at(i) == '-' || at(i) == '+') exponent += text[i++];
+        const size_t exponentStart = i;
+        if (at(i) == '-' || at(i) == '+') ++i;
         size_t exponentDigits = 0;
-        for (; IsAsciiDigit(at(i)); ++i, ++exponentDigits) exponent += text[i];
+        for (; IsAsciiDigit(at(i)); ++i) ++exponentDigits;
         if (exponentDigits > 0) {
-            digits += exponent;
+            exponent = text.substr(exponentStart, i - exponentStart);
             isWhole = false;
         }
         thousandsAt = std::string_view::npos;
@@ -325,6 +328,15 @@ TCalcEvaluator::NumberText TCalcEvaluator::ParseNumberText(std::string_view text
     if (isWhole && count <= 15) {
         number.value = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
     } else {
+        std::string digits = negative ? "-" : "";
+        const size_t integerEnd = decimalAt != std::string_view::npos ? decimalAt : mantissaEnd;
+        for (size_t k = integerStart; k < integerEnd; ++k)
+            if (IsAsciiDigit(text[k])) digits += text[k];
+        if (decimalAt != std::string_view::npos) {
+            digits += '.';
+            for (size_t k = decimalAt + 1; k < mantissaEnd; ++k) digits += text[k];
+        }
+        if (!exponent.empty()) (digits += 'e').append(exponent);
         ParseDecimal(digits, number.value);
     }
     number.end = i;
