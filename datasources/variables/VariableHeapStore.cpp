@@ -301,20 +301,44 @@ uint32_t VariableHeapStore::SetArrayRow(Variable* copy, int32_t row, int32_t fir
     NoteChange();
     const WriteTarget target = FindWriteTarget(copy);
     if (target.stored == nullptr) return 0;
-    if (grow && row >= 0 && static_cast<uint32_t>(row) > target.copy->GetRows())
-        Grow(target, &Array::AppendRow);
-    // A heap copy takes the stored cell itself; any other kind of copy gets its bytes.
+    // A copy that holds the stored array's very cells lets the stored array write alone and then shares
+    // its cells again: the cells are laid out (and their memory first touched) once instead of twice.
     auto* heapCopy = dynamic_cast<ArrayHeap*>(target.copy);
+    if (heapCopy != nullptr && heapCopy->SharesAllCellsWith(*target.stored)) {
+        heapCopy->LetGoOfRow(row);
+        const uint32_t written = WriteCells({target.stored, nullptr}, row, first, cells, grow);
+        heapCopy->FollowCellsOf(*target.stored);
+        return written;
+    }
+    return WriteCells(target, row, first, cells, grow);
+}
+
+uint32_t VariableHeapStore::WriteCells(const WriteTarget& target, int32_t row, int32_t first,
+                                       std::span<const std::string_view> cells, bool grow) {
+    ArrayHeap& stored = *target.stored;
+    // The copy's shape decides what is appended: it is the array the caller writes.
+    const Array& shape = target.copy != nullptr ? *target.copy : stored;
+    if (grow && row >= 0 && static_cast<uint32_t>(row) > shape.GetRows()) Grow(target, &Array::AppendRow);
+    auto* heapCopy = dynamic_cast<ArrayHeap*>(target.copy);
+    // A row's columns are appended at once where they are missing: each grid is laid out once for them.
+    if (const int64_t last = int64_t{first} + static_cast<int64_t>(cells.size()) - 1;
+        grow && last > shape.GetColumns() && last <= UINT32_MAX) {
+        stored.ReserveColumns(static_cast<uint32_t>(last));
+        if (heapCopy != nullptr) heapCopy->ReserveColumns(static_cast<uint32_t>(last));
+    }
     uint32_t written = 0;
     for (const std::string_view cell : cells) {
         const int32_t column = first + static_cast<int32_t>(written);
-        if (grow && column >= 0 && static_cast<uint32_t>(column) > target.copy->GetColumns())
+        if (grow && column >= 0 && static_cast<uint32_t>(column) > shape.GetColumns())
             Grow(target, &Array::AppendColumn);
-        if (target.stored->SetCell(row, column, cell.data(), static_cast<uint32_t>(cell.size())) != 1) break;
-        const CellRef value = target.stored->CellAt(row, column);
-        if ((heapCopy != nullptr ? heapCopy->SetCellRef(row, column, value)
-                                 : target.copy->SetCell(row, column, value.Data(), value.Length())) != 1)
-            break;
+        if (stored.SetCell(row, column, cell.data(), static_cast<uint32_t>(cell.size())) != 1) break;
+        if (target.copy != nullptr) {
+            // A heap copy takes the stored cell itself; any other kind of copy gets its bytes.
+            const CellRef value = stored.CellAt(row, column);
+            if ((heapCopy != nullptr ? heapCopy->SetCellRef(row, column, value)
+                                     : target.copy->SetCell(row, column, value.Data(), value.Length())) != 1)
+                break;
+        }
         ++written;
     }
     return written;
@@ -342,7 +366,7 @@ VariableHeapStore::WriteTarget VariableHeapStore::FindWriteTarget(Variable* copy
 
 int32_t VariableHeapStore::Grow(const WriteTarget& target, int32_t (Array::*append)()) {
     if (target.stored == nullptr || (target.stored->*append)() != 1) return 0;
-    return (target.copy->*append)();
+    return target.copy != nullptr ? (target.copy->*append)() : 1;
 }
 
 int32_t VariableHeapStore::DeleteVariable(const char* name, const char* userReference) {

@@ -104,7 +104,10 @@ class VariableHeapStore : public VariableStore {
     // Writes cells through the copy; with grow, the row and columns they need are appended first.
     uint32_t SetArrayRow(Variable* copy, int32_t row, int32_t first, std::span<const std::string_view> cells,
                          bool grow);
-    // Appends a row or a column to the stored array and to the copy.
+    // Writes cells into the stored array and, unless it is null, the copy.
+    uint32_t WriteCells(const WriteTarget& target, int32_t row, int32_t first,
+                        std::span<const std::string_view> cells, bool grow);
+    // Appends a row or a column to the stored array and, unless it is null, to the copy.
     int32_t Grow(const WriteTarget& target, int32_t (Array::*append)());
     void RemoveUser(const std::string& key, const char* userReference);
     // Adds a user reference read from a store file with its variables (existing ones are kept).
