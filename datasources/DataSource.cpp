@@ -25,13 +25,27 @@ constexpr uint32_t DefaultItemBufferSize = 32767;
 
 // Runs one change of an array under its store's mutex (an array outside any store is changed directly).
 template <typename Change>
-int32_t UnderStoreLock(Array* array, Change change) {
+auto UnderStoreLock(Array* array, Change change) {
     VariableStore* store = array->GetStore();
     if (store == nullptr) return change(nullptr);
     store->mutex.Lock();
-    int32_t result = change(store);
+    const auto result = change(store);
     store->mutex.Unlock();
     return result;
+}
+
+// Writes cells into an array kept outside any store, appending the row and columns they need as a store
+// does; the number written.
+uint32_t WriteCellsInto(Array& array, int32_t row, int32_t first, std::span<const std::string_view> cells) {
+    if (static_cast<uint32_t>(row) > array.GetRows()) array.AppendRow();
+    uint32_t written = 0;
+    for (const std::string_view cell : cells) {
+        const int32_t column = first + static_cast<int32_t>(written);
+        if (static_cast<uint32_t>(column) > array.GetColumns()) array.AppendColumn();
+        if (array.SetCell(row, column, cell.data(), static_cast<uint32_t>(cell.size())) == 3) break;
+        ++written;
+    }
+    return written;
 }
 
 // The text of a fixed field, which holds at most its size less one bytes before a NUL.
@@ -281,24 +295,44 @@ void TDataSource::ResetStatement() {
     columnCatalog_.ClearDynamicArray();
 }
 
-bool TDataSource::WriteArrayCell(uint32_t row, uint32_t column, const char* bytes, uint32_t length) {
+// A row is written with one look-up of the stored array and one hold of the store's mutex, however many
+// cells it has.
+bool TDataSource::WriteArrayCells(uint32_t row, uint32_t first, std::span<const std::string_view> cells) {
     Array* array = resultArray_;
-    if (row > array->GetRows())
-        UnderStoreLock(array, [&](VariableStore* store) {
-            return store ? store->AppendRow(array) : array->AppendRow();
-        });
-    if (column > array->GetColumns())
-        UnderStoreLock(array, [&](VariableStore* store) {
-            return store ? store->AppendColumn(array) : array->AppendColumn();
-        });
-    int32_t result = UnderStoreLock(array, [&](VariableStore* store) {
-        int32_t r = static_cast<int32_t>(row), c = static_cast<int32_t>(column);
-        return store ? store->SetArrayCell(array, r, c, bytes, length) : array->SetCell(r, c, bytes, length);
+    const auto r = static_cast<int32_t>(row), f = static_cast<int32_t>(first);
+    const uint32_t written = UnderStoreLock(array, [&](VariableStore* store) {
+        return store ? store->SetArrayRow(array, r, f, cells) : WriteCellsInto(*array, r, f, cells);
     });
-    if (result != 3) return true;
-    std::string where = "row = " + std::to_string(row) + " col = " + std::to_string(column);
+    if (written == cells.size()) return true;
+    std::string where = "row = " + std::to_string(row) + " col = " + std::to_string(first + written);
     ReportToContext(CellOutOfRange, where.c_str());
     return false;
+}
+
+bool TDataSource::WriteArrayCell(uint32_t row, uint32_t column, const char* bytes, uint32_t length) {
+    const std::string_view cell(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+    return WriteArrayCells(row, column, {&cell, 1});
+}
+
+void TDataSource::RowCells::Clear() {
+    bytes_.clear();
+    ends_.clear();
+}
+
+void TDataSource::RowCells::Add(const char* bytes, uint32_t length) {
+    // Null bytes make the empty cell, as they do in an array.
+    if (bytes != nullptr) bytes_.append(bytes, length);
+    ends_.push_back(bytes_.size());
+}
+
+std::span<const std::string_view> TDataSource::RowCells::Views() {
+    views_.clear();
+    size_t start = 0;
+    for (const size_t end : ends_) {
+        views_.emplace_back(bytes_.data() + start, end - start);
+        start = end;
+    }
+    return views_;
 }
 
 bool TDataSource::StripBlanksFrom(uint32_t column) const {
@@ -320,10 +354,12 @@ void TDataSource::WriteColumnTitles() {
                        : nullptr;
     if (search != nullptr) {
         const CSearchColumnArray& columns = search->SelectColumns();
+        rowCells_.Clear();
         for (uint32_t i = 0; i < columns.GetCount(); ++i) {
-            CText title = ColumnTitle(*columns.ElementAt(i));
-            if (!WriteArrayCell(0, i + 1, title.GetText(), title.GetCharacterCount())) return;
+            const CText title = ColumnTitle(*columns.ElementAt(i));
+            rowCells_.Add(title.GetText(), title.GetCharacterCount());
         }
+        if (!WriteArrayCells(0, 1, rowCells_.Views())) return;
     }
     titlesWritten_ = true;
 }
@@ -359,18 +395,19 @@ int16_t TDataSource::FetchRow() {
     }
     if (!titlesWritten_) WriteColumnTitles();
     char* buffer = itemBuffer_.GetData();
+    rowCells_.Clear();
     for (uint32_t column = 1; !IsRowComplete(); ++column) {
         int32_t length = 0;
         status = GetColumnData(buffer, itemBufferSize_, length);
         if (status != Success) break;
         if (length > 0) --length;
-        if (StripBlanksFrom(column)) {
-            int32_t whole = length;
+        if (StripBlanksFrom(column))
             while (length > 0 && buffer[length - 1] == ' ') --length;
-            if (length < whole) buffer[length] = '\0';
-        }
-        if (!WriteArrayCell(currentRow_, column, buffer, static_cast<uint32_t>(length))) return Success;
+        rowCells_.Add(buffer, static_cast<uint32_t>(length));
     }
+    // The cells read before a failing column are kept.
+    const std::span<const std::string_view> cells = rowCells_.Views();
+    if (!cells.empty() && !WriteArrayCells(currentRow_, 1, cells)) return Success;
     if (status == General) ReportErrors();
     return status;
 }

@@ -12,6 +12,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "datasources/CatalogArrays.h"
 #include "foundation/Data.h"
@@ -197,8 +201,10 @@ class TDataSource : public IDataSource {
     void YieldWhileExecuting();
     // Polls a started statement until it is no longer executing; the last poll result.
     int16_t WaitForExecution();
-    // Appends the row or column an array cell needs and writes it, under the store's mutex. False (after
-    // reporting -603 to a context) when the array refuses the cell.
+    // Writes cells of one row from column first on, appending the row and columns they need, under the
+    // store's mutex. False (after reporting -603 to a context) when the array refuses a cell; the cells
+    // before it are written.
+    bool WriteArrayCells(uint32_t row, uint32_t first, std::span<const std::string_view> cells);
     bool WriteArrayCell(uint32_t row, uint32_t column, const char* bytes, uint32_t length);
     void ReportToContext(int32_t number, const char* message);
 
@@ -217,6 +223,19 @@ class TDataSource : public IDataSource {
     bool attached_ = false;
 
   private:
+    // The cells of the row being fetched, written to the array together once the row is read.
+    class RowCells {
+      public:
+        void Clear();
+        void Add(const char* bytes, uint32_t length);
+        std::span<const std::string_view> Views();
+
+      private:
+        std::string bytes_;
+        std::vector<size_t> ends_;
+        std::vector<std::string_view> views_;
+    };
+
     void WriteColumnTitles();
     CText ColumnTitle(const SelectColumnRecord& column);
     bool StripBlanksFrom(uint32_t column) const;
@@ -230,6 +249,7 @@ class TDataSource : public IDataSource {
     uint32_t itemBufferSize_ = 0;
     CColumnCatalogArray columnCatalog_;
     Array* resultArray_ = nullptr;
+    RowCells rowCells_;
     bool columnsDescribed_ = false;
     bool titlesWritten_ = false;
     bool stripBlanks_ = true;

@@ -129,7 +129,9 @@ void BM_FetchThroughWorkerChild(benchmark::State& state) {
     TNTDataSource source(&server.request, VESSA_EXTERNAL_LIBRARY);
     const DirectLibrary direct;
     InProcessLibrarySource inProcess(&server.request, direct);
-    if (!direct.Loaded() || source.ConnectWithRetries(0, 0) != 0)
+    // The item buffer a connection gives every data source: without it the values would be read nowhere.
+    if (!direct.Loaded() || source.ConnectWithRetries(0, 0) != 0 ||
+        inProcess.SetItemBufferSize(source.GetItemBufferSize()) != 0)
         return state.SkipWithError("cannot load the library");
     bool complete = true;
     const std::function<void()> runs[] = {

@@ -32,16 +32,23 @@ constexpr int kRequiredEntries = 5;
 // A column value cannot be larger than this, whatever the caller's buffer.
 constexpr uint32_t kMaximumColumnBuffer = 16u << 20;
 
-// The batch memory: how many bytes of whole answers the child has written, then the answers, each a call
-// number, its result and a value's length followed by the value's bytes. A column is written where its
-// answer goes, so the memory holds a full batch and one largest value after it.
+// The batch memory: two regions, the child making a batch in one while the caller takes the other. A
+// region holds how many bytes of whole answers the child has written, then the answers, each a call number,
+// its result and a value's length followed by the value's bytes. A column is written where its answer goes,
+// so a region holds a full batch and one largest value after it.
 constexpr size_t kAnswersAt = 64;
 constexpr size_t kAnswerHeader = 3 * sizeof(int32_t);
-constexpr size_t kBatchMemorySize =
+constexpr size_t kRegionSize =
     kAnswersAt + TExtEventExecutor::kBatchBytes + kAnswerHeader + kMaximumColumnBuffer;
+constexpr int32_t kRegionCount = 2;
+constexpr size_t kBatchMemorySize = kRegionCount * kRegionSize;
 
-std::atomic_ref<uint32_t> WrittenBytes(char* memory) {
-    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(memory));
+char* Region(char* memory, int32_t region) {
+    return memory + static_cast<size_t>(region) * kRegionSize;
+}
+
+std::atomic_ref<uint32_t> WrittenBytes(char* region) {
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(region));
 }
 
 void PutInt32(std::string& out, int32_t value) {
@@ -125,7 +132,10 @@ class CallServer {
         while (ReadFrame(fd_, request)) {
             Reader reader(request);
             std::string reply;
-            switch (reader.Int32()) {
+            const int32_t operation = reader.Int32();
+            // Rows made ahead belong to the fetch that asks for the next batch; anything else ends it.
+            if (operation != kBatch) ahead_ = false;
+            switch (operation) {
                 case kLoad:
                     PutInt32(reply, Load(reader.Bytes()));
                     break;
@@ -137,13 +147,18 @@ class CallServer {
                     reply = Call(reader);
                     break;
                 case kBatch:
-                    Batch(reader);
-                    PutInt32(reply, 0);
+                    PutInt32(reply, HandOverBatch(reader));
                     break;
                 default:
                     Leave();
             }
             if (!WriteFrame(fd_, reply)) break;
+            // The next batch is made while the caller stores this one: one batch ahead at most, none once
+            // the rows have run out or a call has failed.
+            if (operation == kBatch && continues_) {
+                MakeBatch();
+                ahead_ = true;
+            }
         }
         Leave();
     }
@@ -197,43 +212,57 @@ class CallServer {
         return reply;
     }
 
-    // The row and column calls from the request's first on, each answer published once whole; see
-    // TExtEventExecutor::FetchBatch.
-    void Batch(Reader& reader) {
-        int32_t number = reader.Int32() == ext_call::kNextColumn ? ext_call::kNextColumn : ext_call::kNextRow;
-        block_[1] = reader.Int32();
-        block_[2] = reader.Int32();
-        const int32_t columns = reader.Int32();
-        const uint32_t size = std::min(static_cast<uint32_t>(reader.Int32()), kMaximumColumnBuffer);
+    // The region of the batch handed to the caller: the one made ahead, or else one made now from the
+    // request's first call on.
+    int32_t HandOverBatch(Reader& reader) {
+        if (!ahead_) {
+            next_ = reader.Int32() == ext_call::kNextColumn ? ext_call::kNextColumn : ext_call::kNextRow;
+            block_[1] = reader.Int32();
+            block_[2] = reader.Int32();
+            columns_ = reader.Int32();
+            columnBuffer_ = std::min(static_cast<uint32_t>(reader.Int32()), kMaximumColumnBuffer);
+            MakeBatch();
+        }
+        ahead_ = false;
+        handedOver_ = 1 - handedOver_;
+        return handedOver_;
+    }
+
+    // The row and column calls from next_ on into the region the caller does not hold, each answer
+    // published once whole; see TExtEventExecutor::FetchBatch.
+    void MakeBatch() {
+        char* region = Region(batchMemory_, 1 - handedOver_);
+        WrittenBytes(region).store(0, std::memory_order_release);
         const auto start = std::chrono::steady_clock::now();
-        char* answers = batchMemory_ + kAnswersAt;
+        char* answers = region + kAnswersAt;
         size_t used = 0;
+        continues_ = false;
         for (;;) {
             char* answer = answers + used;
             int32_t length = 0;
             int32_t result = -1;
-            if (number == ext_call::kNextRow) {
+            if (next_ == ext_call::kNextRow) {
                 block_[2] = 0;
-                result = CallEntry<Entry>(number, block_.data());
+                result = CallEntry<Entry>(next_, block_.data());
             } else {
-                result = CallEntry<ColumnEntry>(number, block_.data(), answer + kAnswerHeader,
-                                                static_cast<int32_t>(size), &length);
+                result = CallEntry<ColumnEntry>(next_, block_.data(), answer + kAnswerHeader,
+                                                static_cast<int32_t>(columnBuffer_), &length);
                 // A length past the buffer is cut to it, so the caller never reads beyond what exists.
-                length = std::clamp(length, 0, static_cast<int32_t>(size));
+                length = std::clamp(length, 0, static_cast<int32_t>(columnBuffer_));
             }
-            const int32_t header[] = {number, result, length};
+            const int32_t header[] = {next_, result, length};
             std::memcpy(answer, header, sizeof header);
             used += kAnswerHeader + static_cast<size_t>(length);
-            WrittenBytes(batchMemory_).store(static_cast<uint32_t>(used), std::memory_order_release);
-            if (number == ext_call::kNextRow ? result != 0 : result == -1) return;
-            ++block_[number == ext_call::kNextRow ? 1 : 2];
-            number = block_[2] < columns ? ext_call::kNextColumn : ext_call::kNextRow;
-            if (used >= TExtEventExecutor::kBatchBytes) return;
+            WrittenBytes(region).store(static_cast<uint32_t>(used), std::memory_order_release);
+            if (next_ == ext_call::kNextRow ? result != 0 : result == -1) return;
+            ++block_[next_ == ext_call::kNextRow ? 1 : 2];
+            next_ = block_[2] < columns_ ? ext_call::kNextColumn : ext_call::kNextRow;
             // The clock is read once a row: reading it costs about as much as a short column call.
-            if (number == ext_call::kNextRow &&
-                std::chrono::steady_clock::now() - start >=
-                    std::chrono::milliseconds(TExtEventExecutor::kBatchMilliseconds))
-                return;
+            continues_ = used >= TExtEventExecutor::kBatchBytes ||
+                         (next_ == ext_call::kNextRow &&
+                          std::chrono::steady_clock::now() - start >=
+                              std::chrono::milliseconds(TExtEventExecutor::kBatchMilliseconds));
+            if (continues_) return;
         }
     }
 
@@ -277,6 +306,15 @@ class CallServer {
     void* library_ = nullptr;
     std::array<void*, ext_call::kCount> entries_{};
     std::array<int32_t, 5> block_{};
+    // Where the fetch goes on: the next call, the columns of a row and the column calls' buffer.
+    int32_t next_ = ext_call::kNextRow;
+    int32_t columns_ = 0;
+    uint32_t columnBuffer_ = 0;
+    // The region last handed to the caller (the caller starts from the same); batches go into the other.
+    int32_t handedOver_ = 1;
+    // The last batch made stopped short of the end of the rows, and whether it waits to be handed over.
+    bool continues_ = false;
+    bool ahead_ = false;
 };
 
 }  // namespace
@@ -328,6 +366,8 @@ bool TExtEventExecutor::Start() {
         if (memory == MAP_FAILED) return false;
         batchMemory_ = static_cast<char*>(memory);
     }
+    ForgetBatches();
+    handedOver_ = 1;
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     const pid_t child = fork();
@@ -381,7 +421,7 @@ int32_t TExtEventExecutor::Load(const std::string& path) {
     std::string reply;
     PutInt32(request, kLoad);
     PutBytes(request, path);
-    if (!Exchange(request, reply)) return ext_load::kCannotLoad;
+    if (!ExchangeIdle(request, reply)) return ext_load::kCannotLoad;
     return Reader(reply).Int32();
 }
 
@@ -389,7 +429,7 @@ void TExtEventExecutor::Unload() {
     std::string request;
     std::string reply;
     PutInt32(request, kUnload);
-    Exchange(request, reply);
+    ExchangeIdle(request, reply);
 }
 
 int32_t TExtEventExecutor::Call(int32_t number, int32_t row, int32_t column, const Parameters* parameters) {
@@ -406,24 +446,46 @@ int32_t TExtEventExecutor::Call(int32_t number, int32_t row, int32_t column, con
         }
     }
     std::string reply;
-    if (!Exchange(request, reply)) return -1;
+    if (!ExchangeIdle(request, reply)) return -1;
     return Reader(reply).Int32();
 }
 
 void TExtEventExecutor::FetchBatch(const BatchStart& start, TExtFetchBatch& batch) {
     batch.Clear();
+    batch.lost_ = true;
+    if (!IsRunning()) return;
     std::string request;
     for (int32_t field : {static_cast<int32_t>(kBatch), start.number, start.row, start.column,
                           start.columnCount, static_cast<int32_t>(start.bufferSize)})
         PutInt32(request, field);
-    if (batchMemory_ != nullptr) WrittenBytes(batchMemory_).store(0, std::memory_order_relaxed);
     std::string reply;
-    batch.lost_ = !Exchange(request, reply);
+    // Without an answer the child was lost making the batch, in the region it was not handed over last.
+    int32_t region = 1 - handedOver_;
+    if (Exchange(request, reply)) {
+        region = Reader(reply).Int32();
+        if (region != 0 && region != 1) return;
+        batch.lost_ = false;
+        handedOver_ = region;
+    }
+    // A child that died mid-batch wrote no more once collected; what it published is whole. The child
+    // writes only the other region until it is next asked, so the copy is taken while nothing changes it.
+    char* answers = Region(batchMemory_, region);
+    const size_t written =
+        std::min<size_t>(WrittenBytes(answers).load(std::memory_order_acquire), kRegionSize - kAnswersAt);
+    batch.bytes_.assign(answers + kAnswersAt, written);
+}
+
+bool TExtEventExecutor::ExchangeIdle(const std::string& request, std::string& reply) {
+    const bool answered = Exchange(request, reply);
+    // The child has dropped any batch it made ahead and is waiting (or gone): no answers are left to take.
+    ForgetBatches();
+    return answered;
+}
+
+void TExtEventExecutor::ForgetBatches() {
     if (batchMemory_ == nullptr) return;
-    // A child that died mid-batch wrote no more once collected; what it published is whole.
-    const size_t written = std::min<size_t>(WrittenBytes(batchMemory_).load(std::memory_order_acquire),
-                                            kBatchMemorySize - kAnswersAt);
-    batch.bytes_.assign(batchMemory_ + kAnswersAt, written);
+    for (int32_t region = 0; region < kRegionCount; ++region)
+        WrittenBytes(Region(batchMemory_, region)).store(0, std::memory_order_relaxed);
 }
 
 bool TExtEventExecutor::Exchange(const std::string& request, std::string& reply) {

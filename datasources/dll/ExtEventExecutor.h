@@ -3,7 +3,10 @@
 // over a socket pair: a fault inside the user's code ends the child, not the caller, and the next call
 // gets a fresh child. Rows are fetched in batches: one request has the child make the row and column
 // calls ahead, in the order the caller would make them, into memory it shares with the caller, so a round
-// trip carries many rows and a child that dies mid-batch still hands over every answer it completed.
+// trip carries many rows and a child that dies mid-batch still hands over every answer it completed. Once
+// it has handed a batch over, the child makes the next one while the caller stores the rows: at most one
+// batch ahead, none after the rows run out or a call fails, and one made ahead is dropped by any other
+// request (a new query, a disconnect, a stop).
 
 #include <sys/types.h>
 
@@ -96,18 +99,25 @@ class TExtEventExecutor {
     // child was lost.
     int32_t Call(int32_t number, int32_t row, int32_t column, const Parameters* parameters);
     // Has the child make the row and column calls from start on, as the caller would make them one by one,
-    // until the rows run out, a call fails or the batch is full; batch receives their answers. A column
+    // until the rows run out, a call fails or the batch is full; batch receives their answers. A batch the
+    // child made ahead goes on from where the last one stopped, and is handed over instead. A column
     // call's buffer has bufferSize bytes; its value keeps at most that many, the last of them its NUL.
     void FetchBatch(const BatchStart& start, TExtFetchBatch& batch);
 
   private:
     bool Exchange(const std::string& request, std::string& reply);
+    // An exchange after which the child makes nothing ahead (any request but a batch).
+    bool ExchangeIdle(const std::string& request, std::string& reply);
+    // Empties both regions of the batch memory; only while no child writes them.
+    void ForgetBatches();
     bool WaitForReply();
     // Closes the connection and collects the child; with wait it is given the stop wait to end.
     void Reap(bool wait);
 
     // The memory the children write batches into; made before the first child, kept for every later one.
     char* batchMemory_ = nullptr;
+    // The region of it the child handed over last; it makes the next batch in the other.
+    int32_t handedOver_ = 1;
     pid_t child_ = -1;
     int socket_ = -1;
     TRequestContext* context_ = nullptr;

@@ -87,6 +87,20 @@ int32_t ArrayHeap::SetCellRef(int32_t row, int32_t column, CellRef value) {
     return 1;
 }
 
+bool ArrayHeap::SharesAllCellsWith(const ArrayHeap& other) const {
+    return GetRows() == other.GetRows() && GetColumns() == other.GetColumns() &&
+           cells_.SharesAllCellsWith(other.cells_);
+}
+
+void ArrayHeap::LetGoOfRow(int32_t row) {
+    if (row >= 0) cells_.LetGoOfRow(static_cast<uint64_t>(row));
+}
+
+void ArrayHeap::FollowCellsOf(const ArrayHeap& other) {
+    cells_.ShareCellsOf(other.cells_);
+    SetDimensions(other.GetRows(), other.GetColumns());
+}
+
 int32_t ArrayHeap::SetCell(int32_t row, int32_t column, const char* bytes, uint32_t length) {
     if (Find(row, column) == nullptr) return 3;
     return SetCellRef(row, column, slab_.Make(bytes, length));

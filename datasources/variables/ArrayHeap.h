@@ -29,6 +29,8 @@ class ArrayHeap : public Array {
     // 1, or 0 (nothing changed) when the memory cannot be had.
     int32_t AppendRow() override;
     int32_t AppendColumn() override;
+    // Room for that many columns, so that appending up to them lays no cells out again.
+    void ReserveColumns(uint32_t columns) { cells_.ReserveColumns(columns); }
     void ResizeStorage() override;
     void Dump() const override;
 
@@ -47,6 +49,13 @@ class ArrayHeap : public Array {
     CellRef CellAt(int32_t row, int32_t column) const;
     // The cell refers to value; 1, or 3 when outside.
     int32_t SetCellRef(int32_t row, int32_t column, CellRef value);
+
+    // For a copy that follows the array it was made from as rows are written into that array: true while
+    // the two hold the very same cells; LetGoOfRow lets the other array write the row without copying the
+    // cells around it, and FollowCellsOf shares the other's cells and dimensions again.
+    bool SharesAllCellsWith(const ArrayHeap& other) const;
+    void LetGoOfRow(int32_t row);
+    void FollowCellsOf(const ArrayHeap& other);
 
   private:
     // The selection of source, sharing the block of whole (source's grid) when it is given.

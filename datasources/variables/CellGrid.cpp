@@ -50,6 +50,11 @@ bool CellGrid::AppendColumn() {
     return Relayout(height_, width_ + 1, std::max<uint64_t>(stride_ * 2, 4));
 }
 
+bool CellGrid::ReserveColumns(uint32_t columns) {
+    if (!valid_) return false;
+    return uint64_t{columns} + 1 <= stride_ || Relayout(height_, width_, uint64_t{columns} + 1);
+}
+
 bool CellGrid::SetHeight(uint64_t height) {
     if (height * stride_ > MaximumCells) return Fail();
     const uint64_t blockRows = uint64_t{1} << rowShift_;
@@ -96,6 +101,26 @@ bool CellGrid::Relayout(uint64_t height, uint64_t width, uint64_t stride) {
         }
     }
     return true;
+}
+
+bool CellGrid::SharesAllCellsWith(const CellGrid& other) const {
+    return valid_ && other.valid_ && height_ == other.height_ && width_ == other.width_ &&
+           stride_ == other.stride_ && blocks_ == other.blocks_;
+}
+
+void CellGrid::LetGoOfRow(uint64_t row) {
+    if (const uint64_t block = row >> rowShift_; block < blocks_.size()) blocks_[block].reset();
+}
+
+void CellGrid::ShareCellsOf(const CellGrid& other) {
+    blocks_.resize(other.blocks_.size());
+    for (size_t block = 0; block < blocks_.size(); ++block)
+        if (blocks_[block] != other.blocks_[block]) blocks_[block] = other.blocks_[block];
+    height_ = other.height_;
+    width_ = other.width_;
+    stride_ = other.stride_;
+    rowShift_ = other.rowShift_;
+    valid_ = other.valid_;
 }
 
 bool CellGrid::IsShared(const std::shared_ptr<Block>& block) {

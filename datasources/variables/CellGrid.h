@@ -28,11 +28,21 @@ class CellGrid {
     // The cell to change; the grid takes a block of its own first when it shares that one.
     CellRef& At(uint32_t row, uint32_t column) { return OwnBlock(row >> rowShift_)[Offset(row, column)]; }
 
+    // True when the other grid holds the very same cells: the same blocks, laid out alike.
+    bool SharesAllCellsWith(const CellGrid& other) const;
+    // Lets go of the block that holds row (all its cells), so that a grid sharing it can change it without
+    // a copy; this grid reads no cells until it shares the other's again.
+    void LetGoOfRow(uint64_t row);
+    // Shares every block of the other grid and takes its layout; only blocks that differ change hands.
+    void ShareCellsOf(const CellGrid& other);
+
     // New dimensions keeping the cells that still fit; new positions are empty. False (and no cells) when
     // the memory cannot be had.
     bool Resize(uint32_t rows, uint32_t columns);
     bool AppendRow();
     bool AppendColumn();
+    // Room in every row for that many columns, so that appending up to them moves no cells.
+    bool ReserveColumns(uint32_t columns);
 
   private:
     using Block = std::vector<CellRef>;

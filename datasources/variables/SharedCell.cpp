@@ -1,7 +1,9 @@
 #include "datasources/variables/SharedCell.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 CellRef::CellRef(const char* bytes, uint32_t length) {
     if (bytes == nullptr || length == 0) return;
@@ -64,13 +66,53 @@ struct SlabHeader {
 // block, so a slab wastes at most that much at its end.
 constexpr uint32_t SlabBytes = 4096;
 constexpr uint32_t LargestSlabCell = 512;
+
+// Slabs whose cells are all gone wait here for the next array's cells, up to a bound, instead of going back
+// to the system: memory fresh from the system costs a page fault at its first touch, which is most of the
+// price of filling a large array, and a server fills arrays of the same sizes request after request.
+class SlabPool {
+  public:
+    static SlabPool& Instance() {
+        // Never destroyed: cells may be let go of while the program's statics are torn down.
+        static SlabPool* pool = new SlabPool;
+        return *pool;
+    }
+    char* Take() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!slabs_.empty()) {
+                char* slab = slabs_.back();
+                slabs_.pop_back();
+                return slab;
+            }
+        }
+        return static_cast<char*>(::operator new(SlabBytes));
+    }
+    void Give(char* slab) noexcept {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (slabs_.size() < KeptSlabs) {
+                slabs_.push_back(slab);
+                return;
+            }
+        }
+        ::operator delete(slab);
+    }
+
+  private:
+    SlabPool() { slabs_.reserve(KeptSlabs); }
+    // 4 MB at most.
+    static constexpr size_t KeptSlabs = 1024;
+    std::mutex mutex_;
+    std::vector<char*> slabs_;
+};
 }  // namespace
 
 void CellRef::ReleaseSlab(char* slab) noexcept {
     auto* header = reinterpret_cast<SlabHeader*>(slab);
     if (header->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         header->~SlabHeader();
-        ::operator delete(slab);
+        SlabPool::Instance().Give(slab);
     }
 }
 
@@ -82,7 +124,7 @@ CellRef CellSlab::Make(const char* bytes, uint32_t length) {
     if (size > LargestSlabCell) return CellRef(bytes, length);
     if (slab_ == nullptr || used_ + size > SlabBytes) {
         Leave();
-        slab_ = static_cast<char*>(::operator new(SlabBytes));
+        slab_ = SlabPool::Instance().Take();
         new (slab_) SlabHeader{{1}};
         used_ = (sizeof(SlabHeader) + alignof(Cell) - 1) / alignof(Cell) * alignof(Cell);
     }

@@ -44,9 +44,9 @@ class CellRef {
 };
 
 // Makes small cells side by side in slabs of a few kilobytes, one allocation per slab rather than one per
-// cell, for an array written cell after cell. A slab is freed once the maker has moved on from it and its
-// last cell is gone: a cell kept after its array keeps its slab. Each array has its own maker; a copy starts
-// with none.
+// cell, for an array written cell after cell. A slab is let go of once the maker has moved on from it and
+// its last cell is gone (a cell kept after its array keeps its slab); a few such slabs are kept for the next
+// arrays' cells. Each array has its own maker; a copy starts with none.
 class CellSlab {
   public:
     CellSlab() = default;

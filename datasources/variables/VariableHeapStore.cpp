@@ -21,11 +21,6 @@ void ShareInto(Scalar& scalar, const CellRef& value) {
     }
 }
 
-int32_t ShareInto(Array& array, int32_t row, int32_t column, const CellRef& value) {
-    if (auto heap = dynamic_cast<ArrayHeap*>(&array)) return heap->SetCellRef(row, column, value);
-    return array.SetCell(row, column, value.Data(), value.Length());
-}
-
 }  // namespace
 
 VariableHeapStore::VariableHeapStore(int32_t defaultTimeoutSeconds) : VariableStore(defaultTimeoutSeconds) {}
@@ -292,35 +287,86 @@ int32_t VariableHeapStore::UpdateScalar(Variable* copy, const char* bytes, uint3
 
 int32_t VariableHeapStore::SetArrayCell(Variable* copy, int32_t row, int32_t column, const char* bytes,
                                         uint32_t length) {
+    const std::string_view cell(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+    return SetArrayRow(copy, row, column, {&cell, 1}, false) == 1 ? 1 : 3;
+}
+
+uint32_t VariableHeapStore::SetArrayRow(Variable* copy, int32_t row, int32_t first,
+                                        std::span<const std::string_view> cells) {
+    return SetArrayRow(copy, row, first, cells, true);
+}
+
+uint32_t VariableHeapStore::SetArrayRow(Variable* copy, int32_t row, int32_t first,
+                                        std::span<const std::string_view> cells, bool grow) {
     NoteChange();
-    auto copyArray = dynamic_cast<Array*>(copy);
-    if (copyArray == nullptr) return 3;
-    copy->SetSerial(NextSerial());
-    std::string index;
-    auto stored = dynamic_cast<ArrayHeap*>(FindOrigin(*copy, index));
-    if (stored == nullptr || !index.empty()) return 3;
-    if (stored->SetCell(row, column, bytes, length) != 1) return 3;
-    return ShareInto(*copyArray, row, column, stored->CellAt(row, column));
+    const WriteTarget target = FindWriteTarget(copy);
+    if (target.stored == nullptr) return 0;
+    // A copy that holds the stored array's very cells lets the stored array write alone and then shares
+    // its cells again: the cells are laid out (and their memory first touched) once instead of twice.
+    auto* heapCopy = dynamic_cast<ArrayHeap*>(target.copy);
+    if (heapCopy != nullptr && heapCopy->SharesAllCellsWith(*target.stored)) {
+        heapCopy->LetGoOfRow(row);
+        const uint32_t written = WriteCells({target.stored, nullptr}, row, first, cells, grow);
+        heapCopy->FollowCellsOf(*target.stored);
+        return written;
+    }
+    return WriteCells(target, row, first, cells, grow);
+}
+
+uint32_t VariableHeapStore::WriteCells(const WriteTarget& target, int32_t row, int32_t first,
+                                       std::span<const std::string_view> cells, bool grow) {
+    ArrayHeap& stored = *target.stored;
+    // The copy's shape decides what is appended: it is the array the caller writes.
+    const Array& shape = target.copy != nullptr ? *target.copy : stored;
+    if (grow && row >= 0 && static_cast<uint32_t>(row) > shape.GetRows()) Grow(target, &Array::AppendRow);
+    auto* heapCopy = dynamic_cast<ArrayHeap*>(target.copy);
+    // A row's columns are appended at once where they are missing: each grid is laid out once for them.
+    if (const int64_t last = int64_t{first} + static_cast<int64_t>(cells.size()) - 1;
+        grow && last > shape.GetColumns() && last <= UINT32_MAX) {
+        stored.ReserveColumns(static_cast<uint32_t>(last));
+        if (heapCopy != nullptr) heapCopy->ReserveColumns(static_cast<uint32_t>(last));
+    }
+    uint32_t written = 0;
+    for (const std::string_view cell : cells) {
+        const int32_t column = first + static_cast<int32_t>(written);
+        if (grow && column >= 0 && static_cast<uint32_t>(column) > shape.GetColumns())
+            Grow(target, &Array::AppendColumn);
+        if (stored.SetCell(row, column, cell.data(), static_cast<uint32_t>(cell.size())) != 1) break;
+        if (target.copy != nullptr) {
+            // A heap copy takes the stored cell itself; any other kind of copy gets its bytes.
+            const CellRef value = stored.CellAt(row, column);
+            if ((heapCopy != nullptr ? heapCopy->SetCellRef(row, column, value)
+                                     : target.copy->SetCell(row, column, value.Data(), value.Length())) != 1)
+                break;
+        }
+        ++written;
+    }
+    return written;
 }
 
 int32_t VariableHeapStore::AppendRow(Variable* copy) {
-    return Grow(copy, &Array::AppendRow);
+    NoteChange();
+    return Grow(FindWriteTarget(copy), &Array::AppendRow);
 }
 
 int32_t VariableHeapStore::AppendColumn(Variable* copy) {
-    return Grow(copy, &Array::AppendColumn);
+    NoteChange();
+    return Grow(FindWriteTarget(copy), &Array::AppendColumn);
 }
 
-int32_t VariableHeapStore::Grow(Variable* copy, int32_t (Array::*append)()) {
-    NoteChange();
+VariableHeapStore::WriteTarget VariableHeapStore::FindWriteTarget(Variable* copy) {
     auto copyArray = dynamic_cast<Array*>(copy);
-    if (copyArray == nullptr) return 0;
+    if (copyArray == nullptr) return {};
     copy->SetSerial(NextSerial());
     std::string index;
     auto stored = dynamic_cast<ArrayHeap*>(FindOrigin(*copy, index));
-    if (stored == nullptr || !index.empty()) return 0;
-    if ((stored->*append)() != 1) return 0;
-    return (copyArray->*append)();
+    if (stored == nullptr || !index.empty()) return {};
+    return {stored, copyArray};
+}
+
+int32_t VariableHeapStore::Grow(const WriteTarget& target, int32_t (Array::*append)()) {
+    if (target.stored == nullptr || (target.stored->*append)() != 1) return 0;
+    return target.copy != nullptr ? (target.copy->*append)() : 1;
 }
 
 int32_t VariableHeapStore::DeleteVariable(const char* name, const char* userReference) {

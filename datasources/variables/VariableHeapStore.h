@@ -39,6 +39,8 @@ class VariableHeapStore : public VariableStore {
                          uint32_t length) override;
     int32_t AppendRow(Variable* copy) override;
     int32_t AppendColumn(Variable* copy) override;
+    uint32_t SetArrayRow(Variable* copy, int32_t row, int32_t first,
+                         std::span<const std::string_view> cells) override;
     int32_t DeleteUserReference(const char* userReference) override;
     int32_t PurgeExpiredUsers() override;
     int32_t DeleteVariable(const char* name, const char* userReference) override;
@@ -92,8 +94,21 @@ class VariableHeapStore : public VariableStore {
     int32_t ReplaceVariable(const Variable& object, const std::string& name, const char* userReference,
                             Variable** stored);
     int32_t StoreIntoArray(ArrayHeap& stored, const Variable& object, std::string& index);
-    // Appends a row or a column to the stored array of a working copy and to the copy.
-    int32_t Grow(Variable* copy, int32_t (Array::*append)());
+    // A working copy of a whole stored array, with the stored array it writes through (null when it has
+    // none); stamps the copy.
+    struct WriteTarget {
+        ArrayHeap* stored = nullptr;
+        Array* copy = nullptr;
+    };
+    WriteTarget FindWriteTarget(Variable* copy);
+    // Writes cells through the copy; with grow, the row and columns they need are appended first.
+    uint32_t SetArrayRow(Variable* copy, int32_t row, int32_t first, std::span<const std::string_view> cells,
+                         bool grow);
+    // Writes cells into the stored array and, unless it is null, the copy.
+    uint32_t WriteCells(const WriteTarget& target, int32_t row, int32_t first,
+                        std::span<const std::string_view> cells, bool grow);
+    // Appends a row or a column to the stored array and, unless it is null, to the copy.
+    int32_t Grow(const WriteTarget& target, int32_t (Array::*append)());
     void RemoveUser(const std::string& key, const char* userReference);
     // Adds a user reference read from a store file with its variables (existing ones are kept).
     void ApplyLoadedUser(LoadedUser& loaded);

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "foundation/Mutex.h"
@@ -219,6 +221,11 @@ class VariableStore {
                                  uint32_t length) = 0;
     virtual int32_t AppendRow(Variable* copy) = 0;
     virtual int32_t AppendColumn(Variable* copy) = 0;
+    // Cells of one row from column first on, each written as SetArrayCell writes it after the row and the
+    // column it needs are appended. A store may find the stored array once for the whole row. The number
+    // of cells written: a cell the array refuses ends the row.
+    virtual uint32_t SetArrayRow(Variable* copy, int32_t row, int32_t first,
+                                 std::span<const std::string_view> cells);
     virtual int32_t DeleteUserReference(const char* userReference) = 0;
     virtual int32_t PurgeExpiredUsers() = 0;
     // The name is taken as given (no index).
@@ -295,6 +302,21 @@ class VariableStore {
     UserReferenceHook removedHook_ = nullptr;
     void* removedHookData_ = nullptr;
 };
+
+inline uint32_t VariableStore::SetArrayRow(Variable* copy, int32_t row, int32_t first,
+                                           std::span<const std::string_view> cells) {
+    auto* array = dynamic_cast<Array*>(copy);
+    if (array == nullptr || row < 0 || first < 0) return 0;
+    if (static_cast<uint32_t>(row) > array->GetRows()) AppendRow(copy);
+    uint32_t written = 0;
+    for (const std::string_view cell : cells) {
+        const int32_t column = first + static_cast<int32_t>(written);
+        if (static_cast<uint32_t>(column) > array->GetColumns()) AppendColumn(copy);
+        if (SetArrayCell(copy, row, column, cell.data(), static_cast<uint32_t>(cell.size())) == 3) break;
+        ++written;
+    }
+    return written;
+}
 
 // What the CALC evaluator needs of a request context beyond TRequestContext: the server's engine implements
 // it on its request context, and the evaluator finds it there.

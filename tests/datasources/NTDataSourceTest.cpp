@@ -105,27 +105,22 @@ TEST_F(NTDataSourceTest, EmptyAndLongColumnValuesKeepTheirPlaces) {
 }
 
 // Rows made ahead of a failing call are all kept, the failing row up to the failing column, and the next
-// query starts afresh.
+// query starts afresh; also when the call fails in a batch the worker made while earlier rows were stored.
 TEST_F(NTDataSourceTest, ACallFailingMidFetchKeepsTheRowsBeforeIt) {
     struct Case {
         const char* label;
         const char* rows;
-        const char* message;
+        int32_t keptRows;
+        bool failsInAColumn;
         bool workerLost;
     };
     for (const Case& c : {
-             Case{"fail-row@3", "|r1c0:fail-row@3,r1c1:fail-row@3|r2c0:fail-row@3,r2c1:fail-row@3",
-                  "External Action Error in ExtSrcNextRow. Error Code: 42", false},
-             Case{"crash-row@3", "|r1c0:crash-row@3,r1c1:crash-row@3|r2c0:crash-row@3,r2c1:crash-row@3",
-                  "External Action Error in ExtSrcNextRow. Error Code: 42", true},
-             Case{"fail-column@3.1",
-                  "|r1c0:fail-column@3.1,r1c1:fail-column@3.1|r2c0:fail-column@3.1,r2c1:fail-column@3.1"
-                  "|r3c0:fail-column@3.1,",
-                  "External Action Error in ExtSrcNextColumn. Error Code: 42", false},
-             Case{"crash-column@3.1",
-                  "|r1c0:crash-column@3.1,r1c1:crash-column@3.1|r2c0:crash-column@3.1,r2c1:crash-column@3.1"
-                  "|r3c0:crash-column@3.1,",
-                  "External Action Error in ExtSrcNextColumn. Error Code: 42", true},
+             Case{"fail-row@3", "5", 2, false, false},
+             Case{"crash-row@3", "5", 2, false, true},
+             Case{"fail-column@3.1", "5", 2, true, false},
+             Case{"crash-column@3.1", "5", 2, true, true},
+             Case{"crash-row@9000", "10000", 8999, false, true},
+             Case{"fail-column@9000.1", "10000", 8999, true, false},
          }) {
         SCOPED_TRACE(c.label);
         context.errors.clear();
@@ -134,31 +129,45 @@ TEST_F(NTDataSourceTest, ACallFailingMidFetchKeepsTheRowsBeforeIt) {
         const pid_t worker = source->GetWorkerId();
         {
             FetchTarget rows(*source);
-            ASSERT_EQ(source->Run({"5", "2", c.label}), 0);
+            ASSERT_EQ(source->Run({c.rows, "2", c.label}), 0);
             EXPECT_EQ(source->FetchAll(), -101);
-            EXPECT_EQ(rows.Cells(), std::string(",") + c.rows);
+            const std::string failingRow =
+                c.failsInAColumn ? "|r" + std::to_string(c.keptRows + 1) + "c0:" + c.label + "," : "";
+            EXPECT_EQ(rows.Cells(), "," + ExpectedRows(c.keptRows, 2, c.label) + failingRow);
         }
-        EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+        const std::string step = c.failsInAColumn ? "ExtSrcNextColumn" : "ExtSrcNextRow";
+        EXPECT_EQ(Messages(),
+                  std::vector<std::string>{"External Action Error in " + step + ". Error Code: 42"});
         EXPECT_EQ(ProcessGone(worker), c.workerLost);
         EXPECT_EQ(Rows(*source, {"2", "1", "after"}), "|r1c0:after|r2c0:after");
         EXPECT_EQ(source->Disconnect(0), 0);
     }
 }
 
+// Rows the worker made ahead of a stopped fetch never reach the next query.
 TEST_F(NTDataSourceTest, AStoppedFetchLeavesNoRowsToTheNextQuery) {
     auto source = Library(VESSA_EXTERNAL_WORKING);
     // Only the fetch's own yield, once a row, counts towards the stop.
     source->SetYieldThreshold(60000);
     ASSERT_EQ(source->ConnectWithRetries(0, 0), 0);
-    {
-        FetchTarget rows(*source);
-        ASSERT_EQ(source->Run({"100", "1", "first"}), 0);
-        context.stopAfterYields = context.yields + 1;
-        EXPECT_EQ(source->FetchAll(), -101);
-        EXPECT_EQ(rows.Cells(), "|r1c0:first|r2c0:first");
+    struct Case {
+        const char* rows;
+        const char* label;
+    };
+    // The second query's rows come in many batches: the worker goes on making them after the first.
+    for (const Case& c :
+         {Case{"100", "first"}, Case{"30000", "a label long enough to fill a batch in few rows"}}) {
+        SCOPED_TRACE(c.rows);
+        {
+            FetchTarget rows(*source);
+            ASSERT_EQ(source->Run({c.rows, "1", c.label}), 0);
+            context.stopAfterYields = context.yields + 1;
+            EXPECT_EQ(source->FetchAll(), -101);
+            EXPECT_EQ(rows.Cells(), ExpectedRows(2, 1, c.label));
+        }
+        context.stopAfterYields = -1;
+        EXPECT_EQ(Rows(*source, {"2", "1", "second"}), "|r1c0:second|r2c0:second");
     }
-    context.stopAfterYields = -1;
-    EXPECT_EQ(Rows(*source, {"2", "1", "second"}), "|r1c0:second|r2c0:second");
     EXPECT_EQ(source->Disconnect(0), 0);
 }
 

@@ -113,6 +113,27 @@ TEST_F(VariableStoreTest, ArrayGrowsThroughItsWorkingCopy) {
               static_cast<const Array*>(copy.get())->GetCellData(1, 1));
 }
 
+// A row is written through the working copy as its cells would be one by one: the row and the columns it
+// needs are appended, the copy and the stored array both hold it, and a copy taken before keeps its cells.
+TEST_F(VariableStoreTest, ARowWrittenThroughACopyGrowsTheArrayAndLeavesEarlierCopiesAlone) {
+    std::unique_ptr<Variable> rows;
+    ASSERT_EQ(1, store.GetOrCreateArray(&rows, "rows", "u1", 0, 0));
+    const std::string_view first[] = {"a", "b"};
+    EXPECT_EQ(2u, store.SetArrayRow(rows.get(), 1, 1, first));
+    auto before = Get("rows");
+    const std::string_view second[] = {"c", "d", "e"};
+    EXPECT_EQ(3u, store.SetArrayRow(rows.get(), 2, 1, second));
+    const std::string_view changed[] = {"x"};
+    EXPECT_EQ(1u, store.SetArrayRow(rows.get(), 1, 2, changed));
+    EXPECT_EQ(",,,|,a,x,|,c,d,e", CellsOf(rows.get()));
+    EXPECT_EQ(",,,|,a,x,|,c,d,e", CellsOf(Get("rows").get()));
+    EXPECT_EQ(",,|,a,b", CellsOf(before.get()));
+    // A copy of a selection writes nothing.
+    auto row = Get("rows[1,]");
+    EXPECT_EQ(0u, store.SetArrayRow(row.get(), 1, 1, first));
+    EXPECT_EQ(",,,|,a,x,|,c,d,e", CellsOf(Get("rows").get()));
+}
+
 TEST_F(VariableStoreTest, WritingThroughOneCopyLeavesAnEarlierCopyUnchanged) {
     auto before = Get("list");
     auto writer = Get("list");
