@@ -132,7 +132,7 @@ void CAssignActionWindow::LayoutGrid() {
     grid_.setGeometry(rect().adjusted(m, m, -m, -m));
     if (grid_.ColumnCount() < 3) return;
     const int inner = grid_.viewport()->width();
-    grid_.setColumnWidth(CAssignGridListCtrl::kValueColumn,
+    grid_.SetColumnWidth(CAssignGridListCtrl::kValueColumn,
                          std::max(5, inner - 4 - grid_.columnWidth(0) - grid_.columnWidth(1)));
 }
 

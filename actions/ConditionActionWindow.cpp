@@ -229,7 +229,7 @@ void CConditionActionWindow::SetUpColumns() {
         grid_->InsertConditionColumns(widths);
         return;
     }
-    for (int column = 0; column < widths.size(); ++column) grid_->setColumnWidth(column, widths[column]);
+    for (int column = 0; column < widths.size(); ++column) grid_->SetColumnWidth(column, widths[column]);
 }
 
 void CConditionActionWindow::ReloadGrid() {

@@ -213,7 +213,7 @@ void CTableActionWindow::SetUpCriteriaColumns(CCriteriaGridListCtrl* grid, const
         grid->InsertCriteriaColumns(widths);
         return;
     }
-    for (int column = 0; column < widths.size(); ++column) grid->setColumnWidth(column, widths[column]);
+    for (int column = 0; column < widths.size(); ++column) grid->SetColumnWidth(column, widths[column]);
 }
 
 void CTableActionWindow::SetUpValueColumns(CValueGridListCtrl* grid, const QList<int>& edges,
@@ -223,7 +223,7 @@ void CTableActionWindow::SetUpValueColumns(CValueGridListCtrl* grid, const QList
         grid->InsertValueColumns(widths);
         return;
     }
-    for (int column = 0; column < widths.size(); ++column) grid->setColumnWidth(column, widths[column]);
+    for (int column = 0; column < widths.size(); ++column) grid->SetColumnWidth(column, widths[column]);
 }
 
 // ---- storing ----

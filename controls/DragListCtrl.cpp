@@ -49,10 +49,27 @@ bool CDragListCtrl::InsertColumnTitles(const QStringList& titles, const QList<in
         const int column = first + static_cast<int>(i);
         header->setText(column, titles[i]);
         header->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-        setColumnWidth(column, widths[i]);
+        SetColumnWidth(column, widths[i]);
         ++columnCount_;
     }
     return true;
+}
+
+void CDragListCtrl::SetColumnWidth(int column, int width) {
+    setColumnWidth(column, std::max(width, TitleWidth(column)));
+}
+
+int CDragListCtrl::TitleWidth(int column) const {
+    return header()->sectionSizeHint(column);
+}
+
+void CDragListCtrl::changeEvent(QEvent* event) {
+    QTreeWidget::changeEvent(event);
+    // The header has taken the new font before the control hears of it.
+    if (event->type() == QEvent::FontChange)
+        for (int column = 0; column < columnCount(); ++column)
+            if (!isColumnHidden(column) && columnWidth(column) < TitleWidth(column))
+                setColumnWidth(column, TitleWidth(column));
 }
 
 void CDragListCtrl::AddRowTexts(const QStringList& texts, int row) {

@@ -24,6 +24,9 @@ class CDragListCtrl : public QTreeWidget, public IMessageHandler {
     // nothing, when there are no titles or the two lists differ in size.
     bool InsertColumns(const QList<uint32_t>& titleIds, const QList<int>& widths);
     int32_t ColumnCount() const { return columnCount_; }
+    // Sets a column's width, never narrower than its title at the control's font, so that no title is cut.
+    // Titles keep their room when the font changes: a column that became too narrow for its title widens.
+    void SetColumnWidth(int column, int width);
     // Inserts a row at the index with as many of the texts as there are columns.
     void AddRowTexts(const QStringList& texts, int row);
     // Moves the selected rows, in their order, before the row at the index (below 0: to the end).
@@ -82,8 +85,11 @@ class CDragListCtrl : public QTreeWidget, public IMessageHandler {
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // The width the column's title needs: its text at the header's font, with the header's margins.
+    int TitleWidth(int column) const;
     QWidget* WindowAtPoint(const QPoint& point) const;
     bool IsSelf(const QWidget* window) const;
     void DrawInsertionMark();

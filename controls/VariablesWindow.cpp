@@ -66,6 +66,8 @@ CVariablesWindow::CVariablesWindow(QWidget* parent) : QDialog(parent) {
     const DialogInfo* info = Resources::Instance().Dialog(IDD_INSERT_META_TAG);
     setWindowTitle(info != nullptr ? info->caption : QString());
     BuildControls();
+    // The dialog opens at the size of the category it shows, not of all the categories' controls at once.
+    ShowCategory(kArgument);
 }
 
 void CVariablesWindow::BuildControls() {

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include "platform/DialogFontFollower.h"
 #include "platform/DocTemplate.h"
 #include "platform/Document.h"
 #include "platform/FocusReturn.h"
@@ -26,6 +27,8 @@ Application::Application() {
     if (qApp != nullptr) {
         focusReturn_ = std::make_unique<FocusReturn>();
         qApp->installEventFilter(focusReturn_.get());
+        dialogFontFollower_ = std::make_unique<DialogFontFollower>();
+        qApp->installEventFilter(dialogFontFollower_.get());
     }
     OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CommandId id) {
         int index = int(id - ID_FILE_MRU_FILE1);

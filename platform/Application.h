@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 
+class DialogFontFollower;
 class FocusReturn;
 class DocTemplate;
 class Document;
@@ -60,6 +61,7 @@ class Application : public CommandTarget {
     MdiFrameWindow* mainFrame_ = nullptr;
     std::unique_ptr<QObject> idleConnection_;
     std::unique_ptr<FocusReturn> focusReturn_;
+    std::unique_ptr<DialogFontFollower> dialogFontFollower_;
     int idleCount_ = 0;
     bool inIdle_ = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/Resources.h"
 #include "shell/resources/AppIds.h"
 
+#include <QBoxLayout>
 #include <QPushButton>
 
 CAboutDlg::CAboutDlg(QWidget* parent) : CPictureDialog(parent) {
@@ -10,7 +11,6 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CPictureDialog(parent) {
     setWindowTitle(info ? info->caption : QString());
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
-    ok->adjustSize();
-    ok->move(width() - ok->width() - 9, height() - ok->height() - 9);
+    BottomRow()->addWidget(ok);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }

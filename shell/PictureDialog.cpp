@@ -2,6 +2,7 @@
 
 #include "shell/AdminApplication.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -11,6 +12,7 @@ namespace {
 constexpr int kPictureWidth = 288;
 constexpr int kPictureHeight = 378;
 constexpr int kVersionLabelId = 1352;
+constexpr int kBottomRowMargin = 8;
 
 }  // namespace
 
@@ -42,7 +44,10 @@ QPixmap ProgramPicture() {
 }
 
 CPictureDialog::CPictureDialog(QWidget* parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags), picture_(ProgramPicture()), version_(new QLabel(this)) {
+    : QDialog(parent, flags),
+      picture_(ProgramPicture()),
+      version_(new QLabel(this)),
+      bottomRow_(new QHBoxLayout) {
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
@@ -54,8 +59,11 @@ CPictureDialog::CPictureDialog(QWidget* parent, Qt::WindowFlags flags)
     QPalette onPicture = version_->palette();
     onPicture.setColor(QPalette::WindowText, Qt::white);
     version_->setPalette(onPicture);
-    version_->move(8, kPictureHeight - 24);
-    version_->resize(kPictureWidth - 16, 20);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kBottomRowMargin, kBottomRowMargin, kBottomRowMargin, kBottomRowMargin);
+    layout->addStretch();
+    layout->addLayout(bottomRow_);
+    bottomRow_->addWidget(version_, 1);
     setFixedSize(kPictureWidth, kPictureHeight);
 }
 

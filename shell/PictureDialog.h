@@ -3,10 +3,12 @@
 #include <QDialog>
 #include <QPixmap>
 
+class QHBoxLayout;
 class QLabel;
 
 // The base of the splash window and the About box: the program's picture from the top-left corner of the
-// client area, and the version label near the lower left corner, on white.
+// client area, and the version label near the lower left corner, on white. The label stands in a row along
+// the bottom, laid out at the font in use, where a subclass adds its buttons.
 class CPictureDialog : public QDialog {
   public:
     explicit CPictureDialog(QWidget* parent, Qt::WindowFlags flags = {});
@@ -14,12 +16,14 @@ class CPictureDialog : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    QHBoxLayout* BottomRow() const { return bottomRow_; }
     // Frees the picture; the dialog then paints nothing but its controls.
     void ReleasePicture();
 
   private:
     QPixmap picture_;
     QLabel* version_;
+    QHBoxLayout* bottomRow_;
 };
 
 // The program's picture, 288 x 378 pixels.

@@ -5,9 +5,9 @@
 // widget that holds it and is drawn over none of its neighbours but the frame around it; a toolbar shows
 // all its items. The parts Qt builds inside a control (a combo box's
 // field, a list's scroll bars) and what scrolls inside a viewport are the control's own business and skipped.
-// Every page of every tab widget is looked at in turn. The rows of each list and each drop-down (owner-drawn
-// ones included) and each drop-down's field are painted as the control paints them, and every text they
-// draw must lie inside its row or field.
+// Every page of every tab widget is looked at in turn. The titles of each list's header, the rows of each
+// list and each drop-down (owner-drawn ones included) and each drop-down's field are painted as the control
+// paints them, and every text they draw must lie inside its section, row or field.
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -27,8 +28,10 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextItem>
 #include <QToolBar>
+#include <QTreeView>
 #include <QWidget>
 #include <ostream>
 #include <string>
@@ -199,6 +202,30 @@ inline QStringList CutRowTexts(const QAbstractItemView* view, const QString& whe
     return found;
 }
 
+// The titles of the header that it cuts, one line each: each title as the header paints it must stand whole
+// inside its section. A section reaching past the header's edge is scrolled to, not cut, and skipped.
+inline QStringList CutHeaderTitles(QHeaderView* header, const QString& where) {
+    QStringList found;
+    if (header == nullptr || header->isHidden() || header->orientation() != Qt::Horizontal) return found;
+    TextBoxRecorder recorder(header->size());
+    header->render(&recorder);
+    for (int section = 0; section < header->count(); ++section) {
+        const QString title = header->model()->headerData(section, Qt::Horizontal).toString();
+        const QRect room(header->sectionViewportPosition(section), 0, header->sectionSize(section),
+                         header->height());
+        if (title.isEmpty() || header->isSectionHidden(section) || room.left() < 0 ||
+            room.right() >= header->viewport()->width())
+            continue;
+        for (const TextBoxRecorder::DrawnText& drawn : recorder.Texts())
+            if (drawn.box.left() >= room.left() && drawn.box.left() <= room.right() &&
+                !Holds(room, drawn, TextRoom::kWhole, title))
+                found << QStringLiteral("%1 cuts its title \"%2\" to %3 pixels")
+                             .arg(where, title)
+                             .arg(room.width());
+    }
+    return found;
+}
+
 // A drop-down whose field or popup rows cut their text: the field as the combo paints it, the rows as its
 // open popup shows them.
 inline QStringList CutComboTexts(QComboBox* combo, const QString& where) {
@@ -327,6 +354,10 @@ inline QStringList ClippedOnShownPages(const QWidget* window) {
             found << CutComboTexts(combo, Describe(control));
         } else if (auto* view = qobject_cast<const QAbstractItemView*>(control)) {
             found << CutRowTexts(view, Describe(control), TextRoom::kHeightOnly);
+            if (auto* tree = qobject_cast<const QTreeView*>(view))
+                found << CutHeaderTitles(tree->header(), Describe(control));
+            else if (auto* table = qobject_cast<const QTableView*>(view))
+                found << CutHeaderTitles(table->horizontalHeader(), Describe(control));
         }
     }
     return found << OverlappingSiblings(shown);

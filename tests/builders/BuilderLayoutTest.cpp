@@ -1,6 +1,5 @@
 // The builders' windows at every main window size and font the editors are checked at: each opens inside
-// the workspace showing every control of every page, and follows a font changed while it is open; their
-// dialogs show every control at every font.
+// the workspace showing every control of every page, and follows a font changed while it is open.
 
 #include "BuildersAppTest.h"
 #include "LayoutCheck.h"
@@ -9,9 +8,6 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionsWindow.h"
 #include "actions/resources/ActionIds.h"
-#include "builders/FieldWizardDlgs.h"
-#include "builders/ListWizardDlg.h"
-#include "builders/PageFormatDlg.h"
 #include "builders/RecordBuilderChildWnd.h"
 #include "builders/RecordBuilderDocument.h"
 #include "builders/RecordBuilderWindow.h"
@@ -27,8 +23,6 @@
 
 #include <QFile>
 #include <QFileDevice>
-#include <functional>
-#include <memory>
 
 namespace {
 
@@ -105,25 +99,6 @@ TEST_F(BuilderLayoutTest, EveryBuilderFollowsAFontChangedWhileItIsOpen) {
         builder->CloseFrame();
         FlushDeletes();
     }
-}
-
-// The builders' dialogs, each as it first shows, at every font.
-TEST_F(BuilderLayoutTest, EveryBuilderDialogShowsAllItsControlsAtEveryFont) {
-    const std::pair<const char*, std::function<QDialog*()>> dialogs[] = {
-        {"Page Format", [] { return new CPageFormatDlg(1); }},
-        {"Edit wizard", [] { return new CEditWizardDlg; }},
-        {"Check box wizard", [] { return new CCheckboxWizardDlg; }},
-        {"List wizard", [] { return new CListWizardDlg; }},
-    };
-    for (const FontVariant& variant : kFontVariants)
-        for (const auto& [name, make] : dialogs) {
-            SCOPED_TRACE(testing::Message() << name << ", " << variant);
-            const ScaledApplicationFont font(variant);
-            const std::unique_ptr<QDialog> dialog(make());
-            dialog->show();
-            ASSERT_TRUE(WaitFor([&] { return dialog->isVisible(); }));
-            EXPECT_EQ(ClippedControls(dialog.get()), "");
-        }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "controls/DragListCtrl.h"
 
 #include "ControlsTestSupport.h"
+#include "LayoutCheck.h"
 #include "controls/DragandDropListBox.h"
+#include "controls/resources/ControlIds.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,31 @@ TEST_F(DragListCtrlTest, FocusFramesTheControlOnItsParent) {
     EXPECT_TRUE(IsFrameDrawnOnParent(view));
     view->clearFocus();
     EXPECT_FALSE(IsFrameDrawnOnParent(view));
+}
+
+// Column titles keep their room at every font, whether the columns are made at the font or the font
+// changes while the list shows: widths given in pixels are a least width, never a cut.
+TEST(DragListCtrlTitlesTest, NoTitleIsCutAtAnyFont) {
+    const QList<uint32_t> titles = {ControlIds::IDS_COLUMN_INCLUDE_EMPTY, ControlIds::IDS_COLUMN_QUOTE_VALUE,
+                                    ControlIds::IDS_COLUMN_OPERATOR};
+    const QList<int> narrow = {40, 40, 40};
+    auto showList = [&](QWidget& window) {
+        window.resize(600, 200);
+        auto* list = new CDragListCtrl(&window);
+        list->setGeometry(10, 10, 580, 180);
+        EXPECT_TRUE(list->InsertColumns(titles, narrow));
+        window.show();
+    };
+    QWidget changedWhileShown;
+    showList(changedWhileShown);
+    for (const FontVariant& variant : kFontVariants) {
+        SCOPED_TRACE(testing::Message() << variant);
+        const ScaledApplicationFont font(variant);
+        QWidget madeAtFont;
+        showList(madeAtFont);
+        EXPECT_EQ(ClippedControls(&madeAtFont), "");
+        EXPECT_EQ(ClippedControls(&changedWhileShown), "");
+    }
 }
 
 }  // namespace

@@ -183,12 +183,12 @@ TEST_F(OptionsDlgTest, CancelWritesNothingAndUnopenedPagesKeepTheirValues) {
     EXPECT_EQ(StoredInt(IDS_REG_SOURCE_CONTROL, IDS_REG_SHOW_ALL_FILES), -999);
 }
 
-TEST_F(OptionsDlgTest, EveryPageShowsAtOneSizeWithAllItsControls) {
+// Whether every control shows at every font is checked with the other dialogs'.
+TEST_F(OptionsDlgTest, EveryPageShowsAtOneSize) {
     for (const FontVariant& variant : kFontVariants) {
         SCOPED_TRACE(variant);
         const ScaledApplicationFont font(variant);
         QList<QSize> sizes;
-        std::string clipped;
         RunPreferences(
             [&](COptionsDlg& dialog) {
                 for (int index = 0; index < dialog.PageCount(); ++index) {
@@ -196,12 +196,10 @@ TEST_F(OptionsDlgTest, EveryPageShowsAtOneSizeWithAllItsControls) {
                     QCoreApplication::processEvents();
                     sizes << dialog.size();
                 }
-                clipped = ClippedControls(&dialog);
             },
             false);
         ASSERT_EQ(sizes.size(), 3);
         EXPECT_EQ(sizes, QList<QSize>(3, sizes.first()));
-        EXPECT_EQ(clipped, "");
     }
 }
 
