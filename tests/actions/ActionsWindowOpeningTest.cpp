@@ -85,6 +85,8 @@ constexpr char kLastAction[] = "Action1445";
 QByteArray FileWithBranchTo(const QString& path, const char* action) {
     TQueryDocument document;
     auto* root = new ActionTreeNode(new TContainerSpecification());
+    // Each action names its parent in the file.
+    root->specification->SetName(CText("Root"));
     auto* branch = new TBranchSpecification();
     branch->SetName(CText("Jump"));
     branch->DestinationPath() = CText(QFile::encodeName(path).constData());
@@ -170,6 +172,10 @@ TEST_F(ActionsWindowOpeningTest, TheWindowShowsWhileTheFileIsReadAndASecondOpenF
 }
 
 TEST_F(ActionsWindowOpeningTest, GoToDestinationReadsTheOtherFileOffTheUiThreadAndSelectsOnceBuilt) {
+    // Whichever template opens the files, their reads go through.
+    gate_->Open();
+    // The source file's Branch at the root draws the server's warning as it opens.
+    MessageBoxRecorder messages;
     const QString source = WriteFile(QStringLiteral("source.vaf"), FileWithBranchTo(path_, kLastAction));
     CActionsWindow* sourceWindow = WindowOf(application_->OpenDocumentFile(source));
     ASSERT_NE(sourceWindow, nullptr);
