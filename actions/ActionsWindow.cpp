@@ -405,15 +405,28 @@ void CActionsWindow::GoToDestination() {
         SelectItemNamed(target->action);
         return;
     }
+    OpenAtAction(target->file, target->action);
+}
+
+CActionsWindow* CActionsWindow::OpenAtAction(const QString& path, const QString& name) {
     Application* application = Application::Instance();
-    Document* opened = application != nullptr ? application->OpenDocumentFile(target->file) : nullptr;
-    if (opened == nullptr) return;
+    if (application == nullptr) return nullptr;
+    Document* opened = nullptr;
+    {
+        const ReadInBackground inBackground;
+        opened = application->OpenDocumentFile(path);
+    }
+    if (opened == nullptr) return nullptr;
     for (View* view : opened->Views()) {
         if (auto* window = dynamic_cast<CActionsWindow*>(view)) {
-            window->SelectItemNamed(target->action);
-            return;
+            if (window->IsAwaitingFile())
+                window->selectWhenRead_ = name;
+            else
+                window->SelectItemNamed(name);
+            return window;
         }
     }
+    return nullptr;
 }
 
 std::vector<MenuItem> CActionsWindow::ContextMenuItems() {
@@ -634,6 +647,7 @@ void CActionsWindow::EndReading() {
     delete std::exchange(readingPage_, nullptr);
     tree_.show();
     if (CWinQueryDocument* document = GetQueryDocumentWindow()) ShowDocument(*document, IsActiveFrame());
+    if (!selectWhenRead_.isEmpty()) SelectItemNamed(std::exchange(selectWhenRead_, QString()));
 }
 
 void CActionsWindow::ShowDocument(CWinQueryDocument& document, bool active) {

@@ -50,6 +50,9 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     bool CanGoToDestination() const;
     // Selects the first item named exactly so; false when there is none.
     bool SelectItemNamed(const QString& name);
+    // Opens the application file as the user's opening commands do, its file read off the UI thread, and
+    // selects the action named so once its tree shows; the file's window, or null when it did not open.
+    static CActionsWindow* OpenAtAction(const QString& path, const QString& name);
     // The tree's context menu; a single selected Branch action adds Go To Destination, naming it.
     std::vector<MenuItem> ContextMenuItems();
     void SetModified(bool modified) override;
@@ -150,6 +153,8 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     // While the file is read and the tree built, in the tree's place.
     CActionsReadingPage* readingPage_ = nullptr;
     std::unique_ptr<TreeLoad> sliceLoad_;
+    // The action to select once the tree shows the whole file.
+    QString selectWhenRead_;
     CActionTreeCtrl tree_;
     // Where the last context menu was asked for, in screen coordinates: the insert commands insert there.
     QPoint contextPoint_;

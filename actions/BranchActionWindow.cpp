@@ -529,21 +529,17 @@ void CBranchActionWindow::contextMenuEvent(QContextMenuEvent* event) {
 void CBranchActionWindow::GoToDestination() {
     const QString name = tree_.GetDestinationName();
     if (name.isEmpty()) return;
-    Document* document = nullptr;
-    if (fileList_->currentIndex() == 0) {
-        document = GetOwnerDocument();
-    } else if (Application* application = Application::Instance()) {
-        document = application->OpenDocumentFile(targetPath_);
+    CActionsWindow* actions = nullptr;
+    if (fileList_->currentIndex() != 0) {
+        actions = CActionsWindow::OpenAtAction(targetPath_, name);
+    } else if (Document* document = GetOwnerDocument()) {
+        for (View* view : document->Views())
+            if (!actions) actions = dynamic_cast<CActionsWindow*>(view);
+        if (actions) actions->SelectItemNamed(name);
     }
-    if (document == nullptr) return;
-    for (View* view : document->Views()) {
-        if (auto* actions = dynamic_cast<CActionsWindow*>(view)) {
-            if (MdiChildFrame* frame = actions->ParentFrame())
-                if (MdiFrameWindow* main = MainMdiFrame()) main->MDIActivate(frame);
-            actions->SelectItemNamed(name);
-            return;
-        }
-    }
+    if (actions == nullptr) return;
+    if (MdiChildFrame* frame = actions->ParentFrame())
+        if (MdiFrameWindow* main = MainMdiFrame()) main->MDIActivate(frame);
 }
 
 bool CBranchActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {

@@ -92,7 +92,12 @@ void CFindDialog::CreateControls(bool replace) {
     buttons_->addStretch();
     layout_->addLayout(buttons_, 0, 2, 3, 1);
 
-    connect(findNextButton_, &QPushButton::clicked, this, [this] { OnFindNext(); });
+    connect(findNextButton_, &QPushButton::clicked, this, [this] {
+        if (IsScanningProject())
+            ForgetProjectScan();
+        else
+            OnFindNext();
+    });
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(findEdit_, &QLineEdit::textEdited, this, [this] { OnFindTextChanged(); });
     connect(windowRadio_, &QRadioButton::clicked, this, [this] { OnScopeChosen(kCurrentWindow); });
@@ -110,6 +115,7 @@ void CFindDialog::SetSearchScope(CActionWindow* actionWindow, QWidget* textWindo
 }
 
 void CFindDialog::ResetSearch() {
+    ForgetProjectScan();
     newSearch_ = true;
     actionIndex_ = -1;
     projectItemIndex_ = -1;
@@ -245,6 +251,8 @@ void CFindDialog::OnFindNext() {
         startAtTop_ = 0;
         UpdateData(false);
     }
+    // The search goes on once the scan of the project's files ends.
+    if (IsScanningProject()) return;
     if (found)
         OnFound();
     else
@@ -285,6 +293,7 @@ void CFindDialog::StorePosition() const {
 }
 
 void CFindDialog::done(int result) {
+    ForgetProjectScan();
     StorePosition();
     QDialog::done(result);
 }

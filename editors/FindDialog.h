@@ -6,13 +6,18 @@
 // Successive Find Next clicks walk on from the previous match; the end of a search is announced.
 
 #include "editors/FindSearchEngine.h"
+#include "editors/ProjectScan.h"
 #include "model/SearchEngine.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Resources.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 class CActionItem;
 class CActionWindow;
@@ -76,6 +81,8 @@ class CFindDialog : public QDialog {
 
     int32_t GetScope() const { return scope_; }
     bool IsFound() const { return found_; }
+    // While Find in project looks through files no window shows; Find Next is Stop then.
+    bool IsScanningProject() const { return projectScan_.IsRunning(); }
     QWidget* LastShownWindow() const { return lastShownWindow_; }
 
   protected:
@@ -108,6 +115,12 @@ class CFindDialog : public QDialog {
     bool FindInDocumentProperties();
     bool FindInProject();
     bool SearchProjectFile(const ProjectFileItem& item);
+    // Whether the last scan found that the file at the search's place holds a match; none when no scan
+    // covers it, for these files and this find text.
+    std::optional<bool> ScannedHoldsMatch(const std::vector<ProjectFileItem>& items) const;
+    void StartProjectScan(const std::vector<ProjectFileItem>& items);
+    void EndProjectScan(int32_t found);
+    void ForgetProjectScan();
     // Searches the editor's text from the top, from the selection's end or on from the last match.
     bool FindInEditor(CTextEditWindow& editor, bool fromTop);
     // Selects the engine's match in the editor.
@@ -136,6 +149,13 @@ class CFindDialog : public QDialog {
     bool newSearch_ = true;
     CActionMatch match_;
     CFindSearchEngine engine_;
+    // The files from scanFrom_ on, as the last scan took them; the first of them to hold a match is at
+    // scanMatch_ (their count when none does, -1 while the scan runs).
+    CBackgroundWork projectScan_;
+    std::vector<std::string> scannedPaths_;
+    ProjectScanPattern scannedPattern_;
+    int32_t scanFrom_ = -1;
+    int32_t scanMatch_ = -1;
     bool found_ = false;
     bool replacingAll_ = false;
     int32_t matchCase_ = 0;

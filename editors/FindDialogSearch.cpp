@@ -7,6 +7,7 @@
 #include "editors/FindDialog.h"
 #include "editors/FindScopeHelpers.h"
 #include "editors/HTMLView.h"
+#include "editors/ProjectScan.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
@@ -17,6 +18,9 @@
 #include "shell/WinQueryDocument.h"
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/ProjectServices.h"
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -283,8 +287,11 @@ void CFindDialog::CloseLastShownWindow(QWidget* next) {
 
 bool CFindDialog::FindInProject() {
     IProjectFiles* files = GetProjectFiles();
-    if (files == nullptr) return false;
+    // A scan under way goes on with the search once it ends.
+    if (files == nullptr || IsScanningProject()) return false;
     if (projectItemIndex_ < 0) {
+        // A new pass reads the files again: they may have changed since the last one.
+        ForgetProjectScan();
         engine_.SetText(CText());
         engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         projectItemIndex_ = 0;
@@ -292,7 +299,17 @@ bool CFindDialog::FindInProject() {
     }
     const std::vector<ProjectFileItem> items = files->GetSearchableFileItems();
     for (; projectItemIndex_ < int32_t(items.size()); ++projectItemIndex_) {
-        if (SearchProjectFile(items[size_t(projectItemIndex_)])) return true;
+        const ProjectFileItem& item = items[size_t(projectItemIndex_)];
+        // A file no window shows is opened only when a scan off the UI thread found a match in it.
+        if (!actionsWindow_ && !projectTextView_ && !item.view) {
+            const std::optional<bool> holdsMatch = ScannedHoldsMatch(items);
+            if (!holdsMatch) {
+                StartProjectScan(items);
+                return false;
+            }
+            if (!*holdsMatch) continue;
+        }
+        if (SearchProjectFile(item)) return true;
         QWidget* window =
             projectTextView_ ? static_cast<QWidget*>(projectTextView_.data()) : actionsWindow_.data();
         CloseUnlessModified(window);
@@ -303,6 +320,52 @@ bool CFindDialog::FindInProject() {
         projectTextView_ = nullptr;
     }
     return false;
+}
+
+std::optional<bool> CFindDialog::ScannedHoldsMatch(const std::vector<ProjectFileItem>& items) const {
+    const int32_t index = projectItemIndex_;
+    if (scanFrom_ < 0 || scanMatch_ < 0 || index < scanFrom_ || index > scanMatch_) return std::nullopt;
+    if (scannedPattern_.text != findText_ || scannedPattern_.ignoreCase != (matchCase_ == 0) ||
+        scannedPattern_.regularExpression != (regularExpression_ != 0))
+        return std::nullopt;
+    // The project's files are as they were when scanned.
+    if (items.size() - size_t(scanFrom_) != scannedPaths_.size()) return std::nullopt;
+    for (size_t at = size_t(scanFrom_); at < items.size(); ++at)
+        if (items[at].path != scannedPaths_[at - size_t(scanFrom_)]) return std::nullopt;
+    return index == scanMatch_;
+}
+
+void CFindDialog::StartProjectScan(const std::vector<ProjectFileItem>& items) {
+    std::vector<ProjectScanFile> files;
+    scannedPaths_.clear();
+    for (size_t at = size_t(projectItemIndex_); at < items.size(); ++at) {
+        files.push_back({items[at].path, items[at].kind, !items[at].view.isNull()});
+        scannedPaths_.push_back(items[at].path);
+    }
+    scannedPattern_ = {findText_, matchCase_ == 0, regularExpression_ != 0};
+    scanFrom_ = projectItemIndex_;
+    scanMatch_ = -1;
+    auto found = std::make_shared<std::atomic<int32_t>>(-1);
+    projectScan_.Start([files = std::move(files), pattern = scannedPattern_,
+                        found](CStopFlag& stop) { *found = FirstFileWithMatch(files, pattern, stop); },
+                       [this, found] { EndProjectScan(*found); });
+    findNextButton_->setText(QStringLiteral("&Stop"));
+}
+
+// The search goes on from where it stood, now that it knows which file to open.
+void CFindDialog::EndProjectScan(int32_t found) {
+    findNextButton_->setText(QStringLiteral("&Find Next"));
+    scanMatch_ = scanFrom_ + found;
+    OnFindNext();
+}
+
+// A scan under way ends on its own, its result unused; the search stays where it stood.
+void CFindDialog::ForgetProjectScan() {
+    if (projectScan_.IsRunning()) findNextButton_->setText(QStringLiteral("&Find Next"));
+    projectScan_.Abandon();
+    scanFrom_ = -1;
+    scanMatch_ = -1;
+    scannedPaths_.clear();
 }
 
 bool CFindDialog::SearchProjectFile(const ProjectFileItem& item) {

@@ -143,6 +143,7 @@ void CReplaceDialog::OnReplace() {
         OnFound();
         return;
     }
+    if (IsScanningProject()) return;
     ShowEndMessage();
     startAtTop_ = 1;
     UpdateData(false);
@@ -192,6 +193,8 @@ bool CReplaceDialog::ReplaceInEditor(CTextEditWindow& editor, const QString& rep
 // ---- Replace All ----
 
 void CReplaceDialog::OnReplaceAll() {
+    // Replace All goes through every file itself: a Find Next's scan would go on behind its question.
+    ForgetProjectScan();
     UpdateData(true);
     const QString question = LoadResourceString(EditorIds::IDS_ASK_REPLACE_ALL).arg(findText_, replaceText_);
     if (ShowMessageBox(question, MB_YESNO | MB_ICONINFORMATION, this, ProgramTitle()) != IDYES) return;

@@ -436,6 +436,9 @@ bool CProjectView::CloseProject(bool save, bool closeFiles) {
     DeleteAllItems();
     DestroyItems();
     properties_.RemoveAll();
+    readingFromProject_.clear();
+    itemLoad_.Abandon();
+    loadingPath_.clear();
     damaged_ = false;
     modified_ = false;
     return true;

@@ -3,6 +3,7 @@
 
 #include "platform/Application.h"
 #include "platform/DocTemplate.h"
+#include "platform/Document.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/View.h"
@@ -18,6 +19,7 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 using namespace ProjectIds;
@@ -137,25 +139,41 @@ void CProjectView::OpenItemInEditor(CProjectItem* item, bool asText) {
     openingFromProject_ = true;
     openFailed_ = false;
     Document* opened = nullptr;
-    if (!asText)
-        opened = application->OpenDocumentFile(path);
-    else if (DocTemplate* text = application->DocTemplates().value(1))
-        opened = text->OpenDocumentFile(path);
+    {
+        // An application file is read off the UI thread, as the user's opening commands read it.
+        const ReadInBackground inBackground;
+        if (!asText)
+            opened = application->OpenDocumentFile(path);
+        else if (DocTemplate* text = application->DocTemplates().value(1))
+            opened = text->OpenDocumentFile(path);
+    }
     openingFromProject_ = false;
+    if (auto* reading = dynamic_cast<CWinQueryDocument*>(opened); reading && reading->IsReading())
+        readingFromProject_.append(path);
     // Opening a project file replaces this project: the item may be gone.
     if (!opened && std::exchange(openFailed_, false) && FindItemByFilePath(path))
         AskToRemoveMissing(treeItem, IDS_REFUSED_FILE);
 }
 
-bool CProjectView::TakeOpenRefusal() {
-    if (!openingFromProject_) return false;
-    openFailed_ = true;
+bool CProjectView::TakeOpenRefusal(const QString& path) {
+    if (openingFromProject_) {
+        openFailed_ = true;
+        return true;
+    }
+    if (!readingFromProject_.removeOne(path)) return false;
+    // Asked once the document has let go of its window; the file may have left the project meanwhile.
+    QTimer::singleShot(0, this, [this, path] {
+        if (CProjectItem* item = FindItemByFilePath(path))
+            AskToRemoveMissing(item->treeItem, IDS_REFUSED_FILE);
+    });
     return true;
 }
 
 // A window that opens takes over what the pages edited in the file loaded meanwhile.
 void CProjectView::AttachActionsWindow(const QString& path, IActionsWindow* window,
                                        CWinQueryDocument* document) {
+    // The document shows the file, or its window went: no refusal of it is left to come.
+    readingFromProject_.removeAll(path);
     CProjectItem* item = FindItemByFilePath(path);
     if (!item) return;
     item->actionsWindow = window;

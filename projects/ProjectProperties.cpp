@@ -6,6 +6,7 @@
 #include "model/ModelStatus.h"
 #include "model/QueryDocument.h"
 #include "model/SpecificationServer.h"
+#include "model/WatchedReadFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "projects/ProjectView.h"
@@ -57,7 +58,8 @@ void CProjectView::FillPropertyPages(QList<CPropertyDlgPage*>& pages) {
         if (GetFileKind(item->name) != ProjectKind::ApplicationFile) {
             otherFilePage_->fileName = item->name;
             const QFileInfo info(item->path);
-            otherFilePage_->fileSize = info.exists() ? LoadResourceString(IDS_FILE_SIZE).arg(info.size()) : QString();
+            otherFilePage_->fileSize =
+                info.exists() ? LoadResourceString(IDS_FILE_SIZE).arg(info.size()) : QString();
             otherFilePage_->lastModified = LastModifiedText(item->path);
             otherFilePage_->fileLocation = item->path;
             otherFilePage_->openWith = GetAssociatedProgram(item->path);
@@ -65,11 +67,14 @@ void CProjectView::FillPropertyPages(QList<CPropertyDlgPage*>& pages) {
             return;
         }
         TQueryDocument* document = GetItemDocument(item);
-        if (!document) document = LoadItemDocument(item);
-        if (!document) return;
+        if (!document) {
+            // The pages come once the file is read.
+            StartLoadingItemDocument(item);
+            return;
+        }
         filePage1_->SetLastModified(LastModifiedText(item->path));
-        for (CPropertyFilePageBase* page :
-             std::initializer_list<CPropertyFilePageBase*>{filePage1_.get(), filePage2_.get(), filePage3_.get()}) {
+        for (CPropertyFilePageBase* page : std::initializer_list<CPropertyFilePageBase*>{
+                 filePage1_.get(), filePage2_.get(), filePage3_.get()}) {
             page->SetFileName(item->name);
             page->SetEditable(IsEditableFile(item->path));
             page->SetPath(item->path);
@@ -137,9 +142,9 @@ void CProjectView::RefreshPropertyPages() {
 }
 
 void CProjectView::ClearBarOfPages() {
-    for (CPropertyDlgPage* page : std::initializer_list<CPropertyDlgPage*>{
-             filePage1_.get(), filePage2_.get(), filePage3_.get(), otherFilePage_.get(), folderPage_.get(),
-             rootPage_.get()})
+    for (CPropertyDlgPage* page :
+         std::initializer_list<CPropertyDlgPage*>{filePage1_.get(), filePage2_.get(), filePage3_.get(),
+                                                  otherFilePage_.get(), folderPage_.get(), rootPage_.get()})
         if (page) TakePageOutOfSheet(page);
 }
 
@@ -148,28 +153,55 @@ TQueryDocument* CProjectView::GetItemDocument(CProjectItem* item) const {
     return item->windowDocument ? item->windowDocument->GetQueryDocument() : nullptr;
 }
 
-TQueryDocument* CProjectView::LoadItemDocument(CProjectItem* item) {
-    if (item->document) return item->document.get();
-    if (item->path.isEmpty()) return nullptr;
+// What a read of an application file for its pages gave, off the UI thread.
+struct CProjectView::ItemRead {
+    std::unique_ptr<TQueryDocument> document;
+    QDateTime fileTime;
+};
+
+void CProjectView::StartLoadingItemDocument(CProjectItem* item) {
+    if (item->path.isEmpty() || (itemLoad_.IsRunning() && loadingPath_ == item->path)) return;
+    itemLoad_.Abandon();
+    loadingPath_ = item->path;
+    auto read = std::make_shared<ItemRead>();
+    itemLoad_.Start(
+        [read, path = item->path](CStopFlag& stop) {
+            read->fileTime = QFileInfo(path).lastModified();
+            read->document = ReadItemDocument(PathText(path), stop);
+        },
+        [this, read] { FinishLoadingItemDocument(*read); });
+}
+
+std::unique_ptr<TQueryDocument> CProjectView::ReadItemDocument(const CText& path, const CStopFlag& stop) {
     TDataFile file;
-    if (file.Open(PathText(item->path), TDataFile::kRead) != kOk) return nullptr;
+    if (file.Open(path, TDataFile::kRead) != kOk) return nullptr;
+    CWatchedReadFile watched(file, [&stop](uint32_t, uint32_t) { return !stop.IsSet(); });
     auto document = std::make_unique<TQueryDocument>();
     TQuerySpecificationServer server(0);
     int16_t status;
     try {
-        status = document->ReadApplicationFile(&file, &server, nullptr, false);
+        status = document->ReadApplicationFile(&watched, &server, nullptr, false);
     } catch (...) {
         status = kBadVersion;
     }
     file.Close();
     // Only a file read whole in the current format is kept: writing anything else back would lose data.
-    if ((status != kOk && status != kCorruptStructure) || document->GetReadFault() != ReadFault::kNone ||
+    if (stop.IsSet() || (status != kOk && status != kCorruptStructure) ||
+        document->GetReadFault() != ReadFault::kNone ||
         document->GetVersionNumber() == kPreviousVersionFormat)
         return nullptr;
-    item->loadedProperties = ProjectDocumentProperties::Of(*document);
-    item->loadedFileTime = QFileInfo(item->path).lastModified();
-    item->document = std::move(document);
-    return item->document.get();
+    return document;
+}
+
+// The read applies to the item it was asked for, while it is in the project and nothing else holds its
+// file.
+void CProjectView::FinishLoadingItemDocument(ItemRead& read) {
+    CProjectItem* item = FindItemByFilePath(std::exchange(loadingPath_, QString()));
+    if (!item || !read.document || GetItemDocument(item)) return;
+    item->loadedProperties = ProjectDocumentProperties::Of(*read.document);
+    item->loadedFileTime = read.fileTime;
+    item->document = std::move(read.document);
+    RefreshPropertyPages();
 }
 
 // Only edits reach the file, and only while no other program changed it since it was loaded: the
@@ -217,7 +249,8 @@ void CProjectView::TransferDocumentProperties(CProjectItem* item) {
     const ProjectDocumentProperties loaded = item->loadedProperties;
     const ProjectDocumentProperties current = ProjectDocumentProperties::Of(*target);
     bool copied = false;
-    const auto copy = [&](const QByteArray ProjectDocumentProperties::*field, void (TQueryDocument::*set)(const CText&)) {
+    const auto copy = [&](const QByteArray ProjectDocumentProperties::*field,
+                          void (TQueryDocument::*set)(const CText&)) {
         if (edited.*field == loaded.*field || edited.*field == current.*field) return;
         (target->*set)(Text(edited.*field));
         copied = true;
@@ -232,8 +265,8 @@ void CProjectView::TransferDocumentProperties(CProjectItem* item) {
     copy(&ProjectDocumentProperties::comment, &TQueryDocument::SetComment);
     copy(&ProjectDocumentProperties::astSignature, &TQueryDocument::SetAstSignature);
     if (copied) item->windowDocument->SetModified(true);
-    for (CPropertyFilePageBase* page :
-         std::initializer_list<CPropertyFilePageBase*>{filePage1_.get(), filePage2_.get(), filePage3_.get()}) {
+    for (CPropertyFilePageBase* page : std::initializer_list<CPropertyFilePageBase*>{
+             filePage1_.get(), filePage2_.get(), filePage3_.get()}) {
         if (page->GetPath() != item->path) continue;
         page->SetDocument(target);
         page->SetWindow(item->actionsWindow);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/CheckTreeCtrl.h"
+#include "platform/BackgroundWork.h"
 #include "projects/ProjectItem.h"
 #include "shell/FilePropertyPages.h"
 #include "shell/PropertyPage.h"
@@ -16,6 +17,7 @@
 #include <vector>
 
 class CHitsEditor;
+class CText;
 class CPropertyDlgPage;
 
 // The kinds of file a project holds, by extension.
@@ -134,14 +136,17 @@ class CProjectView : public CCheckTreeCtrl,
     std::vector<ProjectFileItem> GetApplicationFileItems() override;
     std::vector<ProjectFileItem> GetSearchableFileItems() override;
     void SetAddingOpenFiles(bool adding) override { addingOpenFiles_ = adding; }
-    bool TakeOpenRefusal() override;
+    bool TakeOpenRefusal(const QString& path) override;
 
     // ---- Properties (ProjectProperties.cpp) ----
     void FillPropertyPages(QList<CPropertyDlgPage*>& pages);
     void ShowPropertyPages();
     void RefreshPropertyPages();
     TQueryDocument* GetItemDocument(CProjectItem* item) const;
-    TQueryDocument* LoadItemDocument(CProjectItem* item);
+    // The application file of an item no window shows is read off the UI thread for its pages, which the
+    // Properties bar shows once it is read; a read for another item, or the project closing, ends it.
+    void StartLoadingItemDocument(CProjectItem* item);
+    bool IsLoadingItemDocument() const { return itemLoad_.IsRunning(); }
     // Writes a loaded document the pages changed back into its file; false, with the user told, when it
     // could not.
     bool SaveItemDocument(CProjectItem* item);
@@ -293,8 +298,16 @@ class CProjectView : public CCheckTreeCtrl,
     bool pressedOnCaret_ = false;
     QBasicTimer renameTimer_;
 
+    struct ItemRead;
+    static std::unique_ptr<TQueryDocument> ReadItemDocument(const CText& path, const CStopFlag& stop);
+    void FinishLoadingItemDocument(ItemRead& read);
+    CBackgroundWork itemLoad_;
+    QString loadingPath_;
+
     bool openingFromProject_ = false;
     bool openFailed_ = false;
+    // The application files the pane opened whose documents still read them: a refusal comes later.
+    QStringList readingFromProject_;
     bool addingOpenFiles_ = false;
 
     OwnedPropertyPage<CPropertyFilePage1> filePage1_;

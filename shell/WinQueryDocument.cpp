@@ -260,7 +260,7 @@ std::unique_ptr<TQueryDocument> CWinQueryDocument::AcceptRead(const QString& pat
     }
     if (read.status == kRunOnlyRefused) {
         refusedAsRunOnly_ = 1;
-        if (!ProjectTakesRefusal()) ShowMessageBox(IDS_RUN_ONLY_REFUSED, MB_OK | MB_ICONSTOP);
+        if (!ProjectTakesRefusal(path)) ShowMessageBox(IDS_RUN_ONLY_REFUSED, MB_OK | MB_ICONSTOP);
         return nullptr;
     }
     // A tree that only fails the structure check is whole: it opens, with a warning.
@@ -269,17 +269,17 @@ std::unique_ptr<TQueryDocument> CWinQueryDocument::AcceptRead(const QString& pat
         return nullptr;
     }
     if (read.status != kOk && read.status != kCorruptStructure) {
-        if (!ProjectTakesRefusal()) ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
+        if (!ProjectTakesRefusal(path)) ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
         return nullptr;
     }
     return std::move(read.document);
 }
 
 // The Project pane, opening one of its files, offers to remove a refused file in place of the message.
-bool CWinQueryDocument::ProjectTakesRefusal() const {
+bool CWinQueryDocument::ProjectTakesRefusal(const QString& path) const {
     IApplicationServices* application = GetApplicationServices();
     IProjectView* project = application ? application->GetProjectView() : nullptr;
-    return project && project->TakeOpenRefusal();
+    return project && project->TakeOpenRefusal(path);
 }
 
 void CWinQueryDocument::SetActionsWindow(IActionsWindow* window) {

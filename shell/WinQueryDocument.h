@@ -135,7 +135,7 @@ class CWinQueryDocument : public CVessaDocument {
     // The end of a read off the UI thread: the file is installed and the views build, or the document
     // closes.
     void FinishReading(const QString& path);
-    bool ProjectTakesRefusal() const;
+    bool ProjectTakesRefusal(const QString& path) const;
     void ReportDamagedFile(const QString& path, const TQueryDocument* read);
     void WarnOfTreeRefusals(const QString& path) const;
     // Lets the actions window write its tree back; false, with the user told, when it could not.

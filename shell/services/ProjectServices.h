@@ -66,9 +66,10 @@ class IProjectView {
     virtual void AttachTextEditView(const QString& path, QWidget* view) = 0;
     // While the main frame adds every open file to a new project, their saves add nothing themselves.
     virtual void SetAddingOpenFiles(bool adding) = 0;
-    // While the pane opens one of its files, the application-file document leaves a refusal to the pane
-    // (which offers to remove the file) instead of reporting it.
-    virtual bool TakeOpenRefusal() = 0;
+    // While the pane opens one of its files, or the file it opened is still read, the application-file
+    // document leaves a refusal of the file at path to the pane (which offers to remove the file) instead
+    // of reporting it.
+    virtual bool TakeOpenRefusal(const QString& path) = 0;
 
     virtual const QString& ProjectPath() const = 0;
     // The project file's bytes changed on disk since they were last read or written, and the user has not

@@ -9,6 +9,7 @@
 #include "actions/ActionsReadingPage.h"
 #include "model/ContainerSpecification.h"
 #include "model/ModelStatus.h"
+#include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/BackgroundWork.h"
 #include "platform/DocTemplate.h"
 #include "platform/MdiChildFrame.h"
@@ -77,6 +78,27 @@ QByteArray FileOfActions(int actions) {
 
 // More actions than one slice of the tree's build holds.
 constexpr int kActions = 1300;
+// The name FileOfActions gives the last of them: every node counts, the root and each group's body too.
+constexpr char kLastAction[] = "Action1445";
+
+// One Branch action, "Jump", to the action of the file at path.
+QByteArray FileWithBranchTo(const QString& path, const char* action) {
+    TQueryDocument document;
+    auto* root = new ActionTreeNode(new TContainerSpecification());
+    // Each action names its parent in the file.
+    root->specification->SetName(CText("Root"));
+    auto* branch = new TBranchSpecification();
+    branch->SetName(CText("Jump"));
+    branch->DestinationPath() = CText(QFile::encodeName(path).constData());
+    branch->DestinationAction() = CText(action);
+    AppendChildNode(root, new ActionTreeNode(branch));
+    document.SetRootNode(root);
+    QTemporaryDir folder;
+    const QString written = folder.filePath(QStringLiteral("branch.vaf"));
+    document.SaveApplicationFile(CText(QFile::encodeName(written).constData()), false);
+    QFile file(written);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class ActionsWindowOpeningTest : public StartedAppTest {
   protected:
@@ -147,6 +169,32 @@ TEST_F(ActionsWindowOpeningTest, TheWindowShowsWhileTheFileIsReadAndASecondOpenF
     EXPECT_TRUE(window->Tree().isVisibleTo(window));
     EXPECT_TRUE(Enabled(*window, FrameworkIds::ID_FILE_SAVE));
     EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(ActionsWindowOpeningTest, GoToDestinationReadsTheOtherFileOffTheUiThreadAndSelectsOnceBuilt) {
+    // Whichever template opens the files, their reads go through.
+    gate_->Open();
+    // The source file's Branch at the root draws the server's warning as it opens.
+    MessageBoxRecorder messages;
+    const QString source = WriteFile(QStringLiteral("source.vaf"), FileWithBranchTo(path_, kLastAction));
+    CActionsWindow* sourceWindow = WindowOf(application_->OpenDocumentFile(source));
+    ASSERT_NE(sourceWindow, nullptr);
+    ASSERT_TRUE(sourceWindow->SelectItemNamed(QStringLiteral("Jump")));
+    ASSERT_TRUE(sourceWindow->CanGoToDestination());
+    sourceWindow->GoToDestination();
+    Document* opened = nullptr;
+    {
+        const ReadInBackground inBackground;
+        opened = application_->OpenDocumentFile(path_);
+    }
+    auto* destination = dynamic_cast<CWinQueryDocument*>(opened);
+    ASSERT_NE(destination, nullptr);
+    EXPECT_TRUE(destination->IsReading()) << "the destination's file is read off the UI thread";
+    const QPointer<CActionsWindow> window = WindowOf(destination);
+    ASSERT_TRUE(WaitFor([&] { return window && !window->IsAwaitingFile(); }));
+    const QList<QTreeWidgetItem*> selected = window->Tree().selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first()->text(0), kLastAction);
 }
 
 TEST_F(ActionsWindowOpeningTest, TheTreeIsBuiltASliceAtATime) {

@@ -216,7 +216,8 @@ TEST_F(BranchActionWindowTest, AMissingFileLeftUnfoundKeepsTheStoredServerPath) 
         CActionItem* item = editor->GetActionItem();
         editor->SaveAction();
         EXPECT_EQ(Stored(SpecOf(item)->DestinationPath()), "");
-        EXPECT_EQ(Stored(SpecOf(item)->DestinationFile()), QFile::encodeName(Folder() + "/gone.vaf").toStdString());
+        EXPECT_EQ(Stored(SpecOf(item)->DestinationFile()),
+                  QFile::encodeName(Folder() + "/gone.vaf").toStdString());
         editor->CloseFrame();
         EXPECT_FALSE(owner_->IsModified());
     }
@@ -282,9 +283,12 @@ TEST_F(BranchActionWindowTest, GoToDestinationOpensTheOtherFileAndSelectsTheActi
     Document* opened = Application::Instance()->OpenDocumentFile(other_);
     ASSERT_NE(opened, nullptr);
     EXPECT_NE(opened, static_cast<Document*>(owner_));
-    CActionsWindow* actions = nullptr;
-    for (View* view : opened->Views()) actions = actions ? actions : dynamic_cast<CActionsWindow*>(view);
+    QPointer<CActionsWindow> actions;
+    for (View* view : opened->Views())
+        if (!actions) actions = dynamic_cast<CActionsWindow*>(view);
     ASSERT_NE(actions, nullptr);
+    // The file is read off the UI thread; the action is selected once the tree shows it.
+    ASSERT_TRUE(WaitFor([&] { return actions && !actions->IsAwaitingFile(); }));
     const QList<QTreeWidgetItem*> selected = actions->Tree().selectedItems();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected.first()->text(0), "Inner");

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -10,9 +12,17 @@
 #include "editors/FindDialogs.h"
 #include "editors/HTMLEditCtrl.h"
 #include "editors/HTMLView.h"
+#include "editors/ProjectScan.h"
 #include "model/QuerySpecification.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Registry.h"
 #include "shell/resources/ShellIds.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <chrono>
+#include <memory>
 
 namespace {
 
@@ -250,6 +260,7 @@ TEST_F(FindTest, ProjectScopeOpensSearchesAndClosesTheFilesItFindsNothingMoreIn)
     ASSERT_EQ(dialog.GetScope(), CFindDialog::kProject);
     SetText(dialog, kFindText, "needle");
     dialog.OnFindNext();
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
     auto* view = dynamic_cast<CTextEditView*>(dialog.LastShownWindow());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetDocument()->PathName(), second);
@@ -262,6 +273,122 @@ TEST_F(FindTest, ProjectScopeOpensSearchesAndClosesTheFilesItFindsNothingMoreIn)
     FlushDeletes();
     EXPECT_EQ(OpenWindowCount(), 0);
     EXPECT_EQ(boxes.texts.size(), 1);
+}
+
+// The files no window shows are looked through off the UI thread; only the one holding a match opens.
+TEST_F(FindTest, ProjectScopeScansFilesOffTheUiThreadAndOpensOnlyTheOneWithAMatch) {
+    QFile fixture(QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + "/actions/shop.vaf"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QString shop = WriteFile("shop.vaf", fixture.readAll());
+    const QString notes = WriteFile("notes.txt", "a needle");
+    const struct {
+        const char* find;
+        QString path;
+    } cases[] = {{"needle", notes}, {"Oops", shop}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.find);
+        project_.items.clear();
+        project_.Add(WriteFile("first.txt", "nothing here"), ProjectFileKind::TextFile);
+        project_.Add(shop, ProjectFileKind::ApplicationFile);
+        project_.Add(notes, ProjectFileKind::TextFile);
+        SetProjectFiles(&project_);
+        MessageBoxRecorder boxes;
+        CFindDialog dialog;
+        dialog.SetSearchScope(nullptr, nullptr, nullptr);
+        dialog.OnInitDialog();
+        SetText(dialog, kFindText, c.find);
+        dialog.OnFindNext();
+        EXPECT_TRUE(dialog.IsScanningProject());
+        EXPECT_EQ(OpenWindowCount(), 0) << "no file is read on the UI thread to look for the match";
+        ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
+        ASSERT_NE(dialog.LastShownWindow(), nullptr);
+        QStringList opened;
+        for (QWidget* widget : frame_->MdiArea()->findChildren<QWidget*>())
+            // The HTML window of an action shows a page of the file, its own document without a path.
+            if (auto* view = dynamic_cast<View*>(widget); view && view->GetDocument() &&
+                                                          !view->GetDocument()->PathName().isEmpty() &&
+                                                          !opened.contains(view->GetDocument()->PathName()))
+                opened << view->GetDocument()->PathName();
+        EXPECT_EQ(opened, QStringList{c.path});
+        EXPECT_TRUE(boxes.texts.isEmpty());
+        for (QMdiSubWindow* window : frame_->MdiArea()->subWindowList()) window->close();
+        FlushDeletes();
+    }
+}
+
+// The scan of a file no window shows agrees with the search its window would make; a file the window would
+// refuse or warn of is left to the window.
+TEST_F(FindTest, AScannedFileHoldsAMatchWhereItsWindowWouldFindOne) {
+    const auto fixture = [](const char* name) {
+        QFile file(QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + '/' + name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QString shop = WriteFile("shop.vaf", fixture("actions/shop.vaf"));
+    const QString refused = WriteFile("refused.vaf", fixture("shell/not-an-application-file.vaf"));
+    const QString latin = WriteFile("latin.txt", "caf\xe9 au lait");
+    const QString utf8 = WriteFile("utf8.htm", "<p>caf\xc3\xa9</p>");
+    const struct {
+        QString path;
+        ProjectFileKind kind;
+        QString find;
+        bool holdsMatch;
+    } cases[] = {
+        {latin, ProjectFileKind::TextFile, QString::fromUtf8("CAF\u00c9"), true},
+        {utf8, ProjectFileKind::HtmlFile, QString::fromUtf8("caf\u00e9"), true},
+        {utf8, ProjectFileKind::HtmlFile, "lait", false},
+        {shop, ProjectFileKind::ApplicationFile, "Oops", true},
+        {shop, ProjectFileKind::ApplicationFile, "no such words", false},
+        {refused, ProjectFileKind::ApplicationFile, "no such words", true},
+        {Folder() + "/missing.txt", ProjectFileKind::TextFile, "no such words", true},
+    };
+    const CStopFlag running;
+    for (const auto& c : cases) {
+        CFindSearchEngine engine;
+        engine.SetFindText(c.find, true, false);
+        const ProjectScanFile file{QFile::encodeName(c.path).toStdString(), c.kind};
+        EXPECT_EQ(FileHoldsMatch(file, engine, running), c.holdsMatch)
+            << c.path.toStdString() << ": " << c.find.toStdString();
+    }
+}
+
+// A file whose read does not end (a pipe no one writes to) holds the scan: Stop, or closing the dialog,
+// leaves the dialog at once and the scan ends once the read does.
+TEST_F(FindTest, AHeldProjectScanStopsOrGoesWithTheDialog) {
+    const QString held = Folder() + "/held.txt";
+    ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+    // Held open for writing, so the scan's read waits for bytes until this closes.
+    const int writer = open(QFile::encodeName(held).constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    project_.Add(held, ProjectFileKind::TextFile);
+    project_.Add(WriteFile("second.txt", "a needle"), ProjectFileKind::TextFile);
+    SetProjectFiles(&project_);
+    MessageBoxRecorder boxes;
+    for (const bool closeDialog : {false, true}) {
+        SCOPED_TRACE(closeDialog ? "closing the dialog" : "pressing Stop");
+        auto dialog = std::make_unique<CFindDialog>();
+        dialog->SetSearchScope(nullptr, nullptr, nullptr);
+        dialog->OnInitDialog();
+        SetText(*dialog, kFindText, "needle");
+        dialog->OnFindTextChanged();
+        auto* findNext = static_cast<QPushButton*>(FindControl(dialog.get(), kFindNext));
+        findNext->click();
+        ASSERT_TRUE(dialog->IsScanningProject());
+        EXPECT_EQ(findNext->text(), "&Stop");
+        if (closeDialog) {
+            dialog.reset();
+        } else {
+            findNext->click();
+            EXPECT_FALSE(dialog->IsScanningProject());
+            EXPECT_EQ(findNext->text(), "&Find Next");
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(OpenWindowCount(), 0);
+    }
+    close(writer);
+    EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OpenWindowCount(), 0);
+    EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
 TEST_F(FindTest, ProjectScopeSearchesApplicationFilesAsAWhole) {

@@ -108,6 +108,7 @@ TEST_F(FindTest, ReplaceInAProjectTextThatRefusesChangesOnlyFinds) {
     SetText(dialog, kFindText, "ab");
     SetText(dialog, kReplaceText, "X");
     dialog.OnFindNext();
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
     auto* view = dynamic_cast<CTextEditView*>(dialog.LastShownWindow());
     ASSERT_NE(view, nullptr);
     dialog.OnReplace();

@@ -1,0 +1,103 @@
+#include "editors/ProjectScan.h"
+
+#include "editors/FindScopeHelpers.h"
+#include "editors/FindSearchEngine.h"
+#include "foundation/Text.h"
+#include "model/ActionTree.h"
+#include "model/ApplicationFileFormat.h"
+#include "model/DataFile.h"
+#include "model/ModelStatus.h"
+#include "model/QueryDocument.h"
+#include "model/QuerySpecification.h"
+#include "model/SearchEngine.h"
+#include "model/SpecificationServer.h"
+#include "model/WatchedReadFile.h"
+#include "platform/BackgroundWork.h"
+#include "platform/ModelText.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr int32_t kFound = 0;
+
+CText TextOf(const QByteArray& bytes) {
+    CText text;
+    text.Assign(bytes.constData(), uint32_t(bytes.size()));
+    return text;
+}
+
+// As the text window searches the file's bytes, in the encoding it would show them in.
+bool TextFileHoldsMatch(const std::string& path, CFindSearchEngine& engine) {
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    const QByteArray bytes = file.readAll();
+    engine.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
+    CActionMatch match;
+    return engine.FindFirstIn(match, TextOf(bytes), 0, EncodingOf(bytes.constData(), bytes.size())) == kFound;
+}
+
+// As the file's window searches it: its own texts, then every action's properties.
+bool DocumentHoldsMatch(TQueryDocument& document, CFindSearchEngine& engine, const CStopFlag& stop) {
+    CActionMatch match;
+    engine.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
+    for (const DocumentText& property : kDocumentTexts) {
+        CText text;
+        (document.*property.get)(text);
+        if (engine.FindFirst(match, text, 0) == kFound) return true;
+    }
+    engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
+    ActionTreeNode* root = document.GetRootNode();
+    for (ActionTreeNode* node = root; node != nullptr && !stop.IsSet();
+         node = NextSpecificationInTree(node, root)) {
+        TQuerySpecification* specification = node->specification;
+        if (specification == nullptr) continue;
+        specification->SetSearchEngine(&engine);
+        match.Reset();
+        const int16_t status = specification->FindInProperties(match, 0, 0, 0);
+        specification->ClearSearchEngine();
+        if (status == kFound) return true;
+    }
+    return false;
+}
+
+bool ApplicationFileHoldsMatch(const std::string& path, CFindSearchEngine& engine, const CStopFlag& stop) {
+    TDataFile file;
+    if (file.Open(CText(path.c_str()), TDataFile::kRead) != model_status::kOk) return true;
+    CWatchedReadFile watched(file, [&stop](uint32_t, uint32_t) { return !stop.IsSet(); });
+    TQueryDocument document;
+    TQuerySpecificationServer server(0);
+    int16_t status = model_status::kOk;
+    try {
+        status = document.ReadApplicationFile(&watched, &server, nullptr, false);
+    } catch (...) {
+        status = model_status::kBadVersion;
+    }
+    file.Close();
+    if (stop.IsSet()) return false;
+    // A file the window would refuse, or open with a warning, is left to it.
+    if ((status != model_status::kOk && status != model_status::kCorruptStructure) ||
+        document.GetReadFault() != ReadFault::kNone ||
+        document.GetVersionNumber() == kPreviousVersionFormat || !document.GetTreeRefusals().empty())
+        return true;
+    return DocumentHoldsMatch(document, engine, stop);
+}
+
+}  // namespace
+
+bool FileHoldsMatch(const ProjectScanFile& file, CFindSearchEngine& engine, const CStopFlag& stop) {
+    if (file.shown) return false;
+    return file.kind == ProjectFileKind::ApplicationFile ? ApplicationFileHoldsMatch(file.path, engine, stop)
+                                                         : TextFileHoldsMatch(file.path, engine);
+}
+
+int32_t FirstFileWithMatch(const std::vector<ProjectScanFile>& files, const ProjectScanPattern& pattern,
+                           const CStopFlag& stop) {
+    CFindSearchEngine engine;
+    engine.SetFindText(pattern.text, pattern.ignoreCase, pattern.regularExpression);
+    for (size_t index = 0; index < files.size(); ++index) {
+        if (stop.IsSet()) return -1;
+        if (FileHoldsMatch(files[index], engine, stop)) return stop.IsSet() ? -1 : int32_t(index);
+    }
+    return int32_t(files.size());
+}

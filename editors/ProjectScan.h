@@ -1,0 +1,36 @@
+#pragma once
+
+// Find in project looks through the project's files that no window shows off the UI thread: only a file
+// that holds a match is opened in a window, where the search goes on and shows it.
+
+#include "shell/services/ProjectServices.h"
+
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CFindSearchEngine;
+class CStopFlag;
+
+struct ProjectScanFile {
+    std::string path;
+    ProjectFileKind kind = ProjectFileKind::ApplicationFile;
+    // A window shows the file: the search looks at the window, not at the file.
+    bool shown = false;
+};
+
+// What the search looks for, as the dialog's boxes gave it.
+struct ProjectScanPattern {
+    QString text;
+    bool ignoreCase = false;
+    bool regularExpression = false;
+};
+
+// Whether the file's texts, those the dialog searches once the file shows in a window, hold a match. A file
+// that cannot be read counts as holding one: its window reports why, as it would without the scan.
+bool FileHoldsMatch(const ProjectScanFile& file, CFindSearchEngine& engine, const CStopFlag& stop);
+
+// The index of the first file that holds a match, files.size() when none does; -1 when stopped first.
+int32_t FirstFileWithMatch(const std::vector<ProjectScanFile>& files, const ProjectScanPattern& pattern,
+                           const CStopFlag& stop);

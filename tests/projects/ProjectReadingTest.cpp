@@ -1,0 +1,124 @@
+// The Project pane reads the application files it opens, or shows the properties of, off the UI thread;
+// what a read gives applies only to the file it was asked for, and the project may close meanwhile.
+
+#include "actions/ActionsWindow.h"
+#include "platform/Document.h"
+#include "projects/ProjectView.h"
+#include "projects/resources/ProjectIds.h"
+#include "shell/AppTestSupport.h"
+#include "shell/DocTemplates.h"
+#include "shell/WinQueryDocument.h"
+#include "shell/resources/AppIds.h"
+#include "shell/services/WorkspaceTreeServices.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray FixtureBytes(const char* name) {
+    QFile file(QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + '/' + name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ProjectReadingTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        SetApplicationFileViewFactory([] { return new CActionsWindow; });
+        SetWorkspaceTreeFactory(WorkspaceTreeKind::Project,
+                                [](QWidget* parent) { return std::make_unique<CProjectView>(parent); });
+        StartedAppTest::SetUp();
+        ASSERT_TRUE(folder_.isValid());
+        Write("shop.vaf", FixtureBytes("appfile/shop.vaf"));
+        Write("minimal.vaf", FixtureBytes("appfile/minimal.vaf"));
+        Write("refused.vaf", FixtureBytes("shell/not-an-application-file.vaf"));
+        QByteArray project =
+            "#Ostramend Vessa Editor Project File\r\n#Ostramend Vessa Editor Generated File\r\n"
+            "#Format Version 2.0\r\n\r\n";
+        for (const char* name : {"shop.vaf", "minimal.vaf", "refused.vaf"})
+            project += QByteArray("#Begin Source File\r\nSOURCE=:") + name + "\r\n#End Source File\r\n";
+        Write("site.vep", project + '\0');
+        view_ = dynamic_cast<CProjectView*>(frame_->GetProjectView());
+        ASSERT_NE(view_, nullptr);
+        ASSERT_TRUE(view_->OpenProjectFile(folder_.filePath("site.vep")));
+    }
+    void TearDown() override {
+        StartedAppTest::TearDown();
+        SetWorkspaceTreeFactory(WorkspaceTreeKind::Project, {});
+        SetApplicationFileViewFactory(nullptr);
+    }
+    void Write(const char* name, const QByteArray& bytes) {
+        QFile file(folder_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    CProjectItem* Item(const char* name) const {
+        for (const auto& item : view_->Items())
+            if (item->name == name) return item.get();
+        return nullptr;
+    }
+    // The pages the Properties bar would show for the item, selected alone.
+    QList<CPropertyDlgPage*> PagesOf(const char* name) {
+        view_->ClearSelection();
+        Item(name)->treeItem->setSelected(true);
+        QList<CPropertyDlgPage*> pages;
+        view_->FillPropertyPages(pages);
+        return pages;
+    }
+
+    QTemporaryDir folder_;
+    QPointer<CProjectView> view_;
+    MessageBoxRecorder boxes_;
+};
+
+TEST_F(ProjectReadingTest, AnApplicationFileOpenedFromThePaneIsReadOffTheUiThread) {
+    view_->OpenItem(Item("shop.vaf")->treeItem);
+    Document* opened = nullptr;
+    {
+        // The file opened again, as File Open would: the document already open.
+        const ReadInBackground inBackground;
+        opened = application_->OpenDocumentFile(Item("shop.vaf")->path);
+    }
+    auto* document = dynamic_cast<CWinQueryDocument*>(opened);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->IsReading());
+    const QPointer<CActionsWindow> window = dynamic_cast<CActionsWindow*>(document->Views().value(0));
+    ASSERT_TRUE(WaitFor([&] { return window && !window->IsAwaitingFile(); }));
+    EXPECT_FALSE(window->GetActionItems().isEmpty());
+    EXPECT_TRUE(boxes_.texts.isEmpty());
+}
+
+TEST_F(ProjectReadingTest, AFileRefusedOnceReadIsOfferedForRemovalInsteadOfReported) {
+    boxes_.answer = IDYES;
+    view_->OpenItem(Item("refused.vaf")->treeItem);
+    EXPECT_TRUE(boxes_.texts.isEmpty()) << "asked only once the file is read";
+    ASSERT_TRUE(WaitFor([&] { return !boxes_.texts.isEmpty(); }));
+    ASSERT_EQ(boxes_.texts.size(), 1);
+    EXPECT_EQ(boxes_.texts.front(), LoadResourceString(ProjectIds::IDS_REFUSED_FILE).arg("refused.vaf"));
+    EXPECT_EQ(Item("refused.vaf"), nullptr);
+    EXPECT_EQ(view_->Items().size(), 2u);
+}
+
+TEST_F(ProjectReadingTest, AnApplicationFilesPagesComeOnceItIsRead) {
+    EXPECT_TRUE(PagesOf("shop.vaf").isEmpty());
+    EXPECT_TRUE(view_->IsLoadingItemDocument());
+    // Another file asked for meanwhile: the first read goes unused.
+    EXPECT_TRUE(PagesOf("minimal.vaf").isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return !view_->IsLoadingItemDocument(); }));
+    EXPECT_EQ(Item("shop.vaf")->document, nullptr);
+    ASSERT_NE(Item("minimal.vaf")->document, nullptr);
+    EXPECT_EQ(PagesOf("minimal.vaf").size(), 3);
+    EXPECT_TRUE(boxes_.texts.isEmpty());
+}
+
+TEST_F(ProjectReadingTest, ClosingTheProjectWhileAFileIsReadEndsTheRead) {
+    EXPECT_TRUE(PagesOf("shop.vaf").isEmpty());
+    ASSERT_TRUE(view_->IsLoadingItemDocument());
+    view_->CloseProject(false, false);
+    EXPECT_FALSE(view_->IsLoadingItemDocument());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view_->Items().empty());
+}
+
+}  // namespace
