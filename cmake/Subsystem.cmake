@@ -7,13 +7,13 @@ function(vessa_fuzz_linked_sources library variable)
   endif()
 endfunction()
 
-# The tests and the libraries below the widgets compile their sources in batches, eight .cpp files included
-# by one generated file: measured on the sanitizer build, a batch compiles in a third (tests) to two fifths
-# (libraries) of the time its sources take one by one, as the headers are parsed and their inline code
-# generated once per batch. The widget libraries share too many file-local names to be batched. A source
-# whose file-local names clash with another's in its batch is marked SKIP_UNITY_BUILD_INCLUSION. VESSA_UNITY=OFF
-# compiles every source on its own (for tools that read compile_commands.json per source).
-option(VESSA_UNITY "Compile the tests and the lower libraries in batches of sources" ON)
+# Targets compile their sources in batches, eight .cpp files included by one generated file: measured on the
+# sanitizer build, a batch compiles in a third (tests) to two fifths (libraries) of the time its sources take
+# one by one, as the headers are parsed and their inline code generated once per batch. A source whose
+# file-local names clash with another's in its batch is marked SKIP_UNITY_BUILD_INCLUSION; a target with many
+# such clashes has UNITY_BUILD OFF. VESSA_UNITY=OFF compiles every source on its own (for tools that read
+# compile_commands.json per source).
+option(VESSA_UNITY "Compile the sources of the libraries and tests in batches" ON)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 function(vessa_batched_sources)
   if(VESSA_UNITY)
