@@ -4,6 +4,9 @@ the linker finds them, so that the fuzz build compiles only those.
 
     python3 scripts/fuzz-linked-sources.py [BUILD_DIR]     BUILD_DIR: a built test configuration (build/test)
 
+BUILD_DIR must compile each source on its own (configured with -DVESSA_UNITY=OFF): a batch's object file
+would not tell which of its sources the linker needs.
+
 Each fuzz target is compiled once more here with the flags of the test build, then the members of the test
 build's static libraries that the linker would pull for it are followed from symbol to symbol. Run it again
 when a fuzz target fails to link for a symbol of a widget library."""
@@ -29,6 +32,8 @@ def archives(build):
         if "/CMakeFiles/" not in output or ".dir/" not in output:
             continue
         library = output.split("/CMakeFiles/")[1].split(".dir/")[0]
+        if "/Unity/" in output:
+            sys.exit(f"{build} compiles sources in batches: configure it with -DVESSA_UNITY=OFF and build it")
         source = pathlib.Path(entry["file"]).resolve()
         members[library][pathlib.Path(output).name] = source
     found = {}
