@@ -1,6 +1,7 @@
 #include "browser/SQLQueryTextView.h"
 
 #include "browser/SQLQueryWindow.h"
+#include "controls/EditCaret.h"
 #include "platform/MdiChildFrame.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ApplicationServices.h"
@@ -61,11 +62,6 @@ class CSQLQueryEdit : public QPlainTextEdit {
 
 }  // namespace
 
-void SetEditCaretFromPoint(QPlainTextEdit* edit, const QPoint& point) {
-    if (edit == nullptr) return;
-    edit->setTextCursor(edit->cursorForPosition(point));
-}
-
 CSQLQueryTextView::CSQLQueryTextView(QWidget* parent) : View(parent), edit_(new CSQLQueryEdit(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,7 +110,8 @@ void CSQLQueryTextView::RegisterCommands() {
     OnCommand(ID_EDIT_PASTE, [this] { edit_->paste(); });
     CommandTarget::OnUpdate(ID_EDIT_PASTE, [this](CommandUI& ui) { ui.Enable(edit_->canPaste()); });
     OnCommand(ID_EDIT_UNDO, [this] { edit_->undo(); });
-    CommandTarget::OnUpdate(ID_EDIT_UNDO, [this](CommandUI& ui) { ui.Enable(edit_->document()->isUndoAvailable()); });
+    CommandTarget::OnUpdate(ID_EDIT_UNDO,
+                            [this](CommandUI& ui) { ui.Enable(edit_->document()->isUndoAvailable()); });
 }
 
 void CSQLQueryTextView::OpenFind(bool replace) {

@@ -10,10 +10,6 @@
 
 class CSQLQueryWindow;
 
-// Puts the caret of a plain-text edit at the character nearest to the point (client coordinates): on the
-// line under the point, at most the last line, and at the column under x, at most the line's end.
-void SetEditCaretFromPoint(QPlainTextEdit* edit, const QPoint& point);
-
 // The SQL text of the query tool: a plain-text edit with an insert and an overtype mode (Insert switches;
 // Shift+Insert pastes), word selection on double-click that counts "_" and every non-ASCII character as
 // part of a word, and a caret that follows an action dragged over it to the last line. Its texts at the

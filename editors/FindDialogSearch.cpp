@@ -24,14 +24,6 @@
 
 namespace {
 
-constexpr int32_t kFound = 0;
-
-CText TextOf(const QByteArray& bytes) {
-    CText text;
-    text.Assign(bytes.constData(), uint32_t(bytes.size()));
-    return text;
-}
-
 // The places of a text in the text editor, which shows its bytes as they are stored, and in an HTML
 // window, which shows every line end as CR LF of the page find searched with every CR followed by an LF.
 TextPlaces EditorPlaces(TextEncoding encoding) {
@@ -81,7 +73,7 @@ bool CFindDialog::FindInActionWindow() {
         status = specification->FindInNextProperties(match_, 0);
     }
     specification->ClearSearchEngine();
-    if (status != kFound) return false;
+    if (status != CSearchEngine::kFound) return false;
     newSearch_ = false;
     actionWindow_->ShowFoundText(match_);
     return true;
@@ -108,11 +100,11 @@ bool CFindDialog::FindInEditor(CTextEditWindow& editor, bool fromTop) {
                                  : editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
             start = SearchedOffsetOf(bytes, int(end), EditorPlaces(editor.Encoding()));
         }
-        status = engine_.FindFirstIn(match_, TextOf(bytes), start, editor.Encoding());
+        status = engine_.FindFirstIn(match_, TextOfBytes(bytes), start, editor.Encoding());
     } else {
         status = engine_.FindNext(match_, 0);
     }
-    if (status != kFound) return false;
+    if (status != CSearchEngine::kFound) return false;
     newSearch_ = false;
     SelectInEditor(editor);
     return true;
@@ -147,7 +139,7 @@ bool CFindDialog::FindInActionNames() {
         const int16_t status = newSearch_ ? specification->FindInProperties(match_, 0, 0, 0)
                                           : specification->FindInNextProperties(match_, 0);
         specification->ClearSearchEngine();
-        if (status == kFound && match_.GetPropertyId() == action_property::kName) {
+        if (status == CSearchEngine::kFound && match_.GetPropertyId() == action_property::kName) {
             newSearch_ = false;
             currentItem_ = item;
             actionsWindow_->SelectActionItem(item);
@@ -195,7 +187,7 @@ bool CFindDialog::FindInDocumentProperties() {
             status = engine_.FindFirst(match_, text, 0);
             match_.SetProperty(property.id, 0);
         }
-        if (status == kFound) {
+        if (status == CSearchEngine::kFound) {
             newSearch_ = false;
             CloseLastShownWindow(actionsWindow_);
             actionsWindow_->ShowFoundInProperties(match_);
@@ -222,8 +214,8 @@ bool CFindDialog::FindInAction(CActionItem& item) {
         status = specification->FindInNextProperties(match_, 0);
     }
     specification->ClearSearchEngine();
-    newSearch_ = status != kFound;
-    return status == kFound;
+    newSearch_ = status != CSearchEngine::kFound;
+    return status == CSearchEngine::kFound;
 }
 
 QWidget* CFindDialog::WindowForMatch(CActionItem& item) {

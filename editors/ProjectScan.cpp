@@ -19,14 +19,6 @@
 
 namespace {
 
-constexpr int32_t kFound = 0;
-
-CText TextOf(const QByteArray& bytes) {
-    CText text;
-    text.Assign(bytes.constData(), uint32_t(bytes.size()));
-    return text;
-}
-
 // As the text window searches the file's bytes, in the encoding it would show them in.
 bool TextFileHoldsMatch(const std::string& path, CFindSearchEngine& engine) {
     QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
@@ -34,7 +26,8 @@ bool TextFileHoldsMatch(const std::string& path, CFindSearchEngine& engine) {
     const QByteArray bytes = file.readAll();
     engine.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     CActionMatch match;
-    return engine.FindFirstIn(match, TextOf(bytes), 0, EncodingOf(bytes.constData(), bytes.size())) == kFound;
+    return engine.FindFirstIn(match, TextOfBytes(bytes), 0, EncodingOf(bytes.constData(), bytes.size())) ==
+           CSearchEngine::kFound;
 }
 
 // As the file's window searches it: its own texts, then every action's properties.
@@ -44,7 +37,7 @@ bool DocumentHoldsMatch(TQueryDocument& document, CFindSearchEngine& engine, con
     for (const DocumentText& property : kDocumentTexts) {
         CText text;
         (document.*property.get)(text);
-        if (engine.FindFirst(match, text, 0) == kFound) return true;
+        if (engine.FindFirst(match, text, 0) == CSearchEngine::kFound) return true;
     }
     engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
     ActionTreeNode* root = document.GetRootNode();
@@ -56,7 +49,7 @@ bool DocumentHoldsMatch(TQueryDocument& document, CFindSearchEngine& engine, con
         match.Reset();
         const int16_t status = specification->FindInProperties(match, 0, 0, 0);
         specification->ClearSearchEngine();
-        if (status == kFound) return true;
+        if (status == CSearchEngine::kFound) return true;
     }
     return false;
 }

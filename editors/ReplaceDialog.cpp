@@ -31,8 +31,6 @@ namespace {
 
 using namespace find_control;
 
-constexpr int32_t kFound = 0;
-
 QString ProgramTitle() {
     return LoadResourceString(AppIds::IDR_MAINFRAME);
 }
@@ -273,7 +271,7 @@ bool CReplaceDialog::ReplaceDocumentProperties(CActionsWindow& window, bool& ref
         CText text;
         (document->*property.get)(text);
         match_.Reset();
-        if (engine_.FindFirst(match_, text, 0) != kFound) continue;
+        if (engine_.FindFirst(match_, text, 0) != CSearchEngine::kFound) continue;
         if (!owner->CanModify(false, true)) {
             refused = true;
             return replaced;
@@ -291,7 +289,7 @@ bool CReplaceDialog::ReplaceDocumentProperties(CActionsWindow& window, bool& ref
 
 bool CReplaceDialog::ReplaceInActionName(CActionsWindow& window, CActionItem& item, bool& refused) {
     match_.Reset();
-    if (engine_.FindFirst(match_, item.StoredName(), 0) != kFound) return false;
+    if (engine_.FindFirst(match_, item.StoredName(), 0) != CSearchEngine::kFound) return false;
     auto* owner = dynamic_cast<CVessaDocument*>(window.GetDocument());
     if (owner == nullptr || !owner->CanModify(false, true)) {
         refused = true;
@@ -319,9 +317,9 @@ bool CReplaceDialog::ReplaceInActionTexts(CActionsWindow& window, CActionItem& i
     specification->SetSearchEngine(&engine_);
     match_.Reset();
     int16_t status = specification->FindInProperties(match_, 0, 0, 0);
-    if (status == kFound && match_.GetPropertyId() == action_property::kName)
+    if (status == CSearchEngine::kFound && match_.GetPropertyId() == action_property::kName)
         status = specification->FindInNextProperties(match_, 0);
-    if (status != kFound) {
+    if (status != CSearchEngine::kFound) {
         specification->ClearSearchEngine();
         return false;
     }
@@ -400,7 +398,7 @@ int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTe
     }
     engine.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     match.Reset();
-    const bool found = engine.FindFirstIn(match, text, 0, editor.Encoding()) == kFound;
+    const bool found = engine.FindFirstIn(match, text, 0, editor.Encoding()) == CSearchEngine::kFound;
     text.Free();
     if (!found || !mayChange()) return 0;
     engine.ReplaceAll(match);

@@ -112,6 +112,8 @@ class CSearchEngine {
     enum LineEndMode : int32_t { kLineEndsAsGiven = 0, kLoneCrAsCrLf = 1 };
     void SetLineEndMode(LineEndMode mode);
 
+    // What the searches answer.
+    enum : int32_t { kFound = 0, kNotFound = 1 };
     // Takes text as the subject and searches it from start: 0 when found, 1 when not.
     virtual int32_t FindFirst(CTextMatch& match, const CText& text, int32_t start);
     // Searches on after match: 0 when found, 1 when not. extra is not used.

@@ -172,6 +172,12 @@ void StoreStringInText(const QString& in, CText& out) {
     if (!CStringToText(in, out)) CStringToText(in, out, TextEncoding::Utf8);
 }
 
+CText TextOfBytes(QByteArrayView bytes) {
+    CText text;
+    text.Assign(bytes.constData(), uint32_t(bytes.size()));
+    return text;
+}
+
 QByteArrayView StoredBytes(const CText& text) {
     return text.IsEmpty() ? QByteArrayView()
                           : QByteArrayView(text.GetText(), qsizetype(text.GetCharacterCount()));

@@ -56,6 +56,8 @@ struct TextPlaces {
 };
 // The text's bytes, for as long as it stays as it is.
 QByteArrayView StoredBytes(const CText& text);
+// A copy of the bytes as they are, in whatever encoding they came.
+CText TextOfBytes(QByteArrayView bytes);
 // The places of a stored text shown in a Qt widget field, as find searches it in an action.
 TextPlaces FieldPlacesOf(const CText& text);
 
