@@ -11,6 +11,7 @@ set(VESSA_FUZZ_LINKED_platform
     platform/DataExchange.cpp
     platform/DeferredIcon.cpp
     platform/DialogControls.cpp
+    platform/DialogFontFollower.cpp
     platform/DocTemplate.cpp
     platform/Document.cpp
     platform/FileDialog.cpp
