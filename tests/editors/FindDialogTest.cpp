@@ -252,13 +252,10 @@ TEST_F(FindTest, ProjectScopeOpensSearchesAndClosesTheFilesItFindsNothingMoreIn)
     project_.Add(QFileInfo(openBefore->PathName()).absoluteFilePath(), ProjectFileKind::TextFile,
                  &ViewOf(openBefore));
     project_.Add(second, ProjectFileKind::HtmlFile);
-    SetProjectFiles(&project_);
     MessageBoxRecorder boxes;
     CFindDialog dialog;
-    dialog.SetSearchScope(nullptr, nullptr, nullptr);
-    dialog.OnInitDialog();
+    StartInProject(dialog, "needle");
     ASSERT_EQ(dialog.GetScope(), CFindDialog::kProject);
-    SetText(dialog, kFindText, "needle");
     dialog.OnFindNext();
     ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
     auto* view = dynamic_cast<CTextEditView*>(dialog.LastShownWindow());
@@ -291,12 +288,9 @@ TEST_F(FindTest, ProjectScopeScansFilesOffTheUiThreadAndOpensOnlyTheOneWithAMatc
         project_.Add(WriteFile("first.txt", "nothing here"), ProjectFileKind::TextFile);
         project_.Add(shop, ProjectFileKind::ApplicationFile);
         project_.Add(notes, ProjectFileKind::TextFile);
-        SetProjectFiles(&project_);
         MessageBoxRecorder boxes;
         CFindDialog dialog;
-        dialog.SetSearchScope(nullptr, nullptr, nullptr);
-        dialog.OnInitDialog();
-        SetText(dialog, kFindText, c.find);
+        StartInProject(dialog, c.find);
         dialog.OnFindNext();
         EXPECT_TRUE(dialog.IsScanningProject());
         EXPECT_EQ(OpenWindowCount(), 0) << "no file is read on the UI thread to look for the match";
@@ -394,12 +388,9 @@ TEST_F(FindTest, AHeldProjectScanStopsOrGoesWithTheDialog) {
 TEST_F(FindTest, ProjectScopeSearchesApplicationFilesAsAWhole) {
     CWinQueryDocument* shop = OpenShop();
     project_.Add(shop->PathName(), ProjectFileKind::ApplicationFile, ActionsWindowOf(shop));
-    SetProjectFiles(&project_);
     MessageBoxRecorder boxes;
     CFindDialog dialog;
-    dialog.SetSearchScope(nullptr, nullptr, nullptr);
-    dialog.OnInitDialog();
-    SetText(dialog, kFindText, "Oops");
+    StartInProject(dialog, "Oops");
     dialog.OnFindNext();
     EXPECT_NE(dynamic_cast<CMDIChildHTMLWnd*>(dialog.LastShownWindow()), nullptr);
     EXPECT_TRUE(boxes.texts.isEmpty());

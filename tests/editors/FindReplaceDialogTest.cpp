@@ -100,12 +100,9 @@ TEST_F(FindTest, ReplaceInAProjectTextThatRefusesChangesOnlyFinds) {
     const QString path = WriteFile("locked.txt", "ab ab");
     QFile::setPermissions(path, QFileDevice::ReadOwner);
     project_.Add(path, ProjectFileKind::TextFile);
-    SetProjectFiles(&project_);
     MessageBoxRecorder boxes;
     CReplaceDialog dialog;
-    dialog.SetSearchScope(nullptr, nullptr, nullptr);
-    dialog.OnInitDialog();
-    SetText(dialog, kFindText, "ab");
+    StartInProject(dialog, "ab");
     SetText(dialog, kReplaceText, "X");
     dialog.OnFindNext();
     ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));

@@ -76,6 +76,13 @@ class FindTest : public StartedAppTest {
     static void SetText(CFindDialog& dialog, int id, const QString& text) {
         static_cast<QLineEdit*>(FindControl(&dialog, id))->setText(text);
     }
+    // The dialog over the project's files, with no window in front, and the text to find.
+    void StartInProject(CFindDialog& dialog, const QString& find) {
+        SetProjectFiles(&project_);
+        dialog.SetSearchScope(nullptr, nullptr, nullptr);
+        dialog.OnInitDialog();
+        SetText(dialog, find_control::kFindText, find);
+    }
     static void Check(CFindDialog& dialog, int id, bool on = true) {
         static_cast<QAbstractButton*>(FindControl(&dialog, id))->setChecked(on);
     }
