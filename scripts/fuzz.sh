@@ -10,7 +10,9 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 seconds=${VESSA_FUZZ_SECONDS:-20}
-timeout=${VESSA_FUZZ_TIMEOUT:-5}
+# An input counts as a hang only well past what the heaviest found so far takes on a loaded machine (about 4
+# seconds under the sanitizers, 1 alone), so that a busy machine never fails a run.
+timeout=${VESSA_FUZZ_TIMEOUT:-25}
 build_dir=$repo_root/build/fuzz/fuzz
 artifacts=$repo_root/build/fuzz/artifacts
 mkdir -p "$artifacts"
