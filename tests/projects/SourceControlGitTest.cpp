@@ -3,6 +3,9 @@
 #include "SourceControlTestSupport.h"
 #include "projects/SourceControl.h"
 
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 using namespace scc;
@@ -153,6 +156,33 @@ TEST_F(SourceControlGitTest, DivergedBranchesAreRefusedWithWhatToDo) {
     ASSERT_EQ(client_.GetErrorText(kNonSpecificError, text), 1);
     EXPECT_TRUE(text.contains("Merge or rebase")) << text.toStdString();
     EXPECT_EQ(ReadFile(File("shared.txt")), "mine");
+}
+
+// A remote that does not answer: the window keeps working while git waits, and Stop ends the wait.
+TEST_F(SourceControlGitTest, AWaitingRemoteLeavesTheWindowLiveAndStopEndsTheCommand) {
+    ASSERT_EQ(Open(work_), kOk);
+    WriteFile(File("page.htm"), "one");
+    AddAndPublish({File("page.htm")});
+    Git(work_, {"config", "remote.origin.uploadpack", "sleep 20; git-upload-pack"});
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(10);
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible())
+                if (auto* stop = progress->findChild<QPushButton*>()) stop->click();
+    });
+    stopper.start(20);
+    EXPECT_EQ(client_.GetLatest(&window_, {File("page.htm")}, nullptr, true, 0, nullptr), kNonSpecificError);
+    EXPECT_GT(ticks, 5);
+    QString text;
+    ASSERT_EQ(client_.GetErrorText(kNonSpecificError, text), 1);
+    EXPECT_TRUE(text.contains("stopped")) << text.toStdString();
+    // The stopped fetch left no lock behind: the next command works.
+    Git(work_, {"config", "--unset", "remote.origin.uploadpack"});
+    EXPECT_EQ(client_.GetLatest(&window_, {File("page.htm")}, nullptr, true, 0, nullptr), kOk);
 }
 
 TEST_F(SourceControlGitTest, AnAddWithoutAGitIdentityTellsGitsMessageAndStagesNothing) {
