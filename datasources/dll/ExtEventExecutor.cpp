@@ -148,6 +148,7 @@ class CallServer {
                     break;
                 case kBatch:
                     PutInt32(reply, HandOverBatch(reader));
+                    PutInt32(reply, continues_ ? 1 : 0);
                     break;
                 default:
                     Leave();
@@ -401,6 +402,7 @@ void TExtEventExecutor::Stop() {
 void TExtEventExecutor::Reap(bool wait) {
     close(socket_);
     socket_ = -1;
+    batchRequested_ = false;
     bool ended = false;
     if (wait) {
         const int handle = static_cast<int>(syscall(SYS_pidfd_open, child_, 0));
@@ -458,14 +460,21 @@ void TExtEventExecutor::FetchBatch(const BatchStart& start, TExtFetchBatch& batc
     for (int32_t field : {static_cast<int32_t>(kBatch), start.number, start.row, start.column,
                           start.columnCount, static_cast<int32_t>(start.bufferSize)})
         PutInt32(request, field);
+    // A request sent ahead is answered with the batch that follows the last one.
+    const bool sent = std::exchange(batchRequested_, false) || WriteFrame(socket_, request);
     std::string reply;
     // Without an answer the child was lost making the batch, in the region it was not handed over last.
     int32_t region = 1 - handedOver_;
-    if (Exchange(request, reply)) {
-        region = Reader(reply).Int32();
+    bool continues = false;
+    if (sent && WaitForReply() && ReadFrame(socket_, reply)) {
+        Reader reader(reply);
+        region = reader.Int32();
+        continues = reader.Int32() != 0;
         if (region != 0 && region != 1) return;
         batch.lost_ = false;
         handedOver_ = region;
+    } else {
+        Reap(false);
     }
     // A child that died mid-batch wrote no more once collected; what it published is whole. The child
     // writes only the other region until it is next asked, so the copy is taken while nothing changes it.
@@ -473,6 +482,10 @@ void TExtEventExecutor::FetchBatch(const BatchStart& start, TExtFetchBatch& batc
     const size_t written =
         std::min<size_t>(WrittenBytes(answers).load(std::memory_order_acquire), kRegionSize - kAnswersAt);
     batch.bytes_.assign(answers + kAnswersAt, written);
+    // The next batch is asked for before this one's rows are stored: its answer is then waiting when the
+    // rows run out, and the child goes on without first waking the caller, which on a loaded machine
+    // can cost a scheduler's time slice each way.
+    batchRequested_ = continues && WriteFrame(socket_, request);
 }
 
 bool TExtEventExecutor::ExchangeIdle(const std::string& request, std::string& reply) {
@@ -490,6 +503,11 @@ void TExtEventExecutor::ForgetBatches() {
 
 bool TExtEventExecutor::Exchange(const std::string& request, std::string& reply) {
     if (!IsRunning()) return false;
+    // The answer to a batch request sent ahead comes first; its rows are not wanted any more.
+    if (std::exchange(batchRequested_, false) && !(WaitForReply() && ReadFrame(socket_, reply))) {
+        Reap(false);
+        return false;
+    }
     if (WriteFrame(socket_, request) && WaitForReply() && ReadFrame(socket_, reply)) return true;
     // The child faulted or went away: the next call gets a fresh one.
     Reap(false);

@@ -118,6 +118,8 @@ class TExtEventExecutor {
     char* batchMemory_ = nullptr;
     // The region of it the child handed over last; it makes the next batch in the other.
     int32_t handedOver_ = 1;
+    // A batch request is out whose answer has not been read.
+    bool batchRequested_ = false;
     pid_t child_ = -1;
     int socket_ = -1;
     TRequestContext* context_ = nullptr;
