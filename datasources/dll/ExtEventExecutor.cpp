@@ -1,9 +1,9 @@
 #include "datasources/dll/ExtEventExecutor.h"
 
-#include <dlfcn.h>
-#include <ffi.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -11,313 +11,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
+#include "datasources/dll/ExtCallProtocol.h"
 #include "model/runtime/RequestContext.h"
 
-namespace {
-
-enum Operation : int32_t { kLoad = 1, kUnload = 2, kCall = 3, kStop = 4, kBatch = 5 };
-
-constexpr const char* kEntryNames[ext_call::kCount] = {"ExtSrcConnect",       "ExtSrcDisconnect",
-                                                       "ExtSrcExecuteQuery",  "ExtSrcFetchNextRow",
-                                                       "ExtSrcGetNextColumn", "ExtSrcErrorCode"};
-// Every entry but the error code must be exported.
-constexpr int kRequiredEntries = 5;
-// A column value cannot be larger than this, whatever the caller's buffer.
-constexpr uint32_t kMaximumColumnBuffer = 16u << 20;
-
-// The batch memory: two regions, the child making a batch in one while the caller takes the other. A
-// region holds how many bytes of whole answers the child has written, then the answers, each a call number,
-// its result and a value's length followed by the value's bytes. A column is written where its answer goes,
-// so a region holds a full batch and one largest value after it.
-constexpr size_t kAnswersAt = 64;
-constexpr size_t kAnswerHeader = 3 * sizeof(int32_t);
-constexpr size_t kRegionSize =
-    kAnswersAt + TExtEventExecutor::kBatchBytes + kAnswerHeader + kMaximumColumnBuffer;
-constexpr int32_t kRegionCount = 2;
-constexpr size_t kBatchMemorySize = kRegionCount * kRegionSize;
-
-char* Region(char* memory, int32_t region) {
-    return memory + static_cast<size_t>(region) * kRegionSize;
-}
-
-std::atomic_ref<uint32_t> WrittenBytes(char* region) {
-    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(region));
-}
-
-void PutInt32(std::string& out, int32_t value) {
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-void PutBytes(std::string& out, const std::string& bytes) {
-    PutInt32(out, static_cast<int32_t>(bytes.size()));
-    out += bytes;
-}
-
-// Reads a message's fields in order; a short message reads as zeros and empty texts.
-class Reader {
-  public:
-    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
-    int32_t Int32() {
-        int32_t value = 0;
-        if (position_ + sizeof value <= bytes_.size())
-            std::memcpy(&value, bytes_.data() + position_, sizeof value);
-        position_ += sizeof value;
-        return value;
-    }
-    std::string Bytes() {
-        const int32_t size = Int32();
-        if (size < 0 || position_ + static_cast<size_t>(size) > bytes_.size()) return {};
-        std::string bytes = bytes_.substr(position_, static_cast<size_t>(size));
-        position_ += static_cast<size_t>(size);
-        return bytes;
-    }
-
-  private:
-    const std::string& bytes_;
-    size_t position_ = 0;
-};
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = send(fd, data, size, MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool ReadAll(int fd, char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t read = recv(fd, data, size, 0);
-        if (read < 0 && errno == EINTR) continue;
-        if (read <= 0) return false;
-        data += read;
-        size -= static_cast<size_t>(read);
-    }
-    return true;
-}
-
-bool WriteFrame(int fd, const std::string& payload) {
-    const auto size = static_cast<uint32_t>(payload.size());
-    return WriteAll(fd, reinterpret_cast<const char*>(&size), sizeof size) &&
-           WriteAll(fd, payload.data(), payload.size());
-}
-
-bool ReadFrame(int fd, std::string& payload) {
-    uint32_t size = 0;
-    if (!ReadAll(fd, reinterpret_cast<char*>(&size), sizeof size) || size > kMaximumColumnBuffer * 2)
-        return false;
-    payload.resize(size);
-    return ReadAll(fd, payload.data(), size);
-}
-
-// The child's side: the library, its entries and the call block it may rely on between calls.
-class CallServer {
-  public:
-    CallServer(int fd, char* batchMemory) : fd_(fd), batchMemory_(batchMemory) {
-        block_[0] = static_cast<int32_t>(syscall(SYS_gettid));
-    }
-
-    [[noreturn]] void Serve() {
-        std::string request;
-        while (ReadFrame(fd_, request)) {
-            Reader reader(request);
-            std::string reply;
-            const int32_t operation = reader.Int32();
-            // Rows made ahead belong to the fetch that asks for the next batch; anything else ends it.
-            if (operation != kBatch) ahead_ = false;
-            switch (operation) {
-                case kLoad:
-                    PutInt32(reply, Load(reader.Bytes()));
-                    break;
-                case kUnload:
-                    Unload();
-                    PutInt32(reply, 0);
-                    break;
-                case kCall:
-                    reply = Call(reader);
-                    break;
-                case kBatch:
-                    PutInt32(reply, HandOverBatch(reader));
-                    break;
-                default:
-                    Leave();
-            }
-            if (!WriteFrame(fd_, reply)) break;
-            // The next batch is made while the caller stores this one: one batch ahead at most, none once
-            // the rows have run out or a call has failed.
-            if (operation == kBatch && continues_) {
-                MakeBatch();
-                ahead_ = true;
-            }
-        }
-        Leave();
-    }
-
-  private:
-    using Entry = int32_t (*)(int32_t*);
-    using ColumnEntry = int32_t (*)(int32_t*, char*, int32_t, int32_t*);
-
-    [[noreturn]] void Leave() {
-        // Unloading runs the library's own clean-up, which the parent bounds by its stop wait.
-        Unload();
-        _exit(0);
-    }
-
-    int32_t Load(const std::string& path) {
-        Unload();
-        library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library_ == nullptr) return ext_load::kCannotLoad;
-        for (int i = 0; i < ext_call::kCount; ++i) entries_[i] = dlsym(library_, kEntryNames[i]);
-        for (int i = 0; i < kRequiredEntries; ++i) {
-            if (entries_[i] == nullptr) {
-                Unload();
-                return ext_load::kMissingExport;
-            }
-        }
-        return ext_load::kLoaded;
-    }
-
-    void Unload() {
-        if (library_ != nullptr) dlclose(library_);
-        library_ = nullptr;
-        entries_.fill(nullptr);
-    }
-
-    // One call of an entry that takes only the call block, or of the query with its values.
-    std::string Call(Reader& reader) {
-        const int32_t number = reader.Int32();
-        block_[1] = reader.Int32();
-        block_[2] = reader.Int32();
-        int32_t result = -1;
-        if (number == ext_call::kExecute && entries_[number] != nullptr) {
-            try {
-                result = Execute(reader);
-            } catch (...) {
-            }
-        } else if (number >= 0 && number < ext_call::kCount && number != ext_call::kNextColumn) {
-            result = CallEntry<Entry>(number, block_.data());
-        }
-        std::string reply;
-        PutInt32(reply, result);
-        return reply;
-    }
-
-    // The region of the batch handed to the caller: the one made ahead, or else one made now from the
-    // request's first call on.
-    int32_t HandOverBatch(Reader& reader) {
-        if (!ahead_) {
-            next_ = reader.Int32() == ext_call::kNextColumn ? ext_call::kNextColumn : ext_call::kNextRow;
-            block_[1] = reader.Int32();
-            block_[2] = reader.Int32();
-            columns_ = reader.Int32();
-            columnBuffer_ = std::min(static_cast<uint32_t>(reader.Int32()), kMaximumColumnBuffer);
-            MakeBatch();
-        }
-        ahead_ = false;
-        handedOver_ = 1 - handedOver_;
-        return handedOver_;
-    }
-
-    // The row and column calls from next_ on into the region the caller does not hold, each answer
-    // published once whole; see TExtEventExecutor::FetchBatch.
-    void MakeBatch() {
-        char* region = Region(batchMemory_, 1 - handedOver_);
-        WrittenBytes(region).store(0, std::memory_order_release);
-        const auto start = std::chrono::steady_clock::now();
-        char* answers = region + kAnswersAt;
-        size_t used = 0;
-        continues_ = false;
-        for (;;) {
-            char* answer = answers + used;
-            int32_t length = 0;
-            int32_t result = -1;
-            if (next_ == ext_call::kNextRow) {
-                block_[2] = 0;
-                result = CallEntry<Entry>(next_, block_.data());
-            } else {
-                result = CallEntry<ColumnEntry>(next_, block_.data(), answer + kAnswerHeader,
-                                                static_cast<int32_t>(columnBuffer_), &length);
-                // A length past the buffer is cut to it, so the caller never reads beyond what exists.
-                length = std::clamp(length, 0, static_cast<int32_t>(columnBuffer_));
-            }
-            const int32_t header[] = {next_, result, length};
-            std::memcpy(answer, header, sizeof header);
-            used += kAnswerHeader + static_cast<size_t>(length);
-            WrittenBytes(region).store(static_cast<uint32_t>(used), std::memory_order_release);
-            if (next_ == ext_call::kNextRow ? result != 0 : result == -1) return;
-            ++block_[next_ == ext_call::kNextRow ? 1 : 2];
-            next_ = block_[2] < columns_ ? ext_call::kNextColumn : ext_call::kNextRow;
-            // The clock is read once a row: reading it costs about as much as a short column call.
-            continues_ = used >= TExtEventExecutor::kBatchBytes ||
-                         (next_ == ext_call::kNextRow &&
-                          std::chrono::steady_clock::now() - start >=
-                              std::chrono::milliseconds(TExtEventExecutor::kBatchMilliseconds));
-            if (continues_) return;
-        }
-    }
-
-    // An entry that is missing or throws answers -1.
-    template <typename Function, typename... Arguments>
-    int32_t CallEntry(int32_t number, Arguments... arguments) {
-        if (entries_[number] == nullptr) return -1;
-        try {
-            return reinterpret_cast<Function>(entries_[number])(arguments...);
-        } catch (...) {
-            return -1;
-        }
-    }
-
-    // The values go to the library as a variable argument list after the call block.
-    int32_t Execute(Reader& reader) {
-        const int32_t count = reader.Int32();
-        if (count <= 0) return -1;
-        std::vector<std::string> values(static_cast<size_t>(count));
-        std::vector<const char*> pointers(static_cast<size_t>(count));
-        for (size_t i = 0; i < values.size(); ++i) {
-            const bool null = reader.Int32() != 0;
-            values[i] = reader.Bytes();
-            pointers[i] = null ? nullptr : values[i].c_str();
-        }
-        std::vector<ffi_type*> types(values.size() + 1, &ffi_type_pointer);
-        int32_t* block = block_.data();
-        std::vector<void*> arguments{&block};
-        for (auto& pointer : pointers) arguments.push_back(&pointer);
-        ffi_cif cif;
-        if (ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, 1, static_cast<unsigned>(types.size()), &ffi_type_sint32,
-                             types.data()) != FFI_OK)
-            return -1;
-        ffi_arg result = 0;
-        ffi_call(&cif, FFI_FN(entries_[ext_call::kExecute]), &result, arguments.data());
-        return static_cast<int32_t>(result);
-    }
-
-    int fd_;
-    char* batchMemory_;
-    void* library_ = nullptr;
-    std::array<void*, ext_call::kCount> entries_{};
-    std::array<int32_t, 5> block_{};
-    // Where the fetch goes on: the next call, the columns of a row and the column calls' buffer.
-    int32_t next_ = ext_call::kNextRow;
-    int32_t columns_ = 0;
-    uint32_t columnBuffer_ = 0;
-    // The region last handed to the caller (the caller starts from the same); batches go into the other.
-    int32_t handedOver_ = 1;
-    // The last batch made stopped short of the end of the rows, and whether it waits to be handed over.
-    bool continues_ = false;
-    bool ahead_ = false;
-};
-
-}  // namespace
+using namespace ext_protocol;
 
 std::optional<TExtFetchBatch::Answer> TExtFetchBatch::Next(int32_t number) {
     for (;;) {
@@ -351,6 +55,7 @@ void TExtFetchBatch::Clear() {
 TExtEventExecutor::~TExtEventExecutor() {
     Stop();
     if (batchMemory_ != nullptr) munmap(batchMemory_, kBatchMemorySize);
+    if (memoryFd_ >= 0) close(memoryFd_);
 }
 
 void TExtEventExecutor::SetWaitYield(TRequestContext* context, int32_t thresholdMilliseconds) {
@@ -358,33 +63,81 @@ void TExtEventExecutor::SetWaitYield(TRequestContext* context, int32_t threshold
     threshold_ = thresholdMilliseconds > 0 ? thresholdMilliseconds : 1;
 }
 
+namespace {
+
+// The worker program: named by the environment, or beside the program, or where the program is installed.
+std::string WorkerPath() {
+    const char* named = std::getenv(kLibraryWorkerVariable);
+    if (named != nullptr && *named != '\0') return named;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path beside = program.parent_path() / kLibraryWorkerFile;
+    if (!error && access(beside.c_str(), X_OK) == 0) return beside.string();
+    return std::string(kLibraryWorkerInstallFolder) + "/" + kLibraryWorkerFile;
+}
+
+// The worker is a program of its own, started without copying this process: a child forked from a large
+// process shares all its memory until either writes, and each page this process then writes first costs
+// a fault and a copy (tens of microseconds on a loaded virtual machine, hundreds of pages for a fetch).
+pid_t SpawnWorker(int socket, int memory) {
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_adddup2(&actions, socket, kWorkerSocket);
+    posix_spawn_file_actions_adddup2(&actions, memory, kWorkerMemory);
+    const std::string path = WorkerPath();
+    char* arguments[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t child = -1;
+    if (posix_spawn(&child, path.c_str(), &actions, &attributes, arguments, environ) != 0) child = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// A descriptor above the worker's fixed ones, so that placing it there never finds its own number.
+int AboveWorkerDescriptors(int fd) {
+    return fcntl(fd, F_DUPFD_CLOEXEC, kWorkerMemory + 1);
+}
+
+}  // namespace
+
 bool TExtEventExecutor::Start() {
     if (IsRunning()) return true;
     if (batchMemory_ == nullptr) {
-        void* memory = mmap(nullptr, kBatchMemorySize, PROT_READ | PROT_WRITE,
-                            MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (memory == MAP_FAILED) return false;
-        batchMemory_ = static_cast<char*>(memory);
+        const int memory = memfd_create("vessa-library-batches", MFD_CLOEXEC);
+        if (memory < 0) return false;
+        memoryFd_ = AboveWorkerDescriptors(memory);
+        close(memory);
+        void* mapped = memoryFd_ >= 0 && ftruncate(memoryFd_, kBatchMemorySize) == 0
+                           ? mmap(nullptr, kBatchMemorySize, PROT_READ | PROT_WRITE, MAP_SHARED, memoryFd_, 0)
+                           : MAP_FAILED;
+        if (mapped == MAP_FAILED) {
+            if (memoryFd_ >= 0) close(memoryFd_);
+            memoryFd_ = -1;
+            return false;
+        }
+        batchMemory_ = static_cast<char*>(mapped);
     }
     ForgetBatches();
     handedOver_ = 1;
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
-    const pid_t child = fork();
+    const int workerSide = AboveWorkerDescriptors(pair[1]);
+    close(pair[1]);
+    const pid_t child = workerSide >= 0 ? SpawnWorker(workerSide, memoryFd_) : -1;
+    if (workerSide >= 0) close(workerSide);
     if (child < 0) {
         close(pair[0]);
-        close(pair[1]);
         return false;
     }
-    if (child == 0) {
-        close(pair[0]);
-        // A fault in the library ends the child quietly; the parent sees the lost connection.
-        struct sigaction plain {};
-        plain.sa_handler = SIG_DFL;
-        for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &plain, nullptr);
-        CallServer(pair[1], batchMemory_).Serve();
-    }
-    close(pair[1]);
     child_ = child;
     socket_ = pair[0];
     return true;
@@ -401,6 +154,7 @@ void TExtEventExecutor::Stop() {
 void TExtEventExecutor::Reap(bool wait) {
     close(socket_);
     socket_ = -1;
+    batchRequested_ = false;
     bool ended = false;
     if (wait) {
         const int handle = static_cast<int>(syscall(SYS_pidfd_open, child_, 0));
@@ -458,14 +212,21 @@ void TExtEventExecutor::FetchBatch(const BatchStart& start, TExtFetchBatch& batc
     for (int32_t field : {static_cast<int32_t>(kBatch), start.number, start.row, start.column,
                           start.columnCount, static_cast<int32_t>(start.bufferSize)})
         PutInt32(request, field);
+    // A request sent ahead is answered with the batch that follows the last one.
+    const bool sent = std::exchange(batchRequested_, false) || WriteFrame(socket_, request);
     std::string reply;
     // Without an answer the child was lost making the batch, in the region it was not handed over last.
     int32_t region = 1 - handedOver_;
-    if (Exchange(request, reply)) {
-        region = Reader(reply).Int32();
+    bool continues = false;
+    if (sent && WaitForReply() && ReadFrame(socket_, reply)) {
+        Reader reader(reply);
+        region = reader.Int32();
+        continues = reader.Int32() != 0;
         if (region != 0 && region != 1) return;
         batch.lost_ = false;
         handedOver_ = region;
+    } else {
+        Reap(false);
     }
     // A child that died mid-batch wrote no more once collected; what it published is whole. The child
     // writes only the other region until it is next asked, so the copy is taken while nothing changes it.
@@ -473,6 +234,10 @@ void TExtEventExecutor::FetchBatch(const BatchStart& start, TExtFetchBatch& batc
     const size_t written =
         std::min<size_t>(WrittenBytes(answers).load(std::memory_order_acquire), kRegionSize - kAnswersAt);
     batch.bytes_.assign(answers + kAnswersAt, written);
+    // The next batch is asked for before this one's rows are stored: its answer is then waiting when the
+    // rows run out, and the child goes on without first waking the caller, which on a loaded machine
+    // can cost a scheduler's time slice each way.
+    batchRequested_ = continues && WriteFrame(socket_, request);
 }
 
 bool TExtEventExecutor::ExchangeIdle(const std::string& request, std::string& reply) {
@@ -490,6 +255,11 @@ void TExtEventExecutor::ForgetBatches() {
 
 bool TExtEventExecutor::Exchange(const std::string& request, std::string& reply) {
     if (!IsRunning()) return false;
+    // The answer to a batch request sent ahead comes first; its rows are not wanted any more.
+    if (std::exchange(batchRequested_, false) && !(WaitForReply() && ReadFrame(socket_, reply))) {
+        Reap(false);
+        return false;
+    }
     if (WriteFrame(socket_, request) && WaitForReply() && ReadFrame(socket_, reply)) return true;
     // The child faulted or went away: the next call gets a fresh one.
     Reap(false);

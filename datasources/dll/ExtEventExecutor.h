@@ -1,12 +1,14 @@
 #pragma once
-// The worker that makes every call into a DLL action's library. It is a child process of its own, served
-// over a socket pair: a fault inside the user's code ends the child, not the caller, and the next call
-// gets a fresh child. Rows are fetched in batches: one request has the child make the row and column
-// calls ahead, in the order the caller would make them, into memory it shares with the caller, so a round
-// trip carries many rows and a child that dies mid-batch still hands over every answer it completed. Once
-// it has handed a batch over, the child makes the next one while the caller stores the rows: at most one
-// batch ahead, none after the rows run out or a call fails, and one made ahead is dropped by any other
-// request (a new query, a disconnect, a stop).
+// The worker that makes every call into a DLL action's library. It is a program of its own
+// (vessa-library-worker) started as a child process, which shares no memory with the caller but the
+// batches, served over a socket pair: a fault inside the user's code ends the child, not the caller, and
+// the next call gets a fresh child. Rows are fetched in batches: one request has the child make the row
+// and column calls ahead, in the order the caller would make them, into memory it shares with the caller,
+// so a round trip carries many rows and a child that dies mid-batch still hands over every answer it
+// completed. Once it has handed a batch over, the child makes the next one while the caller stores the
+// rows, and the caller asks for that one as soon as it has taken the last: the child is at most one batch
+// ahead of the requests, none after the rows run out or a call fails, and one made ahead is dropped by any
+// other request (a new query, a disconnect, a stop).
 
 #include <sys/types.h>
 
@@ -17,6 +19,11 @@
 #include <vector>
 
 class TRequestContext;
+
+// The worker program's file, where it is installed, and the environment variable that names another.
+inline constexpr char kLibraryWorkerFile[] = "vessa-library-worker";
+inline constexpr char kLibraryWorkerInstallFolder[] = "/usr/local/lib/vessa3";
+inline constexpr char kLibraryWorkerVariable[] = "VESSA_LIBRARY_WORKER";
 
 // The library's entry points, in the order of their call numbers.
 namespace ext_call {
@@ -116,8 +123,11 @@ class TExtEventExecutor {
 
     // The memory the children write batches into; made before the first child, kept for every later one.
     char* batchMemory_ = nullptr;
+    int memoryFd_ = -1;
     // The region of it the child handed over last; it makes the next batch in the other.
     int32_t handedOver_ = 1;
+    // A batch request is out whose answer has not been read.
+    bool batchRequested_ = false;
     pid_t child_ = -1;
     int socket_ = -1;
     TRequestContext* context_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 
@@ -168,6 +169,23 @@ TEST_F(NTDataSourceTest, AStoppedFetchLeavesNoRowsToTheNextQuery) {
         context.stopAfterYields = -1;
         EXPECT_EQ(Rows(*source, {"2", "1", "second"}), "|r1c0:second|r2c0:second");
     }
+    EXPECT_EQ(source->Disconnect(0), 0);
+}
+
+// The worker shares none of this process's memory: a forked copy would leave every page write-protected,
+// and each page written afterwards would cost a fault and a copy.
+TEST_F(NTDataSourceTest, StartingTheWorkerLeavesThisProcesssPagesUnshared) {
+    std::vector<char> pages(size_t(16) << 20, 'a');
+    const auto minorFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    auto source = Library(VESSA_EXTERNAL_WORKING);
+    ASSERT_EQ(source->ConnectWithRetries(0, 0), 0);
+    const long before = minorFaults();
+    for (size_t at = 0; at < pages.size(); at += 4096) pages[at] = 'b';
+    EXPECT_LT(minorFaults() - before, 64);
     EXPECT_EQ(source->Disconnect(0), 0);
 }
 
