@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -81,8 +82,9 @@ class CFindDialog : public QDialog {
 
     int32_t GetScope() const { return scope_; }
     bool IsFound() const { return found_; }
-    // While Find in project looks through files no window shows; Find Next is Stop then.
-    bool IsScanningProject() const { return projectScan_.IsRunning(); }
+    // While Find in project looks through files no window shows, or waits for the file it opened to be
+    // read; Find Next is Stop then.
+    bool IsScanningProject() const { return projectScan_.IsRunning() || awaitingFile_; }
     QWidget* LastShownWindow() const { return lastShownWindow_; }
 
   protected:
@@ -121,6 +123,10 @@ class CFindDialog : public QDialog {
     void StartProjectScan(const std::vector<ProjectFileItem>& items);
     void EndProjectScan(int32_t found);
     void ForgetProjectScan();
+    // Whether the window's file is still read off the UI thread.
+    static bool IsStillReading(QWidget* window);
+    void AwaitProjectFile(QWidget* window);
+    void CheckAwaitedFile();
     // Searches the editor's text from the top, from the selection's end or on from the last match.
     bool FindInEditor(CTextEditWindow& editor, bool fromTop);
     // Selects the engine's match in the editor.
@@ -156,6 +162,10 @@ class CFindDialog : public QDialog {
     ProjectScanPattern scannedPattern_;
     int32_t scanFrom_ = -1;
     int32_t scanMatch_ = -1;
+    // The window opened to show a match while its file is read, looked at every so often.
+    QTimer fileWait_;
+    QPointer<QWidget> awaitedWindow_;
+    bool awaitingFile_ = false;
     bool found_ = false;
     bool replacingAll_ = false;
     int32_t matchCase_ = 0;

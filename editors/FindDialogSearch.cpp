@@ -302,6 +302,7 @@ bool CFindDialog::FindInProject() {
             if (!*holdsMatch) continue;
         }
         if (SearchProjectFile(item)) return true;
+        if (awaitingFile_) return false;
         QWidget* window =
             projectTextView_ ? static_cast<QWidget*>(projectTextView_.data()) : actionsWindow_.data();
         CloseUnlessModified(window);
@@ -351,28 +352,70 @@ void CFindDialog::EndProjectScan(int32_t found) {
     OnFindNext();
 }
 
-// A scan under way ends on its own, its result unused; the search stays where it stood.
+// A scan under way ends on its own, its result unused, and a file being read is no longer waited for; the
+// search stays where it stood.
 void CFindDialog::ForgetProjectScan() {
-    if (projectScan_.IsRunning()) findNextButton_->setText(QStringLiteral("&Find Next"));
+    if (IsScanningProject()) findNextButton_->setText(QStringLiteral("&Find Next"));
     projectScan_.Abandon();
+    fileWait_.stop();
+    awaitingFile_ = false;
     scanFrom_ = -1;
     scanMatch_ = -1;
     scannedPaths_.clear();
+}
+
+bool CFindDialog::IsStillReading(QWidget* window) {
+    if (auto* actions = dynamic_cast<CActionsWindow*>(window)) return actions->IsAwaitingFile();
+    const auto* text = dynamic_cast<CTextEditView*>(window);
+    const CTextEditDocument* document = text != nullptr ? text->GetTextDocument() : nullptr;
+    return document != nullptr && document->IsReading();
+}
+
+void CFindDialog::AwaitProjectFile(QWidget* window) {
+    awaitedWindow_ = window;
+    awaitingFile_ = true;
+    findNextButton_->setText(QStringLiteral("&Stop"));
+    fileWait_.start();
+}
+
+// The search goes on in the file once its window shows it, or with the next file when the window closed
+// (the file could not be read, or the user stopped its read).
+void CFindDialog::CheckAwaitedFile() {
+    if (awaitedWindow_ != nullptr && IsStillReading(awaitedWindow_)) return;
+    ForgetProjectScan();
+    if (awaitedWindow_ == nullptr) {
+        actionsWindow_ = nullptr;
+        projectTextView_ = nullptr;
+        newSearch_ = true;
+        actionIndex_ = -1;
+        ++projectItemIndex_;
+    }
+    OnFindNext();
 }
 
 bool CFindDialog::SearchProjectFile(const ProjectFileItem& item) {
     if (item.kind == ProjectFileKind::ApplicationFile) {
         if (!actionsWindow_) {
             actionsWindow_ = dynamic_cast<CActionsWindow*>(item.view.data());
-            if (!actionsWindow_) actionsWindow_ = dynamic_cast<CActionsWindow*>(OpenProjectFile(item.path));
+            if (!actionsWindow_)
+                actionsWindow_ = dynamic_cast<CActionsWindow*>(OpenProjectFile(item.path, true));
             if (!actionsWindow_) return false;
+        }
+        if (actionsWindow_->IsAwaitingFile()) {
+            AwaitProjectFile(actionsWindow_);
+            return false;
         }
         return FindInFile();
     }
     if (!projectTextView_) {
         projectTextView_ = dynamic_cast<CTextEditView*>(item.view.data());
-        if (!projectTextView_) projectTextView_ = dynamic_cast<CTextEditView*>(OpenProjectFile(item.path));
+        if (!projectTextView_)
+            projectTextView_ = dynamic_cast<CTextEditView*>(OpenProjectFile(item.path, true));
         if (!projectTextView_) return false;
+    }
+    if (IsStillReading(projectTextView_)) {
+        AwaitProjectFile(projectTextView_);
+        return false;
     }
     engine_.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     CTextEditWindow& editor = projectTextView_->Editor();

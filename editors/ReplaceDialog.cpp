@@ -355,7 +355,7 @@ bool CReplaceDialog::ReplaceAllInProject() {
     bool replaced = false;
     for (const ProjectFileItem& item : files->GetSearchableFileItems()) {
         View* view = item.view.data() != nullptr ? dynamic_cast<View*>(item.view.data()) : nullptr;
-        if (view == nullptr) view = OpenProjectFile(item.path);
+        if (view == nullptr) view = OpenProjectFile(item.path, false);
         bool replacedHere = false;
         if (auto* actions = dynamic_cast<CActionsWindow*>(view);
             actions && item.kind == ProjectFileKind::ApplicationFile) {
