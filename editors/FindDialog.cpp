@@ -96,7 +96,7 @@ void CFindDialog::CreateControls(bool replace) {
 
     connect(findNextButton_, &QPushButton::clicked, this, [this] {
         if (IsScanningProject())
-            ForgetProjectScan();
+            StopProjectWork();
         else
             OnFindNext();
     });

@@ -352,13 +352,15 @@ void CFindDialog::EndProjectScan(int32_t found) {
     OnFindNext();
 }
 
-// A scan under way ends on its own, its result unused, and a file being read is no longer waited for; the
-// search stays where it stood.
+// A scan under way ends on its own, its result unused, a file being read is no longer waited for and a
+// Replace All in the project goes no further; the search stays where it stood.
 void CFindDialog::ForgetProjectScan() {
     if (IsScanningProject()) findNextButton_->setText(QStringLiteral("&Find Next"));
     projectScan_.Abandon();
     fileWait_.stop();
+    afterFileRead_ = nullptr;
     awaitingFile_ = false;
+    replacingInProject_ = false;
     scanFrom_ = -1;
     scanMatch_ = -1;
     scannedPaths_.clear();
@@ -371,19 +373,27 @@ bool CFindDialog::IsStillReading(QWidget* window) {
     return document != nullptr && document->IsReading();
 }
 
-void CFindDialog::AwaitProjectFile(QWidget* window) {
+void CFindDialog::AwaitProjectFile(QWidget* window, std::function<void(bool shown)> then) {
     awaitedWindow_ = window;
+    afterFileRead_ = std::move(then);
     awaitingFile_ = true;
     findNextButton_->setText(QStringLiteral("&Stop"));
     fileWait_.start();
 }
 
-// The search goes on in the file once its window shows it, or with the next file when the window closed
-// (the file could not be read, or the user stopped its read).
 void CFindDialog::CheckAwaitedFile() {
     if (awaitedWindow_ != nullptr && IsStillReading(awaitedWindow_)) return;
-    ForgetProjectScan();
-    if (awaitedWindow_ == nullptr) {
+    const std::function<void(bool shown)> then = std::exchange(afterFileRead_, nullptr);
+    const bool shown = awaitedWindow_ != nullptr;
+    fileWait_.stop();
+    awaitingFile_ = false;
+    if (!IsScanningProject()) findNextButton_->setText(QStringLiteral("&Find Next"));
+    then(shown);
+}
+
+// The search goes on in the file once its window shows it, or with the next file when the window closed.
+void CFindDialog::GoOnAfterFileRead(bool shown) {
+    if (!shown) {
         actionsWindow_ = nullptr;
         projectTextView_ = nullptr;
         newSearch_ = true;
@@ -402,7 +412,7 @@ bool CFindDialog::SearchProjectFile(const ProjectFileItem& item) {
             if (!actionsWindow_) return false;
         }
         if (actionsWindow_->IsAwaitingFile()) {
-            AwaitProjectFile(actionsWindow_);
+            AwaitProjectFile(actionsWindow_, [this](bool shown) { GoOnAfterFileRead(shown); });
             return false;
         }
         return FindInFile();
@@ -414,7 +424,7 @@ bool CFindDialog::SearchProjectFile(const ProjectFileItem& item) {
         if (!projectTextView_) return false;
     }
     if (IsStillReading(projectTextView_)) {
-        AwaitProjectFile(projectTextView_);
+        AwaitProjectFile(projectTextView_, [this](bool shown) { GoOnAfterFileRead(shown); });
         return false;
     }
     engine_.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
