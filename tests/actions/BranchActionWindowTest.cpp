@@ -76,7 +76,9 @@ class BranchActionWindowTest : public EditorWindowTest<Window> {
         SpecOf(item)->DestinationAction() = CText(action.toUtf8().constData());
         owner_->SetModified(false);
         Window* editor = Open(item);
-        if (editor != nullptr) EXPECT_TRUE(ReadsEnded(editor));
+        if (editor != nullptr) {
+            EXPECT_TRUE(ReadsEnded(editor));
+        }
         return editor;
     }
     // Lets the editor's reads of other files end (or the editor close); false when one still runs at the
@@ -373,8 +375,10 @@ TEST_F(BranchActionWindowTest, AWindowClosedWhileTheEditorAsksEndsWhatAsked) {
             // A missing destination is asked for within the open; another file is chosen in the list.
             const QPointer<CActionsWindow> actions(actions_);
             actions_->OpenAction(item);
-            if (auto* editor = actions != nullptr ? dynamic_cast<Window*>(item->GetEditorWindow()) : nullptr)
+            if (auto* editor =
+                    actions != nullptr ? dynamic_cast<Window*>(item->GetEditorWindow()) : nullptr) {
                 EXPECT_TRUE(ReadsEnded(editor));
+            }
             if (closed == 0 && actions != nullptr) {
                 if (auto* editor = dynamic_cast<Window*>(item->GetEditorWindow())) {
                     editor->FileList()->setCurrentIndex(editor->FileList()->count() - 1);

@@ -77,8 +77,9 @@ inline void SweepEditorsOf(const QString& path, const SweptFileOpener& open,
         CActionWindow* editor = item->GetEditorWindow();
         ASSERT_NE(editor, nullptr) << "no editor opened";
         // What the editor reads off the UI thread (a Branch's target file) is shown before it closes.
-        if (auto* branch = dynamic_cast<CBranchActionWindow*>(editor))
+        if (auto* branch = dynamic_cast<CBranchActionWindow*>(editor)) {
             EXPECT_TRUE(WaitFor([&] { return !branch->IsReadingTarget(); }));
+        }
         EXPECT_FALSE(owner->IsModified()) << "opening marked the file modified";
         editor->CloseFrame();
         FlushDeletes();

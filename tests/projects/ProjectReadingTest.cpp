@@ -184,10 +184,7 @@ TEST_F(ProjectProgramTest, AnItemOpensWithItsProgramOnceTheDesktopNamesItIfThePr
         if (closeFirst) view_->CloseProject(false, false);
         Answer("viewer");
         ASSERT_TRUE(QueriesAnswered());
-        if (closeFirst)
-            EXPECT_TRUE(desktopOpened_.isEmpty());
-        else
-            EXPECT_EQ(desktopOpened_, QStringList{folder_.filePath("notes.xyz")});
+        EXPECT_EQ(desktopOpened_, closeFirst ? QStringList() : QStringList{folder_.filePath("notes.xyz")});
     }
 }
 
