@@ -3,6 +3,9 @@
 // to the file it was asked for, and the project may close meanwhile.
 
 #include "actions/ActionsWindow.h"
+#include "editors/EditorWindows.h"
+#include "editors/TextEditDocument.h"
+#include "editors/TextEditWindow.h"
 #include "platform/Document.h"
 #include "platform/FileDialog.h"
 #include "projects/ProjectView.h"
@@ -29,6 +32,7 @@ class ProjectReadingTest : public StartedAppTest {
   protected:
     void SetUp() override {
         SetApplicationFileViewFactory([] { return new CActionsWindow; });
+        InstallEditorWindows();
         SetWorkspaceTreeFactory(WorkspaceTreeKind::Project,
                                 [](QWidget* parent) { return std::make_unique<CProjectView>(parent); });
         StartedAppTest::SetUp();
@@ -49,6 +53,7 @@ class ProjectReadingTest : public StartedAppTest {
     void TearDown() override {
         StartedAppTest::TearDown();
         SetWorkspaceTreeFactory(WorkspaceTreeKind::Project, {});
+        RemoveEditorWindows();
         SetApplicationFileViewFactory(nullptr);
     }
     void Write(const char* name, const QByteArray& bytes) {
@@ -90,6 +95,23 @@ TEST_F(ProjectReadingTest, AnApplicationFileOpenedFromThePaneIsReadOffTheUiThrea
     ASSERT_TRUE(WaitFor([&] { return window && !window->IsAwaitingFile(); }));
     EXPECT_FALSE(window->GetActionItems().isEmpty());
     EXPECT_TRUE(boxes_.texts.isEmpty());
+}
+
+TEST_F(ProjectReadingTest, ATextFileOpenedFromThePaneIsReadOffTheUiThread) {
+    Write("notes.txt", "line one\r\nline two");
+    ASSERT_EQ(view_->AddFiles({folder_.filePath("notes.txt")}, nullptr), 1);
+    view_->OpenItem(Item("notes.txt")->treeItem);
+    auto* document =
+        dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(folder_.filePath("notes.txt")));
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->IsReading());
+    const QPointer<CTextEditDocument> open(document);
+    ASSERT_TRUE(WaitFor([&] { return open && !open->IsReading(); }));
+    QByteArray shown;
+    ASSERT_TRUE(document->Editor()->FileBytes(&shown));
+    EXPECT_EQ(shown, "line one\r\nline two");
+    EXPECT_TRUE(boxes_.texts.isEmpty());
+    document->OnCloseDocument();
 }
 
 TEST_F(ProjectReadingTest, AFileRefusedOnceReadIsOfferedForRemovalInsteadOfReported) {
