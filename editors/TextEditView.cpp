@@ -167,7 +167,8 @@ void CTextEditView::OnTextChanged() {
 
 bool CTextEditView::CanEdit() {
     CTextEditDocument* document = GetTextDocument();
-    if (document == nullptr) return false;
+    // Nothing is edited before the text is read.
+    if (document == nullptr || document->IsReading()) return false;
     if (!document->CanModify(false, true)) {
         MessageBeep();
         return false;

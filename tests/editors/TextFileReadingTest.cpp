@@ -69,6 +69,7 @@ TEST_F(TextFileReadingTest, TheTextShowsOnceReadAndAFailedReadIsReportedAndClose
         ASSERT_NE(ReadingPageOf(document), nullptr);
         auto* view = dynamic_cast<CTextEditView*>(document->Views().first());
         EXPECT_FALSE(view->Editor().isVisible());
+        EXPECT_FALSE(view->CanEdit()) << "nothing is edited before the text is read";
         ASSERT_TRUE(WaitFor([&] { return document == nullptr || !document->IsReading(); }));
         if (!c.read) {
             EXPECT_EQ(boxes_.texts, QStringList{LoadResourceString(FrameworkIds::IDP_FAILED_TO_OPEN_DOC)});
