@@ -14,6 +14,7 @@
 #include "model/QueryDocument.h"
 #include "model/SearchEngine.h"
 #include "model/SpecificationServer.h"
+#include "model/WatchedReadFile.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/Application.h"
 #include "platform/DialogControls.h"
@@ -227,44 +228,64 @@ bool CBranchActionWindow::ChooseFile(QString& path) {
     return true;
 }
 
-std::unique_ptr<TQueryDocument> CBranchActionWindow::ReadTargetDocument(QString& path, bool mayAsk) {
+void CBranchActionWindow::ReadTargetFile(TargetRead& read, const CStopFlag& stop) {
     TDataFile file;
+    if (file.Open(PathText(read.path), TDataFile::kRead) != kOk) return;
+    read.opened = true;
+    CWatchedReadFile watched(file, [&stop](uint32_t, uint32_t) { return !stop.IsSet(); });
+    read.document = std::make_shared<TQueryDocument>();
+    TQuerySpecificationServer server(0);
+    try {
+        read.status = read.document->ReadApplicationFile(&watched, &server, nullptr, false);
+    } catch (...) {
+        read.status = kBadVersion;
+    }
+    file.Close();
+}
+
+void CBranchActionWindow::ReadTarget(const QString& path, TargetMessages messages, TargetStep then) {
+    targetRead_.Abandon();
+    auto read = std::make_shared<TargetRead>();
+    read->path = path;
+    targetRead_.Start(
+        [read](CStopFlag& stop) { ReadTargetFile(*read, stop); },
+        [this, read, messages, then = std::move(then)] { JudgeTargetRead(*read, messages, then); });
+}
+
+void CBranchActionWindow::JudgeTargetRead(TargetRead& read, TargetMessages messages, const TargetStep& then) {
     const QPointer<CBranchActionWindow> open(this);
-    while (file.Open(PathText(path), TDataFile::kRead) != kOk) {
+    if (!read.opened) {
+        QString path = read.path;
         bool chosen = false;
-        if (askSwitch_ != 0 && mayAsk &&
+        if (askSwitch_ != 0 && messages == TargetMessages::kMayAsk &&
             Ask(IDS_FIND_DESTINATION_FILE, MB_YESNO | MB_ICONQUESTION, path, askSwitch_) == IDYES) {
             chosen = ChooseFile(path);
         }
-        if (open == nullptr) return nullptr;
-        if (!chosen) {
-            SelectEntry(targetPath_);
-            return nullptr;
+        if (open == nullptr) return;
+        if (chosen) {
+            ReadTarget(path, messages, then);
+            return;
         }
-    }
-    auto document = std::make_unique<TQueryDocument>();
-    int16_t status;
-    {
-        TQuerySpecificationServer server(0);
-        try {
-            status = document->ReadApplicationFile(&file, &server, nullptr, false);
-        } catch (...) {
-            status = kBadVersion;
-        }
-        file.Close();
-    }
-    if (status == kRunOnlyRefused) {
         SelectEntry(targetPath_);
-        if (runOnlySwitch_ != 0) Ask(IDS_RUN_ONLY_REFUSED, MB_OK | MB_ICONSTOP, QString(), runOnlySwitch_);
-        return nullptr;
+        then(read);
+        return;
     }
-    // A file whose bytes could not all be read is refused like one of an unknown format.
-    if (document->GetReadFault() != ReadFault::kNone || (status != kOk && status != kCorruptStructure)) {
+    const bool tell = messages != TargetMessages::kQuiet;
+    if (read.status == kRunOnlyRefused) {
+        read.document.reset();
         SelectEntry(targetPath_);
-        if (formatSwitch_ != 0) Ask(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP, QString(), formatSwitch_);
-        return nullptr;
+        if (tell && runOnlySwitch_ != 0)
+            Ask(IDS_RUN_ONLY_REFUSED, MB_OK | MB_ICONSTOP, QString(), runOnlySwitch_);
+    } else if (read.document->GetReadFault() != ReadFault::kNone ||
+               (read.status != kOk && read.status != kCorruptStructure)) {
+        // A file whose bytes could not all be read is refused like one of an unknown format.
+        read.document.reset();
+        SelectEntry(targetPath_);
+        if (tell && formatSwitch_ != 0)
+            Ask(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP, QString(), formatSwitch_);
     }
-    return document;
+    if (open == nullptr) return;
+    then(read);
 }
 
 std::vector<std::unique_ptr<CActionItem>> CBranchActionWindow::MakeDestinationItems(
@@ -321,10 +342,14 @@ void CBranchActionWindow::FillFileList() {
     fileList_->setCurrentIndex(0);
 }
 
-void CBranchActionWindow::FillDestinationTree() {
-    if (GetActionItem() == nullptr) return;
+void CBranchActionWindow::FillDestinationTree(const TargetRead& known, const std::function<void()>& after) {
+    // A read for another entry fills nothing any more.
+    targetRead_.Abandon();
     const int index = fileList_->currentIndex();
-    if (index == OtherEntry()) return;
+    if (GetActionItem() == nullptr || index == OtherEntry()) {
+        after();
+        return;
+    }
     if (index == 0) {
         CActionTreeCtrl* actionTree = GetActionTree();
         if (actionTree != nullptr) actionTree->RebuildItemList();
@@ -333,16 +358,23 @@ void CBranchActionWindow::FillDestinationTree() {
                                      ? actionTree->RootNode()->text(0)
                                      : FileNameOf(OwnPath());
         tree_.Fill(rootText, GetItemList() != nullptr ? *GetItemList() : ActionItemList());
+        after();
         return;
     }
-    QString path = EntryPath(index);
-    std::unique_ptr<TQueryDocument> document = ReadTargetDocument(path, true);
-    std::vector<std::unique_ptr<CActionItem>> items = MakeDestinationItems(document.get());
-    document.reset();
-    ActionItemList list;
-    for (const auto& item : items) list << item.get();
-    tree_.nameToDisable.clear();
-    tree_.Fill(fileList_->itemText(index), list);
+    const QString fileText = fileList_->itemText(index);
+    auto fill = [this, fileText, after](const TargetRead& read) {
+        std::vector<std::unique_ptr<CActionItem>> items = MakeDestinationItems(read.document.get());
+        ActionItemList list;
+        for (const auto& item : items) list << item.get();
+        tree_.nameToDisable.clear();
+        tree_.Fill(fileText, list);
+        after();
+    };
+    const QString path = EntryPath(index);
+    if (known.opened && known.path == path)
+        fill(known);
+    else
+        ReadTarget(path, TargetMessages::kQuiet, fill);
 }
 
 void CBranchActionWindow::UpdateServerPathControls() {
@@ -380,55 +412,70 @@ void CBranchActionWindow::RefreshFromAction() {
     }
     destinationName_ = Shown(specification_->DestinationAction());
     serverPathEdit_->clear();
-    if (!IsOwnFile(targetPath_)) {
-        QString other;
-        for (const QString& path : ProjectApplicationFiles())
-            if (FileNameOf(path) == FileNameOf(targetPath_) && path != targetPath_) other = path;
-        QString read = targetPath_;
-        const QPointer<CBranchActionWindow> open(this);
-        const bool readable = ReadTargetDocument(read, other.isEmpty()) != nullptr;
-        if (open == nullptr) return;
-        if (readable) {
-            if (read != targetPath_) {
-                targetPath_ = read;
-                NotifyActionChanged();
-            }
-        } else if (!other.isEmpty()) {
-            const bool otherReadable = ReadTargetDocument(other, true) != nullptr;
-            if (open == nullptr) return;
-            if (otherReadable) {
-                targetPath_ = other;
-                specification_->DestinationFile() = KeptText(other, specification_->DestinationFile());
-                NotifyActionChanged();
-            }
-        }
-        if (!prefix.isEmpty() && prefix.compare(QLatin1String(kSameFolderPrefix), Qt::CaseInsensitive) != 0)
-            serverPathEdit_->setText(prefix);
-        if (!IsProjectFile(targetPath_)) AddExtraFile(targetPath_);
-    }
     returnCheck_->setChecked(specification_->GetReturnFlag() != 0);
+    if (IsOwnFile(targetPath_)) {
+        ShowStoredTarget(TargetRead());
+        return;
+    }
+    if (!prefix.isEmpty() && prefix.compare(QLatin1String(kSameFolderPrefix), Qt::CaseInsensitive) != 0)
+        serverPathEdit_->setText(prefix);
+    QString other;
+    for (const QString& path : ProjectApplicationFiles())
+        if (FileNameOf(path) == FileNameOf(targetPath_) && path != targetPath_) other = path;
+    // Until the target is read the controls show what is stored, so that a save meanwhile keeps it.
+    ShowStoredEntry();
+    UpdateServerPathControls();
+    // A target that cannot be read is looked for as the project's file of the same name.
+    const TargetMessages messages = other.isEmpty() ? TargetMessages::kMayAsk : TargetMessages::kTell;
+    ReadTarget(targetPath_, messages, [this, other](const TargetRead& read) {
+        if (read.document != nullptr || other.isEmpty()) {
+            if (read.document != nullptr && read.path != targetPath_) {
+                targetPath_ = read.path;
+                NotifyActionChanged();
+            }
+            ShowStoredTarget(read);
+            return;
+        }
+        ReadTarget(other, TargetMessages::kMayAsk, [this](const TargetRead& otherRead) {
+            if (otherRead.document != nullptr) {
+                targetPath_ = otherRead.path;
+                specification_->DestinationFile() =
+                    KeptText(otherRead.path, specification_->DestinationFile());
+                NotifyActionChanged();
+            }
+            ShowStoredTarget(otherRead);
+        });
+    });
+}
+
+void CBranchActionWindow::ShowStoredEntry() {
+    if (!IsOwnFile(targetPath_) && !IsProjectFile(targetPath_)) AddExtraFile(targetPath_);
     FillFileList();
     SelectEntry(targetPath_);
     serverGroup_->setExclusive(false);
     otherPathButton_->setChecked(false);
     serverGroup_->setExclusive(true);
-    SetSwitches(0);
-    FillDestinationTree();
-    SetSwitches(1);
-    UpdateServerPathControls();
-    targetPath_ = EntryPath(fileList_->currentIndex());
-    tree_.setFocus();
-    if (!destinationName_.isEmpty() && !tree_.SelectDestination(destinationName_))
-        AskFor(this, IDS_DESTINATION_NOT_FOUND, MB_OK | MB_ICONWARNING, {destinationName_});
+}
+
+void CBranchActionWindow::ShowStoredTarget(const TargetRead& read) {
+    ShowStoredEntry();
+    FillDestinationTree(read, [this] {
+        UpdateServerPathControls();
+        targetPath_ = EntryPath(fileList_->currentIndex());
+        tree_.setFocus();
+        if (!destinationName_.isEmpty() && !tree_.SelectDestination(destinationName_))
+            AskFor(this, IDS_DESTINATION_NOT_FOUND, MB_OK | MB_ICONWARNING, {destinationName_});
+    });
 }
 
 void CBranchActionWindow::OnFileChosen() {
     const QString current = tree_.GetDestinationName();
-    QString kept = current.isEmpty() ? destinationName_ : current;
+    const QString kept = current.isEmpty() ? destinationName_ : current;
     const int index = fileList_->currentIndex();
-    // The window may close while a question or the file dialog is open.
-    const QPointer<CBranchActionWindow> open(this);
+    targetRead_.Abandon();
     if (index == OtherEntry()) {
+        // The window may close while the file dialog is open.
+        const QPointer<CBranchActionWindow> open(this);
         QString path;
         const bool chosen = ChooseFile(path);
         if (open == nullptr) return;
@@ -436,29 +483,32 @@ void CBranchActionWindow::OnFileChosen() {
             SelectEntry(targetPath_);
             return;
         }
-        if (!ReadTargetDocument(path, true)) return;
-        if (EntryIndex(path) < 0) {
-            AddExtraFile(path);
-            FillFileList();
-        }
-        if (path != targetPath_) kept.clear();
-        SelectEntry(path);
+        ReadTarget(path, TargetMessages::kMayAsk, [this, kept](const TargetRead& read) {
+            if (read.document == nullptr) return;
+            if (EntryIndex(read.path) < 0) {
+                AddExtraFile(read.path);
+                FillFileList();
+            }
+            SelectEntry(read.path);
+            ShowChosenFile(read.path != targetPath_ ? QString() : kept, read);
+        });
     } else if (index > 0) {
-        QString path = EntryPath(index);
-        const bool readable = ReadTargetDocument(path, true) != nullptr;
-        if (open == nullptr) return;
-        if (readable && path != targetPath_) kept.clear();
-    } else if (!IsOwnFile(targetPath_)) {
-        kept.clear();
+        ReadTarget(EntryPath(index), TargetMessages::kMayAsk, [this, kept](const TargetRead& read) {
+            ShowChosenFile(read.document != nullptr && read.path != targetPath_ ? QString() : kept, read);
+        });
+    } else {
+        ShowChosenFile(IsOwnFile(targetPath_) ? kept : QString(), TargetRead());
     }
+}
+
+void CBranchActionWindow::ShowChosenFile(const QString& kept, const TargetRead& read) {
     destinationName_ = kept;
-    SetSwitches(0);
-    FillDestinationTree();
-    SetSwitches(1);
-    UpdateServerPathControls();
-    if (tree_.SelectDestination(kept)) tree_.setFocus();
-    targetPath_ = EntryPath(fileList_->currentIndex());
-    NotifyActionChanged();
+    FillDestinationTree(read, [this, kept] {
+        UpdateServerPathControls();
+        if (tree_.SelectDestination(kept)) tree_.setFocus();
+        targetPath_ = EntryPath(fileList_->currentIndex());
+        NotifyActionChanged();
+    });
 }
 
 int32_t CBranchActionWindow::SaveAction() {
@@ -491,8 +541,8 @@ QString CBranchActionWindow::DestinationToStore() const {
 }
 
 void CBranchActionWindow::OnActivateView(bool activate, View* activated, View* deactivated) {
-    if (activate && specification_ != nullptr && busy_ == 0) {
-        busy_ = 1;
+    // A read under way fills the tree once it ends.
+    if (activate && specification_ != nullptr && !targetRead_.IsRunning()) {
         const QString current = tree_.GetDestinationName();
         const QString name = current.isEmpty() ? destinationName_ : current;
         const QString path = targetPath_;
@@ -500,13 +550,11 @@ void CBranchActionWindow::OnActivateView(bool activate, View* activated, View* d
         SelectEntry(path);
         destinationName_ = name;
         // A message box would activate the window again as it closes, asking once more: no messages here.
-        SetSwitches(0);
-        FillDestinationTree();
-        SetSwitches(1);
-        UpdateServerPathControls();
-        if (EntryIndex(path) >= 0) tree_.SelectDestination(name);
-        tree_.setFocus();
-        busy_ = 0;
+        FillDestinationTree(TargetRead(), [this, path, name] {
+            UpdateServerPathControls();
+            if (EntryIndex(path) >= 0) tree_.SelectDestination(name);
+            tree_.setFocus();
+        });
     }
     CActionWindow::OnActivateView(activate, activated, deactivated);
 }

@@ -2,8 +2,10 @@
 
 #include "actions/ActionWindow.h"
 #include "actions/DestinationTreeCtrl.h"
+#include "platform/BackgroundWork.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,8 +20,8 @@ class TQueryDocument;
 
 // The editor of the Branch action: the destination file ("(Current)", the project's application files,
 // files chosen before, "Other..."), the destination action in a tree of that file's actions, where the
-// file lies on the server, and whether the run returns afterwards. Another file is read from disk each
-// time its tree is filled.
+// file lies on the server, and whether the run returns afterwards. Another file is read from disk, off the UI
+// thread, each time its tree is filled; the tree fills once the read ends.
 class CBranchActionWindow : public CActionWindow {
   public:
     enum : int {
@@ -55,6 +57,8 @@ class CBranchActionWindow : public CActionWindow {
     void EnableControls() override;
 
     void OnFileChosen();
+    // While another file is read for the tree.
+    bool IsReadingTarget() const { return targetRead_.IsRunning(); }
     // The destination's action in its file's Actions window, that file opened first when needed.
     void GoToDestination();
     std::vector<MenuItem> ContextMenu() const;
@@ -69,16 +73,36 @@ class CBranchActionWindow : public CActionWindow {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    // The read file, its path updated to the one really opened; null (told when allowed) when it cannot
-    // be read, the file list then back on the target's entry.
-    std::unique_ptr<TQueryDocument> ReadTargetDocument(QString& path, bool mayAsk);
+    // What reading a destination file gave: made off the UI thread, judged on it.
+    struct TargetRead {
+        QString path;
+        bool opened = false;
+        int16_t status = 0;
+        // Null when the file was refused.
+        std::shared_ptr<TQueryDocument> document;
+    };
+    using TargetStep = std::function<void(const TargetRead&)>;
+    // kQuiet: a refusal is not told; kTell: it is; kMayAsk: a missing file is also asked and looked for.
+    enum class TargetMessages { kQuiet, kTell, kMayAsk };
+    static void ReadTargetFile(TargetRead& read, const CStopFlag& stop);
+    // Reads the file off the UI thread, in place of any read under way; then runs with what was read (the
+    // file chosen in place of a missing one) once the file was judged, the file list back on the target's
+    // entry when it was refused, unless the window closed first.
+    void ReadTarget(const QString& path, TargetMessages messages, TargetStep then);
+    void JudgeTargetRead(TargetRead& read, TargetMessages messages, const TargetStep& then);
     // Items for the actions of the read file, which hands them its specifications; one item of the
     // destination's name for no file.
     std::vector<std::unique_ptr<CActionItem>> MakeDestinationItems(TQueryDocument* document) const;
     // The file-open dialog of application files, the message switches off while it is open.
     bool ChooseFile(QString& path);
     void FillFileList();
-    void FillDestinationTree();
+    // Fills the tree with the actions of the chosen entry's file (the known read when it is of that file,
+    // else a quiet read), then runs after.
+    void FillDestinationTree(const TargetRead& known, const std::function<void()>& after);
+    // The stored target's entry chosen in the list, then also its tree filled.
+    void ShowStoredEntry();
+    void ShowStoredTarget(const TargetRead& read);
+    void ShowChosenFile(const QString& kept, const TargetRead& read);
     void UpdateServerPathControls();
     // The destination name saving stores: the chosen node's, or the kept name the tree has no node for.
     QString DestinationToStore() const;
@@ -104,7 +128,6 @@ class CBranchActionWindow : public CActionWindow {
     int32_t askSwitch_ = 1;
     int32_t runOnlySwitch_ = 1;
     int32_t formatSwitch_ = 1;
-    int32_t busy_ = 0;
     // Whether the user changed the server-path controls since the action was shown.
     bool serverPathEdited_ = false;
     QString targetPath_;
@@ -119,4 +142,5 @@ class CBranchActionWindow : public CActionWindow {
     QComboBox* fileList_;
     QCheckBox* returnCheck_;
     TBranchSpecification* specification_ = nullptr;
+    CBackgroundWork targetRead_;
 };

@@ -28,6 +28,8 @@ using namespace find_control;
 
 // Longer find texts are cut in the end message.
 constexpr int kShownFindTextLength = 31;
+// How often the dialog looks whether the file it opened to show a match has been read.
+constexpr int kFileWaitMs = 20;
 
 template <typename Control>
 Control* WithId(Control* control, int id) {
@@ -94,11 +96,13 @@ void CFindDialog::CreateControls(bool replace) {
 
     connect(findNextButton_, &QPushButton::clicked, this, [this] {
         if (IsScanningProject())
-            ForgetProjectScan();
+            StopProjectWork();
         else
             OnFindNext();
     });
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    fileWait_.setInterval(kFileWaitMs);
+    connect(&fileWait_, &QTimer::timeout, this, [this] { CheckAwaitedFile(); });
     connect(findEdit_, &QLineEdit::textEdited, this, [this] { OnFindTextChanged(); });
     connect(windowRadio_, &QRadioButton::clicked, this, [this] { OnScopeChosen(kCurrentWindow); });
     connect(fileRadio_, &QRadioButton::clicked, this, [this] { OnScopeChosen(kFile); });

@@ -14,7 +14,9 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,8 +83,11 @@ class CFindDialog : public QDialog {
 
     int32_t GetScope() const { return scope_; }
     bool IsFound() const { return found_; }
-    // While Find in project looks through files no window shows; Find Next is Stop then.
-    bool IsScanningProject() const { return projectScan_.IsRunning(); }
+    // While Find in project looks through files no window shows, or waits for the file it opened to be
+    // read; Find Next is Stop then.
+    bool IsScanningProject() const {
+        return projectScan_.IsRunning() || awaitingFile_ || replacingInProject_;
+    }
     QWidget* LastShownWindow() const { return lastShownWindow_; }
 
   protected:
@@ -121,6 +126,15 @@ class CFindDialog : public QDialog {
     void StartProjectScan(const std::vector<ProjectFileItem>& items);
     void EndProjectScan(int32_t found);
     void ForgetProjectScan();
+    // Whether the window's file is still read off the UI thread.
+    static bool IsStillReading(QWidget* window);
+    // Runs then once the window's file is read: shown false when the window closed first (the file could
+    // not be read, or its read was stopped).
+    void AwaitProjectFile(QWidget* window, std::function<void(bool shown)> then);
+    void CheckAwaitedFile();
+    void GoOnAfterFileRead(bool shown);
+    // Find Next pressed as Stop.
+    virtual void StopProjectWork() { ForgetProjectScan(); }
     // Searches the editor's text from the top, from the selection's end or on from the last match.
     bool FindInEditor(CTextEditWindow& editor, bool fromTop);
     // Selects the engine's match in the editor.
@@ -156,6 +170,13 @@ class CFindDialog : public QDialog {
     ProjectScanPattern scannedPattern_;
     int32_t scanFrom_ = -1;
     int32_t scanMatch_ = -1;
+    // The window opened to show a match while its file is read, looked at every so often.
+    QTimer fileWait_;
+    QPointer<QWidget> awaitedWindow_;
+    std::function<void(bool shown)> afterFileRead_;
+    bool awaitingFile_ = false;
+    // While Replace All goes through the project's files, a file at a time.
+    bool replacingInProject_ = false;
     bool found_ = false;
     bool replacingAll_ = false;
     int32_t matchCase_ = 0;

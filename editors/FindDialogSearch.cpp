@@ -302,6 +302,7 @@ bool CFindDialog::FindInProject() {
             if (!*holdsMatch) continue;
         }
         if (SearchProjectFile(item)) return true;
+        if (awaitingFile_) return false;
         QWidget* window =
             projectTextView_ ? static_cast<QWidget*>(projectTextView_.data()) : actionsWindow_.data();
         CloseUnlessModified(window);
@@ -351,28 +352,80 @@ void CFindDialog::EndProjectScan(int32_t found) {
     OnFindNext();
 }
 
-// A scan under way ends on its own, its result unused; the search stays where it stood.
+// A scan under way ends on its own, its result unused, a file being read is no longer waited for and a
+// Replace All in the project goes no further; the search stays where it stood.
 void CFindDialog::ForgetProjectScan() {
-    if (projectScan_.IsRunning()) findNextButton_->setText(QStringLiteral("&Find Next"));
+    if (IsScanningProject()) findNextButton_->setText(QStringLiteral("&Find Next"));
     projectScan_.Abandon();
+    fileWait_.stop();
+    afterFileRead_ = nullptr;
+    awaitingFile_ = false;
+    replacingInProject_ = false;
     scanFrom_ = -1;
     scanMatch_ = -1;
     scannedPaths_.clear();
+}
+
+bool CFindDialog::IsStillReading(QWidget* window) {
+    if (auto* actions = dynamic_cast<CActionsWindow*>(window)) return actions->IsAwaitingFile();
+    const auto* text = dynamic_cast<CTextEditView*>(window);
+    const CTextEditDocument* document = text != nullptr ? text->GetTextDocument() : nullptr;
+    return document != nullptr && document->IsReading();
+}
+
+void CFindDialog::AwaitProjectFile(QWidget* window, std::function<void(bool shown)> then) {
+    awaitedWindow_ = window;
+    afterFileRead_ = std::move(then);
+    awaitingFile_ = true;
+    findNextButton_->setText(QStringLiteral("&Stop"));
+    fileWait_.start();
+}
+
+void CFindDialog::CheckAwaitedFile() {
+    if (awaitedWindow_ != nullptr && IsStillReading(awaitedWindow_)) return;
+    const std::function<void(bool shown)> then = std::exchange(afterFileRead_, nullptr);
+    const bool shown = awaitedWindow_ != nullptr;
+    fileWait_.stop();
+    awaitingFile_ = false;
+    if (!IsScanningProject()) findNextButton_->setText(QStringLiteral("&Find Next"));
+    then(shown);
+}
+
+// The search goes on in the file once its window shows it, or with the next file when the window closed.
+void CFindDialog::GoOnAfterFileRead(bool shown) {
+    if (!shown) {
+        actionsWindow_ = nullptr;
+        projectTextView_ = nullptr;
+        newSearch_ = true;
+        actionIndex_ = -1;
+        ++projectItemIndex_;
+    }
+    OnFindNext();
 }
 
 bool CFindDialog::SearchProjectFile(const ProjectFileItem& item) {
     if (item.kind == ProjectFileKind::ApplicationFile) {
         if (!actionsWindow_) {
             actionsWindow_ = dynamic_cast<CActionsWindow*>(item.view.data());
-            if (!actionsWindow_) actionsWindow_ = dynamic_cast<CActionsWindow*>(OpenProjectFile(item.path));
+            if (!actionsWindow_)
+                actionsWindow_ = dynamic_cast<CActionsWindow*>(OpenProjectFile(item.path, true));
             if (!actionsWindow_) return false;
+        }
+        if (actionsWindow_->IsAwaitingFile()) {
+            AwaitProjectFile(actionsWindow_, [this](bool shown) { GoOnAfterFileRead(shown); });
+            return false;
         }
         return FindInFile();
     }
     if (!projectTextView_) {
         projectTextView_ = dynamic_cast<CTextEditView*>(item.view.data());
-        if (!projectTextView_) projectTextView_ = dynamic_cast<CTextEditView*>(OpenProjectFile(item.path));
+        if (!projectTextView_)
+            projectTextView_ = dynamic_cast<CTextEditView*>(OpenProjectFile(item.path, true));
         if (!projectTextView_) return false;
+    }
+    if (IsStillReading(projectTextView_)) {
+        AwaitProjectFile(projectTextView_, [this](bool shown) { GoOnAfterFileRead(shown); });
+        return false;
     }
     engine_.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     CTextEditWindow& editor = projectTextView_->Editor();

@@ -6,10 +6,13 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <optional>
 
-View* OpenProjectFile(const std::string& path) {
+View* OpenProjectFile(const std::string& path, bool inBackground) {
     IApplicationServices* application = GetApplicationServices();
     if (application == nullptr) return nullptr;
+    std::optional<ReadInBackground> background;
+    if (inBackground) background.emplace();
     Document* document = application->OpenDocumentFile(QFile::decodeName(QByteArray::fromStdString(path)));
     return document != nullptr && !document->Views().isEmpty() ? document->Views().first() : nullptr;
 }

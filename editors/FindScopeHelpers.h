@@ -30,5 +30,6 @@ inline bool IsDocumentText(int32_t id) {
     return id >= document_property::kTitle && id <= document_property::kComment;
 }
 
-// Opens a project file through the application; its first view, null when it cannot be opened.
-View* OpenProjectFile(const std::string& path);
+// Opens a project file through the application; its first view, null when it cannot be opened. In the
+// background, the window may show before its file is read.
+View* OpenProjectFile(const std::string& path, bool inBackground);

@@ -84,6 +84,16 @@ bool FileHoldsMatch(const ProjectScanFile& file, CFindSearchEngine& engine, cons
                                                          : TextFileHoldsMatch(file.path, engine);
 }
 
+std::vector<int32_t> FilesWithMatch(const std::vector<ProjectScanFile>& files,
+                                    const ProjectScanPattern& pattern, const CStopFlag& stop) {
+    CFindSearchEngine engine;
+    engine.SetFindText(pattern.text, pattern.ignoreCase, pattern.regularExpression);
+    std::vector<int32_t> found;
+    for (size_t index = 0; index < files.size() && !stop.IsSet(); ++index)
+        if (FileHoldsMatch(files[index], engine, stop) && !stop.IsSet()) found.push_back(int32_t(index));
+    return found;
+}
+
 int32_t FirstFileWithMatch(const std::vector<ProjectScanFile>& files, const ProjectScanPattern& pattern,
                            const CStopFlag& stop) {
     CFindSearchEngine engine;

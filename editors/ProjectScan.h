@@ -31,6 +31,10 @@ struct ProjectScanPattern {
 // that cannot be read counts as holding one: its window reports why, as it would without the scan.
 bool FileHoldsMatch(const ProjectScanFile& file, CFindSearchEngine& engine, const CStopFlag& stop);
 
+// The indices of the files that hold a match, in order; stopped, those found until then.
+std::vector<int32_t> FilesWithMatch(const std::vector<ProjectScanFile>& files,
+                                    const ProjectScanPattern& pattern, const CStopFlag& stop);
+
 // The index of the first file that holds a match, files.size() when none does; -1 when stopped first.
 int32_t FirstFileWithMatch(const std::vector<ProjectScanFile>& files, const ProjectScanPattern& pattern,
                            const CStopFlag& stop);

@@ -5,6 +5,7 @@
 #include "actions/ActionsWindow.h"
 #include "editors/EditorChildFrames.h"
 #include "editors/FindScopeHelpers.h"
+#include "editors/ProjectScan.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
@@ -25,15 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-using namespace find_control;
-
-QString ProgramTitle() {
-    return LoadResourceString(AppIds::IDR_MAINFRAME);
-}
 
 // Keeps the main frame from asking about files changed on disk while the dialog rewrites them.
 class OutsideChangeCheckOff {
@@ -53,6 +47,14 @@ class OutsideChangeCheckOff {
     CMainFrame* frame_;
     int32_t previous_ = 1;
 };
+
+namespace {
+
+using namespace find_control;
+
+QString ProgramTitle() {
+    return LoadResourceString(AppIds::IDR_MAINFRAME);
+}
 
 // The HTML texts whose emptiness clears an attribute bit of the action.
 struct HtmlMark {
@@ -84,6 +86,8 @@ CReplaceDialog::CReplaceDialog(QWidget* parent) : CFindDialog(EditorIds::IDD_REP
     connect(replaceAllButton_, &QPushButton::clicked, this, [this] { OnReplaceAll(); });
     connect(replaceEdit_, &QLineEdit::textEdited, this, [this] { OnReplaceTextChanged(); });
 }
+
+CReplaceDialog::~CReplaceDialog() = default;
 
 void CReplaceDialog::OnInitDialog() {
     if (CMainFrame* frame = CMainFrame::Instance()) replaceText_ = frame->ReplaceFindText();
@@ -191,13 +195,14 @@ bool CReplaceDialog::ReplaceInEditor(CTextEditWindow& editor, const QString& rep
 // ---- Replace All ----
 
 void CReplaceDialog::OnReplaceAll() {
+    if (replacingInProject_) return;
     // Replace All goes through every file itself: a Find Next's scan would go on behind its question.
     ForgetProjectScan();
     UpdateData(true);
     const QString question = LoadResourceString(EditorIds::IDS_ASK_REPLACE_ALL).arg(findText_, replaceText_);
     if (ShowMessageBox(question, MB_YESNO | MB_ICONINFORMATION, this, ProgramTitle()) != IDYES) return;
     replacingAll_ = true;
-    const OutsideChangeCheckOff quiet;
+    quiet_ = std::make_unique<OutsideChangeCheckOff>();
     engine_.SetFindText(findText_, matchCase_ == 0, regularExpression_ != 0);
     engine_.SetReplacementText(replaceText_, true);
     replacedCount_ = 0;
@@ -210,8 +215,14 @@ void CReplaceDialog::OnReplaceAll() {
         TakeActionsWindow();
         replaced = actionsWindow_ && ReplaceAllInFile(*actionsWindow_);
     } else if (scope_ == kProject) {
-        replaced = ReplaceAllInProject();
+        StartReplaceAllInProject();
+        return;
     }
+    FinishReplaceAll(replaced);
+}
+
+void CReplaceDialog::FinishReplaceAll(bool replaced) {
+    quiet_.reset();
     MessageBeep();
     if (replaced && scope_ != kProject && actionsWindow_) actionsWindow_->SetModified(true);
     const QString counted = keptCount_ > 0
@@ -349,25 +360,88 @@ bool CReplaceDialog::ReplaceInActionTexts(CActionsWindow& window, CActionItem& i
     return counts.replaced > 0;
 }
 
-bool CReplaceDialog::ReplaceAllInProject() {
+void CReplaceDialog::StartReplaceAllInProject() {
     IProjectFiles* files = GetProjectFiles();
-    if (files == nullptr) return false;
-    bool replaced = false;
-    for (const ProjectFileItem& item : files->GetSearchableFileItems()) {
-        View* view = item.view.data() != nullptr ? dynamic_cast<View*>(item.view.data()) : nullptr;
-        if (view == nullptr) view = OpenProjectFile(item.path);
-        bool replacedHere = false;
-        if (auto* actions = dynamic_cast<CActionsWindow*>(view);
-            actions && item.kind == ProjectFileKind::ApplicationFile) {
-            replacedHere = ReplaceAllInFile(*actions);
-        } else if (auto* text = dynamic_cast<CTextEditView*>(view);
-                   text && item.kind != ProjectFileKind::ApplicationFile) {
-            replacedHere = ReplaceAllInText(*text);
-        }
-        if (!replacedHere) CloseUnlessModified(view);
-        replaced = replaced || replacedHere;
+    if (files == nullptr) {
+        FinishReplaceAll(false);
+        return;
     }
-    return replaced;
+    projectFiles_ = files->GetSearchableFileItems();
+    nextProjectFile_ = 0;
+    replacedInProject_ = false;
+    replacingInProject_ = true;
+    findNextButton_->setText(QStringLiteral("&Stop"));
+    std::vector<ProjectScanFile> scanned;
+    for (const ProjectFileItem& item : projectFiles_)
+        scanned.push_back({item.path, item.kind, !item.view.isNull()});
+    auto found = std::make_shared<std::vector<int32_t>>();
+    projectScan_.Start([scanned = std::move(scanned),
+                        pattern = ProjectScanPattern{findText_, matchCase_ == 0, regularExpression_ != 0},
+                        found](CStopFlag& stop) { *found = FilesWithMatch(scanned, pattern, stop); },
+                       [this, found] {
+                           // The files a window shows are replaced in their windows; of the others only those
+                           // holding a match.
+                           std::vector<ProjectFileItem> kept;
+                           size_t at = 0;
+                           for (size_t index = 0; index < projectFiles_.size(); ++index) {
+                               const bool match = at < found->size() && (*found)[at] == int32_t(index);
+                               if (match) ++at;
+                               if (match || !projectFiles_[index].view.isNull())
+                                   kept.push_back(projectFiles_[index]);
+                           }
+                           projectFiles_ = std::move(kept);
+                           ReplaceInNextProjectFile();
+                       });
+}
+
+// One file at a time, the event loop running between two, so that Stop is heard and no stretch of the UI
+// thread holds more than one file's replacement.
+void CReplaceDialog::ReplaceInNextProjectFile() {
+    if (!replacingInProject_) return;
+    if (nextProjectFile_ >= projectFiles_.size()) {
+        StopProjectWork();
+        return;
+    }
+    const ProjectFileItem item = projectFiles_[nextProjectFile_];
+    View* view = item.view.data() != nullptr ? dynamic_cast<View*>(item.view.data()) : nullptr;
+    if (view == nullptr) view = OpenProjectFile(item.path, true);
+    if (view != nullptr && IsStillReading(view)) {
+        AwaitProjectFile(view, [this, item, view = QPointer<View>(view)](bool shown) {
+            if (shown) ReplaceInProjectFile(item, view);
+            ++nextProjectFile_;
+            ReplaceInNextProjectFile();
+        });
+        return;
+    }
+    ReplaceInProjectFile(item, view);
+    ++nextProjectFile_;
+    QTimer::singleShot(0, this, [this] { ReplaceInNextProjectFile(); });
+}
+
+void CReplaceDialog::ReplaceInProjectFile(const ProjectFileItem& item, View* view) {
+    bool replacedHere = false;
+    if (auto* actions = dynamic_cast<CActionsWindow*>(view);
+        actions && item.kind == ProjectFileKind::ApplicationFile)
+        replacedHere = ReplaceAllInFile(*actions);
+    else if (auto* text = dynamic_cast<CTextEditView*>(view);
+             text && item.kind != ProjectFileKind::ApplicationFile)
+        replacedHere = ReplaceAllInText(*text);
+    if (!replacedHere) CloseUnlessModified(view);
+    replacedInProject_ = replacedInProject_ || replacedHere;
+}
+
+// Stop, or the last file done: what was replaced so far is told.
+void CReplaceDialog::StopProjectWork() {
+    const bool replacing = replacingInProject_;
+    replacingInProject_ = false;
+    ForgetProjectScan();
+    if (replacing) FinishReplaceAll(replacedInProject_);
+}
+
+void CReplaceDialog::done(int result) {
+    // A Replace All under way ends with the dialog, what it replaced kept in the windows.
+    quiet_.reset();
+    CFindDialog::done(result);
 }
 
 bool CReplaceDialog::ReplaceAllInText(CTextEditView& view) {

@@ -7,6 +7,11 @@
 #include "editors/FindDialog.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
+
+class View;
+struct ProjectFileItem;
 
 // Replaces every match of the editor's whole text in one pass, taken by the editor as one undo step;
 // mayChange is asked once a match is found. Answers how many matches the editor took: 0 when nothing was
@@ -17,6 +22,7 @@ int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTe
 class CReplaceDialog : public CFindDialog {
   public:
     explicit CReplaceDialog(QWidget* parent = nullptr);
+    ~CReplaceDialog() override;
 
     void OnInitDialog() override;
     void OnReplace();
@@ -26,6 +32,8 @@ class CReplaceDialog : public CFindDialog {
   protected:
     void UpdateData(bool save) override;
     void OnFound() override;
+    void StopProjectWork() override;
+    void done(int result) override;
 
   private:
     // Replaces the engine's match in the window that shows it; false when nothing was replaced.
@@ -39,7 +47,14 @@ class CReplaceDialog : public CFindDialog {
     bool ReplaceDocumentProperties(CActionsWindow& window, bool& refused);
     bool ReplaceInActionName(CActionsWindow& window, CActionItem& item, bool& refused);
     bool ReplaceInActionTexts(CActionsWindow& window, CActionItem& item, bool& refused);
-    bool ReplaceAllInProject();
+    // Replace All in the project: the files no window shows are looked through off the UI thread; then the
+    // files that hold a match, and those windows show, are replaced one at a time, each opened (and read off
+    // the UI thread) when no window shows it. Stop ends it between two files.
+    void StartReplaceAllInProject();
+    void ReplaceInNextProjectFile();
+    void ReplaceInProjectFile(const ProjectFileItem& item, View* view);
+    // The count of what was replaced, told once Replace All ends.
+    void FinishReplaceAll(bool replaced);
     bool ReplaceAllInText(CTextEditView& view);
     // Replaces every match of the editor's text in one pass and one undo step; the document, when given,
     // is asked first.
@@ -48,6 +63,11 @@ class CReplaceDialog : public CFindDialog {
     CVessaDocument* DocumentToChange() const;
 
     QString replaceText_;
+    std::unique_ptr<class OutsideChangeCheckOff> quiet_;
+    // The project's files Replace All goes through, the next one's index, and whether it replaced anything.
+    std::vector<ProjectFileItem> projectFiles_;
+    size_t nextProjectFile_ = 0;
+    bool replacedInProject_ = false;
     // The replacements of the running Replace All that a text took: a refused write counts none.
     int32_t replacedCount_ = 0;
     // The matches of the running Replace All that stayed because their text refused the replacement.

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <algorithm>
+#include <atomic>
 
 #include "editors/TextEditWindow.h"
 #include "editors/resources/EditorIds.h"
@@ -50,13 +53,80 @@ bool CTextEditDocument::OnOpenDocument(const QString& path) {
     CVessaDocument::OnOpenDocument(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    QByteArray bytes = file.readAll();
+    return TakeBytesRead(file, file.readAll(), path);
+}
+
+bool CTextEditDocument::TakeBytesRead(QFile& file, QByteArray bytes, const QString& path) {
     // A partial read never reaches the editor, and so never a save.
-    if (file.error() != QFileDevice::NoError || bytes.size() != file.size()) return false;
+    if (file.error() != QFileDevice::NoError || (!file.isSequential() && bytes.size() != file.size()))
+        return false;
     loadedBytes_ = std::move(bytes);
     fileReadOnly_ = IsReadOnlyFile(path);
     RememberFileStatus(path);
     return true;
+}
+
+// What reading the file gave: made on the reading thread, taken on the UI thread.
+struct CTextEditDocument::FileRead {
+    QString path;
+    QByteArray bytes;
+    CFileContent content;
+    bool whole = false;
+    std::atomic<int> permille = 0;
+};
+
+void CTextEditDocument::ReadFile(const QString& path, FileRead& read, const CStopFlag& stop) {
+    // Read in pieces, so that Stop and the progress are heard while a large file is read.
+    constexpr qint64 kPiece = 1 << 20;
+    const CFileContent::Stamp stamp = CFileContent::StampOf(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const qint64 size = file.isSequential() ? 0 : file.size();
+    read.bytes.reserve(size);
+    while (!stop.IsSet()) {
+        const QByteArray piece = file.read(kPiece);
+        if (piece.isEmpty()) break;
+        read.bytes += piece;
+        if (size > 0) read.permille = int(std::min<qint64>(read.bytes.size(), size) * 1000 / size);
+    }
+    read.whole = !stop.IsSet() && file.error() == QFileDevice::NoError &&
+                 (file.isSequential() || read.bytes.size() == size);
+    if (read.whole) read.content.Remember(stamp, read.bytes);
+}
+
+bool CTextEditDocument::BeginOpenDocument(const QString& path) {
+    // A file that cannot be opened is refused at once, as without a window.
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isReadable() || info.isDir()) return OnOpenDocument(path);
+    CVessaDocument::OnOpenDocument(path);
+    fileReadOnly_ = IsReadOnlyFile(path);
+    reading_ = std::make_shared<FileRead>();
+    reading_->path = path;
+    fileRead_.Start([read = reading_](CStopFlag& stop) { ReadFile(read->path, *read, stop); },
+                    [this] { FinishReading(*std::exchange(reading_, nullptr)); });
+    return true;
+}
+
+int CTextEditDocument::ReadPermille() const {
+    return reading_ != nullptr ? reading_->permille.load() : 1000;
+}
+
+void CTextEditDocument::FinishReading(FileRead& read) {
+    if (!read.whole) {
+        // The message leaves the event loop running: the document may close meanwhile.
+        const QPointer<CTextEditDocument> open(this);
+        ShowMessageBox(FrameworkIds::IDP_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONSTOP);
+        if (open != nullptr) OnCloseDocument();
+        return;
+    }
+    loadedBytes_ = std::move(read.bytes);
+    RememberFileStatus(read.path, read.content);
+    UpdateAllViews(nullptr, kHintFileRead);
+}
+
+bool CTextEditDocument::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
+    if (IsReading() && id != FrameworkIds::ID_FILE_CLOSE && RefuseOwnCommand(id, ui)) return true;
+    return CVessaDocument::OnCmdMsg(id, pass, ui);
 }
 
 bool CTextEditDocument::OnSaveDocument(const QString& path) {

@@ -6,12 +6,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <utility>
 
+#include "platform/BackgroundWork.h"
 #include "platform/Resources.h"
 #include "shell/VessaDocument.h"
 
 class CTextEditWindow;
+class QFile;
 class View;
 
 // An object whose text a text document edits.
@@ -31,12 +34,22 @@ class CTextEditDocument : public CVessaDocument {
     // Views are updated with these hints.
     static constexpr intptr_t kHintTextReloaded = 1;
     static constexpr intptr_t kHintOptionsChanged = 2;
+    // The file was read off the UI thread and its bytes wait for the view.
+    static constexpr intptr_t kHintFileRead = 3;
 
     CTextEditDocument();
     ~CTextEditDocument() override;
 
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString& path) override;
+    // Reads the file off the UI thread: the window shows how far the read has come, with Stop, and the
+    // text once it is read. A read that fails is reported and the window closes.
+    bool BeginOpenDocument(const QString& path) override;
+    bool IsReading() const { return fileRead_.IsRunning(); }
+    // How far the read under way has come, in thousandths of the file.
+    int ReadPermille() const;
+    // While the file is read only Close does anything.
+    bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
     bool OnSaveDocument(const QString& path) override;
     bool SaveModified() override;
     // A checked-in file is offered for check-out; a file that is missing or still read-only is saved
@@ -68,6 +81,14 @@ class CTextEditDocument : public CVessaDocument {
     CTextEditWindow* Editor() const;
 
   private:
+    struct FileRead;
+    static void ReadFile(const QString& path, FileRead& read, const CStopFlag& stop);
+    void FinishReading(FileRead& read);
+    // The bytes read become the document's; false when the read did not give the whole file.
+    bool TakeBytesRead(QFile& file, QByteArray bytes, const QString& path);
+
+    std::shared_ptr<FileRead> reading_;
+    CBackgroundWork fileRead_;
     QByteArray loadedBytes_;
     bool fileReadOnly_ = false;
     bool reloadPending_ = false;

@@ -2,11 +2,14 @@
 
 #include <Qsci/qsciprinter.h>
 
+#include <QMdiArea>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "actions/ActionsReadingPage.h"
+#include "actions/resources/ActionIds.h"
 #include "controls/OwnedDialog.h"
 #include "controls/VariablesWindow.h"
 #include "editors/TextEditDocument.h"
@@ -14,6 +17,7 @@
 #include "editors/resources/EditorIds.h"
 #include "platform/CommandActions.h"
 #include "platform/MdiChildFrame.h"
+#include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
 #include "shell/MainFrame.h"
 #include "shell/resources/AppIds.h"
@@ -93,9 +97,10 @@ void CTextEditView::OnInitialUpdate() {
         // A further pane of a split window shows the text of the first.
         if (CTextEditWindow* shown = document->Editor(); shown != nullptr && shown != editor_) {
             editor_->ShareTextOf(*shown);
+        } else if (document->IsReading()) {
+            ShowReading(*document);
         } else {
-            editor_->SetFileBytes(document->TakeLoadedBytes());
-            editor_->setReadOnly(document->IsFileReadOnly());
+            ShowReadText(*document);
         }
         if (CMainFrame* frame = CMainFrame::Instance())
             frame->NotifyProjectTextViewOpened(document->PathName(), this);
@@ -105,10 +110,43 @@ void CTextEditView::OnInitialUpdate() {
     UpdateModifiedTitle();
 }
 
+void CTextEditView::ShowReading(CTextEditDocument& document) {
+    // Stop closes the file; the window goes with it, so the close waits until the button's press is over.
+    readingPage_ = new CActionsReadingPage(
+        [document = QPointer(&document)] {
+            QMetaObject::invokeMethod(
+                document, [document] { document->OnCloseDocument(); }, Qt::QueuedConnection);
+        },
+        this);
+    layout()->addWidget(readingPage_);
+    editor_->hide();
+    editor_->setReadOnly(true);
+    readingPage_->FollowStep(LoadResourceString(ActionIds::IDS_READING_FILE).arg(document.Title()), [this] {
+        const CTextEditDocument* open = GetTextDocument();
+        return open != nullptr ? open->ReadPermille() : 0;
+    });
+}
+
+void CTextEditView::ShowReadText(CTextEditDocument& document) {
+    editor_->SetFileBytes(document.TakeLoadedBytes());
+    editor_->setReadOnly(document.IsFileReadOnly());
+    if (readingPage_ == nullptr) return;
+    delete std::exchange(readingPage_, nullptr);
+    editor_->show();
+    // The window the user works in takes the text's caret; another window keeps the focus.
+    MdiFrameWindow* main = MainMdiFrame();
+    if (main != nullptr && ParentFrame() != nullptr && main->MdiArea()->activeSubWindow() == ParentFrame())
+        editor_->setFocus();
+}
+
 void CTextEditView::OnUpdate(View* sender, intptr_t hint) {
     View::OnUpdate(sender, hint);
     CTextEditDocument* document = GetTextDocument();
-    if (hint == CTextEditDocument::kHintTextReloaded) {
+    if (hint == CTextEditDocument::kHintFileRead && document != nullptr) {
+        ShowReadText(*document);
+        editor_->RefreshScrollWidth();
+        UpdateModifiedTitle();
+    } else if (hint == CTextEditDocument::kHintTextReloaded) {
         if (document != nullptr && document->TakeReloadPending()) {
             editor_->SetFileBytes(document->TakeLoadedBytes());
             editor_->setReadOnly(document->IsFileReadOnly());
@@ -129,7 +167,8 @@ void CTextEditView::OnTextChanged() {
 
 bool CTextEditView::CanEdit() {
     CTextEditDocument* document = GetTextDocument();
-    if (document == nullptr) return false;
+    // Nothing is edited before the text is read.
+    if (document == nullptr || document->IsReading()) return false;
     if (!document->CanModify(false, true)) {
         MessageBeep();
         return false;

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+class CActionsReadingPage;
 class CTextEditDocument;
 class CTextEditWindow;
 class ITextBoundObject;
@@ -40,13 +41,19 @@ class CTextEditView : public View, public CSyntaxColorEdit, public IHelpTopic {
     void OnPrint(bool withDialog);
     // The pages as they will print, in the preview window.
     void OnPrintPreview();
+    // While the document reads its file; null otherwise.
+    CActionsReadingPage* ReadingPage() const { return readingPage_; }
     // The meta tag's page when the caret is in a meta tag; else empty, the text editor's page.
     QString HelpTopic() const override;
 
   private:
     class EditWindow;
+    // While the document reads its file: how far it has come and Stop, in the editor's place.
+    void ShowReading(CTextEditDocument& document);
+    void ShowReadText(CTextEditDocument& document);
     void RegisterCommands();
     void OnTextChanged();
 
     CTextEditWindow* editor_;
+    CActionsReadingPage* readingPage_ = nullptr;
 };

@@ -33,20 +33,44 @@ QString ProgramName() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-// The desktop entry of the type's default program, as the desktop's MIME tool names it; empty when the
-// tool is missing or names none.
-QString DefaultDesktopEntry(const QString& mimeType) {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (tool.isEmpty()) return QString();
-    QProcess query;
-    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!query.waitForFinished(kMimeQueryMilliseconds)) {
-        query.kill();
-        query.waitForFinished();
-        return QString();
+// Asks the desktop's MIME tool for the default program of a type without waiting for it. The answer (the
+// desktop entry; empty when the tool is missing, fails or takes too long) comes once, on the UI thread,
+// unless the query goes first: its owner closing drops it.
+class DefaultProgramQuery : public QObject {
+  public:
+    DefaultProgramQuery(const QString& tool, const QString& mimeType,
+                        std::function<void(const QString&)> answer, QObject* owner)
+        : QObject(owner), answer_(std::move(answer)) {
+        setObjectName(QStringLiteral("DefaultProgramQuery"));
+        connect(&process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+            Answer(status == QProcess::NormalExit && code == 0
+                       ? QString::fromLocal8Bit(process_.readAllStandardOutput()).trimmed()
+                       : QString());
+        });
+        connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) Answer(QString());
+        });
+        QTimer::singleShot(kMimeQueryMilliseconds, this, [this] { process_.kill(); });
+        process_.start(tool, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
     }
-    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
-}
+    ~DefaultProgramQuery() override {
+        answer_ = nullptr;
+        process_.disconnect(this);
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+  private:
+    void Answer(const QString& entry) {
+        if (!answer_) return;
+        const std::function<void(const QString&)> answer = std::exchange(answer_, nullptr);
+        deleteLater();
+        answer(entry);
+    }
+
+    std::function<void(const QString&)> answer_;
+    QProcess process_;
+};
 
 }  // namespace
 
@@ -57,23 +81,29 @@ bool CProjectView::UseBuiltInEditor() {
     return value == 1;
 }
 
-// The desktop's default program for the file's type; the type itself when the desktop names none.
-QString CProjectView::GetAssociatedProgram(const QString& path) {
-    if (path.isEmpty()) return QString();
+void CProjectView::AskAssociatedProgram(const QString& path, std::function<void(const QString&)> answer) {
     const ProjectKind kind = GetFileKind(path);
-    if ((kind == ProjectKind::TextFile || kind == ProjectKind::HtmlFile) && UseBuiltInEditor())
-        return ProgramName();
+    if ((kind == ProjectKind::TextFile || kind == ProjectKind::HtmlFile) && UseBuiltInEditor()) {
+        answer(ProgramName());
+        return;
+    }
     const QString type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
-    const QString entry = DefaultDesktopEntry(type);
-    return entry.isEmpty() ? type : entry;
+    auto named = [type, answer = std::move(answer)](const QString& entry) {
+        answer(entry.isEmpty() ? type : entry);
+    };
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty())
+        named(QString());
+    else
+        new DefaultProgramQuery(tool, type, std::move(named), this);
 }
 
-bool CProjectView::IsOwnAssociation(const QString& path) {
-    const ProjectKind kind = GetFileKind(path);
-    if (kind == ProjectKind::TextFile || kind == ProjectKind::HtmlFile) return true;
-    return QFileInfo(GetAssociatedProgram(path))
-               .completeBaseName()
-               .compare(ProgramName(), Qt::CaseInsensitive) == 0;
+bool CProjectView::IsOwnProgram(const QString& program) {
+    return QFileInfo(program).completeBaseName().compare(ProgramName(), Qt::CaseInsensitive) == 0;
+}
+
+CProjectItem* CProjectView::ItemStillAskedFor(const QString& project, const QString& path) const {
+    return projectPath_ == project ? FindItemByFilePath(path) : nullptr;
 }
 
 void CProjectView::OpenSelectedItems() {
@@ -113,12 +143,25 @@ void CProjectView::OpenItem(QTreeWidgetItem* treeItem) {
             return;
         case ProjectKind::Image:
         case ProjectKind::Other:
-            if (UseBuiltInEditor() && IsOwnAssociation(item->path))
-                OpenItemInEditor(item, true);
+            if (UseBuiltInEditor())
+                OpenWithAssociatedProgram(item->path);
             else
                 OpenWithDesktop(item->path);
             return;
     }
+}
+
+// The desktop may take a while to name the program: the file opens once it has, if the project still holds
+// it.
+void CProjectView::OpenWithAssociatedProgram(const QString& path) {
+    AskAssociatedProgram(path, [this, path, project = projectPath_](const QString& program) {
+        CProjectItem* item = ItemStillAskedFor(project, path);
+        if (item == nullptr) return;
+        if (IsOwnProgram(program))
+            OpenItemInEditor(item, true);
+        else
+            OpenWithDesktop(path);
+    });
 }
 
 void CProjectView::AskToRemoveMissing(QTreeWidgetItem* treeItem, ResourceId questionId) {

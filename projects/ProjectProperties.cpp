@@ -62,7 +62,7 @@ void CProjectView::FillPropertyPages(QList<CPropertyDlgPage*>& pages) {
                 info.exists() ? LoadResourceString(IDS_FILE_SIZE).arg(info.size()) : QString();
             otherFilePage_->lastModified = LastModifiedText(item->path);
             otherFilePage_->fileLocation = item->path;
-            otherFilePage_->openWith = GetAssociatedProgram(item->path);
+            otherFilePage_->openWith = ProgramForPage(item->path);
             pages << otherFilePage_.get();
             return;
         }
@@ -95,6 +95,23 @@ void CProjectView::FillPropertyPages(QList<CPropertyDlgPage*>& pages) {
     rootPage_->numberOfItems = QString::number(Root() ? Root()->childCount() : 0);
     rootPage_->lastModified = LastModifiedText(projectPath_);
     pages << rootPage_.get();
+}
+
+// The desktop may take a while to name the program: the page shows it once it has, while the page still
+// shows the file asked about.
+QString CProjectView::ProgramForPage(const QString& path) {
+    if (pageProgram_.path != path) {
+        pageProgram_ = {path, QString(), false};
+        AskAssociatedProgram(path, [this, path](const QString& program) {
+            if (pageProgram_.path != path) return;
+            pageProgram_.program = program;
+            pageProgram_.known = true;
+            if (otherFilePage_->fileLocation != path) return;
+            otherFilePage_->openWith = program;
+            if (otherFilePage_->IsCreated()) otherFilePage_->UpdateData(false);
+        });
+    }
+    return pageProgram_.known ? pageProgram_.program : QString();
 }
 
 QString CProjectView::PropertiesCaption(QTreeWidgetItem* item) const {

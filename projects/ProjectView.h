@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -128,8 +129,11 @@ class CProjectView : public CCheckTreeCtrl,
     void OpenSelectedItems();
     void OpenItem(QTreeWidgetItem* item);
     static bool UseBuiltInEditor();
-    static QString GetAssociatedProgram(const QString& path);
-    static bool IsOwnAssociation(const QString& path);
+    // The desktop's default program for the file's type (the type itself when the desktop names none), or
+    // this program for the text files it edits; answered on the UI thread, at once or once the desktop has
+    // said, never after the pane has gone.
+    void AskAssociatedProgram(const QString& path, std::function<void(const QString&)> answer);
+    static bool IsOwnProgram(const QString& program);
     void AttachActionsWindow(const QString& path, IActionsWindow* window,
                              CWinQueryDocument* document) override;
     void AttachTextEditView(const QString& path, QWidget* view) override;
@@ -259,12 +263,17 @@ class CProjectView : public CCheckTreeCtrl,
     void MoveToPosition(QTreeWidgetItem* parent, QTreeWidgetItem* child, int index);
     bool RefuseUnstorablePath(const QString& path) const;
     void OpenItemInEditor(CProjectItem* item, bool asText);
+    void OpenWithAssociatedProgram(const QString& path);
+    // The item of the path while the project asked about is still open; null otherwise.
+    CProjectItem* ItemStillAskedFor(const QString& project, const QString& path) const;
     void AskToRemoveMissing(QTreeWidgetItem* treeItem, ResourceId questionId);
     void SetFolderImage(QTreeWidgetItem* item);
     bool IsSelectedOrBelowSelected(QTreeWidgetItem* item) const;
     bool SingleFolderSelected() const;
     std::vector<ProjectFileItem> FileItemsOfKinds(std::initializer_list<ProjectKind> kinds) const;
     QString PropertiesCaption(QTreeWidgetItem* item) const;
+    // The program the Other File page names for the file; empty until the desktop has said.
+    QString ProgramForPage(const QString& path);
     void ClearBarOfPages();
     bool RenameAccepted(const QString& label);
     void ArmRename();
@@ -314,6 +323,12 @@ class CProjectView : public CCheckTreeCtrl,
     OwnedPropertyPage<CPropertyFilePage2> filePage2_;
     OwnedPropertyPage<CPropertyFilePage3> filePage3_;
     OwnedPropertyPage<CPropertyNonVafFilePage> otherFilePage_;
+    // The file whose program the Other File page asked for last, and the answer once it came.
+    struct PageProgram {
+        QString path;
+        QString program;
+        bool known = false;
+    } pageProgram_;
     OwnedPropertyPage<CPropertyFolderItemPage> folderPage_;
     OwnedPropertyPage<CPropertyRootItemPage> rootPage_;
 };

@@ -29,6 +29,11 @@ class CFileContent {
         uint64_t inode = 0;
         bool operator==(const Stamp&) const = default;
     };
+    // The file's stamp; size -1 when it cannot be read.
+    static Stamp StampOf(const QString& path);
+    // Takes bytes read off the UI thread as the ones to compare with, without reading the file again: the
+    // file's stamp taken before the read, then the bytes read.
+    void Remember(const Stamp& stamp, const QByteArray& bytes);
 
   private:
     mutable Stamp stamp_;  // taken again when a touched file's bytes proved the same

@@ -49,11 +49,17 @@ CVessaDocument::CVessaDocument() : fileTime_(QDateTime::currentSecsSinceEpoch())
 
 bool CVessaDocument::RememberFileStatus(const QString& path) {
     const QString file = path.isEmpty() ? PathName() : path;
+    CFileContent content;
+    content.Remember(file);
+    return RememberFileStatus(file, content);
+}
+
+bool CVessaDocument::RememberFileStatus(const QString& path, const CFileContent& read) {
     FileStatus status;
-    if (!ReadFileStatus(file, &status)) return false;
+    if (!ReadFileStatus(path, &status)) return false;
     fileTime_ = status.modified;
     fileSize_ = status.size;
-    disk_.Remember(file);
+    if (read.IsRemembered()) disk_ = read;
     kept_.Forget();
     attributes_ = status.attributes & 0xFF;
     readOnlyNotice_ = IsReadOnly();

@@ -34,6 +34,8 @@ class CVessaDocument : public Document {
     // Remembers the status of the file (the document's own when the path is empty) as what the document
     // last read or wrote; false, with the old status kept, when it cannot be read.
     bool RememberFileStatus(const QString& path = QString());
+    // The same with the bytes of the file as read off the UI thread, without reading it again.
+    bool RememberFileStatus(const QString& path, const CFileContent& read);
     // Takes the file's attributes again (after a check-out or check-in) without taking its content as read.
     void RefreshFileAttributes();
     // The file's bytes differ from those last read or written; false when it cannot be read.

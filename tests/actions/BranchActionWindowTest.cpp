@@ -6,11 +6,15 @@
 #include "model/QueryDocument.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/Application.h"
+#include "platform/BackgroundWork.h"
 #include "platform/DialogControls.h"
 #include "platform/FileDialog.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/ProjectServices.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -71,7 +75,17 @@ class BranchActionWindowTest : public EditorWindowTest<Window> {
         SpecOf(item)->DestinationPath() = CText(server.toUtf8().constData());
         SpecOf(item)->DestinationAction() = CText(action.toUtf8().constData());
         owner_->SetModified(false);
-        return Open(item);
+        Window* editor = Open(item);
+        if (editor != nullptr) {
+            EXPECT_TRUE(ReadsEnded(editor));
+        }
+        return editor;
+    }
+    // Lets the editor's reads of other files end (or the editor close); false when one still runs at the
+    // deadline.
+    [[nodiscard]] static bool ReadsEnded(Window* editor) {
+        const QPointer<Window> open(editor);
+        return WaitFor([&] { return open == nullptr || !open->IsReadingTarget(); });
     }
     static QStringList Entries(Window* editor) {
         QStringList texts;
@@ -82,6 +96,7 @@ class BranchActionWindowTest : public EditorWindowTest<Window> {
     static void Choose(Window* editor, int index) {
         editor->FileList()->setCurrentIndex(index);
         editor->OnFileChosen();
+        EXPECT_TRUE(ReadsEnded(editor));
     }
     // A press and release on the node as the mouse makes them.
     static void Click(Window* editor, const QString& name, Qt::KeyboardModifiers keys = Qt::NoModifier) {
@@ -360,10 +375,15 @@ TEST_F(BranchActionWindowTest, AWindowClosedWhileTheEditorAsksEndsWhatAsked) {
             // A missing destination is asked for within the open; another file is chosen in the list.
             const QPointer<CActionsWindow> actions(actions_);
             actions_->OpenAction(item);
+            if (auto* editor =
+                    actions != nullptr ? dynamic_cast<Window*>(item->GetEditorWindow()) : nullptr) {
+                EXPECT_TRUE(ReadsEnded(editor));
+            }
             if (closed == 0 && actions != nullptr) {
                 if (auto* editor = dynamic_cast<Window*>(item->GetEditorWindow())) {
                     editor->FileList()->setCurrentIndex(editor->FileList()->count() - 1);
                     editor->OnFileChosen();
+                    EXPECT_TRUE(ReadsEnded(editor));
                 }
             }
             SetFileDialogResponder(dialogs);
@@ -377,6 +397,72 @@ TEST_F(BranchActionWindowTest, AWindowClosedWhileTheEditorAsksEndsWhatAsked) {
                 FlushDeletes();
             }
         }
+    }
+}
+
+// Another file's actions are read off the UI thread: the tree fills once the read ends, with the file the
+// list shows then.
+TEST_F(BranchActionWindowTest, AnotherFilesTreeFillsOnceItsReadEndsAndOnlyWhileItIsStillChosen) {
+    project_.Add(other_);
+    CActionItem* item = Add(action_type::kBranch, "Jump");
+    SpecOf(item)->DestinationFile() = CText(QFile::encodeName(other_).constData());
+    SpecOf(item)->DestinationAction() = CText("Inner");
+    Window* editor = Open(item);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->IsReadingTarget());
+    EXPECT_EQ(editor->Tree().FindNode("Inner"), nullptr);
+    ASSERT_TRUE(ReadsEnded(editor));
+    ASSERT_EQ(editor->Tree().topLevelItemCount(), 1);
+    EXPECT_EQ(editor->Tree().topLevelItem(0)->text(0), "b.vaf");
+    EXPECT_EQ(editor->Tree().GetDestinationName(), "Inner");
+
+    // The other file chosen again, then this file before that read ends.
+    editor->FileList()->setCurrentIndex(1);
+    editor->OnFileChosen();
+    EXPECT_TRUE(editor->IsReadingTarget());
+    Choose(editor, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(editor->Tree().topLevelItemCount(), 1);
+    EXPECT_NE(editor->Tree().topLevelItem(0)->text(0), "b.vaf");
+    EXPECT_NE(editor->Tree().FindNode("Jump"), nullptr);
+    EXPECT_TRUE(boxes_.texts.isEmpty());
+}
+
+// A destination file whose read does not end (a pipe no one writes to) holds its read: the editor, or its
+// whole file, closes at once and the result is dropped once the read ends.
+TEST_F(BranchActionWindowTest, AHeldReadEndsWithTheEditorThatAskedForIt) {
+    const QString held = Folder() + "/held.vaf";
+    ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+    for (const bool wholeFile : {false, true}) {
+        SCOPED_TRACE(wholeFile ? "the file closed" : "the editor closed");
+        // Held open for writing, so the read waits for bytes until this closes.
+        const int writer = open(QFile::encodeName(held).constData(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        if (owner_ == nullptr) OpenOwner();
+        CActionItem* item = Add(action_type::kBranch, "Jump");
+        SpecOf(item)->DestinationFile() = CText(QFile::encodeName(held).constData());
+        Window* editor = Open(item);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->IsReadingTarget());
+        // What the editor stores meanwhile is what it was given.
+        editor->SaveAction();
+        EXPECT_EQ(Stored(SpecOf(item)->DestinationFile()), QFile::encodeName(held).toStdString());
+        EXPECT_FALSE(owner_->IsModified());
+        const QPointer<Window> closing(editor);
+        if (wholeFile) {
+            owner_->SetModifiedFlag(false);
+            std::exchange(owner_, nullptr)->OnCloseDocument();
+        } else {
+            editor->CloseFrame();
+        }
+        FlushDeletes();
+        EXPECT_TRUE(closing.isNull());
+        close(writer);
+        EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10)));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxes_.texts.isEmpty());
     }
 }
 

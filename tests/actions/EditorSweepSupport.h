@@ -7,6 +7,7 @@
 #include "shell/AppTestSupport.h"
 
 #include "actions/ActionWindow.h"
+#include "actions/BranchActionWindow.h"
 #include "model/ApplicationFileFormat.h"
 #include "platform/PropertySheet.h"
 #include "shell/WinQueryDocument.h"
@@ -75,6 +76,10 @@ inline void SweepEditorsOf(const QString& path, const SweptFileOpener& open,
         dynamic_cast<CActionsWindow*>(owner->GetView())->OpenAction(item);
         CActionWindow* editor = item->GetEditorWindow();
         ASSERT_NE(editor, nullptr) << "no editor opened";
+        // What the editor reads off the UI thread (a Branch's target file) is shown before it closes.
+        if (auto* branch = dynamic_cast<CBranchActionWindow*>(editor)) {
+            EXPECT_TRUE(WaitFor([&] { return !branch->IsReadingTarget(); }));
+        }
         EXPECT_FALSE(owner->IsModified()) << "opening marked the file modified";
         editor->CloseFrame();
         FlushDeletes();

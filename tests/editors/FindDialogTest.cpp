@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -15,6 +16,7 @@
 #include "editors/ProjectScan.h"
 #include "model/QuerySpecification.h"
 #include "platform/BackgroundWork.h"
+#include "platform/Document.h"
 #include "platform/Registry.h"
 #include "shell/resources/ShellIds.h"
 
@@ -383,6 +385,51 @@ TEST_F(FindTest, AHeldProjectScanStopsOrGoesWithTheDialog) {
     QCoreApplication::processEvents();
     EXPECT_EQ(OpenWindowCount(), 0);
     EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+// The file opened to show a match is read off the UI thread (here one whose read waits on a pipe): the
+// search goes on in it once its window shows the text; Stop leaves it waiting no more.
+TEST_F(FindTest, FindInProjectGoesOnInAFileOnceItsWindowHasReadIt) {
+    const QString held = Folder() + "/held.txt";
+    ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "Stop pressed" : "the read ends");
+        const int writer = open(QFile::encodeName(held).constData(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        QPointer<CTextEditDocument> document;
+        {
+            const ReadInBackground inBackground;
+            document = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(held));
+        }
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->IsReading());
+        project_.items.clear();
+        project_.Add(held, ProjectFileKind::TextFile, &ViewOf(document));
+        MessageBoxRecorder boxes;
+        CFindDialog dialog;
+        StartInProject(dialog, "needle");
+        dialog.OnFindTextChanged();
+        dialog.OnFindNext();
+        EXPECT_TRUE(dialog.IsScanningProject());
+        auto* findNext = static_cast<QPushButton*>(FindControl(&dialog, kFindNext));
+        EXPECT_EQ(findNext->text(), "&Stop");
+        if (stop) findNext->click();
+        ASSERT_EQ(write(writer, "a needle", 8), 8);
+        close(writer);
+        ASSERT_TRUE(WaitFor([&] { return !document->IsReading() && !dialog.IsScanningProject(); }));
+        EXPECT_EQ(findNext->text(), "&Find Next");
+        CTextEditWindow& editor = ViewOf(document).Editor();
+        if (stop) {
+            EXPECT_EQ(dialog.LastShownWindow(), nullptr);
+            EXPECT_FALSE(editor.hasSelectedText());
+        } else {
+            EXPECT_EQ(dialog.LastShownWindow(), &ViewOf(document));
+            EXPECT_EQ(Selected(editor), "needle");
+        }
+        EXPECT_TRUE(boxes.texts.isEmpty());
+        document->OnCloseDocument();
+        FlushDeletes();
+    }
 }
 
 TEST_F(FindTest, ProjectScopeSearchesApplicationFilesAsAWhole) {

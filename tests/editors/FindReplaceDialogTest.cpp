@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <functional>
 
@@ -12,7 +14,12 @@
 #include "editors/ReplaceDialog.h"
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
+#include "platform/Document.h"
 #include "platform/ModelText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -253,12 +260,14 @@ TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCount
     SetText(dialog, kFindText, "x");
     SetText(dialog, kReplaceText, "yy");
     dialog.OnReplaceAll();
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
     EXPECT_EQ(boxes.texts.last(), "Replaced 0 occurrence.") << "a file that refuses changes is not counted";
     FlushDeletes();
     EXPECT_EQ(OpenWindowCount(), 0);
 
     project_.Add(open, ProjectFileKind::TextFile);
     dialog.OnReplaceAll();
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
     EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (3).");
     FlushDeletes();
     ASSERT_EQ(OpenWindowCount(), 1) << "the changed file keeps its window";
@@ -267,6 +276,60 @@ TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCount
     EXPECT_EQ(view->Editor().text(), "yy-yy-yy");
     view->Editor().undo();
     EXPECT_EQ(view->Editor().text(), "x-x-x") << "Replace All is one undo step";
+}
+
+// Replace All in the project reads the files no window shows off the UI thread and replaces a file at a
+// time; Stop, here while a window still reads its file, ends it between two files, and the count says what
+// was replaced.
+TEST_F(FindTest, ReplaceAllOverTheProjectGoesAFileAtATimeAndStopsBetweenTwo) {
+    const QString held = Folder() + "/held.txt";
+    ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+    const int writer = open(QFile::encodeName(held).constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    CTextEditDocument* first = OpenText("first.txt", "x-x");
+    QPointer<CTextEditDocument> reading;
+    {
+        const ReadInBackground inBackground;
+        reading = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(held));
+    }
+    ASSERT_TRUE(first && reading);
+    const QString last = WriteFile("last.txt", "x");
+    project_.Add(first->PathName(), ProjectFileKind::TextFile, &ViewOf(first));
+    project_.Add(held, ProjectFileKind::TextFile, &ViewOf(reading));
+    project_.Add(last, ProjectFileKind::TextFile);
+    SetProjectFiles(&project_);
+    MessageBoxRecorder boxes;
+    boxes.answer = IDYES;
+    CReplaceDialog dialog;
+    dialog.SetSearchScope(nullptr, nullptr, nullptr);
+    dialog.OnInitDialog();
+    SetText(dialog, kFindText, "x");
+    SetText(dialog, kReplaceText, "yy");
+    dialog.OnFindTextChanged();
+    dialog.OnReplaceAll();
+    ASSERT_TRUE(dialog.IsScanningProject());
+    // The first file is replaced once the scan has ended; the second holds the run while its window reads.
+    ASSERT_TRUE(WaitFor([&] { return ViewOf(first).Editor().text() == "yy-yy"; }));
+    EXPECT_TRUE(dialog.IsScanningProject());
+    auto* findNext = static_cast<QPushButton*>(FindControl(&dialog, kFindNext));
+    EXPECT_EQ(findNext->text(), "&Stop");
+    findNext->click();
+    EXPECT_FALSE(dialog.IsScanningProject());
+    EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (2).");
+    ASSERT_EQ(write(writer, "x", 1), 1);
+    close(writer);
+    ASSERT_TRUE(WaitFor([&] { return reading == nullptr || !reading->IsReading(); }));
+    QCoreApplication::processEvents();
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(ViewOf(reading).Editor().text(), "x") << "a file after Stop is left as it was";
+    QFile lastFile(last);
+    ASSERT_TRUE(lastFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lastFile.readAll(), "x");
+    EXPECT_EQ(OpenWindowCount(), 2);
+    first->SetModifiedFlag(false);
+    first->OnCloseDocument();
+    reading->OnCloseDocument();
+    FlushDeletes();
 }
 
 // A text window that answers the question before a change as the test says.
@@ -346,6 +409,7 @@ TEST_F(FindTest, ReplaceAllReadsEachTextByItsOwnCharactersInAWindowAndAcrossTheP
                 Check(dialog, kRegularExpression);
                 Check(dialog, kMatchCase, c.matchCase);
                 dialog.OnReplaceAll();
+                ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
                 EXPECT_EQ(boxes.texts.last(), QStringLiteral("Replaced all occurrences (%1).").arg(c.count));
             };
             // The current window.

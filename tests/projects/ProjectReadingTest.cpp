@@ -1,8 +1,13 @@
-// The Project pane reads the application files it opens, or shows the properties of, off the UI thread;
-// what a read gives applies only to the file it was asked for, and the project may close meanwhile.
+// The Project pane reads the application files it opens, or shows the properties of, off the UI thread,
+// and asks the desktop for a file's program without waiting; what a read or an answer gives applies only
+// to the file it was asked for, and the project may close meanwhile.
 
 #include "actions/ActionsWindow.h"
+#include "editors/EditorWindows.h"
+#include "editors/TextEditDocument.h"
+#include "editors/TextEditWindow.h"
 #include "platform/Document.h"
+#include "platform/FileDialog.h"
 #include "projects/ProjectView.h"
 #include "projects/resources/ProjectIds.h"
 #include "shell/AppTestSupport.h"
@@ -12,6 +17,7 @@
 #include "shell/services/WorkspaceTreeServices.h"
 
 #include <QFile>
+#include <QFileDevice>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -26,6 +32,7 @@ class ProjectReadingTest : public StartedAppTest {
   protected:
     void SetUp() override {
         SetApplicationFileViewFactory([] { return new CActionsWindow; });
+        InstallEditorWindows();
         SetWorkspaceTreeFactory(WorkspaceTreeKind::Project,
                                 [](QWidget* parent) { return std::make_unique<CProjectView>(parent); });
         StartedAppTest::SetUp();
@@ -46,6 +53,7 @@ class ProjectReadingTest : public StartedAppTest {
     void TearDown() override {
         StartedAppTest::TearDown();
         SetWorkspaceTreeFactory(WorkspaceTreeKind::Project, {});
+        RemoveEditorWindows();
         SetApplicationFileViewFactory(nullptr);
     }
     void Write(const char* name, const QByteArray& bytes) {
@@ -89,6 +97,23 @@ TEST_F(ProjectReadingTest, AnApplicationFileOpenedFromThePaneIsReadOffTheUiThrea
     EXPECT_TRUE(boxes_.texts.isEmpty());
 }
 
+TEST_F(ProjectReadingTest, ATextFileOpenedFromThePaneIsReadOffTheUiThread) {
+    Write("notes.txt", "line one\r\nline two");
+    ASSERT_EQ(view_->AddFiles({folder_.filePath("notes.txt")}, nullptr), 1);
+    view_->OpenItem(Item("notes.txt")->treeItem);
+    auto* document =
+        dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(folder_.filePath("notes.txt")));
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->IsReading());
+    const QPointer<CTextEditDocument> open(document);
+    ASSERT_TRUE(WaitFor([&] { return open && !open->IsReading(); }));
+    QByteArray shown;
+    ASSERT_TRUE(document->Editor()->FileBytes(&shown));
+    EXPECT_EQ(shown, "line one\r\nline two");
+    EXPECT_TRUE(boxes_.texts.isEmpty());
+    document->OnCloseDocument();
+}
+
 TEST_F(ProjectReadingTest, AFileRefusedOnceReadIsOfferedForRemovalInsteadOfReported) {
     boxes_.answer = IDYES;
     view_->OpenItem(Item("refused.vaf")->treeItem);
@@ -119,6 +144,89 @@ TEST_F(ProjectReadingTest, ClosingTheProjectWhileAFileIsReadEndsTheRead) {
     EXPECT_FALSE(view_->IsLoadingItemDocument());
     QCoreApplication::processEvents();
     EXPECT_TRUE(view_->Items().empty());
+}
+
+// The desktop's MIME tool stood in for by a script that answers only once the test lets it: the answer
+// given, then the last part of the type asked about.
+class ProjectProgramTest : public ProjectReadingTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(tools_.isValid());
+        const QString script = QStringLiteral(
+                                   "#!/bin/sh\n"
+                                   "while [ ! -f '%1' ]; do sleep 0.01; done\n"
+                                   "echo \"$(cat '%1')-${3##*/}\"\n")
+                                   .arg(tools_.filePath("answer"));
+        QFile tool(tools_.filePath("xdg-mime"));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write(script.toUtf8());
+        tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
+        tool.close();
+        path_ = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(tools_.path()) + ':' + path_);
+        ProjectReadingTest::SetUp();
+        Write("notes.xyz", "notes");
+        Write("pic.png", "png");
+        ASSERT_EQ(view_->AddFiles({folder_.filePath("notes.xyz"), folder_.filePath("pic.png")}, nullptr), 2);
+        previousResponder_ = SetDesktopOpenResponder([this](const QString& path) {
+            desktopOpened_ << path;
+            return true;
+        });
+    }
+    void TearDown() override {
+        SetDesktopOpenResponder(previousResponder_);
+        ProjectReadingTest::TearDown();
+        qputenv("PATH", path_);
+    }
+    void Answer(const QByteArray& entry) {
+        QFile answer(tools_.filePath("answer"));
+        ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+        answer.write(entry);
+    }
+    bool QueriesAnswered() {
+        return WaitFor([&] {
+            FlushDeletes();
+            return view_->findChild<QObject*>(QStringLiteral("DefaultProgramQuery")) == nullptr;
+        });
+    }
+
+    QTemporaryDir tools_;
+    QByteArray path_;
+    DesktopOpenResponder previousResponder_;
+    QStringList desktopOpened_;
+};
+
+TEST_F(ProjectProgramTest, AnItemOpensWithItsProgramOnceTheDesktopNamesItIfTheProjectStillHoldsIt) {
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "project closed before the answer" : "project open");
+        desktopOpened_.clear();
+        QFile::remove(tools_.filePath("answer"));
+        view_->OpenItem(Item("notes.xyz")->treeItem);
+        EXPECT_TRUE(desktopOpened_.isEmpty()) << "the pane does not wait for the desktop";
+        if (closeFirst) view_->CloseProject(false, false);
+        Answer("viewer");
+        ASSERT_TRUE(QueriesAnswered());
+        EXPECT_EQ(desktopOpened_, closeFirst ? QStringList() : QStringList{folder_.filePath("notes.xyz")});
+    }
+}
+
+TEST_F(ProjectProgramTest, ThePageNamesTheProgramOnceTheDesktopHasSaidWhileItShowsTheSameFile) {
+    const QList<CPropertyDlgPage*> pages = PagesOf("notes.xyz");
+    ASSERT_EQ(pages.size(), 1);
+    auto* page = dynamic_cast<CPropertyNonVafFilePage*>(pages.front());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->openWith.isEmpty()) << "the pane does not wait for the desktop";
+    // Another file shown before the answer: the answer about the first goes unused.
+    ASSERT_EQ(PagesOf("pic.png").size(), 1);
+    Answer("viewer");
+    ASSERT_TRUE(QueriesAnswered());
+    EXPECT_EQ(page->fileLocation, folder_.filePath("pic.png"));
+    EXPECT_EQ(page->openWith, "viewer-png");
+
+    // A query still held when the pane goes ends with it.
+    QFile::remove(tools_.filePath("answer"));
+    ASSERT_EQ(PagesOf("notes.xyz").size(), 1);
+    EXPECT_TRUE(page->openWith.isEmpty());
 }
 
 }  // namespace

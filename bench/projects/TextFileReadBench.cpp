@@ -1,0 +1,70 @@
+// A text file opened from the project: the longest stretch of the UI thread from the open until the file's
+// bytes wait for the editor, read off the UI thread, beside the same file read in one piece on the UI thread
+// as it was before. 16 and 64 MiB. Filling the editor with the bytes is not part of either.
+
+#include "bench/PrivateFolder.h"
+#include "editors/TextEditDocument.h"
+#include "platform/BackgroundWork.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+double Seconds(const auto& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+QString WriteFile(qsizetype bytes) {
+    const QString path = QString::fromStdString(PrivateBenchFolder() + "/large.htm");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return QString();
+    const QByteArray line = "<p>Some text of a page, line after line, as a large page holds it.</p>\r\n";
+    for (qsizetype written = 0; written < bytes; written += line.size()) file.write(line);
+    return path;
+}
+
+double LongestStretchOfBackgroundRead(const QString& path) {
+    auto document = std::make_unique<CTextEditDocument>();
+    double longest = Seconds([&] { benchmark::DoNotOptimize(document->BeginOpenDocument(path)); });
+    while (document->IsReading())
+        longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
+    benchmark::DoNotOptimize(document->TakeLoadedBytes().size());
+    return longest;
+}
+
+void BM_LongestUiStretchOfTextFileRead(benchmark::State& state) {
+    const QString path = WriteFile(state.range(0) << 20);
+    if (path.isEmpty()) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
+    double longest = 0;
+    double peer = 0;
+    bool peerFirst = true;
+    for (auto _ : state) {
+        const auto atOnce = [&] {
+            CTextEditDocument document;
+            peer += Seconds([&] { benchmark::DoNotOptimize(document.OnOpenDocument(path)); });
+        };
+        if (peerFirst) atOnce();
+        longest += LongestStretchOfBackgroundRead(path);
+        if (!peerFirst) atOnce();
+        peerFirst = !peerFirst;
+    }
+    CBackgroundJobs::StopAndWait(std::chrono::seconds(10));
+    const double runs = double(state.iterations());
+    state.counters["longest_ms"] = longest / runs * 1e3;
+    state.counters["peer_ms"] = peer / runs * 1e3;
+    state.counters["ratio"] = longest / peer;
+}
+BENCHMARK(BM_LongestUiStretchOfTextFileRead)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,122 @@
+// A text file opened as the user's opening commands open it is read off the UI thread: its window shows
+// how far the read has come, with Stop, and the text once the read ends; a failed read is reported.
+
+#include "shell/AppTestSupport.h"
+
+#include "actions/ActionsReadingPage.h"
+#include "editors/EditorWindows.h"
+#include "editors/TextEditDocument.h"
+#include "editors/TextEditView.h"
+#include "editors/TextEditWindow.h"
+#include "platform/BackgroundWork.h"
+#include "platform/Document.h"
+#include "platform/MdiChildFrame.h"
+#include "platform/resources/FrameworkIds.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+class TextFileReadingTest : public StartedAppTest {
+  protected:
+    void SetUp() override {
+        InstallEditorWindows();
+        StartedAppTest::SetUp();
+        ASSERT_TRUE(folder_.isValid());
+    }
+    void TearDown() override {
+        StartedAppTest::TearDown();
+        RemoveEditorWindows();
+    }
+    CTextEditDocument* OpenInBackground(const QString& path) {
+        const ReadInBackground inBackground;
+        return dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(path));
+    }
+    static CActionsReadingPage* ReadingPageOf(CTextEditDocument* document) {
+        return dynamic_cast<CTextEditView*>(document->Views().first())->ReadingPage();
+    }
+
+    QTemporaryDir folder_;
+    MessageBoxRecorder boxes_;
+};
+
+TEST_F(TextFileReadingTest, TheTextShowsOnceReadAndAFailedReadIsReportedAndClosesTheWindow) {
+    const QString path = folder_.filePath("page.htm");
+    const QByteArray bytes = "<p>caf\xe9</p>\r\n<p>two</p>\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // The process's own memory cannot be read from its start: the read fails once it has begun.
+    const QString unreadable = folder_.filePath("memory.txt");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), unreadable));
+    const struct {
+        QString path;
+        bool read;
+    } cases[] = {{path, true}, {unreadable, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        boxes_.texts.clear();
+        const QPointer<CTextEditDocument> document = OpenInBackground(c.path);
+        ASSERT_NE(document, nullptr);
+        EXPECT_TRUE(document->IsReading());
+        ASSERT_NE(ReadingPageOf(document), nullptr);
+        auto* view = dynamic_cast<CTextEditView*>(document->Views().first());
+        EXPECT_FALSE(view->Editor().isVisible());
+        EXPECT_FALSE(view->CanEdit()) << "nothing is edited before the text is read";
+        ASSERT_TRUE(WaitFor([&] { return document == nullptr || !document->IsReading(); }));
+        if (!c.read) {
+            EXPECT_EQ(boxes_.texts, QStringList{LoadResourceString(FrameworkIds::IDP_FAILED_TO_OPEN_DOC)});
+            FlushDeletes();
+            EXPECT_TRUE(document.isNull());
+            continue;
+        }
+        EXPECT_TRUE(boxes_.texts.isEmpty());
+        EXPECT_EQ(ReadingPageOf(document), nullptr);
+        QByteArray shown;
+        ASSERT_TRUE(view->Editor().FileBytes(&shown));
+        EXPECT_EQ(shown, bytes);
+        EXPECT_FALSE(document->IsModified());
+        document->OnCloseDocument();
+    }
+}
+
+// A file whose read does not end (a pipe no one writes to) holds its read: Stop, or closing the window,
+// ends it at once and what the read gives later is dropped.
+TEST_F(TextFileReadingTest, AHeldReadStopsOrGoesWithItsWindow) {
+    const QString held = folder_.filePath("held.txt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "Stop" : "the window closed");
+        // Held open for writing, so the read waits for bytes until this closes.
+        const int writer = open(QFile::encodeName(held).constData(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        const QPointer<CTextEditDocument> document = OpenInBackground(held);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->IsReading());
+        if (stop) {
+            CActionsReadingPage* page = ReadingPageOf(document);
+            ASSERT_NE(page, nullptr);
+            page->StopButton()->click();
+        } else {
+            document->FirstFrame()->close();
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            FlushDeletes();
+            return document.isNull();
+        }));
+        ASSERT_EQ(write(writer, "late", 4), 4);
+        close(writer);
+        EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10)));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxes_.texts.isEmpty());
+    }
+}
+
+}  // namespace
