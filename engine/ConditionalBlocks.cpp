@@ -90,6 +90,8 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
     value.Clear();
     const ConditionTest test = TestOf(opener);
     if (test == ConditionTest::kExpression) {
+        bool holds = false;
+        if (DecideParsedComparison(opener, value, second, holds)) return holds;
         ExpandOperand(opener, 0, value, 0);
         return DecideExpandedCondition(value);
     }
@@ -103,6 +105,35 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
         return value.IsEmpty();
     }
     return false;
+}
+
+bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, CText& text, CText& kept,
+                                                   bool& holds) {
+    const ParsedText* parsed = ParsedFormOf(opener);
+    const ParsedText::Operand* condition =
+        parsed != nullptr ? parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), 0) : nullptr;
+    // The conditions under which the condition's expansion starts and leaves its text as it is.
+    if (condition == nullptr || !condition->comparison || workStopped_ || expansionDepth_ == 0 ||
+        expansionDepth_ >= kMaxExpansionDepth)
+        return false;
+    const PlainOperandRead& read = condition->plainRead;
+    std::string_view value;
+    if (read.IsPlain()) {
+        if (!ReadPlainValue(read, 0, kept, value)) return false;
+        // Counted as the tag's output; once the work stops the condition is what the expansion left.
+        if (!CountWork(value.size())) {
+            PutPlainValueInPlace(read, value, false, text);
+            holds = DecideExpandedCondition(text);
+            return true;
+        }
+    }
+    if (ComparisonEvaluator().DecidesComparison(*condition->comparison, value, holds)) return true;
+    if (read.IsPlain())
+        PutPlainValueInPlace(read, value, true, text);
+    else
+        text.Assign(condition->text.data(), static_cast<uint32_t>(condition->text.size()));
+    holds = DecideExpandedCondition(text);
+    return true;
 }
 
 void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slot, CText& value,

@@ -360,6 +360,18 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // nothing done, when the value is not at hand that way (not kept, no row, an object reference in body
     // text, which the full read renders) or the expansion may not start.
     bool ReadPlainOperand(const PlainOperandRead& read, CText& value, int32_t bodyText);
+    // The value a plain read gives: a range of the current row's cell, or the kept value copied into kept.
+    // False when it is not at hand that way or the expansion may not start.
+    bool ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, CText& kept, std::string_view& value);
+    // The operand's text with tagValue in place of its tag, as the tag's expansion gives it (without the
+    // text after the tag when the work stopped there).
+    static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,
+                                     CText& value);
+    // The condition of opener decided on the comparison read with its text's form, the value of its plain
+    // read (if any) read into kept and compared in place; text takes the condition built when the
+    // comparison leaves it to the full evaluation. False, nothing read, when the opener has no such
+    // comparison or its value is not at hand that way.
+    bool DecideParsedComparison(const CTagIterator& opener, CText& text, CText& kept, bool& holds);
     // The parsed form of the text being expanded that tag reads, if any.
     const ParsedText* ParsedFormOf(const CTagIterator& tag) const;
     // Whether an expanded condition holds, read with the request's number characters.

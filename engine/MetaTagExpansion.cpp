@@ -134,31 +134,36 @@ bool TEngineRequestContext::ReadOneValueOperand(std::string_view text, const Par
 }
 
 bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText& value, int32_t bodyText) {
-    if (workStopped_ || expansionDepth_ == 0 || expansionDepth_ >= kMaxExpansionDepth) return false;
-    // The operand's text with the tag's value in place of the tag, counted as the tag's output.
-    const auto putInPlace = [&](std::string_view tagValue) {
-        const bool goOn = CountWork(tagValue.size());
-        value.Assign(read.before.data(), static_cast<uint32_t>(read.before.size()));
-        value.AppendGrowing(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
-        if (goOn) value.AppendGrowing(read.after.data(), static_cast<uint32_t>(read.after.size()));
-    };
-    if (read.column != 0) {
-        // Within a row loop the cell is the tag's whole output; elsewhere the handler works it out.
-        std::string_view cell;
-        if (!LoopRowCell(*this, read.column, cell)) return false;
-        putInPlace(cell);
-        return true;
-    }
-    // The depth the operand's expansion would take, whose buffer no handler under way holds.
+    // The buffer of the depth the operand's expansion would take, which no handler under way holds.
     ++expansionDepth_;
     CText& kept = BuffersOfDepth().output;
-    int16_t status = 0;
-    const bool atHand = serverState_.GetKeptValue(*this, read.variable, {}, kept, status) &&
-                        (bodyText == 0 || !IsObjectReference(kept));
-    if (atHand) putInPlace(std::string_view(Chars(kept), kept.GetCharacterCount()));
-    ExpansionBuffers::Release(kept);
     --expansionDepth_;
+    std::string_view tagValue;
+    const bool atHand = ReadPlainValue(read, bodyText, kept, tagValue);
+    if (atHand) PutPlainValueInPlace(read, tagValue, CountWork(tagValue.size()), value);
+    ExpansionBuffers::Release(kept);
     return atHand;
+}
+
+bool TEngineRequestContext::ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, CText& kept,
+                                           std::string_view& value) {
+    if (workStopped_ || expansionDepth_ == 0 || expansionDepth_ >= kMaxExpansionDepth) return false;
+    // Within a row loop the cell is the tag's whole output; elsewhere the handler works it out.
+    if (read.column != 0) return LoopRowCell(*this, read.column, value);
+    int16_t status = 0;
+    if (!serverState_.GetKeptValue(*this, read.variable, {}, kept, status) ||
+        (bodyText != 0 && IsObjectReference(kept)))
+        return false;
+    value = std::string_view(Chars(kept), kept.GetCharacterCount());
+    return true;
+}
+
+void TEngineRequestContext::PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue,
+                                                 bool goOn, CText& value) {
+    // Once the work stops, nothing after the tag is output.
+    value.Assign(read.before.data(), static_cast<uint32_t>(read.before.size()));
+    value.AppendGrowing(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
+    if (goOn) value.AppendGrowing(read.after.data(), static_cast<uint32_t>(read.after.size()));
 }
 
 void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {

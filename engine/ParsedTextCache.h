@@ -8,11 +8,13 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "datasources/calc/CalcEvaluator.h"
 #include "model/TagDictionary.h"
 #include "model/TagIterator.h"
 
@@ -43,6 +45,9 @@ class ParsedText {
         // When that tag is a plain read, what it reads: the value is put between the text around the tag
         // without the tag being scanned and handled again.
         PlainOperandRead plainRead;
+        // An @IF's (or @ELSEIF's) condition that is one comparison of plain operands, read once: decided
+        // with its plain read's value (if any) in place, without its text built and read again.
+        std::optional<TCalcEvaluator::ParsedComparison> comparison;
     };
 
     const ParsedTags& Tags() const { return tags_; }
@@ -83,8 +88,13 @@ class ParsedText {
         uint8_t operandCount = 0;
         bool hasEncoding = false;
     };
-    // The operands of the conditional tag at tag, by the test it makes.
-    static void ReadOperands(const CTagIterator& tag, std::vector<CText>& operands);
+    // The operands of the conditional tag at tag, by the test it makes; true when the one operand is a
+    // condition (of an @IF or @ELSEIF).
+    static bool ReadOperands(const CTagIterator& tag, std::vector<CText>& operands);
+    // The comparison of a condition's marked text, whose form is null for a text without tags.
+    static std::optional<TCalcEvaluator::ParsedComparison> ComparisonOf(std::string_view condition,
+                                                                        const ParsedText* form,
+                                                                        const PlainOperandRead& read);
 
     ParsedTags tags_;
     std::vector<TagFacts> facts_;  // by tag
