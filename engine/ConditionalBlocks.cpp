@@ -96,26 +96,57 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
         return DecideExpandedCondition(value);
     }
     if (test == ConditionTest::kEqual) {
-        ExpandOperand(opener, 0, value, 0);
-        ExpandOperand(opener, 1, second, 1);
-        return ComparisonEvaluator().CompareValues(ViewOf(value), ViewOf(second)) == 0;
+        std::string_view first = ReadOperand(opener, 0, value, 0);
+        // The second operand's expansion may change the array a cell of the first is read from.
+        if (first.data() != Chars(value) && !IsLiteralOperand(opener, 0)) {
+            value.Assign(first.data(), static_cast<uint32_t>(first.size()));
+            first = ViewOf(value);
+        }
+        return ComparisonEvaluator().CompareValues(first, ReadOperand(opener, 1, second, 1)) == 0;
     }
-    if (test == ConditionTest::kEmpty) {
-        ExpandOperand(opener, 0, value, 0);
-        return value.IsEmpty();
-    }
+    if (test == ConditionTest::kEmpty) return ReadOperand(opener, 0, value, 0).empty();
     return false;
+}
+
+const ParsedOperand* TEngineRequestContext::ParsedOperandOf(const CTagIterator& opener, size_t slot) const {
+    const ParsedText* parsed = ParsedFormOf(opener);
+    return parsed != nullptr ? parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot)
+                             : nullptr;
+}
+
+bool TEngineRequestContext::OperandStaysAsRead() const {
+    // The conditions under which an operand's expansion starts and leaves its text as it is.
+    return !workStopped_ && expansionDepth_ != 0 && expansionDepth_ < kMaxExpansionDepth;
+}
+
+bool TEngineRequestContext::IsLiteralOperand(const CTagIterator& opener, size_t slot) const {
+    const ParsedText::Operand* operand = ParsedOperandOf(opener, slot);
+    return operand != nullptr && operand->form == nullptr;
+}
+
+std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, size_t slot, CText& value,
+                                                    int32_t bodyText) {
+    const ParsedText::Operand* operand = ParsedOperandOf(opener, slot);
+    if (operand != nullptr && OperandStaysAsRead()) {
+        // A text without tags is its value as the form holds it; a plain read without text around it is
+        // the value read, counted as the tag's output.
+        if (operand->form == nullptr) return operand->text;
+        const PlainOperandRead& read = operand->plainRead;
+        std::string_view tagValue;
+        if (read.before.empty() && read.after.empty() && read.IsPlain() &&
+            ReadPlainValue(read, bodyText, value, tagValue)) {
+            CountWork(tagValue.size());
+            return tagValue;
+        }
+    }
+    ExpandOperand(opener, slot, value, bodyText);
+    return ViewOf(value);
 }
 
 bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, CText& text, CText& kept,
                                                    bool& holds) {
-    const ParsedText* parsed = ParsedFormOf(opener);
-    const ParsedText::Operand* condition =
-        parsed != nullptr ? parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), 0) : nullptr;
-    // The conditions under which the condition's expansion starts and leaves its text as it is.
-    if (condition == nullptr || !condition->comparison || workStopped_ || expansionDepth_ == 0 ||
-        expansionDepth_ >= kMaxExpansionDepth)
-        return false;
+    const ParsedText::Operand* condition = ParsedOperandOf(opener, 0);
+    if (condition == nullptr || !condition->comparison || !OperandStaysAsRead()) return false;
     const PlainOperandRead& read = condition->plainRead;
     std::string_view value;
     if (read.IsPlain()) {
@@ -138,9 +169,7 @@ bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, C
 
 void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slot, CText& value,
                                           int32_t bodyText) {
-    const ParsedText* parsed = ParsedFormOf(opener);
-    const ParsedText::Operand* operand =
-        parsed != nullptr ? parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot) : nullptr;
+    const ParsedText::Operand* operand = ParsedOperandOf(opener, slot);
     if (operand != nullptr) {
         if (operand->readsOneValue &&
             ((operand->plainRead.IsPlain() && ReadPlainOperand(operand->plainRead, value, bodyText)) ||

@@ -28,6 +28,7 @@ class TEngineServerState;
 class ParsedText;
 class TCalcEvaluator;
 struct PlainOperandRead;
+struct ParsedOperand;
 class TQueryDocument;
 class TSearchSpecification;
 
@@ -352,6 +353,16 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // Reads operand slot of a conditional opener (its marked condition, or a value to compare or test)
     // into value and expands it, from the operand's parsed form when the opener's text has one.
     void ExpandOperand(const CTagIterator& opener, size_t slot, CText& value, int32_t bodyText);
+    // The same as a range: of the parsed form for a text without tags, of the value read for a plain read
+    // without text around it (a cell of the current row, or the kept value copied into value), else of
+    // value expanded.
+    std::string_view ReadOperand(const CTagIterator& opener, size_t slot, CText& value, int32_t bodyText);
+    // Operand slot of a conditional opener as its text's form holds it; null when it has none.
+    const ParsedOperand* ParsedOperandOf(const CTagIterator& opener, size_t slot) const;
+    // Whether operand slot of opener is a text without tags.
+    bool IsLiteralOperand(const CTagIterator& opener, size_t slot) const;
+    // Whether an operand's expansion would start and leave its text as it stands.
+    bool OperandStaysAsRead() const;
     // Expands an operand whose form reads one value, one depth deeper as its own expansion would, with the
     // tag's output put between the text around it; false, nothing done, when the expansion may not start.
     bool ReadOneValueOperand(std::string_view text, const ParsedText& form, CText& value, int32_t bodyText);
