@@ -1,6 +1,7 @@
 // The decision of a conditional block (@IF, @IFEQUAL, @IFEMPTY with their @ELSE and @ELSEIF branches)
 // and the reading of include files.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -21,14 +22,11 @@
 
 namespace {
 
-// The text from position from to position to, without one CR and then one LF at its start.
-void AssignBranch(CText& branch, const char* text, int32_t from, int32_t to) {
+// The start of the branch from position from to position to: after one CR and then one LF there.
+int32_t BranchStart(const char* text, int32_t from, int32_t to) {
     if (from < to && text[from] == '\r') ++from;
     if (from < to && text[from] == '\n') ++from;
-    if (from < to)
-        branch.Assign(text + from, static_cast<uint32_t>(to - from));
-    else
-        branch.Clear();
+    return std::min(from, to);
 }
 
 // The test a conditional tag makes of its values; an else-branch tag makes its opener's.
@@ -202,8 +200,13 @@ bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& resul
         result.Clear();
         tags.GetAttribute(holds ? "TRUE" : "FALSE", 0, result);
         result.StripQuotes();
-    } else if (!ChooseBranch(tags, result)) {
-        return false;
+    } else {
+        Branch branch;
+        if (!ChooseBranch(tags, result, branch)) return false;
+        if (branch.from >= 0) {
+            ExpandBranch(tags, branch, result, rowPrepass, htmlEncode, sqlEncode);
+            return true;
+        }
     }
     // Either form's text is expanded as the text the tag stands in expands its own tags, so that a value
     // of the request is encoded for that text (HTML, SQL) wherever the page author wrote it.
@@ -211,7 +214,27 @@ bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& resul
     return true;
 }
 
-bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch) {
+void TEngineRequestContext::ExpandBranch(const CTagIterator& tags, const Branch& branch, CText& result,
+                                         uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode) {
+    const char* text = Chars(tags.GetSource());
+    result.Assign(text + branch.from, static_cast<uint32_t>(branch.to - branch.from));
+    const std::shared_ptr<const ParsedText>* parsed =
+        tags.BranchesHoldTheirTags() ? HeldFormOf(tags) : nullptr;
+    if (parsed == nullptr) {
+        ExpandMetaTags(result, -1, rowPrepass, htmlEncode, 1, sqlEncode);
+        return;
+    }
+    // As the branch's own text would start its expansion: the same checks, the same text left when none.
+    if (!ExpansionMayStart(result)) return;
+    result.Clear();
+    ++expansionDepth_;
+    // The branch is read, never edited: a truncation after one of its tags ends the branch's range.
+    ExpandTags(const_cast<CText&>(tags.GetSource()), *parsed, UINT32_MAX, rowPrepass, htmlEncode, 1,
+               sqlEncode, &result, &branch);
+    --expansionDepth_;
+}
+
+bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch, Branch& range) {
     ConditionalBlockBounds bounds;
     if (!tags.FindBlockOfCurrentTag(bounds)) return false;
     const char* text = Chars(tags.GetSource());
@@ -234,6 +257,7 @@ bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch) {
             // A branch with an inline condition or an ENCODING of its own: the rest of the chain becomes a
             // block of its own, decided when the branch expands.
             AssignChainRest(branch, text, next, closer);
+            range.from = -1;
             return true;
         }
         holds = DecideCondition(*chain);
@@ -243,11 +267,12 @@ bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch) {
         nextLength = another ? chain->tagLength : 0;
     }
     if (holds)
-        AssignBranch(branch, text, branchStart, next);
+        range = {BranchStart(text, branchStart, next), next};
     else if (next < closer)
-        AssignBranch(branch, text, next + nextLength, closer);  // an @ELSE: its text runs to the closer
+        range = {BranchStart(text, next + nextLength, closer),
+                 closer};  // an @ELSE: its text runs to the closer
     else
-        branch.Clear();
+        range = {closer, closer};
     return true;
 }
 

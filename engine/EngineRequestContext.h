@@ -332,10 +332,16 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // Whether text is to be expanded at all: false for a text without tags and, with text emptied, for a
     // request whose work stopped or an expansion nested too deep.
     bool ExpansionMayStart(CText& text);
-    // Expands text from parsed, the form of its bytes; the expansion goes into text, or onto *out.
+    // A branch of a conditional block, from and to positions in its text.
+    struct Branch {
+        int32_t from = 0;
+        int32_t to = 0;
+    };
+    // Expands text from parsed, the form of its bytes (or only the branch of it, as a text of its own); the
+    // expansion goes into text, or onto *out.
     void ExpandTags(CText& text, const std::shared_ptr<const ParsedText>& parsed, uint32_t endPosition,
                     uint8_t rowPrepass, uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode,
-                    CText* out = nullptr);
+                    CText* out = nullptr, const Branch* branch = nullptr);
     void ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
                        int32_t bodyText, uint8_t sqlEncode);
     void ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
@@ -347,8 +353,15 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // depth's TagValues.
     bool DecideCondition(const CTagIterator& opener);
     // The chosen branch of the conditional block whose opener is the current tag of tags, unexpanded, with
-    // the tag widened to the whole block; false, nothing changed, when the block has no closer.
-    bool ChooseBranch(CTagIterator& tags, CText& branch);
+    // the tag widened to the whole block: its range of the text, or (from -1) a text of its own in branch.
+    // False, nothing changed, when the block has no closer.
+    bool ChooseBranch(CTagIterator& tags, CText& branch, Branch& range);
+    // Expands the branch of the conditional block whose opener is the current tag of tags into result:
+    // in place, as a range of the text's form, when its branches hold their tags, else from a copy.
+    void ExpandBranch(const CTagIterator& tags, const Branch& branch, CText& result, uint8_t rowPrepass,
+                      uint8_t htmlEncode, uint8_t sqlEncode);
+    // The parsed form, as held by the expansion under way, of the text tag reads; null when none is.
+    const std::shared_ptr<const ParsedText>* HeldFormOf(const CTagIterator& tag) const;
     bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
     // Reads operand slot of a conditional opener (its marked condition, or a value to compare or test)
     // into value and expands it, from the operand's parsed form when the opener's text has one.

@@ -218,8 +218,7 @@ struct TEngineRequestContext::ExpansionLevel {
     // Before the first replaced tag: the expansion of a short source (a tag's value, a branch) is about as
     // long as the source, so one block of its length takes it. A long one grows as it goes, so that a large
     // page takes no fresh memory at once.
-    void StartExpansion() {
-        const uint32_t length = source.GetLength();
+    void StartExpansion(uint32_t length) {
         if (length <= kKeptBufferBytes && expanded.GetCapacity() < length) expanded.SetCapacity(length);
     }
 
@@ -260,7 +259,8 @@ struct TEngineRequestContext::ExpansionLevel {
 
 void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const ParsedText>& parsed,
                                        uint32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
-                                       int32_t bodyText, uint8_t sqlEncode, CText* out) {
+                                       int32_t bodyText, uint8_t sqlEncode, CText* out,
+                                       const Branch* branch) {
     ExpansionBuffers& buffers = BuffersOfDepth();
     ExpansionLevel level(innermostExpansion_, buffers, text, parsed);
     CText& output = level.output;
@@ -270,6 +270,15 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         buffers.tags.emplace(text);
     CTagIterator& tags = *buffers.tags;
     tags.ReadParsedForm(&level.parsed->Tags());
+    if (branch != nullptr) {
+        tags.LimitTo(branch->from, branch->to);
+        level.copied = static_cast<uint32_t>(branch->from);
+    }
+    // The end of what is expanded: a branch's range ends before its text does.
+    const auto textEnd = [&text, &tags] {
+        const uint32_t length = text.GetCharacterCount();
+        return tags.RangeEnd() >= 0 ? std::min(static_cast<uint32_t>(tags.RangeEnd()), length) : length;
+    };
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = level.parsed->HandlerOf(tags);
         if (handler == nullptr) continue;
@@ -290,9 +299,8 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         // The handler may have cut the text after its tag, never before it; once the work stops, nothing
         // after this tag is output.
         const uint32_t end =
-            goOn ? std::min(start + static_cast<uint32_t>(tags.tagLength), text.GetCharacterCount())
-                 : text.GetCharacterCount();
-        if (!level.replaced) level.StartExpansion();
+            goOn ? std::min(start + static_cast<uint32_t>(tags.tagLength), textEnd()) : textEnd();
+        if (!level.replaced) level.StartExpansion(textEnd() - level.copied);
         level.CopySourceUpTo(start);
         level.AppendOutput(output);
         level.copied = end;
@@ -301,10 +309,13 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         tags.SetPosition(static_cast<int32_t>(end));
     }
     if (!level.replaced) {
-        if (out != nullptr) *out += text;
+        if (out != nullptr && branch != nullptr)
+            AppendBytes(*out, std::string_view(Chars(text) + level.copied, textEnd() - level.copied));
+        else if (out != nullptr)
+            *out += text;
         return;
     }
-    level.CopySourceUpTo(text.GetCharacterCount());
+    level.CopySourceUpTo(textEnd());
     if (out == nullptr) text.Clear();
     level.MoveExpansionTo(out != nullptr ? *out : text);
 }
@@ -360,9 +371,14 @@ uint32_t TEngineRequestContext::PlainColumnOf(const CTagIterator& tag) const {
 }
 
 const ParsedText* TEngineRequestContext::ParsedFormOf(const CTagIterator& tag) const {
+    const std::shared_ptr<const ParsedText>* held = HeldFormOf(tag);
+    return held != nullptr ? held->get() : nullptr;
+}
+
+const std::shared_ptr<const ParsedText>* TEngineRequestContext::HeldFormOf(const CTagIterator& tag) const {
     if (tag.ParsedTagIndex() < 0) return nullptr;
     for (const ExpansionLevel* level = innermostExpansion_; level != nullptr; level = level->outer_)
-        if (&level->parsed->Tags() == tag.ParsedForm()) return level->parsed.get();
+        if (&level->parsed->Tags() == tag.ParsedForm()) return &level->parsed;
     return nullptr;
 }
 

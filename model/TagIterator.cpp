@@ -343,7 +343,18 @@ void ParsedTags::FindBlocks(const char* text) {
     // A block's scan goes from its opener through every later tag start, counting the openers and closers
     // of the family: the openers not yet closed form a stack. A NUL or a tag that cannot be split ends the
     // scans of all openers before it, which find no closer.
-    std::vector<size_t> open;
+    // With each opener, the furthest end of the tags after it so far (those of the blocks nested in it
+    // included once they close): a branch whose end lies before it holds a tag that reaches out of it.
+    struct Open {
+        size_t opener;
+        int32_t furthestEnd;
+    };
+    std::vector<Open> open;
+    const auto endBranch = [this, &open](const Tag& boundary) {
+        Block& block = blocks_[static_cast<size_t>(tags_[open.back().opener].block)];
+        if (open.back().furthestEnd > boundary.position) block.branchesHoldTheirTags = false;
+        return std::ref(block);
+    };
     size_t nextTextEnd = 0;
     for (size_t index = 0; index < tags_.size(); ++index) {
         Tag& tag = tags_[index];
@@ -354,6 +365,7 @@ void ParsedTags::FindBlocks(const char* text) {
             continue;
         }
         const std::string_view name = WordOf(text, index, 0);
+        const int32_t tagEnd = tag.position + tag.tagLength;
         switch (ConditionalTagNumberOf(name)) {
             case 0:
                 break;
@@ -362,16 +374,17 @@ void ParsedTags::FindBlocks(const char* text) {
                 [[fallthrough]];
             case tag_number::kIfEqual:
             case tag_number::kIfEmpty:
+                if (!open.empty()) open.back().furthestEnd = std::max(open.back().furthestEnd, tagEnd);
                 tag.block = static_cast<int32_t>(blocks_.size());
                 blocks_.emplace_back();
-                open.push_back(index);
-                break;
+                open.push_back({index, 0});
+                continue;
             case tag_number::kElse:
             case tag_number::kElseIf:
             case tag_number::kElseIfEmpty:
             case tag_number::kElseIfEqual:
                 if (!open.empty()) {
-                    Block& block = blocks_[static_cast<size_t>(tags_[open.back()].block)];
+                    Block& block = endBranch(tag);
                     if (block.bounds.elseLength == 0) {
                         block.bounds.elsePosition = tag.position;
                         block.bounds.elseLength = tag.tagLength;
@@ -380,14 +393,19 @@ void ParsedTags::FindBlocks(const char* text) {
                 break;
             default:  // the closing words
                 if (!open.empty()) {
-                    Block& block = blocks_[static_cast<size_t>(tags_[open.back()].block)];
+                    Block& block = endBranch(tag);
                     block.found = true;
                     block.bounds.endPosition = tag.position;
                     block.bounds.endLength = tag.tagLength;
+                    const int32_t furthestEnd = std::max(open.back().furthestEnd, tagEnd);
                     open.pop_back();
+                    if (!open.empty())
+                        open.back().furthestEnd = std::max(open.back().furthestEnd, furthestEnd);
+                    continue;
                 }
                 break;
         }
+        if (!open.empty()) open.back().furthestEnd = std::max(open.back().furthestEnd, tagEnd);
     }
 }
 
@@ -609,12 +627,13 @@ CTagIterator::CTagIterator(CText& source) : source_(&source) {
 }
 
 CTagIterator::CTagIterator(const CTagIterator& other, int32_t pos)
-    : source_(other.source_), parsed_(other.parsed_) {
+    : source_(other.source_), parsed_(other.parsed_), rangeEnd_(other.rangeEnd_) {
     SetPosition(pos);
 }
 
 void CTagIterator::ScanText(CText& source) {
     source_ = &source;
+    rangeEnd_ = -1;
     ForgetTheText();
     if (blockScanner_ != nullptr) blockScanner_->ScanText(source);
     SetPosition(0);
@@ -637,16 +656,37 @@ bool CTagIterator::Next() {
     textStart_ = source_->GetText();
     if (!restart_) ++position_;
     sourceLength_ = source_->GetCharacterCount();
-    if (position_ < 0 || static_cast<uint32_t>(position_) >= sourceLength_) return false;
+    if (position_ < 0 || position_ >= TextEnd()) return false;
     // A parsed form of other bytes than the source's (a length that changed) is no longer read.
     if (parsed_ != nullptr && parsed_->GetLength() != sourceLength_) parsed_ = nullptr;
-    if (parsed_ == nullptr) return FindAndSplitTag();
+    if (parsed_ == nullptr) return FindAndSplitTag() && WithinRange();
     // The tags up to the current one start before position_ when the search goes on after it.
     const bool afterCurrent = parsedIndex_ >= 0 &&
                               static_cast<size_t>(parsedIndex_) < parsed_->tags_.size() &&
                               parsed_->tags_[static_cast<size_t>(parsedIndex_)].position < position_;
     return TakeParsedTag(
-        parsed_->SearchFrom(position_, afterCurrent ? static_cast<size_t>(parsedIndex_) + 1 : 0));
+               parsed_->SearchFrom(position_, afterCurrent ? static_cast<size_t>(parsedIndex_) + 1 : 0)) &&
+           WithinRange();
+}
+
+bool CTagIterator::WithinRange() {
+    // A tag that would run past the range's end is not closed in it: the scan ends there.
+    if (rangeEnd_ < 0 || position_ + tagLength <= rangeEnd_) return true;
+    wordCount = 0;
+    return false;
+}
+
+void CTagIterator::LimitTo(int32_t from, int32_t end) {
+    SetPosition(from);
+    rangeEnd_ = end;
+}
+
+bool CTagIterator::BranchesHoldTheirTags() const {
+    if (ParsedTagIndex() < 0) return false;
+    const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
+    if (tag.position != position_ || tag.block < 0) return false;
+    const ParsedTags::Block& block = parsed_->blocks_[static_cast<size_t>(tag.block)];
+    return block.found && block.branchesHoldTheirTags;
 }
 
 bool CTagIterator::TakeParsedTag(size_t index) {
@@ -815,7 +855,7 @@ int32_t CTagIterator::ScanForCloser(const char* after, const char* end, const ch
 bool CTagIterator::GetTagBody(CText& body) {
     if (wordCount == 0 || tagStart_ == nullptr || name.IsEmpty()) return false;
     const char* after = tagStart_ + tagLength;
-    const char* end = textStart_ + sourceLength_;
+    const char* end = textStart_ + TextEnd();
     if (after >= end) return false;
     // The name after its "@" (or its first character), as it follows "<@" and "</@".
     const char* key = name.GetText() + 1;
@@ -830,7 +870,7 @@ bool CTagIterator::GetTagBody(CText& body) {
         const int32_t closer = parsed_ != nullptr && parsed_->GetLength() == sourceLength_
                                    ? parsed_->FindBodyCloser(upperKey, from)
                                    : bodyClosers_.FindCloser(textStart_, sourceLength_, upperKey, from);
-        if (closer >= 0) closeAt = closer - from;
+        if (closer >= 0 && closer < TextEnd()) closeAt = closer - from;
     } else {
         closeAt = ScanForCloser(after, end, key, keyLength);
     }
@@ -1024,6 +1064,11 @@ void CTagIterator::RemoveTextBeforeTag() {
 
 int32_t CTagIterator::TruncateAfterTag() {
     const uint32_t end = static_cast<uint32_t>(position_ + tagLength);
+    if (rangeEnd_ >= 0) {
+        rangeEnd_ = static_cast<int32_t>(end);
+        wordCount = 0;
+        return tagLength;
+    }
     source_->SubString(0, end);
     ForgetTheText();
     wordCount = 0;
@@ -1033,7 +1078,8 @@ int32_t CTagIterator::TruncateAfterTag() {
 
 void CTagIterator::SkipLineEndAfterTag() {
     const char* text = source_->GetText();
-    const uint32_t length = source_->GetCharacterCount();
+    const auto length =
+        static_cast<uint32_t>(std::min(TextEnd(), static_cast<int32_t>(source_->GetCharacterCount())));
     for (const char lineEnd : {'\r', '\n'}) {
         const uint32_t at = static_cast<uint32_t>(position_ + tagLength);
         if (at < length && text[at] == lineEnd) ++tagLength;

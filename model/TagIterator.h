@@ -140,6 +140,9 @@ class ParsedTags {
     };
     struct Block {
         bool found = false;
+        // No tag that starts in a branch of the block ends past that branch: each branch scans as a text of
+        // its own would.
+        bool branchesHoldTheirTags = true;
         ConditionalBlockBounds bounds;
     };
     // The index of the tag a search from position from finds, or TagCount() when it finds none; the tags
@@ -265,6 +268,19 @@ class CTagIterator {
     // Moves from the current tag, an opener or else-branch tag of a conditional block, to the block's next
     // tag at the block's own depth: its next else-branch tag or its closer. False when the text ends first.
     bool NextBranchOfBlock();
+    // Whether the parsed form knows the block of the current tag, an opener, to be found and each of its
+    // branches to hold the tags that start in it, so that a branch scans as a text of its own.
+    bool BranchesHoldTheirTags() const;
+    // Scans the characters from from to end (a branch whose tags it holds) as if they were the whole text:
+    // no search passes end, and a truncation after a tag ends the range there, leaving the text as it is.
+    void LimitTo(int32_t from, int32_t end);
+    // The end of the range LimitTo gave (moved by a truncation after a tag); -1 without one.
+    int32_t RangeEnd() const { return rangeEnd_; }
+    // Where the text being scanned ends: the end of the range LimitTo gave, else of the text.
+    int32_t TextEnd() const {
+        const auto length = static_cast<int32_t>(sourceLength_);
+        return rangeEnd_ >= 0 && rangeEnd_ < length ? rangeEnd_ : length;
+    }
     // From now on, the searches of Next and the blocks of FindBlockOfCurrentTag's openers are taken from
     // parsed, which must be the parsed form of the source's bytes and outlive its use here; the scanner
     // forgets it when the source is edited through the scanner or another text is scanned.
@@ -313,6 +329,8 @@ class CTagIterator {
     static int32_t ScanForCloser(const char* after, const char* end, const char* key, int32_t keyLength);
     // Makes the tag a recorded search found current; false when it found none.
     bool TakeParsedTag(size_t index);
+    // True when the current tag ends within LimitTo's range (or no range is set); else no tag is current.
+    bool WithinRange();
     // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
     // when given. With atOpener the current tag is a block's opener and counts as the scan's first step.
     bool ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
@@ -337,4 +355,5 @@ class CTagIterator {
     bool copiesName_ = true;  // Next copies word 0 into name (the block scanner reads word 0 alone)
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
+    int32_t rangeEnd_ = -1;  // of LimitTo's range; -1 for the whole text
 };
