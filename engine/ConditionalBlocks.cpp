@@ -218,8 +218,13 @@ void TEngineRequestContext::ExpandBranch(const CTagIterator& tags, const Branch&
                                          uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode) {
     const char* text = Chars(tags.GetSource());
     result.Assign(text + branch.from, static_cast<uint32_t>(branch.to - branch.from));
+    const CTagIterator::BranchTags branchTags = tags.TagsOfBranches();
+    // A branch without tags is its own expansion, when an expansion may start at all.
+    if (branchTags == CTagIterator::BranchTags::kNone && !workStopped_ &&
+        expansionDepth_ < kMaxExpansionDepth)
+        return;
     const std::shared_ptr<const ParsedText>* parsed =
-        tags.BranchesHoldTheirTags() ? HeldFormOf(tags) : nullptr;
+        branchTags == CTagIterator::BranchTags::kHeld ? HeldFormOf(tags) : nullptr;
     if (parsed == nullptr) {
         ExpandMetaTags(result, -1, rowPrepass, htmlEncode, 1, sqlEncode);
         return;

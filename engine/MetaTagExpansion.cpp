@@ -275,9 +275,9 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         level.copied = static_cast<uint32_t>(branch->from);
     }
     // The end of what is expanded: a branch's range ends before its text does.
-    const auto textEnd = [&text, &tags] {
+    const auto textEnd = [&text, &tags, branch] {
         const uint32_t length = text.GetCharacterCount();
-        return tags.RangeEnd() >= 0 ? std::min(static_cast<uint32_t>(tags.RangeEnd()), length) : length;
+        return branch != nullptr ? std::min(static_cast<uint32_t>(tags.RangeEnd()), length) : length;
     };
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = level.parsed->HandlerOf(tags);
@@ -298,9 +298,9 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         const uint32_t start = static_cast<uint32_t>(tags.GetPosition());
         // The handler may have cut the text after its tag, never before it; once the work stops, nothing
         // after this tag is output.
-        const uint32_t end =
-            goOn ? std::min(start + static_cast<uint32_t>(tags.tagLength), textEnd()) : textEnd();
-        if (!level.replaced) level.StartExpansion(textEnd() - level.copied);
+        const uint32_t length = textEnd();
+        const uint32_t end = goOn ? std::min(start + static_cast<uint32_t>(tags.tagLength), length) : length;
+        if (!level.replaced) level.StartExpansion(length - level.copied);
         level.CopySourceUpTo(start);
         level.AppendOutput(output);
         level.copied = end;

@@ -348,12 +348,18 @@ void ParsedTags::FindBlocks(const char* text) {
     struct Open {
         size_t opener;
         int32_t furthestEnd;
+        int32_t openerEnd;
     };
     std::vector<Open> open;
     const auto endBranch = [this, &open](const Tag& boundary) {
         Block& block = blocks_[static_cast<size_t>(tags_[open.back().opener].block)];
         if (open.back().furthestEnd > boundary.position) block.branchesHoldTheirTags = false;
         return std::ref(block);
+    };
+    // A tag in a branch of the innermost block: not a tag of its opener's words.
+    const auto inBranch = [this, &open](const Tag& tag) {
+        if (!open.empty() && tag.position >= open.back().openerEnd)
+            blocks_[static_cast<size_t>(tags_[open.back().opener].block)].branchesHoldTags = true;
     };
     size_t nextTextEnd = 0;
     for (size_t index = 0; index < tags_.size(); ++index) {
@@ -366,7 +372,9 @@ void ParsedTags::FindBlocks(const char* text) {
         }
         const std::string_view name = WordOf(text, index, 0);
         const int32_t tagEnd = tag.position + tag.tagLength;
-        switch (ConditionalTagNumberOf(name)) {
+        const int32_t number = ConditionalTagNumberOf(name);
+        if (number == 0 || (number == tag_number::kIf && tag.wordCount > 2)) inBranch(tag);
+        switch (number) {
             case 0:
                 break;
             case tag_number::kIf:
@@ -374,10 +382,11 @@ void ParsedTags::FindBlocks(const char* text) {
                 [[fallthrough]];
             case tag_number::kIfEqual:
             case tag_number::kIfEmpty:
+                inBranch(tag);
                 if (!open.empty()) open.back().furthestEnd = std::max(open.back().furthestEnd, tagEnd);
                 tag.block = static_cast<int32_t>(blocks_.size());
                 blocks_.emplace_back();
-                open.push_back({index, 0});
+                open.push_back({index, 0, tagEnd});
                 continue;
             case tag_number::kElse:
             case tag_number::kElseIf:
@@ -633,7 +642,7 @@ CTagIterator::CTagIterator(const CTagIterator& other, int32_t pos)
 
 void CTagIterator::ScanText(CText& source) {
     source_ = &source;
-    rangeEnd_ = -1;
+    rangeEnd_ = kWholeText;
     ForgetTheText();
     if (blockScanner_ != nullptr) blockScanner_->ScanText(source);
     SetPosition(0);
@@ -656,7 +665,8 @@ bool CTagIterator::Next() {
     textStart_ = source_->GetText();
     if (!restart_) ++position_;
     sourceLength_ = source_->GetCharacterCount();
-    if (position_ < 0 || position_ >= TextEnd()) return false;
+    if (position_ < 0 || static_cast<uint32_t>(position_) >= sourceLength_ || position_ >= rangeEnd_)
+        return false;
     // A parsed form of other bytes than the source's (a length that changed) is no longer read.
     if (parsed_ != nullptr && parsed_->GetLength() != sourceLength_) parsed_ = nullptr;
     if (parsed_ == nullptr) return FindAndSplitTag() && WithinRange();
@@ -671,7 +681,7 @@ bool CTagIterator::Next() {
 
 bool CTagIterator::WithinRange() {
     // A tag that would run past the range's end is not closed in it: the scan ends there.
-    if (rangeEnd_ < 0 || position_ + tagLength <= rangeEnd_) return true;
+    if (tagLength <= rangeEnd_ - position_) return true;
     wordCount = 0;
     return false;
 }
@@ -679,14 +689,6 @@ bool CTagIterator::WithinRange() {
 void CTagIterator::LimitTo(int32_t from, int32_t end) {
     SetPosition(from);
     rangeEnd_ = end;
-}
-
-bool CTagIterator::BranchesHoldTheirTags() const {
-    if (ParsedTagIndex() < 0) return false;
-    const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
-    if (tag.position != position_ || tag.block < 0) return false;
-    const ParsedTags::Block& block = parsed_->blocks_[static_cast<size_t>(tag.block)];
-    return block.found && block.branchesHoldTheirTags;
 }
 
 bool CTagIterator::TakeParsedTag(size_t index) {
@@ -1064,7 +1066,7 @@ void CTagIterator::RemoveTextBeforeTag() {
 
 int32_t CTagIterator::TruncateAfterTag() {
     const uint32_t end = static_cast<uint32_t>(position_ + tagLength);
-    if (rangeEnd_ >= 0) {
+    if (rangeEnd_ != kWholeText) {
         rangeEnd_ = static_cast<int32_t>(end);
         wordCount = 0;
         return tagLength;
@@ -1078,8 +1080,8 @@ int32_t CTagIterator::TruncateAfterTag() {
 
 void CTagIterator::SkipLineEndAfterTag() {
     const char* text = source_->GetText();
-    const auto length =
-        static_cast<uint32_t>(std::min(TextEnd(), static_cast<int32_t>(source_->GetCharacterCount())));
+    uint32_t length = source_->GetCharacterCount();
+    length = std::min(length, static_cast<uint32_t>(rangeEnd_));
     for (const char lineEnd : {'\r', '\n'}) {
         const uint32_t at = static_cast<uint32_t>(position_ + tagLength);
         if (at < length && text[at] == lineEnd) ++tagLength;

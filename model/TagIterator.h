@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -143,6 +144,7 @@ class ParsedTags {
         // No tag that starts in a branch of the block ends past that branch: each branch scans as a text of
         // its own would.
         bool branchesHoldTheirTags = true;
+        bool branchesHoldTags = false;  // any tag but its else-branch tags after the opener's end
         ConditionalBlockBounds bounds;
     };
     // The index of the tag a search from position from finds, or TagCount() when it finds none; the tags
@@ -268,19 +270,27 @@ class CTagIterator {
     // Moves from the current tag, an opener or else-branch tag of a conditional block, to the block's next
     // tag at the block's own depth: its next else-branch tag or its closer. False when the text ends first.
     bool NextBranchOfBlock();
-    // Whether the parsed form knows the block of the current tag, an opener, to be found and each of its
-    // branches to hold the tags that start in it, so that a branch scans as a text of its own.
-    bool BranchesHoldTheirTags() const;
+    // What the parsed form knows of the tags in the branches of the block of the current tag, an opener:
+    // the block is found and its branches hold no tag but its own else-branch tags, or hold the tags that
+    // start in them (so that a branch scans as a text of its own); else unknown.
+    enum class BranchTags { kUnknown, kNone, kHeld };
+    BranchTags TagsOfBranches() const {
+        if (ParsedTagIndex() < 0) return BranchTags::kUnknown;
+        const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
+        if (tag.position != position_ || tag.block < 0) return BranchTags::kUnknown;
+        const ParsedTags::Block& block = parsed_->blocks_[static_cast<size_t>(tag.block)];
+        if (!block.found) return BranchTags::kUnknown;
+        if (!block.branchesHoldTags) return BranchTags::kNone;
+        return block.branchesHoldTheirTags ? BranchTags::kHeld : BranchTags::kUnknown;
+    }
     // Scans the characters from from to end (a branch whose tags it holds) as if they were the whole text:
     // no search passes end, and a truncation after a tag ends the range there, leaving the text as it is.
     void LimitTo(int32_t from, int32_t end);
-    // The end of the range LimitTo gave (moved by a truncation after a tag); -1 without one.
+    // The end of the range LimitTo gave (moved by a truncation after a tag); kWholeText without one.
+    static constexpr int32_t kWholeText = INT32_MAX;
     int32_t RangeEnd() const { return rangeEnd_; }
-    // Where the text being scanned ends: the end of the range LimitTo gave, else of the text.
-    int32_t TextEnd() const {
-        const auto length = static_cast<int32_t>(sourceLength_);
-        return rangeEnd_ >= 0 && rangeEnd_ < length ? rangeEnd_ : length;
-    }
+    // Where the text being scanned ends: at the end of LimitTo's range, or of the text.
+    int32_t TextEnd() const { return std::min(rangeEnd_, static_cast<int32_t>(sourceLength_)); }
     // From now on, the searches of Next and the blocks of FindBlockOfCurrentTag's openers are taken from
     // parsed, which must be the parsed form of the source's bytes and outlive its use here; the scanner
     // forgets it when the source is edited through the scanner or another text is scanned.
@@ -329,7 +339,7 @@ class CTagIterator {
     static int32_t ScanForCloser(const char* after, const char* end, const char* key, int32_t keyLength);
     // Makes the tag a recorded search found current; false when it found none.
     bool TakeParsedTag(size_t index);
-    // True when the current tag ends within LimitTo's range (or no range is set); else no tag is current.
+    // True when the current tag ends within LimitTo's range (or the text); else no tag is current.
     bool WithinRange();
     // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
     // when given. With atOpener the current tag is a block's opener and counts as the scan's first step.
@@ -355,5 +365,5 @@ class CTagIterator {
     bool copiesName_ = true;  // Next copies word 0 into name (the block scanner reads word 0 alone)
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
-    int32_t rangeEnd_ = -1;  // of LimitTo's range; -1 for the whole text
+    int32_t rangeEnd_ = kWholeText;  // of LimitTo's range
 };
