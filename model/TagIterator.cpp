@@ -418,43 +418,6 @@ void ParsedTags::FindBlocks(const char* text) {
     }
 }
 
-namespace {
-
-// The longest block a cache keeps, and how many of its first bytes choose its slot.
-constexpr size_t kLongestCachedBlock = 512;
-constexpr size_t kBlockSlotBytes = 16;
-
-size_t BlockSlot(const char* text, size_t available, size_t slots) {
-    return std::hash<std::string_view>{}(std::string_view(text, std::min(available, kBlockSlotBytes))) %
-           slots;
-}
-
-}  // namespace
-
-bool BlockBoundsCache::Find(const char* text, int32_t origin, size_t available,
-                            ConditionalBlockBounds& bounds) const {
-    const char* opener = text + origin;
-    const Entry& entry = entries_[BlockSlot(opener, available, entries_.size())];
-    if (entry.bytes.empty() || entry.bytes.size() > available ||
-        std::memcmp(entry.bytes.data(), opener, entry.bytes.size()) != 0)
-        return false;
-    bounds.elseLength = entry.bounds.elseLength;
-    if (bounds.elseLength > 0) bounds.elsePosition = origin + entry.bounds.elsePosition;
-    bounds.endPosition = origin + entry.bounds.endPosition;
-    bounds.endLength = entry.bounds.endLength;
-    return true;
-}
-
-void BlockBoundsCache::Add(const char* text, int32_t origin, size_t available, size_t read,
-                           const ConditionalBlockBounds& bounds) {
-    if (read > kLongestCachedBlock) return;
-    const char* opener = text + origin;
-    Entry& entry = entries_[BlockSlot(opener, available, entries_.size())];
-    entry.bytes.assign(opener, read);
-    entry.bounds = {bounds.elsePosition - origin, bounds.elseLength, bounds.endPosition - origin,
-                    bounds.endLength};
-}
-
 void UnclosedBlockScans::Describe(const char* text, uint32_t length) {
     if (text == text_ && length == length_) return;
     scans_.clear();
@@ -953,12 +916,6 @@ bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
 }
 
 bool CTagIterator::FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds& bounds) {
-    const char* text = source_->GetText();
-    const size_t available = source_->GetCharacterCount() - static_cast<size_t>(position_);
-    if (atOpener) {
-        if (blockCache_ == nullptr) blockCache_ = std::make_unique<BlockBoundsCache>();
-        if (blockCache_->Find(text, position_, available, bounds)) return true;
-    }
     if (blockScanner_ == nullptr) {
         blockScanner_ = std::make_unique<CTagIterator>(*source_);
         blockScanner_->copiesName_ = false;
@@ -971,11 +928,6 @@ bool CTagIterator::FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds
         unclosed_.Remember(kConditionalFamilyKey, position_, scanSteps_);
         return false;
     }
-    // The opener's own splitting read up to its end, which decided whether it opens a block.
-    if (atOpener) {
-        const int32_t readEnd = std::max(scan.scanReadEnd_, position_ + tagLength);
-        blockCache_->Add(text, position_, available, static_cast<size_t>(readEnd - position_), bounds);
-    }
     return true;
 }
 
@@ -985,7 +937,6 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atO
         if (steps != nullptr) steps->push_back({position_, change});
     };
     bounds.elseLength = 0;
-    scanReadEnd_ = 0;
     int32_t opened = 0;
     int32_t closed = 0;
     if (atOpener) {
@@ -993,8 +944,6 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atO
         step(1);
     }
     while (Next()) {
-        // Splitting a tag read through its end, and the character after an "@@name".
-        scanReadEnd_ = std::max(scanReadEnd_, position_ + tagLength + (*tagStart_ == '@' ? 1 : 0));
         switch (ConditionalTagNumber()) {
             case 0:
                 break;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -160,27 +159,6 @@ class ParsedTags {
     std::vector<Block> blocks_;
     mutable std::mutex bodyClosersMutex_;  // scanners in several threads may ask at once
     mutable BodyCloserIndex bodyClosers_;
-};
-
-// Conditional blocks found before, kept by the bytes their scan read (from the opener through the closer,
-// and on where a tag met inside read further): a block that starts with the same bytes has the same
-// bounds. Each of a few dozen slots keeps the last block found there.
-class BlockBoundsCache {
-  public:
-    // The bounds of the block whose opener starts at position origin of text, where available characters
-    // follow; false when no block of those bytes is kept.
-    bool Find(const char* text, int32_t origin, size_t available, ConditionalBlockBounds& bounds) const;
-    // Keeps the bounds of the block at origin (available characters from there) whose scan read the read
-    // characters from there.
-    void Add(const char* text, int32_t origin, size_t available, size_t read,
-             const ConditionalBlockBounds& bounds);
-
-  private:
-    struct Entry {
-        std::string bytes;              // empty for a free slot
-        ConditionalBlockBounds bounds;  // from the opener's start
-    };
-    std::array<Entry, 32> entries_;
 };
 
 // Splits the tag that starts at text into words without copying them: wordStart, wordHasEquals and
@@ -345,8 +323,7 @@ class CTagIterator {
     // when given. With atOpener the current tag is a block's opener and counts as the scan's first step.
     bool ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
                               std::vector<UnclosedBlockScans::Step>* steps);
-    // FindBlockOfCurrentTag without the record: the bounds from the cache of blocks of the same bytes, or a
-    // scan.
+    // FindBlockOfCurrentTag without the record or a parsed form: the bounds from a scan.
     bool FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds& bounds);
 
     CText* source_;
@@ -360,8 +337,6 @@ class CTagIterator {
     BodyCloserIndex bodyClosers_;
     std::vector<UnclosedBlockScans::Step> scanSteps_;  // the steps of the last block scan
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
-    int32_t scanReadEnd_ = 0;  // the block scanner's: where the characters its last scan read end
-    std::unique_ptr<BlockBoundsCache> blockCache_;
     bool copiesName_ = true;  // Next copies word 0 into name (the block scanner reads word 0 alone)
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
