@@ -895,10 +895,8 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 }
 
 bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
-    unclosed_.Describe(source_->GetText(), source_->GetCharacterCount());
-    if (unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
     // The parsed form gives a block to the openers alone (an @IF without TRUE and FALSE words, an @IFEQUAL,
-    // an @IFEMPTY), so the tag's name need not be read again for one.
+    // an @IFEMPTY), so the tag's name need not be read again for one, nor the scans found unclosed asked.
     if (ParsedTagIndex() >= 0) {
         const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
         if (tag.position == position_ && tag.block >= 0) {
@@ -907,6 +905,8 @@ bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
             return block.found;
         }
     }
+    unclosed_.Describe(source_->GetText(), source_->GetCharacterCount());
+    if (unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
     // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
     // would after finding it again.
     const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
