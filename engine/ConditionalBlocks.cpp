@@ -95,8 +95,10 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
     }
     if (test == ConditionTest::kEqual) {
         std::string_view first = ReadOperand(opener, 0, value, 0);
-        // The second operand's expansion may change the array a cell of the first is read from.
-        if (first.data() != Chars(value) && !IsLiteralOperand(opener, 0)) {
+        // The second value's expansion may change the array a cell of the first is read from, unless it
+        // reads no more than one value.
+        if (first.data() != Chars(value) && !OperandReadsAtMostAValue(opener, 0, true) &&
+            !OperandReadsAtMostAValue(opener, 1, false)) {
             value.Assign(first.data(), static_cast<uint32_t>(first.size()));
             first = ViewOf(value);
         }
@@ -117,9 +119,10 @@ bool TEngineRequestContext::OperandStaysAsRead() const {
     return !workStopped_ && expansionDepth_ != 0 && expansionDepth_ < kMaxExpansionDepth;
 }
 
-bool TEngineRequestContext::IsLiteralOperand(const CTagIterator& opener, size_t slot) const {
-    const ParsedText::Operand* operand = ParsedOperandOf(opener, slot);
-    return operand != nullptr && operand->form == nullptr;
+bool TEngineRequestContext::OperandReadsAtMostAValue(const CTagIterator& opener, size_t slot,
+                                                     bool withoutTags) const {
+    const ParsedOperand* operand = ParsedOperandOf(opener, slot);
+    return operand != nullptr && (operand->form == nullptr || (!withoutTags && operand->readsOneValue));
 }
 
 std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, size_t slot, CText& value,

@@ -372,8 +372,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     std::string_view ReadOperand(const CTagIterator& opener, size_t slot, CText& value, int32_t bodyText);
     // Operand slot of a conditional opener as its text's form holds it; null when it has none.
     const ParsedOperand* ParsedOperandOf(const CTagIterator& opener, size_t slot) const;
-    // Whether operand slot of opener is a text without tags.
-    bool IsLiteralOperand(const CTagIterator& opener, size_t slot) const;
+    // Whether operand slot of opener is a text without tags or, unless withoutTags, one @VAR or @COL read.
+    bool OperandReadsAtMostAValue(const CTagIterator& opener, size_t slot, bool withoutTags) const;
     // Whether an operand's expansion would start and leave its text as it stands.
     bool OperandStaysAsRead() const;
     // Expands an operand whose form reads one value, one depth deeper as its own expansion would, with the
