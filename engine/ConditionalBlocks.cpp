@@ -1,6 +1,7 @@
 // The decision of a conditional block (@IF, @IFEQUAL, @IFEMPTY with their @ELSE and @ELSEIF branches)
 // and the reading of include files.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -21,14 +22,11 @@
 
 namespace {
 
-// The text from position from to position to, without one CR and then one LF at its start.
-void AssignBranch(CText& branch, const char* text, int32_t from, int32_t to) {
+// The start of the branch from position from to position to: after one CR and then one LF there.
+int32_t BranchStart(const char* text, int32_t from, int32_t to) {
     if (from < to && text[from] == '\r') ++from;
     if (from < to && text[from] == '\n') ++from;
-    if (from < to)
-        branch.Assign(text + from, static_cast<uint32_t>(to - from));
-    else
-        branch.Clear();
+    return std::min(from, to);
 }
 
 // The test a conditional tag makes of its values; an else-branch tag makes its opener's.
@@ -90,26 +88,89 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
     value.Clear();
     const ConditionTest test = TestOf(opener);
     if (test == ConditionTest::kExpression) {
+        bool holds = false;
+        if (DecideParsedComparison(opener, value, second, holds)) return holds;
         ExpandOperand(opener, 0, value, 0);
         return DecideExpandedCondition(value);
     }
     if (test == ConditionTest::kEqual) {
-        ExpandOperand(opener, 0, value, 0);
-        ExpandOperand(opener, 1, second, 1);
-        return ComparisonEvaluator().CompareValues(ViewOf(value), ViewOf(second)) == 0;
+        std::string_view first = ReadOperand(opener, 0, value, 0);
+        // The second value's expansion may change the array a cell of the first is read from, unless it
+        // reads no more than one value.
+        if (first.data() != Chars(value) && !OperandReadsAtMostAValue(opener, 0, true) &&
+            !OperandReadsAtMostAValue(opener, 1, false)) {
+            value.Assign(first.data(), static_cast<uint32_t>(first.size()));
+            first = ViewOf(value);
+        }
+        return ComparisonEvaluator().CompareValues(first, ReadOperand(opener, 1, second, 1)) == 0;
     }
-    if (test == ConditionTest::kEmpty) {
-        ExpandOperand(opener, 0, value, 0);
-        return value.IsEmpty();
-    }
+    if (test == ConditionTest::kEmpty) return ReadOperand(opener, 0, value, 0).empty();
     return false;
+}
+
+const ParsedOperand* TEngineRequestContext::ParsedOperandOf(const CTagIterator& opener, size_t slot) const {
+    const ParsedText* parsed = ParsedFormOf(opener);
+    return parsed != nullptr ? parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot)
+                             : nullptr;
+}
+
+bool TEngineRequestContext::OperandStaysAsRead() const {
+    // The conditions under which an operand's expansion starts and leaves its text as it is.
+    return !workStopped_ && expansionDepth_ != 0 && expansionDepth_ < kMaxExpansionDepth;
+}
+
+bool TEngineRequestContext::OperandReadsAtMostAValue(const CTagIterator& opener, size_t slot,
+                                                     bool withoutTags) const {
+    const ParsedOperand* operand = ParsedOperandOf(opener, slot);
+    return operand != nullptr && (operand->form == nullptr || (!withoutTags && operand->readsOneValue));
+}
+
+std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, size_t slot, CText& value,
+                                                    int32_t bodyText) {
+    const ParsedText::Operand* operand = ParsedOperandOf(opener, slot);
+    if (operand != nullptr && OperandStaysAsRead()) {
+        // A text without tags is its value as the form holds it; a plain read without text around it is
+        // the value read, counted as the tag's output.
+        if (operand->form == nullptr) return operand->text;
+        const PlainOperandRead& read = operand->plainRead;
+        std::string_view tagValue;
+        if (read.before.empty() && read.after.empty() && read.IsPlain() &&
+            ReadPlainValue(read, bodyText, value, tagValue)) {
+            CountWork(tagValue.size());
+            return tagValue;
+        }
+    }
+    ExpandOperand(opener, slot, value, bodyText);
+    return ViewOf(value);
+}
+
+bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, CText& text, CText& kept,
+                                                   bool& holds) {
+    const ParsedText::Operand* condition = ParsedOperandOf(opener, 0);
+    if (condition == nullptr || !condition->comparison || !OperandStaysAsRead()) return false;
+    const PlainOperandRead& read = condition->plainRead;
+    std::string_view value;
+    if (read.IsPlain()) {
+        if (!ReadPlainValue(read, 0, kept, value)) return false;
+        // Counted as the tag's output; once the work stops the condition is what the expansion left.
+        if (!CountWork(value.size())) {
+            PutPlainValueInPlace(read, value, false, text);
+            holds = DecideExpandedCondition(text);
+            return true;
+        }
+    }
+    if (ComparisonEvaluator().DecidesComparison(*condition->comparison, value, holds)) return true;
+    if (read.IsPlain())
+        PutPlainValueInPlace(read, value, true, text);
+    else
+        text.Assign(condition->text.data(), static_cast<uint32_t>(condition->text.size()));
+    holds = DecideExpandedCondition(text);
+    return true;
 }
 
 void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slot, CText& value,
                                           int32_t bodyText) {
-    const ParsedText* parsed = ParsedFormOf(opener);
-    const ParsedText::Operand* operand =
-        parsed != nullptr ? parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot) : nullptr;
+    const ParsedText::Operand* operand = ParsedOperandOf(opener, slot);
     if (operand != nullptr) {
         if (operand->readsOneValue &&
             ((operand->plainRead.IsPlain() && ReadPlainOperand(operand->plainRead, value, bodyText)) ||
@@ -142,8 +203,13 @@ bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& resul
         result.Clear();
         tags.GetAttribute(holds ? "TRUE" : "FALSE", 0, result);
         result.StripQuotes();
-    } else if (!ChooseBranch(tags, result)) {
-        return false;
+    } else {
+        Branch branch;
+        if (!ChooseBranch(tags, result, branch)) return false;
+        if (branch.from >= 0) {
+            ExpandBranch(tags, branch, result, rowPrepass, htmlEncode, sqlEncode);
+            return true;
+        }
     }
     // Either form's text is expanded as the text the tag stands in expands its own tags, so that a value
     // of the request is encoded for that text (HTML, SQL) wherever the page author wrote it.
@@ -151,7 +217,32 @@ bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& resul
     return true;
 }
 
-bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch) {
+void TEngineRequestContext::ExpandBranch(const CTagIterator& tags, const Branch& branch, CText& result,
+                                         uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode) {
+    const char* text = Chars(tags.GetSource());
+    result.Assign(text + branch.from, static_cast<uint32_t>(branch.to - branch.from));
+    const CTagIterator::BranchTags branchTags = tags.TagsOfBranches();
+    // A branch without tags is its own expansion, when an expansion may start at all.
+    if (branchTags == CTagIterator::BranchTags::kNone && !workStopped_ &&
+        expansionDepth_ < kMaxExpansionDepth)
+        return;
+    const std::shared_ptr<const ParsedText>* parsed =
+        branchTags == CTagIterator::BranchTags::kHeld ? HeldFormOf(tags) : nullptr;
+    if (parsed == nullptr) {
+        ExpandMetaTags(result, -1, rowPrepass, htmlEncode, 1, sqlEncode);
+        return;
+    }
+    // As the branch's own text would start its expansion: the same checks, the same text left when none.
+    if (!ExpansionMayStart(result)) return;
+    result.Clear();
+    ++expansionDepth_;
+    // The branch is read, never edited: a truncation after one of its tags ends the branch's range.
+    ExpandTags(const_cast<CText&>(tags.GetSource()), *parsed, UINT32_MAX, rowPrepass, htmlEncode, 1,
+               sqlEncode, &result, &branch);
+    --expansionDepth_;
+}
+
+bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch, Branch& range) {
     ConditionalBlockBounds bounds;
     if (!tags.FindBlockOfCurrentTag(bounds)) return false;
     const char* text = Chars(tags.GetSource());
@@ -174,6 +265,7 @@ bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch) {
             // A branch with an inline condition or an ENCODING of its own: the rest of the chain becomes a
             // block of its own, decided when the branch expands.
             AssignChainRest(branch, text, next, closer);
+            range.from = -1;
             return true;
         }
         holds = DecideCondition(*chain);
@@ -183,11 +275,12 @@ bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch) {
         nextLength = another ? chain->tagLength : 0;
     }
     if (holds)
-        AssignBranch(branch, text, branchStart, next);
+        range = {BranchStart(text, branchStart, next), next};
     else if (next < closer)
-        AssignBranch(branch, text, next + nextLength, closer);  // an @ELSE: its text runs to the closer
+        range = {BranchStart(text, next + nextLength, closer),
+                 closer};  // an @ELSE: its text runs to the closer
     else
-        branch.Clear();
+        range = {closer, closer};
     return true;
 }
 

@@ -28,6 +28,7 @@ class TEngineServerState;
 class ParsedText;
 class TCalcEvaluator;
 struct PlainOperandRead;
+struct ParsedOperand;
 class TQueryDocument;
 class TSearchSpecification;
 
@@ -331,10 +332,16 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // Whether text is to be expanded at all: false for a text without tags and, with text emptied, for a
     // request whose work stopped or an expansion nested too deep.
     bool ExpansionMayStart(CText& text);
-    // Expands text from parsed, the form of its bytes; the expansion goes into text, or onto *out.
+    // A branch of a conditional block, from and to positions in its text.
+    struct Branch {
+        int32_t from = 0;
+        int32_t to = 0;
+    };
+    // Expands text from parsed, the form of its bytes (or only the branch of it, as a text of its own); the
+    // expansion goes into text, or onto *out.
     void ExpandTags(CText& text, const std::shared_ptr<const ParsedText>& parsed, uint32_t endPosition,
                     uint8_t rowPrepass, uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode,
-                    CText* out = nullptr);
+                    CText* out = nullptr, const Branch* branch = nullptr);
     void ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
                        int32_t bodyText, uint8_t sqlEncode);
     void ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
@@ -346,12 +353,29 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // depth's TagValues.
     bool DecideCondition(const CTagIterator& opener);
     // The chosen branch of the conditional block whose opener is the current tag of tags, unexpanded, with
-    // the tag widened to the whole block; false, nothing changed, when the block has no closer.
-    bool ChooseBranch(CTagIterator& tags, CText& branch);
+    // the tag widened to the whole block: its range of the text, or (from -1) a text of its own in branch.
+    // False, nothing changed, when the block has no closer.
+    bool ChooseBranch(CTagIterator& tags, CText& branch, Branch& range);
+    // Expands the branch of the conditional block whose opener is the current tag of tags into result:
+    // in place, as a range of the text's form, when its branches hold their tags, else from a copy.
+    void ExpandBranch(const CTagIterator& tags, const Branch& branch, CText& result, uint8_t rowPrepass,
+                      uint8_t htmlEncode, uint8_t sqlEncode);
+    // The parsed form, as held by the expansion under way, of the text tag reads; null when none is.
+    const std::shared_ptr<const ParsedText>* HeldFormOf(const CTagIterator& tag) const;
     bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
     // Reads operand slot of a conditional opener (its marked condition, or a value to compare or test)
     // into value and expands it, from the operand's parsed form when the opener's text has one.
     void ExpandOperand(const CTagIterator& opener, size_t slot, CText& value, int32_t bodyText);
+    // The same as a range: of the parsed form for a text without tags, of the value read for a plain read
+    // without text around it (a cell of the current row, or the kept value copied into value), else of
+    // value expanded.
+    std::string_view ReadOperand(const CTagIterator& opener, size_t slot, CText& value, int32_t bodyText);
+    // Operand slot of a conditional opener as its text's form holds it; null when it has none.
+    const ParsedOperand* ParsedOperandOf(const CTagIterator& opener, size_t slot) const;
+    // Whether operand slot of opener is a text without tags or, unless withoutTags, one @VAR or @COL read.
+    bool OperandReadsAtMostAValue(const CTagIterator& opener, size_t slot, bool withoutTags) const;
+    // Whether an operand's expansion would start and leave its text as it stands.
+    bool OperandStaysAsRead() const;
     // Expands an operand whose form reads one value, one depth deeper as its own expansion would, with the
     // tag's output put between the text around it; false, nothing done, when the expansion may not start.
     bool ReadOneValueOperand(std::string_view text, const ParsedText& form, CText& value, int32_t bodyText);
@@ -360,6 +384,18 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // nothing done, when the value is not at hand that way (not kept, no row, an object reference in body
     // text, which the full read renders) or the expansion may not start.
     bool ReadPlainOperand(const PlainOperandRead& read, CText& value, int32_t bodyText);
+    // The value a plain read gives: a range of the current row's cell, or the kept value copied into kept.
+    // False when it is not at hand that way or the expansion may not start.
+    bool ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, CText& kept, std::string_view& value);
+    // The operand's text with tagValue in place of its tag, as the tag's expansion gives it (without the
+    // text after the tag when the work stopped there).
+    static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,
+                                     CText& value);
+    // The condition of opener decided on the comparison read with its text's form, the value of its plain
+    // read (if any) read into kept and compared in place; text takes the condition built when the
+    // comparison leaves it to the full evaluation. False, nothing read, when the opener has no such
+    // comparison or its value is not at hand that way.
+    bool DecideParsedComparison(const CTagIterator& opener, CText& text, CText& kept, bool& holds);
     // The parsed form of the text being expanded that tag reads, if any.
     const ParsedText* ParsedFormOf(const CTagIterator& tag) const;
     // Whether an expanded condition holds, read with the request's number characters.

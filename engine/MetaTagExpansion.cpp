@@ -134,31 +134,36 @@ bool TEngineRequestContext::ReadOneValueOperand(std::string_view text, const Par
 }
 
 bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText& value, int32_t bodyText) {
-    if (workStopped_ || expansionDepth_ == 0 || expansionDepth_ >= kMaxExpansionDepth) return false;
-    // The operand's text with the tag's value in place of the tag, counted as the tag's output.
-    const auto putInPlace = [&](std::string_view tagValue) {
-        const bool goOn = CountWork(tagValue.size());
-        value.Assign(read.before.data(), static_cast<uint32_t>(read.before.size()));
-        value.AppendGrowing(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
-        if (goOn) value.AppendGrowing(read.after.data(), static_cast<uint32_t>(read.after.size()));
-    };
-    if (read.column != 0) {
-        // Within a row loop the cell is the tag's whole output; elsewhere the handler works it out.
-        std::string_view cell;
-        if (!LoopRowCell(*this, read.column, cell)) return false;
-        putInPlace(cell);
-        return true;
-    }
-    // The depth the operand's expansion would take, whose buffer no handler under way holds.
+    // The buffer of the depth the operand's expansion would take, which no handler under way holds.
     ++expansionDepth_;
     CText& kept = BuffersOfDepth().output;
-    int16_t status = 0;
-    const bool atHand = serverState_.GetKeptValue(*this, read.variable, {}, kept, status) &&
-                        (bodyText == 0 || !IsObjectReference(kept));
-    if (atHand) putInPlace(std::string_view(Chars(kept), kept.GetCharacterCount()));
-    ExpansionBuffers::Release(kept);
     --expansionDepth_;
+    std::string_view tagValue;
+    const bool atHand = ReadPlainValue(read, bodyText, kept, tagValue);
+    if (atHand) PutPlainValueInPlace(read, tagValue, CountWork(tagValue.size()), value);
+    ExpansionBuffers::Release(kept);
     return atHand;
+}
+
+bool TEngineRequestContext::ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, CText& kept,
+                                           std::string_view& value) {
+    if (workStopped_ || expansionDepth_ == 0 || expansionDepth_ >= kMaxExpansionDepth) return false;
+    // Within a row loop the cell is the tag's whole output; elsewhere the handler works it out.
+    if (read.column != 0) return LoopRowCell(*this, read.column, value);
+    int16_t status = 0;
+    if (!serverState_.GetKeptValue(*this, read.variable, {}, kept, status) ||
+        (bodyText != 0 && IsObjectReference(kept)))
+        return false;
+    value = std::string_view(Chars(kept), kept.GetCharacterCount());
+    return true;
+}
+
+void TEngineRequestContext::PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue,
+                                                 bool goOn, CText& value) {
+    // Once the work stops, nothing after the tag is output.
+    value.Assign(read.before.data(), static_cast<uint32_t>(read.before.size()));
+    value.AppendGrowing(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
+    if (goOn) value.AppendGrowing(read.after.data(), static_cast<uint32_t>(read.after.size()));
 }
 
 void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
@@ -213,8 +218,7 @@ struct TEngineRequestContext::ExpansionLevel {
     // Before the first replaced tag: the expansion of a short source (a tag's value, a branch) is about as
     // long as the source, so one block of its length takes it. A long one grows as it goes, so that a large
     // page takes no fresh memory at once.
-    void StartExpansion() {
-        const uint32_t length = source.GetLength();
+    void StartExpansion(uint32_t length) {
         if (length <= kKeptBufferBytes && expanded.GetCapacity() < length) expanded.SetCapacity(length);
     }
 
@@ -255,7 +259,8 @@ struct TEngineRequestContext::ExpansionLevel {
 
 void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const ParsedText>& parsed,
                                        uint32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
-                                       int32_t bodyText, uint8_t sqlEncode, CText* out) {
+                                       int32_t bodyText, uint8_t sqlEncode, CText* out,
+                                       const Branch* branch) {
     ExpansionBuffers& buffers = BuffersOfDepth();
     ExpansionLevel level(innermostExpansion_, buffers, text, parsed);
     CText& output = level.output;
@@ -265,6 +270,15 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         buffers.tags.emplace(text);
     CTagIterator& tags = *buffers.tags;
     tags.ReadParsedForm(&level.parsed->Tags());
+    if (branch != nullptr) {
+        tags.LimitTo(branch->from, branch->to);
+        level.copied = static_cast<uint32_t>(branch->from);
+    }
+    // The end of what is expanded: a branch's range ends before its text does.
+    const auto textEnd = [&text, &tags, branch] {
+        const uint32_t length = text.GetCharacterCount();
+        return branch != nullptr ? std::min(static_cast<uint32_t>(tags.RangeEnd()), length) : length;
+    };
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         MetaTagHandler handler = level.parsed->HandlerOf(tags);
         if (handler == nullptr) continue;
@@ -284,10 +298,9 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         const uint32_t start = static_cast<uint32_t>(tags.GetPosition());
         // The handler may have cut the text after its tag, never before it; once the work stops, nothing
         // after this tag is output.
-        const uint32_t end =
-            goOn ? std::min(start + static_cast<uint32_t>(tags.tagLength), text.GetCharacterCount())
-                 : text.GetCharacterCount();
-        if (!level.replaced) level.StartExpansion();
+        const uint32_t length = textEnd();
+        const uint32_t end = goOn ? std::min(start + static_cast<uint32_t>(tags.tagLength), length) : length;
+        if (!level.replaced) level.StartExpansion(length - level.copied);
         level.CopySourceUpTo(start);
         level.AppendOutput(output);
         level.copied = end;
@@ -296,10 +309,13 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         tags.SetPosition(static_cast<int32_t>(end));
     }
     if (!level.replaced) {
-        if (out != nullptr) *out += text;
+        if (out != nullptr && branch != nullptr)
+            AppendBytes(*out, std::string_view(Chars(text) + level.copied, textEnd() - level.copied));
+        else if (out != nullptr)
+            *out += text;
         return;
     }
-    level.CopySourceUpTo(text.GetCharacterCount());
+    level.CopySourceUpTo(textEnd());
     if (out == nullptr) text.Clear();
     level.MoveExpansionTo(out != nullptr ? *out : text);
 }
@@ -355,9 +371,14 @@ uint32_t TEngineRequestContext::PlainColumnOf(const CTagIterator& tag) const {
 }
 
 const ParsedText* TEngineRequestContext::ParsedFormOf(const CTagIterator& tag) const {
+    const std::shared_ptr<const ParsedText>* held = HeldFormOf(tag);
+    return held != nullptr ? held->get() : nullptr;
+}
+
+const std::shared_ptr<const ParsedText>* TEngineRequestContext::HeldFormOf(const CTagIterator& tag) const {
     if (tag.ParsedTagIndex() < 0) return nullptr;
     for (const ExpansionLevel* level = innermostExpansion_; level != nullptr; level = level->outer_)
-        if (&level->parsed->Tags() == tag.ParsedForm()) return level->parsed.get();
+        if (&level->parsed->Tags() == tag.ParsedForm()) return &level->parsed;
     return nullptr;
 }
 

@@ -43,8 +43,12 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     CTagIterator tag(source);
     tag.ReadParsedForm(&tags_);
     std::vector<CText> operands;
-    std::vector<std::pair<uint32_t, uint32_t>> operandRanges;  // in operandBytes_, by operand
-    int32_t outsideFrom = 0;                                   // where the tags outside the tags before start
+    struct OperandRange {
+        uint32_t start, count;  // in operandBytes_
+        bool isCondition;
+    };
+    std::vector<OperandRange> operandRanges;
+    int32_t outsideFrom = 0;  // where the tags outside the tags before start
     const MetaTagHandler columnReader = HandlerNamed(CText("@COL"));
     for (size_t index = 0; index < facts_.size(); ++index) {
         tag.SetPosition(tags_.PositionOf(index));
@@ -57,13 +61,13 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         const bool outside = tag.GetPosition() >= outsideFrom;
         if (outside) outsideFrom = tag.GetPosition() + std::max(tag.tagLength, 1);
         if (!operandForms || !outside) continue;
-        ReadOperands(tag, operands);
+        const bool isCondition = ReadOperands(tag, operands);
         if (operands.empty()) continue;
         facts.firstOperand = static_cast<uint32_t>(operandRanges.size());
         facts.operandCount = static_cast<uint8_t>(operands.size());
         for (const CText& operand : operands) {
-            operandRanges.emplace_back(static_cast<uint32_t>(operandBytes_.size()),
-                                       operand.GetCharacterCount());
+            operandRanges.push_back(
+                {static_cast<uint32_t>(operandBytes_.size()), operand.GetCharacterCount(), isCondition});
             // Each ends in a NUL, as the text of an expansion does: the parser reads up to one.
             operandBytes_.append(Chars(operand), operand.GetCharacterCount() + 1);
         }
@@ -74,7 +78,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     std::unordered_map<std::string_view, std::shared_ptr<const ParsedText>> formsByBytes;
     const MetaTagHandler valueReaders[] = {HandlerNamed(CText("@VAR")), HandlerNamed(CText("@COL"))};
     operands_.reserve(operandRanges.size());
-    for (const auto& [start, count] : operandRanges) {
+    for (const auto& [start, count, isCondition] : operandRanges) {
         const std::string_view bytes = std::string_view(operandBytes_).substr(start, count);
         std::shared_ptr<const ParsedText>& form = formsByBytes[bytes];
         if (form == nullptr && bytes.find('@') != std::string_view::npos) {
@@ -82,9 +86,24 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
             operandFormBytes_ += form->MemoryBytes();
         }
         const bool readsOneValue = form != nullptr && form->ReadsOneValue(valueReaders);
-        operands_.push_back({bytes, form, readsOneValue,
-                             readsOneValue ? form->PlainReadOf(bytes, valueReaders) : PlainOperandRead()});
+        Operand& operand = operands_.emplace_back(Operand{bytes, form, readsOneValue});
+        if (readsOneValue) operand.plainRead = form->PlainReadOf(bytes, valueReaders);
+        if (isCondition) operand.comparison = ComparisonOf(bytes, form.get(), operand.plainRead);
     }
+}
+
+std::optional<TCalcEvaluator::ParsedComparison> ParsedText::ComparisonOf(std::string_view condition,
+                                                                         const ParsedText* form,
+                                                                         const PlainOperandRead& read) {
+    // Any tag but one plain read needs the condition expanded first.
+    if (form != nullptr && !read.IsPlain()) return std::nullopt;
+    const size_t readFrom = read.IsPlain() ? read.before.size() : std::string_view::npos;
+    const size_t readTo = read.IsPlain() ? condition.size() - read.after.size() : std::string_view::npos;
+    TCalcEvaluator::ParsedComparison comparison;
+    if (!TCalcEvaluator::ReadComparison(condition, readFrom, readTo, comparison)) return std::nullopt;
+    // A read within a longer marked text ('x<@VAR a>') is no operand of its own.
+    if (read.IsPlain() && !comparison.left.isRead && !comparison.right.isRead) return std::nullopt;
+    return comparison;
 }
 
 PlainOperandRead ParsedText::PlainReadOf(std::string_view bytes,
@@ -129,16 +148,19 @@ bool ParsedText::ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const {
            std::end(valueReaders);
 }
 
-void ParsedText::ReadOperands(const CTagIterator& tag, std::vector<CText>& operands) {
+bool ParsedText::ReadOperands(const CTagIterator& tag, std::vector<CText>& operands) {
     operands.clear();
     if (tag.NameIs("@IF") || tag.NameIs("@ELSEIF")) {
         MarkCondition(tag, operands.emplace_back());
-    } else if (tag.NameIs("@IFEQUAL") || tag.NameIs("@ELSEIFEQUAL")) {
+        return true;
+    }
+    if (tag.NameIs("@IFEQUAL") || tag.NameIs("@ELSEIFEQUAL")) {
         ReadUnquotedWord(tag, 1, operands.emplace_back());
         ReadUnquotedWord(tag, 2, operands.emplace_back());
     } else if (tag.NameIs("@IFEMPTY") || tag.NameIs("@ELSEIFEMPTY")) {
         ReadUnquotedWord(tag, 1, operands.emplace_back());
     }
+    return false;
 }
 
 void ParsedText::MarkCondition(const CTagIterator& tag, CText& condition) {

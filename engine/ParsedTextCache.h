@@ -8,11 +8,13 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "datasources/calc/CalcEvaluator.h"
 #include "model/TagDictionary.h"
 #include "model/TagIterator.h"
 
@@ -25,6 +27,23 @@ struct PlainOperandRead {
     bool IsPlain() const { return !variable.empty() || column != 0; }
 };
 
+class ParsedText;
+
+// A text a conditional tag expands to decide, with its form (null for a text without tags).
+struct ParsedOperand {
+    std::string_view text;
+    std::shared_ptr<const ParsedText> form;
+    // The form is one @VAR or @COL tag (the commonest operand) without an ENCODING, amid plain text: its
+    // value is read straight into the operand, without an expansion level of its own.
+    bool readsOneValue = false;
+    // When that tag is a plain read, what it reads: the value is put between the text around the tag
+    // without the tag being scanned and handled again.
+    PlainOperandRead plainRead;
+    // An @IF's (or @ELSEIF's) condition that is one comparison of plain operands, read once: decided
+    // with its plain read's value (if any) in place, without its text built and read again.
+    std::optional<TCalcEvaluator::ParsedComparison> comparison;
+};
+
 // A text's tags with what the expansion needs of each besides its words. Never changed once parsed.
 class ParsedText {
   public:
@@ -33,17 +52,7 @@ class ParsedText {
     // linear. The operands' own forms have none.
     ParsedText(const char* text, uint32_t length, bool operandForms = true);
 
-    // A text a conditional tag expands to decide, with its form (null for a text without tags).
-    struct Operand {
-        std::string_view text;
-        std::shared_ptr<const ParsedText> form;
-        // The form is one @VAR or @COL tag (the commonest operand) without an ENCODING, amid plain text: its
-        // value is read straight into the operand, without an expansion level of its own.
-        bool readsOneValue = false;
-        // When that tag is a plain read, what it reads: the value is put between the text around the tag
-        // without the tag being scanned and handled again.
-        PlainOperandRead plainRead;
-    };
+    using Operand = ParsedOperand;
 
     const ParsedTags& Tags() const { return tags_; }
     // The handler of the current tag of a scanner of the text (null for a name without one): the parsed
@@ -83,8 +92,13 @@ class ParsedText {
         uint8_t operandCount = 0;
         bool hasEncoding = false;
     };
-    // The operands of the conditional tag at tag, by the test it makes.
-    static void ReadOperands(const CTagIterator& tag, std::vector<CText>& operands);
+    // The operands of the conditional tag at tag, by the test it makes; true when the one operand is a
+    // condition (of an @IF or @ELSEIF).
+    static bool ReadOperands(const CTagIterator& tag, std::vector<CText>& operands);
+    // The comparison of a condition's marked text, whose form is null for a text without tags.
+    static std::optional<TCalcEvaluator::ParsedComparison> ComparisonOf(std::string_view condition,
+                                                                        const ParsedText* form,
+                                                                        const PlainOperandRead& read);
 
     ParsedTags tags_;
     std::vector<TagFacts> facts_;  // by tag

@@ -343,7 +343,24 @@ void ParsedTags::FindBlocks(const char* text) {
     // A block's scan goes from its opener through every later tag start, counting the openers and closers
     // of the family: the openers not yet closed form a stack. A NUL or a tag that cannot be split ends the
     // scans of all openers before it, which find no closer.
-    std::vector<size_t> open;
+    // With each opener, the furthest end of the tags after it so far (those of the blocks nested in it
+    // included once they close): a branch whose end lies before it holds a tag that reaches out of it.
+    struct Open {
+        size_t opener;
+        int32_t furthestEnd;
+        int32_t openerEnd;
+    };
+    std::vector<Open> open;
+    const auto endBranch = [this, &open](const Tag& boundary) {
+        Block& block = blocks_[static_cast<size_t>(tags_[open.back().opener].block)];
+        if (open.back().furthestEnd > boundary.position) block.branchesHoldTheirTags = false;
+        return std::ref(block);
+    };
+    // A tag in a branch of the innermost block: not a tag of its opener's words.
+    const auto inBranch = [this, &open](const Tag& tag) {
+        if (!open.empty() && tag.position >= open.back().openerEnd)
+            blocks_[static_cast<size_t>(tags_[open.back().opener].block)].branchesHoldTags = true;
+    };
     size_t nextTextEnd = 0;
     for (size_t index = 0; index < tags_.size(); ++index) {
         Tag& tag = tags_[index];
@@ -354,7 +371,10 @@ void ParsedTags::FindBlocks(const char* text) {
             continue;
         }
         const std::string_view name = WordOf(text, index, 0);
-        switch (ConditionalTagNumberOf(name)) {
+        const int32_t tagEnd = tag.position + tag.tagLength;
+        const int32_t number = ConditionalTagNumberOf(name);
+        if (number == 0 || (number == tag_number::kIf && tag.wordCount > 2)) inBranch(tag);
+        switch (number) {
             case 0:
                 break;
             case tag_number::kIf:
@@ -362,16 +382,18 @@ void ParsedTags::FindBlocks(const char* text) {
                 [[fallthrough]];
             case tag_number::kIfEqual:
             case tag_number::kIfEmpty:
+                inBranch(tag);
+                if (!open.empty()) open.back().furthestEnd = std::max(open.back().furthestEnd, tagEnd);
                 tag.block = static_cast<int32_t>(blocks_.size());
                 blocks_.emplace_back();
-                open.push_back(index);
-                break;
+                open.push_back({index, 0, tagEnd});
+                continue;
             case tag_number::kElse:
             case tag_number::kElseIf:
             case tag_number::kElseIfEmpty:
             case tag_number::kElseIfEqual:
                 if (!open.empty()) {
-                    Block& block = blocks_[static_cast<size_t>(tags_[open.back()].block)];
+                    Block& block = endBranch(tag);
                     if (block.bounds.elseLength == 0) {
                         block.bounds.elsePosition = tag.position;
                         block.bounds.elseLength = tag.tagLength;
@@ -380,52 +402,20 @@ void ParsedTags::FindBlocks(const char* text) {
                 break;
             default:  // the closing words
                 if (!open.empty()) {
-                    Block& block = blocks_[static_cast<size_t>(tags_[open.back()].block)];
+                    Block& block = endBranch(tag);
                     block.found = true;
                     block.bounds.endPosition = tag.position;
                     block.bounds.endLength = tag.tagLength;
+                    const int32_t furthestEnd = std::max(open.back().furthestEnd, tagEnd);
                     open.pop_back();
+                    if (!open.empty())
+                        open.back().furthestEnd = std::max(open.back().furthestEnd, furthestEnd);
+                    continue;
                 }
                 break;
         }
+        if (!open.empty()) open.back().furthestEnd = std::max(open.back().furthestEnd, tagEnd);
     }
-}
-
-namespace {
-
-// The longest block a cache keeps, and how many of its first bytes choose its slot.
-constexpr size_t kLongestCachedBlock = 512;
-constexpr size_t kBlockSlotBytes = 16;
-
-size_t BlockSlot(const char* text, size_t available, size_t slots) {
-    return std::hash<std::string_view>{}(std::string_view(text, std::min(available, kBlockSlotBytes))) %
-           slots;
-}
-
-}  // namespace
-
-bool BlockBoundsCache::Find(const char* text, int32_t origin, size_t available,
-                            ConditionalBlockBounds& bounds) const {
-    const char* opener = text + origin;
-    const Entry& entry = entries_[BlockSlot(opener, available, entries_.size())];
-    if (entry.bytes.empty() || entry.bytes.size() > available ||
-        std::memcmp(entry.bytes.data(), opener, entry.bytes.size()) != 0)
-        return false;
-    bounds.elseLength = entry.bounds.elseLength;
-    if (bounds.elseLength > 0) bounds.elsePosition = origin + entry.bounds.elsePosition;
-    bounds.endPosition = origin + entry.bounds.endPosition;
-    bounds.endLength = entry.bounds.endLength;
-    return true;
-}
-
-void BlockBoundsCache::Add(const char* text, int32_t origin, size_t available, size_t read,
-                           const ConditionalBlockBounds& bounds) {
-    if (read > kLongestCachedBlock) return;
-    const char* opener = text + origin;
-    Entry& entry = entries_[BlockSlot(opener, available, entries_.size())];
-    entry.bytes.assign(opener, read);
-    entry.bounds = {bounds.elsePosition - origin, bounds.elseLength, bounds.endPosition - origin,
-                    bounds.endLength};
 }
 
 void UnclosedBlockScans::Describe(const char* text, uint32_t length) {
@@ -609,12 +599,13 @@ CTagIterator::CTagIterator(CText& source) : source_(&source) {
 }
 
 CTagIterator::CTagIterator(const CTagIterator& other, int32_t pos)
-    : source_(other.source_), parsed_(other.parsed_) {
+    : source_(other.source_), parsed_(other.parsed_), rangeEnd_(other.rangeEnd_) {
     SetPosition(pos);
 }
 
 void CTagIterator::ScanText(CText& source) {
     source_ = &source;
+    rangeEnd_ = kWholeText;
     ForgetTheText();
     if (blockScanner_ != nullptr) blockScanner_->ScanText(source);
     SetPosition(0);
@@ -637,16 +628,30 @@ bool CTagIterator::Next() {
     textStart_ = source_->GetText();
     if (!restart_) ++position_;
     sourceLength_ = source_->GetCharacterCount();
-    if (position_ < 0 || static_cast<uint32_t>(position_) >= sourceLength_) return false;
+    if (position_ < 0 || static_cast<uint32_t>(position_) >= sourceLength_ || position_ >= rangeEnd_)
+        return false;
     // A parsed form of other bytes than the source's (a length that changed) is no longer read.
     if (parsed_ != nullptr && parsed_->GetLength() != sourceLength_) parsed_ = nullptr;
-    if (parsed_ == nullptr) return FindAndSplitTag();
+    if (parsed_ == nullptr) return FindAndSplitTag() && WithinRange();
     // The tags up to the current one start before position_ when the search goes on after it.
     const bool afterCurrent = parsedIndex_ >= 0 &&
                               static_cast<size_t>(parsedIndex_) < parsed_->tags_.size() &&
                               parsed_->tags_[static_cast<size_t>(parsedIndex_)].position < position_;
     return TakeParsedTag(
-        parsed_->SearchFrom(position_, afterCurrent ? static_cast<size_t>(parsedIndex_) + 1 : 0));
+               parsed_->SearchFrom(position_, afterCurrent ? static_cast<size_t>(parsedIndex_) + 1 : 0)) &&
+           WithinRange();
+}
+
+bool CTagIterator::WithinRange() {
+    // A tag that would run past the range's end is not closed in it: the scan ends there.
+    if (tagLength <= rangeEnd_ - position_) return true;
+    wordCount = 0;
+    return false;
+}
+
+void CTagIterator::LimitTo(int32_t from, int32_t end) {
+    SetPosition(from);
+    rangeEnd_ = end;
 }
 
 bool CTagIterator::TakeParsedTag(size_t index) {
@@ -815,7 +820,7 @@ int32_t CTagIterator::ScanForCloser(const char* after, const char* end, const ch
 bool CTagIterator::GetTagBody(CText& body) {
     if (wordCount == 0 || tagStart_ == nullptr || name.IsEmpty()) return false;
     const char* after = tagStart_ + tagLength;
-    const char* end = textStart_ + sourceLength_;
+    const char* end = textStart_ + TextEnd();
     if (after >= end) return false;
     // The name after its "@" (or its first character), as it follows "<@" and "</@".
     const char* key = name.GetText() + 1;
@@ -830,7 +835,7 @@ bool CTagIterator::GetTagBody(CText& body) {
         const int32_t closer = parsed_ != nullptr && parsed_->GetLength() == sourceLength_
                                    ? parsed_->FindBodyCloser(upperKey, from)
                                    : bodyClosers_.FindCloser(textStart_, sourceLength_, upperKey, from);
-        if (closer >= 0) closeAt = closer - from;
+        if (closer >= 0 && closer < TextEnd()) closeAt = closer - from;
     } else {
         closeAt = ScanForCloser(after, end, key, keyLength);
     }
@@ -890,10 +895,8 @@ bool CTagIterator::FindConditionalBlock(CText& value1, CText& value2, int32_t& e
 }
 
 bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
-    unclosed_.Describe(source_->GetText(), source_->GetCharacterCount());
-    if (unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
     // The parsed form gives a block to the openers alone (an @IF without TRUE and FALSE words, an @IFEQUAL,
-    // an @IFEMPTY), so the tag's name need not be read again for one.
+    // an @IFEMPTY), so the tag's name need not be read again for one, nor the scans found unclosed asked.
     if (ParsedTagIndex() >= 0) {
         const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
         if (tag.position == position_ && tag.block >= 0) {
@@ -902,6 +905,8 @@ bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
             return block.found;
         }
     }
+    unclosed_.Describe(source_->GetText(), source_->GetCharacterCount());
+    if (unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
     // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
     // would after finding it again.
     const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
@@ -911,12 +916,6 @@ bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
 }
 
 bool CTagIterator::FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds& bounds) {
-    const char* text = source_->GetText();
-    const size_t available = source_->GetCharacterCount() - static_cast<size_t>(position_);
-    if (atOpener) {
-        if (blockCache_ == nullptr) blockCache_ = std::make_unique<BlockBoundsCache>();
-        if (blockCache_->Find(text, position_, available, bounds)) return true;
-    }
     if (blockScanner_ == nullptr) {
         blockScanner_ = std::make_unique<CTagIterator>(*source_);
         blockScanner_->copiesName_ = false;
@@ -929,11 +928,6 @@ bool CTagIterator::FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds
         unclosed_.Remember(kConditionalFamilyKey, position_, scanSteps_);
         return false;
     }
-    // The opener's own splitting read up to its end, which decided whether it opens a block.
-    if (atOpener) {
-        const int32_t readEnd = std::max(scan.scanReadEnd_, position_ + tagLength);
-        blockCache_->Add(text, position_, available, static_cast<size_t>(readEnd - position_), bounds);
-    }
     return true;
 }
 
@@ -943,7 +937,6 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atO
         if (steps != nullptr) steps->push_back({position_, change});
     };
     bounds.elseLength = 0;
-    scanReadEnd_ = 0;
     int32_t opened = 0;
     int32_t closed = 0;
     if (atOpener) {
@@ -951,8 +944,6 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atO
         step(1);
     }
     while (Next()) {
-        // Splitting a tag read through its end, and the character after an "@@name".
-        scanReadEnd_ = std::max(scanReadEnd_, position_ + tagLength + (*tagStart_ == '@' ? 1 : 0));
         switch (ConditionalTagNumber()) {
             case 0:
                 break;
@@ -1024,6 +1015,11 @@ void CTagIterator::RemoveTextBeforeTag() {
 
 int32_t CTagIterator::TruncateAfterTag() {
     const uint32_t end = static_cast<uint32_t>(position_ + tagLength);
+    if (rangeEnd_ != kWholeText) {
+        rangeEnd_ = static_cast<int32_t>(end);
+        wordCount = 0;
+        return tagLength;
+    }
     source_->SubString(0, end);
     ForgetTheText();
     wordCount = 0;
@@ -1033,7 +1029,8 @@ int32_t CTagIterator::TruncateAfterTag() {
 
 void CTagIterator::SkipLineEndAfterTag() {
     const char* text = source_->GetText();
-    const uint32_t length = source_->GetCharacterCount();
+    uint32_t length = source_->GetCharacterCount();
+    length = std::min(length, static_cast<uint32_t>(rangeEnd_));
     for (const char lineEnd : {'\r', '\n'}) {
         const uint32_t at = static_cast<uint32_t>(position_ + tagLength);
         if (at < length && text[at] == lineEnd) ++tagLength;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -140,6 +140,10 @@ class ParsedTags {
     };
     struct Block {
         bool found = false;
+        // No tag that starts in a branch of the block ends past that branch: each branch scans as a text of
+        // its own would.
+        bool branchesHoldTheirTags = true;
+        bool branchesHoldTags = false;  // any tag but its else-branch tags after the opener's end
         ConditionalBlockBounds bounds;
     };
     // The index of the tag a search from position from finds, or TagCount() when it finds none; the tags
@@ -155,27 +159,6 @@ class ParsedTags {
     std::vector<Block> blocks_;
     mutable std::mutex bodyClosersMutex_;  // scanners in several threads may ask at once
     mutable BodyCloserIndex bodyClosers_;
-};
-
-// Conditional blocks found before, kept by the bytes their scan read (from the opener through the closer,
-// and on where a tag met inside read further): a block that starts with the same bytes has the same
-// bounds. Each of a few dozen slots keeps the last block found there.
-class BlockBoundsCache {
-  public:
-    // The bounds of the block whose opener starts at position origin of text, where available characters
-    // follow; false when no block of those bytes is kept.
-    bool Find(const char* text, int32_t origin, size_t available, ConditionalBlockBounds& bounds) const;
-    // Keeps the bounds of the block at origin (available characters from there) whose scan read the read
-    // characters from there.
-    void Add(const char* text, int32_t origin, size_t available, size_t read,
-             const ConditionalBlockBounds& bounds);
-
-  private:
-    struct Entry {
-        std::string bytes;              // empty for a free slot
-        ConditionalBlockBounds bounds;  // from the opener's start
-    };
-    std::array<Entry, 32> entries_;
 };
 
 // Splits the tag that starts at text into words without copying them: wordStart, wordHasEquals and
@@ -265,6 +248,27 @@ class CTagIterator {
     // Moves from the current tag, an opener or else-branch tag of a conditional block, to the block's next
     // tag at the block's own depth: its next else-branch tag or its closer. False when the text ends first.
     bool NextBranchOfBlock();
+    // What the parsed form knows of the tags in the branches of the block of the current tag, an opener:
+    // the block is found and its branches hold no tag but its own else-branch tags, or hold the tags that
+    // start in them (so that a branch scans as a text of its own); else unknown.
+    enum class BranchTags { kUnknown, kNone, kHeld };
+    BranchTags TagsOfBranches() const {
+        if (ParsedTagIndex() < 0) return BranchTags::kUnknown;
+        const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
+        if (tag.position != position_ || tag.block < 0) return BranchTags::kUnknown;
+        const ParsedTags::Block& block = parsed_->blocks_[static_cast<size_t>(tag.block)];
+        if (!block.found) return BranchTags::kUnknown;
+        if (!block.branchesHoldTags) return BranchTags::kNone;
+        return block.branchesHoldTheirTags ? BranchTags::kHeld : BranchTags::kUnknown;
+    }
+    // Scans the characters from from to end (a branch whose tags it holds) as if they were the whole text:
+    // no search passes end, and a truncation after a tag ends the range there, leaving the text as it is.
+    void LimitTo(int32_t from, int32_t end);
+    // The end of the range LimitTo gave (moved by a truncation after a tag); kWholeText without one.
+    static constexpr int32_t kWholeText = INT32_MAX;
+    int32_t RangeEnd() const { return rangeEnd_; }
+    // Where the text being scanned ends: at the end of LimitTo's range, or of the text.
+    int32_t TextEnd() const { return std::min(rangeEnd_, static_cast<int32_t>(sourceLength_)); }
     // From now on, the searches of Next and the blocks of FindBlockOfCurrentTag's openers are taken from
     // parsed, which must be the parsed form of the source's bytes and outlive its use here; the scanner
     // forgets it when the source is edited through the scanner or another text is scanned.
@@ -313,12 +317,13 @@ class CTagIterator {
     static int32_t ScanForCloser(const char* after, const char* end, const char* key, int32_t keyLength);
     // Makes the tag a recorded search found current; false when it found none.
     bool TakeParsedTag(size_t index);
+    // True when the current tag ends within LimitTo's range (or the text); else no tag is current.
+    bool WithinRange();
     // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
     // when given. With atOpener the current tag is a block's opener and counts as the scan's first step.
     bool ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atOpener,
                               std::vector<UnclosedBlockScans::Step>* steps);
-    // FindBlockOfCurrentTag without the record: the bounds from the cache of blocks of the same bytes, or a
-    // scan.
+    // FindBlockOfCurrentTag without the record or a parsed form: the bounds from a scan.
     bool FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds& bounds);
 
     CText* source_;
@@ -332,9 +337,8 @@ class CTagIterator {
     BodyCloserIndex bodyClosers_;
     std::vector<UnclosedBlockScans::Step> scanSteps_;  // the steps of the last block scan
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
-    int32_t scanReadEnd_ = 0;  // the block scanner's: where the characters its last scan read end
-    std::unique_ptr<BlockBoundsCache> blockCache_;
     bool copiesName_ = true;  // Next copies word 0 into name (the block scanner reads word 0 alone)
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
+    int32_t rangeEnd_ = kWholeText;  // of LimitTo's range
 };

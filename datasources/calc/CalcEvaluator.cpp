@@ -318,12 +318,35 @@ bool TCalcEvaluator::TextComparison(double& value) {
 // marked "Ann" = marked "Ann"), read without the scanner and the descent through the grammar. It gives the
 // value TextComparison gives the same text; any other text (false) goes the general way.
 bool TCalcEvaluator::SimpleComparison(std::string_view text, double& value) const {
+    ParsedComparison comparison;
+    return ReadSimpleComparison(text, std::string_view::npos, std::string_view::npos, comparison) &&
+           CompareOperands(comparison, {}, value);
+}
+
+bool TCalcEvaluator::ReadComparison(std::string_view expression, size_t readFrom, size_t readTo,
+                                    ParsedComparison& comparison) {
+    static const TCalcEvaluator defaults(nullptr, CText(), CText(), CText());
+    return defaults.ReadSimpleComparison(expression, readFrom, readTo, comparison);
+}
+
+bool TCalcEvaluator::DecidesComparison(const ParsedComparison& comparison, std::string_view read,
+                                       bool& holds) const {
+    // The operands' numbers were read with the default number characters.
+    if (decimal_ != '.' || thousands_ != '\0' || !currency_.empty()) return false;
+    if (read.find(CalcOperandMarker) != std::string_view::npos) return false;
+    double value = 0;
+    if (!CompareOperands(comparison, read, value)) return false;
+    holds = ResultHolds(value);
+    return true;
+}
+
+bool TCalcEvaluator::ReadSimpleComparison(std::string_view text, size_t readFrom, size_t readTo,
+                                          ParsedComparison& comparison) const {
     const auto skipSpaces = [text](size_t& i) {
         while (i < text.size() && IsAsciiSpace(text[i])) ++i;
     };
     size_t position = 0;
-    SimpleOperand left, right;
-    if (!ReadSimpleOperand(text, position, left)) return false;
+    if (!ReadSimpleOperand(text, position, readFrom, readTo, comparison.left)) return false;
     skipSpaces(position);
     Token op = End;
     size_t length = 0;
@@ -331,37 +354,39 @@ bool TCalcEvaluator::SimpleComparison(std::string_view text, double& value) cons
         !ReadSymbol(text.substr(position), op, length) || !IsComparisonOperator(op))
         return false;
     position += length;
-    if (!ReadSimpleOperand(text, position, right)) return false;
+    if (!ReadSimpleOperand(text, position, readFrom, readTo, comparison.right)) return false;
     skipSpaces(position);
-    if (position != text.size()) return false;
+    comparison.op = op;
+    return position == text.size();
+}
+
+bool TCalcEvaluator::CompareOperands(const ParsedComparison& comparison, std::string_view read,
+                                     double& value) const {
+    SimpleOperand left = comparison.left, right = comparison.right;
+    for (SimpleOperand* operand : {&left, &right})
+        if (operand->isRead && !ReadMarkedOperand(read, *operand)) return false;
+    const auto op = static_cast<Token>(comparison.op);
     value = left.isNumber && right.isNumber ? Holds(op, left.value, right.value)
                                             : Holds(op, CompareText(left.text, right.text), 0);
     return true;
 }
 
 // From position, after blanks: a number as the scanner reads one where no symbol begins, or a marked
-// operand without escaped quotes (which the scanner would turn back) and that is no array reference.
-bool TCalcEvaluator::ReadSimpleOperand(std::string_view text, size_t& position,
-                                       SimpleOperand& operand) const {
+// operand (the read one when its text spans [readFrom, readTo)).
+bool TCalcEvaluator::ReadSimpleOperand(std::string_view text, size_t& position, size_t readFrom,
+                                       size_t readTo, SimpleOperand& operand) const {
     while (position < text.size() && IsAsciiSpace(text[position])) ++position;
     if (position >= text.size()) return false;
     if (text[position] == CalcOperandMarker) {
         const size_t inner = position + 1;
         const size_t close = text.find(CalcOperandMarker, inner);
         if (close == std::string_view::npos) return false;
-        const std::string_view written = text.substr(inner, close - inner);
-        if (written.starts_with("<@_")) return false;
         position = close + 1;
-        const NumberText number = ParseNumberText(written, 0);
-        if (number.hasDigits && number.end == written.size()) {
-            operand = {true, number.value, written};
+        if (inner == readFrom && close == readTo) {
+            operand = {true, false, 0, {}};
             return true;
         }
-        const char escapes[] = {CalcEscapedApostrophe, CalcEscapedQuote, CalcEscapedBackslash};
-        if (written.find_first_of(std::string_view(escapes, std::size(escapes))) != std::string_view::npos)
-            return false;
-        operand = {false, 0, written};
-        return true;
+        return ReadMarkedOperand(text.substr(inner, close - inner), operand);
     }
     Token symbol = End;
     size_t length = 0;
@@ -370,8 +395,22 @@ bool TCalcEvaluator::ReadSimpleOperand(std::string_view text, size_t& position,
     if (!number.hasDigits) return false;
     std::string_view written = text.substr(position, number.end - position);
     while (!written.empty() && IsAsciiSpace(written.back())) written.remove_suffix(1);
-    operand = {true, number.value, written};
+    operand = {false, true, number.value, written};
     position = number.end;
+    return true;
+}
+
+bool TCalcEvaluator::ReadMarkedOperand(std::string_view written, SimpleOperand& operand) const {
+    if (written.starts_with("<@_")) return false;
+    const NumberText number = ParseNumberText(written, 0);
+    if (number.hasDigits && number.end == written.size()) {
+        operand = {false, true, number.value, written};
+        return true;
+    }
+    const char escapes[] = {CalcEscapedApostrophe, CalcEscapedQuote, CalcEscapedBackslash};
+    if (written.find_first_of(std::string_view(escapes, std::size(escapes))) != std::string_view::npos)
+        return false;
+    operand = {false, false, 0, written};
     return true;
 }
 

@@ -41,6 +41,27 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // any other expression.
     bool DecidesAsComparison(std::string_view expression, bool& holds) const;
 
+    // One comparison of two plain operands, read once from a condition's text: a number, a marked text, or
+    // the marked operand whose value is read anew for each decision.
+    struct ParsedComparison {
+        struct Operand {
+            bool isRead = false;
+            bool isNumber = false;
+            double value = 0;
+            std::string_view text;  // a range of the condition's text
+        };
+        Operand left, right;
+        int32_t op = 0;
+    };
+    // Reads expression as DecidesAsComparison would under the default number characters, the marked
+    // operand whose text spans [readFrom, readTo) of it being the read one; false for any other expression.
+    static bool ReadComparison(std::string_view expression, size_t readFrom, size_t readTo,
+                               ParsedComparison& comparison);
+    // DecidesAsComparison of the expression the comparison was read from with read as its read operand's
+    // text; false, holds unchanged, under other number characters, or when read would not stay one plain
+    // operand there (it holds a marker) or leaves the expression to the full evaluation.
+    bool DecidesComparison(const ParsedComparison& comparison, std::string_view read, bool& holds) const;
+
     // -1, 0 or 1: numerically when both texts read completely as numbers, otherwise as texts (ASCII case
     // ignored, a trailing '*' on either side matching any rest). An empty text sorts first.
     int32_t CompareValues(const CText& first, const CText& second) override;
@@ -156,15 +177,21 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     double Comparison();
     bool TextComparison(double& value);
     // One operand of a simple comparison: a number, or a marked operand that is no array reference.
-    struct SimpleOperand {
-        bool isNumber = false;
-        double value = 0;
-        std::string_view text;
-    };
+    using SimpleOperand = ParsedComparison::Operand;
     bool SimpleComparison(std::string_view text, double& value) const;
+    // The comparison of text, whose marked operand spanning [readFrom, readTo) is the read one; false when
+    // text is no simple comparison.
+    bool ReadSimpleComparison(std::string_view text, size_t readFrom, size_t readTo,
+                              ParsedComparison& comparison) const;
+    // The comparison's result with read as its read operand's text; false when read is no plain operand.
+    bool CompareOperands(const ParsedComparison& comparison, std::string_view read, double& value) const;
     // Whether a result holds as a condition: its written form is not "0".
     bool ResultHolds(double value) const;
-    bool ReadSimpleOperand(std::string_view text, size_t& position, SimpleOperand& operand) const;
+    bool ReadSimpleOperand(std::string_view text, size_t& position, size_t readFrom, size_t readTo,
+                           SimpleOperand& operand) const;
+    // A marked operand's text read as a plain operand: a number when the whole of it is one, else a text
+    // without escaped quotes (which the scanner would turn back) that is no array reference.
+    bool ReadMarkedOperand(std::string_view written, SimpleOperand& operand) const;
     double Additive();
     double Multiplicative();
     double Unary();

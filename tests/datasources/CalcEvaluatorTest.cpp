@@ -432,6 +432,46 @@ TEST(CalcEvaluatorTest, ConditionsHoldAsTheirResultsRead) {
     EXPECT_FALSE(TCalcEvaluator(nullptr, "", "", "").DecidesAsComparison("1 < 2 && 3 > 4", holds));
 }
 
+// A comparison read once with a value put in place at each decision decides as its text built with that
+// value does, and leaves to that text what it cannot decide the same way ("|" stands for the marker).
+TEST(CalcEvaluatorTest, ComparisonsReadOnceDecideAsTheirBuiltText) {
+    const std::string tag = "<@VAR r>";
+    const char* conditions[] = {"|<@VAR r>| > 5", "5 < |<@VAR r>|", "|<@VAR r>| = |abc|",
+                                "|abc| <= |<@VAR r>|"};
+    const char* values[] = {"7",  "12",  "abc", "ABC", "7 > 8", "",    " 7 ",
+                            "-3", "1e3", "|",   "a|b", "~x",    "<@_x"};
+    const auto marked = [](std::string text) {
+        std::replace(text.begin(), text.end(), '|', CalcOperandMarker);
+        std::replace(text.begin(), text.end(), '~', CalcEscapedApostrophe);
+        return text;
+    };
+    for (const char* written : conditions) {
+        const std::string condition = marked(written);
+        const size_t readFrom = condition.find(tag);
+        TCalcEvaluator::ParsedComparison comparison;
+        ASSERT_TRUE(TCalcEvaluator::ReadComparison(condition, readFrom, readFrom + tag.size(), comparison));
+        EXPECT_TRUE(comparison.left.isRead != comparison.right.isRead) << written;
+        for (const char* value : values) {
+            SCOPED_TRACE(testing::Message() << written << " with " << value);
+            std::string built = condition;
+            built.replace(readFrom, tag.size(), marked(value));
+            TCalcEvaluator evaluator(nullptr, "", "", "");
+            bool expected = false, holds = !expected;
+            const bool decided = evaluator.DecidesAsComparison(built, expected);
+            ASSERT_EQ(evaluator.DecidesComparison(comparison, marked(value), holds), decided);
+            if (decided) EXPECT_EQ(holds, expected);
+            // The operands' numbers were read with the default number characters.
+            EXPECT_FALSE(
+                TCalcEvaluator(nullptr, ",", "", "").DecidesComparison(comparison, marked(value), holds));
+        }
+    }
+    // A read inside a longer marked text is no operand of its own.
+    const std::string within = marked("|x<@VAR r>| = |x7|");
+    TCalcEvaluator::ParsedComparison comparison;
+    ASSERT_TRUE(TCalcEvaluator::ReadComparison(within, 2, 2 + tag.size(), comparison));
+    EXPECT_FALSE(comparison.left.isRead || comparison.right.isRead);
+}
+
 TEST(CalcEvaluatorTest, PlainNumbers) {
     struct Case {
         const char* text;

@@ -467,6 +467,49 @@ TEST(CTagIterator, AParsedFormDescribesOnlyItsOwnBytesAndIsForgottenWhenTheSourc
     EXPECT_EQ(scanner.ParsedForm(), nullptr);
 }
 
+TEST(CTagIterator, AParsedFormTellsWhetherTheBranchesOfABlockHoldTheirTags) {
+    using BranchTags = CTagIterator::BranchTags;
+    const struct {
+        const char* text;
+        BranchTags tags;
+    } cases[] = {
+        {"<@IF 1>a<@ELSE>b</@IF>", BranchTags::kNone},
+        {"<@IF \"<@VAR x> > 1\">a<@ELSEIF 0>b</@IF>", BranchTags::kNone},
+        {"<@IF 1>a<@VAR x>b<@ELSE>c</@IF>", BranchTags::kHeld},
+        {"<@IF 1><@IFEQUAL 1 1>a<@ELSE>b</@IFEQUAL><@ELSE>c</@IF>", BranchTags::kHeld},
+        {"<@IF 1>a<@VAR \"<@ELSE>\">b</@IF>", BranchTags::kUnknown},
+        {"<@IF 1>a<@IF 0>b<@ELSE>c</@IF>", BranchTags::kUnknown},
+    };
+    for (const auto& [text, tags] : cases) {
+        CText source(text);
+        const ParsedTags parsed(source.GetText(), source.GetCharacterCount());
+        CTagIterator scanner(source);
+        scanner.ReadParsedForm(&parsed);
+        ASSERT_TRUE(scanner.Next()) << text;
+        EXPECT_EQ(scanner.TagsOfBranches(), tags) << text;
+    }
+}
+
+TEST(CTagIterator, ARangeScansAsATextOfItsOwnWithoutEditingTheText) {
+    CText source("<@A><@B><@C \"<@D>\"><@E>");
+    const ParsedTags parsed(source.GetText(), source.GetCharacterCount());
+    CTagIterator scanner(source);
+    scanner.ReadParsedForm(&parsed);
+    // The range ends inside <@C ...>: that tag is not closed in it, and the scan ends there.
+    scanner.LimitTo(4, 14);
+    std::vector<std::string> names;
+    while (scanner.Next()) names.push_back(Str(scanner.name));
+    EXPECT_EQ(names, (std::vector<std::string>{"@B"}));
+    // A truncation after a tag ends the range, not the text.
+    scanner.LimitTo(0, static_cast<int32_t>(source.GetCharacterCount()));
+    ASSERT_TRUE(scanner.Next());
+    ASSERT_TRUE(scanner.Next());
+    scanner.TruncateAfterTag();
+    EXPECT_EQ(scanner.RangeEnd(), 8);
+    EXPECT_FALSE(scanner.Next());
+    EXPECT_EQ(Str(source), "<@A><@B><@C \"<@D>\"><@E>");
+}
+
 TEST(CTagIterator, ABlockFoundBeforeAnswersOnlyForTheSameBytesItsScanRead) {
     // Each second text starts as the first does; the scanner, moved from the first to the second, answers
     // for every opener of the second as a fresh scanner does.
