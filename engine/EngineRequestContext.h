@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/VariableReadMemo.h"
+#include "engine/VariableSlots.h"
 #include "foundation/FixedText.h"
 #include "foundation/Text.h"
 #include "model/TagDictionary.h"
@@ -254,9 +254,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     const CText& UserKey();
     // True when UserKey only hands the key over: it is known, or there is no template to work it out from.
     bool UserKeyKnown() const;
-    // The variables this request read lately, kept while nothing they depend on changes.
-    VariableReadMemo& VariableReads() { return variableReads_; }
-    const VariableReadMemo& VariableReads() const { return variableReads_; }
+    // The variables this request has read, kept while nothing they depend on changes.
+    VariableSlots& VariableReads() { return variableReads_; }
 
     // ---- Object references and variables.
     CText MakeObjectReference(const Variable& variable) const;
@@ -300,6 +299,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The column of tag, the current tag of a text being expanded, when it is a "<@COL number>" tag with no
     // other word, as its parsed form shows; 0 otherwise.
     uint32_t PlainColumnOf(const CTagIterator& tag) const;
+    // The variable tag reads when it is a "<@VAR name>" tag with no other word, as its parsed form shows;
+    // null otherwise.
+    const VariableReference* PlainVariableOf(const CTagIterator& tag) const;
 
   private:
     struct ExpansionBuffers;
@@ -454,7 +456,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool requestStopped_ = false;
     bool secondAllowance_ = false;
     bool depthReported_ = false;
-    VariableReadMemo variableReads_;
+    VariableSlots variableReads_;
 };
 
 // The engine's context behind a context the model hands over; null for null or a context of another kind.

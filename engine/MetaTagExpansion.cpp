@@ -40,6 +40,11 @@ bool ReadsAsMarkup(const CText& text) {
     return false;
 }
 
+// Every object reference holds "<@": a value without one is none.
+bool MayBeObjectReference(std::string_view value) {
+    return value.find("<@") != std::string_view::npos;
+}
+
 }  // namespace
 
 bool TEngineRequestContext::ExpansionMayStart(CText& text) {
@@ -149,16 +154,11 @@ bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText
         putInPlace(cell);
         return true;
     }
-    // The depth the operand's expansion would take, whose buffer no handler under way holds.
-    ++expansionDepth_;
-    CText& kept = BuffersOfDepth().output;
-    int16_t status = 0;
-    const bool atHand = serverState_.GetKeptValue(*this, read.variable, {}, kept, status) &&
-                        (bodyText == 0 || !IsObjectReference(kept));
-    if (atHand) putInPlace(std::string_view(Chars(kept), kept.GetCharacterCount()));
-    ExpansionBuffers::Release(kept);
-    --expansionDepth_;
-    return atHand;
+    // An object reference in body text is rendered by the full read.
+    const VariableSlots::Slot* kept = serverState_.FindKeptRead(*this, read.variable);
+    if (kept == nullptr || (bodyText != 0 && MayBeObjectReference(kept->Value()))) return false;
+    putInPlace(kept->Value());
+    return true;
 }
 
 void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {
@@ -352,6 +352,11 @@ bool TEngineRequestContext::StopWork(int16_t error, const std::string& detail) {
 uint32_t TEngineRequestContext::PlainColumnOf(const CTagIterator& tag) const {
     const ParsedText* parsed = ParsedFormOf(tag);
     return parsed != nullptr ? parsed->PlainColumnOf(tag) : 0;
+}
+
+const VariableReference* TEngineRequestContext::PlainVariableOf(const CTagIterator& tag) const {
+    const ParsedText* parsed = ParsedFormOf(tag);
+    return parsed != nullptr ? parsed->PlainVariableOf(tag) : nullptr;
 }
 
 const ParsedText* TEngineRequestContext::ParsedFormOf(const CTagIterator& tag) const {
