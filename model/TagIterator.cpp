@@ -604,6 +604,19 @@ bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8
     }
 }
 
+bool TagName::EqualBytes(const char* other, uint32_t length) const {
+    return length == length_ && (length == 0 || (other != nullptr && EqualNoCase(start_, other, length)));
+}
+
+const CText& TagName::Text() const {
+    if (!copied_) {
+        text_.Assign(start_, length_);
+        start_ = text_.GetText();
+        copied_ = true;
+    }
+    return text_;
+}
+
 CTagIterator::CTagIterator(CText& source) : source_(&source) {
     SetPosition(0);
 }
@@ -615,6 +628,7 @@ CTagIterator::CTagIterator(const CTagIterator& other, int32_t pos)
 
 void CTagIterator::ScanText(CText& source) {
     source_ = &source;
+    name.Set(nullptr, 0);
     ForgetTheText();
     if (blockScanner_ != nullptr) blockScanner_->ScanText(source);
     SetPosition(0);
@@ -632,7 +646,7 @@ void CTagIterator::SetPosition(int32_t pos) {
 }
 
 bool CTagIterator::Next() {
-    name.Clear();
+    name.Set(nullptr, 0);
     if (source_->IsEmpty()) return false;
     textStart_ = source_->GetText();
     if (!restart_) ++position_;
@@ -660,7 +674,7 @@ bool CTagIterator::TakeParsedTag(size_t index) {
         wordHasEquals[i] = word.hasEquals;
     }
     tagLength = tag.tagLength;
-    if (wordCount > 0 && copiesName_) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
+    if (wordCount > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));
     restart_ = false;
     position_ = tag.position;
     tagStart_ = textStart_ + position_;
@@ -695,7 +709,7 @@ bool CTagIterator::FindAndSplitTag() {
     std::memcpy(wordHasEquals, hasEquals, sizeof hasEquals);
     std::memcpy(wordLength, lengths, sizeof lengths);
     tagLength = length;
-    if (wordCount > 0 && copiesName_) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
+    if (wordCount > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));
     restart_ = false;
     position_ = static_cast<int32_t>(tag - textStart_);
     tagStart_ = tag;
@@ -726,7 +740,7 @@ bool CTagIterator::FindTagStartingWith(CText& prefix) {
     while (Next()) {
         if (name.GetCharacterCount() < prefixLength) continue;
         if (prefixLength > 0 && !EqualNoCase(name.GetText(), prefix.GetText(), prefixLength)) continue;
-        prefix = name;
+        prefix = name.Text();
         return true;
     }
     return false;
@@ -917,10 +931,7 @@ bool CTagIterator::FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds
         if (blockCache_ == nullptr) blockCache_ = std::make_unique<BlockBoundsCache>();
         if (blockCache_->Find(text, position_, available, bounds)) return true;
     }
-    if (blockScanner_ == nullptr) {
-        blockScanner_ = std::make_unique<CTagIterator>(*source_);
-        blockScanner_->copiesName_ = false;
-    }
+    if (blockScanner_ == nullptr) blockScanner_ = std::make_unique<CTagIterator>(*source_);
     CTagIterator& scan = *blockScanner_;
     scan.SetPosition(position_);
     scan.restart_ = !atOpener;
@@ -1014,6 +1025,7 @@ bool CTagIterator::NextBranchOfBlock() {
 }
 
 void CTagIterator::RemoveTextBeforeTag() {
+    name.Keep();
     source_->ReplaceRange(0, static_cast<uint32_t>(position_), CText());
     ForgetTheText();
     textStart_ = tagStart_ = source_->GetText();
@@ -1024,6 +1036,7 @@ void CTagIterator::RemoveTextBeforeTag() {
 
 int32_t CTagIterator::TruncateAfterTag() {
     const uint32_t end = static_cast<uint32_t>(position_ + tagLength);
+    name.Keep();
     source_->SubString(0, end);
     ForgetTheText();
     wordCount = 0;
