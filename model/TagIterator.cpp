@@ -319,24 +319,29 @@ std::string_view ParsedTags::WordOf(const char* text, size_t index, int32_t word
 }
 
 size_t ParsedTags::SearchFrom(int32_t from, size_t after) const {
-    // Each tag before after starts before from. The search goes forward from there in steps that double,
-    // so that a search just after the current tag, or after its block, looks at a few tags.
-    const auto startsBefore = [](const Tag& kept, int32_t position) { return kept.position < position; };
-    size_t low = std::min(after, tags_.size());
-    size_t step = 1;
-    while (low + step < tags_.size() && tags_[low + step - 1].position < from) {
-        low += step;
-        step *= 2;
+    // Each tag before after starts before from. Most searches find the tag at after (the next one after a
+    // tag replaced); the others go forward from there in steps that double, so that a search just after
+    // the current tag, or after its block, looks at a few tags.
+    size_t found = std::min(after, tags_.size());
+    if (found < tags_.size() && tags_[found].position < from) {
+        size_t low = found, step = 1;
+        while (low + step < tags_.size() && tags_[low + step - 1].position < from) {
+            low += step;
+            step *= 2;
+        }
+        const auto startsBefore = [](const Tag& kept, int32_t position) { return kept.position < position; };
+        found = static_cast<size_t>(
+            std::lower_bound(tags_.begin() + static_cast<std::ptrdiff_t>(low),
+                             tags_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, tags_.size())),
+                             from, startsBefore) -
+            tags_.begin());
     }
-    const auto tag = std::lower_bound(
-        tags_.begin() + static_cast<std::ptrdiff_t>(low),
-        tags_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, tags_.size())), from, startsBefore);
-    if (tag == tags_.end() || tag->tagLength == 0) return tags_.size();
+    if (found == tags_.size() || tags_[found].tagLength == 0) return tags_.size();
     if (!textEnds_.empty()) {
         const auto textEnd = std::lower_bound(textEnds_.begin(), textEnds_.end(), from);
-        if (textEnd != textEnds_.end() && *textEnd < tag->position) return tags_.size();
+        if (textEnd != textEnds_.end() && *textEnd < tags_[found].position) return tags_.size();
     }
-    return static_cast<size_t>(tag - tags_.begin());
+    return found;
 }
 
 void ParsedTags::FindBlocks(const char* text) {
@@ -602,10 +607,6 @@ bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8
                 return true;
         }
     }
-}
-
-bool TagName::EqualBytes(const char* other, uint32_t length) const {
-    return length == length_ && (length == 0 || (other != nullptr && EqualNoCase(start_, other, length)));
 }
 
 const CText& TagName::Text() const {

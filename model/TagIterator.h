@@ -198,7 +198,14 @@ class TagName {
   public:
     uint32_t GetCharacterCount() const { return length_; }
     bool IsEmpty() const { return length_ == 0; }
-    bool EqualBytes(const char* other, uint32_t length) const;
+    bool EqualBytes(const char* other, uint32_t length) const {
+        if (length != length_) return false;
+        for (uint32_t i = 0; i < length; ++i)
+            if (UpperCaseTable[static_cast<uint8_t>(start_[i])] !=
+                UpperCaseTable[static_cast<uint8_t>(other[i])])
+                return false;
+        return true;
+    }
     bool operator==(const CText& other) const {
         return EqualBytes(other.GetText(), other.GetCharacterCount());
     }
