@@ -376,6 +376,8 @@ void TEngineRequestContext::TakeExpandedTextBeforeTag(const CTagIterator& tag, C
 
 void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass,
                                           uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
+    // A tag without an ENCODING in a text that asks for none keeps its output as it is.
+    if (encoding.empty() && htmlEncode == 0 && sqlEncode == 0) return;
     // The value is a word as a C string reads it, up to a NUL.
     encoding = encoding.substr(0, encoding.find('\0'));
     const uint8_t sqlKind = sqlEncode == kSqlEscapingBackslashes ? EncodingSqlBackslashes : EncodingSql;
