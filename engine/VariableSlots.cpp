@@ -1,8 +1,18 @@
 #include "engine/VariableSlots.h"
 
+#include <cstring>
 #include <functional>
 
 #include "model/runtime/VariableServices.h"
+
+namespace {
+
+bool SameBytes(const std::string& kept, std::string_view read) {
+    return kept.size() == read.size() &&
+           (read.empty() || std::memcmp(kept.data(), read.data(), read.size()) == 0);
+}
+
+}  // namespace
 
 VariableReference VariableReference::Of(std::string_view name, std::string_view scope) {
     const std::hash<std::string_view> hash;
@@ -27,7 +37,8 @@ void VariableSlots::Forget() {
 }
 
 bool VariableSlots::Holds(const Slot& slot, const VariableReference& reference) {
-    return slot.key_ == reference.key && slot.name_ == reference.name && slot.scope_ == reference.scope;
+    return slot.key_ == reference.key && SameBytes(slot.name_, reference.name) &&
+           SameBytes(slot.scope_, reference.scope);
 }
 
 VariableSlots::Slot& VariableSlots::SlotFor(const VariableReference& reference) {
