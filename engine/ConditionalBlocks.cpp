@@ -89,7 +89,7 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
     const ConditionTest test = TestOf(opener);
     if (test == ConditionTest::kExpression) {
         bool holds = false;
-        if (DecideParsedComparison(opener, value, second, holds)) return holds;
+        if (DecideParsedComparison(opener, value, holds)) return holds;
         ExpandOperand(opener, 0, value, 0);
         return DecideExpandedCondition(value);
     }
@@ -135,23 +135,25 @@ std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, 
         const PlainOperandRead& read = operand->plainRead;
         std::string_view tagValue;
         if (read.before.empty() && read.after.empty() && read.IsPlain() &&
-            ReadPlainValue(read, bodyText, value, tagValue)) {
+            ReadPlainValue(read, bodyText, tagValue)) {
             CountWork(tagValue.size());
-            return tagValue;
+            if (read.column != 0) return tagValue;
+            // A kept read lasts only until the next read keeps another: the caller gets a copy of its own.
+            value.Assign(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
+            return ViewOf(value);
         }
     }
     ExpandOperand(opener, slot, value, bodyText);
     return ViewOf(value);
 }
 
-bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, CText& text, CText& kept,
-                                                   bool& holds) {
+bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, CText& text, bool& holds) {
     const ParsedText::Operand* condition = ParsedOperandOf(opener, 0);
     if (condition == nullptr || !condition->comparison || !OperandStaysAsRead()) return false;
     const PlainOperandRead& read = condition->plainRead;
     std::string_view value;
     if (read.IsPlain()) {
-        if (!ReadPlainValue(read, 0, kept, value)) return false;
+        if (!ReadPlainValue(read, 0, value)) return false;
         // Counted as the tag's output; once the work stops the condition is what the expansion left.
         if (!CountWork(value.size())) {
             PutPlainValueInPlace(read, value, false, text);

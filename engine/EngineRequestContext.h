@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/VariableReadMemo.h"
+#include "engine/VariableSlots.h"
 #include "foundation/FixedText.h"
 #include "foundation/Text.h"
 #include "model/TagDictionary.h"
@@ -255,9 +255,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     const CText& UserKey();
     // True when UserKey only hands the key over: it is known, or there is no template to work it out from.
     bool UserKeyKnown() const;
-    // The variables this request read lately, kept while nothing they depend on changes.
-    VariableReadMemo& VariableReads() { return variableReads_; }
-    const VariableReadMemo& VariableReads() const { return variableReads_; }
+    // The variables this request has read, kept while nothing they depend on changes.
+    VariableSlots& VariableReads() { return variableReads_; }
 
     // ---- Object references and variables.
     CText MakeObjectReference(const Variable& variable) const;
@@ -301,6 +300,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The column of tag, the current tag of a text being expanded, when it is a "<@COL number>" tag with no
     // other word, as its parsed form shows; 0 otherwise.
     uint32_t PlainColumnOf(const CTagIterator& tag) const;
+    // The variable tag reads when it is a "<@VAR name>" tag with no other word, as its parsed form shows;
+    // null otherwise.
+    const VariableReference* PlainVariableOf(const CTagIterator& tag) const;
 
   private:
     struct ExpansionBuffers;
@@ -384,18 +386,19 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // nothing done, when the value is not at hand that way (not kept, no row, an object reference in body
     // text, which the full read renders) or the expansion may not start.
     bool ReadPlainOperand(const PlainOperandRead& read, CText& value, int32_t bodyText);
-    // The value a plain read gives: a range of the current row's cell, or the kept value copied into kept.
-    // False when it is not at hand that way or the expansion may not start.
-    bool ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, CText& kept, std::string_view& value);
+    // The value a plain read gives: a range of the current row's cell, or of the kept read, which lasts
+    // until the next variable read keeps another. False when it is not at hand that way or the expansion
+    // may not start.
+    bool ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, std::string_view& value);
     // The operand's text with tagValue in place of its tag, as the tag's expansion gives it (without the
     // text after the tag when the work stopped there).
     static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,
                                      CText& value);
     // The condition of opener decided on the comparison read with its text's form, the value of its plain
-    // read (if any) read into kept and compared in place; text takes the condition built when the
-    // comparison leaves it to the full evaluation. False, nothing read, when the opener has no such
-    // comparison or its value is not at hand that way.
-    bool DecideParsedComparison(const CTagIterator& opener, CText& text, CText& kept, bool& holds);
+    // read (if any) compared in place; text takes the condition built when the comparison leaves it to the
+    // full evaluation. False, nothing read, when the opener has no such comparison or its value is not at
+    // hand that way.
+    bool DecideParsedComparison(const CTagIterator& opener, CText& text, bool& holds);
     // The parsed form of the text being expanded that tag reads, if any.
     const ParsedText* ParsedFormOf(const CTagIterator& tag) const;
     // Whether an expanded condition holds, read with the request's number characters.
@@ -490,7 +493,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool requestStopped_ = false;
     bool secondAllowance_ = false;
     bool depthReported_ = false;
-    VariableReadMemo variableReads_;
+    VariableSlots variableReads_;
 };
 
 // The engine's context behind a context the model hands over; null for null or a context of another kind.

@@ -271,22 +271,40 @@ int16_t TEngineServerState::LookupVariable(TRequestContext* context, CText& name
 
 int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CText& name, const CText& scope,
                                              CText& value) {
-    value.Clear();
     TEngineRequestContext* request = EngineContext(context);
     if (name.IsEmpty()) {
+        value.Clear();
         if (request != nullptr) request->ReportError(kInvalidName, nullptr);
         return kInvalidName;
     }
-    int16_t keptStatus = kOk;
-    if (request != nullptr && GetKeptValue(*request, ViewOf(name), ViewOf(scope), value, keptStatus))
-        return keptStatus;
-    VariableReadMemo* memo =
-        request != nullptr && request->UserKeyKnown() ? &request->VariableReads() : nullptr;
-    const VariableReadMemo::Stamp stamp =
-        memo != nullptr ? VariableReadMemo::StoresStamp(userStore_, localStore_) : VariableReadMemo::Stamp();
+    if (request == nullptr || !request->UserKeyKnown())
+        return SearchVariable(request, name, scope, nullptr, value);
+    const VariableReference reference = VariableReference::Of(ViewOf(name), ViewOf(scope));
+    if (const VariableSlots::Slot* kept = FindKeptRead(*request, reference)) return ReadKept(*kept, value);
+    return SearchVariable(request, name, scope, &reference, value);
+}
+
+int16_t TEngineServerState::ReadVariable(TEngineRequestContext& request, const VariableReference& reference,
+                                         CText& value) {
+    if (const VariableSlots::Slot* kept = FindKeptRead(request, reference)) return ReadKept(*kept, value);
+    CText name;
+    name.Assign(reference.name.data(), static_cast<uint32_t>(reference.name.size()));
+    return SearchVariable(&request, name, CText(), request.UserKeyKnown() ? &reference : nullptr, value);
+}
+
+int16_t TEngineServerState::ReadKept(const VariableSlots::Slot& kept, CText& value) {
+    value.Assign(kept.Value().data(), static_cast<uint32_t>(kept.Value().size()));
+    return kept.Found() ? kOk : kNotFound;
+}
+
+int16_t TEngineServerState::SearchVariable(TEngineRequestContext* request, const CText& name,
+                                           const CText& scope, const VariableReference* kept, CText& value) {
+    value.Clear();
+    const VariableSlots::Stamp stamp =
+        kept != nullptr ? VariableSlots::StoresStamp(userStore_, localStore_) : VariableSlots::Stamp();
     // The store clocks before the search: a variable found is stamped with this unit or a later one.
-    const uint32_t userClock = memo != nullptr ? userStore_.GetClockUnit() : 0;
-    const uint32_t localClock = memo != nullptr ? localStore_.GetClockUnit() : 0;
+    const uint32_t userClock = kept != nullptr ? userStore_.GetClockUnit() : 0;
+    const uint32_t localClock = kept != nullptr ? localStore_.GetClockUnit() : 0;
     const ScopedName scoped(name, scope);
     TextReader reader(request, value);
     Location where;
@@ -299,25 +317,20 @@ int16_t TEngineServerState::GetVariableValue(TRequestContext* context, const CTe
     if (value.IsEmpty() && IsSystemKey(*where.key) && GetDefaultSetting(scoped.Name(), value)) return kOk;
     // Kept: a scalar found in a scope's store, or nothing found. Settings (defaults, the password) and
     // arrays (each read makes an object reference) are read anew.
-    const bool kept = where.found ? reader.readScalar && where.store != nullptr && !IsSystemKey(*where.key)
+    const bool keep = where.found ? reader.readScalar && where.store != nullptr && !IsSystemKey(*where.key)
                                   : !IsSystemKey(*where.key);
-    if (memo != nullptr && kept)
-        memo->Keep(stamp, name, scope, value, where.found ? where.store : nullptr,
-                   where.store == &userStore_ ? userClock : localClock);
+    if (kept != nullptr && keep)
+        request->VariableReads().Keep(stamp, *kept, ViewOf(value), where.found ? where.store : nullptr,
+                                      where.store == &userStore_ ? userClock : localClock);
     return where.found ? kOk : kNotFound;
 }
 
 // A request keeps what it read while the search would find the same; a search that works out the user key
 // first is not skipped.
-bool TEngineServerState::GetKeptValue(TEngineRequestContext& request, std::string_view name,
-                                      std::string_view scope, CText& value, int16_t& status) {
-    if (!request.UserKeyKnown()) return false;
-    bool found = false;
-    if (!request.VariableReads().Find(VariableReadMemo::StoresStamp(userStore_, localStore_), name, scope,
-                                      value, found))
-        return false;
-    status = found ? kOk : kNotFound;
-    return true;
+const VariableSlots::Slot* TEngineServerState::FindKeptRead(TEngineRequestContext& request,
+                                                            const VariableReference& reference) {
+    if (!request.UserKeyKnown()) return nullptr;
+    return request.VariableReads().Find(VariableSlots::StoresStamp(userStore_, localStore_), reference);
 }
 
 int16_t TEngineServerState::GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,

@@ -18,7 +18,7 @@
 #include "engine/EngineText.h"
 #include "engine/HostLookups.h"
 #include "engine/ParsedTextCache.h"
-#include "engine/VariableReadMemo.h"
+#include "engine/VariableSlots.h"
 #include "foundation/OpenBeneath.h"
 #include "foundation/Text.h"
 #include "model/SpecificationServer.h"
@@ -88,10 +88,12 @@ class TEngineServerState : public TServerState {
     static void SplitScopedName(CText& name, CText& scope);
     int16_t GetVariableValue(TRequestContext* context, const CText& name, const CText& scope,
                              CText& value) override;
-    // GetVariableValue of a variable the request read lately and keeps: true, with the read's status, when
-    // it is kept, so that a caller holding the name where it stands need not make a text of it first.
-    bool GetKeptValue(TEngineRequestContext& request, std::string_view name, std::string_view scope,
-                      CText& value, int16_t& status);
+    // The slot of a variable the request has read and keeps, so that its value is read where it is kept;
+    // null when the read is not kept.
+    const VariableSlots::Slot* FindKeptRead(TEngineRequestContext& request,
+                                            const VariableReference& reference);
+    // GetVariableValue of the variable a parsed form's reference names, without a scope.
+    int16_t ReadVariable(TEngineRequestContext& request, const VariableReference& reference, CText& value);
     int16_t GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
                               std::vector<char>& bytes);
     int16_t AssignVariable(TRequestContext* context, const CText& name, const CText& scope,
@@ -167,6 +169,10 @@ class TEngineServerState : public TServerState {
         bool found = false;
     };
     class ScopedName;
+    // GetVariableValue's search of the stores; the value found is kept under kept unless that is null.
+    int16_t SearchVariable(TEngineRequestContext* request, const CText& name, const CText& scope,
+                           const VariableReference* kept, CText& value);
+    static int16_t ReadKept(const VariableSlots::Slot& kept, CText& value);
     // Resolves scope (split off the name and long already) and, unless reader is null, reads the variable
     // into reader where it is found; without a reader an empty scope is still searched, so that the
     // location names the scope that holds the variable.

@@ -40,6 +40,11 @@ bool ReadsAsMarkup(const CText& text) {
     return false;
 }
 
+// Every object reference holds "<@": a value without one is none.
+bool MayBeObjectReference(std::string_view value) {
+    return value.find("<@") != std::string_view::npos;
+}
+
 }  // namespace
 
 bool TEngineRequestContext::ExpansionMayStart(CText& text) {
@@ -134,27 +139,21 @@ bool TEngineRequestContext::ReadOneValueOperand(std::string_view text, const Par
 }
 
 bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText& value, int32_t bodyText) {
-    // The buffer of the depth the operand's expansion would take, which no handler under way holds.
-    ++expansionDepth_;
-    CText& kept = BuffersOfDepth().output;
-    --expansionDepth_;
     std::string_view tagValue;
-    const bool atHand = ReadPlainValue(read, bodyText, kept, tagValue);
-    if (atHand) PutPlainValueInPlace(read, tagValue, CountWork(tagValue.size()), value);
-    ExpansionBuffers::Release(kept);
-    return atHand;
+    if (!ReadPlainValue(read, bodyText, tagValue)) return false;
+    PutPlainValueInPlace(read, tagValue, CountWork(tagValue.size()), value);
+    return true;
 }
 
-bool TEngineRequestContext::ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, CText& kept,
+bool TEngineRequestContext::ReadPlainValue(const PlainOperandRead& read, int32_t bodyText,
                                            std::string_view& value) {
     if (workStopped_ || expansionDepth_ == 0 || expansionDepth_ >= kMaxExpansionDepth) return false;
     // Within a row loop the cell is the tag's whole output; elsewhere the handler works it out.
     if (read.column != 0) return LoopRowCell(*this, read.column, value);
-    int16_t status = 0;
-    if (!serverState_.GetKeptValue(*this, read.variable, {}, kept, status) ||
-        (bodyText != 0 && IsObjectReference(kept)))
-        return false;
-    value = std::string_view(Chars(kept), kept.GetCharacterCount());
+    // An object reference in body text is rendered by the full read.
+    const VariableSlots::Slot* kept = serverState_.FindKeptRead(*this, read.variable);
+    if (kept == nullptr || (bodyText != 0 && MayBeObjectReference(kept->Value()))) return false;
+    value = kept->Value();
     return true;
 }
 
@@ -370,6 +369,11 @@ uint32_t TEngineRequestContext::PlainColumnOf(const CTagIterator& tag) const {
     return parsed != nullptr ? parsed->PlainColumnOf(tag) : 0;
 }
 
+const VariableReference* TEngineRequestContext::PlainVariableOf(const CTagIterator& tag) const {
+    const ParsedText* parsed = ParsedFormOf(tag);
+    return parsed != nullptr ? parsed->PlainVariableOf(tag) : nullptr;
+}
+
 const ParsedText* TEngineRequestContext::ParsedFormOf(const CTagIterator& tag) const {
     const std::shared_ptr<const ParsedText>* held = HeldFormOf(tag);
     return held != nullptr ? held->get() : nullptr;
@@ -392,6 +396,8 @@ void TEngineRequestContext::TakeExpandedTextBeforeTag(const CTagIterator& tag, C
 
 void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass,
                                           uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
+    // A tag without an ENCODING in a text that asks for none keeps its output as it is.
+    if (encoding.empty() && htmlEncode == 0 && sqlEncode == 0) return;
     // The value is a word as a C string reads it, up to a NUL.
     encoding = encoding.substr(0, encoding.find('\0'));
     const uint8_t sqlKind = sqlEncode == kSqlEscapingBackslashes ? EncodingSqlBackslashes : EncodingSql;

@@ -50,6 +50,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     std::vector<OperandRange> operandRanges;
     int32_t outsideFrom = 0;  // where the tags outside the tags before start
     const MetaTagHandler columnReader = HandlerNamed(CText("@COL"));
+    const MetaTagHandler variableReader = HandlerNamed(CText("@VAR"));
     for (size_t index = 0; index < facts_.size(); ++index) {
         tag.SetPosition(tags_.PositionOf(index));
         if (!tag.Next() || tag.wordCount == 0) continue;
@@ -58,6 +59,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         std::string_view encoding;
         facts.hasEncoding = tag.FindAttribute("ENCODING", 0, encoding);
         if (facts.handler == columnReader) facts.plainColumn = ColumnNumber(PlainWordOf(tag));
+        if (facts.handler == variableReader) KeepPlainVariable(tag, Chars(source), facts);
         const bool outside = tag.GetPosition() >= outsideFrom;
         if (outside) outsideFrom = tag.GetPosition() + std::max(tag.tagLength, 1);
         if (!operandForms || !outside) continue;
@@ -119,7 +121,8 @@ PlainOperandRead ParsedText::PlainReadOf(std::string_view bytes,
         if (word.empty() || word.data() < Chars(source) ||
             word.data() + word.size() > Chars(source) + bytes.size())
             return {};
-        read.variable = bytes.substr(static_cast<size_t>(word.data() - Chars(source)), word.size());
+        read.variable = VariableReference::Of(
+            bytes.substr(static_cast<size_t>(word.data() - Chars(source)), word.size()), {});
     } else {
         read.column = facts_.front().plainColumn;
     }
@@ -136,6 +139,21 @@ std::string_view ParsedText::PlainWordOf(const CTagIterator& tag) {
     if (tag.wordCount != 2 || tag.wordHasEquals[1] || !tag.FindAttribute("", 1, word) || MayHoldTag(word))
         return {};
     return word;
+}
+
+void ParsedText::KeepPlainVariable(const CTagIterator& tag, const char* text, TagFacts& facts) {
+    const std::string_view word = PlainWordOf(tag);
+    // A word of "@@name" lies in the text too; only word 0 of that form is no range of it.
+    if (word.empty() || word.data() < text || word.data() + word.size() > text + tags_.GetLength()) return;
+    facts.plainVariable = static_cast<uint32_t>(plainVariables_.size());
+    plainVariables_.push_back(VariableReference::Of(
+        tags_.Bytes().substr(static_cast<size_t>(word.data() - text), word.size()), {}));
+}
+
+const VariableReference* ParsedText::PlainVariableOf(const CTagIterator& tag) const {
+    if (tag.ParsedForm() != &tags_) return nullptr;
+    const uint32_t variable = facts_[static_cast<size_t>(tag.ParsedTagIndex())].plainVariable;
+    return variable != kNoVariable ? &plainVariables_[variable] : nullptr;
 }
 
 uint32_t ParsedText::PlainColumnOf(const CTagIterator& tag) const {
@@ -197,7 +215,8 @@ const ParsedText::Operand* ParsedText::OperandOf(size_t index, size_t slot) cons
 
 size_t ParsedText::MemoryBytes() const {
     return sizeof(*this) + tags_.MemoryBytes() + facts_.capacity() * sizeof(TagFacts) +
-           operandBytes_.capacity() + operands_.capacity() * sizeof(Operand) + operandFormBytes_;
+           plainVariables_.capacity() * sizeof(VariableReference) + operandBytes_.capacity() +
+           operands_.capacity() * sizeof(Operand) + operandFormBytes_;
 }
 
 uint64_t ParsedText::ParseCount() {

@@ -15,16 +15,17 @@
 #include <vector>
 
 #include "datasources/calc/CalcEvaluator.h"
+#include "engine/VariableSlots.h"
 #include "model/TagDictionary.h"
 #include "model/TagIterator.h"
 
 // An operand whose one tag is "<@VAR name>" or "<@COL number>", with no other word and no tag in that
 // one: what it reads, and the operand's text before and after the tag.
 struct PlainOperandRead {
-    std::string_view variable;  // the name of the variable read
-    uint32_t column = 0;        // else the column of the current row's cell read; neither: no plain read
+    VariableReference variable;  // the variable read, without a scope
+    uint32_t column = 0;         // else the column of the current row's cell read; neither: no plain read
     std::string_view before, after;
-    bool IsPlain() const { return !variable.empty() || column != 0; }
+    bool IsPlain() const { return !variable.name.empty() || column != 0; }
 };
 
 class ParsedText;
@@ -61,6 +62,9 @@ class ParsedText {
     // The column of the current tag of a scanner of the text when it is a "<@COL number>" tag with no other
     // word (as PlainOperandRead::column); 0 for any other tag.
     uint32_t PlainColumnOf(const CTagIterator& tag) const;
+    // The variable the current tag of a scanner of the text reads when it is a "<@VAR name>" tag (or
+    // "@@name") with no other word and no tag in the name; null for any other tag.
+    const VariableReference* PlainVariableOf(const CTagIterator& tag) const;
     // The ENCODING attribute of the current tag of a scanner of the text; empty when it has none.
     std::string_view EncodingOf(const CTagIterator& tag) const;
     // Operand slot of the conditional tag index: an @IF's (or @ELSEIF's) condition with its operands
@@ -85,10 +89,12 @@ class ParsedText {
     // The one word of the current tag of tag after its name, when it has just that one and it holds no
     // tag: what a plain read reads. Empty for any other tag.
     static std::string_view PlainWordOf(const CTagIterator& tag);
+    static constexpr uint32_t kNoVariable = UINT32_MAX;
     struct TagFacts {
         MetaTagHandler handler = nullptr;
         uint32_t firstOperand = kNoOperands;
-        uint32_t plainColumn = 0;  // of a "<@COL number>" tag, as PlainOperandRead::column
+        uint32_t plainColumn = 0;              // of a "<@COL number>" tag, as PlainOperandRead::column
+        uint32_t plainVariable = kNoVariable;  // of a "<@VAR name>" tag, in plainVariables_
         uint8_t operandCount = 0;
         bool hasEncoding = false;
     };
@@ -99,9 +105,13 @@ class ParsedText {
     static std::optional<TCalcEvaluator::ParsedComparison> ComparisonOf(std::string_view condition,
                                                                         const ParsedText* form,
                                                                         const PlainOperandRead& read);
+    // Keeps the variable the current tag of tag reads, a tag of text (the source the form was parsed from),
+    // when it is a plain read.
+    void KeepPlainVariable(const CTagIterator& tag, const char* text, TagFacts& facts);
 
     ParsedTags tags_;
-    std::vector<TagFacts> facts_;  // by tag
+    std::vector<TagFacts> facts_;                    // by tag
+    std::vector<VariableReference> plainVariables_;  // their names are ranges of tags_'s bytes
     std::string operandBytes_;
     std::vector<Operand> operands_;
     size_t operandFormBytes_ = 0;

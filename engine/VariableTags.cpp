@@ -26,52 +26,47 @@ enum VarAttribute { kName, kScope, kType, kFormat };
 
 using VarAttributes = std::string_view[std::size(kVarAttributeNames)];
 
-// The most common read, a name that holds no tag without SCOPE, TYPE or FORMAT, answered by the request's
-// kept reads: true when it was. A kept value that is an object reference in body text is left to the full
-// read, which renders it.
-bool ReadKeptPlainly(const VarAttributes& found, int32_t bodyText, CText& output,
-                     TEngineRequestContext& request) {
-    if (found[kName].empty() || MayHoldTag(found[kName]) || found[kScope].data() != nullptr ||
-        found[kType].data() != nullptr || found[kFormat].data() != nullptr)
-        return false;
-    int16_t status = 0;
-    if (!request.GetEngineServerState().GetKeptValue(request, found[kName], {}, output, status)) return false;
-    return bodyText == 0 || !request.IsObjectReference(output);
+// The most common read, "<@VAR name>" with a name that holds no tag and no other word, from the reference
+// its text's parsed form keeps.
+void ReadPlainVariable(const VariableReference& variable, CTagIterator& tag, CText& output,
+                       uint8_t* htmlEncode, int32_t bodyText, TEngineRequestContext& request) {
+    request.GetEngineServerState().ReadVariable(request, variable, output);
+    if (bodyText == 0 || !request.IsObjectReference(output)) return;
+    CText name;
+    name.Assign(variable.name.data(), static_cast<uint32_t>(variable.name.size()));
+    request.RenderArrayReference(tag, name, CText(), output, htmlEncode);
 }
 
 bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
             uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
+    if (const VariableReference* plain = request.PlainVariableOf(tag)) {
+        ReadPlainVariable(*plain, tag, output, htmlEncode, *bodyText, request);
+        return true;
+    }
     VarAttributes found;
     FindNamedAttributes(tag, kVarAttributeNames, found);
     if (tag.wordCount > 1 && !tag.wordHasEquals[1]) tag.FindAttribute("", 1, found[kName]);
-    if (ReadKeptPlainly(found, *bodyText, output, request)) return true;
     TEngineRequestContext::TagValues values(request);
     CText& name = values.first;
     CText& scope = values.second;
     CText& type = values.third;
-    // A name without a tag is read where it stands and holds no "<@", so it cannot be an object reference;
-    // it is made a text only for a read the request does not keep.
+    // A name without a tag is taken as written: it holds no "<@", so it cannot be an object reference.
     const bool nameExpanded = MayHoldTag(found[kName]);
-    if (nameExpanded) ReadFoundValue(found[kName], name, request);
+    if (nameExpanded)
+        ReadFoundValue(found[kName], name, request);
+    else
+        name.Assign(found[kName].data(), static_cast<uint32_t>(found[kName].size()));
     // The depth's texts start empty: only the attributes the tag has are read into them.
     if (found[kScope].data() != nullptr) ReadFoundValue(found[kScope], scope, request);
     if (found[kType].data() != nullptr) ReadFoundValue(found[kType], type, request);
     if (nameExpanded && request.IsObjectReference(name)) request.ObjectReferenceToName(name);
-    const std::string_view nameRead = nameExpanded ? ViewOf(name) : found[kName];
-    if (nameRead.empty()) return true;
+    if (name.IsEmpty()) return true;
     // The loop's own flag: the rest of the text being expanded is body text too.
     if (!type.IsEmpty() && IsWord(type, "TEXT")) *bodyText = 1;
-    const auto nameText = [&]() -> const CText& {
-        if (!nameExpanded) name.Assign(nameRead.data(), static_cast<uint32_t>(nameRead.size()));
-        return name;
-    };
-    TEngineServerState& state = request.GetEngineServerState();
-    int16_t status = 0;
-    if (!state.GetKeptValue(request, nameRead, ViewOf(scope), output, status))
-        state.GetVariableValue(&request, nameText(), scope, output);
+    request.GetEngineServerState().GetVariableValue(&request, name, scope, output);
     if (*bodyText != 0 && request.IsObjectReference(output))
-        request.RenderArrayReference(tag, nameText(), scope, output, htmlEncode);
+        request.RenderArrayReference(tag, name, scope, output, htmlEncode);
     // The type was read above: its text takes the FORMAT value now.
     ApplyFoundFormat(found[kFormat], type, output, "VAR", request);
     return true;

@@ -319,24 +319,29 @@ std::string_view ParsedTags::WordOf(const char* text, size_t index, int32_t word
 }
 
 size_t ParsedTags::SearchFrom(int32_t from, size_t after) const {
-    // Each tag before after starts before from. The search goes forward from there in steps that double,
-    // so that a search just after the current tag, or after its block, looks at a few tags.
-    const auto startsBefore = [](const Tag& kept, int32_t position) { return kept.position < position; };
-    size_t low = std::min(after, tags_.size());
-    size_t step = 1;
-    while (low + step < tags_.size() && tags_[low + step - 1].position < from) {
-        low += step;
-        step *= 2;
+    // Each tag before after starts before from. Most searches find the tag at after (the next one after a
+    // tag replaced); the others go forward from there in steps that double, so that a search just after
+    // the current tag, or after its block, looks at a few tags.
+    size_t found = std::min(after, tags_.size());
+    if (found < tags_.size() && tags_[found].position < from) {
+        size_t low = found, step = 1;
+        while (low + step < tags_.size() && tags_[low + step - 1].position < from) {
+            low += step;
+            step *= 2;
+        }
+        const auto startsBefore = [](const Tag& kept, int32_t position) { return kept.position < position; };
+        found = static_cast<size_t>(
+            std::lower_bound(tags_.begin() + static_cast<std::ptrdiff_t>(low),
+                             tags_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, tags_.size())),
+                             from, startsBefore) -
+            tags_.begin());
     }
-    const auto tag = std::lower_bound(
-        tags_.begin() + static_cast<std::ptrdiff_t>(low),
-        tags_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, tags_.size())), from, startsBefore);
-    if (tag == tags_.end() || tag->tagLength == 0) return tags_.size();
+    if (found == tags_.size() || tags_[found].tagLength == 0) return tags_.size();
     if (!textEnds_.empty()) {
         const auto textEnd = std::lower_bound(textEnds_.begin(), textEnds_.end(), from);
-        if (textEnd != textEnds_.end() && *textEnd < tag->position) return tags_.size();
+        if (textEnd != textEnds_.end() && *textEnd < tags_[found].position) return tags_.size();
     }
-    return static_cast<size_t>(tag - tags_.begin());
+    return found;
 }
 
 void ParsedTags::FindBlocks(const char* text) {
@@ -594,6 +599,15 @@ bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8
     }
 }
 
+const CText& TagName::Text() const {
+    if (!copied_) {
+        text_.Assign(start_, length_);
+        start_ = text_.GetText();
+        copied_ = true;
+    }
+    return text_;
+}
+
 CTagIterator::CTagIterator(CText& source) : source_(&source) {
     SetPosition(0);
 }
@@ -606,6 +620,7 @@ CTagIterator::CTagIterator(const CTagIterator& other, int32_t pos)
 void CTagIterator::ScanText(CText& source) {
     source_ = &source;
     rangeEnd_ = kWholeText;
+    name.Set(nullptr, 0);
     ForgetTheText();
     if (blockScanner_ != nullptr) blockScanner_->ScanText(source);
     SetPosition(0);
@@ -623,7 +638,7 @@ void CTagIterator::SetPosition(int32_t pos) {
 }
 
 bool CTagIterator::Next() {
-    name.Clear();
+    name.Set(nullptr, 0);
     if (source_->IsEmpty()) return false;
     textStart_ = source_->GetText();
     if (!restart_) ++position_;
@@ -665,7 +680,7 @@ bool CTagIterator::TakeParsedTag(size_t index) {
         wordHasEquals[i] = word.hasEquals;
     }
     tagLength = tag.tagLength;
-    if (wordCount > 0 && copiesName_) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
+    if (wordCount > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));
     restart_ = false;
     position_ = tag.position;
     tagStart_ = textStart_ + position_;
@@ -700,7 +715,7 @@ bool CTagIterator::FindAndSplitTag() {
     std::memcpy(wordHasEquals, hasEquals, sizeof hasEquals);
     std::memcpy(wordLength, lengths, sizeof lengths);
     tagLength = length;
-    if (wordCount > 0 && copiesName_) name.Assign(wordStart[0], static_cast<uint32_t>(wordLength[0]));
+    if (wordCount > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));
     restart_ = false;
     position_ = static_cast<int32_t>(tag - textStart_);
     tagStart_ = tag;
@@ -731,7 +746,7 @@ bool CTagIterator::FindTagStartingWith(CText& prefix) {
     while (Next()) {
         if (name.GetCharacterCount() < prefixLength) continue;
         if (prefixLength > 0 && !EqualNoCase(name.GetText(), prefix.GetText(), prefixLength)) continue;
-        prefix = name;
+        prefix = name.Text();
         return true;
     }
     return false;
@@ -916,10 +931,7 @@ bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
 }
 
 bool CTagIterator::FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds& bounds) {
-    if (blockScanner_ == nullptr) {
-        blockScanner_ = std::make_unique<CTagIterator>(*source_);
-        blockScanner_->copiesName_ = false;
-    }
+    if (blockScanner_ == nullptr) blockScanner_ = std::make_unique<CTagIterator>(*source_);
     CTagIterator& scan = *blockScanner_;
     scan.SetPosition(position_);
     scan.restart_ = !atOpener;
@@ -1005,6 +1017,7 @@ bool CTagIterator::NextBranchOfBlock() {
 }
 
 void CTagIterator::RemoveTextBeforeTag() {
+    name.Keep();
     source_->ReplaceRange(0, static_cast<uint32_t>(position_), CText());
     ForgetTheText();
     textStart_ = tagStart_ = source_->GetText();
@@ -1020,6 +1033,7 @@ int32_t CTagIterator::TruncateAfterTag() {
         wordCount = 0;
         return tagLength;
     }
+    name.Keep();
     source_->SubString(0, end);
     ForgetTheText();
     wordCount = 0;

@@ -174,6 +174,44 @@ class ParsedTags {
 bool TokenizeTag(const char* text, int32_t& count, const char** wordStart, uint8_t* wordHasEquals,
                  int32_t* wordLength, int32_t& tagLength, NestedTagEnds* ends = nullptr);
 
+// Word 0 of a scanner's current tag, its name with its "@" or "/@" ("@VAR" for "@@name"): a range of the
+// source, made a text only when it is read as one, so that a scan whose tags are dispatched by their parsed
+// form copies no names. Compared ignoring ASCII case, as texts are.
+class TagName {
+  public:
+    uint32_t GetCharacterCount() const { return length_; }
+    bool IsEmpty() const { return length_ == 0; }
+    bool EqualBytes(const char* other, uint32_t length) const {
+        if (length != length_) return false;
+        for (uint32_t i = 0; i < length; ++i)
+            if (UpperCaseTable[static_cast<uint8_t>(start_[i])] !=
+                UpperCaseTable[static_cast<uint8_t>(other[i])])
+                return false;
+        return true;
+    }
+    bool operator==(const CText& other) const {
+        return EqualBytes(other.GetText(), other.GetCharacterCount());
+    }
+    const CText& Text() const;
+    operator const CText&() const { return Text(); }
+    const char* GetText() const { return Text().GetText(); }
+
+  private:
+    friend class CTagIterator;
+    void Set(const char* start, uint32_t length) {
+        start_ = start;
+        length_ = length;
+        copied_ = false;
+    }
+    // Copies the name out of the source, which is about to be edited.
+    void Keep() const { Text(); }
+
+    mutable const char* start_ = nullptr;
+    uint32_t length_ = 0;
+    mutable bool copied_ = true;
+    mutable CText text_{15u};
+};
+
 // Walks a text and stops at each meta tag in turn ("<@", "</@" or "@@" starts one), splitting it into
 // words that stay ranges of the text. The scanner does not own the text; the caller keeps it alive, and
 // any edit of it (by the caller or by the editing operations below) invalidates the words until the next
@@ -297,7 +335,7 @@ class CTagIterator {
     const char* wordStart[kMaxTagWords] = {};
     uint8_t wordHasEquals[kMaxTagWords] = {};
     int32_t wordLength[kMaxTagWords] = {};
-    CText name{15u};  // word 0: the tag name with its "@" or "/@" ("@VAR" for "@@name")
+    TagName name;
     int32_t tagLength = 0;
 
   private:
@@ -337,7 +375,6 @@ class CTagIterator {
     BodyCloserIndex bodyClosers_;
     std::vector<UnclosedBlockScans::Step> scanSteps_;  // the steps of the last block scan
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
-    bool copiesName_ = true;  // Next copies word 0 into name (the block scanner reads word 0 alone)
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
     int32_t rangeEnd_ = kWholeText;  // of LimitTo's range

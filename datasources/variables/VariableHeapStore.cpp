@@ -23,7 +23,9 @@ void ShareInto(Scalar& scalar, const CellRef& value) {
 
 }  // namespace
 
-VariableHeapStore::VariableHeapStore(int32_t defaultTimeoutSeconds) : VariableStore(defaultTimeoutSeconds) {}
+VariableHeapStore::VariableHeapStore(int32_t defaultTimeoutSeconds) : VariableStore(defaultTimeoutSeconds) {
+    NoteChange();
+}
 
 // Every look-up that finds a variable stamps its user reference; a lag of milliseconds is nothing against
 // units of 960.

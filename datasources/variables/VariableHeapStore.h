@@ -3,7 +3,6 @@
 // cache, the variables of each user reference in a table of 217 buckets with a three-entry cache. Stored
 // variables and the working copies handed out share their cells, so a copy costs no cell bytes.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,7 +52,6 @@ class VariableHeapStore : public VariableStore {
     int32_t CountUserReferences() override;
     int32_t NextSerial() override { return serial_++; }
     int32_t ReadVariable(const char* name, const char* userReference, VariableReader& reader) override;
-    uint64_t GetChangeCount() const override { return changes_.load(); }
     uint32_t GetClockUnit() const override { return Now(); }
 
   protected:
@@ -113,10 +111,6 @@ class VariableHeapStore : public VariableStore {
     // Adds a user reference read from a store file with its variables (existing ones are kept).
     void ApplyLoadedUser(LoadedUser& loaded);
 
-    // Every operation that may change a variable or a user reference calls this first.
-    void NoteChange() { changes_.fetch_add(1); }
-
     LookupTable<UserEntry> users_{7, 1};
     int32_t serial_ = 0;
-    std::atomic<uint64_t> changes_{1};
 };

@@ -4,6 +4,7 @@
 // context's resolving of internal variable references that the CALC evaluator asks for.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -252,9 +253,10 @@ class VariableStore {
     }
 
     // A count that moves on with every change of the variables and user references the store holds (read
-    // without the mutex), so that a reader may keep what it read until the store changes; 0 from a store
-    // that does not count, whose readers keep nothing.
-    virtual uint64_t GetChangeCount() const { return 0; }
+    // without the mutex, and without a call: readers ask at every read they keep), so that a reader may
+    // keep what it read until the store changes; 0 from a store that does not count, whose readers keep
+    // nothing.
+    uint64_t GetChangeCount() const { return changes_.load(); }
     // The store clock's current unit: the time a look-up that finds a variable stamps on its user reference.
     virtual uint32_t GetClockUnit() const { return 0; }
 
@@ -275,6 +277,9 @@ class VariableStore {
     Mutex mutex;
 
   protected:
+    // A store that counts its changes calls this once when it is made and then before every operation that
+    // may change a variable or a user reference.
+    void NoteChange() { changes_.fetch_add(1); }
     void UserReferenceCreated(const char* userReference) {
         if (createdHook_) createdHook_(createdHookData_, userReference, this);
     }
@@ -297,6 +302,7 @@ class VariableStore {
     int32_t defaultTimeout_;
 
   private:
+    std::atomic<uint64_t> changes_{0};
     UserReferenceHook createdHook_ = nullptr;
     void* createdHookData_ = nullptr;
     UserReferenceHook removedHook_ = nullptr;

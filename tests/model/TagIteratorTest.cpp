@@ -594,6 +594,8 @@ TEST(CTagIterator, EditsTheSourceAroundTheCurrentTag) {
         ASSERT_TRUE(scanner.Next()) << c.text;
         c.edit(scanner);
         EXPECT_EQ(Str(source), c.sourceAfter) << c.text;
+        // The name, a range of the source until it is read, was kept before the edit.
+        EXPECT_EQ(Str(scanner.name), "@X") << c.text;
     }
 }
 

@@ -1,0 +1,82 @@
+#include "engine/VariableSlots.h"
+
+#include <cstring>
+#include <functional>
+
+#include "model/runtime/VariableServices.h"
+
+namespace {
+
+bool SameBytes(const std::string& kept, std::string_view read) {
+    return kept.size() == read.size() &&
+           (read.empty() || std::memcmp(kept.data(), read.data(), read.size()) == 0);
+}
+
+}  // namespace
+
+VariableReference VariableReference::Of(std::string_view name, std::string_view scope) {
+    const std::hash<std::string_view> hash;
+    return {name, scope, hash(name) ^ (scope.empty() ? 0 : hash(scope) * 0x9E3779B97F4A7C15ull)};
+}
+
+VariableSlots::Stamp VariableSlots::StoresStamp(const VariableStore& userStore,
+                                                const VariableStore& localStore) {
+    return {userStore.GetChangeCount(), localStore.GetChangeCount()};
+}
+
+bool VariableSlots::StillValid(const Stamp& stamp) {
+    if (stamp.IsCounted() && stamp == stamp_) return true;
+    Forget();
+    stamp_ = stamp;
+    return false;
+}
+
+void VariableSlots::Forget() {
+    ++generation_;
+    taken_ = 0;
+}
+
+bool VariableSlots::Holds(const Slot& slot, const VariableReference& reference) {
+    return slot.key_ == reference.key && SameBytes(slot.name_, reference.name) &&
+           SameBytes(slot.scope_, reference.scope);
+}
+
+VariableSlots::Slot& VariableSlots::SlotFor(const VariableReference& reference) {
+    for (size_t index = reference.key % kSlotCount;; index = (index + 1) % kSlotCount) {
+        Slot& slot = slots_[index];
+        if (slot.generation_ != generation_ || Holds(slot, reference)) return slot;
+    }
+}
+
+const VariableSlots::Slot* VariableSlots::Find(const Stamp& stamp, const VariableReference& reference) {
+    if (!StillValid(stamp) || taken_ == 0) return nullptr;
+    const Slot& slot = SlotFor(reference);
+    if (slot.generation_ != generation_) return nullptr;
+    // A store whose clock moved on would stamp the user reference anew: the search is made again.
+    if (slot.foundIn_ != nullptr && slot.foundIn_->GetClockUnit() != slot.clockBefore_) return nullptr;
+    return &slot;
+}
+
+void VariableSlots::Keep(const Stamp& stamp, const VariableReference& reference, std::string_view value,
+                         const VariableStore* foundIn, uint32_t clockBefore) {
+    if (!stamp.IsCounted() || value.size() > kLongestKept || reference.name.size() > kLongestKept ||
+        reference.scope.size() > kLongestKept)
+        return;
+    StillValid(stamp);
+    if (slots_.empty()) slots_.resize(kSlotCount);
+    Slot* slot = &SlotFor(reference);
+    if (slot->generation_ != generation_) {
+        if (taken_ == kMostTaken) {
+            Forget();
+            slot = &SlotFor(reference);
+        }
+        ++taken_;
+        slot->generation_ = generation_;
+        slot->key_ = reference.key;
+        slot->name_ = reference.name;
+        slot->scope_ = reference.scope;
+    }
+    slot->value_ = value;
+    slot->foundIn_ = foundIn;
+    slot->clockBefore_ = clockBefore;
+}

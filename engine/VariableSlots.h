@@ -1,0 +1,84 @@
+#pragma once
+// The variables a request has read, each in a slot of its own found by its name and scope, with what the
+// read gave, so that reading one again asks no store. Everything kept was read under one stamp, the change
+// counts of both stores, and with the request's keys as they are: a read under another stamp empties every
+// slot (any write to a store moves its count), and the request empties them when a key changes. So a kept
+// value is what the search would find again. A variable found is kept only while its store's clock stays
+// in the unit it showed before the search: the search's stamping of the variable's user reference with
+// that clock would write the time the reference already holds (the clock never runs back).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class VariableStore;
+
+// A variable as a read names it: its name and scope as written, and the key its slot is found by. A parsed
+// form keeps the references of its plain reads, so that reading them hashes nothing.
+struct VariableReference {
+    std::string_view name;
+    std::string_view scope;
+    uint64_t key = 0;
+
+    static VariableReference Of(std::string_view name, std::string_view scope);
+};
+
+class VariableSlots {
+  public:
+    // What the reads kept depend on, taken before a search.
+    struct Stamp {
+        uint64_t userChanges = 0;
+        uint64_t localChanges = 0;
+        // Stores that do not count their changes give no stamp: nothing is kept.
+        bool IsCounted() const { return userChanges != 0 && localChanges != 0; }
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp StoresStamp(const VariableStore& userStore, const VariableStore& localStore);
+
+    // One variable's read.
+    class Slot {
+      public:
+        std::string_view Value() const { return value_; }
+        // False when the read found no variable (its value is empty).
+        bool Found() const { return foundIn_ != nullptr; }
+
+      private:
+        friend class VariableSlots;
+        uint64_t key_ = 0;
+        uint64_t generation_ = 0;  // the slot is taken while it equals the table's
+        std::string name_, scope_, value_;
+        const VariableStore* foundIn_ = nullptr;
+        uint32_t clockBefore_ = 0;
+    };
+
+    // The slot of the read of reference kept under the stamp; null when there is none. A differing stamp
+    // empties every slot.
+    const Slot* Find(const Stamp& stamp, const VariableReference& reference);
+    // Keeps what a search under the stamp gave: the variable's value and the store it was found in with
+    // that store's clock unit before the search, or no store when it found nothing. Texts longer than
+    // kLongestKept are not kept.
+    void Keep(const Stamp& stamp, const VariableReference& reference, std::string_view value,
+              const VariableStore* foundIn, uint32_t clockBefore);
+    // Empties every slot: the request's keys changed.
+    void Forget();
+
+    static constexpr uint32_t kLongestKept = 256;
+
+  private:
+    // Open addressing over a power of two of slots, never more than three quarters taken, so that a search
+    // ends at a free slot after a few steps. A request reading more distinct names starts over.
+    static constexpr size_t kSlotCount = 64;
+    static constexpr size_t kMostTaken = kSlotCount * 3 / 4;
+
+    // Empties every slot unless they were kept under the stamp; true when they were.
+    bool StillValid(const Stamp& stamp);
+    // The slot holding reference's read, or else the free slot where a search for it ends.
+    Slot& SlotFor(const VariableReference& reference);
+    static bool Holds(const Slot& slot, const VariableReference& reference);
+
+    Stamp stamp_;
+    uint64_t generation_ = 1;
+    size_t taken_ = 0;
+    std::vector<Slot> slots_;  // made at the first read kept
+};
