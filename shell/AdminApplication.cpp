@@ -67,6 +67,8 @@ CMainFrame* CAdminApplication::GetMainFrame() const {
 
 bool CAdminApplication::InitInstance() {
     InstallUnhandledExceptionFilter();
+    // The splash's picture, text in two fonts of its own, is drawn while the main frame is built.
+    splash_.PreparePicture();
     RegisterFrameworkResources();
     RegisterShellResources();
     RegisterAppResources();
