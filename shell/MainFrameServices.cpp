@@ -213,9 +213,11 @@ bool CMainFrame::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
 
 // ---- Bars and toolbars ----
 
+// The toolbars are the frame's own children; its other descendants (menus, bars, windows) are many, and
+// every idle step's update of the toolbar commands asks.
 QToolBar* CMainFrame::FindToolBar(ToolBarKind kind) const {
     const QString title = LoadResourceString(ToolBarTitle(kind));
-    for (QToolBar* toolBar : findChildren<QToolBar*>())
+    for (QToolBar* toolBar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
         if (toolBar->windowTitle() == title) return toolBar;
     return nullptr;
 }
