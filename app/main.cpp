@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     // it runs beside the application's own start.
     std::thread fontConfiguration([] { FcInit(); });
     QApplication qtApplication(argc, argv);
-    fontConfiguration.join();
+    std::thread imageFormats(LoadImageFormatPlugins);
     // The first widget that reports to accessibility waits until the desktop bus is connected: connecting
     // on a second thread while the main window is built takes that wait off the start.
     std::thread desktopBus([] { QDBusConnection::sessionBus(); });
@@ -141,8 +141,11 @@ int main(int argc, char** argv) {
         return frame ? dynamic_cast<CProjectView*>(frame->GetProjectView()) : nullptr;
     });
     SetSourceControlCommands(&sourceControlCommands);
+    // The first text the main frame measures reads the font configuration.
+    fontConfiguration.join();
     const bool started = application.InitInstance();
     desktopBus.join();
+    imageFormats.join();
     if (!started) {
         if (dalLoaded) FreeDalLibrary();
         return 0;
