@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     // Before any thread starts: it may name the session bus.
     NameSessionBusWhereNoneCanBeLaunched();
     // Reading the font configuration takes a while and is needed as soon as the main window is laid out:
-    // it runs beside the application's own start.
+    // it runs beside the application's own start, until the main frame is made.
     std::thread fontConfiguration([] { FcInit(); });
     QApplication qtApplication(argc, argv);
     std::thread imageFormats(LoadImageFormatPlugins);
@@ -141,9 +141,12 @@ int main(int argc, char** argv) {
         return frame ? dynamic_cast<CProjectView*>(frame->GetProjectView()) : nullptr;
     });
     SetSourceControlCommands(&sourceControlCommands);
-    // The first text the main frame measures reads the font configuration.
-    fontConfiguration.join();
+    const auto fontConfigurationRead = [&fontConfiguration] {
+        if (fontConfiguration.joinable()) fontConfiguration.join();
+    };
+    application.SetFontConfigurationWait(fontConfigurationRead);
     const bool started = application.InitInstance();
+    fontConfigurationRead();
     desktopBus.join();
     imageFormats.join();
     if (!started) {

@@ -67,13 +67,16 @@ CMainFrame* CAdminApplication::GetMainFrame() const {
 
 bool CAdminApplication::InitInstance() {
     InstallUnhandledExceptionFilter();
-    // The splash's picture, text in two fonts of its own, is drawn while the main frame is built.
-    splash_.PreparePicture();
     RegisterFrameworkResources();
     RegisterShellResources();
     RegisterAppResources();
     RegisterAppFileResources();
     LoadStdProfileSettings(LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY) + QStringLiteral("\\Profile"), 4);
+    // The work above and the dictionary measure no text: they run while the font configuration is read.
+    BuildTagDictionary();
+    if (fontConfigurationWait_) fontConfigurationWait_();
+    // The splash's picture, text in two fonts of its own, is drawn while the main frame is built.
+    splash_.PreparePicture();
 
     auto* frame = new CMainFrame;
     frame->SetSourceControl(sourceControl_);
@@ -94,7 +97,6 @@ bool CAdminApplication::InitInstance() {
     } catch (const FileException& failure) {
         ShowMessageBox(QString::fromStdString(failure.what()), MB_OK | MB_ICONSTOP);
     }
-    BuildTagDictionary();
     StartIdleProcessing();
     return true;
 }
