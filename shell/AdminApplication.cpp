@@ -85,6 +85,9 @@ bool CAdminApplication::InitInstance() {
         return false;
     }
     SetMainFrame(frame);
+    // The first paint shows every command enabled or not as the first idle update finds it, so that update
+    // repaints no toolbar button and no menu.
+    frame->Commands().UpdateAll();
     frame->show();
 
     splash_.Show(frame, kSplashMilliseconds);

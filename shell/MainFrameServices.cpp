@@ -195,9 +195,11 @@ void CMainFrame::RegisterDataSourceCommands() {
     });
 }
 
+// Before the trees are made none is shown: asking for the tree then would make the trees early.
 IWorkspaceTree* CMainFrame::ShownDataSourceTree() const {
     CWorkspaceWnd* workspace = Workspace();
-    IWorkspaceTree* tree = workspace != nullptr ? workspace->Tree(WorkspaceTreeKind::DataSources) : nullptr;
+    if (workspace == nullptr || !workspace->StandingTreesMade()) return nullptr;
+    IWorkspaceTree* tree = workspace->Tree(WorkspaceTreeKind::DataSources);
     return tree != nullptr && tree->Widget()->isVisible() ? tree : nullptr;
 }
 
