@@ -75,8 +75,6 @@ bool CAdminApplication::InitInstance() {
     // The work above and the dictionary measure no text: they run while the font configuration is read.
     BuildTagDictionary();
     if (fontConfigurationWait_) fontConfigurationWait_();
-    // The splash's picture, text in two fonts of its own, is drawn while the main frame is built.
-    splash_.PreparePicture();
 
     auto* frame = new CMainFrame;
     frame->SetSourceControl(sourceControl_);
@@ -85,6 +83,9 @@ bool CAdminApplication::InitInstance() {
         return false;
     }
     SetMainFrame(frame);
+    // The splash's picture, text in two fonts of its own, is drawn while the main window shows. Drawn while
+    // the frame was built, its fonts' loading would hold up the frame's first text.
+    splash_.PreparePicture();
     // The first paint shows every command enabled or not as the first idle update finds it, so that update
     // repaints no toolbar button and no menu.
     frame->Commands().UpdateAll();
