@@ -72,8 +72,7 @@ bool CAdminApplication::InitInstance() {
     RegisterAppResources();
     RegisterAppFileResources();
     LoadStdProfileSettings(LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY) + QStringLiteral("\\Profile"), 4);
-    // The work above and the dictionary measure no text: they run while the font configuration is read.
-    BuildTagDictionary();
+    // The work above measures no text: it runs while the font configuration is read.
     if (fontConfigurationWait_) fontConfigurationWait_();
 
     auto* frame = new CMainFrame;
@@ -101,6 +100,7 @@ bool CAdminApplication::InitInstance() {
     } catch (const FileException& failure) {
         ShowMessageBox(QString::fromStdString(failure.what()), MB_OK | MB_ICONSTOP);
     }
+    BuildTagDictionary();
     StartIdleProcessing();
     return true;
 }
