@@ -70,10 +70,10 @@ int main(int argc, char** argv) {
     // Before any thread starts: it may name the session bus.
     NameSessionBusWhereNoneCanBeLaunched();
     // Reading the font configuration takes a while and is needed as soon as the main window is laid out:
-    // it runs beside the application's own start.
+    // it runs beside the application's own start, until the main frame is made.
     std::thread fontConfiguration([] { FcInit(); });
     QApplication qtApplication(argc, argv);
-    fontConfiguration.join();
+    std::thread imageFormats(LoadImageFormatPlugins);
     // The first widget that reports to accessibility waits until the desktop bus is connected: connecting
     // on a second thread while the main window is built takes that wait off the start.
     std::thread desktopBus([] { QDBusConnection::sessionBus(); });
@@ -141,8 +141,14 @@ int main(int argc, char** argv) {
         return frame ? dynamic_cast<CProjectView*>(frame->GetProjectView()) : nullptr;
     });
     SetSourceControlCommands(&sourceControlCommands);
+    const auto fontConfigurationRead = [&fontConfiguration] {
+        if (fontConfiguration.joinable()) fontConfiguration.join();
+    };
+    application.SetFontConfigurationWait(fontConfigurationRead);
     const bool started = application.InitInstance();
+    fontConfigurationRead();
     desktopBus.join();
+    imageFormats.join();
     if (!started) {
         if (dalLoaded) FreeDalLibrary();
         return 0;

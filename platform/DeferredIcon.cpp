@@ -1,6 +1,8 @@
 #include "platform/DeferredIcon.h"
 
+#include <QBuffer>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOption>
@@ -50,6 +52,12 @@ class DeferredIconEngine : public QIconEngine {
 
 QIcon DeferredIcon(std::function<QIcon()> load) {
     return QIcon(new DeferredIconEngine(std::move(load)));
+}
+
+void LoadImageFormatPlugins() {
+    // The plugins are asked before the built-in reader is chosen: an empty buffer is enough.
+    QBuffer nothing;
+    QImageReader(&nothing, "png").canRead();
 }
 
 QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,

@@ -72,6 +72,8 @@ bool CAdminApplication::InitInstance() {
     RegisterAppResources();
     RegisterAppFileResources();
     LoadStdProfileSettings(LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY) + QStringLiteral("\\Profile"), 4);
+    // The work above measures no text: it runs while the font configuration is read.
+    if (fontConfigurationWait_) fontConfigurationWait_();
 
     auto* frame = new CMainFrame;
     frame->SetSourceControl(sourceControl_);
@@ -80,6 +82,12 @@ bool CAdminApplication::InitInstance() {
         return false;
     }
     SetMainFrame(frame);
+    // The splash's picture, text in two fonts of its own, is drawn while the main window shows. Drawn while
+    // the frame was built, its fonts' loading would hold up the frame's first text.
+    splash_.PreparePicture();
+    // The first paint shows every command enabled or not as the first idle update finds it, so that update
+    // repaints no toolbar button and no menu.
+    frame->Commands().UpdateAll();
     frame->show();
 
     splash_.Show(frame, kSplashMilliseconds);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,9 @@ class CAdminApplication : public Application, public IApplicationServices {
     // The source-control client the main frame connects to; none (the default) runs without source
     // control. Not owned.
     void SetSourceControl(ISourceControl* sourceControl) { sourceControl_ = sourceControl; }
+    // Waits until the font configuration, read on a second thread, is ready: InitInstance calls it once,
+    // before the main frame measures its first text. None (the default) waits for nothing.
+    void SetFontConfigurationWait(std::function<void()> wait) { fontConfigurationWait_ = std::move(wait); }
 
     bool InitInstance() override;
     bool OnIdle(int count) override;
@@ -177,6 +181,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     QString commandLine_;
     QPointer<CVessaDocument> currentDocument_;
     ISourceControl* sourceControl_ = nullptr;
+    std::function<void()> fontConfigurationWait_;
     bool commandLinePending_ = true;
     QList<DocTemplate*> actionTemplates_;
     std::unique_ptr<DocTemplate> sqlQueryTemplate_;

@@ -195,9 +195,11 @@ void CMainFrame::RegisterDataSourceCommands() {
     });
 }
 
+// Before the trees are made none is shown: asking for the tree then would make the trees early.
 IWorkspaceTree* CMainFrame::ShownDataSourceTree() const {
     CWorkspaceWnd* workspace = Workspace();
-    IWorkspaceTree* tree = workspace != nullptr ? workspace->Tree(WorkspaceTreeKind::DataSources) : nullptr;
+    if (workspace == nullptr || !workspace->StandingTreesMade()) return nullptr;
+    IWorkspaceTree* tree = workspace->Tree(WorkspaceTreeKind::DataSources);
     return tree != nullptr && tree->Widget()->isVisible() ? tree : nullptr;
 }
 
@@ -213,9 +215,11 @@ bool CMainFrame::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
 
 // ---- Bars and toolbars ----
 
+// The toolbars are the frame's own children; its other descendants (menus, bars, windows) are many, and
+// every idle step's update of the toolbar commands asks.
 QToolBar* CMainFrame::FindToolBar(ToolBarKind kind) const {
     const QString title = LoadResourceString(ToolBarTitle(kind));
-    for (QToolBar* toolBar : findChildren<QToolBar*>())
+    for (QToolBar* toolBar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
         if (toolBar->windowTitle() == title) return toolBar;
     return nullptr;
 }

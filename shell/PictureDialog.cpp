@@ -3,6 +3,7 @@
 #include "shell/AdminApplication.h"
 
 #include <QBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -16,14 +17,17 @@ constexpr int kBottomRowMargin = 8;
 
 }  // namespace
 
-QPixmap ProgramPicture() {
-    QPixmap picture(kPictureWidth, kPictureHeight);
-    QPainter painter(&picture);
+QImage ProgramPictureCanvas() {
+    return QImage(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+}
+
+QImage DrawProgramPicture(QImage canvas) {
+    QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, kPictureHeight);
     sky.setColorAt(0, QColor(0x1d, 0x3b, 0x6e));
     sky.setColorAt(1, QColor(0x4f, 0x8f, 0xc9));
-    painter.fillRect(picture.rect(), sky);
+    painter.fillRect(canvas.rect(), sky);
     // A small tree of actions: the program's subject.
     painter.setPen(QPen(QColor(0xff, 0xff, 0xff, 0xb0), 2));
     painter.setBrush(QColor(0xf2, 0xa9, 0x3b));
@@ -40,12 +44,14 @@ QPixmap ProgramPicture() {
     painter.setFont(subtitle);
     painter.drawText(QRect(0, 276, kPictureWidth, 24), Qt::AlignCenter,
                      QStringLiteral("Web application files, built visually"));
-    return picture;
+    painter.end();
+    return canvas;
 }
 
-CPictureDialog::CPictureDialog(QWidget* parent, Qt::WindowFlags flags)
+CPictureDialog::CPictureDialog(QWidget* parent, Qt::WindowFlags flags, QImage picture)
     : QDialog(parent, flags),
-      picture_(ProgramPicture()),
+      picture_(QPixmap::fromImage(picture.isNull() ? DrawProgramPicture(ProgramPictureCanvas())
+                                                   : std::move(picture))),
       version_(new QLabel(this)),
       bottomRow_(new QHBoxLayout) {
     QPalette white = palette();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <QPixmap>
 
 class QHBoxLayout;
@@ -11,7 +12,8 @@ class QLabel;
 // the bottom, laid out at the font in use, where a subclass adds its buttons.
 class CPictureDialog : public QDialog {
   public:
-    explicit CPictureDialog(QWidget* parent, Qt::WindowFlags flags = {});
+    // picture: the program's picture drawn already (DrawProgramPicture); a null one is drawn here.
+    explicit CPictureDialog(QWidget* parent, Qt::WindowFlags flags = {}, QImage picture = {});
     QString VersionText() const;
 
   protected:
@@ -26,5 +28,8 @@ class CPictureDialog : public QDialog {
     QHBoxLayout* bottomRow_;
 };
 
-// The program's picture, 288 x 378 pixels.
-QPixmap ProgramPicture();
+// An image of the program's picture's size, with the screen's resolution, to draw the picture into. Made on
+// the UI thread: it asks the screen.
+QImage ProgramPictureCanvas();
+// Draws the program's picture, 288 x 378 pixels, into canvas. Any thread may draw it.
+QImage DrawProgramPicture(QImage canvas);

@@ -15,9 +15,14 @@ CSplashDialog::~CSplashDialog() {
     delete window_.data();
 }
 
+void CSplashDialog::PreparePicture() {
+    picture_ = std::async(std::launch::async, DrawProgramPicture, ProgramPictureCanvas());
+}
+
 void CSplashDialog::Show(QWidget* mainWindow, int displayMilliseconds) {
     if (mainWindow && mainWindow->isMinimized()) return;
-    window_ = new CPictureDialog(mainWindow, Qt::SplashScreen | Qt::FramelessWindowHint);
+    window_ = new CPictureDialog(mainWindow, Qt::SplashScreen | Qt::FramelessWindowHint,
+                                 picture_.valid() ? picture_.get() : QImage());
     window_->setAttribute(Qt::WA_DeleteOnClose);
     if (mainWindow) window_->move(mainWindow->geometry().center() - window_->rect().center());
     window_->show();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <future>
 
 class CPictureDialog;
 class QEvent;
@@ -16,6 +18,9 @@ class CSplashDialog : public QObject {
     CSplashDialog();
     ~CSplashDialog() override;
 
+    // Starts drawing the picture on a second thread, so that it is ready when the main window, built
+    // meanwhile, shows the splash. Without it Show draws the picture.
+    void PreparePicture();
     // Shows the splash over the main window for the time given; a minimised main window gets none.
     void Show(QWidget* mainWindow, int displayMilliseconds);
     bool IsShown() const { return !window_.isNull(); }
@@ -26,6 +31,8 @@ class CSplashDialog : public QObject {
     void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
 
   private:
+    // Drawn by PreparePicture's thread; waited for by Show, or when the splash goes.
+    std::future<QImage> picture_;
     QPointer<CPictureDialog> window_;
     QTimer* timer_;
     std::function<void()> onClosed_;

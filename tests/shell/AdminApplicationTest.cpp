@@ -144,6 +144,17 @@ TEST_F(AdminApplicationTest, CommandsAreEnabledWhereSomethingHandlesThem) {
         EXPECT_EQ(UpdateCommand(frame_, test.command).Enabled(), test.enabled) << test.command;
 }
 
+// The main window first shows every command as its update finds it, before any idle step has run: the
+// first idle update then changes, and repaints, nothing.
+TEST_F(AdminApplicationTest, CommandsShowTheirStateWhenTheWindowFirstShows) {
+    for (ResourceId command : {ID_EDIT_CUT, ID_RESULTS_HTML, ID_FILE_NEW_TEXT, ID_FILE_OPEN}) {
+        QAction* action = frame_->Commands().Action(command);
+        ASSERT_NE(action, nullptr) << command;
+        EXPECT_EQ(action->isEnabled(), UpdateCommand(frame_, command).Enabled()) << command;
+    }
+    EXPECT_FALSE(frame_->Commands().Action(ID_EDIT_CUT)->isEnabled());
+}
+
 TEST_F(AdminApplicationTest, FileMenuShowsOnlyTheRecentFilesThereAre) {
     const auto shownRecentFiles = [this] {
         QMenu* file = TopMenu(frame_->menuBar(), "&File");
