@@ -119,7 +119,7 @@ void CFindDialog::SetSearchScope(CActionWindow* actionWindow, QWidget* textWindo
 }
 
 void CFindDialog::ResetSearch() {
-    ForgetProjectScan();
+    StopProjectWork();
     newSearch_ = true;
     actionIndex_ = -1;
     projectItemIndex_ = -1;
@@ -204,8 +204,9 @@ void CFindDialog::SetOptions(const Options& options) {
 }
 
 void CFindDialog::OnScopeChosen(int32_t scope) {
-    scope_ = scope;
+    // What runs in the old scope ends there first.
     ResetSearch();
+    scope_ = scope;
 }
 
 void CFindDialog::OnStartAtTop() {

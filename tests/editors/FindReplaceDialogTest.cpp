@@ -279,57 +279,68 @@ TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCount
 }
 
 // Replace All in the project reads the files no window shows off the UI thread and replaces a file at a
-// time; Stop, here while a window still reads its file, ends it between two files, and the count says what
-// was replaced.
+// time. Stop, or the search started anew, here while a window still reads its file, ends it between two files:
+// the count says what was replaced and the check for changes on disk is on again.
 TEST_F(FindTest, ReplaceAllOverTheProjectGoesAFileAtATimeAndStopsBetweenTwo) {
-    const QString held = Folder() + "/held.txt";
-    ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
-    const int writer = open(QFile::encodeName(held).constData(), O_RDWR);
-    ASSERT_GE(writer, 0);
-    CTextEditDocument* first = OpenText("first.txt", "x-x");
-    QPointer<CTextEditDocument> reading;
-    {
-        const ReadInBackground inBackground;
-        reading = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(held));
+    const struct {
+        const char* name;
+        int endingControl;
+    } cases[] = {{"stop", kFindNext}, {"start at top", kStartAtTop}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString held = QStringLiteral("%1/held %2.txt").arg(Folder(), row.name);
+        ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+        const int writer = open(QFile::encodeName(held).constData(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        CTextEditDocument* first = OpenText(QStringLiteral("first %1.txt").arg(row.name), "x-x");
+        QPointer<CTextEditDocument> reading;
+        {
+            const ReadInBackground inBackground;
+            reading = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(held));
+        }
+        ASSERT_TRUE(first && reading);
+        const QString last = WriteFile(QStringLiteral("last %1.txt").arg(row.name), "x");
+        FakeProjectFiles project;
+        project.Add(first->PathName(), ProjectFileKind::TextFile, &ViewOf(first));
+        project.Add(held, ProjectFileKind::TextFile, &ViewOf(reading));
+        project.Add(last, ProjectFileKind::TextFile);
+        SetProjectFiles(&project);
+        MessageBoxRecorder boxes;
+        boxes.answer = IDYES;
+        CReplaceDialog dialog;
+        dialog.SetSearchScope(nullptr, nullptr, nullptr);
+        dialog.OnInitDialog();
+        SetText(dialog, kFindText, "x");
+        SetText(dialog, kReplaceText, "yy");
+        dialog.OnFindTextChanged();
+        dialog.OnReplaceAll();
+        ASSERT_TRUE(dialog.IsScanningProject());
+        // The first file is replaced once the scan has ended; the second holds the run while its window reads.
+        ASSERT_TRUE(WaitFor([&] { return ViewOf(first).Editor().text() == "yy-yy"; }));
+        EXPECT_TRUE(dialog.IsScanningProject());
+        EXPECT_EQ(frame_->OutsideChangeCheck(), 0);
+        auto* findNext = static_cast<QPushButton*>(FindControl(&dialog, kFindNext));
+        EXPECT_EQ(findNext->text(), "&Stop");
+        static_cast<QAbstractButton*>(FindControl(&dialog, row.endingControl))->click();
+        EXPECT_FALSE(dialog.IsScanningProject());
+        EXPECT_EQ(boxes.texts.value(boxes.texts.size() - 1), "Replaced all occurrences (2).");
+        EXPECT_EQ(frame_->OutsideChangeCheck(), 1);
+        ASSERT_EQ(write(writer, "x", 1), 1);
+        close(writer);
+        ASSERT_TRUE(WaitFor([&] { return reading == nullptr || !reading->IsReading(); }));
+        QCoreApplication::processEvents();
+        ASSERT_NE(reading, nullptr);
+        EXPECT_EQ(ViewOf(reading).Editor().text(), "x") << "a file after Stop is left as it was";
+        QFile lastFile(last);
+        ASSERT_TRUE(lastFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lastFile.readAll(), "x");
+        EXPECT_EQ(OpenWindowCount(), 2);
+        first->SetModifiedFlag(false);
+        first->OnCloseDocument();
+        reading->OnCloseDocument();
+        FlushDeletes();
+        SetProjectFiles(&project_);
     }
-    ASSERT_TRUE(first && reading);
-    const QString last = WriteFile("last.txt", "x");
-    project_.Add(first->PathName(), ProjectFileKind::TextFile, &ViewOf(first));
-    project_.Add(held, ProjectFileKind::TextFile, &ViewOf(reading));
-    project_.Add(last, ProjectFileKind::TextFile);
-    SetProjectFiles(&project_);
-    MessageBoxRecorder boxes;
-    boxes.answer = IDYES;
-    CReplaceDialog dialog;
-    dialog.SetSearchScope(nullptr, nullptr, nullptr);
-    dialog.OnInitDialog();
-    SetText(dialog, kFindText, "x");
-    SetText(dialog, kReplaceText, "yy");
-    dialog.OnFindTextChanged();
-    dialog.OnReplaceAll();
-    ASSERT_TRUE(dialog.IsScanningProject());
-    // The first file is replaced once the scan has ended; the second holds the run while its window reads.
-    ASSERT_TRUE(WaitFor([&] { return ViewOf(first).Editor().text() == "yy-yy"; }));
-    EXPECT_TRUE(dialog.IsScanningProject());
-    auto* findNext = static_cast<QPushButton*>(FindControl(&dialog, kFindNext));
-    EXPECT_EQ(findNext->text(), "&Stop");
-    findNext->click();
-    EXPECT_FALSE(dialog.IsScanningProject());
-    EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (2).");
-    ASSERT_EQ(write(writer, "x", 1), 1);
-    close(writer);
-    ASSERT_TRUE(WaitFor([&] { return reading == nullptr || !reading->IsReading(); }));
-    QCoreApplication::processEvents();
-    ASSERT_NE(reading, nullptr);
-    EXPECT_EQ(ViewOf(reading).Editor().text(), "x") << "a file after Stop is left as it was";
-    QFile lastFile(last);
-    ASSERT_TRUE(lastFile.open(QIODevice::ReadOnly));
-    EXPECT_EQ(lastFile.readAll(), "x");
-    EXPECT_EQ(OpenWindowCount(), 2);
-    first->SetModifiedFlag(false);
-    first->OnCloseDocument();
-    reading->OnCloseDocument();
-    FlushDeletes();
 }
 
 // A text window that answers the question before a change as the test says.

@@ -134,8 +134,11 @@ TEST_F(HTMLWindowTest, TheTextsCommandsAreEnabledAndInsertMetaTagInserts) {
     EXPECT_EQ(searched.windows, (QList<QWidget*>{&edit, &edit}));
 
     edit.setCursorPosition(0, 0);
+    QAction* insertMetaTag = frame_->Commands().Action(AppIds::ID_INSERT_META_TAG);
+    // The command as the idle update left it, as Ctrl+M meets it.
+    ASSERT_TRUE(WaitFor([&] { return insertMetaTag->isEnabled(); }));
     AnswerMetaTagDialog(QStringLiteral("First"));
-    frame_->Commands().Action(AppIds::ID_INSERT_META_TAG)->trigger();
+    insertMetaTag->trigger();
     EXPECT_TRUE(edit.text().startsWith(QStringLiteral("<@ARG First>"))) << edit.text().toStdString();
 
     const std::unique_ptr<QMenu> menu = edit.BuildContextMenu(false);

@@ -44,7 +44,8 @@ TEST_F(TextInsertMetaTagTest, CtrlMInsertsTheTagAtTheCaretOfTheFocusedTextView) 
     editor.setFocus();
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &editor; }));
     editor.setCursorPosition(0, 3);
-    ASSERT_TRUE(UpdateCommand(frame_, AppIds::ID_INSERT_META_TAG).Enabled());
+    // Ctrl+M meets the command as the idle update left it.
+    ASSERT_TRUE(WaitFor([&] { return command->isEnabled(); }));
     QMetaObject::invokeMethod(
         qApp,
         [] {
