@@ -279,8 +279,8 @@ TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCount
 }
 
 // Replace All in the project reads the files no window shows off the UI thread and replaces a file at a
-// time. Stop, or the search started anew, here while a window still reads its file, ends it between two files:
-// the count says what was replaced and the check for changes on disk is on again.
+// time. Stop, or the search started anew, here while a window still reads its file, ends it between two
+// files: the count says what was replaced and the check for changes on disk is on again.
 TEST_F(FindTest, ReplaceAllOverTheProjectGoesAFileAtATimeAndStopsBetweenTwo) {
     const struct {
         const char* name;
@@ -315,7 +315,8 @@ TEST_F(FindTest, ReplaceAllOverTheProjectGoesAFileAtATimeAndStopsBetweenTwo) {
         dialog.OnFindTextChanged();
         dialog.OnReplaceAll();
         ASSERT_TRUE(dialog.IsScanningProject());
-        // The first file is replaced once the scan has ended; the second holds the run while its window reads.
+        // The first file is replaced once the scan has ended; the second holds the run while its window
+        // reads.
         ASSERT_TRUE(WaitFor([&] { return ViewOf(first).Editor().text() == "yy-yy"; }));
         EXPECT_TRUE(dialog.IsScanningProject());
         EXPECT_EQ(frame_->OutsideChangeCheck(), 0);
