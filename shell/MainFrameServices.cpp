@@ -134,7 +134,8 @@ void CMainFrame::RegisterProjectFindCommands() {
     OnCommand(ID_EDIT_FIND, [this] { OpenFindDialog(FindScope{}); });
     OnCommand(ID_EDIT_REPLACE, [this] { OpenReplaceDialog(FindScope{}); });
     for (CommandId id : {ID_EDIT_FIND, ID_EDIT_REPLACE})
-        OnUpdate(id, [this](CommandUI& ui) { ui.Enable(GetFindDialogs() != nullptr && !HasNoProjectFiles()); });
+        OnUpdate(id,
+                 [this](CommandUI& ui) { ui.Enable(GetFindDialogs() != nullptr && !HasNoProjectFiles()); });
 }
 
 void CMainFrame::RegisterViewCommands() {
