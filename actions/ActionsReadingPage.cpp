@@ -1,9 +1,11 @@
 #include "actions/ActionsReadingPage.h"
 
 #include "actions/resources/ActionIds.h"
+#include "platform/Document.h"
 #include "platform/Resources.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -33,6 +35,16 @@ CActionsReadingPage::CActionsReadingPage(std::function<void()> stop, QWidget* pa
     layout->addWidget(stop_, 0, Qt::AlignHCenter);
     layout->addStretch();
     connect(stop_, &QPushButton::clicked, this, std::move(stop));
+}
+
+CActionsReadingPage* CActionsReadingPage::ClosingDocumentOnStop(Document& document, QWidget* parent) {
+    // The close waits until the button's press is over: the button goes with the window.
+    return new CActionsReadingPage(
+        [document = QPointer(&document)] {
+            QMetaObject::invokeMethod(
+                document, [document] { document->OnCloseDocument(); }, Qt::QueuedConnection);
+        },
+        parent);
 }
 
 void CActionsReadingPage::FollowStep(const QString& text, std::function<int()> permille) {

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+class Document;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -14,6 +15,8 @@ class CActionsReadingPage : public QWidget {
   public:
     // stop runs when Stop is pressed.
     CActionsReadingPage(std::function<void()> stop, QWidget* parent = nullptr);
+    // The page of a window that reads document's file: Stop closes the file, and the window goes with it.
+    static CActionsReadingPage* ClosingDocumentOnStop(Document& document, QWidget* parent);
 
     // Shows the step and how far it has come, asking permille (thousandths of the step) every so often.
     void FollowStep(const QString& text, std::function<int()> permille);

@@ -598,13 +598,7 @@ void CActionsWindow::OnInitialUpdate() {
 }
 
 void CActionsWindow::ShowReading(CWinQueryDocument& document) {
-    // Stop closes the file; the window goes with it, so the close waits until the button's press is over.
-    readingPage_ = new CActionsReadingPage(
-        [document = QPointer(&document)] {
-            QMetaObject::invokeMethod(
-                document, [document] { document->OnCloseDocument(); }, Qt::QueuedConnection);
-        },
-        this);
+    readingPage_ = CActionsReadingPage::ClosingDocumentOnStop(document, this);
     layout()->addWidget(readingPage_);
     tree_.hide();
     // The window outlives its document for a moment when the document closes.

@@ -13,7 +13,6 @@
 #include "model/ModelStatus.h"
 #include "model/QueryDocument.h"
 #include "model/SearchEngine.h"
-#include "model/SpecificationServer.h"
 #include "model/WatchedReadFile.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/Application.h"
@@ -232,15 +231,9 @@ void CBranchActionWindow::ReadTargetFile(TargetRead& read, const CStopFlag& stop
     TDataFile file;
     if (file.Open(PathText(read.path), TDataFile::kRead) != kOk) return;
     read.opened = true;
-    CWatchedReadFile watched(file, [&stop](uint32_t, uint32_t) { return !stop.IsSet(); });
     read.document = std::make_shared<TQueryDocument>();
-    TQuerySpecificationServer server(0);
-    try {
-        read.status = read.document->ReadApplicationFile(&watched, &server, nullptr, false);
-    } catch (...) {
-        read.status = kBadVersion;
-    }
-    file.Close();
+    read.status = ReadApplicationFileWatched(file, *read.document,
+                                             [&stop](uint32_t, uint32_t) { return !stop.IsSet(); });
 }
 
 void CBranchActionWindow::ReadTarget(const QString& path, TargetMessages messages, TargetStep then) {

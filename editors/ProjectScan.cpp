@@ -10,7 +10,6 @@
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
 #include "model/SearchEngine.h"
-#include "model/SpecificationServer.h"
 #include "model/WatchedReadFile.h"
 #include "platform/BackgroundWork.h"
 #include "platform/ModelText.h"
@@ -57,16 +56,9 @@ bool DocumentHoldsMatch(TQueryDocument& document, CFindSearchEngine& engine, con
 bool ApplicationFileHoldsMatch(const std::string& path, CFindSearchEngine& engine, const CStopFlag& stop) {
     TDataFile file;
     if (file.Open(CText(path.c_str()), TDataFile::kRead) != model_status::kOk) return true;
-    CWatchedReadFile watched(file, [&stop](uint32_t, uint32_t) { return !stop.IsSet(); });
     TQueryDocument document;
-    TQuerySpecificationServer server(0);
-    int16_t status = model_status::kOk;
-    try {
-        status = document.ReadApplicationFile(&watched, &server, nullptr, false);
-    } catch (...) {
-        status = model_status::kBadVersion;
-    }
-    file.Close();
+    const int16_t status =
+        ReadApplicationFileWatched(file, document, [&stop](uint32_t, uint32_t) { return !stop.IsSet(); });
     if (stop.IsSet()) return false;
     // A file the window would refuse, or open with a warning, is left to it.
     if ((status != model_status::kOk && status != model_status::kCorruptStructure) ||

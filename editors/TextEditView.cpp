@@ -111,13 +111,7 @@ void CTextEditView::OnInitialUpdate() {
 }
 
 void CTextEditView::ShowReading(CTextEditDocument& document) {
-    // Stop closes the file; the window goes with it, so the close waits until the button's press is over.
-    readingPage_ = new CActionsReadingPage(
-        [document = QPointer(&document)] {
-            QMetaObject::invokeMethod(
-                document, [document] { document->OnCloseDocument(); }, Qt::QueuedConnection);
-        },
-        this);
+    readingPage_ = CActionsReadingPage::ClosingDocumentOnStop(document, this);
     layout()->addWidget(readingPage_);
     editor_->hide();
     editor_->setReadOnly(true);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+class TQueryDocument;
+
 // Reads through another file object and tells a watcher, before each item, how far into the file the
 // reading has come. A watcher that answers false fails the item, so a long read ends at its next item
 // instead of running to the end.
@@ -24,3 +26,8 @@ class CWatchedReadFile : public TDiskFile {
     TDiskFile& file_;
     Watcher watcher_;
 };
+
+// Reads an application file into document through a watcher, as the editor reads one: the reader's status, a
+// fault the reader throws counting as a file of an unknown version. Closes the file.
+int16_t ReadApplicationFileWatched(TDiskFile& file, TQueryDocument& document,
+                                   CWatchedReadFile::Watcher watcher);

@@ -5,7 +5,6 @@
 #include "model/DataFile.h"
 #include "model/ModelStatus.h"
 #include "model/QueryDocument.h"
-#include "model/SpecificationServer.h"
 #include "model/WatchedReadFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
@@ -192,16 +191,9 @@ void CProjectView::StartLoadingItemDocument(CProjectItem* item) {
 std::unique_ptr<TQueryDocument> CProjectView::ReadItemDocument(const CText& path, const CStopFlag& stop) {
     TDataFile file;
     if (file.Open(path, TDataFile::kRead) != kOk) return nullptr;
-    CWatchedReadFile watched(file, [&stop](uint32_t, uint32_t) { return !stop.IsSet(); });
     auto document = std::make_unique<TQueryDocument>();
-    TQuerySpecificationServer server(0);
-    int16_t status;
-    try {
-        status = document->ReadApplicationFile(&watched, &server, nullptr, false);
-    } catch (...) {
-        status = kBadVersion;
-    }
-    file.Close();
+    const int16_t status =
+        ReadApplicationFileWatched(file, *document, [&stop](uint32_t, uint32_t) { return !stop.IsSet(); });
     // Only a file read whole in the current format is kept: writing anything else back would lose data.
     if (stop.IsSet() || (status != kOk && status != kCorruptStructure) ||
         document->GetReadFault() != ReadFault::kNone ||

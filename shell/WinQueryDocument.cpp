@@ -7,7 +7,6 @@
 #include "model/ModelStatus.h"
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
-#include "model/SpecificationServer.h"
 #include "model/WatchedReadFile.h"
 #include "model/convert/ConversionMessages.h"
 #include "model/convert/DocumentConverter.h"
@@ -152,17 +151,11 @@ struct CWinQueryDocument::FileRead {
 void CWinQueryDocument::ReadInto(FileRead& read, TDataFile& file, const CText& path, const CStopFlag* stop) {
     if (file.Open(path, TDataFile::kRead) != kOk) return;
     read.opened = true;
-    CWatchedReadFile watched(file, [&read, stop](uint32_t offset, uint32_t length) {
-        if (length != 0) read.permille = static_cast<int>(uint64_t{offset} * 1000 / length);
-        return stop == nullptr || !stop->IsSet();
-    });
-    TQuerySpecificationServer server(0);
-    try {
-        read.status = read.document->ReadApplicationFile(&watched, &server, nullptr, false);
-    } catch (...) {
-        read.status = kBadVersion;
-    }
-    file.Close();
+    read.status =
+        ReadApplicationFileWatched(file, *read.document, [&read, stop](uint32_t offset, uint32_t length) {
+            if (length != 0) read.permille = static_cast<int>(uint64_t{offset} * 1000 / length);
+            return stop == nullptr || !stop->IsSet();
+        });
 }
 
 bool CWinQueryDocument::OnOpenDocument(const QString& path) {
