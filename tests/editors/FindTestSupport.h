@@ -77,8 +77,9 @@ class FindTest : public StartedAppTest {
         static_cast<QLineEdit*>(FindControl(&dialog, id))->setText(text);
     }
     // The dialog over the project's files, with no window in front, and the text to find.
-    void StartInProject(CFindDialog& dialog, const QString& find) {
-        SetProjectFiles(&project_);
+    void StartInProject(CFindDialog& dialog, const QString& find) { StartInProject(dialog, find, project_); }
+    void StartInProject(CFindDialog& dialog, const QString& find, FakeProjectFiles& project) {
+        SetProjectFiles(&project);
         dialog.SetSearchScope(nullptr, nullptr, nullptr);
         dialog.OnInitDialog();
         SetText(dialog, find_control::kFindText, find);
