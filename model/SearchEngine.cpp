@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -512,6 +513,9 @@ int32_t CSearchEngine::ReplaceAllSplit() const {
 void CSearchEngine::ReplaceInTwoWalks(CTextMatch& match, int32_t split, Replaced& replaced) {
     // Both walks read the expression's view of the subject: it is made before the second one starts.
     if (UsesExpression()) View();
+    // This walk goes on a copy of the engine's own, away from the fields the other thread reads at every
+    // match: writes beside them would slow both threads down.
+    Walk walk = walk_;
     LaterWalk later;
     bool atSplit = false;
     {
@@ -521,10 +525,11 @@ void CSearchEngine::ReplaceInTwoWalks(CTextMatch& match, int32_t split, Replaced
         } catch (const std::system_error&) {
             later.failed = true;
         }
-        atSplit = ReplaceMatches(walk_, match, replaced, [split](const CTextMatch& next, size_t) {
+        atSplit = ReplaceMatches(walk, match, replaced, [split](const CTextMatch& next, size_t) {
             return next.GetPosition() >= split;
         });
     }
+    walk_ = std::move(walk);
     if (!atSplit) return;
     if (later.failed) later.first.clear();
     // From a match both walks found on, they find the same matches: this walk takes the other's text there.
@@ -546,33 +551,38 @@ void CSearchEngine::ReplaceInTwoWalks(CTextMatch& match, int32_t split, Replaced
 }
 
 void CSearchEngine::ReplaceFrom(int32_t split, LaterWalk& later) {
+    // Built apart and handed over at the end: later lies beside what the other thread writes at every match.
+    LaterWalk walked;
+    walked.failed = !WalkFrom(split, walked);
+    later = std::move(walked);
+}
+
+bool CSearchEngine::WalkFrom(int32_t split, LaterWalk& walked) {
     try {
         Walk walk;
         OwnExpression own;
         if (UsesExpression()) {
             own.compiled = CompileInto(own.expression);
-            if (!own.compiled) {
-                later.failed = true;
-                return;
-            }
+            if (!own.compiled) return false;
             walk.expression = &own.expression;
             walk.groups.assign(own.expression.re_nsub + 1, regmatch_t{-1, -1});
         }
         const int32_t size = CharacterCount(subject_);
-        Replaced& replaced = later.replaced;
+        Replaced& replaced = walked.replaced;
         replaced.text.reserve(size_t(size - split));
         replaced.copied = split;
         CTextMatch match;
         if (FindFrom(walk, match, split) == kFound)
-            ReplaceMatches(walk, match, replaced, [&later](const CTextMatch& next, size_t offset) {
-                if (later.first.size() < kHandedOverMatches)
-                    later.first.push_back({next.GetPosition(), next.GetLength(), offset});
+            ReplaceMatches(walk, match, replaced, [&walked](const CTextMatch& next, size_t offset) {
+                if (walked.first.size() < kHandedOverMatches)
+                    walked.first.push_back({next.GetPosition(), next.GetLength(), offset});
                 return false;
             });
         replaced.text.append(subject_.GetText() + replaced.copied, size_t(size - replaced.copied));
+        return true;
     } catch (const std::exception&) {
         // What the first walk cannot take over it finds itself.
-        later.failed = true;
+        return false;
     }
 }
 

@@ -179,8 +179,10 @@ class CSearchEngine {
                         const std::function<bool(const CTextMatch&, size_t)>& stopBefore);
     // Replace All with a second walk from split on, on a worker thread, joined before it returns.
     void ReplaceInTwoWalks(CTextMatch& match, int32_t split, Replaced& replaced);
-    // The second walk, from split to the end of the text.
+    // The second walk, from split to the end of the text, on the worker thread.
     void ReplaceFrom(int32_t split, LaterWalk& later);
+    // False when it failed: no thread, no memory.
+    bool WalkFrom(int32_t split, LaterWalk& walked);
     // The text that replaces the current match: the literal, or the pieces with the groups filled in.
     CText BuildReplacement() const;
     void AppendReplacement(const Walk& walk, std::string& out) const;
