@@ -136,8 +136,9 @@ class CSearchEngine {
 
   protected:
     // Where Replace All starts a second walk through the matches, on a worker thread beside the caller's
-    // walk, or -1 for one walk. The two give the text one walk gives: the caller's walk goes on past this
-    // offset until it meets a match of the second walk, then takes the second walk's text from there.
+    // walk, or -1 for one walk: in a text of 1 MB or more, the first line start after its middle. The two
+    // give the text one walk gives: the caller's walk goes on past this offset until it meets a match of
+    // the second walk, then takes the second walk's text from there.
     virtual int32_t ReplaceAllSplit() const;
 
   private:
@@ -181,7 +182,7 @@ class CSearchEngine {
     void ReplaceInTwoWalks(CTextMatch& match, int32_t split, Replaced& replaced);
     // The second walk, from split to the end of the text, on the worker thread.
     void ReplaceFrom(int32_t split, LaterWalk& later);
-    // False when it failed: no thread, no memory.
+    // False when the walk could not be made (no memory): the first walk then goes on alone.
     bool WalkFrom(int32_t split, LaterWalk& walked);
     // The text that replaces the current match: the literal, or the pieces with the groups filled in.
     CText BuildReplacement() const;
