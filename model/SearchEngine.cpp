@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "foundation/Ascii.h"
 #include "foundation/CLocale.h"
@@ -63,6 +66,24 @@ void ToCr(CText& text) {
 int32_t CharacterCount(const CText& text) {
     return static_cast<int32_t>(text.GetCharacterCount());
 }
+
+// A text shorter than this is replaced in one walk: a second thread would cost more than it saves.
+constexpr int32_t kSplitBytes = 1 << 20;
+// How many of its first matches Replace All's second walk hands over. The first walk nearly always meets
+// the first or second of them; one that meets none goes on alone.
+constexpr size_t kHandedOverMatches = 64;
+
+// An expression compiled for one thread: glibc's regexec holds a lock per compiled expression.
+struct OwnExpression {
+    OwnExpression() = default;
+    OwnExpression(const OwnExpression&) = delete;
+    OwnExpression& operator=(const OwnExpression&) = delete;
+    ~OwnExpression() {
+        if (compiled) regfree(&expression);
+    }
+    regex_t expression{};
+    bool compiled = false;
+};
 
 }  // namespace
 
@@ -195,7 +216,8 @@ CSearchEngine::~CSearchEngine() {
 void CSearchEngine::FreeExpression() {
     if (compiled_) regfree(&expression_);
     compiled_ = false;
-    groups_.clear();
+    walk_.expression = nullptr;
+    walk_.groups.clear();
 }
 
 void CSearchEngine::SetPattern(const CText& pattern, bool ignoreCase, bool regularExpression) {
@@ -215,17 +237,28 @@ void CSearchEngine::SetExpressionCharacters(ExpressionCharacters characters) {
 void CSearchEngine::CompileExpression() {
     FreeExpression();
     if (UsesExpression()) {
-        const int flags = REG_EXTENDED | REG_NEWLINE | (ignoreCase_ ? REG_ICASE : 0);
-        std::string text = WithLineFeeds(pattern_.GetText() != nullptr ? pattern_.GetText() : "");
-        if (characters_ == ExpressionCharacters::kWindows1252) text = Windows1252AsUtf8(text.c_str());
-        if (!regularExpression_) text = EscapedPattern(text.c_str());
-        CLocaleScope locale(characters_ == ExpressionCharacters::kBytes ? CLocale() : CUtf8Locale());
-        compiled_ = regcomp(&expression_, text.c_str(), flags) == 0;
-        if (compiled_) groups_.assign(expression_.re_nsub + 1, regmatch_t{-1, -1});
+        compiled_ = CompileInto(expression_);
+        if (compiled_) {
+            walk_.expression = &expression_;
+            walk_.groups.assign(expression_.re_nsub + 1, regmatch_t{-1, -1});
+        }
     } else if (ignoreCase_) {
         pattern_.MakeUpper();
     }
     RefreshFoldedSubject();
+}
+
+bool CSearchEngine::CompileInto(regex_t& expression) const {
+    const int flags = REG_EXTENDED | REG_NEWLINE | (ignoreCase_ ? REG_ICASE : 0);
+    std::string text = WithLineFeeds(pattern_.GetText() != nullptr ? pattern_.GetText() : "");
+    if (characters_ == ExpressionCharacters::kWindows1252) text = Windows1252AsUtf8(text.c_str());
+    if (!regularExpression_) text = EscapedPattern(text.c_str());
+    CLocaleScope locale(ExpressionLocale());
+    return regcomp(&expression, text.c_str(), flags) == 0;
+}
+
+locale_t CSearchEngine::ExpressionLocale() const {
+    return characters_ == ExpressionCharacters::kBytes ? CLocale() : CUtf8Locale();
 }
 
 int32_t CSearchEngine::SetReplacement(const CText& text) {
@@ -255,7 +288,7 @@ void CSearchEngine::SetText(const CText& text) {
     if (lineEndMode_ == kLoneCrAsCrLf) ToCrLf(subject_);
     RefreshFoldedSubject();
     SubjectChanged();
-    matchEnd_ = -1;
+    walk_.matchEnd = -1;
 }
 
 void CSearchEngine::SubjectChanged() {
@@ -284,13 +317,17 @@ void CSearchEngine::GetText(CText& out, bool raw) const {
 
 int32_t CSearchEngine::FindFirst(CTextMatch& match, const CText& text, int32_t start) {
     SetText(text);
-    return FindFrom(match, start);
+    return FindFrom(walk_, match, start);
 }
 
 int32_t CSearchEngine::FindNext(CTextMatch& match, int32_t /*extra*/) {
+    return FindNextOf(walk_, match);
+}
+
+int32_t CSearchEngine::FindNextOf(Walk& walk, CTextMatch& match) {
     int32_t start = match.GetPosition() + match.GetLength();
-    if (start == matchEnd_ && matchWasEmpty_) start = NextCharacter(start);
-    return FindFrom(match, start);
+    if (start == walk.matchEnd && walk.matchWasEmpty) start = NextCharacter(start);
+    return FindFrom(walk, match, start);
 }
 
 int32_t CSearchEngine::NextCharacter(int32_t offset) const {
@@ -305,10 +342,10 @@ int32_t CSearchEngine::NextCharacter(int32_t offset) const {
     return offset;
 }
 
-int32_t CSearchEngine::FindFrom(CTextMatch& match, int32_t start) {
+int32_t CSearchEngine::FindFrom(Walk& walk, CTextMatch& match, int32_t start) {
     int32_t position = -1;
     int32_t length = 0;
-    Search(start, position, length);
+    Search(walk, start, position, length);
     if (position < 0) {
         // Only the position is dropped: an action match keeps its property for the walk to go on from.
         match.CTextMatch::Reset();
@@ -316,15 +353,15 @@ int32_t CSearchEngine::FindFrom(CTextMatch& match, int32_t start) {
         return 1;
     }
     match.SetMatch(position, length);
-    matchEnd_ = position + length;
-    matchWasEmpty_ = length == 0;
-    matchEndsLine_ = IsLineStart(matchEnd_);
-    matchEndsLastLine_ =
-        UsesExpression() && matchEnd_ == CharacterCount(subject_) && View().IsPastLastLine(View().Size());
+    walk.matchEnd = position + length;
+    walk.matchWasEmpty = length == 0;
+    walk.matchEndsLine = IsLineStart(walk.matchEnd);
+    walk.matchEndsLastLine =
+        UsesExpression() && walk.matchEnd == CharacterCount(subject_) && View().IsPastLastLine(View().Size());
     return 0;
 }
 
-void CSearchEngine::Search(int32_t start, int32_t& position, int32_t& length) {
+void CSearchEngine::Search(Walk& walk, int32_t start, int32_t& position, int32_t& length) {
     position = -1;
     length = CharacterCount(pattern_);
     if (start < 0) start = 0;
@@ -333,7 +370,7 @@ void CSearchEngine::Search(int32_t start, int32_t& position, int32_t& length) {
     const char* text = subject_.GetText();
     if (start > 0 && text[start - 1] == '\r' && text[start] == '\n') ++start;
     if (UsesExpression()) {
-        SearchExpression(start, position, length);
+        SearchExpression(walk, start, position, length);
         return;
     }
     if (pattern_.IsEmpty()) return;
@@ -341,32 +378,33 @@ void CSearchEngine::Search(int32_t start, int32_t& position, int32_t& length) {
     position = searched.Find(pattern_.GetText(), start, true);
 }
 
-void CSearchEngine::SearchExpression(int32_t start, int32_t& position, int32_t& length) {
-    if (!compiled_) return;
+void CSearchEngine::SearchExpression(Walk& walk, int32_t start, int32_t& position, int32_t& length) {
+    if (walk.expression == nullptr) return;
     const ExpressionView& view = View();
     const int32_t viewStart = view.ToView(start);
     // "^" matches where a line starts, not wherever a search happens to start. Right after a match the
     // matched text decides, even when a replacement has taken its place.
-    const bool afterMatch = start == matchEnd_ && !matchWasEmpty_;
+    const bool afterMatch = start == walk.matchEnd && !walk.matchWasEmpty;
     // A match that took the text's last line end leaves no line after it, whatever replaced it.
-    if (afterMatch && matchEndsLastLine_) return;
-    const bool lineStart = afterMatch ? matchEndsLine_ : IsLineStart(start);
+    if (afterMatch && walk.matchEndsLastLine) return;
+    const bool lineStart = afterMatch ? walk.matchEndsLine : IsLineStart(start);
     // The end is given, so no search measures the rest of the text again.
     const int flags = REG_STARTEND | (lineStart ? 0 : REG_NOTBOL);
-    groups_[0] = regmatch_t{0, view.Size() - viewStart};
+    std::vector<regmatch_t>& groups = walk.groups;
+    groups[0] = regmatch_t{0, view.Size() - viewStart};
     int status;
     {
-        CLocaleScope locale(characters_ == ExpressionCharacters::kBytes ? CLocale() : CUtf8Locale());
-        status = regexec(&expression_, view.Text() + viewStart, groups_.size(), groups_.data(), flags);
+        CLocaleScope locale(ExpressionLocale());
+        status = regexec(walk.expression, view.Text() + viewStart, groups.size(), groups.data(), flags);
     }
-    if (status != 0 || view.IsPastLastLine(viewStart + static_cast<int32_t>(groups_[0].rm_so))) return;
-    for (regmatch_t& group : groups_) {
+    if (status != 0 || view.IsPastLastLine(viewStart + static_cast<int32_t>(groups[0].rm_so))) return;
+    for (regmatch_t& group : groups) {
         if (group.rm_so < 0) continue;
         group.rm_so = view.ToOriginal(viewStart + static_cast<int32_t>(group.rm_so));
         group.rm_eo = view.ToOriginal(viewStart + static_cast<int32_t>(group.rm_eo));
     }
-    position = groups_[0].rm_so;
-    length = groups_[0].rm_eo - groups_[0].rm_so;
+    position = groups[0].rm_so;
+    length = groups[0].rm_eo - groups[0].rm_so;
 }
 
 bool CSearchEngine::IsLineStart(int32_t offset) const {
@@ -380,13 +418,13 @@ bool CSearchEngine::IsLineStart(int32_t offset) const {
 CText CSearchEngine::BuildReplacement() const {
     if (!regularExpression_) return replacementText_;
     std::string text;
-    AppendReplacement(text);
+    AppendReplacement(walk_, text);
     CText replacement;
     replacement.Assign(text.data(), static_cast<uint32_t>(text.size()));
     return replacement;
 }
 
-void CSearchEngine::AppendReplacement(std::string& out) const {
+void CSearchEngine::AppendReplacement(const Walk& walk, std::string& out) const {
     if (!regularExpression_) {
         out.append(replacementText_.PointerAt(0), replacementText_.GetCharacterCount());
         return;
@@ -398,8 +436,8 @@ void CSearchEngine::AppendReplacement(std::string& out) const {
             continue;
         }
         // A group the expression lacks, or one that took no part in the match, adds nothing.
-        if (piece.group >= static_cast<int32_t>(groups_.size())) continue;
-        const regmatch_t& group = groups_[piece.group];
+        if (piece.group >= static_cast<int32_t>(walk.groups.size())) continue;
+        const regmatch_t& group = walk.groups[piece.group];
         if (group.rm_so < 0 || group.rm_so > group.rm_eo || group.rm_eo > subjectLength) continue;
         out.append(subject_.GetText() + group.rm_so, static_cast<size_t>(group.rm_eo - group.rm_so));
     }
@@ -419,40 +457,151 @@ int32_t CSearchEngine::ReplaceMatch(CTextMatch& match) {
     }
     if (regularExpression_) replacementText_ = text;
     match.SetMatch(position, CharacterCount(text));
-    matchEnd_ = position + CharacterCount(text);
+    walk_.matchEnd = position + CharacterCount(text);
     return 0;
 }
+
+// The second walk of Replace All: its text from the split on, and its first matches with the offset in
+// that text where each one's replacement starts.
+struct CSearchEngine::LaterWalk {
+    struct HandedOver {
+        int32_t position;
+        int32_t length;
+        size_t offset;
+    };
+    Replaced replaced;
+    std::vector<HandedOver> first;
+    bool failed = false;
+};
 
 int32_t CSearchEngine::ReplaceAll(CTextMatch& match) {
     // The subject stays as it is while the matches are found; the text before, between and after them and
     // each replacement are appended to the result.
-    std::string result;
-    result.reserve(subject_.GetCharacterCount());
-    const char* text = subject_.GetText();
-    int32_t copied = 0;
-    replaceAllCount_ = 0;
-    size_t lastReplacement = 0, lastReplacementEnd = 0;
-    for (int32_t position = match.GetPosition(); position >= copied;) {
-        const int32_t length = match.GetLength();
-        if (length < 0 || position + length > CharacterCount(subject_)) break;
-        result.append(text + copied, static_cast<size_t>(position - copied));
-        lastReplacement = result.size();
-        AppendReplacement(result);
-        lastReplacementEnd = result.size();
-        copied = position + length;
-        ++replaceAllCount_;
-        if (FindNext(match, 0) != 0) break;
-        position = match.GetPosition();
-    }
-    if (replaceAllCount_ > 0) {
+    const int32_t size = CharacterCount(subject_);
+    Replaced replaced;
+    replaced.text.reserve(size_t(size));
+    const int32_t split = match.GetPosition() >= 0 ? ReplaceAllSplit() : -1;
+    if (split > match.GetPosition() && split < size)
+        ReplaceInTwoWalks(match, split, replaced);
+    else
+        ReplaceMatches(walk_, match, replaced, [](const CTextMatch&, size_t) { return false; });
+    replaceAllCount_ = replaced.count;
+    if (replaced.count > 0) {
         if (regularExpression_)
-            replacementText_.Assign(result.data() + lastReplacement,
-                                    static_cast<uint32_t>(lastReplacementEnd - lastReplacement));
-        result.append(text + copied, subject_.GetCharacterCount() - static_cast<size_t>(copied));
-        subject_.Assign(result.data(), static_cast<uint32_t>(result.size()));
+            replacementText_.Assign(replaced.text.data() + replaced.lastReplacement,
+                                    static_cast<uint32_t>(replaced.lastReplacementLength));
+        replaced.text.append(subject_.GetText() + replaced.copied, size_t(size - replaced.copied));
+        subject_.Assign(replaced.text.data(), static_cast<uint32_t>(replaced.text.size()));
         RefreshFoldedSubject();
         SubjectChanged();
     }
     match.SetMatch(CharacterCount(subject_) + 1, 0);
     return 0;
+}
+
+int32_t CSearchEngine::ReplaceAllSplit() const {
+    const int32_t size = CharacterCount(subject_);
+    if (size < kSplitBytes) return -1;
+    // A walk that starts at a line start finds what the walk that reaches it finds next, but for a match
+    // that runs across that line end.
+    const char* text = subject_.GetText();
+    const auto* lineEnd =
+        static_cast<const char*>(std::memchr(text + size / 2, '\n', size_t(size - size / 2)));
+    return lineEnd != nullptr ? int32_t(lineEnd + 1 - text) : size / 2;
+}
+
+void CSearchEngine::ReplaceInTwoWalks(CTextMatch& match, int32_t split, Replaced& replaced) {
+    // Both walks read the expression's view of the subject: it is made before the second one starts.
+    if (UsesExpression()) View();
+    // This walk goes on a copy of the engine's own, away from the fields the other thread reads at every
+    // match: writes beside them would slow both threads down.
+    Walk walk = walk_;
+    LaterWalk later;
+    bool atSplit = false;
+    {
+        std::jthread worker;
+        try {
+            worker = std::jthread([this, split, &later] { ReplaceFrom(split, later); });
+        } catch (const std::system_error&) {
+            later.failed = true;
+        }
+        atSplit = ReplaceMatches(walk, match, replaced, [split](const CTextMatch& next, size_t) {
+            return next.GetPosition() >= split;
+        });
+    }
+    walk_ = std::move(walk);
+    if (!atSplit) return;
+    if (later.failed) later.first.clear();
+    // From a match both walks found on, they find the same matches: this walk takes the other's text there.
+    size_t met = 0;
+    const auto meets = [&later, &met](const CTextMatch& next, size_t) {
+        while (met < later.first.size() && later.first[met].position < next.GetPosition()) ++met;
+        return met < later.first.size() && later.first[met].position == next.GetPosition() &&
+               later.first[met].length == next.GetLength();
+    };
+    if (!ReplaceMatches(walk_, match, replaced, meets)) return;
+    const int32_t position = match.GetPosition();
+    replaced.text.append(subject_.GetText() + replaced.copied, size_t(position - replaced.copied));
+    const size_t from = later.first[met].offset;
+    replaced.lastReplacement = replaced.text.size() + (later.replaced.lastReplacement - from);
+    replaced.lastReplacementLength = later.replaced.lastReplacementLength;
+    replaced.text.append(later.replaced.text, from);
+    replaced.count += later.replaced.count - int32_t(met);
+    replaced.copied = CharacterCount(subject_);
+}
+
+void CSearchEngine::ReplaceFrom(int32_t split, LaterWalk& later) {
+    // Built apart and handed over at the end: later lies beside what the other thread writes at every match.
+    LaterWalk walked;
+    walked.failed = !WalkFrom(split, walked);
+    later = std::move(walked);
+}
+
+bool CSearchEngine::WalkFrom(int32_t split, LaterWalk& walked) {
+    try {
+        Walk walk;
+        OwnExpression own;
+        if (UsesExpression()) {
+            own.compiled = CompileInto(own.expression);
+            if (!own.compiled) return false;
+            walk.expression = &own.expression;
+            walk.groups.assign(own.expression.re_nsub + 1, regmatch_t{-1, -1});
+        }
+        const int32_t size = CharacterCount(subject_);
+        Replaced& replaced = walked.replaced;
+        replaced.text.reserve(size_t(size - split));
+        replaced.copied = split;
+        CTextMatch match;
+        if (FindFrom(walk, match, split) == kFound)
+            ReplaceMatches(walk, match, replaced, [&walked](const CTextMatch& next, size_t offset) {
+                if (walked.first.size() < kHandedOverMatches)
+                    walked.first.push_back({next.GetPosition(), next.GetLength(), offset});
+                return false;
+            });
+        replaced.text.append(subject_.GetText() + replaced.copied, size_t(size - replaced.copied));
+        return true;
+    } catch (const std::exception&) {
+        // What the first walk cannot take over it finds itself.
+        return false;
+    }
+}
+
+bool CSearchEngine::ReplaceMatches(Walk& walk, CTextMatch& match, Replaced& replaced,
+                                   const std::function<bool(const CTextMatch&, size_t)>& stopBefore) {
+    const char* text = subject_.GetText();
+    for (int32_t position = match.GetPosition(); position >= replaced.copied;) {
+        const int32_t length = match.GetLength();
+        if (length < 0 || position + length > CharacterCount(subject_)) return false;
+        const size_t before = size_t(position - replaced.copied);
+        if (stopBefore(match, replaced.text.size() + before)) return true;
+        replaced.text.append(text + replaced.copied, before);
+        replaced.lastReplacement = replaced.text.size();
+        AppendReplacement(walk, replaced.text);
+        replaced.lastReplacementLength = replaced.text.size() - replaced.lastReplacement;
+        replaced.copied = position + length;
+        ++replaced.count;
+        if (FindNextOf(walk, match) != kFound) return false;
+        position = match.GetPosition();
+    }
+    return false;
 }

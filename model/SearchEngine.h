@@ -1,8 +1,10 @@
 #pragma once
 
+#include <locale.h>
 #include <regex.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,8 +122,9 @@ class CSearchEngine {
     virtual int32_t FindNext(CTextMatch& match, int32_t extra);
     // Replaces the matched range; the match then covers the inserted text. Answers 0.
     virtual int32_t ReplaceMatch(CTextMatch& match);
-    // Replaces match and every later one, building the new text in one pass; the match then stands one
-    // past the end of the text with length 0. Answers 0.
+    // Replaces match and every later one, building the new text in one pass (in a large text, two walks
+    // side by side: see ReplaceAllSplit); the match then stands one past the end of the text with length 0.
+    // Answers 0.
     virtual int32_t ReplaceAll(CTextMatch& match);
     // How many matches the last ReplaceAll replaced.
     int32_t GetReplaceAllCount() const { return replaceAllCount_; }
@@ -131,22 +134,68 @@ class CSearchEngine {
     const CText& RawText() const { return subject_; }
     virtual void SetText(const CText& text);
 
+  protected:
+    // Where Replace All starts a second walk through the matches, on a worker thread beside the caller's
+    // walk, or -1 for one walk: in a text of 1 MB or more, the first line start after its middle. The two
+    // give the text one walk gives: the caller's walk goes on past this offset until it meets a match of
+    // the second walk, then takes the second walk's text from there.
+    virtual int32_t ReplaceAllSplit() const;
+
   private:
     class ExpressionView;
+    struct LaterWalk;
+
+    // One walk through the matches: the expression it searches with, the groups of its last match and where
+    // it goes on from. The engine has its own; Replace All runs a second one beside it in a large text.
+    struct Walk {
+        const regex_t* expression = nullptr;
+        std::vector<regmatch_t> groups;  // of the last expression search, offsets into the subject
+        // Where the text after the last match goes on (past the text that replaced it); -1 when none. A
+        // search from there starts one character further after an empty match, and takes it as a line
+        // start only when the matched text ended a line.
+        int32_t matchEnd = -1;
+        bool matchWasEmpty = false;
+        bool matchEndsLine = false;
+        // The last match reached the end of a text that ends with a line end.
+        bool matchEndsLastLine = false;
+    };
+    // Replace All's new text as far as one walk has built it.
+    struct Replaced {
+        std::string text;
+        int32_t copied = 0;  // the subject up to here is in text
+        int32_t count = 0;
+        size_t lastReplacement = 0;  // where the last replacement lies in text
+        size_t lastReplacementLength = 0;
+    };
 
     // Position and length of the first match at or after start; position -1 when none.
-    void Search(int32_t start, int32_t& position, int32_t& length);
-    void SearchExpression(int32_t start, int32_t& position, int32_t& length);
-    int32_t FindFrom(CTextMatch& match, int32_t start);
+    void Search(Walk& walk, int32_t start, int32_t& position, int32_t& length);
+    void SearchExpression(Walk& walk, int32_t start, int32_t& position, int32_t& length);
+    int32_t FindFrom(Walk& walk, CTextMatch& match, int32_t start);
+    int32_t FindNextOf(Walk& walk, CTextMatch& match);
+    // Appends the text before each match and its replacement, from match on, until stopBefore answers
+    // true for a match (given the size of the text before it), which is left in match unreplaced; false
+    // when no match was left.
+    bool ReplaceMatches(Walk& walk, CTextMatch& match, Replaced& replaced,
+                        const std::function<bool(const CTextMatch&, size_t)>& stopBefore);
+    // Replace All with a second walk from split on, on a worker thread, joined before it returns.
+    void ReplaceInTwoWalks(CTextMatch& match, int32_t split, Replaced& replaced);
+    // The second walk, from split to the end of the text, on the worker thread.
+    void ReplaceFrom(int32_t split, LaterWalk& later);
+    // False when the walk could not be made (no memory): the first walk then goes on alone.
+    bool WalkFrom(int32_t split, LaterWalk& walked);
     // The text that replaces the current match: the literal, or the pieces with the groups filled in.
     CText BuildReplacement() const;
-    void AppendReplacement(std::string& out) const;
+    void AppendReplacement(const Walk& walk, std::string& out) const;
     // The offset one character after offset, in the subject's characters.
     int32_t NextCharacter(int32_t offset) const;
     // Offset 0, or just after a line end of any form.
     bool IsLineStart(int32_t offset) const;
     void FreeExpression();
     void CompileExpression();
+    // Compiles the pattern as the expression the searches use; false when it is not a valid one.
+    bool CompileInto(regex_t& expression) const;
+    locale_t ExpressionLocale() const;
     // The subject as the expression reads it, made on the first search after a change of the subject.
     const ExpressionView& View();
     void SubjectChanged();
@@ -169,15 +218,7 @@ class CSearchEngine {
     int32_t replaceAllCount_ = 0;
     bool compiled_ = false;
     regex_t expression_{};
-    std::vector<regmatch_t> groups_;  // of the last regular-expression search, offsets into the subject
+    Walk walk_;
     CReplacement replacement_;
     CText replacementText_;
-    // Where the text after the last match goes on (past the text that replaced it); -1 when none. A
-    // search from there starts one character further after an empty match, and takes it as a line
-    // start only when the matched text ended a line.
-    int32_t matchEnd_ = -1;
-    bool matchWasEmpty_ = false;
-    bool matchEndsLine_ = false;
-    // The last match reached the end of a text that ends with a line end.
-    bool matchEndsLastLine_ = false;
 };

@@ -373,6 +373,43 @@ TEST_F(FindTest, ReplaceAllInAnEditorCountsOnlyATextTheEditorTakes) {
     }
 }
 
+// A find engine whose Replace All starts its second walk, on a worker thread, where the test says.
+class SplitFindEngine : public CFindSearchEngine {
+  public:
+    int32_t split = -1;
+
+  protected:
+    int32_t ReplaceAllSplit() const override { return split; }
+};
+
+// Replace All searched in two halves at once: one Undo gives back every byte and leaves the caret after
+// the last replaced match, one Redo replaces them again.
+TEST_F(FindTest, ReplaceAllInTwoHalvesIsUndoneAndRedoneWholeWithTheCaretAfterTheLastChange) {
+    const QByteArray before = "a rich line\r\nrich\r\n\r\nricher\r\nthe end";
+    const QByteArray after = "a RicicH line\r\nRicicH\r\n\r\nRicicHer\r\nthe end";
+    const long lastMatchEnd = long(before.lastIndexOf("rich")) + 4;
+    AnsweringEditor editor(true);
+    editor.SetFileBytes(before);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, 15L, 18L);
+    SplitFindEngine engine;
+    engine.split = int32_t(before.indexOf("\r\n\r\n"));
+    engine.SetFindText(QStringLiteral("r(ic)h"), false, true);
+    engine.SetReplacementText(QStringLiteral("R\\1\\1H"), true);
+    CTextMatch match;
+    ASSERT_EQ(ReplaceAllInEditorText(engine, match, editor, [] { return true; }), 3);
+    const auto bytesAndCaret = [&editor] {
+        QByteArray bytes;
+        EXPECT_TRUE(editor.FileBytes(&bytes));
+        return std::pair(bytes, editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    };
+    EXPECT_EQ(bytesAndCaret(), std::pair(after, 2L)) << "a caret inside the replaced range goes to its start";
+    editor.EditUndo();
+    EXPECT_EQ(bytesAndCaret(), std::pair(before, lastMatchEnd));
+    EXPECT_FALSE(editor.CanUndoChanges()) << "Replace All is one undo step";
+    editor.EditRedo();
+    EXPECT_EQ(bytesAndCaret(), std::pair(after, lastMatchEnd + 6));
+}
+
 // The same texts in UTF-8 and in windows-1252: expressions read characters, never bytes of one.
 struct EncodedText {
     const char* name;

@@ -254,6 +254,81 @@ TEST(CSearchEngine, EveryLineEndFormIsOneLineEnd) {
     }
 }
 
+// An engine whose Replace All starts its second walk where the test says.
+class SplitEngine : public CSearchEngine {
+  public:
+    int32_t split = -1;
+
+  protected:
+    int32_t ReplaceAllSplit() const override { return split; }
+};
+
+struct ReplaceAllOutcome {
+    std::string text;
+    int32_t count;
+    std::string lastReplacement;
+    bool operator==(const ReplaceAllOutcome&) const = default;
+};
+
+void PrintTo(const ReplaceAllOutcome& outcome, std::ostream* out) {
+    *out << testing::PrintToString(outcome.text) << ", " << outcome.count << " replaced, the last as "
+         << testing::PrintToString(outcome.lastReplacement);
+}
+
+ReplaceAllOutcome ReplaceAllSplitAt(SplitEngine& engine, const std::string& subject, int32_t split) {
+    engine.split = split;
+    CText text;
+    text.Assign(subject.data(), uint32_t(subject.size()));
+    CTextMatch match;
+    if (engine.FindFirst(match, text, 0) == 0) engine.ReplaceAll(match);
+    CText result, replacement;
+    engine.GetText(result, true);
+    engine.GetReplacementText(replacement);
+    EXPECT_EQ(match.GetPosition(), int32_t(result.GetCharacterCount()) + 1);
+    return {Str(result), engine.GetReplaceAllCount(), Str(replacement)};
+}
+
+// Replace All split into two walks gives what one walk gives, wherever the second walk starts: inside a
+// match, a character, a CR LF pair or a run of empty matches, at a line start or just before one.
+TEST(CSearchEngine, ReplaceAllInTwoWalksGivesWhatOneWalkGivesWhereverTheSecondStarts) {
+    using enum ExpressionCharacters;
+    const struct {
+        ExpressionCharacters characters;
+        const char* pattern;
+        bool ignoreCase;
+        bool regularExpression;
+        const char* replacement;
+        std::string subject;  // with LF line ends
+    } cases[] = {
+        {kBytes, "b\n+a", false, true, "<\\0>", "ab\n\nab\nab\na"},
+        {kBytes, "^", false, true, ">", "ab\n\ncd\n"},
+        {kBytes, "[a-z]$", false, true, "[\\0]", "ab\nc\n\nd"},
+        {kBytes, "x*", false, true, "-", "ax\nxxb\n"},
+        {kBytes, "a+", false, true, "\\0\\0", "aaaa\naaaa"},
+        {kBytes, "b", false, true, "", std::string("a\0b\nb\0b\n", 8)},
+        // The second walk's first match is one the first walk never finds, "ab" where the first finds
+        // "a": "\\`" holds where a search starts.
+        {kBytes, "\\`ab|a", false, true, "X", "xab\nab"},
+        {kUtf8, "[a-z]*", true, true, "(\\0)", "caf\xC3\xA9 ok\n\xC3\xA9t\xC3\xA9"},
+        {kWindows1252, ".\n.", false, true, "<\\0>", "\xE9\n\xE9x\n\x80"},
+        {kBytes, "AB", true, false, "x", "aBab\nAB"},
+    };
+    for (const auto& c : cases) {
+        for (const LineEndForm& form : kLineEndForms) {
+            const std::string subject = InForm(c.subject, form);
+            SplitEngine engine;
+            engine.SetExpressionCharacters(c.characters);
+            engine.SetPattern(CText(c.pattern), c.ignoreCase, c.regularExpression);
+            engine.SetReplacement(CText(c.replacement));
+            const ReplaceAllOutcome oneWalk = ReplaceAllSplitAt(engine, subject, -1);
+            for (int32_t split = 0; split <= int32_t(subject.size()); ++split)
+                EXPECT_EQ(ReplaceAllSplitAt(engine, subject, split), oneWalk)
+                    << "\"" << c.pattern << "\" in " << form.name << " text "
+                    << testing::PrintToString(subject) << " split at " << split;
+        }
+    }
+}
+
 TEST(CSearchEngine, MatchesBytesUnderAnyUserLocale) {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";
