@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -488,7 +489,13 @@ void CActionsWindow::SetModified(bool modified) {
 
 bool CActionsWindow::CheckForOutsideChange() {
     auto* document = dynamic_cast<CVessaDocument*>(GetDocument());
-    if (document == nullptr || !document->HasChangedOnDisk() || !AskReload()) return false;
+    if (document == nullptr) return false;
+    // A file rewritten at the same size is digested off the UI thread; the check comes again once it is.
+    const std::optional<bool> changed =
+        document->ChangedOnDiskAsKnown([window = QPointer<CActionsWindow>(this)] {
+            if (window != nullptr) window->CheckForOutsideChange();
+        });
+    if (!changed.value_or(false) || !AskReload()) return false;
     document->Reload();
     return true;
 }

@@ -56,7 +56,8 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     // The tree's context menu; a single selected Branch action adds Go To Destination, naming it.
     std::vector<MenuItem> ContextMenuItems();
     void SetModified(bool modified) override;
-    // Offers to reload the document when its file was changed by another program; true when it reloaded.
+    // Offers to reload the document when its file was changed by another program; true when it reloaded. A
+    // rewrite at the same size is offered once its digest, taken off the UI thread, is in.
     bool CheckForOutsideChange();
 
     // Built from the application-file document it is the view of. While the document reads its file the

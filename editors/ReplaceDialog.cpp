@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <string_view>
+#include <unordered_map>
 
 // Keeps the main frame from asking about files changed on disk while the dialog rewrites them.
 class OutsideChangeCheckOff {
@@ -207,6 +209,7 @@ void CReplaceDialog::OnReplaceAll() {
     engine_.SetReplacementText(replaceText_, true);
     replacedCount_ = 0;
     keptCount_ = 0;
+    skippedProjectFiles_ = 0;
     bool replaced = false;
     if (scope_ == kCurrentWindow) {
         TakeActionsWindow();
@@ -225,10 +228,12 @@ void CReplaceDialog::FinishReplaceAll(bool replaced) {
     quiet_.reset();
     MessageBeep();
     if (replaced && scope_ != kProject && actionsWindow_) actionsWindow_->SetModified(true);
-    const QString counted = keptCount_ > 0
-                                ? LoadResourceString(EditorIds::IDS_REPLACED_PART).arg(replacedCount_)
-                            : replaced ? LoadResourceString(EditorIds::IDS_REPLACED_ALL).arg(replacedCount_)
-                                       : LoadResourceString(EditorIds::IDS_REPLACED_NONE);
+    QString counted = keptCount_ > 0 ? LoadResourceString(EditorIds::IDS_REPLACED_PART).arg(replacedCount_)
+                      : replaced     ? LoadResourceString(EditorIds::IDS_REPLACED_ALL).arg(replacedCount_)
+                                     : LoadResourceString(EditorIds::IDS_REPLACED_NONE);
+    if (skippedProjectFiles_ > 0)
+        counted += QStringLiteral("\n\n") +
+                   LoadResourceString(EditorIds::IDS_REPLACE_SKIPPED_REMOVED).arg(skippedProjectFiles_);
     ShowMessageBox(counted, MB_ICONINFORMATION, this, ProgramTitle());
     ResetSearch();
     replacingAll_ = false;
@@ -366,43 +371,64 @@ void CReplaceDialog::StartReplaceAllInProject() {
         FinishReplaceAll(false);
         return;
     }
-    projectFiles_ = files->GetSearchableFileItems();
+    projectFiles_.clear();
+    coveredProjectFiles_.clear();
     nextProjectFile_ = 0;
     replacedInProject_ = false;
     replacingInProject_ = true;
     findNextButton_->setText(QStringLiteral("&Stop"));
+    ScanForReplaceAll(files->GetSearchableFileItems());
+}
+
+void CReplaceDialog::ScanForReplaceAll(std::vector<ProjectFileItem> files) {
     std::vector<ProjectScanFile> scanned;
-    for (const ProjectFileItem& item : projectFiles_)
+    for (const ProjectFileItem& item : files) {
+        coveredProjectFiles_.insert(item.path);
         scanned.push_back({item.path, item.kind, !item.view.isNull()});
+    }
     auto found = std::make_shared<std::vector<int32_t>>();
     projectScan_.Start([scanned = std::move(scanned),
                         pattern = ProjectScanPattern{findText_, matchCase_ == 0, regularExpression_ != 0},
                         found](CStopFlag& stop) { *found = FilesWithMatch(scanned, pattern, stop); },
-                       [this, found] {
+                       [this, found, files = std::move(files)] {
                            // The files a window shows are replaced in their windows; of the others only those
                            // holding a match.
-                           std::vector<ProjectFileItem> kept;
                            size_t at = 0;
-                           for (size_t index = 0; index < projectFiles_.size(); ++index) {
+                           for (size_t index = 0; index < files.size(); ++index) {
                                const bool match = at < found->size() && (*found)[at] == int32_t(index);
                                if (match) ++at;
-                               if (match || !projectFiles_[index].view.isNull())
-                                   kept.push_back(projectFiles_[index]);
+                               if (match || !files[index].view.isNull())
+                                   projectFiles_.push_back(files[index]);
                            }
-                           projectFiles_ = std::move(kept);
                            ReplaceInNextProjectFile();
                        });
 }
 
 // One file at a time, the event loop running between two, so that Stop is heard and no stretch of the UI
-// thread holds more than one file's replacement.
+// thread holds more than one file's replacement. Each file is taken as the project holds it when its turn
+// comes: one removed meanwhile is skipped, and files added meanwhile are looked through at the end.
 void CReplaceDialog::ReplaceInNextProjectFile() {
     if (!replacingInProject_) return;
+    IProjectFiles* files = GetProjectFiles();
+    const std::vector<ProjectFileItem> present =
+        files != nullptr ? files->GetSearchableFileItems() : std::vector<ProjectFileItem>();
+    std::unordered_map<std::string_view, size_t> presentAt;
+    for (size_t index = 0; index < present.size(); ++index) presentAt.emplace(present[index].path, index);
+    for (; nextProjectFile_ < projectFiles_.size(); ++nextProjectFile_) {
+        if (presentAt.contains(projectFiles_[nextProjectFile_].path)) break;
+        ++skippedProjectFiles_;
+    }
     if (nextProjectFile_ >= projectFiles_.size()) {
-        StopProjectWork();
+        std::vector<ProjectFileItem> added;
+        for (const ProjectFileItem& item : present)
+            if (!coveredProjectFiles_.contains(item.path)) added.push_back(item);
+        if (added.empty())
+            StopProjectWork();
+        else
+            ScanForReplaceAll(std::move(added));
         return;
     }
-    const ProjectFileItem item = projectFiles_[nextProjectFile_];
+    const ProjectFileItem item = present[presentAt.at(projectFiles_[nextProjectFile_].path)];
     View* view = item.view.data() != nullptr ? dynamic_cast<View*>(item.view.data()) : nullptr;
     if (view == nullptr) view = OpenProjectFile(item.path, true);
     if (view != nullptr && IsStillReading(view)) {

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 class View;
@@ -51,6 +53,8 @@ class CReplaceDialog : public CFindDialog {
     // files that hold a match, and those windows show, are replaced one at a time, each opened (and read off
     // the UI thread) when no window shows it. Stop ends it between two files.
     void StartReplaceAllInProject();
+    // Looks through the files off the UI thread, then goes on replacing with those that hold a match.
+    void ScanForReplaceAll(std::vector<ProjectFileItem> files);
     void ReplaceInNextProjectFile();
     void ReplaceInProjectFile(const ProjectFileItem& item, View* view);
     // The count of what was replaced, told once Replace All ends.
@@ -67,6 +71,10 @@ class CReplaceDialog : public CFindDialog {
     // The project's files Replace All goes through, the next one's index, and whether it replaced anything.
     std::vector<ProjectFileItem> projectFiles_;
     size_t nextProjectFile_ = 0;
+    // Every file Replace All has looked through, so that those added meanwhile are told apart.
+    std::unordered_set<std::string> coveredProjectFiles_;
+    // The files removed from the project before their turn came.
+    int32_t skippedProjectFiles_ = 0;
     bool replacedInProject_ = false;
     // The replacements of the running Replace All that a text took: a refused write counts none.
     int32_t replacedCount_ = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "model/DiskFile.h"
 
@@ -49,6 +50,8 @@ class TDataFile : public TDiskFile {
     void Discard();
 
     bool IsMemoryMode() const { return memoryMode_; }
+    // The file's bytes as read, in memory mode; empty otherwise.
+    std::string_view Image() const { return {reinterpret_cast<const char*>(image_), size_t(length_)}; }
 
   private:
     int16_t OpenForReading(const char* path);

@@ -16,11 +16,15 @@
 #include "shell/resources/AppIds.h"
 #include "shell/resources/ShellIds.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 using namespace AppIds;
 
@@ -161,6 +165,27 @@ Document* CAdminApplication::OpenDocumentFile(const QString& path) {
     return Application::OpenDocumentFile(path);
 }
 
+namespace {
+
+// The first bytes of a file, opened without waiting; nothing when it cannot be opened or is a folder. Only a
+// regular file is read: a pipe or a device would hold the window until someone wrote to it, and the bytes
+// read here would be lost to the window that opens it.
+std::optional<QByteArray> FileStart(const QString& path, qsizetype size) {
+    const int file = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) return std::nullopt;
+    struct stat status {};
+    QByteArray start(size, '\0');
+    ssize_t got = -1;
+    if (fstat(file, &status) == 0 && !S_ISDIR(status.st_mode))
+        got = S_ISREG(status.st_mode) ? pread(file, start.data(), size_t(size), 0) : 0;
+    close(file);
+    if (got < 0) return std::nullopt;
+    start.truncate(got);
+    return start;
+}
+
+}  // namespace
+
 // A readable file that no template takes by its extension and that does not start as an application file
 // does (its document type after the version): the application-file reader would only call it damaged.
 bool CAdminApplication::IsUnknownKindOfFile(const QString& path) const {
@@ -169,9 +194,9 @@ bool CAdminApplication::IsUnknownKindOfFile(const QString& path) const {
         if (docTemplate->MatchDocType(path, &open) != DocTemplate::Confidence::MaybeAttemptForeign)
             return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray type = file.read(8).mid(4);
+    const std::optional<QByteArray> start = FileStart(path, 8);
+    if (!start) return false;
+    const QByteArray type = start->mid(4);
     return type != "docu" && type != "rdoc";
 }
 

@@ -38,6 +38,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
 using namespace AppIds;
 
@@ -253,6 +254,25 @@ void CMainFrame::OnApplicationActivated() {
     outsideChangeCheck_ = saved;
 }
 
+void CMainFrame::OfferReload(const QPointer<CVessaDocument>& document) {
+    const QString text =
+        LoadResourceString(IDS_CHANGED_OUTSIDE).arg(QFileInfo(document->PathName()).fileName());
+    const int answer = ShowMessageBox(text, MB_YESNO | MB_ICONQUESTION, document->FirstFrame());
+    if (document == nullptr) return;
+    if (answer == IDYES) document->Reload();
+    // Asked once per change; a save over it still asks first.
+    document->KeepDespiteChangeOnDisk();
+}
+
+// Dropped while the check is off or asking: the next check finds the change known.
+void CMainFrame::OfferDigestedChange(const QPointer<CVessaDocument>& document) {
+    if (!outsideChangeCheck_ || checkingOutsideChanges_ || document == nullptr) return;
+    if (!document->UnaskedChangeOnDiskAsKnown({}).value_or(false)) return;
+    checkingOutsideChanges_ = true;
+    OfferReload(document);
+    checkingOutsideChanges_ = false;
+}
+
 void CMainFrame::CheckForOutsideChanges(bool offerModified, const QStringList* paths) {
     Application* application = Application::Instance();
     // The question itself can make the program inactive and active again.
@@ -268,13 +288,11 @@ void CMainFrame::CheckForOutsideChanges(bool offerModified, const QStringList* p
         document->RefreshFileAttributes();
         const QString path = document->PathName();
         const bool offered = offerModified && document->IsModified() && (!paths || paths->contains(path));
-        if (!document->HasUnaskedChangeOnDisk() && !offered) continue;
-        const QString text = LoadResourceString(IDS_CHANGED_OUTSIDE).arg(QFileInfo(path).fileName());
-        const int answer = ShowMessageBox(text, MB_YESNO | MB_ICONQUESTION, document->FirstFrame());
-        if (document == nullptr) continue;
-        if (answer == IDYES) document->Reload();
-        // Asked once per change; a save over it still asks first.
-        document->KeepDespiteChangeOnDisk();
+        const std::optional<bool> unasked =
+            document->UnaskedChangeOnDiskAsKnown([frame = QPointer<CMainFrame>(this), document] {
+                if (frame != nullptr) frame->OfferDigestedChange(document);
+            });
+        if (unasked.value_or(false) || offered) OfferReload(document);
     }
     if (IApplicationServices* application = GetApplicationServices()) {
         for (CVessaDocument* document : VessaDocumentsOf(application->ActionWindowTemplates(false)))

@@ -3,6 +3,7 @@
 #include "platform/MdiFrameWindow.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -14,6 +15,7 @@
 class CPropertyDlg;
 class CPropertyDlgPage;
 class CToolBarManager;
+class CVessaDocument;
 class CWinQueryDocument;
 class IActionsWindow;
 class IProjectView;
@@ -153,6 +155,10 @@ class CMainFrame : public MdiFrameWindow {
     template <typename Command>
     bool RunProjectCommand(Command command);
     void CheckProjectForOutsideChanges();
+    // Asks whether to reload the document's changed file; the question may close the document.
+    void OfferReload(const QPointer<CVessaDocument>& document);
+    // A change that a digest off the UI thread has shown is offered as the check would have.
+    void OfferDigestedChange(const QPointer<CVessaDocument>& document);
     bool OfferDropToProject(const QStringList& paths, const QPoint& screenPoint);
     void RegisterServiceCommands();
     void RegisterOptionCommands();

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <ctime>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -61,6 +63,9 @@ bool CVessaDocument::RememberFileStatus(const QString& path, const CFileContent&
     fileSize_ = status.size;
     if (read.IsRemembered()) disk_ = read;
     kept_.Forget();
+    // A digest under way was asked about the bytes before these.
+    digestWork_.Abandon();
+    awaitingDigest_.clear();
     attributes_ = status.attributes & 0xFF;
     readOnlyNotice_ = IsReadOnly();
     return true;
@@ -74,15 +79,62 @@ void CVessaDocument::RefreshFileAttributes() {
 }
 
 bool CVessaDocument::HasChangedOnDisk() const {
-    return disk_.Differs(PathName());
+    const CFileContent::Stamp now = CFileContent::StampOf(PathName());
+    CFileContent::Change change = disk_.Compare(now, present_);
+    if (change == CFileContent::Change::kUnknown)
+        change = disk_.Compare(now, CFileContent::Digested(PathName()));
+    return change == CFileContent::Change::kChanged;
 }
 
-bool CVessaDocument::HasUnaskedChangeOnDisk() const {
-    return HasChangedOnDisk() && (!kept_.IsRemembered() || kept_.Differs(PathName()));
+std::optional<bool> CVessaDocument::ChangedOnDiskAsKnown(std::function<void()> known) {
+    switch (disk_.Compare(CFileContent::StampOf(PathName()), present_)) {
+        case CFileContent::Change::kNone:
+            return false;
+        case CFileContent::Change::kChanged:
+            return true;
+        case CFileContent::Change::kUnknown:
+            break;
+    }
+    AwaitDigest(std::move(known));
+    return std::nullopt;
+}
+
+std::optional<bool> CVessaDocument::UnaskedChangeOnDiskAsKnown(std::function<void()> known) {
+    using Change = CFileContent::Change;
+    const CFileContent::Stamp now = CFileContent::StampOf(PathName());
+    const Change changed = disk_.Compare(now, present_);
+    const Change unasked = kept_.IsRemembered() ? kept_.Compare(now, present_) : Change::kChanged;
+    if (changed == Change::kNone || unasked == Change::kNone) return false;
+    if (changed == Change::kChanged && unasked == Change::kChanged) return true;
+    AwaitDigest(std::move(known));
+    return std::nullopt;
 }
 
 void CVessaDocument::KeepDespiteChangeOnDisk() {
-    if (HasChangedOnDisk()) kept_.Remember(PathName());
+    const CFileContent::Stamp now = CFileContent::StampOf(PathName());
+    if (disk_.Compare(now, present_) == CFileContent::Change::kNone) return;
+    kept_.RememberDigest(now, present_.DigestAt(now));
+    // A change told by its size alone: its digest follows, so that a later touch is not taken for another.
+    if (kept_.DigestAt(now).isEmpty()) AwaitDigest({});
+}
+
+void CVessaDocument::AwaitDigest(std::function<void()> known) {
+    if (known) awaitingDigest_.push_back(std::move(known));
+    if (digestWork_.IsRunning()) return;
+    auto digested = std::make_shared<CFileContent>();
+    digestWork_.Start(
+        [path = PathName(), digested](CStopFlag& stop) { *digested = CFileContent::Digested(path, &stop); },
+        [this, path = PathName(), digested] { TakeDigest(path, *digested); });
+}
+
+void CVessaDocument::TakeDigest(const QString& path, const CFileContent& digested) {
+    std::vector<std::function<void()>> waiting = std::exchange(awaitingDigest_, {});
+    if (path != PathName() || !digested.IsRemembered()) return;
+    present_ = digested;
+    disk_.Learn(present_);
+    kept_.Learn(present_);
+    // Each may ask a question, whose event loop may close this document.
+    for (const std::function<void()>& known : waiting) known();
 }
 
 bool CVessaDocument::ConfirmSaveOver(const QString& path) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/BackgroundWork.h"
 #include "platform/Document.h"
 #include "shell/FileDigest.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
 
 class ISourceControl;
 
@@ -38,10 +42,16 @@ class CVessaDocument : public Document {
     bool RememberFileStatus(const QString& path, const CFileContent& read);
     // Takes the file's attributes again (after a check-out or check-in) without taking its content as read.
     void RefreshFileAttributes();
-    // The file's bytes differ from those last read or written; false when it cannot be read.
+    // The file's bytes differ from those last read or written; false when it cannot be read. Digests the
+    // file here when only its bytes can tell.
     bool HasChangedOnDisk() const;
-    // A change on disk the user has not yet been asked about.
-    bool HasUnaskedChangeOnDisk() const;
+    // The same, and for a change on disk the user has not yet been asked about, without reading the file on
+    // the UI thread: nullopt when only a digest of the file can tell. The digest is then taken off the UI
+    // thread and known runs once it is in, unless the document's file was read or written again, or the
+    // document closed, meanwhile.
+    std::optional<bool> ChangedOnDiskAsKnown(std::function<void()> known);
+    std::optional<bool> UnaskedChangeOnDiskAsKnown(std::function<void()> known);
+    bool IsDigestingFile() const { return digestWork_.IsRunning(); }
     // The user keeps the window as it is: the present change on disk is not offered again, but a save over
     // it still asks first.
     void KeepDespiteChangeOnDisk();
@@ -58,11 +68,17 @@ class CVessaDocument : public Document {
   private:
     bool IsReadOnly() const { return attributes_ & kReadOnly; }
     bool AskCheckOut(ISourceControl& sourceControl, bool refresh);
+    // Digests the file off the UI thread unless that runs already; known runs once the digest is in.
+    void AwaitDigest(std::function<void()> known);
+    void TakeDigest(const QString& path, const CFileContent& digested);
 
     int64_t fileTime_;  // seconds since the epoch
     int64_t fileSize_ = 0;
-    CFileContent disk_;  // as last read or written
-    CFileContent kept_;  // the change on disk the user chose not to reload
+    CFileContent disk_;     // as last read or written
+    CFileContent kept_;     // the change on disk the user chose not to reload
+    CFileContent present_;  // the file's bytes as last digested off the UI thread
+    CBackgroundWork digestWork_;
+    std::vector<std::function<void()>> awaitingDigest_;
     uint32_t attributes_ = 0;
     bool readOnlyNotice_ = false;
 };

@@ -19,6 +19,7 @@
 #include "platform/resources/FrameworkIds.h"
 #include "shell/ActionWindowDoc.h"
 #include "shell/AdminApplication.h"
+#include "shell/FileDigest.h"
 #include "shell/MainFrame.h"
 #include "shell/ProjectPaths.h"
 #include "shell/WindowUtilities.h"
@@ -145,12 +146,18 @@ struct CWinQueryDocument::FileRead {
     std::unique_ptr<TQueryDocument> document = std::make_unique<TQueryDocument>();
     int16_t status = kOk;
     bool opened = false;
+    CFileContent content;  // the bytes read, as the outside-change check compares them
     std::atomic<int> permille = 0;
 };
 
-void CWinQueryDocument::ReadInto(FileRead& read, TDataFile& file, const CText& path, const CStopFlag* stop) {
-    if (file.Open(path, TDataFile::kRead) != kOk) return;
+void CWinQueryDocument::ReadInto(FileRead& read, TDataFile& file, const QString& path,
+                                 const CStopFlag* stop) {
+    // The stamp before the read: a change while the file is read shows as a change afterwards.
+    const CFileContent::Stamp stamp = CFileContent::StampOf(path);
+    if (file.Open(PathText(path), TDataFile::kRead) != kOk) return;
     read.opened = true;
+    const std::string_view bytes = file.Image();
+    read.content.Remember(stamp, QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
     read.status =
         ReadApplicationFileWatched(file, *read.document, [&read, stop](uint32_t offset, uint32_t length) {
             if (length != 0) read.permille = static_cast<int>(uint64_t{offset} * 1000 / length);
@@ -168,12 +175,11 @@ bool CWinQueryDocument::BeginOpenDocument(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable() || info.size() == 0) return OnOpenDocument(path);
     if (OpensProject(path)) return false;
-    // Taken now, so that the file is not thought changed by another program while it is read.
-    RememberFileStatus(path);
+    // The file's attributes at once; its bytes are compared with once they are read.
+    RememberFileStatus(path, CFileContent());
     reading_ = std::make_shared<FileRead>();
     std::shared_ptr<TDataFile> file = NewDataFile();
-    readWork_.Start([read = reading_, file,
-                     text = PathText(path)](CStopFlag& stop) { ReadInto(*read, *file, text, &stop); },
+    readWork_.Start([read = reading_, file, path](CStopFlag& stop) { ReadInto(*read, *file, path, &stop); },
                     [this, path] { FinishReading(path); });
     return true;
 }
@@ -187,7 +193,7 @@ void CWinQueryDocument::FinishReading(const QString& path) {
     // and its commands wait until it holds the file.
     const QPointer<CWinQueryDocument> open(this);
     std::unique_ptr<TQueryDocument> replaced;
-    const bool installed = InstallRead(path, AcceptRead(path, *reading_), replaced);
+    const bool installed = InstallRead(path, *reading_, replaced);
     if (open == nullptr) return;
     reading_ = nullptr;
     if (!installed) {
@@ -213,11 +219,14 @@ bool CWinQueryDocument::OpenFile(const QString& path, std::unique_ptr<TQueryDocu
     if (OpensProject(path)) return false;
     // The document in memory is replaced only by one the editor can keep: a reload that is refused leaves
     // the open document as it was.
-    return InstallRead(path, ReadQueryDocument(path), replaced);
+    FileRead read;
+    ReadInto(read, *NewDataFile(), path, nullptr);
+    return InstallRead(path, read, replaced);
 }
 
-bool CWinQueryDocument::InstallRead(const QString& path, std::unique_ptr<TQueryDocument> read,
+bool CWinQueryDocument::InstallRead(const QString& path, FileRead& fileRead,
                                     std::unique_ptr<TQueryDocument>& replaced) {
+    std::unique_ptr<TQueryDocument> read = AcceptRead(path, fileRead);
     if (!read) return false;
     const bool previousVersion = read->GetVersionNumber() == kPreviousVersionFormat;
     if (previousVersion && !ConvertPreviousVersion(*read)) return false;
@@ -229,19 +238,13 @@ bool CWinQueryDocument::InstallRead(const QString& path, std::unique_ptr<TQueryD
     TextToCString(form, formText);
     if (!formText.isEmpty()) formText_ = formText;
     debug_ = queryDocument_->IsDebugEnabled() ? 1 : 0;
-    RememberFileStatus(path);
+    RememberFileStatus(path, fileRead.content);
     if (previousVersion) {
         SetModified(true);
         converted_ = 1;
     }
     if (!queryDocument_->GetTreeRefusals().empty()) WarnOfTreeRefusals(path);
     return true;
-}
-
-std::unique_ptr<TQueryDocument> CWinQueryDocument::ReadQueryDocument(const QString& path) {
-    FileRead read;
-    ReadInto(read, *NewDataFile(), PathText(path), nullptr);
-    return AcceptRead(path, read);
 }
 
 std::unique_ptr<TQueryDocument> CWinQueryDocument::AcceptRead(const QString& path, FileRead& read) {

@@ -124,12 +124,11 @@ class CWinQueryDocument : public CVessaDocument {
     // Reads the file and installs what was read; the model it replaces goes to replaced, for the caller
     // to free once no view shows it. False, with the open model kept, when the file is refused.
     bool OpenFile(const QString& path, std::unique_ptr<TQueryDocument>& replaced);
-    bool InstallRead(const QString& path, std::unique_ptr<TQueryDocument> read,
-                     std::unique_ptr<TQueryDocument>& replaced);
-    // The file read whole; null, with the user told why, when it cannot be edited.
-    std::unique_ptr<TQueryDocument> ReadQueryDocument(const QString& path);
-    // Reads the file at path into read; stop, when given, ends the read at its next item.
-    static void ReadInto(FileRead& read, TDataFile& file, const CText& path, const CStopFlag* stop);
+    // The file's status is taken with the digest of the bytes that were read.
+    bool InstallRead(const QString& path, FileRead& read, std::unique_ptr<TQueryDocument>& replaced);
+    // Reads the file at path into read, with the digest of its bytes; stop, when given, ends the read at its
+    // next item.
+    static void ReadInto(FileRead& read, TDataFile& file, const QString& path, const CStopFlag* stop);
     // What a read gave, when the editor can keep it; null, with the user told why, otherwise.
     std::unique_ptr<TQueryDocument> AcceptRead(const QString& path, FileRead& read);
     // The end of a read off the UI thread: the file is installed and the views build, or the document

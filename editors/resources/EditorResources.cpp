@@ -42,6 +42,7 @@ const StringResource kStrings[] = {
     {IDS_REPLACED_PART,
      "Replaced %1 occurrences. Not every occurrence was replaced: a field that holds one cannot take the new "
      "text."},
+    {IDS_REPLACE_SKIPPED_REMOVED, "Skipped %1 file(s) removed from the project meanwhile."},
 };
 
 const DialogResource kDialogs[] = {

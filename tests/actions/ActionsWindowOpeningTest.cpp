@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -29,27 +30,36 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The gate a read waits at: before the file is opened or, after load, once the file's bytes are in.
+struct ReadGate : Gate {
+    bool afterLoad = false;
+    std::atomic<bool> reached = false;
+};
+
 class GatedDataFile : public TDataFile {
   public:
-    explicit GatedDataFile(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    explicit GatedDataFile(std::shared_ptr<ReadGate> gate) : gate_(std::move(gate)) {}
     int16_t Open(const CText& path, int32_t mode) override {
-        if (!gate_->Pass()) return model_status::kFailed;
-        return TDataFile::Open(path, mode);
+        if (!gate_->afterLoad && !gate_->Pass()) return model_status::kFailed;
+        const int16_t status = TDataFile::Open(path, mode);
+        if (!gate_->afterLoad) return status;
+        gate_->reached = true;
+        return gate_->Pass() ? status : model_status::kFailed;
     }
 
   private:
-    std::shared_ptr<Gate> gate_;
+    std::shared_ptr<ReadGate> gate_;
 };
 
 class GatedDocument : public CWinQueryDocument {
   public:
-    explicit GatedDocument(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    explicit GatedDocument(std::shared_ptr<ReadGate> gate) : gate_(std::move(gate)) {}
 
   protected:
     std::unique_ptr<TDataFile> NewDataFile() override { return std::make_unique<GatedDataFile>(gate_); }
 
   private:
-    std::shared_ptr<Gate> gate_;
+    std::shared_ptr<ReadGate> gate_;
 };
 
 // Groups of eight Results actions under the root: actions counts the Groups and the Results.
@@ -137,7 +147,7 @@ class ActionsWindowOpeningTest : public StartedAppTest {
         return ui.Enabled();
     }
 
-    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+    std::shared_ptr<ReadGate> gate_ = std::make_shared<ReadGate>();
     DocTemplate* gatedTemplate_ = nullptr;
     QString path_;
 };
@@ -215,6 +225,25 @@ TEST_F(ActionsWindowOpeningTest, TheTreeIsBuiltASliceAtATime) {
     EXPECT_EQ(window->GetActionItems().size(), kActions);
 }
 
+// The check for changes on disk compares with the bytes the window holds: a file rewritten after it was
+// read, before the window took what was read, counts as changed.
+TEST_F(ActionsWindowOpeningTest, TheFileIsComparedWithTheBytesThatWereRead) {
+    gate_->afterLoad = true;
+    CWinQueryDocument* document = OpenInBackground(path_);
+    CActionsWindow* window = WindowOf(document);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(HoldsWithin([&] { return gate_->reached.load(); }));
+    QByteArray rewritten = FileOfActions(kActions);
+    const qsizetype name = rewritten.indexOf(kLastAction);
+    ASSERT_GE(name, 0);
+    rewritten[name + qsizetype(sizeof kLastAction) - 2] = '9';
+    WriteFile(QStringLiteral("large.vaf"), rewritten);
+    gate_->Open();
+    ASSERT_TRUE(WaitFor([&] { return !window->IsAwaitingFile(); }));
+    EXPECT_TRUE(window->SelectItemNamed(kLastAction)) << "the window holds the bytes read";
+    EXPECT_TRUE(document->HasChangedOnDisk());
+}
+
 // The window closed, Stop pressed or the program closed while the file is read or the tree is built:
 // nothing is left running on what went, and nothing leaks.
 TEST_F(ActionsWindowOpeningTest, ClosingWhileOpeningLeavesNothingBehind) {
@@ -223,7 +252,7 @@ TEST_F(ActionsWindowOpeningTest, ClosingWhileOpeningLeavesNothingBehind) {
     for (const When when : {When::Reading, When::Building}) {
         for (const How how : {How::CloseWindow, How::PressStop, How::CloseProgram}) {
             SCOPED_TRACE(testing::Message() << "when " << int(when) << ", how " << int(how));
-            gate_ = std::make_shared<Gate>();
+            gate_ = std::make_shared<ReadGate>();
             Restart();
             AddGatedTemplate();
 

@@ -1,4 +1,5 @@
 #include "ActionTestSupport.h"
+#include "EventWaits.h"
 
 #include "actions/ActionTypes.h"
 #include "model/ContainerSpecification.h"
@@ -8,6 +9,7 @@
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -188,6 +190,24 @@ TEST_F(OutsideChangeTest, AfterNoItNeverAsksAgainButMarksTheDocumentModified) {
     EXPECT_FALSE(window.CheckForOutsideChange());
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(document.reloads, 0);
+}
+
+// A rewrite at the same size is told by the file's digest, taken off the UI thread: the question follows once
+// it is in.
+TEST_F(OutsideChangeTest, ASameSizeRewriteIsAskedAboutOnceDigested) {
+    ASSERT_TRUE(document.RememberFileStatus());
+    WriteFile("CHANGED BY ANOTHER PROGRAM");
+    // A stamp of its own, however soon the rewrite came.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    answer = IDYES;
+    EXPECT_FALSE(window.CheckForOutsideChange());
+    EXPECT_TRUE(questions.isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return document.reloads == 1; }));
+    EXPECT_EQ(questions.size(), 1);
 }
 
 TEST_F(OutsideChangeTest, UnchangedFileIsNotQuestioned) {

@@ -338,6 +338,53 @@ TEST_F(FindTest, ReplaceAllOverTheProjectGoesAFileAtATimeAndStopsBetweenTwo) {
     }
 }
 
+// Replace All takes each file as the project holds it when its turn comes, here while a window still reads
+// the first: a file removed from the project meanwhile is skipped and told, one added meanwhile is replaced.
+TEST_F(FindTest, ReplaceAllOverTheProjectFollowsFilesAddedAndRemovedMeanwhile) {
+    const QString held = Folder() + "/held.txt";
+    ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+    const int writer = open(QFile::encodeName(held).constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    QPointer<CTextEditDocument> reading;
+    {
+        const ReadInBackground inBackground;
+        reading = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(held));
+    }
+    ASSERT_NE(reading, nullptr);
+    project_.Add(held, ProjectFileKind::TextFile, &ViewOf(reading));
+    project_.Add(WriteFile("removed.txt", "x"), ProjectFileKind::TextFile);
+    const QString added = WriteFile("added.txt", "x");
+    MessageBoxRecorder boxes;
+    boxes.answer = IDYES;
+    CReplaceDialog dialog;
+    StartInProject(dialog, "x");
+    SetText(dialog, kReplaceText, "yy");
+    dialog.OnReplaceAll();
+    ASSERT_TRUE(dialog.IsScanningProject());
+    project_.items.pop_back();
+    project_.Add(added, ProjectFileKind::TextFile);
+    ASSERT_EQ(write(writer, "x", 1), 1);
+    close(writer);
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
+    EXPECT_EQ(boxes.texts.last(),
+              "Replaced all occurrences (2).\n\nSkipped 1 file(s) removed from the project meanwhile.");
+    FlushDeletes();
+    QStringList shown;
+    QList<QPointer<CTextEditDocument>> documents;
+    for (QWidget* widget : frame_->MdiArea()->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<CTextEditView*>(widget)) {
+            shown << QFileInfo(view->GetTextDocument()->PathName()).fileName() + ": " + view->Editor().text();
+            documents << view->GetTextDocument();
+        }
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"added.txt: yy", "held.txt: yy"}));
+    for (const QPointer<CTextEditDocument>& document : documents) {
+        document->SetModifiedFlag(false);
+        document->OnCloseDocument();
+    }
+    FlushDeletes();
+}
+
 // A text window that answers the question before a change as the test says.
 class AnsweringEditor : public CTextEditWindow {
   public:

@@ -25,6 +25,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <atomic>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -275,6 +280,40 @@ TEST_F(AdminApplicationTest, AFileOfNoKnownKindIsOfferedAsText) {
         ASSERT_EQ(boxes.texts.size(), test.messages.size()) << test.path.toStdString();
         for (qsizetype i = 0; i < boxes.texts.size(); ++i)
             EXPECT_TRUE(boxes.texts[i].contains(test.messages[i])) << boxes.texts[i].toStdString();
+    }
+}
+
+// A pipe of no known kind is offered as text without being read: the window never waits for a writer, and
+// what the pipe holds stays for the window that reads it.
+TEST_F(AdminApplicationTest, APipeIsOfferedAsTextWithoutBeingRead) {
+    const QString held = Folder() + "/held";
+    ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+    for (const QByteArray& waiting : {QByteArray(), QByteArray("notes\n")}) {
+        SCOPED_TRACE(waiting.isEmpty() ? "an empty pipe" : "a pipe holding bytes");
+        // Held open for writing, so a read of the pipe waits for bytes until this closes.
+        const int writer = open(QFile::encodeName(held).constData(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(write(writer, waiting.constData(), size_t(waiting.size())), waiting.size());
+        // A read that waits is released by the pipe's end, which fails the test instead of hanging it.
+        std::atomic<bool> returned = false;
+        std::atomic<bool> released = false;
+        BoundedThread watchdog([&] {
+            if (HoldsWithin([&] { return returned.load(); })) return;
+            released = true;
+            close(writer);
+        });
+        MessageBoxRecorder boxes;
+        boxes.answer = IDNO;
+        EXPECT_EQ(application_->OpenDocumentFile(held), nullptr);
+        returned = true;
+        watchdog.join();
+        ASSERT_FALSE(released) << "the window waited for the pipe";
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].startsWith("held is not an application file"))
+            << boxes.texts[0].toStdString();
+        char left[16];
+        EXPECT_EQ(read(writer, left, sizeof left), waiting.isEmpty() ? -1 : waiting.size());
+        close(writer);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "platform/BackgroundWork.h"
 #include "platform/DocTemplate.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/Registry.h"
@@ -12,7 +13,14 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QPointer>
 #include <QToolBar>
+#include <atomic>
+#include <chrono>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -163,11 +171,14 @@ TEST_F(MainFrameTest, OutsideChangesAreAskedAboutOnce) {
     EXPECT_TRUE(boxes.texts.isEmpty()) << "nothing changed; a document without a path is never asked about";
     Touch(path);
     frame_->CheckForOutsideChanges(false);
+    ASSERT_TRUE(WaitFor([&] { return !document->IsDigestingFile(); }));
     EXPECT_TRUE(boxes.texts.isEmpty()) << "a file only touched holds the same bytes";
 
+    // Rewritten at the same size: asked once the bytes are digested.
     WriteFile("page.pg", "two");
     boxes.answer = IDNO;
     frame_->CheckForOutsideChanges(false);
+    ASSERT_TRUE(WaitFor([&] { return !boxes.texts.isEmpty(); }));
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts[0],
               "The file page.pg has been changed outside the Vessa Editor.  Do you wish to reload?");
@@ -183,7 +194,8 @@ TEST_F(MainFrameTest, OutsideChangesAreAskedAboutOnce) {
     frame_->SetOutsideChangeCheck(1);
     QStringList others{Folder() + "/other.pg"};
     frame_->CheckForOutsideChanges(false, &others);
-    EXPECT_EQ(boxes.texts.size(), 2) << "a change is offered whatever the list names";
+    EXPECT_TRUE(WaitFor([&] { return boxes.texts.size() == 2; }))
+        << "a change is offered whatever the list names";
 
     document->SetModifiedFlag(true);
     boxes.answer = IDYES;
@@ -193,6 +205,41 @@ TEST_F(MainFrameTest, OutsideChangesAreAskedAboutOnce) {
     EXPECT_EQ(document->reloads, 1);
     document->SetModifiedFlag(false);
     untitled->SetModifiedFlag(false);
+}
+
+// The digest of a file whose stamp changed at the same size is taken off the UI thread, here of a pipe held
+// open that never ends: the check returns at once, and closing the window drops the answer and ends the
+// digest.
+TEST_F(MainFrameTest, ADigestOffTheUiThreadGoesWithItsWindow) {
+    const QString path = WriteFile("held.pg", "");
+    const QPointer<CountingDocument> document = Open(path);
+    ASSERT_NE(document, nullptr);
+    // The file becomes a pipe held open for writing: a read of it waits for bytes until this closes.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int writer = open(QFile::encodeName(path).constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    // A check that waits for the pipe is released by its end, which fails the test instead of hanging it.
+    std::atomic<bool> checked = false;
+    std::atomic<bool> waited = false;
+    BoundedThread watchdog([&] {
+        if (HoldsWithin([&] { return checked.load(); })) return;
+        waited = true;
+        close(writer);
+    });
+    MessageBoxRecorder boxes;
+    frame_->CheckForOutsideChanges(false);
+    checked = true;
+    watchdog.join();
+    ASSERT_FALSE(waited) << "the check waited for the pipe";
+    EXPECT_TRUE(document->IsDigestingFile());
+    document->OnCloseDocument();
+    FlushDeletes();
+    EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10))) << "the digest ends with its window";
+    ASSERT_EQ(write(writer, "two", 3), 3);
+    close(writer);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
 }  // namespace
