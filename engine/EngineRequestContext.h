@@ -390,6 +390,17 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // until the next variable read keeps another. False when it is not at hand that way or the expansion
     // may not start.
     bool ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, std::string_view& value);
+    // The same for a read of variable, else (null) of column.
+    bool ReadPlainValue(const VariableReference* variable, uint32_t column, int32_t bodyText,
+                        std::string_view& value);
+    // The output of the current tag of tags, a tag of parsed, when it is a plain read whose value is at hand
+    // (as ReadPlainValue) and the text asks for no encoding: what its handler would give, without its call.
+    // The output of the current tag of tags, a tag of parsed, from its handler with the encoding the tag
+    // and the text ask for; false when the tag stays as it is.
+    bool HandleTag(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,
+                   int32_t& bodyText, uint8_t sqlEncode, CText& output);
+    bool ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags, uint8_t rowPrepass,
+                      uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, CText& output);
     // The operand's text with tagValue in place of its tag, as the tag's expansion gives it (without the
     // text after the tag when the work stopped there).
     static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,
