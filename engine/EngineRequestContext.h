@@ -138,6 +138,18 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // (a bound of the limits is passed). The first refusal reports its error and raises the exit flag, so
     // the page ends there as at an @EXIT, and the expansions under way give nothing more.
     bool CountWork(uint64_t outputBytes);
+    // The same when counting asks nothing of the host and reaches no bound (so nothing is read or reported);
+    // false, nothing counted, otherwise.
+    bool CountWorkQuietly(uint64_t outputBytes) {
+        if (workStopped_ || workSteps_ >= limits_.workSteps ||
+            outputBytes_ + outputBytes > limits_.outputBytes ||
+            stepsSinceStopQuestion_ + 1 >= kStepsPerStopQuestion)
+            return false;
+        ++workSteps_;
+        ++stepsSinceStopQuestion_;
+        outputBytes_ += outputBytes;
+        return true;
+    }
     // The same for a pass of a loop block, which also stops once the host says the request must stop.
     bool CountLoopPass();
     // Asks the host too; once stopped, a request stays stopped, even while the texts it expands after the
@@ -394,13 +406,14 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool ReadPlainValue(const VariableReference* variable, uint32_t column, int32_t bodyText,
                         std::string_view& value);
     // The output of the current tag of tags, a tag of parsed, when it is a plain read whose value is at hand
-    // (as ReadPlainValue) and the text asks for no encoding: what its handler would give, without its call.
+    // (as ReadPlainValue, a range lasting as long) and the text's encoding leaves it as it is: what its
+    // handler would give, without its call.
     // The output of the current tag of tags, a tag of parsed, from its handler with the encoding the tag
     // and the text ask for; false when the tag stays as it is.
     bool HandleTag(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,
                    int32_t& bodyText, uint8_t sqlEncode, CText& output);
     bool ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags, uint8_t rowPrepass,
-                      uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, CText& output);
+                      uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, std::string_view& value);
     // The operand's text with tagValue in place of its tag, as the tag's expansion gives it (without the
     // text after the tag when the work stopped there).
     static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,

@@ -164,17 +164,18 @@ bool TEngineRequestContext::ReadPlainValue(const VariableReference* variable, ui
 
 bool TEngineRequestContext::ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags,
                                          uint8_t rowPrepass, uint8_t htmlEncode, int32_t bodyText,
-                                         uint8_t sqlEncode, CText& output) {
+                                         uint8_t sqlEncode, std::string_view& value) {
     // The handlers of plain reads give nothing to the row prepass, and only an object reference changes
-    // the encoding they ask for.
-    if (rowPrepass != 0 || htmlEncode != 0 || sqlEncode != 0) return false;
+    // the encoding they ask for. Script source and header values take encodings of their own.
+    if (rowPrepass != 0 || sqlEncode != 0 || htmlEncode == kScriptSourceEncoding ||
+        htmlEncode == kHeaderValueEncoding)
+        return false;
     const VariableReference* variable = nullptr;
     uint32_t column = 0;
-    std::string_view value;
     if (!parsed.PlainReadOf(tags, variable, column) || !ReadPlainValue(variable, column, bodyText, value))
         return false;
-    output.Assign(value.data(), static_cast<uint32_t>(value.size()));
-    return true;
+    // Encoded for HTML text, a value without the characters the encoding replaces stays as it is.
+    return htmlEncode == 0 || !HtmlEncodingChanges(value);
 }
 
 void TEngineRequestContext::PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue,
@@ -299,11 +300,23 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         return branch != nullptr ? std::min(static_cast<uint32_t>(tags.RangeEnd()), length) : length;
     };
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
-        output.Clear();
-        if (!ReadPlainTag(*level.parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output) &&
-            !HandleTag(*level.parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output))
-            continue;
-        const bool goOn = CountWork(output.GetCharacterCount());
+        std::string_view value;
+        bool counted = false;
+        if (ReadPlainTag(*level.parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value)) {
+            // Counting that asks the host or reports an error may read variables, which ends the range of a
+            // kept value: the output holds a copy then.
+            counted = CountWorkQuietly(value.size());
+            if (!counted) {
+                output.Assign(value.data(), static_cast<uint32_t>(value.size()));
+                value = ViewOf(output);
+            }
+        } else {
+            output.Clear();
+            if (!HandleTag(*level.parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output))
+                continue;
+            value = ViewOf(output);
+        }
+        const bool goOn = counted || CountWork(value.size());
         const uint32_t start = static_cast<uint32_t>(tags.GetPosition());
         // The handler may have cut the text after its tag, never before it; once the work stops, nothing
         // after this tag is output.
@@ -311,7 +324,10 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         const uint32_t end = goOn ? std::min(start + static_cast<uint32_t>(tags.tagLength), length) : length;
         if (!level.replaced) level.StartExpansion(length - level.copied);
         level.CopySourceUpTo(start);
-        level.AppendOutput(output);
+        if (counted)
+            level.expanded.AppendGrowing(value.data(), static_cast<uint32_t>(value.size()));
+        else
+            level.AppendOutput(output);
         level.copied = end;
         level.replaced = true;
         if (!goOn) break;
