@@ -366,6 +366,12 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The truth of the condition of an @IF, @IFEQUAL or @IFEMPTY opener; its values are read into the
     // depth's TagValues.
     bool DecideCondition(const CTagIterator& opener);
+    // What @IF's handler gives for the current tag of tags, a tag of parsed, when it opens a block (no inline
+    // condition) whose branches hold no tag and it has no ENCODING: the chosen branch as a range of the
+    // text, or else (for the rest of an @ELSEIF chain made a block of its own) its expansion in output. The
+    // tag is widened as the handler widens it. False, nothing decided, for any other tag.
+    bool TakeBranchInPlace(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
+                           uint8_t htmlEncode, uint8_t sqlEncode, CText& output, std::string_view& value);
     // The chosen branch of the conditional block whose opener is the current tag of tags, unexpanded, with
     // the tag widened to the whole block: its range of the text, or (from -1) a text of its own in branch.
     // False, nothing changed, when the block has no closer.
@@ -408,6 +414,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The output of the current tag of tags, a tag of parsed, when it is a plain read whose value is at hand
     // (as ReadPlainValue, a range lasting as long) and the text's encoding leaves it as it is: what its
     // handler would give, without its call.
+    // The output of the current tag of tags, a tag of parsed: a range read in place (of a kept value, a row's
+    // cell or the text) or else output's text; false when the tag stays as it is.
+    bool TagOutput(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,
+                   int32_t& bodyText, uint8_t sqlEncode, CText& output, std::string_view& value);
     // The output of the current tag of tags, a tag of parsed, from its handler with the encoding the tag
     // and the text ask for; false when the tag stays as it is.
     bool HandleTag(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,

@@ -301,19 +301,14 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
     };
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         std::string_view value;
-        bool counted = false;
-        if (ReadPlainTag(*level.parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value)) {
-            // Counting that asks the host or reports an error may read variables, which ends the range of a
-            // kept value: the output holds a copy then.
-            counted = CountWorkQuietly(value.size());
-            if (!counted) {
-                output.Assign(value.data(), static_cast<uint32_t>(value.size()));
-                value = ViewOf(output);
-            }
-        } else {
-            output.Clear();
-            if (!HandleTag(*level.parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output))
-                continue;
+        if (!TagOutput(*level.parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output, value))
+            continue;
+        // Counting that asks the host or reports an error may read variables or edit texts, which ends the
+        // range of a value read in place: the output holds a copy then.
+        const bool inPlace = value.data() != Chars(output);
+        const bool counted = inPlace && CountWorkQuietly(value.size());
+        if (inPlace && !counted) {
+            output.Assign(value.data(), static_cast<uint32_t>(value.size()));
             value = ViewOf(output);
         }
         const bool goOn = counted || CountWork(value.size());
@@ -343,6 +338,18 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
     level.CopySourceUpTo(textEnd());
     if (out == nullptr) text.Clear();
     level.MoveExpansionTo(out != nullptr ? *out : text);
+}
+
+bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
+                                      uint8_t htmlEncode, int32_t& bodyText, uint8_t sqlEncode, CText& output,
+                                      std::string_view& value) {
+    output.Clear();
+    if (ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value) ||
+        TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value))
+        return true;
+    if (!HandleTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output)) return false;
+    value = ViewOf(output);
+    return true;
 }
 
 bool TEngineRequestContext::HandleTag(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,

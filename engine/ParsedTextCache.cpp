@@ -52,6 +52,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     int32_t outsideFrom = 0;  // where the tags outside the tags before start
     const MetaTagHandler columnReader = HandlerNamed(CText("@COL"));
     const MetaTagHandler variableReader = HandlerNamed(CText("@VAR"));
+    const MetaTagHandler conditional = HandlerNamed(CText("@IF"));
     for (size_t index = 0; index < facts_.size(); ++index) {
         tag.SetPosition(tags_.PositionOf(index));
         if (!tag.Next() || tag.wordCount == 0) continue;
@@ -59,6 +60,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         facts.handler = HandlerNamed(tag.name);
         std::string_view encoding;
         facts.hasEncoding = tag.FindAttribute("ENCODING", 0, encoding);
+        facts.conditionalWithoutEncoding = facts.handler == conditional && !facts.hasEncoding;
         if (facts.handler == columnReader) facts.plainColumn = ColumnNumber(PlainWordOf(tag));
         if (facts.handler == variableReader) KeepPlainVariable(tag, Chars(source), facts);
         const bool outside = tag.GetPosition() >= outsideFrom;

@@ -68,6 +68,12 @@ class ParsedText {
     // Whether the current tag of a scanner of the text is a plain read: of the variable PlainVariableOf
     // gives (column 0), or else of the column PlainColumnOf gives (variable null).
     bool PlainReadOf(const CTagIterator& tag, const VariableReference*& variable, uint32_t& column) const;
+    // Whether the current tag of a scanner of the text is a conditional tag (@IF, @IFEQUAL, @IFEMPTY)
+    // without an ENCODING.
+    bool IsConditionalWithoutEncoding(const CTagIterator& tag) const {
+        return tag.ParsedForm() == &tags_ &&
+               facts_[static_cast<size_t>(tag.ParsedTagIndex())].conditionalWithoutEncoding;
+    }
     // The ENCODING attribute of the current tag of a scanner of the text; empty when it has none.
     std::string_view EncodingOf(const CTagIterator& tag) const;
     // Operand slot of the conditional tag index: an @IF's (or @ELSEIF's) condition with its operands
@@ -100,6 +106,7 @@ class ParsedText {
         uint32_t plainVariable = kNoVariable;  // of a "<@VAR name>" tag, in plainVariables_
         uint8_t operandCount = 0;
         bool hasEncoding = false;
+        bool conditionalWithoutEncoding = false;
     };
     // The operands of the conditional tag at tag, by the test it makes; true when the one operand is a
     // condition (of an @IF or @ELSEIF).
