@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -288,13 +288,14 @@ bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch, Bran
     bool holds = DecideCondition(tags);
     tags.tagLength = closer + bounds.endLength - tags.GetPosition();
     // The branches of an @ELSEIF chain are decided one after the other, each found by a scan from the one
-    // before: a chain of any length is one level of nesting and one pass over its text.
-    std::optional<CTagIterator> chain;
+    // before: a chain of any length is one level of nesting and one pass over its text. Its scanner is made
+    // only for a chain, so that a block without one sets up no scanner.
+    std::unique_ptr<CTagIterator> chain;
     while (!holds && next < closer && IsChainedBranch(text + next)) {
         if (chain)
             chain->SetPosition(next);
         else
-            chain.emplace(tags, next);
+            chain = std::make_unique<CTagIterator>(tags, next);
         if (!chain->Next() || !OpensPlainBlock(*chain)) {
             // A branch with an inline condition or an ENCODING of its own: the rest of the chain becomes a
             // block of its own, decided when the branch expands.
