@@ -415,9 +415,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // (as ReadPlainValue, a range lasting as long) and the text's encoding leaves it as it is: what its
     // handler would give, without its call.
     // The output of the current tag of tags, a tag of parsed: a range read in place (of a kept value, a row's
-    // cell or the text) or else output's text; false when the tag stays as it is.
+    // cell or the text), or else (inPlace false) output's text; false when the tag stays as it is.
     bool TagOutput(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,
-                   int32_t& bodyText, uint8_t sqlEncode, CText& output, std::string_view& value);
+                   int32_t& bodyText, uint8_t sqlEncode, CText& output, std::string_view& value,
+                   bool& inPlace);
     // The output of the current tag of tags, a tag of parsed, from its handler with the encoding the tag
     // and the text ask for; false when the tag stays as it is.
     bool HandleTag(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,

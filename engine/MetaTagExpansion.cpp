@@ -301,11 +301,12 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
     };
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         std::string_view value;
-        if (!TagOutput(*level.parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output, value))
+        bool inPlace = false;
+        if (!TagOutput(*level.parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output, value,
+                       inPlace))
             continue;
         // Counting that asks the host or reports an error may read variables or edit texts, which ends the
         // range of a value read in place: the output holds a copy then.
-        const bool inPlace = value.data() != Chars(output);
         const bool counted = inPlace && CountWorkQuietly(value.size());
         if (inPlace && !counted) {
             output.Assign(value.data(), static_cast<uint32_t>(value.size()));
@@ -342,11 +343,15 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
 
 bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
                                       uint8_t htmlEncode, int32_t& bodyText, uint8_t sqlEncode, CText& output,
-                                      std::string_view& value) {
+                                      std::string_view& value, bool& inPlace) {
+    inPlace = true;
+    if (ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value)) return true;
     output.Clear();
-    if (ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value) ||
-        TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value))
+    if (TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value)) {
+        inPlace = value.data() != Chars(output);
         return true;
+    }
+    inPlace = false;
     if (!HandleTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output)) return false;
     value = ViewOf(output);
     return true;
