@@ -411,9 +411,6 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The same for a read of variable, else (null) of column.
     bool ReadPlainValue(const VariableReference* variable, uint32_t column, int32_t bodyText,
                         std::string_view& value);
-    // The output of the current tag of tags, a tag of parsed, when it is a plain read whose value is at hand
-    // (as ReadPlainValue, a range lasting as long) and the text's encoding leaves it as it is: what its
-    // handler would give, without its call.
     // The output of the current tag of tags, a tag of parsed: a range read in place (of a kept value, a row's
     // cell or the text), or else (inPlace false) output's text; false when the tag stays as it is.
     bool TagOutput(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,
@@ -423,6 +420,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // and the text ask for; false when the tag stays as it is.
     bool HandleTag(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,
                    int32_t& bodyText, uint8_t sqlEncode, CText& output);
+    // The output of the current tag of tags, a tag of parsed, when it is a plain read whose value is at hand
+    // (as ReadPlainValue, a range lasting as long) and the text's encoding leaves it as it is: what its
+    // handler would give, without its call.
     bool ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags, uint8_t rowPrepass,
                       uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, std::string_view& value);
     // The operand's text with tagValue in place of its tag, as the tag's expansion gives it (without the
