@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -219,6 +219,38 @@ bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& resul
     return true;
 }
 
+bool TEngineRequestContext::TakeBranchInPlace(const ParsedText& parsed, CTagIterator& tags,
+                                              uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode,
+                                              CText& output, std::string_view& value) {
+    // As ExpandBranch leaves a branch without tags: when an expansion may start.
+    if (rowPrepass != 0 || !parsed.IsConditionalWithoutEncoding(tags) || IsInlineIf(tags) ||
+        tags.TagsOfBranches() != CTagIterator::BranchTags::kNone || workStopped_ ||
+        expansionDepth_ >= kMaxExpansionDepth)
+        return false;
+    Branch branch;
+    // The block was found with the form, so this fails only as the handler would, before any decision.
+    if (!ChooseBranch(tags, output, branch)) return false;
+    if (branch.from < 0) {
+        ExpandMetaTags(output, -1, 0, htmlEncode, 1, sqlEncode);
+        value = ViewOf(output);
+    } else if (workStopped_) {
+        // Stopped while deciding: the branch's expansion gives nothing.
+        value = std::string_view();
+    } else {
+        value = std::string_view(Chars(tags.GetSource()) + branch.from,
+                                 static_cast<size_t>(branch.to - branch.from));
+    }
+    if (exitFlag == 0 && breakFlag == 0 && continueFlag == 0) {
+        tags.SkipLineEndAfterTag();
+        return true;
+    }
+    // The truncation edits the text the branch is a range of.
+    if (value.data() != Chars(output)) output.Assign(value.data(), static_cast<uint32_t>(value.size()));
+    value = ViewOf(output);
+    tags.TruncateAfterTag();
+    return true;
+}
+
 void TEngineRequestContext::ExpandBranch(const CTagIterator& tags, const Branch& branch, CText& result,
                                          uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode) {
     const char* text = Chars(tags.GetSource());
@@ -256,13 +288,14 @@ bool TEngineRequestContext::ChooseBranch(CTagIterator& tags, CText& branch, Bran
     bool holds = DecideCondition(tags);
     tags.tagLength = closer + bounds.endLength - tags.GetPosition();
     // The branches of an @ELSEIF chain are decided one after the other, each found by a scan from the one
-    // before: a chain of any length is one level of nesting and one pass over its text.
-    std::optional<CTagIterator> chain;
+    // before: a chain of any length is one level of nesting and one pass over its text. Its scanner is made
+    // only for a chain, so that a block without one sets up no scanner.
+    std::unique_ptr<CTagIterator> chain;
     while (!holds && next < closer && IsChainedBranch(text + next)) {
         if (chain)
             chain->SetPosition(next);
         else
-            chain.emplace(tags, next);
+            chain = std::make_unique<CTagIterator>(tags, next);
         if (!chain->Next() || !OpensPlainBlock(*chain)) {
             // A branch with an inline condition or an ENCODING of its own: the rest of the chain becomes a
             // block of its own, decided when the branch expands.

@@ -138,6 +138,18 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // (a bound of the limits is passed). The first refusal reports its error and raises the exit flag, so
     // the page ends there as at an @EXIT, and the expansions under way give nothing more.
     bool CountWork(uint64_t outputBytes);
+    // The same when counting asks nothing of the host and reaches no bound (so nothing is read or reported);
+    // false, nothing counted, otherwise.
+    bool CountWorkQuietly(uint64_t outputBytes) {
+        if (workStopped_ || workSteps_ >= limits_.workSteps ||
+            outputBytes_ + outputBytes > limits_.outputBytes ||
+            stepsSinceStopQuestion_ + 1 >= kStepsPerStopQuestion)
+            return false;
+        ++workSteps_;
+        ++stepsSinceStopQuestion_;
+        outputBytes_ += outputBytes;
+        return true;
+    }
     // The same for a pass of a loop block, which also stops once the host says the request must stop.
     bool CountLoopPass();
     // Asks the host too; once stopped, a request stays stopped, even while the texts it expands after the
@@ -354,6 +366,12 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The truth of the condition of an @IF, @IFEQUAL or @IFEMPTY opener; its values are read into the
     // depth's TagValues.
     bool DecideCondition(const CTagIterator& opener);
+    // What @IF's handler gives for the current tag of tags, a tag of parsed, when it opens a block (no inline
+    // condition) whose branches hold no tag and it has no ENCODING: the chosen branch as a range of the
+    // text, or else (for the rest of an @ELSEIF chain made a block of its own) its expansion in output. The
+    // tag is widened as the handler widens it. False, nothing decided, for any other tag.
+    bool TakeBranchInPlace(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
+                           uint8_t htmlEncode, uint8_t sqlEncode, CText& output, std::string_view& value);
     // The chosen branch of the conditional block whose opener is the current tag of tags, unexpanded, with
     // the tag widened to the whole block: its range of the text, or (from -1) a text of its own in branch.
     // False, nothing changed, when the block has no closer.
@@ -390,6 +408,23 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // until the next variable read keeps another. False when it is not at hand that way or the expansion
     // may not start.
     bool ReadPlainValue(const PlainOperandRead& read, int32_t bodyText, std::string_view& value);
+    // The same for a read of variable, else (null) of column.
+    bool ReadPlainValue(const VariableReference* variable, uint32_t column, int32_t bodyText,
+                        std::string_view& value);
+    // The output of the current tag of tags, a tag of parsed: a range read in place (of a kept value, a row's
+    // cell or the text), or else (inPlace false) output's text; false when the tag stays as it is.
+    bool TagOutput(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,
+                   int32_t& bodyText, uint8_t sqlEncode, CText& output, std::string_view& value,
+                   bool& inPlace);
+    // The output of the current tag of tags, a tag of parsed, from its handler with the encoding the tag
+    // and the text ask for; false when the tag stays as it is.
+    bool HandleTag(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass, uint8_t htmlEncode,
+                   int32_t& bodyText, uint8_t sqlEncode, CText& output);
+    // The output of the current tag of tags, a tag of parsed, when it is a plain read whose value is at hand
+    // (as ReadPlainValue, a range lasting as long) and the text's encoding leaves it as it is: what its
+    // handler would give, without its call.
+    bool ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags, uint8_t rowPrepass,
+                      uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, std::string_view& value);
     // The operand's text with tagValue in place of its tag, as the tag's expansion gives it (without the
     // text after the tag when the work stopped there).
     static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,

@@ -11,13 +11,15 @@
 #include "foundation/EncodeDecode.h"
 #include "model/TagIterator.h"
 
+bool HtmlEncodingChanges(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; });
+}
+
 void EncodeHtml(CText& text) {
-    // These are the characters the encoding replaces: a text without them (a number, a plain word) is
-    // left as it is without a pass for each of them.
-    const std::string_view bytes = ViewOf(text);
-    if (std::none_of(bytes.begin(), bytes.end(),
-                     [](char c) { return c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; }))
-        return;
+    // A text without the characters the encoding replaces (a number, a plain word) is left as it is
+    // without a pass for each of them.
+    if (!HtmlEncodingChanges(ViewOf(text))) return;
     TEncodeDecode(&text).Encode(EncodingHtml);
     text.ReplaceAll("'", "&#39;", true);
 }

@@ -33,6 +33,8 @@ inline void KeepHeaderLines(uint8_t* htmlEncode) {
 // HTML encoding of data: & < > " and ' become entities, so the text stays text inside elements and
 // inside attribute values of either quote.
 void EncodeHtml(CText& text);
+// Whether HTML encoding would change text: it holds one of the characters the encoding replaces.
+bool HtmlEncodingChanges(std::string_view text);
 
 // The scope name ("user", "local", "cookie", "domain") of a scope given as one of the request's keys; any
 // other scope as it is.

@@ -147,14 +147,35 @@ bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText
 
 bool TEngineRequestContext::ReadPlainValue(const PlainOperandRead& read, int32_t bodyText,
                                            std::string_view& value) {
+    return ReadPlainValue(read.column != 0 ? nullptr : &read.variable, read.column, bodyText, value);
+}
+
+bool TEngineRequestContext::ReadPlainValue(const VariableReference* variable, uint32_t column,
+                                           int32_t bodyText, std::string_view& value) {
     if (workStopped_ || expansionDepth_ == 0 || expansionDepth_ >= kMaxExpansionDepth) return false;
     // Within a row loop the cell is the tag's whole output; elsewhere the handler works it out.
-    if (read.column != 0) return LoopRowCell(*this, read.column, value);
+    if (variable == nullptr) return LoopRowCell(*this, column, value);
     // An object reference in body text is rendered by the full read.
-    const VariableSlots::Slot* kept = serverState_.FindKeptRead(*this, read.variable);
+    const VariableSlots::Slot* kept = serverState_.FindKeptRead(*this, *variable);
     if (kept == nullptr || (bodyText != 0 && MayBeObjectReference(kept->Value()))) return false;
     value = kept->Value();
     return true;
+}
+
+bool TEngineRequestContext::ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags,
+                                         uint8_t rowPrepass, uint8_t htmlEncode, int32_t bodyText,
+                                         uint8_t sqlEncode, std::string_view& value) {
+    // The handlers of plain reads give nothing to the row prepass, and only an object reference changes
+    // the encoding they ask for. Script source and header values take encodings of their own.
+    if (rowPrepass != 0 || sqlEncode != 0 || htmlEncode == kScriptSourceEncoding ||
+        htmlEncode == kHeaderValueEncoding)
+        return false;
+    const VariableReference* variable = nullptr;
+    uint32_t column = 0;
+    if (!parsed.PlainReadOf(tags, variable, column) || !ReadPlainValue(variable, column, bodyText, value))
+        return false;
+    // Encoded for HTML text, a value without the characters the encoding replaces stays as it is.
+    return htmlEncode == 0 || !HtmlEncodingChanges(value);
 }
 
 void TEngineRequestContext::PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue,
@@ -279,21 +300,19 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         return branch != nullptr ? std::min(static_cast<uint32_t>(tags.RangeEnd()), length) : length;
     };
     while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
-        MetaTagHandler handler = level.parsed->HandlerOf(tags);
-        if (handler == nullptr) continue;
-        uint8_t tagHtmlEncode = htmlEncode;
-        uint8_t tagSqlEncode = sqlEncode;
-        output.Clear();
-        if (!handler(rowPrepass, output, tags, &tagHtmlEncode, &bodyText, &tagSqlEncode, *this)) continue;
-        if (!output.IsEmpty()) {
-            // The value stays a range of the source: nothing below changes the source before it is used.
-            const std::string_view encoding = level.parsed->EncodingOf(tags);
-            ApplyEncoding(encoding, output, rowPrepass, tagHtmlEncode, bodyText, tagSqlEncode);
-            // The row prepass's text is scanned again with each row's tags: an output that would read as
-            // markup there is left to the row's own pass, whose output nothing scans again.
-            if (rowPrepass != 0 && ReadsAsMarkup(output)) continue;
+        std::string_view value;
+        bool inPlace = false;
+        if (!TagOutput(*level.parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output, value,
+                       inPlace))
+            continue;
+        // Counting that asks the host or reports an error may read variables or edit texts, which ends the
+        // range of a value read in place: the output holds a copy then.
+        const bool counted = inPlace && CountWorkQuietly(value.size());
+        if (inPlace && !counted) {
+            output.Assign(value.data(), static_cast<uint32_t>(value.size()));
+            value = ViewOf(output);
         }
-        const bool goOn = CountWork(output.GetCharacterCount());
+        const bool goOn = counted || CountWork(value.size());
         const uint32_t start = static_cast<uint32_t>(tags.GetPosition());
         // The handler may have cut the text after its tag, never before it; once the work stops, nothing
         // after this tag is output.
@@ -301,7 +320,10 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         const uint32_t end = goOn ? std::min(start + static_cast<uint32_t>(tags.tagLength), length) : length;
         if (!level.replaced) level.StartExpansion(length - level.copied);
         level.CopySourceUpTo(start);
-        level.AppendOutput(output);
+        if (counted)
+            level.expanded.AppendGrowing(value.data(), static_cast<uint32_t>(value.size()));
+        else
+            level.AppendOutput(output);
         level.copied = end;
         level.replaced = true;
         if (!goOn) break;
@@ -317,6 +339,36 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
     level.CopySourceUpTo(textEnd());
     if (out == nullptr) text.Clear();
     level.MoveExpansionTo(out != nullptr ? *out : text);
+}
+
+bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
+                                      uint8_t htmlEncode, int32_t& bodyText, uint8_t sqlEncode, CText& output,
+                                      std::string_view& value, bool& inPlace) {
+    inPlace = true;
+    if (ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value)) return true;
+    output.Clear();
+    if (TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value)) {
+        inPlace = value.data() != Chars(output);
+        return true;
+    }
+    inPlace = false;
+    if (!HandleTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output)) return false;
+    value = ViewOf(output);
+    return true;
+}
+
+bool TEngineRequestContext::HandleTag(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
+                                      uint8_t htmlEncode, int32_t& bodyText, uint8_t sqlEncode,
+                                      CText& output) {
+    const MetaTagHandler handler = parsed.HandlerOf(tags);
+    if (handler == nullptr) return false;
+    if (!handler(rowPrepass, output, tags, &htmlEncode, &bodyText, &sqlEncode, *this)) return false;
+    if (output.IsEmpty()) return true;
+    // The value stays a range of the source: nothing below changes the source before it is used.
+    ApplyEncoding(parsed.EncodingOf(tags), output, rowPrepass, htmlEncode, bodyText, sqlEncode);
+    // The row prepass's text is scanned again with each row's tags: an output that would read as markup
+    // there is left to the row's own pass, whose output nothing scans again.
+    return rowPrepass == 0 || !ReadsAsMarkup(output);
 }
 
 bool TEngineRequestContext::CountWork(uint64_t outputBytes) {

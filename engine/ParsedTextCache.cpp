@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <unordered_map>
 #include <utility>
@@ -51,6 +52,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     int32_t outsideFrom = 0;  // where the tags outside the tags before start
     const MetaTagHandler columnReader = HandlerNamed(CText("@COL"));
     const MetaTagHandler variableReader = HandlerNamed(CText("@VAR"));
+    const MetaTagHandler conditional = HandlerNamed(CText("@IF"));
     for (size_t index = 0; index < facts_.size(); ++index) {
         tag.SetPosition(tags_.PositionOf(index));
         if (!tag.Next() || tag.wordCount == 0) continue;
@@ -58,6 +60,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         facts.handler = HandlerNamed(tag.name);
         std::string_view encoding;
         facts.hasEncoding = tag.FindAttribute("ENCODING", 0, encoding);
+        facts.conditionalWithoutEncoding = facts.handler == conditional && !facts.hasEncoding;
         if (facts.handler == columnReader) facts.plainColumn = ColumnNumber(PlainWordOf(tag));
         if (facts.handler == variableReader) KeepPlainVariable(tag, Chars(source), facts);
         const bool outside = tag.GetPosition() >= outsideFrom;
@@ -156,6 +159,15 @@ const VariableReference* ParsedText::PlainVariableOf(const CTagIterator& tag) co
     return variable != kNoVariable ? &plainVariables_[variable] : nullptr;
 }
 
+bool ParsedText::PlainReadOf(const CTagIterator& tag, const VariableReference*& variable,
+                             uint32_t& column) const {
+    if (tag.ParsedForm() != &tags_) return false;
+    const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
+    variable = facts.plainVariable != kNoVariable ? &plainVariables_[facts.plainVariable] : nullptr;
+    column = facts.plainColumn;
+    return variable != nullptr || column != 0;
+}
+
 uint32_t ParsedText::PlainColumnOf(const CTagIterator& tag) const {
     return tag.ParsedForm() == &tags_ ? facts_[static_cast<size_t>(tag.ParsedTagIndex())].plainColumn : 0;
 }
@@ -225,36 +237,67 @@ uint64_t ParsedText::ParseCount() {
 
 std::shared_ptr<const ParsedText> ParsedTextCache::Find(const char* text, uint32_t length) {
     const std::string_view bytes(text, length);
-    const size_t hash = std::hash<std::string_view>{}(bytes);
-    std::shared_ptr<const ParsedText> kept = KeptForm(hash, length);
+    const size_t key = SampleKey(bytes);
+    std::shared_ptr<const ParsedText> kept = Candidate(bytes, key);
     if (kept != nullptr && kept->Tags().Bytes() == bytes) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (Recent::iterator* entry = EntryOf(hash, kept.get()))
+        if (Recent::iterator* entry = EntryOf(key, kept.get()))
             recent_.splice(recent_.begin(), recent_, *entry);
         return kept;
     }
     // Parsed outside the lock: another request may parse the same text meanwhile, and either form serves.
     auto parsed = std::make_shared<const ParsedText>(text, length);
-    Keep(parsed, hash);
+    Keep(parsed, key);
     return parsed;
 }
 
-std::shared_ptr<const ParsedText> ParsedTextCache::KeptForm(size_t hash, uint32_t length) const {
+size_t ParsedTextCache::SampleKey(std::string_view bytes) {
+    constexpr size_t kEdgeBytes = 128;
+    constexpr size_t kSpreadWords = 32;
+    constexpr size_t kWordBytes = 8;
+    char sample[2 * kEdgeBytes + kSpreadWords * kWordBytes];
+    if (bytes.size() <= sizeof(sample)) return FullHash(bytes);
+    std::memcpy(sample, bytes.data(), kEdgeBytes);
+    std::memcpy(sample + kEdgeBytes, bytes.data() + bytes.size() - kEdgeBytes, kEdgeBytes);
+    const size_t stride = (bytes.size() - kWordBytes) / (kSpreadWords - 1);
+    for (size_t word = 0; word < kSpreadWords; ++word)
+        std::memcpy(sample + 2 * kEdgeBytes + word * kWordBytes, bytes.data() + word * stride, kWordBytes);
+    return FullHash(std::string_view(sample, sizeof(sample))) ^ bytes.size();
+}
+
+std::shared_ptr<const ParsedText> ParsedTextCache::Candidate(std::string_view bytes, size_t key) const {
+    const auto sameLength = [&bytes](const Kept& kept) {
+        return kept.parsed->Tags().GetLength() == bytes.size();
+    };
+    std::shared_ptr<const ParsedText> found;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        size_t count = 0;
+        const auto [first, last] = byKey_.equal_range(key);
+        for (auto entry = first; entry != last; ++entry) {
+            if (!sameLength(*entry->second)) continue;
+            found = entry->second->parsed;
+            ++count;
+        }
+        if (count <= 1) return found;
+    }
+    // Hashed outside the lock, as a long text may be.
+    const size_t hash = FullHash(bytes);
     const std::lock_guard<std::mutex> lock(mutex_);
-    const auto [first, last] = byHash_.equal_range(hash);
+    const auto [first, last] = byKey_.equal_range(key);
     for (auto entry = first; entry != last; ++entry)
-        if (entry->second->parsed->Tags().GetLength() == length) return entry->second->parsed;
+        if (sameLength(*entry->second) && entry->second->hash == hash) return entry->second->parsed;
     return nullptr;
 }
 
-ParsedTextCache::Recent::iterator* ParsedTextCache::EntryOf(size_t hash, const ParsedText* parsed) {
-    const auto [first, last] = byHash_.equal_range(hash);
+ParsedTextCache::Recent::iterator* ParsedTextCache::EntryOf(size_t key, const ParsedText* parsed) {
+    const auto [first, last] = byKey_.equal_range(key);
     for (auto entry = first; entry != last; ++entry)
         if (entry->second->parsed.get() == parsed) return &entry->second;
     return nullptr;
 }
 
-void ParsedTextCache::Keep(std::shared_ptr<const ParsedText> parsed, size_t hash) {
+void ParsedTextCache::Keep(std::shared_ptr<const ParsedText> parsed, size_t key) {
     // A text without tags (a value holding an "@") is found again as fast as it is parsed.
     if (parsed->Tags().TagCount() == 0) return;
     // Besides the form: its entries in the list and the map, and the shared pointer's count.
@@ -262,21 +305,23 @@ void ParsedTextCache::Keep(std::shared_ptr<const ParsedText> parsed, size_t hash
     const size_t bytes = parsed->MemoryBytes() + kEntryBytes;
     if (bytes > byteLimit_) return;
     const uint32_t length = parsed->Tags().GetLength();
+    // Hashed once here, outside the lock, for the lookups that find several texts of one key.
+    const size_t hash = FullHash(parsed->Tags().Bytes());
     const std::lock_guard<std::mutex> lock(mutex_);
-    const auto [first, last] = byHash_.equal_range(hash);
+    const auto [first, last] = byKey_.equal_range(key);
     for (auto entry = first; entry != last; ++entry)
-        if (entry->second->parsed->Tags().GetLength() == length) return;
+        if (entry->second->parsed->Tags().GetLength() == length && entry->second->hash == hash) return;
     while (heldBytes_ + bytes > byteLimit_) Forget(std::prev(recent_.end()));
-    recent_.push_front({bytes, hash, std::move(parsed)});
-    byHash_.emplace(hash, recent_.begin());
+    recent_.push_front({bytes, key, hash, std::move(parsed)});
+    byKey_.emplace(key, recent_.begin());
     heldBytes_ += bytes;
 }
 
 void ParsedTextCache::Forget(Recent::iterator kept) {
-    const auto [first, last] = byHash_.equal_range(kept->hash);
+    const auto [first, last] = byKey_.equal_range(kept->key);
     for (auto entry = first; entry != last; ++entry) {
         if (entry->second != kept) continue;
-        byHash_.erase(entry);
+        byKey_.erase(entry);
         break;
     }
     heldBytes_ -= kept->bytes;

@@ -65,6 +65,15 @@ class ParsedText {
     // The variable the current tag of a scanner of the text reads when it is a "<@VAR name>" tag (or
     // "@@name") with no other word and no tag in the name; null for any other tag.
     const VariableReference* PlainVariableOf(const CTagIterator& tag) const;
+    // Whether the current tag of a scanner of the text is a plain read: of the variable PlainVariableOf
+    // gives (column 0), or else of the column PlainColumnOf gives (variable null).
+    bool PlainReadOf(const CTagIterator& tag, const VariableReference*& variable, uint32_t& column) const;
+    // Whether the current tag of a scanner of the text is a conditional tag (@IF, @IFEQUAL, @IFEMPTY)
+    // without an ENCODING.
+    bool IsConditionalWithoutEncoding(const CTagIterator& tag) const {
+        return tag.ParsedForm() == &tags_ &&
+               facts_[static_cast<size_t>(tag.ParsedTagIndex())].conditionalWithoutEncoding;
+    }
     // The ENCODING attribute of the current tag of a scanner of the text; empty when it has none.
     std::string_view EncodingOf(const CTagIterator& tag) const;
     // Operand slot of the conditional tag index: an @IF's (or @ELSEIF's) condition with its operands
@@ -97,6 +106,7 @@ class ParsedText {
         uint32_t plainVariable = kNoVariable;  // of a "<@VAR name>" tag, in plainVariables_
         uint8_t operandCount = 0;
         bool hasEncoding = false;
+        bool conditionalWithoutEncoding = false;
     };
     // The operands of the conditional tag at tag, by the test it makes; true when the one operand is a
     // condition (of an @IF or @ELSEIF).
@@ -117,10 +127,13 @@ class ParsedText {
     size_t operandFormBytes_ = 0;
 };
 
-// The parsed forms of the texts expanded last, found by the texts' bytes (a hash, then all the bytes
-// compared), holding at most a number of bytes of forms and their texts: the form used longest ago goes
-// first. Shared by the requests of a server; a form found stays valid for whoever holds it. A text is hashed
-// and compared outside the lock, which guards only the lists: a large page holds no other request up.
+// The parsed forms of the texts expanded last, found by the texts' bytes, holding at most a number of bytes
+// of forms and their texts: the form used longest ago goes first. A text is looked up by a key of its length
+// and a sample of its bytes, and a form is taken only when all its bytes equal the text's (comparing bytes
+// costs far less than hashing them all). Only when several kept texts share a key is the whole text hashed,
+// so that a text is compared with one kept text at most. Shared by the requests of a server; a form found
+// stays valid for whoever holds it. A text is hashed and compared outside the lock, which guards only the
+// lists: a large page holds no other request up.
 class ParsedTextCache {
   public:
     // Room for the forms of a page of 16 MB and of the conditions in it: a form takes a few times its bytes.
@@ -140,22 +153,27 @@ class ParsedTextCache {
   private:
     struct Kept {
         size_t bytes = 0;
-        size_t hash = 0;  // of the form's text
+        size_t key = 0;   // SampleKey of the form's text
+        size_t hash = 0;  // of all the form's text
         std::shared_ptr<const ParsedText> parsed;
     };
     using Recent = std::list<Kept>;  // the last used first
-    // The kept form of the text of that hash and length; null when none is kept.
-    std::shared_ptr<const ParsedText> KeptForm(size_t hash, uint32_t length) const;
+    // A key of the text's length and some of its bytes: its start, its end and words spread over it.
+    static size_t SampleKey(std::string_view bytes);
+    static size_t FullHash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+    // The kept form whose text may be bytes: the one of their key and length, or when several share them,
+    // the one of their hash too; null when none is kept.
+    std::shared_ptr<const ParsedText> Candidate(std::string_view bytes, size_t key) const;
     // The entry of the form parsed, null when it is no longer kept.
-    Recent::iterator* EntryOf(size_t hash, const ParsedText* parsed);
-    // Keeps a form unless one of a text of the same hash and length is kept (the same text, parsed by another
-    // request meanwhile: either form serves).
-    void Keep(std::shared_ptr<const ParsedText> parsed, size_t hash);
+    Recent::iterator* EntryOf(size_t key, const ParsedText* parsed);
+    // Keeps a form unless one of a text of the same bytes is kept (parsed by another request meanwhile:
+    // either form serves).
+    void Keep(std::shared_ptr<const ParsedText> parsed, size_t key);
     void Forget(Recent::iterator kept);
 
     const size_t byteLimit_;
     mutable std::mutex mutex_;
     Recent recent_;
-    std::unordered_multimap<size_t, Recent::iterator> byHash_;
+    std::unordered_multimap<size_t, Recent::iterator> byKey_;
     size_t heldBytes_ = 0;
 };

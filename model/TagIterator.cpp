@@ -320,9 +320,13 @@ std::string_view ParsedTags::WordOf(const char* text, size_t index, int32_t word
 
 size_t ParsedTags::SearchFrom(int32_t from, size_t after) const {
     // Each tag before after starts before from. Most searches find the tag at after (the next one after a
-    // tag replaced); the others go forward from there in steps that double, so that a search just after
-    // the current tag, or after its block, looks at a few tags.
+    // tag replaced) or a few tags on (after a block's else-branch tags and closer): those are stepped over
+    // one by one. A search further on goes forward in steps that double, so that it looks at a few tags.
+    constexpr size_t kSteppedTags = 4;
     size_t found = std::min(after, tags_.size());
+    for (size_t stepped = 0; stepped < kSteppedTags && found < tags_.size() && tags_[found].position < from;
+         ++stepped)
+        ++found;
     if (found < tags_.size() && tags_[found].position < from) {
         size_t low = found, step = 1;
         while (low + step < tags_.size() && tags_[low + step - 1].position < from) {

@@ -59,6 +59,22 @@ TEST_F(BoundedWork, ABranchingSelfExpandingValueEndsAtTheWorkLimit) {
     EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-20, -20, -20}));
 }
 
+// A condition whose value is read past the work limit gives neither branch, nor anything after it.
+TEST_F(BoundedWork, AConditionDecidedPastTheWorkLimitGivesNoBranch) {
+    SetSystem("x", "5");
+    for (const char* page : {"a<@IF \"<@VAR x> > 1\">yes<@ELSE>no</@IF>b",
+                             "a<@IFEQUAL \"<@VAR x>\" 2>yes<@ELSE>no</@IFEQUAL>b"}) {
+        SCOPED_TRACE(page);
+        request = NewRequest();
+        RequestLimits limits;
+        limits.workSteps = 0;
+        request->SetLimits(limits);
+        EXPECT_EQ(Expand(page), "a");
+        ASSERT_FALSE(ErrorNumbers().empty());
+        EXPECT_EQ(ErrorNumbers().front(), -20);
+    }
+}
+
 TEST_F(BoundedWork, OutputBeyondTheLimitEndsThePage) {
     SetSystem("big", std::string(1000, 'x').c_str());
     RequestLimits limits;

@@ -118,6 +118,8 @@ const Source kSources[] = {
     {"SEARCHARG", "<@SEARCHARG q%>"},
     {"POSTARG", "<@POSTARG p%>"},
     {"VAR", "<@VAR v%>"},
+    // Read before (by the condition), the variable's value is at hand without a search.
+    {"VAR read again", "<@IFEQUAL \"<@VAR v>\" zz></@IFEQUAL><@VAR v%>"},
     {"cookie VAR", "<@VAR c SCOPE=cookie%>"},
     {"CGIPARAM", "<@CGIPARAM USER_AGENT%>"},
     {"COL", "<@ROWS ARRAY=cells><@COL 1%></@ROWS>"},

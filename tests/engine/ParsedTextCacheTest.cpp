@@ -51,6 +51,32 @@ TEST(ParsedTextCache, KeepsFormsByTheirBytesWithinItsLimit) {
     }
 }
 
+// A kept text is looked up by a sample of its bytes: a text edited in place, in its buffer and at its length,
+// gets a form of its new bytes wherever the edit falls, and each of several kept texts that share the
+// sample keeps being found as its own.
+TEST(ParsedTextCache, TextEditedInPlaceNeverGetsTheFormOfItsOldBytes) {
+    std::string text;
+    for (int tag = 0; tag < 64; ++tag) text += "<@VAR a>" + std::string(57, ' ');
+    ParsedTextCache cache;
+    const std::shared_ptr<const ParsedText> original = FindIn(cache, text);
+    std::vector<std::shared_ptr<const ParsedText>> edited;
+    for (size_t at = text.find('a'); at != std::string::npos; at = text.find('a', at + 1)) {
+        text[at] = 'b';
+        edited.push_back(cache.Find(text.data(), static_cast<uint32_t>(text.size())));
+        EXPECT_EQ(edited.back()->Tags().Bytes(), text) << at;
+        text[at] = 'a';
+    }
+    const uint64_t parses = ParsedText::ParseCount();
+    EXPECT_EQ(FindIn(cache, text), original);
+    size_t index = 0;
+    for (size_t at = text.find('a'); at != std::string::npos; at = text.find('a', at + 1), ++index) {
+        text[at] = 'b';
+        EXPECT_EQ(FindIn(cache, text), edited[index]) << at;
+        text[at] = 'a';
+    }
+    EXPECT_EQ(ParsedText::ParseCount(), parses);
+}
+
 // The texts a conditional tag expands to decide are parsed with the text that holds the tag, one form for
 // all operands of the same bytes; a tag inside another tag's words is left to its own text's form.
 TEST(ParsedText, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
