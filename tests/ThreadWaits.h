@@ -5,6 +5,8 @@
 // of the event loop are in EventWaits.h.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -64,6 +66,24 @@ class BoundedThread {
     std::thread thread_;
     std::future<void> ended_;
 };
+
+// Whether call returned without waiting on a pipe held open for writing: should it still run at the limit,
+// a watchdog closes the pipe's writing end, so that a read waiting on it fails instead of hanging the test,
+// and the answer is false.
+template <typename Call>
+[[nodiscard]] bool ReturnsWithoutWaitingOnPipe(int writer, Call call) {
+    std::atomic<bool> returned = false;
+    std::atomic<bool> released = false;
+    BoundedThread watchdog([&] {
+        if (HoldsWithin([&] { return returned.load(); })) return;
+        released = true;
+        close(writer);
+    });
+    call();
+    returned = true;
+    watchdog.join();
+    return !released;
+}
 
 // A gate a worker waits at until the test opens it; a gate still shut at the limit fails the test, and the
 // worker goes on.

@@ -254,9 +254,7 @@ TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCount
     MessageBoxRecorder boxes;
     boxes.answer = IDYES;
     CReplaceDialog dialog;
-    StartInProject(dialog, "x");
-    SetText(dialog, kReplaceText, "yy");
-    dialog.OnReplaceAll();
+    StartReplaceAllInProject(dialog, "x", "yy");
     ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
     EXPECT_EQ(boxes.texts.last(), "Replaced 0 occurrence.") << "a file that refuses changes is not counted";
     FlushDeletes();
@@ -357,9 +355,7 @@ TEST_F(FindTest, ReplaceAllOverTheProjectFollowsFilesAddedAndRemovedMeanwhile) {
     MessageBoxRecorder boxes;
     boxes.answer = IDYES;
     CReplaceDialog dialog;
-    StartInProject(dialog, "x");
-    SetText(dialog, kReplaceText, "yy");
-    dialog.OnReplaceAll();
+    StartReplaceAllInProject(dialog, "x", "yy");
     ASSERT_TRUE(dialog.IsScanningProject());
     project_.items.pop_back();
     project_.Add(added, ProjectFileKind::TextFile);

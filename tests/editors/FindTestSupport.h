@@ -16,6 +16,7 @@
 #include "actions/resources/ActionIds.h"
 #include "editors/EditorWindows.h"
 #include "editors/FindDialog.h"
+#include "editors/ReplaceDialog.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
 #include "editors/TextEditWindow.h"
@@ -83,6 +84,12 @@ class FindTest : public StartedAppTest {
         dialog.SetSearchScope(nullptr, nullptr, nullptr);
         dialog.OnInitDialog();
         SetText(dialog, find_control::kFindText, find);
+    }
+    // Replace All of find by replacement over the project's files, begun.
+    void StartReplaceAllInProject(CReplaceDialog& dialog, const QString& find, const QString& replacement) {
+        StartInProject(dialog, find);
+        SetText(dialog, find_control::kReplaceText, replacement);
+        dialog.OnReplaceAll();
     }
     static void Check(CFindDialog& dialog, int id, bool on = true) {
         static_cast<QAbstractButton*>(FindControl(&dialog, id))->setChecked(on);

@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
-#include <atomic>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -294,20 +293,11 @@ TEST_F(AdminApplicationTest, APipeIsOfferedAsTextWithoutBeingRead) {
         const int writer = open(QFile::encodeName(held).constData(), O_RDWR | O_NONBLOCK);
         ASSERT_GE(writer, 0);
         ASSERT_EQ(write(writer, waiting.constData(), size_t(waiting.size())), waiting.size());
-        // A read that waits is released by the pipe's end, which fails the test instead of hanging it.
-        std::atomic<bool> returned = false;
-        std::atomic<bool> released = false;
-        BoundedThread watchdog([&] {
-            if (HoldsWithin([&] { return returned.load(); })) return;
-            released = true;
-            close(writer);
-        });
         MessageBoxRecorder boxes;
         boxes.answer = IDNO;
-        EXPECT_EQ(application_->OpenDocumentFile(held), nullptr);
-        returned = true;
-        watchdog.join();
-        ASSERT_FALSE(released) << "the window waited for the pipe";
+        ASSERT_TRUE(ReturnsWithoutWaitingOnPipe(writer, [&] {
+            EXPECT_EQ(application_->OpenDocumentFile(held), nullptr);
+        })) << "the window waited for the pipe";
         ASSERT_EQ(boxes.texts.size(), 1);
         EXPECT_TRUE(boxes.texts[0].startsWith("held is not an application file"))
             << boxes.texts[0].toStdString();

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QToolBar>
-#include <atomic>
 #include <chrono>
 
 #include <fcntl.h>
@@ -219,19 +218,9 @@ TEST_F(MainFrameTest, ADigestOffTheUiThreadGoesWithItsWindow) {
     ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     const int writer = open(QFile::encodeName(path).constData(), O_RDWR);
     ASSERT_GE(writer, 0);
-    // A check that waits for the pipe is released by its end, which fails the test instead of hanging it.
-    std::atomic<bool> checked = false;
-    std::atomic<bool> waited = false;
-    BoundedThread watchdog([&] {
-        if (HoldsWithin([&] { return checked.load(); })) return;
-        waited = true;
-        close(writer);
-    });
     MessageBoxRecorder boxes;
-    frame_->CheckForOutsideChanges(false);
-    checked = true;
-    watchdog.join();
-    ASSERT_FALSE(waited) << "the check waited for the pipe";
+    ASSERT_TRUE(ReturnsWithoutWaitingOnPipe(writer, [&] { frame_->CheckForOutsideChanges(false); }))
+        << "the check waited for the pipe";
     EXPECT_TRUE(document->IsDigestingFile());
     document->OnCloseDocument();
     FlushDeletes();
