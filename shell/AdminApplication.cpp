@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <future>
 
 using namespace AppIds;
 
@@ -71,9 +72,12 @@ bool CAdminApplication::InitInstance() {
     RegisterShellResources();
     RegisterAppResources();
     RegisterAppFileResources();
+    // Finding and decoding the icons the main window first shows, and the work below, need no text: they
+    // run while the font configuration is read.
+    std::future<void> firstIcons = CMainFrame::DrawFirstIconsAhead();
     LoadStdProfileSettings(LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY) + QStringLiteral("\\Profile"), 4);
-    // The work above measures no text: it runs while the font configuration is read.
     if (fontConfigurationWait_) fontConfigurationWait_();
+    firstIcons.wait();
 
     auto* frame = new CMainFrame;
     frame->SetSourceControl(sourceControl_);

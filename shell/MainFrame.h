@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,9 @@ class CMainFrame : public MdiFrameWindow {
     // least size its bars need: three quarters of the area, centred, when that holds the designed size and
     // the bars; the whole area otherwise, as a small screen leaves no room to spare.
     static QRect FirstPlacement(const QRect& available, const QSize& least);
+    // Draws the icons the window shows when it first appears (its toolbars' buttons and the Workspace
+    // bar's tabs) on a second thread; see DrawIconsAhead for what may not run until it is waited for.
+    [[nodiscard]] static std::future<void> DrawFirstIconsAhead();
 
     // The source-control client; set before LoadFrame, which connects it. Not owned.
     void SetSourceControl(ISourceControl* sourceControl) { sourceControl_ = sourceControl; }
