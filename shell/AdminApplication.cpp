@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <future>
 
 using namespace AppIds;
@@ -78,6 +79,9 @@ bool CAdminApplication::InitInstance() {
     LoadStdProfileSettings(LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY) + QStringLiteral("\\Profile"), 4);
     if (fontConfigurationWait_) fontConfigurationWait_();
     firstIcons.wait();
+    // The font database is filled from the configuration on a second thread while the frame makes its
+    // menus, which measure no text: the frame's first text finds it filled.
+    const std::future<void> fontDatabase = std::async(std::launch::async, [] { QFontDatabase::families(); });
 
     auto* frame = new CMainFrame;
     frame->SetSourceControl(sourceControl_);
