@@ -73,18 +73,18 @@ bool CAdminApplication::InitInstance() {
     RegisterShellResources();
     RegisterAppResources();
     RegisterAppFileResources();
-    // Finding and decoding the icons the main window first shows, and the work below, need no text: they
-    // run while the font configuration is read.
+    // The icons the main window first shows are found and decoded beside the main thread until the frame
+    // builds its toolbars. The work below needs no text: it runs while the font configuration is read.
     std::future<void> firstIcons = CMainFrame::DrawFirstIconsAhead();
     LoadStdProfileSettings(LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY) + QStringLiteral("\\Profile"), 4);
     if (fontConfigurationWait_) fontConfigurationWait_();
-    firstIcons.wait();
     // The font database is filled from the configuration on a second thread while the frame makes its
     // menus, which measure no text: the frame's first text finds it filled.
     const std::future<void> fontDatabase = std::async(std::launch::async, [] { QFontDatabase::families(); });
 
     auto* frame = new CMainFrame;
     frame->SetSourceControl(sourceControl_);
+    frame->SetFirstIconsDrawing(std::move(firstIcons));
     if (!frame->LoadFrame(IDR_MAINFRAME)) {
         delete frame;
         return false;

@@ -50,6 +50,9 @@ class CMainFrame : public MdiFrameWindow {
     // Draws the icons the window shows when it first appears (its toolbars' buttons and the Workspace
     // bar's tabs) on a second thread; see DrawIconsAhead for what may not run until it is waited for.
     [[nodiscard]] static std::future<void> DrawFirstIconsAhead();
+    // The drawing of the first icons, waited for before the toolbars, the first to show an icon; set before
+    // LoadFrame. Until then nothing that LoadFrame builds uses an icon.
+    void SetFirstIconsDrawing(std::future<void> drawing) { firstIconsDrawing_ = std::move(drawing); }
 
     // The source-control client; set before LoadFrame, which connects it. Not owned.
     void SetSourceControl(ISourceControl* sourceControl) { sourceControl_ = sourceControl; }
@@ -185,6 +188,7 @@ class CMainFrame : public MdiFrameWindow {
     FloatingBar* propertiesBar_ = nullptr;
     CPropertyDlg* propertiesDlg_ = nullptr;
     ISourceControl* sourceControl_ = nullptr;
+    std::future<void> firstIconsDrawing_;
     CommandTarget* sourceControlCommands_ = nullptr;
     int32_t currentTool_;
     int32_t wordWrap_ = 0;

@@ -92,6 +92,7 @@ std::future<void> CMainFrame::DrawFirstIconsAhead() {
 }
 
 bool CMainFrame::CreateToolBars() {
+    if (firstIconsDrawing_.valid()) firstIconsDrawing_.wait();
     ApplyAppIcons(Commands());
     return toolBarManager_->CreateDefaultBars(CToolBarManager::MainFrameToolBars());
 }
