@@ -73,7 +73,13 @@ int main(int argc, char** argv) {
     // it runs beside the application's own start, until the main frame is made.
     std::thread fontConfiguration([] { FcInit(); });
     QApplication qtApplication(argc, argv);
-    std::thread imageFormats(LoadImageFormatPlugins);
+    // The source-control component lies beside the program; only that file is ever loaded. The main frame
+    // connects to it while it is built: the component's library is read before, beside the image formats.
+    CSourceControl sourceControl(QCoreApplication::applicationDirPath() + QStringLiteral("/libvessa_scc.so"));
+    std::thread imageFormats([&sourceControl] {
+        LoadImageFormatPlugins();
+        sourceControl.LoadLibraryAhead();
+    });
     // The first widget that reports to accessibility waits until the desktop bus is connected: connecting
     // on a second thread while the main window is built takes that wait off the start.
     std::thread desktopBus([] { QDBusConnection::sessionBus(); });
@@ -124,8 +130,6 @@ int main(int argc, char** argv) {
         [](const QString& title, QWidget* parent) { return new CActionsPalette(title, parent); });
     // The tag dictionary the application builds at start-up takes its handlers from this table.
     FillMetaTagHandlerTable();
-    // The source-control component lies beside the program; only that file is ever loaded.
-    CSourceControl sourceControl(QCoreApplication::applicationDirPath() + QStringLiteral("/libvessa_scc.so"));
     CAdminApplication application;
     application.SetSourceControl(&sourceControl);
     QStringList arguments = QApplication::arguments();

@@ -18,8 +18,9 @@ class DeferredIconEngine : public QIconEngine {
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         Loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
+    // Asked at the ratio 1, without a look at the screens, which is for the main thread only.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Loaded().pixmap(size, mode, state);
+        return Loaded().pixmap(size, 1.0, mode, state);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
         return Loaded().pixmap(size, scale, mode, state);
@@ -58,6 +59,12 @@ void LoadImageFormatPlugins() {
     // The plugins are asked before the built-in reader is chosen: an empty buffer is enough.
     QBuffer nothing;
     QImageReader(&nothing, "png").canRead();
+}
+
+std::future<void> DrawIconsAhead(QList<QIcon> icons, QSize size, qreal devicePixelRatio) {
+    return std::async(std::launch::async, [icons = std::move(icons), size, devicePixelRatio] {
+        for (const QIcon& icon : icons) icon.pixmap(size, devicePixelRatio);
+    });
 }
 
 QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,

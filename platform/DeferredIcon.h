@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QProxyStyle>
 #include <functional>
+#include <future>
 
 // An icon made by load when it is first drawn, measured or asked about: reading an image from the disk or
 // the icon theme, or loading the image-format plugins, waits until the icon is needed.
@@ -12,6 +14,11 @@ QIcon DeferredIcon(std::function<QIcon()> load);
 // once ahead on a second thread, that loading runs beside the main window's construction instead of in its
 // first paint; any thread may call this once the application object exists.
 void LoadImageFormatPlugins();
+
+// Draws each icon once at the size, at the device pixel ratio, on a second thread: finding its image in
+// the icon theme and decoding it happen beside the main thread's work, and the icon keeps the decoded image.
+// Until the result is waited for, neither these icons nor the icon theme may be used elsewhere.
+[[nodiscard]] std::future<void> DrawIconsAhead(QList<QIcon> icons, QSize size, qreal devicePixelRatio);
 
 // The application's style with its standard icons (the extension arrows of menu bars and toolbars, the dock
 // title buttons) made when first needed: the first of them loads every image-format plugin, which would

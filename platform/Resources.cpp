@@ -57,8 +57,14 @@ void Resources::AddToolBar(ResourceId id, std::span<const ResourceId> buttons) {
 }
 
 void Resources::AddIcons(std::span<const IconResource> icons) {
-    for (const IconResource& entry : icons)
-        Define(icons_, "icon", entry.id, QString::fromUtf8(entry.themeName));
+    for (const IconResource& entry : icons) {
+        const QString source = QString::fromUtf8(entry.themeName);
+        if (!Define(icons_, "icon", entry.id, source)) continue;
+        // Most commands' icons are not shown when the main window first appears.
+        madeIcons_[entry.id] = DeferredIcon([source] {
+            return source.startsWith(QLatin1Char(':')) ? QIcon(source) : QIcon::fromTheme(source);
+        });
+    }
 }
 
 void Resources::AddDialogs(std::span<const DialogResource> dialogs) {
@@ -95,12 +101,8 @@ const std::vector<ResourceId>* Resources::ToolBar(ResourceId id) const {
 }
 
 QIcon Resources::Icon(ResourceId id) const {
-    auto found = icons_.find(id);
-    if (found == icons_.end()) return {};
-    // Most commands' icons are not shown when the main window first appears.
-    return DeferredIcon([source = found->second] {
-        return source.startsWith(QLatin1Char(':')) ? QIcon(source) : QIcon::fromTheme(source);
-    });
+    auto found = madeIcons_.find(id);
+    return found == madeIcons_.end() ? QIcon() : found->second;
 }
 
 const DialogInfo* Resources::Dialog(ResourceId id) const {

@@ -78,6 +78,8 @@ class Resources {
     const std::vector<MenuItem>* Menu(ResourceId id) const;
     const std::vector<std::pair<ResourceId, QString>>* Accelerators(ResourceId id) const;
     const std::vector<ResourceId>* ToolBar(ResourceId id) const;
+    // The same icon for every call with the id (a null icon for an id without one), made from the theme or
+    // the resource when first drawn: an icon drawn ahead is drawn ahead for everything that shows it.
     QIcon Icon(ResourceId id) const;
     const DialogInfo* Dialog(ResourceId id) const;
 
@@ -100,6 +102,7 @@ class Resources {
     std::map<ResourceId, std::vector<std::pair<ResourceId, QString>>> accelerators_;
     std::map<ResourceId, std::vector<ResourceId>> toolBars_;
     std::map<ResourceId, QString> icons_;
+    std::map<ResourceId, QIcon> madeIcons_;
     std::map<ResourceId, DialogInfo> dialogs_;
     QStringList conflicts_;
 };

@@ -109,13 +109,21 @@ int32_t CSourceControl::ToCode(HResult result) {
     return int16_t(uint16_t(uint32_t(result) & 0xFFFFu));
 }
 
+// Only the path the program gave is loaded, never a library found on a search path. The library stays
+// loaded for the process: objects and Qt types it registered may outlive its component.
+void* CSourceControl::OpenLibrary() const {
+    return componentPath_.isEmpty()
+               ? nullptr
+               : dlopen(QFile::encodeName(componentPath_).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+
+void CSourceControl::LoadLibraryAhead() const {
+    if (void* library = OpenLibrary()) dlclose(library);
+}
+
 bool CSourceControl::Connect() {
     if (component_ || componentPath_.isEmpty()) return false;
-    // Only the path the program gave is loaded, never a library found on a search path. The library stays
-    // loaded for the process: objects and Qt types it registered may outlive its component.
-    if (!library_)
-        library_ =
-            dlopen(QFile::encodeName(componentPath_).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!library_) library_ = OpenLibrary();
     if (!library_) return false;
     auto create = reinterpret_cast<CreateInstanceFunction>(dlsym(library_, kCreateInstanceSymbol));
     if (!create) return false;

@@ -54,6 +54,8 @@ class CSourceControl : public ISourceControl {
     CSourceControl& operator=(const CSourceControl&) = delete;
 
     // ---- The component ----
+    // Reads the component's library on the calling thread, any thread, so that Connect finds it loaded.
+    void LoadLibraryAhead() const;
     bool Connect() override;
     bool Disconnect() override;
     bool IsConnected() const { return component_ != nullptr; }
@@ -143,6 +145,7 @@ class CSourceControl : public ISourceControl {
     Interface* QueryComponent(const char* iid) const;
     int EnumerateProviders(QStringList* names);
     int32_t SetProjectOpenAfterOpen(scc::HResult result);
+    void* OpenLibrary() const;
 
     QString componentPath_;
     void* library_ = nullptr;

@@ -24,6 +24,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <future>
 #include <optional>
 
 using namespace AppIds;
@@ -75,12 +77,18 @@ bool CAdminApplication::InitInstance() {
     RegisterShellResources();
     RegisterAppResources();
     RegisterAppFileResources();
+    // The icons the main window first shows are found and decoded beside the main thread until the frame
+    // builds its toolbars. The work below needs no text: it runs while the font configuration is read.
+    std::future<void> firstIcons = CMainFrame::DrawFirstIconsAhead();
     LoadStdProfileSettings(LoadResourceString(ShellIds::IDS_REG_EDITOR_KEY) + QStringLiteral("\\Profile"), 4);
-    // The work above measures no text: it runs while the font configuration is read.
     if (fontConfigurationWait_) fontConfigurationWait_();
+    // The font database is filled from the configuration on a second thread while the frame makes its
+    // menus, which measure no text: the frame's first text finds it filled.
+    const std::future<void> fontDatabase = std::async(std::launch::async, [] { QFontDatabase::families(); });
 
     auto* frame = new CMainFrame;
     frame->SetSourceControl(sourceControl_);
+    frame->SetFirstIconsDrawing(std::move(firstIcons));
     if (!frame->LoadFrame(IDR_MAINFRAME)) {
         delete frame;
         return false;

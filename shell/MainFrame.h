@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,12 @@ class CMainFrame : public MdiFrameWindow {
     // least size its bars need: three quarters of the area, centred, when that holds the designed size and
     // the bars; the whole area otherwise, as a small screen leaves no room to spare.
     static QRect FirstPlacement(const QRect& available, const QSize& least);
+    // Draws the icons the window shows when it first appears (its toolbars' buttons and the Workspace
+    // bar's tabs) on a second thread; see DrawIconsAhead for what may not run until it is waited for.
+    [[nodiscard]] static std::future<void> DrawFirstIconsAhead();
+    // The drawing of the first icons, waited for before the toolbars, the first to show an icon; set before
+    // LoadFrame. Until then nothing that LoadFrame builds uses an icon.
+    void SetFirstIconsDrawing(std::future<void> drawing) { firstIconsDrawing_ = std::move(drawing); }
 
     // The source-control client; set before LoadFrame, which connects it. Not owned.
     void SetSourceControl(ISourceControl* sourceControl) { sourceControl_ = sourceControl; }
@@ -187,6 +194,7 @@ class CMainFrame : public MdiFrameWindow {
     FloatingBar* propertiesBar_ = nullptr;
     CPropertyDlg* propertiesDlg_ = nullptr;
     ISourceControl* sourceControl_ = nullptr;
+    std::future<void> firstIconsDrawing_;
     CommandTarget* sourceControlCommands_ = nullptr;
     int32_t currentTool_;
     int32_t wordWrap_ = 0;

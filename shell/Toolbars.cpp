@@ -1,11 +1,15 @@
 #include "shell/Toolbars.h"
 
+#include "platform/DeferredIcon.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/MainFrame.h"
 #include "shell/resources/AppIcons.h"
 #include "shell/resources/AppIds.h"
+#include "shell/resources/FrameCommandIds.h"
 #include "shell/services/ActionTreeServices.h"
+
+#include <QGuiApplication>
 
 using namespace AppIds;
 
@@ -73,7 +77,22 @@ bool CToolBarManager::CreateDefaultBars(const std::vector<ToolBarDefinition>& de
     return true;
 }
 
+std::future<void> CMainFrame::DrawFirstIconsAhead() {
+    QList<QIcon> icons;
+    // A button takes the program's own icon where it has one, the resource's otherwise; drawing the null
+    // one of the two costs nothing.
+    for (const ToolBarDefinition& definition : CToolBarManager::MainFrameToolBars())
+        if (definition.visible)
+            for (ResourceId button : definition.buttons)
+                icons << AppIcon(button) << Resources::Instance().Icon(button);
+    // The Workspace bar's tabs show theirs at the small icon size, the buttons' size.
+    for (ResourceId tab : {FrameCommandIds::IDI_DATA_SOURCES_TAB, FrameCommandIds::IDI_SNIPPETS_TAB})
+        icons << Resources::Instance().Icon(tab);
+    return DrawIconsAhead(std::move(icons), QSize(kButtonSize, kButtonSize), qApp->devicePixelRatio());
+}
+
 bool CMainFrame::CreateToolBars() {
+    if (firstIconsDrawing_.valid()) firstIconsDrawing_.wait();
     ApplyAppIcons(Commands());
     return toolBarManager_->CreateDefaultBars(CToolBarManager::MainFrameToolBars());
 }

@@ -55,7 +55,6 @@ CWorkspaceWnd::~CWorkspaceWnd() {
 void CWorkspaceWnd::MakeStandingTrees() {
     if (standingTreesMade_) return;
     standingTreesMade_ = true;
-    EnsureProjectView();
     CreateTree(WorkspaceTreeKind::DataSources, kDataSourceTreeId);
     AddTreeTab(WorkspaceTreeKind::DataSources, IDS_DATA_SOURCES_TAB, IDI_DATA_SOURCES_TAB);
     // The snippet tree reads its folders and templates (and writes the templates on a first start): its

@@ -16,9 +16,10 @@ class TabWindow;
 
 // The Workspace bar's content: the workspace trees on the tabs of a tab window. The data-source and
 // snippet trees become tabs in a step queued at construction (after the main window shows), the snippet
-// tree itself once its tab is first shown or it is asked for; the project tree is a tab only while a
-// project is open. Commands reach the active tab's tree first; switching tabs shows the
-// new tree's selection in the Properties bar. A tree whose factory the program did not hand over has no tab.
+// tree itself once its tab is first shown or it is asked for; the project tree is made for a project
+// command or a drop (EnsureProjectView) and is a tab only while a project is open. Commands reach the
+// active tab's tree first; switching tabs shows the new tree's selection in the Properties bar. A tree
+// whose factory the program did not hand over has no tab.
 class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandler {
   public:
     static constexpr int kTabWindowId = 0xE900;
@@ -39,10 +40,11 @@ class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandl
     bool ActivateTab(WorkspaceTreeKind kind);
 
     // The tree of the kind; null when there is none. Asking for a tree makes the trees when the queued step
-    // has not made them yet, and the snippet tree when its tab has not been shown yet.
+    // has not made them yet, and the snippet tree when its tab has not been shown yet; the project tree is
+    // none until EnsureProjectView.
     IWorkspaceTree* Tree(WorkspaceTreeKind kind);
-    // Makes the project tree (no tab yet), the data-source tree and its tab, and the snippet tree's tab once;
-    // queued by the constructor. The snippet tree is made when its tab is first shown or it is asked for.
+    // Makes the data-source tree and its tab, and the snippet tree's tab once; queued by the constructor. The
+    // snippet tree is made when its tab is first shown or it is asked for.
     void MakeStandingTrees();
     bool StandingTreesMade() const { return standingTreesMade_; }
     // The tree on the active tab; null when none.

@@ -1,11 +1,13 @@
 #include "shell/resources/AppIcons.h"
 
 #include "platform/CommandActions.h"
+#include "platform/DeferredIcon.h"
 #include "shell/resources/AppIds.h"
 
 #include <QAction>
 #include <QPainter>
 #include <QPixmap>
+#include <map>
 
 #include "shell/resources/icons/action_assign.xpm"
 #include "shell/resources/icons/action_begin_transaction.xpm"
@@ -77,16 +79,27 @@ const IconImage kImages[] = {
     {ID_ERROR_HTML, attribute_error_html_xpm},
 };
 
+// One icon per command, its image decoded when first drawn, so that an icon drawn ahead is drawn for
+// everything that shows it.
+const std::map<ResourceId, QIcon>& Icons() {
+    static const std::map<ResourceId, QIcon> icons = [] {
+        std::map<ResourceId, QIcon> made;
+        for (const IconImage& image : kImages)
+            made.emplace(image.command, DeferredIcon([xpm = image.xpm] { return QIcon(QPixmap(xpm)); }));
+        return made;
+    }();
+    return icons;
+}
+
 }  // namespace
 
 QIcon AppIcon(ResourceId command) {
-    for (const IconImage& image : kImages)
-        if (image.command == command) return QIcon(QPixmap(image.xpm));
-    return QIcon();
+    auto found = Icons().find(command);
+    return found == Icons().end() ? QIcon() : found->second;
 }
 
 void ApplyAppIcons(CommandActions& commands) {
-    for (const IconImage& image : kImages) commands.Action(image.command)->setIcon(QIcon(QPixmap(image.xpm)));
+    for (const auto& [command, icon] : Icons()) commands.Action(command)->setIcon(icon);
 }
 
 QIcon ProgramIcon() {

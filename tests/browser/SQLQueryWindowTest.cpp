@@ -1,6 +1,7 @@
 // The SQL Query window in the running program: opening and sizing, the text, the results pane, columns and
 // actions dropped on it, and a new user's first query on the sample database.
 
+#include "FallbackIconTheme.h"
 #include "LayoutCheck.h"
 #include "SQLQueryTestSupport.h"
 
@@ -100,24 +101,9 @@ TEST_F(SQLQueryTest, TheDataSourceNameTakesItsTextsWidthWithinBounds) {
     EXPECT_LT(longest, label->fontMetrics().horizontalAdvance(QString(200, 'x'))) << "a long one is bounded";
 }
 
-// The program with the icon theme it falls back to, found where the desktop keeps it (the offscreen
-// platform looks nowhere), so that the toolbar's commands show as icons.
+// The program with the icon theme it falls back to, so that the toolbar's commands show as icons.
 class SQLQueryIconsTest : public SQLQueryTest {
-  protected:
-    void SetUp() override {
-        QIcon::setThemeSearchPaths(searchPaths_ + QStringList{QStringLiteral("/usr/share/icons")});
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
-        SQLQueryTest::SetUp();
-    }
-    void TearDown() override {
-        SQLQueryTest::TearDown();
-        QIcon::setThemeName(theme_);
-        QIcon::setThemeSearchPaths(searchPaths_);
-    }
-
-  private:
-    const QString theme_ = QIcon::themeName();
-    const QStringList searchPaths_ = QIcon::themeSearchPaths();
+    FallbackIconTheme theme_;
 };
 
 // The first window of a run, at its default size in the main window as it first opens: the toolbar shows

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -31,6 +33,27 @@ TEST(DeferredIcon, IsMadeOnceWhenFirstNeededAndDrawsAsTheIconItStandsFor) {
 
     QIcon missing = DeferredIcon([] { return QIcon(); });
     EXPECT_TRUE(missing.isNull()) << "an icon that turns out missing says so";
+}
+
+// Drawn ahead, an icon is made once, on the other thread, and then draws here, through every copy, as the
+// icon it stands for without being made again; a null icon among them is passed over.
+TEST(DeferredIcon, DrawnAheadItIsMadeOnTheOtherThreadOnceForEveryCopy) {
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    std::atomic<int> loads = 0;
+    std::thread::id madeOn;
+    QIcon icon = DeferredIcon([&] {
+        ++loads;
+        madeOn = std::this_thread::get_id();
+        return QIcon(red);
+    });
+    const QIcon copy = icon;
+    DrawIconsAhead({icon, QIcon()}, QSize(16, 16), 1.0).wait();
+    EXPECT_EQ(loads, 1);
+    EXPECT_NE(madeOn, std::this_thread::get_id());
+    EXPECT_EQ(Image(copy), red.toImage());
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(loads, 1);
 }
 
 // The style's standard icons draw as the base style's, whether made without an option, with a plain one or

@@ -26,6 +26,17 @@ TEST(Resources, ConflictsAndCommandsWithoutTextAreReported) {
     EXPECT_TRUE(problems[2].contains("command 22")) << "11 has a tool tip, 20 a menu text";
 }
 
+// Every call for an icon id gives the one icon of the id, so that an icon drawn ahead is drawn for
+// everything that shows it; an id without an icon gives a null one.
+TEST(Resources, AnIconIdGivesItsOneIconEveryTime) {
+    Resources resources = Resources();
+    static const IconResource icons[] = {{20, "document-new"}, {21, ":/missing.png"}};
+    resources.AddIcons(icons);
+    for (ResourceId id : {20u, 21u}) EXPECT_EQ(resources.Icon(id).cacheKey(), resources.Icon(id).cacheKey());
+    EXPECT_NE(resources.Icon(20).cacheKey(), resources.Icon(21).cacheKey());
+    EXPECT_EQ(resources.Icon(22).cacheKey(), 0u);
+}
+
 TEST(Resources, MenusNestByLevel) {
     Resources resources = Resources();
     static const MenuEntry menu[] = {

@@ -13,6 +13,7 @@
 #include "shell/AppTestSupport.h"
 #include "shell/DocTemplates.h"
 #include "shell/WinQueryDocument.h"
+#include "shell/WorkspaceWnd.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/WorkspaceTreeServices.h"
 
@@ -46,6 +47,7 @@ class ProjectReadingTest : public StartedAppTest {
         for (const char* name : {"shop.vaf", "minimal.vaf", "refused.vaf"})
             project += QByteArray("#Begin Source File\r\nSOURCE=:") + name + "\r\n#End Source File\r\n";
         Write("site.vep", project + '\0');
+        frame_->Workspace()->EnsureProjectView();
         view_ = dynamic_cast<CProjectView*>(frame_->GetProjectView());
         ASSERT_NE(view_, nullptr);
         ASSERT_TRUE(view_->OpenProjectFile(folder_.filePath("site.vep")));

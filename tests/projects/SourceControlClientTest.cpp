@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <QMenu>
 #include <QWidget>
+#include <thread>
 
 using namespace scc;
 using namespace vessa_test;
@@ -235,6 +236,19 @@ TEST_F(SourceControlClientTest, AnotherUsersCheckOutShowsTheLockAndIsNotOfferedF
     EXPECT_EQ(menu({item(theirs)}), QStringList());
     EXPECT_EQ(menu({item(mine), item(theirs)}), QStringList());
     SetSourceControlCommands(nullptr);
+}
+
+// The program reads the component's library on another thread while the main frame connects: the client
+// connects as without, and a library that cannot be read still leaves it without a component.
+TEST(SourceControlClient, ConnectsAlikeWhileItsLibraryIsReadAheadOnAnotherThread) {
+    for (const QString& path : {FakeComponentPath(), QStringLiteral("/nonexistent/libscc.so")}) {
+        CSourceControl client(path);
+        std::thread ahead([&client] { client.LoadLibraryAhead(); });
+        const bool connected = client.Connect();
+        ahead.join();
+        EXPECT_EQ(connected, path == FakeComponentPath()) << path.toStdString();
+        EXPECT_EQ(client.IsConnected(), connected);
+    }
 }
 
 TEST(SourceControlClient, WithoutComponentEveryCallFailsAsDisconnected) {

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "FallbackIconTheme.h"
 #include "model/QueryDocument.h"
 #include "platform/Bars.h"
 #include "platform/DocTemplate.h"
@@ -11,7 +12,9 @@
 #include "shell/PropertiesBar.h"
 #include "shell/Toolbars.h"
 #include "shell/WinQueryDocument.h"
+#include "shell/resources/AppIcons.h"
 #include "shell/resources/AppIds.h"
+#include "shell/resources/icons/tool_select.xpm"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,6 +112,28 @@ TEST_F(AdminApplicationTest, MenusAndToolbarsHoldTheirCommands) {
     EXPECT_EQ(frame_->toolBarArea(frame_->FindToolBar(ID_ACTIONS_BAR)), Qt::LeftToolBarArea);
     EXPECT_FALSE(frame_->Commands().Action(ID_TOOL_SELECT + 1)->icon().isNull());
     EXPECT_EQ(frame_->Commands().Action(ID_TOOL_SELECT + 1)->toolTip(), "Search");
+}
+
+// The program as it starts with the icon theme it falls back to.
+class AdminApplicationIconsTest : public StartedAppTest {
+    FallbackIconTheme theme_;
+};
+
+// The icons drawn ahead of the window on a second thread are the ones its toolbar buttons show when it first
+// appears, and the program's own draw their images.
+TEST_F(AdminApplicationIconsTest, ToolbarButtonsShowTheirIconsWhenTheWindowFirstShows) {
+    constexpr QSize kSize(16, 16);
+    for (ResourceId bar : {ID_VIEW_TOOLBAR, ID_ACTIONS_BAR, ID_ATTRIBUTES_BAR}) {
+        QToolBar* toolBar = frame_->FindToolBar(bar);
+        ASSERT_NE(toolBar, nullptr);
+        for (QAction* action : toolBar->actions()) {
+            if (action->isSeparator()) continue;
+            auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action));
+            ASSERT_NE(button, nullptr);
+            EXPECT_FALSE(button->icon().pixmap(kSize).isNull()) << action->toolTip().toStdString();
+        }
+    }
+    EXPECT_EQ(AppIcon(ID_TOOL_SELECT).pixmap(kSize).toImage(), QPixmap(tool_select_xpm).toImage());
 }
 
 // The popups of the menu bar whose items share a mnemonic letter ("title: letter").

@@ -108,37 +108,41 @@ class WorkspaceWndTest : public ::testing::Test {
     QDockWidget* dock_ = nullptr;
 };
 
-// Every tree waits for a queued step, unless something asks for a tree first; a project tab shown before
-// the step stays first.
+// Every tree waits for a queued step, unless something asks for a tree first; the project tree is made only
+// for a project, and a project tab shown before the step stays first.
 TEST_F(WorkspaceWndTest, TheTreesComeInAQueuedStepOrWhenATreeIsAskedFor) {
     enum class Before { Nothing, ProjectShown, SnippetsAskedFor, ProjectAskedFor };
     struct Case {
         Before before;
         QStringList labels;
         WorkspaceTreeKind active;
+        bool projectTree;
     };
     const Case cases[] = {
-        {Before::Nothing, {"Data Sources", "Snippets"}, WorkspaceTreeKind::DataSources},
-        {Before::ProjectShown, {"Project", "Data Sources", "Snippets"}, WorkspaceTreeKind::Project},
-        {Before::SnippetsAskedFor, {"Data Sources", "Snippets"}, WorkspaceTreeKind::DataSources},
-        {Before::ProjectAskedFor, {"Data Sources", "Snippets"}, WorkspaceTreeKind::DataSources},
+        {Before::Nothing, {"Data Sources", "Snippets"}, WorkspaceTreeKind::DataSources, false},
+        {Before::ProjectShown, {"Project", "Data Sources", "Snippets"}, WorkspaceTreeKind::Project, true},
+        {Before::SnippetsAskedFor, {"Data Sources", "Snippets"}, WorkspaceTreeKind::DataSources, false},
+        {Before::ProjectAskedFor, {"Data Sources", "Snippets"}, WorkspaceTreeKind::DataSources, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.before));
         CWorkspaceWnd bar;
         EXPECT_FALSE(bar.StandingTreesMade());
         EXPECT_TRUE(bar.findChildren<QTreeWidget*>().isEmpty()) << "no tree before the step";
-        if (c.before == Before::ProjectShown) bar.ShowProjectTab();
+        if (c.before == Before::ProjectShown) {
+            bar.EnsureProjectView();
+            bar.ShowProjectTab();
+        }
         if (c.before == Before::SnippetsAskedFor || c.before == Before::ProjectAskedFor) {
             const auto asked = c.before == Before::ProjectAskedFor ? WorkspaceTreeKind::Project
                                                                    : WorkspaceTreeKind::Snippets;
-            EXPECT_NE(bar.Tree(asked), nullptr);
+            EXPECT_EQ(bar.Tree(asked) != nullptr, asked == WorkspaceTreeKind::Snippets);
             EXPECT_EQ(TabLabels(bar), c.labels) << "made at once";
         }
         ASSERT_TRUE(WaitFor([&] { return bar.StandingTreesMade(); }));
         EXPECT_EQ(TabLabels(bar), c.labels);
         EXPECT_EQ(bar.ActiveTree(), bar.Tree(c.active));
-        EXPECT_NE(bar.Tree(WorkspaceTreeKind::Project), nullptr);
+        EXPECT_EQ(bar.Tree(WorkspaceTreeKind::Project) != nullptr, c.projectTree);
     }
 }
 
@@ -146,7 +150,7 @@ TEST_F(WorkspaceWndTest, ProjectTabComesFirstWithAProjectAndGoesWithIt) {
     CWorkspaceWnd bar;
     bar.MakeStandingTrees();
     EXPECT_EQ(TabLabels(bar), QStringList({"Data Sources", "Snippets"}));
-    EXPECT_NE(bar.Tree(WorkspaceTreeKind::Project), nullptr) << "made at once, not a tab yet";
+    EXPECT_EQ(bar.Tree(WorkspaceTreeKind::Project), nullptr) << "made only for a project";
     EXPECT_FALSE(bar.HasTab(WorkspaceTreeKind::Project));
     EXPECT_FALSE(bar.ActivateTab(WorkspaceTreeKind::Project));
 
