@@ -28,8 +28,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 #include <string_view>
-#include <unordered_map>
 
 // Keeps the main frame from asking about files changed on disk while the dialog rewrites them.
 class OutsideChangeCheckOff {
@@ -410,25 +410,24 @@ void CReplaceDialog::ScanForReplaceAll(std::vector<ProjectFileItem> files) {
 void CReplaceDialog::ReplaceInNextProjectFile() {
     if (!replacingInProject_) return;
     IProjectFiles* files = GetProjectFiles();
-    const std::vector<ProjectFileItem> present =
-        files != nullptr ? files->GetSearchableFileItems() : std::vector<ProjectFileItem>();
-    std::unordered_map<std::string_view, size_t> presentAt;
-    for (size_t index = 0; index < present.size(); ++index) presentAt.emplace(present[index].path, index);
+    std::optional<ProjectFileItem> present;
     for (; nextProjectFile_ < projectFiles_.size(); ++nextProjectFile_) {
-        if (presentAt.contains(projectFiles_[nextProjectFile_].path)) break;
+        if (files != nullptr) present = files->FindSearchableFileItem(projectFiles_[nextProjectFile_].path);
+        if (present) break;
         ++skippedProjectFiles_;
     }
-    if (nextProjectFile_ >= projectFiles_.size()) {
+    if (!present) {
         std::vector<ProjectFileItem> added;
-        for (const ProjectFileItem& item : present)
-            if (!coveredProjectFiles_.contains(item.path)) added.push_back(item);
+        if (files != nullptr)
+            for (ProjectFileItem& item : files->GetSearchableFileItems())
+                if (!coveredProjectFiles_.contains(item.path)) added.push_back(std::move(item));
         if (added.empty())
             StopProjectWork();
         else
             ScanForReplaceAll(std::move(added));
         return;
     }
-    const ProjectFileItem item = present[presentAt.at(projectFiles_[nextProjectFile_].path)];
+    const ProjectFileItem item = *std::move(present);
     View* view = item.view.data() != nullptr ? dynamic_cast<View*>(item.view.data()) : nullptr;
     if (view == nullptr) view = OpenProjectFile(item.path, true);
     if (view != nullptr && IsStillReading(view)) {

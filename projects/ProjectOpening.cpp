@@ -228,17 +228,31 @@ void CProjectView::AttachTextEditView(const QString& path, QWidget* view) {
     if (CProjectItem* item = FindItemByFilePath(path)) item->textView = view;
 }
 
+namespace {
+
+constexpr std::initializer_list<ProjectKind> kSearchableKinds = {
+    ProjectKind::ApplicationFile, ProjectKind::TextFile, ProjectKind::HtmlFile};
+
+bool IsOfKinds(ProjectKind kind, std::initializer_list<ProjectKind> kinds) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+}  // namespace
+
+ProjectFileItem CProjectView::FileItemOf(const CProjectItem& item, ProjectKind kind) const {
+    ProjectFileItem file;
+    file.path = QFile::encodeName(item.path).toStdString();
+    file.kind = ProjectFileKind(int(kind));
+    file.view =
+        item.windowDocument ? static_cast<QWidget*>(item.windowDocument->GetView()) : item.textView.data();
+    return file;
+}
+
 std::vector<ProjectFileItem> CProjectView::FileItemsOfKinds(std::initializer_list<ProjectKind> kinds) const {
     std::vector<ProjectFileItem> files;
     for (const auto& item : items_) {
         const ProjectKind kind = GetFileKind(item->path);
-        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) continue;
-        ProjectFileItem file;
-        file.path = QFile::encodeName(item->path).toStdString();
-        file.kind = ProjectFileKind(int(kind));
-        file.view = item->windowDocument ? static_cast<QWidget*>(item->windowDocument->GetView())
-                                         : item->textView.data();
-        files.push_back(std::move(file));
+        if (IsOfKinds(kind, kinds)) files.push_back(FileItemOf(*item, kind));
     }
     return files;
 }
@@ -248,5 +262,13 @@ std::vector<ProjectFileItem> CProjectView::GetApplicationFileItems() {
 }
 
 std::vector<ProjectFileItem> CProjectView::GetSearchableFileItems() {
-    return FileItemsOfKinds({ProjectKind::ApplicationFile, ProjectKind::TextFile, ProjectKind::HtmlFile});
+    return FileItemsOfKinds(kSearchableKinds);
+}
+
+std::optional<ProjectFileItem> CProjectView::FindSearchableFileItem(const std::string& path) {
+    const CProjectItem* item = FindItemByFilePath(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (item == nullptr) return std::nullopt;
+    const ProjectKind kind = GetFileKind(item->path);
+    if (!IsOfKinds(kind, kSearchableKinds)) return std::nullopt;
+    return FileItemOf(*item, kind);
 }

@@ -139,6 +139,7 @@ class CProjectView : public CCheckTreeCtrl,
     void AttachTextEditView(const QString& path, QWidget* view) override;
     std::vector<ProjectFileItem> GetApplicationFileItems() override;
     std::vector<ProjectFileItem> GetSearchableFileItems() override;
+    std::optional<ProjectFileItem> FindSearchableFileItem(const std::string& path) override;
     void SetAddingOpenFiles(bool adding) override { addingOpenFiles_ = adding; }
     bool TakeOpenRefusal(const QString& path) override;
 
@@ -271,6 +272,7 @@ class CProjectView : public CCheckTreeCtrl,
     bool IsSelectedOrBelowSelected(QTreeWidgetItem* item) const;
     bool SingleFolderSelected() const;
     std::vector<ProjectFileItem> FileItemsOfKinds(std::initializer_list<ProjectKind> kinds) const;
+    ProjectFileItem FileItemOf(const CProjectItem& item, ProjectKind kind) const;
     QString PropertiesCaption(QTreeWidgetItem* item) const;
     // The program the Other File page names for the file; empty until the desktop has said.
     QString ProgramForPage(const QString& path);

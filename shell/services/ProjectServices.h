@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ class IProjectFiles {
     virtual std::vector<ProjectFileItem> GetApplicationFileItems() = 0;
     // Its application, text and HTML files, in the same order.
     virtual std::vector<ProjectFileItem> GetSearchableFileItems() = 0;
+    // The searchable file at path as the project holds it now; none when it holds no such file. The pane
+    // answers without listing every file; this form is for a list of its own.
+    virtual std::optional<ProjectFileItem> FindSearchableFileItem(const std::string& path) {
+        for (ProjectFileItem& item : GetSearchableFileItems())
+            if (item.path == path) return std::move(item);
+        return std::nullopt;
+    }
 };
 
 // Null (the default) while no project pane exists; an empty project answers empty lists.

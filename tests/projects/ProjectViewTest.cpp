@@ -535,6 +535,27 @@ TEST_F(ProjectEditingTest, DroppedFoldersAddTheirFilesAndNothingOnDiskChanges) {
     EXPECT_EQ(answers_.texts.size(), 1);
 }
 
+// Replace All asks for one file at a time: the answer is the project's list entry for the file, and none for
+// a file of another kind, one the project does not hold or one it no longer holds.
+TEST_F(ProjectEditingTest, ASearchableFileIsFoundAsTheProjectListsIt) {
+    for (const char* name : {"page.htm", "notes.txt", "logo.png"}) WriteBytes(Path(name), "1");
+    ASSERT_EQ(view_.AddFiles({Path("page.htm"), Path("notes.txt"), Path("logo.png")}, nullptr), 3);
+    const std::vector<ProjectFileItem> listed = view_.GetSearchableFileItems();
+    ASSERT_FALSE(listed.empty());
+    for (const ProjectFileItem& item : listed) {
+        const std::optional<ProjectFileItem> found = view_.FindSearchableFileItem(item.path);
+        ASSERT_TRUE(found) << item.path;
+        EXPECT_EQ(found->path, item.path);
+        EXPECT_EQ(found->kind, item.kind);
+    }
+    for (const QString& absent : {Path("logo.png"), Path("elsewhere.htm")})
+        EXPECT_FALSE(view_.FindSearchableFileItem(QFile::encodeName(absent).toStdString())) << absent.toStdString();
+
+    view_.SelectOnly(view_.FindItemByPath(view_.Root(), "site Project\\page.htm"));
+    EXPECT_EQ(view_.OnDeleteSelection(), 0);
+    EXPECT_FALSE(view_.FindSearchableFileItem(QFile::encodeName(Path("page.htm")).toStdString()));
+}
+
 // Files dropped on a folder whose rename is still open: the rename ends first, which rebuilds the folder
 // under its new name, and every dropped path goes into the rebuilt folder.
 TEST_F(ProjectEditingTest, FilesDroppedOnAFolderBeingRenamedGoIntoItUnderItsNewName) {
