@@ -77,11 +77,28 @@ void AssignChainRest(CText& rest, const char* text, int32_t from, int32_t to) {
     rest += "</@IF>";
 }
 
+// Whether an operand is a text without tags or, unless withoutTags, one @VAR or @COL read.
+bool ReadsAtMostAValue(const ParsedOperand* operand, bool withoutTags) {
+    return operand != nullptr && (operand->form == nullptr || (!withoutTags && operand->readsOneValue));
+}
+
+// The reading of a value without tags kept with the form, when value is the form's text of it.
+const TCalcEvaluator::ReadValue* KeptReading(const ParsedOperand* operand, std::string_view value) {
+    if (operand == nullptr || operand->form != nullptr || value.data() != operand->text.data() ||
+        value.size() != operand->text.size())
+        return nullptr;
+    return &operand->literal;
+}
+
 }  // namespace
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
-    TagValues values(*this);
-    return DecideCondition(opener, values.first, values.second);
+    // A decision reads at most two values: the depth's first two value buffers, left empty for the next.
+    ExpansionBuffers& buffers = BuffersOfDepth();
+    const bool holds = DecideCondition(opener, buffers.values[0], buffers.values[1]);
+    ExpansionBuffers::Release(buffers.values[0]);
+    ExpansionBuffers::Release(buffers.values[1]);
+    return holds;
 }
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& value, CText& second) {
@@ -94,17 +111,22 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
         return DecideExpandedCondition(value);
     }
     if (test == ConditionTest::kEqual) {
-        std::string_view first = ReadOperand(opener, 0, value, 0);
+        const ParsedOperand* firstOperand = ParsedOperandOf(opener, 0);
+        const ParsedOperand* secondOperand = ParsedOperandOf(opener, 1);
+        std::string_view first = ReadOperand(opener, firstOperand, 0, value, 0);
         // The second value's expansion may change the array a cell of the first is read from, unless it
         // reads no more than one value.
-        if (first.data() != Chars(value) && !OperandReadsAtMostAValue(opener, 0, true) &&
-            !OperandReadsAtMostAValue(opener, 1, false)) {
+        if (first.data() != Chars(value) && !ReadsAtMostAValue(firstOperand, true) &&
+            !ReadsAtMostAValue(secondOperand, false)) {
             value.Assign(first.data(), static_cast<uint32_t>(first.size()));
             first = ViewOf(value);
         }
-        return ComparisonEvaluator().CompareValues(first, ReadOperand(opener, 1, second, 1)) == 0;
+        const std::string_view other = ReadOperand(opener, secondOperand, 1, second, 1);
+        return ComparisonEvaluator().CompareValues(first, KeptReading(firstOperand, first), other,
+                                                   KeptReading(secondOperand, other)) == 0;
     }
-    if (test == ConditionTest::kEmpty) return ReadOperand(opener, 0, value, 0).empty();
+    if (test == ConditionTest::kEmpty)
+        return ReadOperand(opener, ParsedOperandOf(opener, 0), 0, value, 0).empty();
     return false;
 }
 
@@ -119,15 +141,8 @@ bool TEngineRequestContext::OperandStaysAsRead() const {
     return !workStopped_ && expansionDepth_ != 0 && expansionDepth_ < kMaxExpansionDepth;
 }
 
-bool TEngineRequestContext::OperandReadsAtMostAValue(const CTagIterator& opener, size_t slot,
-                                                     bool withoutTags) const {
-    const ParsedOperand* operand = ParsedOperandOf(opener, slot);
-    return operand != nullptr && (operand->form == nullptr || (!withoutTags && operand->readsOneValue));
-}
-
-std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, size_t slot, CText& value,
-                                                    int32_t bodyText) {
-    const ParsedText::Operand* operand = ParsedOperandOf(opener, slot);
+std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, const ParsedOperand* operand,
+                                                    size_t slot, CText& value, int32_t bodyText) {
     if (operand != nullptr && OperandStaysAsRead()) {
         // A text without tags is its value as the form holds it; a plain read without text around it is
         // the value read, counted as the tag's output.

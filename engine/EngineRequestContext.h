@@ -389,11 +389,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The same as a range: of the parsed form for a text without tags, of the value read for a plain read
     // without text around it (a cell of the current row, or the kept value copied into value), else of
     // value expanded.
-    std::string_view ReadOperand(const CTagIterator& opener, size_t slot, CText& value, int32_t bodyText);
+    // operand is the form's operand slot (ParsedOperandOf).
+    std::string_view ReadOperand(const CTagIterator& opener, const ParsedOperand* operand, size_t slot,
+                                 CText& value, int32_t bodyText);
     // Operand slot of a conditional opener as its text's form holds it; null when it has none.
     const ParsedOperand* ParsedOperandOf(const CTagIterator& opener, size_t slot) const;
-    // Whether operand slot of opener is a text without tags or, unless withoutTags, one @VAR or @COL read.
-    bool OperandReadsAtMostAValue(const CTagIterator& opener, size_t slot, bool withoutTags) const;
     // Whether an operand's expansion would start and leave its text as it stands.
     bool OperandStaysAsRead() const;
     // Expands an operand whose form reads one value, one depth deeper as its own expansion would, with the

@@ -91,9 +91,13 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
             operandFormBytes_ += form->MemoryBytes();
         }
         const bool readsOneValue = form != nullptr && form->ReadsOneValue(valueReaders);
-        Operand& operand = operands_.emplace_back(Operand{bytes, form, readsOneValue});
+        Operand& operand =
+            operands_.emplace_back(Operand{.text = bytes, .form = form, .readsOneValue = readsOneValue});
         if (readsOneValue) operand.plainRead = form->PlainReadOf(bytes, valueReaders);
-        if (isCondition) operand.comparison = ComparisonOf(bytes, form.get(), operand.plainRead);
+        if (isCondition)
+            operand.comparison = ComparisonOf(bytes, form.get(), operand.plainRead);
+        else if (form == nullptr)
+            operand.literal = TCalcEvaluator::ReadWithDefaults(bytes);
     }
 }
 

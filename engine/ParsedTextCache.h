@@ -43,6 +43,9 @@ struct ParsedOperand {
     // An @IF's (or @ELSEIF's) condition that is one comparison of plain operands, read once: decided
     // with its plain read's value (if any) in place, without its text built and read again.
     std::optional<TCalcEvaluator::ParsedComparison> comparison;
+    // A value without tags (of an @IFEQUAL) as a comparison of values reads it under the default number
+    // characters.
+    TCalcEvaluator::ReadValue literal;
 };
 
 // A text's tags with what the expansion needs of each besides its words. Never changed once parsed.

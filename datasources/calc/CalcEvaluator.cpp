@@ -325,14 +325,18 @@ bool TCalcEvaluator::SimpleComparison(std::string_view text, double& value) cons
 
 bool TCalcEvaluator::ReadComparison(std::string_view expression, size_t readFrom, size_t readTo,
                                     ParsedComparison& comparison) {
+    return WithDefaults().ReadSimpleComparison(expression, readFrom, readTo, comparison);
+}
+
+const TCalcEvaluator& TCalcEvaluator::WithDefaults() {
     static const TCalcEvaluator defaults(nullptr, CText(), CText(), CText());
-    return defaults.ReadSimpleComparison(expression, readFrom, readTo, comparison);
+    return defaults;
 }
 
 bool TCalcEvaluator::DecidesComparison(const ParsedComparison& comparison, std::string_view read,
                                        bool& holds) const {
     // The operands' numbers were read with the default number characters.
-    if (decimal_ != '.' || thousands_ != '\0' || !currency_.empty()) return false;
+    if (!UsesDefaultNumberCharacters()) return false;
     if (read.find(CalcOperandMarker) != std::string_view::npos) return false;
     double value = 0;
     if (!CompareOperands(comparison, read, value)) return false;

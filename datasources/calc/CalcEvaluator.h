@@ -66,6 +66,17 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // ignored, a trailing '*' on either side matching any rest). An empty text sorts first.
     int32_t CompareValues(const CText& first, const CText& second) override;
     int32_t CompareValues(std::string_view first, std::string_view second);
+    // How CompareValues reads a text that stays the same (a literal of a kept form), read once under the
+    // default number characters.
+    struct ReadValue {
+        bool isNumber = false;
+        double number = 0;
+    };
+    static ReadValue ReadWithDefaults(std::string_view text);
+    // CompareValues where a value may come read by ReadWithDefaults (null: read now); under other number
+    // characters both are read now.
+    int32_t CompareValues(std::string_view first, const ReadValue* firstRead, std::string_view second,
+                          const ReadValue* secondRead);
     // 1 when the text is one number (a constant true or false, a len(...) or num(...) form included),
     // optionally after one '+' or '-', and nothing else.
     int32_t IsPlainNumber(const CText& text);
@@ -154,6 +165,13 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     std::string_view TextOf(const Scanned& scanned) const;
     NumberText ParseNumberText(std::string_view text, size_t start) const;
     bool ParsesCompletely(std::string_view text) const;
+    // The number of text when the whole of it is one (CompareValues' reading).
+    ReadValue ReadWhole(std::string_view text) const;
+    // An evaluator of the default number characters, without a context: what reads a text once for all.
+    static const TCalcEvaluator& WithDefaults();
+    bool UsesDefaultNumberCharacters() const {
+        return decimal_ == '.' && thousands_ == '\0' && currency_.empty();
+    }
     // The number in the first 20 characters of a cell (0 when there is none); false when those do not
     // read completely as a number.
     bool CellNumber(const Array& array, uint32_t row, uint32_t column, double& value) const;

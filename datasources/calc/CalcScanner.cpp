@@ -363,15 +363,33 @@ int32_t TCalcEvaluator::CompareValues(const CText& first, const CText& second) {
 }
 
 int32_t TCalcEvaluator::CompareValues(std::string_view first, std::string_view second) {
+    return CompareValues(first, nullptr, second, nullptr);
+}
+
+TCalcEvaluator::ReadValue TCalcEvaluator::ReadWhole(std::string_view text) const {
+    const NumberText number = ParseNumberText(text, 0);
+    return {number.hasDigits && number.end == text.size(), number.value};
+}
+
+TCalcEvaluator::ReadValue TCalcEvaluator::ReadWithDefaults(std::string_view text) {
+    return WithDefaults().ReadWhole(text);
+}
+
+int32_t TCalcEvaluator::CompareValues(std::string_view first, const ReadValue* firstRead,
+                                      std::string_view second, const ReadValue* secondRead) {
     if (first.empty() || second.empty()) return first.empty() ? (second.empty() ? 0 : -1) : 1;
-    // Each value is read once: as a number when the whole of it is one.
-    const auto whole = [this](std::string_view text, NumberText& number) {
-        number = ParseNumberText(text, 0);
-        return number.hasDigits && number.end == text.size();
-    };
-    NumberText a, b;
-    if (whole(first, a) && whole(second, b)) return a.value > b.value ? 1 : a.value < b.value ? -1 : 0;
-    return CompareText(first, second);
+    // Each value is read once: as a number when the whole of it is one. A value read with the form is looked
+    // at first: when it is no number, the other needs no reading.
+    const bool defaults = UsesDefaultNumberCharacters();
+    const ReadValue* keptFirst = defaults ? firstRead : nullptr;
+    const ReadValue* keptSecond = defaults ? secondRead : nullptr;
+    if ((keptFirst != nullptr && !keptFirst->isNumber) || (keptSecond != nullptr && !keptSecond->isNumber))
+        return CompareText(first, second);
+    const ReadValue a = keptFirst != nullptr ? *keptFirst : ReadWhole(first);
+    if (!a.isNumber) return CompareText(first, second);
+    const ReadValue b = keptSecond != nullptr ? *keptSecond : ReadWhole(second);
+    if (!b.isNumber) return CompareText(first, second);
+    return a.number > b.number ? 1 : a.number < b.number ? -1 : 0;
 }
 
 int32_t TCalcEvaluator::IsPlainNumber(const CText& text) {

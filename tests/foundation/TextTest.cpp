@@ -182,6 +182,21 @@ TEST(CTextTest, AppendingCharacterByCharacterStaysTerminated) {
     EXPECT_GT(text.GetCapacity(), CData::kProportionalGrowthFrom);
 }
 
+TEST(CTextTest, AppendGrowingCopiesEveryLengthExactly) {
+    const std::string bytes = "0123456789abcdefghij";
+    // Each length with room to spare and into a block it fills exactly, and past a full block.
+    for (uint32_t n = 1; n <= bytes.size(); ++n) {
+        for (const uint32_t capacity : {64u, 3 + n, 3u}) {
+            CText text("ab");
+            ASSERT_TRUE(text.SetCapacity(capacity));
+            text.AppendGrowing(bytes.data(), n);
+            EXPECT_EQ(Str(text), "ab" + bytes.substr(0, n)) << n << " into " << capacity;
+            EXPECT_EQ(text.GetLength(), n + 3) << n << " into " << capacity;
+            EXPECT_EQ(text.GetText()[n + 2], '\0') << n << " into " << capacity;
+        }
+    }
+}
+
 TEST(CTextTest, AppendingOrSplicingATextIntoItself) {
     CText text("abc");
     text += text;
