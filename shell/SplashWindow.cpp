@@ -3,7 +3,6 @@
 #include "shell/PictureDialog.h"
 
 #include <QEvent>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,15 +25,7 @@ void CSplashDialog::Show(QWidget* mainWindow, int displayMilliseconds) {
                                  picture_.valid() ? picture_.get() : QImage());
     window_->setAttribute(Qt::WA_DeleteOnClose);
     if (mainWindow) window_->move(mainWindow->geometry().center() - window_->rect().center());
-    // A splash window shown before the event loop runs makes Qt handle every pending event on the spot,
-    // painting the main window before its first steps have filled it; from the loop it maps with the rest.
-    // A splash closed before then is never shown.
-    if (QThread::currentThread()->loopLevel() == 0)
-        QTimer::singleShot(0, this, [this] {
-            if (window_) window_->show();
-        });
-    else
-        window_->show();
+    window_->show();
     timer_->start(displayMilliseconds);
 }
 

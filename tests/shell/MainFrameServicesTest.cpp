@@ -50,8 +50,6 @@ class MainFrameServicesTest : public StartedAppTest {
     void SetUp() override {
         StartedAppTest::SetUp();
         RegisterAppFileResources();
-        // The splash, shown from the event loop, would take the activation from the main window.
-        application_->Splash().Close();
         frame_->show();
         frame_->activateWindow();
     }
