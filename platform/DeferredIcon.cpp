@@ -49,6 +49,9 @@ class DeferredIconEngine : public QIconEngine {
     QIcon icon_;
 };
 
+// Three buttons in a few looks each.
+constexpr std::size_t kMostDockButtonIcons = 24;
+
 }  // namespace
 
 QIcon DeferredIcon(std::function<QIcon()> load) {
@@ -70,8 +73,16 @@ std::future<void> DrawIconsAhead(QList<QIcon> icons, QSize size, qreal devicePix
 QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
                                       const QWidget* widget) const {
     // A plain option is kept by value; a derived one cannot be copied here, so its icon is made at once.
-    if (option && option->type != QStyleOption::SO_Default)
-        return QProxyStyle::standardIcon(standardIcon, option, widget);
+    if (option && option->type != QStyleOption::SO_Default) {
+        switch (standardIcon) {
+            case SP_TitleBarCloseButton:
+            case SP_TitleBarNormalButton:
+            case SP_DockWidgetCloseButton:
+                return DockButtonIcon(standardIcon, *option, widget);
+            default:
+                return QProxyStyle::standardIcon(standardIcon, option, widget);
+        }
+    }
     std::optional<QStyleOption> kept;
     if (option) kept = *option;
     return DeferredIcon([style = QPointer<const QProxyStyle>(this), standardIcon, kept,
@@ -79,4 +90,15 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleO
         return style ? style->baseStyle()->standardIcon(standardIcon, kept ? &*kept : nullptr, widget)
                      : QIcon();
     });
+}
+
+QIcon DeferredIconStyle::DockButtonIcon(StandardPixmap button, const QStyleOption& option,
+                                        const QWidget* widget) const {
+    const DockButtonLook look{button, option.direction, option.state.toInt(), option.palette.cacheKey(),
+                              widget ? widget->devicePixelRatio() : 0.0};
+    auto kept = dockButtonIcons_.find(look);
+    if (kept != dockButtonIcons_.end()) return kept->second;
+    // Only a change of palette, state or screen makes a new look: the few kept go when they pile up.
+    if (dockButtonIcons_.size() >= kMostDockButtonIcons) dockButtonIcons_.clear();
+    return dockButtonIcons_.emplace(look, QProxyStyle::standardIcon(button, &option, widget)).first->second;
 }

@@ -5,6 +5,8 @@
 #include <QProxyStyle>
 #include <functional>
 #include <future>
+#include <map>
+#include <tuple>
 
 // An icon made by load when it is first drawn, measured or asked about: reading an image from the disk or
 // the icon theme, or loading the image-format plugins, waits until the icon is needed.
@@ -28,4 +30,12 @@ class DeferredIconStyle : public QProxyStyle {
     using QProxyStyle::QProxyStyle;
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
                        const QWidget* widget) const override;
+
+  private:
+    // A dock asks for its title buttons' icons on every layout of its title, with its own option; the base
+    // style decodes their images each time. Kept for each look the option asks for.
+    QIcon DockButtonIcon(StandardPixmap button, const QStyleOption& option, const QWidget* widget) const;
+    // The button, the option's direction, state and palette, and the widget's pixel ratio.
+    using DockButtonLook = std::tuple<StandardPixmap, Qt::LayoutDirection, int, qint64, qreal>;
+    mutable std::map<DockButtonLook, QIcon> dockButtonIcons_;
 };

@@ -57,7 +57,7 @@ TEST(DeferredIcon, DrawnAheadItIsMadeOnTheOtherThreadOnceForEveryCopy) {
 }
 
 // The style's standard icons draw as the base style's, whether made without an option, with a plain one or
-// with a derived one (which is not deferred).
+// with a derived one (which is not deferred; a dock title button's icon is kept for the look asked for).
 TEST(DeferredIcon, TheStyleGivesTheBaseStylesStandardIcons) {
     std::unique_ptr<QStyle> base(QStyleFactory::create(QStringLiteral("fusion")));
     ASSERT_NE(base, nullptr);
@@ -65,8 +65,9 @@ TEST(DeferredIcon, TheStyleGivesTheBaseStylesStandardIcons) {
     QStyleOption plain;
     QStyleOptionButton button;
     const QStyleOption* options[] = {nullptr, &plain, &button};
-    for (QStyle::StandardPixmap which : {QStyle::SP_ToolBarHorizontalExtensionButton,
-                                         QStyle::SP_TitleBarCloseButton, QStyle::SP_DialogOkButton}) {
+    for (QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_TitleBarCloseButton,
+          QStyle::SP_TitleBarNormalButton, QStyle::SP_DialogOkButton}) {
         for (const QStyleOption* option : options) {
             SCOPED_TRACE(testing::Message() << which << (option ? option->type : -1));
             const QIcon expected = base->standardIcon(which, option, nullptr);
