@@ -320,7 +320,8 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         const uint32_t length = text.GetCharacterCount();
         return branch != nullptr ? std::min(static_cast<uint32_t>(tags.RangeEnd()), length) : length;
     };
-    while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
+    // A tag answered from the parsed form alone (a plain read) never takes its words from it.
+    while (tags.NextLeavingWords() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         std::string_view value;
         bool inPlace = false;
         if (!TagOutput(*level.parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output, value,
@@ -330,6 +331,7 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         // range of a value read in place: the output holds a copy then.
         const bool counted = inPlace && CountWorkQuietly(value.size());
         if (inPlace && !counted) {
+            tags.TakeWords();
             output.Assign(value.data(), static_cast<uint32_t>(value.size()));
             value = ViewOf(output);
         }
@@ -367,6 +369,7 @@ bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& ta
                                       std::string_view& value, bool& inPlace) {
     inPlace = true;
     if (ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value)) return true;
+    tags.TakeWords();
     output.Clear();
     if (TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value)) {
         inPlace = value.data() != Chars(output);

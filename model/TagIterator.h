@@ -238,6 +238,13 @@ class CTagIterator {
     // of the text, and also at a tag that cannot be split (unclosed, or more than 12 words), which ends
     // the scan.
     bool Next();
+    // Next, except that a tag the parsed form gives leaves its words (wordCount, wordStart, wordHasEquals,
+    // wordLength, name) to TakeWords, which must come before they are read: a caller that answers the tag
+    // from the parsed form alone takes none.
+    bool NextLeavingWords();
+    void TakeWords() {
+        if (wordsPending_) TakeParsedWords();
+    }
     // True when the name of the current tag equals the given one, ignoring case. (Inline, so that a
     // literal's length is known where it is written.)
     bool NameIs(const char* other) const {
@@ -353,8 +360,10 @@ class CTagIterator {
     // The offset from after of the closer of a body whose name (key, keyLength characters) holds a tag
     // start, found by walking the text up to end; -1 when there is none.
     static int32_t ScanForCloser(const char* after, const char* end, const char* key, int32_t keyLength);
-    // Makes the tag a recorded search found current; false when it found none.
+    // Makes the tag a recorded search found current, its words left to TakeWords; false when it found none.
     bool TakeParsedTag(size_t index);
+    // The words of the current tag, from the parsed form.
+    void TakeParsedWords();
     // True when the current tag ends within LimitTo's range (or the text); else no tag is current.
     bool WithinRange();
     // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
@@ -377,5 +386,6 @@ class CTagIterator {
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
+    bool wordsPending_ = false;  // the current tag's words are still in the parsed form
     int32_t rangeEnd_ = kWholeText;  // of LimitTo's range
 };
