@@ -318,7 +318,7 @@ std::string_view ParsedTags::WordOf(const char* text, size_t index, int32_t word
     return {start, static_cast<size_t>(kept.length)};
 }
 
-size_t ParsedTags::SearchFrom(int32_t from, size_t after) const {
+size_t ParsedTags::SearchFurther(int32_t from, size_t after) const {
     // Each tag before after starts before from. Most searches find the tag at after (the next one after a
     // tag replaced) or a few tags on (after a block's else-branch tags and closer): those are stepped over
     // one by one. A search further on goes forward in steps that double, so that it looks at a few tags.

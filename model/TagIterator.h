@@ -147,8 +147,15 @@ class ParsedTags {
         ConditionalBlockBounds bounds;
     };
     // The index of the tag a search from position from finds, or TagCount() when it finds none; the tags
-    // before index after are known to start before from.
-    size_t SearchFrom(int32_t from, size_t after) const;
+    // before index after are known to start before from. Most searches, after a tag replaced, find the tag
+    // at after in a text without NULs: that one is answered inline.
+    size_t SearchFrom(int32_t from, size_t after) const {
+        if (after < tags_.size() && tags_[after].position >= from && tags_[after].tagLength != 0 &&
+            textEnds_.empty())
+            return after;
+        return SearchFurther(from, after);
+    }
+    size_t SearchFurther(int32_t from, size_t after) const;
     void FindBlocks(const char* text);
 
     std::string bytes_;  // the text parsed
