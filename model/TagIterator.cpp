@@ -630,18 +630,6 @@ void CTagIterator::ScanText(CText& source) {
     SetPosition(0);
 }
 
-void CTagIterator::SetPosition(int32_t pos) {
-    ForgetNestedTagEnds();
-    sourceLength_ = source_->GetCharacterCount();
-    position_ = pos;
-    const char* buffer = source_->GetText();
-    tagStart_ =
-        buffer != nullptr && pos >= 0 && static_cast<uint32_t>(pos) <= sourceLength_ ? buffer + pos : nullptr;
-    restart_ = true;
-    wordCount = 0;
-    wordsPending_ = false;
-}
-
 bool CTagIterator::Next() {
     if (!NextLeavingWords()) return false;
     TakeWords();
@@ -749,11 +737,6 @@ void CTagIterator::ForgetTheText() {
     parsed_ = nullptr;
     parsedIndex_ = -1;
     wordsPending_ = false;
-}
-
-void CTagIterator::ForgetNestedTagEnds() {
-    nestedTagEnds_.text = nullptr;
-    nestedTagEnds_.ends.clear();
 }
 
 bool CTagIterator::FindTag(const char* wanted) {

@@ -237,8 +237,19 @@ class CTagIterator {
     // Starts over at the beginning of another text, forgetting all it learnt of the last one, so that one
     // scanner serves text after text.
     void ScanText(CText& source);
-    // The next search starts exactly at pos; no tag is current.
-    void SetPosition(int32_t pos);
+    // The next search starts exactly at pos; no tag is current. (Inline: the expansion sets it after every
+    // tag it replaces.)
+    void SetPosition(int32_t pos) {
+        ForgetNestedTagEnds();
+        sourceLength_ = source_->GetCharacterCount();
+        position_ = pos;
+        const char* buffer = source_->GetText();
+        tagStart_ = buffer != nullptr && pos >= 0 && static_cast<uint32_t>(pos) <= sourceLength_ ? buffer + pos
+                                                                                                : nullptr;
+        restart_ = true;
+        wordCount = 0;
+        wordsPending_ = false;
+    }
     void Reset() { SetPosition(0); }
 
     // Moves to the next tag: from the current tag's start + 1, or from the set position. False at the end
@@ -359,7 +370,10 @@ class CTagIterator {
     // The tag number of the current tag when it is a conditional tag, else 0.
     int32_t ConditionalTagNumber() const;
     // After an edit of the source the recorded ends no longer hold.
-    void ForgetNestedTagEnds();
+    void ForgetNestedTagEnds() {
+        nestedTagEnds_.text = nullptr;
+        nestedTagEnds_.ends.clear();
+    }
     // Forgets all the scanner learnt of the source: it was edited, or another text is scanned.
     void ForgetTheText();
     // Next from position_ on, without the record.
