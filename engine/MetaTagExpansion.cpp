@@ -104,7 +104,8 @@ void TEngineRequestContext::ExpandParsedText(CText& text, const std::shared_ptr<
     --expansionDepth_;
 }
 
-void TEngineRequestContext::ExpandParsedPass(const CText& body, const std::shared_ptr<const ParsedText>& parsed,
+void TEngineRequestContext::ExpandParsedPass(const CText& body,
+                                             const std::shared_ptr<const ParsedText>& parsed,
                                              uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode,
                                              CText& out) {
     if (body.IsEmpty() || !ExpansionMayGoDeeper()) return;

@@ -244,8 +244,9 @@ class CTagIterator {
         sourceLength_ = source_->GetCharacterCount();
         position_ = pos;
         const char* buffer = source_->GetText();
-        tagStart_ = buffer != nullptr && pos >= 0 && static_cast<uint32_t>(pos) <= sourceLength_ ? buffer + pos
-                                                                                                : nullptr;
+        tagStart_ = buffer != nullptr && pos >= 0 && static_cast<uint32_t>(pos) <= sourceLength_
+                        ? buffer + pos
+                        : nullptr;
         restart_ = true;
         wordCount = 0;
         wordsPending_ = false;
@@ -407,6 +408,6 @@ class CTagIterator {
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
-    bool wordsPending_ = false;  // the current tag's words are still in the parsed form
+    bool wordsPending_ = false;      // the current tag's words are still in the parsed form
     int32_t rangeEnd_ = kWholeText;  // of LimitTo's range
 };
