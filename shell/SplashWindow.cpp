@@ -45,9 +45,9 @@ void CSplashDialog::CloseOnInput(const QEvent* event) {
 void CSplashDialog::Close() {
     timer_->stop();
     if (!IsShown()) return;
-    QWidget* main = window_->parentWidget();
+    // The window system shows what the splash covered from the main window's backing store: nothing of
+    // the main window is painted again.
     window_->close();
     window_ = nullptr;
-    if (main) main->update();
     if (onClosed_) onClosed_();
 }
