@@ -2,6 +2,7 @@
 
 #include "shell/PictureDialog.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -25,6 +26,10 @@ void CSplashDialog::Show(QWidget* mainWindow, int displayMilliseconds) {
                                  picture_.valid() ? picture_.get() : QImage());
     window_->setAttribute(Qt::WA_DeleteOnClose);
     if (mainWindow) window_->move(mainWindow->geometry().center() - window_->rect().center());
+    // The splash's image is shared with the window system, which makes it on request: asked now, the request
+    // is served at once; asked at the splash's first paint, it would wait behind the main window's image.
+    window_->winId();
+    if (QBackingStore* store = window_->backingStore()) store->resize(window_->size());
     window_->show();
     timer_->start(displayMilliseconds);
 }
