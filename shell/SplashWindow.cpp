@@ -2,6 +2,7 @@
 
 #include "shell/PictureDialog.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -25,6 +26,10 @@ void CSplashDialog::Show(QWidget* mainWindow, int displayMilliseconds) {
                                  picture_.valid() ? picture_.get() : QImage());
     window_->setAttribute(Qt::WA_DeleteOnClose);
     if (mainWindow) window_->move(mainWindow->geometry().center() - window_->rect().center());
+    // The splash's image is shared with the window system, which makes it on request: asked now, the request
+    // is served at once; asked at the splash's first paint, it would wait behind the main window's image.
+    window_->winId();
+    if (QBackingStore* store = window_->backingStore()) store->resize(window_->size());
     window_->show();
     timer_->start(displayMilliseconds);
 }
@@ -45,9 +50,9 @@ void CSplashDialog::CloseOnInput(const QEvent* event) {
 void CSplashDialog::Close() {
     timer_->stop();
     if (!IsShown()) return;
-    QWidget* main = window_->parentWidget();
+    // The window system shows what the splash covered from the main window's backing store: nothing of
+    // the main window is painted again.
     window_->close();
     window_ = nullptr;
-    if (main) main->update();
     if (onClosed_) onClosed_();
 }

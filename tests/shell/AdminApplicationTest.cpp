@@ -386,6 +386,40 @@ TEST_F(AdminApplicationTest, SplashClosesOnItsTimerAndOnMousePress) {
     EXPECT_FALSE(minimised.IsShown()) << "no splash over a minimised window";
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// Handles every event already posted or waiting, painting included.
+void HandlePendingEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// The main window stays whole under the splash: taking the splash away paints none of it again.
+TEST_F(AdminApplicationTest, SplashClosingRepaintsNothingOfTheMainWindow) {
+    ASSERT_TRUE(application_->Splash().IsShown());
+    HandlePendingEvents();
+    // Whatever the start left to paint is painted now.
+    frame_->repaint();
+    PaintCounter counter(frame_);
+    application_->Splash().Close();
+    HandlePendingEvents();
+    EXPECT_EQ(counter.paints, 0);
+
+    counter.paints = 0;
+    frame_->update();
+    HandlePendingEvents();
+    EXPECT_EQ(counter.paints, 1) << "a change of the main window still paints it";
+}
+
 TEST_F(AdminApplicationTest, FileOpenOffersTheFiltersAndLaterTheDefaultExtension) {
     std::vector<FileDialogRequest> requests;
     FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest& request) {
