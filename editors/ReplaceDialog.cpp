@@ -371,6 +371,7 @@ void CReplaceDialog::StartReplaceAllInProject() {
         FinishReplaceAll(false);
         return;
     }
+    replacedProject_ = files->ProjectFilePath();
     projectFiles_.clear();
     coveredProjectFiles_.clear();
     nextProjectFile_ = 0;
@@ -406,10 +407,12 @@ void CReplaceDialog::ScanForReplaceAll(std::vector<ProjectFileItem> files) {
 
 // One file at a time, the event loop running between two, so that Stop is heard and no stretch of the UI
 // thread holds more than one file's replacement. Each file is taken as the project holds it when its turn
-// comes: one removed meanwhile is skipped, and files added meanwhile are looked through at the end.
+// comes: one removed meanwhile is skipped, and files added meanwhile are looked through at the end. Once
+// another project is open, what is left of this one counts as removed and the other's files stay as they are.
 void CReplaceDialog::ReplaceInNextProjectFile() {
     if (!replacingInProject_) return;
     IProjectFiles* files = GetProjectFiles();
+    if (files != nullptr && files->ProjectFilePath() != replacedProject_) files = nullptr;
     std::optional<ProjectFileItem> present;
     for (; nextProjectFile_ < projectFiles_.size(); ++nextProjectFile_) {
         if (files != nullptr) present = files->FindSearchableFileItem(projectFiles_[nextProjectFile_].path);

@@ -68,7 +68,9 @@ class CReplaceDialog : public CFindDialog {
 
     QString replaceText_;
     std::unique_ptr<class OutsideChangeCheckOff> quiet_;
-    // The project's files Replace All goes through, the next one's index, and whether it replaced anything.
+    // The project Replace All was asked for, the files it goes through, the next one's index, and whether it
+    // replaced anything.
+    QString replacedProject_;
     std::vector<ProjectFileItem> projectFiles_;
     size_t nextProjectFile_ = 0;
     // Every file Replace All has looked through, so that those added meanwhile are told apart.

@@ -140,6 +140,7 @@ class CProjectView : public CCheckTreeCtrl,
     std::vector<ProjectFileItem> GetApplicationFileItems() override;
     std::vector<ProjectFileItem> GetSearchableFileItems() override;
     std::optional<ProjectFileItem> FindSearchableFileItem(const std::string& path) override;
+    QString ProjectFilePath() const override { return projectPath_; }
     void SetAddingOpenFiles(bool adding) override { addingOpenFiles_ = adding; }
     bool TakeOpenRefusal(const QString& path) override;
 

@@ -177,11 +177,16 @@ namespace {
 
 // The first bytes of a file, opened without waiting; nothing when it cannot be opened or is a folder. Only a
 // regular file is read: a pipe or a device would hold the window until someone wrote to it, and the bytes
-// read here would be lost to the window that opens it.
+// read here would be lost to the window that opens it. Nor is anything else opened: a writer waiting for a
+// pipe's reader would go on into this one, and opening a device may act on it.
 std::optional<QByteArray> FileStart(const QString& path, qsizetype size) {
-    const int file = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0) return std::nullopt;
+    const QByteArray name = QFile::encodeName(path);
     struct stat status {};
+    if (stat(name.constData(), &status) != 0 || S_ISDIR(status.st_mode)) return std::nullopt;
+    if (!S_ISREG(status.st_mode)) return QByteArray();
+    // Opened without waiting all the same: it may have become a pipe since.
+    const int file = open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) return std::nullopt;
     QByteArray start(size, '\0');
     ssize_t got = -1;
     if (fstat(file, &status) == 0 && !S_ISDIR(status.st_mode))

@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <optional>
+#include <utility>
 
 using namespace AppIds;
 
@@ -264,13 +265,24 @@ void CMainFrame::OfferReload(const QPointer<CVessaDocument>& document) {
     document->KeepDespiteChangeOnDisk();
 }
 
-// Dropped while the check is off or asking: the next check finds the change known.
+// Dropped while the check is off: the next check finds the change known. One told while a question is
+// open is offered once the check has asked its questions.
 void CMainFrame::OfferDigestedChange(const QPointer<CVessaDocument>& document) {
-    if (!outsideChangeCheck_ || checkingOutsideChanges_ || document == nullptr) return;
+    if (!outsideChangeCheck_ || document == nullptr) return;
+    if (checkingOutsideChanges_) {
+        digestedWhileAsking_.append(document);
+        return;
+    }
     if (!document->UnaskedChangeOnDiskAsKnown({}).value_or(false)) return;
     checkingOutsideChanges_ = true;
     OfferReload(document);
     checkingOutsideChanges_ = false;
+    OfferChangesDigestedWhileAsking();
+}
+
+void CMainFrame::OfferChangesDigestedWhileAsking() {
+    for (const QPointer<CVessaDocument>& document : std::exchange(digestedWhileAsking_, {}))
+        OfferDigestedChange(document);
 }
 
 void CMainFrame::CheckForOutsideChanges(bool offerModified, const QStringList* paths) {
@@ -301,4 +313,5 @@ void CMainFrame::CheckForOutsideChanges(bool offerModified, const QStringList* p
     // A reloaded object shows its new values.
     if (propertiesDlg_) propertiesDlg_->UpdateActivePage();
     checkingOutsideChanges_ = false;
+    OfferChangesDigestedWhileAsking();
 }

@@ -166,6 +166,7 @@ class CMainFrame : public MdiFrameWindow {
     void OfferReload(const QPointer<CVessaDocument>& document);
     // A change that a digest off the UI thread has shown is offered as the check would have.
     void OfferDigestedChange(const QPointer<CVessaDocument>& document);
+    void OfferChangesDigestedWhileAsking();
     bool OfferDropToProject(const QStringList& paths, const QPoint& screenPoint);
     void RegisterServiceCommands();
     void RegisterOptionCommands();
@@ -200,6 +201,8 @@ class CMainFrame : public MdiFrameWindow {
     int32_t wordWrap_ = 0;
     int32_t outsideChangeCheck_ = 1;
     bool checkingOutsideChanges_ = false;
+    // The documents whose digest told a change while the check asked about another.
+    QList<QPointer<CVessaDocument>> digestedWhileAsking_;
     QList<IWordWrapNotify*> wordWrapListeners_;
     QString findText_;
     QString replaceText_;

@@ -34,6 +34,9 @@ class IProjectFiles {
             if (item.path == path) return std::move(item);
         return std::nullopt;
     }
+    // The file of the project these files belong to; empty when none is open. Work that goes through the
+    // files over a while looks at it to tell that another project has been opened meanwhile.
+    virtual QString ProjectFilePath() const { return {}; }
 };
 
 // Null (the default) while no project pane exists; an empty project answers empty lists.

@@ -381,6 +381,38 @@ TEST_F(FindTest, ReplaceAllOverTheProjectFollowsFilesAddedAndRemovedMeanwhile) {
     FlushDeletes();
 }
 
+// Replace All goes no further than the project it was asked for: once that project is closed or another one
+// is opened in the pane, the files left count as removed, and no file of the other project is touched.
+TEST_F(FindTest, ReplaceAllOverTheProjectGoesNoFurtherThanItsProject) {
+    for (const bool anotherOpened : {true, false}) {
+        SCOPED_TRACE(anotherOpened ? "another project opened" : "the project closed");
+        FakeProjectFiles project;
+        project.projectPath = Folder() + "/asked.vpj";
+        project.Add(WriteFile("asked.txt", "x"), ProjectFileKind::TextFile);
+        MessageBoxRecorder boxes;
+        boxes.answer = IDYES;
+        CReplaceDialog dialog;
+        StartInProject(dialog, "x", project);
+        SetText(dialog, find_control::kReplaceText, "yy");
+        dialog.OnReplaceAll();
+        // The files are still looked through.
+        ASSERT_TRUE(dialog.IsScanningProject());
+        if (anotherOpened) {
+            project.projectPath = Folder() + "/other.vpj";
+            project.items.clear();
+            project.Add(WriteFile("other.txt", "x"), ProjectFileKind::TextFile);
+        } else {
+            SetProjectFiles(nullptr);
+        }
+        ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
+        SetProjectFiles(nullptr);
+        EXPECT_EQ(boxes.texts.last(),
+                  "Replaced 0 occurrence.\n\nSkipped 1 file(s) removed from the project meanwhile.");
+        EXPECT_EQ(OpenWindowCount(), 0) << "a file was opened to be replaced";
+        FlushDeletes();
+    }
+}
+
 // A text window that answers the question before a change as the test says.
 class AnsweringEditor : public CTextEditWindow {
   public:

@@ -30,10 +30,12 @@ class FakeProjectFiles : public IProjectFiles {
   public:
     std::vector<ProjectFileItem> GetApplicationFileItems() override { return {}; }
     std::vector<ProjectFileItem> GetSearchableFileItems() override { return items; }
+    QString ProjectFilePath() const override { return projectPath; }
     void Add(const QString& path, ProjectFileKind kind, QWidget* view = nullptr) {
         items.push_back(ProjectFileItem{QFile::encodeName(path).toStdString(), kind, view});
     }
     std::vector<ProjectFileItem> items;
+    QString projectPath;
 };
 
 class FindTest : public StartedAppTest {

@@ -31,6 +31,8 @@
 #include <QToolButton>
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,7 +311,8 @@ TEST_F(AdminApplicationTest, AFileOfNoKnownKindIsOfferedAsText) {
 }
 
 // A pipe of no known kind is offered as text without being read: the window never waits for a writer, and
-// what the pipe holds stays for the window that reads it.
+// what the pipe holds stays for the window that reads it. It is not even opened: a writer waiting for a
+// reader would go on into one that is gone at once.
 TEST_F(AdminApplicationTest, APipeIsOfferedAsTextWithoutBeingRead) {
     const QString held = Folder() + "/held";
     ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
@@ -319,11 +322,18 @@ TEST_F(AdminApplicationTest, APipeIsOfferedAsTextWithoutBeingRead) {
         const int writer = open(QFile::encodeName(held).constData(), O_RDWR | O_NONBLOCK);
         ASSERT_GE(writer, 0);
         ASSERT_EQ(write(writer, waiting.constData(), size_t(waiting.size())), waiting.size());
+        // Every open of the pipe from here on is told here.
+        const int opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(opens, 0);
+        ASSERT_GE(inotify_add_watch(opens, QFile::encodeName(held).constData(), IN_OPEN), 0);
         MessageBoxRecorder boxes;
         boxes.answer = IDNO;
         ASSERT_TRUE(ReturnsWithoutWaitingOnPipe(writer, [&] {
             EXPECT_EQ(application_->OpenDocumentFile(held), nullptr);
         })) << "the window waited for the pipe";
+        alignas(inotify_event) char told[sizeof(inotify_event) + NAME_MAX + 1];
+        EXPECT_EQ(read(opens, told, sizeof told), -1) << "the pipe was opened";
+        close(opens);
         ASSERT_EQ(boxes.texts.size(), 1);
         EXPECT_TRUE(boxes.texts[0].startsWith("held is not an application file"))
             << boxes.texts[0].toStdString();

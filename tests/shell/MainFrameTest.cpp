@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QToolBar>
 #include <chrono>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -204,6 +205,39 @@ TEST_F(MainFrameTest, OutsideChangesAreAskedAboutOnce) {
     EXPECT_EQ(document->reloads, 1);
     document->SetModifiedFlag(false);
     untitled->SetModifiedFlag(false);
+}
+
+// Every file rewritten at the same size is offered, also one whose digest comes in while the user is asked
+// about another, as the question's event loop runs: here a pipe whose writer closes at the first question.
+TEST_F(MainFrameTest, AChangeDigestedWhileAnotherIsAskedAboutIsOfferedAfterIt) {
+    const QPointer<CountingDocument> rewritten = Open(WriteFile("one.pg", "old"));
+    const QString pipePath = WriteFile("two.pg", "");
+    const QPointer<CountingDocument> piped = Open(pipePath);
+    ASSERT_TRUE(rewritten && piped);
+    WriteFile("one.pg", "new");
+    ASSERT_TRUE(QFile::remove(pipePath));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipePath).constData(), 0600), 0);
+    int writer = open(QFile::encodeName(pipePath).constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    // Written before the check: a write changes the pipe's stamp.
+    ASSERT_EQ(write(writer, "new", 3), 3);
+    QStringList asked;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest& request) {
+        asked << request.text;
+        if (writer >= 0) {
+            close(std::exchange(writer, -1));
+            EXPECT_TRUE(ProcessEventsUntil([&] { return !piped->IsDigestingFile(); }));
+        }
+        return IDNO;
+    });
+    frame_->CheckForOutsideChanges(false);
+    EXPECT_TRUE(
+        ProcessEventsUntil([&] { return !rewritten->IsDigestingFile() && !piped->IsDigestingFile(); }));
+    SetMessageBoxResponder(previous);
+    if (writer >= 0) close(writer);
+    const QString question =
+        QStringLiteral("The file %1 has been changed outside the Vessa Editor.  Do you wish to reload?");
+    EXPECT_EQ(asked, (QStringList{question.arg("one.pg"), question.arg("two.pg")}));
 }
 
 // The digest of a file whose stamp changed at the same size is taken off the UI thread, here of a pipe held
