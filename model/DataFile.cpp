@@ -1,7 +1,10 @@
 #include "model/DataFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -71,19 +74,27 @@ int16_t TDataFile::Open(const CText& path, int32_t mode) {
     return stream_ != nullptr ? kOk : kFailed;
 }
 
+// Opened without waiting and read only when it is a regular file: a pipe with no writer would hold the
+// open, and the thread reading it, until a writer came, and Stop could not end it.
 int16_t TDataFile::OpenForReading(const char* path) {
-    FILE* stream = fopen(path, "rb");
-    if (stream == nullptr) return kFailed;
-    off_t length = 0;
-    if (fseeko(stream, 0, SEEK_END) == 0) length = ftello(stream);
-    if (length <= 0 || length > INT32_MAX || fseeko(stream, 0, SEEK_SET) != 0) {
-        fclose(stream);
-        return kFailed;
+    const int file = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) return kFailed;
+    struct stat status {};
+    const bool readable = fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+                          status.st_size <= INT32_MAX;
+    const size_t length = readable ? static_cast<size_t>(status.st_size) : 0;
+    auto* image = readable ? static_cast<uint8_t*>(malloc(length + 1)) : nullptr;
+    size_t got = 0;
+    while (image != nullptr && got < length) {
+        const ssize_t read = ::read(file, image + got, length - got);
+        if (read > 0) {
+            got += static_cast<size_t>(read);
+        } else if (read == 0 || errno != EINTR) {
+            break;
+        }
     }
-    auto* image = static_cast<uint8_t*>(malloc(static_cast<size_t>(length) + 1));
-    const size_t got = image != nullptr ? fread(image, 1, static_cast<size_t>(length), stream) : 0;
-    fclose(stream);
-    if (got != static_cast<size_t>(length)) {
+    close(file);
+    if (image == nullptr || got != length) {
         free(image);
         return kFailed;
     }

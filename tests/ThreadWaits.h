@@ -5,6 +5,7 @@
 // of the event loop are in EventWaits.h.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
@@ -78,6 +79,26 @@ template <typename Call>
         if (HoldsWithin([&] { return returned.load(); })) return;
         released = true;
         close(writer);
+    });
+    call();
+    returned = true;
+    watchdog.join();
+    return !released;
+}
+
+// Whether call returned without waiting for a writer of the named pipe: should it still run at the limit, a
+// watchdog opens the pipe for writing and closes it again, so that an open waiting for a writer goes on, and
+// the answer is false.
+template <typename Call>
+[[nodiscard]] bool ReturnsWithoutWaitingForAWriter(const char* pipe, Call call) {
+    std::atomic<bool> returned = false;
+    std::atomic<bool> released = false;
+    BoundedThread watchdog([&] {
+        while (!HoldsWithin([&] { return returned.load(); }, std::chrono::seconds(10))) {
+            released = true;
+            // Fails while nobody waits to read, so the watchdog tries until the waiting open is there.
+            if (const int writer = open(pipe, O_WRONLY | O_NONBLOCK); writer >= 0) close(writer);
+        }
     });
     call();
     returned = true;

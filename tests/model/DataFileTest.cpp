@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "AppFileTestSupport.h"
+#include "ThreadWaits.h"
 #include "foundation/TextArray.h"
 #include "model/DataFile.h"
 #include "model/FourCC.h"
@@ -22,6 +24,20 @@ TEST(TDataFile, MemoryImageBoundsSeeksAndReads) {
     EXPECT_EQ(file->WriteBytes(1, bytes), -1);  // an image is never written
     EXPECT_EQ(file->Close(), 0);
     EXPECT_EQ(file->GetLength(), 0u);
+}
+
+// A pipe is refused at once: opened to be read whole, it would wait for a writer that may never come, and its
+// reader could not be stopped meanwhile.
+TEST(TDataFile, RefusesAPipeWithoutWaitingForAWriter) {
+    TemporaryFolder folder;
+    const std::string pipe = (folder / "held").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    TDataFile file;
+    int16_t status = 0;
+    EXPECT_TRUE(ReturnsWithoutWaitingForAWriter(pipe.c_str(), [&] {
+        status = file.Open(CText(pipe.c_str()), TDataFile::kRead);
+    }));
+    EXPECT_EQ(status, -1);
 }
 
 TEST(TDataFile, OpensWholeFileIntoMemoryAndRefusesEmptyOnes) {
