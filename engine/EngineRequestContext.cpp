@@ -235,7 +235,7 @@ void TEngineRequestContext::GetTimestampFormat(CText& out) {
 // Every @IF and @CALC needs the three characters; they are looked up once and again only after the
 // request assigns a variable of one of their names.
 void TEngineRequestContext::ReadNumberFormats() {
-    if (numberFormatsSet_ || numberFormatsRead_) return;
+    if (numberFormatsSet_ || (numberFormatsRead_ && !generalPathsOnly_)) return;
     comparisonEvaluator_.reset();
     ReadConfiguration("decimalChar", decimalChar_);
     ReadConfiguration("thousandsChar", thousandsChar_);

@@ -122,6 +122,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void SetTransactionRecord(IDataSource* transaction) { transaction_ = transaction; }
     void SetLimits(const RequestLimits& limits) { limits_ = limits; }
     const RequestLimits& GetLimits() const { return limits_; }
+    // Tests only: expands every tag through its handler from the text as it stands, searches every variable
+    // read and evaluates every condition in full, so that a test can hold the shortcuts to what this gives.
+    void TakeGeneralPathsOnly() { generalPathsOnly_ = true; }
+    bool TakesGeneralPathsOnly() const { return generalPathsOnly_; }
 
     // ---- Expansion (TRequestContext).
     void ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
@@ -529,6 +533,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool secondAllowance_ = false;
     bool depthReported_ = false;
     VariableSlots variableReads_;
+    bool generalPathsOnly_ = false;
 };
 
 // The engine's context behind a context the model hands over; null for null or a context of another kind.

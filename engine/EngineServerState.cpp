@@ -329,7 +329,7 @@ int16_t TEngineServerState::SearchVariable(TEngineRequestContext* request, const
 // first is not skipped.
 const VariableSlots::Slot* TEngineServerState::FindKeptRead(TEngineRequestContext& request,
                                                             const VariableReference& reference) {
-    if (!request.UserKeyKnown()) return nullptr;
+    if (!request.UserKeyKnown() || request.TakesGeneralPathsOnly()) return nullptr;
     return request.VariableReads().Find(VariableSlots::StoresStamp(userStore_, localStore_), reference);
 }
 

@@ -289,7 +289,9 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
     else
         buffers.tags.emplace(text);
     CTagIterator& tags = *buffers.tags;
-    tags.ReadParsedForm(&level.parsed->Tags());
+    // Without the form, every shortcut that reads it (plain reads, decided operands, branches in place)
+    // gives way to the handlers.
+    if (!generalPathsOnly_) tags.ReadParsedForm(&level.parsed->Tags());
     if (branch != nullptr) {
         tags.LimitTo(branch->from, branch->to);
         level.copied = static_cast<uint32_t>(branch->from);
