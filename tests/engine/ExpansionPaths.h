@@ -1,0 +1,118 @@
+#pragma once
+// One page expanded over two equal servers: one whose requests take the expansion's shortcuts and one whose
+// requests take only its general path. Whatever the page, both must give the same page, errors and
+// variables afterwards; a server keeps its stores and parsed forms from page to page, as a real one does.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FixedClock.h"
+#include "StandaloneEngineHost.h"
+#include "datasources/variables/VariableHeapStore.h"
+#include "foundation/ConfigFile.h"
+
+// A store whose clock stands still: two servers stamp their users with the same times.
+class StillVariableStore : public VariableHeapStore {
+  public:
+    StillVariableStore() : VariableHeapStore(-1) {}
+
+  protected:
+    uint32_t Now() const override { return 1000; }
+};
+
+// What a request left: its page, its errors (number and message) and both stores as their files hold them.
+struct ExpansionOutcome {
+    std::string page;
+    std::vector<std::pair<int32_t, std::string>> errors;
+    std::string variables;
+    bool operator==(const ExpansionOutcome&) const = default;
+};
+
+// The arguments of a request and the variables stored before it, by scope ("user", "local", "domain",
+// "system").
+struct RequestState {
+    std::vector<std::pair<std::string, std::string>> arguments;
+    struct Stored {
+        std::string scope, name, value;
+    };
+    std::vector<Stored> variables;
+};
+
+class PathServer {
+  public:
+    explicit PathServer(bool generalPathsOnly) : generalPathsOnly_(generalPathsOnly) {
+        state_.SetConfigurationWriteLock(true);
+        state_.SetClock(&clock_);
+    }
+
+    void Store(const RequestState::Stored& variable) {
+        const bool user = variable.scope == "user";
+        VariableStore& store = user ? static_cast<VariableStore&>(userStore_) : localStore_;
+        const char* key = user                         ? kVisitor
+                          : variable.scope == "local"  ? "loc"
+                          : variable.scope == "domain" ? "dom"
+                                                       : "system";
+        std::unique_ptr<Variable> copy;
+        store.SetScalarValue(&copy, variable.name.c_str(), key, variable.value.data(),
+                             static_cast<uint32_t>(variable.value.size()));
+    }
+
+    // A request of its own; a page after another sees what the one before stored.
+    std::unique_ptr<StandaloneRequest> NewRequest(const RequestState& request) {
+        auto made = std::make_unique<StandaloneRequest>(state_);
+        made->SetKeys("dom", "loc", "cook");
+        made->AddSearchArgument("who", kVisitor);
+        made->SetUserKeyTemplates(CText("<@ARG who>"), CText());
+        for (const auto& [name, value] : request.arguments)
+            made->AddSearchArgument(CText(name.c_str()), CText(value.c_str()));
+        made->SetLimits(limits_);
+        if (generalPathsOnly_) made->TakeGeneralPathsOnly();
+        return made;
+    }
+
+    ExpansionOutcome Expand(const std::string& page, const RequestState& request = {}) {
+        for (const RequestState::Stored& variable : request.variables) Store(variable);
+        const std::unique_ptr<StandaloneRequest> made = NewRequest(request);
+        CText text;
+        text.Assign(page.data(), static_cast<uint32_t>(page.size()));
+        made->ExpandMetaTags(text, -1, 0, 0, 1, 0);
+        ExpansionOutcome outcome;
+        outcome.page.assign(text.IsEmpty() ? "" : text.GetText(), text.GetCharacterCount());
+        for (const TErrorRecord& error : made->GetErrors())
+            outcome.errors.emplace_back(error.errorNumber, error.message);
+        outcome.variables = SavedVariables();
+        return outcome;
+    }
+
+    void SetLimits(const RequestLimits& limits) { limits_ = limits; }
+    TEngineServerState& State() { return state_; }
+
+  private:
+    static constexpr const char* kVisitor = "visitor";
+
+    std::string SavedVariables() {
+        std::string saved;
+        for (VariableStore* store : {&userStore_, &localStore_}) {
+            char* bytes = nullptr;
+            size_t length = 0;
+            std::FILE* stream = open_memstream(&bytes, &length);
+            store->SaveVariables(stream);
+            std::fclose(stream);
+            saved.append(bytes, length).append("\n--\n");
+            std::free(bytes);
+        }
+        return saved;
+    }
+
+    const bool generalPathsOnly_;
+    FixedClock clock_;
+    RequestLimits limits_;
+    StillVariableStore userStore_;
+    StillVariableStore localStore_;
+    ConfigFile configuration_{"/nonexistent/vessa-paths.cfg", "Directory"};
+    StandaloneServerState state_{userStore_, localStore_, configuration_, "Server"};
+};
