@@ -201,8 +201,6 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void GetThousandsChar(CText& out) final;
     void GetCurrencyChar(CText& out) final;
     void GetDBDecimalChar(CText& out) final;
-    // Told of every assignment the request makes, before the value is stored.
-    void VariableAssigned(const CText& name);
     // Validates and applies a system-scope assignment; may rewrite value. False refuses it.
     bool SetConfigurationValue(const CText& name, CText& value);
 
@@ -468,7 +466,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     int32_t affectedRows_ = -1;
     bool inLoop_ = false;
     bool numberFormatsSet_ = false;   // by the host, for the whole request
-    bool numberFormatsRead_ = false;  // from the configuration, until the request assigns one of them
+    VariableSlots::Stamp numberFormatsStamp_;  // of the stores they were read from
     CText decimalChar_, thousandsChar_, currencyChar_;
     std::unique_ptr<TCalcEvaluator> comparisonEvaluator_;  // with the number characters above
     LoopRecord* loopStack_ = nullptr;

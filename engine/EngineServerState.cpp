@@ -301,7 +301,7 @@ int16_t TEngineServerState::SearchVariable(TEngineRequestContext* request, const
                                            const CText& scope, const VariableReference* kept, CText& value) {
     value.Clear();
     const VariableSlots::Stamp stamp =
-        kept != nullptr ? VariableSlots::StoresStamp(userStore_, localStore_) : VariableSlots::Stamp();
+        kept != nullptr ? StoresStamp() : VariableSlots::Stamp();
     // The store clocks before the search: a variable found is stamped with this unit or a later one.
     const uint32_t userClock = kept != nullptr ? userStore_.GetClockUnit() : 0;
     const uint32_t localClock = kept != nullptr ? localStore_.GetClockUnit() : 0;
@@ -330,7 +330,7 @@ int16_t TEngineServerState::SearchVariable(TEngineRequestContext* request, const
 const VariableSlots::Slot* TEngineServerState::FindKeptRead(TEngineRequestContext& request,
                                                             const VariableReference& reference) {
     if (!request.UserKeyKnown() || request.TakesGeneralPathsOnly()) return nullptr;
-    return request.VariableReads().Find(VariableSlots::StoresStamp(userStore_, localStore_), reference);
+    return request.VariableReads().Find(StoresStamp(), reference);
 }
 
 int16_t TEngineServerState::GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
@@ -361,7 +361,6 @@ int16_t TEngineServerState::ResolveAssignment(TEngineRequestContext* context, CT
     }
     store = nullptr;
     int16_t status = LookupVariable(context, name, scope, nullptr, &store);
-    if (context != nullptr) context->VariableAssigned(name);
     if (status != kOk) return status;
     if (scope.IsEmpty()) {
         CText defaultScope, none;

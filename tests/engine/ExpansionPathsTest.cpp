@@ -87,6 +87,11 @@ TEST_F(ExpansionPaths, PagesOfEachShortcutGiveWhatTheGeneralPathGives) {
             "2,5>t</@IFEQUAL>"
             "<@IF \"<@ARG n> = 2.5\">u</@IF><@IF \"<@VAR d> > 2,4\">w</@IF><@ASSIGN decimalChar .>"
             "<@IFEQUAL 2,50 2,5>x</@IFEQUAL><@ASSIGN thousandsChar ,><@IF \"1,000 = 1000\">y</@IF>",
+            // Number characters a page stops setting: they are the defaults again.
+            "<@ASSIGN decimalChar ,><@IF \"2,5 = 2.5\">a</@IF><@PURGE decimalChar user><@IF \"2,5 = 2.5\">b"
+            "</@IF><@IFEQUAL 2,50 2,5>c</@IFEQUAL><@ASSIGN thousandsChar , SCOPE=local><@IF \"1,000 = "
+            "1000\">d"
+            "</@IF><@PURGE SCOPE=local><@IF \"1,000 = 1000\">e</@IF>",
             // Chains, nesting and inline conditions, with line ends after the tags.
             "<@IF \"<@VAR v> = 9\">a<@ELSEIF \"<@VAR big> > 9\">\r\nb<@IF 1>c<@ELSE>d</@IF><@ELSEIF 1>e"
             "<@ELSE>f</@IF>\r\n|<@IF 0>x<@ELSEIFEMPTY <@VAR e>>g<@ELSEIFEQUAL 1 1>h</@IF>|<@IF \"<@VAR v>\" "
