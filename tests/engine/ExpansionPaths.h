@@ -49,6 +49,41 @@ class PathServer {
         state_.SetClock(&clock_);
     }
 
+    // The page and errors of a request over the stores as they stand (variables left out): requests on
+    // several threads may expand at once.
+    ExpansionOutcome ExpandPage(const std::string& page, const RequestState& request) {
+        StandaloneRequest made(state_);
+        made.SetKeys("dom", "loc", "cook");
+        made.AddSearchArgument("who", kVisitor);
+        made.SetUserKeyTemplates(CText("<@ARG who>"), CText());
+        for (const auto& [name, value] : request.arguments)
+            made.AddSearchArgument(CText(name.c_str()), CText(value.c_str()));
+        made.SetLimits(limits_);
+        if (generalPathsOnly_) made.TakeGeneralPathsOnly();
+        CText text;
+        text.Assign(page.data(), static_cast<uint32_t>(page.size()));
+        made.ExpandMetaTags(text, -1, 0, 0, 1, 0);
+        ExpansionOutcome outcome;
+        outcome.page.assign(text.IsEmpty() ? "" : text.GetText(), text.GetCharacterCount());
+        for (const TErrorRecord& error : made.GetErrors())
+            outcome.errors.emplace_back(error.errorNumber, error.message);
+        return outcome;
+    }
+
+    // The request's variables stored, the page expanded; a page after another sees what the one before
+    // stored.
+    ExpansionOutcome Expand(const std::string& page, const RequestState& request = {}) {
+        for (const RequestState::Stored& variable : request.variables) Store(variable);
+        ExpansionOutcome outcome = ExpandPage(page, request);
+        outcome.variables = SavedVariables();
+        return outcome;
+    }
+
+    void SetLimits(const RequestLimits& limits) { limits_ = limits; }
+
+  private:
+    static constexpr const char* kVisitor = "visitor";
+
     void Store(const RequestState::Stored& variable) {
         const bool user = variable.scope == "user";
         VariableStore& store = user ? static_cast<VariableStore&>(userStore_) : localStore_;
@@ -60,39 +95,6 @@ class PathServer {
         store.SetScalarValue(&copy, variable.name.c_str(), key, variable.value.data(),
                              static_cast<uint32_t>(variable.value.size()));
     }
-
-    // A request of its own; a page after another sees what the one before stored.
-    std::unique_ptr<StandaloneRequest> NewRequest(const RequestState& request) {
-        auto made = std::make_unique<StandaloneRequest>(state_);
-        made->SetKeys("dom", "loc", "cook");
-        made->AddSearchArgument("who", kVisitor);
-        made->SetUserKeyTemplates(CText("<@ARG who>"), CText());
-        for (const auto& [name, value] : request.arguments)
-            made->AddSearchArgument(CText(name.c_str()), CText(value.c_str()));
-        made->SetLimits(limits_);
-        if (generalPathsOnly_) made->TakeGeneralPathsOnly();
-        return made;
-    }
-
-    ExpansionOutcome Expand(const std::string& page, const RequestState& request = {}) {
-        for (const RequestState::Stored& variable : request.variables) Store(variable);
-        const std::unique_ptr<StandaloneRequest> made = NewRequest(request);
-        CText text;
-        text.Assign(page.data(), static_cast<uint32_t>(page.size()));
-        made->ExpandMetaTags(text, -1, 0, 0, 1, 0);
-        ExpansionOutcome outcome;
-        outcome.page.assign(text.IsEmpty() ? "" : text.GetText(), text.GetCharacterCount());
-        for (const TErrorRecord& error : made->GetErrors())
-            outcome.errors.emplace_back(error.errorNumber, error.message);
-        outcome.variables = SavedVariables();
-        return outcome;
-    }
-
-    void SetLimits(const RequestLimits& limits) { limits_ = limits; }
-    TEngineServerState& State() { return state_; }
-
-  private:
-    static constexpr const char* kVisitor = "visitor";
 
     std::string SavedVariables() {
         std::string saved;

@@ -7,6 +7,7 @@
 
 #include "EngineTestHost.h"
 #include "ExpansionPaths.h"
+#include "ThreadWaits.h"
 #include "datasources/calc/CalcServices.h"
 
 namespace {
@@ -125,6 +126,47 @@ TEST_F(ExpansionPaths, TextsOfTheSameLengthAndSampledBytesKeepTheirOwnForms) {
     std::string third = first;
     third.replace(first.find("<@IF 1>a</@IF>"), 14, "<@ARG a>......");
     ExpectSameOutcomes({first, second, first, third, second, third}, kHostileState);
+}
+
+// Requests on several threads share one server's parsed forms (texts of the same length and sampled bytes
+// among them) while each gives what the general path gives for its own arguments.
+TEST_F(ExpansionPaths, RequestsOnSeveralThreadsGiveWhatTheGeneralPathGivesForTheirArguments) {
+    const std::string filler(600, '.');
+    const std::string sampled = "<@ARG a>" + filler + "<@IF \"<@ARG a> = 1\">one<@ELSE>other</@IF>" + filler;
+    std::string sampledTwin = sampled;
+    sampledTwin[sampled.find("= 1") + 2] = '2';
+    const std::vector<std::string> pages = {
+        sampled,
+        sampledTwin,
+        "<@IFEQUAL <@ARG a> 2>two<@ELSEIFEMPTY \"<@ARG b>\">no b<@ELSE><@ARG b></@IF>|<@IF \"<@ARG b> > 2\" "
+        "TRUE=big FALSE=\"<@ARG a>\">",
+        "<@VAR v>|@@w|<@IF \"<@VAR v> = <@ARG a>\">same<@ELSE>differ</@IF>|<@IFEQUAL <@VAR w> <@ARG a>>w"
+        "</@IFEQUAL>",
+    };
+    const RequestState stored = {.variables = {{"user", "v", "1"}, {"local", "w", "2"}}};
+    constexpr int kThreads = 4;
+    std::vector<RequestState> states;
+    std::vector<std::vector<ExpansionOutcome>> expected(kThreads);
+    PathServer general(true), shortcuts(false);
+    general.Expand("", stored);
+    shortcuts.Expand("", stored);
+    for (int thread = 0; thread < kThreads; ++thread) {
+        states.push_back({.arguments = {{"a", std::to_string(thread)}, {"b", thread % 2 ? "" : "<@ARG a>"}}});
+        for (const std::string& page : pages)
+            expected[thread].push_back(general.ExpandPage(page, states[thread]));
+    }
+    std::vector<int> differences(kThreads, 0);
+    {
+        std::vector<BoundedThread> threads;
+        for (int thread = 0; thread < kThreads; ++thread)
+            threads.emplace_back([&, thread] {
+                for (int round = 0; round < 20; ++round)
+                    for (size_t page = 0; page < pages.size(); ++page)
+                        if (!(shortcuts.ExpandPage(pages[page], states[thread]) == expected[thread][page]))
+                            ++differences[thread];
+            });
+    }
+    EXPECT_EQ(differences, std::vector<int>(kThreads, 0));
 }
 
 // Pages made of the tag shapes the shortcuts answer, nested at random, each expanded on both servers.
