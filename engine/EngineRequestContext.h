@@ -465,7 +465,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool headerSent_ = false;
     int32_t affectedRows_ = -1;
     bool inLoop_ = false;
-    bool numberFormatsSet_ = false;   // by the host, for the whole request
+    bool numberFormatsSet_ = false;            // by the host, for the whole request
     VariableSlots::Stamp numberFormatsStamp_;  // of the stores they were read from
     CText decimalChar_, thousandsChar_, currencyChar_;
     std::unique_ptr<TCalcEvaluator> comparisonEvaluator_;  // with the number characters above

@@ -3,6 +3,7 @@
 // requests take only its general path. Whatever the page, both must give the same page, errors and
 // variables afterwards; a server keeps its stores and parsed forms from page to page, as a real one does.
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,13 +16,14 @@
 #include "datasources/variables/VariableHeapStore.h"
 #include "foundation/ConfigFile.h"
 
-// A store whose clock stands still: two servers stamp their users with the same times.
+// A store whose clock moves only when a test moves it: two servers stamp their users with the same times.
 class StillVariableStore : public VariableHeapStore {
   public:
     StillVariableStore() : VariableHeapStore(-1) {}
+    std::atomic<uint32_t> now{1000};
 
   protected:
-    uint32_t Now() const override { return 1000; }
+    uint32_t Now() const override { return now; }
 };
 
 // What a request left: its page, its errors (number and message) and both stores as their files hold them.

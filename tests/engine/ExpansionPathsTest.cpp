@@ -9,11 +9,24 @@
 #include "ExpansionPaths.h"
 #include "ThreadWaits.h"
 #include "datasources/calc/CalcServices.h"
+#include "engine/TagHandlers.h"
 
 namespace {
 
+// <@TIMER>: a probe that moves the clocks of the request's stores one unit on, as time passes during a page.
+bool StepStoreClocks(uint8_t, CText&, CTagIterator&, uint8_t*, int32_t*, uint8_t*, TRequestContext& context) {
+    TEngineServerState& state = EngineContext(&context)->GetEngineServerState();
+    for (VariableStore* store : {&state.UserStore(), &state.LocalStore()})
+        ++dynamic_cast<StillVariableStore&>(*store).now;
+    return true;
+}
+
 class ExpansionPaths : public EngineTest {
   protected:
+    void RegisterHandlers() override {
+        EngineTest::RegisterHandlers();
+        SetTagHandler("@TIMER", StepStoreClocks);
+    }
     void SetUp() override {
         EngineTest::SetUp();
         SetCalcServices(&calcServices);
@@ -111,6 +124,13 @@ TEST_F(ExpansionPaths, PagesOfEachShortcutGiveWhatTheGeneralPathGives) {
             "|<@ASSIGN x \"<@VAR mark>\"><@VAR x>",
         },
         kHostileState);
+}
+
+// A read that finds nothing still stamps the user reference of the default scope it reads: a later read
+// of it once the clock moved on stamps that reference again.
+TEST_F(ExpansionPaths, ReadsThatFindNothingStampTheDefaultScopesReferenceAsTimePasses) {
+    ExpectSameOutcomes({"[<@VAR nope>]<@TIMER>[<@VAR nope>]<@TIMER>[<@IFEMPTY <@VAR nope>>none</@IF>]"},
+                       {.variables = {{"local", "DefaultScope", "user"}}});
 }
 
 // Two texts of the same length whose sampled bytes (start, end and words spread over them) agree: the
