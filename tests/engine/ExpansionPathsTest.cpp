@@ -37,8 +37,11 @@ class ExpansionPaths : public EngineTest {
     }
 
     // Expands the pages in turn on both servers: each page's outcome is the same on both.
-    static void ExpectSameOutcomes(const std::vector<std::string>& pages, const RequestState& request = {}) {
+    static void ExpectSameOutcomes(const std::vector<std::string>& pages, const RequestState& request = {},
+                                   const RequestLimits& limits = {}) {
         PathServer shortcuts(false), general(true);
+        shortcuts.SetLimits(limits);
+        general.SetLimits(limits);
         for (const std::string& page : pages) {
             SCOPED_TRACE(page);
             const ExpansionOutcome fast = shortcuts.Expand(page, request);
@@ -131,6 +134,22 @@ TEST_F(ExpansionPaths, PagesOfEachShortcutGiveWhatTheGeneralPathGives) {
 TEST_F(ExpansionPaths, ReadsThatFindNothingStampTheDefaultScopesReferenceAsTimePasses) {
     ExpectSameOutcomes({"[<@VAR nope>]<@TIMER>[<@VAR nope>]<@TIMER>[<@IFEMPTY <@VAR nope>>none</@IF>]"},
                        {.variables = {{"local", "DefaultScope", "user"}}});
+}
+
+// Both paths count the same work: a page the work or output bound stops ends at the same place.
+TEST_F(ExpansionPaths, PagesStoppedByABoundEndWhereTheGeneralPathEnds) {
+    const std::vector<std::string> pages = {
+        "<@FOR STOP=400>@@v<@IF \"<@VAR v> = 2\">a<@ELSE>b</@IF><@IFEQUAL <@VAR w> 1>c</@IFEQUAL>"
+        "<@IFEMPTY <@VAR e>>d</@IF><@VAR w ENCODING=HTML>;</@FOR>",
+        "<@ASSIGN t \"<@ARRAY VALUE='1,a;2,b;3,c'>\"><@FOR STOP=300><@ROWS ARRAY=t><@COL 2><@IF \"<@COL 1> > "
+        "1\">"
+        "<@COL 1></@IF></@ROWS></@FOR>",
+    };
+    for (const uint64_t workSteps : {97u, 1000u, 1777u}) {
+        SCOPED_TRACE(workSteps);
+        ExpectSameOutcomes(pages, kHostileState, {.workSteps = workSteps});
+    }
+    ExpectSameOutcomes(pages, kHostileState, {.outputBytes = 1500});
 }
 
 // Two texts of the same length whose sampled bytes (start, end and words spread over them) agree: the
