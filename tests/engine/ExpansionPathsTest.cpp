@@ -3,7 +3,6 @@
 // its general path: the same pages over the same request state give the same page, errors and variables.
 
 #include <random>
-#include <thread>
 
 #include "EngineTestHost.h"
 #include "ExpansionPaths.h"
