@@ -283,7 +283,9 @@ class PageGenerator {
     std::string LineEnd() { return Pick(4) == 0 ? "\r\n" : ""; }
 
     std::string Piece(int depth) {
-        static const char* const kTexts[] = {"a", " ", "<b>", "&", "'", "\"", "\\", "\r\n", "@", "<@", "x"};
+        // Stray else-branch tags and closers give blocks whose branches cross other tags.
+        static const char* const kTexts[] = {"a",    " ", "<b>", "&", "'",       "\"",     "\\",
+                                             "\r\n", "@", "<@",  "x", "<@ELSE>", "</@IF>", "<@ELSEIF 1>"};
         static const char* const kWrites[] = {"<@ASSIGN v 5>",
                                               "<@ASSIGN v \"<@ARG t>\">",
                                               "<@ASSIGN x \"<@VAR mark>\">",
