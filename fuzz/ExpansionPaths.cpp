@@ -1,16 +1,18 @@
 // fuzz-links: engine datasources model foundation
 // fuzz-dictionary: tags
 // fuzz-fixtures: engine
-// The expansion's shortcuts against its general path over arbitrary page text: a server whose requests take
-// the shortcuts and one whose requests take only the general path expand the page twice each (the second
-// time from kept parsed forms and variables), over a request whose values look like markup, quotes and
-// numbers. Any difference in page, errors or variables is a fault. Tags whose output depends on anything
-// but the page and the request (other servers, files, scripts, chance, the time) are kept as written.
+// The expansion's shortcuts against its general path over arbitrary page text (after a first byte that picks
+// the text it stands in: HTML, attribute, SQL, script, header): a server whose requests take the shortcuts
+// and one whose requests take only the general path expand the page twice each (the second time from kept
+// parsed forms and variables), over a request whose values look like markup, quotes and numbers. Any
+// difference in page, errors or variables is a fault. Tags whose output depends on anything but the page and
+// the request (other servers, files, scripts, chance, the time) are kept as written.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "datasources/calc/CalcServices.h"
@@ -49,7 +51,10 @@ void Report(const char* what, const std::string& shortcuts, const std::string& g
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Engine engine;
-    const std::string page(reinterpret_cast<const char*>(data), size);
+    if (size == 0) return 0;
+    // The first byte picks the text the page stands in.
+    const TextContext& context = kTextContexts[data[0] % std::size(kTextContexts)];
+    const std::string page(reinterpret_cast<const char*>(data) + 1, size - 1);
     RequestLimits limits;
     limits.workSteps = 20'000;
     limits.outputBytes = 1 << 20;
@@ -58,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shortcuts.SetLimits(limits);
     general.SetLimits(limits);
     for (int pass = 0; pass < 2; ++pass) {
-        const ExpansionOutcome fast = shortcuts.Expand(page, kRequest);
-        const ExpansionOutcome full = general.Expand(page, kRequest);
+        const ExpansionOutcome fast = shortcuts.Expand(page, kRequest, context);
+        const ExpansionOutcome full = general.Expand(page, kRequest, context);
         if (fast.page != full.page) Report("pages", fast.page, full.page);
         if (fast.errors != full.errors)
             Report("errors", std::to_string(fast.errors.size()), std::to_string(full.errors.size()));

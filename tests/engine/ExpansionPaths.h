@@ -14,6 +14,7 @@
 #include "FixedClock.h"
 #include "StandaloneEngineHost.h"
 #include "datasources/variables/VariableHeapStore.h"
+#include "engine/HandlerConventions.h"
 #include "foundation/ConfigFile.h"
 
 // A store whose clock moves only when a test moves it: two servers stamp their users with the same times.
@@ -44,6 +45,24 @@ struct RequestState {
     std::vector<Stored> variables;
 };
 
+// The text a page stands in, as the expansion is told of it: its encoding, whether it is body text, and
+// its SQL encoding.
+struct TextContext {
+    uint8_t htmlEncode = 0;
+    int32_t bodyText = 1;
+    uint8_t sqlEncode = 0;
+};
+
+// HTML text as a page is, HTML-encoded text, attribute text, SQL text (quotes doubled, and backslashes
+// escaped too), script source and a header value.
+inline constexpr TextContext kTextContexts[] = {{},
+                                                {.htmlEncode = 1},
+                                                {.bodyText = 0},
+                                                {.sqlEncode = 1},
+                                                {.sqlEncode = kSqlEscapingBackslashes},
+                                                {.htmlEncode = kScriptSourceEncoding},
+                                                {.htmlEncode = kHeaderValueEncoding}};
+
 class PathServer {
   public:
     explicit PathServer(bool generalPathsOnly) : generalPathsOnly_(generalPathsOnly) {
@@ -53,7 +72,8 @@ class PathServer {
 
     // The page and errors of a request over the stores as they stand (variables left out): requests on
     // several threads may expand at once.
-    ExpansionOutcome ExpandPage(const std::string& page, const RequestState& request) {
+    ExpansionOutcome ExpandPage(const std::string& page, const RequestState& request,
+                                const TextContext& context = {}) {
         StandaloneRequest made(state_);
         made.SetKeys("dom", "loc", "cook");
         made.AddSearchArgument("who", kVisitor);
@@ -64,7 +84,7 @@ class PathServer {
         if (generalPathsOnly_) made.TakeGeneralPathsOnly();
         CText text;
         text.Assign(page.data(), static_cast<uint32_t>(page.size()));
-        made.ExpandMetaTags(text, -1, 0, 0, 1, 0);
+        made.ExpandMetaTags(text, -1, 0, context.htmlEncode, context.bodyText, context.sqlEncode);
         ExpansionOutcome outcome;
         outcome.page.assign(text.IsEmpty() ? "" : text.GetText(), text.GetCharacterCount());
         for (const TErrorRecord& error : made.GetErrors())
@@ -74,9 +94,10 @@ class PathServer {
 
     // The request's variables stored, the page expanded; a page after another sees what the one before
     // stored.
-    ExpansionOutcome Expand(const std::string& page, const RequestState& request = {}) {
+    ExpansionOutcome Expand(const std::string& page, const RequestState& request = {},
+                            const TextContext& context = {}) {
         for (const RequestState::Stored& variable : request.variables) Store(variable);
-        ExpansionOutcome outcome = ExpandPage(page, request);
+        ExpansionOutcome outcome = ExpandPage(page, request, context);
         outcome.variables = SavedVariables();
         return outcome;
     }

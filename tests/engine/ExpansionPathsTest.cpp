@@ -2,6 +2,7 @@
 // page, kept variable reads, branches taken in place, parsed forms found by a sample of their bytes) against
 // its general path: the same pages over the same request state give the same page, errors and variables.
 
+#include <iterator>
 #include <random>
 
 #include "EngineTestHost.h"
@@ -35,19 +36,24 @@ class ExpansionPaths : public EngineTest {
         EngineTest::TearDown();
     }
 
-    // Expands the pages in turn on both servers: each page's outcome is the same on both.
+    // Expands the pages in turn on both servers, in each text a page may stand in: each page's outcome is
+    // the same on both.
     static void ExpectSameOutcomes(const std::vector<std::string>& pages, const RequestState& request = {},
                                    const RequestLimits& limits = {}) {
-        PathServer shortcuts(false), general(true);
-        shortcuts.SetLimits(limits);
-        general.SetLimits(limits);
-        for (const std::string& page : pages) {
-            SCOPED_TRACE(page);
-            const ExpansionOutcome fast = shortcuts.Expand(page, request);
-            const ExpansionOutcome full = general.Expand(page, request);
-            EXPECT_EQ(fast.page, full.page);
-            EXPECT_EQ(fast.errors, full.errors);
-            EXPECT_EQ(fast.variables, full.variables);
+        for (const TextContext& context : kTextContexts) {
+            SCOPED_TRACE(testing::Message() << "encoding " << int{context.htmlEncode} << ", body text "
+                                            << context.bodyText << ", SQL " << int{context.sqlEncode});
+            PathServer shortcuts(false), general(true);
+            shortcuts.SetLimits(limits);
+            general.SetLimits(limits);
+            for (const std::string& page : pages) {
+                SCOPED_TRACE(page);
+                const ExpansionOutcome fast = shortcuts.Expand(page, request, context);
+                const ExpansionOutcome full = general.Expand(page, request, context);
+                EXPECT_EQ(fast.page, full.page);
+                EXPECT_EQ(fast.errors, full.errors);
+                EXPECT_EQ(fast.variables, full.variables);
+            }
         }
     }
 
@@ -334,13 +340,15 @@ TEST_F(ExpansionPaths, GeneratedPagesGiveWhatTheGeneralPathGives) {
     int differences = 0;
     for (uint32_t seed = 1; seed <= 300 && differences < 5; ++seed) {
         const std::string page = PageGenerator(seed).Page();
-        const ExpansionOutcome fast = shortcuts.Expand(page, state);
-        const ExpansionOutcome full = general.Expand(page, state);
+        const TextContext& context = kTextContexts[seed % std::size(kTextContexts)];
+        const ExpansionOutcome fast = shortcuts.Expand(page, state, context);
+        const ExpansionOutcome full = general.Expand(page, state, context);
         if (fast == full) continue;
         ++differences;
-        ADD_FAILURE() << "seed " << seed << ": " << page << "\nshortcuts: " << fast.page
-                      << "\ngeneral:   " << full.page << "\nsame errors " << (fast.errors == full.errors)
-                      << ", same variables " << (fast.variables == full.variables);
+        ADD_FAILURE() << "seed " << seed << ", text context " << seed % std::size(kTextContexts) << ": "
+                      << page << "\nshortcuts: " << fast.page << "\ngeneral:   " << full.page
+                      << "\nsame errors " << (fast.errors == full.errors) << ", same variables "
+                      << (fast.variables == full.variables);
     }
 }
 
