@@ -240,8 +240,9 @@ bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& resul
 bool TEngineRequestContext::TakeBranchInPlace(const ParsedText& parsed, CTagIterator& tags,
                                               uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode,
                                               CText& output, std::string_view& value) {
-    // As ExpandBranch leaves a branch without tags: when an expansion may start.
-    if (rowPrepass != 0 || !parsed.IsConditionalWithoutEncoding(tags) || IsInlineIf(tags) ||
+    // As ExpandBranch leaves a branch without tags: when an expansion may start. Only a block's opener has
+    // branches, so an inline @IF never gets here.
+    if (rowPrepass != 0 || !parsed.IsConditionalWithoutEncoding(tags) ||
         tags.TagsOfBranches() != CTagIterator::BranchTags::kNone || workStopped_ ||
         expansionDepth_ >= kMaxExpansionDepth)
         return false;

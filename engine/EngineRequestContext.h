@@ -137,6 +137,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // tags) instead of finding it; the expansion is appended to *out, or written back into text without out.
     void ExpandParsedText(CText& text, const std::shared_ptr<const ParsedText>& parsed, uint8_t htmlEncode,
                           int32_t bodyText, uint8_t sqlEncode, CText* out);
+    // Appends to out the expansion a copy of body would get from ExpandParsedText (a loop's pass), reading
+    // body in place instead of a copy.
+    void ExpandParsedPass(const CText& body, const std::shared_ptr<const ParsedText>& parsed,
+                          uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, CText& out);
 
     // Counts one step of work (a tag expanded) with the output it made; false once the request must stop
     // (a bound of the limits is passed). The first refusal reports its error and raises the exit flag, so
@@ -348,6 +352,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // Whether text is to be expanded at all: false for a text without tags and, with text emptied, for a
     // request whose work stopped or an expansion nested too deep.
     bool ExpansionMayStart(CText& text);
+    // The checks of ExpansionMayStart that do not depend on the text: false for a request whose work
+    // stopped or an expansion nested too deep.
+    bool ExpansionMayGoDeeper();
     // A branch of a conditional block, from and to positions in its text.
     struct Branch {
         int32_t from = 0;

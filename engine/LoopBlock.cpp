@@ -20,9 +20,7 @@ namespace {
 bool CellText(const Array& array, int64_t row, int64_t column, std::string_view& cell) {
     cell = {};
     if (column <= 0 || column > array.GetColumns()) return false;
-    const auto r = static_cast<int32_t>(row);
-    const auto c = static_cast<int32_t>(column);
-    cell = std::string_view(array.GetCellData(r, c), array.GetCellLength(r, c));
+    cell = array.GetCell(static_cast<int32_t>(row), static_cast<int32_t>(column));
     return true;
 }
 

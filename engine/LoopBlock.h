@@ -90,22 +90,20 @@ class PagePusher {
     uint32_t countdown_;
 };
 
-// The passes of a loop over its body: the body's parsed form is found once, and each pass expands a copy
-// of the body (which its tags may cut) straight onto the loop's output.
+// The passes of a loop over its body: the body's parsed form is found once, and each pass expands the body
+// in place (a tag that cuts it ends that pass there) straight onto the loop's output.
 class LoopPasses {
   public:
     LoopPasses(TEngineRequestContext& request, const CText& body)
         : request_(request), body_(body), parsed_(request.ParsedFormOfText(body)) {}
     void Expand(uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, CText& output) {
-        pass_ = body_;
-        request_.ExpandParsedText(pass_, parsed_, htmlEncode, bodyText, sqlEncode, &output);
+        request_.ExpandParsedPass(body_, parsed_, htmlEncode, bodyText, sqlEncode, output);
     }
 
   private:
     TEngineRequestContext& request_;
     const CText& body_;
     const std::shared_ptr<const ParsedText> parsed_;
-    CText pass_;
 };
 
 // The loop-control flags after a pass: true when the loop ends (exit, or the request's work stopped, which

@@ -49,6 +49,15 @@ bool MayBeObjectReference(std::string_view value) {
 
 bool TEngineRequestContext::ExpansionMayStart(CText& text) {
     if (text.IsEmpty()) return false;
+    if (!ExpansionMayGoDeeper()) {
+        text.Clear();
+        return false;
+    }
+    // Every tag start holds an "@": a text without one is left as it is, without setting up a scan.
+    return std::memchr(Chars(text), '@', text.GetCharacterCount()) != nullptr;
+}
+
+bool TEngineRequestContext::ExpansionMayGoDeeper() {
     // A stop ends the expansions under way. The texts the request expands after them (its HTTP header, an
     // error page) get one more allowance; a second stop is final.
     if (workStopped_ && expansionDepth_ == 0 && !secondAllowance_) {
@@ -58,20 +67,15 @@ bool TEngineRequestContext::ExpansionMayStart(CText& text) {
         outputBytes_ = 0;
         includedBytes_ = 0;
     }
-    if (workStopped_) {
-        text.Clear();
-        return false;
-    }
+    if (workStopped_) return false;
     if (expansionDepth_ >= kMaxExpansionDepth) {
         if (!depthReported_) {
             depthReported_ = true;
             ReportError(engine_status::kNestingTooDeep, nullptr);
         }
-        text.Clear();
         return false;
     }
-    // Every tag start holds an "@": a text without one is left as it is, without setting up a scan.
-    return std::memchr(Chars(text), '@', text.GetCharacterCount()) != nullptr;
+    return true;
 }
 
 void TEngineRequestContext::ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass,
@@ -97,6 +101,24 @@ void TEngineRequestContext::ExpandParsedText(CText& text, const std::shared_ptr<
     }
     ++expansionDepth_;
     ExpandTags(text, parsed, kWholeText, 0, htmlEncode, bodyText, sqlEncode, out);
+    --expansionDepth_;
+}
+
+void TEngineRequestContext::ExpandParsedPass(const CText& body,
+                                             const std::shared_ptr<const ParsedText>& parsed,
+                                             uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode,
+                                             CText& out) {
+    if (body.IsEmpty() || !ExpansionMayGoDeeper()) return;
+    if (parsed == nullptr) {
+        out += body;
+        return;
+    }
+    // The body is read, never edited: a truncation after one of its tags ends the pass's range, as it
+    // would have cut a copy of the body.
+    const Branch wholeBody{0, static_cast<int32_t>(body.GetCharacterCount())};
+    ++expansionDepth_;
+    ExpandTags(const_cast<CText&>(body), parsed, kWholeText, 0, htmlEncode, bodyText, sqlEncode, &out,
+               &wholeBody);
     --expansionDepth_;
 }
 
@@ -301,7 +323,8 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         const uint32_t length = text.GetCharacterCount();
         return branch != nullptr ? std::min(static_cast<uint32_t>(tags.RangeEnd()), length) : length;
     };
-    while (tags.Next() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
+    // A tag answered from the parsed form alone (a plain read) never takes its words from it.
+    while (tags.NextLeavingWords() && static_cast<uint32_t>(tags.GetPosition()) < endPosition) {
         std::string_view value;
         bool inPlace = false;
         if (!TagOutput(*level.parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output, value,
@@ -311,6 +334,7 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
         // range of a value read in place: the output holds a copy then.
         const bool counted = inPlace && CountWorkQuietly(value.size());
         if (inPlace && !counted) {
+            tags.TakeWords();
             output.Assign(value.data(), static_cast<uint32_t>(value.size()));
             value = ViewOf(output);
         }
@@ -348,6 +372,7 @@ bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& ta
                                       std::string_view& value, bool& inPlace) {
     inPlace = true;
     if (ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value)) return true;
+    tags.TakeWords();
     output.Clear();
     if (TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value)) {
         inPlace = value.data() != Chars(output);

@@ -318,7 +318,7 @@ std::string_view ParsedTags::WordOf(const char* text, size_t index, int32_t word
     return {start, static_cast<size_t>(kept.length)};
 }
 
-size_t ParsedTags::SearchFrom(int32_t from, size_t after) const {
+size_t ParsedTags::SearchFurther(int32_t from, size_t after) const {
     // Each tag before after starts before from. Most searches find the tag at after (the next one after a
     // tag replaced) or a few tags on (after a block's else-branch tags and closer): those are stepped over
     // one by one. A search further on goes forward in steps that double, so that it looks at a few tags.
@@ -636,19 +636,15 @@ void CTagIterator::ScanText(CText& source) {
     SetPosition(0);
 }
 
-void CTagIterator::SetPosition(int32_t pos) {
-    ForgetNestedTagEnds();
-    sourceLength_ = source_->GetCharacterCount();
-    position_ = pos;
-    const char* buffer = source_->GetText();
-    tagStart_ =
-        buffer != nullptr && pos >= 0 && static_cast<uint32_t>(pos) <= sourceLength_ ? buffer + pos : nullptr;
-    restart_ = true;
-    wordCount = 0;
+bool CTagIterator::Next() {
+    if (!NextLeavingWords()) return false;
+    TakeWords();
+    return true;
 }
 
-bool CTagIterator::Next() {
+bool CTagIterator::NextLeavingWords() {
     name.Set(nullptr, 0);
+    wordsPending_ = false;
     if (source_->IsEmpty()) return false;
     textStart_ = source_->GetText();
     if (!restart_) ++position_;
@@ -671,6 +667,7 @@ bool CTagIterator::WithinRange() {
     // A tag that would run past the range's end is not closed in it: the scan ends there.
     if (tagLength <= rangeEnd_ - position_) return true;
     wordCount = 0;
+    wordsPending_ = false;
     return false;
 }
 
@@ -682,6 +679,19 @@ void CTagIterator::LimitTo(int32_t from, int32_t end) {
 bool CTagIterator::TakeParsedTag(size_t index) {
     if (index >= parsed_->tags_.size()) return false;
     const ParsedTags::Tag& tag = parsed_->tags_[index];
+    wordCount = 0;
+    wordsPending_ = true;
+    tagLength = tag.tagLength;
+    restart_ = false;
+    position_ = tag.position;
+    tagStart_ = textStart_ + position_;
+    parsedIndex_ = static_cast<int32_t>(index);
+    return true;
+}
+
+void CTagIterator::TakeParsedWords() {
+    wordsPending_ = false;
+    const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
     wordCount = tag.wordCount;
     for (int32_t i = 0; i < wordCount; ++i) {
         const ParsedTags::Word& word = parsed_->words_[tag.firstWord + static_cast<uint32_t>(i)];
@@ -689,13 +699,7 @@ bool CTagIterator::TakeParsedTag(size_t index) {
         wordLength[i] = word.length;
         wordHasEquals[i] = word.hasEquals;
     }
-    tagLength = tag.tagLength;
     if (wordCount > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));
-    restart_ = false;
-    position_ = tag.position;
-    tagStart_ = textStart_ + position_;
-    parsedIndex_ = static_cast<int32_t>(index);
-    return true;
 }
 
 bool CTagIterator::FindAndSplitTag() {
@@ -738,11 +742,7 @@ void CTagIterator::ForgetTheText() {
     bodyClosers_.Clear();
     parsed_ = nullptr;
     parsedIndex_ = -1;
-}
-
-void CTagIterator::ForgetNestedTagEnds() {
-    nestedTagEnds_.text = nullptr;
-    nestedTagEnds_.ends.clear();
+    wordsPending_ = false;
 }
 
 bool CTagIterator::FindTag(const char* wanted) {
@@ -1027,6 +1027,7 @@ bool CTagIterator::NextBranchOfBlock() {
 }
 
 void CTagIterator::RemoveTextBeforeTag() {
+    TakeWords();
     name.Keep();
     source_->ReplaceRange(0, static_cast<uint32_t>(position_), CText());
     ForgetTheText();
@@ -1043,6 +1044,7 @@ int32_t CTagIterator::TruncateAfterTag() {
         wordCount = 0;
         return tagLength;
     }
+    TakeWords();
     name.Keep();
     source_->SubString(0, end);
     ForgetTheText();

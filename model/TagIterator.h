@@ -147,8 +147,15 @@ class ParsedTags {
         ConditionalBlockBounds bounds;
     };
     // The index of the tag a search from position from finds, or TagCount() when it finds none; the tags
-    // before index after are known to start before from.
-    size_t SearchFrom(int32_t from, size_t after) const;
+    // before index after are known to start before from. Most searches, after a tag replaced, find the tag
+    // at after in a text without NULs: that one is answered inline.
+    size_t SearchFrom(int32_t from, size_t after) const {
+        if (after < tags_.size() && tags_[after].position >= from && tags_[after].tagLength != 0 &&
+            textEnds_.empty())
+            return after;
+        return SearchFurther(from, after);
+    }
+    size_t SearchFurther(int32_t from, size_t after) const;
     void FindBlocks(const char* text);
 
     std::string bytes_;  // the text parsed
@@ -230,14 +237,33 @@ class CTagIterator {
     // Starts over at the beginning of another text, forgetting all it learnt of the last one, so that one
     // scanner serves text after text.
     void ScanText(CText& source);
-    // The next search starts exactly at pos; no tag is current.
-    void SetPosition(int32_t pos);
+    // The next search starts exactly at pos; no tag is current. (Inline: the expansion sets it after every
+    // tag it replaces.)
+    void SetPosition(int32_t pos) {
+        ForgetNestedTagEnds();
+        sourceLength_ = source_->GetCharacterCount();
+        position_ = pos;
+        const char* buffer = source_->GetText();
+        tagStart_ = buffer != nullptr && pos >= 0 && static_cast<uint32_t>(pos) <= sourceLength_
+                        ? buffer + pos
+                        : nullptr;
+        restart_ = true;
+        wordCount = 0;
+        wordsPending_ = false;
+    }
     void Reset() { SetPosition(0); }
 
     // Moves to the next tag: from the current tag's start + 1, or from the set position. False at the end
     // of the text, and also at a tag that cannot be split (unclosed, or more than 12 words), which ends
     // the scan.
     bool Next();
+    // Next, except that a tag the parsed form gives leaves its words (wordCount, wordStart, wordHasEquals,
+    // wordLength, name) to TakeWords, which must come before they are read: a caller that answers the tag
+    // from the parsed form alone takes none.
+    bool NextLeavingWords();
+    void TakeWords() {
+        if (wordsPending_) TakeParsedWords();
+    }
     // True when the name of the current tag equals the given one, ignoring case. (Inline, so that a
     // literal's length is known where it is written.)
     bool NameIs(const char* other) const {
@@ -345,7 +371,10 @@ class CTagIterator {
     // The tag number of the current tag when it is a conditional tag, else 0.
     int32_t ConditionalTagNumber() const;
     // After an edit of the source the recorded ends no longer hold.
-    void ForgetNestedTagEnds();
+    void ForgetNestedTagEnds() {
+        nestedTagEnds_.text = nullptr;
+        nestedTagEnds_.ends.clear();
+    }
     // Forgets all the scanner learnt of the source: it was edited, or another text is scanned.
     void ForgetTheText();
     // Next from position_ on, without the record.
@@ -353,8 +382,10 @@ class CTagIterator {
     // The offset from after of the closer of a body whose name (key, keyLength characters) holds a tag
     // start, found by walking the text up to end; -1 when there is none.
     static int32_t ScanForCloser(const char* after, const char* end, const char* key, int32_t keyLength);
-    // Makes the tag a recorded search found current; false when it found none.
+    // Makes the tag a recorded search found current, its words left to TakeWords; false when it found none.
     bool TakeParsedTag(size_t index);
+    // The words of the current tag, from the parsed form.
+    void TakeParsedWords();
     // True when the current tag ends within LimitTo's range (or the text); else no tag is current.
     bool WithinRange();
     // FindConditionalBlock without the attribute values, adding the openers and closers it meets to steps
@@ -377,5 +408,6 @@ class CTagIterator {
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
+    bool wordsPending_ = false;      // the current tag's words are still in the parsed form
     int32_t rangeEnd_ = kWholeText;  // of LimitTo's range
 };

@@ -76,6 +76,11 @@ uint32_t ArrayHeap::GetCellLength(int32_t row, int32_t column) const {
     return cell ? cell->Length() : 0;
 }
 
+std::string_view ArrayHeap::GetCell(int32_t row, int32_t column) const {
+    const CellRef* cell = Find(row, column);
+    return cell ? std::string_view(cell->Data(), cell->Length()) : std::string_view();
+}
+
 CellRef ArrayHeap::CellAt(int32_t row, int32_t column) const {
     const CellRef* cell = Find(row, column);
     return cell ? *cell : CellRef();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "datasources/variables/CellGrid.h"
 #include "model/runtime/VariableServices.h"
@@ -23,6 +24,7 @@ class ArrayHeap : public Array {
 
     const char* GetCellData(int32_t row, int32_t column) const override;
     uint32_t GetCellLength(int32_t row, int32_t column) const override;
+    std::string_view GetCell(int32_t row, int32_t column) const override;
     int32_t AssignFrom(const Array& source, int32_t row, int32_t column) override;
     int32_t SetCellFromScalar(int32_t row, int32_t column, const Scalar& scalar) override;
     int32_t SetCell(int32_t row, int32_t column, const char* bytes, uint32_t length) override;

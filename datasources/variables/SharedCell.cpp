@@ -34,14 +34,6 @@ CellRef& CellRef::operator=(CellRef&& other) noexcept {
     return *this;
 }
 
-const char* CellRef::Data() const {
-    return cell_ ? reinterpret_cast<const char*>(cell_ + 1) : nullptr;
-}
-
-uint32_t CellRef::Length() const {
-    return cell_ ? cell_->length : 0;
-}
-
 void CellRef::Release() noexcept {
     if (cell_ && cell_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         const uint32_t slabOffset = cell_->slabOffset;

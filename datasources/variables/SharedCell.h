@@ -19,9 +19,10 @@ class CellRef {
     CellRef& operator=(CellRef&& other) noexcept;
     ~CellRef() { Release(); }
 
-    // The bytes followed by a NUL that is not part of the value; null for the empty cell.
-    const char* Data() const;
-    uint32_t Length() const;
+    // The bytes followed by a NUL that is not part of the value; null for the empty cell. Inline: a row
+    // loop reads them for every cell it prints or compares.
+    const char* Data() const { return cell_ ? reinterpret_cast<const char*>(cell_ + 1) : nullptr; }
+    uint32_t Length() const { return cell_ ? cell_->length : 0; }
     bool IsEmpty() const { return cell_ == nullptr; }
     // True when both refer to the same cell (two empty cells share too).
     bool SharesWith(const CellRef& other) const { return cell_ == other.cell_; }

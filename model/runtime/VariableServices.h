@@ -136,6 +136,10 @@ class Array : public Variable {
     virtual const char* GetCellData(int32_t row, int32_t column) const = 0;
     // The cell's length; 0 when outside.
     virtual uint32_t GetCellLength(int32_t row, int32_t column) const = 0;
+    // The cell's bytes and length at once (empty when outside): a row loop reads each cell with one call.
+    virtual std::string_view GetCell(int32_t row, int32_t column) const {
+        return {GetCellData(row, column), GetCellLength(row, column)};
+    }
     // Copies a column (row 0, column >= 0), a row (column 0, row >= 0) or, with both -1, every cell of
     // source; 1, or 3 when the shapes do not fit.
     virtual int32_t AssignFrom(const Array& source, int32_t row, int32_t column) = 0;

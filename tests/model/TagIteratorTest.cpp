@@ -467,6 +467,37 @@ TEST(CTagIterator, AParsedFormDescribesOnlyItsOwnBytesAndIsForgottenWhenTheSourc
     EXPECT_EQ(scanner.ParsedForm(), nullptr);
 }
 
+TEST(CTagIterator, ATagWhoseWordsAreLeftInTheParsedFormTakesThemBeforeAnEdit) {
+    // A scan that leaves a tag's words in the form reads them when asked, and an edit of the source
+    // (which forgets the form) takes them first: the tag keeps its name.
+    for (const bool truncate : {true, false}) {
+        CText source("<@A x><@BB y=1><@C>");
+        const ParsedTags parsed(source.GetText(), source.GetCharacterCount());
+        CTagIterator scanner(source);
+        scanner.ReadParsedForm(&parsed);
+        ASSERT_TRUE(scanner.NextLeavingWords());
+        ASSERT_TRUE(scanner.NextLeavingWords());
+        EXPECT_EQ(scanner.GetPosition(), 6);
+        if (truncate)
+            scanner.TruncateAfterTag();
+        else
+            scanner.RemoveTextBeforeTag();
+        EXPECT_EQ(Str(scanner.name), "@BB") << truncate;
+        EXPECT_EQ(Str(source), truncate ? "<@A x><@BB y=1>" : "<@BB y=1><@C>");
+    }
+    CText source("<@A x><@BB y=1>");
+    const ParsedTags parsed(source.GetText(), source.GetCharacterCount());
+    CTagIterator scanner(source);
+    scanner.ReadParsedForm(&parsed);
+    scanner.SetPosition(1);
+    ASSERT_TRUE(scanner.NextLeavingWords());
+    scanner.TakeWords();
+    CText value;
+    EXPECT_TRUE(scanner.GetAttribute("Y", 0, value));
+    EXPECT_EQ(Str(value), "1");
+    EXPECT_EQ(Str(scanner.name), "@BB");
+}
+
 TEST(CTagIterator, AParsedFormTellsWhetherTheBranchesOfABlockHoldTheirTags) {
     using BranchTags = CTagIterator::BranchTags;
     const struct {

@@ -180,7 +180,9 @@ TEST_F(SourceControlGitTest, AWaitingRemoteLeavesTheWindowLiveAndStopEndsTheComm
     QString text;
     ASSERT_EQ(client_.GetErrorText(kNonSpecificError, text), 1);
     EXPECT_TRUE(text.contains("stopped")) << text.toStdString();
-    // The stopped fetch left no lock behind: the next command works.
+    // The stopped fetch left no lock behind: the next command works. On a loaded machine it may run long
+    // enough to show its own progress window, which nobody is to stop.
+    stopper.stop();
     Git(work_, {"config", "--unset", "remote.origin.uploadpack"});
     EXPECT_EQ(client_.GetLatest(&window_, {File("page.htm")}, nullptr, true, 0, nullptr), kOk);
 }
