@@ -208,7 +208,10 @@ void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slo
 bool TEngineRequestContext::DecideExpandedCondition(const CText& value) {
     // The number characters are read after the expansion, which may have assigned them.
     bool holds = false;
-    if (ComparisonEvaluator().DecidesAsComparison(ViewOf(value), holds)) return holds;
+    if (generalPathsOnly_)
+        ReadNumberFormats();
+    else if (ComparisonEvaluator().DecidesAsComparison(ViewOf(value), holds))
+        return holds;
     // A general calculation may read variables and report errors.
     return TCalcEvaluator(this, decimalChar_, currencyChar_, thousandsChar_).IsTrue(value);
 }

@@ -232,15 +232,17 @@ void TEngineRequestContext::GetTimestampFormat(CText& out) {
     ReadFormat("timestampFormat", out);
 }
 
-// Every @IF and @CALC needs the three characters; they are looked up once and again only after the
-// request assigns a variable of one of their names.
+// Every @IF and @CALC needs the three characters; they are looked up once and again only after a variable
+// store changed (an assignment or a purge, by this request or another, may set or remove one of them).
 void TEngineRequestContext::ReadNumberFormats() {
-    if (numberFormatsSet_ || numberFormatsRead_) return;
+    if (numberFormatsSet_) return;
+    const VariableSlots::Stamp stamp = serverState_.StoresStamp();
+    if (stamp.IsCounted() && stamp == numberFormatsStamp_ && !generalPathsOnly_) return;
+    numberFormatsStamp_ = stamp;
     comparisonEvaluator_.reset();
     ReadConfiguration("decimalChar", decimalChar_);
     ReadConfiguration("thousandsChar", thousandsChar_);
     ReadConfiguration("currencyChar", currencyChar_);
-    numberFormatsRead_ = true;
 }
 
 TCalcEvaluator& TEngineRequestContext::ComparisonEvaluator() {
@@ -249,11 +251,6 @@ TCalcEvaluator& TEngineRequestContext::ComparisonEvaluator() {
         comparisonEvaluator_ =
             std::make_unique<TCalcEvaluator>(this, decimalChar_, currencyChar_, thousandsChar_);
     return *comparisonEvaluator_;
-}
-
-void TEngineRequestContext::VariableAssigned(const CText& name) {
-    if (IsWord(name, "decimalChar") || IsWord(name, "thousandsChar") || IsWord(name, "currencyChar"))
-        numberFormatsRead_ = false;
 }
 
 void TEngineRequestContext::GetDecimalChar(CText& out) {

@@ -122,6 +122,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void SetTransactionRecord(IDataSource* transaction) { transaction_ = transaction; }
     void SetLimits(const RequestLimits& limits) { limits_ = limits; }
     const RequestLimits& GetLimits() const { return limits_; }
+    // Tests only: expands every tag through its handler from the text as it stands, searches every variable
+    // read and evaluates every condition in full, so that a test can hold the shortcuts to what this gives.
+    void TakeGeneralPathsOnly() { generalPathsOnly_ = true; }
+    bool TakesGeneralPathsOnly() const { return generalPathsOnly_; }
 
     // ---- Expansion (TRequestContext).
     void ExpandMetaTags(CText& text, int32_t endPosition, uint8_t rowPrepass, uint8_t htmlEncode,
@@ -201,8 +205,6 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void GetThousandsChar(CText& out) final;
     void GetCurrencyChar(CText& out) final;
     void GetDBDecimalChar(CText& out) final;
-    // Told of every assignment the request makes, before the value is stored.
-    void VariableAssigned(const CText& name);
     // Validates and applies a system-scope assignment; may rewrite value. False refuses it.
     bool SetConfigurationValue(const CText& name, CText& value);
 
@@ -470,8 +472,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool headerSent_ = false;
     int32_t affectedRows_ = -1;
     bool inLoop_ = false;
-    bool numberFormatsSet_ = false;   // by the host, for the whole request
-    bool numberFormatsRead_ = false;  // from the configuration, until the request assigns one of them
+    bool numberFormatsSet_ = false;            // by the host, for the whole request
+    VariableSlots::Stamp numberFormatsStamp_;  // of the stores they were read from
     CText decimalChar_, thousandsChar_, currencyChar_;
     std::unique_ptr<TCalcEvaluator> comparisonEvaluator_;  // with the number characters above
     LoopRecord* loopStack_ = nullptr;
@@ -536,6 +538,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool secondAllowance_ = false;
     bool depthReported_ = false;
     VariableSlots variableReads_;
+    bool generalPathsOnly_ = false;
 };
 
 // The engine's context behind a context the model hands over; null for null or a context of another kind.

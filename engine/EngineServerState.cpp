@@ -300,8 +300,7 @@ int16_t TEngineServerState::ReadKept(const VariableSlots::Slot& kept, CText& val
 int16_t TEngineServerState::SearchVariable(TEngineRequestContext* request, const CText& name,
                                            const CText& scope, const VariableReference* kept, CText& value) {
     value.Clear();
-    const VariableSlots::Stamp stamp =
-        kept != nullptr ? VariableSlots::StoresStamp(userStore_, localStore_) : VariableSlots::Stamp();
+    const VariableSlots::Stamp stamp = kept != nullptr ? StoresStamp() : VariableSlots::Stamp();
     // The store clocks before the search: a variable found is stamped with this unit or a later one.
     const uint32_t userClock = kept != nullptr ? userStore_.GetClockUnit() : 0;
     const uint32_t localClock = kept != nullptr ? localStore_.GetClockUnit() : 0;
@@ -319,9 +318,13 @@ int16_t TEngineServerState::SearchVariable(TEngineRequestContext* request, const
     // arrays (each read makes an object reference) are read anew.
     const bool keep = where.found ? reader.readScalar && where.store != nullptr && !IsSystemKey(*where.key)
                                   : !IsSystemKey(*where.key);
-    if (kept != nullptr && keep)
-        request->VariableReads().Keep(stamp, *kept, ViewOf(value), where.found ? where.store : nullptr,
-                                      where.store == &userStore_ ? userClock : localClock);
+    if (kept != nullptr && keep) {
+        // A search that finds nothing reads the default scope from the local store, stamping the user
+        // reference it is read under.
+        const VariableStore& stamped = where.found ? *where.store : localStore_;
+        request->VariableReads().Keep(stamp, *kept, ViewOf(value), where.found, stamped,
+                                      &stamped == &userStore_ ? userClock : localClock);
+    }
     return where.found ? kOk : kNotFound;
 }
 
@@ -329,8 +332,8 @@ int16_t TEngineServerState::SearchVariable(TEngineRequestContext* request, const
 // first is not skipped.
 const VariableSlots::Slot* TEngineServerState::FindKeptRead(TEngineRequestContext& request,
                                                             const VariableReference& reference) {
-    if (!request.UserKeyKnown()) return nullptr;
-    return request.VariableReads().Find(VariableSlots::StoresStamp(userStore_, localStore_), reference);
+    if (!request.UserKeyKnown() || request.TakesGeneralPathsOnly()) return nullptr;
+    return request.VariableReads().Find(StoresStamp(), reference);
 }
 
 int16_t TEngineServerState::GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
@@ -361,7 +364,6 @@ int16_t TEngineServerState::ResolveAssignment(TEngineRequestContext* context, CT
     }
     store = nullptr;
     int16_t status = LookupVariable(context, name, scope, nullptr, &store);
-    if (context != nullptr) context->VariableAssigned(name);
     if (status != kOk) return status;
     if (scope.IsEmpty()) {
         CText defaultScope, none;

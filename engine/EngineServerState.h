@@ -92,6 +92,8 @@ class TEngineServerState : public TServerState {
     // null when the read is not kept.
     const VariableSlots::Slot* FindKeptRead(TEngineRequestContext& request,
                                             const VariableReference& reference);
+    // The change counts of both stores: what a value read from them stays valid under.
+    VariableSlots::Stamp StoresStamp() const { return VariableSlots::StoresStamp(userStore_, localStore_); }
     // GetVariableValue of the variable a parsed form's reference names, without a scope.
     int16_t ReadVariable(TEngineRequestContext& request, const VariableReference& reference, CText& value);
     int16_t GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,

@@ -113,6 +113,12 @@ void TEngineRequestContext::ExpandParsedPass(const CText& body,
         out += body;
         return;
     }
+    // The general path expands a copy of the body, which its tags may cut.
+    if (generalPathsOnly_) {
+        CText pass(body);
+        ExpandParsedText(pass, parsed, htmlEncode, bodyText, sqlEncode, &out);
+        return;
+    }
     // The body is read, never edited: a truncation after one of its tags ends the pass's range, as it
     // would have cut a copy of the body.
     const Branch wholeBody{0, static_cast<int32_t>(body.GetCharacterCount())};
@@ -311,7 +317,9 @@ void TEngineRequestContext::ExpandTags(CText& text, const std::shared_ptr<const 
     else
         buffers.tags.emplace(text);
     CTagIterator& tags = *buffers.tags;
-    tags.ReadParsedForm(&level.parsed->Tags());
+    // Without the form, every shortcut that reads it (plain reads, decided operands, branches in place)
+    // gives way to the handlers.
+    if (!generalPathsOnly_) tags.ReadParsedForm(&level.parsed->Tags());
     if (branch != nullptr) {
         tags.LimitTo(branch->from, branch->to);
         level.copied = static_cast<uint32_t>(branch->from);

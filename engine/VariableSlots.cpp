@@ -53,12 +53,12 @@ const VariableSlots::Slot* VariableSlots::Find(const Stamp& stamp, const Variabl
     const Slot& slot = SlotFor(reference);
     if (slot.generation_ != generation_) return nullptr;
     // A store whose clock moved on would stamp the user reference anew: the search is made again.
-    if (slot.foundIn_ != nullptr && slot.foundIn_->GetClockUnit() != slot.clockBefore_) return nullptr;
+    if (slot.stamped_->GetClockUnit() != slot.clockBefore_) return nullptr;
     return &slot;
 }
 
 void VariableSlots::Keep(const Stamp& stamp, const VariableReference& reference, std::string_view value,
-                         const VariableStore* foundIn, uint32_t clockBefore) {
+                         bool found, const VariableStore& stamped, uint32_t clockBefore) {
     if (!stamp.IsCounted() || value.size() > kLongestKept || reference.name.size() > kLongestKept ||
         reference.scope.size() > kLongestKept)
         return;
@@ -77,6 +77,7 @@ void VariableSlots::Keep(const Stamp& stamp, const VariableReference& reference,
         slot->scope_ = reference.scope;
     }
     slot->value_ = value;
-    slot->foundIn_ = foundIn;
+    slot->found_ = found;
+    slot->stamped_ = &stamped;
     slot->clockBefore_ = clockBefore;
 }

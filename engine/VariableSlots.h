@@ -3,9 +3,10 @@
 // read gave, so that reading one again asks no store. Everything kept was read under one stamp, the change
 // counts of both stores, and with the request's keys as they are: a read under another stamp empties every
 // slot (any write to a store moves its count), and the request empties them when a key changes. So a kept
-// value is what the search would find again. A variable found is kept only while its store's clock stays
-// in the unit it showed before the search: the search's stamping of the variable's user reference with
-// that clock would write the time the reference already holds (the clock never runs back).
+// value is what the search would find again. A read is kept only while the clock of the store whose user
+// reference the search stamped (the variable's, or the default scope's for a variable not found) stays in
+// the unit it showed before the search: stamping that reference again would write the time it already holds
+// (the clock never runs back).
 
 #include <cstdint>
 #include <string>
@@ -41,25 +42,26 @@ class VariableSlots {
       public:
         std::string_view Value() const { return value_; }
         // False when the read found no variable (its value is empty).
-        bool Found() const { return foundIn_ != nullptr; }
+        bool Found() const { return found_; }
 
       private:
         friend class VariableSlots;
         uint64_t key_ = 0;
         uint64_t generation_ = 0;  // the slot is taken while it equals the table's
         std::string name_, scope_, value_;
-        const VariableStore* foundIn_ = nullptr;
+        bool found_ = false;
+        const VariableStore* stamped_ = nullptr;
         uint32_t clockBefore_ = 0;
     };
 
     // The slot of the read of reference kept under the stamp; null when there is none. A differing stamp
     // empties every slot.
     const Slot* Find(const Stamp& stamp, const VariableReference& reference);
-    // Keeps what a search under the stamp gave: the variable's value and the store it was found in with
-    // that store's clock unit before the search, or no store when it found nothing. Texts longer than
-    // kLongestKept are not kept.
-    void Keep(const Stamp& stamp, const VariableReference& reference, std::string_view value,
-              const VariableStore* foundIn, uint32_t clockBefore);
+    // Keeps what a search under the stamp gave: the variable's value, whether it was found, and the store
+    // whose user reference the search stamped with that store's clock unit before the search. Texts longer
+    // than kLongestKept are not kept.
+    void Keep(const Stamp& stamp, const VariableReference& reference, std::string_view value, bool found,
+              const VariableStore& stamped, uint32_t clockBefore);
     // Empties every slot: the request's keys changed.
     void Forget();
 

@@ -403,6 +403,12 @@ void ParsedTags::FindBlocks(const char* text) {
             case tag_number::kElseIfEqual:
                 if (!open.empty()) {
                     Block& block = endBranch(tag);
+                    // An else-branch tag among its opener's words starts a branch inside the opener, whose
+                    // tags the count above passes over: what the branches hold is left to their own scan.
+                    if (tag.position < open.back().openerEnd) {
+                        block.branchesHoldTags = true;
+                        block.branchesHoldTheirTags = false;
+                    }
                     if (block.bounds.elseLength == 0) {
                         block.bounds.elsePosition = tag.position;
                         block.bounds.elseLength = tag.tagLength;

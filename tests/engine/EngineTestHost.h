@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FixedClock.h"
 #include "datasources/variables/VariableHeapStore.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
@@ -25,15 +26,6 @@
 inline std::string Str(const CText& text) {
     return text.IsEmpty() ? std::string() : std::string(text.GetText(), text.GetCharacterCount());
 }
-
-// 2 March 2024 10:20:30 UTC; the time and the coarse ticks move only when a test moves them.
-class FixedClock : public EngineClock {
-  public:
-    std::time_t Now() const override { return now; }
-    uint32_t CoarseTicks() const override { return ticks; }
-    std::atomic<std::time_t> now{1709374830};
-    std::atomic<uint32_t> ticks{1000};
-};
 
 class TestServerState : public TEngineServerState {
   public:

@@ -82,7 +82,9 @@ std::vector<ExpansionCase> ReadCases(const std::string& path) {
     return cases;
 }
 
-class ExpansionCases : public EngineTest {
+// Each case runs by the expansion's shortcuts and again by its general path alone: both give what the case
+// says.
+class ExpansionCases : public EngineTest, public testing::WithParamInterface<bool> {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
@@ -207,7 +209,7 @@ class ExpansionCases : public EngineTest {
     ExecutionFrame frame;
 };
 
-TEST_F(ExpansionCases, EveryCaseFileGivesItsPageErrorsLogAndClientOutput) {
+TEST_P(ExpansionCases, EveryCaseFileGivesItsPageErrorsLogAndClientOutput) {
     std::vector<std::string> paths;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(VESSA_FIXTURES_DIR) + "/engine"))
         if (entry.path().extension() == ".cases") paths.push_back(entry.path().string());
@@ -224,6 +226,7 @@ TEST_F(ExpansionCases, EveryCaseFileGivesItsPageErrorsLogAndClientOutput) {
                                       {&localStore, "cook"}, {&userStore, "u1"}})
                 store->DeleteUserReference(key);
             request = NewRequest();
+            if (GetParam()) request->TakeGeneralPathsOnly();
             search.SelectColumns().RemoveAll();
             for (const std::string& line : expansion.request) Apply(WithFolder(line));
             // Variables stored before this point were not changed by the request.
@@ -238,5 +241,10 @@ TEST_F(ExpansionCases, EveryCaseFileGivesItsPageErrorsLogAndClientOutput) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ExpansionCases, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& path) {
+                             return path.param ? "GeneralPathOnly" : "WithShortcuts";
+                         });
 
 }  // namespace

@@ -1,0 +1,355 @@
+// The expansion's shortcuts (plain reads answered in the loop, conditions decided on operands read with the
+// page, kept variable reads, branches taken in place, parsed forms found by a sample of their bytes) against
+// its general path: the same pages over the same request state give the same page, errors and variables.
+
+#include <iterator>
+#include <random>
+
+#include "EngineTestHost.h"
+#include "ExpansionPaths.h"
+#include "ThreadWaits.h"
+#include "datasources/calc/CalcServices.h"
+#include "engine/TagHandlers.h"
+
+namespace {
+
+// <@TIMER>: a probe that moves the clocks of the request's stores one unit on, as time passes during a page.
+bool StepStoreClocks(uint8_t, CText&, CTagIterator&, uint8_t*, int32_t*, uint8_t*, TRequestContext& context) {
+    TEngineServerState& state = EngineContext(&context)->GetEngineServerState();
+    for (VariableStore* store : {&state.UserStore(), &state.LocalStore()})
+        ++dynamic_cast<StillVariableStore&>(*store).now;
+    return true;
+}
+
+class ExpansionPaths : public EngineTest {
+  protected:
+    void RegisterHandlers() override {
+        EngineTest::RegisterHandlers();
+        SetTagHandler("@TIMER", StepStoreClocks);
+    }
+    void SetUp() override {
+        EngineTest::SetUp();
+        SetCalcServices(&calcServices);
+    }
+    void TearDown() override {
+        SetCalcServices(nullptr);
+        EngineTest::TearDown();
+    }
+
+    // Expands the pages in turn on both servers, in each text a page may stand in: each page's outcome is
+    // the same on both.
+    static void ExpectSameOutcomes(const std::vector<std::string>& pages, const RequestState& request = {},
+                                   const RequestLimits& limits = {}) {
+        for (const TextContext& context : kTextContexts) {
+            SCOPED_TRACE(testing::Message() << "encoding " << int{context.htmlEncode} << ", body text "
+                                            << context.bodyText << ", SQL " << int{context.sqlEncode});
+            PathServer shortcuts(false), general(true);
+            shortcuts.SetLimits(limits);
+            general.SetLimits(limits);
+            for (const std::string& page : pages) {
+                SCOPED_TRACE(page);
+                const ExpansionOutcome fast = shortcuts.Expand(page, request, context);
+                const ExpansionOutcome full = general.Expand(page, request, context);
+                EXPECT_EQ(fast.page, full.page);
+                EXPECT_EQ(fast.errors, full.errors);
+                EXPECT_EQ(fast.variables, full.variables);
+            }
+        }
+    }
+
+    TCalcServices calcServices;
+};
+
+// Values a visitor sends or a page stores that look like markup, quotes, operators or numbers.
+const RequestState kHostileState = {
+    .arguments = {{"a", "1"},
+                  {"t", "<@VAR v>"},
+                  {"q", "'x' = 'x'"},
+                  {"b", "a\\'b\"c"},
+                  {"n", "2,5"},
+                  {"op", "1 or 1"},
+                  {"at", "@@v"},
+                  {"amp", "<b>&amp;</b>"}},
+    .variables = {{"user", "v", "1"},
+                  {"user", "w", "<@ARG a>"},
+                  {"user", "s", "x' or 'x'='x"},
+                  {"local", "v", "2"},
+                  {"local", "mark", "<@VAR v>"},
+                  {"domain", "d", "2.50"},
+                  {"user", "big", "10"},
+                  {"user", "e", ""}},
+};
+
+TEST_F(ExpansionPaths, PagesOfEachShortcutGiveWhatTheGeneralPathGives) {
+    // Each line exercises one shortcut with values that must stay data.
+    ExpectSameOutcomes(
+        {
+            // Plain reads, in HTML text and with encodings, of values holding markup and quotes.
+            "<@VAR v>|@@v|<@VAR w>|<@VAR mark>|<@ARG t>|<@VAR s>|<@VAR v SCOPE=local>|<@VAR local$v>",
+            "<@VAR w ENCODING=HTML>|<@VAR s ENCODING=URL>|<@VAR w ENCODING=NONE>|<@VAR mark "
+            "ENCODING=METAHTML>"
+            "|<@VAR s ENCODING=JAVASCRIPT>|<@VAR s ENCODING=SQL>|<@VAR w ENCODING=MULTILINE>",
+            "<@ARG amp>|<@ARG b>|<@ARG at>|@@nope|<@VAR nope>|<@VAR e>|<@VAR NAME=v>",
+            // Writes between two reads of one variable in one page, in every scope.
+            "<@VAR v>,<@ASSIGN v 5><@VAR v>,@@v,<@ASSIGN v 6 SCOPE=local><@VAR v>,<@VAR local$v>,<@PURGE v "
+            "user>"
+            "<@VAR v>,<@IF \"<@VAR v> = 6\">six</@IF>,<@ASSIGN v \"<@ARG t>\"><@VAR v>,<@VAR v "
+            "ENCODING=HTML>",
+            "<@IF \"<@VAR v> = 1\">a</@IF><@ASSIGN v 2><@IF \"<@VAR v> = 1\">b<@ELSE>c</@IF><@ASSIGN v 1>"
+            "<@IFEQUAL \"<@VAR v>\" 1>d</@IFEQUAL><@ASSIGN v 3><@IFEQUAL <@VAR v> 1>e<@ELSE>f</@IFEQUAL>",
+            // Conditions on values that hold operators, quotes and markup.
+            "<@IF \"<@ARG q>\">q</@IF>|<@IF \"<@ARG op>\">op</@IF>|<@IF \"<@VAR s> = 'x'\">s</@IF>"
+            "|<@IF \"'<@ARG q>' = 'x'\">qq</@IF>|<@IF \"<@ARG t> = '<@VAR v>'\">t</@IF>|<@IF <@ARG "
+            "op>>o2</@IF>",
+            "<@IFEQUAL \"<@ARG t>\" \"<@VAR v>\">eq<@ELSE>ne</@IFEQUAL>|<@IFEQUAL <@ARG q> \"'x' = 'x'\">eq2"
+            "</@IFEQUAL>|<@IFEMPTY \"<@VAR e>\">empty</@IF>|<@IFEMPTY <@ARG t>>x<@ELSE>full</@IF>",
+            // Numbers read under the number characters a page sets part way.
+            "<@IFEQUAL \"<@ARG n>\" 2.5>p</@IFEQUAL><@IFEQUAL 2,50 2,5>q</@IFEQUAL><@IF \"<@ARG n> = 2.5\">r"
+            "</@IF><@ASSIGN decimalChar ,><@IFEQUAL \"<@ARG n>\" 2.5>s</@IFEQUAL><@IFEQUAL 2,50 "
+            "2,5>t</@IFEQUAL>"
+            "<@IF \"<@ARG n> = 2.5\">u</@IF><@IF \"<@VAR d> > 2,4\">w</@IF><@ASSIGN decimalChar .>"
+            "<@IFEQUAL 2,50 2,5>x</@IFEQUAL><@ASSIGN thousandsChar ,><@IF \"1,000 = 1000\">y</@IF>",
+            // Number characters a page stops setting: they are the defaults again.
+            "<@ASSIGN decimalChar ,><@IF \"2,5 = 2.5\">a</@IF><@PURGE decimalChar user><@IF \"2,5 = 2.5\">b"
+            "</@IF><@IFEQUAL 2,50 2,5>c</@IFEQUAL><@ASSIGN thousandsChar , SCOPE=local><@IF \"1,000 = "
+            "1000\">d"
+            "</@IF><@PURGE SCOPE=local><@IF \"1,000 = 1000\">e</@IF>",
+            // Chains, nesting and inline conditions, with line ends after the tags.
+            "<@IF \"<@VAR v> = 9\">a<@ELSEIF \"<@VAR big> > 9\">\r\nb<@IF 1>c<@ELSE>d</@IF><@ELSEIF 1>e"
+            "<@ELSE>f</@IF>\r\n|<@IF 0>x<@ELSEIFEMPTY <@VAR e>>g<@ELSEIFEQUAL 1 1>h</@IF>|<@IF \"<@VAR v>\" "
+            "TRUE=\"<@VAR w>\" FALSE=no>|<@IF 0>a<@ELSEIF \"1\" TRUE=x FALSE=y>b<@ELSE>c</@IF>",
+            "<@IF 1 ENCODING=HTML><@ARG amp></@IF>|<@IF 0>a<@ELSEIF 1 ENCODING=URL><@ARG b></@IF>|<@IF 1>"
+            "<@VAR w ENCODING=HTML></@IF>",
+            // Rows of an array: plain columns, in conditions and beside variable reads.
+            "<@ASSIGN t \"<@ARRAY VALUE='1,<b>;20,x y;3,<@VAR v>'>\"><@ROWS ARRAY=t><@COL 1>:<@COL 2>|<@IF "
+            "\"<@COL 1> > 5\">big<@ELSE>small</@IF>|<@IFEQUAL \"<@COL 2>\" \"<@VAR w>\">same</@IFEQUAL>"
+            "|<@IFEMPTY \"<@COL 9>\">none</@IF>;</@ROWS>|<@COL 1>",
+            "<@ASSIGN t \"<@ARRAY VALUE='a,1;b,2'>\"><@ROWS ARRAY=t><@COL 1 ENCODING=URL><@ASSIGN v <@COL 2>>"
+            "<@VAR v>@@v<@IF \"<@VAR v> = <@COL 2>\">=</@IF></@ROWS>",
+            // Tags inside tags and texts that hold tags after their first expansion.
+            "<@VAR NAME=\"<@ARG a>\">|<@VAR NAME=w ENCODING=METAHTML>|<@CALC \"<@VAR v> + 1\">|<@CALC <@ARG "
+            "op>>"
+            "|<@ASSIGN x \"<@VAR mark>\"><@VAR x>",
+        },
+        kHostileState);
+}
+
+// A read that finds nothing still stamps the user reference of the default scope it reads: a later read
+// of it once the clock moved on stamps that reference again.
+TEST_F(ExpansionPaths, ReadsThatFindNothingStampTheDefaultScopesReferenceAsTimePasses) {
+    ExpectSameOutcomes({"[<@VAR nope>]<@TIMER>[<@VAR nope>]<@TIMER>[<@IFEMPTY <@VAR nope>>none</@IF>]"},
+                       {.variables = {{"local", "DefaultScope", "user"}}});
+}
+
+// Both paths count the same work: a page the work or output bound stops ends at the same place.
+TEST_F(ExpansionPaths, PagesStoppedByABoundEndWhereTheGeneralPathEnds) {
+    const std::vector<std::string> pages = {
+        "<@FOR STOP=400>@@v<@IF \"<@VAR v> = 2\">a<@ELSE>b</@IF><@IFEQUAL <@VAR w> 1>c</@IFEQUAL>"
+        "<@IFEMPTY <@VAR e>>d</@IF><@VAR w ENCODING=HTML>;</@FOR>",
+        "<@ASSIGN t \"<@ARRAY VALUE='1,a;2,b;3,c'>\"><@FOR STOP=300><@ROWS ARRAY=t><@COL 2><@IF \"<@COL 1> > "
+        "1\">"
+        "<@COL 1></@IF></@ROWS></@FOR>",
+    };
+    for (const uint64_t workSteps : {97u, 1000u, 1777u}) {
+        SCOPED_TRACE(workSteps);
+        ExpectSameOutcomes(pages, kHostileState, {.workSteps = workSteps});
+    }
+    ExpectSameOutcomes(pages, kHostileState, {.outputBytes = 1500});
+}
+
+// Two texts of the same length whose sampled bytes (start, end and words spread over them) agree: the
+// kept form of one never serves the other.
+TEST_F(ExpansionPaths, TextsOfTheSameLengthAndSampledBytesKeepTheirOwnForms) {
+    const std::string filler(600, '.');
+    const std::string first = "<@VAR v>" + filler + "<@IF 1>a</@IF>" + filler + "<@VAR v>";
+    std::string second = first;
+    // A byte between the sampled words: outside the first and last 128 bytes and the words of eight.
+    const size_t moved = first.find("<@IF 1>") + 5;
+    ASSERT_EQ(second[moved], '1');
+    second[moved] = '0';
+    std::string third = first;
+    third.replace(first.find("<@IF 1>a</@IF>"), 14, "<@ARG a>......");
+    ExpectSameOutcomes({first, second, first, third, second, third}, kHostileState);
+}
+
+// Requests on several threads share one server's parsed forms (texts of the same length and sampled bytes
+// among them) while each gives what the general path gives for its own arguments.
+TEST_F(ExpansionPaths, RequestsOnSeveralThreadsGiveWhatTheGeneralPathGivesForTheirArguments) {
+    const std::string filler(600, '.');
+    const std::string sampled = "<@ARG a>" + filler + "<@IF \"<@ARG a> = 1\">one<@ELSE>other</@IF>" + filler;
+    std::string sampledTwin = sampled;
+    sampledTwin[sampled.find("= 1") + 2] = '2';
+    const std::vector<std::string> pages = {
+        sampled,
+        sampledTwin,
+        "<@IFEQUAL <@ARG a> 2>two<@ELSEIFEMPTY \"<@ARG b>\">no b<@ELSE><@ARG b></@IF>|<@IF \"<@ARG b> > 2\" "
+        "TRUE=big FALSE=\"<@ARG a>\">",
+        "<@VAR v>|@@w|<@IF \"<@VAR v> = <@ARG a>\">same<@ELSE>differ</@IF>|<@IFEQUAL <@VAR w> <@ARG a>>w"
+        "</@IFEQUAL>",
+    };
+    const RequestState stored = {.variables = {{"user", "v", "1"}, {"local", "w", "2"}}};
+    constexpr int kThreads = 4;
+    std::vector<RequestState> states;
+    std::vector<std::vector<ExpansionOutcome>> expected(kThreads);
+    PathServer general(true), shortcuts(false);
+    general.Expand("", stored);
+    shortcuts.Expand("", stored);
+    for (int thread = 0; thread < kThreads; ++thread) {
+        states.push_back({.arguments = {{"a", std::to_string(thread)}, {"b", thread % 2 ? "" : "<@ARG a>"}}});
+        for (const std::string& page : pages)
+            expected[thread].push_back(general.ExpandPage(page, states[thread]));
+    }
+    std::vector<int> differences(kThreads, 0);
+    {
+        std::vector<BoundedThread> threads;
+        for (int thread = 0; thread < kThreads; ++thread)
+            threads.emplace_back([&, thread] {
+                for (int round = 0; round < 20; ++round)
+                    for (size_t page = 0; page < pages.size(); ++page)
+                        if (!(shortcuts.ExpandPage(pages[page], states[thread]) == expected[thread][page]))
+                            ++differences[thread];
+            });
+    }
+    EXPECT_EQ(differences, std::vector<int>(kThreads, 0));
+}
+
+// Pages made of the tag shapes the shortcuts answer, nested at random, each expanded on both servers.
+class PageGenerator {
+  public:
+    explicit PageGenerator(uint32_t seed) : random_(seed) {}
+
+    std::string Page() {
+        std::string page;
+        const int pieces = Pick(6) + 1;
+        for (int piece = 0; piece < pieces; ++piece) page += Piece(3);
+        return page;
+    }
+
+  private:
+    int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+    template <size_t N>
+    const char* OneOf(const char* const (&choices)[N]) {
+        return choices[Pick(static_cast<int>(N))];
+    }
+
+    std::string Read() {
+        static const char* const kReads[] = {"<@VAR v>",       "@@v",
+                                             "<@VAR w>",       "<@VAR mark>",
+                                             "<@VAR s>",       "<@VAR e>",
+                                             "<@VAR x>",       "<@ARG a>",
+                                             "<@ARG t>",       "<@ARG q>",
+                                             "<@ARG n>",       "<@ARG b>",
+                                             "<@COL 1>",       "<@COL 2>",
+                                             "<@VAR local$v>", "<@VAR v SCOPE=local>",
+                                             "<@VAR d>",       "<@VAR NAME=\"<@ARG a>\">"};
+        static const char* const kEncodings[] = {"HTML", "URL",        "NONE",     "METAHTML",
+                                                 "SQL",  "JAVASCRIPT", "MULTILINE"};
+        std::string read = OneOf(kReads);
+        if (Pick(5) == 0 && read[1] == '@' && read.back() == '>')
+            read.insert(read.size() - 1, std::string(" ENCODING=") + OneOf(kEncodings));
+        return read;
+    }
+
+    std::string Operand() {
+        static const char* const kLiterals[] = {"1", "2.5", "2,5", "'x'", "x", "10", "'<@VAR v>'", "''", "0"};
+        return Pick(2) == 0 ? Read() : OneOf(kLiterals);
+    }
+
+    std::string Condition() {
+        static const char* const kOperators[] = {" = ",  " <> ",       " > ",   " < ",
+                                                 " >= ", " contains ", " and ", " or "};
+        if (Pick(4) == 0) return Operand();
+        return Operand() + OneOf(kOperators) + Operand();
+    }
+
+    std::string Opener() {
+        switch (Pick(3)) {
+            case 0:
+                return "<@IF \"" + Condition() + "\"";
+            case 1:
+                return "<@IFEQUAL \"" + Operand() + "\" " + Operand();
+            default:
+                return "<@IFEMPTY \"" + Operand() + "\"";
+        }
+    }
+
+    std::string Block(int depth) {
+        static const char* const kBranches[] = {"<@ELSEIF \"", "<@ELSEIFEQUAL \"", "<@ELSEIFEMPTY \""};
+        std::string block = Opener() + (Pick(6) == 0 ? " ENCODING=HTML>" : ">") + LineEnd() + Piece(depth);
+        for (int branch = Pick(3); branch > 0; --branch) {
+            const int kind = Pick(3);
+            block += std::string(kBranches[kind]) + (kind == 0 ? Condition() : Operand()) + "\"";
+            if (kind == 1) block += " " + Operand();
+            block += ">" + Piece(depth);
+        }
+        if (Pick(2) == 0) block += "<@ELSE>" + LineEnd() + Piece(depth);
+        return block + "</@IF>" + LineEnd();
+    }
+
+    std::string LineEnd() { return Pick(4) == 0 ? "\r\n" : ""; }
+
+    std::string Piece(int depth) {
+        // Stray else-branch tags and closers give blocks whose branches cross other tags.
+        static const char* const kTexts[] = {"a",    " ", "<b>", "&", "'",       "\"",     "\\",
+                                             "\r\n", "@", "<@",  "x", "<@ELSE>", "</@IF>", "<@ELSEIF 1>"};
+        static const char* const kWrites[] = {"<@ASSIGN v 5>",
+                                              "<@ASSIGN v \"<@ARG t>\">",
+                                              "<@ASSIGN x \"<@VAR mark>\">",
+                                              "<@ASSIGN v 6 SCOPE=local>",
+                                              "<@PURGE v user>",
+                                              "<@ASSIGN decimalChar ,>",
+                                              "<@PURGE decimalChar user>",
+                                              "<@ASSIGN e <@ARG a>>"};
+        std::string piece;
+        const int parts = Pick(3) + 1;
+        for (int part = 0; part < parts; ++part) {
+            switch (depth > 0 ? Pick(7) : Pick(3)) {
+                case 0:
+                    piece += OneOf(kTexts);
+                    break;
+                case 1:
+                case 2:
+                    piece += Read();
+                    break;
+                case 3:
+                    piece += OneOf(kWrites);
+                    break;
+                case 4:
+                    piece += "<@IF \"" + Condition() + "\" TRUE=\"" + Read() + "\" FALSE=no>";
+                    break;
+                case 5:
+                    piece += "<@ROWS ARRAY=t>" + Piece(depth - 1) + "</@ROWS>";
+                    break;
+                default:
+                    piece += Block(depth - 1);
+            }
+        }
+        return piece;
+    }
+
+    std::mt19937 random_;
+};
+
+TEST_F(ExpansionPaths, GeneratedPagesGiveWhatTheGeneralPathGives) {
+    RequestState state = kHostileState;
+    state.variables.push_back({"local", "setup", ""});
+    PathServer shortcuts(false), general(true);
+    const std::string rows = "<@ASSIGN t \"<@ARRAY VALUE='1,<b>;20,x y;3,<@VAR v>'>\" SCOPE=user>";
+    shortcuts.Expand(rows, state);
+    general.Expand(rows, state);
+    int differences = 0;
+    for (uint32_t seed = 1; seed <= 300 && differences < 5; ++seed) {
+        const std::string page = PageGenerator(seed).Page();
+        const TextContext& context = kTextContexts[seed % std::size(kTextContexts)];
+        const ExpansionOutcome fast = shortcuts.Expand(page, state, context);
+        const ExpansionOutcome full = general.Expand(page, state, context);
+        if (fast == full) continue;
+        ++differences;
+        ADD_FAILURE() << "seed " << seed << ", text context " << seed % std::size(kTextContexts) << ": "
+                      << page << "\nshortcuts: " << fast.page << "\ngeneral:   " << full.page
+                      << "\nsame errors " << (fast.errors == full.errors) << ", same variables "
+                      << (fast.variables == full.variables);
+    }
+}
+
+}  // namespace
