@@ -27,9 +27,9 @@ import tempfile
 import time
 
 MAIN_SIZE = (1000, 700)
-# The editor's main window takes three quarters of the screen, 1000x700 on this one, or more where its bars
-# need more room.
-SCREEN = "1333x933x24"
+# The editor's main window takes three quarters of the screen, 1080x720 on this one (its bars need 1053
+# pixels across; on a narrower screen it would take the whole screen), and so does the bare window.
+SCREEN = "1440x960x24"
 # The program is idle once its CPU time has not moved for this long; it is read this often.
 QUIET_SECONDS = 0.3
 POLL_SECONDS = 0.002
