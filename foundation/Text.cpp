@@ -84,24 +84,6 @@ bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
-constexpr uint32_t kShortAppendBytes = 16;
-
-// Copies n bytes, 1 to kShortAppendBytes, in pieces of a fixed size that overlap as n asks: a short append
-// (the text between two tags, a short value) without a library call.
-void CopyShort(char* target, const char* p, uint32_t n) {
-    if (n >= 8) {
-        std::memcpy(target, p, 8);
-        std::memcpy(target + n - 8, p + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(target, p, 4);
-        std::memcpy(target + n - 4, p + n - 4, 4);
-    } else {
-        target[0] = p[0];
-        target[n / 2] = p[n / 2];
-        target[n - 1] = p[n - 1];
-    }
-}
-
 }  // namespace
 
 CText::CText() = default;
@@ -130,14 +112,8 @@ CText& CText::operator=(const CData& other) {
     return *this;
 }
 
-void CText::AppendGrowing(const char* p, uint32_t n) {
+void CText::AppendGrowingMakingRoom(const char* p, uint32_t n) {
     if (n == 0) return;
-    if (n <= kShortAppendBytes && length_ != 0 && n <= capacity_ - length_) {
-        CopyShort(buffer_ + length_ - 1, p, n);
-        length_ += n;
-        buffer_[length_ - 1] = '\0';
-        return;
-    }
     const uint32_t characters = GetCharacterCount();
     const uint64_t needed = uint64_t{characters} + n + 1;
     if (needed > UINT32_MAX) return;

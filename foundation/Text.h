@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/Data.h"
 
@@ -40,8 +41,18 @@ class CText : public CData {
     CText& operator=(const char* s);
     CText& operator=(char c);
     // Appends n bytes from p (which must not lie in this text's block), growing a full block to twice its
-    // size at least: a text built by many short appends moves only a few times.
-    void AppendGrowing(const char* p, uint32_t n);
+    // size at least: a text built by many short appends moves only a few times. Inline because an expansion
+    // appends the text between two tags and each short value this way: a short text that fits the block goes
+    // in at once, the rest takes the general path.
+    void AppendGrowing(const char* p, uint32_t n) {
+        if (n != 0 && n <= kShortAppendBytes && length_ != 0 && n <= capacity_ - length_) {
+            CopyShort(buffer_ + length_ - 1, p, n);
+            length_ += n;
+            buffer_[length_ - 1] = '\0';
+            return;
+        }
+        AppendGrowingMakingRoom(p, n);
+    }
     // Trades blocks with other without copying a byte, when both keep their characters in a block of
     // their own (no inline storage); false, nothing changed, otherwise.
     bool TradeBlocks(CText& other);
@@ -142,6 +153,23 @@ class CText : public CData {
     int32_t Find(const char* s, int32_t start, bool forward) const;
 
   private:
+    static constexpr uint32_t kShortAppendBytes = 16;
+    // Copies n bytes, 1 to kShortAppendBytes, in pieces of a fixed size that overlap as n asks: a short
+    // append without a library call.
+    static void CopyShort(char* target, const char* p, uint32_t n) {
+        if (n >= 8) {
+            std::memcpy(target, p, 8);
+            std::memcpy(target + n - 8, p + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(target, p, 4);
+            std::memcpy(target + n - 4, p + n - 4, 4);
+        } else {
+            target[0] = p[0];
+            target[n / 2] = p[n / 2];
+            target[n - 1] = p[n - 1];
+        }
+    }
+    void AppendGrowingMakingRoom(const char* p, uint32_t n);
     void AppendCharMakingRoom(char c);
     // Sets the number of characters, writing the NUL; nothing without a block.
     void SetCharacterCount(uint32_t characters);

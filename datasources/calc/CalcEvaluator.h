@@ -164,6 +164,7 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     Scanned ScanError(int32_t error);
     std::string_view TextOf(const Scanned& scanned) const;
     NumberText ParseNumberText(std::string_view text, size_t start) const;
+    bool ReadsAsPlainDigits(std::string_view text) const;
     bool ParsesCompletely(std::string_view text) const;
     // The number of text when the whole of it is one (CompareValues' reading).
     ReadValue ReadWhole(std::string_view text) const;

@@ -23,6 +23,14 @@ bool IsWordByte(char c) {
     return IsAsciiAlphaNumeric(c) || c == '_' || static_cast<unsigned char>(c) >= 128;
 }
 
+// Whole numbers of up to this many digits are exact as doubles.
+constexpr size_t kExactDigits = 15;
+
+bool IsPlainDigits(std::string_view text) {
+    return !text.empty() && text.size() <= kExactDigits &&
+           std::all_of(text.begin(), text.end(), IsAsciiDigit);
+}
+
 }  // namespace
 
 void TCalcEvaluator::StartScan(std::string text) {
@@ -265,6 +273,11 @@ TCalcEvaluator::Scanned TCalcEvaluator::ScanArrayReference(size_t start, size_t 
 }
 
 TCalcEvaluator::NumberText TCalcEvaluator::ParseNumberText(std::string_view text, size_t start) const {
+    if (start <= text.size() && ReadsAsPlainDigits(text.substr(start))) {
+        uint64_t whole = 0;
+        for (const char digit : text.substr(start)) whole = whole * 10 + static_cast<uint64_t>(digit - '0');
+        return {static_cast<double>(whole), text.size(), true};
+    }
     NumberText number;
     number.end = start;
     auto skipSpaces = [&text](size_t& i) {
@@ -325,7 +338,7 @@ TCalcEvaluator::NumberText TCalcEvaluator::ParseNumberText(std::string_view text
     if (thousandsAt != std::string_view::npos && thousands_ == ',') i = thousandsAt;
     skipSpaces(i);
     if (!currencyFirst && !currency_.empty() && text.substr(i).starts_with(currency_)) i += currency_.size();
-    if (isWhole && count <= 15) {
+    if (isWhole && count <= kExactDigits) {
         number.value = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
     } else {
         std::string digits = negative ? "-" : "";
@@ -342,6 +355,12 @@ TCalcEvaluator::NumberText TCalcEvaluator::ParseNumberText(std::string_view text
     number.end = i;
     number.hasDigits = true;
     return number;
+}
+
+// A text of digits alone (most cells and literals compared) is read without the general scan, which gives
+// it the same value and end unless a number character is a NUL or the currency starts with a digit.
+bool TCalcEvaluator::ReadsAsPlainDigits(std::string_view text) const {
+    return decimal_ != '\0' && (currency_.empty() || !IsAsciiDigit(currency_[0])) && IsPlainDigits(text);
 }
 
 bool TCalcEvaluator::ParsesCompletely(std::string_view text) const {
