@@ -51,18 +51,23 @@ bool CTextEditDocument::OnNewDocument() {
 
 bool CTextEditDocument::OnOpenDocument(const QString& path) {
     CVessaDocument::OnOpenDocument(path);
+    // The stamp before the read: a change while the file is read shows as a change afterwards.
+    const CFileContent::Stamp stamp = CFileContent::StampOf(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    return TakeBytesRead(file, file.readAll(), path);
+    return TakeBytesRead(file, file.readAll(), path, stamp);
 }
 
-bool CTextEditDocument::TakeBytesRead(QFile& file, QByteArray bytes, const QString& path) {
+bool CTextEditDocument::TakeBytesRead(QFile& file, QByteArray bytes, const QString& path,
+                                      const CFileContent::Stamp& stamp) {
     // A partial read never reaches the editor, and so never a save.
     if (file.error() != QFileDevice::NoError || (!file.isSequential() && bytes.size() != file.size()))
         return false;
+    CFileContent content;
+    content.Remember(stamp, bytes);
     loadedBytes_ = std::move(bytes);
     fileReadOnly_ = IsReadOnlyFile(path);
-    RememberFileStatus(path);
+    RememberFileStatus(path, content);
     return true;
 }
 
@@ -139,6 +144,7 @@ bool CTextEditDocument::OnSaveDocument(const QString& path) {
     }
     SetModifiedFlag(!written);
     if (!written) return false;
+    written_ = CFileContent::Written(path, bytes);
     if (editor != nullptr) {
         editor->SetSavePoint();
         fileReadOnly_ = false;
@@ -187,7 +193,12 @@ bool CTextEditDocument::DoSave(const QString& path, bool replace) {
             replace ? FrameworkIds::IDS_SAVE_AS_TITLE : EditorIds::IDS_SAVE_COPY_AS_TITLE;
         if (!PromptSaveFileName(name, title)) return false;
     }
-    if (!ConfirmSaveOver(name)) return false;
+    // The save goes on once a file rewritten at the same size is digested off the UI thread.
+    const std::optional<bool> confirmed =
+        ConfirmSaveOver(name, [document = QPointer<CTextEditDocument>(this), name, replace] {
+            if (document != nullptr) document->DoSave(name, replace);
+        });
+    if (!confirmed.value_or(false)) return false;
     bool saved;
     {
         WaitCursor wait;
@@ -199,7 +210,8 @@ bool CTextEditDocument::DoSave(const QString& path, bool replace) {
         return false;
     }
     if (replace) SetPathName(name);
-    RememberFileStatus();
+    // The bytes just written are what the file holds: they are not read back.
+    if (QFileInfo(name).absoluteFilePath() == PathName()) RememberFileStatus(PathName(), written_);
     SetModifiedFlag(false);
     UpdateAllViews(nullptr, kHintTextReloaded);
     return true;

@@ -85,11 +85,12 @@ class CTextEditDocument : public CVessaDocument {
     static void ReadFile(const QString& path, FileRead& read, const CStopFlag& stop);
     void FinishReading(FileRead& read);
     // The bytes read become the document's; false when the read did not give the whole file.
-    bool TakeBytesRead(QFile& file, QByteArray bytes, const QString& path);
+    bool TakeBytesRead(QFile& file, QByteArray bytes, const QString& path, const CFileContent::Stamp& stamp);
 
     std::shared_ptr<FileRead> reading_;
     CBackgroundWork fileRead_;
     QByteArray loadedBytes_;
+    CFileContent written_;  // the bytes the last save wrote, under the file's stamp after it
     bool fileReadOnly_ = false;
     bool reloadPending_ = false;
     ITextBoundObject* boundObject_ = nullptr;
