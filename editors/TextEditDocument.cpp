@@ -81,21 +81,14 @@ struct CTextEditDocument::FileRead {
 };
 
 void CTextEditDocument::ReadFile(const QString& path, FileRead& read, const CStopFlag& stop) {
-    // Read in pieces, so that Stop and the progress are heard while a large file is read.
-    constexpr qint64 kPiece = 1 << 20;
     const CFileContent::Stamp stamp = CFileContent::StampOf(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const qint64 size = file.isSequential() ? 0 : file.size();
+    const qint64 size = stamp.regular ? stamp.size : 0;
     read.bytes.reserve(size);
-    while (!stop.IsSet()) {
-        const QByteArray piece = file.read(kPiece);
-        if (piece.isEmpty()) break;
+    // Read in pieces, so that Stop and the progress are heard while a large file is read.
+    read.whole = ReadFilePieces(path, &stop, [&read, size](QByteArrayView piece) {
         read.bytes += piece;
         if (size > 0) read.permille = int(std::min<qint64>(read.bytes.size(), size) * 1000 / size);
-    }
-    read.whole = !stop.IsSet() && file.error() == QFileDevice::NoError &&
-                 (file.isSequential() || read.bytes.size() == size);
+    });
     if (read.whole) read.content.Remember(stamp, read.bytes);
 }
 
@@ -105,28 +98,41 @@ bool CTextEditDocument::BeginOpenDocument(const QString& path) {
     if (!info.exists() || !info.isReadable() || info.isDir()) return OnOpenDocument(path);
     CVessaDocument::OnOpenDocument(path);
     fileReadOnly_ = IsReadOnlyFile(path);
+    StartReading(path, false);
+    return true;
+}
+
+void CTextEditDocument::StartReading(const QString& path, bool reload) {
     reading_ = std::make_shared<FileRead>();
     reading_->path = path;
     fileRead_.Start([read = reading_](CStopFlag& stop) { ReadFile(read->path, *read, stop); },
-                    [this] { FinishReading(*std::exchange(reading_, nullptr)); });
-    return true;
+                    [this, reload] { FinishReading(*std::exchange(reading_, nullptr), reload); });
 }
 
 int CTextEditDocument::ReadPermille() const {
     return reading_ != nullptr ? reading_->permille.load() : 1000;
 }
 
-void CTextEditDocument::FinishReading(FileRead& read) {
+void CTextEditDocument::FinishReading(FileRead& read, bool reload) {
     if (!read.whole) {
         // The message leaves the event loop running: the document may close meanwhile.
         const QPointer<CTextEditDocument> open(this);
         ShowMessageBox(FrameworkIds::IDP_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONSTOP);
-        if (open != nullptr) OnCloseDocument();
+        // A reload that fails leaves the text as it was.
+        if (open != nullptr && !reload) OnCloseDocument();
         return;
     }
     loadedBytes_ = std::move(read.bytes);
     RememberFileStatus(read.path, read.content);
-    UpdateAllViews(nullptr, kHintFileRead);
+    if (!reload) {
+        UpdateAllViews(nullptr, kHintFileRead);
+        return;
+    }
+    SetModifiedFlag(false);
+    fileReadOnly_ = IsReadOnlyFile(read.path);
+    reloadPending_ = true;
+    UpdateAllViews(nullptr, kHintTextReloaded);
+    reloadPending_ = false;
 }
 
 bool CTextEditDocument::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
@@ -245,10 +251,9 @@ void CTextEditDocument::SaveBoundText() {
 }
 
 void CTextEditDocument::Reload() {
-    if (PathName().isEmpty() || !OnOpenDocument(PathName())) return;
-    reloadPending_ = true;
-    UpdateAllViews(nullptr, kHintTextReloaded);
-    reloadPending_ = false;
+    // A file being read is read as it is now.
+    if (PathName().isEmpty() || IsReading()) return;
+    StartReading(PathName(), true);
 }
 
 bool CTextEditDocument::TakeReloadPending() {

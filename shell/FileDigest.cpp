@@ -22,20 +22,18 @@ CFileContent::Stamp CFileContent::StampOf(const QString& path) {
             S_ISREG(status.st_mode)};
 }
 
-// Opened without waiting, so that a pipe with no writer reads as empty and one whose writer sends nothing
-// still hears the stop.
-QByteArray FileDigest(const QString& path, const CStopFlag* stop) {
+bool ReadFilePieces(const QString& path, const CStopFlag* stop,
+                    const std::function<void(QByteArrayView)>& take) {
     constexpr size_t kPiece = 1 << 16;
     constexpr int kStopLookMs = 100;
     const int file = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0) return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (file < 0) return false;
     std::vector<char> piece(kPiece);
     bool whole = false;
     while (stop == nullptr || !stop->IsSet()) {
         const ssize_t got = read(file, piece.data(), piece.size());
         if (got > 0) {
-            hash.addData(QByteArrayView(piece.data(), got));
+            take(QByteArrayView(piece.data(), got));
         } else if (got == 0) {
             whole = true;
             break;
@@ -47,7 +45,13 @@ QByteArray FileDigest(const QString& path, const CStopFlag* stop) {
         }
     }
     close(file);
-    return whole ? hash.result() : QByteArray();
+    return whole;
+}
+
+QByteArray FileDigest(const QString& path, const CStopFlag* stop) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!ReadFilePieces(path, stop, [&hash](QByteArrayView piece) { hash.addData(piece); })) return {};
+    return hash.result();
 }
 
 CFileContent CFileContent::Digested(const QString& path, const CStopFlag* stop) {

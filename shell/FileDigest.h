@@ -3,6 +3,7 @@
 #include "platform/BackgroundWork.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -12,9 +13,15 @@
 
 class QWidget;
 
+// Reads the file from start to end, handing each piece to take; false when it cannot be read whole, or when
+// stop (checked between pieces, and now and then while a pipe has nothing to give) ends the read. Opened
+// without waiting, so that a pipe with no writer reads as empty instead of waiting for one.
+bool ReadFilePieces(const QString& path, const CStopFlag* stop,
+                    const std::function<void(QByteArrayView)>& take);
+
 // A digest of the file's bytes: a rewrite with other bytes is a change even within the same second and at
 // the same size, and a file only touched is none. Empty when the file cannot be read whole, or when stop
-// (checked between pieces, and now and then while a pipe has nothing to give) ends the read.
+// ends the read.
 QByteArray FileDigest(const QString& path, const CStopFlag* stop = nullptr);
 
 // The bytes of a file as they were once, told apart from later ones cheaply: every write changes the file's
