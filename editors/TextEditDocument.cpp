@@ -51,18 +51,23 @@ bool CTextEditDocument::OnNewDocument() {
 
 bool CTextEditDocument::OnOpenDocument(const QString& path) {
     CVessaDocument::OnOpenDocument(path);
+    // The stamp before the read: a change while the file is read shows as a change afterwards.
+    const CFileContent::Stamp stamp = CFileContent::StampOf(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    return TakeBytesRead(file, file.readAll(), path);
+    return TakeBytesRead(file, file.readAll(), path, stamp);
 }
 
-bool CTextEditDocument::TakeBytesRead(QFile& file, QByteArray bytes, const QString& path) {
+bool CTextEditDocument::TakeBytesRead(QFile& file, QByteArray bytes, const QString& path,
+                                      const CFileContent::Stamp& stamp) {
     // A partial read never reaches the editor, and so never a save.
     if (file.error() != QFileDevice::NoError || (!file.isSequential() && bytes.size() != file.size()))
         return false;
+    CFileContent content;
+    content.Remember(stamp, bytes);
     loadedBytes_ = std::move(bytes);
     fileReadOnly_ = IsReadOnlyFile(path);
-    RememberFileStatus(path);
+    RememberFileStatus(path, content);
     return true;
 }
 
@@ -76,21 +81,14 @@ struct CTextEditDocument::FileRead {
 };
 
 void CTextEditDocument::ReadFile(const QString& path, FileRead& read, const CStopFlag& stop) {
-    // Read in pieces, so that Stop and the progress are heard while a large file is read.
-    constexpr qint64 kPiece = 1 << 20;
     const CFileContent::Stamp stamp = CFileContent::StampOf(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const qint64 size = file.isSequential() ? 0 : file.size();
+    const qint64 size = stamp.regular ? stamp.size : 0;
     read.bytes.reserve(size);
-    while (!stop.IsSet()) {
-        const QByteArray piece = file.read(kPiece);
-        if (piece.isEmpty()) break;
+    // Read in pieces, so that Stop and the progress are heard while a large file is read.
+    read.whole = ReadFilePieces(path, &stop, [&read, size](QByteArrayView piece) {
         read.bytes += piece;
         if (size > 0) read.permille = int(std::min<qint64>(read.bytes.size(), size) * 1000 / size);
-    }
-    read.whole = !stop.IsSet() && file.error() == QFileDevice::NoError &&
-                 (file.isSequential() || read.bytes.size() == size);
+    });
     if (read.whole) read.content.Remember(stamp, read.bytes);
 }
 
@@ -100,28 +98,41 @@ bool CTextEditDocument::BeginOpenDocument(const QString& path) {
     if (!info.exists() || !info.isReadable() || info.isDir()) return OnOpenDocument(path);
     CVessaDocument::OnOpenDocument(path);
     fileReadOnly_ = IsReadOnlyFile(path);
+    StartReading(path, false);
+    return true;
+}
+
+void CTextEditDocument::StartReading(const QString& path, bool reload) {
     reading_ = std::make_shared<FileRead>();
     reading_->path = path;
     fileRead_.Start([read = reading_](CStopFlag& stop) { ReadFile(read->path, *read, stop); },
-                    [this] { FinishReading(*std::exchange(reading_, nullptr)); });
-    return true;
+                    [this, reload] { FinishReading(*std::exchange(reading_, nullptr), reload); });
 }
 
 int CTextEditDocument::ReadPermille() const {
     return reading_ != nullptr ? reading_->permille.load() : 1000;
 }
 
-void CTextEditDocument::FinishReading(FileRead& read) {
+void CTextEditDocument::FinishReading(FileRead& read, bool reload) {
     if (!read.whole) {
         // The message leaves the event loop running: the document may close meanwhile.
         const QPointer<CTextEditDocument> open(this);
         ShowMessageBox(FrameworkIds::IDP_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONSTOP);
-        if (open != nullptr) OnCloseDocument();
+        // A reload that fails leaves the text as it was.
+        if (open != nullptr && !reload) OnCloseDocument();
         return;
     }
     loadedBytes_ = std::move(read.bytes);
     RememberFileStatus(read.path, read.content);
-    UpdateAllViews(nullptr, kHintFileRead);
+    if (!reload) {
+        UpdateAllViews(nullptr, kHintFileRead);
+        return;
+    }
+    SetModifiedFlag(false);
+    fileReadOnly_ = IsReadOnlyFile(read.path);
+    reloadPending_ = true;
+    UpdateAllViews(nullptr, kHintTextReloaded);
+    reloadPending_ = false;
 }
 
 bool CTextEditDocument::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
@@ -139,6 +150,7 @@ bool CTextEditDocument::OnSaveDocument(const QString& path) {
     }
     SetModifiedFlag(!written);
     if (!written) return false;
+    written_ = CFileContent::Written(path, bytes);
     if (editor != nullptr) {
         editor->SetSavePoint();
         fileReadOnly_ = false;
@@ -187,7 +199,12 @@ bool CTextEditDocument::DoSave(const QString& path, bool replace) {
             replace ? FrameworkIds::IDS_SAVE_AS_TITLE : EditorIds::IDS_SAVE_COPY_AS_TITLE;
         if (!PromptSaveFileName(name, title)) return false;
     }
-    if (!ConfirmSaveOver(name)) return false;
+    // The save goes on once a file rewritten at the same size is digested off the UI thread.
+    const std::optional<bool> confirmed =
+        ConfirmSaveOver(name, [document = QPointer<CTextEditDocument>(this), name, replace] {
+            if (document != nullptr) document->DoSave(name, replace);
+        });
+    if (!confirmed.value_or(false)) return false;
     bool saved;
     {
         WaitCursor wait;
@@ -199,7 +216,8 @@ bool CTextEditDocument::DoSave(const QString& path, bool replace) {
         return false;
     }
     if (replace) SetPathName(name);
-    RememberFileStatus();
+    // The bytes just written are what the file holds: they are not read back.
+    if (QFileInfo(name).absoluteFilePath() == PathName()) RememberFileStatus(PathName(), written_);
     SetModifiedFlag(false);
     UpdateAllViews(nullptr, kHintTextReloaded);
     return true;
@@ -233,10 +251,9 @@ void CTextEditDocument::SaveBoundText() {
 }
 
 void CTextEditDocument::Reload() {
-    if (PathName().isEmpty() || !OnOpenDocument(PathName())) return;
-    reloadPending_ = true;
-    UpdateAllViews(nullptr, kHintTextReloaded);
-    reloadPending_ = false;
+    // A file being read is read as it is now.
+    if (PathName().isEmpty() || IsReading()) return;
+    StartReading(PathName(), true);
 }
 
 bool CTextEditDocument::TakeReloadPending() {

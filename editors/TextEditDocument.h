@@ -43,7 +43,8 @@ class CTextEditDocument : public CVessaDocument {
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString& path) override;
     // Reads the file off the UI thread: the window shows how far the read has come, with Stop, and the
-    // text once it is read. A read that fails is reported and the window closes.
+    // text once it is read. A read that fails is reported and the window closes. A pipe with no writer
+    // reads as empty.
     bool BeginOpenDocument(const QString& path) override;
     bool IsReading() const { return fileRead_.IsRunning(); }
     // How far the read under way has come, in thousandths of the file.
@@ -67,6 +68,8 @@ class CTextEditDocument : public CVessaDocument {
     void SaveBoundText();
     // The frame is about to close.
     void OnFrameClose() { SaveBoundText(); }
+    // Reads the file again off the UI thread; the text shown stays, and cannot be edited, until it is read.
+    // A read that fails is reported and leaves the text as it was.
     void Reload() override;
     void ApplyOptions() override;
 
@@ -83,13 +86,16 @@ class CTextEditDocument : public CVessaDocument {
   private:
     struct FileRead;
     static void ReadFile(const QString& path, FileRead& read, const CStopFlag& stop);
-    void FinishReading(FileRead& read);
+    // Reads the file off the UI thread, to open it or to reload the text shown.
+    void StartReading(const QString& path, bool reload);
+    void FinishReading(FileRead& read, bool reload);
     // The bytes read become the document's; false when the read did not give the whole file.
-    bool TakeBytesRead(QFile& file, QByteArray bytes, const QString& path);
+    bool TakeBytesRead(QFile& file, QByteArray bytes, const QString& path, const CFileContent::Stamp& stamp);
 
     std::shared_ptr<FileRead> reading_;
     CBackgroundWork fileRead_;
     QByteArray loadedBytes_;
+    CFileContent written_;  // the bytes the last save wrote, under the file's stamp after it
     bool fileReadOnly_ = false;
     bool reloadPending_ = false;
     ITextBoundObject* boundObject_ = nullptr;

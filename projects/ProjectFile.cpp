@@ -301,10 +301,14 @@ void CProjectView::ReadEntries(const QString& text) {
 
 bool CProjectView::OpenProjectFile(const QString& path) {
     ProjectWaitCursor wait;
+    // The stamp before the read: a change while the file is read shows as a change afterwards.
+    const CFileContent::Stamp stamp = CFileContent::StampOf(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     QByteArray bytes = file.readAll();
     file.close();
+    CFileContent read;
+    read.Remember(stamp, bytes);
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0) bytes.truncate(nul);
     if (!bytes.startsWith(kFirstHeaderLine.toLatin1())) {
@@ -323,7 +327,7 @@ bool CProjectView::OpenProjectFile(const QString& path) {
     for (QTreeWidgetItem* folder : std::exchange(foldersToExpand_, {})) folder->setExpanded(true);
     scrollToTop();
     modified_ = false;
-    RememberFileStatus();
+    RememberFileStatus(read);
     if (Application* application = Application::Instance()) application->AddToRecentFileList(path);
     if (damaged_) ShowMessageBox(IDS_DAMAGED_PROJECT, MB_OK | MB_ICONWARNING, {path});
     ReconnectSourceControl();
@@ -353,22 +357,29 @@ bool CProjectView::SaveProjectFile() {
     if (!modified_ || damaged_) return true;
     // Changes wait for a check-out (CanModifyProject); the provider's copy is not replaced behind its back.
     if (IsHeldBySourceControl()) return true;
+    return WriteOverFile(projectPath_, ProjectBytes());
+}
+
+bool CProjectView::WriteOverFile(const QString& path, const QByteArray& bytes) {
     FileStatus status;
-    if (ReadFileStatus(projectPath_, status) && status.readOnly) return false;
-    if (!ConfirmSaveOver()) return true;
-    if (!WriteProjectText(projectPath_, ProjectBytes())) return false;
+    if (ReadFileStatus(path, status) && status.readOnly) return false;
+    const std::optional<bool> confirmed =
+        watch_.ConfirmSaveOver(path, this, [view = QPointer<CProjectView>(this), path, bytes] {
+            if (view == nullptr) return;
+            const bool open = view->IsOpenProject(path);
+            if (open && !view->modified_) return;
+            if (!view->WriteOverFile(path, open ? view->ProjectBytes() : bytes)) view->ReportSaveFailure();
+        });
+    if (!confirmed.value_or(false)) return true;
+    if (!WriteProjectText(path, bytes)) return false;
+    if (path != projectPath_) return true;
     modified_ = false;
-    RememberFileStatus();
+    RememberFileStatus(CFileContent::Written(path, bytes));
     return true;
 }
 
-bool CProjectView::ConfirmSaveOver() {
-    if (!ChangedOnDisk()) return true;
-    // The question's event loop may close the pane.
-    const QPointer<CProjectView> open(this);
-    const QString text =
-        LoadResourceString(AppIds::IDS_SAVE_OVER_CHANGED).arg(QFileInfo(projectPath_).fileName());
-    return ShowMessageBox(text, MB_YESNO | MB_ICONWARNING, this) == IDYES && open != nullptr;
+bool CProjectView::IsOpenProject(const QString& path) const {
+    return !projectTitle_.isEmpty() && projectPath_ == path;
 }
 
 bool CProjectView::StoreChange() {
@@ -399,7 +410,8 @@ bool CProjectView::NewProject() {
     if (!chosen.accepted || chosen.paths.isEmpty()) return false;
     const QString path = chosen.paths.first();
     if (!projectTitle_.isEmpty()) CloseProject(true, true);
-    if (!WriteProjectText(path, HeaderBytes(kCrLf.toLatin1()) + '\0')) {
+    const QByteArray header = HeaderBytes(kCrLf.toLatin1()) + '\0';
+    if (!WriteProjectText(path, header)) {
         ShowMessageBox(AppFileIds::IDS_SAVE_NOT_PERMITTED, MB_OK | MB_ICONSTOP, {QFileInfo(path).fileName()});
         return false;
     }
@@ -409,7 +421,7 @@ bool CProjectView::NewProject() {
     lineEnd_ = kCrLf.toLatin1();
     endsWithNul_ = true;
     SetProjectFromPath(path);
-    RememberFileStatus();
+    RememberFileStatus(CFileContent::Written(path, header));
     OfferNewProjectToSourceControl();
     return true;
 }
@@ -477,7 +489,6 @@ bool CProjectView::ReadFileStatus(const QString& path, FileStatus& status) {
     if (path.isEmpty() || !info.exists()) return false;
     status.size = info.size();
     status.modified = info.lastModified();
-    status.digest = FileDigest(path);
     // The owner's write permission decides, for root too, whom the system lets write anyway. A new content
     // is written beside the file and renamed over it: that needs its folder writable too.
     status.readOnly = !info.permission(QFileDevice::WriteOwner) || !info.isWritable() ||
@@ -485,34 +496,36 @@ bool CProjectView::ReadFileStatus(const QString& path, FileStatus& status) {
     return true;
 }
 
-bool CProjectView::ChangedOnDisk(FileStatus* disk) const {
-    FileStatus status;
-    if (!ReadFileStatus(projectPath_, status) || status.digest.isEmpty()) return false;
-    const bool changed = status.size != status_.size || status.digest != status_.digest;
-    if (disk) *disk = std::move(status);
-    return changed;
+std::optional<bool> CProjectView::UnaskedChangeOnDiskAsKnown(std::function<void()> known) {
+    return watch_.UnaskedChangeAsKnown(projectPath_, std::move(known));
 }
 
-bool CProjectView::IsProjectFileChanged() const {
-    FileStatus disk;
-    return ChangedOnDisk(&disk) && disk.digest != keptDigest_;
+void CProjectView::KeepDespiteChangeOnDisk(const CFileContent::Stamp& asked) {
+    watch_.Keep(projectPath_, asked);
 }
 
-void CProjectView::TakeFileStatusAsSeen() {
+void CProjectView::RefreshFileAttributes() {
     FileStatus disk;
-    if (ChangedOnDisk(&disk))
-        keptDigest_ = disk.digest;
-    else if (!ReadFileStatus(projectPath_, disk))
-        return;
+    if (!ReadFileStatus(projectPath_, disk)) return;
     status_.readOnly = disk.readOnly;
     readOnlyNotice_ = disk.readOnly || damaged_;
 }
 
+bool CProjectView::IsDigestingFile() const {
+    return watch_.IsDigesting();
+}
+
 bool CProjectView::RememberFileStatus() {
+    if (!RememberFileStatus(CFileContent::Stamped(projectPath_))) return false;
+    watch_.LearnBytes(projectPath_);
+    return true;
+}
+
+bool CProjectView::RememberFileStatus(const CFileContent& content) {
     FileStatus status;
     if (!ReadFileStatus(projectPath_, status)) return false;
     status_ = status;
-    keptDigest_.clear();
+    watch_.Take(content);
     readOnlyNotice_ = status.readOnly || damaged_;
     return true;
 }

@@ -70,8 +70,10 @@ class CProjectView : public CCheckTreeCtrl,
     bool OnOpenProject() override;
     bool CloseProject(bool save, bool closeFiles) override;
     bool ReloadProject() override;
-    bool IsProjectFileChanged() const override;
-    void TakeFileStatusAsSeen() override;
+    std::optional<bool> UnaskedChangeOnDiskAsKnown(std::function<void()> known) override;
+    void KeepDespiteChangeOnDisk(const CFileContent::Stamp& asked) override;
+    void RefreshFileAttributes() override;
+    bool IsDigestingFile() const;
     // The project holds a change of the user's that is not written yet.
     bool IsModified() const { return modified_; }
     // Tells the user that the project file could not be written, naming it.
@@ -230,14 +232,16 @@ class CProjectView : public CCheckTreeCtrl,
     struct FileStatus {
         int64_t size = 0;
         QDateTime modified;
-        QByteArray digest;
         bool readOnly = false;
     };
     static bool ReadFileStatus(const QString& path, FileStatus& status);
-    // The file's bytes differ from those last read or written; false when it cannot be read.
-    bool ChangedOnDisk(FileStatus* disk = nullptr) const;
-    // Before a write over a file changed on disk: whether to save over it.
-    bool ConfirmSaveOver();
+    // Takes the file's status with its bytes as read or written.
+    bool RememberFileStatus(const CFileContent& content);
+    // Writes the project's bytes over its file at path unless that changed on disk and the user declines;
+    // false for a failure to report. When only a digest off the UI thread can tell, the write follows it:
+    // of the project as it is then, or of these bytes once the project has closed.
+    bool WriteOverFile(const QString& path, const QByteArray& bytes);
+    bool IsOpenProject(const QString& path) const;
 
     void RegisterCommands();
     void CreateImages();
@@ -288,7 +292,7 @@ class CProjectView : public CCheckTreeCtrl,
     std::vector<std::unique_ptr<CProjectItem>> items_;
     int32_t newProjectNumber_ = 1;
     FileStatus status_;
-    QByteArray keptDigest_;  // the change on disk the user chose not to reload
+    CFileChangeWatch watch_;
     // The read-only bit as the guard's one message sees it: cleared once the message was shown.
     bool readOnlyNotice_ = false;
     // A project read only up to a damaged entry: shown, never written.

@@ -256,13 +256,15 @@ void CMainFrame::OnApplicationActivated() {
 }
 
 void CMainFrame::OfferReload(const QPointer<CVessaDocument>& document) {
-    const QString text =
-        LoadResourceString(IDS_CHANGED_OUTSIDE).arg(QFileInfo(document->PathName()).fileName());
+    const QString path = document->PathName();
+    const CFileContent::Stamp asked = CFileContent::StampOf(path);
+    const QString text = LoadResourceString(IDS_CHANGED_OUTSIDE).arg(QFileInfo(path).fileName());
     const int answer = ShowMessageBox(text, MB_YESNO | MB_ICONQUESTION, document->FirstFrame());
-    if (document == nullptr) return;
+    if (document == nullptr || document->PathName() != path) return;
     if (answer == IDYES) document->Reload();
-    // Asked once per change; a save over it still asks first.
-    document->KeepDespiteChangeOnDisk();
+    // Asked once per change, and the answer is about the file as it was shown: a change made while the
+    // question was open is offered again. A save over a change kept still asks first.
+    document->KeepDespiteChangeOnDisk(asked);
 }
 
 // Dropped while the check is off: the next check finds the change known. One told while a question is

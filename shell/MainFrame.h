@@ -162,6 +162,10 @@ class CMainFrame : public MdiFrameWindow {
     template <typename Command>
     bool RunProjectCommand(Command command);
     void CheckProjectForOutsideChanges();
+    // Asks whether to reload the open project's changed file; the question may close the project.
+    void OfferProjectReload();
+    // A change of the project file that a digest off the UI thread has shown is offered as the check would.
+    void OfferDigestedProjectChange();
     // Asks whether to reload the document's changed file; the question may close the document.
     void OfferReload(const QPointer<CVessaDocument>& document);
     // A change that a digest off the UI thread has shown is offered as the check would have.

@@ -14,6 +14,7 @@
 
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QPointer>
 
 using namespace AppIds;
 
@@ -162,17 +163,37 @@ bool CMainFrame::HasNoProjectFiles() const {
 void CMainFrame::CheckProjectForOutsideChanges() {
     IProjectView* project = ProjectTab();
     if (!project || project->ProjectPath().isEmpty()) return;
-    const QString path = project->ProjectPath();
-    if (project->IsProjectFileChanged()) {
-        const int answer =
-            ShowMessageBox(IDS_CHANGED_OUTSIDE, MB_YESNO | MB_ICONQUESTION, {QFileInfo(path).fileName()});
-        // The question's event loop may have closed the project.
-        project = ProjectTab();
-        if (!project || project->ProjectPath() != path) return;
-        if (answer == IDYES) project->ReloadProject();
-    }
-    project->TakeFileStatusAsSeen();
-    project->WriteBackSelectedDocument();
+    project->RefreshFileAttributes();
+    const std::optional<bool> unasked =
+        project->UnaskedChangeOnDiskAsKnown([frame = QPointer<CMainFrame>(this)] {
+            if (frame != nullptr) frame->OfferDigestedProjectChange();
+        });
+    if (unasked.value_or(false)) OfferProjectReload();
+    if ((project = ProjectTab()) != nullptr) project->WriteBackSelectedDocument();
+}
+
+void CMainFrame::OfferProjectReload() {
+    const QString path = ProjectTab()->ProjectPath();
+    const CFileContent::Stamp asked = CFileContent::StampOf(path);
+    const int answer =
+        ShowMessageBox(IDS_CHANGED_OUTSIDE, MB_YESNO | MB_ICONQUESTION, {QFileInfo(path).fileName()});
+    // The question's event loop may have closed the project.
+    IProjectView* project = ProjectTab();
+    if (!project || project->ProjectPath() != path) return;
+    if (answer == IDYES) project->ReloadProject();
+    // The answer is about the file as it was shown: a change made while the question was open is offered.
+    project->KeepDespiteChangeOnDisk(asked);
+}
+
+// Dropped while the check is off or asking: the next check finds the change known.
+void CMainFrame::OfferDigestedProjectChange() {
+    if (!outsideChangeCheck_ || checkingOutsideChanges_) return;
+    IProjectView* project = ProjectTab();
+    if (!project || project->ProjectPath().isEmpty()) return;
+    if (!project->UnaskedChangeOnDiskAsKnown({}).value_or(false)) return;
+    checkingOutsideChanges_ = true;
+    OfferProjectReload();
+    checkingOutsideChanges_ = false;
 }
 
 bool CMainFrame::OfferDropToProject(const QStringList& paths, const QPoint& screenPoint) {

@@ -11,9 +11,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QPointer>
 #include <ctime>
-#include <memory>
 #include <utility>
 
 namespace {
@@ -51,9 +49,9 @@ CVessaDocument::CVessaDocument() : fileTime_(QDateTime::currentSecsSinceEpoch())
 
 bool CVessaDocument::RememberFileStatus(const QString& path) {
     const QString file = path.isEmpty() ? PathName() : path;
-    CFileContent content;
-    content.Remember(file);
-    return RememberFileStatus(file, content);
+    if (!RememberFileStatus(file, CFileContent::Stamped(file))) return false;
+    watch_.LearnBytes(file);
+    return true;
 }
 
 bool CVessaDocument::RememberFileStatus(const QString& path, const CFileContent& read) {
@@ -61,11 +59,7 @@ bool CVessaDocument::RememberFileStatus(const QString& path, const CFileContent&
     if (!ReadFileStatus(path, &status)) return false;
     fileTime_ = status.modified;
     fileSize_ = status.size;
-    if (read.IsRemembered()) disk_ = read;
-    kept_.Forget();
-    // A digest under way was asked about the bytes before these.
-    digestWork_.Abandon();
-    awaitingDigest_.clear();
+    watch_.Take(read);
     attributes_ = status.attributes & 0xFF;
     readOnlyNotice_ = IsReadOnly();
     return true;
@@ -78,73 +72,21 @@ void CVessaDocument::RefreshFileAttributes() {
     readOnlyNotice_ = IsReadOnly();
 }
 
-bool CVessaDocument::HasChangedOnDisk() const {
-    const CFileContent::Stamp now = CFileContent::StampOf(PathName());
-    CFileContent::Change change = disk_.Compare(now, present_);
-    if (change == CFileContent::Change::kUnknown)
-        change = disk_.Compare(now, CFileContent::Digested(PathName()));
-    return change == CFileContent::Change::kChanged;
-}
-
 std::optional<bool> CVessaDocument::ChangedOnDiskAsKnown(std::function<void()> known) {
-    switch (disk_.Compare(CFileContent::StampOf(PathName()), present_)) {
-        case CFileContent::Change::kNone:
-            return false;
-        case CFileContent::Change::kChanged:
-            return true;
-        case CFileContent::Change::kUnknown:
-            break;
-    }
-    AwaitDigest(std::move(known));
-    return std::nullopt;
+    return watch_.ChangedAsKnown(PathName(), std::move(known));
 }
 
 std::optional<bool> CVessaDocument::UnaskedChangeOnDiskAsKnown(std::function<void()> known) {
-    using Change = CFileContent::Change;
-    const CFileContent::Stamp now = CFileContent::StampOf(PathName());
-    const Change changed = disk_.Compare(now, present_);
-    const Change unasked = kept_.IsRemembered() ? kept_.Compare(now, present_) : Change::kChanged;
-    if (changed == Change::kNone || unasked == Change::kNone) return false;
-    if (changed == Change::kChanged && unasked == Change::kChanged) return true;
-    AwaitDigest(std::move(known));
-    return std::nullopt;
+    return watch_.UnaskedChangeAsKnown(PathName(), std::move(known));
 }
 
-void CVessaDocument::KeepDespiteChangeOnDisk() {
-    const CFileContent::Stamp now = CFileContent::StampOf(PathName());
-    if (disk_.Compare(now, present_) == CFileContent::Change::kNone) return;
-    kept_.RememberDigest(now, present_.DigestAt(now));
-    // A change told by its size alone: its digest follows, so that a later touch is not taken for another.
-    if (kept_.DigestAt(now).isEmpty()) AwaitDigest({});
+void CVessaDocument::KeepDespiteChangeOnDisk(const CFileContent::Stamp& asked) {
+    watch_.Keep(PathName(), asked);
 }
 
-void CVessaDocument::AwaitDigest(std::function<void()> known) {
-    if (known) awaitingDigest_.push_back(std::move(known));
-    if (digestWork_.IsRunning()) return;
-    auto digested = std::make_shared<CFileContent>();
-    digestWork_.Start(
-        [path = PathName(), digested](CStopFlag& stop) { *digested = CFileContent::Digested(path, &stop); },
-        [this, path = PathName(), digested] { TakeDigest(path, *digested); });
-}
-
-void CVessaDocument::TakeDigest(const QString& path, const CFileContent& digested) {
-    std::vector<std::function<void()>> waiting = std::exchange(awaitingDigest_, {});
-    if (path != PathName() || !digested.IsRemembered()) return;
-    present_ = digested;
-    disk_.Learn(present_);
-    kept_.Learn(present_);
-    // Each may ask a question, whose event loop may close this document.
-    for (const std::function<void()>& known : waiting) known();
-}
-
-bool CVessaDocument::ConfirmSaveOver(const QString& path) {
-    if (PathName().isEmpty() || QFileInfo(path).absoluteFilePath() != PathName() || !HasChangedOnDisk())
-        return true;
-    // The question's event loop may close the window and with it the document.
-    const QPointer<CVessaDocument> open(this);
-    const QString text = LoadResourceString(AppIds::IDS_SAVE_OVER_CHANGED).arg(QFileInfo(path).fileName());
-    const int answer = ShowMessageBox(text, MB_YESNO | MB_ICONWARNING, FirstFrame());
-    return answer == IDYES && open != nullptr;
+std::optional<bool> CVessaDocument::ConfirmSaveOver(const QString& path, std::function<void()> retry) {
+    if (PathName().isEmpty() || QFileInfo(path).absoluteFilePath() != PathName()) return true;
+    return watch_.ConfirmSaveOver(PathName(), FirstFrame(), std::move(retry));
 }
 
 QString CVessaDocument::GetFileTimeText() const {

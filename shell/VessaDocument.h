@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/BackgroundWork.h"
 #include "platform/Document.h"
 #include "shell/FileDigest.h"
 
@@ -36,28 +35,29 @@ class CVessaDocument : public Document {
     virtual void ApplyOptions() {}
 
     // Remembers the status of the file (the document's own when the path is empty) as what the document
-    // last read or wrote; false, with the old status kept, when it cannot be read.
+    // last read or wrote; false, with the old status kept, when it cannot be read. A large file's bytes are
+    // digested off the UI thread; until then a new stamp of the file counts as a change.
     bool RememberFileStatus(const QString& path = QString());
-    // The same with the bytes of the file as read off the UI thread, without reading it again.
+    // The same with the bytes of the file as read or written, without reading it again.
     bool RememberFileStatus(const QString& path, const CFileContent& read);
     // Takes the file's attributes again (after a check-out or check-in) without taking its content as read.
     void RefreshFileAttributes();
-    // The file's bytes differ from those last read or written; false when it cannot be read. Digests the
-    // file here when only its bytes can tell.
-    bool HasChangedOnDisk() const;
-    // The same, and for a change on disk the user has not yet been asked about, without reading the file on
+    // Whether the file's bytes differ from those last read or written (false when it cannot be read), and
+    // whether they hold a change on disk the user has not yet been asked about, without reading the file on
     // the UI thread: nullopt when only a digest of the file can tell. The digest is then taken off the UI
     // thread and known runs once it is in, unless the document's file was read or written again, or the
     // document closed, meanwhile.
     std::optional<bool> ChangedOnDiskAsKnown(std::function<void()> known);
     std::optional<bool> UnaskedChangeOnDiskAsKnown(std::function<void()> known);
-    bool IsDigestingFile() const { return digestWork_.IsRunning(); }
-    // The user keeps the window as it is: the present change on disk is not offered again, but a save over
-    // it still asks first.
-    void KeepDespiteChangeOnDisk();
+    bool IsDigestingFile() const { return watch_.IsDigesting(); }
+    // The user keeps the window as it is: the change on disk asked about (the file at that stamp) is not
+    // offered again, but a save over it still asks first.
+    void KeepDespiteChangeOnDisk(const CFileContent::Stamp& asked);
     // Before writing to the path: when it is the document's own file and that changed on disk, asks whether
-    // to save over it. False for No, or when the document closed while the question was open.
-    bool ConfirmSaveOver(const QString& path);
+    // to save over it. False for No, or when the document closed while the question was open; a change made
+    // while the question was open is asked about again. Nullopt while the file is digested off the UI
+    // thread to tell: retry runs once the digest is in, as for ChangedOnDiskAsKnown.
+    std::optional<bool> ConfirmSaveOver(const QString& path, std::function<void()> retry);
     // The remembered modification time in the user's date and time format.
     QString GetFileTimeText() const;
 
@@ -68,17 +68,10 @@ class CVessaDocument : public Document {
   private:
     bool IsReadOnly() const { return attributes_ & kReadOnly; }
     bool AskCheckOut(ISourceControl& sourceControl, bool refresh);
-    // Digests the file off the UI thread unless that runs already; known runs once the digest is in.
-    void AwaitDigest(std::function<void()> known);
-    void TakeDigest(const QString& path, const CFileContent& digested);
 
     int64_t fileTime_;  // seconds since the epoch
     int64_t fileSize_ = 0;
-    CFileContent disk_;     // as last read or written
-    CFileContent kept_;     // the change on disk the user chose not to reload
-    CFileContent present_;  // the file's bytes as last digested off the UI thread
-    CBackgroundWork digestWork_;
-    std::vector<std::function<void()>> awaitingDigest_;
+    CFileChangeWatch watch_;
     uint32_t attributes_ = 0;
     bool readOnlyNotice_ = false;
 };

@@ -217,6 +217,13 @@ bool CWinQueryDocument::OpensProject(const QString& path) {
 
 bool CWinQueryDocument::OpenFile(const QString& path, std::unique_ptr<TQueryDocument>& replaced) {
     if (OpensProject(path)) return false;
+    // An application file is read by its length and offsets: a pipe or a device has none, and opening one
+    // may wait for a writer.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        if (!ProjectTakesRefusal(path)) ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
+        return false;
+    }
     // The document in memory is replaced only by one the editor can keep: a reload that is refused leaves
     // the open document as it was.
     FileRead read;
@@ -464,7 +471,12 @@ bool CWinQueryDocument::DoSave(const QString& path, bool replace) {
         const ResourceId titleId = replace ? FrameworkIds::IDS_SAVE_AS_TITLE : IDS_SAVE_COPY_AS_TITLE;
         if (!PromptForSaveName(name, titleId, Template())) return false;
     }
-    if (!ConfirmSaveOver(name)) return false;
+    // The save goes on once a file rewritten at the same size is digested off the UI thread.
+    const std::optional<bool> confirmed =
+        ConfirmSaveOver(name, [document = QPointer<CWinQueryDocument>(this), name, replace] {
+            if (document != nullptr) document->DoSave(name, replace);
+        });
+    if (!confirmed.value_or(false)) return false;
     bool saved;
     {
         WaitCursor wait;
@@ -474,7 +486,8 @@ bool CWinQueryDocument::DoSave(const QString& path, bool replace) {
     if (!saved) return false;
     const bool firstSave = PathName().isEmpty();
     if (replace) SetPathName(name);
-    RememberFileStatus(name);
+    // A copy elsewhere leaves the document's own file as it was, and so what is known about it.
+    if (QFileInfo(name).absoluteFilePath() == PathName()) RememberFileStatus();
     if (replace && firstSave)
         if (IApplicationServices* application = GetApplicationServices())
             application->AddFileToProject(name, treeWindow_);

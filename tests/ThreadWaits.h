@@ -4,8 +4,8 @@
 // that waited, instead of hanging the run until the CI gives up on it. These waits are for threads; those
 // of the event loop are in EventWaits.h.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
@@ -68,17 +68,16 @@ class BoundedThread {
     std::future<void> ended_;
 };
 
-// Whether call returned without waiting on a pipe held open for writing: should it still run at the limit,
-// a watchdog closes the pipe's writing end, so that a read waiting on it fails instead of hanging the test,
-// and the answer is false.
-template <typename Call>
-[[nodiscard]] bool ReturnsWithoutWaitingOnPipe(int writer, Call call) {
+// Whether call returned without waiting on what release ends: should it still run at the limit, a watchdog
+// calls release, so that the wait ends instead of hanging the test, and the answer is false.
+template <typename Release, typename Call>
+[[nodiscard]] bool ReturnsWithoutWaiting(Release release, Call call) {
     std::atomic<bool> returned = false;
     std::atomic<bool> released = false;
     BoundedThread watchdog([&] {
         if (HoldsWithin([&] { return returned.load(); })) return;
         released = true;
-        close(writer);
+        release();
     });
     call();
     returned = true;
@@ -86,24 +85,18 @@ template <typename Call>
     return !released;
 }
 
-// Whether call returned without waiting for a writer of the named pipe: should it still run at the limit, a
-// watchdog opens the pipe for writing and closes it again, so that an open waiting for a writer goes on, and
-// the answer is false.
+// The same for a pipe held open for writing: the watchdog closes the writing end, so that a read waiting on
+// it ends.
 template <typename Call>
-[[nodiscard]] bool ReturnsWithoutWaitingForAWriter(const char* pipe, Call call) {
-    std::atomic<bool> returned = false;
-    std::atomic<bool> released = false;
-    BoundedThread watchdog([&] {
-        while (!HoldsWithin([&] { return returned.load(); }, std::chrono::seconds(10))) {
-            released = true;
-            // Fails while nobody waits to read, so the watchdog tries until the waiting open is there.
-            if (const int writer = open(pipe, O_WRONLY | O_NONBLOCK); writer >= 0) close(writer);
-        }
-    });
-    call();
-    returned = true;
-    watchdog.join();
-    return !released;
+[[nodiscard]] bool ReturnsWithoutWaitingOnPipe(int writer, Call call) {
+    return ReturnsWithoutWaiting([writer] { close(writer); }, std::move(call));
+}
+
+// The same for a pipe nobody writes to, at path: an open for reading waits for a writer, which the watchdog
+// becomes for a moment.
+template <typename Call>
+[[nodiscard]] bool ReturnsWithoutWaitingForWriter(const char* path, Call call) {
+    return ReturnsWithoutWaiting([path] { close(open(path, O_WRONLY | O_NONBLOCK)); }, std::move(call));
 }
 
 // A gate a worker waits at until the test opens it; a gate still shut at the limit fails the test, and the

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "shell/FileDigest.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,11 +87,14 @@ class IProjectView {
 
     virtual const QString& ProjectPath() const = 0;
     // The project file's bytes changed on disk since they were last read or written, and the user has not
-    // been asked about this change yet.
-    virtual bool IsProjectFileChanged() const = 0;
-    // Takes the file's attributes again and the present change on disk as asked about: it is not offered
-    // again, but a save over it still asks first.
-    virtual void TakeFileStatusAsSeen() = 0;
+    // been asked about this change yet; nullopt while only a digest off the UI thread can tell, and known
+    // runs once it is in (CFileChangeWatch::UnaskedChangeAsKnown).
+    virtual std::optional<bool> UnaskedChangeOnDiskAsKnown(std::function<void()> known) = 0;
+    // The user was asked about the file at that stamp: the change is not offered again, but a save over it
+    // still asks first.
+    virtual void KeepDespiteChangeOnDisk(const CFileContent::Stamp& asked) = 0;
+    // Takes the file's attributes again.
+    virtual void RefreshFileAttributes() = 0;
     virtual bool ReloadProject() = 0;
     virtual bool RememberFileStatus() = 0;
     virtual void WriteBackSelectedDocument() = 0;

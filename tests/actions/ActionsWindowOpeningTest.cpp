@@ -241,7 +241,7 @@ TEST_F(ActionsWindowOpeningTest, TheFileIsComparedWithTheBytesThatWereRead) {
     gate_->Open();
     ASSERT_TRUE(WaitFor([&] { return !window->IsAwaitingFile(); }));
     EXPECT_TRUE(window->SelectItemNamed(kLastAction)) << "the window holds the bytes read";
-    EXPECT_TRUE(document->HasChangedOnDisk());
+    EXPECT_TRUE(ChangedOnDiskOnceKnown(*document));
 }
 
 // The window closed, Stop pressed or the program closed while the file is read or the tree is built:

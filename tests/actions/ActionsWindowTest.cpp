@@ -151,7 +151,22 @@ class OutsideChangeTest : public ::testing::Test {
         SetMessageBoxResponder(previous);
         document.RemoveView(&window);
     }
-    void WriteFile(const char* text) {
+    // The file, of the size, as last read, then rewritten with other bytes under a stamp of its own, however
+    // soon the rewrite came; the answer to the question about it is Yes.
+    void RewriteAtTheSameSize(qsizetype size) {
+        QByteArray bytes(size, 'a');
+        WriteFile(bytes);
+        ASSERT_TRUE(document.RememberFileStatus());
+        ASSERT_TRUE(WaitFor([&] { return !document.IsDigestingFile(); }));
+        bytes[0] = 'b';
+        WriteFile(bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        answer = IDYES;
+    }
+    void WriteFile(const QByteArray& text) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
@@ -192,22 +207,21 @@ TEST_F(OutsideChangeTest, AfterNoItNeverAsksAgainButMarksTheDocumentModified) {
     EXPECT_EQ(document.reloads, 0);
 }
 
-// A rewrite at the same size is told by the file's digest, taken off the UI thread: the question follows once
-// it is in.
+// A rewrite at the same size is told by the file's digest: a large file's is taken off the UI thread, and the
+// question follows once it is in; a small file's is taken at once.
 TEST_F(OutsideChangeTest, ASameSizeRewriteIsAskedAboutOnceDigested) {
-    ASSERT_TRUE(document.RememberFileStatus());
-    WriteFile("CHANGED BY ANOTHER PROGRAM");
-    // A stamp of its own, however soon the rewrite came.
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(
-        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
-    file.close();
-    answer = IDYES;
+    RewriteAtTheSameSize(CFileChangeWatch::kDigestedAtOnce + 1);
     EXPECT_FALSE(window.CheckForOutsideChange());
     EXPECT_TRUE(questions.isEmpty());
     ASSERT_TRUE(WaitFor([&] { return document.reloads == 1; }));
     EXPECT_EQ(questions.size(), 1);
+}
+
+TEST_F(OutsideChangeTest, ASmallFileRewrittenAtTheSameSizeIsAskedAboutAtOnce) {
+    RewriteAtTheSameSize(32);
+    EXPECT_TRUE(window.CheckForOutsideChange());
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(document.reloads, 1);
 }
 
 TEST_F(OutsideChangeTest, UnchangedFileIsNotQuestioned) {

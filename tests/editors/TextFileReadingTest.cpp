@@ -14,6 +14,7 @@
 #include "platform/resources/FrameworkIds.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QPointer>
@@ -117,6 +118,64 @@ TEST_F(TextFileReadingTest, AHeldReadStopsOrGoesWithItsWindow) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(boxes_.texts.isEmpty());
     }
+}
+
+// A pipe no one writes to is read as the empty text it gives, without waiting for a writer.
+TEST_F(TextFileReadingTest, APipeWithoutAWriterReadsAsEmpty) {
+    const QString pipe = folder_.filePath("pipe.txt");
+    const QByteArray name = QFile::encodeName(pipe);
+    ASSERT_EQ(mkfifo(name.constData(), 0600), 0);
+    const QPointer<CTextEditDocument> document = OpenInBackground(pipe);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !document->IsReading(); })) << "the read waits for a writer";
+    // A read still waiting is let go, so that it ends with the test.
+    close(open(name.constData(), O_WRONLY | O_NONBLOCK));
+    QByteArray shown = "unread";
+    ASSERT_TRUE(dynamic_cast<CTextEditView*>(document->Views().first())->Editor().FileBytes(&shown));
+    EXPECT_EQ(shown, "");
+    EXPECT_TRUE(boxes_.texts.isEmpty());
+    document->OnCloseDocument();
+}
+
+// Reloading reads the file off the UI thread, here a pipe held open in its place: the reload returns at once,
+// the text shown stays and cannot be edited until the read ends, and then shows the bytes read.
+TEST_F(TextFileReadingTest, AReloadReadsOffTheUiThread) {
+    const QString path = folder_.filePath("page.htm");
+    const QByteArray name = QFile::encodeName(path);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("one");
+    }
+    const QPointer<CTextEditDocument> document = OpenInBackground(path);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !document->IsReading(); }));
+    auto* view = dynamic_cast<CTextEditView*>(document->Views().first());
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(mkfifo(name.constData(), 0600), 0);
+    const int writer = open(name.constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+
+    ASSERT_TRUE(ReturnsWithoutWaitingOnPipe(writer, [&] { document->Reload(); }))
+        << "the reload read the pipe on the UI thread";
+    EXPECT_TRUE(document->IsReading());
+    EXPECT_FALSE(view->CanEdit());
+    QByteArray shown;
+    ASSERT_TRUE(view->Editor().FileBytes(&shown));
+    EXPECT_EQ(shown, "one");
+    // Closed once the read has taken the bytes: a pipe that nobody holds loses them.
+    ASSERT_EQ(write(writer, "two", 3), 3);
+    ASSERT_TRUE(HoldsWithin([writer] {
+        int unread = 0;
+        return ioctl(writer, FIONREAD, &unread) == 0 && unread == 0;
+    }));
+    close(writer);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !document->IsReading(); }));
+    ASSERT_TRUE(view->Editor().FileBytes(&shown));
+    EXPECT_EQ(shown, "two");
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(boxes_.texts.isEmpty());
+    document->OnCloseDocument();
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(TDataFile, RefusesAPipeWithoutWaitingForAWriter) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     TDataFile file;
     int16_t status = 0;
-    EXPECT_TRUE(ReturnsWithoutWaitingForAWriter(pipe.c_str(), [&] {
+    EXPECT_TRUE(ReturnsWithoutWaitingForWriter(pipe.c_str(), [&] {
         status = file.Open(CText(pipe.c_str()), TDataFile::kRead);
     }));
     EXPECT_EQ(status, -1);

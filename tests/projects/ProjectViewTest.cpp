@@ -18,6 +18,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -348,6 +354,60 @@ TEST_F(ProjectViewTest, AChangeOverAProjectFileChangedOnDiskAsksFirst) {
     const QByteArray written = ReadBytes(site_);
     EXPECT_TRUE(written.contains("\"New Folder\""));
     EXPECT_TRUE(written.contains("SOURCE=::common.inc"));
+}
+
+// The project file, last seen empty, is a pipe held open in its place: its stamp is new at the same size, so
+// only its bytes can tell whether it changed. Neither the outside-change check nor a change written at once
+// reads them on the UI thread; once they are known (none, as before), the check finds no change and the
+// change is written.
+TEST_F(ProjectViewTest, TheProjectFileIsComparedOffTheUiThread) {
+    const QByteArray name = QFile::encodeName(site_);
+    const struct {
+        const char* name;
+        std::function<void(CProjectView&, bool& known)> call;
+        std::function<void(CProjectView&, bool known)> check;
+    } cases[] = {
+        {"outside-change check",
+         [](CProjectView& view, bool& known) {
+             EXPECT_EQ(view.UnaskedChangeOnDiskAsKnown([&known] { known = true; }), std::nullopt);
+         },
+         [](CProjectView& view, bool known) {
+             EXPECT_TRUE(known);
+             EXPECT_EQ(view.UnaskedChangeOnDiskAsKnown({}), false);
+         }},
+        {"change written at once",
+         [](CProjectView& view, bool&) {
+             view.ClearSelection();
+             view.OnNewFolder();
+             view.CancelRename();
+         },
+         [this](CProjectView& view, bool) {
+             EXPECT_TRUE(ProcessEventsUntil([&] { return !view.IsModified(); }));
+             EXPECT_TRUE(ReadBytes(site_).contains("\"New Folder\""));
+         }},
+    };
+    for (const auto& place : cases) {
+        SCOPED_TRACE(place.name);
+        CopyFixture("site.vep", site_);
+        CProjectView view;
+        ASSERT_TRUE(view.OpenProjectFile(site_));
+        WriteBytes(site_, "");
+        ASSERT_TRUE(view.RememberFileStatus());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !view.IsDigestingFile(); }));
+        ASSERT_TRUE(QFile::remove(site_));
+        ASSERT_EQ(mkfifo(name.constData(), 0600), 0);
+        const int writer = open(name.constData(), O_RDWR);
+        ASSERT_GE(writer, 0);
+
+        bool known = false;
+        ASSERT_TRUE(ReturnsWithoutWaitingOnPipe(writer, [&] { place.call(view, known); }))
+            << "the project file was read on the UI thread";
+        close(writer);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !view.IsDigestingFile(); }));
+        place.check(view, known);
+        EXPECT_TRUE(answers_.texts.isEmpty()) << answers_.texts.join('\n').toStdString();
+        ASSERT_TRUE(QFile::remove(site_));
+    }
 }
 
 // A folder that takes no new file (made immutable: root writes anywhere else) refuses every change up front,

@@ -140,6 +140,7 @@ TEST_F(SourceControlEditingTest, GetLatestOffersTheReloadOfAnOpenEditorAtOnce) {
     ASSERT_EQ(commands.GetLatestFiles({page}, nullptr, false, true), 1);
     ASSERT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
     EXPECT_TRUE(boxes_.texts[0].contains("page.htm")) << boxes_.texts[0].toStdString();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !document->IsReading(); }));
     EXPECT_EQ(dynamic_cast<CTextEditView*>(document->Views().first())->Editor().text(), "from elsewhere");
 }
 
@@ -217,6 +218,7 @@ TEST_F(SourceControlEditingTest, GetLatestOffersEveryOpenFileItChangedBeforeItCa
     ASSERT_EQ(commands.GetLatestFiles({project}, nullptr, false, true), 1);
     ASSERT_EQ(boxes_.texts.size(), 1) << boxes_.texts.join('|').toStdString();
     EXPECT_TRUE(boxes_.texts[0].contains("index.htm")) << boxes_.texts[0].toStdString();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !document->IsReading(); }));
     ASSERT_EQ(EditorOf(document).text(), "from elsewhere");
 
     ASSERT_EQ(commands.CheckOutFiles({page}, nullptr, false, true), 1);

@@ -91,6 +91,19 @@ inline void FlushDeletes() {
 #include <functional>
 
 #include "EventWaits.h"
+#include "shell/VessaDocument.h"
+
+// Whether the document's file changed on disk, once a digest off the UI thread has told where only it can.
+inline bool ChangedOnDiskOnceKnown(CVessaDocument& document) {
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !document.IsDigestingFile(); }));
+    std::optional<bool> changed = document.ChangedOnDiskAsKnown({});
+    if (!changed.has_value()) {
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !document.IsDigestingFile(); }));
+        changed = document.ChangedOnDiskAsKnown({});
+    }
+    EXPECT_TRUE(changed.has_value()) << "the digest told nothing";
+    return changed.value_or(false);
+}
 
 // The program started as at run time, in a private registry and profile folder.
 class StartedAppTest : public IsolatedUserTest {

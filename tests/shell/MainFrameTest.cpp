@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "Fixtures.h"
 #include "platform/BackgroundWork.h"
 #include "platform/DocTemplate.h"
 #include "platform/MdiChildFrame.h"
@@ -8,14 +9,17 @@
 #include "shell/MenuEditing.h"
 #include "shell/Profile.h"
 #include "shell/VessaDocument.h"
+#include "shell/WinQueryDocument.h"
 #include "shell/resources/AppIds.h"
 #include "shell/resources/ShellIds.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QToolBar>
 #include <chrono>
+#include <functional>
 #include <utility>
 
 #include <fcntl.h>
@@ -28,10 +32,12 @@ using namespace AppIds;
 
 constexpr ResourceId kTestTemplate = 9300;
 
-// A document that counts its reloads.
+// A document that counts its reloads; it takes the bytes it opens as the documents do that read them.
 class CountingDocument : public CVessaDocument {
   public:
-    bool OnOpenDocument(const QString& path) override { return RememberFileStatus(path); }
+    bool OnOpenDocument(const QString& path) override {
+        return RememberFileStatus(path, CFileContent::Digested(path));
+    }
     void Reload() override { ++reloads; }
     int reloads = 0;
 };
@@ -185,7 +191,7 @@ TEST_F(MainFrameTest, OutsideChangesAreAskedAboutOnce) {
     EXPECT_EQ(document->reloads, 0);
     frame_->CheckForOutsideChanges(false);
     EXPECT_EQ(boxes.texts.size(), 1) << "asked once per change";
-    EXPECT_TRUE(document->HasChangedOnDisk()) << "the declined change still stands against a save";
+    EXPECT_TRUE(ChangedOnDiskOnceKnown(*document)) << "the declined change still stands against a save";
 
     WriteFile("page.pg", "six");
     frame_->SetOutsideChangeCheck(0);
@@ -238,6 +244,58 @@ TEST_F(MainFrameTest, AChangeDigestedWhileAnotherIsAskedAboutIsOfferedAfterIt) {
     const QString question =
         QStringLiteral("The file %1 has been changed outside the Vessa Editor.  Do you wish to reload?");
     EXPECT_EQ(asked, (QStringList{question.arg("one.pg"), question.arg("two.pg")}));
+}
+
+// Another program rewrites the file again while the question about its first change is open: the answer
+// covers the bytes the question was about, and the new ones are asked about in turn, whether the question
+// offered a reload (declined) or a save over the change (agreed to).
+TEST_F(MainFrameTest, AnAnswerAboutAChangeOnDiskCoversOnlyTheBytesAsked) {
+    const QByteArray shown = "first change", during = "second change, made while asking";
+    CWinQueryDocument saved;
+    const struct {
+        const char* name;
+        QString path;
+        std::function<CVessaDocument*(const QString&)> open;
+        std::function<void()> ask;
+        int firstAnswer;
+    } cases[] = {
+        {"reload offer", Folder() + "/page.pg",
+         [this](const QString&) { return Open(WriteFile("page.pg", "one")); },
+         [this] {
+             frame_->CheckForOutsideChanges(false);
+             frame_->CheckForOutsideChanges(false);
+         },
+         IDNO},
+        {"save over the change", Folder() + "/shop.vaf",
+         [&saved](const QString& path) {
+             const std::string fixture = std::string(VESSA_FIXTURES_DIR) + "/appfile/shop.vaf";
+             EXPECT_TRUE(QFile::copy(QString::fromStdString(fixture), path));
+             EXPECT_TRUE(saved.OnOpenDocument(path));
+             saved.SetPathName(path, false);
+             saved.OnDebugApplicationFile();
+             return &saved;
+         },
+         [&saved] { saved.DoFileSave(); }, IDYES},
+    };
+    for (const auto& question : cases) {
+        SCOPED_TRACE(question.name);
+        CVessaDocument* document = question.open(question.path);
+        ASSERT_NE(document, nullptr);
+        WriteFile(QFileInfo(question.path).fileName(), shown);
+        QStringList texts;
+        const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest& request) {
+            texts << request.text;
+            if (texts.size() > 1) return IDNO;
+            WriteFile(QFileInfo(question.path).fileName(), during);
+            return question.firstAnswer;
+        });
+        question.ask();
+        SetMessageBoxResponder(previous);
+        EXPECT_EQ(texts.size(), 2) << texts.join('\n').toStdString();
+        QFile file(question.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), during) << "the change made while asking was not written over";
+    }
 }
 
 // The digest of a file whose stamp changed at the same size is taken off the UI thread, here of a pipe held

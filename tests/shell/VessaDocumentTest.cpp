@@ -51,7 +51,7 @@ class VessaDocumentTest : public IsolatedUserTest {
 
 TEST_F(VessaDocumentTest, ChangesOnDiskAreSeenByTheBytes) {
     OpenDocument();
-    EXPECT_FALSE(document_.HasChangedOnDisk());
+    EXPECT_FALSE(ChangedOnDiskOnceKnown(document_));
     EXPECT_EQ(document_.RememberedFileSize(), 5);
 
     QFile file(path_);
@@ -59,21 +59,21 @@ TEST_F(VessaDocumentTest, ChangesOnDiskAreSeenByTheBytes) {
     const QDateTime read = file.fileTime(QFileDevice::FileModificationTime);
     ASSERT_TRUE(file.setFileTime(read.addSecs(60), QFileDevice::FileModificationTime));
     file.close();
-    EXPECT_FALSE(document_.HasChangedOnDisk()) << "touched only: the same bytes";
+    EXPECT_FALSE(ChangedOnDiskOnceKnown(document_)) << "touched only: the same bytes";
 
     WriteFile("fifth");
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(read, QFileDevice::FileModificationTime));
     file.close();
-    EXPECT_TRUE(document_.HasChangedOnDisk()) << "same size and time, other bytes";
+    EXPECT_TRUE(ChangedOnDiskOnceKnown(document_)) << "same size and time, other bytes";
     ASSERT_TRUE(document_.RememberFileStatus());
-    EXPECT_FALSE(document_.HasChangedOnDisk());
+    EXPECT_FALSE(ChangedOnDiskOnceKnown(document_));
 
     WriteFile("second, longer");
-    EXPECT_TRUE(document_.HasChangedOnDisk());
+    EXPECT_TRUE(ChangedOnDiskOnceKnown(document_));
 
     QFile::remove(path_);
-    EXPECT_FALSE(document_.HasChangedOnDisk()) << "a file that cannot be examined counts as unchanged";
+    EXPECT_FALSE(ChangedOnDiskOnceKnown(document_)) << "a file that cannot be examined counts as unchanged";
     EXPECT_FALSE(document_.RememberFileStatus());
     EXPECT_EQ(document_.RememberedFileSize(), 5) << "the old status stays";
 }

@@ -14,10 +14,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QtEndian>
 #include <functional>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace AppFileIds;
 using namespace model_status;
@@ -146,6 +151,10 @@ TEST_F(WinQueryDocumentTest, OpensAnApplicationFileWithItsDebugFlagAndStatus) {
 }
 
 TEST_F(WinQueryDocumentTest, RefusesFilesItCannotEdit) {
+    // A pipe nobody writes to: opening it for reading would wait for a writer.
+    const QString pipe = Folder() + "/pipe.vaf";
+    const QByteArray pipeName = QFile::encodeName(pipe);
+    ASSERT_EQ(mkfifo(pipeName.constData(), 0600), 0);
     const struct {
         QString path;
         QString message;  // empty: refused silently
@@ -156,12 +165,15 @@ TEST_F(WinQueryDocumentTest, RefusesFilesItCannotEdit) {
         {Folder() + "/missing.vaf", QString(), false},
         // Declining the conversion of a previous-version document (no application asks: declined).
         {Fixture("appfile/previous-version.vaf"), QString(), false},
+        {pipe, LoadResourceString(IDS_UNREADABLE_FORMAT), false},
     };
     for (const auto& refused : cases) {
         SCOPED_TRACE(refused.path.toStdString());
         boxes_.texts.clear();
         CWinQueryDocument document;
-        EXPECT_FALSE(document.OnOpenDocument(refused.path));
+        EXPECT_TRUE(ReturnsWithoutWaitingForWriter(pipeName.constData(), [&] {
+            EXPECT_FALSE(document.OnOpenDocument(refused.path));
+        })) << "the open waited for a writer";
         EXPECT_EQ(document.GetQueryDocument(), nullptr);
         EXPECT_EQ(document.IsRefusedAsRunOnly(), refused.refusedAsRunOnly);
         EXPECT_EQ(boxes_.texts, refused.message.isEmpty() ? QStringList() : QStringList{refused.message});
@@ -403,6 +415,70 @@ TEST_F(WinQueryDocumentTest, CloseQuestionSavesDiscardsOrCancels) {
         EXPECT_TRUE(boxes_.texts[0].contains("shop.vaf")) << boxes_.texts[0].toStdString();
         EXPECT_FALSE(boxes_.texts[0].contains(" *"));
         EXPECT_EQ(ReadBytes(path_) != original_, question.saved);
+    }
+}
+
+// The file's stamp is new at the same size, so only its bytes can tell whether a save would write over a
+// change: the save of a large file returns at once and goes on once they are read off the UI thread, asking
+// about them when they changed. Held: the file, last seen empty, is a pipe held open until the save has
+// returned; its bytes then turn out to be none, as before.
+TEST_F(WinQueryDocumentTest, ASaveOverAFileRewrittenAtTheSameSizeGoesOnOnceItsBytesAreKnown) {
+    const QString path = Folder() + "/held.vaf";
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray large(CFileChangeWatch::kDigestedAtOnce + 1, 'a');
+    QByteArray otherLarge = large;
+    otherLarge[0] = 'b';
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray rewritten;  // null: a pipe held open
+        int answer;
+        bool asked;
+    } cases[] = {
+        {"held pipe, no bytes", "", QByteArray(), IDYES, false},
+        {"other bytes, save over them", large, otherLarge, IDYES, true},
+        {"other bytes, keep them", large, otherLarge, IDNO, true},
+    };
+    for (const auto& rewrite : cases) {
+        SCOPED_TRACE(rewrite.name);
+        WriteFile("held.vaf", rewrite.before);
+        CWinQueryDocument document;
+        ASSERT_TRUE(document.OnNewDocument());
+        document.SetPathName(path, false);
+        ASSERT_TRUE(document.RememberFileStatus());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !document.IsDigestingFile(); }));
+        document.OnDebugApplicationFile();
+        int writer = -1;
+        if (rewrite.rewritten.isNull()) {
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_EQ(mkfifo(name.constData(), 0600), 0);
+            writer = open(name.constData(), O_RDWR);
+            ASSERT_GE(writer, 0);
+        } else {
+            WriteFile("held.vaf", rewrite.rewritten);
+        }
+        boxes_.texts.clear();
+        boxes_.answer = rewrite.answer;
+
+        bool saved = true;
+        if (writer >= 0) {
+            ASSERT_TRUE(ReturnsWithoutWaitingOnPipe(writer, [&] { saved = document.DoFileSave(); }))
+                << "the save read the pipe on the UI thread";
+            close(writer);
+        } else {
+            saved = document.DoFileSave();
+        }
+        EXPECT_FALSE(saved) << "nothing is written before the bytes on disk are known";
+        EXPECT_TRUE(boxes_.texts.isEmpty()) << "asked before the bytes on disk were known";
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return rewrite.asked ? !boxes_.texts.isEmpty() : !document.IsModified(); }));
+        const bool written = rewrite.answer == IDYES;
+        EXPECT_EQ(boxes_.texts.size(), rewrite.asked ? 1 : 0);
+        if (rewrite.asked)
+            EXPECT_TRUE(boxes_.texts[0].startsWith("The file held.vaf has been changed outside"));
+        EXPECT_EQ(document.IsModified(), !written);
+        EXPECT_EQ(ReadBytes(path) == (rewrite.rewritten.isNull() ? "" : rewrite.rewritten), !written);
+        ASSERT_TRUE(QFile::remove(path));
     }
 }
 
