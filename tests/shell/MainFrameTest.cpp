@@ -216,11 +216,13 @@ TEST_F(MainFrameTest, OutsideChangesAreAskedAboutOnce) {
 // Every file rewritten at the same size is offered, also one whose digest comes in while the user is asked
 // about another, as the question's event loop runs: here a pipe whose writer closes at the first question.
 TEST_F(MainFrameTest, AChangeDigestedWhileAnotherIsAskedAboutIsOfferedAfterIt) {
-    const QPointer<CountingDocument> rewritten = Open(WriteFile("one.pg", "old"));
+    // Larger than a file digested at once, so that its digest too comes in from the background.
+    const qsizetype large = CFileChangeWatch::kDigestedAtOnce + 1;
+    const QPointer<CountingDocument> rewritten = Open(WriteFile("one.pg", QByteArray(large, 'o')));
     const QString pipePath = WriteFile("two.pg", "");
     const QPointer<CountingDocument> piped = Open(pipePath);
     ASSERT_TRUE(rewritten && piped);
-    WriteFile("one.pg", "new");
+    WriteFile("one.pg", QByteArray(large, 'n'));
     ASSERT_TRUE(QFile::remove(pipePath));
     ASSERT_EQ(mkfifo(QFile::encodeName(pipePath).constData(), 0600), 0);
     int writer = open(QFile::encodeName(pipePath).constData(), O_RDWR);
@@ -237,8 +239,7 @@ TEST_F(MainFrameTest, AChangeDigestedWhileAnotherIsAskedAboutIsOfferedAfterIt) {
         return IDNO;
     });
     frame_->CheckForOutsideChanges(false);
-    EXPECT_TRUE(
-        ProcessEventsUntil([&] { return !rewritten->IsDigestingFile() && !piped->IsDigestingFile(); }));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return asked.size() == 2; }));
     SetMessageBoxResponder(previous);
     if (writer >= 0) close(writer);
     const QString question =
