@@ -12,18 +12,7 @@
 
 namespace {
 
-class ComputeTags : public EngineTest {
-  protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        SetCalcServices(&calcServices);
-    }
-    void TearDown() override {
-        SetCalcServices(nullptr);
-        EngineTest::TearDown();
-    }
-    TCalcServices calcServices;
-};
+class ComputeTags : public CalcEngineTest {};
 
 TEST_F(ComputeTags, RandomFollowsTheGeneratorFromTheSharedSeed) {
     state->RandomSeed() = 1;

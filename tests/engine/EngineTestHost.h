@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FixedClock.h"
+#include "datasources/calc/CalcServices.h"
 #include "datasources/variables/VariableHeapStore.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
@@ -184,4 +185,18 @@ class EngineTest : public testing::Test {
     std::unique_ptr<ConfigFile> configuration;
     std::unique_ptr<TestServerState> state;
     std::unique_ptr<TestRequest> request;
+};
+
+// An engine test whose requests evaluate CALC expressions and conditions through the calculator.
+class CalcEngineTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        SetCalcServices(&calcServices);
+    }
+    void TearDown() override {
+        SetCalcServices(nullptr);
+        EngineTest::TearDown();
+    }
+    TCalcServices calcServices;
 };

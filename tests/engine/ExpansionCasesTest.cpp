@@ -84,11 +84,10 @@ std::vector<ExpansionCase> ReadCases(const std::string& path) {
 
 // Each case runs by the expansion's shortcuts and again by its general path alone: both give what the case
 // says.
-class ExpansionCases : public EngineTest, public testing::WithParamInterface<bool> {
+class ExpansionCases : public CalcEngineTest, public testing::WithParamInterface<bool> {
   protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        SetCalcServices(&calcServices);
+        CalcEngineTest::SetUp();
         database = OpenDataSource(SQLiteDatabase());
         for (const char* statement :
              {"DROP TABLE IF EXISTS people", "CREATE TABLE people (id INTEGER, name VARCHAR(20), city VARCHAR(20))",
@@ -100,8 +99,7 @@ class ExpansionCases : public EngineTest, public testing::WithParamInterface<boo
     void TearDown() override {
         request.reset();
         database->DisconnectCounted(1);
-        SetCalcServices(nullptr);
-        EngineTest::TearDown();
+        CalcEngineTest::TearDown();
     }
 
     // The case's request: arguments, request values, variables, files, rows and the current action.
@@ -203,7 +201,6 @@ class ExpansionCases : public EngineTest, public testing::WithParamInterface<boo
         return text;
     }
 
-    TCalcServices calcServices;
     std::unique_ptr<TODBCDataSource> database;
     TSearchSpecification search;
     ExecutionFrame frame;

@@ -21,19 +21,11 @@ bool StepStoreClocks(uint8_t, CText&, CTagIterator&, uint8_t*, int32_t*, uint8_t
     return true;
 }
 
-class ExpansionPaths : public EngineTest {
+class ExpansionPaths : public CalcEngineTest {
   protected:
     void RegisterHandlers() override {
         EngineTest::RegisterHandlers();
         SetTagHandler("@TIMER", StepStoreClocks);
-    }
-    void SetUp() override {
-        EngineTest::SetUp();
-        SetCalcServices(&calcServices);
-    }
-    void TearDown() override {
-        SetCalcServices(nullptr);
-        EngineTest::TearDown();
     }
 
     // Expands the pages in turn on both servers, in each text a page may stand in: each page's outcome is
@@ -56,8 +48,6 @@ class ExpansionPaths : public EngineTest {
             }
         }
     }
-
-    TCalcServices calcServices;
 };
 
 // Values a visitor sends or a page stores that look like markup, quotes, operators or numbers.
