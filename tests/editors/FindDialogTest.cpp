@@ -391,16 +391,11 @@ TEST_F(FindTest, AHeldProjectScanStopsOrGoesWithTheDialog) {
 // search goes on in it once its window shows the text; Stop leaves it waiting no more.
 TEST_F(FindTest, FindInProjectGoesOnInAFileOnceItsWindowHasReadIt) {
     const QString held = Folder() + "/held.txt";
-    ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "Stop pressed" : "the read ends");
-        const int writer = open(QFile::encodeName(held).constData(), O_RDWR);
+        const int writer = HeldPipe(held);
         ASSERT_GE(writer, 0);
-        QPointer<CTextEditDocument> document;
-        {
-            const ReadInBackground inBackground;
-            document = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(held));
-        }
+        QPointer<CTextEditDocument> document = OpenInBackground(held);
         ASSERT_NE(document, nullptr);
         ASSERT_TRUE(document->IsReading());
         project_.items.clear();

@@ -284,15 +284,10 @@ TEST_F(FindTest, ReplaceAllOverTheProjectGoesAFileAtATimeAndStopsBetweenTwo) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         const QString held = QStringLiteral("%1/held %2.txt").arg(Folder(), row.name);
-        ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
-        const int writer = open(QFile::encodeName(held).constData(), O_RDWR);
+        const int writer = HeldPipe(held);
         ASSERT_GE(writer, 0);
         CTextEditDocument* first = OpenText(QStringLiteral("first %1.txt").arg(row.name), "x-x");
-        QPointer<CTextEditDocument> reading;
-        {
-            const ReadInBackground inBackground;
-            reading = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(held));
-        }
+        const QPointer<CTextEditDocument> reading = OpenInBackground(held);
         ASSERT_TRUE(first && reading);
         const QString last = WriteFile(QStringLiteral("last %1.txt").arg(row.name), "x");
         FakeProjectFiles project;
@@ -340,14 +335,9 @@ TEST_F(FindTest, ReplaceAllOverTheProjectGoesAFileAtATimeAndStopsBetweenTwo) {
 // the first: a file removed from the project meanwhile is skipped and told, one added meanwhile is replaced.
 TEST_F(FindTest, ReplaceAllOverTheProjectFollowsFilesAddedAndRemovedMeanwhile) {
     const QString held = Folder() + "/held.txt";
-    ASSERT_EQ(mkfifo(QFile::encodeName(held).constData(), 0600), 0);
-    const int writer = open(QFile::encodeName(held).constData(), O_RDWR);
+    const int writer = HeldPipe(held);
     ASSERT_GE(writer, 0);
-    QPointer<CTextEditDocument> reading;
-    {
-        const ReadInBackground inBackground;
-        reading = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(held));
-    }
+    const QPointer<CTextEditDocument> reading = OpenInBackground(held);
     ASSERT_NE(reading, nullptr);
     project_.Add(held, ProjectFileKind::TextFile, &ViewOf(reading));
     project_.Add(WriteFile("removed.txt", "x"), ProjectFileKind::TextFile);

@@ -5,8 +5,12 @@
 
 #include "shell/AppTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QRadioButton>
@@ -59,6 +63,20 @@ class FindTest : public StartedAppTest {
     }
     static CTextEditView& ViewOf(Document* document) {
         return *dynamic_cast<CTextEditView*>(document->Views().first());
+    }
+    // A pipe at path, made if it is not there, held open for writing through the descriptor returned, so
+    // that a read of it waits until that closes.
+    static int HeldPipe(const QString& path) {
+        const QByteArray name = QFile::encodeName(path);
+        if (!QFileInfo::exists(path)) EXPECT_EQ(mkfifo(name.constData(), 0600), 0);
+        const int writer = open(name.constData(), O_RDWR);
+        EXPECT_GE(writer, 0);
+        return writer;
+    }
+    // The text file opened with its read in the background, as the program opens it.
+    CTextEditDocument* OpenInBackground(const QString& path) {
+        const ReadInBackground inBackground;
+        return dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(path));
     }
     CWinQueryDocument* OpenShop() {
         QFile fixture(QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + "/actions/shop.vaf"));
