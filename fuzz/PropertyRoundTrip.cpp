@@ -70,7 +70,21 @@ std::unique_ptr<TQuerySpecification> WithEveryProperty(const TQuerySpecification
     return copy;
 }
 
+int PropertyCount(TQuerySpecification& action) {
+    int count = 0;
+    int32_t id = 0;
+    int32_t row = 0;
+    for (int16_t status = action.FirstProperty(id, row); status == 0; status = action.NextProperty(id, row)) ++count;
+    return count;
+}
+
+// Setting a row's field rebuilds the text of the whole condition, so the check of every property is
+// quadratic in an action's rows; a few bytes can declare thousands of rows. Larger actions are left to the
+// file round-trip targets.
+constexpr int kMostPropertiesChecked = 200;
+
 void CheckAction(TQuerySpecification& action) {
+    if (PropertyCount(action) > kMostPropertiesChecked) return;
     const std::string bytes = Written(action);
     const auto unchanged =
         WithEveryProperty(action, [](TQuerySpecification& copy, const CText& text, int32_t id, int32_t row) {

@@ -207,9 +207,13 @@ int16_t CCondition::SetProperty(const CText& value, int32_t id, int32_t row, con
     }
     char* field = Field(id, row);
     if (field == nullptr) return kUnknownProperty;
-    // A text the rows make is what runs: it follows their change.
+    // A text the rows make is what runs: it follows their change. The rows make it ignoring letter case, so
+    // a value written back unchanged leaves the text as it is, case and all.
     const bool textFromRows = !ConditionTextDiffers(rows, text);
+    char before[kConditionFieldSize];
+    std::memcpy(before, field, kConditionFieldSize);
     const int16_t status = StoreRowField(field, value, id, style);
-    if (status == kOk && textFromRows) BuildConditionText(rows, text);
+    const bool changed = std::memcmp(before, field, kConditionFieldSize) != 0;
+    if (status == kOk && changed && textFromRows) BuildConditionText(rows, text);
     return status;
 }

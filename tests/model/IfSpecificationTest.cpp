@@ -240,6 +240,21 @@ TEST(TIfSpecification, ReplacingAnOperatorStoresACodeNeverASymbol) {
     }
 }
 
+TEST(TIfSpecification, ARowValueWrittenBackLeavesTheTextsCaseAndARealChangeRebuildsIt) {
+    TIfSpecification condition;
+    const TExpressionInfoArray rows = Rows({Row("", "a", "iseq", "b"), Row("AND", "c", "iemp", "")});
+    condition.SetConditionRows(&rows);
+    condition.ConditionText() = "('A'='b') AND (!LEN('C'))";  // the rows' text but for letter case
+    for (const auto& [id, row] : {std::pair{41, 1}, {42, 1}, {43, 1}, {40, 2}, {41, 2}}) {
+        CText value;
+        ASSERT_EQ(condition.GetProperty(value, id, row), 0);
+        EXPECT_EQ(condition.SetProperty(value, id, row), 0);
+        EXPECT_EQ(Str(condition.ConditionText()), "('A'='b') AND (!LEN('C'))") << id << ":" << row;
+    }
+    EXPECT_EQ(condition.SetProperty(CText("d"), 43, 1), 0);
+    EXPECT_EQ(Str(condition.ConditionText()), "('a'='d') AND (!LEN('c'))");
+}
+
 TEST(TIfSpecification, ReplaceAllThroughThePropertiesKeepsOperatorCodes) {
     const struct {
         const char* pattern;
