@@ -566,12 +566,30 @@ TEST(CalcOperandMarkerTest, WrapsTagsVariablesAndStrings) {
         {"<@VAR a>", "<@VAR a>"},
         {"", ""},
         {"\"open", "\x01open"},
+        // The page's own escape byte in a string stays that byte, not the start of an escape.
+        {"'a\5A' = 1", "\1a\5EA\1 = 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         CText text(c.text);
         MarkCalcOperands(text);
         EXPECT_EQ(std::string(c.marked), std::string(text.GetText() ? text.GetText() : ""));
+    }
+}
+
+// Whatever its bytes, a value escaped into a marked operand is one operand of exactly those bytes: each byte
+// doubled and followed by the letter that follows an escape byte.
+TEST(CalcOperandMarkerTest, AnEscapedValueIsOneOperandOfItsOwnBytes) {
+    for (int byte = 1; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        const std::string value = "x" + std::string(2, static_cast<char>(byte)) + "A";
+        CText escaped;
+        escaped.Assign(value.data(), static_cast<uint32_t>(value.size()));
+        EscapeCalcValue(escaped);
+        EXPECT_EQ(ReadMarkedBytes(ViewOf(escaped)), value);
+        const std::string operand = "\1" + std::string(ViewOf(escaped)) + "\1";
+        EXPECT_EQ(Evaluate("len(" + operand + ")").result, "4");
+        if (byte > CalcValueEscape) EXPECT_EQ(Evaluate(operand + " = \1" + value + "\1").result, "1");
     }
 }
 
