@@ -244,7 +244,7 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
 
     std::string text_;
     // The bytes of the marked operands of text_ that hold placeholders or escapes, by where their text
-    // starts: read back once, however often a scan reaches them (a String token's text is its entry here).
+    // starts: read back once, however often a scan reaches them, and read by TextOf in place of the text.
     // Kept aside so that the tokens, copied in every level of the descent, stay as small as they were.
     std::unordered_map<size_t, std::string> readBackOperands_;
     size_t position_ = 0;
