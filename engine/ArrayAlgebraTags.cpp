@@ -5,7 +5,6 @@
 #include <string>
 
 #include "datasources/calc/CalcEvaluator.h"
-#include "datasources/calc/CalcOperandMarker.h"
 #include "datasources/variables/ArrayHeap.h"
 #include "engine/ArrayRowOrder.h"
 #include "engine/ComputeTagSupport.h"
@@ -216,8 +215,7 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
             values.push_back(value);
             continue;
         }
-        MarkCalcOperands(value);
-        ExpandAttributeValue(request, value);
+        ExpandCalcExpression(request, value);
         if ((*evaluator).Evaluate(value) == 0 && !(value == CText("0"))) kept.push_back(row);
     }
     ResultArray result(request);

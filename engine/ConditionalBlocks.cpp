@@ -171,14 +171,14 @@ bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, C
         if (!ReadPlainValue(read, 0, value)) return false;
         // Counted as the tag's output; once the work stops the condition is what the expansion left.
         if (!CountWork(value.size())) {
-            PutPlainValueInPlace(read, value, false, text);
+            PutPlainValueInPlace(read, value, false, kCalcExpressionEncoding, text);
             holds = DecideExpandedCondition(text);
             return true;
         }
     }
     if (ComparisonEvaluator().DecidesComparison(*condition->comparison, value, holds)) return true;
     if (read.IsPlain())
-        PutPlainValueInPlace(read, value, true, text);
+        PutPlainValueInPlace(read, value, true, kCalcExpressionEncoding, text);
     else
         text.Assign(condition->text.data(), static_cast<uint32_t>(condition->text.size()));
     holds = DecideExpandedCondition(text);
@@ -187,22 +187,25 @@ bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, C
 
 void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slot, CText& value,
                                           int32_t bodyText) {
+    const bool isCondition = TestOf(opener) == ConditionTest::kExpression;
+    const uint8_t htmlEncode = isCondition ? kCalcExpressionEncoding : 0;
     const ParsedText::Operand* operand = ParsedOperandOf(opener, slot);
     if (operand != nullptr) {
         if (operand->readsOneValue &&
-            ((operand->plainRead.IsPlain() && ReadPlainOperand(operand->plainRead, value, bodyText)) ||
-             ReadOneValueOperand(operand->text, *operand->form, value, bodyText)))
+            ((operand->plainRead.IsPlain() &&
+              ReadPlainOperand(operand->plainRead, value, bodyText, htmlEncode)) ||
+             ReadOneValueOperand(operand->text, *operand->form, value, bodyText, htmlEncode)))
             return;
         value.Assign(operand->text.data(), static_cast<uint32_t>(operand->text.size()));
-        ExpandParsedText(value, operand->form, 0, bodyText, 0, nullptr);
+        ExpandParsedText(value, operand->form, htmlEncode, bodyText, 0, nullptr);
         return;
     }
     // The opener is read from its text (a text a handler cut, or a tag inside another tag).
-    if (TestOf(opener) == ConditionTest::kExpression)
+    if (isCondition)
         ParsedText::MarkCondition(opener, value);
     else
         ParsedText::ReadUnquotedWord(opener, static_cast<int32_t>(slot) + 1, value);
-    ExpandMetaTags(value, -1, 0, 0, bodyText, 0);
+    ExpandMetaTags(value, -1, 0, htmlEncode, bodyText, 0);
 }
 
 bool TEngineRequestContext::DecideExpandedCondition(const CText& value) {

@@ -393,7 +393,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     const std::shared_ptr<const ParsedText>* HeldFormOf(const CTagIterator& tag) const;
     bool DecideCondition(const CTagIterator& opener, CText& value, CText& second);
     // Reads operand slot of a conditional opener (its marked condition, or a value to compare or test)
-    // into value and expands it, from the operand's parsed form when the opener's text has one.
+    // into value and expands it, from the operand's parsed form when the opener's text has one; the tags of
+    // a condition give values escaped for it.
     void ExpandOperand(const CTagIterator& opener, size_t slot, CText& value, int32_t bodyText);
     // The same as a range: of the parsed form for a text without tags, of the value read for a plain read
     // without text around it (a cell of the current row, or the kept value copied into value), else of
@@ -405,14 +406,16 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     const ParsedOperand* ParsedOperandOf(const CTagIterator& opener, size_t slot) const;
     // Whether an operand's expansion would start and leave its text as it stands.
     bool OperandStaysAsRead() const;
-    // Expands an operand whose form reads one value, one depth deeper as its own expansion would, with the
-    // tag's output put between the text around it; false, nothing done, when the expansion may not start.
-    bool ReadOneValueOperand(std::string_view text, const ParsedText& form, CText& value, int32_t bodyText);
+    // Expands an operand whose form reads one value, one depth deeper as its own expansion would (in a text
+    // of htmlEncode), with the tag's output put between the text around it; false, nothing done, when the
+    // expansion may not start.
+    bool ReadOneValueOperand(std::string_view text, const ParsedText& form, CText& value, int32_t bodyText,
+                             uint8_t htmlEncode);
     // The same for an operand whose tag is a plain read of a variable the request has read already or of a
     // cell of the current row: the value put between the operand's text before and after the tag. False,
     // nothing done, when the value is not at hand that way (not kept, no row, an object reference in body
     // text, which the full read renders) or the expansion may not start.
-    bool ReadPlainOperand(const PlainOperandRead& read, CText& value, int32_t bodyText);
+    bool ReadPlainOperand(const PlainOperandRead& read, CText& value, int32_t bodyText, uint8_t htmlEncode);
     // The value a plain read gives: a range of the current row's cell, or of the kept read, which lasts
     // until the next variable read keeps another. False when it is not at hand that way or the expansion
     // may not start.
@@ -434,10 +437,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // handler would give, without its call.
     bool ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags, uint8_t rowPrepass,
                       uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, std::string_view& value);
-    // The operand's text with tagValue in place of its tag, as the tag's expansion gives it (without the
-    // text after the tag when the work stopped there).
+    // The operand's text with tagValue in place of its tag, as the tag's expansion in a text of htmlEncode
+    // (0 or kCalcExpressionEncoding) gives it (without the text after the tag when the work stopped there).
     static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,
-                                     CText& value);
+                                     uint8_t htmlEncode, CText& value);
     // The condition of opener decided on the comparison read with its text's form, the value of its plain
     // read (if any) compared in place; text takes the condition built when the comparison leaves it to the
     // full evaluation. False, nothing read, when the opener has no such comparison or its value is not at

@@ -4,12 +4,18 @@
 #include <cstring>
 #include <string_view>
 
+#include "datasources/calc/CalcOperandMarker.h"
 #include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineText.h"
 #include "engine/FormatAttribute.h"
 #include "foundation/EncodeDecode.h"
 #include "model/TagIterator.h"
+
+bool OutputIsValueIn(uint8_t htmlEncode) {
+    return htmlEncode == kScriptSourceEncoding || htmlEncode == kHeaderValueEncoding ||
+           htmlEncode == kCalcExpressionEncoding;
+}
 
 bool HtmlEncodingChanges(std::string_view text) {
     return std::any_of(text.begin(), text.end(),
@@ -46,6 +52,11 @@ void RecordAssignment(TRequestContext& context, int16_t status, const CText& sco
 
 void ExpandAttributeValue(TRequestContext& context, CText& text) {
     context.ExpandMetaTags(text, -1, 0, 0, 0, 0);
+}
+
+void ExpandCalcExpression(TRequestContext& context, CText& expression) {
+    MarkCalcOperands(expression);
+    context.ExpandMetaTags(expression, -1, 0, kCalcExpressionEncoding, 0, 0);
 }
 
 void ExpandBodyText(TRequestContext& context, CText& text) {

@@ -30,6 +30,10 @@ inline void KeepHeaderLines(uint8_t* htmlEncode) {
     if (*htmlEncode == kHeaderValueEncoding) *htmlEncode = 0;
 }
 
+// Whether a text expanded with htmlEncode takes every tag's output as a value (script source, a header value,
+// a CALC expression): there a tag that writes the page's own markup elsewhere gives a value too.
+bool OutputIsValueIn(uint8_t htmlEncode);
+
 // HTML encoding of data: & < > " and ' become entities, so the text stays text inside elements and
 // inside attribute values of either quote.
 void EncodeHtml(CText& text);
@@ -44,6 +48,10 @@ CText ScopeKeyToScopeName(const CText& scope, TRequestContext& context);
 // the name alone) to the value, "[Array]" for an array.
 void RecordAssignment(TRequestContext& context, int16_t status, const CText& scope, const CText& name,
                       const CText& value, bool isArray);
+
+// Marks the operands of a CALC expression and expands its tags as an attribute value is expanded, each tag's
+// output escaped as a value, so that no value changes the expression around it.
+void ExpandCalcExpression(TRequestContext& context, CText& expression);
 
 // The expansion of an attribute value (no prepass, no encodings, not body text) and of body text.
 void ExpandAttributeValue(TRequestContext& context, CText& text);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "datasources/calc/CalcOperandMarker.h"
 #include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
@@ -129,7 +130,7 @@ void TEngineRequestContext::ExpandParsedPass(const CText& body,
 }
 
 bool TEngineRequestContext::ReadOneValueOperand(std::string_view text, const ParsedText& form, CText& value,
-                                                int32_t bodyText) {
+                                                int32_t bodyText, uint8_t htmlEncode) {
     // The conditions under which ExpansionMayStart lets an operand's expansion start and leaves it alone.
     if (workStopped_ || expansionDepth_ == 0 || expansionDepth_ >= kMaxExpansionDepth) return false;
     ++expansionDepth_;
@@ -144,7 +145,7 @@ bool TEngineRequestContext::ReadOneValueOperand(std::string_view text, const Par
     tag.ReadParsedForm(&form.Tags());
     CText& output = buffers.output;
     output.Clear();
-    uint8_t htmlEncode = 0, sqlEncode = 0;
+    uint8_t sqlEncode = 0;
     const bool replaced =
         tag.Next() && form.HandlerOf(tag)(0, output, tag, &htmlEncode, &bodyText, &sqlEncode, *this);
     if (!replaced) {
@@ -166,10 +167,11 @@ bool TEngineRequestContext::ReadOneValueOperand(std::string_view text, const Par
     return true;
 }
 
-bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText& value, int32_t bodyText) {
+bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText& value, int32_t bodyText,
+                                             uint8_t htmlEncode) {
     std::string_view tagValue;
     if (!ReadPlainValue(read, bodyText, tagValue)) return false;
-    PutPlainValueInPlace(read, tagValue, CountWork(tagValue.size()), value);
+    PutPlainValueInPlace(read, tagValue, CountWork(tagValue.size()), htmlEncode, value);
     return true;
 }
 
@@ -202,15 +204,20 @@ bool TEngineRequestContext::ReadPlainTag(const ParsedText& parsed, const CTagIte
     uint32_t column = 0;
     if (!parsed.PlainReadOf(tags, variable, column) || !ReadPlainValue(variable, column, bodyText, value))
         return false;
-    // Encoded for HTML text, a value without the characters the encoding replaces stays as it is.
+    // Encoded for HTML text or escaped for a CALC expression, a value without the characters the encoding
+    // replaces stays as it is.
+    if (htmlEncode == kCalcExpressionEncoding) return !CalcValueNeedsEscapes(value);
     return htmlEncode == 0 || !HtmlEncodingChanges(value);
 }
 
 void TEngineRequestContext::PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue,
-                                                 bool goOn, CText& value) {
+                                                 bool goOn, uint8_t htmlEncode, CText& value) {
     // Once the work stops, nothing after the tag is output.
     value.Assign(read.before.data(), static_cast<uint32_t>(read.before.size()));
-    value.AppendGrowing(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
+    if (htmlEncode == kCalcExpressionEncoding)
+        AppendCalcValue(value, tagValue);
+    else
+        value.AppendGrowing(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
     if (goOn) value.AppendGrowing(read.after.data(), static_cast<uint32_t>(read.after.size()));
 }
 
@@ -492,16 +499,19 @@ void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& outp
         if (sqlEncode != 0) Encode(output, sqlKind);
         return;
     }
-    // Script source and header values take no HTML encoding: their own encoding comes last, below.
+    // Script source, header values and CALC expressions take no HTML encoding: their own encoding comes
+    // last, below.
     const bool scriptSource = htmlEncode == kScriptSourceEncoding;
     const bool headerValue = htmlEncode == kHeaderValueEncoding;
+    const bool calcExpression = htmlEncode == kCalcExpressionEncoding;
     if (IsWord(encoding, "URL")) {
         CText encodeResults;
         ReadConfiguration("encodeResults", encodeResults);
         Encode(output, IsWord(encodeResults, "true") ? EncodingUrlAlternate : EncodingUrl);
     } else if (IsWord(encoding, "METAHTML")) {
-        // The value's own text is markup; the output of its tags is encoded for the text around it.
-        ExpandMetaTags(output, -1, rowPrepass, htmlEncode, bodyText, 0);
+        // The value's own text is markup; the output of its tags is encoded for the text around it. In a
+        // CALC expression all of it is one value, escaped below.
+        ExpandMetaTags(output, -1, rowPrepass, calcExpression ? 0 : htmlEncode, bodyText, 0);
     } else if (IsWord(encoding, "HTML")) {
         EncodeHtml(output);
     } else if (IsWord(encoding, "MULTILINEHTML")) {
@@ -515,7 +525,7 @@ void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& outp
         Encode(output, EncodingLineBreaks);
     } else if (IsWord(encoding, "JAVASCRIPT")) {
         if (!scriptSource) Encode(output, EncodingJavaScript);
-    } else if (htmlEncode != 0 && !scriptSource && !headerValue && sqlEncode == 0 &&
+    } else if (htmlEncode != 0 && !OutputIsValueIn(htmlEncode) && sqlEncode == 0 &&
                !IsWord(encoding, "SQL")) {
         EncodeHtml(output);
     }
@@ -526,6 +536,8 @@ void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& outp
     // before (SQL's doubled quotes included) can end the literal it stands in.
     if (scriptSource) Encode(output, EncodingJavaScript);
     if (headerValue) KeepOnHeaderLine(output);
+    // In a CALC expression, likewise, no byte of it can end the operand it stands in.
+    if (calcExpression) EscapeCalcValue(output);
 }
 
 void TEngineRequestContext::KeepOnHeaderLine(CText& value) {

@@ -50,8 +50,9 @@ bool ScriptTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, i
 bool UrlTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t*, uint8_t*,
             TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    // The fetched page is HTML of its own; in script source and in a header it is a value like any other.
-    const bool asValue = *htmlEncode == kScriptSourceEncoding || *htmlEncode == kHeaderValueEncoding;
+    // The fetched page is HTML of its own; in script source, in a header and in a CALC expression it is a
+    // value like any other.
+    const bool asValue = OutputIsValueIn(*htmlEncode);
     if (!asValue) *htmlEncode = 0;
     CText base, agent, from, location;
     ReadUnquotedExpanded(tag, "BASE", 0, base, request);

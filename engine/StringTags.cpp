@@ -154,9 +154,10 @@ bool CharTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* html
     output.Clear();
     if (value >= 1 && value <= 255) output.SetChar(static_cast<char>(value));
     // The character is the page's own markup, but in script source a quote, a backslash or a line end
-    // would end the string it stands in, and in a header a line end would start a line: there it is a
-    // value like every other tag's output (a header's own line break is @CRLF).
-    if (*htmlEncode != kScriptSourceEncoding && *htmlEncode != kHeaderValueEncoding) *htmlEncode = 0;
+    // would end the string it stands in, in a header a line end would start a line, and in a CALC
+    // expression a marker would end its operand: there it is a value like every other tag's output (a
+    // header's own line break is @CRLF).
+    if (!OutputIsValueIn(*htmlEncode)) *htmlEncode = 0;
     return true;
 }
 

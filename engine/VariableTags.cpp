@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "datasources/calc/CalcEvaluator.h"
-#include "datasources/calc/CalcOperandMarker.h"
 #include "datasources/format/TextView.h"
 #include "datasources/variables/CookieVariableAttributes.h"
 #include "engine/EngineServerState.h"
@@ -190,8 +189,7 @@ bool CalcTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int
     if (rowPrepass != 0) return false;
     CText expression, precision;
     tag.GetAttribute("EXPR", 1, expression);
-    MarkCalcOperands(expression);
-    ExpandAttributeValue(request, expression);
+    ExpandCalcExpression(request, expression);
     ReadExpanded(tag, "PRECISION", 0, precision, request);
     if (expression.IsEmpty()) return true;
     CText decimal, currency, thousands;

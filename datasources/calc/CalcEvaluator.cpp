@@ -292,7 +292,8 @@ bool TCalcEvaluator::TextComparison(double& value) {
         bool rightIsText = right.token == Number || right.token == String;
         if (rightIsText && (left.token == String || right.token == String || op.token == Contains)) {
             if (op.token == Contains) {
-                value = right.textLength == 0 || FindText(TextOf(left), TextOf(right)) < left.textLength;
+                const std::string_view text = TextOf(left), wanted = TextOf(right);
+                value = wanted.empty() || FindText(text, wanted) < text.size();
             } else {
                 value = Holds(op.token, CompareText(TextOf(left), TextOf(right)), 0);
             }
@@ -337,7 +338,6 @@ bool TCalcEvaluator::DecidesComparison(const ParsedComparison& comparison, std::
                                        bool& holds) const {
     // The operands' numbers were read with the default number characters.
     if (!UsesDefaultNumberCharacters()) return false;
-    if (read.find(CalcOperandMarker) != std::string_view::npos) return false;
     double value = 0;
     if (!CompareOperands(comparison, read, value)) return false;
     holds = ResultHolds(value);
@@ -368,7 +368,7 @@ bool TCalcEvaluator::CompareOperands(const ParsedComparison& comparison, std::st
                                      double& value) const {
     SimpleOperand left = comparison.left, right = comparison.right;
     for (SimpleOperand* operand : {&left, &right})
-        if (operand->isRead && !ReadMarkedOperand(read, *operand)) return false;
+        if (operand->isRead && !ReadValueOperand(read, *operand)) return false;
     const auto op = static_cast<Token>(comparison.op);
     value = left.isNumber && right.isNumber ? Holds(op, left.value, right.value)
                                             : Holds(op, CompareText(left.text, right.text), 0);
@@ -405,16 +405,16 @@ bool TCalcEvaluator::ReadSimpleOperand(std::string_view text, size_t& position, 
 }
 
 bool TCalcEvaluator::ReadMarkedOperand(std::string_view written, SimpleOperand& operand) const {
-    if (written.starts_with("<@_")) return false;
-    const NumberText number = ParseNumberText(written, 0);
-    if (number.hasDigits && number.end == written.size()) {
-        operand = {false, true, number.value, written};
-        return true;
-    }
-    const char escapes[] = {CalcEscapedApostrophe, CalcEscapedQuote, CalcEscapedBackslash};
-    if (written.find_first_of(std::string_view(escapes, std::size(escapes))) != std::string_view::npos)
-        return false;
-    operand = {false, false, 0, written};
+    return !HoldsMarkedEscapes(written) && ReadValueOperand(written, operand);
+}
+
+bool TCalcEvaluator::ReadValueOperand(std::string_view value, SimpleOperand& operand) const {
+    if (value.starts_with("<@_")) return false;
+    const NumberText number = ParseNumberText(value, 0);
+    if (number.hasDigits && number.end == value.size())
+        operand = {false, true, number.value, value};
+    else
+        operand = {false, false, 0, value};
     return true;
 }
 
@@ -636,6 +636,7 @@ std::string TCalcEvaluator::ErrorMessage() const {
     if (placeholder != std::string::npos) {
         message.replace(placeholder, 5, text_.substr(statementStart_, end - statementStart_));
     }
+    // The page's quotes stand where the markers are; a value shows as its own bytes.
     std::replace(message.begin(), message.end(), CalcOperandMarker, '"');
-    return message;
+    return ReadMarkedBytes(message);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/runtime/CalcEvaluatorInterface.h"
@@ -57,9 +58,9 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // operand whose text spans [readFrom, readTo) of it being the read one; false for any other expression.
     static bool ReadComparison(std::string_view expression, size_t readFrom, size_t readTo,
                                ParsedComparison& comparison);
-    // DecidesAsComparison of the expression the comparison was read from with read as its read operand's
-    // text; false, holds unchanged, under other number characters, or when read would not stay one plain
-    // operand there (it holds a marker) or leaves the expression to the full evaluation.
+    // DecidesAsComparison of the expression the comparison was read from with the value read (its own
+    // bytes, not escaped) as its read operand; false, holds unchanged, under other number characters, or
+    // when read leaves the expression to the full evaluation.
     bool DecidesComparison(const ParsedComparison& comparison, std::string_view read, bool& holds) const;
 
     // -1, 0 or 1: numerically when both texts read completely as numbers, otherwise as texts (ASCII case
@@ -209,8 +210,11 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     bool ReadSimpleOperand(std::string_view text, size_t& position, size_t readFrom, size_t readTo,
                            SimpleOperand& operand) const;
     // A marked operand's text read as a plain operand: a number when the whole of it is one, else a text
-    // without escaped quotes (which the scanner would turn back) that is no array reference.
+    // without placeholders or escapes (which the scanner would turn back) that is no array reference.
     bool ReadMarkedOperand(std::string_view written, SimpleOperand& operand) const;
+    // A value's own bytes read as a plain operand: a number when the whole of it is one, else a text that
+    // is no array reference.
+    bool ReadValueOperand(std::string_view value, SimpleOperand& operand) const;
     double Additive();
     double Multiplicative();
     double Unary();
@@ -239,6 +243,10 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     std::unique_ptr<Array> arrayOperand_;
 
     std::string text_;
+    // The bytes of the marked operands of text_ that hold placeholders or escapes, by where their text
+    // starts: read back once, however often a scan reaches them, and read by TextOf in place of the text.
+    // Kept aside so that the tokens, copied in every level of the descent, stay as small as they were.
+    std::unordered_map<size_t, std::string> readBackOperands_;
     size_t position_ = 0;
     size_t statementStart_ = 0;
     Scanned current_;

@@ -1,5 +1,6 @@
 #include "datasources/calc/CalcOperandMarker.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,10 @@
 #include "foundation/Text.h"
 
 namespace {
+
+bool NeedsEscape(char c) {
+    return c >= CalcOperandMarker && c <= CalcValueEscape;
+}
 
 class OperandMarker {
   public:
@@ -162,16 +167,28 @@ class OperandMarker {
         if (quoteDepth_ == 1 && c == '\\') {
             if (++position_ < text_.size()) {
                 char escaped = text_[position_++];
-                marked_ += escaped == '"'    ? CalcEscapedQuote
-                           : escaped == '\'' ? CalcEscapedApostrophe
-                           : escaped == '\\' ? CalcEscapedBackslash
-                                             : escaped;
+                AppendStringByte(escaped == '"'    ? CalcEscapedQuote
+                                 : escaped == '\'' ? CalcEscapedApostrophe
+                                 : escaped == '\\' ? CalcEscapedBackslash
+                                                   : escaped);
             }
         } else if (IsQuote(c)) {
             Quote(c);
+        } else if (c == CalcValueEscape) {
+            AppendStringByte(c);
+            ++position_;
         } else {
-            CopyRun([](char c) { return !IsQuote(c) && c != '\\'; });
+            CopyRun([](char c) { return !IsQuote(c) && c != '\\' && c != CalcValueEscape; });
         }
+    }
+
+    // A byte of a string's text: in a string operand the page's own escape byte stays that byte.
+    void AppendStringByte(char c) {
+        if (c == CalcValueEscape && returnState_ == State::Normal) {
+            marked_ += CalcValueEscape;
+            c = static_cast<char>(c + CalcValueEscapeOffset);
+        }
+        marked_ += c;
     }
 
     // Quotes of the other kind nest inside a string; the matching quote closes one level.
@@ -222,4 +239,54 @@ void MarkCalcOperands(CText& text) {
     OperandMarker marker(ViewOf(text));
     const std::string& marked = marker.Run();
     text.Assign(marked.data(), static_cast<uint32_t>(marked.size()));
+}
+
+bool CalcValueNeedsEscapes(std::string_view value) {
+    return std::any_of(value.begin(), value.end(), NeedsEscape);
+}
+
+void EscapeCalcValue(CText& value) {
+    const std::string_view bytes = ViewOf(value);
+    if (!CalcValueNeedsEscapes(bytes)) return;
+    CText escaped;
+    AppendCalcValue(escaped, bytes);
+    value = escaped;
+}
+
+void AppendCalcValue(CText& text, std::string_view value) {
+    for (size_t from = 0; from < value.size();) {
+        const auto special =
+            std::find_if(value.begin() + static_cast<std::ptrdiff_t>(from), value.end(), NeedsEscape);
+        const auto to = static_cast<size_t>(special - value.begin());
+        text.AppendGrowing(value.data() + from, static_cast<uint32_t>(to - from));
+        if (to == value.size()) break;
+        const char escape[] = {CalcValueEscape, static_cast<char>(value[to] + CalcValueEscapeOffset)};
+        text.AppendGrowing(escape, 2);
+        from = to + 1;
+    }
+}
+
+bool HoldsMarkedEscapes(std::string_view marked) {
+    return std::any_of(marked.begin(), marked.end(),
+                       [](char c) { return c != CalcOperandMarker && NeedsEscape(c); });
+}
+
+std::string ReadMarkedBytes(std::string_view marked) {
+    std::string bytes;
+    bytes.reserve(marked.size());
+    for (size_t i = 0; i < marked.size(); ++i) {
+        const char c = marked[i];
+        const char escaped =
+            i + 1 < marked.size() ? static_cast<char>(marked[i + 1] - CalcValueEscapeOffset) : 0;
+        if (c == CalcValueEscape && NeedsEscape(escaped)) {
+            bytes += escaped;
+            ++i;
+        } else {
+            bytes += c == CalcEscapedApostrophe  ? '\''
+                     : c == CalcEscapedQuote     ? '"'
+                     : c == CalcEscapedBackslash ? '\\'
+                                                 : c;
+        }
+    }
+    return bytes;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 class CText;
 
 // Marker byte around each operand of a marked expression.
@@ -8,6 +11,11 @@ inline constexpr char CalcOperandMarker = '\x01';
 inline constexpr char CalcEscapedApostrophe = '\x02';
 inline constexpr char CalcEscapedQuote = '\x03';
 inline constexpr char CalcEscapedBackslash = '\x04';
+// A value written into a marked expression is data: each of its bytes that would read as a marker, a
+// placeholder or this escape byte becomes this byte followed by the byte plus CalcValueEscapeOffset (a
+// capital letter), which the evaluator reads back.
+inline constexpr char CalcValueEscape = '\x05';
+inline constexpr char CalcValueEscapeOffset = '@';
 
 // Prepares a CALC expression or condition for the expansion of its meta tags and variables: wraps every
 // meta tag, every "@@" variable (with its index) and every quoted string in marker bytes, so that a value
@@ -15,3 +23,15 @@ inline constexpr char CalcEscapedBackslash = '\x04';
 // their quotes; escaped quotes and backslashes inside them become placeholder bytes. An expression that is
 // a single operand as a whole comes out without markers, to be evaluated as an expression in its own right.
 void MarkCalcOperands(CText& text);
+
+// Whether EscapeCalcValue would change value.
+bool CalcValueNeedsEscapes(std::string_view value);
+// Escapes a value's bytes for a marked expression, so that it stays the one operand it stands in.
+void EscapeCalcValue(CText& value);
+// Appends value to text escaped as EscapeCalcValue escapes it.
+void AppendCalcValue(CText& text, std::string_view value);
+// Whether a marked text holds placeholders or escapes that ReadMarkedBytes turns back.
+bool HoldsMarkedEscapes(std::string_view marked);
+// The bytes a marked text stands for: placeholders become the quote or backslash they hold the place of,
+// escapes the value's byte. A marker stays a marker.
+std::string ReadMarkedBytes(std::string_view marked);

@@ -37,6 +37,7 @@ void TCalcEvaluator::StartScan(std::string text) {
     text_ = std::move(text);
     position_ = 0;
     statementStart_ = 0;
+    readBackOperands_.clear();
     pushedBack_ = false;
     current_ = Scanned();
 }
@@ -68,6 +69,10 @@ TCalcEvaluator::Scanned TCalcEvaluator::ScanError(int32_t error) {
 }
 
 std::string_view TCalcEvaluator::TextOf(const Scanned& scanned) const {
+    if (scanned.token == String && !readBackOperands_.empty()) {
+        const auto readBack = readBackOperands_.find(scanned.textStart);
+        if (readBack != readBackOperands_.end()) return readBack->second;
+    }
     return std::string_view(text_).substr(scanned.textStart, scanned.textLength);
 }
 
@@ -196,7 +201,7 @@ TCalcEvaluator::Scanned TCalcEvaluator::ScanLength(size_t start) {
     if (At(open) == CalcOperandMarker) {
         size_t marker = text_.find(CalcOperandMarker, open + 1);
         if (marker == std::string::npos) return ScanError(20);
-        length = marker - open - 1;
+        length = ReadMarkedBytes(std::string_view(text_).substr(open + 1, marker - open - 1)).size();
         close = marker + 1;
         while (IsAsciiSpace(At(close))) ++close;
         if (At(close) != ')') return ScanError(8);
@@ -247,10 +252,9 @@ TCalcEvaluator::Scanned TCalcEvaluator::ScanMarkedOperand() {
     if (ParsesCompletely(operand)) {
         return {Number, ParseNumberText(operand, 0).value, inner, operand.size()};
     }
-    for (size_t i = inner; i < close; ++i) {
-        if (text_[i] == CalcEscapedApostrophe) text_[i] = '\'';
-        if (text_[i] == CalcEscapedQuote) text_[i] = '"';
-        if (text_[i] == CalcEscapedBackslash) text_[i] = '\\';
+    if (HoldsMarkedEscapes(operand)) {
+        auto [readBack, added] = readBackOperands_.try_emplace(inner);
+        if (added) readBack->second = ReadMarkedBytes(operand);
     }
     return {String, 0, inner, close - inner};
 }

@@ -24,6 +24,10 @@ inline constexpr int16_t kRequestStoppedStatus = -101;
 // string, after any other encoding the tag names (NONE and SQL included); so no value ends a literal.
 inline constexpr uint8_t kScriptSourceEncoding = 3;
 
+// The htmlEncode of a CALC expression or condition whose operands are marked: the output of every tag in it
+// is escaped as a value after any other encoding the tag names, so that it stays the operand it stands in.
+inline constexpr uint8_t kCalcExpressionEncoding = 5;
+
 // The sqlEncode of SQL text sent to a server that reads a backslash in a literal as an escape: backslashes
 // are doubled beside the quotes, so no value ends the literal early.
 inline constexpr uint8_t kSqlEscapingBackslashes = 2;

@@ -38,7 +38,7 @@ bool ConditionHolds(TRequestContext* context, const CText& condition) {
     }
     CText expression = condition;
     services->MarkCalcOperands(expression);
-    ExpandRequestTags(context, expression, false);
+    if (context != nullptr) context->ExpandMetaTags(expression, -1, 0, kCalcExpressionEncoding, 0, 0);
     std::unique_ptr<ICalcEvaluator> evaluator =
         services->CreateCalcEvaluator(context, decimalChar, currencyChar, thousandsChar);
     if (evaluator == nullptr || evaluator->Evaluate(expression) != 0) return false;

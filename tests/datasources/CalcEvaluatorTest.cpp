@@ -6,6 +6,7 @@
 #include "VariableRequestContext.h"
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcOperandMarker.h"
+#include "datasources/format/TextView.h"
 #include "foundation/Win32Thread.h"
 
 namespace {
@@ -432,8 +433,9 @@ TEST(CalcEvaluatorTest, ConditionsHoldAsTheirResultsRead) {
     EXPECT_FALSE(TCalcEvaluator(nullptr, "", "", "").DecidesAsComparison("1 < 2 && 3 > 4", holds));
 }
 
-// A comparison read once with a value put in place at each decision decides as its text built with that
-// value does, and leaves to that text what it cannot decide the same way ("|" stands for the marker).
+// A comparison read once with a value put in place at each decision decides as the full evaluation of its
+// text built with that value (escaped) does, and decides whatever that text's own comparison decides ("|"
+// stands for the marker, "~" for a placeholder: in a value they are its own bytes).
 TEST(CalcEvaluatorTest, ComparisonsReadOnceDecideAsTheirBuiltText) {
     const std::string tag = "<@VAR r>";
     const char* conditions[] = {"|<@VAR r>| > 5", "5 < |<@VAR r>|", "|<@VAR r>| = |abc|",
@@ -453,13 +455,15 @@ TEST(CalcEvaluatorTest, ComparisonsReadOnceDecideAsTheirBuiltText) {
         EXPECT_TRUE(comparison.left.isRead != comparison.right.isRead) << written;
         for (const char* value : values) {
             SCOPED_TRACE(testing::Message() << written << " with " << value);
+            CText escaped(marked(value).c_str());
+            EscapeCalcValue(escaped);
             std::string built = condition;
-            built.replace(readFrom, tag.size(), marked(value));
+            built.replace(readFrom, tag.size(), ViewOf(escaped));
             TCalcEvaluator evaluator(nullptr, "", "", "");
-            bool expected = false, holds = !expected;
-            const bool decided = evaluator.DecidesAsComparison(built, expected);
-            ASSERT_EQ(evaluator.DecidesComparison(comparison, marked(value), holds), decided);
-            if (decided) EXPECT_EQ(holds, expected);
+            bool holds = false, unused = false;
+            const bool decided = evaluator.DecidesComparison(comparison, marked(value), holds);
+            if (evaluator.DecidesAsComparison(built, unused)) EXPECT_TRUE(decided);
+            if (decided) EXPECT_EQ(holds, evaluator.IsTrue(CText(built.c_str())));
             // The operands' numbers were read with the default number characters.
             EXPECT_FALSE(
                 TCalcEvaluator(nullptr, ",", "", "").DecidesComparison(comparison, marked(value), holds));
@@ -562,12 +566,30 @@ TEST(CalcOperandMarkerTest, WrapsTagsVariablesAndStrings) {
         {"<@VAR a>", "<@VAR a>"},
         {"", ""},
         {"\"open", "\x01open"},
+        // The page's own escape byte in a string stays that byte, not the start of an escape.
+        {"'a\5A' = 1", "\1a\5EA\1 = 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         CText text(c.text);
         MarkCalcOperands(text);
         EXPECT_EQ(std::string(c.marked), std::string(text.GetText() ? text.GetText() : ""));
+    }
+}
+
+// Whatever its bytes, a value escaped into a marked operand is one operand of exactly those bytes: each byte
+// doubled and followed by the letter that follows an escape byte.
+TEST(CalcOperandMarkerTest, AnEscapedValueIsOneOperandOfItsOwnBytes) {
+    for (int byte = 1; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        const std::string value = "x" + std::string(2, static_cast<char>(byte)) + "A";
+        CText escaped;
+        escaped.Assign(value.data(), static_cast<uint32_t>(value.size()));
+        EscapeCalcValue(escaped);
+        EXPECT_EQ(ReadMarkedBytes(ViewOf(escaped)), value);
+        const std::string operand = "\1" + std::string(ViewOf(escaped)) + "\1";
+        EXPECT_EQ(Evaluate("len(" + operand + ")").result, "4");
+        if (byte > CalcValueEscape) EXPECT_EQ(Evaluate(operand + " = \1" + value + "\1").result, "1");
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "EngineTestHost.h"
 #include "foundation/StringCatalogue.h"
+#include "model/specs/FlowSteps.h"
 
 namespace {
 
@@ -385,6 +386,141 @@ TEST_F(ScriptLiterals, JavaScriptEncodingInAPageKeepsAValueInsideATemplateLitera
         EXPECT_EQ(Str(page), ScriptString(value));
         EXPECT_EQ(Value("pwned", "local", request.get()), "");
         EXPECT_TRUE(request->GetErrors().empty());
+    }
+}
+
+// ---- CALC: a value written into an expression or a condition is one operand of exactly its own bytes.
+
+// Values whose bytes a marked expression would read as its own syntax (the operand marker, the placeholders
+// of an escaped quote, double quote and backslash, the escape byte alone and before what it escapes, and
+// markers forging an operator), each beside a literal, as a page writes it, that the value would pass for.
+struct ForgingValue {
+    std::string value;
+    std::string lookalike;
+};
+
+const ForgingValue kForgingValues[] = {
+    {"\1", ""},
+    {"\2", "<@SQ>"},
+    {"\3", "<@DQ>"},
+    {"\4", "\\\\"},
+    {"\5", "E"},
+    {"\5A", "<@CHAR 1>"},
+    {"a\1 = \1a\1 or \1b", "zz"},
+};
+
+// A tag giving out the value inside an expression; a CHAR source gives one-byte values only, an array cell
+// reference only the FILTER's rows.
+struct CalcSource {
+    const char* name;
+    std::string tag;
+    enum { kAnyContext, kOneByte, kFilterOnly } use = kAnyContext;
+};
+
+const CalcSource kCalcSources[] = {
+    {"ARG", "<@ARG q>"},
+    {"VAR", "<@VAR v>"},
+    // Read before, the variable's value is at hand for the condition's comparison without a search.
+    {"VAR read again", "<@VAR v>"},
+    {"@@", "@@v"},
+    {"cookie VAR", "<@VAR c SCOPE=cookie>"},
+    {"CGIPARAM", "<@CGIPARAM USER_AGENT>"},
+    {"COL", "<@ROWS ARRAY=cells><@COL 1></@ROWS>"},
+    {"LEFT", "<@LEFT STR=\"<@ARG q>\" NUMCHARS=-1>"},
+    {"CHAR", "<@CHAR <@ARG code>>", CalcSource::kOneByte},
+    {"FILTER's cell", "#1", CalcSource::kFilterOnly},
+};
+
+// Where a page writes an expression ("%"): each page gives 1 when it holds and 0 when not. Without a page,
+// the expression is the condition of an If action.
+struct CalcContext {
+    const char* name;
+    std::string page;
+};
+
+const CalcContext kCalcContexts[] = {
+    {"@IF", "<@IF \"%\">1<@ELSE>0</@IF>"},
+    {"@ELSEIF", "<@IF 0>x<@ELSEIF \"%\">1<@ELSE>0</@IF>"},
+    {"inline @IF", "<@IF \"%\" TRUE=1 FALSE=0>"},
+    {"@CALC", "<@CALC EXPR=\"%\">"},
+    {"@FILTER", "<@ASSIGN kept <@FILTER cells \"%\">><@VARINFO kept rows>"},
+    {"If action", ""},
+};
+
+class CalcHostileValues : public HostileValues {
+  protected:
+    void SetUp() override {
+        HostileValues::SetUp();
+        SetCalcServices(&calcServices);
+    }
+    void TearDown() override {
+        SetCalcServices(nullptr);
+        HostileValues::TearDown();
+    }
+    // A request carrying value as HostileValues carries it, as the variable "same" too and, for a value of
+    // one byte, its code in the argument "code"; one that takes only the general path when asked to.
+    void CarryForCalc(const std::string& value, bool generalPathsOnly) {
+        Carry(value);
+        Store(localStore, "same", "loc", value);
+        if (value.size() == 1)
+            request->AddSearchArgument(CText("code"), CText(std::to_string(int(value[0])).c_str()));
+        if (generalPathsOnly) request->TakeGeneralPathsOnly();
+    }
+    std::string ExpandInContext(const CalcContext& context, const CalcSource& source,
+                                const std::string& expression) {
+        const std::string before = std::string_view(source.name) == "VAR read again"
+                                       ? Expand("<@IFEQUAL \"<@VAR v>\" zz></@IFEQUAL>")
+                                       : "";
+        if (context.page.empty())
+            return before + (ConditionHolds(request.get(), CText(expression.c_str())) ? "1" : "0");
+        std::string page = context.page;
+        page.replace(page.find('%'), 1, expression);
+        return before + Expand(page);
+    }
+    TCalcServices calcServices;
+};
+
+TEST_F(CalcHostileValues, AValueInAnExpressionIsExactlyItsOwnBytesOnBothPaths) {
+    for (const ForgingValue& forging : kForgingValues) {
+        SCOPED_TRACE("value " + testing::PrintToString(forging.value));
+        for (const CalcContext& context : kCalcContexts) {
+            SCOPED_TRACE(context.name);
+            const bool filter = std::string_view(context.name) == "@FILTER";
+            for (const CalcSource& source : kCalcSources) {
+                if ((source.use == CalcSource::kOneByte && forging.value.size() != 1) ||
+                    (source.use == CalcSource::kFilterOnly && !filter))
+                    continue;
+                SCOPED_TRACE(source.name);
+                for (const bool generalPathsOnly : {false, true}) {
+                    SCOPED_TRACE(generalPathsOnly ? "general path" : "shortcuts");
+                    CarryForCalc(forging.value, generalPathsOnly);
+                    const std::string operand = "'" + source.tag + "'";
+                    EXPECT_EQ(ExpandInContext(context, source, operand + " = '<@VAR same>'"), "1");
+                    EXPECT_EQ(ExpandInContext(context, source, operand + " = '" + forging.lookalike + "'"),
+                              "0");
+                    if (!filter)
+                        EXPECT_EQ(
+                            ExpandInContext(context, source,
+                                            "len(" + operand + ") = " + std::to_string(forging.value.size())),
+                            "1");
+                    for (const TErrorRecord& error : request->GetErrors())
+                        ADD_FAILURE() << "error " << error.errorNumber << ": " << error.detail;
+                }
+            }
+        }
+    }
+}
+
+// A message about a failed expression shows a value as its own bytes, between the quotes of the operand it
+// is.
+TEST_F(CalcHostileValues, AnErrorShowsTheValueAsItsOwnBytes) {
+    for (const ForgingValue& forging : kForgingValues) {
+        SCOPED_TRACE("value " + testing::PrintToString(forging.value));
+        CarryForCalc(forging.value, false);
+        EXPECT_EQ(Expand("<@CALC EXPR=\"'<@ARG q>' + 1\">"), "0");
+        ASSERT_EQ(request->GetErrors().size(), 1u);
+        EXPECT_EQ(std::string(request->GetErrors()[0].detail),
+                  "Comparison operator expected in statement [\"" + forging.value + "\" + 1]");
     }
 }
 
