@@ -1,0 +1,89 @@
+// Request data written into text that something reads again (a pattern's subject, a tag the File action
+// builds, a log line): it stays the data it is there too.
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "EngineTestHost.h"
+#include "datasources/executors/FileQueryGenerator.h"
+#include "model/specs/FileSpecification.h"
+
+namespace {
+
+using HostileContexts = EngineTest;
+using namespace std::string_literals;
+
+// A pattern reads the whole value, past any NUL byte in it: a check that passes for what comes before a
+// NUL must not pass for the value.
+TEST_F(HostileContexts, APatternMatchesTheWholeValue) {
+    struct Case {
+        std::string value;
+        const char* pattern;
+        const char* page;
+    };
+    const std::vector<Case> cases = {
+        {"12\0<b>"s, "^[0-9]+$", "M"},
+        {"12\0x"s, "x", "x,4,1,"},
+        {"\0x"s, "^x", "M"},
+        {"12", "^[0-9]+$", "12,1,2,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        CText value;
+        value.Assign(c.value.data(), static_cast<uint32_t>(c.value.size()));
+        request = NewRequest();
+        request->AddSearchArgument(CText("q"), value);
+        EXPECT_EQ(Expand(std::string("<@REGEX \"<@ARG q>\" \"") + c.pattern + "\" TYPE=E CSUFFIX=,>"),
+                  c.page);
+    }
+}
+
+// The File action hands a file's text to the array tag it builds; no reference in the text is resolved.
+TEST_F(HostileContexts, AFileReadIntoAnArrayKeepsItsTextAsData) {
+    std::ofstream(folder / "grid.txt") << "@@secret,<@VAR secret>;@@,\"'";
+    SetSystem("secret", "SECRET VARIABLE");
+    TFileQuerySpecification spec;
+    spec.mode = 'r';
+    spec.fileName = "grid.txt";
+    spec.access = "%V";
+    spec.AddArgument(CText("grid ROWS=2 COLS=2 CDELIM=, RDELIM=;"));
+    TFileQueryGenerator generator(request.get(), &spec, nullptr);
+    generator.Prepare();
+    ASSERT_EQ(generator.Execute(), 0);
+    EXPECT_EQ(Expand("<@VAR grid[1,1]>|<@VAR grid[1,2]>|<@VAR grid[2,1]>|<@VAR grid[2,2]>"),
+              "@@secret|<@VAR secret>|@@|\"'");
+    EXPECT_TRUE(request->GetErrors().empty());
+}
+
+// Each log line is one line of its fields, whatever the values in it hold: a value cannot end the line
+// and write one of its own, or move a field.
+TEST_F(HostileContexts, AValueInALogLineCannotAddALineOrAField) {
+    const std::string forged = "x\r\n02/03/2024\t10:20:30\t\tadmin\t1\t0\t\t\t[Error] forged";
+    state->SetLoggingLevel(2);
+    struct Case {
+        const char* name;
+        const char* page;
+        const char* userKeyTemplate;
+    };
+    const Case cases[] = {
+        {"missing include file", "<@INCLUDE FILE=\"<@ARG q>\">", "<@ARG uid>"},
+        {"error detail", "<@ARRAY ROWS=2 COLS=1 VALUE=\"<@ARG q>\">", "<@ARG uid>"},
+        {"user key", "<@INCLUDE FILE=missing>", "<@ARG q>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->serverLog.clear();
+        request = NewRequest();
+        request->AddSearchArgument(CText("q"), CText(forged.c_str()));
+        request->SetUserKeyTemplates(CText(c.userKeyTemplate), CText());
+        Expand(c.page);
+        ASSERT_FALSE(state->serverLog.empty());
+        for (const std::string& line : state->serverLog) {
+            EXPECT_EQ(line.find_first_of("\r\n"), line.size() - 1) << line;
+            EXPECT_EQ(line.find("\t[Error] forged"), std::string::npos) << line;
+        }
+    }
+}
+
+}  // namespace
