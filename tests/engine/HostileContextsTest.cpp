@@ -1,5 +1,5 @@
-// Request data written into text that something reads again (a pattern's subject, a tag the File action
-// builds, a log line): it stays the data it is there too.
+// Request data where something reads it again (a pattern's subject, a searched-for text, a tag the File
+// action builds, a log line): it stays the data it is there too.
 
 #include <fstream>
 #include <string>
@@ -14,28 +14,29 @@ namespace {
 using HostileContexts = EngineTest;
 using namespace std::string_literals;
 
-// A pattern reads the whole value, past any NUL byte in it: a check that passes for what comes before a
-// NUL must not pass for the value.
-TEST_F(HostileContexts, APatternMatchesTheWholeValue) {
+// A pattern or a search reads the whole value, past any NUL byte in it: a check that passes for what comes
+// before a NUL must not pass for the value.
+TEST_F(HostileContexts, PatternsAndSearchesReadTheWholeValue) {
     struct Case {
         std::string value;
-        const char* pattern;
         const char* page;
+        const char* expected;
     };
     const std::vector<Case> cases = {
-        {"12\0<b>"s, "^[0-9]+$", "M"},
-        {"12\0x"s, "x", "x,4,1,"},
-        {"\0x"s, "^x", "M"},
-        {"12", "^[0-9]+$", "12,1,2,"},
+        {"12\0<b>"s, "<@REGEX \"<@ARG q>\" \"^[0-9]+$\" TYPE=E>", "M"},
+        {"12\0x"s, "<@REGEX \"<@ARG q>\" x TYPE=E CSUFFIX=,>", "x,4,1,"},
+        {"\0x"s, "<@REGEX \"<@ARG q>\" \"^x\" TYPE=E>", "M"},
+        {"12", "<@REGEX \"<@ARG q>\" \"^[0-9]+$\" TYPE=E CSUFFIX=,>", "12,1,2,"},
+        {"user\0x"s, "<@LOCATE STR=\"admin,user\" FINDSTR=\"<@ARG q>\">", "0"},
+        {"user", "<@LOCATE STR=\"admin,user\" FINDSTR=\"<@ARG q>\">", "7"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pattern);
+        SCOPED_TRACE(c.page);
         CText value;
         value.Assign(c.value.data(), static_cast<uint32_t>(c.value.size()));
         request = NewRequest();
         request->AddSearchArgument(CText("q"), value);
-        EXPECT_EQ(Expand(std::string("<@REGEX \"<@ARG q>\" \"") + c.pattern + "\" TYPE=E CSUFFIX=,>"),
-                  c.page);
+        EXPECT_EQ(Expand(c.page), c.expected);
     }
 }
 
