@@ -57,15 +57,6 @@ int16_t ReadWholeFile(int descriptor, const struct stat& status, CText& out) {
     return kOk;
 }
 
-// A field of a log line stays one field of one line: a line end or tab in a value (a user key, a file name
-// from the request) would otherwise start lines or fields of the value's own.
-void AppendLogField(CText& line, const CText& field) {
-    std::string text = TextString(field);
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
-    line += ToText(text);
-}
-
 }  // namespace
 
 TEngineServerState::~TEngineServerState() {
@@ -320,14 +311,14 @@ void TEngineServerState::FormatLogLine(CText& out, const CText& message, const C
     CText field;
     if (request != nullptr) {
         request->GetRequestValue(CText("CLIENT_IP"), CText(), field);
-        AppendLogField(out, field);
+        AppendBytes(out, OnOneLogLine(field));
     }
     out += "\t";
     if (request != nullptr) {
         request->GetUserKey(field);
-        AppendLogField(out, field);
+        AppendBytes(out, OnOneLogLine(field));
     } else {
-        AppendLogField(out, userText);
+        AppendBytes(out, OnOneLogLine(userText));
     }
     out += "\t";
     if (request != nullptr) out.AppendLong(request->GetRequestNumber());
@@ -340,6 +331,6 @@ void TEngineServerState::FormatLogLine(CText& out, const CText& message, const C
         out.AppendUnsignedLong(static_cast<uint32_t>(ticks * kTicksToElapsed));
     }
     out += "\t\t";
-    AppendLogField(out, message);
+    AppendBytes(out, OnOneLogLine(message));
     out += "\n";
 }

@@ -1,12 +1,18 @@
 // Request data where something reads it again (a pattern's subject, a searched-for text, a tag the File
 // action builds, a log line): it stays the data it is there too.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "EngineTestHost.h"
 #include "datasources/executors/FileQueryGenerator.h"
+#include "foundation/Log.h"
 #include "model/specs/FileSpecification.h"
 
 namespace {
@@ -57,10 +63,12 @@ TEST_F(HostileContexts, AFileReadIntoAnArrayKeepsItsTextAsData) {
     EXPECT_TRUE(request->GetErrors().empty());
 }
 
+// A value that ends a log line and writes one of its own, with the fields of one.
+const std::string kForgedLogLine = "x\r\n02/03/2024\t10:20:30\t\tadmin\t1\t0\t\t\t[Error] forged";
+
 // Each log line is one line of its fields, whatever the values in it hold: a value cannot end the line
 // and write one of its own, or move a field.
 TEST_F(HostileContexts, AValueInALogLineCannotAddALineOrAField) {
-    const std::string forged = "x\r\n02/03/2024\t10:20:30\t\tadmin\t1\t0\t\t\t[Error] forged";
     state->SetLoggingLevel(2);
     struct Case {
         const char* name;
@@ -76,7 +84,7 @@ TEST_F(HostileContexts, AValueInALogLineCannotAddALineOrAField) {
         SCOPED_TRACE(c.name);
         state->serverLog.clear();
         request = NewRequest();
-        request->AddSearchArgument(CText("q"), CText(forged.c_str()));
+        request->AddSearchArgument(CText("q"), CText(kForgedLogLine.c_str()));
         request->SetUserKeyTemplates(CText(c.userKeyTemplate), CText());
         Expand(c.page);
         ASSERT_FALSE(state->serverLog.empty());
@@ -85,6 +93,25 @@ TEST_F(HostileContexts, AValueInALogLineCannotAddALineOrAField) {
             EXPECT_EQ(line.find("\t[Error] forged"), std::string::npos) << line;
         }
     }
+}
+
+// @DUMPDEBUG writes its value into the diagnostic log, one line an entry.
+TEST_F(HostileContexts, ADumpedValueStaysOnItsDiagnosticLogLine) {
+    const std::filesystem::path logFile = folder / "diagnostic.log";
+    const int descriptor = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(descriptor, 0);
+    const bool wasOn = GetLogSwitch();
+    SetLogSwitch(true);
+    const int previous = SetLogDescriptor(descriptor);
+    request->AddSearchArgument(CText("q"), CText(kForgedLogLine.c_str()));
+    Expand("<@DUMPDEBUG VALUE=\"<@ARG q>\" LEVEL=\"<@ARG q>\">");
+    SetLogDescriptor(previous);
+    SetLogSwitch(wasOn);
+    ::close(descriptor);
+    std::ifstream file(logFile);
+    const std::string written{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+    EXPECT_EQ(written.find('\r'), std::string::npos) << written;
 }
 
 }  // namespace
