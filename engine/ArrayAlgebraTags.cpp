@@ -6,12 +6,15 @@
 
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcOperandMarker.h"
+#include "datasources/executors/ExecutorText.h"
 #include "datasources/variables/ArrayHeap.h"
+#include "datasources/variables/VariableName.h"
 #include "engine/ArrayRowOrder.h"
 #include "engine/ComputeTagSupport.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
+#include "engine/HandlerConventions.h"
 #include "engine/TagHandlers.h"
 #include "model/TagIterator.h"
 
@@ -168,12 +171,21 @@ bool ReadColumnReference(const char*& at, const Array& array, int32_t& column) {
     return column > 0;
 }
 
+// A @VAR tag reading one cell of the array, naming it by the scope and name it is stored under: the name
+// the page gave to find it may hold request data, and the tag is expanded as markup.
+std::string CellReference(const Array& array, int32_t row, int32_t column, TEngineRequestContext& request) {
+    const CText scope = ScopeKeyToScopeName(CText(array.UserReference().c_str()), request);
+    // A whole array found through an index ("name[*,*]") carries the index in its name.
+    const std::string cell = SplitVariableName(array.Name().c_str()).name + "[" + std::to_string(row) + "," +
+                             std::to_string(column) + "]";
+    return "<@VAR NAME=\"" + EscapeForTag(cell) + "\" SCOPE=\"" + EscapeForTag(TextString(scope)) + "\">";
+}
+
 // Replaces each "#" column reference of expression by a reference to that cell of the row (rowIndex from
-// 0) of the array named arrayName, for the expansion to resolve. False when a column name is not found.
+// 0) of the array, for the expansion to resolve. False when a column name is not found.
 bool SubstituteColumnReferences(CText& expression, const Array& array, int32_t rowIndex,
-                                const CText& arrayName) {
+                                TEngineRequestContext& request) {
     CText result;
-    const std::string row = std::to_string(rowIndex + 1);
     for (const char* at = Chars(expression); *at != '\0';) {
         if (*at != '#') {
             result.AppendChar(*at++);
@@ -182,9 +194,7 @@ bool SubstituteColumnReferences(CText& expression, const Array& array, int32_t r
         ++at;
         int32_t column = 0;
         if (!ReadColumnReference(at, array, column)) return false;
-        result += "@@";
-        result += arrayName;
-        result += ("[" + row + "," + std::to_string(column) + "]").c_str();
+        result += CellReference(array, rowIndex + 1, column, request).c_str();
     }
     expression = result;
     return true;
@@ -207,7 +217,7 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     std::vector<int32_t> kept;
     for (int32_t row = 1; row <= static_cast<int32_t>(source->GetRows()); ++row) {
         CText value(text);
-        if (!SubstituteColumnReferences(value, *source, row - 1, name)) {
+        if (!SubstituteColumnReferences(value, *source, row - 1, request)) {
             request.ReportError(kFilterColumnName, "Invalid column name.");
             return false;
         }

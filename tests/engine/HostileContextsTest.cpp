@@ -63,6 +63,24 @@ TEST_F(HostileContexts, AFileReadIntoAnArrayKeepsItsTextAsData) {
     EXPECT_TRUE(request->GetErrors().empty());
 }
 
+// @FILTER and @MAP read each row's cells through tags they write: the array's name in those tags is the
+// one it is stored under, never the text the page found it by, which may hold a tag of the request's.
+TEST_F(HostileContexts, ArrayAlgebraReadsCellsByTheArraysOwnName) {
+    SetSystem("secret", "SECRET VARIABLE");
+    std::unique_ptr<Variable> array;
+    localStore.GetOrCreateArray(&array, "cells", "loc", 2, 1);
+    localStore.SetArrayCell(array.get(), 1, 1, "5", 1);
+    localStore.SetArrayCell(array.get(), 2, 1, "50", 2);
+    for (const char* name : {"cells", "cells[*,*]<@VAR secret>", "local$cells[*,*]@@secret"}) {
+        SCOPED_TRACE(name);
+        request = NewRequest();
+        request->AddSearchArgument(CText("n"), CText(name));
+        EXPECT_EQ(Expand("<@MAP ARRAY=\"<@ARG n>\" VALUE=\"[#1]\" CSUFFIX=,>"), "[5],[50],");
+        EXPECT_EQ(Expand("<@FILTER ARRAY=\"<@ARG n>\" EXPR=\"#1 > 10\" CSUFFIX=,>"), "50,");
+        EXPECT_TRUE(request->GetErrors().empty());
+    }
+}
+
 // A value that ends a log line and writes one of its own, with the fields of one.
 const std::string kForgedLogLine = "x\r\n02/03/2024\t10:20:30\t\tadmin\t1\t0\t\t\t[Error] forged";
 
