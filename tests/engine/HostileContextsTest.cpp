@@ -81,6 +81,23 @@ TEST_F(HostileContexts, ArrayAlgebraReadsCellsByTheArraysOwnName) {
     }
 }
 
+// The cells come from the array the tag found, in the scope it was found in, also where another scope holds
+// an array of the same name, and from an array a tag made.
+TEST_F(HostileContexts, ArrayAlgebraReadsTheArrayItFound) {
+    Expand(
+        "<@ASSIGN a \"<@ARRAY VALUE='u;v'>\" SCOPE=user><@ASSIGN a \"<@ARRAY VALUE='d;e'>\" SCOPE=domain>"
+        "<@ASSIGN a \"<@ARRAY VALUE='x;y'>\" SCOPE=local>");
+    const std::pair<const char*, const char*> cases[] = {
+        {"<@MAP a \"[#1]\" SCOPE=user CSUFFIX=,>", "[u],[v],"},
+        {"<@MAP a \"[#1]\" SCOPE=domain CSUFFIX=,>", "[d],[e],"},
+        {"<@MAP a \"[#1]\" CSUFFIX=,>", "[x],[y],"},
+        {"<@FILTER a \"#1 = 'u'\" SCOPE=user CSUFFIX=,>", "u,"},
+        {"<@MAP \"<@ARRAY VALUE='b;c'>\" \"[#1]\" CSUFFIX=,>", "[b],[c],"},
+    };
+    for (const auto& [page, expected] : cases) EXPECT_EQ(Expand(page), expected) << page;
+    EXPECT_TRUE(request->GetErrors().empty());
+}
+
 // A value that ends a log line and writes one of its own, with the fields of one.
 const std::string kForgedLogLine = "x\r\n02/03/2024\t10:20:30\t\tadmin\t1\t0\t\t\t[Error] forged";
 
