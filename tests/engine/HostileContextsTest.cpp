@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "../datasources/OdbcTestDatabases.h"
 #include "EngineTestHost.h"
 #include "datasources/executors/FileQueryGenerator.h"
 #include "foundation/Log.h"
@@ -96,6 +99,44 @@ TEST_F(HostileContexts, ArrayAlgebraReadsTheArrayItFound) {
     };
     for (const auto& [page, expected] : cases) EXPECT_EQ(Expand(page), expected) << page;
     EXPECT_TRUE(request->GetErrors().empty());
+}
+
+// In SQL text the data-source literal tags write the literal the data source made, its quotes as they are,
+// or nothing with an error: a value they made no literal of would be SQL of its own. In a row block they
+// read each row's cells.
+TEST_F(HostileContexts, LiteralTagsInSqlWriteTheirLiteralOrNothing) {
+    const std::unique_ptr<TODBCDataSource> source = OpenDataSource(SQLiteDatabase());
+    SetSystem("dateFormat", "%Y-%m-%d");
+    std::unique_ptr<Variable> array;
+    localStore.GetOrCreateArray(&array, "cells", "loc", 2, 2);
+    for (const auto& [row, column, value] : {std::tuple{1, 1, "12"}, std::tuple{2, 1, "1 OR 1=1"},
+                                             std::tuple{1, 2, "2000-01-31"}, std::tuple{2, 2, "2001-02-03"}})
+        localStore.SetArrayCell(array.get(), row, column, value, static_cast<uint32_t>(std::strlen(value)));
+    struct Case {
+        const char* page;
+        const char* sql;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"x > <@DSNUM \"<@ARG p>\">", "x > ", 1},
+        {"x > <@DSNUM 12.5>", "x > 12.5", 0},
+        {"x = <@DSDATE \"<@ARG d>\">", "x = { d '2000-01-31' }", 0},
+        {"<@ROWS ARRAY=cells>(<@DSNUM \"<@COL 1>\">)</@ROWS>", "(12)()", 1},
+        {"<@ROWS ARRAY=cells>(<@DSDATE \"<@COL 2>\">)</@ROWS>", "({ d '2000-01-31' })({ d '2001-02-03' })",
+         0},
+    };
+    for (const Case& c : cases) {
+        request = NewRequest();
+        request->SetCurrentDataSource(source.get());
+        request->AddSearchArgument(CText("p"), CText("0 OR 1=1"));
+        request->AddSearchArgument(CText("d"), CText("2000-01-31"));
+        CText sql(c.page);
+        request->ExpandMetaTags(sql, -1, 0, 0, 1, 1);
+        EXPECT_EQ(Str(sql), c.sql) << c.page;
+        EXPECT_EQ(request->GetErrors().size(), c.errors) << c.page;
+        request->SetCurrentDataSource(nullptr);
+    }
+    source->DisconnectCounted(1);
 }
 
 // A value that ends a log line and writes one of its own, with the fields of one.
