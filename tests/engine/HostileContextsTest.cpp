@@ -1,5 +1,5 @@
-// Request data where something reads it again (a pattern's subject, a searched-for text, a tag the File
-// action builds, a log line): it stays the data it is there too.
+// Request data where something reads it again (a pattern's subject, a searched-for text, a tag the engine
+// writes around it, a literal in SQL text, a log line): it stays the data it is there too.
 
 #include <fcntl.h>
 #include <unistd.h>
