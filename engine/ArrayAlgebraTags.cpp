@@ -5,12 +5,15 @@
 #include <string>
 
 #include "datasources/calc/CalcEvaluator.h"
+#include "datasources/executors/ExecutorText.h"
 #include "datasources/variables/ArrayHeap.h"
+#include "datasources/variables/VariableName.h"
 #include "engine/ArrayRowOrder.h"
 #include "engine/ComputeTagSupport.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
+#include "engine/HandlerConventions.h"
 #include "engine/TagHandlers.h"
 #include "model/TagIterator.h"
 
@@ -167,12 +170,27 @@ bool ReadColumnReference(const char*& at, const Array& array, int32_t& column) {
     return column > 0;
 }
 
-// Replaces each "#" column reference of expression by a reference to that cell of the row (rowIndex from
-// 0) of the array named arrayName, for the expansion to resolve. False when a column name is not found.
+// The @VAR tag that reads a cell of the array, around the cell's "row,column": it names the array by the
+// scope and name it is stored under, as the name the page found it by may hold request data, and the tag is
+// expanded as markup.
+struct CellTag {
+    std::string before, after;
+};
+
+CellTag CellTagOf(const Array& array, TEngineRequestContext& request) {
+    const CText scope = ScopeKeyToScopeName(CText(array.UserReference().c_str()), request);
+    // A whole array found through an index ("name[*,*]") carries the index in its name.
+    const std::string name = SplitVariableName(array.Name().c_str()).name;
+    return {"<@VAR NAME=\"" + EscapeForTag(name) + "[",
+            "]\" SCOPE=\"" + EscapeForTag(TextString(scope)) + "\">"};
+}
+
+// Replaces each "#" column reference of expression by the tag reading that cell of the row (rowIndex from
+// 0), for the expansion to resolve. False when a column name is not found.
 bool SubstituteColumnReferences(CText& expression, const Array& array, int32_t rowIndex,
-                                const CText& arrayName) {
+                                const CellTag& cell) {
     CText result;
-    const std::string row = std::to_string(rowIndex + 1);
+    const std::string row = std::to_string(rowIndex + 1) + ",";
     for (const char* at = Chars(expression); *at != '\0';) {
         if (*at != '#') {
             result.AppendChar(*at++);
@@ -181,9 +199,7 @@ bool SubstituteColumnReferences(CText& expression, const Array& array, int32_t r
         ++at;
         int32_t column = 0;
         if (!ReadColumnReference(at, array, column)) return false;
-        result += "@@";
-        result += arrayName;
-        result += ("[" + row + "," + std::to_string(column) + "]").c_str();
+        result += (cell.before + row + std::to_string(column) + cell.after).c_str();
     }
     expression = result;
     return true;
@@ -204,9 +220,10 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     RequestEvaluator evaluator(request);
     std::vector<CText> values;
     std::vector<int32_t> kept;
+    const CellTag cell = CellTagOf(*source, request);
     for (int32_t row = 1; row <= static_cast<int32_t>(source->GetRows()); ++row) {
         CText value(text);
-        if (!SubstituteColumnReferences(value, *source, row - 1, name)) {
+        if (!SubstituteColumnReferences(value, *source, row - 1, cell)) {
             request.ReportError(kFilterColumnName, "Invalid column name.");
             return false;
         }

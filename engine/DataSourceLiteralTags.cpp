@@ -1,9 +1,12 @@
-// @DBMS, @DSTYPE, @DSDATE, @DSTIME, @DSTIMESTAMP and @DSNUM: SQL that fits the current data source. They
-// run in the row prepass too, passing it on, so row tags inside their values stay for each row.
+// @DBMS, @DSTYPE, @DSDATE, @DSTIME, @DSTIMESTAMP and @DSNUM: SQL that fits the current data source. In a row
+// block the literal tags wait for each row's pass, so that row tags in their values read the row.
+
+#include <string>
 
 #include "datasources/DataSource.h"
 #include "datasources/calc/CalcEvaluator.h"
 #include "engine/DateRecognition.h"
+#include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/TagHandlers.h"
 #include "model/TagIterator.h"
@@ -18,50 +21,72 @@ bool NameTag(uint8_t, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*
     return true;
 }
 
-// Expanded with the caller's prepass, then unquoted again: quotes a nested tag produced go too.
-void ExpandThenUnquote(CText& text, uint8_t rowPrepass, TRequestContext& context) {
-    context.ExpandMetaTags(text, -1, rowPrepass, 0, 0, 0);
+// Expanded, then unquoted again: quotes a nested tag produced go too.
+void ExpandThenUnquote(CText& text, TRequestContext& context) {
+    context.ExpandMetaTags(text, -1, 0, 0, 0, 0);
     text.StripQuotes();
 }
 
+// In SQL text a value the tag made no literal of is refused, with an error: written as it stands it would
+// be SQL of its own, which may be the request's.
+void RefuseInSql(CText& output, const char* tagName, TEngineRequestContext& request) {
+    output.Clear();
+    request.ReportError(engine_status::kInvalidValue,
+                        (std::string(tagName) + ": no literal of the value").c_str());
+}
+
 struct LiteralFamily {
+    const char* tagName;
     const char* attribute;
     DateKind kind;
     void (TDataSource::*convert)(CText& value, const CText& format);
 };
 
-constexpr LiteralFamily kDateLiteral{"DATE", DateKind::Date, &TDataSource::MakeDateLiteral};
-constexpr LiteralFamily kTimeLiteral{"TIME", DateKind::Time, &TDataSource::MakeTimeLiteral};
-constexpr LiteralFamily kTimestampLiteral{"TS", DateKind::Timestamp, &TDataSource::MakeTimestampLiteral};
+constexpr LiteralFamily kDateLiteral{"@DSDATE", "DATE", DateKind::Date, &TDataSource::MakeDateLiteral};
+constexpr LiteralFamily kTimeLiteral{"@DSTIME", "TIME", DateKind::Time, &TDataSource::MakeTimeLiteral};
+constexpr LiteralFamily kTimestampLiteral{"@DSTIMESTAMP", "TS", DateKind::Timestamp,
+                                          &TDataSource::MakeTimestampLiteral};
 
 template <const LiteralFamily& family>
-bool DateLiteralTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
-                    TEngineRequestContext& request) {
+bool DateLiteralTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*,
+                    uint8_t* sqlEncode, TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
     output.Clear();
     tag.GetAttribute(family.attribute, 1, output);
     TDataSource* source = request.GetCurrentDataSource();
-    if (source == nullptr) return true;
     CText format;
-    tag.GetAttribute("INFORMAT", 2, format);
-    ExpandThenUnquote(output, rowPrepass, request);
-    ExpandThenUnquote(format, rowPrepass, request);
-    if (format.IsEmpty()) format = RequestDateFormat(request, family.kind);
-    (source->*family.convert)(output, format);
+    if (source != nullptr) {
+        tag.GetAttribute("INFORMAT", 2, format);
+        ExpandThenUnquote(output, request);
+        ExpandThenUnquote(format, request);
+        if (format.IsEmpty()) format = RequestDateFormat(request, family.kind);
+    }
+    if (source != nullptr && !output.IsEmpty() && !format.IsEmpty()) {
+        (source->*family.convert)(output, format);
+        // The literal is SQL the data source wrote, its quotes included.
+        *sqlEncode = 0;
+    } else if (*sqlEncode != 0 && !output.IsEmpty()) {
+        RefuseInSql(output, family.tagName, request);
+    }
     return true;
 }
 
-bool NumberLiteralTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
-                      TEngineRequestContext& request) {
+bool NumberLiteralTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*,
+                      uint8_t* sqlEncode, TEngineRequestContext& request) {
+    if (rowPrepass != 0) return false;
     output.Clear();
     tag.GetAttribute("NUM", 1, output);
-    ExpandThenUnquote(output, rowPrepass, request);
+    ExpandThenUnquote(output, request);
     CText decimal, currency, thousands, databaseDecimal;
     request.GetDecimalChar(decimal);
     request.GetCurrencyChar(currency);
     request.GetThousandsChar(thousands);
     request.GetDBDecimalChar(databaseDecimal);
     TCalcEvaluator evaluator(&request, decimal, currency, thousands);
-    if (evaluator.IsPlainNumber(output) == 0) return true;
+    if (evaluator.IsPlainNumber(output) == 0) {
+        if (*sqlEncode != 0 && !output.IsEmpty()) RefuseInSql(output, "@DSNUM", request);
+        return true;
+    }
     if (!currency.IsEmpty()) output.ReplaceAllCase(Chars(currency), "");
     if (!thousands.IsEmpty()) output.ReplaceAllCase(Chars(thousands), "");
     // Without a configured database decimal character the database's own is the point: passing an empty

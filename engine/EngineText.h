@@ -1,6 +1,7 @@
 #pragma once
 // Small conversions between the engine's texts and the C strings and standard strings of the stores.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,15 @@ inline void AppendBytes(CText& text, std::string_view bytes) {
 
 inline std::string TextString(const CText& text) {
     return std::string(Chars(text), text.GetCharacterCount());
+}
+
+// A text as one stretch of a log line: a line end or tab in a value (a user key, a file name from the
+// request) would otherwise start lines or fields of the value's own.
+inline std::string OnOneLogLine(const CText& text) {
+    std::string line = TextString(text);
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+    return line;
 }
 
 // Equality ignoring ASCII letter case with a C string.

@@ -44,8 +44,10 @@ class CompiledPattern {
     CompiledPattern& operator=(const CompiledPattern&) = delete;
     bool IsCompiled() const { return compiled_; }
     size_t GroupCount() const { return regex_.re_nsub; }
-    bool Match(const char* text, std::vector<regmatch_t>& positions) const {
-        return regexec(&regex_, text, positions.size(), positions.data(), 0) == 0;
+    // Matches the whole text, a NUL in it included: a value that only begins with a match is no match.
+    bool Match(const CText& text, std::vector<regmatch_t>& positions) const {
+        positions[0] = {0, static_cast<regoff_t>(text.GetCharacterCount())};
+        return regexec(&regex_, Chars(text), positions.size(), positions.data(), REG_STARTEND) == 0;
     }
 
   private:
@@ -81,7 +83,7 @@ bool RegexTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
     if (!pattern.IsCompiled()) return Answer(output, "C");
     const size_t groups = pattern.GroupCount();
     std::vector<regmatch_t> positions(groups + 1, regmatch_t{});
-    if (!pattern.Match(Chars(text), positions)) return Answer(output, "M");
+    if (!pattern.Match(text, positions)) return Answer(output, "M");
     ResultArray result(request);
     if (!result.Create(static_cast<uint32_t>(groups + 1), 3)) return false;
     for (size_t group = 0; group <= groups; ++group) {

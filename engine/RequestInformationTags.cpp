@@ -202,7 +202,8 @@ bool DumpDebugTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32
     if (value.IsEmpty()) value = "(empty)";
     if (GetLogSwitch()) {
         WriteLogPrefix();
-        WriteLogMessage("USER", "User %s Message: %s", Chars(level), Chars(value));
+        WriteLogMessage("USER", "User %s Message: %s", OnOneLogLine(level).c_str(),
+                        OnOneLogLine(value).c_str());
     }
     return true;
 }

@@ -311,14 +311,14 @@ void TEngineServerState::FormatLogLine(CText& out, const CText& message, const C
     CText field;
     if (request != nullptr) {
         request->GetRequestValue(CText("CLIENT_IP"), CText(), field);
-        out += field;
+        AppendBytes(out, OnOneLogLine(field));
     }
     out += "\t";
     if (request != nullptr) {
         request->GetUserKey(field);
-        out += field;
-    } else if (!userText.IsEmpty()) {
-        out += userText;
+        AppendBytes(out, OnOneLogLine(field));
+    } else {
+        AppendBytes(out, OnOneLogLine(userText));
     }
     out += "\t";
     if (request != nullptr) out.AppendLong(request->GetRequestNumber());
@@ -331,6 +331,6 @@ void TEngineServerState::FormatLogLine(CText& out, const CText& message, const C
         out.AppendUnsignedLong(static_cast<uint32_t>(ticks * kTicksToElapsed));
     }
     out += "\t\t";
-    out += message;
+    AppendBytes(out, OnOneLogLine(message));
     out += "\n";
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "engine/ComputeTagSupport.h"
 #include "engine/EngineServerState.h"
@@ -128,8 +129,11 @@ bool LocateTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, i
     CText find;
     ReadUnquoted(tag, "FINDSTR", 2, find, request, false);
     output.Clear();
-    const int32_t found = text.IsEmpty() || find.IsEmpty() ? -1 : text.Find(Chars(find), 0, true);
-    output.AppendUnsignedLong(static_cast<uint32_t>(found + 1));
+    // The whole value is looked for, a NUL in it included: a value is not found where only its start is.
+    const std::string_view value(Chars(text), text.GetCharacterCount());
+    const size_t found = find.IsEmpty() ? std::string_view::npos
+                                        : value.find(std::string_view(Chars(find), find.GetCharacterCount()));
+    output.AppendUnsignedLong(found == std::string_view::npos ? 0 : static_cast<uint32_t>(found + 1));
     return true;
 }
 

@@ -242,6 +242,19 @@ BENCHMARK(ExpandReportPage)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// @MAP over the report arrays of 2,000, 8,000 and 32,000 rows: two cells of each row read through the
+// tags the map writes for its column references.
+void MapArrayRows(benchmark::State& state) {
+    const auto rows = static_cast<uint32_t>(state.range(0));
+    Expand(state, CText(("<@MAP ARRAY=" + ReportArray(rows) + " VALUE=\"#1: #2\">").c_str()), rows);
+}
+BENCHMARK(MapArrayRows)
+    ->Arg(kReportSizes[0])
+    ->Arg(kReportSizes[1])
+    ->Arg(kReportSizes[2])
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 // Pages of 1, 4 and 16 MB of one paragraph repeated, each with a row block over 1,000 rows.
 void ExpandPage(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;

@@ -27,8 +27,9 @@ std::string EscapeForTag(const std::string& bytes) {
         } else if (c == '\'') {
             escaped += "<@SQ>";
         } else if (c == '@' && i > 0 &&
-                   (bytes[i - 1] == '<' || (bytes[i - 1] == '/' && i > 1 && bytes[i - 2] == '<'))) {
-            // "<@" and "</@" open tags: an empty tag between the two characters keeps them apart.
+                   (bytes[i - 1] == '<' || bytes[i - 1] == '@' ||
+                    (bytes[i - 1] == '/' && i > 1 && bytes[i - 2] == '<'))) {
+            // "<@", "</@" and "@@" open tags: an empty tag between the two characters keeps them apart.
             escaped += "<@!>@";
         } else {
             escaped += c;

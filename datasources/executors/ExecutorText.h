@@ -10,8 +10,8 @@
 std::string Bytes(const CText& text);
 CText ToText(const std::string& bytes);
 
-// Makes bytes inert inside a meta tag's quoted attribute: quotes and the starts of tags become tags that
-// produce the same characters, so whatever the bytes hold is shown, never run.
+// Makes bytes inert inside a meta tag's quoted attribute: quotes and the starts of tags (the "@@name" form
+// included) become tags that produce the same characters, so whatever the bytes hold is shown, never run.
 std::string EscapeForTag(const std::string& bytes);
 
 // The number of ".." components of a path whose separator is '/'.

@@ -1,0 +1,193 @@
+// Request data where something reads it again (a pattern's subject, a searched-for text, a tag the engine
+// writes around it, a literal in SQL text, a log line): it stays the data it is there too.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../datasources/OdbcTestDatabases.h"
+#include "EngineTestHost.h"
+#include "datasources/executors/FileQueryGenerator.h"
+#include "foundation/Log.h"
+#include "model/specs/FileSpecification.h"
+
+namespace {
+
+using HostileContexts = EngineTest;
+using namespace std::string_literals;
+
+// A pattern or a search reads the whole value, past any NUL byte in it: a check that passes for what comes
+// before a NUL must not pass for the value.
+TEST_F(HostileContexts, PatternsAndSearchesReadTheWholeValue) {
+    struct Case {
+        std::string value;
+        const char* page;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"12\0<b>"s, "<@REGEX \"<@ARG q>\" \"^[0-9]+$\" TYPE=E>", "M"},
+        {"12\0x"s, "<@REGEX \"<@ARG q>\" x TYPE=E CSUFFIX=,>", "x,4,1,"},
+        {"\0x"s, "<@REGEX \"<@ARG q>\" \"^x\" TYPE=E>", "M"},
+        {"12", "<@REGEX \"<@ARG q>\" \"^[0-9]+$\" TYPE=E CSUFFIX=,>", "12,1,2,"},
+        {"user\0x"s, "<@LOCATE STR=\"admin,user\" FINDSTR=\"<@ARG q>\">", "0"},
+        {"user", "<@LOCATE STR=\"admin,user\" FINDSTR=\"<@ARG q>\">", "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        CText value;
+        value.Assign(c.value.data(), static_cast<uint32_t>(c.value.size()));
+        request = NewRequest();
+        request->AddSearchArgument(CText("q"), value);
+        EXPECT_EQ(Expand(c.page), c.expected);
+    }
+}
+
+// The File action hands a file's text to the array tag it builds; no reference in the text is resolved.
+TEST_F(HostileContexts, AFileReadIntoAnArrayKeepsItsTextAsData) {
+    std::ofstream(folder / "grid.txt") << "@@secret,<@VAR secret>;@@,\"'";
+    SetSystem("secret", "SECRET VARIABLE");
+    TFileQuerySpecification spec;
+    spec.mode = 'r';
+    spec.fileName = "grid.txt";
+    spec.access = "%V";
+    spec.AddArgument(CText("grid ROWS=2 COLS=2 CDELIM=, RDELIM=;"));
+    TFileQueryGenerator generator(request.get(), &spec, nullptr);
+    generator.Prepare();
+    ASSERT_EQ(generator.Execute(), 0);
+    EXPECT_EQ(Expand("<@VAR grid[1,1]>|<@VAR grid[1,2]>|<@VAR grid[2,1]>|<@VAR grid[2,2]>"),
+              "@@secret|<@VAR secret>|@@|\"'");
+    EXPECT_TRUE(request->GetErrors().empty());
+}
+
+// @FILTER and @MAP read each row's cells through tags they write: the array's name in those tags is the
+// one it is stored under, never the text the page found it by, which may hold a tag of the request's.
+TEST_F(HostileContexts, ArrayAlgebraReadsCellsByTheArraysOwnName) {
+    SetSystem("secret", "SECRET VARIABLE");
+    std::unique_ptr<Variable> array;
+    localStore.GetOrCreateArray(&array, "cells", "loc", 2, 1);
+    localStore.SetArrayCell(array.get(), 1, 1, "5", 1);
+    localStore.SetArrayCell(array.get(), 2, 1, "50", 2);
+    for (const char* name : {"cells", "cells[*,*]<@VAR secret>", "local$cells[*,*]@@secret"}) {
+        SCOPED_TRACE(name);
+        request = NewRequest();
+        request->AddSearchArgument(CText("n"), CText(name));
+        EXPECT_EQ(Expand("<@MAP ARRAY=\"<@ARG n>\" VALUE=\"[#1]\" CSUFFIX=,>"), "[5],[50],");
+        EXPECT_EQ(Expand("<@FILTER ARRAY=\"<@ARG n>\" EXPR=\"#1 > 10\" CSUFFIX=,>"), "50,");
+        EXPECT_TRUE(request->GetErrors().empty());
+    }
+}
+
+// The cells come from the array the tag found, in the scope it was found in, also where another scope holds
+// an array of the same name, and from an array a tag made.
+TEST_F(HostileContexts, ArrayAlgebraReadsTheArrayItFound) {
+    Expand(
+        "<@ASSIGN a \"<@ARRAY VALUE='u;v'>\" SCOPE=user><@ASSIGN a \"<@ARRAY VALUE='d;e'>\" SCOPE=domain>"
+        "<@ASSIGN a \"<@ARRAY VALUE='x;y'>\" SCOPE=local>");
+    const std::pair<const char*, const char*> cases[] = {
+        {"<@MAP a \"[#1]\" SCOPE=user CSUFFIX=,>", "[u],[v],"},
+        {"<@MAP a \"[#1]\" SCOPE=domain CSUFFIX=,>", "[d],[e],"},
+        {"<@MAP a \"[#1]\" CSUFFIX=,>", "[x],[y],"},
+        {"<@FILTER a \"#1 = 'u'\" SCOPE=user CSUFFIX=,>", "u,"},
+        {"<@MAP \"<@ARRAY VALUE='b;c'>\" \"[#1]\" CSUFFIX=,>", "[b],[c],"},
+    };
+    for (const auto& [page, expected] : cases) EXPECT_EQ(Expand(page), expected) << page;
+    EXPECT_TRUE(request->GetErrors().empty());
+}
+
+// In SQL text the data-source literal tags write the literal the data source made, its quotes as they are,
+// or nothing with an error: a value they made no literal of would be SQL of its own. In a row block they
+// read each row's cells.
+TEST_F(HostileContexts, LiteralTagsInSqlWriteTheirLiteralOrNothing) {
+    const std::unique_ptr<TODBCDataSource> source = OpenDataSource(SQLiteDatabase());
+    SetSystem("dateFormat", "%Y-%m-%d");
+    std::unique_ptr<Variable> array;
+    localStore.GetOrCreateArray(&array, "cells", "loc", 2, 2);
+    for (const auto& [row, column, value] : {std::tuple{1, 1, "12"}, std::tuple{2, 1, "1 OR 1=1"},
+                                             std::tuple{1, 2, "2000-01-31"}, std::tuple{2, 2, "2001-02-03"}})
+        localStore.SetArrayCell(array.get(), row, column, value, static_cast<uint32_t>(std::strlen(value)));
+    struct Case {
+        const char* page;
+        const char* sql;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"x > <@DSNUM \"<@ARG p>\">", "x > ", 1},
+        {"x > <@DSNUM 12.5>", "x > 12.5", 0},
+        {"x = <@DSDATE \"<@ARG d>\">", "x = { d '2000-01-31' }", 0},
+        {"<@ROWS ARRAY=cells>(<@DSNUM \"<@COL 1>\">)</@ROWS>", "(12)()", 1},
+        {"<@ROWS ARRAY=cells>(<@DSDATE \"<@COL 2>\">)</@ROWS>", "({ d '2000-01-31' })({ d '2001-02-03' })",
+         0},
+    };
+    for (const Case& c : cases) {
+        request = NewRequest();
+        request->SetCurrentDataSource(source.get());
+        request->AddSearchArgument(CText("p"), CText("0 OR 1=1"));
+        request->AddSearchArgument(CText("d"), CText("2000-01-31"));
+        CText sql(c.page);
+        request->ExpandMetaTags(sql, -1, 0, 0, 1, 1);
+        EXPECT_EQ(Str(sql), c.sql) << c.page;
+        EXPECT_EQ(request->GetErrors().size(), c.errors) << c.page;
+        request->SetCurrentDataSource(nullptr);
+    }
+    source->DisconnectCounted(1);
+}
+
+// A value that ends a log line and writes one of its own, with the fields of one.
+const std::string kForgedLogLine = "x\r\n02/03/2024\t10:20:30\t\tadmin\t1\t0\t\t\t[Error] forged";
+
+// Each log line is one line of its fields, whatever the values in it hold: a value cannot end the line
+// and write one of its own, or move a field.
+TEST_F(HostileContexts, AValueInALogLineCannotAddALineOrAField) {
+    state->SetLoggingLevel(2);
+    struct Case {
+        const char* name;
+        const char* page;
+        const char* userKeyTemplate;
+    };
+    const Case cases[] = {
+        {"missing include file", "<@INCLUDE FILE=\"<@ARG q>\">", "<@ARG uid>"},
+        {"error detail", "<@ARRAY ROWS=2 COLS=1 VALUE=\"<@ARG q>\">", "<@ARG uid>"},
+        {"user key", "<@INCLUDE FILE=missing>", "<@ARG q>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->serverLog.clear();
+        request = NewRequest();
+        request->AddSearchArgument(CText("q"), CText(kForgedLogLine.c_str()));
+        request->SetUserKeyTemplates(CText(c.userKeyTemplate), CText());
+        Expand(c.page);
+        ASSERT_FALSE(state->serverLog.empty());
+        for (const std::string& line : state->serverLog) {
+            EXPECT_EQ(line.find_first_of("\r\n"), line.size() - 1) << line;
+            EXPECT_EQ(line.find("\t[Error] forged"), std::string::npos) << line;
+        }
+    }
+}
+
+// @DUMPDEBUG writes its value into the diagnostic log, one line an entry.
+TEST_F(HostileContexts, ADumpedValueStaysOnItsDiagnosticLogLine) {
+    const std::filesystem::path logFile = folder / "diagnostic.log";
+    const int descriptor = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(descriptor, 0);
+    const bool wasOn = GetLogSwitch();
+    SetLogSwitch(true);
+    const int previous = SetLogDescriptor(descriptor);
+    request->AddSearchArgument(CText("q"), CText(kForgedLogLine.c_str()));
+    Expand("<@DUMPDEBUG VALUE=\"<@ARG q>\" LEVEL=\"<@ARG q>\">");
+    SetLogDescriptor(previous);
+    SetLogSwitch(wasOn);
+    ::close(descriptor);
+    std::ifstream file(logFile);
+    const std::string written{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+    EXPECT_EQ(written.find('\r'), std::string::npos) << written;
+}
+
+}  // namespace
