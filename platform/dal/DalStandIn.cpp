@@ -375,19 +375,28 @@ bool OpenDatabase(Session& session, const std::string& name) {
 
 void RunScript(Session& session, const std::string& script);
 
-// The end of the statement that starts at from: the first ';' outside quotes and braces.
-size_t StatementEnd(const std::string& script, size_t from) {
+// The position of the first character outside quoted text and braces at or after from that ends (';' for a
+// statement, '}' for a block), or the script's size. A quote of the other kind inside a quoted literal is
+// part of the literal.
+size_t EndOutsideQuotes(const std::string& script, size_t from, char ends) {
     int depth = 0;
-    bool quoted = false;
+    char quote = 0;
     for (size_t i = from; i < script.size(); ++i) {
         const char c = script[i];
-        if (c == '"' || c == '\'') quoted = !quoted;
-        if (quoted) continue;
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') quote = c;
+        if (c == ends && depth == 0) return i;
         if (c == '{') ++depth;
         if (c == '}') --depth;
-        if (c == ';' && depth == 0) return i;
     }
     return script.size();
+}
+
+size_t StatementEnd(const std::string& script, size_t from) {
+    return EndOutsideQuotes(script, from, ';');
 }
 
 bool Condition(Session& session, const std::string& condition) {
@@ -490,9 +499,9 @@ void RunScript(Session& session, const std::string& script) {
             const size_t brace = script.find_first_not_of(" \t\r\n", close + 1);
             std::string body;
             if (brace != std::string::npos && script[brace] == '{') {
-                const size_t end = script.find('}', brace);
+                const size_t end = EndOutsideQuotes(script, brace + 1, '}');
                 body = script.substr(brace + 1, end - brace - 1);
-                next = end == std::string::npos ? script.size() : end + 1;
+                next = end == script.size() ? end : end + 1;
             } else {
                 body = script.substr(close + 1, StatementEnd(script, close + 1) - close - 1);
             }

@@ -183,6 +183,17 @@ TEST_F(DALDataSourceTest, ValuesThatWouldChangeAScriptAreRefused) {
     EXPECT_EQ(Query(*source, "SELECT COUNT(*) FROM items"), "|4");  // the session is as it was
 }
 
+TEST_F(DALDataSourceTest, AQuoteOfTheOtherKindInsideALiteralLeavesTheStatementWhole) {
+    for (const char* value : {"x\";DELETE FROM items;--", "x'';DELETE FROM items;--\"", "a\"b\";c"}) {
+        std::string literal;
+        for (const char* c = value; *c != '\0'; ++c) literal += *c == '\'' ? std::string("''") : std::string(1, *c);
+        const std::string statement = "SELECT name FROM items WHERE name = '" + literal + "'";
+        EXPECT_EQ(Query(*source, statement.c_str()), "") << statement;
+    }
+    EXPECT_EQ(Query(*source, "if ($true) { SELECT name FROM items WHERE name <> 'a}b;' AND id = 3; }"), "|nut");
+    EXPECT_EQ(Query(*source, "SELECT COUNT(*) FROM items"), "|4");
+}
+
 TEST_F(DALDataSourceTest, ListsDbmsAndDatabasesWithoutAnAttachedArray) {
     auto dialog = std::make_unique<TDALDataSource>(nullptr, "alpha", "dumy");
     dialog->SetLogin(CText("ann"), CText("pw"));
