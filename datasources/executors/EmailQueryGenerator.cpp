@@ -25,6 +25,27 @@ bool HasLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
+// Whether text is one address of the envelope: a bare address, or a display name before one "<...>" that ends
+// it. A space or an angle bracket left after the address would hand the mail server parameters of the
+// request's choosing.
+bool IsOneEnvelopeAddress(const std::string& text) {
+    if (HasLineBreak(text)) return false;
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    const std::string trimmed = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    const bool bracketed = trimmed.back() == '>';
+    bool quoted = false;
+    int brackets = 0;
+    for (size_t i = 0; i < trimmed.size(); ++i) {
+        const char c = trimmed[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '<' || c == '>') ++brackets;
+        if (!bracketed && (c == ' ' || c == '\t' || brackets > 0)) return false;
+    }
+    return !bracketed || (brackets == 2 && trimmed.rfind('<') < trimmed.size() - 1);
+}
+
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -133,7 +154,7 @@ void TEmailQueryGenerator::Prepare() {
         if (!from.empty()) sender_ = from;
     }
     // A line break in the sender would start a command or header of the request's choosing.
-    if (sender_.empty() || HasLineBreak(sender_)) {
+    if (!IsOneEnvelopeAddress(sender_)) {
         context_->ReportError(status::kNoSender, nullptr);
         return;
     }
@@ -159,10 +180,12 @@ bool TEmailQueryGenerator::ComposeRecipients(const std::string& to, const std::s
                                              const std::string& bcc) {
     recipients_.clear();
     for (const std::string* list : {&to, &cc, &bcc}) {
-        for (auto& address : SplitAddresses(*list)) recipients_.push_back(address);
+        for (auto& address : SplitAddresses(*list)) {
+            if (address.find_first_not_of(" \t") != std::string::npos) recipients_.push_back(address);
+        }
     }
     bool acceptable = !recipients_.empty();
-    for (const auto& recipient : recipients_) acceptable = acceptable && !HasLineBreak(recipient);
+    for (const auto& recipient : recipients_) acceptable = acceptable && IsOneEnvelopeAddress(recipient);
     if (!acceptable) context_->ReportError(status::kNoRecipient, nullptr);
     return acceptable;
 }

@@ -114,6 +114,10 @@ TEST_F(EmailBackEndTest, RequestDataCannotAddCommandsOrHeaders) {
     };
     for (const Case& c : {Case{&TEmailSpecification::to, "a@x.test\r\nRCPT TO: evil@x.test", -325},
                           Case{&TEmailSpecification::bcc, "a@x.test\nDATA", -325},
+                          Case{&TEmailSpecification::to, "<a@x.test> NOTIFY=SUCCESS", -325},
+                          Case{&TEmailSpecification::cc, "a@x.test NOTIFY=NEVER", -325},
+                          Case{&TEmailSpecification::bcc, "<a@x.test> x=<b@x.test>", -325},
+                          Case{&TEmailSpecification::from, "<me@x.test> SIZE=1", -322},
                           Case{&TEmailSpecification::from, "me@x.test\r\nRCPT TO: evil@x.test", -322},
                           Case{&TEmailSpecification::body, "caf\xe9", -323}}) {
         SCOPED_TRACE(c.value);
@@ -131,6 +135,14 @@ TEST_F(EmailBackEndTest, RequestDataCannotAddCommandsOrHeaders) {
     spec.cc = ",";
     EXPECT_EQ(Run(), -101);
     EXPECT_EQ(context.ErrorNumbers(), std::vector<int32_t>{-325});
+
+    SetUp();  // a blank entry of a list is no recipient, not a refusal of the mail
+    context.errors.clear();
+    spec.to = "a@x.test, ,\"Doe, D\" <d@x.test> ";
+    generator = std::make_unique<TEmailQueryGenerator>(&context, &spec, &source);
+    generator->Prepare();
+    EXPECT_EQ(generator->GetRecipients().size(), 3u);  // and the fixture's cc
+    EXPECT_TRUE(context.errors.empty());
 
     SetUp();
     spec.subject = "Hi\r\nBcc: evil@x.test";
