@@ -14,7 +14,8 @@
 
 namespace {
 
-// Under the data-source settings key: 1 once the sample was made.
+// Under the data-source settings key: 1 once the sample was made, or once a start found data sources, so
+// that later starts need not list them again.
 constexpr char kOfferedValue[] = "SampleDataSourceOffered";
 constexpr char kDriverName[] = "SQLite3";
 // Where Debian's SQLite ODBC driver lies, for a driver manager that does not list it by name.
@@ -123,7 +124,10 @@ bool OfferSampleDataSource() {
     if (WasOffered()) return false;
     TODBCDSrcManager odbc;
     CDSBasicInfoArray existing;
-    if (odbc.EnumerateDataSources(existing) > 0) return false;
+    if (odbc.EnumerateDataSources(existing) > 0) {
+        RememberOffered();
+        return false;
+    }
     const QByteArray driver = SqliteDriver();
     if (driver.isEmpty()) return false;
 

@@ -12,6 +12,7 @@
 #include "shell/MainFrame.h"
 #include "shell/PreferencesFile.h"
 #include "shell/WindowUtilities.h"
+#include "shell/WorkspaceWnd.h"
 #include "shell/resources/AppFileIds.h"
 #include "shell/resources/AppIds.h"
 #include "shell/resources/ShellIds.h"
@@ -29,6 +30,36 @@
 #include <optional>
 
 using namespace AppIds;
+
+namespace {
+
+// A window whose size changes as the main window shows asks its parent to lay out again in a posted request,
+// one level up per pass; the deepest bar lies a few levels below the main window.
+constexpr int kMostLayoutPasses = 8;
+
+// Counts the layout requests the program handles while it lives.
+class LayoutRequestCounter : public QObject {
+  public:
+    LayoutRequestCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~LayoutRequestCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) ++handled;
+        return false;
+    }
+    int handled = 0;
+};
+
+// Handles the posted layout requests and those they post in turn, until a pass handles none.
+void SettleLayouts() {
+    LayoutRequestCounter counter;
+    for (int pass = 0; pass < kMostLayoutPasses; ++pass) {
+        counter.handled = 0;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (counter.handled == 0) return;
+    }
+}
+
+}  // namespace
 
 // Closes the splash on the first key or mouse-button press anywhere in the program; every event goes on.
 class CAdminApplication::InputWatcher : public QObject {
@@ -101,6 +132,11 @@ bool CAdminApplication::InitInstance() {
     // repaints no toolbar button and no menu.
     frame->Commands().UpdateAll();
     frame->show();
+    // The window's first paint, when the splash shows, is its only one: the Workspace bar's trees are made
+    // and the layout requests its bars post are handled before it. A paint after it would wait until the
+    // window system has taken in the first picture, which on a busy machine is long after it was drawn.
+    if (CWorkspaceWnd* workspace = frame->Workspace()) workspace->MakeStandingTrees();
+    SettleLayouts();
 
     splash_.Show(frame, kSplashMilliseconds);
     inputWatcher_ = std::make_unique<InputWatcher>(splash_);

@@ -149,11 +149,11 @@ void CMainFrame::CreateBars() {
 
     propertiesBar_ = new FloatingBar(LoadResourceString(IDS_PROPERTIES_TITLE), this);
     propertiesBar_->setObjectName(QStringLiteral("Bar%1").arg(ID_PROPERTIES_BAR));
-    // The sheet takes a while to make and the bar starts hidden.
+    // The sheet takes a while to make and the bar starts hidden: it is made when the bar shows or something
+    // asks for it.
     connect(propertiesBar_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible) PropertiesDialog();
     });
-    QTimer::singleShot(0, this, [this] { PropertiesDialog(); });
 }
 
 CPropertyDlg* CMainFrame::PropertiesDialog() {

@@ -117,7 +117,7 @@ class CMainFrame : public MdiFrameWindow {
     void SetPropertiesPages(const QList<CPropertyDlgPage*>& pages, const QString& caption);
     void ClearPropertiesPages();
     void RemoveAllPropertyPages();
-    // The bar's sheet, made once the main window shows, or at once when the bar shows or this asks for it.
+    // The bar's sheet, made when the bar first shows or this first asks for it.
     CPropertyDlg* PropertiesDialog();
     // False when the listener is already registered.
     bool RegisterWordWrapNotify(IWordWrapNotify* listener);

@@ -15,11 +15,11 @@ class QDockWidget;
 class TabWindow;
 
 // The Workspace bar's content: the workspace trees on the tabs of a tab window. The data-source and
-// snippet trees become tabs in a step queued at construction (after the main window shows), the snippet
-// tree itself once its tab is first shown or it is asked for; the project tree is made for a project
-// command or a drop (EnsureProjectView) and is a tab only while a project is open. Commands reach the
-// active tab's tree first; switching tabs shows the new tree's selection in the Properties bar. A tree
-// whose factory the program did not hand over has no tab.
+// snippet trees become tabs in a step queued at construction (the application takes it as soon as the
+// main window shows, before its first paint), the snippet tree itself once its tab is first shown or it is
+// asked for; the project tree is made for a project command or a drop (EnsureProjectView) and is a tab only
+// while a project is open. Commands reach the active tab's tree first; switching tabs shows the new tree's
+// selection in the Properties bar. A tree whose factory the program did not hand over has no tab.
 class CWorkspaceWnd : public QWidget, public CommandTarget, public IMessageHandler {
   public:
     static constexpr int kTabWindowId = 0xE900;

@@ -391,7 +391,7 @@ void SampleDataSourceTest::NewUserGetsTheSample() {
     EXPECT_TRUE(FindOdbcDriver("VessaSample").isNull());
 }
 
-TEST_F(SampleDataSourceTest, AUserWithADataSourceGetsNoSample) {
+TEST_F(SampleDataSourceTest, AUserWithADataSourceGetsNoSampleAndLaterStartsListNone) {
     InFreshProcess([this] { UserWithDataSourceGetsNone(); });
 }
 
@@ -399,6 +399,12 @@ void SampleDataSourceTest::UserWithDataSourceGetsNone() {
     ASSERT_TRUE(OdbcInstaller::WriteDataSource(OdbcInstaller::Scope::User, "Mine", "SQLite3",
                                                {{"Database", (Folder() + "/mine.db").toUtf8()}}));
     EXPECT_FALSE(OfferSampleDataSource());
+    EXPECT_FALSE(QFile::exists(SampleDatabasePath()));
+    EXPECT_TRUE(FindOdbcDriver("VessaSample").isNull());
+
+    // A later start that listed the data sources would now find none and make the sample.
+    ASSERT_TRUE(OdbcInstaller::RemoveDataSource(OdbcInstaller::Scope::User, "Mine"));
+    EXPECT_FALSE(OfferSampleDataSource()) << "a later start lists no data source for the offer";
     EXPECT_FALSE(QFile::exists(SampleDatabasePath()));
     EXPECT_TRUE(FindOdbcDriver("VessaSample").isNull());
 }

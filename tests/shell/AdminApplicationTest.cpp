@@ -71,6 +71,26 @@ bool MenuHolds(QMenu* menu, ResourceId command) {
     return false;
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// Handles every event already posted or waiting, painting included, and what those post in turn: a
+// window laid out again asks its parent in a posted request, one level up per pass.
+void HandlePendingEvents() {
+    for (int pass = 0; pass < 4; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 using AdminApplicationTest = StartedAppTest;
 
 TEST_F(AdminApplicationTest, StartsWithItsTemplatesMenusAndBarsAndShutsDownCleanly) {
@@ -224,8 +244,10 @@ TEST_F(AdminApplicationTest, BarLayoutIsRestoredForTheUser) {
     EXPECT_TRUE(frame_->FindToolBar(ID_VIEW_TOOLBAR)->isVisibleTo(frame_));
 }
 
-// The bar's sheet is made once the started window has settled, unless the bar is asked for before.
-TEST_F(AdminApplicationTest, ThePropertiesCommandShowsTheSheetBeforeTheStartHasSettled) {
+// The hidden bar's sheet is made when the bar first shows.
+TEST_F(AdminApplicationTest, ThePropertiesCommandShowsTheSheetMadeWhenTheBarFirstShows) {
+    HandlePendingEvents();
+    EXPECT_EQ(frame_->PropertiesBar()->widget(), nullptr) << "the start makes no sheet for the hidden bar";
     frame_->TogglePropertiesBar();
     ASSERT_TRUE(frame_->IsPropertiesBarVisible());
     QWidget* shown = frame_->PropertiesBar()->widget();
@@ -394,23 +416,6 @@ TEST_F(AdminApplicationTest, SplashClosesOnItsTimerAndOnMousePress) {
     CSplashDialog minimised;
     minimised.Show(frame_, CAdminApplication::kSplashMilliseconds);
     EXPECT_FALSE(minimised.IsShown()) << "no splash over a minimised window";
-}
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-  public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-    int paints = 0;
-};
-
-// Handles every event already posted or waiting, painting included.
-void HandlePendingEvents() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
 }
 
 // The main window stays whole under the splash: taking the splash away paints none of it again.
