@@ -475,6 +475,7 @@ void CProjectView::DestroyItems() {
     // Taken out first: a window closing while the items go must not find one half destroyed.
     std::vector<std::unique_ptr<CProjectItem>> items = std::move(items_);
     items_.clear();
+    itemsByPath_.clear();
 }
 
 bool CProjectView::ReloadProject() {

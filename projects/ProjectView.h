@@ -10,6 +10,7 @@
 
 #include <QBasicTimer>
 #include <QDateTime>
+#include <QHash>
 #include <QIcon>
 #include <QStringList>
 #include <cstdint>
@@ -261,7 +262,9 @@ class CProjectView : public CCheckTreeCtrl,
     bool StoreChange();
     bool CloseOpenFiles();
     void DestroyItems();
+    // The first item of the path, as the project lists its files; looked up without going through them.
     CProjectItem* FindItemByFilePath(const QString& path) const;
+    void ForgetItemPath(CProjectItem* item);
     bool HasItemWithPath(const QString& path) const;
     QTreeWidgetItem* TargetOfSelection() const;
     QTreeWidgetItem* FolderOrRootAt(const QPoint& screenPoint) const;
@@ -290,6 +293,8 @@ class CProjectView : public CCheckTreeCtrl,
     uint32_t formatVersion_ = kFormatVersion;
     CPropertyList properties_;
     std::vector<std::unique_ptr<CProjectItem>> items_;
+    // The items of each path in the order of items_ (a project file may list a path twice).
+    QHash<QString, QList<CProjectItem*>> itemsByPath_;
     int32_t newProjectNumber_ = 1;
     FileStatus status_;
     CFileChangeWatch watch_;
