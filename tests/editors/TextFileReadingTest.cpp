@@ -12,6 +12,7 @@
 #include "platform/Document.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/resources/FrameworkIds.h"
+#include "shell/FileDigest.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -176,6 +177,42 @@ TEST_F(TextFileReadingTest, AReloadReadsOffTheUiThread) {
     EXPECT_FALSE(document->IsModified());
     EXPECT_TRUE(boxes_.texts.isEmpty());
     document->OnCloseDocument();
+}
+
+// Closing a window whose large file was rewritten at the same size: the answer to "Save changes?" waits for
+// the file's bytes, read off the UI thread, and the close goes on once the save has asked about them and
+// written the edit; declined, the window stays with the edit.
+TEST_F(TextFileReadingTest, ACloseWhoseSaveWaitsForTheFilesBytesGoesOnOnceSaved) {
+    const QByteArray bytes(CFileChangeWatch::kDigestedAtOnce + 1, 'a');
+    QByteArray rewritten = bytes;
+    rewritten[0] = 'b';
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "saved over" : "declined");
+        const QString path = WriteFile("large.txt", bytes);
+        const QPointer<CTextEditDocument> document = OpenInBackground(path);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return !document->IsReading(); }));
+        document->Editor()->insert(QStringLiteral("edit "));
+        WriteFile("large.txt", rewritten);
+        boxes_.texts.clear();
+        boxes_.answer = IDYES;
+        document->FirstFrame()->close();
+        FlushDeletes();
+        ASSERT_FALSE(document.isNull()) << "closed before the bytes on disk were known";
+        ASSERT_EQ(boxes_.texts.size(), 1) << "Save changes?";
+        boxes_.answer = answer;
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            FlushDeletes();
+            return answer == IDYES ? document.isNull() : boxes_.texts.size() > 1;
+        }));
+        EXPECT_EQ(boxes_.texts.size(), 2) << "the change on disk is asked about, once";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().startsWith("edit "), answer == IDYES);
+        if (document == nullptr) continue;
+        EXPECT_TRUE(document->IsModified());
+        document->OnCloseDocument();
+    }
 }
 
 }  // namespace
