@@ -336,6 +336,7 @@ bool CProjectView::OpenProjectFile(const QString& path, std::function<void()> op
 }
 
 bool CProjectView::ReloadProject() {
+    if (projectTitle_.isEmpty()) return false;
     StartReadingProject(projectPath_, true);
     return true;
 }

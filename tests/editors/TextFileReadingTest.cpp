@@ -15,7 +15,6 @@
 #include "shell/FileDigest.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QPointer>
@@ -164,13 +163,7 @@ TEST_F(TextFileReadingTest, AReloadReadsOffTheUiThread) {
     QByteArray shown;
     ASSERT_TRUE(view->Editor().FileBytes(&shown));
     EXPECT_EQ(shown, "one");
-    // Closed once the read has taken the bytes: a pipe that nobody holds loses them.
-    ASSERT_EQ(write(writer, "two", 3), 3);
-    ASSERT_TRUE(HoldsWithin([writer] {
-        int unread = 0;
-        return ioctl(writer, FIONREAD, &unread) == 0 && unread == 0;
-    }));
-    close(writer);
+    ASSERT_TRUE(GiveToPipe(writer, "two"));
     ASSERT_TRUE(ProcessEventsUntil([&] { return !document->IsReading(); }));
     ASSERT_TRUE(view->Editor().FileBytes(&shown));
     EXPECT_EQ(shown, "two");

@@ -173,10 +173,6 @@ TEST_F(ProjectReadingTest, AProjectIsOpenedAndReloadedOffTheUiThread) {
         EXPECT_EQ(mkfifo(name.constData(), 0600), 0);
         return open(name.constData(), O_RDWR);
     };
-    const auto give = [](int writer, const QByteArray& bytes) {
-        EXPECT_EQ(write(writer, bytes.constData(), size_t(bytes.size())), bytes.size());
-        close(writer);
-    };
     const QString site = folder_.filePath("site.vep");
 
     int writer = holdAsPipe(site);
@@ -185,7 +181,7 @@ TEST_F(ProjectReadingTest, AProjectIsOpenedAndReloadedOffTheUiThread) {
         << "the reload read the pipe on the UI thread";
     EXPECT_TRUE(view_->IsReadingProject());
     EXPECT_EQ(view_->Items().size(), 3u) << "the project shown stays until the file is read";
-    give(writer, header + notes + '\0');
+    ASSERT_TRUE(GiveToPipe(writer, (header + notes + '\0').toStdString()));
     ASSERT_TRUE(ProcessEventsUntil([&] { return !view_->IsReadingProject(); }));
     EXPECT_EQ(view_->Items().size(), 1u);
 
@@ -195,7 +191,7 @@ TEST_F(ProjectReadingTest, AProjectIsOpenedAndReloadedOffTheUiThread) {
     ASSERT_TRUE(ReturnsWithoutWaitingOnPipe(writer, [&] { frame_->OpenProject(other); }))
         << "the opening read the pipe on the UI thread";
     EXPECT_EQ(view_->ProjectPath(), site);
-    give(writer, header + notes + '\0');
+    ASSERT_TRUE(GiveToPipe(writer, (header + notes + '\0').toStdString()));
     ASSERT_TRUE(ProcessEventsUntil([&] { return !view_->IsReadingProject(); }));
     EXPECT_EQ(view_->ProjectPath(), other);
     ASSERT_NE(Item("notes.txt"), nullptr);
@@ -207,7 +203,7 @@ TEST_F(ProjectReadingTest, AProjectIsOpenedAndReloadedOffTheUiThread) {
     ASSERT_TRUE(view_->IsReadingProject());
     view_->CloseProject(false, false);
     EXPECT_FALSE(view_->IsReadingProject());
-    give(writer, header + '\0');
+    close(writer);
     EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(view_->ProjectTitle().isEmpty());
