@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -14,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "shell/EditorRegistryValues.h"
+#include "shell/FileDigest.h"
 #include "shell/FixedPitchFont.h"
 #include "shell/MainFrame.h"
 #include "shell/resources/ShellIds.h"
@@ -21,6 +21,9 @@
 namespace {
 
 using namespace ShellIds;
+
+// The largest keyword file read.
+constexpr int64_t kKeywordFileLimit = 1 << 20;
 
 // The classes' initial colours, 0x00BBGGRR as stored in the settings.
 constexpr std::array<uint32_t, CSyntaxColorEdit::kColourCount> kInitialColours = {
@@ -123,10 +126,11 @@ void CSyntaxColorEdit::LoadKeywords() {
     const QString path = QFileInfo::exists(QDir::current().filePath(name))
                              ? QDir::current().absoluteFilePath(name)
                              : QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray content = file.readAll();
-    const std::string_view text(content.constData(), size_t(content.size()));
+    // Read as each editor opens, on the UI thread: a list of names is a few kilobytes, and anything else
+    // (a pipe, a device, a file far beyond any list) leaves the editor without keywords.
+    const std::optional<QByteArray> content = ReadSmallFile(path, kKeywordFileLimit);
+    if (!content) return;
+    const std::string_view text(content->constData(), size_t(content->size()));
     keywords_ = IniSectionKeyNames(text, "Keywords");
     if (keywords_.empty())
         keywords_ = IniSectionKeyNames(text, QFileInfo(path).completeBaseName().toStdString());

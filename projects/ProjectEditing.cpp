@@ -276,8 +276,10 @@ int CProjectView::OnDeleteSelection() {
 void CProjectView::RemoveItem(QTreeWidgetItem* item) {
     while (item->childCount() > 0) RemoveItem(item->child(0));
     ClearBarOfPages();
-    if (CProjectItem* file = ItemOf(item))
+    if (CProjectItem* file = ItemOf(item)) {
+        ForgetItemPath(file);
         std::erase_if(items_, [file](const auto& entry) { return entry.get() == file; });
+    }
     DeleteItem(item);
 }
 

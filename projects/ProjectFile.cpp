@@ -3,6 +3,7 @@
 
 #include "foundation/ReplacementFile.h"
 #include "platform/Application.h"
+#include "platform/Document.h"
 #include "platform/FileDialog.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
@@ -299,19 +300,64 @@ void CProjectView::ReadEntries(const QString& text) {
     openFolders_.clear();
 }
 
-bool CProjectView::OpenProjectFile(const QString& path) {
-    ProjectWaitCursor wait;
+// What reading the project file gave: made on the reading thread, taken on the UI thread.
+struct CProjectView::ProjectRead {
+    QByteArray bytes;
+    CFileContent content;
+    bool whole = false;
+};
+
+void CProjectView::ReadProject(const QString& path, ProjectRead& read, const CStopFlag* stop) {
     // The stamp before the read: a change while the file is read shows as a change afterwards.
     const CFileContent::Stamp stamp = CFileContent::StampOf(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    QByteArray bytes = file.readAll();
-    file.close();
-    CFileContent read;
-    read.Remember(stamp, bytes);
+    read.whole = ReadFilePieces(path, stop, [&read](QByteArrayView piece) { read.bytes += piece; });
+    if (read.whole) read.content.Remember(stamp, read.bytes);
+}
+
+bool CProjectView::OpenProjectFile(const QString& path, std::function<void()> opened) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir() || !info.isReadable()) return false;
+    if (ReadInBackground::IsActive()) {
+        StartReadingProject(path, false, std::move(opened));
+        return true;
+    }
+    // Read where it is asked for, the file is read only when it is a regular file: a pipe or a device may
+    // hold its read for ever.
+    if (!info.isFile()) {
+        ShowMessageBox(IDS_NOT_A_PROJECT_FILE, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    ProjectWaitCursor wait;
+    ProjectRead read;
+    ReadProject(path, read, nullptr);
+    if (!InstallProject(path, read)) return false;
+    if (opened) opened();
+    return true;
+}
+
+bool CProjectView::ReloadProject() {
+    if (projectTitle_.isEmpty()) return false;
+    StartReadingProject(projectPath_, true);
+    return true;
+}
+
+void CProjectView::StartReadingProject(const QString& path, bool reload, std::function<void()> opened) {
+    projectRead_.Abandon();
+    auto read = std::make_shared<ProjectRead>();
+    projectRead_.Start([path, read](CStopFlag& stop) { ReadProject(path, *read, &stop); },
+                       [this, path, read, reload, opened = std::move(opened)] {
+                           if (reload) CloseProject(false, false);
+                           const QPointer<CProjectView> view(this);
+                           // The messages of the opening leave the event loop running: the pane may go.
+                           if (InstallProject(path, *read) && view != nullptr && opened) opened();
+                       });
+}
+
+bool CProjectView::InstallProject(const QString& path, const ProjectRead& read) {
+    QByteArray bytes = read.bytes;
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0) bytes.truncate(nul);
-    if (!bytes.startsWith(kFirstHeaderLine.toLatin1())) {
+    if (!read.whole || !bytes.startsWith(kFirstHeaderLine.toLatin1())) {
         ShowMessageBox(IDS_NOT_A_PROJECT_FILE, MB_OK | MB_ICONSTOP);
         return false;
     }
@@ -327,7 +373,7 @@ bool CProjectView::OpenProjectFile(const QString& path) {
     for (QTreeWidgetItem* folder : std::exchange(foldersToExpand_, {})) folder->setExpanded(true);
     scrollToTop();
     modified_ = false;
-    RememberFileStatus(read);
+    RememberFileStatus(read.content);
     if (Application* application = Application::Instance()) application->AddToRecentFileList(path);
     if (damaged_) ShowMessageBox(IDS_DAMAGED_PROJECT, MB_OK | MB_ICONWARNING, {path});
     ReconnectSourceControl();
@@ -426,7 +472,7 @@ bool CProjectView::NewProject() {
     return true;
 }
 
-bool CProjectView::OnOpenProject() {
+bool CProjectView::OnOpenProject(std::function<void()> opened) {
     FileDialogRequest request;
     request.mustExist = true;
     request.title = LoadResourceString(IDS_OPEN_PROJECT_TITLE);
@@ -436,7 +482,7 @@ bool CProjectView::OnOpenProject() {
     const FileDialogResult chosen = RunFileDialog(request, this);
     if (!chosen.accepted || chosen.paths.isEmpty()) return false;
     SaveLastDirectory(chosen.paths.first());
-    return OpenProjectFile(chosen.paths.first());
+    return OpenProjectFile(chosen.paths.first(), std::move(opened));
 }
 
 bool CProjectView::CloseProject(bool save, bool closeFiles) {
@@ -450,6 +496,7 @@ bool CProjectView::CloseProject(bool save, bool closeFiles) {
     properties_.RemoveAll();
     readingFromProject_.clear();
     itemLoad_.Abandon();
+    projectRead_.Abandon();
     loadingPath_.clear();
     damaged_ = false;
     modified_ = false;
@@ -475,13 +522,7 @@ void CProjectView::DestroyItems() {
     // Taken out first: a window closing while the items go must not find one half destroyed.
     std::vector<std::unique_ptr<CProjectItem>> items = std::move(items_);
     items_.clear();
-}
-
-bool CProjectView::ReloadProject() {
-    const QString path = projectPath_;
-    CloseProject(false, false);
-    OpenProjectFile(path);
-    return true;
+    itemsByPath_.clear();
 }
 
 bool CProjectView::ReadFileStatus(const QString& path, FileStatus& status) {

@@ -209,13 +209,20 @@ void CProjectView::AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetIt
     if (!item || !Root()) return;
     if (!openFolders_.empty()) parent = openFolders_.back();
     InsertFileItem(parent ? parent : Root(), item.get(), inFileOrder);
+    itemsByPath_[item->path].append(item.get());
     items_.push_back(std::move(item));
 }
 
 CProjectItem* CProjectView::FindItemByFilePath(const QString& path) const {
-    for (const auto& item : items_)
-        if (item->path == path) return item.get();
-    return nullptr;
+    const auto found = itemsByPath_.constFind(path);
+    return found != itemsByPath_.cend() ? found->first() : nullptr;
+}
+
+void CProjectView::ForgetItemPath(CProjectItem* item) {
+    const auto found = itemsByPath_.find(item->path);
+    if (found == itemsByPath_.end()) return;
+    found->removeOne(item);
+    if (found->isEmpty()) itemsByPath_.erase(found);
 }
 
 bool CProjectView::HasItemWithPath(const QString& path) const {

@@ -10,6 +10,7 @@
 
 #include <QBasicTimer>
 #include <QDateTime>
+#include <QHash>
 #include <QIcon>
 #include <QStringList>
 #include <cstdint>
@@ -64,12 +65,18 @@ class CProjectView : public CCheckTreeCtrl,
     void FormatProjectTree(QTreeWidgetItem* item, QByteArray& out) const;
     // The whole file as it is written.
     QByteArray ProjectBytes() const;
-    bool OpenProjectFile(const QString& path) override;
+    // Within a ReadInBackground scope the file is read off the UI thread and the project opens once it is
+    // read (IsReadingProject() meanwhile), replacing the one open; elsewhere a regular file is read whole at
+    // once, and any other refused. False for a file that is not there or refused at once; a file that
+    // turns out to be no project is reported.
+    bool OpenProjectFile(const QString& path, std::function<void()> opened = {}) override;
     bool SaveProjectFile() override;
     bool NewProject() override;
-    bool OnOpenProject() override;
+    bool OnOpenProject(std::function<void()> opened) override;
     bool CloseProject(bool save, bool closeFiles) override;
+    // Reads the project file again off the UI thread; the project shown stays until it is read.
     bool ReloadProject() override;
+    bool IsReadingProject() const { return projectRead_.IsRunning(); }
     std::optional<bool> UnaskedChangeOnDiskAsKnown(std::function<void()> known) override;
     void KeepDespiteChangeOnDisk(const CFileContent::Stamp& asked) override;
     void RefreshFileAttributes() override;
@@ -249,6 +256,13 @@ class CProjectView : public CCheckTreeCtrl,
     QString IconKey(const QString& path) const;
     void CreateRootItem();
     void SetProjectFromPath(const QString& path);
+    struct ProjectRead;
+    static void ReadProject(const QString& path, ProjectRead& read, const CStopFlag* stop);
+    // Reads the file off the UI thread; a reload closes the project shown once it is read.
+    void StartReadingProject(const QString& path, bool reload, std::function<void()> opened = {});
+    // Opens the project read, in place of the one open; false, with the user told, for a file that is no
+    // project (the open project then stays).
+    bool InstallProject(const QString& path, const ProjectRead& read);
     // Reads the file's text, one character per byte.
     void ReadEntries(const QString& text);
     void AddFolderItem(const QString& label, const QByteArray& storedLabel, bool expanded);
@@ -261,7 +275,9 @@ class CProjectView : public CCheckTreeCtrl,
     bool StoreChange();
     bool CloseOpenFiles();
     void DestroyItems();
+    // The first item of the path, as the project lists its files; looked up without going through them.
     CProjectItem* FindItemByFilePath(const QString& path) const;
+    void ForgetItemPath(CProjectItem* item);
     bool HasItemWithPath(const QString& path) const;
     QTreeWidgetItem* TargetOfSelection() const;
     QTreeWidgetItem* FolderOrRootAt(const QPoint& screenPoint) const;
@@ -290,6 +306,8 @@ class CProjectView : public CCheckTreeCtrl,
     uint32_t formatVersion_ = kFormatVersion;
     CPropertyList properties_;
     std::vector<std::unique_ptr<CProjectItem>> items_;
+    // The items of each path in the order of items_ (a project file may list a path twice).
+    QHash<QString, QList<CProjectItem*>> itemsByPath_;
     int32_t newProjectNumber_ = 1;
     FileStatus status_;
     CFileChangeWatch watch_;
@@ -319,6 +337,7 @@ class CProjectView : public CCheckTreeCtrl,
     void FinishLoadingItemDocument(ItemRead& read);
     CBackgroundWork itemLoad_;
     QString loadingPath_;
+    CBackgroundWork projectRead_;
 
     bool openingFromProject_ = false;
     bool openFailed_ = false;

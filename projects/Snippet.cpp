@@ -6,6 +6,7 @@
 #include "platform/ModelText.h"
 #include "platform/View.h"
 #include "projects/resources/SnippetIds.h"
+#include "shell/FileDigest.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,15 +92,15 @@ bool CSnippet::LoadFromResource(int32_t id) {
     return true;
 }
 
-// The whole file is the text: a shortened text would be written back shortened by a copy or a move.
+// The whole file is the text: a shortened text would be written back shortened by a copy or a move. The
+// pane reads every snippet file on the UI thread as it fills: a snippet is a piece of a page, and a file that
+// is none (a pipe, a device, or one beyond the limit) is not taken for one.
 bool CSnippet::LoadFromFile(const QString& path) {
     filePath_ = path;
     name_ = SnippetNameOfPath(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
-    text_ = std::move(bytes);
+    std::optional<QByteArray> bytes = ReadSmallFile(path, kSnippetFileLimit);
+    if (!bytes) return false;
+    text_ = *std::move(bytes);
     return true;
 }
 

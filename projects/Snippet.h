@@ -14,6 +14,8 @@
 
 // The byte that marks where the selection goes when a snippet is inserted.
 inline constexpr char kSnippetPlaceholder = '\xA5';
+// The largest snippet file read.
+inline constexpr int64_t kSnippetFileLimit = 1 << 20;
 // Characters a snippet or folder name made from outside text may not hold; each becomes '_'.
 inline constexpr char kForbiddenNameCharacters[] = ":/\\~*<>";
 
@@ -34,7 +36,8 @@ class CSnippet : public ITextBoundObject {
 
     // The built-in snippet of the id; false when it is missing or malformed (no category, no name).
     bool LoadFromResource(int32_t id);
-    // Takes the path, the name from it, and the whole file as the text; false when it cannot be read.
+    // Takes the path, the name from it, and the whole file as the text; false when it cannot be read, or is
+    // not a regular file of up to kSnippetFileLimit bytes.
     bool LoadFromFile(const QString& path);
     // Replaces the file's content with the text; false (and the old file as it was) when that fails.
     bool WriteFile();

@@ -51,8 +51,9 @@ void LoadBuilderTemplate(int32_t id, const QString& folder, BuilderTemplates& te
         templates[id] = std::move(edited);
         return;
     }
-    // A template that cannot be written out still serves the builders from its resource.
-    resource->SaveAs(path);
+    // A template that cannot be written out still serves the builders from its resource; a file that is
+    // there but was not read stays as it is.
+    if (!QFileInfo::exists(path)) resource->SaveAs(path);
     templates[id] = std::move(resource);
 }
 

@@ -8,6 +8,7 @@
 #include "projects/ProjectWaitCursor.h"
 #include "projects/SourceControl.h"
 #include "projects/resources/ProjectIds.h"
+#include "shell/FileDigest.h"
 #include "shell/MainFrame.h"
 #include "shell/Profile.h"
 #include "shell/VessaDocument.h"
@@ -337,22 +338,24 @@ void CSourceControlCommands::DropProjectBinding(CProjectView& view) {
     view.RefreshItemStatus(view.ProjectPath());
 }
 
+// A project file lists a line or two per file: this holds some 200,000 files. One beyond it, or a pipe or a
+// device in its place, is not reconnected, and stays as it is.
+constexpr int64_t kLargestProjectCopy = 16 << 20;
+
 // The project file holds the new project whatever the provider's check-out writes into it: a copy made
 // beside it (never over an existing file) is put back afterwards, and removed only once it is back.
 // False on any failure; keptCopy names the copy when it had to stay because it holds the only new content.
 bool CSourceControlCommands::ReconnectProjectFile(const QString& projectFile, QString& keptCopy) {
+    // Copied on the UI thread, between the provider's own steps: only a regular file up to the limit.
+    const std::optional<QByteArray> bytes = ReadSmallFile(projectFile, kLargestProjectCopy);
+    if (!bytes) return false;
     const QFileDevice::Permissions permissions = QFile::permissions(projectFile);
     QTemporaryFile copy(QFileInfo(projectFile).absolutePath() + QStringLiteral("/VEPXXXXXX"));
     copy.setAutoRemove(false);
     if (!copy.open()) return false;
     const QString copyPath = copy.fileName();
-    QFile source(projectFile);
-    bool copied = source.open(QIODevice::ReadOnly);
-    if (copied) {
-        const QByteArray bytes = source.readAll();
-        copied = copy.write(bytes) == bytes.size() && copy.flush() && copy.handle() >= 0 &&
-                 fsync(copy.handle()) == 0;
-    }
+    const bool copied = copy.write(*bytes) == bytes->size() && copy.flush() && copy.handle() >= 0 &&
+                        fsync(copy.handle()) == 0;
     copy.close();
     if (!copied) {
         QFile::remove(copyPath);

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QObject;
 
 // Converting text files written for the previous version to the current meta-tag syntax. Each file is
 // first moved to its backup name (".old"); the converted text is then written under its own name.
@@ -13,6 +16,9 @@ QString TextFileBackupName(const QString& path);
 // not (the user has been told, or there was nothing to convert).
 int ConvertTextFile(const QString& source, const QString& destination);
 
-// Converts the files in order, stopping at the first that fails; a backup name that is taken stops the
-// batch before that file is moved. Tells how many were converted. Answers that count.
-int ConvertTextFiles(const QStringList& paths);
+// Converts the files in order off the UI thread, stopping at the first that fails; a backup name that is
+// taken, or a file that is no text file (a pipe or a device among them), stops the batch before that file is
+// moved. Once the batch has ended the user is told what stopped it and how many were converted, and done,
+// when given, hears that count. The batch belongs to owner: when owner goes, the file under way is finished
+// and the rest are left as they are, untold.
+void ConvertTextFiles(const QStringList& paths, QObject* owner, std::function<void(int converted)> done = {});

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -46,6 +47,28 @@ bool ReadFilePieces(const QString& path, const CStopFlag* stop,
     }
     close(file);
     return whole;
+}
+
+std::optional<QByteArray> ReadSmallFile(const QString& path, int64_t limit) {
+    const int file = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) return std::nullopt;
+    struct stat status {};
+    QByteArray bytes;
+    bool whole = false;
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= limit) {
+        // Room for a byte more than the file holds: a file that grew meanwhile is not read whole.
+        bytes.resize(qsizetype(status.st_size) + 1);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t part = read(file, bytes.data() + got, size_t(bytes.size() - got));
+            if (part == 0) whole = true;
+            if (part == 0 || (part < 0 && errno != EINTR)) break;
+            got += std::max<ssize_t>(part, 0);
+        }
+        bytes.truncate(got);
+    }
+    close(file);
+    return whole ? std::optional<QByteArray>(std::move(bytes)) : std::nullopt;
 }
 
 QByteArray FileDigest(const QString& path, const CStopFlag* stop) {

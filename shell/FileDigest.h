@@ -19,6 +19,11 @@ class QWidget;
 bool ReadFilePieces(const QString& path, const CStopFlag* stop,
                     const std::function<void(QByteArrayView)>& take);
 
+// The bytes of a file that is small by nature (a settings file, a snippet), read where they are asked for:
+// only a regular file up to limit is read, so the read is bounded, and a pipe or a device is refused without
+// waiting on it. Nullopt for any other file, or one that cannot be read whole.
+std::optional<QByteArray> ReadSmallFile(const QString& path, int64_t limit);
+
 // A digest of the file's bytes: a rewrite with other bytes is a change even within the same second and at
 // the same size, and a file only touched is none. Empty when the file cannot be read whole, or when stop
 // ends the read.

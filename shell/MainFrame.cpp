@@ -196,7 +196,7 @@ void CMainFrame::OnConvertTextFile() {
     const FileDialogResult result = RunFileDialog(request, this);
     if (!result.accepted || result.paths.isEmpty()) return;
     SaveLastDirectory(result.paths.first());
-    ConvertTextFiles(result.paths);
+    ConvertTextFiles(result.paths, this);
 }
 
 void CMainFrame::OnPreferences() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -92,6 +93,8 @@ class CMainFrame : public MdiFrameWindow {
     // A file saved for the first time: the user may add it to the project, which is then written.
     void AddFileToProject(const QString& path, IActionsWindow* window, QWidget* textView);
     void AttachOpenDocumentsToProject();
+    // What attaches the open windows to the project once it has opened, while the frame is there.
+    std::function<void()> AttachOnceOpen();
     // Asks once, then adds every open file to the project, saving those never saved.
     void AddOpenDocumentsToProject();
     // No open project, or one without searchable files.

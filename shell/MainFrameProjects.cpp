@@ -3,6 +3,7 @@
 
 #include "platform/Application.h"
 #include "platform/DocTemplate.h"
+#include "platform/Document.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
 #include "platform/View.h"
@@ -93,9 +94,10 @@ void CMainFrame::OnNewProject() {
         AddOpenDocumentsToProject();
 }
 
+// The project file is read off the UI thread; the open windows join the project once it is open.
 void CMainFrame::OnOpenProject() {
-    if (RunProjectCommand([](IProjectView& project) { return project.OnOpenProject(); }))
-        AttachOpenDocumentsToProject();
+    const ReadInBackground inBackground;
+    RunProjectCommand([this](IProjectView& project) { return project.OnOpenProject(AttachOnceOpen()); });
 }
 
 void CMainFrame::OpenProject(const QString& path) {
@@ -103,8 +105,15 @@ void CMainFrame::OpenProject(const QString& path) {
         ShowMessageBox(IDS_PROJECTS_NOT_YET, MB_OK | MB_ICONINFORMATION, {QFileInfo(path).fileName()});
         return;
     }
-    if (RunProjectCommand([&path](IProjectView& project) { return project.OpenProjectFile(path); }))
-        AttachOpenDocumentsToProject();
+    const ReadInBackground inBackground;
+    RunProjectCommand(
+        [this, &path](IProjectView& project) { return project.OpenProjectFile(path, AttachOnceOpen()); });
+}
+
+std::function<void()> CMainFrame::AttachOnceOpen() {
+    return [frame = QPointer<CMainFrame>(this)] {
+        if (frame != nullptr) frame->AttachOpenDocumentsToProject();
+    };
 }
 
 void CMainFrame::NotifyProjectWindowOpened(const QString& path, IActionsWindow* window,

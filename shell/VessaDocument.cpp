@@ -86,7 +86,22 @@ void CVessaDocument::KeepDespiteChangeOnDisk(const CFileContent::Stamp& asked) {
 
 std::optional<bool> CVessaDocument::ConfirmSaveOver(const QString& path, std::function<void()> retry) {
     if (PathName().isEmpty() || QFileInfo(path).absoluteFilePath() != PathName()) return true;
+    if (closingFrame_ != nullptr)
+        retry = [retry = std::move(retry), frame = closingFrame_, document = QPointer<CVessaDocument>(this)] {
+            retry();
+            // A save declined or failed keeps the window, and the edit in it.
+            if (frame != nullptr && document != nullptr && !document->IsModified()) frame->close();
+        };
     return watch_.ConfirmSaveOver(PathName(), FirstFrame(), std::move(retry));
+}
+
+bool CVessaDocument::CanCloseFrame(MdiChildFrame* frame) {
+    const QPointer<CVessaDocument> open(this);
+    closingFrame_ = frame;
+    const bool closes = Document::CanCloseFrame(frame);
+    // The question's event loop may have closed the document.
+    if (open != nullptr) closingFrame_ = nullptr;
+    return closes;
 }
 
 QString CVessaDocument::GetFileTimeText() const {

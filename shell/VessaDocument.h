@@ -3,6 +3,7 @@
 #include "platform/Document.h"
 #include "shell/FileDigest.h"
 
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class ISourceControl;
+class MdiChildFrame;
 
 // The base of the editor's documents: it remembers the status of the document's file as last read or
 // written (modification time, size, a digest of the bytes, attributes) to notice changes made by any other
@@ -57,7 +59,10 @@ class CVessaDocument : public Document {
     // to save over it. False for No, or when the document closed while the question was open; a change made
     // while the question was open is asked about again. Nullopt while the file is digested off the UI
     // thread to tell: retry runs once the digest is in, as for ChangedOnDiskAsKnown.
+    // A close that asked to save and found the save waiting for such a digest goes on once the retry has
+    // saved.
     std::optional<bool> ConfirmSaveOver(const QString& path, std::function<void()> retry);
+    bool CanCloseFrame(MdiChildFrame* frame) override;
     // The remembered modification time in the user's date and time format.
     QString GetFileTimeText() const;
 
@@ -72,6 +77,8 @@ class CVessaDocument : public Document {
     int64_t fileTime_;  // seconds since the epoch
     int64_t fileSize_ = 0;
     CFileChangeWatch watch_;
+    // The frame whose close asks whether to save, while it asks.
+    QPointer<MdiChildFrame> closingFrame_;
     uint32_t attributes_ = 0;
     bool readOnlyNotice_ = false;
 };

@@ -165,11 +165,6 @@ void CWinQueryDocument::ReadInto(FileRead& read, TDataFile& file, const QString&
         });
 }
 
-bool CWinQueryDocument::OnOpenDocument(const QString& path) {
-    std::unique_ptr<TQueryDocument> replaced;
-    return OpenFile(path, replaced);
-}
-
 bool CWinQueryDocument::BeginOpenDocument(const QString& path) {
     // A file that cannot be read, or holds nothing, is refused at once, as without a window.
     const QFileInfo info(path);
@@ -177,30 +172,38 @@ bool CWinQueryDocument::BeginOpenDocument(const QString& path) {
     if (OpensProject(path)) return false;
     // The file's attributes at once; its bytes are compared with once they are read.
     RememberFileStatus(path, CFileContent());
+    StartReading(path, false);
+    return true;
+}
+
+void CWinQueryDocument::StartReading(const QString& path, bool reload) {
     reading_ = std::make_shared<FileRead>();
     std::shared_ptr<TDataFile> file = NewDataFile();
     readWork_.Start([read = reading_, file, path](CStopFlag& stop) { ReadInto(*read, *file, path, &stop); },
-                    [this, path] { FinishReading(path); });
-    return true;
+                    [this, path, reload] { FinishReading(path, reload); });
 }
 
 int CWinQueryDocument::ReadPermille() const {
     return reading_ != nullptr ? reading_->permille.load() : 1000;
 }
 
-void CWinQueryDocument::FinishReading(const QString& path) {
+void CWinQueryDocument::FinishReading(const QString& path, bool reload) {
     // The messages about a refused file leave the event loop running: the document may close meanwhile,
     // and its commands wait until it holds the file.
     const QPointer<CWinQueryDocument> open(this);
+    // The model read before stays alive until every view has taken the new one.
     std::unique_ptr<TQueryDocument> replaced;
     const bool installed = InstallRead(path, *reading_, replaced);
     if (open == nullptr) return;
     reading_ = nullptr;
-    if (!installed) {
+    if (reload) {
+        // A reload that is refused leaves the open document as it was.
+        if (installed) RebuildTrees();
+    } else if (!installed) {
         OnCloseDocument();
-        return;
+    } else {
+        UpdateAllViews(nullptr, kFileReadHint);
     }
-    UpdateAllViews(nullptr, kFileReadHint);
 }
 
 bool CWinQueryDocument::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
@@ -215,19 +218,21 @@ bool CWinQueryDocument::OpensProject(const QString& path) {
     return true;
 }
 
-bool CWinQueryDocument::OpenFile(const QString& path, std::unique_ptr<TQueryDocument>& replaced) {
-    if (OpensProject(path)) return false;
+bool CWinQueryDocument::RefusedBeforeReading(const QString& path) {
+    if (OpensProject(path)) return true;
     // An application file is read by its length and offsets: a pipe or a device has none, and opening one
     // may wait for a writer.
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile() && !info.isDir()) {
-        if (!ProjectTakesRefusal(path)) ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
-        return false;
-    }
-    // The document in memory is replaced only by one the editor can keep: a reload that is refused leaves
-    // the open document as it was.
+    if (!info.exists() || info.isFile() || info.isDir()) return false;
+    if (!ProjectTakesRefusal(path)) ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
+    return true;
+}
+
+bool CWinQueryDocument::OnOpenDocument(const QString& path) {
+    if (RefusedBeforeReading(path)) return false;
     FileRead read;
     ReadInto(read, *NewDataFile(), path, nullptr);
+    std::unique_ptr<TQueryDocument> replaced;
     return InstallRead(path, read, replaced);
 }
 
@@ -556,9 +561,10 @@ void CWinQueryDocument::Reload() {
     // The items of the old tree go away with the rebuild: no window may keep writing into one of them.
     CloseActionWindows();
     SetCurrentItem(nullptr);
-    // The model read before stays alive until every view has taken the new one.
-    std::unique_ptr<TQueryDocument> replaced;
-    if (!OpenFile(PathName(), replaced)) return;
+    if (!RefusedBeforeReading(PathName())) StartReading(PathName(), true);
+}
+
+void CWinQueryDocument::RebuildTrees() {
     bool rebuilt = false;
     for (View* view : Views())
         if (auto* tree = dynamic_cast<IActionsWindow*>(view)) {

@@ -82,6 +82,8 @@ class CWinQueryDocument : public CVessaDocument {
     bool SaveModified() override;
     bool DoSave(const QString& path, bool replace = true) override;
     bool DoFileSave() override;
+    // Reads the file again off the UI thread; the tree shown stays, and only Close acts on it, until it is
+    // read. A file that cannot be edited is reported then and the document stays as it was.
     void Reload() override;
     void ApplyOptions() override;
 
@@ -121,9 +123,11 @@ class CWinQueryDocument : public CVessaDocument {
 
     // True, with the project opened instead, for a project file.
     static bool OpensProject(const QString& path);
-    // Reads the file and installs what was read; the model it replaces goes to replaced, for the caller
-    // to free once no view shows it. False, with the open model kept, when the file is refused.
-    bool OpenFile(const QString& path, std::unique_ptr<TQueryDocument>& replaced);
+    // True, with the user told, for a file that is not read at all: a project file (opened as the project
+    // instead), a pipe or a device.
+    bool RefusedBeforeReading(const QString& path);
+    // Reads the file off the UI thread, to open it or to reload the document.
+    void StartReading(const QString& path, bool reload);
     // The file's status is taken with the digest of the bytes that were read.
     bool InstallRead(const QString& path, FileRead& read, std::unique_ptr<TQueryDocument>& replaced);
     // Reads the file at path into read, with the digest of its bytes; stop, when given, ends the read at its
@@ -132,8 +136,10 @@ class CWinQueryDocument : public CVessaDocument {
     // What a read gave, when the editor can keep it; null, with the user told why, otherwise.
     std::unique_ptr<TQueryDocument> AcceptRead(const QString& path, FileRead& read);
     // The end of a read off the UI thread: the file is installed and the views build, or the document
-    // closes.
-    void FinishReading(const QString& path);
+    // closes (keeps what it held, for a reload).
+    void FinishReading(const QString& path, bool reload);
+    // The views show the tree of the file just reloaded.
+    void RebuildTrees();
     bool ProjectTakesRefusal(const QString& path) const;
     void ReportDamagedFile(const QString& path, const TQueryDocument* read);
     void WarnOfTreeRefusals(const QString& path) const;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -97,6 +99,20 @@ template <typename Call>
 template <typename Call>
 [[nodiscard]] bool ReturnsWithoutWaitingForWriter(const char* path, Call call) {
     return ReturnsWithoutWaiting([path] { close(open(path, O_WRONLY | O_NONBLOCK)); }, std::move(call));
+}
+
+// Writes bytes into a pipe held open for writing through writer, and closes it once a reader has taken them
+// all: a pipe that nobody holds open any more loses what it holds. False, with a failure, when the bytes
+// were not taken within the limit.
+inline bool GiveToPipe(int writer, std::string_view bytes) {
+    EXPECT_EQ(write(writer, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    const bool taken = HoldsWithin([writer] {
+        int unread = 0;
+        return ioctl(writer, FIONREAD, &unread) == 0 && unread == 0;
+    });
+    EXPECT_TRUE(taken) << "nobody read the pipe";
+    close(writer);
+    return taken;
 }
 
 // A gate a worker waits at until the test opens it; a gate still shut at the limit fails the test, and the

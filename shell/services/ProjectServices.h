@@ -59,9 +59,11 @@ class IProjectView {
 
     // Asks for a file name and creates an empty project; false when cancelled or not created.
     virtual bool NewProject() = 0;
-    // Asks for a project file and opens it.
-    virtual bool OnOpenProject() = 0;
-    virtual bool OpenProjectFile(const QString& path) = 0;
+    // Asks for a project file and opens it; opened runs once the project is open.
+    virtual bool OnOpenProject(std::function<void()> opened) = 0;
+    // Opens the project file; false when it is refused at once. Opened runs once the project is open: at
+    // once, or once a file read off the UI thread has turned out to be a project.
+    virtual bool OpenProjectFile(const QString& path, std::function<void()> opened = {}) = 0;
     virtual bool CloseProject(bool save, bool closeFiles) = 0;
     virtual void OnNewFolder() = 0;
     virtual void OnAddFiles() = 0;

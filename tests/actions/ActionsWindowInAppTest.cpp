@@ -193,6 +193,7 @@ TEST_F(ActionsWindowInAppTest, ReloadedFileTakesLaterEditsIntoItsSave) {
     MessageBoxRecorder boxes;
     boxes.answer = IDYES;
     ASSERT_TRUE(window_->CheckForOutsideChange());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !document->IsReading(); }));
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(window_->GetQueryDocument(), document->GetQueryDocument());
     EXPECT_FALSE(document->IsModified());

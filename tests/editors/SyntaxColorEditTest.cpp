@@ -9,7 +9,12 @@
 #include <QTimerEvent>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "EditorTestSupport.h"
+#include "ThreadWaits.h"
 #include "editors/SyntaxColorEdit.h"
 #include "platform/QtTestEnvironment.h"
 #include "platform/Registry.h"
@@ -115,6 +120,21 @@ TEST_F(SyntaxColorEditTest, KeywordsComeFromTheSectionNamedLikeTheFileWhenKeywor
 TEST_F(SyntaxColorEditTest, WithoutHtmlIniOnlyMetaTagsCommentsAndVariablesAreColoured) {
     Open("<B X=1><@VAR x><!--c-->@@v");
     EXPECT_EQ(Classes(), ".......mmmmm.vmccccccccaaa");
+}
+
+// The keyword file is read as each editor opens, on the UI thread: one that is not a small regular file is
+// not read at all, and the editor colours as without one.
+TEST_F(SyntaxColorEditTest, AKeywordFileThatIsNoSmallRegularFileIsNotRead) {
+    ASSERT_EQ(mkfifo("html.ini", 0600), 0);
+    const int writer = open("html.ini", O_RDWR);
+    ASSERT_GE(writer, 0);
+    EXPECT_TRUE(ReturnsWithoutWaitingOnPipe(writer, [&] { Open("<B X=1>"); }))
+        << "the editor waited on the pipe";
+    close(writer);
+    ASSERT_TRUE(QFile::remove("html.ini"));
+    WriteKeywords("[Keywords]\nB=\n" + QByteArray(1 << 20, ';'));
+    Open("<B X=1>");
+    EXPECT_EQ(Classes(), ".......");
 }
 
 TEST_F(SyntaxColorEditTest, SettingsOfTextOptions) {

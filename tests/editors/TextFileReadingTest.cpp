@@ -12,9 +12,9 @@
 #include "platform/Document.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/resources/FrameworkIds.h"
+#include "shell/FileDigest.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QPointer>
@@ -163,19 +163,49 @@ TEST_F(TextFileReadingTest, AReloadReadsOffTheUiThread) {
     QByteArray shown;
     ASSERT_TRUE(view->Editor().FileBytes(&shown));
     EXPECT_EQ(shown, "one");
-    // Closed once the read has taken the bytes: a pipe that nobody holds loses them.
-    ASSERT_EQ(write(writer, "two", 3), 3);
-    ASSERT_TRUE(HoldsWithin([writer] {
-        int unread = 0;
-        return ioctl(writer, FIONREAD, &unread) == 0 && unread == 0;
-    }));
-    close(writer);
+    ASSERT_TRUE(GiveToPipe(writer, "two"));
     ASSERT_TRUE(ProcessEventsUntil([&] { return !document->IsReading(); }));
     ASSERT_TRUE(view->Editor().FileBytes(&shown));
     EXPECT_EQ(shown, "two");
     EXPECT_FALSE(document->IsModified());
     EXPECT_TRUE(boxes_.texts.isEmpty());
     document->OnCloseDocument();
+}
+
+// Closing a window whose large file was rewritten at the same size: the answer to "Save changes?" waits for
+// the file's bytes, read off the UI thread, and the close goes on once the save has asked about them and
+// written the edit; declined, the window stays with the edit.
+TEST_F(TextFileReadingTest, ACloseWhoseSaveWaitsForTheFilesBytesGoesOnOnceSaved) {
+    const QByteArray bytes(CFileChangeWatch::kDigestedAtOnce + 1, 'a');
+    QByteArray rewritten = bytes;
+    rewritten[0] = 'b';
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "saved over" : "declined");
+        const QString path = WriteFile("large.txt", bytes);
+        const QPointer<CTextEditDocument> document = OpenInBackground(path);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return !document->IsReading(); }));
+        document->Editor()->insert(QStringLiteral("edit "));
+        WriteFile("large.txt", rewritten);
+        boxes_.texts.clear();
+        boxes_.answer = IDYES;
+        document->FirstFrame()->close();
+        FlushDeletes();
+        ASSERT_FALSE(document.isNull()) << "closed before the bytes on disk were known";
+        ASSERT_EQ(boxes_.texts.size(), 1) << "Save changes?";
+        boxes_.answer = answer;
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            FlushDeletes();
+            return answer == IDYES ? document.isNull() : boxes_.texts.size() > 1;
+        }));
+        EXPECT_EQ(boxes_.texts.size(), 2) << "the change on disk is asked about, once";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().startsWith("edit "), answer == IDYES);
+        if (document == nullptr) continue;
+        EXPECT_TRUE(document->IsModified());
+        document->OnCloseDocument();
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "editors/EditorWindows.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditWindow.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Document.h"
 #include "platform/FileDialog.h"
 #include "projects/ProjectView.h"
@@ -21,6 +22,11 @@
 #include <QFileDevice>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <chrono>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,6 +152,63 @@ TEST_F(ProjectReadingTest, ClosingTheProjectWhileAFileIsReadEndsTheRead) {
     EXPECT_FALSE(view_->IsLoadingItemDocument());
     QCoreApplication::processEvents();
     EXPECT_TRUE(view_->Items().empty());
+}
+
+// The project file opened from the user's commands, and reloaded, is read off the UI thread, here a pipe held
+// open in its place: the project shown stays until the new one is read, which then takes its place (an opened
+// one with the open windows attached to its files). Closed meanwhile, the project drops the read.
+TEST_F(ProjectReadingTest, AProjectIsOpenedAndReloadedOffTheUiThread) {
+    const QByteArray header =
+        "#Ostramend Vessa Editor Project File\r\n#Ostramend Vessa Editor Generated File\r\n"
+        "#Format Version 2.0\r\n\r\n";
+    const QByteArray notes = "#Begin Source File\r\nSOURCE=:notes.txt\r\n#End Source File\r\n";
+    Write("notes.txt", "notes");
+    const QPointer<CTextEditDocument> text =
+        dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(folder_.filePath("notes.txt")));
+    ASSERT_NE(text, nullptr);
+    // The file at path becomes a pipe held open for writing: the descriptor.
+    const auto holdAsPipe = [](const QString& path) {
+        const QByteArray name = QFile::encodeName(path);
+        QFile::remove(path);
+        EXPECT_EQ(mkfifo(name.constData(), 0600), 0);
+        return open(name.constData(), O_RDWR);
+    };
+    const QString site = folder_.filePath("site.vep");
+
+    int writer = holdAsPipe(site);
+    ASSERT_GE(writer, 0);
+    ASSERT_TRUE(ReturnsWithoutWaitingOnPipe(writer, [&] { view_->ReloadProject(); }))
+        << "the reload read the pipe on the UI thread";
+    EXPECT_TRUE(view_->IsReadingProject());
+    EXPECT_EQ(view_->Items().size(), 3u) << "the project shown stays until the file is read";
+    ASSERT_TRUE(GiveToPipe(writer, (header + notes + '\0').toStdString()));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !view_->IsReadingProject(); }));
+    EXPECT_EQ(view_->Items().size(), 1u);
+
+    const QString other = folder_.filePath("other.vep");
+    writer = holdAsPipe(other);
+    ASSERT_GE(writer, 0);
+    ASSERT_TRUE(ReturnsWithoutWaitingOnPipe(writer, [&] { frame_->OpenProject(other); }))
+        << "the opening read the pipe on the UI thread";
+    EXPECT_EQ(view_->ProjectPath(), site);
+    ASSERT_TRUE(GiveToPipe(writer, (header + notes + '\0').toStdString()));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !view_->IsReadingProject(); }));
+    EXPECT_EQ(view_->ProjectPath(), other);
+    ASSERT_NE(Item("notes.txt"), nullptr);
+    EXPECT_EQ(Item("notes.txt")->textView, text->Views().value(0)) << "the open window is the item's";
+
+    writer = holdAsPipe(site);
+    ASSERT_GE(writer, 0);
+    frame_->OpenProject(site);
+    ASSERT_TRUE(view_->IsReadingProject());
+    view_->CloseProject(false, false);
+    EXPECT_FALSE(view_->IsReadingProject());
+    close(writer);
+    EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view_->ProjectTitle().isEmpty());
+    EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
+    text->OnCloseDocument();
 }
 
 // The desktop's MIME tool stood in for by a script that answers only once the test lets it: the answer

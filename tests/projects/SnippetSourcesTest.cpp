@@ -1,3 +1,4 @@
+#include "ThreadWaits.h"
 #include "platform/MessageBox.h"
 #include "platform/QtTestEnvironment.h"
 #include "platform/UserFolders.h"
@@ -10,6 +11,10 @@
 #include <QFile>
 #include <map>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace SnippetIds;
 
@@ -98,6 +103,33 @@ TEST_F(SnippetSourcesTest, FileIsReadWholeAndNamedAfterItsPath) {
     CSnippet missing;
     EXPECT_FALSE(missing.LoadFromFile(Folder() + "/none.txt"));
     EXPECT_EQ(missing.GetName(), "none");
+}
+
+// The pane reads snippet files on the UI thread as it fills: a pipe, or a file beyond the limit, is no
+// snippet and is not waited on; a builder template's file that is no snippet stays as it is, the template
+// serving from its resource.
+TEST_F(SnippetSourcesTest, AFileThatIsNoSmallRegularFileIsNoSnippet) {
+    const QString pipe = Folder() + "/Held.txt";
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int writer = open(QFile::encodeName(pipe).constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    CSnippet held;
+    bool loaded = true;
+    EXPECT_TRUE(ReturnsWithoutWaitingOnPipe(writer, [&] { loaded = held.LoadFromFile(pipe); }));
+    EXPECT_FALSE(loaded);
+    close(writer);
+    const QByteArray largest(kSnippetFileLimit, 'x');
+    CSnippet atLimit, beyond;
+    EXPECT_TRUE(atLimit.LoadFromFile(WriteFile("Largest.txt", largest)));
+    EXPECT_EQ(atLimit.GetText(), largest);
+    EXPECT_FALSE(beyond.LoadFromFile(WriteFile("Beyond.txt", largest + 'x')));
+
+    const QString root = Root();
+    ASSERT_FALSE(LoadBuilderTemplates(root).empty());
+    const QString footer = NewRecordTemplatesFolder(root) + "Form Footer.txt";
+    ASSERT_TRUE(Write(footer, largest + 'x'));
+    EXPECT_EQ(LoadBuilderTemplates(root).at(6300)->GetText(), "</BODY>\r\n</HTML>");
+    EXPECT_EQ(ReadAll(footer), largest + 'x');
 }
 
 TEST_F(SnippetSourcesTest, CreateFileNeverOverwritesAndRenameKeepsTheExtension) {

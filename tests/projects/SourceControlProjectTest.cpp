@@ -190,6 +190,25 @@ TEST_F(SourceControlProjectTest, AProjectFileTrackedButNotCheckedOutTakesTheBind
     EXPECT_EQ(QFile::permissions(project_) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
 }
 
+// The reconnect copies the project file aside on the UI thread, between the provider's steps: a file beyond
+// what a project holds (here grown past its closing NUL) is not copied, and the project is not connected.
+TEST_F(SourceControlProjectTest, AProjectFileTooLargeToCopyIsNotReconnected) {
+    WriteFile(project_, ReadFile(project_) + QByteArray(16 << 20, ' '));
+    Git(work_, {"add", "site.vep"});
+    Git(work_, {"commit", "-q", "-m", "project from elsewhere"});
+    view_ = std::make_unique<CProjectView>();
+    ASSERT_TRUE(view_->OpenProjectFile(project_));
+    answers_.texts.clear();
+    Select({view_->Root()});
+    ComponentDialogAnswer decline([](QDialog& dialog) { dialog.reject(); });
+    view_->RunSourceControlMenuCommand(4);
+    ASSERT_EQ(answers_.texts.size(), 2) << Told().toStdString();
+    EXPECT_TRUE(answers_.texts[0].contains("reconnect"));
+    EXPECT_TRUE(answers_.texts[1].startsWith("An error occurred reconnecting the project."));
+    EXPECT_FALSE(ReadFile(project_).contains("#Prop Scc_"));
+    EXPECT_EQ(QDir(work_).entryList({"VEP*"}, QDir::Files | QDir::Hidden), QStringList()) << "no copy left";
+}
+
 // A project in a folder no repository holds yet: the first add makes one.
 class FreshFolderTest : public SourceControlProjectTest {
   protected:

@@ -1,14 +1,19 @@
 #include "AppTestSupport.h"
 #include "model/convert/MetaTagConverter.h"
+#include "platform/BackgroundWork.h"
 #include "platform/FileDialog.h"
 #include "shell/ConvertTextFile.h"
 #include "shell/WindowUtilities.h"
 #include "shell/resources/AppIds.h"
 #include "shell/resources/FrameCommandIds.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 
 namespace {
 
@@ -30,6 +35,14 @@ class ConvertTextFileTest : public IsolatedUserTest {
         RegisterFrameCommandResources();
     }
     QString Path(const QString& name) const { return Folder() + "/" + name; }
+    // The batch begun, and then its end awaited: how many it converted.
+    static int ConvertAndWait(const QStringList& paths) {
+        QObject owner;
+        int converted = -1;
+        ConvertTextFiles(paths, &owner, [&converted](int count) { converted = count; });
+        EXPECT_TRUE(ProcessEventsUntil([&] { return converted >= 0; }));
+        return converted;
+    }
     void Write(const QString& name, const QByteArray& content) {
         QDir().mkpath(QFileInfo(Path(name)).path());
         WriteFile(name, content);
@@ -105,7 +118,7 @@ TEST_F(ConvertTextFileTest, BatchesMoveEachFileAsideAndWriteItsConversion) {
         QStringList paths;
         for (const QString& name : test.selected) paths << Path(name);
 
-        EXPECT_EQ(ConvertTextFiles(paths), test.converted);
+        EXPECT_EQ(ConvertAndWait(paths), test.converted);
         for (const auto& [name, content] : test.expected)
             EXPECT_EQ(Contents(Path(name)), content) << name.toStdString();
         QStringList expectedMessages;
@@ -114,13 +127,57 @@ TEST_F(ConvertTextFileTest, BatchesMoveEachFileAsideAndWriteItsConversion) {
     }
 }
 
+// The batch runs off the UI thread, here held by a pipe among the files: the command returns at once and
+// tells nothing before the batch ends; the pipe is no text file and stops the batch, left as it is. Files
+// not yet reached when the owner goes stay as they are.
+TEST_F(ConvertTextFileTest, TheBatchRunsOffTheUiThreadAndAPipeStopsIt) {
+    const QByteArray old = "<p><@VAR name HTML></p>";
+    Write("a.htm", old);
+    Write("c.htm", old);
+    const QByteArray pipe = QFile::encodeName(Path("b.htm"));
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    const int writer = open(pipe.constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    int converted = -1;
+    {
+        QObject owner;
+        ASSERT_TRUE(ReturnsWithoutWaitingOnPipe(writer, [&] {
+            ConvertTextFiles({Path("a.htm"), Path("b.htm"), Path("c.htm")}, &owner,
+                             [&converted](int count) { converted = count; });
+        })) << "the batch read the pipe on the UI thread";
+        EXPECT_TRUE(messages_.texts.isEmpty());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return converted >= 0; }));
+    }
+    close(writer);
+    EXPECT_EQ(converted, 1);
+    EXPECT_EQ(messages_.texts.value(0), "b.htm is not a text file. It was left as it is.");
+    EXPECT_EQ(Contents(Path("a.htm")), Converted(old));
+    EXPECT_TRUE(QFileInfo(Path("b.htm")).exists() && !QFileInfo::exists(Path("b.old")));
+    EXPECT_EQ(Contents(Path("c.htm")), old);
+
+    // Gone before the batch ends: nothing is told.
+    messages_.texts.clear();
+    Write("d.htm", old);
+    converted = -1;
+    {
+        QObject owner;
+        ConvertTextFiles({Path("d.htm")}, &owner, [&converted](int count) { converted = count; });
+    }
+    EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(converted, -1);
+    EXPECT_TRUE(messages_.texts.isEmpty());
+    EXPECT_TRUE(Contents(Path("d.htm")) == old || Contents(Path("d.htm")) == Converted(old))
+        << "a file is converted whole or not at all";
+}
+
 TEST_F(ConvertTextFileTest, PreviousVersionPageConvertsAsTheConverterDoes) {
     QFile fixture(QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + "/shell/previous-page.htm"));
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
     const QByteArray page = fixture.readAll();
     Write("page.htm", page);
 
-    EXPECT_EQ(ConvertTextFiles({Path("page.htm")}), 1);
+    EXPECT_EQ(ConvertAndWait({Path("page.htm")}), 1);
     const QByteArray converted = Contents(Path("page.htm"));
     EXPECT_EQ(converted, Converted(page));
     EXPECT_NE(converted, page);
@@ -152,6 +209,7 @@ TEST_F(ConvertTextFileCommandTest, TakesTheChosenFilesAndRemembersTheirFolder) {
     });
     RunCommand(frame_, AppIds::ID_FILE_CONVERT_TEXT);
     SetFileDialogResponder(previous);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !messages.texts.isEmpty(); }));
 
     EXPECT_EQ(asked.title, "Convert Text File");
     EXPECT_TRUE(asked.multiple && asked.mustExist);

@@ -1,10 +1,12 @@
 #include "ActionTreeDoubles.h"
 #include "AppTestSupport.h"
+#include "GatedDataFile.h"
 #include "model/DataFile.h"
 #include "model/FourCC.h"
 #include "model/ModelStatus.h"
 #include "model/QueryDocument.h"
 #include "model/SpecificationServer.h"
+#include "platform/BackgroundWork.h"
 #include "platform/FileDialog.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/ActionWindowDoc.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QtEndian>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -482,14 +485,17 @@ TEST_F(WinQueryDocumentTest, ASaveOverAFileRewrittenAtTheSameSizeGoesOnOnceItsBy
     }
 }
 
-TEST_F(WinQueryDocumentTest, ReloadReadsTheChangedFileAndRebuildsTheTree) {
-    CWinQueryDocument document;
+// The reload reads the file off the UI thread: the document keeps the model its tree shows until the file is
+// in, and only then takes the new one.
+TEST_F(WinQueryDocumentTest, ReloadReadsTheChangedFileOffTheUiThreadAndRebuildsTheTree) {
+    TestQueryDocument document;
     ASSERT_TRUE(Open(document, path_));
     FakeActionsWindow tree;
     document.AddView(&tree);
     FakeActionItem item(action_type::kSearch);
     document.SetCurrentItem(&item);
     document.SetModified(true);
+    const TQueryDocument* shown = document.GetQueryDocument();
 
     // Another program writes the file with the debug flag switched.
     CWinQueryDocument other;
@@ -497,11 +503,21 @@ TEST_F(WinQueryDocumentTest, ReloadReadsTheChangedFileAndRebuildsTheTree) {
     other.OnDebugApplicationFile();
     ASSERT_TRUE(other.OnSaveDocument(path_));
 
-    document.Reload();
+    const auto gate = std::make_shared<ReadGate>();
+    document.makeFile = [gate] { return std::make_unique<GatedDataFile>(gate); };
+    ASSERT_TRUE(ReturnsWithoutWaiting([&] { gate->Open(); }, [&] { document.Reload(); }))
+        << "the reload read the file on the UI thread";
+    EXPECT_TRUE(document.IsReading());
+    EXPECT_EQ(document.GetQueryDocument(), shown);
+    EXPECT_FALSE(tree.calls.contains("RebuildTree"));
+    EXPECT_EQ(document.GetCurrentItem(), nullptr) << "no window writes into the items about to go";
+
+    gate->Open();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !document.IsReading(); }));
     EXPECT_EQ(document.IsDebugOn(), other.IsDebugOn());
     EXPECT_TRUE(tree.calls.contains("RebuildTree"));
     EXPECT_FALSE(document.IsModified());
-    EXPECT_EQ(document.GetCurrentItem(), nullptr);
+    EXPECT_FALSE(ChangedOnDiskOnceKnown(document)) << "the bytes reloaded are those compared with";
     document.RemoveView(&tree);
 }
 
@@ -518,11 +534,27 @@ TEST_F(WinQueryDocumentTest, AReloadThatIsRefusedKeepsTheOpenDocument) {
         ASSERT_TRUE(QFile::remove(path_) && QFile::copy(Fixture(replacement), path_));
 
         document.Reload();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !document.IsReading(); }));
         EXPECT_EQ(document.GetQueryDocument(), open);
         EXPECT_FALSE(tree.calls.contains("RebuildTree"));
         EXPECT_EQ(ReadBytes(path_), ReadBytes(Fixture(replacement)));
         document.RemoveView(&tree);
     }
+}
+
+// The document closed while its reload reads: the read ends on its own and nothing touches the document.
+TEST_F(WinQueryDocumentTest, ADocumentClosedWhileItReloadsDropsTheRead) {
+    auto* document = new TestQueryDocument;
+    ASSERT_TRUE(Open(*document, path_));
+    const auto gate = std::make_shared<ReadGate>();
+    document->makeFile = [gate] { return std::make_unique<GatedDataFile>(gate); };
+    document->Reload();
+    ASSERT_TRUE(document->IsReading());
+    document->OnCloseDocument();
+    gate->Open();
+    EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10))) << "the reading thread ends";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes_.texts.isEmpty());
 }
 
 TEST_F(WinQueryDocumentTest, BranchTargetsAreRelativeToTheFileWrittenAndAbsoluteAfterwards) {
