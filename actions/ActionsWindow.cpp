@@ -545,7 +545,9 @@ bool CActionsWindow::CanModify(bool quiet) {
 }
 
 bool CActionsWindow::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
-    if (IsAwaitingFile() && RefuseOwnCommand(id, ui)) return true;
+    const CWinQueryDocument* document = GetQueryDocumentWindow();
+    if ((IsAwaitingFile() || (document != nullptr && document->IsReading())) && RefuseOwnCommand(id, ui))
+        return true;
     // A label being edited is taken before the file is saved, closed or another one opened.
     const bool fileCommand = id == AppIds::ID_FILE_SAVE_RUN_ONLY ||
                              (id >= FrameworkIds::ID_FILE_OPEN && id <= FrameworkIds::ID_FILE_SAVE_AS);
@@ -617,6 +619,12 @@ void CActionsWindow::ShowReading(CWinQueryDocument& document) {
 
 void CActionsWindow::OnUpdate(View* sender, intptr_t hint) {
     CWinQueryDocument* document = GetQueryDocumentWindow();
+    if (hint == CWinQueryDocument::kReloadingHint && document != nullptr) {
+        // An edit made while the file is read again would be lost with the tree it went into.
+        if (document->IsReading()) tree_.StopRenaming();
+        tree_.setEnabled(!document->IsReading());
+        return;
+    }
     if (hint != CWinQueryDocument::kFileReadHint || !IsAwaitingFile() || sliceLoad_ || document == nullptr) {
         View::OnUpdate(sender, hint);
         return;

@@ -181,6 +181,7 @@ void CWinQueryDocument::StartReading(const QString& path, bool reload) {
     std::shared_ptr<TDataFile> file = NewDataFile();
     readWork_.Start([read = reading_, file, path](CStopFlag& stop) { ReadInto(*read, *file, path, &stop); },
                     [this, path, reload] { FinishReading(path, reload); });
+    if (reload) UpdateAllViews(nullptr, kReloadingHint);
 }
 
 int CWinQueryDocument::ReadPermille() const {
@@ -199,6 +200,7 @@ void CWinQueryDocument::FinishReading(const QString& path, bool reload) {
     if (reload) {
         // A reload that is refused leaves the open document as it was.
         if (installed) RebuildTrees();
+        UpdateAllViews(nullptr, kReloadingHint);
     } else if (!installed) {
         OnCloseDocument();
     } else {

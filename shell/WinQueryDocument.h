@@ -78,6 +78,9 @@ class CWinQueryDocument : public CVessaDocument {
     bool OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) override;
     // The hint the views hear once the file is read and the document holds it.
     static constexpr intptr_t kFileReadHint = 0x7265;
+    // The hint the views hear when a reload starts and when it ends: while the file is read again the tree
+    // they show is the one the read replaces, so they take no edits.
+    static constexpr intptr_t kReloadingHint = 0x726c;
     bool OnSaveDocument(const QString& path) override;
     bool SaveModified() override;
     bool DoSave(const QString& path, bool replace = true) override;

@@ -124,6 +124,11 @@ class Gate {
         open_ = true;
         opened_.notify_all();
     }
+    // For a later pass that must wait again.
+    void Shut() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
     // False, with a failure, when the gate stayed shut until the limit.
     bool Pass() {
         std::unique_lock lock(mutex_);

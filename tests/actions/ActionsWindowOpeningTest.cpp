@@ -161,6 +161,31 @@ TEST_F(ActionsWindowOpeningTest, TheWindowShowsWhileTheFileIsReadAndASecondOpenF
     EXPECT_FALSE(document->IsModified());
 }
 
+// While the file is read again the tree shown is the one the read replaces: it takes no edits until the new
+// one is in.
+TEST_F(ActionsWindowOpeningTest, AReloadingWindowTakesNoEditsUntilTheFileIsIn) {
+    gate_->Open();
+    CWinQueryDocument* document = OpenInBackground(path_);
+    CActionsWindow* window = WindowOf(document);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !window->IsAwaitingFile(); }));
+    window->Tree().SelectOnly(window->Tree().RootNode()->child(0));
+    ASSERT_TRUE(Enabled(*window, AppIds::ID_GROUP_ACTIONS));
+
+    gate_->Shut();
+    document->Reload();
+    ASSERT_TRUE(document->IsReading());
+    EXPECT_TRUE(window->Tree().isVisibleTo(window));
+    EXPECT_FALSE(window->Tree().isEnabled());
+    EXPECT_FALSE(Enabled(*window, AppIds::ID_GROUP_ACTIONS));
+
+    gate_->Open();
+    ASSERT_TRUE(WaitFor([&] { return !document->IsReading(); }));
+    EXPECT_TRUE(window->Tree().isEnabled());
+    window->Tree().SelectOnly(window->Tree().RootNode()->child(0));
+    EXPECT_TRUE(Enabled(*window, AppIds::ID_GROUP_ACTIONS));
+}
+
 TEST_F(ActionsWindowOpeningTest, GoToDestinationReadsTheOtherFileOffTheUiThreadAndSelectsOnceBuilt) {
     // Whichever template opens the files, their reads go through.
     gate_->Open();
