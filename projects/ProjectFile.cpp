@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "platform/View.h"
+#include "platform/resources/FrameworkIds.h"
 #include "projects/ProjectView.h"
 #include "projects/ProjectWaitCursor.h"
 #include "projects/resources/ProjectIds.h"
@@ -346,6 +347,8 @@ void CProjectView::StartReadingProject(const QString& path, bool reload, std::fu
     auto read = std::make_shared<ProjectRead>();
     projectRead_.Start([path, read](CStopFlag& stop) { ReadProject(path, *read, &stop); },
                        [this, path, read, reload, opened = std::move(opened)] {
+                           // A reload that cannot be read, or reads no project, leaves the project as it is.
+                           if (reload && !ReadsAsProject(*read)) return;
                            if (reload) CloseProject(false, false);
                            const QPointer<CProjectView> view(this);
                            // The messages of the opening leave the event loop running: the pane may go.
@@ -353,14 +356,23 @@ void CProjectView::StartReadingProject(const QString& path, bool reload, std::fu
                        });
 }
 
-bool CProjectView::InstallProject(const QString& path, const ProjectRead& read) {
-    QByteArray bytes = read.bytes;
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0) bytes.truncate(nul);
-    if (!read.whole || !bytes.startsWith(kFirstHeaderLine.toLatin1())) {
+bool CProjectView::ReadsAsProject(const ProjectRead& read) {
+    if (!read.whole) {
+        ShowMessageBox(FrameworkIds::IDP_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    if (!read.bytes.startsWith(kFirstHeaderLine.toLatin1())) {
         ShowMessageBox(IDS_NOT_A_PROJECT_FILE, MB_OK | MB_ICONSTOP);
         return false;
     }
+    return true;
+}
+
+bool CProjectView::InstallProject(const QString& path, const ProjectRead& read) {
+    if (!ReadsAsProject(read)) return false;
+    QByteArray bytes = read.bytes;
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0) bytes.truncate(nul);
     if (!projectTitle_.isEmpty()) CloseProject(true, true);
     SetProjectFromPath(path);
     formatVersion_ = kFormatVersion;

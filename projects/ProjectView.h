@@ -262,6 +262,8 @@ class CProjectView : public CCheckTreeCtrl,
     void StartReadingProject(const QString& path, bool reload, std::function<void()> opened = {});
     // Opens the project read, in place of the one open; false, with the user told, for a file that is no
     // project (the open project then stays).
+    // Whether read holds a project file; reports why not.
+    bool ReadsAsProject(const ProjectRead& read);
     bool InstallProject(const QString& path, const ProjectRead& read);
     // Reads the file's text, one character per byte.
     void ReadEntries(const QString& text);

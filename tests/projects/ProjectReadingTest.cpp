@@ -211,6 +211,23 @@ TEST_F(ProjectReadingTest, AProjectIsOpenedAndReloadedOffTheUiThread) {
     text->OnCloseDocument();
 }
 
+// A reload of a project file gone or rewritten as something else keeps the project shown, and says which.
+TEST_F(ProjectReadingTest, AReloadThatReadsNoProjectKeepsTheProject) {
+    const QString site = folder_.filePath("site.vep");
+    for (const auto& [bytes, message] : {std::pair<const char*, const char*>{nullptr, "Failed to open document."},
+                                         {"notes", "not a valid Vessa project file"}}) {
+        QFile::remove(site);
+        if (bytes != nullptr) Write("site.vep", bytes);
+        boxes_.texts.clear();
+        ASSERT_TRUE(view_->ReloadProject());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !view_->IsReadingProject(); }));
+        EXPECT_EQ(view_->ProjectPath(), site);
+        EXPECT_EQ(view_->Items().size(), 3u);
+        ASSERT_EQ(boxes_.texts.size(), 1);
+        EXPECT_TRUE(boxes_.texts[0].contains(message)) << boxes_.texts[0].toStdString();
+    }
+}
+
 // The desktop's MIME tool stood in for by a script that answers only once the test lets it: the answer
 // given, then the last part of the type asked about.
 class ProjectProgramTest : public ProjectReadingTest {
