@@ -3,6 +3,7 @@
 // path, as the pane looked a path up before it kept its items by path. 1,000, 4,000 and 16,000 files: the
 // pane's time per lookup stays flat while the walk's grows with the project.
 
+#include "ProjectFileHeader.h"
 #include "platform/MessageBox.h"
 #include "projects/ProjectView.h"
 #include "projects/resources/ProjectIds.h"
@@ -16,9 +17,7 @@
 namespace {
 
 QByteArray FlatProject(int files) {
-    QByteArray bytes =
-        "#Ostramend Vessa Editor Project File\r\n#Ostramend Vessa Editor Generated File\r\n#Format Version "
-        "2.0\r\n\r\n";
+    QByteArray bytes = ProjectFileHeader();
     for (int number = 0; number < files; ++number)
         bytes += "#Begin Source File\r\nSOURCE=:page" + QByteArray::number(number) +
                  ".htm\r\n#End Source File\r\n";

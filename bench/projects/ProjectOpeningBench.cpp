@@ -2,6 +2,7 @@
 // holding the next and one file. The fitted complexity and the time per folder show whether opening grows
 // linearly (1x, 4x, 16x the folders).
 
+#include "ProjectFileHeader.h"
 #include "platform/MessageBox.h"
 #include "projects/ProjectView.h"
 #include "projects/resources/ProjectIds.h"
@@ -19,9 +20,7 @@ void EnsureProjectResources() {
 }
 
 QByteArray NestedProject(int folders) {
-    QByteArray bytes =
-        "#Ostramend Vessa Editor Project File\r\n#Ostramend Vessa Editor Generated File\r\n#Format Version "
-        "2.0\r\n\r\n";
+    QByteArray bytes = ProjectFileHeader();
     for (int level = 0; level < folders; ++level)
         bytes += "#Begin Folder \"folder " + QByteArray::number(level) +
                  "\"\r\nEXPANDED=TRUE\r\n#Begin Source File\r\nSOURCE=:page" + QByteArray::number(level) +
