@@ -49,6 +49,28 @@ TEST_F(HostileContexts, PatternsAndSearchesReadTheWholeValue) {
     }
 }
 
+// @REPLACE finds and writes a visitor's value as its bytes, a NUL among them.
+TEST_F(HostileContexts, AReplaceTakesItsTextsWhole) {
+    struct Case {
+        std::string value;
+        const char* page;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"x\0y"s, "<@REPLACE STR=\"x-<@ARG q>\" FINDSTR=\"<@ARG q>\" REPLACESTR=z>", "x-z"},
+        {"x\0y"s, "<@REPLACE STR=x-x FINDSTR=\"<@ARG q>\" REPLACESTR=z>", "x-x"},
+        {"a\0b"s, "<@REPLACE STR=1-2-3 FINDSTR=- REPLACESTR=\"<@ARG q>\" POSITION=2>", "1-2a\0b3"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        CText value;
+        value.Assign(c.value.data(), static_cast<uint32_t>(c.value.size()));
+        request = NewRequest();
+        request->AddSearchArgument(CText("q"), value);
+        EXPECT_EQ(Expand(c.page), c.expected);
+    }
+}
+
 // The matcher's time may grow with the square of its subject: a longer subject than the request allows is
 // refused before it is matched, and each match is charged to the request's work by its length, so that
 // many matches end the page at the work bound.
