@@ -36,8 +36,9 @@ bool WithinPatternBounds(const CText& pattern) {
 
 // The matcher may try the pattern from every start in the subject, so a match that fails late costs the
 // square of the subject's length: each step of the request's work stands for this many of those, about a
-// tag's expansion time, so that many long matches on one page end at the work bound.
-constexpr uint64_t kSquaredSubjectBytesPerStep = 1024;
+// tag's expansion time, so that a page of long matches ends at the work bound about as soon as a page of
+// tags does (bench/engine/README.md).
+constexpr uint64_t kSquaredSubjectBytesPerStep = 256;
 
 uint64_t MatchWorkSteps(uint32_t subjectBytes) {
     return 1 + uint64_t{subjectBytes} * subjectBytes / kSquaredSubjectBytesPerStep;

@@ -87,8 +87,8 @@ TEST_F(HostileContexts, ARegexSubjectIsBoundedAndItsMatchCharged) {
     const std::vector<Case> cases = {
         {bound, allWork, 1, "[a,1,1,]", {}},
         {bound + 1, allWork, 1, "[C]", {-8}},
-        {512, 1000, 3, "[a,1,1,][a,1,1,][a,1,1,]", {}},
-        {512, 1000, 4, "[a,1,1,][a,1,1,][a,1,1,][", {-20}},
+        {256, 1000, 3, "[a,1,1,][a,1,1,][a,1,1,]", {}},
+        {256, 1000, 4, "[a,1,1,][a,1,1,][a,1,1,][", {-20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.subjectBytes << " bytes, " << c.copies << " matches");
