@@ -72,8 +72,8 @@ TEST_F(HostileContexts, AReplaceTakesItsTextsWhole) {
 }
 
 // The matcher's time may grow with the square of its subject: a longer subject than the request allows is
-// refused before it is matched, and each match is charged to the request's work by its length, so that
-// many matches end the page at the work bound.
+// refused before it is matched, and each match is charged to the request's work by the square of its length,
+// so that many matches end the page at the work bound.
 TEST_F(HostileContexts, ARegexSubjectIsBoundedAndItsMatchCharged) {
     const uint32_t bound = RequestLimits().regexSubjectBytes;
     const uint64_t allWork = RequestLimits().workSteps;
@@ -87,6 +87,7 @@ TEST_F(HostileContexts, ARegexSubjectIsBoundedAndItsMatchCharged) {
     const std::vector<Case> cases = {
         {bound, allWork, 1, "[a,1,1,]", {}},
         {bound + 1, allWork, 1, "[C]", {-8}},
+        // A match over 256 bytes costs 257 steps.
         {256, 1000, 3, "[a,1,1,][a,1,1,][a,1,1,]", {}},
         {256, 1000, 4, "[a,1,1,][a,1,1,][a,1,1,][", {-20}},
     };
