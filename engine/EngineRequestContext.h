@@ -51,6 +51,9 @@ struct RequestLimits {
     uint32_t scriptMilliseconds = 10'000;  // run time of one script
     uint32_t fetchMilliseconds = 30'000;   // one @URL fetch, from the connect to the last byte
     uint64_t fetchBytes = 16ull << 20;     // the body of one fetched page
+    // The subject @REGEX matches: the C library's matcher may take time in the square of its length for a
+    // pattern that fails late (bench/engine/README.md); form fields, addresses and lines stay far below.
+    uint32_t regexSubjectBytes = 16u << 10;
 };
 
 // One open loop block (@ROWS, @FOR); @COLS moves the column of the innermost one.
@@ -142,10 +145,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void ExpandParsedPass(const CText& body, const std::shared_ptr<const ParsedText>& parsed,
                           uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, CText& out);
 
-    // Counts one step of work (a tag expanded) with the output it made; false once the request must stop
-    // (a bound of the limits is passed). The first refusal reports its error and raises the exit flag, so
-    // the page ends there as at an @EXIT, and the expansions under way give nothing more.
-    bool CountWork(uint64_t outputBytes);
+    // Counts steps of work (one for a tag expanded, more for work that costs as much as many tags) with the
+    // output it made; false once the request must stop (a bound of the limits is passed). The first refusal
+    // reports its error and raises the exit flag, so the page ends there as at an @EXIT, and the expansions
+    // under way give nothing more.
+    bool CountWork(uint64_t outputBytes, uint64_t steps = 1);
     // The same when counting asks nothing of the host and reaches no bound (so nothing is read or reported);
     // false, nothing counted, otherwise.
     bool CountWorkQuietly(uint64_t outputBytes) {

@@ -411,13 +411,14 @@ bool TEngineRequestContext::HandleTag(const ParsedText& parsed, CTagIterator& ta
     return rowPrepass == 0 || !ReadsAsMarkup(output);
 }
 
-bool TEngineRequestContext::CountWork(uint64_t outputBytes) {
+bool TEngineRequestContext::CountWork(uint64_t outputBytes, uint64_t steps) {
     if (workStopped_) return false;
-    ++workSteps_;
+    workSteps_ += steps;
     outputBytes_ += outputBytes;
     if (workSteps_ > limits_.workSteps || outputBytes_ > limits_.outputBytes) return StopAtWorkLimit();
     // Tags that expand into more tags do any amount of work without a loop: the host is asked in between.
-    if (++stepsSinceStopQuestion_ >= kStepsPerStopQuestion && HostSaysStop()) return StopOnRequest();
+    stepsSinceStopQuestion_ += steps;
+    if (stepsSinceStopQuestion_ >= kStepsPerStopQuestion && HostSaysStop()) return StopOnRequest();
     return true;
 }
 

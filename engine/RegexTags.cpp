@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ComputeTagSupport.h"
+#include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
 #include "engine/TagHandlers.h"
 #include "foundation/CLocale.h"
@@ -31,6 +32,24 @@ bool WithinPatternBounds(const CText& pattern) {
         if (c == ')' && depth > 0) --depth;
     }
     return true;
+}
+
+// The matcher may try the pattern from every start in the subject, so a match that fails late costs the
+// square of the subject's length: each step of the request's work stands for this many of those, about a
+// tag's expansion time, so that a page of long matches ends at the work bound about as soon as a page of
+// tags does (bench/engine/README.md).
+constexpr uint64_t kSquaredSubjectBytesPerStep = 256;
+
+uint64_t MatchWorkSteps(uint32_t subjectBytes) {
+    return 1 + uint64_t{subjectBytes} * subjectBytes / kSquaredSubjectBytesPerStep;
+}
+
+// The pattern's answer for a subject beyond the request's bound, with the error that says so.
+bool RefuseLongSubject(CText& output, TEngineRequestContext& request) {
+    const std::string detail =
+        "REGEX: STR is longer than " + std::to_string(request.GetLimits().regexSubjectBytes) + " bytes";
+    request.ReportError(engine_status::kInvalidValue, detail.c_str());
+    return Answer(output, "C");
 }
 
 // A compiled pattern, freed when it goes.
@@ -78,11 +97,18 @@ bool RegexTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
     const std::string missing = MissingAttributes(hasExpression, hasString, hasType);
     if (!missing.empty()) return Answer(output, missing.c_str());
     if (!WithinPatternBounds(expression)) return Answer(output, "C");
+    if (text.GetCharacterCount() > request.GetLimits().regexSubjectBytes)
+        return RefuseLongSubject(output, request);
     CLocaleScope locale;
     const CompiledPattern pattern(Chars(expression), IsWord(type, "B") ? 0 : REG_EXTENDED);
     if (!pattern.IsCompiled()) return Answer(output, "C");
     const size_t groups = pattern.GroupCount();
     std::vector<regmatch_t> positions(groups + 1, regmatch_t{});
+    // Past the work bound the page ends here, and the tag gives nothing.
+    if (!request.CountWork(0, MatchWorkSteps(text.GetCharacterCount()))) {
+        output.Clear();
+        return true;
+    }
     if (!pattern.Match(text, positions)) return Answer(output, "M");
     ResultArray result(request);
     if (!result.Create(static_cast<uint32_t>(groups + 1), 3)) return false;

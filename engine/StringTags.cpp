@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "datasources/format/TextView.h"
 #include "engine/ComputeTagSupport.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineText.h"
@@ -96,9 +97,9 @@ bool ReplaceTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
     const int32_t position = ReadInteger(tag, "POSITION", 4, request);
     if (find.IsEmpty() || output.IsEmpty()) return true;
     if (position == 0)
-        output.ReplaceAll(Chars(find), Chars(replacement), false);
+        output.ReplaceAll(ViewOf(find), ViewOf(replacement), false);
     else if (position > 0)
-        output.ReplaceNth(Chars(find), Chars(replacement), position, false);
+        output.ReplaceNth(ViewOf(find), ViewOf(replacement), position, false);
     return true;
 }
 

@@ -220,22 +220,30 @@ void CText::ReplaceRange(uint32_t start, uint32_t count, const CText& other) {
 }
 
 void CText::ReplaceAll(const char* search, const char* replacement, bool caseSensitive) {
-    ReplaceOccurrences(search, replacement, caseSensitive, 0);
+    if (search != nullptr && replacement != nullptr)
+        ReplaceOccurrences(search, replacement, caseSensitive, 0);
 }
 
 void CText::ReplaceAllCase(const char* search, const char* replacement) {
-    ReplaceOccurrences(search, replacement, true, 0);
+    ReplaceAll(search, replacement, true);
 }
 
 void CText::ReplaceNth(const char* search, const char* replacement, int32_t n, bool caseSensitive) {
+    if (search != nullptr && replacement != nullptr)
+        ReplaceNth(std::string_view(search), std::string_view(replacement), n, caseSensitive);
+}
+
+void CText::ReplaceAll(std::string_view search, std::string_view replacement, bool caseSensitive) {
+    ReplaceOccurrences(search, replacement, caseSensitive, 0);
+}
+
+void CText::ReplaceNth(std::string_view search, std::string_view replacement, int32_t n, bool caseSensitive) {
     if (n > 0) ReplaceOccurrences(search, replacement, caseSensitive, n);
 }
 
-void CText::ReplaceOccurrences(const char* search, const char* replacement, bool exact, int32_t nth) {
-    if (search == nullptr || replacement == nullptr || *search == '\0' || IsEmpty()) return;
+void CText::ReplaceOccurrences(std::string_view pattern, std::string_view with, bool exact, int32_t nth) {
+    if (pattern.empty() || IsEmpty()) return;
     const std::string_view text(buffer_, GetCharacterCount());
-    const std::string_view pattern(search);
-    const std::string_view with(replacement);
     // The result is built aside and assigned at the end, so a text that cannot hold it (a
     // fixed-capacity one) keeps its old value whole.
     CData result;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "foundation/Data.h"
 
@@ -87,6 +88,9 @@ class CText : public CData {
     virtual void ReplaceAllCase(const char* search, const char* replacement);
     // Only the n-th occurrence (counted from 1, without overlap) replaced.
     virtual void ReplaceNth(const char* search, const char* replacement, int32_t n, bool caseSensitive);
+    // The same for texts given with their lengths, so that a NUL in either is one of their bytes.
+    void ReplaceAll(std::string_view search, std::string_view replacement, bool caseSensitive);
+    void ReplaceNth(std::string_view search, std::string_view replacement, int32_t n, bool caseSensitive);
     // With exact set: the characters agree exactly and p[n] is a NUL; else EqualBytes.
     virtual bool EqualBytesCase(const char* p, uint32_t n, bool exact) const;
     // With exact set: byte-exact equality; else Equal.
@@ -173,8 +177,8 @@ class CText : public CData {
     void AppendCharMakingRoom(char c);
     // Sets the number of characters, writing the NUL; nothing without a block.
     void SetCharacterCount(uint32_t characters);
-    // Replaces every occurrence of search, or only the nth one when nth > 0.
-    void ReplaceOccurrences(const char* search, const char* replacement, bool exact, int32_t nth);
+    // Replaces every occurrence of pattern, or only the nth one when nth > 0.
+    void ReplaceOccurrences(std::string_view pattern, std::string_view with, bool exact, int32_t nth);
 };
 
 // The first position in text from which pattern follows, ignoring ASCII case; null when either is

@@ -411,6 +411,54 @@ void ExpandLoopToTheOutputBound(benchmark::State& state) {
 }
 BENCHMARK(ExpandLoopToTheOutputBound)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
+// A request whose argument q is copies of 'a' expanding a page of copies of one @REGEX over q; the page's
+// expansion.
+CText ExpandRegexPage(Server& server, const std::string& subject, const char* pattern, int copies) {
+    StandaloneRequest request(server.state);
+    request.SetKeys("dom", "loc", "cook");
+    request.AddSearchArgument("q", subject.c_str());
+    std::string page;
+    for (int copy = 0; copy < copies; ++copy)
+        page += std::string("<@REGEX \"<@ARG q>\" \"") + pattern + "\" TYPE=E>";
+    CText expanded(page.c_str());
+    request.ExpandMetaTags(expanded, -1, 0, 0, 1, 0);
+    return expanded;
+}
+
+// @REGEX at the default bound of its subject: "[a-z]+@x" fails only after reading the subject from every
+// start, which costs the matcher the square of the subject's length; "^[a-z]+@x", its peer over the same
+// subject, fails after one reading. The subjects are a quarter, a half and all of the bound.
+void MatchRegexToTheSubjectBound(benchmark::State& state, const char* pattern) {
+    Server& server = TheServer();
+    const std::string subject(RequestLimits().regexSubjectBytes / 4 * static_cast<uint32_t>(state.range(0)),
+                              'a');
+    CText answer;
+    for (auto _ : state) answer = ExpandRegexPage(server, subject, pattern, 1);
+    if (answer.GetCharacterCount() != 1 || *answer.GetText() != 'M') state.SkipWithError("no \"M\" answer");
+    state.counters["subject KiB"] = static_cast<double>(subject.size()) / 1024;
+}
+BENCHMARK_CAPTURE(MatchRegexToTheSubjectBound, failing_late, "[a-z]+@x")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MatchRegexToTheSubjectBound, anchored_peer, "^[a-z]+@x")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
+
+// A page of 100 failing-late matches over a subject at the bound, ended by the default work limit: each
+// match is charged by the square of its subject's length. "matches" counts those the page made.
+void MatchRegexToTheWorkBound(benchmark::State& state) {
+    Server& server = TheServer();
+    const std::string subject(RequestLimits().regexSubjectBytes, 'a');
+    CText answer;
+    for (auto _ : state) answer = ExpandRegexPage(server, subject, "[a-z]+@x", 100);
+    state.counters["matches"] = static_cast<double>(answer.GetCharacterCount());
+}
+BENCHMARK(MatchRegexToTheWorkBound)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A page that includes itself twice, ended by the default bound of nested includes.
 void ExpandSelfIncludingPage(benchmark::State& state) {
     Server& server = TheServer();

@@ -49,6 +49,62 @@ TEST_F(HostileContexts, PatternsAndSearchesReadTheWholeValue) {
     }
 }
 
+// @REPLACE finds and writes a visitor's value as its bytes, a NUL among them.
+TEST_F(HostileContexts, AReplaceTakesItsTextsWhole) {
+    struct Case {
+        std::string value;
+        const char* page;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"x\0y"s, "<@REPLACE STR=\"x-<@ARG q>\" FINDSTR=\"<@ARG q>\" REPLACESTR=z>", "x-z"},
+        {"x\0y"s, "<@REPLACE STR=x-x FINDSTR=\"<@ARG q>\" REPLACESTR=z>", "x-x"},
+        {"a\0b"s, "<@REPLACE STR=1-2-3 FINDSTR=- REPLACESTR=\"<@ARG q>\" POSITION=2>", "1-2a\0b3"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        CText value;
+        value.Assign(c.value.data(), static_cast<uint32_t>(c.value.size()));
+        request = NewRequest();
+        request->AddSearchArgument(CText("q"), value);
+        EXPECT_EQ(Expand(c.page), c.expected);
+    }
+}
+
+// The matcher's time may grow with the square of its subject: a longer subject than the request allows is
+// refused before it is matched, and each match is charged to the request's work by the square of its length,
+// so that many matches end the page at the work bound.
+TEST_F(HostileContexts, ARegexSubjectIsBoundedAndItsMatchCharged) {
+    const uint32_t bound = RequestLimits().regexSubjectBytes;
+    const uint64_t allWork = RequestLimits().workSteps;
+    struct Case {
+        uint32_t subjectBytes;
+        uint64_t workSteps;
+        int copies;
+        std::string expected;
+        std::vector<int32_t> errors;
+    };
+    const std::vector<Case> cases = {
+        {bound, allWork, 1, "[a,1,1,]", {}},
+        {bound + 1, allWork, 1, "[C]", {-8}},
+        // A match over 256 bytes costs 257 steps.
+        {256, 1000, 3, "[a,1,1,][a,1,1,][a,1,1,]", {}},
+        {256, 1000, 4, "[a,1,1,][a,1,1,][a,1,1,][", {-20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.subjectBytes << " bytes, " << c.copies << " matches");
+        request = NewRequest();
+        RequestLimits limits;
+        limits.workSteps = c.workSteps;
+        request->SetLimits(limits);
+        request->AddSearchArgument(CText("q"), CText(std::string(c.subjectBytes, 'a').c_str()));
+        std::string page;
+        for (int copy = 0; copy < c.copies; ++copy) page += "[<@REGEX \"<@ARG q>\" \"^a\" TYPE=E CSUFFIX=,>]";
+        EXPECT_EQ(Expand(page), c.expected);
+        EXPECT_EQ(ErrorNumbers(), c.errors);
+    }
+}
+
 // The File action hands a file's text to the array tag it builds; no reference in the text is resolved.
 TEST_F(HostileContexts, AFileReadIntoAnArrayKeepsItsTextAsData) {
     std::ofstream(folder / "grid.txt") << "@@secret,<@VAR secret>;@@,\"'";

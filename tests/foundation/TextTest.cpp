@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -295,6 +296,34 @@ TEST(CTextTest, ReplaceAllAndNth) {
     EXPECT_EQ(Str(text), "a, b, c");
     text.ReplaceAll(",", text.GetText(), true);  // the replacement may be the text itself
     EXPECT_EQ(Str(text), "aa, b, c ba, b, c c");
+}
+
+// Given with their lengths, the searched-for text and its replacement are their bytes, a NUL included.
+TEST(CTextTest, ReplaceWithLengthsKeepsNulBytes) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::string search;
+        std::string replacement;
+        int32_t nth;  // 0: all
+        bool caseSensitive;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"x\0y x"s, "x\0y"s, "z", 0, true, "z x"},  {"X\0Y x"s, "x\0y"s, "z", 0, false, "z x"},
+        {"x x\0y"s, "x\0y"s, "z", 1, false, "x z"}, {"x x"s, "x\0y"s, "z", 0, true, "x x"},
+        {"a-b", "-", "\0<"s, 0, true, "a\0<b"s},    {"a-b-c", "-", "\0\0"s, 2, false, "a-b\0\0c"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.search.size() << " " << c.replacement.size() << " " << c.nth);
+        CText text;
+        text.Assign(c.text.data(), static_cast<uint32_t>(c.text.size()));
+        if (c.nth == 0)
+            text.ReplaceAll(std::string_view(c.search), c.replacement, c.caseSensitive);
+        else
+            text.ReplaceNth(std::string_view(c.search), c.replacement, c.nth, c.caseSensitive);
+        EXPECT_EQ(std::string(text.GetText(), text.GetCharacterCount()), c.expected);
+    }
 }
 
 TEST(CTextTest, ReplaceRange) {
