@@ -1,5 +1,6 @@
-// The yardstick of the start-up benchmark: a bare Qt main window as large as the editor's first window,
-// three quarters of the screen, so that both hand the window system the same pixels.
+// The yardstick of the start-up benchmark: a bare Qt main window as large as the editor's first window, so
+// that both hand the window system the same pixels. On the benchmark's screen the editor's bars need more
+// than three quarters of it, so its first window takes the whole available screen, maximised.
 #include <QApplication>
 #include <QMainWindow>
 #include <QScreen>
@@ -7,7 +8,10 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QMainWindow window;
-    window.resize(application.primaryScreen()->availableSize() * 3 / 4);
+    const QRect available = application.primaryScreen()->availableGeometry();
+    window.resize(available.size());
+    window.move(available.topLeft());
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
     window.show();
     return application.exec();
 }
