@@ -34,6 +34,32 @@ bool WithinPatternBounds(const CText& pattern) {
     return true;
 }
 
+// Whether the pattern refers back to a group ("\1" to "\9" outside a bracket expression). With such a
+// reference the matcher's time grows with a power of the subject's length that rises with the groups (three
+// groups over 64 bytes take seconds): no bound on the subject keeps it short, so these patterns are refused.
+bool HasBackReference(std::string_view pattern) {
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '[') {
+            // A "]" first in the expression, after an optional "^", is one of its characters.
+            size_t end = i + 1;
+            if (end < pattern.size() && pattern[end] == '^') ++end;
+            if (end < pattern.size() && pattern[end] == ']') ++end;
+            end = pattern.find(']', end);
+            if (end == std::string_view::npos) return false;
+            i = end;
+        } else if (pattern[i] == '\\' && i + 1 < pattern.size()) {
+            if (pattern[i + 1] >= '1' && pattern[i + 1] <= '9') return true;
+            ++i;
+        }
+    }
+    return false;
+}
+
+bool RefuseBackReference(CText& output, TEngineRequestContext& request) {
+    request.ReportError(engine_status::kInvalidValue, "REGEX: EXPR refers back to a group");
+    return Answer(output, "C");
+}
+
 // The matcher may try the pattern from every start in the subject, so a match that fails late costs the
 // square of the subject's length: each step of the request's work stands for this many of those, about a
 // tag's expansion time, so that a page of long matches ends at the work bound about as soon as a page of
@@ -97,6 +123,8 @@ bool RegexTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
     const std::string missing = MissingAttributes(hasExpression, hasString, hasType);
     if (!missing.empty()) return Answer(output, missing.c_str());
     if (!WithinPatternBounds(expression)) return Answer(output, "C");
+    if (HasBackReference(std::string_view(Chars(expression), expression.GetCharacterCount())))
+        return RefuseBackReference(output, request);
     if (text.GetCharacterCount() > request.GetLimits().regexSubjectBytes)
         return RefuseLongSubject(output, request);
     CLocaleScope locale;

@@ -105,6 +105,32 @@ TEST_F(HostileContexts, ARegexSubjectIsBoundedAndItsMatchCharged) {
     }
 }
 
+// A pattern that refers back to a group may take a time without bound even over a short subject: it is
+// refused; a backslash and a digit inside a bracket expression, or an escaped backslash, are no reference.
+TEST_F(HostileContexts, ARegexThatRefersBackToAGroupIsRefused) {
+    const struct {
+        const char* pattern;
+        const char* type;
+        std::string expected;
+        std::vector<int32_t> errors;
+    } cases[] = {
+        {"\\(a*\\)*\\1x", "B", "C", {-8}},
+        {"(a*)(a*)\\2x", "E", "C", {-8}},
+        {"[\\1]*a", "E", "a,1,1,", {}},
+        {"[]\\1]*a", "E", "a,1,1,", {}},
+        {"\\\\1|a", "E", "a,1,1,", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        request = NewRequest();
+        request->AddSearchArgument(CText("q"), CText("aaaa"));
+        const std::string page =
+            std::string("<@REGEX \"<@ARG q>\" \"") + c.pattern + "\" TYPE=" + c.type + " CSUFFIX=,>";
+        EXPECT_EQ(Expand(page), c.expected);
+        EXPECT_EQ(ErrorNumbers(), c.errors);
+    }
+}
+
 // The File action hands a file's text to the array tag it builds; no reference in the text is resolved.
 TEST_F(HostileContexts, AFileReadIntoAnArrayKeepsItsTextAsData) {
     std::ofstream(folder / "grid.txt") << "@@secret,<@VAR secret>;@@,\"'";
