@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineText.h"
@@ -133,7 +134,7 @@ CText Filled(const char* templateText, const std::vector<Fill>& values) {
         if (value->escaped)
             TQueryDocs::ReplacePlaceholder(text, kPlaceholder, value->value, n);
         else
-            text.ReplaceNth(kPlaceholder, Chars(value->value), n, true);
+            text.ReplaceNth(kPlaceholder, ViewOf(value->value), n, true);
     }
     return text;
 }
@@ -407,7 +408,7 @@ void AppendHtmlSection(const char* templateText, const CText& html, CText& out) 
     shown.ReplaceAll("\"", "&quot;", true);
     shown.ReplaceAll(" ", "&nbsp;", true);
     CText section(templateText);
-    section.ReplaceNth(kPlaceholder, Chars(shown), 1, true);
+    section.ReplaceNth(kPlaceholder, ViewOf(shown), 1, true);
     out += section;
 }
 
@@ -448,7 +449,7 @@ CText Named(const char* templateText, const TQuerySpecification& action) {
     CText text = Filled(templateText, {Raw(TypeLabelOf(action))});
     CText name;
     action.GetName(name);
-    text.ReplaceAll(kNamePlaceholder, Chars(name), true);
+    text.ReplaceAll(kNamePlaceholder, ViewOf(name), true);
     return text;
 }
 
