@@ -23,13 +23,13 @@ namespace {
 using HostileContexts = EngineTest;
 using namespace std::string_literals;
 
-// A pattern or a search reads the whole value, past any NUL byte in it: a check that passes for what comes
-// before a NUL must not pass for the value.
-TEST_F(HostileContexts, PatternsAndSearchesReadTheWholeValue) {
+// A pattern, a search or a replace reads the whole value, past any NUL byte in it: a check that passes for
+// what comes before a NUL must not pass for the value, and a replacement writes all of it.
+TEST_F(HostileContexts, PatternsSearchesAndReplacesReadTheWholeValue) {
     struct Case {
         std::string value;
         const char* page;
-        const char* expected;
+        std::string expected;
     };
     const std::vector<Case> cases = {
         {"12\0<b>"s, "<@REGEX \"<@ARG q>\" \"^[0-9]+$\" TYPE=E>", "M"},
@@ -38,25 +38,6 @@ TEST_F(HostileContexts, PatternsAndSearchesReadTheWholeValue) {
         {"12", "<@REGEX \"<@ARG q>\" \"^[0-9]+$\" TYPE=E CSUFFIX=,>", "12,1,2,"},
         {"user\0x"s, "<@LOCATE STR=\"admin,user\" FINDSTR=\"<@ARG q>\">", "0"},
         {"user", "<@LOCATE STR=\"admin,user\" FINDSTR=\"<@ARG q>\">", "7"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.page);
-        CText value;
-        value.Assign(c.value.data(), static_cast<uint32_t>(c.value.size()));
-        request = NewRequest();
-        request->AddSearchArgument(CText("q"), value);
-        EXPECT_EQ(Expand(c.page), c.expected);
-    }
-}
-
-// @REPLACE finds and writes a visitor's value as its bytes, a NUL among them.
-TEST_F(HostileContexts, AReplaceTakesItsTextsWhole) {
-    struct Case {
-        std::string value;
-        const char* page;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
         {"x\0y"s, "<@REPLACE STR=\"x-<@ARG q>\" FINDSTR=\"<@ARG q>\" REPLACESTR=z>", "x-z"},
         {"x\0y"s, "<@REPLACE STR=x-x FINDSTR=\"<@ARG q>\" REPLACESTR=z>", "x-x"},
         {"a\0b"s, "<@REPLACE STR=1-2-3 FINDSTR=- REPLACESTR=\"<@ARG q>\" POSITION=2>", "1-2a\0b3"s},
