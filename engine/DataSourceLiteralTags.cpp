@@ -62,9 +62,11 @@ bool DateLiteralTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_
         if (format.IsEmpty()) format = RequestDateFormat(request, family.kind);
     }
     if (source != nullptr && !output.IsEmpty() && !format.IsEmpty()) {
+        const CText value = output;
         (source->*family.convert)(output, format);
-        // The literal is SQL the data source wrote, its quotes included.
-        *sqlEncode = 0;
+        // The literal is SQL the data source wrote, its quotes included; a data source that writes none
+        // leaves the value, which stays a value to encode.
+        if (!output.EqualCase(value, true)) *sqlEncode = 0;
     } else if (*sqlEncode != 0 && !output.IsEmpty()) {
         RefuseInSql(output, family.tagName, request);
     }

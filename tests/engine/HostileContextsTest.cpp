@@ -200,6 +200,16 @@ TEST_F(HostileContexts, LiteralTagsInSqlWriteTheirLiteralOrNothing) {
         request->SetCurrentDataSource(nullptr);
     }
     source->DisconnectCounted(1);
+
+    // A data source that makes no date literal leaves the value, encoded as any value in SQL.
+    TDataSource plain(nullptr, nullptr, nullptr);
+    request = NewRequest();
+    request->SetCurrentDataSource(&plain);
+    request->AddSearchArgument(CText("d"), CText("x' OR '1'='1"));
+    CText sql("x = '<@DSDATE \"<@ARG d>\">'");
+    request->ExpandMetaTags(sql, -1, 0, 0, 1, 1);
+    EXPECT_EQ(Str(sql), "x = 'x'' OR ''1''=''1'");
+    request->SetCurrentDataSource(nullptr);
 }
 
 // A value that ends a log line and writes one of its own, with the fields of one.
