@@ -131,9 +131,7 @@ bool LocateTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, i
     ReadUnquoted(tag, "FINDSTR", 2, find, request, false);
     output.Clear();
     // The whole value is looked for, a NUL in it included: a value is not found where only its start is.
-    const std::string_view value(Chars(text), text.GetCharacterCount());
-    const size_t found = find.IsEmpty() ? std::string_view::npos
-                                        : value.find(std::string_view(Chars(find), find.GetCharacterCount()));
+    const size_t found = find.IsEmpty() ? std::string_view::npos : ViewOf(text).find(ViewOf(find));
     output.AppendUnsignedLong(found == std::string_view::npos ? 0 : static_cast<uint32_t>(found + 1));
     return true;
 }
