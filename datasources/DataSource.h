@@ -41,6 +41,8 @@ inline constexpr int16_t BadColumn = -105;
 inline constexpr int16_t NotFound = -110;
 inline constexpr int16_t TimedOut = -112;
 inline constexpr int16_t ConnectionLost = -113;
+// The server's configuration turns the kind of action off.
+inline constexpr int16_t ActionDisabled = -401;
 inline constexpr int16_t CellOutOfRange = -603;
 }  // namespace DataSourceStatus
 

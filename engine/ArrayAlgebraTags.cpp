@@ -37,11 +37,6 @@ class RequestEvaluator {
     std::unique_ptr<TCalcEvaluator> evaluator_;
 };
 
-const Array* AsArray(const std::unique_ptr<Variable>& variable) {
-    return variable != nullptr && variable->GetKind() == 2 ? static_cast<const Array*>(variable.get())
-                                                           : nullptr;
-}
-
 // Reports -614 naming the attribute; false, so that the tag stays.
 bool ReportNotArray(TRequestContext& context, const char* tagName, const char* attribute) {
     const std::string detail = std::string("In ") + tagName + ", " + attribute + " attribute.";

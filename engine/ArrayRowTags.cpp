@@ -23,11 +23,6 @@ bool LeadingNumber(const CText& text, int64_t& number) {
     return end != start;
 }
 
-const Array* AsArray(const std::unique_ptr<Variable>& variable) {
-    return variable != nullptr && variable->GetKind() == 2 ? static_cast<const Array*>(variable.get())
-                                                           : nullptr;
-}
-
 // The array variable the tag names, read with its scope; reports -614 when it is not an array (or, unless
 // missingAllowed, when it is missing).
 struct TargetArray {

@@ -21,8 +21,6 @@ namespace {
 
 // How often the watchdog asks a running script to look at the host's stop request.
 constexpr auto kInterruptPeriod = std::chrono::milliseconds(10);
-// The variable store's answer for a value it has stored.
-constexpr int32_t kStored = 1;
 constexpr uint32_t kFewestDefaultThreads = 2;
 constexpr uint32_t kMostDefaultThreads = 8;
 // The contexts a thread holds before it first looks for those of gone keys.
@@ -282,7 +280,7 @@ ScriptGlobal* JavaScript::LocalContext(Worker& worker, TEngineRequestContext& re
     const int32_t answer =
         localStore_.SetScalarValue(&copy, kScriptContextVariable, Chars(localKey), bytes.data(), 4);
     localStore_.mutex.Unlock();
-    if (answer != kStored) return nullptr;
+    if (answer != VariableStore::kStored) return nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         contextHomes_.emplace(handle, &worker);

@@ -16,11 +16,6 @@ inline constexpr char kResultSetName[] = "resultSet";
 // The innermost loop record that walks an array (a @FOR counter is passed over); null when none does.
 LoopRecord* InnermostArrayRecord(TEngineRequestContext& request);
 
-// The array of a variable object; null for a scalar or none.
-inline Array* AsArray(const std::unique_ptr<Variable>& variable) {
-    return dynamic_cast<Array*>(variable.get());
-}
-
 // @NUMROWS and @NUMCOLS: the size (rows or columns, by the getter) of the array the ARRAY attribute names
 // (nothing when that is no array), else of "resultSet", else of the innermost loop's array, else 0.
 void WriteArraySize(CText& output, const CTagIterator& tag, TEngineRequestContext& request,

@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int32_t kErrorClassScript = 4;
-// The variable store's answer for a value it has stored.
-constexpr int32_t kStored = 1;
 
 CText TextOf(std::string_view bytes) {
     CText text;
@@ -58,7 +56,7 @@ class TemporaryArray final : public ScriptArrayVariable {
             store.SetArrayCell(variable_.get(), static_cast<int32_t>(row), static_cast<int32_t>(column),
                                value.data(), static_cast<uint32_t>(value.size()));
         store.mutex.Unlock();
-        return answer == kStored;
+        return answer == VariableStore::kStored;
     }
     std::string Reference() const override { return TextString(request_.MakeObjectReference(*variable_)); }
 

@@ -7,15 +7,6 @@
 
 namespace {
 
-void Unlink(ActionTreeNode* node) {
-    if (node->IsRoot()) return;
-    ActionTreeNode** link = &node->parent->firstChild;
-    while (*link != nullptr && *link != node) link = &(*link)->nextSibling;
-    if (*link == node) *link = node->nextSibling;
-    node->parent = node;
-    node->nextSibling = nullptr;
-}
-
 // Frees every descendant of root, deepest first, without recursion: files may nest actions deeply.
 void DeleteDescendants(ActionTreeNode* root) {
     ActionTreeNode* node = root->firstChild;
@@ -34,8 +25,17 @@ void DeleteDescendants(ActionTreeNode* root) {
 
 }  // namespace
 
+void DetachNode(ActionTreeNode* node) {
+    if (node->IsRoot()) return;
+    ActionTreeNode** link = &node->parent->firstChild;
+    while (*link != nullptr && *link != node) link = &(*link)->nextSibling;
+    if (*link == node) *link = node->nextSibling;
+    node->parent = node;
+    node->nextSibling = nullptr;
+}
+
 ActionTreeNode::~ActionTreeNode() {
-    Unlink(this);
+    DetachNode(this);
     DeleteDescendants(this);
 }
 
@@ -54,7 +54,7 @@ ActionTreeNode* NextSpecificationInTree(ActionTreeNode* node, ActionTreeNode* su
 }
 
 void AppendChildNode(ActionTreeNode* parent, ActionTreeNode* child) {
-    Unlink(child);
+    DetachNode(child);
     ActionTreeNode** link = &parent->firstChild;
     while (*link != nullptr) link = &(*link)->nextSibling;
     *link = child;
@@ -70,7 +70,7 @@ bool PlaceNodeUnderNamedAncestor(ActionTreeNode* last, const CText& parentName, 
             if (below == nullptr) {
                 AppendChildNode(p, node);
             } else {
-                Unlink(node);
+                DetachNode(node);
                 below->nextSibling = node;
                 node->parent = p;
             }

@@ -32,6 +32,9 @@ ActionTreeNode* EndNode();
 // when the subtree is finished.
 ActionTreeNode* NextSpecificationInTree(ActionTreeNode* node, ActionTreeNode* subtreeRoot);
 
+// Takes node out of its parent's child list: it becomes a root of its own, with its subtree.
+void DetachNode(ActionTreeNode* node);
+
 // Makes child the last child of parent, taking it out of its current parent's child list first.
 void AppendChildNode(ActionTreeNode* parent, ActionTreeNode* child);
 

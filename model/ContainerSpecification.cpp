@@ -2,14 +2,7 @@
 
 #include "model/ActionTree.h"
 #include "model/FourCC.h"
-
-namespace {
-
-bool ArrivesFromChild(const ActionTreeNode* node, const ActionTreeNode* from) {
-    return from != nullptr && from != node && from->parent == node;
-}
-
-}  // namespace
+#include "model/specs/FlowSteps.h"
 
 bool HasBodyContainer(const ActionTreeNode* node) {
     return node != nullptr && node->firstChild != nullptr && node->firstChild->specification != nullptr &&

@@ -4,7 +4,7 @@
 # source names in lines "// fuzz-fixtures: FOLDER..." (read, never written). A target whose source has the
 # line "// fuzz-dictionary: D" runs with the dictionary the build writes, build/fuzz/fuzz/D.dict. Fails when
 # a target crashes, leaks, trips a sanitizer or spends too long on one input.
-#   scripts/fuzz.sh            VESSA_FUZZ_SECONDS (20) per target, VESSA_FUZZ_TIMEOUT (5) seconds per input
+#   scripts/fuzz.sh            VESSA_FUZZ_SECONDS (20) per target, VESSA_FUZZ_TIMEOUT (25) seconds per input
 # Targets run VESSA_JOBS at a time. New inputs a run finds stay in a scratch folder, never in fuzz/; an input
 # that fails is kept in build/fuzz/artifacts/ to reproduce it (build/fuzz/fuzz/fuzz_NAME FILE).
 set -euo pipefail

@@ -1,14 +1,11 @@
 #include "datasources/dll/NTQueryGenerator.h"
 
+#include "datasources/DataSource.h"
 #include "datasources/dll/NTDataSource.h"
 #include "datasources/executors/ExecutorText.h"
 #include "model/runtime/RequestContext.h"
 #include "model/runtime/ServerState.h"
 #include "model/specs/DllSpecification.h"
-
-namespace {
-constexpr int32_t kDisabled = -401;
-}  // namespace
 
 TNTQueryGenerator::TNTQueryGenerator(TRequestContext* context, TNTQuerySpecification* specification,
                                      TDataSource* dataSource)
@@ -22,7 +19,7 @@ void TNTQueryGenerator::Prepare() {
         CText value;
         server->GetVariableValue(context_, CText("externalSwitch"), CText("system"), value);
         if (value.EqualCase(CText("off"), true) || value.EqualCase(CText("OFF"), true)) {
-            context_->ReportError(kDisabled, "External action not available");
+            context_->ReportError(DataSourceStatus::ActionDisabled, "External action not available");
             refused_ = true;
             return;
         }

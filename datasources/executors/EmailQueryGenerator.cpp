@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "datasources/DataSource.h"
 #include "datasources/executors/EmailDataSource.h"
 #include "datasources/executors/ExecutorText.h"
 #include "model/runtime/RequestContext.h"
@@ -11,11 +12,9 @@
 namespace {
 
 namespace status {
-inline constexpr int16_t kGeneral = -101;
 inline constexpr int32_t kNoSender = -322;
 inline constexpr int32_t kNotAscii = -323;
 inline constexpr int32_t kNoRecipient = -325;
-inline constexpr int32_t kDisabled = -401;
 }  // namespace status
 
 constexpr size_t kWrapWidth = 72;
@@ -142,7 +141,7 @@ void TEmailQueryGenerator::Prepare() {
     refused_ = true;
     const std::string mailSwitch = GetSystemValue("mailSwitch");
     if (mailSwitch == "off" || mailSwitch == "OFF") {
-        context_->ReportError(status::kDisabled, "email action not available");
+        context_->ReportError(DataSourceStatus::ActionDisabled, "email action not available");
         return;
     }
     server_ = GetSystemValue("mailServer");
@@ -192,7 +191,7 @@ bool TEmailQueryGenerator::ComposeRecipients(const std::string& to, const std::s
 
 int16_t TEmailQueryGenerator::Execute() {
     auto* mail = dynamic_cast<TEmailDataSource*>(dataSource_);
-    if (mail == nullptr || refused_) return status::kGeneral;
+    if (mail == nullptr || refused_) return DataSourceStatus::General;
     if (RequestStopped(context_)) return kRequestStoppedStatus;
     return mail->Send(*this);
 }

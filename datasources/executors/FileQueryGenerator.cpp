@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "datasources/DataSource.h"
 #include "datasources/executors/ExecutorText.h"
 #include "model/runtime/RequestContext.h"
 #include "model/runtime/ServerState.h"
@@ -17,13 +18,11 @@
 namespace {
 
 namespace status {
-inline constexpr int16_t kGeneral = -101;
 inline constexpr int32_t kMissing = -301;
 inline constexpr int32_t kPermission = -302;
 inline constexpr int32_t kCannotOpen = -303;
 inline constexpr int32_t kExists = -305;
 inline constexpr int32_t kNoName = -306;
-inline constexpr int32_t kDisabled = -401;
 }  // namespace status
 
 // Transfers above this many bytes are announced to the request context.
@@ -133,7 +132,7 @@ bool TFileQueryGenerator::IsSwitchedOff() {
     }
     const std::string value = Bytes(GetSystemValue(switchName));
     if (value != "off" && value != "OFF") return false;
-    context_->ReportError(status::kDisabled, message);
+    context_->ReportError(DataSourceStatus::ActionDisabled, message);
     return true;
 }
 
@@ -347,26 +346,26 @@ int16_t TFileQueryGenerator::AssignFileVariable(const std::string& name, std::st
     // The ARRAY tag expands to a reference to the array it builds.
     if (array) context_->ExpandMetaTags(assigned, -1, 0, 0, 0, 0);
     TServerState* server = context_->GetServerState();
-    if (server == nullptr) return status::kGeneral;
+    if (server == nullptr) return DataSourceStatus::General;
     return server->AssignVariable(context_, ToText(name), ToText(scope), assigned, nullptr);
 }
 
 int16_t TFileQueryGenerator::Execute() {
     if (fileName_.empty()) return 0;
-    if (refused_) return status::kGeneral;
+    if (refused_) return DataSourceStatus::General;
     if (RequestStopped(context_)) return kRequestStoppedStatus;
     if (IsReadMode(mode_)) return 0;
     if (mode_ == file_mode::kDelete) return Delete();
-    if (!IsWriteMode(mode_)) return status::kGeneral;
+    if (!IsWriteMode(mode_)) return DataSourceStatus::General;
     file_ = OpenForWriting();
-    if (file_ == nullptr) return status::kGeneral;
+    if (file_ == nullptr) return DataSourceStatus::General;
     return WriteContent();
 }
 
 int16_t TFileQueryGenerator::Delete() {
     if (std::remove(fileName_.c_str()) == 0) return 0;
     context_->ReportError(status::kPermission, fileName_.c_str());
-    return status::kGeneral;
+    return DataSourceStatus::General;
 }
 
 std::FILE* TFileQueryGenerator::OpenForWriting() {
@@ -394,7 +393,7 @@ int16_t TFileQueryGenerator::WriteContent() {
     if (announced) context_->EndLongTransfer();
     written = std::fclose(file_) == 0 && written;
     file_ = nullptr;
-    return written ? 0 : status::kGeneral;
+    return written ? 0 : DataSourceStatus::General;
 }
 
 void TFileQueryGenerator::CloseFile() {

@@ -1,13 +1,10 @@
 #include "datasources/java/JavaQueryGenerator.h"
 
+#include "datasources/DataSource.h"
 #include "datasources/java/JavaDataSource.h"
 #include "model/runtime/RequestContext.h"
 #include "model/runtime/ServerState.h"
 #include "model/specs/JavaSpecification.h"
-
-namespace {
-constexpr int32_t kDisabled = -401;
-}  // namespace
 
 TJavaQueryGenerator::TJavaQueryGenerator(TRequestContext* context, TJavaQuerySpecification* specification,
                                          TDataSource* dataSource)
@@ -24,7 +21,7 @@ bool TJavaQueryGenerator::IsSwitchedOff(const char* name) {
 void TJavaQueryGenerator::Prepare() {
     refused_ = IsSwitchedOff("javaSwitch") || IsSwitchedOff("externalSwitch");
     if (refused_) {
-        context_->ReportError(kDisabled, "Java action not available");
+        context_->ReportError(DataSourceStatus::ActionDisabled, "Java action not available");
         return;
     }
     javaSpecification_->GetClassName(className_);

@@ -184,13 +184,6 @@ ActionTreeNode** LinkTo(ActionTreeNode* node) {
     return *link == node ? link : nullptr;
 }
 
-void Unlink(ActionTreeNode* node) {
-    if (node->IsRoot()) return;
-    if (ActionTreeNode** link = LinkTo(node)) *link = node->nextSibling;
-    node->parent = node;
-    node->nextSibling = nullptr;
-}
-
 // Links node into the child list at link, under parent.
 void LinkAt(ActionTreeNode** link, ActionTreeNode* parent, ActionTreeNode* node) {
     node->parent = parent;
@@ -611,7 +604,7 @@ ActionTreeNode* CV3DocumentConverter::DetachedNodeBeside(TQuerySpecification* ex
     }
     action->SetParentName(existing->ParentName());
     ActionTreeNode* node = NodeOf(action);
-    Unlink(node);
+    DetachNode(node);
     return node;
 }
 
@@ -645,9 +638,9 @@ void CV3DocumentConverter::ReplaceAction(TQuerySpecification* old, TQuerySpecifi
         delete old;
     } else {
         ActionTreeNode* node = action->GetTreeNode();
-        Unlink(node);
+        DetachNode(node);
         LinkAt(LinkTo(oldNode), oldNode->parent, node);
-        Unlink(oldNode);
+        DetachNode(oldNode);
         DeleteActionTree(oldNode);
     }
     if (oldName != action->Name()) Retarget(oldName, action->Name());

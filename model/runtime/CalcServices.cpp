@@ -3,13 +3,13 @@
 #include <atomic>
 
 namespace {
-std::atomic<ICalcServices*> installedServices{nullptr};
+std::atomic<ICalcServices*> installedCalcServices{nullptr};
 }
 
 void SetCalcServices(ICalcServices* services) {
-    installedServices.store(services);
+    installedCalcServices.store(services);
 }
 
 ICalcServices* GetCalcServices() {
-    return installedServices.load();
+    return installedCalcServices.load();
 }

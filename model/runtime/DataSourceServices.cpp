@@ -3,15 +3,15 @@
 #include <atomic>
 
 namespace {
-std::atomic<IDataSourceServices*> installedServices{nullptr};
+std::atomic<IDataSourceServices*> installedDataSourceServices{nullptr};
 }
 
 void SetDataSourceServices(IDataSourceServices* services) {
-    installedServices.store(services);
+    installedDataSourceServices.store(services);
 }
 
 IDataSourceServices* GetDataSourceServices() {
-    return installedServices.load();
+    return installedDataSourceServices.load();
 }
 
 std::unique_ptr<IDataSource> IDataSourceServices::CreateDllDataSource(TRequestContext*, const CText&,

@@ -173,6 +173,12 @@ class Array : public Variable {
     uint32_t columns_;
 };
 
+// The array of a variable object; null for a scalar or none.
+inline Array* AsArray(const std::unique_ptr<Variable>& variable) {
+    return dynamic_cast<Array*>(variable.get());
+}
+
+
 // Sees a variable that a store looked up, for the length of the store call only.
 class VariableReader {
   public:
@@ -202,6 +208,9 @@ class VariableStore {
     virtual ~VariableStore() = default;
 
     virtual int32_t GetStoreKind() const { return 0; }
+
+    // What the calls that store a value answer once they have stored it.
+    static constexpr int32_t kStored = 1;
 
     // Names may carry an index "[row,column]" unless said otherwise; a copy out may be null.
     virtual int32_t GetVariableByIndex(int32_t index, const char* userReference,

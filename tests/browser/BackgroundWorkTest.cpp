@@ -1,11 +1,12 @@
-// The worker type of the browser: a stop before a step starts keeps it from running, a stop while it runs
-// interrupts it from another thread without holding the caller up, the end reaches the UI thread as an
-// event, abandoned work finishes on its own, and leaving the program stops every job and waits for it,
-// bounded.
+// The worker type of every long step (statements, catalog loads, reading files): a stop before a step starts
+// keeps it from running, a stop while it runs interrupts it from another thread without holding the caller
+// up, the end reaches the UI thread as an event, abandoned work finishes on its own and its end is dropped,
+// and leaving the program stops every job and waits for it, bounded.
 
 #include "platform/BackgroundWork.h"
 
 #include "BrowserTestSupport.h"
+#include "EventWaits.h"
 #include "ThreadWaits.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,6 @@ TEST(BackgroundWorkTest, AbandonedWorkEndsOnItsOwnAndRunsTheLastStepAfterIt) {
     std::atomic<int> order = 0;
     std::atomic<int> workEndedAt = 0, lastStepAt = 0;
     std::thread::id workThread, lastStepThread;
-    bool ended = false;
     auto work = std::make_unique<CBackgroundWork>();
     auto held = std::make_shared<OpensWhenGone>(threadReturned);
     work->Start(
@@ -110,7 +110,7 @@ TEST(BackgroundWorkTest, AbandonedWorkEndsOnItsOwnAndRunsTheLastStepAfterIt) {
             workThread = std::this_thread::get_id();
             workEndedAt = ++order;
         },
-        [&] { ended = true; });
+        [] {});
     held.reset();
     work->Abandon([&] {
         lastStepThread = std::this_thread::get_id();
@@ -122,8 +122,23 @@ TEST(BackgroundWorkTest, AbandonedWorkEndsOnItsOwnAndRunsTheLastStepAfterIt) {
     EXPECT_EQ(workEndedAt, 1);
     EXPECT_EQ(lastStepAt, 2);
     EXPECT_EQ(lastStepThread, workThread);
-    // Whatever the thread posted before it returned arrives now: no end among it.
-    QCoreApplication::processEvents();
+}
+
+// Work abandoned with no last step still posts its end when it finishes: nobody receives it.
+TEST(BackgroundWorkTest, AnAbandonedWorksEndReachesNobody) {
+    Gate gate, threadReturned;
+    bool ended = false;
+    auto work = std::make_unique<CBackgroundWork>();
+    auto held = std::make_shared<OpensWhenGone>(threadReturned);
+    work->Start([&, held](CStopFlag&) { gate.Pass(); }, [&] { ended = true; });
+    held.reset();
+    work->Abandon();
+    gate.Open();
+    threadReturned.Pass();
+    // Posted after the end: once it has arrived, so has the end.
+    bool marked = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { marked = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return marked; }));
     EXPECT_FALSE(ended);
 }
 

@@ -17,6 +17,7 @@
 #include "shell/WorkspaceWnd.h"
 #include "shell/resources/AppIds.h"
 #include "shell/services/WorkspaceTreeServices.h"
+#include "FakeMimeTool.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -228,24 +229,11 @@ TEST_F(ProjectReadingTest, AReloadThatReadsNoProjectKeepsTheProject) {
     }
 }
 
-// The desktop's MIME tool stood in for by a script that answers only once the test lets it: the answer
-// given, then the last part of the type asked about.
+// The desktop's MIME tool answers only once the test lets it: the answer given, then the last part of the
+// type asked about.
 class ProjectProgramTest : public ProjectReadingTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(tools_.isValid());
-        const QString script = QStringLiteral(
-                                   "#!/bin/sh\n"
-                                   "while [ ! -f '%1' ]; do sleep 0.01; done\n"
-                                   "echo \"$(cat '%1')-${3##*/}\"\n")
-                                   .arg(tools_.filePath("answer"));
-        QFile tool(tools_.filePath("xdg-mime"));
-        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-        tool.write(script.toUtf8());
-        tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
-        tool.close();
-        path_ = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(tools_.path()) + ':' + path_);
         ProjectReadingTest::SetUp();
         Write("notes.xyz", "notes");
         Write("pic.png", "png");
@@ -258,12 +246,14 @@ class ProjectProgramTest : public ProjectReadingTest {
     void TearDown() override {
         SetDesktopOpenResponder(previousResponder_);
         ProjectReadingTest::TearDown();
-        qputenv("PATH", path_);
     }
+    // Whole or not at all: the tool may look at any moment.
     void Answer(const QByteArray& entry) {
-        QFile answer(tools_.filePath("answer"));
+        QFile answer(tool_.FilePath("answer.new"));
         ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
         answer.write(entry);
+        answer.close();
+        ASSERT_TRUE(QFile::rename(answer.fileName(), tool_.FilePath("answer")));
     }
     bool QueriesAnswered() {
         return WaitFor([&] {
@@ -272,8 +262,9 @@ class ProjectProgramTest : public ProjectReadingTest {
         });
     }
 
-    QTemporaryDir tools_;
-    QByteArray path_;
+    FakeMimeTool tool_{QStringLiteral("answer=\"$(dirname \"$0\")/answer\"\n"
+                                      "while [ ! -f \"$answer\" ]; do sleep 0.01; done\n"
+                                      "echo \"$(cat \"$answer\")-${3##*/}\"\n")};
     DesktopOpenResponder previousResponder_;
     QStringList desktopOpened_;
 };
@@ -282,7 +273,7 @@ TEST_F(ProjectProgramTest, AnItemOpensWithItsProgramOnceTheDesktopNamesItIfThePr
     for (const bool closeFirst : {false, true}) {
         SCOPED_TRACE(closeFirst ? "project closed before the answer" : "project open");
         desktopOpened_.clear();
-        QFile::remove(tools_.filePath("answer"));
+        QFile::remove(tool_.FilePath("answer"));
         view_->OpenItem(Item("notes.xyz")->treeItem);
         EXPECT_TRUE(desktopOpened_.isEmpty()) << "the pane does not wait for the desktop";
         if (closeFirst) view_->CloseProject(false, false);
@@ -306,7 +297,7 @@ TEST_F(ProjectProgramTest, ThePageNamesTheProgramOnceTheDesktopHasSaidWhileItSho
     EXPECT_EQ(page->openWith, "viewer-png");
 
     // A query still held when the pane goes ends with it.
-    QFile::remove(tools_.filePath("answer"));
+    QFile::remove(tool_.FilePath("answer"));
     ASSERT_EQ(PagesOf("notes.xyz").size(), 1);
     EXPECT_TRUE(page->openWith.isEmpty());
 }

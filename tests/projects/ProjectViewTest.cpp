@@ -4,6 +4,7 @@
 #include "projects/ProjectView.h"
 #include "projects/resources/ProjectIds.h"
 #include "shell/AppTestSupport.h"
+#include "FakeMimeTool.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -655,6 +656,7 @@ TEST_F(ProjectEditingTest, FilesDroppedOnAFolderBeingRenamedGoIntoItUnderItsNewN
 }
 
 TEST_F(ProjectEditingTest, EachKindOpensInItsPlaceAndProgramsAreNeverStarted) {
+    const FakeMimeTool tool(QStringLiteral("echo viewer.desktop\n"));
     QStringList opened;
     const DesktopOpenResponder previous = SetDesktopOpenResponder([&](const QString& path) {
         opened << path;
@@ -665,6 +667,11 @@ TEST_F(ProjectEditingTest, EachKindOpensInItsPlaceAndProgramsAreNeverStarted) {
     view_.AddFiles({Path("tool.exe"), Path("pic.png")}, nullptr);
     for (const auto& item : view_.Items())
         if (item->name == "tool.exe" || item->name == "pic.png") view_.OpenItem(item->treeItem);
+    // The picture opens once the desktop has named its program.
+    ASSERT_TRUE(WaitFor([&] {
+        FlushDeletes();
+        return view_.findChild<QObject*>(QStringLiteral("DefaultProgramQuery")) == nullptr;
+    }));
     SetDesktopOpenResponder(previous);
     EXPECT_TRUE(opened.contains(QDir::cleanPath(folder_.path())));
     EXPECT_TRUE(opened.contains(Path("pic.png")));
