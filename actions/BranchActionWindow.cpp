@@ -80,10 +80,6 @@ QString ParentNameOf(const ActionTreeNode* node) {
     return Shown(action->specification->Name());
 }
 
-CText PathText(const QString& path) {
-    return CText(QFile::encodeName(path).constData());
-}
-
 }  // namespace
 
 CBranchActionWindow::CBranchActionWindow(QWidget* parent)

@@ -5,6 +5,7 @@
 #include "controls/AssignCellEditors.h"
 #include "controls/AssignPropertyPages.h"
 #include "controls/DragProtocol.h"
+#include "controls/SmartEdit.h"
 #include "controls/resources/ControlIds.h"
 #include "shell/MainFrame.h"
 #include "shell/WindowUtilities.h"
@@ -19,9 +20,6 @@
 using namespace ControlIds;
 
 namespace {
-
-// What snippets carry where the selected text is to go.
-const QChar kSelectionMarker(0xA5);
 
 bool IsWhiteSpace(QChar character) {
     return character == QLatin1Char(' ') || character == QLatin1Char('\t') ||
@@ -58,11 +56,6 @@ bool FindKeyword(const QString& text, std::initializer_list<const char*> spellin
         return true;
     }
     return false;
-}
-
-QString Unquoted(QString text) {
-    StripMatchingQuotes(text);
-    return text;
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ constexpr int kSwatchMarginX = 8;
 constexpr int kSwatchMarginY = 3;
 constexpr int kSwatchWidth = 20;
 constexpr int kTextGap = 8;
-constexpr int kTextTopOffset = 2;
+constexpr int kColorTextTop = 2;
 // The room an entry gives its swatch before the text.
 constexpr int kSwatchRoom = kSwatchMarginX + kSwatchWidth + kTextGap;
 
@@ -145,7 +145,7 @@ void CColorSelCombo::DrawItem(QPainter& painter, const QRect& rect, int index, b
     swatch.setWidth(std::min(swatch.width(), kSwatchWidth));
     painter.fillRect(swatch, Qt::black);
     painter.fillRect(swatch.adjusted(1, 1, -1, -1), swatchColor);
-    const QRect textArea(QPoint(rect.left() + kSwatchRoom, rect.top() + kTextTopOffset),
+    const QRect textArea(QPoint(rect.left() + kSwatchRoom, rect.top() + kColorTextTop),
                          rect.bottomRight());
     painter.setClipRect(textArea);
     painter.setPen(text);
@@ -154,7 +154,7 @@ void CColorSelCombo::DrawItem(QPainter& painter, const QRect& rect, int index, b
 }
 
 int CColorSelCombo::MeasureItem() const {
-    return kTextTopOffset + fontMetrics().height() + kTextTopOffset;
+    return kColorTextTop + fontMetrics().height() + kColorTextTop;
 }
 
 QSize CColorSelCombo::sizeHint() const {

@@ -17,7 +17,7 @@ namespace {
 constexpr int kDragAreaLeftMargin = 5;
 constexpr int kDragImageSize = 16;
 // Room around a label's text inside its rectangle.
-constexpr int kLabelMargins = 8;
+constexpr int kDragLabelMargins = 8;
 
 QMouseEvent MakeMouseEvent(QEvent::Type type, QWidget* viewport, const QPoint& point,
                            Qt::KeyboardModifiers keys) {
@@ -152,7 +152,7 @@ bool CDragTreeCtrl::InDragArea(QTreeWidgetItem* item, const QPoint& point) const
     const int iconWidth = item->icon(0).isNull() ? 0
                           : iconSize().isValid() ? iconSize().width()
                                                  : style()->pixelMetric(QStyle::PM_SmallIconSize);
-    const int labelWidth = iconWidth + fontMetrics().horizontalAdvance(item->text(0)) + kLabelMargins;
+    const int labelWidth = iconWidth + fontMetrics().horizontalAdvance(item->text(0)) + kDragLabelMargins;
     area.setRight(std::min(area.right(), left + labelWidth));
     return area.contains(point);
 }

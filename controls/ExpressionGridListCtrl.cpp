@@ -11,7 +11,7 @@ namespace {
 using namespace ControlIds;
 
 constexpr ResourceId kConjunctions[] = {IDS_CONJUNCTION_AND, IDS_CONJUNCTION_OR};
-constexpr ResourceId kOperators[] = {IDS_OPERATOR_EQUAL,    IDS_OPERATOR_NOT_EQUAL,    IDS_OPERATOR_IS_EMPTY,
+constexpr ResourceId kExpressionOperators[] = {IDS_OPERATOR_EQUAL,    IDS_OPERATOR_NOT_EQUAL,    IDS_OPERATOR_IS_EMPTY,
                                      IDS_OPERATOR_IS_NOT_EMPTY, IDS_OPERATOR_LESS,     IDS_OPERATOR_GREATER,
                                      IDS_OPERATOR_LESS_EQUAL,   IDS_OPERATOR_GREATER_EQUAL};
 // An operand is stored in a 128-byte field: 127 bytes and its end.
@@ -73,7 +73,7 @@ bool CExpressionGridListCtrl::IsComboColumn(int column) const {
 
 void CExpressionGridListCtrl::PrepareColumnEditor(int column) {
     if (column == kConjunction) ComboList().SetChoices(kConjunctions);
-    if (column == kOperator) ComboList().SetChoices(kOperators);
+    if (column == kOperator) ComboList().SetChoices(kExpressionOperators);
 }
 
 void CExpressionGridListCtrl::SetCellTextLimit(int /*column*/) {

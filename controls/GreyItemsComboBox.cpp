@@ -23,7 +23,7 @@ const QColor kGreyText(150, 150, 150);
 constexpr int kMinimumWidth = 30;
 constexpr int kEditHeight = 23;
 // Where an item's text starts below the item's top, and the room an item has beside its text height.
-constexpr int kTextTop = 2;
+constexpr int kGreyItemTextTop = 2;
 constexpr int kItemPadding = 4;
 
 // Draws grey items grey on the plain background, also when selected; others in the highlight colours.
@@ -40,7 +40,7 @@ class GreyItemDelegate : public QStyledItemDelegate {
         painter->setPen(grey ? kGreyText
                              : (selected ? palette.highlightedText().color() : palette.text().color()));
         painter->setClipRect(option.rect);
-        painter->drawText(option.rect.adjusted(0, kTextTop, 0, 0),
+        painter->drawText(option.rect.adjusted(0, kGreyItemTextTop, 0, 0),
                           Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                           index.data(Qt::DisplayRole).toString());
     }

@@ -47,11 +47,6 @@ class GridRowDelegate : public QStyledItemDelegate {
     }
 };
 
-QString Unquoted(QString text) {
-    StripMatchingQuotes(text);
-    return text;
-}
-
 }  // namespace
 
 CGridListCtrl::CGridListCtrl(QWidget* parent) : CDragListCtrl(parent), contextPopup(AppIds::kGridListPopup) {

@@ -55,11 +55,6 @@ bool IsJoinOperator(int32_t code) {
     return value == kStandardJoin || value == kLeftOuterJoin || value == kRightOuterJoin;
 }
 
-QString Unquoted(QString text) {
-    StripMatchingQuotes(text);
-    return text;
-}
-
 // A table copy for a drag payload, split into owner and name.
 void SetPayloadTable(CTableInfo& table, const QString& qualified) {
     const qsizetype point = qualified.lastIndexOf(QLatin1Char('.'));

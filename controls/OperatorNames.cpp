@@ -10,7 +10,7 @@ struct Operator {
 };
 
 // Search order of OperatorCodeFromName.
-constexpr Operator kOperators[] = {
+constexpr Operator kOperatorNames[] = {
     {ControlIds::IDS_OPERATOR_EQUAL, "iseq"},         {ControlIds::IDS_OPERATOR_NOT_EQUAL, "isnt"},
     {ControlIds::IDS_OPERATOR_LESS, "lthn"},          {ControlIds::IDS_OPERATOR_GREATER, "gthn"},
     {ControlIds::IDS_OPERATOR_LESS_EQUAL, "lteq"},    {ControlIds::IDS_OPERATOR_GREATER_EQUAL, "gteq"},
@@ -23,7 +23,7 @@ constexpr Operator kOperators[] = {
 }  // namespace
 
 QString OperatorCodeFromName(const QString& name) {
-    for (const Operator& each : kOperators) {
+    for (const Operator& each : kOperatorNames) {
         if (LoadResourceString(each.nameId) == name) return QString::fromLatin1(each.code);
     }
     return name;
@@ -32,7 +32,7 @@ QString OperatorCodeFromName(const QString& name) {
 QString OperatorNameFromCode(const QString& code) {
     if (code.size() < 4) return code;
     const QString head = code.left(4);
-    for (const Operator& each : kOperators) {
+    for (const Operator& each : kOperatorNames) {
         if (head == QLatin1String(each.code)) return LoadResourceString(each.nameId);
     }
     return code;

@@ -6,11 +6,6 @@
 
 namespace {
 
-QString Unquoted(QString text) {
-    StripMatchingQuotes(text);
-    return text;
-}
-
 // Gives the side's table the owner of its column in the current catalog when it names none.
 void QualifySide(QString& table, const QString& column) {
     QString bare = table, owner;

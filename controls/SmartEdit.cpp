@@ -20,8 +20,6 @@
 
 namespace {
 
-// The selection marker of inserted texts: byte 0xA5 of the stored texts.
-constexpr QChar kSelectionMarker(0x00A5);
 constexpr char kDefaultFace[] = "MS Sans Serif";
 constexpr int kDefaultFontSize = -11;
 constexpr int kMinFontSize = 6;

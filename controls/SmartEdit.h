@@ -3,11 +3,16 @@
 #include "platform/CommandTarget.h"
 #include "shell/services/WordWrapNotify.h"
 
+#include <QChar>
 #include <QComboBox>
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <memory>
+
+// The selection marker of inserted texts (what snippets carry where the selected text is to go): byte 0xA5 of
+// the stored texts.
+inline constexpr QChar kSelectionMarker(0x00A5);
 
 class CSmartEdit;
 class QLineEdit;

@@ -11,9 +11,9 @@ namespace {
 
 using namespace ControlIds;
 
-constexpr ResourceId kFlags[] = {IDS_FLAG_FALSE, IDS_FLAG_TRUE};
+constexpr ResourceId kValueFlags[] = {IDS_FLAG_FALSE, IDS_FLAG_TRUE};
 // A cell's text is stored in a 128-byte record field: 127 bytes and its end.
-constexpr int32_t kCellLimit = 127;
+constexpr int32_t kValueCellLimit = 127;
 
 bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -95,15 +95,15 @@ bool CValueGridListCtrl::IsCellEditable(int column, int row) const {
 }
 
 void CValueGridListCtrl::PrepareColumnEditor(int column) {
-    if (column == kQuoteValue) ComboList().SetChoices(kFlags);
+    if (column == kQuoteValue) ComboList().SetChoices(kValueFlags);
     SetCellTextLimit(column);
 }
 
 void CValueGridListCtrl::SetCellTextLimit(int column) {
     if (column == kValue)
-        TextEditor().SetTextLimit(kCellLimit);
+        TextEditor().SetTextLimit(kValueCellLimit);
     else
-        ComboList().SetTextLimit(kCellLimit);
+        ComboList().SetTextLimit(kValueCellLimit);
 }
 
 bool CValueGridListCtrl::SetCellText(int row, int column, const QString& text) {

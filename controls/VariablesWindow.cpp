@@ -6,6 +6,7 @@
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "shell/PropertyPage.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/ActionTreeServices.h"
 #include "shell/services/FormatServices.h"
@@ -52,12 +53,6 @@ bool AllDecimalDigits(const QString& text) {
         if (c < '0' || c > '9') return false;
     }
     return true;
-}
-
-template <typename Control>
-Control* WithId(Control* control, int id) {
-    SetControlId(control, id);
-    return control;
 }
 
 }  // namespace

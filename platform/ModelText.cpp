@@ -1,5 +1,7 @@
 #include "platform/ModelText.h"
 
+#include <QFile>
+
 #include "foundation/Text.h"
 #include "foundation/Windows1252.h"
 
@@ -176,6 +178,10 @@ CText TextOfBytes(QByteArrayView bytes) {
     CText text;
     text.Assign(bytes.constData(), uint32_t(bytes.size()));
     return text;
+}
+
+CText PathText(const QString& path) {
+    return CText(QFile::encodeName(path).constData());
 }
 
 QByteArrayView StoredBytes(const CText& text) {

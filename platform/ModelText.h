@@ -58,6 +58,8 @@ struct TextPlaces {
 QByteArrayView StoredBytes(const CText& text);
 // A copy of the bytes as they are, in whatever encoding they came.
 CText TextOfBytes(QByteArrayView bytes);
+// A file path as the model names files: in the file system's encoding, never converted as a text is.
+CText PathText(const QString& path);
 // The places of a stored text shown in a Qt widget field, as find searches it in an action.
 TextPlaces FieldPlacesOf(const CText& text);
 

@@ -39,10 +39,6 @@ bool IsEditableFile(const QString& path) {
     return info.exists() && info.permission(QFileDevice::WriteOwner) && info.isWritable();
 }
 
-CText PathText(const QString& path) {
-    return CText(QFile::encodeName(path).constData());
-}
-
 CText Text(const QByteArray& bytes) {
     return CText(bytes.constData());
 }

@@ -8,6 +8,7 @@
 #include "model/convert/MetaTagConverter.h"
 #include "platform/BackgroundWork.h"
 #include "platform/MessageBox.h"
+#include "platform/ModelText.h"
 #include "shell/FileDigest.h"
 #include "shell/resources/FrameCommandIds.h"
 
@@ -33,10 +34,6 @@ struct Refusal {
     QString argument;
 };
 using Outcome = std::optional<Refusal>;
-
-CText PathText(const QString& path) {
-    return CText(QFile::encodeName(path).constData());
-}
 
 void Tell(const Refusal& refusal) {
     if (refusal.messageId == 0) return;

@@ -45,10 +45,6 @@ namespace {
 
 const QString kModifiedMark = QStringLiteral(" *");
 
-CText PathText(const QString& path) {
-    return CText(QFile::encodeName(path).constData());
-}
-
 QString WithoutModifiedMark(const QString& title) {
     return title.endsWith(kModifiedMark) ? title.chopped(kModifiedMark.size()) : title;
 }

@@ -171,6 +171,11 @@ void StripMatchingQuotes(QString& text) {
     if ((first == '\'' || first == '"') && text.back() == first) text = text.mid(1, text.size() - 2);
 }
 
+QString Unquoted(QString text) {
+    StripMatchingQuotes(text);
+    return text;
+}
+
 namespace {
 
 bool IsPlainIdentifier(const QString& text) {

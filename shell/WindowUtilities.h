@@ -62,6 +62,8 @@ void WrapAsMetaTag(QString& text);
 // its last one. False (text unchanged) otherwise.
 bool UnwrapMetaTag(QString& text);
 void StripMatchingQuotes(QString& text);
+// The text without the matching quotes around it.
+QString Unquoted(QString text);
 // The text as one single-quoted meta-tag attribute value: '' when empty; one pair of enclosing quotes is
 // dropped and quotes inside become <@SQ> and <@DQ> unless the text holds a meta tag.
 void QuoteMetaTagValue(QString& text);

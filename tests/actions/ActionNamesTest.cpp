@@ -14,7 +14,7 @@ QByteArray FixtureBytes(const char* name) {
     return file.readAll();
 }
 
-QByteArray FileBytes(const QString& path) {
+QByteArray SavedBytes(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
@@ -69,7 +69,7 @@ TEST_F(ActionNamesTest, OpeningAndSavingKeepEveryByteInEitherEncoding) {
                                                                                   "ffnen"));
 
         ASSERT_TRUE(document_->DoSave(document_->PathName())) << fixture;
-        EXPECT_TRUE(FileBytes(path) == FixtureBytes(fixture)) << fixture;
+        EXPECT_TRUE(SavedBytes(path) == FixtureBytes(fixture)) << fixture;
 
         // An edited comment is stored back in the encoding it came in.
         TQueryDocument* queryDocument = window_->GetQueryDocument();
@@ -112,7 +112,7 @@ TEST_F(ActionNamesTest, ARenameStoresWholeCharactersInTheEncodingOfTheName) {
         EXPECT_EQ(group->text(0), c.shown);
 
         ASSERT_TRUE(document_->DoSave(document_->PathName()));
-        const QByteArray saved = FileBytes(path);
+        const QByteArray saved = SavedBytes(path);
         TQueryDocument back;
         ASSERT_EQ(ReadDocument(back, ::Bytes(saved.begin(), saved.end())), 0) << c.fixture;
         const ActionTreeNode* stored = back.FindNodeByName(CText(c.stored.constData()), nullptr);

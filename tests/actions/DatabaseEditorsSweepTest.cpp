@@ -1,4 +1,5 @@
 #include "EditorSweepSupport.h"
+#include "model/FieldTestSupport.h"
 #include "browser/BrowserTestSupport.h"
 #include "browser/DataSourcePaneSupport.h"
 
@@ -27,11 +28,6 @@ namespace {
 
 const QSet<int32_t> kDatabaseActionTypes{action_type::kSearch, action_type::kInsert, action_type::kUpdate,
                                          action_type::kDelete, action_type::kDirectDbms};
-
-template <size_t N>
-void Put(char (&field)[N], const char* text) {
-    WriteTextField(field, N, CText(text));
-}
 
 SelectColumnRecord Selected(const char* column, const char* table, const char* alias = "") {
     SelectColumnRecord record{};

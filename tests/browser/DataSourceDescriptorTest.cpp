@@ -9,7 +9,7 @@
 
 namespace {
 
-QString Stored(const CText& text) {
+QString StoredText(const CText& text) {
     return text.IsEmpty() ? QString() : QString::fromUtf8(text.GetText(), text.GetCharacterCount());
 }
 
@@ -63,8 +63,8 @@ TEST(DataSourceDescriptorTest, AssignKeepsTheTargetsRetryFlag) {
 TEST(DataSourceDescriptorTest, SameLoginsAreWrittenAsDeploymentLoginsAndReadBackAsSame) {
     TSearchSpecification search;
     StoreDSPrefInSpec(OdbcDescriptor(), search);
-    EXPECT_EQ(Stored(search.GetStoredDataSourceRecord().deploymentUser), "designer");
-    EXPECT_EQ(Stored(search.GetStoredDataSourceRecord().deploymentPassword), "design-secret");
+    EXPECT_EQ(StoredText(search.GetStoredDataSourceRecord().deploymentUser), "designer");
+    EXPECT_EQ(StoredText(search.GetStoredDataSourceRecord().deploymentPassword), "design-secret");
     std::unique_ptr<CDSPref> read = MakeDSPrefFromSpec(search);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->HostType, FourCC("odbc"));
@@ -100,11 +100,11 @@ TEST(DataSourceDescriptorTest, DefaultDescriptorClearsTheRecordButKeepsTheDesign
     StoreDSPrefInSpec(fileDefault, search);
     const DataSourceRecord& record = search.GetStoredDataSourceRecord();
     EXPECT_EQ(record.kind, kDefaultDataSourceKind);
-    EXPECT_EQ(Stored(record.dataSourceName), "");
-    EXPECT_EQ(Stored(record.host), "");
-    EXPECT_EQ(Stored(record.deploymentUser), "");
-    EXPECT_EQ(Stored(record.user), "designer");
-    EXPECT_EQ(Stored(record.databaseUser), "db-designer");
+    EXPECT_EQ(StoredText(record.dataSourceName), "");
+    EXPECT_EQ(StoredText(record.host), "");
+    EXPECT_EQ(StoredText(record.deploymentUser), "");
+    EXPECT_EQ(StoredText(record.user), "designer");
+    EXPECT_EQ(StoredText(record.databaseUser), "db-designer");
     EXPECT_TRUE(MakeDSPrefFromSpec(search)->IsUnset());
 }
 

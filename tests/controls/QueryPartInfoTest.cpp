@@ -1,4 +1,5 @@
 #include "ControlsTestSupport.h"
+#include "model/FieldTestSupport.h"
 #include "controls/OperatorNames.h"
 #include "controls/QueryPartRecords.h"
 #include "model/FourCC.h"
@@ -13,11 +14,6 @@
 #include <vector>
 
 namespace {
-
-template <size_t N>
-void Put(char (&field)[N], const char* text) {
-    std::strncpy(field, text, N - 1);
-}
 
 TEST(OperatorNames, CodesAndDisplayTextsConvertOnlyExactMatches) {
     const struct {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VariableRequestContext.h"
+#include "model/FieldTestSupport.h"
 #include "datasources/DataSource.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/FourCC.h"
@@ -15,11 +16,6 @@
 #include "model/runtime/ServerState.h"
 #include "model/specs/DeleteInsertUpdateSpecifications.h"
 #include "model/specs/SearchSpecification.h"
-
-template <size_t N>
-void Put(char (&field)[N], const char* text) {
-    WriteTextField(field, N, CText(text));
-}
 
 inline void AddTable(TSearchSpecification& spec, const char* table) {
     CTextArray tables;

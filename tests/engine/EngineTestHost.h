@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TextTestSupport.h"
 #include "FixedClock.h"
 #include "datasources/calc/CalcServices.h"
 #include "datasources/variables/VariableHeapStore.h"
@@ -23,10 +24,6 @@
 #include "engine/MetaTagHandlerTable.h"
 #include "foundation/ConfigFile.h"
 #include "model/TagDictionary.h"
-
-inline std::string Str(const CText& text) {
-    return text.IsEmpty() ? std::string() : std::string(text.GetText(), text.GetCharacterCount());
-}
 
 class TestServerState : public TEngineServerState {
   public:

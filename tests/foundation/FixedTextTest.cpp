@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "TextTestSupport.h"
+
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-std::string Str(const CText& text) {
-    return text.GetText() != nullptr ? std::string(text.GetText(), text.GetCharacterCount()) : std::string();
-}
 
 template <typename T>
 bool StorageIsInside(const T& text) {

@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "TextTestSupport.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace {
-
-std::string Str(const CText& text) {
-    return text.GetText() != nullptr ? std::string(text.GetText(), text.GetCharacterCount()) : std::string();
-}
 
 int Sign(int value) {
     return (value > 0) - (value < 0);

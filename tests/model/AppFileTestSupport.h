@@ -11,14 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "TextTestSupport.h"
 #include "foundation/Text.h"
 #include "model/DataFile.h"
+#include "model/FourCC.h"
 #include "model/QueryDocument.h"
 #include "model/SpecificationServer.h"
 #include "model/runtime/ErrorRecord.h"
 #include "model/runtime/RequestContext.h"
 
 using Bytes = std::vector<uint8_t>;
+
+inline void PutBigEndian(Bytes& bytes, size_t offset, uint32_t value) {
+    WriteBigEndian32(bytes.data() + offset, value);
+}
 
 inline Bytes ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -74,10 +80,6 @@ inline Bytes WrittenBytes(TQueryDocument& document, bool runOnly = false) {
     const std::string path = folder / "written.vaf";
     EXPECT_EQ(document.SaveApplicationFile(CText(path.c_str()), runOnly), 0);
     return ReadFileBytes(path);
-}
-
-inline std::string Str(const CText& text) {
-    return text.IsEmpty() ? std::string() : std::string(text.GetText(), text.GetCharacterCount());
 }
 
 // Defined inline: the data sources' tests derive their request contexts from it without the model's

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AppFileTestSupport.h"
+#include "FieldTestSupport.h"
 #include "model/ActionTree.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/ContainerSpecification.h"
@@ -24,12 +25,6 @@
 #include "model/specs/DirectDbmsSpecification.h"
 #include "model/specs/SearchSpecification.h"
 #include "model/specs/SourceSpecification.h"
-
-// Fills a record's text field as the editors do.
-template <size_t N>
-void Put(char (&field)[N], const char* text) {
-    WriteTextField(field, N, CText(text));
-}
 
 template <size_t N>
 std::string Field(const char (&field)[N]) {

@@ -97,7 +97,7 @@ Bytes ExternalFixture() {
 }
 
 template <class Specification>
-Specification* Action(TQueryDocument& document, const char* name) {
+Specification* FindAction(TQueryDocument& document, const char* name) {
     ActionTreeNode* node = document.FindNodeByName(CText(name), nullptr);
     return node != nullptr && node != EndNode() ? dynamic_cast<Specification*>(node->specification) : nullptr;
 }
@@ -107,7 +107,7 @@ TEST(OtherExternalActions, AFileWithDllJavaAndUnknownActionsOpensAndSavesUnchang
     TQueryDocument document;
     ASSERT_EQ(ReadDocument(document, fixture), 0);
 
-    auto* dll = Action<TNTQuerySpecification>(document, "Prices");
+    auto* dll = FindAction<TNTQuerySpecification>(document, "Prices");
     ASSERT_NE(dll, nullptr);
     EXPECT_EQ(dll->GetKind(), kDllPlatform);
     CText target;
@@ -116,7 +116,7 @@ TEST(OtherExternalActions, AFileWithDllJavaAndUnknownActionsOpensAndSavesUnchang
     EXPECT_EQ(ArrayText(*dll), "customer=<@ARG id>;mode=full;");
     EXPECT_EQ(ListText(*dll), "customer=<@ARG id>;mode=full;");
 
-    auto* java = Action<TJavaQuerySpecification>(document, "Convert");
+    auto* java = FindAction<TJavaQuerySpecification>(document, "Convert");
     ASSERT_NE(java, nullptr);
     CText className, host, port;
     java->GetClassName(className);
@@ -126,7 +126,7 @@ TEST(OtherExternalActions, AFileWithDllJavaAndUnknownActionsOpensAndSavesUnchang
     EXPECT_EQ(java->GetKind(), kJavaBeanKind);
     EXPECT_EQ(ArgumentsText(*java), "<@ARG item>;EUR;");
 
-    auto* later = Action<TUnknownTypeSpecification>(document, "Later");
+    auto* later = FindAction<TUnknownTypeSpecification>(document, "Later");
     ASSERT_NE(later, nullptr);
     EXPECT_EQ(later->GetTypeCode(), FourCC("wxyz"));
     CText results;

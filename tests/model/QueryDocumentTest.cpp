@@ -24,10 +24,6 @@ uint32_t BigEndianAt(const Bytes& bytes, size_t offset) {
     return ReadBigEndian32(bytes.data() + offset);
 }
 
-void PutBigEndian(Bytes& bytes, size_t offset, uint32_t value) {
-    WriteBigEndian32(bytes.data() + offset, value);
-}
-
 // Offset of the head record of the n-th action, from the document map.
 size_t ActionHeadOffset(const Bytes& bytes, int n) {
     return BigEndianAt(bytes, BigEndianAt(bytes, 8) + 4 + 12 * n + 4);

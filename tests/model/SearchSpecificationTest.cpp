@@ -15,10 +15,6 @@ void PutBytes(Bytes& bytes, size_t offset, const char* text) {
     std::memcpy(bytes.data() + offset, text, std::strlen(text));
 }
 
-void PutBigEndian(Bytes& bytes, size_t offset, uint32_t value) {
-    WriteBigEndian32(bytes.data() + offset, value);
-}
-
 CriterionRecord Criterion(const char* conjunction, const char* code, const char* value) {
     CriterionRecord criterion{};
     Put(criterion.conjunction, conjunction);

@@ -372,7 +372,7 @@ TEST(CTagIterator, BlocksAndBodiesFoundFromOneScannerAnswerAsTheirDefinitionDoes
 }
 
 // The tag a scanner found, as the words it was split into and where it stands.
-std::string Found(const CTagIterator& scanner) {
+std::string FoundTag(const CTagIterator& scanner) {
     std::string found = std::to_string(scanner.GetPosition()) + "+" + std::to_string(scanner.tagLength) +
                         ":" + Str(scanner.name);
     for (const std::string& word : Words(scanner)) found += "|" + word;
@@ -404,7 +404,7 @@ void ExpectParsedFormAnswersAsFreshScans(const std::string& text) {
             const bool found = fresh.Next();
             ASSERT_EQ(fromParsed.Next(), found) << where;
             if (!found) break;
-            ASSERT_EQ(Found(fromParsed), Found(fresh)) << where;
+            ASSERT_EQ(FoundTag(fromParsed), FoundTag(fresh)) << where;
             EXPECT_EQ(fromParsed.GetTagStart(), source.GetText() + fromParsed.GetPosition()) << where;
             EXPECT_EQ(Block(fromParsed), Block(fresh)) << where;
         }
