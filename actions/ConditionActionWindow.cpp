@@ -40,9 +40,6 @@ constexpr int kOperatorEdge = 286;
 constexpr int kWidenLimit = 3;
 constexpr int kOperandPadding = 8;
 
-int Margin() {
-    return IsLargeFontMode() ? 11 : 9;
-}
 int Spacing() {
     return IsLargeFontMode() ? 6 : 5;
 }
@@ -207,8 +204,8 @@ void CConditionActionWindow::StoreCondition(bool newSpecification) {
 }
 
 void CConditionActionWindow::SetUpColumns() {
-    const int left = rect().left() + Margin();
-    const int right = rect().right() + 1 - Margin() - 5;
+    const int left = rect().left() + WindowMargin();
+    const int right = rect().right() + 1 - WindowMargin() - 5;
     QList<int> widths{kConjunctionEdge - left, kLeftOperandEdge - kConjunctionEdge,
                       kOperatorEdge - kLeftOperandEdge, right - kOperatorEdge};
     // A Value column narrower than its widest operand widens to it, but to three times its width at most.
@@ -295,7 +292,7 @@ void CConditionActionWindow::ResizeFrameForView(bool advanced, bool atLoad) {
     // every load would make it taller each time the action is opened.
     auto* actionFrame = dynamic_cast<CMDIChildActionWnd*>(frame);
     if (atLoad && actionFrame && !actionFrame->UsesDefaultSize()) return;
-    const int rows = client - 2 * Margin() - HeadRowHeight() - (viewButton_->height() + ButtonGap());
+    const int rows = client - 2 * WindowMargin() - HeadRowHeight() - (viewButton_->height() + ButtonGap());
     const int change = advanced ? rows + Spacing() : -((rows - Spacing()) / 2 + Spacing());
     frame->resize(frame->width(), std::max(height + change, minimum.height()));
 }
@@ -303,13 +300,13 @@ void CConditionActionWindow::ResizeFrameForView(bool advanced, bool atLoad) {
 // The labels above the grid and the expression are shown whole.
 QSize CConditionActionWindow::minimumSizeHint() const {
     const int labels = std::max(conditionLabel_->width(), advanced_ ? expressionLabel_->width() : 0);
-    return QSize(labels + 2 * Margin(), 0).expandedTo(CActionWindow::minimumSizeHint());
+    return QSize(labels + 2 * WindowMargin(), 0).expandedTo(CActionWindow::minimumSizeHint());
 }
 
 bool CConditionActionWindow::LayoutCondition(int labelTop) {
     if (!grid_ || !expressionEdit_) return false;
     const QRect client = rect();
-    const int margin = Margin();
+    const int margin = WindowMargin();
     const int spacing = Spacing();
     conditionLabel_->move(client.left() + margin, labelTop);
     const int labelRow = conditionLabel_->height() + spacing;

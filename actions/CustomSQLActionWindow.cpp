@@ -19,7 +19,7 @@
 namespace {
 
 constexpr ResourceId kCustomSqlForm = 175;
-const char kSheetCaption[] = "Custom SQL";
+const char kCustomSQLCaption[] = "Custom SQL";
 const char* const kPageTitles[] = {"SQL", "Results"};
 
 }  // namespace
@@ -27,7 +27,7 @@ const char* const kPageTitles[] = {"SQL", "Results"};
 // ---- the sheet ----
 
 CCustomSQLActionSheet::CCustomSQLActionSheet(QWidget* parent)
-    : PropertySheet(QString::fromLatin1(kSheetCaption), parent, false),
+    : PropertySheet(QString::fromLatin1(kCustomSQLCaption), parent, false),
       sqlPage_(std::make_unique<CSQLActionSQLTextPage>()),
       resultsPage_(std::make_unique<CSQLActionResultsPage>()) {
     setWindowFlags(Qt::Widget);

@@ -10,12 +10,12 @@
 namespace {
 
 constexpr ResourceId kDeleteForm = 170;
-const char kPrompt[] = "Delete rows matching these criteria from table:";
+const char kDeletePrompt[] = "Delete rows matching these criteria from table:";
 
 }  // namespace
 
 CDeleteActionWindow::CDeleteActionWindow(QWidget* parent)
-    : CTableActionWindow(kDeleteForm, QString::fromLatin1(kPrompt), parent),
+    : CTableActionWindow(kDeleteForm, QString::fromLatin1(kDeletePrompt), parent),
       grid_(new CCriteriaGridListCtrl(this)) {
     SetControlId(grid_, kCriteriaGrid);
     grid_->rowList = &rows_;

@@ -32,9 +32,6 @@ const MailField kMailFields[] = {
     {"&Message:", mail_property::kBody, &TEmailSpecification::body},
 };
 
-int Margin() {
-    return IsLargeFontMode() ? 11 : 9;
-}
 
 }  // namespace
 
@@ -131,7 +128,7 @@ void CTEmailActionWindow::EnableControls() {
 // The single-line fields stand right of their labels, each row as high as its label or field; the message
 // fills the form below its label. The bottom of the rows above the message.
 int CTEmailActionWindow::PlaceRows(int width) {
-    const int margin = Margin();
+    const int margin = WindowMargin();
     int labelWidth = 0;
     for (const Field& field : fields_) labelWidth = std::max(labelWidth, field.label->width());
     int top = margin;
@@ -156,15 +153,15 @@ int CTEmailActionWindow::RowHeight(const Field& field) const {
 }
 
 QSize CTEmailActionWindow::minimumSizeHint() const {
-    int bottom = Margin();
+    int bottom = WindowMargin();
     for (const Field& field : fields_) bottom += RowHeight(field) + 5;
-    bottom += fields_.back().edit->minimumSizeHint().height() + Margin() - 5;
+    bottom += fields_.back().edit->minimumSizeHint().height() + WindowMargin() - 5;
     return QSize(0, bottom).expandedTo(CActionWindow::minimumSizeHint());
 }
 
 void CTEmailActionWindow::resizeEvent(QResizeEvent* event) {
     CActionWindow::resizeEvent(event);
-    const int margin = Margin();
+    const int margin = WindowMargin();
     const QRect client = rect();
     const int messageTop = PlaceRows(client.width());
     fields_.back().edit->setGeometry(margin, messageTop, std::max(client.width() - 2 * margin, 0),

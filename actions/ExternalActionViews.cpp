@@ -194,7 +194,7 @@ QLineEdit* CExternalActionView::EditOfProperty(int32_t property) const {
     using namespace external_property;
     switch (grid_.mode) {
         case CExternalActionListCtrl::kDllMode:
-            return property == kKeyword || property == kValue ? nullptr : Edit(kDllEdit);
+            return property == kKeyword || property == external_property::kValue ? nullptr : Edit(kDllEdit);
         case CExternalActionListCtrl::kAppleEventMode:
             if (property == kTarget) return Edit(kTargetEdit);
             if (property == kEventClass) return Edit(kEventClassEdit);

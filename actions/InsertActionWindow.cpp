@@ -11,15 +11,15 @@
 namespace {
 
 constexpr ResourceId kInsertForm = 172;
-const char kPrompt[] = "Insert the following rows into the table:";
+const char kInsertPrompt[] = "Insert the following rows into the table:";
 // The value grid's column edges after the first; the last one follows the window in large-font mode.
-const QList<int> kValueEdges = {139, 269, 340};
-constexpr int kLastEdgeOffset = 9;
+const QList<int> kInsertValueEdges = {139, 269, 340};
+constexpr int kInsertLastEdgeOffset = 9;
 
 }  // namespace
 
 CInsertActionWindow::CInsertActionWindow(QWidget* parent)
-    : CTableActionWindow(kInsertForm, QString::fromLatin1(kPrompt), parent),
+    : CTableActionWindow(kInsertForm, QString::fromLatin1(kInsertPrompt), parent),
       grid_(new CValueGridListCtrl(this)) {
     SetControlId(grid_, kValueGrid);
     grid_->rowList = &rows_;
@@ -46,7 +46,7 @@ void CInsertActionWindow::OnInitialUpdate() {
 }
 
 void CInsertActionWindow::SetUpColumns() {
-    if (grid_) SetUpValueColumns(grid_, kValueEdges, kLastEdgeOffset);
+    if (grid_) SetUpValueColumns(grid_, kInsertValueEdges, kInsertLastEdgeOffset);
 }
 
 void CInsertActionWindow::LoadAction(IActionItem* item, intptr_t data) {

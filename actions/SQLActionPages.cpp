@@ -18,9 +18,6 @@
 
 namespace {
 
-int Margin() {
-    return IsLargeFontMode() ? 11 : 9;
-}
 
 void SetFieldText(QLineEdit* edit, const QString& text) {
     const QSignalBlocker quiet(edit);
@@ -48,7 +45,7 @@ void CSQLActionSQLTextPage::CreateControls() {
     SetControlId(edit_, kSqlEdit);
     edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(Margin(), Margin(), Margin() + 1, Margin());
+    layout->setContentsMargins(WindowMargin(), WindowMargin(), WindowMargin() + 1, WindowMargin());
     layout->addWidget(edit_);
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] { NotifyModified(); });
 }
@@ -131,7 +128,7 @@ void CSQLActionResultsPage::CreateControls() {
     groupLayout->addWidget(limitEdit_, 0, 1);
     groupLayout->addWidget(noMaximumButton_, 1, 0, 1, 2);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(Margin(), Margin(), Margin(), Margin());
+    layout->setContentsMargins(WindowMargin(), WindowMargin(), WindowMargin(), WindowMargin());
     layout->addWidget(group_);
     layout->addWidget(startLabel_);
     layout->addWidget(startEdit_);

@@ -23,7 +23,7 @@
 
 namespace {
 
-const char kSheetCaption[] = "Search";
+const char kSearchCaption[] = "Search";
 // How far the frame grows for the group criteria.
 constexpr int kGroupCriteriaHeight = 89;
 constexpr int kGroupCriteriaHeightLarge = 110;
@@ -51,7 +51,7 @@ bool SameName(const CText& a, const CText& b) {
 // ---- the sheet ----
 
 CSearchActionSheet::CSearchActionSheet(QWidget* parent)
-    : PropertySheet(QString::fromLatin1(kSheetCaption), parent, false),
+    : PropertySheet(QString::fromLatin1(kSearchCaption), parent, false),
       selectionPage_(std::make_unique<CSelectionPage>()),
       criteriaPage_(std::make_unique<CCriteriaPage>(this)),
       resultsPage_(std::make_unique<CResultsPage>(this)),

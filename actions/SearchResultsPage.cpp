@@ -25,7 +25,7 @@ namespace {
 // The most a maximum-rows text may hold.
 constexpr int kMaxMatchesLimit = 255;
 
-void SetFieldText(QLineEdit* edit, const QString& text) {
+void SetResultFieldText(QLineEdit* edit, const QString& text) {
     const QSignalBlocker quiet(edit);
     edit->setText(text);
 }
@@ -120,9 +120,9 @@ void CResultsPage::LoadSpecification(TSearchSpecification* specification) {
 void CResultsPage::UpdateControls() {
     if (!IsCreated()) return;
     limited_ = limitText_.isEmpty() ? 0 : 1;
-    SetFieldText(limitEdit_, limitText_);
+    SetResultFieldText(limitEdit_, limitText_);
     (limited_ ? limitButton_ : noMaximumButton_)->setChecked(true);
-    SetFieldText(startEdit_, editable != 0 && summaryMode_ == 0 ? startText_ : QString());
+    SetResultFieldText(startEdit_, editable != 0 && summaryMode_ == 0 ? startText_ : QString());
     totalCheck_->setChecked(totalRows_ != 0);
     distinctCheck_->setChecked(distinctRows_ != 0);
     if (shownRecorded_) return;
@@ -192,7 +192,7 @@ void CResultsPage::OnLimitTo() {
 void CResultsPage::OnNoMaximum() {
     if (limited_ == 0 || limitEdit_ == nullptr) return;
     limitText_.clear();
-    SetFieldText(limitEdit_, QString());
+    SetResultFieldText(limitEdit_, QString());
     limitEdit_->setEnabled(false);
     NotifyModified();
     limited_ = 0;

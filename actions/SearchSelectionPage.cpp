@@ -26,9 +26,6 @@ namespace {
 
 using namespace ActionIds;
 
-int Margin() {
-    return IsLargeFontMode() ? 11 : 9;
-}
 
 int Gap() {
     return IsLargeFontMode() ? 6 : 5;
@@ -264,7 +261,7 @@ bool CSelectionPage::OnKillActive() {
 
 void CSelectionPage::SetUpGridColumns() {
     if (summaryGrid_->ColumnCount() > 0) return;
-    const int m = Margin();
+    const int m = WindowMargin();
     const bool large = IsLargeFontMode();
     const int width = this->width();
     const int split = large ? (width * 8 / 10 - 27) / 2 + 7 : (width - 28) / 2 + 6;
@@ -700,7 +697,7 @@ void CSelectionPage::resizeEvent(QResizeEvent* event) {
 
 void CSelectionPage::LayoutControls() {
     if (typeCombo_ == nullptr) return;
-    const int m = Margin();
+    const int m = WindowMargin();
     const int d = Gap();
     const int w = width();
     const int h = height();

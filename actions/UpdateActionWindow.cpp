@@ -15,11 +15,11 @@
 namespace {
 
 constexpr ResourceId kUpdateForm = 173;
-const char kPrompt[] = "Update the table:";
+const char kUpdatePrompt[] = "Update the table:";
 const char kCriteriaPrompt[] = "Select rows matching these criteria:";
 const char kValuesPrompt[] = "Update them with these values:";
-const QList<int> kValueEdges = {187, 365, 436};
-constexpr int kLastEdgeOffset = 9;
+const QList<int> kUpdateValueEdges = {187, 365, 436};
+constexpr int kUpdateLastEdgeOffset = 9;
 
 QList<CColumnBaseInfo*> ColumnRows(const RowObjectList& rows) {
     QList<CColumnBaseInfo*> typed;
@@ -30,7 +30,7 @@ QList<CColumnBaseInfo*> ColumnRows(const RowObjectList& rows) {
 }  // namespace
 
 CUpdateActionWindow::CUpdateActionWindow(QWidget* parent)
-    : CTableActionWindow(kUpdateForm, QString::fromLatin1(kPrompt), parent),
+    : CTableActionWindow(kUpdateForm, QString::fromLatin1(kUpdatePrompt), parent),
       valueGrid_(new CValueGridListCtrl(this)),
       criteriaGrid_(new CCriteriaGridListCtrl(this)),
       criteriaLabel_(new QLabel(QString::fromLatin1(kCriteriaPrompt), this)),
@@ -92,7 +92,7 @@ void CUpdateActionWindow::LoadRows() {
     ReadValues(valueRows_, table);
     ResolveRows(specification_, valueRows_);
     SetUpCriteriaColumns(criteriaGrid_, criteriaRows_);
-    SetUpValueColumns(valueGrid_, kValueEdges, kLastEdgeOffset);
+    SetUpValueColumns(valueGrid_, kUpdateValueEdges, kUpdateLastEdgeOffset);
     criteriaGrid_->ReloadRows();
     valueGrid_->ReloadRows();
     RememberLoadedRows({&criteriaRows_, &valueRows_});

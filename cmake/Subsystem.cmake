@@ -9,9 +9,10 @@ endfunction()
 
 # Targets compile their sources in batches, eight .cpp files included by one generated file: measured on the
 # sanitizer build, a batch compiles in a third (tests) to two fifths (libraries) of the time its sources take
-# one by one, as the headers are parsed and their inline code generated once per batch. A source whose
-# file-local names clash with another's in its batch is marked SKIP_UNITY_BUILD_INCLUSION; a target with many
-# such clashes has UNITY_BUILD OFF. VESSA_UNITY=OFF compiles every source on its own (for tools that read
+# one by one, as the headers are parsed and their inline code generated once per batch. Adding or removing a
+# source regroups the later ones, so no two sources of a batched target may define the same file-local name:
+# scripts/check-batches.py compiles each target's sources as one file to prove it. A source that cannot
+# share is marked SKIP_UNITY_BUILD_INCLUSION; a target with many such sources has UNITY_BUILD OFF. VESSA_UNITY=OFF compiles every source on its own (for tools that read
 # compile_commands.json per source).
 option(VESSA_UNITY "Compile the sources of the libraries and tests in batches" ON)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)

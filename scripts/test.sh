@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer configuration and runs every test, then builds the fuzz
-# targets with clang and runs each for a bounded time. Prints how long each phase took, then ctest's summary
+# Installs what is missing, builds the sanitizer configuration, checks that the sources of each batched
+# target compile together, builds the fuzz targets with clang and runs each for a bounded time, then runs
+# every test. Prints how long each phase took, then ctest's summary
 # last. VESSA_JOBS limits the parallel jobs (all cores by default).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +16,9 @@ phase() {  # phase NAME COMMAND...: the command's status
 phase install bash "$here/install-deps.sh"
 phase configure bash "$here/build.sh" test configure
 phase build bash "$here/build.sh" test build
+# Every batched library and test compiles as one file: no batching of its sources can clash.
+batches_status=0
+phase batches python3 "$here/check-batches.py" "$repo_root/build/test" "$jobs" || batches_status=$?
 phase fuzz-build bash "$here/build.sh" fuzz
 
 export QT_QPA_PLATFORM=offscreen
@@ -48,4 +52,5 @@ else
   echo "Phases: ${timings[*]}"
 fi
 ((status == 0)) && status=$fuzz_status
+((status == 0)) && status=$batches_status
 exit $status

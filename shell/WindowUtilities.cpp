@@ -58,9 +58,6 @@ QSize DialogBaseUnits() {
     return {(letters / 26 + 1) / 2, metrics.height()};
 }
 
-int Margin() {
-    return IsLargeFontMode() ? 11 : 9;
-}
 int Gap() {
     return IsLargeFontMode() ? 6 : 5;
 }
@@ -89,7 +86,7 @@ int NeighbourRoom(QWidget* neighbour) {
     return neighbour ? neighbour->width() + Gap() : 0;
 }
 int StretchMargin(int flags) {
-    return Margin() + ((flags & kLayoutDoubleMargin) ? Margin() : 0);
+    return WindowMargin() + ((flags & kLayoutDoubleMargin) ? WindowMargin() : 0);
 }
 
 }  // namespace
@@ -456,12 +453,12 @@ void SetFieldTitle(const QString& table, const QString& column, const QString& t
 void LayoutInsideFrame(QWidget*, QWidget* frame, QWidget* control, QWidget* neighbour, int flags, int height,
                        int width) {
     Edges f(frame->geometry());
-    int left = f.left + Margin();
-    int right = (flags & kLayoutStretchRight) ? f.right - Margin() - NeighbourRoom(neighbour)
+    int left = f.left + WindowMargin();
+    int right = (flags & kLayoutStretchRight) ? f.right - WindowMargin() - NeighbourRoom(neighbour)
                                               : left + Width(control, width);
     int top = f.top + (IsLargeFontMode() ? 21 : 17) + ((flags & kLayoutAdjustVertical) ? 2 : 0) +
               ((flags & kLayoutExtraTop) ? ExtraTop() : 0);
-    int bottom = (flags & kLayoutStretchBottom) ? f.bottom - Margin() : top + Height(control, height);
+    int bottom = (flags & kLayoutStretchBottom) ? f.bottom - WindowMargin() : top + Height(control, height);
     MoveControl(control, left, top, right, bottom);
 }
 
@@ -481,7 +478,7 @@ void LayoutBelow(QWidget* parent, QWidget* anchor, QWidget* control, QWidget* ne
                  int height, int width) {
     Edges a(anchor->geometry()), p(parent->rect());
     int left = (flags & kLayoutFromParentLeft) ? p.left
-               : (flags & kLayoutIndent)       ? a.left + Margin()
+               : (flags & kLayoutIndent)       ? a.left + WindowMargin()
                                                : a.left;
     int right = (flags & kLayoutToParentRight)  ? p.right
                 : (flags & kLayoutStretchRight) ? p.right - StretchMargin(flags) - NeighbourRoom(neighbour)
@@ -533,4 +530,8 @@ void LayoutRightOfById(QWidget* dialog, int anchorId, int controlId, int neighbo
 void LayoutBelowById(QWidget* dialog, int anchorId, int controlId, int neighbourId, int flags, int height,
                      int width) {
     LayoutById(LayoutBelow, dialog, anchorId, controlId, neighbourId, flags, height, width);
+}
+
+int WindowMargin() {
+    return IsLargeFontMode() ? 11 : 9;
 }

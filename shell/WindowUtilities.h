@@ -101,6 +101,8 @@ void ShowWholeText(QLineEdit* field, const QString& text);
 // Language and font mode (from the dialog base units of the application font).
 bool IsJapaneseUserLanguage();
 bool IsLargeFontMode();
+// The space between a window's edge and its controls, and around groups of them, in the font mode.
+int WindowMargin();
 bool IsExtraLargeFontMode();
 // A window width or height given in pixels for the normal font, grown to the application font: by a quarter
 // in large-font mode, and at least in step with the font's average character width (for a width) or line
