@@ -386,6 +386,44 @@ TEST_F(ScriptPool, ARequestWaitsForItsKeysBusyThreadATenthOfItsScriptLimit) {
     EXPECT_EQ(looping.GetErrors().size(), 1u);
 }
 
+// The time a request waited for its key's thread counts against its script limit.
+TEST_F(ScriptPool, TheWaitForTheKeysThreadCountsAgainstTheScriptLimit) {
+    RunLocal(Key(0), "var homed = 1");
+    std::atomic<int> running{0};
+    LoopingRequest looping(*state, Key(0), running);
+    BoundedThread loop([&looping] {
+        CText script("for (;;) {}");
+        looping.RunScript(script, CText("local"), false);
+    });
+    ASSERT_TRUE(HoldsWithin([&] { return running == 1; }));
+
+    std::atomic<int> waitingAsks{0};
+    LoopingRequest waiting(*state, Key(0), waitingAsks);
+    RequestLimits limits;
+    limits.scriptMilliseconds = 1600;
+    waiting.SetLimits(limits);
+    std::atomic<bool> ended{false};
+    BoundedThread wait([&] {
+        CText script("server.setVariable('started', 'yes', 'local'); for (;;) {}");
+        waiting.RunScript(script, CText("local"), false);
+        ended = true;
+    });
+    ASSERT_TRUE(HoldsWithin([&] { return waitingAsks == 1; }));  // asked while it waits
+    clock.ticks += 8;                                            // within its share of 10 ticks
+    looping.stop = true;
+    loop.join();
+    const bool started = HoldsWithin([&] { return Value("started", "local", &waiting) == "yes"; });
+    // 101 ticks since it asked, 93 since its script started: over the limit of 100 only with the wait.
+    clock.ticks += 93;
+    const bool stoppedInTime = started && HoldsWithin([&] { return ended.load(); });
+    waiting.stop = true;
+    wait.join();
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(stoppedInTime);
+    ASSERT_EQ(waiting.GetErrors().size(), 1u);
+    EXPECT_EQ(waiting.GetErrors()[0].errorNumber, -15);
+}
+
 // Keys come and go as sessions do: the contexts of purged keys are freed as new keys arrive, so the engine
 // holds a bounded multiple of the live keys' contexts, not one for every key it has seen, and a live key
 // keeps its context all along.
