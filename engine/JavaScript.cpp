@@ -122,6 +122,12 @@ void JavaScript::End() {
     }
     watchWake_.notify_all();
     if (watchdog_.joinable()) watchdog_.join();
+    // A request that asks from now on (another thread of a process that exits) waits until its limit
+    // instead of handing its script to a thread that has ended.
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::unique_ptr<Worker>& worker : workers_) worker->leased = true;
+    }
     for (const std::unique_ptr<Worker>& worker : workers_) {
         worker->task = nullptr;
         worker->handed.release();
