@@ -48,9 +48,12 @@ struct RequestLimits {
     uint32_t includeDepth = 32;            // @INCLUDE files expanded inside one another
     uint64_t includedBytes = 64ull << 20;  // bytes of all the files @INCLUDE reads
     uint64_t arrayCells = 4'000'000;       // cells of one array made by @ARRAY
-    uint32_t scriptMilliseconds = 10'000;  // run time of one script
-    uint32_t fetchMilliseconds = 30'000;   // one @URL fetch, from the connect to the last byte
-    uint64_t fetchBytes = 16ull << 20;     // the body of one fetched page
+    uint32_t scriptMilliseconds = 10'000;  // run time of one script, its wait for a script thread included
+    // What one script's global may hold, in the script engine's heap and outside it; a local context's
+    // globals, kept for its key, count towards it.
+    uint64_t scriptMemoryBytes = 64ull << 20;
+    uint32_t fetchMilliseconds = 30'000;  // one @URL fetch, from the connect to the last byte
+    uint64_t fetchBytes = 16ull << 20;    // the body of one fetched page
     // The subject @REGEX matches: the C library's matcher may take time in the square of its length for a
     // pattern that fails late (bench/engine/README.md); form fields, addresses and lines stay far below.
     uint32_t regexSubjectBytes = 16u << 10;

@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 #include <chrono>
-#include <functional>
-#include <future>
+#include <cstdlib>
+#include <semaphore>
 #include <string>
 
 #include "engine/EngineClock.h"
@@ -25,6 +25,9 @@ constexpr uint32_t kFewestDefaultThreads = 2;
 constexpr uint32_t kMostDefaultThreads = 8;
 // The contexts a thread holds before it first looks for those of gone keys.
 constexpr size_t kFirstSweep = 64;
+// The share of its script limit a request waits for the thread holding its key's context: a script running
+// there may run to the limit, and the context cannot move to another thread.
+constexpr uint32_t kHomeWaitShare = 10;
 
 std::array<char, 4> HandleBytes(uint32_t handle) {
     return {static_cast<char>(handle & 0xFF), static_cast<char>(handle >> 8 & 0xFF),
@@ -42,8 +45,17 @@ uint32_t ScriptThreadCount(const CText& setting) {
     return std::clamp(std::thread::hardware_concurrency(), kFewestDefaultThreads, kMostDefaultThreads);
 }
 
+// One script handed to a thread by the request that runs it.
+struct JavaScript::Task {
+    CText& script;
+    bool immediate;
+    TEngineRequestContext& request;
+    uint32_t askedTicks;  // when the request asked for a thread: its script time counts from there
+};
+
 // One script thread and its engine context. The fields under the engine's mutex say who may use it; the
-// rest is touched on the thread only.
+// hand-over passes a script to the thread and its end back, one wake each way; the rest is touched on the
+// thread only.
 struct JavaScript::Worker {
     struct HeldContext {
         CText key;
@@ -53,13 +65,17 @@ struct JavaScript::Worker {
     JavaScript* engine = nullptr;
     std::thread thread;
     std::unique_ptr<ScriptRuntime> runtime;  // made and ended on the thread
+    // The hand-over, between the thread and the request that leased it.
+    std::binary_semaphore handed{0};
+    std::binary_semaphore done{0};
+    Task* task = nullptr;                // null when handed: the thread ends
+    std::atomic<bool> running{false};    // a script is being evaluated
+    std::atomic<uint64_t> heapBytes{0};  // what the thread's engine held after its last script
     // Under the mutex.
     bool started = false;
     bool leased = false;   // taken by a request
-    bool running = false;  // a script is being evaluated
     uint32_t waiters = 0;  // requests waiting for this thread, which holds their contexts
     size_t contexts = 0;   // the contexts the thread holds
-    std::function<void()>* work = nullptr;
     // On the thread.
     std::unordered_map<uint32_t, HeldContext> locals;  // by handle
     size_t sweepAt = kFirstSweep;
@@ -73,18 +89,59 @@ JavaScript::JavaScript(VariableStore& localStore, ScriptModule& module, uint32_t
     : localStore_(localStore), module_(module), threads_(threads) {}
 
 JavaScript::~JavaScript() {
+    std::lock_guard<std::mutex> lock(LiveEnginesMutex());
+    LiveEngines().erase(this);
+    End();
+}
+
+// The engine's library ends its own objects at exit, before those of a host that made its server state
+// before the library was loaded (a state kept in a static): the engines still alive then end first.
+std::mutex& JavaScript::LiveEnginesMutex() {
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
+}
+
+std::unordered_set<JavaScript*>& JavaScript::LiveEngines() {
+    static auto* const engines = new std::unordered_set<JavaScript*>;
+    return *engines;
+}
+
+void JavaScript::EndLiveEngines() {
+    std::lock_guard<std::mutex> lock(LiveEnginesMutex());
+    for (JavaScript* engine : LiveEngines()) engine->End();
+    LiveEngines().clear();
+}
+
+void JavaScript::End() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        if (stopping_) return;
         stopping_ = true;
     }
-    changed_.notify_all();
+    watchWake_.notify_all();
     if (watchdog_.joinable()) watchdog_.join();
-    for (const std::unique_ptr<Worker>& worker : workers_) worker->thread.join();
+    // A request that asks from now on (another thread of a process that exits) waits until its limit
+    // instead of handing its script to a thread that has ended.
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::unique_ptr<Worker>& worker : workers_) worker->leased = true;
+    }
+    for (const std::unique_ptr<Worker>& worker : workers_) {
+        worker->task = nullptr;
+        worker->handed.release();
+        worker->thread.join();
+    }
+    if (moduleStarted_) module_.Stop();
 }
 
 bool JavaScript::Initialize() {
-    if (!module_.Start() || !StartWorkers(threads_)) return false;
+    moduleStarted_ = module_.Start();
+    if (!moduleStarted_ || !StartWorkers(threads_)) return false;
     watchdog_ = std::thread([this] { Watchdog(); });
+    // Registered after the library has loaded, so that it runs before the library's own ends.
+    [[maybe_unused]] static const int endsAtExit = std::atexit(EndLiveEngines);
+    std::lock_guard<std::mutex> lock(LiveEnginesMutex());
+    LiveEngines().insert(this);
     return true;
 }
 
@@ -114,40 +171,57 @@ bool JavaScript::StartWorkers(uint32_t threads) {
 void JavaScript::WorkerThread(Worker& worker) {
     current_ = &worker;
     std::unique_ptr<ScriptRuntime> runtime = module_.NewRuntime();
-    std::unique_lock<std::mutex> lock(mutex_);
-    worker.runtime = std::move(runtime);
-    worker.started = true;
-    changed_.notify_all();
-    if (worker.runtime == nullptr) return;
-    for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || worker.work != nullptr; });
-        if (worker.work == nullptr) break;
-        std::function<void()>* work = std::exchange(worker.work, nullptr);
-        lock.unlock();
-        (*work)();
-        lock.lock();
+    const bool made = runtime != nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        worker.runtime = std::move(runtime);
+        worker.started = true;
     }
-    lock.unlock();
+    changed_.notify_all();
+    if (!made) return;
+    for (;;) {
+        worker.handed.acquire();
+        if (worker.task == nullptr) break;
+        const Task& task = *worker.task;
+        RunThere(worker, task.script, task.immediate, task.request, task.askedTicks);
+        worker.heapBytes.store(worker.runtime->HeapBytes(), std::memory_order_relaxed);
+        worker.done.release();
+    }
     // The globals go before the engine context.
     worker.locals.clear();
     worker.runtime.reset();
 }
 
+// While scripts run the watchdog wakes every period; once it finds none running it sleeps until one starts,
+// so that a script costs it nothing but a look at two counters.
 void JavaScript::Watchdog() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const auto anyRunning = [this] {
-        return std::any_of(workers_.begin(), workers_.end(),
-                           [](const auto& worker) { return worker->running; });
-    };
+    std::unique_lock<std::mutex> lock(watchMutex_);
     while (!stopping_) {
-        if (!anyRunning()) {
-            changed_.wait(lock, [&] { return stopping_ || anyRunning(); });
+        if (runningScripts_ == 0) {
+            watchdogIdle_ = true;
+            watchWake_.wait(lock, [this] { return stopping_ || runningScripts_ > 0; });
+            watchdogIdle_ = false;
             continue;
         }
-        changed_.wait_for(lock, kInterruptPeriod, [this] { return stopping_; });
+        watchWake_.wait_for(lock, kInterruptPeriod, [this] { return stopping_.load(); });
         for (const std::unique_ptr<Worker>& worker : workers_)
             if (worker->running && !stopping_) worker->runtime->RequestInterrupt();
     }
+}
+
+// The count goes up before the watchdog's state is read, and the watchdog marks itself idle before it reads
+// the count: one of the two sees the other.
+void JavaScript::ScriptStarts(Worker& worker) {
+    worker.running = true;
+    ++runningScripts_;
+    if (!watchdogIdle_) return;
+    { std::lock_guard<std::mutex> lock(watchMutex_); }
+    watchWake_.notify_one();
+}
+
+void JavaScript::ScriptEnds(Worker& worker) {
+    worker.running = false;
+    --runningScripts_;
 }
 
 JavaScript::Worker* JavaScript::Home(TEngineRequestContext& request) {
@@ -159,94 +233,111 @@ JavaScript::Worker* JavaScript::Home(TEngineRequestContext& request) {
 
 JavaScript::Worker* JavaScript::FreeWorker(Worker* home) const {
     if (home != nullptr) return home->leased ? nullptr : home;
+    const auto lighter = [](const Worker& one, const Worker& other) {
+        const uint64_t oneBytes = one.heapBytes.load(std::memory_order_relaxed);
+        const uint64_t otherBytes = other.heapBytes.load(std::memory_order_relaxed);
+        return oneBytes != otherBytes ? oneBytes < otherBytes : one.contexts < other.contexts;
+    };
     // A thread that requests wait for is theirs next, so that other scripts cannot keep it from them.
     Worker* taken = nullptr;
     for (const std::unique_ptr<Worker>& worker : workers_)
-        if (!worker->leased && worker->waiters == 0 &&
-            (taken == nullptr || worker->contexts < taken->contexts))
+        if (!worker->leased && worker->waiters == 0 && (taken == nullptr || lighter(*worker, *taken)))
             taken = worker.get();
     return taken;
 }
 
-JavaScript::Worker* JavaScript::TakeWorker(Worker* home, std::unique_lock<std::mutex>& lock,
-                                           TEngineRequestContext& request) {
-    if (home != nullptr) ++home->waiters;
-    Worker* taken = nullptr;
-    // The host is asked without the lock held: its answer may take locks of its own.
-    while (
-        !changed_.wait_for(lock, kInterruptPeriod, [&] { return (taken = FreeWorker(home)) != nullptr; })) {
-        lock.unlock();
-        const bool stop = request.MustStop();
-        lock.lock();
-        if (stop) break;
+JavaScript::Worker* JavaScript::TakeWorker(Worker* home, TEngineRequestContext& request,
+                                           uint32_t askedTicks) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Worker* taken = FreeWorker(home);
+    if (taken == nullptr) {
+        const uint32_t limit = request.GetLimits().scriptMilliseconds;
+        const uint32_t waitMilliseconds = home != nullptr ? limit / kHomeWaitShare : limit;
+        const EngineClock& clock = request.GetEngineServerState().Clock();
+        ++waiting_;
+        if (home != nullptr) ++home->waiters;
+        // The host and the clock are asked without the lock held: they may take locks of their own.
+        while (!changed_.wait_for(lock, kInterruptPeriod,
+                                  [&] { return (taken = FreeWorker(home)) != nullptr; })) {
+            lock.unlock();
+            const bool stop =
+                request.MustStop() ||
+                uint64_t{clock.CoarseTicks() - askedTicks} * kMillisecondsPerCoarseTick > waitMilliseconds;
+            lock.lock();
+            if (stop) break;
+        }
+        --waiting_;
+        if (home != nullptr) --home->waiters;
     }
-    if (home != nullptr) --home->waiters;
-    if (taken != nullptr) taken->leased = true;
-    return taken;
+    if (taken != nullptr) {
+        taken->leased = true;
+        return taken;
+    }
+    lock.unlock();
+    changed_.notify_all();  // the thread waited for may be another waiter's to take now
+    return nullptr;
+}
+
+void JavaScript::GiveBack(Worker& worker) {
+    bool waited = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        worker.leased = false;
+        waited = waiting_ > 0;
+    }
+    if (waited) changed_.notify_all();
 }
 
 void JavaScript::Run(CText& script, bool immediate, TEngineRequestContext& request) {
-    // A script that a script's native starts runs on the same thread.
+    const uint32_t askedTicks = request.GetEngineServerState().Clock().CoarseTicks();
+    // A script that a script's native starts runs on the same thread, under a limit of its own.
     if (current_ != nullptr && current_->engine == this) {
-        RunThere(*current_, script, immediate, request);
+        RunThere(*current_, script, immediate, request, askedTicks);
         return;
     }
-    Worker* home = immediate ? nullptr : Home(request);
-    std::unique_lock<std::mutex> lock(mutex_);
-    Worker* const taken = TakeWorker(home, lock, request);
-    if (taken == nullptr) {
-        lock.unlock();
-        changed_.notify_all();  // the thread waited for may be another waiter's to take now
+    Worker* const worker = TakeWorker(immediate ? nullptr : Home(request), request, askedTicks);
+    if (worker == nullptr) {
         request.ReportError(engine_status::kScriptTimeout, nullptr);
         script.Clear();
         return;
     }
-    Worker& worker = *taken;
-    std::promise<void> done;
-    std::function<void()> task = [&] {
-        RunThere(worker, script, immediate, request);
-        done.set_value();
-    };
-    worker.work = &task;
-    lock.unlock();
-    changed_.notify_all();
-    done.get_future().wait();
-    lock.lock();
-    worker.leased = false;
-    lock.unlock();
-    changed_.notify_all();
+    Task task{script, immediate, request, askedTicks};
+    worker->task = &task;
+    worker->handed.release();
+    worker->done.acquire();
+    GiveBack(*worker);
 }
 
-void JavaScript::RunThere(Worker& worker, CText& script, bool immediate, TEngineRequestContext& request) {
+void JavaScript::RunThere(Worker& worker, CText& script, bool immediate, TEngineRequestContext& request,
+                          uint32_t startTicks) {
     std::unique_ptr<ScriptGlobal> ownContext;
     ScriptGlobal* context = nullptr;
+    uint32_t localHandle = 0;
     if (immediate || LivesElsewhere(worker, request)) {
         ownContext = worker.runtime->NewGlobal();
         context = ownContext.get();
     } else {
-        context = LocalContext(worker, request);
+        context = LocalContext(worker, request, localHandle);
     }
     std::string result;
-    if (context != nullptr) {
+    if (context == nullptr) {
+        request.ReportError(engine_status::kNoMemory, "script context");
+    } else {
         TEngineRequestContext* const outerRequest = worker.runningRequest;
         const uint32_t outerStart = worker.runStartTicks;
         worker.runningRequest = &request;
-        worker.runStartTicks = request.GetEngineServerState().Clock().CoarseTicks();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            worker.running = true;
-        }
-        changed_.notify_all();
+        worker.runStartTicks = startTicks;
+        if (outerRequest == nullptr) ScriptStarts(worker);
         RequestScriptHost host(request, *this);
-        context->Evaluate(std::string_view(Chars(script), script.GetCharacterCount()), host, result);
-        // A script that a script's native started runs under its own limit; the outer one's comes back.
+        const bool usable =
+            context->Evaluate(std::string_view(Chars(script), script.GetCharacterCount()), host, result);
         worker.runningRequest = outerRequest;
         worker.runStartTicks = outerStart;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            worker.running = outerRequest != nullptr;
-        }
-        changed_.notify_all();
+        if (outerRequest == nullptr) ScriptEnds(worker);
+        // A key's globals that hold more than a script may would end each of its scripts and keep their
+        // thread's memory from other keys. A nested script may share its outer one's context: the outer
+        // run's own measure decides.
+        if (!usable && localHandle != 0 && outerRequest == nullptr) DropContext(worker, localHandle);
     }
     ownContext.reset();
     worker.runtime->CollectGarbage();
@@ -264,17 +355,19 @@ bool JavaScript::LivesElsewhere(Worker& worker, TEngineRequestContext& request) 
     return home != contextHomes_.end() && home->second != &worker;
 }
 
-ScriptGlobal* JavaScript::LocalContext(Worker& worker, TEngineRequestContext& request) {
+ScriptGlobal* JavaScript::LocalContext(Worker& worker, TEngineRequestContext& request, uint32_t& handle) {
     const CText& localKey = request.GetLocalKey();
-    const auto held = worker.locals.find(StoredHandle(localKey));
+    handle = StoredHandle(localKey);
+    const auto held = worker.locals.find(handle);
     if (held != worker.locals.end() && held->second.key.EqualCase(localKey, true))
         return held->second.global.get();
+    handle = 0;
     // No script on this thread is using a context while it sweeps.
     if (worker.runningRequest == nullptr) SweepIfDue(worker);
     std::unique_ptr<ScriptGlobal> made = worker.runtime->NewGlobal();
     if (made == nullptr) return nullptr;
-    const uint32_t handle = NewHandle();
-    const std::array<char, 4> bytes = HandleBytes(handle);
+    const uint32_t madeHandle = NewHandle();
+    const std::array<char, 4> bytes = HandleBytes(madeHandle);
     std::unique_ptr<Variable> copy;
     localStore_.mutex.Lock();
     const int32_t answer =
@@ -283,12 +376,22 @@ ScriptGlobal* JavaScript::LocalContext(Worker& worker, TEngineRequestContext& re
     if (answer != VariableStore::kStored) return nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        contextHomes_.emplace(handle, &worker);
+        contextHomes_.emplace(madeHandle, &worker);
         ++worker.contexts;
     }
+    handle = madeHandle;
     Worker::HeldContext& local = worker.locals[handle];
     local = {localKey, std::move(made)};
     return local.global.get();
+}
+
+void JavaScript::DropContext(Worker& worker, uint32_t handle) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        contextHomes_.erase(handle);
+        --worker.contexts;
+    }
+    worker.locals.erase(handle);
 }
 
 // Finding the contexts of gone keys means asking the store about every context the thread holds, so that is

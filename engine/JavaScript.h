@@ -5,10 +5,13 @@
 //
 // A request's local script context is a global object on one of these threads: the thread that made it
 // keeps it, and every later script of the same local key runs there, so the key's globals survive between
-// requests. Any number of keys share the pool: a new key goes to a free thread that holds the fewest
-// contexts. The context's handle number is looked up among the live ones, so a stale or forged number can
-// only miss; once its key's variables are gone, the context is freed by its thread's next sweep.
+// requests. Any number of keys share the pool: a new key goes to the free thread whose engine holds the least
+// memory, so that a thread that one key's globals fill takes no more keys. A request waits for its key's
+// thread only a share of its script limit: a script running there may run to the limit. The context's
+// handle number is looked up among the live ones, so a stale or forged number can only miss; once its key's
+// variables are gone, or its globals hold more than a script may, the context is freed.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/Text.h"
@@ -57,19 +61,31 @@ class JavaScript {
 
   private:
     struct Worker;
+    struct Task;
     // The thread holding request's local context, null when it has none.
     Worker* Home(TEngineRequestContext& request);
-    // Under the mutex: home when it is free, or without one the free thread holding the fewest contexts.
+    // Under the mutex: home when it is free, or without one the free thread holding the least memory.
     Worker* FreeWorker(Worker* home) const;
-    // Waits for FreeWorker and leases it; null when request must stop first.
-    Worker* TakeWorker(Worker* home, std::unique_lock<std::mutex>& lock, TEngineRequestContext& request);
+    // Waits for FreeWorker and leases it; null when request must stop first or has waited its share.
+    Worker* TakeWorker(Worker* home, TEngineRequestContext& request, uint32_t askedTicks);
+    void GiveBack(Worker& worker);
+    // Ends the threads and leaves the engine's module; once only.
+    void End();
+    static std::mutex& LiveEnginesMutex();
+    static std::unordered_set<JavaScript*>& LiveEngines();
+    static void EndLiveEngines();
     bool StartWorkers(uint32_t threads);
     void WorkerThread(Worker& worker);
     void Watchdog();
-    void RunThere(Worker& worker, CText& script, bool immediate, TEngineRequestContext& request);
+    void ScriptStarts(Worker& worker);
+    void ScriptEnds(Worker& worker);
+    void RunThere(Worker& worker, CText& script, bool immediate, TEngineRequestContext& request,
+                  uint32_t startTicks);
     bool LivesElsewhere(Worker& worker, TEngineRequestContext& request);
-    // The request's local context on worker, made and stored on first use; null when it cannot be made.
-    ScriptGlobal* LocalContext(Worker& worker, TEngineRequestContext& request);
+    // The request's local context on worker and its handle, made and stored on first use; null when it
+    // cannot be made.
+    ScriptGlobal* LocalContext(Worker& worker, TEngineRequestContext& request, uint32_t& handle);
+    void DropContext(Worker& worker, uint32_t handle);
     void SweepIfDue(Worker& worker);
     uint32_t NewHandle();
     uint32_t StoredHandle(const CText& localKey);
@@ -79,12 +95,20 @@ class JavaScript {
     VariableStore& localStore_;
     ScriptModule& module_;
     const uint32_t threads_;
+    bool moduleStarted_ = false;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable changed_;                     // a thread started or was given back
     std::vector<std::unique_ptr<Worker>> workers_;        // fixed once started
     std::unordered_map<uint32_t, Worker*> contextHomes_;  // by handle, the thread holding each context
     uint32_t nextHandle_ = 1;
-    bool stopping_ = false;
+    uint32_t waiting_ = 0;  // requests waiting for a thread
+
+    // The watchdog interrupts running scripts every so often; it sleeps while none runs.
+    std::mutex watchMutex_;
+    std::condition_variable watchWake_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> watchdogIdle_{false};
+    std::atomic<uint32_t> runningScripts_{0};
     std::thread watchdog_;
 };

@@ -120,3 +120,7 @@ bool RequestScriptHost::MustStop() {
     request_.ReportError(engine_status::kScriptTimeout, nullptr);
     return true;
 }
+
+uint64_t RequestScriptHost::MemoryLimit() {
+    return request_.GetLimits().scriptMemoryBytes;
+}

@@ -20,6 +20,7 @@ class RequestScriptHost final : public ScriptHost {
     void ReportError(int32_t number, const char* detail) override;
     void ReportScriptError(const char* message, const char* sourceLine) override;
     bool MustStop() override;
+    uint64_t MemoryLimit() override;
 
   private:
     TEngineRequestContext& request_;

@@ -10,7 +10,7 @@
 #include <string_view>
 
 // Raised whenever this interface changes, so that a module of another build is refused rather than called.
-inline constexpr uint32_t kScriptModuleVersion = 1;
+inline constexpr uint32_t kScriptModuleVersion = 2;
 // The module's entry point: extern "C" ScriptModule* VessaScriptModule(uint32_t version), null when the
 // module does not implement that version.
 inline constexpr char kScriptModuleEntry[] = "VessaScriptModule";
@@ -58,6 +58,9 @@ class ScriptHost {
     virtual void ReportScriptError(const char* message, const char* sourceLine) = 0;
     // Asked while a script runs: true, once the reason is reported, when the script must end.
     virtual bool MustStop() = 0;
+    // The bytes the script's global may hold, in the engine's heap and outside it (strings, elements,
+    // buffers): what one visitor's scripts may take of the thread's memory that other visitors share.
+    virtual uint64_t MemoryLimit() = 0;
 };
 
 // One global object with the variables scripts leave in it.
@@ -65,8 +68,10 @@ class ScriptGlobal {
   public:
     virtual ~ScriptGlobal() = default;
     // Runs script (bytes, each one character) with the host object "server" bound to host; result is the
-    // value converted to text. An error leaves result empty and is reported to host.
-    virtual void Evaluate(std::string_view script, ScriptHost& host, std::string& result) = 0;
+    // value converted to text. An error leaves result empty and is reported to host. False when the global
+    // holds more than the host's memory limit: the script was ended with an error, and the global is of no
+    // further use (what it keeps would end every later script).
+    virtual bool Evaluate(std::string_view script, ScriptHost& host, std::string& result) = 0;
 };
 
 // One engine context, used on the thread that made it only; its globals go before it.
@@ -77,14 +82,20 @@ class ScriptRuntime {
     virtual std::unique_ptr<ScriptGlobal> NewGlobal() = 0;
     // From any thread: the running script asks its host's MustStop soon.
     virtual void RequestInterrupt() = 0;
-    // Collects garbage when the engine finds it worth it.
+    // Collects the garbage of the globals that have ended, when enough of them have.
     virtual void CollectGarbage() = 0;
+    // The bytes the context's heap holds.
+    virtual uint64_t HeapBytes() = 0;
 };
 
 class ScriptModule {
   public:
-    // Starts the engine once per process; false when it cannot start.
+    // Starts the engine for one more owner (once per process); false when it cannot start.
     virtual bool Start() = 0;
+    // An owner whose contexts have all ended leaves the engine. The engine is shut down once the process
+    // exits and every owner has left, whichever comes last: an owner kept in a static may leave after the
+    // exit handlers have run.
+    virtual void Stop() = 0;
     // A context for the calling thread; null when the engine cannot make one.
     virtual std::unique_ptr<ScriptRuntime> NewRuntime() = 0;
 

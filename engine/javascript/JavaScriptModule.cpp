@@ -7,15 +7,22 @@
 #include <js/GlobalObject.h>
 #include <js/Initialization.h>
 #include <js/Interrupt.h>
+#include <js/MemoryMetrics.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
 #include <js/Realm.h>
 #include <js/SourceText.h>
 #include <js/Stack.h>
 
-#include <cstdlib>
-#include <string>
+#include <jsfriendapi.h>
+#include <malloc.h>
 
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "engine/EngineStatus.h"
 #include "engine/ScriptModule.h"
 #include "engine/javascript/ScriptBridge.h"
 
@@ -50,56 +57,35 @@ void ReportPendingError(JSContext* engine, std::string_view script) {
     ScriptErrorReporter(engine, message, *builder.report(), script);
 }
 
+class Runtime;
+
 class Global final : public ScriptGlobal {
   public:
-    // dropped counts the globals that have ended, for the runtime's collection.
-    Global(JSContext* engine, JSObject* object, uint32_t& dropped)
-        : engine_(engine), object_(engine, object), dropped_(dropped) {}
-    ~Global() override { ++dropped_; }
+    Global(Runtime& runtime, JSObject* object);
+    ~Global() override;
     Global(const Global&) = delete;
     Global& operator=(const Global&) = delete;
 
-    void Evaluate(std::string_view script, ScriptHost& host, std::string& result) override {
-        result.clear();
-        JSContext* engine = engine_;
-        JS::RootedObject global(engine, object_);
-        JSAutoRealm realm(engine, global);
-        JS::SetReservedSlot(global, kHostSlot, JS::PrivateValue(&host));
-        JS::RootedObject server(engine, JS_DefineObject(engine, global, "server", &kServerClass, 0));
-        if (server != nullptr) {
-            JS::SetReservedSlot(server, kHostSlot, JS::PrivateValue(&host));
-            JS_DefineFunction(engine, server, "getVariable", ScriptGetVariable, 2, 0);
-            JS_DefineFunction(engine, server, "setVariable", ScriptSetVariable, 3, 0);
-        }
-        const std::u16string characters = BytesToCharacters(script);
-        JS::SourceText<char16_t> source;
-        JS::CompileOptions options(engine);
-        options.setFileAndLine("", 1);
-        JS::RootedValue value(engine);
-        const bool evaluated =
-            source.init(engine, characters.data(), characters.size(), JS::SourceOwnership::Borrowed) &&
-            JS::Evaluate(engine, options, source, &value) && ScalarToText(engine, value, result);
-        if (!evaluated) {
-            result.clear();
-            ReportPendingError(engine, script);
-        }
-        // The request ends before the global does.
-        if (server != nullptr) JS::SetReservedSlot(server, kHostSlot, JS::UndefinedValue());
-        JS::SetReservedSlot(global, kHostSlot, JS::UndefinedValue());
-        JS_ClearPendingException(engine);
-    }
+    bool Evaluate(std::string_view script, ScriptHost& host, std::string& result) override;
 
   private:
-    JSContext* engine_;
+    Runtime& runtime_;
     JS::PersistentRootedObject object_;
-    uint32_t& dropped_;
 };
 
+// The globals that scripts have left are freed only by a full collection, which the engine's own measure
+// may not start before its heap is full; every so many ended globals one runs.
 constexpr uint32_t kDroppedGlobalsPerCollection = 64;
 
+// The bytes a global holds outside the engine's heap are known only by walking its objects, which takes time
+// in their number: that is done once the engine has started a collection since the last walk. Its
+// collections follow the growth of that memory as well as the growth of its heap.
 class Runtime final : public ScriptRuntime {
   public:
-    explicit Runtime(JSContext* engine) : engine_(engine) {}
+    explicit Runtime(JSContext* engine) : engine_(engine) {
+        JS_SetContextPrivate(engine_, this);
+        JS_SetGCCallback(engine_, AskForMeasureOnCollection, nullptr);
+    }
     ~Runtime() override { JS_DestroyContext(engine_); }
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -109,54 +95,170 @@ class Runtime final : public ScriptRuntime {
         JS::RootedObject global(
             engine_, JS_NewGlobalObject(engine_, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
         if (global == nullptr) return nullptr;
-        return std::make_unique<Global>(engine_, global, droppedGlobals_);
+        return std::make_unique<Global>(*this, global);
     }
 
     void RequestInterrupt() override { JS_RequestInterruptCallback(engine_); }
-    // The globals that scripts have left are freed only by a full collection, which the engine's own
-    // measure may not start before its heap is full; every so many ended globals one runs.
     void CollectGarbage() override {
-        if (droppedGlobals_ < kDroppedGlobalsPerCollection) {
-            JS_MaybeGC(engine_);
-            return;
-        }
+        if (droppedGlobals_ < kDroppedGlobalsPerCollection) return;
         droppedGlobals_ = 0;
         JS_GC(engine_);
     }
+    uint64_t HeapBytes() override { return JS_GetGCParameter(engine_, JSGC_BYTES); }
+
+    JSContext* Engine() const { return engine_; }
+    void GlobalDropped() { ++droppedGlobals_; }
+
+    // What the measures of one run found; a nested run keeps the outer one's apart.
+    struct Measures {
+        uint32_t measuredAt = 0;  // the collection count at the running global's last measure
+        bool over = false;        // the global went over its limit, which was reported
+    };
+    // A run's measures start from what its global held when its last run ended, within its limit.
+    Measures StartMeasures() { return std::exchange(measures_, {Collections(), false}); }
+    // Whether the run went over its limit.
+    bool EndMeasures(const Measures& outer) { return std::exchange(measures_, outer).over; }
+
+    // Whether the running script's global holds no more than its host's limit; reported once when it does.
+    bool WithinMemory() {
+        JSObject* global = JS::CurrentGlobalOrNull(engine_);
+        ScriptHost* host = CurrentScriptHost(engine_);
+        if (measures_.over || global == nullptr || host == nullptr) return !measures_.over;
+        const uint64_t limit = host->MemoryLimit();
+        uint64_t held = js::GetGCHeapUsageForObjectZone(global);
+        if (held <= limit && measures_.measuredAt != Collections()) {
+            measures_.measuredAt = Collections();
+            held = Measure(global);
+        }
+        if (held <= limit) return true;
+        measures_.over = true;
+        host->ReportError(engine_status::kNoMemory, "script memory");
+        return false;
+    }
 
   private:
+    uint32_t Collections() const { return JS_GetGCParameter(engine_, JSGC_MAJOR_GC_NUMBER); }
+
+    uint64_t Measure(JSObject* global) {
+        JS::RootedObject rooted(engine_, global);
+        JS::TabSizes sizes;
+        if (!JS::AddSizeOfTab(engine_, rooted, UsableSize, nullptr, &sizes)) return 0;
+        return uint64_t{sizes.objects_} + sizes.strings_ + sizes.private_ + sizes.other_;
+    }
+
+    static size_t UsableSize(const void* block) { return malloc_usable_size(const_cast<void*>(block)); }
+
+    // The script running when a collection starts is asked to measure at once, not at the next interrupt.
+    static void AskForMeasureOnCollection(JSContext* engine, JSGCStatus status, JS::GCReason, void*) {
+        if (status == JSGC_BEGIN) JS_RequestInterruptCallback(engine);
+    }
+
     JSContext* engine_;
     uint32_t droppedGlobals_ = 0;
+    Measures measures_;
 };
+
+Global::Global(Runtime& runtime, JSObject* object) : runtime_(runtime), object_(runtime.Engine(), object) {}
+
+Global::~Global() {
+    runtime_.GlobalDropped();
+}
+
+bool Global::Evaluate(std::string_view script, ScriptHost& host, std::string& result) {
+    result.clear();
+    JSContext* engine = runtime_.Engine();
+    JS::RootedObject global(engine, object_);
+    JSAutoRealm realm(engine, global);
+    JS::SetReservedSlot(global, kHostSlot, JS::PrivateValue(&host));
+    JS::RootedObject server(engine, JS_DefineObject(engine, global, "server", &kServerClass, 0));
+    if (server != nullptr) {
+        JS::SetReservedSlot(server, kHostSlot, JS::PrivateValue(&host));
+        JS_DefineFunction(engine, server, "getVariable", ScriptGetVariable, 2, 0);
+        JS_DefineFunction(engine, server, "setVariable", ScriptSetVariable, 3, 0);
+    }
+    const std::u16string characters = BytesToCharacters(script);
+    JS::SourceText<char16_t> source;
+    JS::CompileOptions options(engine);
+    options.setFileAndLine("", 1);
+    JS::RootedValue value(engine);
+    const Runtime::Measures outerMeasures = runtime_.StartMeasures();
+    const bool evaluated =
+        source.init(engine, characters.data(), characters.size(), JS::SourceOwnership::Borrowed) &&
+        JS::Evaluate(engine, options, source, &value) && ScalarToText(engine, value, result);
+    if (!evaluated) ReportPendingError(engine, script);
+    // A script that ends before an interrupt comes is measured as well, once the collections its growth
+    // asked for have started.
+    JS_MaybeGC(engine);
+    runtime_.WithinMemory();
+    const bool over = runtime_.EndMeasures(outerMeasures);
+    if (!evaluated || over) result.clear();
+    // The request ends before the global does.
+    if (server != nullptr) JS::SetReservedSlot(server, kHostSlot, JS::UndefinedValue());
+    JS::SetReservedSlot(global, kHostSlot, JS::UndefinedValue());
+    JS_ClearPendingException(engine);
+    return !over;
+}
+
+bool InterruptCallback(JSContext* engine) {
+    return ScriptBranchCallback(engine) &&
+           static_cast<Runtime*>(JS_GetContextPrivate(engine))->WithinMemory();
+}
+
+// The collector's heap of one thread's context, which the globals of the keys homed on the thread share;
+// each global is held to its host's limit well below it.
+constexpr uint32_t kEngineHeapBytes = 512u << 20;
 
 class Module final : public ScriptModule {
   public:
-    // The engine is started once per process and shut down at exit, after every server state (and with it
-    // every engine context) has gone; its helper threads must stop before the module unloads.
     bool Start() override {
-        static const bool started = [] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!initialized_) {
             if (!JS_Init()) return false;
-            std::atexit(JS_ShutDown);
-            return true;
-        }();
-        return started;
+            initialized_ = true;
+            std::atexit([] { Instance().ProcessExits(); });
+        }
+        ++owners_;
+        return true;
+    }
+
+    void Stop() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--owners_ == 0 && exiting_) JS_ShutDown();
     }
 
     std::unique_ptr<ScriptRuntime> NewRuntime() override {
-        JSContext* engine = JS_NewContext(JS::DefaultHeapMaxBytes);
+        JSContext* engine = JS_NewContext(kEngineHeapBytes);
         if (engine == nullptr) return nullptr;
-        if (!JS::InitSelfHostedCode(engine) || !JS_AddInterruptCallback(engine, ScriptBranchCallback)) {
+        if (!JS::InitSelfHostedCode(engine) || !JS_AddInterruptCallback(engine, InterruptCallback)) {
             JS_DestroyContext(engine);
             return nullptr;
         }
         JS_SetNativeStackQuota(engine, kScriptStackQuota);
         return std::make_unique<Runtime>(engine);
     }
+
+    // Never destroyed: its owners may leave it while the process exits.
+    static Module& Instance() {
+        static Module* const module = new Module;
+        return *module;
+    }
+
+  private:
+    // The engine's helper threads must stop before the process ends.
+    void ProcessExits() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        exiting_ = true;
+        if (owners_ == 0) JS_ShutDown();
+    }
+
+    std::mutex mutex_;
+    bool initialized_ = false;
+    bool exiting_ = false;
+    uint32_t owners_ = 0;
 };
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) ScriptModule* VessaScriptModule(uint32_t version) {
-    static Module module;
-    return version == kScriptModuleVersion ? &module : nullptr;
+    return version == kScriptModuleVersion ? &Module::Instance() : nullptr;
 }

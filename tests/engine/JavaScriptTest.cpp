@@ -150,6 +150,56 @@ TEST_F(JavaScriptBridge, ArrayRowsAndCellsAreReachableByNameAndByIndex) {
         "2,2,2,3,4\xe9,true,undefined");
 }
 
+// A host that keeps its server state in a static: the state, and with it the engine's contexts, ends after
+// the exit handlers have run, and the engine is shut down only after it.
+[[noreturn]] void ExitAfterAScriptOfAStaticServerState() {
+    struct Host {
+        VariableHeapStore userStore{-1};
+        VariableHeapStore localStore{-1};
+        ConfigFile configuration{"/nonexistent/vessa-test.cfg", "Directory"};
+        TestServerState state{userStore, localStore, configuration};
+    };
+    static Host host;
+    TestRequest request(host.state);
+    request.SetKeys("dom", "loc", "cook");
+    CText script("var kept = 6 * 7; kept");
+    request.RunScript(script, CText("local"), false);
+    std::exit(Str(script) == "42" ? 0 : 1);
+}
+
+TEST(ScriptEngineLifetime, AServerStateInAStaticEndsCleanlyAtExitAfterAScriptRan) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitAfterAScriptOfAStaticServerState(), testing::ExitedWithCode(0), "");
+}
+
+// What a script may hold is bounded, in the engine's heap and outside it (buffers, typed arrays, strings):
+// the script ends with -1 and no output, and a key's context that went over is dropped, so that its next
+// script starts afresh instead of failing again.
+TEST_F(JavaScriptBridge, AScriptThatHoldsMoreThanItsMemoryLimitEndsWithAnError) {
+    const char* hoards[] = {
+        "var kept = []; for (var i = 0; i < 16; i++) kept.push(new ArrayBuffer(64 << 20)); 'kept'",
+        "var kept = new Float64Array(32 << 20); 'kept'",
+        "var kept = 'x'; for (var i = 0; i < 26; i++) kept += kept; kept.indexOf('y') + 'kept'",
+        "var kept = []; for (;;) kept.push({n: kept.length});",
+    };
+    RequestLimits limits;
+    limits.scriptMemoryBytes = 16 << 20;
+    for (const char* scope : {"immed", "local"}) {
+        for (const char* hoard : hoards) {
+            SCOPED_TRACE(std::string(scope) + ": " + hoard);
+            request = NewRequest();
+            request->SetLimits(limits);
+            CText script(hoard);
+            request->RunScript(script, CText(scope), false);
+            EXPECT_EQ(Str(script), "");
+            EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-1}));
+            CText next("typeof kept");
+            request->RunScript(next, CText(scope), false);
+            EXPECT_EQ(Str(next), "undefined");
+        }
+    }
+}
+
 // The pool of script threads: the number of the process's threads, which no request may raise, and requests
 // of keys of their own.
 class ScriptPool : public JavaScriptBridge {
@@ -165,6 +215,7 @@ class ScriptPool : public JavaScriptBridge {
         ASSERT_NE(module, nullptr) << failure;
         ASSERT_TRUE(module->Start());
         ASSERT_NE(module->NewRuntime(), nullptr);
+        module->Stop();
         const size_t before = CountThreads();
         // The server's engine starts with its first script: the pool and the watchdog of running scripts.
         EXPECT_EQ(Expand("<@SCRIPT EXPR=\"1\">"), "1");
@@ -204,6 +255,20 @@ TEST_F(ScriptPool, ManyKeysShareThePoolAndKeepTheirGlobalsUntilPurged) {
         EXPECT_EQ(RunLocal(Key(key), "typeof mine == 'string' ? mine : 'gone'"), expected);
     }
     EXPECT_LE(CountThreads(), startedThreads);
+}
+
+// One key whose global fills with what its requests keep is ended at its memory limit and its context
+// dropped: its thread still makes contexts, and every new key's script runs.
+TEST_F(ScriptPool, AKeyThatFillsItsGlobalLeavesItsThreadToTheOtherKeys) {
+    TestRequest hoarding(*state);
+    hoarding.SetKeys("dom", "hoarder", "cook");
+    CText script("var kept = []; try { for (;;) kept.push({n: kept.length}); } catch (e) {} 'full'");
+    hoarding.RunScript(script, CText("local"), false);
+    EXPECT_EQ(Str(script), "");
+    ASSERT_EQ(hoarding.GetErrors().size(), 1u);
+    EXPECT_EQ(hoarding.GetErrors()[0].errorNumber, -1);
+    for (int key = 0; key < 4 * static_cast<int>(kThreads); ++key)
+        EXPECT_EQ(RunLocal(Key(key), "'ok'"), "ok");
 }
 
 // A request whose looping script runs until the test lets it stop.
@@ -278,6 +343,85 @@ TEST_F(ScriptPool, ARequestWaitingForItsKeysThreadEndsWhenItMustStop) {
     ASSERT_EQ(waiting.GetErrors().size(), 1u);
     EXPECT_EQ(waiting.GetErrors()[0].errorNumber, -15);
     EXPECT_EQ(looping.GetErrors().size(), 1u);  // its own stop, after the waiting request had gone
+}
+
+// A request whose key's thread is busy with an endless script waits for it only a tenth of its script limit,
+// on the server's clock: then it ends with -15 and no output, while the endless script goes on.
+TEST_F(ScriptPool, ARequestWaitsForItsKeysBusyThreadATenthOfItsScriptLimit) {
+    RunLocal(Key(0), "var homed = 1");
+    std::atomic<int> running{0};
+    LoopingRequest looping(*state, Key(0), running);
+    BoundedThread loop([&looping] {
+        CText script("for (;;) {}");
+        looping.RunScript(script, CText("local"), false);
+    });
+    ASSERT_TRUE(HoldsWithin([&] { return running == 1; }));
+
+    WatchedRequest waiting(*state);
+    waiting.SetKeys("dom", Key(0).c_str(), "cook");
+    RequestLimits limits;
+    limits.scriptMilliseconds = 1600;
+    waiting.SetLimits(limits);
+    CText script("'ran'");
+    std::atomic<bool> ended{false};
+    BoundedThread wait([&] {
+        waiting.RunScript(script, CText("local"), false);
+        ended = true;
+    });
+    ASSERT_TRUE(HoldsWithin([&] { return waiting.scriptRuns.load(); }));  // asked while it waits
+    clock.ticks += 1600 / 10 / 16;
+    // Not past its share yet: it still waits.
+    waiting.scriptRuns = false;
+    ASSERT_TRUE(HoldsWithin([&] { return waiting.scriptRuns.load(); }));
+    EXPECT_FALSE(ended);
+    clock.ticks += 1;
+    const bool endedInTime = HoldsWithin([&] { return ended.load(); });
+    looping.stop = true;
+    loop.join();
+    wait.join();
+    EXPECT_TRUE(endedInTime);
+    EXPECT_EQ(Str(script), "");
+    ASSERT_EQ(waiting.GetErrors().size(), 1u);
+    EXPECT_EQ(waiting.GetErrors()[0].errorNumber, -15);
+    EXPECT_EQ(looping.GetErrors().size(), 1u);
+}
+
+// The time a request waited for its key's thread counts against its script limit.
+TEST_F(ScriptPool, TheWaitForTheKeysThreadCountsAgainstTheScriptLimit) {
+    RunLocal(Key(0), "var homed = 1");
+    std::atomic<int> running{0};
+    LoopingRequest looping(*state, Key(0), running);
+    BoundedThread loop([&looping] {
+        CText script("for (;;) {}");
+        looping.RunScript(script, CText("local"), false);
+    });
+    ASSERT_TRUE(HoldsWithin([&] { return running == 1; }));
+
+    std::atomic<int> waitingAsks{0};
+    LoopingRequest waiting(*state, Key(0), waitingAsks);
+    RequestLimits limits;
+    limits.scriptMilliseconds = 1600;
+    waiting.SetLimits(limits);
+    std::atomic<bool> ended{false};
+    BoundedThread wait([&] {
+        CText script("server.setVariable('started', 'yes', 'local'); for (;;) {}");
+        waiting.RunScript(script, CText("local"), false);
+        ended = true;
+    });
+    ASSERT_TRUE(HoldsWithin([&] { return waitingAsks == 1; }));  // asked while it waits
+    clock.ticks += 8;                                            // within its share of 10 ticks
+    looping.stop = true;
+    loop.join();
+    const bool started = HoldsWithin([&] { return Value("started", "local", &waiting) == "yes"; });
+    // 101 ticks since it asked, 93 since its script started: over the limit of 100 only with the wait.
+    clock.ticks += 93;
+    const bool stoppedInTime = started && HoldsWithin([&] { return ended.load(); });
+    waiting.stop = true;
+    wait.join();
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(stoppedInTime);
+    ASSERT_EQ(waiting.GetErrors().size(), 1u);
+    EXPECT_EQ(waiting.GetErrors()[0].errorNumber, -15);
 }
 
 // Keys come and go as sessions do: the contexts of purged keys are freed as new keys arrive, so the engine
