@@ -35,9 +35,9 @@ bool ForTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     const CText push = ExpandedOr(tag, "PUSH", "0", request);
 
     LoopRecordScope loop(request, nullptr);
-    // Tags that do not depend on the counter are expanded once for every pass; in SQL text their quotes
-    // are doubled now, as the passes' own text is not doubled again.
-    request.ExpandMetaTags(body, -1, 1, 0, 0, *sqlEncode);
+    // Tags that do not depend on the counter are expanded once for every pass, encoded now for the text the
+    // loop stands in as the passes' tags are: their output becomes the passes' own text, encoded no more.
+    request.ExpandMetaTags(body, -1, 1, *htmlEncode, 0, *sqlEncode);
     PagePusher pusher(push.ToUnsignedLong());
     output.Clear();
     {
