@@ -69,10 +69,10 @@ bool IncludeTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* h
         if (status == engine_status::kNotFound) {
             output.Clear();
             if (request.GetLogLevel() > 0)
-                request.WriteLog(("[Warning] Missing include file: " + TextString(file)).c_str());
+                request.WriteLog(("[Warning] Missing include file: " + OnOneLogLine(file)).c_str());
         } else if (status != engine_status::kOk) {
             output.Clear();
-            request.ReportError(status, (TextString(tag.name) + " " + TextString(file)).c_str());
+            request.ReportError(status, (TextString(tag.name) + " " + OnOneLogLine(file)).c_str());
         } else {
             CText literal;
             ReadExpanded(tag, "LITERAL", 0, literal, request);

@@ -122,12 +122,12 @@ bool TEngineRequestContext::FindArgument(const ArgumentList& list, const CText& 
 
 void TEngineRequestContext::GetPostArgument(const CText& name, CText& out) {
     if (FindArgument(postArguments_, name, out) || GetLogLevel() < 3) return;
-    WriteLog(("[Warning] Missing post argument: " + TextString(name)).c_str());
+    WriteLog(("[Warning] Missing post argument: " + OnOneLogLine(name)).c_str());
 }
 
 void TEngineRequestContext::GetArgument(const CText& name, CText& out) {
     if (FindArgument(arguments_, name, out) || GetLogLevel() < 3) return;
-    WriteLog(("[Warning] Missing argument: " + TextString(name)).c_str());
+    WriteLog(("[Warning] Missing argument: " + OnOneLogLine(name)).c_str());
 }
 
 void TEngineRequestContext::GetSearchArgument(const CText& name, CText& out) {
