@@ -35,9 +35,9 @@ bool ForTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlE
     const CText push = ExpandedOr(tag, "PUSH", "0", request);
 
     LoopRecordScope loop(request, nullptr);
-    // Tags that do not depend on the counter are expanded once for every pass; in SQL text their quotes
-    // are doubled now, as the passes' own text is not doubled again.
-    request.ExpandMetaTags(body, -1, 1, 0, 0, *sqlEncode);
+    // Tags that do not depend on the counter are expanded once for every pass, encoded now for the text the
+    // loop stands in as the passes' tags are: their output becomes the passes' own text, encoded no more.
+    request.ExpandMetaTags(body, -1, 1, *htmlEncode, 0, *sqlEncode);
     PagePusher pusher(push.ToUnsignedLong());
     output.Clear();
     {
@@ -69,10 +69,10 @@ bool IncludeTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* h
         if (status == engine_status::kNotFound) {
             output.Clear();
             if (request.GetLogLevel() > 0)
-                request.WriteLog(("[Warning] Missing include file: " + TextString(file)).c_str());
+                request.WriteLog(("[Warning] Missing include file: " + OnOneLogLine(file)).c_str());
         } else if (status != engine_status::kOk) {
             output.Clear();
-            request.ReportError(status, (TextString(tag.name) + " " + TextString(file)).c_str());
+            request.ReportError(status, (TextString(tag.name) + " " + OnOneLogLine(file)).c_str());
         } else {
             CText literal;
             ReadExpanded(tag, "LITERAL", 0, literal, request);

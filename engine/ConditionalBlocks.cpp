@@ -90,6 +90,15 @@ const TCalcEvaluator::ReadValue* KeptReading(const ParsedOperand* operand, std::
     return &operand->literal;
 }
 
+// Whether an @IFEQUAL operand's trailing '*' is the page's wildcard: its written text ends with it. A '*'
+// that a tag's value ends with is a star.
+bool EndsWithWrittenStar(const CTagIterator& opener, const ParsedOperand* operand, size_t slot) {
+    if (operand != nullptr) return operand->text.ends_with('*');
+    CText written;
+    ParsedText::ReadUnquotedWord(opener, static_cast<int32_t>(slot) + 1, written);
+    return ViewOf(written).ends_with('*');
+}
+
 }  // namespace
 
 bool TEngineRequestContext::DecideCondition(const CTagIterator& opener) {
@@ -122,8 +131,10 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
             first = ViewOf(value);
         }
         const std::string_view other = ReadOperand(opener, secondOperand, 1, second, 1);
-        return ComparisonEvaluator().CompareValues(first, KeptReading(firstOperand, first), other,
-                                                   KeptReading(secondOperand, other)) == 0;
+        return ComparisonEvaluator().CompareValues(first, KeptReading(firstOperand, first),
+                                                   EndsWithWrittenStar(opener, firstOperand, 0), other,
+                                                   KeptReading(secondOperand, other),
+                                                   EndsWithWrittenStar(opener, secondOperand, 1)) == 0;
     }
     if (test == ConditionTest::kEmpty)
         return ReadOperand(opener, ParsedOperandOf(opener, 0), 0, value, 0).empty();

@@ -4,6 +4,7 @@
 // keys and named numbers, runs the request and destroys it; the host operations are its own.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -287,6 +288,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     CText MakeObjectReference(const Variable& variable) const;
     std::unique_ptr<Variable> ResolveObjectReference(const CText& text) final;
     bool IsObjectReference(const CText& text) const;
+    // How many object references the request has made; with it, whether text is as a whole one made since
+    // that count (a handler's own array output, never a value that spells one).
+    uint64_t ReferencesMade() const { return referencesMade_.load(std::memory_order_relaxed); }
+    bool IsReferenceMadeSince(uint64_t madeBefore, const CText& text) const;
     bool ObjectReferenceToName(CText& text) const;
     std::unique_ptr<Variable> FindVariable(const CText& name, const CText& scope);
     // The variable as text for a tag that stands in a text expanded with *htmlEncode: an array with the
@@ -372,8 +377,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void ExpandTags(CText& text, const std::shared_ptr<const ParsedText>& parsed, uint32_t endPosition,
                     uint8_t rowPrepass, uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode,
                     CText* out = nullptr, const Branch* branch = nullptr);
+    // madeReference: the output is an array reference its handler made, which a CALC expression reads as the
+    // array.
     void ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
-                       int32_t bodyText, uint8_t sqlEncode);
+                       int32_t bodyText, uint8_t sqlEncode, bool madeReference = false);
     void ApplyEncoding(const CText& encoding, CText& output, uint8_t rowPrepass, uint8_t htmlEncode,
                        int32_t bodyText, uint8_t sqlEncode) {
         ApplyEncoding(std::string_view(encoding.PointerAt(0), encoding.GetCharacterCount()), output,
@@ -519,6 +526,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     mutable std::mutex referencesMutex_;
     mutable std::unordered_map<std::string, MadeReference> madeReferences_;
     mutable size_t longestReference_ = 0;
+    mutable std::atomic<uint64_t> referencesMade_ = 0;
     int32_t expansionDepth_ = 0;
     ExpansionLevel* innermostExpansion_ = nullptr;
     // The buffers of the work at each expansion depth, kept for the next work there: the text being

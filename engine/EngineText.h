@@ -29,11 +29,12 @@ inline std::string TextString(const CText& text) {
 }
 
 // A text as one stretch of a log line: a line end or tab in a value (a user key, a file name from the
-// request) would otherwise start lines or fields of the value's own.
+// request) would otherwise start lines or fields of the value's own, and a NUL would end the line there.
 inline std::string OnOneLogLine(const CText& text) {
     std::string line = TextString(text);
     std::replace_if(
-        line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+        line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == '\0'; },
+        ' ');
     return line;
 }
 

@@ -33,9 +33,13 @@ void Encode(CText& output, int32_t kind) {
     TEncodeDecode(&output).Encode(kind);
 }
 
-// Whether a text would read as a tag, a closer or a variable reference if it were scanned again.
+// Whether a text would read as a tag, a closer or a variable reference if it were scanned again, alone or
+// with the text beside it: one that starts with '@' or ends where an '@' after it would start one.
 bool ReadsAsMarkup(const CText& text) {
     const std::string_view bytes(Chars(text), text.GetCharacterCount());
+    if (bytes.empty()) return false;
+    if (bytes.front() == '@' || bytes.back() == '<' || bytes.back() == '/' || bytes.back() == '@')
+        return true;
     for (size_t at = bytes.find('@'); at != std::string_view::npos; at = bytes.find('@', at + 1))
         if (at > 0 && (bytes[at - 1] == '<' || bytes[at - 1] == '/' || bytes[at - 1] == '@')) return true;
     return false;
@@ -146,12 +150,15 @@ bool TEngineRequestContext::ReadOneValueOperand(std::string_view text, const Par
     CText& output = buffers.output;
     output.Clear();
     uint8_t sqlEncode = 0;
+    const uint64_t referencesBefore = ReferencesMade();
     const bool replaced =
         tag.Next() && form.HandlerOf(tag)(0, output, tag, &htmlEncode, &bodyText, &sqlEncode, *this);
     if (!replaced) {
         value = source;
     } else {
-        if (!output.IsEmpty()) ApplyEncoding(std::string_view(), output, 0, htmlEncode, bodyText, sqlEncode);
+        if (!output.IsEmpty())
+            ApplyEncoding(std::string_view(), output, 0, htmlEncode, bodyText, sqlEncode,
+                          IsReferenceMadeSince(referencesBefore, output));
         const bool goOn = CountWork(output.GetCharacterCount());
         const auto start = static_cast<uint32_t>(tag.GetPosition());
         const uint32_t end =
@@ -402,10 +409,12 @@ bool TEngineRequestContext::HandleTag(const ParsedText& parsed, CTagIterator& ta
                                       CText& output) {
     const MetaTagHandler handler = parsed.HandlerOf(tags);
     if (handler == nullptr) return false;
+    const uint64_t referencesBefore = ReferencesMade();
     if (!handler(rowPrepass, output, tags, &htmlEncode, &bodyText, &sqlEncode, *this)) return false;
     if (output.IsEmpty()) return true;
     // The value stays a range of the source: nothing below changes the source before it is used.
-    ApplyEncoding(parsed.EncodingOf(tags), output, rowPrepass, htmlEncode, bodyText, sqlEncode);
+    ApplyEncoding(parsed.EncodingOf(tags), output, rowPrepass, htmlEncode, bodyText, sqlEncode,
+                  htmlEncode == kCalcExpressionEncoding && IsReferenceMadeSince(referencesBefore, output));
     // The row prepass's text is scanned again with each row's tags: an output that would read as markup
     // there is left to the row's own pass, whose output nothing scans again.
     return rowPrepass == 0 || !ReadsAsMarkup(output);
@@ -488,7 +497,8 @@ void TEngineRequestContext::TakeExpandedTextBeforeTag(const CTagIterator& tag, C
 }
 
 void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& output, uint8_t rowPrepass,
-                                          uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode) {
+                                          uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode,
+                                          bool madeReference) {
     // A tag without an ENCODING in a text that asks for none keeps its output as it is.
     if (encoding.empty() && htmlEncode == 0 && sqlEncode == 0) return;
     // The value is a word as a C string reads it, up to a NUL.
@@ -537,8 +547,9 @@ void TEngineRequestContext::ApplyEncoding(std::string_view encoding, CText& outp
     // before (SQL's doubled quotes included) can end the literal it stands in.
     if (scriptSource) Encode(output, EncodingJavaScript);
     if (headerValue) KeepOnHeaderLine(output);
-    // In a CALC expression, likewise, no byte of it can end the operand it stands in.
-    if (calcExpression) EscapeCalcValue(output);
+    // In a CALC expression, likewise, no byte of it can end the operand it stands in or read as the
+    // expression's own syntax; only an array reference the handler made is read as its array.
+    if (calcExpression && !madeReference) EscapeCalcValue(output);
 }
 
 void TEngineRequestContext::KeepOnHeaderLine(CText& value) {

@@ -166,7 +166,7 @@ bool NextValTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
     CText display = ScopeKeyToScopeName(scope, request);
     if (!display.IsEmpty()) display += "$";
     display += name;
-    const std::string quoted = "\"" + TextString(display) + "\"";
+    const std::string quoted = "\"" + OnOneLogLine(display) + "\"";
     long stepValue = 0;
     std::string reason;
     if (variable == nullptr || store == nullptr)
@@ -176,7 +176,7 @@ bool NextValTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
     else if (!HoldsInteger(static_cast<const Scalar&>(*variable)))
         reason = " not an integer";
     else if (!ReadWholeInteger(Chars(step), stepValue)) {
-        WarnNextVal(request, "bad step \"" + TextString(step) + "\" specified for " + quoted);
+        WarnNextVal(request, "bad step \"" + OnOneLogLine(step) + "\" specified for " + quoted);
         return true;
     }
     long value = 0;

@@ -122,12 +122,12 @@ bool TEngineRequestContext::FindArgument(const ArgumentList& list, const CText& 
 
 void TEngineRequestContext::GetPostArgument(const CText& name, CText& out) {
     if (FindArgument(postArguments_, name, out) || GetLogLevel() < 3) return;
-    WriteLog(("[Warning] Missing post argument: " + TextString(name)).c_str());
+    WriteLog(("[Warning] Missing post argument: " + OnOneLogLine(name)).c_str());
 }
 
 void TEngineRequestContext::GetArgument(const CText& name, CText& out) {
     if (FindArgument(arguments_, name, out) || GetLogLevel() < 3) return;
-    WriteLog(("[Warning] Missing argument: " + TextString(name)).c_str());
+    WriteLog(("[Warning] Missing argument: " + OnOneLogLine(name)).c_str());
 }
 
 void TEngineRequestContext::GetSearchArgument(const CText& name, CText& out) {
@@ -225,6 +225,7 @@ CText TEngineRequestContext::MakeObjectReference(const Variable& variable) const
     std::lock_guard<std::mutex> lock(referencesMutex_);
     longestReference_ = std::max(longestReference_, reference.size());
     madeReferences_.emplace(reference, std::move(made));
+    referencesMade_.fetch_add(1, std::memory_order_relaxed);
     return CText(reference.c_str());
 }
 
@@ -259,6 +260,12 @@ const TEngineRequestContext::MadeReference* TEngineRequestContext::FindMadeRefer
 bool TEngineRequestContext::IsObjectReference(const CText& text) const {
     uint32_t position = 0, length = 0;
     return FindMadeReference(text, position, length) != nullptr;
+}
+
+bool TEngineRequestContext::IsReferenceMadeSince(uint64_t madeBefore, const CText& text) const {
+    uint32_t position = 0, length = 0;
+    return ReferencesMade() != madeBefore && FindMadeReference(text, position, length) != nullptr &&
+           position == 0 && length == text.GetCharacterCount();
 }
 
 std::unique_ptr<Variable> TEngineRequestContext::ResolveObjectReference(const CText& text) {

@@ -132,7 +132,7 @@ void LimitNameLength(CText& name, TEngineRequestContext& request) {
     }
     if (bare.GetCharacterCount() <= kMaxBareNameLength) return;
     if (request.GetLogLevel() > 0)
-        request.WriteLog(("[Warning] Variable name will be truncated: " + TextString(name)).c_str());
+        request.WriteLog(("[Warning] Variable name will be truncated: " + OnOneLogLine(name)).c_str());
     bare.SubString(0, kMaxBareNameLength);
     name = key;
     if (!name.IsEmpty()) name += "$";

@@ -31,6 +31,16 @@ void AppendFormatted(std::string& out, const char* format, unsigned value) {
     out.append(buffer, static_cast<size_t>(length));
 }
 
+// Bytes written as hex escapes: besides every control byte, those that end or substitute into a string or
+// template literal ('"', '\'', '`', '$' and the '{' after a page's own '$'), end a regex literal or a block
+// comment, or start one at a literal's edge ('/', '*'), open a regex class that a later '/' cannot end ('[',
+// ']'), and those a page decodes or reads as markup before the script sees them ('&', '<', '>'): in an
+// event attribute the browser turns "&#39;" into a quote first.
+bool WrittenAsHexEscape(unsigned char byte) {
+    constexpr std::string_view kEscaped = "\"'`${/*[]&<>";
+    return byte < 0x20 || byte == 0x7F || kEscaped.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
 }  // namespace
 
 int HexDigitValue(char c) {
@@ -107,10 +117,8 @@ void TEncodeDecode::EncodeLineBreaks() {
     ReplaceChar('\n', "<br>");
 }
 
-// One pass, so no inserted escape is looked at again. Besides the string's own delimiters and line ends,
-// the characters that end a script element or a line of source in a page ('<', '>', "</", U+2028, U+2029),
-// those that end or substitute into a template literal ('`', '$') and every other control byte are escaped,
-// so the text stays inside its literal, whichever quote it has, wherever the script is.
+// One pass, so no inserted escape is looked at again. The text stays inside the literal, template, regex
+// literal or comment it stands in, whichever quote it has, in a script element or an event attribute.
 void TEncodeDecode::EncodeJavaScript() {
     if (text_->IsEmpty()) return;
     const std::string_view bytes(text_->GetText(), text_->GetCharacterCount());
@@ -129,11 +137,9 @@ void TEncodeDecode::EncodeJavaScript() {
             result += "\\n";
         } else if (byte == '\t') {
             result += "\\t";
-        } else if (byte == '\\' || byte == '\'' || byte == '"' ||
-                   (byte == '/' && i > 0 && bytes[i - 1] == '<')) {
-            result += '\\';
-            result += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte == 0x7F || byte == '<' || byte == '>' || byte == '`' || byte == '$') {
+        } else if (byte == '\\') {
+            result += "\\\\";
+        } else if (WrittenAsHexEscape(byte)) {
             AppendFormatted(result, "\\x%02X", byte);
         } else {
             result += static_cast<char>(byte);

@@ -11,7 +11,7 @@ enum EncodingKind : int32_t {
     EncodingNumericReferences = 2,  // "&#233;" for every byte above 127
     EncodingHtml = 3,               // & > < " as entities
     EncodingLineBreaks = 4,         // CR LF, CR and LF as "<br>"
-    EncodingJavaScript = 5,         // escapes that keep the text inside a string literal, also in a page
+    EncodingJavaScript = 5,         // escapes that keep the text inside any literal or comment of a script
     EncodingSql = 6,                // apostrophes doubled
     EncodingSqlBackslashes = 7,     // apostrophes and backslashes doubled, for servers that read escapes
 };

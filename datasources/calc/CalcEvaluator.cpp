@@ -295,7 +295,9 @@ bool TCalcEvaluator::TextComparison(double& value) {
                 const std::string_view text = TextOf(left), wanted = TextOf(right);
                 value = wanted.empty() || FindText(text, wanted) < text.size();
             } else {
-                value = Holds(op.token, CompareText(TextOf(left), TextOf(right)), 0);
+                value =
+                    Holds(op.token,
+                          CompareText(TextOf(left), TextOf(right), !StarIsText(left), !StarIsText(right)), 0);
             }
             return true;
         }
@@ -320,8 +322,9 @@ bool TCalcEvaluator::TextComparison(double& value) {
 // value TextComparison gives the same text; any other text (false) goes the general way.
 bool TCalcEvaluator::SimpleComparison(std::string_view text, double& value) const {
     ParsedComparison comparison;
-    return ReadSimpleComparison(text, std::string_view::npos, std::string_view::npos, comparison) &&
-           CompareOperands(comparison, {}, value);
+    if (!ReadSimpleComparison(text, std::string_view::npos, std::string_view::npos, comparison)) return false;
+    value = CompareOperands(comparison, {});
+    return true;
 }
 
 bool TCalcEvaluator::ReadComparison(std::string_view expression, size_t readFrom, size_t readTo,
@@ -338,9 +341,7 @@ bool TCalcEvaluator::DecidesComparison(const ParsedComparison& comparison, std::
                                        bool& holds) const {
     // The operands' numbers were read with the default number characters.
     if (!UsesDefaultNumberCharacters()) return false;
-    double value = 0;
-    if (!CompareOperands(comparison, read, value)) return false;
-    holds = ResultHolds(value);
+    holds = ResultHolds(CompareOperands(comparison, read));
     return true;
 }
 
@@ -364,15 +365,14 @@ bool TCalcEvaluator::ReadSimpleComparison(std::string_view text, size_t readFrom
     return position == text.size();
 }
 
-bool TCalcEvaluator::CompareOperands(const ParsedComparison& comparison, std::string_view read,
-                                     double& value) const {
+double TCalcEvaluator::CompareOperands(const ParsedComparison& comparison, std::string_view read) const {
     SimpleOperand left = comparison.left, right = comparison.right;
     for (SimpleOperand* operand : {&left, &right})
-        if (operand->isRead && !ReadValueOperand(read, *operand)) return false;
+        if (operand->isRead) ReadValueOperand(read, *operand);
     const auto op = static_cast<Token>(comparison.op);
-    value = left.isNumber && right.isNumber ? Holds(op, left.value, right.value)
-                                            : Holds(op, CompareText(left.text, right.text), 0);
-    return true;
+    return left.isNumber && right.isNumber
+               ? Holds(op, left.value, right.value)
+               : Holds(op, CompareText(left.text, right.text, !left.starIsText, !right.starIsText), 0);
 }
 
 // From position, after blanks: a number as the scanner reads one where no symbol begins, or a marked
@@ -404,18 +404,21 @@ bool TCalcEvaluator::ReadSimpleOperand(std::string_view text, size_t& position, 
     return true;
 }
 
+// Without escapes, the operand's "<@_" is an array reference an expansion wrote, its '*' the page's own.
 bool TCalcEvaluator::ReadMarkedOperand(std::string_view written, SimpleOperand& operand) const {
-    return !HoldsMarkedEscapes(written) && ReadValueOperand(written, operand);
+    if (HoldsMarkedEscapes(written) || written.starts_with("<@_")) return false;
+    ReadValueOperand(written, operand);
+    operand.starIsText = false;
+    return true;
 }
 
-bool TCalcEvaluator::ReadValueOperand(std::string_view value, SimpleOperand& operand) const {
-    if (value.starts_with("<@_")) return false;
+// A value's own bytes are text whatever they spell: no array reference, no wildcard.
+void TCalcEvaluator::ReadValueOperand(std::string_view value, SimpleOperand& operand) const {
     const NumberText number = ParseNumberText(value, 0);
     if (number.hasDigits && number.end == value.size())
-        operand = {false, true, number.value, value};
+        operand = {false, true, number.value, value, true};
     else
-        operand = {false, false, 0, value};
-    return true;
+        operand = {false, false, 0, value, true};
 }
 
 double TCalcEvaluator::ArrayContains(const Scanned& wanted) {
@@ -426,7 +429,7 @@ double TCalcEvaluator::ArrayContains(const Scanned& wanted) {
             std::string_view cell(data ? data : "", array.GetCellLength(i, j));
             if (wanted.token == Number
                     ? ParsesCompletely(cell) && ParseNumberText(cell, 0).value == wanted.value
-                    : CompareText(cell, TextOf(wanted)) == 0) {
+                    : CompareText(cell, TextOf(wanted), false, !StarIsText(wanted)) == 0) {
                 return 1;
             }
         }

@@ -49,7 +49,8 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
             bool isRead = false;
             bool isNumber = false;
             double value = 0;
-            std::string_view text;  // a range of the condition's text
+            std::string_view text;    // a range of the condition's text
+            bool starIsText = false;  // a value's own bytes: its trailing '*' is no wildcard
         };
         Operand left, right;
         int32_t op = 0;
@@ -59,8 +60,7 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     static bool ReadComparison(std::string_view expression, size_t readFrom, size_t readTo,
                                ParsedComparison& comparison);
     // DecidesAsComparison of the expression the comparison was read from with the value read (its own
-    // bytes, not escaped) as its read operand; false, holds unchanged, under other number characters, or
-    // when read leaves the expression to the full evaluation.
+    // bytes, not escaped) as its read operand; false, holds unchanged, under other number characters.
     bool DecidesComparison(const ParsedComparison& comparison, std::string_view read, bool& holds) const;
 
     // -1, 0 or 1: numerically when both texts read completely as numbers, otherwise as texts (ASCII case
@@ -75,9 +75,9 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     };
     static ReadValue ReadWithDefaults(std::string_view text);
     // CompareValues where a value may come read by ReadWithDefaults (null: read now); under other number
-    // characters both are read now.
-    int32_t CompareValues(std::string_view first, const ReadValue* firstRead, std::string_view second,
-                          const ReadValue* secondRead);
+    // characters both are read now. A trailing '*' of a value whose wildcard is false is a star.
+    int32_t CompareValues(std::string_view first, const ReadValue* firstRead, bool firstWildcard,
+                          std::string_view second, const ReadValue* secondRead, bool secondWildcard);
     // 1 when the text is one number (a constant true or false, a len(...) or num(...) form included),
     // optionally after one '+' or '-', and nothing else.
     int32_t IsPlainNumber(const CText& text);
@@ -164,6 +164,8 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     Scanned ScanRadixNumber(size_t start);
     Scanned ScanError(int32_t error);
     std::string_view TextOf(const Scanned& scanned) const;
+    // Whether a string's trailing '*' is a value's own byte (escaped), which is no wildcard.
+    bool StarIsText(const Scanned& scanned) const;
     NumberText ParseNumberText(std::string_view text, size_t start) const;
     bool ReadsAsPlainDigits(std::string_view text) const;
     bool ParsesCompletely(std::string_view text) const;
@@ -203,8 +205,8 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // text is no simple comparison.
     bool ReadSimpleComparison(std::string_view text, size_t readFrom, size_t readTo,
                               ParsedComparison& comparison) const;
-    // The comparison's result with read as its read operand's text; false when read is no plain operand.
-    bool CompareOperands(const ParsedComparison& comparison, std::string_view read, double& value) const;
+    // The comparison's result with read as its read operand's text.
+    double CompareOperands(const ParsedComparison& comparison, std::string_view read) const;
     // Whether a result holds as a condition: its written form is not "0".
     bool ResultHolds(double value) const;
     bool ReadSimpleOperand(std::string_view text, size_t& position, size_t readFrom, size_t readTo,
@@ -212,9 +214,9 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // A marked operand's text read as a plain operand: a number when the whole of it is one, else a text
     // without placeholders or escapes (which the scanner would turn back) that is no array reference.
     bool ReadMarkedOperand(std::string_view written, SimpleOperand& operand) const;
-    // A value's own bytes read as a plain operand: a number when the whole of it is one, else a text that
-    // is no array reference.
-    bool ReadValueOperand(std::string_view value, SimpleOperand& operand) const;
+    // A value's own bytes read as a plain operand: a number when the whole of it is one, else a text (no
+    // array reference, its trailing '*' a star).
+    void ReadValueOperand(std::string_view value, SimpleOperand& operand) const;
     double Additive();
     double Multiplicative();
     double Unary();

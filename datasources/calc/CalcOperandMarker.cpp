@@ -14,6 +14,21 @@ bool NeedsEscape(char c) {
     return c >= CalcOperandMarker && c <= CalcValueEscape;
 }
 
+// A byte a value's escape may stand for: the expression's own bytes, a '<' that may start an array reference
+// and a '*' that may end a text as its wildcard.
+bool IsEscapedByte(char c) {
+    return NeedsEscape(c) || c == '<' || c == '*';
+}
+
+// Whether the byte at of a value is escaped: besides the expression's own bytes, a '<' before an '@' or at
+// the value's end (where another value's "@_" may follow it) and a '*' that is the value's last byte, which
+// the evaluator would otherwise read as an array reference and a wildcard.
+bool ValueByteNeedsEscape(std::string_view value, size_t at) {
+    const char c = value[at];
+    const bool last = at + 1 == value.size();
+    return NeedsEscape(c) || (c == '<' && (last || value[at + 1] == '@')) || (c == '*' && last);
+}
+
 class OperandMarker {
   public:
     explicit OperandMarker(std::string_view text) : text_(text) { marked_.reserve(text.size() * 2); }
@@ -242,7 +257,9 @@ void MarkCalcOperands(CText& text) {
 }
 
 bool CalcValueNeedsEscapes(std::string_view value) {
-    return std::any_of(value.begin(), value.end(), NeedsEscape);
+    for (size_t at = 0; at < value.size(); ++at)
+        if (ValueByteNeedsEscape(value, at)) return true;
+    return false;
 }
 
 void EscapeCalcValue(CText& value) {
@@ -254,16 +271,19 @@ void EscapeCalcValue(CText& value) {
 }
 
 void AppendCalcValue(CText& text, std::string_view value) {
-    for (size_t from = 0; from < value.size();) {
-        const auto special =
-            std::find_if(value.begin() + static_cast<std::ptrdiff_t>(from), value.end(), NeedsEscape);
-        const auto to = static_cast<size_t>(special - value.begin());
-        text.AppendGrowing(value.data() + from, static_cast<uint32_t>(to - from));
-        if (to == value.size()) break;
-        const char escape[] = {CalcValueEscape, static_cast<char>(value[to] + CalcValueEscapeOffset)};
+    size_t from = 0;
+    for (size_t at = 0; at < value.size(); ++at) {
+        if (!ValueByteNeedsEscape(value, at)) continue;
+        text.AppendGrowing(value.data() + from, static_cast<uint32_t>(at - from));
+        const char escape[] = {CalcValueEscape, static_cast<char>(value[at] + CalcValueEscapeOffset)};
         text.AppendGrowing(escape, 2);
-        from = to + 1;
+        from = at + 1;
     }
+    text.AppendGrowing(value.data() + from, static_cast<uint32_t>(value.size() - from));
+}
+
+bool EndsWithEscapedStar(std::string_view marked) {
+    return marked.ends_with(std::string_view{kEscapedStar, 2});
 }
 
 bool HoldsMarkedEscapes(std::string_view marked) {
@@ -278,7 +298,7 @@ std::string ReadMarkedBytes(std::string_view marked) {
         const char c = marked[i];
         const char escaped =
             i + 1 < marked.size() ? static_cast<char>(marked[i + 1] - CalcValueEscapeOffset) : 0;
-        if (c == CalcValueEscape && NeedsEscape(escaped)) {
+        if (c == CalcValueEscape && IsEscapedByte(escaped)) {
             bytes += escaped;
             ++i;
         } else {

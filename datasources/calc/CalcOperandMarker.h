@@ -12,10 +12,12 @@ inline constexpr char CalcEscapedApostrophe = '\x02';
 inline constexpr char CalcEscapedQuote = '\x03';
 inline constexpr char CalcEscapedBackslash = '\x04';
 // A value written into a marked expression is data: each of its bytes that would read as a marker, a
-// placeholder or this escape byte becomes this byte followed by the byte plus CalcValueEscapeOffset (a
-// capital letter), which the evaluator reads back.
+// placeholder, this escape byte, the start of an array reference or a trailing wildcard becomes this byte
+// followed by the byte plus CalcValueEscapeOffset, which the evaluator reads back.
 inline constexpr char CalcValueEscape = '\x05';
 inline constexpr char CalcValueEscapeOffset = '@';
+// A value's '*' at the end of an operand: a star, never the wildcard.
+inline constexpr char kEscapedStar[] = {CalcValueEscape, '*' + CalcValueEscapeOffset};
 
 // Prepares a CALC expression or condition for the expansion of its meta tags and variables: wraps every
 // meta tag, every "@@" variable (with its index) and every quoted string in marker bytes, so that a value
@@ -30,6 +32,8 @@ bool CalcValueNeedsEscapes(std::string_view value);
 void EscapeCalcValue(CText& value);
 // Appends value to text escaped as EscapeCalcValue escapes it.
 void AppendCalcValue(CText& text, std::string_view value);
+// Whether a marked operand's text ends with a value's escaped '*', which is no wildcard.
+bool EndsWithEscapedStar(std::string_view marked);
 // Whether a marked text holds placeholders or escapes that ReadMarkedBytes turns back.
 bool HoldsMarkedEscapes(std::string_view marked);
 // The bytes a marked text stands for: placeholders become the quote or backslash they hold the place of,

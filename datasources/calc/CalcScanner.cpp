@@ -76,6 +76,11 @@ std::string_view TCalcEvaluator::TextOf(const Scanned& scanned) const {
     return std::string_view(text_).substr(scanned.textStart, scanned.textLength);
 }
 
+bool TCalcEvaluator::StarIsText(const Scanned& scanned) const {
+    return scanned.token == String &&
+           EndsWithEscapedStar(std::string_view(text_).substr(scanned.textStart, scanned.textLength));
+}
+
 TCalcEvaluator::Scanned TCalcEvaluator::ScanToken() {
     size_t start = position_;
     char c = At(start);
@@ -386,7 +391,7 @@ int32_t TCalcEvaluator::CompareValues(const CText& first, const CText& second) {
 }
 
 int32_t TCalcEvaluator::CompareValues(std::string_view first, std::string_view second) {
-    return CompareValues(first, nullptr, second, nullptr);
+    return CompareValues(first, nullptr, true, second, nullptr, true);
 }
 
 TCalcEvaluator::ReadValue TCalcEvaluator::ReadWhole(std::string_view text) const {
@@ -398,8 +403,10 @@ TCalcEvaluator::ReadValue TCalcEvaluator::ReadWithDefaults(std::string_view text
     return WithDefaults().ReadWhole(text);
 }
 
-int32_t TCalcEvaluator::CompareValues(std::string_view first, const ReadValue* firstRead,
-                                      std::string_view second, const ReadValue* secondRead) {
+int32_t TCalcEvaluator::CompareValues(std::string_view first, const ReadValue* firstRead, bool firstWildcard,
+                                      std::string_view second, const ReadValue* secondRead,
+                                      bool secondWildcard) {
+    const auto compareText = [&] { return CompareText(first, second, firstWildcard, secondWildcard); };
     if (first.empty() || second.empty()) return first.empty() ? (second.empty() ? 0 : -1) : 1;
     // Each value is read once: as a number when the whole of it is one. A value read with the form is looked
     // at first: when it is no number, the other needs no reading.
@@ -407,11 +414,11 @@ int32_t TCalcEvaluator::CompareValues(std::string_view first, const ReadValue* f
     const ReadValue* keptFirst = defaults ? firstRead : nullptr;
     const ReadValue* keptSecond = defaults ? secondRead : nullptr;
     if ((keptFirst != nullptr && !keptFirst->isNumber) || (keptSecond != nullptr && !keptSecond->isNumber))
-        return CompareText(first, second);
+        return compareText();
     const ReadValue a = keptFirst != nullptr ? *keptFirst : ReadWhole(first);
-    if (!a.isNumber) return CompareText(first, second);
+    if (!a.isNumber) return compareText();
     const ReadValue b = keptSecond != nullptr ? *keptSecond : ReadWhole(second);
-    if (!b.isNumber) return CompareText(first, second);
+    if (!b.isNumber) return compareText();
     return a.number > b.number ? 1 : a.number < b.number ? -1 : 0;
 }
 

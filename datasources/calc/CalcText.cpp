@@ -17,18 +17,19 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-int CompareText(std::string_view left, std::string_view right) {
+int CompareText(std::string_view left, std::string_view right, bool leftWildcard, bool rightWildcard) {
     size_t shorter = std::min(left.size(), right.size());
     for (size_t k = 0; k < shorter; ++k) {
         if (Upper(left[k]) == Upper(right[k])) continue;
-        bool leftStar = k + 1 == left.size() && left[k] == '*';
-        bool rightStar = k + 1 == right.size() && right[k] == '*';
+        bool leftStar = leftWildcard && k + 1 == left.size() && left[k] == '*';
+        bool rightStar = rightWildcard && k + 1 == right.size() && right[k] == '*';
         if (leftStar || rightStar) return 0;
         return Upper(left[k]) < Upper(right[k]) ? -1 : 1;
     }
     if (left.size() == right.size()) return 0;
-    std::string_view longer = left.size() > right.size() ? left : right;
-    if (longer[shorter] == '*') return 0;
+    const bool leftLonger = left.size() > right.size();
+    std::string_view longer = leftLonger ? left : right;
+    if ((leftLonger ? leftWildcard : rightWildcard) && longer[shorter] == '*') return 0;
     return left.size() > right.size() ? 1 : -1;
 }
 

@@ -244,6 +244,28 @@ TEST_F(HostileContexts, AValueInALogLineCannotAddALineOrAField) {
     }
 }
 
+// A NUL in a value (a cookie's or argument's "%00") never ends the log line it is written into: what follows
+// it is logged too.
+TEST_F(HostileContexts, ANulInALoggedValueKeepsTheRestOfTheLine) {
+    state->SetLoggingLevel(3);
+    const std::string value("gone\0tail", 9);
+    for (const char* page : {"<@INCLUDE FILE=\"<@ARG q>\">", "<@ARG \"<@ARG q>\">", "<@NEXTVAL \"<@ARG q>\">",
+                             "<@NEXTVAL counter STEP=\"<@ARG q>\">"}) {
+        SCOPED_TRACE(page);
+        state->serverLog.clear();
+        request = NewRequest();
+        CText text;
+        text.Assign(value.data(), static_cast<uint32_t>(value.size()));
+        request->AddSearchArgument(CText("q"), text);
+        Expand("<@ASSIGN counter 1>");
+        Expand(page);
+        const auto logged = std::find_if(state->serverLog.begin(), state->serverLog.end(),
+                                         [](const std::string& line) { return line.find("gone") != std::string::npos; });
+        ASSERT_NE(logged, state->serverLog.end());
+        EXPECT_NE(logged->find("gone tail"), std::string::npos) << *logged;
+    }
+}
+
 // @DUMPDEBUG writes its value into the diagnostic log, one line an entry.
 TEST_F(HostileContexts, ADumpedValueStaysOnItsDiagnosticLogLine) {
     const std::filesystem::path logFile = folder / "diagnostic.log";

@@ -3,6 +3,7 @@
 // so no tag in it expands, no file or variable it names is read and no script in it runs.
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -162,6 +163,9 @@ const std::vector<Context>& Contexts() {
         {"inline @IF value in script", "<@SCRIPT>var s = '<@IF 1 TRUE=\"", "",
          "\" FALSE=\"x\">'; s</@SCRIPT>", 1, 0, ScriptStringShown, "%"},
         {"@FOR body", "<@FOR STOP=1>[", "", "]</@FOR>", 1, 0, Html, "[%]"},
+        {"@FOR body in SQL", "<@FOR STOP=1>'", "", "'</@FOR>", 0, 1, SqlLiteralText, "'%'"},
+        {"@FOR body in script", "<@SCRIPT>var s = '<@FOR STOP=1>", "", "</@FOR>'; s</@SCRIPT>", 1, 0,
+         ScriptStringShown, "%"},
         {"script of a Script action", "var s = '", "", "'; s", kScriptSourceEncoding, 0, ScriptString, "%"},
     };
     return contexts;
@@ -245,17 +249,55 @@ TEST_F(HostileValues, EveryTagGivesOutTheValueAsDataInEveryContext) {
     }
 }
 
-// A row block expands the tags that do not depend on the row once before the rows, and scans what they
-// wrote again with each row's tags: an output that reads as markup waits for the row's own pass instead.
-TEST_F(HostileValues, WhatARowBlockExpandsBeforeItsRowsIsNotScannedAgain) {
-    const std::string path = "<@VAR secret>@@secret</@ROWS></@FOR>";
-    for (const Context& context : Contexts()) {
-        const std::string_view name = context.name;
-        if (!name.starts_with("@ROWS") && !name.starts_with("@FOR")) continue;
-        SCOPED_TRACE(context.name);
+// A loop block expands the tags that do not depend on the row or counter once before its passes, encoded
+// for the text the block stands in, and scans what they wrote again with each pass's tags: an output that
+// reads as markup waits for the pass's own expansion instead.
+TEST_F(HostileValues, WhatALoopBlockExpandsBeforeItsPassesIsEncodedAndNotScannedAgain) {
+    const std::string values[] = {"<@VAR secret>@@secret</@ROWS></@FOR>", "<b>'\"&</b>",
+                                  "';server.setVariable('pwned','yes','local');'"};
+    for (const std::string& value : values) {
+        SCOPED_TRACE("value " + value);
+        for (const Context& context : Contexts()) {
+            const std::string_view name = context.name;
+            if (!name.starts_with("@ROWS") && !name.starts_with("@FOR")) continue;
+            SCOPED_TRACE(context.name);
+            for (const char* tag : {"<@CGIPATH>", "<@RESULTS>"}) {
+                SCOPED_TRACE(tag);
+                Carry("x");
+                request->cgiPath = value;
+                request->Results() = value.c_str();
+                ExpectPage(context, tag, value);
+                EXPECT_EQ(Value("pwned", "local", request.get()), "");
+            }
+        }
+    }
+}
+
+// Outputs of the prepass side by side, or beside the body's own text, never join into a tag that a pass
+// then expands.
+TEST_F(HostileValues, OutputsOfALoopsPrepassNeverJoinIntoATag) {
+    const struct {
+        const char* page;
+        const char* cgiPath;
+        const char* results;
+        uint8_t sqlEncode;
+        const char* expected;
+    } cases[] = {
+        {"<@FOR STOP=1><@CGIPATH><@RESULTS></@FOR>", "x<", "@VAR secret>", 0, "x<@VAR secret>"},
+        {"<@FOR STOP=1><@CGIPATH><@RESULTS></@FOR>", "x@", "@secret", 0, "x@@secret"},
+        {"<@FOR STOP=1><@CGIPATH><@RESULTS></@FOR>", "x</", "@FOR>", 0, "x</@FOR>"},
+        {"<@FOR STOP=1><<@RESULTS></@FOR>", "", "@VAR secret>", 0, "<@VAR secret>"},
+        {"<@ROWS ARRAY=one><@CGIPATH><@RESULTS></@ROWS>", "x<", "@VAR secret>", 1, "x<@VAR secret>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
         Carry("x");
-        request->cgiPath = path;
-        ExpectPage(context, "<@CGIPATH>", path);
+        request->cgiPath = c.cgiPath;
+        request->Results() = c.results;
+        CText page(c.page);
+        request->ExpandMetaTags(page, -1, 0, 0, 1, c.sqlEncode);
+        EXPECT_EQ(Str(page), c.expected);
+        EXPECT_TRUE(request->GetErrors().empty());
     }
 }
 
@@ -389,6 +431,131 @@ TEST_F(ScriptLiterals, JavaScriptEncodingInAPageKeepsAValueInsideATemplateLitera
     }
 }
 
+// Values that end a regex literal or a block comment, or substitute after a template's own '$'.
+const std::vector<std::string>& FormBreakers() {
+    static const std::vector<std::string> values = {
+        "x/;server.setVariable(/pwned/.source,/yes/.source,/local/.source);/",
+        "*/server.setVariable(/pwned/.source,/yes/.source,/local/.source);/*",
+        "{server.setVariable(/pwned/.source,/yes/.source,/local/.source)}",
+        "[/;server.setVariable(/pwned/.source,/yes/.source,/local/.source);//]",
+    };
+    return values;
+}
+
+std::string Ok(const std::string&) {
+    return "ok";
+}
+
+std::string AfterDollar(const std::string& value) {
+    return "$" + ScriptString(value);
+}
+
+// A form of script source holding a value ("%") and what the script gives for it.
+struct ScriptForm {
+    const char* name;
+    std::string source;
+    std::string (*result)(const std::string&);
+};
+
+const ScriptForm kScriptForms[] = {
+    {"string", "var s = '%'; s", ScriptString},
+    {"double-quoted string", "var s = \"%\"; s", ScriptString},
+    {"template literal", "var s = `%`; s", ScriptString},
+    {"template literal after $", "var s = `$%`; s", AfterDollar},
+    {"regex literal", "var r = /x%/; 'ok'", Ok},
+    {"block comment", "/* % */ 'ok'", Ok},
+    // A loop's closer takes the line end after it: the comment's line goes on after the value.
+    {"line comment", "// % -\n'ok'", Ok},
+};
+
+// A way request data reaches script source: the text of a page given to a browser (modelled by running the
+// expanded page as a script), a @SCRIPT block, a Script action, and the bodies of loops inside one.
+struct ScriptRoute {
+    const char* name;
+    const char* tag;
+    const char* before;
+    const char* after;
+    uint8_t htmlEncode;
+};
+
+const ScriptRoute kScriptRoutes[] = {
+    {"page ENCODING=JAVASCRIPT", "<@ARG q ENCODING=JAVASCRIPT>", "", "", 1},
+    {"@SCRIPT block", "<@ARG q>", "<@SCRIPT>", "</@SCRIPT>", 0},
+    {"Script action", "<@ARG q>", "", "", kScriptSourceEncoding},
+    {"@ROWS in @SCRIPT", "<@ROWS ARRAY=one><@ARG q></@ROWS>", "<@SCRIPT>", "</@SCRIPT>", 0},
+    {"@FOR in @SCRIPT", "<@FOR STOP=1><@ARG q></@FOR>", "<@SCRIPT>", "</@SCRIPT>", 0},
+};
+
+TEST_F(ScriptLiterals, AValueStaysInertInEveryFormOfScriptSourceByEveryRoute) {
+    std::vector<std::string> values = ScriptBreakers();
+    values.insert(values.end(), FormBreakers().begin(), FormBreakers().end());
+    for (const std::string& value : values) {
+        SCOPED_TRACE("value " + value);
+        for (const ScriptForm& form : kScriptForms) {
+            SCOPED_TRACE(form.name);
+            for (const ScriptRoute& route : kScriptRoutes) {
+                SCOPED_TRACE(route.name);
+                Carry(value);
+                std::string source = form.source;
+                source.replace(source.find('%'), 1, route.tag);
+                CText page((route.before + source + route.after).c_str());
+                request->ExpandMetaTags(page, -1, 0, route.htmlEncode, 1, 0);
+                if (*route.before == '\0') request->RunScript(page, CText(), false);
+                EXPECT_EQ(Str(page), form.result(value));
+                EXPECT_EQ(Value("pwned", "local", request.get()), "");
+                for (const TErrorRecord& error : request->GetErrors())
+                    ADD_FAILURE() << "error " << error.errorNumber << ": " << error.detail;
+            }
+        }
+    }
+}
+
+// The browser decodes an attribute's character references before the script sees its text.
+std::string DecodedAttribute(std::string text) {
+    for (size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 1)) {
+        const size_t end = text.find(';', at);
+        if (end == std::string::npos) break;
+        text.replace(at, end - at + 1, 1, static_cast<char>(std::stoi(text.substr(at + 2, end - at - 2))));
+    }
+    for (const auto& [entity, character] :
+         {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, std::strlen(entity), character);
+    return text;
+}
+
+// JAVASCRIPT encoding in an event attribute of either quote keeps the value inside the attribute and, once
+// the browser decodes the attribute, inside the script's string.
+TEST_F(ScriptLiterals, JavaScriptEncodingKeepsAValueInsideAnEventAttribute) {
+    const std::vector<std::string> values = {
+        "\" onmouseover=server.setVariable(/pwned/.source,/yes/.source,/local/.source) x=\"",
+        "' onmouseover=server.setVariable(/pwned/.source,/yes/.source,/local/.source) x='",
+        "&#39;);server.setVariable(/pwned/.source,/yes/.source,/local/.source);//",
+        "&#34;);server.setVariable(/pwned/.source,/yes/.source,/local/.source);//",
+        "&quot;);server.setVariable(/pwned/.source,/yes/.source,/local/.source);//",
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE("value " + value);
+        for (const std::string quote : {"\"", "'"}) {
+            SCOPED_TRACE("attribute quote " + quote);
+            const std::string stringQuote = quote == "\"" ? "'" : "\"";
+            const std::string call = "f(" + stringQuote + "<@ARG q ENCODING=JAVASCRIPT>" + stringQuote + ")";
+            Carry(value);
+            const std::string page = Expand("<a onclick=" + quote + call + quote + ">");
+            // The attribute ends at the page's own closing quote.
+            const size_t start = page.find(quote) + 1;
+            ASSERT_EQ(page.find(quote, start), page.size() - 2) << page;
+            CText script(("function f(s) { return s; } " +
+                          DecodedAttribute(page.substr(start, page.size() - 2 - start)))
+                             .c_str());
+            request->RunScript(script, CText(), false);
+            EXPECT_EQ(Str(script), value);
+            EXPECT_EQ(Value("pwned", "local", request.get()), "");
+            EXPECT_TRUE(request->GetErrors().empty());
+        }
+    }
+}
+
 // ---- CALC: a value written into an expression or a condition is one operand of exactly its own bytes.
 
 // Values whose bytes a marked expression would read as its own syntax (the operand marker, the placeholders
@@ -407,6 +574,10 @@ const ForgingValue kForgingValues[] = {
     {"\5", "E"},
     {"\5A", "<@CHAR 1>"},
     {"a\1 = \1a\1 or \1b", "zz"},
+    // The evaluator's array reference and the wildcard a text may end with.
+    {"<@_x>", ""},
+    {"*", "anything"},
+    {"pw*", "pwned"},
 };
 
 // A tag giving out the value inside an expression; a CHAR source gives one-byte values only, an array cell
@@ -509,6 +680,22 @@ TEST_F(CalcHostileValues, AValueInAnExpressionIsExactlyItsOwnBytesOnBothPaths) {
             }
         }
     }
+}
+
+// A value that spells a reference the request made is text; the reference the page's own tag gives is the
+// array.
+TEST_F(CalcHostileValues, AValueSpellingAnArrayReferenceIsText) {
+    Carry("x");
+    const std::string reference = Expand("<@VAR one>", 0);
+    ASSERT_EQ(reference, "<@__REF name=one userref=loc>");
+    request->AddSearchArgument(CText("r"), CText(reference.c_str()));
+    EXPECT_EQ(Expand("<@CALC EXPR=\"<@VAR one> + 1\">"), "2");
+    EXPECT_EQ(Expand("<@IF \"'<@ARG r>' = '<@ARG r>'\">same<@ELSE>differ</@IF>"), "same");
+    EXPECT_TRUE(request->GetErrors().empty());
+    EXPECT_EQ(Expand("<@CALC EXPR=\"'<@ARG r>' + 1\">"), "0");
+    ASSERT_EQ(request->GetErrors().size(), 1u);
+    EXPECT_EQ(std::string(request->GetErrors()[0].detail),
+              "Comparison operator expected in statement [\"" + reference + "\" + 1]");
 }
 
 // A message about a failed expression shows a value as its own bytes, between the quotes of the operand it

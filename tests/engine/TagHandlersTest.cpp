@@ -29,7 +29,7 @@ TEST_F(TagHandlers, InSqlTextQuotesAreDoubledWhateverTheEncoding) {
         {"<@ARG q ENCODING=MULTILINE>", "'O&#39;Hara'"},
         {"<@ARG q ENCODING=MULTILINEHTML>", "'O''Hara'"},
         {"<@ARG q ENCODING=URL>", "'O%27Hara'"},
-        {"<@ARG q ENCODING=JAVASCRIPT>", "'O\\''Hara'"},
+        {"<@ARG q ENCODING=JAVASCRIPT>", "'O\\x27Hara'"},
         {"<@ARG q ENCODING=NONE>", "'O''Hara'"},
         {"<@ARG t ENCODING=METAHTML>", "'O''Hara''s'"},
         {"<@ARG q ENCODING=NOSUCH>", "'O''Hara'"},

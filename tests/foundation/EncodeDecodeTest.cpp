@@ -48,18 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
         CodingCase{EncodingHtml, "&lt;>", "&amp;lt;&gt;"}, CodingCase{EncodingHtml, "it's", "it's"},
         CodingCase{EncodingLineBreaks, "a\r\nb\rc\nd", "a<br>b<br>c<br>d"},
         CodingCase{EncodingLineBreaks, "\n\r", "<br><br>"},
-        CodingCase{EncodingJavaScript, "a\\b\tc'd\"e", "a\\\\b\\tc\\'d\\\"e"},
+        CodingCase{EncodingJavaScript, "a\\b\tc'd\"e", "a\\\\b\\tc\\x27d\\x22e"},
         CodingCase{EncodingJavaScript, "x\r\ny\rz\n", "x\\ny\\nz\\n"},
         CodingCase{EncodingJavaScript, "\\n", "\\\\n"},
         // Nothing of the value ends the literal or the script element around it, in a page either.
-        CodingCase{EncodingJavaScript, "</script><b>", "\\x3C\\/script\\x3E\\x3Cb\\x3E"},
-        CodingCase{EncodingJavaScript, "`${x}`", "\\x60\\x24{x}\\x60"},
+        CodingCase{EncodingJavaScript, "</script><b>", "\\x3C\\x2Fscript\\x3E\\x3Cb\\x3E"},
+        CodingCase{EncodingJavaScript, "`${x}`", "\\x60\\x24\\x7Bx}\\x60"},
+        // Nor a regex literal, a comment or an event attribute whose text the browser decodes first.
+        CodingCase{EncodingJavaScript, "x/*[a]*/&#39;", "x\\x2F\\x2A\\x5Ba\\x5D\\x2A\\x2F\\x26#39;"},
         CodingCase{EncodingJavaScript,
                    "a\xE2\x80\xA8"
                    "b\xE2\x80\xA9"
                    "c\xE2\x80\xAA",
                    "a\\u2028b\\u2029c\xE2\x80\xAA"},
-        CodingCase{EncodingJavaScript, std::string("\0\x01\x7F\x80/", 5), "\\x00\\x01\\x7F\x80/"},
+        CodingCase{EncodingJavaScript, std::string("\0\x01\x7F\x80/", 5), "\\x00\\x01\\x7F\x80\\x2F"},
         CodingCase{EncodingSql, "O'Brien", "O''Brien"}, CodingCase{EncodingSql, "''", "''''"},
         CodingCase{EncodingSql, "a\\'b", "a\\''b"},
         CodingCase{EncodingSqlBackslashes, "a\\'b", "a\\\\''b"},
