@@ -48,6 +48,9 @@ struct RequestLimits {
     uint32_t includeDepth = 32;            // @INCLUDE files expanded inside one another
     uint64_t includedBytes = 64ull << 20;  // bytes of all the files @INCLUDE reads
     uint64_t arrayCells = 4'000'000;       // cells of one array made by @ARRAY
+    // Cells of all the arrays the request's tags and scripts make: each array lives in the local store
+    // until the request ends, so many arrays within the bound of one would add up without it.
+    uint64_t requestArrayCells = 16'000'000;
     uint32_t scriptMilliseconds = 10'000;  // run time of one script
     uint32_t fetchMilliseconds = 30'000;   // one @URL fetch, from the connect to the last byte
     uint64_t fetchBytes = 16ull << 20;     // the body of one fetched page
@@ -164,6 +167,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     }
     // The same for a pass of a loop block, which also stops once the host says the request must stop.
     bool CountLoopPass();
+    bool IsWorkStopped() const { return workStopped_; }
+    // Counts the cells of a new array against the request's bound of all array cells and its work; false
+    // after reporting -611 (past the cell bound) or ending the work.
+    bool CountArrayCells(uint64_t cells);
     // Asks the host too; once stopped, a request stays stopped, even while the texts it expands after the
     // stop (its HTTP header, an error page) get their own allowance.
     bool IsStopped() final;
@@ -539,6 +546,7 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     uint64_t stepsSinceStopQuestion_ = 0;
     uint64_t outputBytes_ = 0;
     uint64_t includedBytes_ = 0;
+    uint64_t arrayCells_ = 0;
     uint32_t includeDepth_ = 0;
     bool workStopped_ = false;
     bool requestStopped_ = false;
