@@ -553,6 +553,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool secondAllowance_ = false;
     bool depthReported_ = false;
     VariableSlots variableReads_;
+    // The server's debug mode as last read, while its stamp holds and the keys stay: every assignment asks
+    // whether to record itself, and each changes the stores.
+    std::optional<DebugModeStamp> debugModeStamp_;
+    int32_t debugMode_ = 0;
     bool generalPathsOnly_ = false;
 };
 
