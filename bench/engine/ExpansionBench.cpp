@@ -300,6 +300,19 @@ void IncludeFiles(benchmark::State& state) {
 }
 BENCHMARK(IncludeFiles)->Arg(10)->Arg(250)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// Pages of 2,000, 8,000 and 32,000 @CALC tags, each computing with a variable and its own number.
+void CalcTags(benchmark::State& state) {
+    const int64_t tags = state.range(0);
+    const CText& page = KeptPage("CalcTags", tags, [tags] {
+        std::string text;
+        for (int64_t i = 0; i < tags; ++i)
+            text += "<@CALC \"<@VAR level" + std::to_string(i % 5) + "> * 2 + " + std::to_string(i) + "\">\n";
+        return CText(text.c_str());
+    });
+    Expand(state, page, tags);
+}
+BENCHMARK(CalcTags)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
 // Pages of 2,000, 8,000 and 32,000 assignments to 50 local variables.
 void AssignVariables(benchmark::State& state) {
     const int64_t assignments = state.range(0);
