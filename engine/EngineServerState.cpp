@@ -481,7 +481,8 @@ void TEngineServerState::WriteConfigurationFiles(TEngineRequestContext* context,
 void TEngineServerState::NoteWriteOf(const CText& name) {
     // A cell of an array named so counts too.
     constexpr uint32_t kLength = 9;
-    if (name.GetCharacterCount() >= kLength && name.BeginsWithNoCase("debugMode", kLength)) ++debugModeWrites_;
+    if (name.GetCharacterCount() >= kLength && name.BeginsWithNoCase("debugMode", kLength))
+        ++debugModeWrites_;
 }
 
 int16_t TEngineServerState::StoreScalar(TEngineRequestContext* context, VariableStore& store,

@@ -239,7 +239,7 @@ class TEngineServerState : public TServerState {
 
     // Recursive: an error reported while a cache operation runs may flush the caches.
     mutable std::recursive_mutex cacheMutex_;
-    std::vector<DocumentEntry> documents_;  // newest first
+    std::vector<DocumentEntry> documents_;                    // newest first
     std::unordered_map<std::string, IncludeEntry> includes_;  // by the path the page gave
     std::atomic<bool> cacheEnabled_{true};
     std::atomic<int32_t> cacheSizeLimit_{0};

@@ -279,7 +279,12 @@ void ArrayFromValue(benchmark::State& state) {
     });
     Expand(state, page, static_cast<int64_t>(bytes));
 }
-BENCHMARK(ArrayFromValue)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(ArrayFromValue)
+    ->Arg(128)
+    ->Arg(512)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // 7,000 includes of 10, 250 and 4,000 distinct files of the site folder (f0.inc, f1.inc, ...), each file a
 // line of text without tags.
@@ -311,7 +316,12 @@ void CalcTags(benchmark::State& state) {
     });
     Expand(state, page, tags);
 }
-BENCHMARK(CalcTags)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(CalcTags)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // Pages of 2,000, 8,000 and 32,000 assignments to 50 local variables.
 void AssignVariables(benchmark::State& state) {
@@ -324,7 +334,12 @@ void AssignVariables(benchmark::State& state) {
     });
     Expand(state, page, assignments);
 }
-BENCHMARK(AssignVariables)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(AssignVariables)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // Pages of 1, 4 and 16 MB of one paragraph repeated, each with a row block over 1,000 rows.
 void ExpandPage(benchmark::State& state) {
