@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "datasources/calc/CalcEvaluator.h"
+#include "datasources/calc/CalcOperandMarker.h"
 #include "datasources/executors/ExecutorText.h"
 #include "datasources/variables/ArrayHeap.h"
 #include "datasources/variables/VariableName.h"
@@ -180,26 +184,110 @@ CellTag CellTagOf(const Array& array, TEngineRequestContext& request) {
             "]\" SCOPE=\"" + EscapeForTag(TextString(scope)) + "\">"};
 }
 
-// Replaces each "#" column reference of expression by the tag reading that cell of the row (rowIndex from
-// 0), for the expansion to resolve. False when a column name is not found.
-bool SubstituteColumnReferences(CText& expression, const Array& array, int32_t rowIndex,
-                                const CellTag& cell) {
-    CText result;
-    const std::string row = std::to_string(rowIndex + 1) + ",";
-    for (const char* at = Chars(expression); *at != '\0';) {
+// An EXPR or VALUE text read once for all rows: the texts between its "#" column references and the column
+// each names.
+struct ColumnReferences {
+    std::vector<std::string> texts;  // one more than columns
+    std::vector<int32_t> columns;
+};
+
+// False when a column name is not found.
+bool ReadColumnReferences(const CText& text, const Array& array, ColumnReferences& references) {
+    references.texts.emplace_back();
+    for (const char* at = Chars(text); *at != '\0';) {
         if (*at != '#') {
-            result.AppendChar(*at++);
+            references.texts.back() += *at++;
             continue;
         }
         ++at;
         int32_t column = 0;
         if (!ReadColumnReference(at, array, column)) return false;
-        result += (cell.before + row + std::to_string(column) + cell.after).c_str();
+        references.columns.push_back(column);
+        references.texts.emplace_back();
     }
-    expression = result;
     return true;
 }
 
+// The text with each column reference replaced by the tag reading that cell of the row (rowIndex from 0),
+// for the expansion to resolve.
+CText SubstituteColumnReferences(const ColumnReferences& references, int32_t rowIndex, const CellTag& cell) {
+    CText result(references.texts.front().c_str());
+    const std::string row = std::to_string(rowIndex + 1) + ",";
+    for (size_t i = 0; i < references.columns.size(); ++i) {
+        result += (cell.before + row + std::to_string(references.columns[i]) + cell.after).c_str();
+        result += references.texts[i + 1].c_str();
+    }
+    return result;
+}
+
+// Whether each row's text can be made from the cells themselves, without expanding it: the text holds no
+// tag of its own (nothing but its references would expand) and every reference names a data column.
+bool ReadsCellsDirectly(const ColumnReferences& references, const Array& array) {
+    for (const std::string& text : references.texts)
+        if (text.find('@') != std::string::npos) return false;
+    for (const int32_t column : references.columns)
+        if (column < 1 || column > Columns(array)) return false;
+    return true;
+}
+
+// A cell as its reading tag's expansion would give it: a reference to an array made by this request is
+// rendered there, so such a cell takes the tag.
+bool ReadCellDirectly(const Array& array, int32_t row, int32_t column, TEngineRequestContext& request,
+                      std::string_view& cell) {
+    cell = array.GetCell(row, column);
+    CText text;
+    text.Assign(cell.data(), static_cast<uint32_t>(cell.size()));
+    return cell.find("<@") == std::string_view::npos || !request.IsObjectReference(text);
+}
+
+// A @MAP row's value made from its cells; false when a cell needs its tag. Each cell counts as the tag
+// reading it would.
+bool MapRowDirectly(const ColumnReferences& references, const Array& array, int32_t row,
+                    TEngineRequestContext& request, CText& value) {
+    value = references.texts.front().c_str();
+    for (size_t i = 0; i < references.columns.size(); ++i) {
+        std::string_view cell;
+        if (!ReadCellDirectly(array, row, references.columns[i], request, cell)) return false;
+        request.CountWork(cell.size());
+        AppendBytes(value, cell);
+        value += references.texts[i + 1].c_str();
+    }
+    return true;
+}
+
+// A @FILTER expression that is one comparison of one cell with a constant, read once with a stand-in for the
+// cell's tag into marked, which the comparison's texts lie in; empty for any other expression.
+std::optional<TCalcEvaluator::ParsedComparison> ReadCellComparison(const ColumnReferences& references,
+                                                                   const CellTag& cell, std::string& marked) {
+    if (references.columns.size() != 1) return std::nullopt;
+    CText expression = SubstituteColumnReferences(references, 0, cell);
+    MarkCalcOperands(expression);
+    marked.assign(Chars(expression), expression.GetCharacterCount());
+    const std::string_view text(marked);
+    const std::string tag = cell.before + "1," + std::to_string(references.columns.front()) + cell.after;
+    const size_t at = text.find(tag);
+    if (at == std::string_view::npos) return std::nullopt;
+    TCalcEvaluator::ParsedComparison comparison;
+    if (!TCalcEvaluator::ReadComparison(text, at, at + tag.size(), comparison) ||
+        (!comparison.left.isRead && !comparison.right.isRead))
+        return std::nullopt;
+    return comparison;
+}
+
+// Whether the @FILTER expression holds for the row, decided on the cell itself; false when it is left to the
+// expression's expansion and evaluation.
+bool FilterRowDirectly(const TCalcEvaluator::ParsedComparison& comparison, const ColumnReferences& references,
+                       const Array& array, int32_t row, const TCalcEvaluator& evaluator,
+                       TEngineRequestContext& request, bool& holds) {
+    std::string_view cell;
+    if (!ReadCellDirectly(array, row, references.columns.front(), request, cell)) return false;
+    if (!evaluator.DecidesComparison(comparison, cell, holds)) return false;
+    request.CountWork(cell.size());
+    return true;
+}
+
+// The cells a row's text reads are the source's own as long as nothing is written: a text without tags
+// writes nothing, and a row read through its tags reads the store as it is then.
 template <bool map>
 bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
                       int32_t* bodyText, uint8_t*, TEngineRequestContext& request) {
@@ -212,23 +300,38 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     const std::unique_ptr<Variable> variable = request.FindVariable(name, scope);
     const Array* source = AsArray(variable);
     if (source == nullptr) return ReportNotArray(request, tagName, "ARRAY");
+    // The references are read for the rows: an array without rows reads none.
+    ColumnReferences references;
+    if (source->GetRows() > 0 && !ReadColumnReferences(text, *source, references)) {
+        request.ReportError(kFilterColumnName, "Invalid column name.");
+        return false;
+    }
     RequestEvaluator evaluator(request);
     std::vector<CText> values;
     std::vector<int32_t> kept;
     const CellTag cell = CellTagOf(*source, request);
+    const bool direct = ReadsCellsDirectly(references, *source);
+    std::string marked;
+    const std::optional<TCalcEvaluator::ParsedComparison> comparison =
+        !map && direct ? ReadCellComparison(references, cell, marked) : std::nullopt;
     for (int32_t row = 1; row <= static_cast<int32_t>(source->GetRows()); ++row) {
-        CText value(text);
-        if (!SubstituteColumnReferences(value, *source, row - 1, cell)) {
-            request.ReportError(kFilterColumnName, "Invalid column name.");
-            return false;
-        }
+        CText value;
         if (map) {
-            request.ExpandMetaTags(value, -1, 0, 0, 1, 0);
+            if (!direct || !MapRowDirectly(references, *source, row, request, value)) {
+                value = SubstituteColumnReferences(references, row - 1, cell);
+                request.ExpandMetaTags(value, -1, 0, 0, 1, 0);
+            }
             values.push_back(value);
             continue;
         }
-        ExpandCalcExpression(request, value);
-        if ((*evaluator).Evaluate(value) == 0 && !(value == CText("0"))) kept.push_back(row);
+        bool holds = false;
+        if (!comparison ||
+            !FilterRowDirectly(*comparison, references, *source, row, *evaluator, request, holds)) {
+            value = SubstituteColumnReferences(references, row - 1, cell);
+            ExpandCalcExpression(request, value);
+            holds = (*evaluator).Evaluate(value) == 0 && !(value == CText("0"));
+        }
+        if (holds) kept.push_back(row);
     }
     ResultArray result(request);
     if (map) {

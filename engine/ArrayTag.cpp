@@ -78,17 +78,35 @@ bool CheckDimensions(int64_t rows, int64_t columns, TEngineRequestContext& reque
     return false;
 }
 
+// The next occurrence of a delimiter at or after a position, found again only once the position has
+// passed the one found: the searches over a value together read it once, however many cells it holds.
+class NextDelimiter {
+  public:
+    NextDelimiter(const CText& value, const CText& delimiter)
+        : value_(value), delimiter_(delimiter), found_(value.Find(Chars(delimiter), 0, true)) {}
+    int32_t From(int32_t position) {
+        if (found_ >= 0 && found_ < position) found_ = value_.Find(Chars(delimiter_), position, true);
+        return found_;
+    }
+
+  private:
+    const CText& value_;
+    const CText& delimiter_;
+    int32_t found_;  // -1 once no occurrence is left
+};
+
 // Stores the delimited cells; false after reporting -603 or -612.
 bool FillCells(ResultArray& array, const CText& value, const CText& rowDelimiter,
                const CText& columnDelimiter, int32_t rows, int32_t columns, TEngineRequestContext& request) {
     const int32_t length = static_cast<int32_t>(value.GetCharacterCount());
     const int32_t rowLength = static_cast<int32_t>(rowDelimiter.GetCharacterCount());
     const int32_t columnLength = static_cast<int32_t>(columnDelimiter.GetCharacterCount());
+    NextDelimiter nextCell(value, columnDelimiter), nextRow(value, rowDelimiter);
     int32_t position = 0, row = 1, column = 1;
     bool consistent = true;
     while (position < length) {
-        const int32_t cellEnd = value.Find(Chars(columnDelimiter), position, true);
-        const int32_t rowEnd = value.Find(Chars(rowDelimiter), position, true);
+        const int32_t cellEnd = nextCell.From(position);
+        const int32_t rowEnd = nextRow.From(position);
         const bool bothAhead = cellEnd > 0 && rowEnd > 0;
         if (row > rows || (bothAhead && rowEnd < cellEnd && column < columns) ||
             (bothAhead && cellEnd < rowEnd && column == columns) || (rowEnd < 0 && row < rows) ||
@@ -130,11 +148,7 @@ bool ArrayTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
     }
     if (!CheckDimensions(rows, columns, request)) return false;
     ResultArray array(request);
-    if (!array.Create(static_cast<uint32_t>(rows), static_cast<uint32_t>(columns))) {
-        const std::string detail = std::to_string(rows) + " x " + std::to_string(columns);
-        request.ReportError(kArrayDimensions, detail.c_str());
-        return false;
-    }
+    if (!array.Create(static_cast<uint32_t>(rows), static_cast<uint32_t>(columns))) return false;
     if (!value.IsEmpty() && !FillCells(array, value, rowDelimiter, columnDelimiter,
                                        static_cast<int32_t>(rows), static_cast<int32_t>(columns), request))
         return false;

@@ -46,12 +46,16 @@ ResultArray::ResultArray(TEngineRequestContext& request)
 ResultArray::~ResultArray() = default;
 
 bool ResultArray::Create(uint32_t rows, uint32_t columns) {
+    if (!request_.CountArrayCells(uint64_t{rows} * columns)) return false;
     VariableStore& store = request_.GetEngineServerState().LocalStore();
     store.mutex.Lock();
     store.GetOrCreateArray(&array_, Chars(name_), Chars(request_.GetLocalKey()), rows, columns);
     store.mutex.Unlock();
     if (dynamic_cast<Array*>(array_.get()) == nullptr) array_.reset();
-    return array_ != nullptr;
+    if (array_ != nullptr) return true;
+    const std::string detail = std::to_string(rows) + " x " + std::to_string(columns);
+    request_.ReportError(engine_status::kArrayDimensions, detail.c_str());
+    return false;
 }
 
 Array& ResultArray::Get() const {
@@ -84,4 +88,10 @@ void ResultArray::Output(CText& output, CTagIterator& tag, uint8_t* htmlEncode, 
     output = request_.MakeObjectReference(*array_);
     if (bodyText == 0 || !request_.IsObjectReference(output)) return;
     request_.RenderArrayReference(tag, name_, request_.GetLocalKey(), output, htmlEncode);
+    // Shown in place of its reference, the array is done with: kept, every array a page shows would stay
+    // in the local store, and each later look-up there would pass them.
+    VariableStore& store = request_.GetEngineServerState().LocalStore();
+    store.mutex.Lock();
+    store.DeleteVariable(Chars(name_), Chars(request_.GetLocalKey()));
+    store.mutex.Unlock();
 }

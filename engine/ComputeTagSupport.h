@@ -43,7 +43,7 @@ class ResultArray {
     ResultArray(const ResultArray&) = delete;
     ResultArray& operator=(const ResultArray&) = delete;
 
-    // False when the store refuses the array.
+    // False after reporting -611 when the request's bound of array cells or the store refuses the array.
     bool Create(uint32_t rows, uint32_t columns);
     Array& Get() const;
     const CText& Name() const { return name_; }

@@ -61,6 +61,7 @@ void TEngineRequestContext::SetKeys(const CText& domainKey, const CText& localKe
     localKey_ = localKey;
     cookieKey_ = cookieKey;
     variableReads_.Forget();
+    debugModeStamp_.reset();
 }
 
 void TEngineRequestContext::SetUserKeyTemplates(const CText& userKeyTemplate,
@@ -69,6 +70,7 @@ void TEngineRequestContext::SetUserKeyTemplates(const CText& userKeyTemplate,
     alternativeUserKeyTemplate_ = alternativeTemplate;
     userKey_.Clear();
     variableReads_.Forget();
+    debugModeStamp_.reset();
 }
 
 void TEngineRequestContext::SetNamedNumber(const CText& name, int32_t value) {
@@ -157,7 +159,12 @@ void TEngineRequestContext::GetErrorField(const CText& keyword, CText& out) {
 // ---- Logging and debug output.
 
 bool TEngineRequestContext::IsDebugOn() {
-    const int32_t mode = serverState_.GetDebugMode(this);
+    const DebugModeStamp stamp = serverState_.GetDebugModeStamp();
+    if (debugModeStamp_ != stamp) {
+        debugMode_ = serverState_.GetDebugMode(this);
+        debugModeStamp_ = stamp;
+    }
+    const int32_t mode = debugMode_;
     if (mode != 0) return mode > 0;
     const TQueryDocument* document = GetCurrentDocument();
     return document != nullptr && document->IsDebugEnabled();

@@ -49,6 +49,9 @@ struct RequestLimits {
     uint32_t includeDepth = 32;            // @INCLUDE files expanded inside one another
     uint64_t includedBytes = 64ull << 20;  // bytes of all the files @INCLUDE reads
     uint64_t arrayCells = 4'000'000;       // cells of one array made by @ARRAY
+    // Cells of all the arrays the request's tags and scripts make: each array lives in the local store
+    // until the request ends, so many arrays within the bound of one would add up without it.
+    uint64_t requestArrayCells = 16'000'000;
     uint32_t scriptMilliseconds = 10'000;  // run time of one script, its wait for a script thread included
     // What one script's global may hold, in the script engine's heap and outside it; a local context's
     // globals, kept for its key, count towards it.
@@ -168,6 +171,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     }
     // The same for a pass of a loop block, which also stops once the host says the request must stop.
     bool CountLoopPass();
+    bool IsWorkStopped() const { return workStopped_; }
+    // Counts the cells of a new array against the request's bound of all array cells and its work; false
+    // after reporting -611 (past the cell bound) or ending the work.
+    bool CountArrayCells(uint64_t cells);
     // Asks the host too; once stopped, a request stays stopped, even while the texts it expands after the
     // stop (its HTTP header, an error page) get their own allowance.
     bool IsStopped() final;
@@ -550,12 +557,17 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     uint64_t stepsSinceStopQuestion_ = 0;
     uint64_t outputBytes_ = 0;
     uint64_t includedBytes_ = 0;
+    uint64_t arrayCells_ = 0;
     uint32_t includeDepth_ = 0;
     bool workStopped_ = false;
     bool requestStopped_ = false;
     bool secondAllowance_ = false;
     bool depthReported_ = false;
     VariableSlots variableReads_;
+    // The server's debug mode as last read, while its stamp holds and the keys stay: every assignment asks
+    // whether to record itself, and each changes the stores.
+    std::optional<DebugModeStamp> debugModeStamp_;
+    int32_t debugMode_ = 0;
     bool generalPathsOnly_ = false;
 };
 

@@ -478,6 +478,13 @@ void TEngineServerState::WriteConfigurationFiles(TEngineRequestContext* context,
     WriteConfiguration(context);
 }
 
+void TEngineServerState::NoteWriteOf(const CText& name) {
+    // A cell of an array named so counts too.
+    constexpr uint32_t kLength = 9;
+    if (name.GetCharacterCount() >= kLength && name.BeginsWithNoCase("debugMode", kLength))
+        ++debugModeWrites_;
+}
+
 int16_t TEngineServerState::StoreScalar(TEngineRequestContext* context, VariableStore& store,
                                         const CText& name, const CText& scope, const char* bytes,
                                         uint32_t length, const VariableAttributes* attributes) {
@@ -487,6 +494,7 @@ int16_t TEngineServerState::StoreScalar(TEngineRequestContext* context, Variable
         StoreLock lock(store);
         answer = store.SetScalarValue(&written, Chars(name), Chars(scope), bytes, length);
     }
+    NoteWriteOf(name);
     if (context != nullptr && (answer == 3 || answer == 4)) {
         const int16_t status = answer == 3 ? kSubscriptOutOfRange : kSubscriptOnScalar;
         context->ReportError(status, Chars(name));
@@ -518,6 +526,7 @@ int16_t TEngineServerState::AssignArray(TEngineRequestContext* context, Variable
         StoreLock lock(store);
         answer = store.StoreVariableAs(&written, Chars(name), Chars(scope), *array);
     }
+    NoteWriteOf(name);
     if (answer != 6) return kOk;
     std::string message = TextString(name) + " and " + array->Name();
     context->ReportError(kArrayShapesDiffer, message.c_str());
@@ -535,11 +544,15 @@ int16_t TEngineServerState::PurgeVariables(TRequestContext* context, const CText
         return kSystemScopePurge;
     }
     if (store == nullptr || resolvedScope.IsEmpty()) return kOk;
-    StoreLock lock(*store);
-    if (resolvedName.IsEmpty())
-        store->DeleteUserReference(Chars(resolvedScope));
-    else
-        store->DeleteVariable(Chars(resolvedName), Chars(resolvedScope));
+    {
+        StoreLock lock(*store);
+        if (resolvedName.IsEmpty())
+            store->DeleteUserReference(Chars(resolvedScope));
+        else
+            store->DeleteVariable(Chars(resolvedName), Chars(resolvedScope));
+    }
+    // A whole scope may hold "debugMode".
+    ++debugModeWrites_;
     return kOk;
 }
 

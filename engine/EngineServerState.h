@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,9 @@ class TEngineServerState : public TServerState {
     int16_t PurgeVariables(TRequestContext* context, const CText& name, const CText& scope);
     static bool IsConfigurationName(const CText& scope, const CText& name);
     int32_t GetDebugMode(TRequestContext* context);
+    DebugModeStamp GetDebugModeStamp() const {
+        return {debugModeWrites_.load(), userStore_.GetClockUnit(), localStore_.GetClockUnit()};
+    }
 
     // ---- Configuration side effects.
     void SetVariableTimeout(int32_t minutes);
@@ -157,8 +161,10 @@ class TEngineServerState : public TServerState {
         FileStamp stamp;
         TQueryDocument* document = nullptr;
     };
+    // An include text under the path the page gave: the file it was read from (beneath folder) and its stamp.
     struct IncludeEntry {
-        CText path;
+        std::string folder;
+        std::string fileName;
         FileStamp stamp;
         std::unique_ptr<CText> text;
     };
@@ -191,13 +197,18 @@ class TEngineServerState : public TServerState {
     int16_t AssignArray(TEngineRequestContext* context, VariableStore& store, const CText& name,
                         const CText& scope, const CText& reference);
     void WriteBack(const char* name, const CText& value);
+    // Moves the debug mode's stamp on after a write that may change what "debugMode" reads.
+    void NoteWriteOf(const CText& name);
     // The value of a system setting that is not set: the site folder for "fileRoot" and "dllRoot".
     bool GetDefaultSetting(const CText& name, CText& value) const;
     // The site folder, then the folders of "includeFolders".
     std::vector<std::string> IncludeFolders();
     // Opens the include file path names beneath the first of the include folders that has it; name becomes
     // its path there. kNotFound when none has it, kInvalidValue when the path leads out of them.
-    int16_t OpenIncludeFile(const CText& path, std::string& name, OpenDescriptor& file);
+    int16_t OpenIncludeFile(const std::string& path, const std::vector<std::string>& folders,
+                            std::string& name, std::string& folder, OpenDescriptor& file);
+    // The cached text of an include path whose file is unchanged; null when there is none.
+    const CText* FindCachedInclude(const std::string& path, const std::vector<std::string>& folders);
 
     // Caches; the caller holds cacheMutex_.
     FileStamp CurrentFileStamp(const CText& path, TEngineRequestContext* context);
@@ -220,6 +231,7 @@ class TEngineServerState : public TServerState {
     HostResolver hostResolver_;
     std::time_t startTime_ = systemClock_.Now();
     std::atomic<int32_t> loggingLevel_{0};
+    std::atomic<uint64_t> debugModeWrites_{0};
     std::atomic<bool> configurationWriteLock_{false};
     std::atomic<bool> transactionBlocking_{false};
     std::atomic<uint32_t> randomSeed_{0};
@@ -227,8 +239,8 @@ class TEngineServerState : public TServerState {
 
     // Recursive: an error reported while a cache operation runs may flush the caches.
     mutable std::recursive_mutex cacheMutex_;
-    std::vector<DocumentEntry> documents_;  // newest first
-    std::vector<IncludeEntry> includes_;    // newest first
+    std::vector<DocumentEntry> documents_;                    // newest first
+    std::unordered_map<std::string, IncludeEntry> includes_;  // by the path the page gave
     std::atomic<bool> cacheEnabled_{true};
     std::atomic<int32_t> cacheSizeLimit_{0};
     std::atomic<int32_t> itemBufferSize_{0};

@@ -453,6 +453,19 @@ bool TEngineRequestContext::CountLoopPass() {
     return CountWork(0);
 }
 
+bool TEngineRequestContext::CountArrayCells(uint64_t cells) {
+    // Making and filling a cell costs a fraction of expanding a tag.
+    constexpr uint64_t kCellsPerWorkStep = 8;
+    if (cells > limits_.requestArrayCells - std::min(arrayCells_, limits_.requestArrayCells)) {
+        const std::string detail = std::to_string(cells) + " cells, more than the " +
+                                   std::to_string(limits_.requestArrayCells) + " of all arrays of a request";
+        ReportError(engine_status::kArrayDimensions, detail.c_str());
+        return false;
+    }
+    arrayCells_ += cells;
+    return CountWork(0, 1 + cells / kCellsPerWorkStep);
+}
+
 bool TEngineRequestContext::IsStopped() {
     if (!requestStopped_ && HostSaysStop()) StopOnRequest();
     return requestStopped_;

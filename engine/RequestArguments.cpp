@@ -207,6 +207,7 @@ const CText& TEngineRequestContext::UserKey() {
     userKeyRecursionReported_ = false;
     userKey_ = key;
     variableReads_.Forget();
+    debugModeStamp_.reset();
     return userKey_;
 }
 

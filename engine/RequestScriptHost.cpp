@@ -96,6 +96,7 @@ void RequestScriptHost::SetVariable(std::string_view name, std::string_view scop
 }
 
 std::unique_ptr<ScriptArrayVariable> RequestScriptHost::NewArray(uint32_t rows, uint32_t columns) {
+    if (!request_.CountArrayCells(uint64_t{rows} * columns)) return nullptr;
     VariableStore& store = request_.GetEngineServerState().LocalStore();
     const CText name = request_.MakeTemporaryName();
     std::unique_ptr<Variable> variable;

@@ -52,7 +52,8 @@ class ScriptHost {
     // Null when there is no such scalar or array.
     virtual std::unique_ptr<ScriptVariable> GetVariable(std::string_view name, std::string_view scope) = 0;
     virtual void SetVariable(std::string_view name, std::string_view scope, std::string_view value) = 0;
-    // A new temporary array in the request's local scope; null when the store cannot make it.
+    // A new temporary array in the request's local scope; null when the store or the request's bound of
+    // array cells refuses it.
     virtual std::unique_ptr<ScriptArrayVariable> NewArray(uint32_t rows, uint32_t columns) = 0;
     virtual void ReportError(int32_t number, const char* detail) = 0;
     virtual void ReportScriptError(const char* message, const char* sourceLine) = 0;

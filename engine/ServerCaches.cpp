@@ -128,7 +128,7 @@ void TEngineServerState::FlushIncludesLocked(TRequestContext* context) {
     if (request != nullptr && loggingLevel_ > 0)
         request->WriteLog("[Warning] Memory is low, flushing include cache");
     ::WriteLog("INFO", "Flushing %d documents from include cache", static_cast<int>(count));
-    for (const IncludeEntry& entry : includes_)
+    for (const auto& [path, entry] : includes_)
         cachedBytes_ -= static_cast<int32_t>(entry.text->GetCharacterCount());
     includes_.clear();
 }
@@ -242,17 +242,15 @@ std::vector<std::string> TEngineServerState::IncludeFolders() {
     return folders;
 }
 
-int16_t TEngineServerState::OpenIncludeFile(const CText& path, std::string& name, OpenDescriptor& file) {
-    name = TextString(path);
-    for (char& c : name) c = c == '\\' ? '/' : c;
-    if (name.empty()) return kNotFound;
-    if (name.front() == '/' || CountParentComponents(name) > 0) return kInvalidValue;
-    for (const std::string& folder : IncludeFolders()) {
-        const OpenDescriptor root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+int16_t TEngineServerState::OpenIncludeFile(const std::string& path, const std::vector<std::string>& folders,
+                                            std::string& name, std::string& folder, OpenDescriptor& file) {
+    for (const std::string& candidate : folders) {
+        const OpenDescriptor root(open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!root.IsOpen()) continue;
-        file = OpenDescriptor(OpenBeneath(root.Get(), name));
+        file = OpenDescriptor(OpenBeneath(root.Get(), path));
         if (file.IsOpen()) {
-            name = folder + "/" + name;
+            folder = candidate;
+            name = candidate + "/" + path;
             return kOk;
         }
         if (errno == EXDEV || errno == ELOOP) return kInvalidValue;
@@ -261,38 +259,62 @@ int16_t TEngineServerState::OpenIncludeFile(const CText& path, std::string& name
     return kNotFound;
 }
 
+// A text read from the first folder is still the answer while its file has the same stamp: one look at the
+// file by its name instead of opening the folder and the file. The stamp names the inode, so a path that now
+// leads elsewhere (a folder swapped for a link) does not match and takes the opening path, which checks it.
+// A text from a later folder is looked for again, as the file may since have come to an earlier one.
+const CText* TEngineServerState::FindCachedInclude(const std::string& path,
+                                                   const std::vector<std::string>& folders) {
+    const auto found = includes_.find(path);
+    if (found == includes_.end()) return nullptr;
+    const IncludeEntry& entry = found->second;
+    if (entry.folder != folders.front() || StampOfPath(entry.fileName.c_str()) != entry.stamp) return nullptr;
+    return entry.text.get();
+}
+
 int16_t TEngineServerState::GetIncludeFile(const CText& path, CText& out, TRequestContext* context) {
     if (path.IsEmpty()) return kInvalidValue;
     CText given(path);
     given.StripQuotes();
     if (HoldsNul(given)) return kNotFound;
-    std::string name;
+    std::string relative = TextString(given);
+    for (char& c : relative) c = c == '\\' ? '/' : c;
+    if (relative.empty()) return kNotFound;
+    if (relative.front() == '/' || CountParentComponents(relative) > 0) return kInvalidValue;
+    const std::vector<std::string> folders = IncludeFolders();
+    if (cacheEnabled_) {
+        std::lock_guard<std::recursive_mutex> lock(cacheMutex_);
+        if (const CText* cached = FindCachedInclude(relative, folders)) {
+            out = *cached;
+            return kOk;
+        }
+    }
+    std::string name, folder;
     OpenDescriptor file;
-    if (const int16_t status = OpenIncludeFile(given, name, file); status != kOk) return status;
+    if (const int16_t status = OpenIncludeFile(relative, folders, name, folder, file); status != kOk)
+        return status;
     // Everything below is about the file opened: the cache compares its stamp, and its bytes are read.
     struct stat status {};
     if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return kNotFound;
     const FileStamp stamp = StampOf(status);
-    const CText key(name.c_str());
     std::lock_guard<std::recursive_mutex> lock(cacheMutex_);
     const bool caching = cacheEnabled_;
     if (caching) {
-        for (size_t i = 0; i < includes_.size(); ++i) {
-            if (!includes_[i].path.EqualCase(key, true)) continue;
-            if (includes_[i].stamp == stamp) {
-                out = *includes_[i].text;
+        if (const auto found = includes_.find(relative); found != includes_.end()) {
+            const IncludeEntry& entry = found->second;
+            if (entry.fileName == name && entry.stamp == stamp) {
+                out = *entry.text;
                 return kOk;
             }
-            cachedBytes_ -= static_cast<int32_t>(includes_[i].text->GetCharacterCount());
-            includes_.erase(includes_.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
+            cachedBytes_ -= static_cast<int32_t>(entry.text->GetCharacterCount());
+            includes_.erase(found);
         }
         FreeMemoryWhileLow(context);
     }
     if (const int16_t read = ReadWholeFile(file.Get(), status, out); read != kOk) return read;
     const uint32_t length = out.GetCharacterCount();
     if (caching && MakeRoom(static_cast<int32_t>(length), context)) {
-        includes_.insert(includes_.begin(), {key, stamp, std::make_unique<CText>(out)});
+        includes_[relative] = {folder, name, stamp, std::make_unique<CText>(out)};
         cachedBytes_ += static_cast<int32_t>(length);
     }
     statistics_[kNumCachedIncl] = static_cast<int32_t>(includes_.size());

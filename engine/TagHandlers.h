@@ -13,7 +13,13 @@ template <EngineTagHandler handler>
 bool EngineHandler(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
                    uint8_t* sqlEncode, TRequestContext& context) {
     TEngineRequestContext* request = EngineContext(&context);
-    return request != nullptr && handler(rowPrepass, output, tag, htmlEncode, bodyText, sqlEncode, *request);
+    if (request == nullptr) return false;
+    if (handler(rowPrepass, output, tag, htmlEncode, bodyText, sqlEncode, *request)) return true;
+    // A tag that failed because the work stopped (an array past the work bound) gives nothing, and the page
+    // ends there, as after any tag once the work has stopped.
+    if (!request->IsWorkStopped()) return false;
+    output.Clear();
+    return true;
 }
 
 void AddArgumentTagHandlers();

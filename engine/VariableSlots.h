@@ -25,6 +25,15 @@ struct VariableReference {
     static VariableReference Of(std::string_view name, std::string_view scope);
 };
 
+// What the server's debug mode depends on besides the request's keys: the writes of a variable named
+// "debugMode" (and purges), and the store clocks (a look-up stamps the user reference it finds).
+struct DebugModeStamp {
+    uint64_t writes = 0;
+    uint32_t userClock = 0;
+    uint32_t localClock = 0;
+    bool operator==(const DebugModeStamp&) const = default;
+};
+
 class VariableSlots {
   public:
     // What the reads kept depend on, taken before a search.

@@ -17,6 +17,20 @@ bool StoresProperty(TQuerySpecification& specification, const CText& text, int32
     return specification.GetProperty(stored, id, row) == model_status::kOk && stored.Equal(text);
 }
 
+// Brackets a run of property writes, however it ends.
+class PropertyEdits {
+  public:
+    explicit PropertyEdits(TQuerySpecification& specification) : specification_(specification) {
+        specification_.BeginPropertyEdits();
+    }
+    ~PropertyEdits() { specification_.EndPropertyEdits(); }
+    PropertyEdits(const PropertyEdits&) = delete;
+    PropertyEdits& operator=(const PropertyEdits&) = delete;
+
+  private:
+    TQuerySpecification& specification_;
+};
+
 }  // namespace
 
 void TQuerySpecification::SetSearchEngine(CSearchEngine* engine) {
@@ -76,6 +90,7 @@ int16_t TQuerySpecification::ReplaceAllInProperties(CActionMatch& match, int32_t
 
 int16_t ReplaceAllInProperties(TQuerySpecification& specification, CSearchEngine& engine, CActionMatch& match,
                                ReplaceAllCounts& counts) {
+    const PropertyEdits edits(specification);
     for (;;) {
         int16_t status = static_cast<int16_t>(engine.ReplaceAll(match));
         if (status != model_status::kOk) return status;

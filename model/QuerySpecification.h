@@ -109,6 +109,10 @@ class TQuerySpecification {
     // cannot hold the text whole refuses it and keeps its own (kFailed); an id or row that names no property
     // answers kUnknownProperty.
     virtual int16_t SetProperty(const CText& text, int32_t id, int32_t row);
+    // Around a run of SetProperty calls (Replace All): a property made from others may be made once, at
+    // the end, instead of after every write. Reading properties in between reads them as they stand.
+    virtual void BeginPropertyEdits() {}
+    virtual void EndPropertyEdits() {}
 
     // Find and replace over the properties of this action with the attached search engine.
     int16_t FindInProperties(CActionMatch& match, int32_t id, int32_t row, int32_t start);

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "bench/PrivateFolder.h"
 #include "datasources/calc/CalcServices.h"
 #include "datasources/variables/VariableHeapStore.h"
 #include "engine/MetaTagHandlerTable.h"
@@ -242,8 +243,7 @@ BENCHMARK(ExpandReportPage)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-// @MAP over the report arrays of 2,000, 8,000 and 32,000 rows: two cells of each row read through the
-// tags the map writes for its column references.
+// @MAP over the report arrays of 2,000, 8,000 and 32,000 rows: two cells of each row.
 void MapArrayRows(benchmark::State& state) {
     const auto rows = static_cast<uint32_t>(state.range(0));
     Expand(state, CText(("<@MAP ARRAY=" + ReportArray(rows) + " VALUE=\"#1: #2\">").c_str()), rows);
@@ -252,6 +252,92 @@ BENCHMARK(MapArrayRows)
     ->Arg(kReportSizes[0])
     ->Arg(kReportSizes[1])
     ->Arg(kReportSizes[2])
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// @FILTER over the report arrays, keeping the rows whose amount exceeds 500 (about half of them).
+void FilterArrayRows(benchmark::State& state) {
+    const auto rows = static_cast<uint32_t>(state.range(0));
+    Expand(state, CText(("<@FILTER ARRAY=" + ReportArray(rows) + " EXPR=\"#3 > 500\">").c_str()), rows);
+}
+BENCHMARK(FilterArrayRows)
+    ->Arg(kReportSizes[0])
+    ->Arg(kReportSizes[1])
+    ->Arg(kReportSizes[2])
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// @ARRAY of one row from a VALUE of 128 KB, 512 KB and 2 MB of three-byte cells ("ab,"): the cells of a
+// posted list.
+void ArrayFromValue(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0)) << 10;
+    const CText& page = KeptPage("ArrayFromValue", state.range(0), [bytes] {
+        std::string cells;
+        cells.reserve(bytes);
+        while (cells.size() + 3 < bytes) cells += "ab,";
+        return CText(("<@ARRAY VALUE=\"" + cells + "ab\">").c_str());
+    });
+    Expand(state, page, static_cast<int64_t>(bytes));
+}
+BENCHMARK(ArrayFromValue)
+    ->Arg(128)
+    ->Arg(512)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// 7,000 includes of 10, 250 and 4,000 distinct files of the site folder (f0.inc, f1.inc, ...), each file a
+// line of text without tags.
+void IncludeFiles(benchmark::State& state) {
+    const int64_t files = state.range(0);
+    Server& server = TheServer();
+    const std::string folder = PrivateBenchFolder() + "/includes";
+    std::filesystem::create_directories(folder);
+    for (int64_t i = 0; i < files; ++i)
+        std::ofstream(folder + "/f" + std::to_string(i) + ".inc") << "Included file " << i << ".\n";
+    server.state.SetSiteFolder(CText(folder.c_str()));
+    const CText& page = KeptPage("IncludeFiles", files, [files] {
+        std::string text;
+        for (int64_t i = 0; i < 7000; ++i) text += "<@INCLUDE FILE=f" + std::to_string(i % files) + ".inc>";
+        return CText(text.c_str());
+    });
+    Expand(state, page, 7000);
+}
+BENCHMARK(IncludeFiles)->Arg(10)->Arg(250)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// Pages of 2,000, 8,000 and 32,000 @CALC tags, each computing with a variable and its own number.
+void CalcTags(benchmark::State& state) {
+    const int64_t tags = state.range(0);
+    const CText& page = KeptPage("CalcTags", tags, [tags] {
+        std::string text;
+        for (int64_t i = 0; i < tags; ++i)
+            text += "<@CALC \"<@VAR level" + std::to_string(i % 5) + "> * 2 + " + std::to_string(i) + "\">\n";
+        return CText(text.c_str());
+    });
+    Expand(state, page, tags);
+}
+BENCHMARK(CalcTags)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// Pages of 2,000, 8,000 and 32,000 assignments to 50 local variables.
+void AssignVariables(benchmark::State& state) {
+    const int64_t assignments = state.range(0);
+    const CText& page = KeptPage("AssignVariables", assignments, [assignments] {
+        std::string text;
+        for (int64_t i = 0; i < assignments; ++i)
+            text += "<@ASSIGN v" + std::to_string(i % 50) + " " + std::to_string(i) + " SCOPE=local>";
+        return CText(text.c_str());
+    });
+    Expand(state, page, assignments);
+}
+BENCHMARK(AssignVariables)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

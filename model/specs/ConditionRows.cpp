@@ -162,7 +162,7 @@ int16_t CCondition::NextProperty(int32_t& id, int32_t& row, const PropertyStyle&
     }
     // From the last base property: a hand-typed text (one the rows do not make) is searched whole, then the
     // row fields, the first row's conjunction skipped. The editor shows both.
-    if (id != kText && ConditionTextDiffers(rows, text)) {
+    if (id != kText && TextDiffersFromRows()) {
         id = kText;
         row = style.rowOfText;
         return kOk;
@@ -190,7 +190,10 @@ const char* CCondition::Field(int32_t id, int32_t row) const {
 
 int16_t CCondition::GetProperty(CText& value, int32_t id, int32_t row, const PropertyStyle& style) const {
     if (id == kText) {
-        value = text;
+        if (textStale_)
+            BuildConditionText(rows, value);
+        else
+            value = text;
         return kOk;
     }
     const char* field = Field(id, row);
@@ -203,17 +206,39 @@ int16_t CCondition::GetProperty(CText& value, int32_t id, int32_t row, const Pro
 int16_t CCondition::SetProperty(const CText& value, int32_t id, int32_t row, const PropertyStyle& style) {
     if (id == kText) {
         text = value;
+        textStale_ = false;
+        if (editing_) textFromRows_ = !ConditionTextDiffers(rows, text);
         return kOk;
     }
     char* field = Field(id, row);
     if (field == nullptr) return kUnknownProperty;
     // A text the rows make is what runs: it follows their change. The rows make it ignoring letter case, so
     // a value written back unchanged leaves the text as it is, case and all.
-    const bool textFromRows = !ConditionTextDiffers(rows, text);
+    const bool textFromRows = !TextDiffersFromRows();
     char before[kConditionFieldSize];
     std::memcpy(before, field, kConditionFieldSize);
     const int16_t status = StoreRowField(field, value, id, style);
     const bool changed = std::memcmp(before, field, kConditionFieldSize) != 0;
-    if (status == kOk && changed && textFromRows) BuildConditionText(rows, text);
+    if (status == kOk && changed && textFromRows) {
+        if (editing_)
+            textStale_ = true;
+        else
+            BuildConditionText(rows, text);
+    }
     return status;
+}
+
+void CCondition::BeginPropertyEdits() {
+    editing_ = true;
+    textStale_ = false;
+    textFromRows_ = !ConditionTextDiffers(rows, text);
+}
+
+void CCondition::EndPropertyEdits() {
+    if (textStale_) BuildConditionText(rows, text);
+    editing_ = textStale_ = false;
+}
+
+bool CCondition::TextDiffersFromRows() const {
+    return editing_ ? !textFromRows_ : ConditionTextDiffers(rows, text);
 }

@@ -65,9 +65,20 @@ class CCondition {
     bool IsValidProperty(int32_t id, int32_t row) const;
     int16_t GetProperty(CText& value, int32_t id, int32_t row, const PropertyStyle& style) const;
     int16_t SetProperty(const CText& value, int32_t id, int32_t row, const PropertyStyle& style);
+    // While a run of property writes lasts, a text the rows make is made again once, when it ends, instead
+    // of after every row written: each making reads all the rows.
+    void BeginPropertyEdits();
+    void EndPropertyEdits();
 
   private:
+    // Whether the text is not the one the rows make (a text typed by hand).
+    bool TextDiffersFromRows() const;
+
     // The field of property id in row n (counted from 1); null when the row does not exist.
     char* Field(int32_t id, int32_t row);
     const char* Field(int32_t id, int32_t row) const;
+
+    bool editing_ = false;
+    bool textFromRows_ = false;  // while editing: the text is (or, when stale, is to be) the rows' text
+    bool textStale_ = false;     // while editing: rows changed since the text was made
 };

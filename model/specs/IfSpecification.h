@@ -29,6 +29,8 @@ class TIfSpecification : public TQuerySpecification {
     bool IsValidProperty(int32_t id, int32_t row) override;
     int16_t GetProperty(CText& text, int32_t id, int32_t row) override;
     int16_t SetProperty(const CText& text, int32_t id, int32_t row) override;
+    void BeginPropertyEdits() override { condition_.BeginPropertyEdits(); }
+    void EndPropertyEdits() override { condition_.EndPropertyEdits(); }
 
   protected:
     TIfSpecification(uint32_t typeCode, size_t objectSize);

@@ -78,6 +78,8 @@ class TWhileSpecification : public TQuerySpecification {
     bool IsValidProperty(int32_t id, int32_t row) override;
     int16_t GetProperty(CText& text, int32_t id, int32_t row) override;
     int16_t SetProperty(const CText& text, int32_t id, int32_t row) override;
+    void BeginPropertyEdits() override { condition_.BeginPropertyEdits(); }
+    void EndPropertyEdits() override { condition_.EndPropertyEdits(); }
 
   private:
     CCondition condition_;

@@ -180,4 +180,36 @@ TEST_F(BoundedWork, AnArrayOfMoreCellsThanTheLimitIsRefused) {
     EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-611}));
 }
 
+// Every tag that makes an array counts its cells against one bound for the request: the tag past it makes
+// nothing and reports -611, and the arrays made before it stay as they were.
+TEST_F(BoundedWork, TheArraysOfARequestShareOneBoundOfCells) {
+    const std::vector<std::pair<std::string, std::string>> tags = {
+        {"<@ARRAY 3 10>", "ARRAY 3 10"},
+        {"<@ARRAY VALUE=\"1,2,3,4,5,6,7,8,9,10;1,2,3,4,5,6,7,8,9,10;1,2,3,4,5,6,7,8,9,10\">", "ARRAY VALUE"},
+        {"<@TRANSPOSE a>", "TRANSPOSE"},
+        {"<@MAP a \"x\">", "MAP"},
+        {"<@FILTER a \"1\">", "FILTER"},
+        {"<@UNION a a>", "UNION"},
+    };
+    for (const auto& [tag, label] : tags) {
+        request = NewRequest();
+        RequestLimits limits;
+        limits.requestArrayCells = 105;
+        request->SetLimits(limits);
+        // 100 cells of the 105: the next array of more than 5 cells is refused, and the tag stays.
+        const std::string page = "<@ASSIGN a <@ARRAY 10 10>>" + tag + "|<@VARINFO a rows>|<@ARG uid>";
+        EXPECT_EQ(Expand(page), tag + "|10|u1") << label;
+        EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-611})) << label;
+    }
+}
+
+// Making cells is work: a page of large arrays ends at the work bound like a page of many tags.
+TEST_F(BoundedWork, MakingArrayCellsCountsAsWork) {
+    RequestLimits limits;
+    limits.workSteps = 1000;
+    request->SetLimits(limits);
+    EXPECT_EQ(Expand("a<@ARRAY 100 100>b"), "a");
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>({-20}));
+}
+
 }  // namespace

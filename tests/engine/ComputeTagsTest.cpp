@@ -76,6 +76,27 @@ TEST_F(ComputeTags, ErrorDetailsNameTheTagAndTheReason) {
                   "In @UNION, ARRAY1 and ARRAY2 attribute.", "Row: ; Column: ;", "a,b;c"}));
 }
 
+// An array a tag makes and shows in body text is done with once shown: it leaves nothing in the local store.
+// One whose reference goes into an attribute stays, for the tag that takes it.
+TEST_F(ComputeTags, ArraysShownInBodyTextLeaveNothingInTheLocalStore) {
+    Expand("<@ASSIGN a <@ARRAY VALUE=\"3,x;1,y;2,x\"> SCOPE=local>");
+    const int32_t stored = localStore.CountVariables("loc");
+    const std::pair<const char*, const char*> shown[] = {
+        {"<@ARRAY 2 2>", "ARRAY"},
+        {"<@MAP a \"[#2]\">", "MAP"},
+        {"<@FILTER a \"#1 > 1\">", "FILTER"},
+        {"<@TRANSPOSE a>", "TRANSPOSE"},
+        {"<@DISTINCT a COLS=2>", "DISTINCT"},
+        {"<@UNION a a>", "UNION"},
+    };
+    for (const auto& [tag, label] : shown) {
+        EXPECT_NE(Expand(tag), tag) << label;
+        EXPECT_EQ(localStore.CountVariables("loc"), stored) << label;
+    }
+    EXPECT_EQ(Expand("<@ASSIGN b <@MAP a \"[#2]\"> SCOPE=local><@VAR b[2,1]>"), "[y]");
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>());
+}
+
 TEST_F(ComputeTags, LiteralsWithoutDataSourceAreTheRawValues) {
     SetSystem("dateFormat", "%Y-%m-%d");
     request->SetNumberFormats(CText("."), CText(","), CText("$"));

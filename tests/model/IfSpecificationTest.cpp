@@ -277,6 +277,10 @@ TEST(TIfSpecification, ReplaceAllThroughThePropertiesKeepsOperatorCodes) {
         TExpressionInfoArray read;
         condition.GetConditionRows(read);
         EXPECT_STREQ(read.ElementAt(0)->operatorCode, c.code) << c.replacement;
+        // The text the rows made follows them once the replacing is over.
+        CText built;
+        BuildConditionText(read, built);
+        EXPECT_EQ(Str(condition.ConditionText()), Str(built)) << c.replacement;
     }
 }
 
