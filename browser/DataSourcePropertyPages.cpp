@@ -7,6 +7,7 @@
 #include "browser/resources/BrowserIds.h"
 #include "controls/SmartEdit.h"
 #include "model/FourCC.h"
+#include "shell/resources/AppIds.h"
 #include "shell/WindowUtilities.h"
 
 #include <QCheckBox>
@@ -109,7 +110,7 @@ void CPropertyDataSourcePage1::DoDataExchange(DataExchange& dx) {
     nameText_->setText(name_);
     typeText_->setText(type_);
     hostText_->setText(host_);
-    hostLabel_->setText(driver_ ? LoadResourceString(IDS_DRIVER_LABEL) : QStringLiteral("Host:"));
+    hostLabel_->setText(driver_ ? LoadResourceString(AppIds::IDS_DRIVER_LABEL) : QStringLiteral("Host:"));
 }
 
 void CPropertyDataSourcePage1::UpdateControls() {

@@ -83,7 +83,6 @@ inline constexpr ResourceId IDS_TYPE_MOVIE = 63589;
 inline constexpr ResourceId IDS_TYPE_DOCUMENT = 63590;
 inline constexpr ResourceId IDS_TYPE_DEFAULT = 63591;
 inline constexpr ResourceId IDS_TYPE_LONG_BINARY = 63597;
-inline constexpr ResourceId IDS_DRIVER_LABEL = 64043;
 inline constexpr ResourceId IDS_TRUE = 63756;
 
 // The Oracle and DAL data-source dialogs and their type managers.

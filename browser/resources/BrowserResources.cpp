@@ -68,7 +68,6 @@ const StringResource kStrings[] = {
     {IDS_TYPE_DOCUMENT, "Document"},
     {IDS_TYPE_DEFAULT, "Default Type"},
     {IDS_TYPE_LONG_BINARY, "Long Binary"},
-    {IDS_DRIVER_LABEL, "Driver:"},
     {IDS_TRUE, "True"},
     {IDS_FALSE, "False"},
 };

@@ -164,6 +164,7 @@ constexpr ResourceId IDD_EXCEPTION = 653;
 // Properties bar: captions and the templates of its pages.
 constexpr ResourceId IDS_ACTION_PROPERTIES = 64032;
 constexpr ResourceId IDS_APPLICATION_FILE_PROPERTIES = 64034;
+constexpr ResourceId IDS_DRIVER_LABEL = 64043;
 constexpr ResourceId IDS_HTML_OR_TEXT_FILE_PROPERTIES = 64044;
 constexpr ResourceId IDS_FILE_PROPERTIES = 64050;
 constexpr ResourceId IDS_PROJECT_FOLDER_PROPERTIES = 64030;
