@@ -165,23 +165,14 @@ bool CSearchGroupBuilder::Build(const CJoinCriteriaArray& searchJoins,
         Add(std::move(search), branch, true);
     }
     if (canUpdate) {
-        const QString branch = Add(MakeConditionSpec(UniqueName(QStringLiteral("ElseIfUpdate")), kElseIfType,
-                                                     QLatin1String(kFunctionArgument), QLatin1String(kEqual),
-                                                     QStringLiteral("update")),
-                                   QString());
+        const QString branch = AddPostedBranch(QStringLiteral("ElseIfUpdate"), QStringLiteral("update"));
         AddUpdates(branch);
         Add(MakeResultsSpec(UniqueName(QStringLiteral("UpdateResponse")),
                             document_.detailsInfo.updateResponseHtml),
             branch);
     }
     if (canDelete) {
-        // Only a posted form deletes: a link, a prefetch or a crawler (a GET) never does.
-        CExpressionInfo functionRow = FunctionRow(QString(), kEqual, QStringLiteral("delete"));
-        CExpressionInfo postedRow = ConditionRow(QLatin1String(kAndConjunction), FixedValueMetaTag(kMethod),
-                                                 kEqual, QStringLiteral("POST"));
-        const QString branch = Add(MakeConditionSpecFromRows(UniqueName(QStringLiteral("ElseIfDelete")),
-                                                             kElseIfType, {&functionRow, &postedRow}),
-                                   QString());
+        const QString branch = AddPostedBranch(QStringLiteral("ElseIfDelete"), QStringLiteral("delete"));
         Add(document_.MakeDeleteSpec(UniqueName(QStringLiteral("Delete"))), branch, true);
         Add(MakeResultsSpec(UniqueName(QStringLiteral("DeleteResponse")),
                             document_.detailsInfo.deleteResponseHtml),
@@ -242,6 +233,16 @@ QString CSearchGroupBuilder::AddBranch(const QString& ifName, const QString& els
     CExpressionInfo functionRow = FunctionRow(QString(), kEqual, function);
     CExpressionInfo emptyRow = FunctionRow(QLatin1String(kOrConjunction), kEmpty, QString());
     return Add(MakeConditionSpecFromRows(UniqueName(ifName), kIfType, {&functionRow, &emptyRow}), QString());
+}
+
+// Only a posted form changes rows: a link, a prefetch or a crawler (a GET) with the same arguments never
+// does.
+QString CSearchGroupBuilder::AddPostedBranch(const QString& elseIfName, const QString& function) {
+    CExpressionInfo functionRow = FunctionRow(QString(), kEqual, function);
+    CExpressionInfo postedRow = ConditionRow(QLatin1String(kAndConjunction), FixedValueMetaTag(kMethod),
+                                             kEqual, QStringLiteral("POST"));
+    return Add(MakeConditionSpecFromRows(UniqueName(elseIfName), kElseIfType, {&functionRow, &postedRow}),
+               QString());
 }
 
 void CSearchGroupBuilder::AddSqlActions(const QString& parentName) {

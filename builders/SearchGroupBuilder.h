@@ -46,6 +46,8 @@ class CSearchGroupBuilder {
     QString Add(std::unique_ptr<TQuerySpecification> specification, const QString& parentName,
                 bool dataSource = false);
     QString AddBranch(const QString& ifName, const QString& elseIfName, bool first, const QString& function);
+    // An Else If branch for the function that runs for a posted form only.
+    QString AddPostedBranch(const QString& elseIfName, const QString& function);
     // The SQL actions of the search columns under the parent; the criteria of a search built from the
     // search page then read their final names.
     void AddSqlActions(const QString& parentName);

@@ -174,6 +174,27 @@ int16_t TDataSource::BeginTransaction() {
 bool TDataSource::BindParameter(CText&, uint32_t) {
     return false;
 }
+
+TDataSource::ParameterList TDataSource::TakeParameters() {
+    ParameterList parameters;
+    for (uint32_t i = 0; i < parameterValues_.GetCount(); ++i)
+        parameters.emplace_back(*parameterValues_.GetAt(i), *parameterTypes_.ElementAt(i));
+    DropParameters();
+    return parameters;
+}
+
+void TDataSource::RestoreParameters(const ParameterList& parameters) {
+    DropParameters();
+    for (const auto& [value, type] : parameters) {
+        parameterValues_.Add(new CText(value));
+        parameterTypes_.Add(type);
+    }
+}
+
+void TDataSource::DropParameters() {
+    parameterValues_.DeleteAll();
+    parameterTypes_.RemoveAll();
+}
 void TDataSource::MakeDateLiteral(CText&, const CText&) {}
 void TDataSource::MakeTimeLiteral(CText&, const CText&) {}
 void TDataSource::MakeTimestampLiteral(CText&, const CText&) {}

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "datasources/CatalogArrays.h"
@@ -148,6 +149,14 @@ class TDataSource : public IDataSource {
     virtual int32_t GetColumnCount();
     // True when the value was replaced by a parameter marker.
     virtual bool BindParameter(CText& value, uint32_t typeCode);
+    // The values bound so far, in marker order, with their column types.
+    using ParameterList = std::vector<std::pair<CText, uint32_t>>;
+    // Takes the bound values out (none stay bound), so that another statement can run before theirs.
+    ParameterList TakeParameters();
+    // Binds values taken out before in place of any bound since.
+    void RestoreParameters(const ParameterList& parameters);
+    // Forgets the bound values: a statement that never runs must not leave them to the next one.
+    void DropParameters();
     // Rewrite a value read with format as a literal of the DBMS.
     virtual void MakeDateLiteral(CText& value, const CText& format);
     virtual void MakeTimeLiteral(CText& value, const CText& format);

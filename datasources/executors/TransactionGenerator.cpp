@@ -12,7 +12,7 @@ TSQLTransactionGenerator::TSQLTransactionGenerator(TRequestContext* context,
     returnsRows_ = false;
 }
 
-int16_t TSQLTransactionGenerator::Execute() {
+int16_t TSQLTransactionGenerator::Run() {
     if (specification_ == nullptr || specification_->GetTypeCode() != FourCC("endt")) return 0;
     if (dataSource_ != nullptr) dataSource_->EndTransaction(commit_ != 0);
     if (context_ != nullptr) context_->SetTransactionOpen(false);

@@ -10,8 +10,10 @@ class TSQLTransactionGenerator : public TSQLQueryGenerator {
                              TDataSource* dataSource);
 
     void SetCommit(uint8_t flag) { commit_ = flag; }
+
+  protected:
     // Always 0: a failed commit or rollback shows in the data source's errors.
-    int16_t Execute() override;
+    int16_t Run() override;
 
   private:
     uint8_t commit_ = 0;

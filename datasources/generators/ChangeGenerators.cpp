@@ -36,37 +36,50 @@ bool TSQLChangeGenerator::HasKeyCriterion() const {
     return false;
 }
 
-// Keys the developer marked need not be unique in the table: a change that met more than one row is
-// undone, inside the open transaction or one of its own.
+// Keys the developer marked need not be unique in the table: the rows they name are counted first and a
+// change of more than one row is not made. Nothing is undone afterwards, since a rollback would also take
+// the open transaction's earlier work, and on a shared connection another request's.
 int16_t TSQLChangeGenerator::ExecuteOnOneRow() {
-    if (dataSource_ == nullptr || IsRefused()) return TSQLSearchGenerator::Execute();
-    const bool ownTransaction = !dataSource_->InTransaction();
-    if (ownTransaction) {
-        dataSource_->OpenTransactionState(1, 0);
-        dataSource_->BeginTransaction();
+    if (dataSource_ == nullptr || IsRefused()) return TSQLSearchGenerator::Run();
+    const int32_t rows = CountKeyedRows();
+    if (rows >= 0 && rows <= 1) return TSQLSearchGenerator::Run();
+    if (context_ != nullptr) {
+        context_->SetAffectedRows(0);
+        context_->ReportError(DataSourceStatus::General,
+                              rows > 1 ? "The key values name more than one row: nothing was changed."
+                                       : "The rows the key values name could not be counted: nothing was "
+                                         "changed.");
     }
-    int16_t status = TSQLSearchGenerator::Execute();
-    if (status == DataSourceStatus::Success && dataSource_->GetAffectedRows() > 1) {
-        dataSource_->RollbackAndWait();
-        status = DataSourceStatus::General;
-        if (context_ != nullptr) {
-            context_->SetAffectedRows(0);
-            context_->ReportError(status,
-                                  "The key values name more than one row: the change was rolled back.");
-        }
-    }
-    if (ownTransaction) dataSource_->EndTransaction(status == DataSourceStatus::Success);
-    return status;
+    return DataSourceStatus::General;
 }
 
-int16_t TSQLChangeGenerator::Execute() {
+// The count binds values of its own: the statement's are set aside meanwhile.
+int32_t TSQLChangeGenerator::CountKeyedRows() {
+    const TDataSource::ParameterList statementValues = dataSource_->TakeParameters();
+    CCriteriaArray criteria;
+    deleteSpecification_->GetCriteria(criteria);
+    CText where;
+    BuildCriteria(criteria, false, where);
+    CText count("SELECT COUNT(*) FROM ");
+    count += tableList_;
+    count += " WHERE ";
+    count += where;
+    const bool counted =
+        !IsRefused() && dataSource_->ExecuteCount(count.GetText()) == DataSourceStatus::Success;
+    dataSource_->RestoreParameters(statementValues);
+    // A kind may fetch a count through a one-row window: later statements get every row again.
+    dataSource_->SetFetchWindow(CText("1"), CText());
+    return counted ? dataSource_->GetCount() : -1;
+}
+
+int16_t TSQLChangeGenerator::Run() {
     if (guardsCriteria_ && !IsRefused() && context_ != nullptr && where_.IsEmpty() && HasCriterionRows()) {
         context_->ReportError(DataSourceStatus::General,
                               "Every criterion of the action came out empty: the statement would change "
                               "every row of the table and was not run.");
         return DataSourceStatus::General;
     }
-    const int16_t status = HasKeyCriterion() ? ExecuteOnOneRow() : TSQLSearchGenerator::Execute();
+    const int16_t status = HasKeyCriterion() ? ExecuteOnOneRow() : TSQLSearchGenerator::Run();
     if (status == DataSourceStatus::Success && deleteSpecification_->GetCommit() != 0 &&
         dataSource_ != nullptr)
         dataSource_->CommitAndWait(false);
@@ -238,10 +251,10 @@ void TSQLCustomGenerator::Prepare() {
     ShowStartRow(startRow);
 }
 
-int16_t TSQLCustomGenerator::Execute() {
+int16_t TSQLCustomGenerator::Run() {
     CText startRow, maximum;
     customSpecification_->GetStartRow(startRow);
     customSpecification_->GetMaxMatches(maximum);
     ApplyFetchWindow(startRow, maximum);
-    return TSQLQueryGenerator::Execute();
+    return TSQLQueryGenerator::Run();
 }

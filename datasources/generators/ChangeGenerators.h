@@ -17,9 +17,8 @@ class TSQLChangeGenerator : public TSQLSearchGenerator {
     TSQLChangeGenerator(TRequestContext* context, TDeleteSpecification* specification,
                         TDataSource* dataSource);
 
-    int16_t Execute() override;
-
   protected:
+    int16_t Run() override;
     // The column and table of a value record (the table only serves the type lookups).
     void ValueColumn(const ValueRecord& record, CText& column, CText& table);
     // A value as typed, expanded unless quoted, a plain number of a numeric column in the database's form.
@@ -32,8 +31,10 @@ class TSQLChangeGenerator : public TSQLSearchGenerator {
     bool HasCriterionRows() const;
     // A criterion row marked as a key: the action changes the one row a built form showed.
     bool HasKeyCriterion() const;
-    // Runs the statement so that a change of more than one row is rolled back with an error.
+    // Runs the statement only when its key values name one row at most.
     int16_t ExecuteOnOneRow();
+    // The rows the criteria name; -1 when they cannot be counted.
+    int32_t CountKeyedRows();
 
     TDeleteSpecification* deleteSpecification_;
 };
@@ -77,7 +78,9 @@ class TSQLCustomGenerator : public TSQLQueryGenerator {
                         TDataSource* dataSource);
 
     void Prepare() override;
-    int16_t Execute() override;
+
+  protected:
+    int16_t Run() override;
 
   private:
     TCustomSpecification* customSpecification_;

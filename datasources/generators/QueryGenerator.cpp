@@ -1,6 +1,7 @@
 #include "datasources/generators/QueryGenerator.h"
 
 #include "datasources/DataSource.h"
+#include "model/TagIterator.h"
 #include "model/runtime/RequestContext.h"
 
 TQueryGenerator::TQueryGenerator(TRequestContext* context, TQuerySpecification* specification,
@@ -29,13 +30,32 @@ TSQLQueryGenerator::TSQLQueryGenerator(TRequestContext* context, TQuerySpecifica
                                        TDataSource* dataSource)
     : TQueryGenerator(context, specification, dataSource) {}
 
+TSQLQueryGenerator::~TSQLQueryGenerator() {
+    if (mayHoldParameters_) DropParameters();
+}
+
+void TSQLQueryGenerator::DropParameters() {
+    if (dataSource_ != nullptr) dataSource_->DropParameters();
+    mayHoldParameters_ = false;
+}
+
 void TSQLQueryGenerator::Prepare() {
     statement_ = "";
     refusal_ = "";
+    DropParameters();
+    mayHoldParameters_ = true;
     if (dataSource_ != nullptr) dataSource_->SetCountWanted(false);
 }
 
 int16_t TSQLQueryGenerator::Execute() {
+    struct DropOnExit {
+        TSQLQueryGenerator& generator;
+        ~DropOnExit() { generator.DropParameters(); }
+    } dropOnExit{*this};
+    return Run();
+}
+
+int16_t TSQLQueryGenerator::Run() {
     if (RequestStopped(context_)) return kRequestStoppedStatus;
     if (ReportRefusal()) return DataSourceStatus::General;
     if (context_ != nullptr) context_->SetCurrentSql(statement_);
@@ -55,6 +75,19 @@ bool TSQLQueryGenerator::ReportRefusal() {
     if (refusal_.IsEmpty()) return false;
     if (context_ != nullptr) context_->ReportError(DataSourceStatus::General, refusal_.GetText());
     return true;
+}
+
+bool TSQLQueryGenerator::Expand(CText& text) {
+    if (context_ == nullptr || text.IsEmpty()) return false;
+    const bool holdsTag = HoldsMetaTag(text);
+    context_->ExpandMetaTags(text, -1, 0, 0, 1, 0);
+    return holdsTag;
+}
+
+bool HoldsMetaTag(const CText& text) {
+    CText scanned = text;
+    CTagIterator scanner(scanned);
+    return scanner.Next();
 }
 
 bool IsWholeNumberText(const CText& text) {
@@ -106,12 +139,11 @@ CText FetchWindowRefusal(const char* what, const CText& value) {
 }  // namespace
 
 uint32_t TSQLQueryGenerator::WindowRow(CText text, uint32_t blank, const char* what) {
-    const CText stored = text;
-    if (context_ != nullptr && !text.IsEmpty()) context_->ExpandMetaTags(text, -1, 0, 0, 1, 0);
+    const bool fromRequest = Expand(text);
     const uint32_t row = RowNumber(text, blank);
     if (row != 0) return row;
     // Saved files hold a start row of 0 and a maximum of 0 or less, read as the first row and no limit.
-    if (!text.EqualCase(stored, true)) Refuse(FetchWindowRefusal(what, text));
+    if (fromRequest) Refuse(FetchWindowRefusal(what, text));
     return blank;
 }
 

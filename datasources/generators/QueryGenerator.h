@@ -32,17 +32,26 @@ class TQueryGenerator : public IQueryGenerator {
 };
 
 // The executors whose work is one SQL statement (or statement sequence).
+// The values a statement binds on its data source are its own: they are dropped before it is built, after
+// it ran, when it was refused and when it is deleted without running, so no other statement binds them.
 class TSQLQueryGenerator : public TQueryGenerator {
   public:
     TSQLQueryGenerator(TRequestContext* context, TQuerySpecification* specification, TDataSource* dataSource);
+    // The data source, when given, outlives the executor.
+    ~TSQLQueryGenerator() override;
 
     void Prepare() override;
-    // Runs nothing (-101, the reason reported to the request) once the statement was refused.
-    int16_t Execute() override;
+    // Runs the statement; whatever way it ends, the values it bound are dropped.
+    int16_t Execute() final;
     // Empty once the statement was refused.
     void GetStatementText(CText& text) override;
 
   protected:
+    // Runs nothing (-101, the reason reported to the request) once the statement was refused.
+    virtual int16_t Run();
+    // Expands the text's meta tags for the request (nothing without one). True when the stored text held a
+    // tag: what it became is the request's, even where it reads the same as the stored text.
+    bool Expand(CText& text);
     // Expands the start row and the maximum rows for the request and hands them to the data source as
     // whole numbers; a blank start row is 1 and a blank maximum is no limit. A request's value that is no
     // whole number from 1 to 2^31 - 1 refuses the statement; such a value the action stores reads as the
@@ -64,8 +73,15 @@ class TSQLQueryGenerator : public TQueryGenerator {
     // The row number of an expanded fetch-window text; blank for a blank text or a stored one out of range.
     uint32_t WindowRow(CText text, uint32_t blank, const char* what);
 
+    void DropParameters();
+
     CText refusal_;
+    // Prepared and not run yet: values it bound may still be on the data source.
+    bool mayHoldParameters_ = false;
 };
+
+// Whether a stored text holds a meta tag, which makes what it expands to the request's.
+bool HoldsMetaTag(const CText& text);
 
 // Blanks around an optionally signed whole number, or nothing at all.
 bool IsWholeNumberText(const CText& text);

@@ -109,35 +109,45 @@ bool IsQuotedLiteral(const CText& text) {
 
 namespace {
 
-bool IsNameByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '$' || c == '#' || byte >= 0x80;
+// Whether column calls one of the functions.
+bool CallsOneOf(const CText& column, std::initializer_list<const char*> functions) {
+    const int32_t open = column.Find("(", 0, true);
+    if (open < 0 || column.Find(")", open, true) < 0) return false;
+    CText name = column;
+    name.SubString(0, static_cast<uint32_t>(open));
+    for (const char* function : functions) {
+        if (name.EqualCase(CText(function), true)) return true;
+    }
+    return false;
 }
 
-// The end of the name part starting at position; position itself when no part starts there.
-uint32_t NamePartEnd(const char* bytes, uint32_t count, uint32_t position) {
-    uint32_t at = position;
-    if (at < count && bytes[at] == '"') {
-        const SqlPiece name = SqlTextReader(bytes, count).PieceAt(position);
-        return name.terminated && name.end > position + 2 ? name.end : position;
-    }
-    while (at < count && IsNameByte(bytes[at])) ++at;
-    return at;
+bool IsRangeComparison(uint32_t code) {
+    return code == FourCC("lthn") || code == FourCC("lteq") || code == FourCC("gthn") ||
+           code == FourCC("gteq");
 }
 
 }  // namespace
 
-bool IsSqlIdentifier(const CText& text) {
+bool IsAggregateCall(const CText& column) {
+    return CallsOneOf(column, {"MAX", "MIN", "SUM", "AVG", "COUNT"});
+}
+
+bool IsPlainSqlName(const CText& text) {
     const char* bytes = text.GetText();
     const uint32_t count = text.GetCharacterCount();
-    for (uint32_t at = 0;;) {
-        const uint32_t end = NamePartEnd(bytes, count, at);
-        if (end == at) return false;
-        if (end == count) return true;
-        if (bytes[end] != '.') return false;
-        at = end + 1;
+    bool partStart = true;
+    for (uint32_t at = 0; at < count; ++at) {
+        const char c = bytes[at];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (c == '.' && !partStart) {
+            partStart = true;
+        } else if (letter || (IsDigit(c) && !partStart)) {
+            partStart = false;
+        } else {
+            return false;
+        }
     }
+    return !partStart;
 }
 
 bool SiteNumberToSql(CText& value, char decimal, char thousands) {
@@ -206,9 +216,9 @@ TSQLSearchGenerator::TSQLSearchGenerator(TRequestContext* context, TSearchSpecif
                                          TDataSource* dataSource)
     : TSQLQueryGenerator(context, specification, dataSource), searchSpecification_(specification) {}
 
-int16_t TSQLSearchGenerator::Execute() {
+int16_t TSQLSearchGenerator::Run() {
     FetchWindow();
-    return TSQLQueryGenerator::Execute();
+    return TSQLQueryGenerator::Run();
 }
 
 void TSQLSearchGenerator::OperatorText(CText& text, uint32_t code) {
@@ -352,19 +362,26 @@ bool TSQLSearchGenerator::IsHarnelSQL() const {
     return dataSource_ != nullptr && dataSource_->IsHarnelSQL();
 }
 
-bool TSQLSearchGenerator::Expand(CText& text) {
-    if (context_ == nullptr || text.IsEmpty()) return false;
-    const CText stored = text;
-    context_->ExpandMetaTags(text, -1, 0, 0, 1, 0);
-    return !text.EqualCase(stored, true);
-}
-
 void TSQLSearchGenerator::ExpandColumnName(CText& column) {
-    if (!Expand(column) || column.IsEmpty() || IsSqlIdentifier(column)) return;
+    if (!Expand(column) || IsRequestColumnName(column)) return;
     CText reason("The column name \"");
     reason += column;
-    reason += "\" is not a name: the action was not run.";
+    reason += "\" is not a column of the action: the action was not run.";
     Refuse(reason);
+}
+
+// A name from the request stands in the statement only as a plain name of one of the action's columns (any
+// plain name when the action lists none): no quote, '$' or other character a dialect reads as more than a
+// name, and never empty, which would drop its criterion.
+bool TSQLSearchGenerator::IsRequestColumnName(const CText& column) const {
+    if (!IsPlainSqlName(column)) return false;
+    const CColumnInfoArray& listed = searchSpecification_->ColumnInfo();
+    if (listed.GetCount() == 0) return true;
+    CText table, name, owner, bareTable;
+    SplitAtChar(column, table, name, '.', false);
+    SplitAtChar(table, owner, bareTable, '.', false);
+    ColumnRecord record;
+    return listed.FindColumn(table, name, record) || listed.FindColumn(bareTable, name, record);
 }
 
 CText TSQLSearchGenerator::ExpandedField(const char (&field)[128]) {
@@ -540,6 +557,8 @@ bool TSQLSearchGenerator::AppendCriterion(const CriterionRecord& row, CText colu
     } else {
         literal = FormatCriterionValue(value, quote, type, operatorCode, row, origin);
         fromRequest = origin.expanded;
+        if (type == 0 && IsRangeComparison(operatorCode) && !value.IsEmpty())
+            literal = WritesRangeNumberBare(column, value, origin) || literal;
     }
     // Two quote characters the developer typed stand for an empty value; a request's are its text.
     const bool empty =
@@ -568,6 +587,20 @@ bool TSQLSearchGenerator::AppendCriterion(const CriterionRecord& row, CText colu
     if (!literal) literal = !quote;
     if (origin.MustQuote()) literal = false;
     AppendOperatorAndValue(group, operatorCode, value, literal);
+    return true;
+}
+
+// A range comparison with a column of no known type compares by the value's type, and SQLite puts every
+// number below every text: the request's value must be a number, and a number is written bare against an
+// aggregate that is always a number (which SQLite gives no type to convert the text by).
+bool TSQLSearchGenerator::WritesRangeNumberBare(const CText& column, CText& value, TValueOrigin& origin) {
+    if (origin.expanded && !origin.safe) {
+        RefuseValue(value, "is no number");
+        return false;
+    }
+    if (!CallsOneOf(column, {"COUNT", "SUM", "AVG"})) return false;
+    if (!origin.expanded && !SiteNumberToSql(value, '.', '\0')) return false;
+    origin.safe = true;
     return true;
 }
 

@@ -32,8 +32,6 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     TSQLSearchGenerator(TRequestContext* context, TSearchSpecification* specification,
                         TDataSource* dataSource);
 
-    int16_t Execute() override;
-
     // Appends the comparison of a join operator code.
     virtual void OperatorText(CText& text, uint32_t code);
     // Builds the table-list text from the specification's tables.
@@ -42,6 +40,7 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     virtual void FetchWindow();
 
   protected:
+    int16_t Run() override;
     void ResetAliases();
     void MakeAlias(const CText& bareName, CText& alias);
     void AddAlias(const CText& bareName, const CText& fullName, const CText& alias);
@@ -64,11 +63,10 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     void AppendNullTest(CText& text, uint32_t operatorCode) const;
     void ReplaceQualifiers(CText& text);
 
-    // Expands the text's meta tags for the request (nothing without one); true when that changed it.
-    bool Expand(CText& text);
-    // Expands a column name for the request: a name that expansion produced must be an identifier, or the
-    // statement is refused.
+    // Expands a column name for the request: a name that expansion produced must be a plain name of one of
+    // the action's columns, or the statement is refused.
     void ExpandColumnName(CText& column);
+    bool IsRequestColumnName(const CText& column) const;
     // The column list's type of (table, column); 0 when the list lacks it.
     uint32_t ColumnType(const CText& table, const CText& column) const;
     // Expands a value for the request. A developer's plain number on a numeric column takes the database's
@@ -121,6 +119,9 @@ class TSQLSearchGenerator : public TSQLQueryGenerator {
     // Appends one criterion row to the group; false when the row is dropped as empty.
     bool AppendCriterion(const CriterionRecord& row, CText column, bool qualify, bool& firstInGroup,
                          CText& group);
+    // True when a number compared with an untyped column is written bare; refuses a request's value that
+    // is no number.
+    bool WritesRangeNumberBare(const CText& column, CText& value, TValueOrigin& origin);
     // The value of an IN criterion: the cells of an array the request names, or the items of the text.
     // The developer's text without the quote flag stands as typed; otherwise each item is a quoted literal
     // already, a number, a bound parameter or a quoted text of its own. True when the items came from the
@@ -149,6 +150,8 @@ bool SiteNumberToSql(CText& value, char decimal, char thousands);
 // Whether value reads completely as a valid date, time or timestamp (by type) in format; true when there is
 // no value or no format to read it with.
 bool ReadsAsDateTime(const CText& value, const CText& format, uint32_t type);
-// A name SQL reads as a name and nothing more: parts joined by points, each made of letters, digits, '_',
-// '$' and '#', or enclosed in double quotes with inner ones doubled.
-bool IsSqlIdentifier(const CText& text);
+// A call of MAX, MIN, SUM, AVG or COUNT.
+bool IsAggregateCall(const CText& column);
+// Letters, digits and '_' in parts joined by points, each part starting with no digit: a name in every
+// dialect, never a quoted name, a dollar quote or a parameter.
+bool IsPlainSqlName(const CText& text);

@@ -5,21 +5,6 @@
 #include "model/runtime/RequestContext.h"
 #include "model/specs/SearchSpecification.h"
 
-namespace {
-
-bool IsAggregateCall(const CText& column) {
-    const int32_t open = column.Find("(", 0, true);
-    if (open < 0 || column.Find(")", open, true) < 0) return false;
-    CText name = column;
-    name.SubString(0, static_cast<uint32_t>(open));
-    for (const char* aggregate : {"MAX", "MIN", "SUM", "AVG", "COUNT"}) {
-        if (name.EqualCase(CText(aggregate), true)) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 TSQLSelectGenerator::TSQLSelectGenerator(TRequestContext* context, TSearchSpecification* specification,
                                          TDataSource* dataSource)
     : TSQLSearchGenerator(context, specification, dataSource) {}
@@ -71,11 +56,11 @@ void TSQLSelectGenerator::AppendUnorderedSelect(CText& statement) const {
     }
 }
 
-int16_t TSQLSelectGenerator::Execute() {
+int16_t TSQLSelectGenerator::Run() {
     if (ReportRefusal()) return DataSourceStatus::General;
     if (searchSpecification_->GetTotalRows() != 0 && dataSource_ != nullptr)
         dataSource_->ExecuteCount(countStatement_.GetText() ? countStatement_.GetText() : "");
-    return TSQLSearchGenerator::Execute();
+    return TSQLSearchGenerator::Run();
 }
 
 void TSQLSelectGenerator::CountQuery() {

@@ -12,7 +12,6 @@ class TSQLSelectGenerator : public TSQLSearchGenerator {
                         TDataSource* dataSource);
 
     void Prepare() override;
-    int16_t Execute() override;
 
     // Writes outer-joined tables into the table-list text before the other tables; nothing here.
     virtual void FromJoins() {}
@@ -23,6 +22,7 @@ class TSQLSelectGenerator : public TSQLSearchGenerator {
     const CText& GetCountStatement() const { return countStatement_; }
 
   protected:
+    int16_t Run() override;
     // The generic join condition: (left table's alias.column operator right table's alias.column).
     void AppendJoinCondition(CText& text, const JoinRecord& join);
     // The Oracle form: "(+)" after the optional side's column.

@@ -263,8 +263,26 @@ DeleteSubmission ReadDeleteForm(const std::string& page, const std::string& keyV
     return submission;
 }
 
-// The record's Delete is a posted form, and the built delete branch runs for that post only: the same
-// arguments in a link, a prefetch or a crawler's GET delete nothing.
+// A built branch that changes rows runs for a posted form only: the same arguments in a link, a prefetch or a
+// crawler's GET change nothing.
+void ExpectOnlyThePostRuns(const TIfSpecification& condition, const BuiltPageEngine::Arguments& fields) {
+    BuiltPageEngine engine;
+    const struct {
+        const char* label;
+        const char* method;
+        bool posted;
+        bool runs;
+    } cases[] = {{"the posted form", "POST", true, true},
+                 {"its arguments in a link", "GET", false, false},
+                 {"a GET whose body carries them", "GET", true, false}};
+    for (const auto& each : cases) {
+        auto request =
+            each.posted ? engine.Request(each.method, {}, fields) : engine.Request(each.method, fields);
+        EXPECT_EQ(ConditionHolds(request.get(), condition.ConditionText()), each.runs) << each.label;
+    }
+}
+
+// The record's Delete is a posted form, and the built delete branch runs for that post only.
 TEST_F(SearchGroupFixture, OnlyThePostedDeleteFormOfTheDetailPageDeletes) {
     Detail(*this);
     builder.detailsInfo.allowDelete = 1;
@@ -279,21 +297,17 @@ TEST_F(SearchGroupFixture, OnlyThePostedDeleteFormOfTheDetailPageDeletes) {
               (BuiltPageEngine::Arguments{
                   {"_function", "delete"}, {"customers_uid1", "7"}, {"_userReference", "<@UserReference>"}}));
 
-    const auto& condition = dynamic_cast<TIfSpecification&>(*Find("ElseIfDelete")->GetSpecification());
-    BuiltPageEngine engine;
-    const struct {
-        const char* label;
-        const char* method;
-        bool posted;
-        bool deletes;
-    } cases[] = {{"the posted form", "POST", true, true},
-                 {"its arguments in a link", "GET", false, false},
-                 {"a GET whose body carries them", "GET", true, false}};
-    for (const auto& each : cases) {
-        auto request = each.posted ? engine.Request(each.method, {}, submission.fields)
-                                   : engine.Request(each.method, submission.fields);
-        EXPECT_EQ(ConditionHolds(request.get(), condition.ConditionText()), each.deletes) << each.label;
-    }
+    ExpectOnlyThePostRuns(dynamic_cast<TIfSpecification&>(*Find("ElseIfDelete")->GetSpecification()),
+                          submission.fields);
+}
+
+// The record's update form is posted as well, and only that post updates.
+TEST_F(SearchGroupFixture, OnlyThePostedUpdateFormOfTheDetailPageUpdates) {
+    builder.detailsInfo.SetTables({"customers"});
+    Add(builder.detailsInfo, Column("customers", "city", "vcha", 40))->allowUpdate = 1;
+    ASSERT_TRUE(Build());
+    ExpectOnlyThePostRuns(dynamic_cast<TIfSpecification&>(*Find("ElseIfUpdate")->GetSpecification()),
+                          {{"_function", "update"}, {"customers_uid1", "7"}, {"city", "Oslo"}});
 }
 
 // ---- end to end ----

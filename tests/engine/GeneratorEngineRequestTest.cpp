@@ -137,8 +137,9 @@ TEST_P(GeneratorEngineRequestTest, DirectDbmsValuesStayInsideTheirLiteral) {
     }
 }
 
-// A column name that expansion produced reaches the statement only when it is a name; anything else fails
-// the action with an error naming it, and no row is read or changed.
+// A column name that expansion produced reaches the statement only when it is a plain name of one of the
+// action's columns (a quoted name is refused: SQLite reads one it does not know as a text); anything else
+// fails the action with an error naming it, and no row is read or changed.
 TEST_P(GeneratorEngineRequestTest, ExpandedColumnNamesAreNamesOrTheActionFails) {
     struct Case {
         const char* column;
@@ -147,7 +148,7 @@ TEST_P(GeneratorEngineRequestTest, ExpandedColumnNamesAreNamesOrTheActionFails) 
     const Case cases[] = {
         {"name", "bolt"},
         {"items_g.name", "bolt"},
-        {"\"name\"", "bolt"},
+        {"\"name\"", "refused"},
         {"name OR 1=1 OR name", "refused"},
         {"name='x' OR name", "refused"},
         {"\"name\" OR \"x\"", "refused"},
