@@ -25,15 +25,13 @@
 namespace {
 
 // The places of a text in the text editor, which shows its bytes as they are stored, and in an HTML
-// window, which shows every line end as CR LF of the page find searched with every CR followed by an LF.
+// window, which shows every line end as CR LF.
 TextPlaces EditorPlaces(TextEncoding encoding) {
-    return {encoding, TextPlaces::Searched::kAsStored, TextPlaces::Units::kUtf8,
-            TextPlaces::LineEnds::kAsStored};
+    return {encoding, TextPlaces::Units::kUtf8, TextPlaces::LineEnds::kAsStored};
 }
 
 TextPlaces HtmlWindowPlaces(TextEncoding encoding) {
-    return {encoding, TextPlaces::Searched::kCrWithAddedLf, TextPlaces::Units::kUtf8,
-            TextPlaces::LineEnds::kCrLf};
+    return {encoding, TextPlaces::Units::kUtf8, TextPlaces::LineEnds::kCrLf};
 }
 
 }  // namespace
@@ -64,7 +62,6 @@ bool CFindDialog::FindInActionWindow() {
         // Replace All takes the whole window, wherever the focus is.
         actionWindow_->GetFindContext(match_, replacingAll_ || startAtTop_ != 0);
         startAtTop_ = 0;
-        engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         // A window's context names a row of its grid as the property's row, and a text without rows as
         // row -1.
         status = specification->FindInProperties(match_, match_.GetPropertyId(), std::max(match_.GetRow(), 0),
@@ -82,7 +79,6 @@ bool CFindDialog::FindInActionWindow() {
 bool CFindDialog::FindInTextWindow() {
     auto* editor = dynamic_cast<CTextEditWindow*>(textWindow_.data());
     if (editor == nullptr) return false;
-    engine_.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     const bool fromTop = newSearch_ && startAtTop_ != 0;
     if (newSearch_) startAtTop_ = 0;
     return FindInEditor(*editor, fromTop);
@@ -127,7 +123,6 @@ bool CFindDialog::FindInActionNames() {
     ActionItemList& items = actionsWindow_->GetActionItemList();
     if (actionIndex_ < 0) {
         engine_.SetText(CText());
-        engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         actionIndex_ = 0;
         newSearch_ = true;
     }
@@ -157,7 +152,6 @@ bool CFindDialog::FindInFile() {
         if (FindInDocumentProperties()) return true;
         actionsWindow_->UpdateDocumentFromTree();
         engine_.SetText(CText());
-        engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         actionIndex_ = 0;
         newSearch_ = true;
     }
@@ -175,7 +169,6 @@ bool CFindDialog::FindInDocumentProperties() {
     if (document == nullptr) return false;
     const bool continuing = !newSearch_ && IsDocumentText(match_.GetPropertyId());
     if (!continuing) match_.Reset();
-    engine_.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     for (const DocumentText& property : kDocumentTexts) {
         if (continuing && property.id < match_.GetPropertyId()) continue;
         int32_t status = 1;
@@ -207,7 +200,6 @@ bool CFindDialog::FindInAction(CActionItem& item) {
     int16_t status = 1;
     if (newSearch_) {
         UpdateData(true);
-        engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         match_.Reset();
         status = specification->FindInProperties(match_, 0, 0, 0);
     } else {
@@ -249,7 +241,7 @@ bool CFindDialog::ShowMatchInFile(CActionItem& item) {
         editor->ShowFoundText(match_);
     } else if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window)) {
         CText page;
-        engine_.GetText(page, false);
+        engine_.GetText(page);
         const TextPlaces places = HtmlWindowPlaces(engine_.CurrentEncoding());
         const int start = WidgetPositionOfSearched(StoredBytes(page), match_.GetPosition(), places);
         const int end =
@@ -285,7 +277,6 @@ bool CFindDialog::FindInProject() {
         // A new pass reads the files again: they may have changed since the last one.
         ForgetProjectScan();
         engine_.SetText(CText());
-        engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         projectItemIndex_ = 0;
         newSearch_ = true;
     }
@@ -427,7 +418,6 @@ bool CFindDialog::SearchProjectFile(const ProjectFileItem& item) {
         AwaitProjectFile(projectTextView_, [this](bool shown) { GoOnAfterFileRead(shown); });
         return false;
     }
-    engine_.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     CTextEditWindow& editor = projectTextView_->Editor();
     if (!FindInEditor(editor, true)) return false;
     editor.setFocus();

@@ -23,7 +23,6 @@ bool TextFileHoldsMatch(const std::string& path, CFindSearchEngine& engine) {
     QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
     if (!file.open(QIODevice::ReadOnly)) return true;
     const QByteArray bytes = file.readAll();
-    engine.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     CActionMatch match;
     return engine.FindFirstIn(match, TextOfBytes(bytes), 0, EncodingOf(bytes.constData(), bytes.size())) ==
            CSearchEngine::kFound;
@@ -32,13 +31,11 @@ bool TextFileHoldsMatch(const std::string& path, CFindSearchEngine& engine) {
 // As the file's window searches it: its own texts, then every action's properties.
 bool DocumentHoldsMatch(TQueryDocument& document, CFindSearchEngine& engine, const CStopFlag& stop) {
     CActionMatch match;
-    engine.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     for (const DocumentText& property : kDocumentTexts) {
         CText text;
         (document.*property.get)(text);
         if (engine.FindFirst(match, text, 0) == CSearchEngine::kFound) return true;
     }
-    engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
     ActionTreeNode* root = document.GetRootNode();
     for (ActionTreeNode* node = root; node != nullptr && !stop.IsSet();
          node = NextSpecificationInTree(node, root)) {

@@ -172,7 +172,7 @@ bool CReplaceDialog::ReplaceCurrent(QWidget* window) {
     if (window == nullptr) return false;
     engine_.ReplaceMatch(match_);
     CText wholeText;
-    engine_.GetText(wholeText, false);
+    engine_.GetText(wholeText);
     const QString replacement = engine_.ReplacementString();
     if (auto* editor = dynamic_cast<CActionWindow*>(window))
         return editor->ReplaceFoundText(match_, TextToString(wholeText), replacement);
@@ -265,7 +265,6 @@ bool CReplaceDialog::ReplaceAllInFile(CActionsWindow& window) {
     if (refused) return replaced;
     window.UpdateDocumentFromTree();
     engine_.SetText(CText());
-    engine_.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
     const ActionItemList items = window.GetActionItemList();
     for (CActionItem* item : items) {
         newSearch_ = true;
@@ -281,7 +280,6 @@ bool CReplaceDialog::ReplaceDocumentProperties(CActionsWindow& window, bool& ref
     TQueryDocument* document = window.GetQueryDocument();
     auto* owner = dynamic_cast<CVessaDocument*>(window.GetDocument());
     if (document == nullptr || owner == nullptr) return false;
-    engine_.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     bool replaced = false;
     for (const DocumentText& property : kDocumentTexts) {
         CText text;
@@ -294,7 +292,7 @@ bool CReplaceDialog::ReplaceDocumentProperties(CActionsWindow& window, bool& ref
         }
         engine_.ReplaceAll(match_);
         CText newText;
-        engine_.GetText(newText, false);
+        engine_.GetText(newText);
         (document->*property.set)(newText);
         if (property.id == document_property::kComment) window.SetFileComment(TextToString(newText));
         replacedCount_ += engine_.GetReplaceAllCount();
@@ -314,7 +312,7 @@ bool CReplaceDialog::ReplaceInActionName(CActionsWindow& window, CActionItem& it
     window.SelectActionItem(&item);
     engine_.ReplaceAll(match_);
     CText name;
-    engine_.GetText(name, false);
+    engine_.GetText(name);
     match_.SetProperty(action_property::kName, 0);
     const QString newName = TextToString(name);
     // The tree refuses a name another action has; the other actions go on.
@@ -498,7 +496,6 @@ int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTe
         if (!editor.FileBytes(&bytes)) return 0;
         text.Assign(bytes.constData(), uint32_t(bytes.size()));
     }
-    engine.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
     match.Reset();
     const bool found = engine.FindFirstIn(match, text, 0, editor.Encoding()) == CSearchEngine::kFound;
     text.Free();

@@ -13,50 +13,18 @@
 #include "engine/EngineText.h"
 #include "engine/TagHandlers.h"
 #include "foundation/CLocale.h"
+#include "foundation/PatternCost.h"
 #include "model/TagIterator.h"
 
 namespace {
 
-// Patterns beyond these bounds are refused before they reach the C library, whose compiler recurses once
-// per nested group.
-constexpr uint32_t kMaxPatternLength = 8192;
-constexpr int32_t kMaxGroupNesting = 100;
-
-// True when the pattern's length and the nesting of its parentheses (escaped or not, so that both syntaxes
-// are covered) stay within the bounds.
-bool WithinPatternBounds(const CText& pattern) {
-    if (pattern.GetCharacterCount() > kMaxPatternLength) return false;
-    int32_t depth = 0;
-    for (const char c : std::string_view(Chars(pattern), pattern.GetCharacterCount())) {
-        if (c == '(' && ++depth > kMaxGroupNesting) return false;
-        if (c == ')' && depth > 0) --depth;
-    }
-    return true;
-}
-
-// Whether the pattern refers back to a group ("\1" to "\9" outside a bracket expression). With such a
-// reference the matcher's time grows with a power of the subject's length that rises with the groups (three
-// groups over 64 bytes take seconds): no bound on the subject keeps it short, so these patterns are refused.
-bool HasBackReference(std::string_view pattern) {
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '[') {
-            // A "]" first in the expression, after an optional "^", is one of its characters.
-            size_t end = i + 1;
-            if (end < pattern.size() && pattern[end] == '^') ++end;
-            if (end < pattern.size() && pattern[end] == ']') ++end;
-            end = pattern.find(']', end);
-            if (end == std::string_view::npos) return false;
-            i = end;
-        } else if (pattern[i] == '\\' && i + 1 < pattern.size()) {
-            if (pattern[i + 1] >= '1' && pattern[i + 1] <= '9') return true;
-            ++i;
-        }
-    }
-    return false;
-}
-
 bool RefuseBackReference(CText& output, TEngineRequestContext& request) {
     request.ReportError(engine_status::kInvalidValue, "REGEX: EXPR refers back to a group");
+    return Answer(output, "C");
+}
+
+bool RefuseCostlyPattern(CText& output, TEngineRequestContext& request) {
+    request.ReportError(engine_status::kInvalidValue, "REGEX: EXPR repeats or nests beyond the bounds");
     return Answer(output, "C");
 }
 
@@ -65,9 +33,25 @@ bool RefuseBackReference(CText& output, TEngineRequestContext& request) {
 // tag's expansion time, so that a page of long matches ends at the work bound about as soon as a page of
 // tags does (bench/engine/README.md).
 constexpr uint64_t kSquaredSubjectBytesPerStep = 256;
+// The matcher's states grow with the compiled pattern: every this many of its items (beyond the first ones)
+// count the match once more.
+constexpr uint64_t kCompiledItemsPerCharge = 256;
 
-uint64_t MatchWorkSteps(uint32_t subjectBytes) {
-    return 1 + uint64_t{subjectBytes} * subjectBytes / kSquaredSubjectBytesPerStep;
+uint64_t MatchWorkSteps(uint32_t subjectBytes, uint64_t compiledItems) {
+    const uint64_t charges = 1 + compiledItems / kCompiledItemsPerCharge;
+    return 1 + uint64_t{subjectBytes} * subjectBytes / kSquaredSubjectBytesPerStep * charges;
+}
+
+// The compiler's time grows with the square of the compiled pattern's items, and faster with the copies
+// repetitions add (each optional copy nests the rest): a step, about a tag's expansion time, per this many
+// squared items and cubed added ones (bench/engine/README.md).
+constexpr uint64_t kSquaredItemsPerStep = 64;
+constexpr uint64_t kCubedAddedItemsPerStep = 512;
+
+uint64_t CompileWorkSteps(const PatternCost& cost) {
+    const uint64_t added = cost.addedItems;
+    return 1 + cost.compiledItems * cost.compiledItems / kSquaredItemsPerStep +
+           added * added * added / kCubedAddedItemsPerStep;
 }
 
 // The pattern's answer for a subject beyond the request's bound, with the error that says so.
@@ -122,21 +106,26 @@ bool RegexTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
     const bool hasType = ReadExpanded(tag, "TYPE", 0, type, request);
     const std::string missing = MissingAttributes(hasExpression, hasString, hasType);
     if (!missing.empty()) return Answer(output, missing.c_str());
-    if (!WithinPatternBounds(expression)) return Answer(output, "C");
-    if (HasBackReference(std::string_view(Chars(expression), expression.GetCharacterCount())))
-        return RefuseBackReference(output, request);
+    const PatternSyntax syntax = IsWord(type, "B") ? PatternSyntax::kBasic : PatternSyntax::kExtended;
+    const PatternCost cost =
+        WeighPattern(std::string_view(Chars(expression), expression.GetCharacterCount()), syntax);
+    if (cost.verdict == PatternCost::Verdict::kBackReference) return RefuseBackReference(output, request);
+    if (cost.verdict != PatternCost::Verdict::kWithinBounds) return RefuseCostlyPattern(output, request);
     if (text.GetCharacterCount() > request.GetLimits().regexSubjectBytes)
         return RefuseLongSubject(output, request);
-    CLocaleScope locale;
-    const CompiledPattern pattern(Chars(expression), IsWord(type, "B") ? 0 : REG_EXTENDED);
-    if (!pattern.IsCompiled()) return Answer(output, "C");
-    const size_t groups = pattern.GroupCount();
-    std::vector<regmatch_t> positions(groups + 1, regmatch_t{});
-    // Past the work bound the page ends here, and the tag gives nothing.
-    if (!request.CountWork(0, MatchWorkSteps(text.GetCharacterCount()))) {
+    // Compiling and matching are charged before either runs: past the work bound the page ends here, and
+    // the tag gives nothing.
+    const uint64_t steps =
+        CompileWorkSteps(cost) + MatchWorkSteps(text.GetCharacterCount(), cost.compiledItems);
+    if (!request.CountWork(0, steps)) {
         output.Clear();
         return true;
     }
+    CLocaleScope locale;
+    const CompiledPattern pattern(Chars(expression), syntax == PatternSyntax::kExtended ? REG_EXTENDED : 0);
+    if (!pattern.IsCompiled()) return Answer(output, "C");
+    const size_t groups = pattern.GroupCount();
+    std::vector<regmatch_t> positions(groups + 1, regmatch_t{});
     if (!pattern.Match(text, positions)) return Answer(output, "M");
     ResultArray result(request);
     if (!result.Create(static_cast<uint32_t>(groups + 1), 3)) return false;

@@ -95,7 +95,7 @@ int16_t ReplaceAllInProperties(TQuerySpecification& specification, CSearchEngine
         int16_t status = static_cast<int16_t>(engine.ReplaceAll(match));
         if (status != model_status::kOk) return status;
         CText text;
-        engine.GetText(text, false);
+        engine.GetText(text);
         const bool stored = StoresProperty(specification, text, match.GetPropertyId(), match.GetRow());
         (stored ? counts.replaced : counts.kept) += engine.GetReplaceAllCount();
         status = specification.FindInNextProperties(match, 0);

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "foundation/Ascii.h"
 #include "foundation/CLocale.h"
+#include "foundation/PatternCost.h"
 #include "foundation/Windows1252.h"
 
 namespace {
@@ -53,14 +55,6 @@ std::string WithLineFeeds(const std::string& pattern) {
         out += pattern[at] == '\r' ? '\n' : pattern[at];
     }
     return out;
-}
-
-void ToCrLf(CText& text) {
-    text.ReplaceAllCase("\r", "\r\n");
-}
-
-void ToCr(CText& text) {
-    text.ReplaceAllCase("\r\n", "\r");
 }
 
 int32_t CharacterCount(const CText& text) {
@@ -131,6 +125,15 @@ class CSearchEngine::ExpressionView {
     // The end of a text that ends with a line end: no line follows there, so no match starts there.
     bool IsPastLastLine(int32_t offset) const {
         return offset == size_ && size_ > 0 && text_[size_ - 1] == '\n';
+    }
+    // The character that ends at offset (a UTF-8 one whole unless the text is read as bytes).
+    std::string_view CharacterBefore(int32_t offset, bool bytes) const {
+        int32_t start = offset > 0 ? offset - 1 : 0;
+        if (!bytes)
+            while (start > 0 && offset - start < 4 &&
+                   (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80)
+                --start;
+        return std::string_view(text_ + start, size_t(offset - start));
     }
 
   private:
@@ -253,6 +256,9 @@ bool CSearchEngine::CompileInto(regex_t& expression) const {
     std::string text = WithLineFeeds(pattern_.GetText() != nullptr ? pattern_.GetText() : "");
     if (characters_ == ExpressionCharacters::kWindows1252) text = Windows1252AsUtf8(text.c_str());
     if (!regularExpression_) text = EscapedPattern(text.c_str());
+    // A pattern that would take the compiler or the matcher a long time finds nothing, as an invalid one.
+    if (WeighPattern(text, PatternSyntax::kExtended).verdict != PatternCost::Verdict::kWithinBounds)
+        return false;
     CLocaleScope locale(ExpressionLocale());
     return regcomp(&expression, text.c_str(), flags) == 0;
 }
@@ -274,18 +280,8 @@ int32_t CSearchEngine::GetReplacementText(CText& out) const {
     return CharacterCount(replacementText_);
 }
 
-void CSearchEngine::SetLineEndMode(LineEndMode mode) {
-    if (lineEndMode_ == kLineEndsAsGiven && mode == kLoneCrAsCrLf) {
-        ToCrLf(subject_);
-        ToCrLf(foldedSubject_);
-    }
-    lineEndMode_ = mode;
-    SubjectChanged();
-}
-
 void CSearchEngine::SetText(const CText& text) {
     subject_ = text;
-    if (lineEndMode_ == kLoneCrAsCrLf) ToCrLf(subject_);
     RefreshFoldedSubject();
     SubjectChanged();
     walk_.matchEnd = -1;
@@ -310,9 +306,8 @@ void CSearchEngine::RefreshFoldedSubject() {
     }
 }
 
-void CSearchEngine::GetText(CText& out, bool raw) const {
+void CSearchEngine::GetText(CText& out) const {
     out = subject_;
-    if (!raw && lineEndMode_ == kLoneCrAsCrLf) ToCr(out);
 }
 
 int32_t CSearchEngine::FindFirst(CTextMatch& match, const CText& text, int32_t start) {
@@ -355,9 +350,12 @@ int32_t CSearchEngine::FindFrom(Walk& walk, CTextMatch& match, int32_t start) {
     match.SetMatch(position, length);
     walk.matchEnd = position + length;
     walk.matchWasEmpty = length == 0;
-    walk.matchEndsLine = IsLineStart(walk.matchEnd);
-    walk.matchEndsLastLine =
-        UsesExpression() && walk.matchEnd == CharacterCount(subject_) && View().IsPastLastLine(View().Size());
+    if (UsesExpression()) {
+        const ExpressionView& view = View();
+        const int32_t viewEnd = view.ToView(walk.matchEnd);
+        walk.matchTail = view.CharacterBefore(viewEnd, characters_ == ExpressionCharacters::kBytes);
+        walk.matchEndsLastLine = viewEnd == view.Size() && view.IsPastLastLine(viewEnd);
+    }
     return 0;
 }
 
@@ -382,37 +380,41 @@ void CSearchEngine::SearchExpression(Walk& walk, int32_t start, int32_t& positio
     if (walk.expression == nullptr) return;
     const ExpressionView& view = View();
     const int32_t viewStart = view.ToView(start);
-    // "^" matches where a line starts, not wherever a search happens to start. Right after a match the
-    // matched text decides, even when a replacement has taken its place.
     const bool afterMatch = start == walk.matchEnd && !walk.matchWasEmpty;
     // A match that took the text's last line end leaves no line after it, whatever replaced it.
     if (afterMatch && walk.matchEndsLastLine) return;
-    const bool lineStart = afterMatch ? walk.matchEndsLine : IsLineStart(start);
-    // The end is given, so no search measures the rest of the text again.
-    const int flags = REG_STARTEND | (lineStart ? 0 : REG_NOTBOL);
+    // The character before the start decides "^", "\b", "\<" and the like, so the matcher reads the text from
+    // its beginning. Right after a match that is the matched text's last character, also when a replacement
+    // has taken its place: then the matcher reads that character before the rest of the text.
+    const std::string_view tail = afterMatch ? std::string_view(walk.matchTail) : std::string_view();
+    const bool tailInPlace = tail.size() <= size_t(viewStart) &&
+                             std::string_view(view.Text() + viewStart - tail.size(), tail.size()) == tail;
+    std::string restored;
+    const char* read = view.Text();
+    int32_t from = viewStart;
+    if (!tailInPlace) {
+        restored.reserve(tail.size() + size_t(view.Size() - viewStart));
+        restored.append(tail).append(view.Text() + viewStart, size_t(view.Size() - viewStart));
+        read = restored.c_str();
+        from = int32_t(tail.size());
+    }
+    const int32_t toView = viewStart - from;
     std::vector<regmatch_t>& groups = walk.groups;
-    groups[0] = regmatch_t{0, view.Size() - viewStart};
+    // The end is given, so no search measures the rest of the text again.
+    groups[0] = regmatch_t{from, from + view.Size() - viewStart};
     int status;
     {
         CLocaleScope locale(ExpressionLocale());
-        status = regexec(walk.expression, view.Text() + viewStart, groups.size(), groups.data(), flags);
+        status = regexec(walk.expression, read, groups.size(), groups.data(), REG_STARTEND);
     }
-    if (status != 0 || view.IsPastLastLine(viewStart + static_cast<int32_t>(groups[0].rm_so))) return;
+    if (status != 0 || view.IsPastLastLine(toView + static_cast<int32_t>(groups[0].rm_so))) return;
     for (regmatch_t& group : groups) {
         if (group.rm_so < 0) continue;
-        group.rm_so = view.ToOriginal(viewStart + static_cast<int32_t>(group.rm_so));
-        group.rm_eo = view.ToOriginal(viewStart + static_cast<int32_t>(group.rm_eo));
+        group.rm_so = view.ToOriginal(toView + static_cast<int32_t>(group.rm_so));
+        group.rm_eo = view.ToOriginal(toView + static_cast<int32_t>(group.rm_eo));
     }
     position = groups[0].rm_so;
     length = groups[0].rm_eo - groups[0].rm_so;
-}
-
-bool CSearchEngine::IsLineStart(int32_t offset) const {
-    if (offset == 0) return true;
-    const char* text = subject_.GetText();
-    if (text[offset - 1] == '\n') return true;
-    // A CR ends a line unless its LF follows.
-    return text[offset - 1] == '\r' && (offset == CharacterCount(subject_) || text[offset] != '\n');
 }
 
 CText CSearchEngine::BuildReplacement() const {

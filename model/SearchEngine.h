@@ -81,7 +81,13 @@ enum class ExpressionCharacters : int32_t {
 
 // Finds a pattern in a text and replaces what it found: plain text (exact bytes, or case ignored) or POSIX
 // extended regular expressions, matched line by line under the "C" rules over the subject's characters.
-// Positions and lengths always count the subject's bytes. The engine searches and edits its own copy of
+// Positions and lengths always count the subject's bytes. Every text is searched with its own line ends: a
+// regular expression takes CR LF, a lone CR and a lone LF each as one line end ("^" matches after it, "$"
+// before it, "." never matches it), no match starts between a CR and its LF, and a text that ends with a
+// line end has no empty line after it. Each match is decided with the text before it in view: "^", "\b"
+// and "\<" read the character before, and right after a match the matched text's last one, so that Replace
+// one by one and Replace All find what Find Next finds. A pattern that would cost the C library too much
+// (PatternCost.h) finds nothing, as an invalid one does. The engine searches and edits its own copy of
 // the text (the subject); GetText hands the result back.
 //
 // A client calls FindFirst, then alternates ReplaceMatch (or nothing) with FindNext until it answers 1.
@@ -105,15 +111,6 @@ class CSearchEngine {
     // The literal replacement, or in regular-expression mode the text the last replace inserted; answers
     // its number of characters.
     int32_t GetReplacementText(CText& out) const;
-    // The line ends of the texts searched. kLoneCrAsCrLf, for texts whose lines end in a CR alone: texts
-    // that come in have every CR turned into CR LF (the positions of an edit control) and GetText turns
-    // CR LF back into CR. Switching to it converts the held texts. In either mode a regular expression
-    // takes CR LF, a lone CR and a lone LF each as one line end: "^" matches after it, "$" before it, "."
-    // never matches it, and no match starts between a CR and its LF. A text that ends with a line end has
-    // no empty line after it.
-    enum LineEndMode : int32_t { kLineEndsAsGiven = 0, kLoneCrAsCrLf = 1 };
-    void SetLineEndMode(LineEndMode mode);
-
     // What the searches answer.
     enum : int32_t { kFound = 0, kNotFound = 1 };
     // Takes text as the subject and searches it from start: 0 when found, 1 when not.
@@ -128,9 +125,8 @@ class CSearchEngine {
     virtual int32_t ReplaceAll(CTextMatch& match);
     // How many matches the last ReplaceAll replaced.
     int32_t GetReplaceAllCount() const { return replaceAllCount_; }
-    // The subject, in line-end mode 1 with CR LF turned back into CR unless raw.
-    virtual void GetText(CText& out, bool raw) const;
-    // The subject as held, without a copy (CR LF in line-end mode 1), until it next changes.
+    virtual void GetText(CText& out) const;
+    // The subject as held, without a copy, until it next changes.
     const CText& RawText() const { return subject_; }
     virtual void SetText(const CText& text);
 
@@ -151,11 +147,11 @@ class CSearchEngine {
         const regex_t* expression = nullptr;
         std::vector<regmatch_t> groups;  // of the last expression search, offsets into the subject
         // Where the text after the last match goes on (past the text that replaced it); -1 when none. A
-        // search from there starts one character further after an empty match, and takes it as a line
-        // start only when the matched text ended a line.
+        // search from there starts one character further after an empty match, and reads the matched
+        // text's last character (as the expression reads it) before it.
         int32_t matchEnd = -1;
         bool matchWasEmpty = false;
-        bool matchEndsLine = false;
+        std::string matchTail;
         // The last match reached the end of a text that ends with a line end.
         bool matchEndsLastLine = false;
     };
@@ -189,8 +185,6 @@ class CSearchEngine {
     void AppendReplacement(const Walk& walk, std::string& out) const;
     // The offset one character after offset, in the subject's characters.
     int32_t NextCharacter(int32_t offset) const;
-    // Offset 0, or just after a line end of any form.
-    bool IsLineStart(int32_t offset) const;
     void FreeExpression();
     void CompileExpression();
     // Compiles the pattern as the expression the searches use; false when it is not a valid one.
@@ -212,7 +206,6 @@ class CSearchEngine {
     bool regularExpression_ = false;
     CText subject_;
     CText foldedSubject_;
-    LineEndMode lineEndMode_ = kLineEndsAsGiven;
     ExpressionCharacters characters_ = ExpressionCharacters::kBytes;
     std::unique_ptr<ExpressionView> view_;
     int32_t replaceAllCount_ = 0;

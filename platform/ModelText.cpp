@@ -35,19 +35,15 @@ struct TextPlace {
     int position = 0;
 };
 
-// One line end or one character of a stored text: its bytes there, where find searched it and in the
-// widget.
+// One line end or one character of a stored text: its bytes there and its places in the widget.
 struct TextPiece {
     int stored = 1;
-    int searched = 1;
     int shown = 1;
 };
 
 TextPiece LineEndPiece(QByteArrayView text, qsizetype at, const TextPlaces& places) {
     TextPiece piece;
     piece.stored = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
-    const bool crAddsLf = text[at] == '\r' && places.searched == TextPlaces::Searched::kCrWithAddedLf;
-    piece.searched = piece.stored + (crAddsLf ? 1 : 0);
     piece.shown = places.lineEnds == TextPlaces::LineEnds::kAsStored ? piece.stored
                   : places.lineEnds == TextPlaces::LineEnds::kOne    ? 1
                                                                      : 2;
@@ -64,14 +60,12 @@ TextPiece CharacterPiece(QByteArrayView text, qsizetype at, const TextPlaces& pl
         // A character beyond the basic plane is a surrogate pair: no place falls between its halves.
         piece.shown = places.units == TextPlaces::Units::kUtf8 ? piece.stored : piece.stored == 4 ? 2 : 1;
     }
-    piece.searched = piece.stored;
     return piece;
 }
 
-// Whether every byte is one place both where find searched the text and in the widget.
+// Whether every byte is one place in the widget.
 bool IsOneForOne(const TextPlaces& places) {
     return places.encoding == TextEncoding::Utf8 && places.units == TextPlaces::Units::kUtf8 &&
-           places.searched == TextPlaces::Searched::kAsStored &&
            places.lineEnds == TextPlaces::LineEnds::kAsStored;
 }
 
@@ -83,7 +77,7 @@ TextPlace WalkText(QByteArrayView text, const TextPlaces& places, Reached reache
         const bool lineEnd = text[at] == '\r' || text[at] == '\n';
         const TextPiece piece = lineEnd ? LineEndPiece(text, at, places) : CharacterPiece(text, at, places);
         at += piece.stored;
-        place.offset += piece.searched;
+        place.offset += piece.stored;
         place.position += piece.shown;
     }
     return place;
@@ -190,8 +184,7 @@ QByteArrayView StoredBytes(const CText& text) {
 }
 
 TextPlaces FieldPlacesOf(const CText& text) {
-    return {EncodingOf(text), TextPlaces::Searched::kCrWithAddedLf, TextPlaces::Units::kUtf16,
-            TextPlaces::LineEnds::kOne};
+    return {EncodingOf(text), TextPlaces::Units::kUtf16, TextPlaces::LineEnds::kOne};
 }
 
 int WidgetPositionOfSearched(QByteArrayView stored, int32_t offset, const TextPlaces& places) {

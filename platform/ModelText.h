@@ -38,11 +38,8 @@ bool CStringToText(const QString& in, CText& out, TextEncoding encoding);
 // that no edit is lost.
 void StoreStringInText(const QString& in, CText& out);
 
-// How a stored text's places are counted where find searched it and in the widget that shows it.
+// How a stored text's places are counted in the widget that shows it; find searches the stored bytes.
 struct TextPlaces {
-    // How find searched the text: as stored, or with every CR followed by an added LF (a CR then takes
-    // two bytes, a CR LF pair three, a lone LF one).
-    enum class Searched { kAsStored, kCrWithAddedLf };
     // What the widget counts: the editing component UTF-8 bytes, the Qt widgets UTF-16 units.
     enum class Units { kUtf8, kUtf16 };
     // How long each line end is in the widget: as stored (the text editor), one (the Qt widgets, as
@@ -50,7 +47,6 @@ struct TextPlaces {
     enum class LineEnds { kAsStored, kOne, kCrLf };
 
     TextEncoding encoding;
-    Searched searched;
     Units units;
     LineEnds lineEnds;
 };
@@ -60,7 +56,7 @@ QByteArrayView StoredBytes(const CText& text);
 CText TextOfBytes(QByteArrayView bytes);
 // A file path as the model names files: in the file system's encoding, never converted as a text is.
 CText PathText(const QString& path);
-// The places of a stored text shown in a Qt widget field, as find searches it in an action.
+// The places of a stored text shown in a Qt widget field.
 TextPlaces FieldPlacesOf(const CText& text);
 
 // The position in the widget of an offset where find searched the stored text, and back. Places past the

@@ -153,7 +153,7 @@ void RewriteColumnReferences(CText& text) {
     CTextMatch match;
     if (engine.FindFirst(match, text, 0) != 0) return;
     engine.ReplaceAll(match);
-    engine.GetText(text, false);
+    engine.GetText(text);
 }
 
 bool SameLogin(const DataSourceRecord& a, const DataSourceRecord& b) {

@@ -379,7 +379,6 @@ TEST_F(NonAsciiFieldTest, FindAndReplaceAfterNonAsciiCharactersLandOnTheFoundTex
 
         // As the Replace dialog goes over an action editor.
         CSearchEngine engine;
-        engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         engine.SetPattern(CText("orders"), false, false);
         editor->SaveAction();
         specification->SetSearchEngine(&engine);
@@ -402,7 +401,7 @@ TEST_F(NonAsciiFieldTest, FindAndReplaceAfterNonAsciiCharactersLandOnTheFoundTex
         engine.SetReplacement(CText("sales"));
         engine.ReplaceMatch(match);
         CText whole;
-        engine.GetText(whole, false);
+        engine.GetText(whole);
         editor->ReplaceFoundText(shown, TextToString(whole), "sales");
         editor->SaveAction();
         EXPECT_EQ(StoredBytes(item_, each.property), QByteArray(each.stored).replace("orders", "sales"));

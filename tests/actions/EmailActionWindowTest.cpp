@@ -100,7 +100,7 @@ TEST_F(EmailActionWindowTest, FindStartsInTheFocusedFieldAndReplaceReachesEachFi
     const struct {
         int32_t property;
         int position, length;
-    } cases[] = {{mail_property::kCc, 0, 4}, {mail_property::kBody, 7, 3}};  // find counts line ends as CR LF
+    } cases[] = {{mail_property::kCc, 0, 4}, {mail_property::kBody, 6, 3}};  // find counts the stored line end
     for (const auto& row : cases) {
         SCOPED_TRACE(row.property);
         match.SetProperty(row.property, -1);

@@ -6,6 +6,11 @@
 #include "editors/EditorWindows.h"
 #include "editors/FindDialog.h"
 #include "editors/ReplaceDialog.h"
+#include "model/specs/AssignSpecification.h"
+#include "model/specs/ConditionRows.h"
+#include "model/specs/FileSpecification.h"
+#include "model/specs/MailSpecification.h"
+#include "model/specs/ScriptSpecification.h"
 #include "platform/DialogControls.h"
 #include "shell/DocTemplates.h"
 #include "shell/resources/AppFileIds.h"
@@ -79,8 +84,10 @@ class ReplaceInEditorsTest : public StartedAppTest {
     }
     // Runs Replace All of the scope on the dialog's search context; the count message it ends with.
     static QString ReplaceAll(CReplaceDialog& dialog, const QString& find, const QString& replacement,
-                              MessageBoxRecorder& boxes) {
+                              MessageBoxRecorder& boxes, bool regularExpression = false) {
         dialog.OnInitDialog();
+        static_cast<QAbstractButton*>(FindControl(&dialog, kRegularExpression))
+            ->setChecked(regularExpression);
         static_cast<QLineEdit*>(FindControl(&dialog, kFindText))->setText(find);
         static_cast<QLineEdit*>(FindControl(&dialog, kReplaceText))->setText(replacement);
         boxes.answer = IDYES;
@@ -196,6 +203,101 @@ TEST_F(ReplaceInEditorsTest, ReplaceAllInAFileReachesEveryTextAndCountsWhatChang
         owner->OnCloseDocument();
         FlushDeletes();
     }
+}
+
+std::string Stored(CActionItem& item, int32_t property, int32_t row) {
+    CText text;
+    item.GetSpecification()->GetProperty(text, property, row);
+    return std::string(text.GetText() != nullptr ? text.GetText() : "", text.GetCharacterCount());
+}
+
+// The text with "> " at the start of every line: after each line end (a CR LF pair is one), but for the end
+// of a text that ends with one.
+std::string EachLineQuoted(const std::string& text) {
+    std::string out = "> ";
+    for (size_t at = 0; at < text.size(); ++at) {
+        out += text[at];
+        const bool lineEnd =
+            text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'));
+        if (lineEnd && at + 1 < text.size()) out += "> ";
+    }
+    return out;
+}
+
+// A line anchor matches once at each line start of an editor's text, whatever its line ends: never between
+// a CR and its LF, and there is no line after a last line end.
+TEST_F(ReplaceInEditorsTest, ALineAnchorReplacesOncePerLineInAnEditor) {
+    const struct {
+        const char* action;
+        int lines;
+        const char* stored;
+    } cases[] = {
+        {"Script CRLF", 2, "> var total = 0;\r\n> total += 1;\r\n"},
+        {"Script LF", 2, "> var total = 0;\n> total += 1;\n"},
+        {"Script CR", 2, "> var total = 0;\r> total += 1;\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        MessageBoxRecorder boxes;
+        CWinQueryDocument* owner = OpenCopy(nullptr);
+        ASSERT_NE(owner, nullptr);
+        CActionItem* item = ActionNamed(owner, c.action);
+        ASSERT_NE(item, nullptr);
+        dynamic_cast<CActionsWindow*>(owner->GetView())->OpenAction(item);
+        CActionWindow* editor = item->GetEditorWindow();
+        ASSERT_NE(editor, nullptr);
+        CReplaceDialog dialog;
+        dialog.SetSearchScope(editor, nullptr, owner);
+        EXPECT_EQ(ReplaceAll(dialog, "^", "> ", boxes, true), CountMessage(c.lines));
+        editor->CloseFrame();
+        FlushDeletes();
+        EXPECT_EQ(Stored(*item, script_property::kScriptText, 0), c.stored);
+        owner->SetModified(false);
+        owner->OnCloseDocument();
+        FlushDeletes();
+    }
+}
+
+// Replace All through a file searches every text with its own line ends: a line anchor puts its replacement
+// at each line start of scripts, messages, written data, typed conditions and assigned values, and every
+// line end stays as it was.
+TEST_F(ReplaceInEditorsTest, ALineAnchorThroughAFileKeepsEveryLineEnd) {
+    struct Place {
+        std::string action;
+        int32_t property;
+        int32_t row;
+    };
+    std::vector<Place> places = {{"Assign Mixed", assign_property::kValue, 1},
+                                 {"Overwrite Mixed", file_property::kAccess, 0}};
+    for (const char* form : {"CRLF", "LF", "CR", "Mixed"}) {
+        places.push_back({std::string("Script ") + form, script_property::kScriptText, 0});
+        places.push_back({std::string("Mail ") + form, mail_property::kBody, 0});
+        places.push_back({std::string("Write ") + form, file_property::kAccess, 0});
+        if (std::string(form) != "Mixed")
+            places.push_back({std::string("If ") + form, condition_property::kText, 0});
+    }
+    MessageBoxRecorder boxes;
+    CWinQueryDocument* owner = OpenCopy(nullptr);
+    ASSERT_NE(owner, nullptr);
+    std::vector<std::string> before;
+    for (const Place& place : places) {
+        CActionItem* item = ActionNamed(owner, QString::fromStdString(place.action));
+        ASSERT_NE(item, nullptr) << place.action;
+        before.push_back(Stored(*item, place.property, place.row));
+        ASSERT_NE(before.back().find_first_of("\r\n"), std::string::npos) << place.action;
+    }
+    CReplaceDialog dialog;
+    dialog.SetSearchScope(nullptr, nullptr, owner);
+    ReplaceAll(dialog, "^", "> ", boxes, true);
+    for (size_t at = 0; at < places.size(); ++at) {
+        CActionItem* item = ActionNamed(owner, QString::fromStdString("> " + places[at].action));
+        ASSERT_NE(item, nullptr) << places[at].action << ": the name took the replacement too";
+        EXPECT_EQ(Stored(*item, places[at].property, places[at].row), EachLineQuoted(before[at]))
+            << places[at].action;
+    }
+    owner->SetModified(false);
+    owner->OnCloseDocument();
+    FlushDeletes();
 }
 
 }  // namespace

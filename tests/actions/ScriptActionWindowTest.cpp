@@ -116,7 +116,7 @@ TEST_F(ScriptActionWindowTest, FindAndReplaceWorkOnTheScriptText) {
     ASSERT_TRUE(editor->GetFindContext(match, false));
     EXPECT_EQ(match.GetPosition(), 6);
 
-    match.SetMatch(14, 4);  // "name" on the second line, find counting the line end as CR LF
+    match.SetMatch(13, 4);  // "name" on the second line, find counting the stored line end
     editor->ShowFoundText(match);
     EXPECT_EQ(edit->textCursor().selectedText(), "name");
     editor->ReplaceFoundText(match, QString(), "user");
@@ -126,8 +126,8 @@ TEST_F(ScriptActionWindowTest, FindAndReplaceWorkOnTheScriptText) {
     EXPECT_EQ(edit->toPlainText(), "alert(name);\nname = 1;") << "a replacement is undoable";
 }
 
-// Find searches the saved script with every CR followed by an added LF, as the find dialog does; the match
-// is selected and replaced at its place whatever line ends the script is stored with.
+// Find searches the saved script as it is stored, as the find dialog does; the match is selected and
+// replaced at its place whatever line ends the script is stored with.
 TEST_F(ScriptActionWindowTest, FindAndReplaceHitTheMatchAfterLineEndsOfEveryKind) {
     const struct {
         const char* stored;
@@ -140,7 +140,6 @@ TEST_F(ScriptActionWindowTest, FindAndReplaceHitTheMatchAfterLineEndsOfEveryKind
         {"a;\r\nb;\nc;\rname = 1;\r\nname", "a;\r\nb;\r\nc;\r\nuser = 1;\r\nname"},
     };
     CSearchEngine engine(CText("name"), false, false);
-    engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         CScriptActionWindow* editor = OpenScript(c.stored, "local");

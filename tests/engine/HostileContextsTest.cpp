@@ -53,8 +53,8 @@ TEST_F(HostileContexts, PatternsSearchesAndReplacesReadTheWholeValue) {
 }
 
 // The matcher's time may grow with the square of its subject: a longer subject than the request allows is
-// refused before it is matched, and each match is charged to the request's work by the square of its length,
-// so that many matches end the page at the work bound.
+// refused before it is matched, and each compile and match is charged to the request's work by the size of
+// the compiled pattern and the square of the subject's length, so that many end the page at the work bound.
 TEST_F(HostileContexts, ARegexSubjectIsBoundedAndItsMatchCharged) {
     const uint32_t bound = RequestLimits().regexSubjectBytes;
     const uint64_t allWork = RequestLimits().workSteps;
@@ -64,13 +64,19 @@ TEST_F(HostileContexts, ARegexSubjectIsBoundedAndItsMatchCharged) {
         int copies;
         std::string expected;
         std::vector<int32_t> errors;
+        const char* pattern = "^a";
     };
+    // 257 items once compiled, 254 of them copies: its compile costs 33,039 steps, and a match counts twice.
+    const char* const large = "^a[b]{0,255}";
     const std::vector<Case> cases = {
         {bound, allWork, 1, "[a,1,1,]", {}},
         {bound + 1, allWork, 1, "[C]", {-8}},
         // A match over 256 bytes costs 257 steps.
         {256, 1000, 3, "[a,1,1,][a,1,1,][a,1,1,]", {}},
         {256, 1000, 4, "[a,1,1,][a,1,1,][a,1,1,][", {-20}},
+        // With the larger pattern, 33,039 + 513.
+        {256, 40000, 1, "[a,1,1,]", {}, large},
+        {256, 40000, 2, "[a,1,1,][", {-20}, large},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.subjectBytes << " bytes, " << c.copies << " matches");
@@ -80,7 +86,8 @@ TEST_F(HostileContexts, ARegexSubjectIsBoundedAndItsMatchCharged) {
         request->SetLimits(limits);
         request->AddSearchArgument(CText("q"), CText(std::string(c.subjectBytes, 'a').c_str()));
         std::string page;
-        for (int copy = 0; copy < c.copies; ++copy) page += "[<@REGEX \"<@ARG q>\" \"^a\" TYPE=E CSUFFIX=,>]";
+        for (int copy = 0; copy < c.copies; ++copy)
+            page += std::string("[<@REGEX \"<@ARG q>\" \"") + c.pattern + "\" TYPE=E CSUFFIX=,>]";
         EXPECT_EQ(Expand(page), c.expected);
         EXPECT_EQ(ErrorNumbers(), c.errors);
     }
@@ -95,11 +102,8 @@ TEST_F(HostileContexts, ARegexThatRefersBackToAGroupIsRefused) {
         std::string expected;
         std::vector<int32_t> errors;
     } cases[] = {
-        {"\\(a*\\)*\\1x", "B", "C", {-8}},
-        {"(a*)(a*)\\2x", "E", "C", {-8}},
-        {"[\\1]*a", "E", "a,1,1,", {}},
-        {"[]\\1]*a", "E", "a,1,1,", {}},
-        {"\\\\1|a", "E", "a,1,1,", {}},
+        {"\\(a*\\)*\\1x", "B", "C", {-8}}, {"(a*)(a*)\\2x", "E", "C", {-8}}, {"[\\1]*a", "E", "a,1,1,", {}},
+        {"[]\\1]*a", "E", "a,1,1,", {}},   {"\\\\1|a", "E", "a,1,1,", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -107,6 +111,32 @@ TEST_F(HostileContexts, ARegexThatRefersBackToAGroupIsRefused) {
         request->AddSearchArgument(CText("q"), CText("aaaa"));
         const std::string page =
             std::string("<@REGEX \"<@ARG q>\" \"") + c.pattern + "\" TYPE=" + c.type + " CSUFFIX=,>";
+        EXPECT_EQ(Expand(page), c.expected);
+        EXPECT_EQ(ErrorNumbers(), c.errors);
+    }
+}
+
+// Counted and stacked repetitions multiply what the C library compiles (an 11-byte pattern can take
+// gigabytes) and what it matches: a pattern past the bounds is refused before it is compiled.
+TEST_F(HostileContexts, ARegexWhoseRepetitionsMultiplyIsRefused) {
+    const struct {
+        std::string pattern;
+        const char* type;
+        std::string expected;
+        std::vector<int32_t> errors;
+    } cases[] = {
+        {"a{1,300}", "E", "C", {-8}},
+        {"(a{1,20}){1,20}x", "E", "C", {-8}},
+        {"\\(a\\{1,20\\}\\)\\{1,20\\}x", "B", "C", {-8}},
+        {"a" + std::string(9, '+'), "E", "C", {-8}},
+        {"a{1,255}", "E", "aaaa,1,4,", {}},
+        {"a{1,300}", "B", "M", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        request = NewRequest();
+        request->AddSearchArgument(CText("q"), CText("aaaa"));
+        const std::string page = "<@REGEX \"<@ARG q>\" \"" + c.pattern + "\" TYPE=" + c.type + " CSUFFIX=,>";
         EXPECT_EQ(Expand(page), c.expected);
         EXPECT_EQ(ErrorNumbers(), c.errors);
     }

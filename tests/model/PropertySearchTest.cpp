@@ -48,7 +48,6 @@ class PropertySearch : public testing::Test {
     // Replaces every match of pattern (case ignored) by "dog" from the comment on; answers the count.
     int32_t ReplaceAllFromTheComment(const char* pattern, bool regularExpression) {
         CSearchEngine engine(CText(pattern), true, regularExpression);
-        engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
         engine.SetReplacement(CText("dog"));
         action.SetSearchEngine(&engine);
         CActionMatch match;

@@ -7,6 +7,7 @@
 #include <regex>
 #pragma GCC diagnostic pop
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,7 @@ Matches FindAll(CSearchEngine& engine, const char* subject, int32_t start) {
 std::string ReplaceAll(CSearchEngine& engine, const char* subject, CTextMatch& match) {
     if (engine.FindFirst(match, CText(subject), 0) == 0) engine.ReplaceAll(match);
     CText result;
-    engine.GetText(result, false);
+    engine.GetText(result);
     return Str(result);
 }
 
@@ -62,6 +63,10 @@ TEST(CSearchEngine, FindsEveryMatchFromTheStart) {
         {"a.b", false, true, "a\nb", 0, {}},  // "." stops at line ends
         {"x*", false, true, "ab", 0, {{0, 0}, {1, 0}, {2, 0}}},
         {"(", false, true, "(((", 0, {}},  // an invalid expression finds nothing
+        // So does one whose repetitions would take the C library long to compile and match.
+        {"a{1,300}", false, true, "aaa", 0, {}},
+        {"(a{1,20}){1,20}", false, true, "aaa", 0, {}},
+        {"a+++++++++", false, true, "aaa", 0, {}},
     };
     for (const auto& c : cases) {
         CSearchEngine engine(CText(c.pattern), c.ignoreCase, c.regularExpression);
@@ -124,7 +129,7 @@ TEST(CSearchEngine, ReplaceMatchCoversTheInsertedTextAndFindNextGoesOnAfterIt) {
     EXPECT_EQ(match.GetPosition(), 5);
     EXPECT_EQ(match.GetLength(), 3);
     CText subject;
-    engine.GetText(subject, false);
+    engine.GetText(subject);
     EXPECT_EQ(Str(subject), "1:ab c=2");
 }
 
@@ -135,58 +140,6 @@ TEST(CSearchEngine, AMissLeavesThePositionAtMinusOneWithThePatternLength) {
     EXPECT_EQ(engine.FindFirst(match, CText("abc"), 0), 1);
     EXPECT_EQ(match.GetPosition(), -1);
     EXPECT_EQ(match.GetLength(), 2);
-}
-
-TEST(CSearchEngine, LineEndModeTakesEachCarriageReturnAsALineEnd) {
-    const struct {
-        const char* pattern;
-        const char* replacement;
-        const char* subject;
-        const char* result;
-    } cases[] = {
-        {"[0-9]$", "#", "a1\rb2\rc3", "a#\rb#\rc#"},
-        {"$", ";", "a\rb", "a;\rb;"},
-        {"^", ">", "a\r\rb", ">a\r>\r>b"},
-        {"\n", " ", "a\rb", "a b"},
-        {"a.b", "-", "a\rb", "a\rb"},
-    };
-    for (const auto& c : cases) {
-        CSearchEngine engine(CText(c.pattern), false, true);
-        engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
-        engine.SetReplacement(CText(c.replacement));
-        CTextMatch match;
-        EXPECT_EQ(ReplaceAll(engine, c.subject, match), c.result) << c.pattern;
-    }
-}
-
-TEST(CSearchEngine, LineEndModeHandsOutMatchesInCarriageReturnLineFeedText) {
-    CSearchEngine engine(CText("[0-9]$"), false, true);
-    engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
-    EXPECT_EQ(FindAll(engine, "a1\rb2", 0), (Matches{{1, 1}, {5, 1}}));
-
-    engine.SetReplacement(CText("#"));
-    CTextMatch match;
-    EXPECT_EQ(ReplaceAll(engine, "a1\rb2\rc3", match), "a#\rb#\rc#");
-    CText raw;
-    engine.GetText(raw, true);
-    EXPECT_EQ(Str(raw), "a#\r\nb#\r\nc#");
-
-    engine.SetLineEndMode(CSearchEngine::kLineEndsAsGiven);
-    engine.GetText(raw, false);
-    EXPECT_EQ(Str(raw), "a#\r\nb#\r\nc#");
-}
-
-TEST(CSearchEngine, SwitchingLineEndModeOnConvertsTheHeldText) {
-    CSearchEngine engine(CText("x"), true, false);
-    engine.SetText(CText("x\ry"));
-    engine.SetLineEndMode(CSearchEngine::kLoneCrAsCrLf);
-    CText raw;
-    engine.GetText(raw, true);
-    EXPECT_EQ(Str(raw), "x\r\ny");
-    CTextMatch match;
-    match.SetMatch(0, 0);
-    ASSERT_EQ(engine.FindNext(match, 0), 0);
-    EXPECT_EQ(match.GetPosition(), 0);
 }
 
 // A text written with LF line ends, in each form a text can end its lines with.
@@ -247,7 +200,7 @@ TEST(CSearchEngine, EveryLineEndFormIsOneLineEnd) {
                  found == 0 && replaced < 20; found = engine.FindNext(match, 0), ++replaced)
                 engine.ReplaceMatch(match);
             CText result;
-            engine.GetText(result, false);
+            engine.GetText(result);
             EXPECT_EQ(Str(result), InForm(c.result, form)) << where << ", one Replace at a time";
             EXPECT_EQ(replaced, int32_t(expected.size())) << where;
         }
@@ -282,7 +235,7 @@ ReplaceAllOutcome ReplaceAllSplitAt(SplitEngine& engine, const std::string& subj
     CTextMatch match;
     if (engine.FindFirst(match, text, 0) == 0) engine.ReplaceAll(match);
     CText result, replacement;
-    engine.GetText(result, true);
+    engine.GetText(result);
     engine.GetReplacementText(replacement);
     EXPECT_EQ(match.GetPosition(), int32_t(result.GetCharacterCount()) + 1);
     return {Str(result), engine.GetReplaceAllCount(), Str(replacement)};
@@ -312,6 +265,7 @@ TEST(CSearchEngine, ReplaceAllInTwoWalksGivesWhatOneWalkGivesWhereverTheSecondSt
         {kUtf8, "[a-z]*", true, true, "(\\0)", "caf\xC3\xA9 ok\n\xC3\xA9t\xC3\xA9"},
         {kWindows1252, ".\n.", false, true, "<\\0>", "\xE9\n\xE9x\n\x80"},
         {kBytes, "AB", true, false, "x", "aBab\nAB"},
+        {kBytes, "\\<c", false, true, "X", "cc c\ncc c"},
     };
     for (const auto& c : cases) {
         for (const LineEndForm& form : kLineEndForms) {
@@ -493,8 +447,17 @@ Matches ReferenceMatches(const std::string& pattern, const std::string& subject,
         }
     }
     starts.push_back(int32_t(subject.size()));
+    // The C library's "\\<" and "\\>" (a word starts, a word ends) in the standard library's words.
     std::wstring widePattern;
-    for (const char c : pattern) widePattern += wchar_t(static_cast<unsigned char>(c));
+    for (size_t at = 0; at < pattern.size(); ++at) {
+        const std::string_view next(pattern.data() + at, std::min<size_t>(2, pattern.size() - at));
+        if (next == "\\<" || next == "\\>") {
+            widePattern += next == "\\<" ? L"\\b(?=\\w)" : L"\\b(?!\\w)";
+            ++at;
+        } else {
+            widePattern += wchar_t(static_cast<unsigned char>(pattern[at]));
+        }
+    }
     const std::wregex expression(widePattern, std::regex::ECMAScript | std::regex::multiline);
     Matches matches;
     for (std::wsregex_iterator it(points.begin(), points.end(), expression), end; it != end; ++it) {
@@ -518,7 +481,8 @@ std::string Bracketed(const std::string& subject, const Matches& matches) {
 
 // Find Next, Replace one at a time and Replace All agree with the reference over UTF-8, windows-1252 and
 // byte texts, NUL bytes and every line-end form: no match splits a character or a CR LF pair, the text
-// after a NUL is searched, and nothing is added past a last line end.
+// after a NUL is searched, nothing is added past a last line end, and a word boundary is decided by the
+// character before the match as the text had it, whatever replaced it.
 TEST(CSearchEngine, FindAndReplaceAgreeWithAnIndependentReading) {
     using enum ExpressionCharacters;
     const struct {
@@ -537,6 +501,12 @@ TEST(CSearchEngine, FindAndReplaceAgreeWithAnIndependentReading) {
         {kBytes, "\n*", "a\nb\n"},
         {kBytes, "b$", std::string("b\0b\nab", 6)},
         {kBytes, "[a-z]*", std::string("ab\0cd\n\0", 7)},
+        {kBytes, "\\bc", "cc c\ncc"},
+        {kUtf8, "\\<a", "aaa ba\n\xC3\xA9 aa"},
+        {kBytes, "\\Ba", "aaa ba\nab"},
+        {kWindows1252, "a\\>", "aa a\n\xE9 aa"},
+        {kBytes, "\\b", "ab cd\n"},
+        {kUtf8, "^a", "aa\na"},
     };
     for (const auto& c : cases) {
         for (const LineEndForm& form : kLineEndForms) {
@@ -560,14 +530,15 @@ TEST(CSearchEngine, FindAndReplaceAgreeWithAnIndependentReading) {
 
             CText result;
             if (engine.FindFirst(match, text, 0) == 0) engine.ReplaceAll(match);
-            engine.GetText(result, true);
+            engine.GetText(result);
             EXPECT_EQ(Str(result), Bracketed(subject, expected)) << where << ", Replace All";
+            EXPECT_EQ(engine.GetReplaceAllCount(), int32_t(expected.size())) << where;
 
             int32_t replaced = 0;
             for (int32_t status = engine.FindFirst(match, text, 0); status == 0 && replaced < 40;
                  status = engine.FindNext(match, 0), ++replaced)
                 engine.ReplaceMatch(match);
-            engine.GetText(result, true);
+            engine.GetText(result);
             EXPECT_EQ(Str(result), Bracketed(subject, expected)) << where << ", one Replace at a time";
         }
     }

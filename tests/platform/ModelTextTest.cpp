@@ -65,20 +65,18 @@ TEST(ModelText, StoringFallsBackToUtf8RatherThanLosingTheString) {
     EXPECT_STREQ(legacy.GetText(), "caf\xc3\xa9 \xc5\x91");
 }
 
-// Each offset where find searched a stored text against the position its widget shows it at, both ways:
-// Qt widget fields (searched with every CR followed by an added LF, UTF-16 units, each line end one), the
-// text editor (bytes as stored, the component's UTF-8 bytes) and the HTML window (searched as fields are,
-// every line end shown as CR LF); characters of one to four UTF-8 bytes, windows-1252 bytes, and CR LF,
-// lone CR and lone LF line ends.
+// Each offset where find searched a stored text (its bytes as stored) against the position its widget shows
+// it at, both ways: Qt widget fields (UTF-16 units, each line end one), the text editor (the component's
+// UTF-8 bytes) and the HTML window (every line end shown as CR LF); characters of one to four UTF-8 bytes,
+// windows-1252 bytes, and CR LF, lone CR and lone LF line ends.
 TEST(ModelText, SearchedOffsetsAndWidgetPositionsMapBothWays) {
-    using Searched = TextPlaces::Searched;
     using Units = TextPlaces::Units;
     using LineEnds = TextPlaces::LineEnds;
     const auto editor = [](TextEncoding encoding) {
-        return TextPlaces{encoding, Searched::kAsStored, Units::kUtf8, LineEnds::kAsStored};
+        return TextPlaces{encoding, Units::kUtf8, LineEnds::kAsStored};
     };
     const auto htmlWindow = [](TextEncoding encoding) {
-        return TextPlaces{encoding, Searched::kCrWithAddedLf, Units::kUtf8, LineEnds::kCrLf};
+        return TextPlaces{encoding, Units::kUtf8, LineEnds::kCrLf};
     };
     const auto utf8 = TextEncoding::Utf8;
     const auto windows1252 = TextEncoding::Windows1252;
@@ -89,14 +87,14 @@ TEST(ModelText, SearchedOffsetsAndWidgetPositionsMapBothWays) {
     } cases[] = {
         {"a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z", {}, {{0, 0}, {1, 1}, {3, 2}, {6, 3}, {10, 5}, {11, 6}}},
         {"a\xe9\x80z", {}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
-        {"\xc3\xa9\r\nx\ry", {}, {{0, 0}, {2, 1}, {5, 2}, {6, 3}, {8, 4}, {9, 5}}},
-        {"\xe9\r\nx", {}, {{1, 1}, {4, 2}, {5, 3}}},
-        {"a\nb\r\n\nc\r", {}, {{1, 1}, {2, 2}, {3, 3}, {6, 4}, {7, 5}, {8, 6}, {10, 7}}},
+        {"\xc3\xa9\r\nx\ry", {}, {{0, 0}, {2, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 5}}},
+        {"\xe9\r\nx", {}, {{1, 1}, {3, 2}, {4, 3}}},
+        {"a\nb\r\n\nc\r", {}, {{1, 1}, {2, 2}, {3, 3}, {5, 4}, {6, 5}, {7, 6}, {8, 7}}},
         {"a\xc3\xa9\r\nx\ry\n", editor(utf8), {{0, 0}, {1, 1}, {3, 3}, {5, 5}, {8, 8}, {9, 9}}},
         {"a\xe9\x80\r\nb\rc", editor(windows1252), {{0, 0}, {1, 1}, {2, 3}, {3, 6}, {5, 8}, {6, 9}, {8, 11}}},
-        {"a\rb", htmlWindow(utf8), {{0, 0}, {1, 1}, {3, 3}, {4, 4}}},
-        {"a\r\nb\nc", htmlWindow(utf8), {{1, 1}, {4, 3}, {5, 4}, {6, 6}, {7, 7}}},
-        {"\xe9\rx", htmlWindow(windows1252), {{0, 0}, {1, 2}, {3, 4}, {4, 5}}},
+        {"a\rb", htmlWindow(utf8), {{0, 0}, {1, 1}, {2, 3}, {3, 4}}},
+        {"a\r\nb\nc", htmlWindow(utf8), {{1, 1}, {3, 3}, {4, 4}, {5, 6}, {6, 7}}},
+        {"\xe9\rx", htmlWindow(windows1252), {{0, 0}, {1, 2}, {2, 4}, {3, 5}}},
     };
     for (const Case& c : cases) {
         const CText text(c.bytes);
