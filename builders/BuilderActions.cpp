@@ -1,5 +1,7 @@
 #include "builders/BuilderActions.h"
 
+#include "builders/FormOptions.h"
+#include "builders/PageInfo.h"
 #include "builders/ModelTexts.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/OperatorNames.h"
@@ -83,6 +85,19 @@ std::unique_ptr<TQuerySpecification> MakeConditionSpecFromRows(const QString& na
     condition.SetConditionRows(&records);
     condition.ConditionText() = NewModelText(ConditionText(rows));
     return specification;
+}
+
+std::unique_ptr<TQuerySpecification> MakePostedFunctionSpec(const QString& name, uint32_t type,
+                                                            const QString& function) {
+    CExpressionInfo functionRow, postedRow;
+    functionRow.SetLeftOperand(QStringLiteral("<@ARG _function>"));
+    functionRow.SetOperator(QStringLiteral("iseq"));
+    functionRow.SetRightOperand(function);
+    postedRow.SetConjunction(QLatin1String(kAndConjunction));
+    postedRow.SetLeftOperand(FixedValueMetaTag(kMethod));
+    postedRow.SetOperator(QStringLiteral("iseq"));
+    postedRow.SetRightOperand(QStringLiteral("POST"));
+    return MakeConditionSpecFromRows(name, type, {&functionRow, &postedRow});
 }
 
 std::unique_ptr<TQuerySpecification> MakeElseSpec(const QString& name) {

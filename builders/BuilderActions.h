@@ -34,6 +34,11 @@ std::unique_ptr<TQuerySpecification> MakeConditionSpec(const QString& name, uint
 // The same with one condition row per entry.
 std::unique_ptr<TQuerySpecification> MakeConditionSpecFromRows(const QString& name, uint32_t type,
                                                                const QList<CExpressionInfo*>& rows);
+// An If or Else If action that holds when the "_function" argument names the function and the form was
+// posted: a built page changes rows only from its own form, never from a link, a prefetch or a crawler (a
+// GET) with the same arguments.
+std::unique_ptr<TQuerySpecification> MakePostedFunctionSpec(const QString& name, uint32_t type,
+                                                            const QString& function);
 std::unique_ptr<TQuerySpecification> MakeElseSpec(const QString& name);
 std::unique_ptr<TQuerySpecification> MakeReturnSpec(const QString& name);
 

@@ -478,13 +478,11 @@ ActionItemList* CRecordBuilderDocument::BuildActions() {
         add(QStringLiteral("Form"), ifForm, false,
             [&](const QString& name) { return MakeResultsSpec(name, generator.output); });
         insertLevel = add(QStringLiteral("ElseIfInsert"), QString(), false, [&](const QString& name) {
-            return MakeConditionSpec(name, kElseIfType, function, QStringLiteral("iseq"),
-                                     QStringLiteral("insert"));
+            return MakePostedFunctionSpec(name, kElseIfType, QStringLiteral("insert"));
         });
     } else {
         insertLevel = add(QStringLiteral("IfInsert"), QString(), false, [&](const QString& name) {
-            return MakeConditionSpec(name, kIfType, function, QStringLiteral("iseq"),
-                                     QStringLiteral("insert"));
+            return MakePostedFunctionSpec(name, kIfType, QStringLiteral("insert"));
         });
     }
 

@@ -235,14 +235,8 @@ QString CSearchGroupBuilder::AddBranch(const QString& ifName, const QString& els
     return Add(MakeConditionSpecFromRows(UniqueName(ifName), kIfType, {&functionRow, &emptyRow}), QString());
 }
 
-// Only a posted form changes rows: a link, a prefetch or a crawler (a GET) with the same arguments never
-// does.
 QString CSearchGroupBuilder::AddPostedBranch(const QString& elseIfName, const QString& function) {
-    CExpressionInfo functionRow = FunctionRow(QString(), kEqual, function);
-    CExpressionInfo postedRow = ConditionRow(QLatin1String(kAndConjunction), FixedValueMetaTag(kMethod),
-                                             kEqual, QStringLiteral("POST"));
-    return Add(MakeConditionSpecFromRows(UniqueName(elseIfName), kElseIfType, {&functionRow, &postedRow}),
-               QString());
+    return Add(MakePostedFunctionSpec(UniqueName(elseIfName), kElseIfType, function), QString());
 }
 
 void CSearchGroupBuilder::AddSqlActions(const QString& parentName) {

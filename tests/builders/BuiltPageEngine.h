@@ -11,6 +11,9 @@
 #include "model/TagDictionary.h"
 #include "model/runtime/CalcServices.h"
 #include "model/specs/FlowSteps.h"
+#include "model/specs/IfSpecification.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -61,3 +64,22 @@ class BuiltPageEngine {
     ConfigFile configuration_{"/nonexistent/vessa-built-pages.cfg", "Directory"};
     StandaloneServerState state_{userStore_, localStore_, configuration_, "Server"};
 };
+
+// A built branch that changes rows runs for a posted form only: the same arguments in a link, a prefetch or a
+// crawler's GET change nothing.
+inline void ExpectOnlyThePostRuns(const TIfSpecification& condition, const BuiltPageEngine::Arguments& fields) {
+    BuiltPageEngine engine;
+    const struct {
+        const char* label;
+        const char* method;
+        bool posted;
+        bool runs;
+    } cases[] = {{"the posted form", "POST", true, true},
+                 {"its arguments in a link", "GET", false, false},
+                 {"a GET whose body carries them", "GET", true, false}};
+    for (const auto& each : cases) {
+        auto request =
+            each.posted ? engine.Request(each.method, {}, fields) : engine.Request(each.method, fields);
+        EXPECT_EQ(ConditionHolds(request.get(), condition.ConditionText()), each.runs) << each.label;
+    }
+}

@@ -2,6 +2,7 @@
 // commands, and Build Actions filling the builder's group in the action tree.
 
 #include "BuilderTestSupport.h"
+#include "BuiltPageEngine.h"
 #include "OpenQuestion.h"
 #include "browser/BrowserTestSupport.h"
 #include "shell/AppTestSupport.h"
@@ -235,13 +236,15 @@ TEST_F(RecordBuilderAppTest, BuildActionsMakesTheGroupOfTheForm) {
                 << line.toStdString();
         }
     }
-    EXPECT_EQ(ConditionOf("IfInsert"), "('<@ARG _function>'='insert')");
+    ExpectOnlyThePostRuns(dynamic_cast<TIfSpecification&>(*Find("IfInsert")->GetSpecification()),
+                          {{"_function", "insert"}});
 
     ReopenUnsaved();
     OpenBuilder({{"name", 1, 1}, {"na-me", 1, 1}, {"Addr", 0, 0, kSqlStatement, "SELECT 'x'"}});
     window_->OnBuildActions();
     EXPECT_EQ(ConditionOf("IfForm"), "('<@ARG _function>'='form') or (!LEN('<@ARG _function>'))");
-    EXPECT_EQ(ConditionOf("ElseIfInsert"), "('<@ARG _function>'='insert')");
+    ExpectOnlyThePostRuns(dynamic_cast<TIfSpecification&>(*Find("ElseIfInsert")->GetSpecification()),
+                          {{"_function", "insert"}, {"name", "Smith"}});
     EXPECT_EQ(ConditionOf("IfMissingRequiredField"), "(!LEN('<@ARG name>')) or (!LEN('<@ARG name_1>'))")
         << "the second column of a name is read by its numbered field";
     CText page;

@@ -263,25 +263,6 @@ DeleteSubmission ReadDeleteForm(const std::string& page, const std::string& keyV
     return submission;
 }
 
-// A built branch that changes rows runs for a posted form only: the same arguments in a link, a prefetch or a
-// crawler's GET change nothing.
-void ExpectOnlyThePostRuns(const TIfSpecification& condition, const BuiltPageEngine::Arguments& fields) {
-    BuiltPageEngine engine;
-    const struct {
-        const char* label;
-        const char* method;
-        bool posted;
-        bool runs;
-    } cases[] = {{"the posted form", "POST", true, true},
-                 {"its arguments in a link", "GET", false, false},
-                 {"a GET whose body carries them", "GET", true, false}};
-    for (const auto& each : cases) {
-        auto request =
-            each.posted ? engine.Request(each.method, {}, fields) : engine.Request(each.method, fields);
-        EXPECT_EQ(ConditionHolds(request.get(), condition.ConditionText()), each.runs) << each.label;
-    }
-}
-
 // The record's Delete is a posted form, and the built delete branch runs for that post only.
 TEST_F(SearchGroupFixture, OnlyThePostedDeleteFormOfTheDetailPageDeletes) {
     Detail(*this);
