@@ -40,7 +40,7 @@ int16_t TSQLQueryGenerator::Execute() {
     if (ReportRefusal()) return DataSourceStatus::General;
     if (context_ != nullptr) context_->SetCurrentSql(statement_);
     if (dataSource_ == nullptr) return DataSourceStatus::General;
-    return dataSource_->Execute(statement_.GetText() ? statement_.GetText() : "");
+    return dataSource_->Execute(statement_);
 }
 
 void TSQLQueryGenerator::GetStatementText(CText& text) {

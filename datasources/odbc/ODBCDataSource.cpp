@@ -363,9 +363,7 @@ int16_t TODBCDataSource::ExecuteStatement(const char* statement) {
     }
     // No data: a searched change that affected no rows, which is no failure.
     if (!Succeeded(result) && result != SQL_NO_DATA) return General;
-    TQuerySpecification* action = context != nullptr ? context->GetCurrentSpecification() : nullptr;
-    if (action != nullptr && action->GetTypeCode() != FourCC("srch"))
-        context->SetAffectedRows(GetAffectedRows());
+    ShowAffectedRows();
     return Success;
 }
 
