@@ -508,7 +508,7 @@ void CSQLQueryDocument::ExecuteStatement(TDataSource& source, CStopFlag& stop, c
                                          const CText& maximumRows, WorkOutcome& outcome) {
     source.SetFetchWindow(CText("0"), maximumRows);
     int16_t status = 0;
-    const bool started = stop.Run([&] { status = source.Execute(StatementToRun(statement).GetText()); },
+    const bool started = stop.Run([&] { status = source.Execute(StatementToRun(statement)); },
                                   [&] { source.CancelStatement(); });
     if (!started || (status != 0 && stop.IsSet())) {
         // The driver's report of the interruption says less than that the statement was stopped.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <thread>
 
+#include "datasources/format/TextView.h"
 #include "datasources/variables/ScratchArray.h"
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
@@ -264,6 +265,12 @@ void TDataSource::ReportToContext(int32_t number, const char* message) {
     if (context_ != nullptr) context_->ReportError(number, message);
 }
 
+void TDataSource::ShowAffectedRows() {
+    TQuerySpecification* action = context_ != nullptr ? context_->GetCurrentSpecification() : nullptr;
+    if (action != nullptr && action->GetTypeCode() != FourCC("srch"))
+        context_->SetAffectedRows(GetAffectedRows());
+}
+
 int16_t TDataSource::ConnectWithRetries(int32_t retryCount, int32_t pause) {
     if (!Exists(name_)) return NotFound;
     if (itemBufferSize_ == 0 && SetItemBufferSize(DefaultItemBufferSize) != 0) return Memory;
@@ -298,6 +305,28 @@ int16_t TDataSource::Execute(const char* statement) {
     if (status == General || status == TimedOut) RollBackOnError();
     EndStatement(status);
     return status;
+}
+
+namespace {
+
+constexpr const char* kNulStatementRefusal = "The statement holds a NUL byte: it was not run.";
+
+}  // namespace
+
+int16_t TDataSource::Execute(const CText& statement) {
+    if (!HoldsNul(statement)) return Execute(statement.GetText() != nullptr ? statement.GetText() : "");
+    ReportToContext(General, kNulStatementRefusal);
+    RollBackOnError();
+    EndStatement(General);
+    return General;
+}
+
+int16_t TDataSource::ExecuteCount(const CText& statement) {
+    if (!HoldsNul(statement)) return ExecuteCount(statement.GetText() != nullptr ? statement.GetText() : "");
+    // The statement the count belongs to runs next with the same bound values: they stay.
+    count_ = -1;
+    ReportToContext(General, kNulStatementRefusal);
+    return General;
 }
 
 void TDataSource::RollBackOnError() {

@@ -127,6 +127,10 @@ class TDataSource : public IDataSource {
     // rollback on error rolls back the transaction's work; the transaction stays open.
     virtual int16_t Execute(const char* statement);
     virtual int16_t ExecuteCount(const char* statement);
+    // A statement text of any making: one holding a NUL byte is refused (-101, reported) and leaves nothing
+    // bound, for every driver would read the statement only up to that byte.
+    int16_t Execute(const CText& statement);
+    int16_t ExecuteCount(const CText& statement);
     // Every row of the result into the attached array, which must have no rows yet.
     virtual int16_t FetchAll();
     // A cell of the current row (column from 1); empty when the current row is 0.
@@ -218,6 +222,8 @@ class TDataSource : public IDataSource {
     bool WriteArrayCells(uint32_t row, uint32_t first, std::span<const std::string_view> cells);
     bool WriteArrayCell(uint32_t row, uint32_t column, const char* bytes, uint32_t length);
     void ReportToContext(int32_t number, const char* message);
+    // Hands GetAffectedRows to the request context when the current action changes rows (no Search).
+    void ShowAffectedRows();
 
     // Column names of the current result, one 256-byte record each; null until a kind learns them.
     static constexpr uint32_t ColumnNameSize = 256;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "datasources/format/Formatter.h"
+#include "datasources/format/TextView.h"
 #include "engine/EngineText.h"
 #include "engine/FormatAttribute.h"
 #include "foundation/CLocale.h"
@@ -37,7 +38,8 @@ CText RequestDateFormat(TRequestContext& context, DateKind kind) {
 
 DateRoute ReadDateValue(TRequestContext& context, const CText& value, DateKind kind, DateTime& record) {
     record = DateTime{};
-    if (value.IsEmpty()) return DateRoute::None;
+    // Both readers stop at a NUL byte, which would let a value with anything after one pass as a date.
+    if (value.IsEmpty() || HoldsNul(value)) return DateRoute::None;
     CLocaleScope locale;
     const CText format = RequestDateFormat(context, kind);
     struct tm time {};

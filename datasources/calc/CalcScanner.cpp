@@ -83,8 +83,9 @@ bool TCalcEvaluator::StarIsText(const Scanned& scanned) const {
 
 TCalcEvaluator::Scanned TCalcEvaluator::ScanToken() {
     size_t start = position_;
+    // Only the end of the text ends it: a NUL byte inside is a character no token starts with.
+    if (start >= text_.size()) return Scanned();
     char c = At(start);
-    if (c == '\0') return Scanned();
     if (c == CalcOperandMarker) return ScanMarkedOperand();
     if (text_.compare(start, 3, "<@_") == 0) {
         size_t close = text_.find('>', start);

@@ -11,6 +11,7 @@
 
 #include "datasources/dal/DalLibrary.h"
 #include "datasources/format/LocaleDateFormat.h"
+#include "datasources/format/TextView.h"
 #include "datasources/format/ValueText.h"
 #include "datasources/variables/ScratchArray.h"
 #include "foundation/ConfigFile.h"
@@ -118,6 +119,8 @@ bool TDALDataSource::BuildScript(int16_t index,
     LoadBuiltInString(kStringGroupDalProfile, index, text);
     std::string built = TextOf(text);
     for (const auto& [placeholder, value] : values) {
+        // Cut at a NUL byte, the value would name another DBMS, user or database.
+        if (HoldsNul(*value)) return false;
         const std::string replacement = TextOf(*value);
         // A quote would end the script's quoted value; a brand stands unquoted, where ';' ends the statement.
         if (replacement.find('"') != std::string::npos) return false;
@@ -239,7 +242,14 @@ void TDALDataSource::GetDatabase(CText& database) {
 }
 
 int16_t TDALDataSource::ExecuteStatement(const char* statement) {
+    const int16_t status = Run(statement);
+    if (status == Success) ShowAffectedRows();
+    return status;
+}
+
+int16_t TDALDataSource::Run(const char* statement) {
     errorTaken_ = false;
+    countSubmitted_ = false;
     std::string text = statement != nullptr ? statement : "";
     if (text.empty() || text.back() != ';') text += ';';
     const int16_t submitted = DalSubmit(session_, text.c_str(), -1);
@@ -248,16 +258,36 @@ int16_t TDALDataSource::ExecuteStatement(const char* statement) {
     return DalRun(session_) == 0 ? Success : General;
 }
 
+// The count script travels with the next statement, so what an earlier statement left pending is dropped
+// here, before it, and not by the fetch window that follows.
 int16_t TDALDataSource::ExecuteCountStatement(const char* statement) {
     count_ = -1;
     std::string text = statement != nullptr ? statement : "";
     if (text.empty() || text.back() != ';') text += ';';
-    DalSubmit(session_, text.c_str(), -1);
+    DalCancel(session_, 0);
+    countSubmitted_ = DalSubmit(session_, text.c_str(), -1) == 0;
     return Success;
 }
 
 int16_t TDALDataSource::Commit() {
-    return ExecuteStatement("COMMIT;");
+    return Run("COMMIT;");
+}
+
+int16_t TDALDataSource::Rollback() {
+    return Run("ROLLBACK;");
+}
+
+void TDALDataSource::OpenTransactionState(uint8_t mode, int32_t isolation) {
+    transaction_.Begin(mode, isolation);
+}
+
+int16_t TDALDataSource::BeginTransaction() {
+    return Run("BEGIN TRANSACTION;");
+}
+
+int32_t TDALDataSource::GetAffectedRows() {
+    int32_t rows = -1;
+    return DalGetAffectedRows(session_, rows) == 0 ? rows : -1;
 }
 
 int16_t TDALDataSource::PollExecution() {
@@ -445,11 +475,12 @@ bool TDALDataSource::CheckConnection() {
 }
 
 void TDALDataSource::CancelStatement() {
+    countSubmitted_ = false;
     if (session_ != 0) DalCancel(session_, 0);
 }
 
 void TDALDataSource::SetFetchWindow(const CText& firstRow, const CText& maximumRows) {
-    DalCancel(session_, 0);
+    if (!countSubmitted_) DalCancel(session_, 0);
     const uint32_t first = ReadUnsigned(firstRow.GetText());
     const uint32_t maximum = ReadUnsigned(maximumRows.GetText());
     // The script carries the number, never the text it was read from.

@@ -42,6 +42,10 @@ class TDALDataSource : public TDataSource {
     int16_t ExecuteStatement(const char* statement) override;
     int16_t ExecuteCountStatement(const char* statement) override;
     int16_t Commit() override;
+    int16_t Rollback() override;
+    void OpenTransactionState(uint8_t mode, int32_t isolation) override;
+    int16_t BeginTransaction() override;
+    int32_t GetAffectedRows() override;
     int16_t PollExecution() override;
     int16_t GetColumnData(char* buffer, uint32_t size, int32_t& length) override;
     bool IsRowComplete() override;
@@ -90,6 +94,8 @@ class TDALDataSource : public TDataSource {
 
   private:
     void ReadHostFile();
+    // Submits and runs a statement; ExecuteStatement also shows the rows it changed.
+    int16_t Run(const char* statement);
     // Logs on and runs the set-up script.
     int16_t LogOn();
     // A catalogue script with its placeholders replaced; false (nothing built) when a value would end a
@@ -114,4 +120,6 @@ class TDALDataSource : public TDataSource {
     bool databaseOpen_ = false;
     bool errorTaken_ = false;
     bool libraryLoaded_ = false;
+    // A count script waits to run with the next statement: the fetch window must not drop it.
+    bool countSubmitted_ = false;
 };

@@ -121,6 +121,13 @@ int16_t DalGetItemName(int32_t session, int16_t item, char* name, int16_t capaci
     return Call(block);
 }
 
+int16_t DalGetAffectedRows(int32_t session, int32_t& rows) {
+    DalParameterBlock block = Block(DalOperation::GetAffectedRows, session);
+    DalCall(block);
+    if (block.status == 0) rows = block.valueA;
+    return block.status;
+}
+
 int16_t DalGetError(int32_t session, int32_t* valueA, int32_t* valueB, char* text1, char* text2,
                     char* text3) {
     DalParameterBlock block = Block(DalOperation::GetError, session);

@@ -31,4 +31,7 @@ int16_t DalGetItem(int32_t session, int16_t item, int16_t* dataType, int16_t* le
 // The name of a column of the last result (from 1), NUL-terminated within the capacity; not 0 when the
 // result has no such column or the library cannot name it.
 int16_t DalGetItemName(int32_t session, int16_t item, char* name, int16_t capacity);
+// The rows the last statement run inserted, updated or deleted (-1 when it was a query); not 0, with rows
+// untouched, when the library cannot tell.
+int16_t DalGetAffectedRows(int32_t session, int32_t& rows);
 int16_t DalGetError(int32_t session, int32_t* valueA, int32_t* valueB, char* text1, char* text2, char* text3);

@@ -58,7 +58,7 @@ int16_t TEmailDataSource::Converse(const TEmailQueryGenerator& mail) {
     if (!OpenConnection(mail) || !Exchange(nullptr, 220)) return FailConnection(mail);
 
     bool passed = Exchange(&helo, 250);
-    const std::string from = "MAIL FROM: " + mail.GetSender() + "\r\n";
+    const std::string from = "MAIL FROM: " + mail.GetEnvelopeSender() + "\r\n";
     passed = passed && Exchange(&from, 250);
     int accepted = 0;
     for (size_t i = 0; passed && i < mail.GetRecipients().size(); ++i) {

@@ -1,5 +1,6 @@
 #include "datasources/executors/EmailQueryGenerator.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "datasources/DataSource.h"
@@ -20,29 +21,9 @@ inline constexpr int32_t kNoRecipient = -325;
 constexpr size_t kWrapWidth = 72;
 constexpr char kCR = '\r';
 
-bool HasLineBreak(const std::string& text) {
-    return text.find_first_of("\r\n") != std::string::npos;
-}
-
-// Whether text is one address of the envelope: a bare address, or a display name before one "<...>" that ends
-// it. A space or an angle bracket left after the address would hand the mail server parameters of the
-// request's choosing.
-bool IsOneEnvelopeAddress(const std::string& text) {
-    if (HasLineBreak(text)) return false;
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return false;
-    const std::string trimmed = text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    const bool bracketed = trimmed.back() == '>';
-    bool quoted = false;
-    int brackets = 0;
-    for (size_t i = 0; i < trimmed.size(); ++i) {
-        const char c = trimmed[i];
-        if (c == '"') quoted = !quoted;
-        if (quoted) continue;
-        if (c == '<' || c == '>') ++brackets;
-        if (!bracketed && (c == ' ' || c == '\t' || brackets > 0)) return false;
-    }
-    return !bracketed || (brackets == 2 && trimmed.rfind('<') < trimmed.size() - 1);
+// A byte an envelope address may hold: printable ASCII that is no blank, no quote and no angle bracket.
+bool IsEnvelopeAddressByte(char c) {
+    return c > ' ' && c <= '~' && c != '"' && c != '<' && c != '>';
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -72,6 +53,34 @@ std::string WrapLines(const std::string& body) {
 }
 
 }  // namespace
+
+std::string EnvelopeAddress(const std::string& entry) {
+    if (entry.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return std::string();
+    const size_t first = entry.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    const std::string trimmed = entry.substr(first, entry.find_last_not_of(" \t") - first + 1);
+    // The brackets that count stand outside the display name's quotes, which must close.
+    size_t open = std::string::npos, close = std::string::npos;
+    int brackets = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < trimmed.size(); ++i) {
+        const char c = trimmed[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted || (c != '<' && c != '>')) continue;
+        ++brackets;
+        (c == '<' ? open : close) = i;
+    }
+    if (quoted) return std::string();
+    std::string address = trimmed;
+    if (brackets > 0) {
+        if (brackets != 2 || open == std::string::npos || close != trimmed.size() - 1 || open > close)
+            return std::string();
+        address = trimmed.substr(open + 1, close - open - 1);
+    }
+    if (address.empty() || !std::all_of(address.begin(), address.end(), IsEnvelopeAddressByte))
+        return std::string();
+    return "<" + address + ">";
+}
 
 std::string MailDateText(time_t now) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -152,8 +161,9 @@ void TEmailQueryGenerator::Prepare() {
         const std::string from = Expanded(emailSpecification_->from);
         if (!from.empty()) sender_ = from;
     }
-    // A line break in the sender would start a command or header of the request's choosing.
-    if (!IsOneEnvelopeAddress(sender_)) {
+    // The header names the sender as written; the envelope carries its address alone.
+    envelopeSender_ = EnvelopeAddress(sender_);
+    if (envelopeSender_.empty()) {
         context_->ReportError(status::kNoSender, nullptr);
         return;
     }
@@ -178,13 +188,15 @@ void TEmailQueryGenerator::Prepare() {
 bool TEmailQueryGenerator::ComposeRecipients(const std::string& to, const std::string& cc,
                                              const std::string& bcc) {
     recipients_.clear();
+    bool acceptable = true;
     for (const std::string* list : {&to, &cc, &bcc}) {
-        for (auto& address : SplitAddresses(*list)) {
-            if (address.find_first_not_of(" \t") != std::string::npos) recipients_.push_back(address);
+        for (auto& entry : SplitAddresses(*list)) {
+            if (entry.find_first_not_of(" \t") == std::string::npos) continue;
+            recipients_.push_back(EnvelopeAddress(entry));
+            acceptable = acceptable && !recipients_.back().empty();
         }
     }
-    bool acceptable = !recipients_.empty();
-    for (const auto& recipient : recipients_) acceptable = acceptable && IsOneEnvelopeAddress(recipient);
+    acceptable = acceptable && !recipients_.empty();
     if (!acceptable) context_->ReportError(status::kNoRecipient, nullptr);
     return acceptable;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datasources/format/LocaleDateFormat.h"
+#include "datasources/format/TextView.h"
 #include "foundation/DateParsers.h"
 #include "foundation/DateTime.h"
 #include "foundation/Text.h"
@@ -55,7 +56,8 @@ int64_t ReplaceDecimalChar(TRequestContext& context, char* buffer, uint32_t size
 }
 
 void MakeDateTimeLiteral(CText& value, const CText& format, const char* pattern) {
-    if (value.IsEmpty() || format.IsEmpty()) return;
+    // A value holding a NUL byte is no date: read up to that byte it would pass for one.
+    if (value.IsEmpty() || format.IsEmpty() || HoldsNul(value)) return;
     struct tm time = {};
     ParseDateTimeByFormat(value.GetText(), format.GetText(), time);
     std::string text;

@@ -60,7 +60,7 @@ int16_t TSQLQueryGenerator::Run() {
     if (ReportRefusal()) return DataSourceStatus::General;
     if (context_ != nullptr) context_->SetCurrentSql(statement_);
     if (dataSource_ == nullptr) return DataSourceStatus::General;
-    return dataSource_->Execute(statement_.GetText() ? statement_.GetText() : "");
+    return dataSource_->Execute(statement_);
 }
 
 void TSQLQueryGenerator::GetStatementText(CText& text) {

@@ -29,9 +29,6 @@ SQLHENV environment = SQL_NULL_HENV;
 std::recursive_mutex poolMutex;
 
 constexpr size_t ConnectStringLimit = 4000;
-// The kept backslash reading of a connection before it is asked and while it is.
-constexpr int8_t kNotAsked = -1;
-constexpr int8_t kAsking = -2;
 constexpr SQLUSMALLINT NameBufferSize = 64;
 
 bool Succeeded(SQLRETURN result) {
@@ -89,16 +86,6 @@ std::string EscapePattern(const char* name, const std::string& escape) {
         pattern.push_back(*p);
     }
     return pattern;
-}
-
-// Settings, and resetting or rolling back a session's changes, decide how it reads a backslash.
-bool MayChangeBackslashReading(const char* statement) {
-    if (statement == nullptr) return false;
-    std::string lowered(statement);
-    for (char& c : lowered) c = static_cast<char>(LowerCaseTable[static_cast<unsigned char>(c)]);
-    for (const char* word : {"standard_conforming_strings", "sql_mode", "reset", "discard", "rollback"})
-        if (lowered.find(word) != std::string::npos) return true;
-    return false;
 }
 
 }  // namespace
@@ -254,7 +241,6 @@ int16_t TODBCDataSource::Connect(bool inTransaction) {
         lock.lock();
     }
     ReadDriverInformation();
-    ownBackslashReading_ = kNotAsked;
     if (transaction_.IsOpen()) BeginTransaction();
     if (connectionLifetime_ == 0) {
         singleStatement_ = true;
@@ -263,7 +249,6 @@ int16_t TODBCDataSource::Connect(bool inTransaction) {
         login.maximumUsers = singleStatement_ ? 1 : 0;
         login.usable = 1;
         login.transaction = login.exclusive = transaction_.IsOpen() ? 1 : 0;
-        login.backslashReading = kNotAsked;
         ODBCConnectionPool->Add(login);
     }
     if (TODBCPoolEntry* entry = FindPoolEntry()) ++entry->references;
@@ -370,7 +355,6 @@ int16_t TODBCDataSource::ExecuteStatement(const char* statement) {
     if (context != nullptr) context->BeforeExecution();
     SQLRETURN result = SQLExecDirect(mainStatement_, Sql(statement), SQL_NTS);
     if (context != nullptr) context->AfterExecution();
-    if (MayChangeBackslashReading(statement)) ForgetBackslashReading();
     // A cancel from now on would meet the next statement.
     TakeCancel();
     if (result == SQL_STILL_EXECUTING) {
@@ -379,9 +363,7 @@ int16_t TODBCDataSource::ExecuteStatement(const char* statement) {
     }
     // No data: a searched change that affected no rows, which is no failure.
     if (!Succeeded(result) && result != SQL_NO_DATA) return General;
-    TQuerySpecification* action = context != nullptr ? context->GetCurrentSpecification() : nullptr;
-    if (action != nullptr && action->GetTypeCode() != FourCC("srch"))
-        context->SetAffectedRows(GetAffectedRows());
+    ShowAffectedRows();
     return Success;
 }
 
@@ -396,7 +378,6 @@ int16_t TODBCDataSource::PollExecution() {
     SQLRETURN result = SQLExecDirect(mainStatement_, Sql(mainStatementText_.GetText()), SQL_NTS);
     if (result == SQL_STILL_EXECUTING) return 1;
     mainStillExecuting_ = false;
-    if (MayChangeBackslashReading(mainStatementText_.GetText())) ForgetBackslashReading();
     return Succeeded(result) || result == SQL_NO_DATA ? Success : General;
 }
 
@@ -411,7 +392,6 @@ int16_t TODBCDataSource::Rollback() {
 // The errors of a failed commit or rollback are kept: ending the transaction mode next would clear them
 // from the connection before anybody read them.
 int16_t TODBCDataSource::EndTransactionStatement(SQLUSMALLINT type) {
-    if (type == SQL_ROLLBACK) ForgetBackslashReading();
     if (Succeeded(SQLTransact(environment, connection_, type))) return Success;
     KeepPendingErrors();
     return General;
@@ -626,7 +606,6 @@ int16_t TODBCDataSource::ExecuteCountStatement(const char* statement) {
     if (context != nullptr) context->BeforeExecution();
     SQLRETURN result = SQLExecDirect(countStatement_, Sql(statement), SQL_NTS);
     if (context != nullptr) context->AfterExecution();
-    if (MayChangeBackslashReading(statement)) ForgetBackslashReading();
     if (result == SQL_STILL_EXECUTING)
         countStillExecuting_ = true;
     else if (!Succeeded(result))
@@ -757,22 +736,13 @@ void TODBCDataSource::MakeNumberLiteral(CText& value, const CText& databaseDecim
         value.ReplaceAllCase(".", databaseDecimalChar.GetText());
 }
 
-// Asked once per connection: the answer is kept until a statement may have changed the session's reading.
+// Asked each time: the server's configuration, reloaded from outside, changes the session's reading
+// without a word to this connection, so a kept answer could be wrong. The generators ask only for a text
+// that holds a backslash.
 TODBCDataSource::BackslashReading TODBCDataSource::ReadBackslashReading() {
     if (connection_ == SQL_NULL_HDBC) return BackslashReading::Unknown;
     if (!MayReadBackslashEscapes()) return BackslashReading::Plain;
-    {
-        std::lock_guard lock(poolMutex);
-        int8_t& kept = KeptBackslashReading();
-        if (kept >= 0) return static_cast<BackslashReading>(kept);
-        kept = kAsking;
-    }
-    const BackslashReading reading = AskBackslashReading();
-    std::lock_guard lock(poolMutex);
-    // A statement that ran meanwhile on the shared connection may have made the answer stale.
-    int8_t& kept = KeptBackslashReading();
-    if (kept == kAsking) kept = static_cast<int8_t>(reading);
-    return reading;
+    return AskBackslashReading();
 }
 
 // The server reads its own literal back: 'a\\b' comes back as three characters where a backslash is an
@@ -798,16 +768,6 @@ bool TODBCDataSource::MayReadBackslashEscapes() {
          {"SQLite", "DB2", "Oracle", "Microsoft SQL Server", "SQL Server", "ACCESS", "Informix"})
         if (DbmsBeginsWith(prefix)) return false;
     return true;
-}
-
-int8_t& TODBCDataSource::KeptBackslashReading() {
-    TODBCPoolEntry* entry = FindPoolEntry();
-    return entry != nullptr ? entry->backslashReading : ownBackslashReading_;
-}
-
-void TODBCDataSource::ForgetBackslashReading() {
-    std::lock_guard lock(poolMutex);
-    KeptBackslashReading() = kNotAsked;
 }
 
 void TODBCDataSource::GetTypeName(CText& name) {

@@ -28,8 +28,6 @@ struct TODBCPoolEntry {
     // Opened for a transaction: never shared, also between its transactions, since a sharer would see, end
     // or break its work not yet committed.
     uint8_t exclusive;
-    // How the connection reads a backslash in a literal, as TODBCDataSource keeps it.
-    int8_t backslashReading;
 };
 
 using CODBCConnectionPool = CRecordArray<TODBCPoolEntry>;
@@ -108,11 +106,6 @@ class TODBCDataSource : public TDataSource {
     BackslashReading AskBackslashReading();
     // Whether the DBMS can read a backslash in a literal as an escape at all.
     bool MayReadBackslashEscapes();
-    // Where the answer of AskBackslashReading is kept for the connection (-1 until asked, -2 while the
-    // question runs): on its pool entry, or here when it is not pooled. Under the pool lock.
-    int8_t& KeptBackslashReading();
-    // Forgets the kept answer: the session may read a backslash differently from now on.
-    void ForgetBackslashReading();
     // Allocates a statement with asynchronous execution and the query time-out.
     SQLHSTMT AllocateStatement();
     void ReadDriverInformation();
@@ -180,7 +173,6 @@ class TODBCDataSource : public TDataSource {
     uint32_t firstRow_ = 0;
     std::vector<TErrorRecord> pendingErrors_;
     bool disconnecting_ = false;
-    int8_t ownBackslashReading_ = -1;  // for a connection of its own
     // CancelStatement may come from another thread: the main statement handle is set and freed under the
     // lock, and a cancel that comes before the statement has started keeps it from starting.
     std::mutex cancelMutex_;

@@ -24,6 +24,7 @@ inline constexpr int16_t GetItem = 14;
 inline constexpr int16_t GetError = 21;
 inline constexpr int16_t GetStatus = 22;
 inline constexpr int16_t GetItemName = 23;
+inline constexpr int16_t GetAffectedRows = 24;
 }  // namespace DalOperation
 
 namespace DalStatus {
@@ -52,7 +53,7 @@ struct DalParameterBlock {
     int16_t itemNumber;  // GetItem: the caller's item number; GetItemName: the column, from 1
     int32_t session;     // in; OpenSession: out
     int32_t reserved1;
-    int32_t valueA;  // GetError: the error number
+    int32_t valueA;  // GetError: the error number; GetAffectedRows: the rows the last run changed, -1 none
     int32_t valueB;  // GetError: the second value
     char* text1;     // OpenSession: host; GetError: a 256-byte buffer
     char* text2;     // OpenSession: user; GetError: 256-byte buffer for the detail

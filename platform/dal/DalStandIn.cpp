@@ -1,8 +1,8 @@
 // Our stand-in for the DAL client library: its one entry point over SQLite. It interprets the scripts the
 // DAL data source sends: the session set-up, DBMS and database open, close and use, the describe scripts,
-// $maxrows, COMMIT, and SQL printed with PRINTALL or the SELECT generator's skip loop, and names the
-// columns of a query's result. Items are typed from the declared column types (packed decimal for DECIMAL,
-// dates, times, timestamps) and long values are delivered in pieces.
+// $maxrows, COMMIT and ROLLBACK, and SQL printed with PRINTALL or the SELECT generator's skip loop; it names
+// the columns of a query's result and counts the rows a change met. Items are typed from the declared column
+// types (packed decimal for DECIMAL, dates, times, timestamps) and long values are delivered in pieces.
 //
 // Configuration (one statement a line, '#' starts a comment; paths relative to the configuration folder):
 //   host NAME         account HOST USER PASSWORD         dbms HOST BRAND USER PASSWORD
@@ -119,7 +119,8 @@ struct Session {
     std::vector<Row> result;
     std::vector<std::string> columnNames;  // of a query's result; none for a describe script's
     bool printed = true;
-    int64_t maximumRows = 0;  // 0: no limit
+    int64_t maximumRows = 0;    // 0: no limit
+    int32_t affectedRows = -1;  // of the last statement run; -1 for a query
     int32_t sqlCode = 0;
     bool continueOnError = false;
     int32_t errorNumber = 0;
@@ -264,6 +265,9 @@ void Query(Session& session, const std::string& sql) {
     std::vector<std::string> names;
     for (int column = 0; column < sqlite3_column_count(statement); ++column)
         names.emplace_back(sqlite3_column_name(statement, column));
+    // The change counter of the connection, since sqlite3_changes keeps the last change across other
+    // statements.
+    const int64_t changesBefore = sqlite3_total_changes64(session.database);
     int result;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
         Row row;
@@ -275,6 +279,8 @@ void Query(Session& session, const std::string& sql) {
     std::string failure = result == SQLITE_DONE ? std::string() : sqlite3_errmsg(session.database);
     sqlite3_finalize(statement);
     if (!failure.empty()) Raise(-10200, failure);
+    session.affectedRows =
+        query ? -1 : static_cast<int32_t>(sqlite3_total_changes64(session.database) - changesBefore);
     if (query) SetResult(session, std::move(rows), std::move(names));
 }
 
@@ -473,9 +479,10 @@ void RunStatement(Session& session, const std::string& statement, int64_t& loopS
         loopStart = n == std::string::npos ? 1 : std::atoll(statement.c_str() + n + 3);
     } else if (StartsWith(statement, "WHILE")) {
         Print(session, static_cast<size_t>(std::max<int64_t>(loopStart, 1) - 1));
-    } else if (EqualNoCase(statement, "COMMIT")) {
+    } else if (EqualNoCase(statement, "COMMIT") || EqualNoCase(statement, "ROLLBACK")) {
+        // Outside a transaction every statement has been committed already: nothing to end.
         if (session.database != nullptr && sqlite3_get_autocommit(session.database) == 0)
-            sqlite3_exec(session.database, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_exec(session.database, statement.c_str(), nullptr, nullptr, nullptr);
     } else {
         Query(session, statement);
     }
@@ -530,6 +537,7 @@ int16_t RunPending(Session& session) {
     session.delivered = 0;
     session.continueOnError = false;
     session.columnNames.clear();
+    session.affectedRows = -1;
     try {
         RunScript(session, script);
         if (!session.printed) Print(session, 0);  // a bare query prints its rows
@@ -649,6 +657,9 @@ int16_t Answer(DalParameterBlock& block) {
             return GetItem(*session, block);
         case DalOperation::GetItemName:
             return GetItemName(*session, block);
+        case DalOperation::GetAffectedRows:
+            block.valueA = session->affectedRows;
+            return DalStatus::Success;
         case DalOperation::CloseSession:
             sessions.erase(block.session);
             return DalStatus::Success;

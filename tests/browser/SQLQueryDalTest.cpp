@@ -43,10 +43,9 @@ TEST_F(SQLQueryDalTest, StoredDefinitionConnectsToItsDbmsAndDatabase) {
 TEST_F(SQLQueryDalTest, ASelectShowsTheColumnsItNamesAndItsRowsInTheGrid) {
     Document()->SetDataSource(StoredShop());
     ExpectOutcomeLines({
-        {"CREATE TABLE parts (id INTEGER, label VARCHAR(30))", "Success."},
-        // The DAL host reports no count of changed rows.
-        {"INSERT INTO parts VALUES (7, 'bolt')", "Success."},
-        {"INSERT INTO parts VALUES (9, 'nut')", "Success."},
+        {"CREATE TABLE parts (id INTEGER, label VARCHAR(30))", "Success. Rows affected: 0."},
+        {"INSERT INTO parts VALUES (7, 'bolt')", "Success. Rows affected: 1."},
+        {"INSERT INTO parts VALUES (9, 'nut')", "Success. Rows affected: 1."},
         {"SELECT label, id AS number FROM parts ORDER BY id", "Success. Rows returned: 2."},
     });
     EXPECT_EQ(Document()->ColumnNames(), (QStringList{"label", "number"}));

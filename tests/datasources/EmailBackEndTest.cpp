@@ -55,11 +55,11 @@ TEST_F(EmailBackEndTest, SendsTheMessageToEveryRecipientAndKeepsTheRepliesAsRows
     ASSERT_EQ(Send(peer), 0);
     EXPECT_EQ(WithoutDate(peer.Transcript()),
               "HELO example.test\r\n"
-              "MAIL FROM: web@example.test\r\n"
-              "RCPT TO: a@x.test\r\n"
-              "RCPT TO:  b@x.test\r\n"
-              "RCPT TO: c@x.test\r\n"
-              "RCPT TO: \"Doe, D\" <d@x.test>\r\n"
+              "MAIL FROM: <web@example.test>\r\n"
+              "RCPT TO: <a@x.test>\r\n"
+              "RCPT TO: <b@x.test>\r\n"
+              "RCPT TO: <c@x.test>\r\n"
+              "RCPT TO: <d@x.test>\r\n"
               "DATA\r\n"
               "Subject: Hello\r\nDate: *\r\nFrom: web@example.test\r\nTo: a@x.test, b@x.test\r\nCC: "
               "c@x.test\r\n\r\n"
@@ -149,6 +149,53 @@ TEST_F(EmailBackEndTest, RequestDataCannotAddCommandsOrHeaders) {
     generator = std::make_unique<TEmailQueryGenerator>(&context, &spec, &source);
     generator->Prepare();
     EXPECT_NE(generator->GetMessage().find("Subject: Hi  Bcc: evil@x.test\r\n"), std::string::npos);
+}
+
+// The envelope carries the address inside the one pair of brackets and nothing else; the header keeps the
+// entry as written.
+TEST_F(EmailBackEndTest, EnvelopeCarriesOnlyTheAddress) {
+    struct Case {
+        CText TEmailSpecification::*field;
+        const char* value;
+        const char* envelope;  // the MAIL FROM or RCPT TO line; null when the mail is refused
+    };
+    CText TEmailSpecification::*const from = &TEmailSpecification::from;
+    CText TEmailSpecification::*const to = &TEmailSpecification::to;
+    for (const Case& c : {
+             Case{from, "SIZE=1 <b@x.test>", "MAIL FROM: <b@x.test>"},
+             Case{from, "  me@x.test ", "MAIL FROM: <me@x.test>"},
+             Case{from, "\"<evil@x.test> SIZE=1\" <b@x.test>", "MAIL FROM: <b@x.test>"},
+             Case{from, "<a@x.test> <b@x.test>", nullptr},
+             Case{from, "<>", nullptr},
+             Case{to, "<a@x.test NOTIFY=SUCCESS>", nullptr},
+             Case{to, "NOTIFY=NEVER <a@x.test>", "RCPT TO: <a@x.test>"},
+             Case{to, "\"Doe\" <a@x.test>x", nullptr},
+             Case{to, "a@x.test\" NOTIFY=NEVER \"", nullptr},
+             Case{to, "\"Doe <a@x.test>", nullptr},
+             Case{to, "<\"a b\"@x.test>", nullptr},
+             Case{to, "<a@x.test>>", nullptr},
+         }) {
+        SCOPED_TRACE(c.value);
+        SetUp();
+        context.errors.clear();
+        spec.from = "";
+        spec.cc = "";
+        spec.to = "c@x.test";
+        spec.*c.field = "<@ARG x>";
+        context.tags["<@ARG x>"] = c.value;
+        if (c.envelope == nullptr) {
+            EXPECT_EQ(Run(), -101);  // refused before any connection
+            EXPECT_EQ(context.ErrorNumbers(), std::vector<int32_t>{c.field == from ? -322 : -325});
+            continue;
+        }
+        SmtpPeer peer({});
+        ASSERT_EQ(Send(peer), 0);
+        const std::string transcript = peer.Transcript();
+        EXPECT_NE(transcript.find(std::string("\r\n") + c.envelope + "\r\n"), std::string::npos)
+            << transcript;
+        const std::string header = c.field == from ? "From: " : "To: ";
+        EXPECT_NE(transcript.find("\r\n" + header + c.value + "\r\n"), std::string::npos) << transcript;
+    }
 }
 
 TEST_F(EmailBackEndTest, OnlyLowerOrUpperOffDisablesMail) {

@@ -141,7 +141,7 @@ class GeneratorContext : public VariableRequestContext {
     void ExpandMetaTags(CText& text, int32_t, uint8_t, uint8_t, int32_t bodyText,
                         uint8_t sqlEncode) override {
         sqlEncodeFlags.push_back(sqlEncode);
-        for (const auto& [tag, value] : tags) text.ReplaceAll(tag.c_str(), value.c_str(), true);
+        for (const auto& [tag, value] : tags) text.ReplaceAll(tag, value, true);
         for (const auto& [tag, array] : arrayTags)
             text.ReplaceAll(tag.c_str(), (bodyText != 0 ? array.rendering : array.reference).c_str(), true);
     }

@@ -1,7 +1,7 @@
 // How the ODBC data source learns whether its connection reads a backslash in a literal as an escape:
-// asked of the server once per connection, again only after a statement that may change it, and never of
-// a DBMS that has no such escapes. The server round trips are counted where they leave for the driver
-// manager.
+// asked of the server each time, since the session's setting may change where the data source cannot see
+// it, and never of a DBMS that has no such escapes. The server round trips are counted where they leave for
+// the driver manager.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ struct Connection {
     OdbcDatabase database;
     const char* standardStrings;  // the session's setting, or null for a DBMS without it
     Reading reading;
-    int questions;  // round trips to learn it
+    int questions;  // round trips to learn it once
 };
 
 void PrintTo(const Connection& connection, std::ostream* out) {
@@ -73,29 +73,29 @@ class ODBCBackslashReadingTest : public ::testing::TestWithParam<Connection> {
     std::unique_ptr<TODBCDataSource> source;
 };
 
-TEST_P(ODBCBackslashReadingTest, AskedOncePerConnection) {
-    // A second data source of the same login shares the pooled connection and what was learnt of it.
+TEST_P(ODBCBackslashReadingTest, AskedEachTimeOfADbmsWithEscapesOnly) {
+    // A second data source of the same login shares the pooled connection.
     auto sharer = OpenDataSource(GetParam().database);
     int sent = 0;
     const std::string expected(4, static_cast<char>('0' + static_cast<int>(GetParam().reading)));
     EXPECT_EQ(ReadTwice({source.get(), sharer.get()}, sent), expected);
-    EXPECT_EQ(sent, GetParam().questions);
+    EXPECT_EQ(sent, 4 * GetParam().questions);
     sharer->DisconnectCounted(1);
 }
 
 // The connections whose session setting decides the reading.
 class ODBCBackslashSettingTest : public ODBCBackslashReadingTest {};
 
-TEST_P(ODBCBackslashSettingTest, AskedAgainOnlyAfterAStatementThatMayChangeIt) {
+// A setting changed where the data source cannot see it, as a reload of the server's configuration changes
+// it, is the reading from the next question on.
+TEST_P(ODBCBackslashSettingTest, FollowsASettingChangedOutOfSight) {
     const bool plain = GetParam().reading == Reading::Plain;
     int sent = 0;
-    ReadTwice({source.get()}, sent);
-    ASSERT_EQ(source->Execute("SELECT 1"), 0);
     EXPECT_EQ(ReadTwice({source.get()}, sent), plain ? "00" : "11");
-    EXPECT_EQ(sent, 0);
-    SetStandardStrings(*source, plain ? "off" : "on");
+    const std::string change = std::string("SELECT set_config('standard' || '_conforming_strings', '") +
+                               (plain ? "off" : "on") + "', false)";
+    ASSERT_EQ(source->Execute(change.c_str()), 0);
     EXPECT_EQ(ReadTwice({source.get()}, sent), plain ? "11" : "00");
-    EXPECT_EQ(sent, 1);
 }
 
 const Connection kStandardStrings{"PostgreSQLStandard", PostgresDatabase(), "on", Reading::Plain, 1};

@@ -1,5 +1,6 @@
 // A visitor's values through the Search, Insert, Update and Delete statements the generators write, against
-// SQLite, PostgreSQL reading backslashes both as the standard says and as escapes, and the Oracle stand-in:
+// SQLite, PostgreSQL reading backslashes both as the standard says and as escapes, and the Oracle and DAL
+// stand-ins:
 // a value is the text or number it reads as, never a missing criterion, a quoted literal of its own or the
 // end of a list; a built change reaches one row at most; a count counts the rows the search returns.
 
@@ -13,15 +14,19 @@
 #include "GeneratorTestSupport.h"
 #include "OdbcTestDatabases.h"
 #include "StandInSupport.h"
+#include "datasources/dal/DALDataSource.h"
 #include "datasources/generators/ChangeGenerators.h"
 #include "datasources/generators/DialectSelectGenerators.h"
 #include "datasources/oci/OCIDataSource.h"
+#include "model/specs/DirectDbmsSpecification.h"
 
 namespace {
 
+enum class Kind { Odbc, Oracle, Dal };
+
 struct Database {
     const char* label;
-    bool oracle;
+    Kind kind;
     OdbcDatabase odbc;
     bool standardStrings;
 };
@@ -32,7 +37,16 @@ class SQLGeneratorVisitorValueTest : public ::testing::TestWithParam<Database> {
   protected:
     void SetUp() override {
         const Database& database = GetParam();
-        if (database.oracle) {
+        if (database.kind == Kind::Dal) {
+            standIn = std::make_unique<StandInFolder>();
+            auto dal = std::make_unique<TDALDataSource>(nullptr, "alpha", "shop");
+            dal->SetLogin(CText("ann"), CText("pw"));
+            dal->SetDbms(CText("SQLSRV"), CText("sa"), CText("sapw"));
+            ASSERT_EQ(dal->ConnectWithRetries(0, 0), 0);
+            source = std::move(dal);
+            return;
+        }
+        if (database.kind == Kind::Oracle) {
             standIn = std::make_unique<StandInFolder>();
             auto oracle = std::make_unique<TOCIDataSource>(nullptr, "ORCL", nullptr);
             oracle->SetLogin(CText("scott"), CText("tiger"));
@@ -73,7 +87,10 @@ class SQLGeneratorVisitorValueTest : public ::testing::TestWithParam<Database> {
         AddColumnInfo(spec, "things", "qty", qtyType);
     }
     std::unique_ptr<TSQLSelectGenerator> Searcher(GeneratorContext& context, TSearchSpecification& spec) {
-        if (GetParam().oracle) return std::make_unique<TOCISelectGenerator>(&context, &spec, source.get());
+        if (GetParam().kind == Kind::Oracle)
+            return std::make_unique<TOCISelectGenerator>(&context, &spec, source.get());
+        if (GetParam().kind == Kind::Dal)
+            return std::make_unique<TDALSelectGenerator>(&context, &spec, source.get());
         return std::make_unique<TODBCSelectGenerator>(&context, &spec, source.get());
     }
 
@@ -312,12 +329,34 @@ TEST_P(SQLGeneratorVisitorValueTest, TotalCountsTheRowsTheSearchReturns) {
     }
 }
 
+// Drivers read a statement up to its first NUL byte: a statement holding one would run only the part before
+// it (here: delete row 1 whatever its qty), so it is refused whole.
+TEST_P(SQLGeneratorVisitorValueTest, StatementHoldingANulByteIsRefused) {
+    Fill();
+    const std::string before = Table();
+    GeneratorContext context;
+    context.tags["<@ARG v>"] = std::string("1\0", 2);
+    TCustomSpecification custom;
+    CText sql("DELETE FROM things WHERE id = <@ARG v> AND qty = 0");
+    custom.SetSql(&sql);
+    TSQLCustomGenerator direct(&context, &custom, source.get());
+    direct.Prepare();
+    EXPECT_EQ(direct.Execute(), -101);
+    EXPECT_EQ(Table(), before);
+
+    CText count;
+    count.Assign("SELECT COUNT(*) FROM things WHERE id = 1\0 OR 1=1", 48);
+    EXPECT_EQ(source->ExecuteCount(count), -101);
+    EXPECT_EQ(source->GetCount(), -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SQLGeneratorVisitorValueTest,
-                         ::testing::Values(Database{"SQLite", false, SQLiteDatabase(), true},
-                                           Database{"PostgreSQL", false, PostgresDatabase(), true},
-                                           Database{"PostgreSQLBackslashEscapes", false, PostgresDatabase(),
-                                                    false},
-                                           Database{"OracleStandIn", true, {}, true}),
+                         ::testing::Values(Database{"SQLite", Kind::Odbc, SQLiteDatabase(), true},
+                                           Database{"PostgreSQL", Kind::Odbc, PostgresDatabase(), true},
+                                           Database{"PostgreSQLBackslashEscapes", Kind::Odbc,
+                                                    PostgresDatabase(), false},
+                                           Database{"OracleStandIn", Kind::Oracle, {}, true},
+                                           Database{"DALStandIn", Kind::Dal, {}, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -137,6 +137,22 @@ TEST_P(GeneratorEngineRequestTest, DirectDbmsValuesStayInsideTheirLiteral) {
     }
 }
 
+// A number tag's value holding a NUL byte is no number: read up to the NUL, the statement would lose the rest
+// of its condition and delete another row.
+TEST_P(GeneratorEngineRequestTest, NumberHoldingANulByteChangesNoRow) {
+    CText value;
+    value.Assign("1\0", 2);
+    request->AddSearchArgument(CText("p"), value);
+    TCustomSpecification custom;
+    CText sql("DELETE FROM items_g WHERE id = <@DSNUM \"<@ARG p>\"> AND name = 'nut'");
+    custom.SetSql(&sql);
+    TSQLCustomGenerator direct(request.get(), &custom, source.get());
+    int16_t status = 0;
+    Run(direct, status);
+    EXPECT_EQ(status, -101);
+    EXPECT_EQ(Rows("SELECT id, name FROM items_g ORDER BY id"), "id,name|1,bolt|2,nut");
+}
+
 // A column name that expansion produced reaches the statement only when it is a plain name of one of the
 // action's columns (a quoted name is refused: SQLite reads one it does not know as a text); anything else
 // fails the action with an error naming it, and no row is read or changed.

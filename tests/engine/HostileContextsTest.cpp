@@ -242,6 +242,43 @@ TEST_F(HostileContexts, LiteralTagsInSqlWriteTheirLiteralOrNothing) {
     request->SetCurrentDataSource(nullptr);
 }
 
+// Every reader of a number or a date stops at a NUL byte: a value holding one is no number and no date, and
+// in SQL text no literal is made of it.
+TEST_F(HostileContexts, AValueHoldingANulIsNoNumberAndNoDate) {
+    const std::unique_ptr<TODBCDataSource> source = OpenDataSource(SQLiteDatabase());
+    SetSystem("dateFormat", "%Y-%m-%d");
+    struct Case {
+        const char* page;
+        std::string value;
+        std::string expected;
+        uint8_t sql;
+    };
+    const Case cases[] = {
+        {"<@ISNUM \"<@ARG q>\">", "5", "1", 0},
+        {"<@ISNUM \"<@ARG q>\">", "5\0 OR 1=1"s, "0", 0},
+        {"<@ISNUM \"<@ARG q>\">", "-5\0"s, "0", 0},
+        {"<@ISDATE \"<@ARG q>\">", "2000-01-31", "1", 0},
+        {"<@ISDATE \"<@ARG q>\">", "2000-01-31\0x"s, "0", 0},
+        {"<@ISTIME \"<@ARG q>\">", "13:05:09\0x"s, "0", 0},
+        {"<@ISTIMESTAMP \"<@ARG q>\">", "2000-01-31 13:05:09\0x"s, "0", 0},
+        {"<@DSNUM \"<@ARG q>\">", "5\0 OR 1=1"s, "", 1},
+        {"<@DSDATE \"<@ARG q>\">", "2000-01-31\0x"s, "2000-01-31\0x"s, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page + (" with " + c.value));
+        CText value;
+        value.Assign(c.value.data(), static_cast<uint32_t>(c.value.size()));
+        request = NewRequest();
+        request->SetCurrentDataSource(source.get());
+        request->AddSearchArgument(CText("q"), value);
+        CText page(c.page);
+        request->ExpandMetaTags(page, -1, 0, 0, 1, c.sql);
+        EXPECT_EQ(Str(page), c.expected);
+        request->SetCurrentDataSource(nullptr);
+    }
+    source->DisconnectCounted(1);
+}
+
 // A value that ends a log line and writes one of its own, with the fields of one.
 const std::string kForgedLogLine = "x\r\n02/03/2024\t10:20:30\t\tadmin\t1\t0\t\t\t[Error] forged";
 
