@@ -2,6 +2,7 @@
 
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcOperandMarker.h"
+#include "datasources/format/TextView.h"
 #include "foundation/Text.h"
 
 TCalcServices::TCalcServices() : comparer_(std::make_unique<TCalcEvaluator>(nullptr, ".", "", "")) {}
@@ -15,8 +16,8 @@ std::unique_ptr<ICalcEvaluator> TCalcServices::CreateCalcEvaluator(TRequestConte
     return std::make_unique<TCalcEvaluator>(context, decimalChar, currencyChar, thousandsChar);
 }
 
-int32_t TCalcServices::CompareValues(const CText& a, const CText& b) {
-    return comparer_->CompareValues(a, b);
+int32_t TCalcServices::CompareValues(const CText& a, bool aWildcard, const CText& b, bool bWildcard) {
+    return comparer_->CompareValues(ViewOf(a), nullptr, aWildcard, ViewOf(b), nullptr, bWildcard);
 }
 
 void TCalcServices::MarkCalcOperands(CText& expression) {

@@ -12,7 +12,7 @@ class TCalcServices : public ICalcServices {
     std::unique_ptr<ICalcEvaluator> CreateCalcEvaluator(TRequestContext* context, const CText& decimalChar,
                                                         const CText& currencyChar,
                                                         const CText& thousandsChar) override;
-    int32_t CompareValues(const CText& a, const CText& b) override;
+    int32_t CompareValues(const CText& a, bool aWildcard, const CText& b, bool bWildcard) override;
     void MarkCalcOperands(CText& expression) override;
 
   private:

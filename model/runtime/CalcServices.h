@@ -21,8 +21,10 @@ class ICalcServices {
                                                                 const CText& decimalChar,
                                                                 const CText& currencyChar,
                                                                 const CText& thousandsChar) = 0;
-    // -1, 0 or 1: the two texts compared as numbers when both read completely as numbers, else as texts.
-    virtual int32_t CompareValues(const CText& a, const CText& b) = 0;
+    // -1, 0 or 1: the two texts compared as numbers when both read completely as numbers, else as texts. A
+    // text's trailing "*" stands for any rest only where its flag says the page wrote it: a visitor's star
+    // is a star.
+    virtual int32_t CompareValues(const CText& a, bool aWildcard, const CText& b, bool bWildcard) = 0;
     // Wraps every meta tag, "@@" variable and quoted string of a condition in 0x01 marker bytes, so that
     // each substituted value stays one operand after expansion.
     virtual void MarkCalcOperands(CText& expression) = 0;

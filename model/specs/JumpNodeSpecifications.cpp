@@ -37,6 +37,15 @@ uint32_t LowerCaseCode(const CText& text) {
 }
 
 // An operand in matching quotes loses them and keeps its meta tags; any other operand is expanded.
+// Whether the operand as the page wrote it ends with a "*": only then does a trailing star stand for any rest.
+bool WrittenWildcard(const char (&field)[kComparisonFieldSize]) {
+    CText operand;
+    ReadTextField(field, kComparisonFieldSize, operand);
+    if (operand.IsQuoted()) operand.StripQuotes();
+    const uint32_t length = operand.GetCharacterCount();
+    return length > 0 && operand.GetText()[length - 1] == '*';
+}
+
 CText Operand(TRequestContext* context, const char (&field)[kComparisonFieldSize]) {
     CText operand;
     ReadTextField(field, kComparisonFieldSize, operand);
@@ -172,7 +181,8 @@ bool TControlFlowSpecification::Compare(TRequestContext* context, uint32_t code,
     }
     ICalcServices* services = GetCalcServices();
     if (services == nullptr) return false;
-    return Holds(code, services->CompareValues(left, right));
+    return Holds(code, services->CompareValues(left, WrittenWildcard(comparison_.left), right,
+                                               WrittenWildcard(comparison_.right)));
 }
 
 bool TControlFlowSpecification::Test(TRequestContext* context) {

@@ -2,12 +2,15 @@
 // program has installed the CALC services.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "datasources/calc/CalcEvaluator.h"
 #include "datasources/calc/CalcServices.h"
 #include "model/ContainerSpecification.h"
 #include "model/FlowSpecsTestSupport.h"
 #include "model/specs/ArrayRowComparison.h"
 #include "model/specs/IfSpecification.h"
+#include "model/specs/JumpNodeSpecifications.h"
 #include "model/specs/LoopSpecifications.h"
 
 namespace {
@@ -68,6 +71,33 @@ TEST_F(ModelConditionsTest, WhileRunsUntilItsConditionFails) {
         at = next;
     }
     EXPECT_EQ(walk, "While Body A Body While Body A Body While Root ");
+}
+
+// A jump's trailing "*" stands for any rest only where the page wrote it: a visitor's star is a star, so a
+// value of "*" never passes for the stored text it is compared with.
+TEST_F(ModelConditionsTest, AJumpsWildcardIsThePagesNeverTheVisitors) {
+    const struct {
+        const char* left;
+        const char* right;
+        const char* value;
+        bool taken;
+    } cases[] = {
+        {"<@VAR pw>", "secret", "*", false},   {"<@VAR pw>", "secret", "sec*", false},
+        {"<@VAR pw>", "secret", "secret", true}, {"<@VAR name>", "Sm*", "Smith", true},
+        {"\"Sm*\"", "<@VAR name>", "Smith", true}, {"<@VAR name>", "<@VAR pw>", "*", true},
+    };
+    for (const auto& c : cases) {
+        FakeRequestContext context;
+        context.tags["<@VAR pw>"] = c.value;
+        context.tags["<@VAR name>"] = c.value;
+        ComparisonRecord comparison{};
+        std::strcpy(comparison.operatorCode, "iseq");
+        std::strcpy(comparison.left, c.left);
+        std::strcpy(comparison.right, c.right);
+        TBranchTrueSpecification jump;
+        jump.SetComparison(comparison);
+        EXPECT_EQ(jump.Test(&context), c.taken) << c.left << " = " << c.right << " with " << c.value;
+    }
 }
 
 TEST_F(ModelConditionsTest, ArrayRowsCompareValuesThroughTheEvaluator) {

@@ -258,7 +258,7 @@ class FakeCalcServices : public ICalcServices {
                                                         const CText&) override {
         return std::make_unique<FakeCalcEvaluator>();
     }
-    int32_t CompareValues(const CText& a, const CText& b) override {
+    int32_t CompareValues(const CText& a, bool, const CText& b, bool) override {
         const std::string x = Str(a), y = Str(b);
         const auto isNumber = [](const std::string& s) {
             return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
