@@ -19,9 +19,11 @@ TEST(CalcServicesTest, EvaluatorsComparisonAndMarkingReachTheCalcEngine) {
     EXPECT_EQ(evaluator->Evaluate(expression), 0);
     EXPECT_STREQ(expression.GetText(), "1002,5");
 
-    EXPECT_EQ(GetCalcServices()->CompareValues("10", "9"), 1);  // numbers compare as numbers
-    EXPECT_EQ(GetCalcServices()->CompareValues("abc", "ABD"), -1);
-    EXPECT_EQ(GetCalcServices()->CompareValues("Smith", "smi*"), 0);
+    ICalcServices* services = GetCalcServices();
+    EXPECT_EQ(services->CompareValues("10", false, "9", false), 1);  // numbers compare as numbers
+    EXPECT_EQ(services->CompareValues("abc", false, "ABD", false), -1);
+    EXPECT_EQ(services->CompareValues("Smith", false, "smi*", true), 0);
+    EXPECT_EQ(services->CompareValues("Smith", false, "smi*", false), 1) << "a star nobody wrote is a star";
 
     CText marked("'a b' = 'a b'");
     GetCalcServices()->MarkCalcOperands(marked);
