@@ -19,11 +19,11 @@ TEST(CalcServicesTest, EvaluatorsComparisonAndMarkingReachTheCalcEngine) {
     EXPECT_EQ(evaluator->Evaluate(expression), 0);
     EXPECT_STREQ(expression.GetText(), "1002,5");
 
-    ICalcServices* services = GetCalcServices();
-    EXPECT_EQ(services->CompareValues("10", false, "9", false), 1);  // numbers compare as numbers
-    EXPECT_EQ(services->CompareValues("abc", false, "ABD", false), -1);
-    EXPECT_EQ(services->CompareValues("Smith", false, "smi*", true), 0);
-    EXPECT_EQ(services->CompareValues("Smith", false, "smi*", false), 1) << "a star nobody wrote is a star";
+    ICalcServices* installed = GetCalcServices();
+    EXPECT_EQ(installed->CompareValues("10", false, "9", false), 1);  // numbers compare as numbers
+    EXPECT_EQ(installed->CompareValues("abc", false, "ABD", false), -1);
+    EXPECT_EQ(installed->CompareValues("Smith", false, "smi*", true), 0);
+    EXPECT_EQ(installed->CompareValues("Smith", false, "smi*", false), 1) << "a star nobody wrote is a star";
 
     CText marked("'a b' = 'a b'");
     GetCalcServices()->MarkCalcOperands(marked);
