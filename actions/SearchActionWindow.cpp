@@ -32,11 +32,6 @@ QString Field(const char (&field)[128]) {
     return DecodeModelText(field, qsizetype(strnlen(field, sizeof field)));
 }
 
-QString Unquoted(QString text) {
-    StripMatchingQuotes(text);
-    return text;
-}
-
 // The NAME of the @COLUMN tag the iterator stands on (NAME=... or the first attribute).
 bool ColumnTagName(const CTagIterator& tags, CText& name) {
     return tags.GetAttribute("NAME", 1, name);

@@ -25,11 +25,6 @@ constexpr int kCriteriaLastEdgeOffset = 7;
 constexpr int kWidenLimit = 3;
 constexpr int kTextPadding = 8;
 
-QString Unquoted(QString text) {
-    StripMatchingQuotes(text);
-    return text;
-}
-
 template <typename Row>
 QList<Row*> RowsOf(const RowObjectList& rows) {
     QList<Row*> typed;

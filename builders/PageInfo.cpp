@@ -28,11 +28,6 @@ bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString Unquoted(QString text) {
-    StripMatchingQuotes(text);
-    return text;
-}
-
 // Appends the table of every column the filter accepts, once (ignoring case).
 template <class Filter>
 void AppendTables(const QList<TColumnInfo*>& columns, QStringList& list, Filter accept) {

@@ -19,11 +19,6 @@ QString Quoted(QString name) {
     return name;
 }
 
-QString Unquoted(QString name) {
-    StripMatchingQuotes(name);
-    return name;
-}
-
 const char* FlagText(bool flag) {
     return flag ? kRecordTrue : kRecordFalse;
 }

@@ -40,11 +40,6 @@ QString Quoted(QString name) {
     return name;
 }
 
-QString Unquoted(QString name) {
-    StripMatchingQuotes(name);
-    return name;
-}
-
 bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }

@@ -20,11 +20,6 @@ QString Quoted(QString text) {
     return text;
 }
 
-QString Unquoted(QString text) {
-    StripMatchingQuotes(text);
-    return text;
-}
-
 bool EmptyOrEqual(const QString& a, const QString& b) {
     return a.isEmpty() || b.isEmpty() || a.compare(b, Qt::CaseInsensitive) == 0;
 }

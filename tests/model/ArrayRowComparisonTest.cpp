@@ -11,7 +11,9 @@ namespace {
 
 class ServicesComparer : public IValueComparer {
   public:
-    int32_t CompareValues(const CText& a, const CText& b) override { return services.CompareValues(a, b); }
+    int32_t CompareValues(const CText& a, const CText& b) override {
+        return services.CompareValues(a, false, b, false);
+    }
     FakeCalcServices services;
 };
 
