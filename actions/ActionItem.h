@@ -96,6 +96,13 @@ class CActionItem : public IActionItem {
     // (the latest choice wins, whichever open ends last). With onlyWhenUnset an action that already has
     // one keeps it without asking.
     void PickDataSource(bool onlyWhenUnset, std::function<void(bool picked)> picked) override;
+    // The data source the user chooses in the browser's dialog, starting from the action's, ready to open;
+    // null when the action takes none or the user cancels.
+    std::unique_ptr<CDSPref> ChooseDataSource();
+    // Numbers a new choice of data source for the action; an open that ends applies its data source only
+    // while it is for the latest choice.
+    uint32_t TakeDataSourceChoice() { return ++dataSourceChoices_; }
+    bool IsLatestDataSourceChoice(uint32_t choice) const { return choice == dataSourceChoices_; }
     // No specification, no data source of its own kind, or an unset one.
     bool LacksDataSource() const override;
     // Qualifies the table names of a Search, Insert, Update or Delete action from the browser's current

@@ -52,29 +52,35 @@ void CActionItem::ApplyDataSource(const CDSPref* descriptor) {
     if (auto* window = dynamic_cast<IActionWindow*>(editorWindow_.data())) window->RefreshPropertiesBar();
 }
 
+std::unique_ptr<CDSPref> CActionItem::ChooseDataSource() {
+    if (!IsEditable() || !UsesDataSource() || !specification_) return nullptr;
+    std::unique_ptr<CDSPref> descriptor = MakeDSPrefFromSpec(*specification_);
+    IDataSourceBrowser* browser = GetDataSourceBrowser();
+    if (descriptor == nullptr || browser == nullptr || GetApplicationServices() == nullptr ||
+        !browser->ChooseDataSource(tree_, *descriptor))
+        return nullptr;
+    descriptor->RetryOpen = 1;
+    return descriptor;
+}
+
 void CActionItem::PickDataSource(bool onlyWhenUnset, std::function<void(bool picked)> picked) {
     const auto answer = [&picked](bool ok) {
         if (picked) picked(ok);
     };
-    if (!IsEditable() || !UsesDataSource() || !specification_) return answer(false);
-    std::unique_ptr<CDSPref> descriptor = MakeDSPrefFromSpec(*specification_);
+    if (onlyWhenUnset && IsEditable() && !LacksDataSource()) return answer(true);
+    const std::unique_ptr<CDSPref> descriptor = ChooseDataSource();
     if (descriptor == nullptr) return answer(false);
-    if (!descriptor->IsUnset() && onlyWhenUnset) return answer(true);
-    IDataSourceBrowser* browser = GetDataSourceBrowser();
-    IApplicationServices* application = GetApplicationServices();
-    if (browser == nullptr || application == nullptr || !browser->ChooseDataSource(tree_, *descriptor))
-        return answer(false);
-    descriptor->RetryOpen = 1;
-    const uint32_t choice = ++dataSourceChoices_;
-    application->OpenDataSource(*descriptor, [this, alive = Lifetime(), choice, chosen = *descriptor,
-                                              picked = std::move(picked)](bool open) {
-        if (alive.isNull() || choice != dataSourceChoices_) return;
-        if (open) {
-            StoreDSPrefInSpec(chosen, *specification_);
-            ShowDataSourceChange(chosen);
-        }
-        if (picked) picked(open);
-    });
+    const uint32_t choice = TakeDataSourceChoice();
+    GetApplicationServices()->OpenDataSource(
+        *descriptor,
+        [this, alive = Lifetime(), choice, chosen = *descriptor, picked = std::move(picked)](bool open) {
+            if (alive.isNull() || !IsLatestDataSourceChoice(choice)) return;
+            if (open) {
+                StoreDSPrefInSpec(chosen, *specification_);
+                ShowDataSourceChange(chosen);
+            }
+            if (picked) picked(open);
+        });
 }
 
 bool CActionItem::LacksDataSource() const {

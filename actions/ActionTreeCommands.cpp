@@ -12,6 +12,7 @@
 #include "model/ApplicationFileFormat.h"
 #include "platform/View.h"
 #include "shell/resources/AppIds.h"
+#include "shell/services/ApplicationServices.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -208,30 +209,38 @@ void CActionTreeCtrl::OpenAttributeAt(QTreeWidgetItem* node, const QPoint& point
 void CActionTreeCtrl::SetDataSourceOnSelection(std::function<void(bool set)> done) {
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
     CActionItem* first = selected.isEmpty() ? nullptr : ItemOf(selected.front());
-    if (first == nullptr) {
+    const std::unique_ptr<CDSPref> descriptor = first != nullptr ? first->ChooseDataSource() : nullptr;
+    if (descriptor == nullptr) {
         if (done) done(false);
         return;
     }
-    // The answer goes to the actions selected when the user chose, not to those selected once it comes.
+    // The answer goes to the actions selected when the user chose, not to those selected once it comes,
+    // and to each only while no later choice was made for it.
     std::vector<ChosenAction> chosenFor;
     for (QTreeWidgetItem* node : selected)
-        if (CActionItem* item = ItemOf(node)) chosenFor.push_back({item->Lifetime(), item});
-    first->PickDataSource(false, [tree = QPointer<CActionTreeCtrl>(this), first,
-                                  chosenFor = std::move(chosenFor), done = std::move(done)](bool picked) {
-        if (picked && tree) tree->ApplyDataSourceTo(*first, chosenFor);
-        if (done) done(picked && tree);
-    });
+        if (CActionItem* item = ItemOf(node))
+            chosenFor.push_back({item->Lifetime(), item, item->TakeDataSourceChoice()});
+    GetApplicationServices()->OpenDataSource(
+        *descriptor, [tree = QPointer<CActionTreeCtrl>(this), chosen = *descriptor,
+                      chosenFor = std::move(chosenFor), done = std::move(done)](bool open) {
+            const bool set = open && tree && tree->ApplyDataSourceTo(chosen, chosenFor);
+            if (done) done(set);
+        });
 }
 
 // The data source goes, once it is open, to those of the actions still in the tree.
-void CActionTreeCtrl::ApplyDataSourceTo(const CActionItem& source, const std::vector<ChosenAction>& actions) {
-    const std::unique_ptr<CDSPref> descriptor = MakeDSPrefFromSpec(*source.GetSpecification());
+bool CActionTreeCtrl::ApplyDataSourceTo(const CDSPref& descriptor, const std::vector<ChosenAction>& actions) {
+    bool applied = false;
     for (const ChosenAction& chosen : actions) {
         CActionItem* item = chosen.item;
-        if (chosen.alive.isNull() || item->GetTreeNode() == nullptr || !item->UsesDataSource()) continue;
-        item->ApplyDataSource(descriptor.get());
-        item->QualifyTablesFromCatalog(descriptor.get());
+        if (chosen.alive.isNull() || item->GetTreeNode() == nullptr || !item->UsesDataSource() ||
+            !item->IsLatestDataSourceChoice(chosen.choice))
+            continue;
+        item->ApplyDataSource(&descriptor);
+        item->QualifyTablesFromCatalog(&descriptor);
+        applied = true;
     }
+    return applied;
 }
 
 bool CActionTreeCtrl::CanSetDataSource() {

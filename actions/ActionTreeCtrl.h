@@ -16,6 +16,7 @@
 
 class CActionDragList;
 class CActionItem;
+class CDSPref;
 class CActionTreeDropTarget;
 class CActionTreeLabelEditing;
 class CActionTreeUndo;
@@ -255,8 +256,10 @@ class CActionTreeCtrl : public CDragTreeCtrl, public IMessageHandler {
     struct ChosenAction {
         QPointer<QObject> alive;
         CActionItem* item;
+        uint32_t choice;  // the item's number of the choice
     };
-    void ApplyDataSourceTo(const CActionItem& source, const std::vector<ChosenAction>& actions);
+    // Whether any of the actions took the data source.
+    bool ApplyDataSourceTo(const CDSPref& descriptor, const std::vector<ChosenAction>& actions);
 
     QString DocumentPath() const;
     // With Ctrl held the node's whole subtree follows it.

@@ -133,7 +133,7 @@ bool CActionTreeCtrl::Cut() {
     Copy();
     const QPointer<CActionTreeCtrl> open(this);
     const bool deleted = DeleteSelection();
-    if (open == nullptr) return false;  // closed while the refusal was shown
+    if (open == nullptr || !deleted) return false;  // refused (the window may have closed meanwhile)
     setCurrentItem(ItemAtRow(0), 0, QItemSelectionModel::NoUpdate);
     SelectOnly(rootNode_);
     undo_->Record(kUndoCut);
@@ -350,11 +350,12 @@ bool CActionTreeCtrl::DeleteWouldOrphanBranch() {
 bool CActionTreeCtrl::DeleteSelection() {
     if (!IsEditable(0)) return false;
     StopRenaming();
-    EmptyUndoList();
     // Undo puts each action back after the sibling it follows now.
     RebuildItemList();
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
+    // A refused delete leaves the last step undoable.
     if (actionItems_ == nullptr || selected.isEmpty() || DeleteWouldOrphanBranch()) return false;
+    EmptyUndoList();
     SelectDropTarget(nullptr);
     QTreeWidgetItem* above = itemAbove(selected.front());
     const QList<QTreeWidgetItem*> roots = SelectedSubtreeRoots();
@@ -386,8 +387,8 @@ bool CActionTreeCtrl::ConfirmAndDelete() {
 
 void CActionTreeCtrl::DeleteWithoutQuestion() {
     const QPointer<CActionTreeCtrl> open(this);
-    DeleteSelection();
-    if (open == nullptr) return;  // closed while the refusal was shown
+    const bool deleted = DeleteSelection();
+    if (open == nullptr || !deleted) return;  // refused (the window may have closed meanwhile)
     ClearSelection();
     viewport()->update();
     if (QTreeWidgetItem* caret = currentItem()) SelectOnly(caret);

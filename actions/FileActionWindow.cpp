@@ -447,7 +447,7 @@ void CFileActionWindow::LoadAction(IActionItem* item, intptr_t data) {
         writeFileCombo_->setCurrentIndex(0);
     } else {
         writeFileCombo_->setCurrentIndex(-1);
-        writeFileCombo_->setEditText(TextToString(specification_->fileName));
+        ShowStoredText(writeFileCombo_->lineEdit(), specification_->fileName, false);
     }
     shownRange_.clear();
     if (operation == kRead) LoadRead();

@@ -72,6 +72,8 @@ class TInfoBase {
 
     // Records of the generated actions.
     void BuildTableList(CTextArray& list) const;
+    // The named tables, each owner-qualified and quoted.
+    static void BuildTableList(const QStringList& names, CTextArray& list);
     void BuildSelectedColumns(CSearchColumnArray& records) const;
     // Criteria that find the record whose keys the page's links pass (the page given: its tables give the
     // keys).

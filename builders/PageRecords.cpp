@@ -62,7 +62,11 @@ void FillCriterionRecord(CriterionRecord& record, const TColumnInfo& column, con
 }
 
 void TInfoBase::BuildTableList(CTextArray& list) const {
-    for (const QString& name : tables)
+    BuildTableList(tables, list);
+}
+
+void TInfoBase::BuildTableList(const QStringList& names, CTextArray& list) {
+    for (const QString& name : names)
         list.Add(new CText(NewModelText(Quoted(OwnerQualifiedTableName(name)))));
 }
 

@@ -83,8 +83,12 @@ std::unique_ptr<TSearchSpecification> TSearchBuilder::MakeDetailSearchSpec(
     auto search = std::make_unique<TSearchSpecification>();
     search->SetName(NewModelText(name));
     search->SetJoins(joins);
+    QStringList names = detailsInfo.tables;
+    if (DetailSearchFindsBySearchSide())
+        for (const QString& name : searchInfo.tables)
+            if (!StringListContainsNoCase(names, name)) names << name;
     CTextArray tables;
-    detailsInfo.BuildTableList(tables);
+    TInfoBase::BuildTableList(names, tables);
     search->SetTables(&tables);
     CCriteriaArray criteria;
     if (recordsInfo.columns.GetCount() > 0)
@@ -104,6 +108,10 @@ std::unique_ptr<TSearchSpecification> TSearchBuilder::MakeDetailSearchSpec(
     detailsInfo.WriteDetailPage(html);
     search->SetResultsHtml(NewModelText(html));
     return search;
+}
+
+bool TSearchBuilder::DetailSearchFindsBySearchSide() const {
+    return recordsInfo.columns.GetCount() > 0 || searchInfo.columns.GetCount() > 0;
 }
 
 std::unique_ptr<TDeleteSpecification> TSearchBuilder::MakeDeleteSpec(const QString& name) const {

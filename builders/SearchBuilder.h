@@ -31,9 +31,13 @@ class TSearchBuilder : public CActionWindowDoc {
     // The search the search form runs; joins are those of the list (null: none).
     std::unique_ptr<TSearchSpecification> MakeListSearchSpec(const QString& name,
                                                              const CJoinCriteriaArray* joins) const;
-    // The search that shows one record; null without detail columns.
+    // The search that shows one record; null without detail columns. joins: those it is built with.
     std::unique_ptr<TSearchSpecification> MakeDetailSearchSpec(const QString& name,
                                                                const CJoinCriteriaArray* joins) const;
+    // Whether the detail search finds its row by criteria on the search side's tables: the keys a
+    // record-list link names, or without a record list the search form's columns. Those tables then take
+    // part in the detail search, joined as the search side joins them.
+    bool DetailSearchFindsBySearchSide() const;
     // The delete of the shown record; null unless deleting is allowed from a table whose key columns the
     // catalog knows, so that a delete never runs without its key criteria.
     std::unique_ptr<TDeleteSpecification> MakeDeleteSpec(const QString& name) const;

@@ -57,6 +57,16 @@ void AddOnce(QStringList& list, const QString& name) {
     if (!name.isEmpty() && !StringListContainsNoCase(list, name)) list << name;
 }
 
+bool IsSameTablePair(const CJoinInfo& one, const CJoinInfo& other) {
+    const auto same = [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    };
+    return (same(one.GetLeftTable(), other.GetLeftTable()) &&
+            same(one.GetRightTable(), other.GetRightTable())) ||
+           (same(one.GetLeftTable(), other.GetRightTable()) &&
+            same(one.GetRightTable(), other.GetLeftTable()));
+}
+
 // The page whose find property the id names: 5003 the search pane, 5013-5016 the record list, 5024-5026
 // the detail; -1 for another.
 int PaneOfProperty(int32_t id) {
@@ -159,6 +169,10 @@ void CSearchBuilderView::CreatePanes() {
     Pane(CSearchBuilderTabWnd::kSearch)->JoinsPage()->SetJoinList(&searchJoins_);
     Pane(CSearchBuilderTabWnd::kRecordList)->JoinsPage()->SetJoinList(&searchJoins_);
     Pane(CSearchBuilderTabWnd::kRecordDetail)->JoinsPage()->SetJoinList(&detailJoins_);
+    for (CSearchBuilderTabWnd* pane : panes_) {
+        const Side side = pane->GetKind() == CSearchBuilderTabWnd::kRecordDetail ? kDetailSide : kSearchSide;
+        pane->JoinsPage()->Grid()->LimitProposalsTo([this, side] { return JoinableTables(side); });
+    }
     tabs_->setCurrentIndex(0);
     QObject::connect(tabs_, &QTabWidget::currentChanged, this,
                      [this] { FrontPane()->FrontPage()->OnPageActivated(); });
@@ -260,7 +274,11 @@ void CSearchBuilderView::LoadJoins(const TSearchGroupSpecification& spec) {
 }
 
 void CSearchBuilderView::BuildJoinRecords(Side side, CJoinCriteriaArray& records) const {
-    for (const CJoinInfo* join : JoinsOf(side == kSearchSide ? searchJoins_ : detailJoins_)) {
+    AppendJoinRecords(JoinsOf(side == kSearchSide ? searchJoins_ : detailJoins_), records);
+}
+
+void CSearchBuilderView::AppendJoinRecords(const QList<CJoinInfo*>& joins, CJoinCriteriaArray& records) {
+    for (const CJoinInfo* join : joins) {
         JoinRecord record{};
         WriteJoinRecord(*join, record);
         records.Add(record);
@@ -302,6 +320,19 @@ QStringList CSearchBuilderView::ColumnTables(Side side) const {
     return tables;
 }
 
+QStringList CSearchBuilderView::JoinableTables(Side side) const {
+    QStringList tables;
+    const auto add = [&tables](const QStringList& names) {
+        for (const QString& name : names) AddOnce(tables, name);
+    };
+    add(ColumnTables(side));
+    add(side == kSearchSide ? searchTables_ : detailTables_);
+    const TSearchBuilder* document = GetDocument();
+    if (side == kDetailSide && document != nullptr && document->DetailSearchFindsBySearchSide())
+        add(JoinableTables(kSearchSide));
+    return tables;
+}
+
 void CSearchBuilderView::PruneTables(Side side) {
     const QStringList used = ColumnTables(side);
     QStringList joined;
@@ -319,6 +350,21 @@ void CSearchBuilderView::AddJoinTables(Side side) {
     }
 }
 
+QList<CJoinInfo*> CSearchBuilderView::DetailSearchJoins() const {
+    QList<CJoinInfo*> joins = JoinsOf(detailJoins_);
+    const TSearchBuilder* document = GetDocument();
+    if (document == nullptr || !document->DetailSearchFindsBySearchSide()) return joins;
+    // A pair of tables the detail side joins itself keeps that join alone.
+    const auto joinedOnDetailSide = [this](const CJoinInfo& join) {
+        for (const CJoinInfo* own : JoinsOf(detailJoins_))
+            if (IsSameTablePair(*own, join)) return true;
+        return false;
+    };
+    for (CJoinInfo* join : JoinsOf(searchJoins_))
+        if (!joinedOnDetailSide(*join)) joins << join;
+    return joins;
+}
+
 bool CSearchBuilderView::CheckJoins() const {
     const TSearchBuilder* document = GetDocument();
     if (document == nullptr) return true;
@@ -326,22 +372,20 @@ bool CSearchBuilderView::CheckJoins() const {
     document->searchInfo.GetAllTables(used);
     document->recordsInfo.GetAllTables(used);
     for (const QString& name : used) AddOnce(a, name);
-    // The Record Detail's search finds the row a record-list link names, so with detail columns the
-    // record list's tables take part in its joins; without them no detail search is built.
-    QStringList detail;
-    document->detailsInfo.GetAllTables(detail);
+    // The detail search reads its own columns' tables and those of the criteria that find its row; the
+    // search side's joins join the latter there as they do in the record list.
     used.clear();
-    if (!detail.isEmpty()) document->recordsInfo.GetAllTables(used);
-    for (const QString& name : used + detail) AddOnce(b, name);
+    document->detailsInfo.GetAllTables(used);
+    if (!used.isEmpty() && document->DetailSearchFindsBySearchSide()) used += a;
+    for (const QString& name : used) AddOnce(b, name);
     if (a.size() < 2 && b.size() < 2) return true;
-    const auto joinTables = [](const RowObjectList& joins) {
+    const auto joinTables = [](const QList<CJoinInfo*>& joins) {
         QList<std::pair<QString, QString>> tables;
-        for (const CJoinInfo* join : JoinsOf(joins))
-            tables.append({join->GetLeftTable(), join->GetRightTable()});
+        for (const CJoinInfo* join : joins) tables.append({join->GetLeftTable(), join->GetRightTable()});
         return tables;
     };
-    return CheckTablesJoined(a, joinTables(searchJoins_), CNotJoinedTablesDlg::Show) &&
-           CheckTablesJoined(b, joinTables(detailJoins_), CNotJoinedTablesDlg::Show);
+    return CheckTablesJoined(a, joinTables(JoinsOf(searchJoins_)), CNotJoinedTablesDlg::Show) &&
+           CheckTablesJoined(b, joinTables(DetailSearchJoins()), CNotJoinedTablesDlg::Show);
 }
 
 CSearchBuilderView::Side CSearchBuilderView::ActiveSide() const {
@@ -479,7 +523,7 @@ QStringList CSearchBuilderView::BuildGroup() {
     document->detailsInfo.SetTables(detailTables_);
     CJoinCriteriaArray searchJoins, detailJoins;
     BuildJoinRecords(kSearchSide, searchJoins);
-    BuildJoinRecords(kDetailSide, detailJoins);
+    AppendJoinRecords(DetailSearchJoins(), detailJoins);
     CSearchGroupBuilder builder(*document, *item);
     return builder.Build(searchJoins, detailJoins) ? builder.BuiltNames() : QStringList();
 }

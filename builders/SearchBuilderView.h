@@ -10,6 +10,7 @@
 #include <array>
 
 class CJoinCriteriaArray;
+class CJoinInfo;
 class CommandUI;
 class IHtmlWindow;
 class QTabWidget;
@@ -109,6 +110,10 @@ class CSearchBuilderView : public CActionWindow, public ISearchBuilderView, publ
 
     // One join record per join of the side, in list order.
     void BuildJoinRecords(Side side, CJoinCriteriaArray& records) const;
+    // The joins the detail search is built with: the detail side's, then, when it finds its row by the
+    // search side's criteria, those of the search side's joins whose pair of tables the detail side does
+    // not join itself.
+    QList<CJoinInfo*> DetailSearchJoins() const;
     void LoadJoins(const TSearchGroupSpecification& spec);
     void SaveJoins(TSearchGroupSpecification& spec) const;
     void PruneTables(Side side);
@@ -123,6 +128,10 @@ class CSearchBuilderView : public CActionWindow, public ISearchBuilderView, publ
   private:
     // The names of the actions that replaced the group; none when the build stopped.
     QStringList BuildGroup();
+    static void AppendJoinRecords(const QList<CJoinInfo*>& joins, CJoinCriteriaArray& records);
+    // The tables a join of the side may name: those its pages and joins use, on the detail side also
+    // those of the search side the detail search reads.
+    QStringList JoinableTables(Side side) const;
     // The tables the columns of the side's pages use.
     QStringList ColumnTables(Side side) const;
     void CreatePanes();

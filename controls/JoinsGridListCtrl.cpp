@@ -110,16 +110,26 @@ CJoinInfo* CJoinsGridListCtrl::JoinAt(int row) const {
                : nullptr;
 }
 
+QStringList CJoinsGridListCtrl::ProposableTables() const {
+    QStringList names;
+    if (usedTables_) {
+        for (const QString& name : usedTables_()) names << CatalogTableName(name);
+    } else if (const TableList* tables = CurrentTables()) {
+        for (const auto& table : *tables) names << table->GetQualifiedName();
+    }
+    return names;
+}
+
 std::unique_ptr<CJoinInfo> CJoinsGridListCtrl::NewDefaultJoin() const {
-    const TableList* tables = CurrentTables();
-    if (tables == nullptr || tables->empty()) return nullptr;
+    const TableList* catalog = CurrentTables();
+    if (catalog == nullptr || catalog->empty()) return nullptr;
+    const QStringList tables = ProposableTables();
     auto join = std::make_unique<CJoinInfo>();
     const CJoinInfo* first = JoinAt(0);
-    join->SetLeftTable(first != nullptr ? first->GetLeftTable() : tables->front()->GetQualifiedName());
-    for (size_t index = first != nullptr ? 0 : 1; index < tables->size(); ++index) {
-        const QString name = (*tables)[index]->GetQualifiedName();
-        if (name != join->GetLeftTable()) {
-            join->SetRightTable(name);
+    join->SetLeftTable(first != nullptr ? first->GetLeftTable() : tables.value(0));
+    for (qsizetype index = first != nullptr ? 0 : 1; index < tables.size(); ++index) {
+        if (tables[index] != join->GetLeftTable()) {
+            join->SetRightTable(tables[index]);
             break;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "controls/GridListCtrl.h"
 
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class CJoinInfo;
@@ -20,9 +22,11 @@ class CJoinsGridListCtrl : public CGridListCtrl {
     // The five columns with the titles "Table", "Column", "Oper.", "Table", "Column" and the widths.
     bool InsertJoinColumns(const QList<int>& widths);
 
-    // A join of the first row's left table (the catalog's first table in an empty grid) with the first
-    // other table of the catalog; null without a current table list.
+    // A join of the first row's left table (the first proposable table in an empty grid) with the first
+    // other proposable table; null without a current table list. Proposable are the catalog's tables, or
+    // those the owner names when it limits proposals to what it uses.
     std::unique_ptr<CJoinInfo> NewDefaultJoin() const;
+    void LimitProposalsTo(std::function<QStringList()> usedTables) { usedTables_ = std::move(usedTables); }
     // Appends the join (the proposal for null) with each side's first catalog column when the side's
     // table is known, selects it and opens the editor on its right table (left table for a proposal).
     void AddJoin(std::unique_ptr<CJoinInfo> join);
@@ -53,4 +57,7 @@ class CJoinsGridListCtrl : public CGridListCtrl {
     // A join of the dropped columns (the second may be null); null without a current table list.
     std::unique_ptr<CJoinInfo> JoinFromColumns(const CColumnInfo* first, const CColumnInfo* second) const;
     void InsertJoin(std::unique_ptr<CJoinInfo> join, int position);
+    QStringList ProposableTables() const;
+
+    std::function<QStringList()> usedTables_;
 };

@@ -84,6 +84,10 @@ CReplaceDialog::CReplaceDialog(QWidget* parent) : CFindDialog(EditorIds::IDD_REP
     SetControlId(replaceAllButton_, kReplaceAll);
     buttons_->insertWidget(1, replaceButton_);
     buttons_->insertWidget(2, replaceAllButton_);
+    // Tab goes from the text found to its replacement, and from Find Next to the replace buttons.
+    setTabOrder(findEdit_, replaceEdit_);
+    setTabOrder(findNextButton_, replaceButton_);
+    setTabOrder(replaceButton_, replaceAllButton_);
     connect(replaceButton_, &QPushButton::clicked, this, [this] { OnReplace(); });
     connect(replaceAllButton_, &QPushButton::clicked, this, [this] { OnReplaceAll(); });
     connect(replaceEdit_, &QLineEdit::textEdited, this, [this] { OnReplaceTextChanged(); });

@@ -135,7 +135,9 @@ void CProjectView::CreateRootItem() {
     CCheckTreeInsert insert;
     insert.text = LoadResourceString(IDS_ROOT_LABEL).arg(projectTitle_);
     insert.icon = ImageAt(kProjectImage);
-    InsertItem(insert, false);
+    // While the boxes show (a project under source control, reloaded), a new item shows its box at once:
+    // a status equal to the new item's would otherwise never draw one.
+    InsertItem(insert, CheckBoxesShown());
 }
 
 CProjectItem* CProjectView::ItemOf(QTreeWidgetItem* item) const {
@@ -167,7 +169,7 @@ QTreeWidgetItem* CProjectView::InsertFolderItem(QTreeWidgetItem* parent, const Q
     insert.parent = parent;
     insert.text = label;
     insert.icon = ImageAt(kClosedFolderImage);
-    QTreeWidgetItem* folder = InsertItem(insert, false);
+    QTreeWidgetItem* folder = InsertItem(insert, CheckBoxesShown());
     if (atEnd) return folder;
     int position = 0;
     while (position < parent->childCount() - 1 && IsFolder(parent->child(position)) &&
@@ -184,7 +186,7 @@ QTreeWidgetItem* CProjectView::InsertFileItem(QTreeWidgetItem* parent, CProjectI
     insert.text = item->name;
     insert.icon = ImageAt(GetFileImageIndex(item->path));
     insert.data = reinterpret_cast<LPARAM>(item);
-    QTreeWidgetItem* node = InsertItem(insert, false);
+    QTreeWidgetItem* node = InsertItem(insert, CheckBoxesShown());
     item->treeItem = node;
     if (atEnd) return node;
     int position = 0;

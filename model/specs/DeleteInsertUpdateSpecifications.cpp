@@ -163,12 +163,13 @@ int16_t TInsertSpecification::GetProperty(CText& text, int32_t id, int32_t row) 
     if (id != value_property::kValue && id != value_property::kQuoteValue) {
         return TDeleteSpecification::GetProperty(text, id, row);
     }
-    if (const ValueRecord* value = ValueAt(row)) {
-        if (id == value_property::kValue) {
-            ReadTextField(value->value, sizeof value->value, text);
-        } else {
-            ReadTextField(value->quoteValue, sizeof value->quoteValue, text);
-        }
+    // A row without a value record has no field to read, as it has none to write.
+    const ValueRecord* value = ValueAt(row);
+    if (value == nullptr) return kUnknownProperty;
+    if (id == value_property::kValue) {
+        ReadTextField(value->value, sizeof value->value, text);
+    } else {
+        ReadTextField(value->quoteValue, sizeof value->quoteValue, text);
     }
     return kOk;
 }

@@ -9,7 +9,7 @@ const StringResource kStrings[] = {
     {IDS_RUN_ONLY_REFUSED,
      "This file is a \"Run-Only\" application file\nand can not be edited using Vessa Editor."},
     {IDS_SAVE_NOT_PERMITTED,
-     "Could not save \"%1\" because you do not have the necessary access privledges."},
+     "Could not save \"%1\" because you do not have the necessary access privileges."},
     {IDS_SAVE_WRITE_FAILED,
      "Could not save \"%1\" because writing the file failed. The file on disk is unchanged."},
     {IDS_SAVE_COPY_AS_TITLE, "Save Copy As"},

@@ -482,6 +482,44 @@ TEST_F(ActionTreeCommandsTest, APickedDataSourceGoesToTheActionsItWasChosenFor) 
     EXPECT_TRUE(update->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn).isEmpty());
 }
 
+// Per action the latest choice wins, whichever open ends last; an action of the selection that is
+// deleted while the open runs takes nothing from the others.
+TEST_F(ActionTreeCommandsTest, EachActionKeepsTheDataSourceChosenLastForIt) {
+    CAdminApplication application;
+    FakeDataSourceBrowser browser;
+    CDSPref slow, loaded;
+    for (auto [descriptor, name] : {std::pair{&slow, "Slow"}, std::pair{&loaded, "Loaded"}}) {
+        descriptor->HostType = FourCC("odbc");
+        descriptor->Name = name;
+        descriptor->HostName = QString(name).toLower();
+    }
+    CActionItem* update = Add(3, "Update");
+    CActionItem* insert = Add(2, "Insert");
+    const auto choose = [&](const CDSPref& choice, bool waits, std::initializer_list<CActionItem*> items) {
+        browser.choice = &choice;
+        browser.opensWait = waits;
+        Tree().clearSelection();
+        for (CActionItem* item : items) item->GetTreeNode()->setSelected(true);
+        Tree().SetDataSourceOnSelection({});
+    };
+    choose(slow, true, {search, update});
+    choose(loaded, false, {update});
+    EXPECT_EQ(update->GetDataSourceName(), "Loaded");
+    browser.FinishOpens();
+    EXPECT_EQ(search->GetDataSourceName(), "Slow");
+    EXPECT_EQ(update->GetDataSourceName(), "Loaded");
+    EXPECT_EQ(update->GetTreeNode()->text(CActionTreeCtrl::kDataSourceColumn), "Loaded");
+
+    choose(slow, true, {insert, update});
+    // Insert is deleted, then freed as the next deletion empties the undo list.
+    for (CActionItem* deleted : {insert, other}) {
+        Tree().SelectOnly(deleted->GetTreeNode());
+        Tree().DeleteWithoutQuestion();
+    }
+    browser.FinishOpens();
+    EXPECT_EQ(update->GetDataSourceName(), "Slow");
+}
+
 // The tree's labels in pre-order, children indented by two blanks per level, the file's row left out.
 QStringList Outline(QTreeWidgetItem* node, int depth = 0) {
     QStringList lines;

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -252,6 +253,18 @@ TEST_F(TreeEditingTest, TheDestinationOfABranchIsNotDeleted) {
     EXPECT_EQ(questions, QStringList(2,
                                      "Couldn't delete the selected action \"G2\" because this action is "
                                      "the destination of a branch action \"Jump\"."));
+    // Nor by the commands: the refusal leaves the file unmarked and the delete before undoable.
+    Select({a});
+    ASSERT_TRUE(Tree().DeleteSelection());
+    document.SetModifiedFlag(false);
+    const QStringList afterDelete = TreeOutline();
+    Select({g2});
+    Tree().DeleteWithoutQuestion();
+    EXPECT_EQ(Tree().LastUndoOperation(), CActionTreeCtrl::kUndoDelete);
+    Select({g2});
+    Tree().Cut();
+    EXPECT_EQ(TreeOutline(), afterDelete);
+    EXPECT_FALSE(document.IsModified());
     Select({g, jump});  // the branch goes too
     EXPECT_TRUE(Tree().DeleteSelection());
 }

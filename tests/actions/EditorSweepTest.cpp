@@ -114,7 +114,7 @@ class EditorSweepTest : public StartedAppTest {
 };
 
 TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheSweepFixtureChangesNoByte) {
-    EXPECT_EQ(SweepFixture(kSweepFixture, GeneratedFixturesDir()), 49);
+    EXPECT_EQ(SweepFixture(kSweepFixture, GeneratedFixturesDir()), 119);
     // Besides the report of the Branches the server refuses, which each open shows: the question where
     // the Branch's missing target is, answered No, and the warning of the destination this file lacks.
     QStringList asked;

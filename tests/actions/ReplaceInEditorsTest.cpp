@@ -95,7 +95,7 @@ class ReplaceInEditorsTest : public StartedAppTest {
         return boxes.texts.isEmpty() ? QString() : boxes.texts.last();
     }
     static QString CountMessage(qsizetype count) {
-        return count == 0 ? QStringLiteral("Replaced 0 occurrence.")
+        return count == 0 ? QStringLiteral("Replaced 0 occurrences.")
                           : QStringLiteral("Replaced all occurrences (%1).").arg(count);
     }
 

@@ -166,28 +166,40 @@ TEST_F(SearchBuilderWindowTest, JoinsOfBothSidesAreStoredAndLoadedWithTheirTable
     EXPECT_EQ(window->Tables(CSearchBuilderView::kDetailSide), QStringList{"orders"});
 }
 
+// The detail search finds its row by the record list's keys, or without a record list by the search
+// form's columns: those tables and its own must be joined.
 TEST_F(SearchBuilderWindowTest, UnjoinedTablesStopBuildActionsWithTheirList) {
     TSearchBuilder* document = window->GetDocument();
-    document->recordsInfo.AddColumn(Column("customers", "name", "vcha", 60), 1);
-    document->recordsInfo.columnOrder.LoadKeys({1});
-    document->detailsInfo.AddColumn(Column("orders", "order_id", "long"), 1);
-    document->detailsInfo.columnOrder.LoadKeys({1});
     AddAction(*actions, 8, "Old", item->GetTreeNode());
     item->changed = 0;
-    QStringList listed;
-    auto previous = SetMessageBoxResponder([](const MessageBoxRequest&) { return IDOK; });
-    // The list dialog runs modally: close it once it is up and keep what it lists.
-    QTimer::singleShot(0, [&listed] {
-        if (auto* dialog = dynamic_cast<CNotJoinedTablesDlg*>(QApplication::activeModalWidget())) {
-            for (int row = 0; row < dialog->TableList()->count(); ++row)
-                listed << dialog->TableList()->item(row)->text();
-            dialog->accept();
+    for (TInfoBase* finder :
+         {static_cast<TInfoBase*>(&document->recordsInfo), static_cast<TInfoBase*>(&document->searchInfo)}) {
+        SCOPED_TRACE(finder == &document->searchInfo ? "search form" : "record list");
+        for (TInfoBase* page : {static_cast<TInfoBase*>(&document->searchInfo),
+                                static_cast<TInfoBase*>(&document->recordsInfo)}) {
+            page->columns.Clear();
+            page->columnOrder.LoadKeys({});
         }
-    });
-    window->BuildActions();
-    SetMessageBoxResponder(previous);
-    EXPECT_EQ(listed, (QStringList{"customers", "orders"}));
-    EXPECT_EQ(Children(item->GetTreeNode()), QStringList{"Old"});
+        finder->AddColumn(Column("customers", "name", "vcha", 60), 1);
+        finder->columnOrder.LoadKeys({1});
+        document->detailsInfo.columns.Clear();
+        document->detailsInfo.AddColumn(Column("orders", "order_id", "long"), 1);
+        document->detailsInfo.columnOrder.LoadKeys({1});
+        QStringList listed;
+        auto previous = SetMessageBoxResponder([](const MessageBoxRequest&) { return IDOK; });
+        // The list dialog runs modally: close it once it is up and keep what it lists.
+        QTimer::singleShot(0, [&listed] {
+            if (auto* dialog = dynamic_cast<CNotJoinedTablesDlg*>(QApplication::activeModalWidget())) {
+                for (int row = 0; row < dialog->TableList()->count(); ++row)
+                    listed << dialog->TableList()->item(row)->text();
+                dialog->accept();
+            }
+        });
+        window->BuildActions();
+        SetMessageBoxResponder(previous);
+        EXPECT_EQ(listed, (QStringList{"customers", "orders"}));
+        EXPECT_EQ(Children(item->GetTreeNode()), QStringList{"Old"});
+    }
 }
 
 TEST_F(SearchBuilderWindowTest, ReadOnlyWindowRefusesBuildActions) {
@@ -463,6 +475,59 @@ TEST_F(SearchBuilderWindowTest, ATableJoinedOnTheDetailPaneReachesTheBuiltDetail
     EXPECT_STREQ(built.ElementAt(0)->rightTable, "customers");
     EXPECT_EQ(Find("RecordList"), nullptr);
     EXPECT_TRUE(window->Tables(CSearchBuilderView::kSearchSide).isEmpty());
+}
+
+// The names of the search's tables and its joins ("left-right" each).
+std::pair<QString, QString> TablesAndJoins(const TSearchSpecification& spec) {
+    CTextArray tables;
+    spec.GetTables(tables);
+    QStringList names;
+    for (uint32_t i = 0; i < tables.GetCount(); ++i) names << TextToString(*tables.GetAt(i));
+    tables.DeleteAll();
+    CJoinCriteriaArray joins;
+    spec.GetJoins(joins);
+    QStringList joined;
+    for (uint32_t i = 0; i < joins.GetCount(); ++i)
+        joined << QString("%1-%2").arg(joins.ElementAt(i)->leftTable, joins.ElementAt(i)->rightTable);
+    return {names.join(','), joined.join(',')};
+}
+
+// The record list's own join joins its tables in the detail search that finds the row its link names; a
+// join the detail pane proposes names only tables the builder uses, never another table of the catalog.
+TEST_F(SearchBuilderWindowTest, ADetailOverARecordListOfTwoJoinedTablesBuildsWithTheListsJoin) {
+    // A table the builder does not use, first in the catalog.
+    catalog.AddTable("", "products", {{"name", "vcha", 60}});
+    std::rotate(catalog.tables.begin(), catalog.tables.end() - 1, catalog.tables.end());
+    ASSERT_NE(DropTwoJoinedTables(CSearchBuilderTabWnd::kRecordList, CSearchBuilderView::kSearchSide),
+              nullptr);
+    window->ShowPane(CSearchBuilderTabWnd::kRecordDetail);
+    QListWidget* list = window->Pane(CSearchBuilderTabWnd::kRecordDetail)->GeneralPage()->GetColumnList();
+    auto payload = std::make_unique<CDataSourceDragList>();
+    payload->AddTable(FindCurrentTable("customers"));
+    payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+    PostColumnsDrop(list, std::move(payload));
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    ASSERT_GT(window->GetDocument()->detailsInfo.columns.GetCount(), 0);
+
+    CJoinsGridListCtrl* grid = window->Pane(CSearchBuilderTabWnd::kRecordDetail)->JoinsPage()->Grid();
+    const std::unique_ptr<CJoinInfo> proposed = grid->NewDefaultJoin();
+    ASSERT_NE(proposed, nullptr);
+    EXPECT_EQ(proposed->GetLeftTable() + "-" + proposed->GetRightTable(), "customers-orders");
+
+    ModalAnswer<CNotJoinedTablesDlg> notJoined([](CNotJoinedTablesDlg& dialog) { dialog.accept(); });
+    window->BuildActions();
+    EXPECT_EQ(notJoined.shown, 0);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+    ASSERT_NE(Find("RecordList"), nullptr) << Children(item->GetTreeNode()).join(", ").toStdString();
+    CActionItem* detail = Find("RecordDetail");
+    ASSERT_NE(detail, nullptr);
+    auto* spec = dynamic_cast<TSearchSpecification*>(detail->GetSpecification());
+    ASSERT_NE(spec, nullptr);
+    const auto [tables, joins] = TablesAndJoins(*spec);
+    EXPECT_EQ(tables, "customers,orders");
+    EXPECT_EQ(joins, "orders-customers");
+    EXPECT_TRUE(window->Joins(CSearchBuilderView::kDetailSide).isEmpty())
+        << "the detail side's own stay its own";
 }
 
 // Every page of a Search Builder over the sample's customers and orders, with changed captions and

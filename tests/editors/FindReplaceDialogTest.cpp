@@ -14,6 +14,7 @@
 #include "editors/ReplaceDialog.h"
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
+#include "platform/DialogControls.h"
 #include "platform/Document.h"
 #include "platform/ModelText.h"
 
@@ -256,7 +257,7 @@ TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCount
     CReplaceDialog dialog;
     StartReplaceAllInProject(dialog, "x", "yy");
     ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
-    EXPECT_EQ(boxes.texts.last(), "Replaced 0 occurrence.") << "a file that refuses changes is not counted";
+    EXPECT_EQ(boxes.texts.last(), "Replaced 0 occurrences.") << "a file that refuses changes is not counted";
     FlushDeletes();
     EXPECT_EQ(OpenWindowCount(), 0);
 
@@ -397,7 +398,7 @@ TEST_F(FindTest, ReplaceAllOverTheProjectGoesNoFurtherThanItsProject) {
         ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
         SetProjectFiles(nullptr);
         EXPECT_EQ(boxes.texts.last(),
-                  "Replaced 0 occurrence.\n\nSkipped 1 file(s) removed from the project meanwhile.");
+                  "Replaced 0 occurrences.\n\nSkipped 1 file(s) removed from the project meanwhile.");
         EXPECT_EQ(OpenWindowCount(), 0) << "a file was opened to be replaced";
         FlushDeletes();
     }
@@ -579,6 +580,19 @@ TEST_F(FindTest, FindIgnoringCaseFoldsAccentedLettersOfBothEncodings) {
         document->OnCloseDocument();
         FlushDeletes();
     }
+}
+
+// Tab walks the dialog's fields and buttons in the order they stand.
+TEST_F(FindTest, TabGoesFromTheFoundTextToItsReplacementAndThroughTheButtons) {
+    CReplaceDialog dialog;
+    const auto nextOnTab = [&dialog](QWidget* from) {
+        for (QWidget* next = from->nextInFocusChain(); next != from; next = next->nextInFocusChain())
+            if (next != &dialog && (next->focusPolicy() & Qt::TabFocus) != 0) return next;
+        return from;
+    };
+    const int order[][2] = {{kFindText, kReplaceText}, {kFindNext, kReplace}, {kReplace, kReplaceAll}};
+    for (const auto& [from, to] : order)
+        EXPECT_EQ(nextOnTab(FindControl(&dialog, from)), FindControl(&dialog, to)) << from;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(TUpdateSpecification, PropertyWalkAddsTheValueRows) {
         ElementsAre("51,1", "52,1", "53,1", "54,1", "150,0", "151,0", "71,1", "72,1", "71,2", "72,2"));
 
     CText text("unchanged");
-    EXPECT_EQ(update.GetProperty(text, 71, 3), 0);
+    EXPECT_EQ(update.GetProperty(text, 71, 3), -2);
     EXPECT_EQ(Str(text), "unchanged");
     EXPECT_EQ(update.SetProperty("x", 71, 3), -2);
     EXPECT_EQ(update.SetProperty("<@ARG b>", 71, 2), 0);
@@ -94,6 +94,29 @@ TEST(TUpdateSpecification, PropertyWalkAddsTheValueRows) {
     EXPECT_EQ(Field(values.ElementAt(0)->quoteValue), "false");
     EXPECT_TRUE(update.IsValidProperty(72, 2));
     EXPECT_FALSE(update.IsValidProperty(72, 3));
+}
+
+// Each value property is read and written through the same field: what a read gives, written back, is
+// taken and changes nothing; a row without a record is refused both ways.
+TEST(TInsertSpecification, AValuePropertyReadIsWrittenBackUnchanged) {
+    TInsertSpecification insert;
+    TUpdateSpecification update;
+    for (TInsertSpecification* specification : {&insert, static_cast<TInsertSpecification*>(&update)}) {
+        CValueArray values;
+        values.Add(Value("a", "<@ARG a>"));
+        specification->SetValues(&values);
+        std::unique_ptr<TQuerySpecification> before(specification->Clone(nullptr));
+        for (int32_t id : {71, 72}) {
+            for (int32_t row : {0, 1, 2}) {
+                SCOPED_TRACE(testing::Message() << id << "," << row);
+                CText text;
+                const int16_t read = specification->GetProperty(text, id, row);
+                EXPECT_EQ(read, row == 1 ? 0 : -2);
+                EXPECT_EQ(specification->SetProperty(text, id, row), read);
+                EXPECT_TRUE(specification->IsEqual(*before));
+            }
+        }
+    }
 }
 
 TEST(TInsertSpecification, UpgradeRecordOfAnOlderValueRecord) {

@@ -1,6 +1,7 @@
 // A project under source control in a real repository: binding it by adding the root, the boxes of its
 // files, the commands of the tree and the reconnect when it is opened again.
 
+#include "EventWaits.h"
 #include "SourceControlTestSupport.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -381,6 +382,25 @@ TEST_F(SourceControlProjectTest, CheckInDialogTakesTheChosenFilesTheCommentAndTh
         // An unchecked file stays out of the commit and checked out.
         EXPECT_EQ(client_.IsCheckedOutByUser(File("with blank.txt")), c.keep || c.uncheckSecond);
     }
+}
+
+// A reload shows the same boxes as before, a file whose status is a new item's own included.
+TEST_F(SourceControlProjectTest, AReloadKeepsTheBoxesOfTheFiles) {
+    BindProject();
+    ASSERT_EQ(commands_.CheckInFiles({File("with blank.txt")}, nullptr, false, true), 1);
+    const auto boxes = [this] {
+        QStringList states;
+        for (const char* name : {"page.htm", "with blank.txt", "-leading.txt"})
+            states << QString("%1 %2").arg(name).arg(view_->StateImage(ItemFor(name)));
+        return states.join(", ");
+    };
+    const QString before = boxes();
+    ASSERT_EQ(before, "page.htm 2, with blank.txt 1, -leading.txt 3");
+    ASSERT_TRUE(view_->ReloadProject());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !view_->IsReadingProject(); }));
+    EXPECT_TRUE(view_->CheckBoxesShown());
+    EXPECT_EQ(boxes().toStdString(), before.toStdString());
+    EXPECT_TRUE(answers_.texts.isEmpty()) << answers_.texts.join('|').toStdString();
 }
 
 TEST_F(SourceControlProjectTest, ReopeningReconnectsOrAsksWhenTheRepositoryIsGone) {

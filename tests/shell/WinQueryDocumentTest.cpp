@@ -302,10 +302,12 @@ TEST_F(WinQueryDocumentTest, FailedSaveKeepsTheOldFileAndTheDocumentModified) {
         QString target;
         uint32_t room;  // bytes the disk takes before it is full
         ResourceId message;
+        const char* ends = "";  // how the message ends
     } cases[] = {
         {"disk full at once", QString(), 0, IDS_SAVE_WRITE_FAILED},
         {"disk full midway", QString(), 300, IDS_SAVE_WRITE_FAILED},
-        {"folder missing", "/missing-folder/shop.vaf", UINT32_MAX, IDS_SAVE_NOT_PERMITTED},
+        {"folder missing", "/missing-folder/shop.vaf", UINT32_MAX, IDS_SAVE_NOT_PERMITTED,
+         "\" because you do not have the necessary access privileges."},
     };
     for (const auto& failure : cases) {
         SCOPED_TRACE(failure.name);
@@ -324,6 +326,7 @@ TEST_F(WinQueryDocumentTest, FailedSaveKeepsTheOldFileAndTheDocumentModified) {
         EXPECT_EQ(FilesInFolder(), QStringList{"shop.vaf"});
         ASSERT_EQ(boxes_.texts.size(), 1);
         EXPECT_TRUE(boxes_.texts[0].startsWith(LoadResourceString(failure.message).section("%1", 0, 0)));
+        EXPECT_TRUE(boxes_.texts[0].endsWith(failure.ends)) << boxes_.texts[0].toStdString();
     }
 }
 
