@@ -24,7 +24,7 @@ constexpr uint32_t kDllTypeCode = FourCC("adll");
 constexpr uint32_t kAppleEventTypeCode = FourCC("aevt");
 constexpr uint32_t kJavaTypeCode = FourCC("jvvt");
 
-QString ShownText(const CText& text) {
+QString PlainText(const CText& text) {
     return TextToString(text);
 }
 
@@ -192,16 +192,16 @@ void CExternalActionWindow::LoadJava() {
     bean_ = java->GetKind() == kJavaBeanKind ? 1 : 0;
     CText text;
     java->GetHost(text);
-    server_ = ShownText(text);
+    server_ = PlainText(text);
     java->GetPort(text);
-    port_ = ShownText(text);
+    port_ = PlainText(text);
     java->GetClassName(text);
-    mainText_ = ShownText(text);
+    mainText_ = PlainText(text);
     CTextArray arguments;
     java->GetArguments(arguments);
     for (uint32_t index = 0; index < arguments.GetCount(); ++index) {
         auto* param = new TExternalParam;
-        param->value = ShownText(*arguments.GetAt(index));
+        param->value = PlainText(*arguments.GetAt(index));
         params_ << param;
     }
     arguments.DeleteAll();
@@ -212,15 +212,15 @@ void CExternalActionWindow::LoadExternal() {
     if (external == nullptr) return;
     CText target;
     external->GetTarget(target);
-    mainText_ = ShownText(target);
+    mainText_ = PlainText(target);
     eventClass_ = external->GetEventClass();
     eventId_ = external->GetEventId();
     CExternalParameterArray parameters;
     external->GetParameters(parameters);
     for (uint32_t index = 0; index < parameters.GetCount(); ++index) {
         auto* param = new TExternalParam;
-        param->name = ShownText(parameters.GetAt(index)->keyword);
-        param->value = ShownText(parameters.GetAt(index)->value);
+        param->name = PlainText(parameters.GetAt(index)->keyword);
+        param->value = PlainText(parameters.GetAt(index)->value);
         params_ << param;
     }
 }
