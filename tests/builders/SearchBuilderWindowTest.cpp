@@ -1,12 +1,15 @@
 // The Search Builder window over shop.vaf: its panes and their commands, finds, joins stored with the
 // pages, and Build Actions from the window.
 
+#include "EventWaits.h"
 #include "OpenQuestion.h"
 #include "SearchBuilderAppSupport.h"
 #include "browser/BrowserTestSupport.h"
 #include "browser/common/DataSourceDragList.h"
+#include "builders/ColumnInfo.h"
 #include "builders/JoinsPropPage.h"
 #include "builders/RecordsPropPage.h"
+#include "builders/SearchBuilder.h"
 #include "builders/SizablePropPage.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/DragProtocol.h"
@@ -18,6 +21,7 @@
 #include "model/specs/SearchBuilderSpecification.h"
 #include "model/specs/SearchSpecification.h"
 #include "platform/CommandTarget.h"
+#include "platform/WindowMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/services/ActionWindowInterface.h"
@@ -386,6 +390,67 @@ TEST_F(SearchBuilderWindowTest, AWindowClosedWhileADropAsksEndsTheDrop) {
             PostColumnsDrop(list, std::move(payload));
             QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
         }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(item->GetEditorWindow(), nullptr);
+    }
+    SetMessageBoxResponder(previous);
+}
+
+// Every question a page or Build Actions asks, the window closed while it is open and the question then
+// answered Yes: the command ends there, touching nothing of the closed window.
+TEST_F(SearchBuilderWindowTest, AWindowClosedWhileAPageAsksEndsTheCommand) {
+    using Kind = CSearchBuilderTabWnd::Kind;
+    // Drops the table's columns on the pane's column list, or on the Record List's Order By list.
+    const auto drop = [&](Kind pane, bool orderBy, const char* table) {
+        window->ShowPane(pane);
+        TSizablePropPage* page = window->Pane(pane)->GeneralPage();
+        QListWidget* list = page->GetColumnList();
+        if (orderBy) list = dynamic_cast<TRecordsPropPage*>(page)->GetOrderByList();
+        auto payload = std::make_unique<CDataSourceDragList>();
+        payload->AddTable(FindCurrentTable(table));
+        payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+        PostColumnsDrop(list, std::move(payload));
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        list->item(0)->setSelected(true);
+        return page;
+    };
+    const struct {
+        const char* question;
+        std::function<void()> ask;
+    } cases[] = {
+        {"delete columns", [&] { drop(Kind::kSearch, false, "customers")->DeleteSelectedColumns(false); }},
+        {"delete sort columns",
+         [&] {
+             drop(Kind::kRecordList, false, "customers");
+             TSizablePropPage* page = drop(Kind::kRecordList, true, "customers");
+             QListWidget* orderBy = dynamic_cast<TRecordsPropPage*>(page)->GetOrderByList();
+             page->activateWindow();
+             ASSERT_TRUE(WaitFor([&] {
+                 orderBy->setFocus();
+                 return orderBy->hasFocus();
+             })) << "focus comes with the window's activation";
+             SendWindowMessage(page, WM_DELETE_SELECTION);
+         }},
+        {"remove links to a missing detail page",
+         [&] {
+             drop(Kind::kRecordList, false, "customers");
+             window->GetDocument()->recordsInfo.ColumnsInOrder().front()->displayKind = kDisplayLinkToDetail;
+             window->BuildActions();
+         }},
+    };
+    int asked = 0;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+        ++asked;
+        if (window != nullptr) std::exchange(window, nullptr)->CloseFrame();
+        RunEventsWhileAsking();
+        return IDYES;
+    });
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.question);
+        if (window == nullptr) window = Open(item);
+        ASSERT_NE(window, nullptr);
+        asked = 0;
+        each.ask();
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(item->GetEditorWindow(), nullptr);
     }
