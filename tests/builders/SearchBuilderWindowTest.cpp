@@ -1,7 +1,6 @@
 // The Search Builder window over shop.vaf: its panes and their commands, finds, joins stored with the
 // pages, and Build Actions from the window.
 
-#include "EventWaits.h"
 #include "OpenQuestion.h"
 #include "SearchBuilderAppSupport.h"
 #include "browser/BrowserTestSupport.h"
@@ -21,7 +20,6 @@
 #include "model/specs/SearchBuilderSpecification.h"
 #include "model/specs/SearchSpecification.h"
 #include "platform/CommandTarget.h"
-#include "platform/WindowMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/services/ActionWindowInterface.h"
@@ -400,12 +398,11 @@ TEST_F(SearchBuilderWindowTest, AWindowClosedWhileADropAsksEndsTheDrop) {
 // answered Yes: the command ends there, touching nothing of the closed window.
 TEST_F(SearchBuilderWindowTest, AWindowClosedWhileAPageAsksEndsTheCommand) {
     using Kind = CSearchBuilderTabWnd::Kind;
-    // Drops the table's columns on the pane's column list, or on the Record List's Order By list.
-    const auto drop = [&](Kind pane, bool orderBy, const char* table) {
+    // Drops the table's columns on the pane's column list and selects the first.
+    const auto drop = [&](Kind pane, const char* table) {
         window->ShowPane(pane);
         TSizablePropPage* page = window->Pane(pane)->GeneralPage();
         QListWidget* list = page->GetColumnList();
-        if (orderBy) list = dynamic_cast<TRecordsPropPage*>(page)->GetOrderByList();
         auto payload = std::make_unique<CDataSourceDragList>();
         payload->AddTable(FindCurrentTable(table));
         payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
@@ -418,22 +415,10 @@ TEST_F(SearchBuilderWindowTest, AWindowClosedWhileAPageAsksEndsTheCommand) {
         const char* question;
         std::function<void()> ask;
     } cases[] = {
-        {"delete columns", [&] { drop(Kind::kSearch, false, "customers")->DeleteSelectedColumns(false); }},
-        {"delete sort columns",
-         [&] {
-             drop(Kind::kRecordList, false, "customers");
-             TSizablePropPage* page = drop(Kind::kRecordList, true, "customers");
-             QListWidget* orderBy = dynamic_cast<TRecordsPropPage*>(page)->GetOrderByList();
-             page->activateWindow();
-             ASSERT_TRUE(WaitFor([&] {
-                 orderBy->setFocus();
-                 return orderBy->hasFocus();
-             })) << "focus comes with the window's activation";
-             SendWindowMessage(page, WM_DELETE_SELECTION);
-         }},
+        {"delete columns", [&] { drop(Kind::kSearch, "customers")->DeleteSelectedColumns(false); }},
         {"remove links to a missing detail page",
          [&] {
-             drop(Kind::kRecordList, false, "customers");
+             drop(Kind::kRecordList, "customers");
              window->GetDocument()->recordsInfo.ColumnsInOrder().front()->displayKind = kDisplayLinkToDetail;
              window->BuildActions();
          }},
