@@ -4,7 +4,6 @@
 #include "datasources/dal/DALDataSource.h"
 #include "model/FourCC.h"
 #include "platform/ModelText.h"
-#include "platform/OwnedDialog.h"
 
 namespace {
 
@@ -39,11 +38,11 @@ void TDALDSrcManager::GiveConnectData(TDataSource& dataSource, const CDSPref& de
 }
 
 int16_t TDALDSrcManager::NewDataSource(QWidget* parent) {
-    COwnedDialog<CDalDataSourceDlg> dialog(parent);
-    if (!dialog.Accepted()) return 0;
+    CDalDataSourceDlg dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return 0;
     CDSPref descriptor;
     descriptor.HostType = FourCC("dal ");
-    dialog->StoreToDescriptor(descriptor);
+    dialog.StoreToDescriptor(descriptor);
     if (IsComplete(descriptor)) StoreNewDataSource(descriptor.Name, descriptor);
     return 0;
 }
@@ -51,10 +50,10 @@ int16_t TDALDSrcManager::NewDataSource(QWidget* parent) {
 int16_t TDALDSrcManager::ModifyDataSource(QWidget* parent, const QString& name) {
     CDSPref descriptor;
     LoadDataSource(name, descriptor);
-    COwnedDialog<CDalDataSourceDlg> dialog(parent);
-    dialog->LoadFromDescriptor(descriptor);
-    if (!dialog.Accepted()) return -1;
-    dialog->StoreToDescriptor(descriptor);
+    CDalDataSourceDlg dialog(parent);
+    dialog.LoadFromDescriptor(descriptor);
+    if (dialog.exec() != QDialog::Accepted) return -1;
+    dialog.StoreToDescriptor(descriptor);
     descriptor.HostType = FourCC("dal ");
     // The old definition goes only when the new one is complete and stored.
     if (IsComplete(descriptor)) ReplaceDataSource(name, descriptor.Name, descriptor);

@@ -5,7 +5,6 @@
 #include "model/FourCC.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
-#include "platform/OwnedDialog.h"
 
 namespace {
 constexpr const char* kProbeName = "dumy";
@@ -28,26 +27,26 @@ int16_t TOCIDSrcManager::NewDataSource(QWidget* parent) {
     // The definition can be made without the client; the user learns that it cannot be used yet.
     if (CreateDataSource(nullptr, kProbeName, kProbeName) == nullptr || !IsOciLibraryLoaded())
         ShowMessageBox(BrowserIds::IDS_OCI_NOT_LOADED, MB_OK | MB_ICONWARNING);
-    COwnedDialog<COCIDataSourceDlg> dialog(parent);
-    if (!dialog.Accepted()) return 0;
+    COCIDataSourceDlg dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return 0;
     CDSPref descriptor;
     descriptor.HostType = FourCC("oci ");
-    descriptor.HostName = dialog->GetConnectString();
-    StoreNewDataSource(dialog->GetDataSourceName(), descriptor);
+    descriptor.HostName = dialog.GetConnectString();
+    StoreNewDataSource(dialog.GetDataSourceName(), descriptor);
     return 0;
 }
 
 int16_t TOCIDSrcManager::ModifyDataSource(QWidget* parent, const QString& name) {
     CDSPref descriptor;
     LoadDataSource(name, descriptor);
-    COwnedDialog<COCIDataSourceDlg> dialog(parent);
-    dialog->SetDataSourceName(name);
-    dialog->SetConnectString(descriptor.HostName);
-    if (!dialog.Accepted()) return -1;
+    COCIDataSourceDlg dialog(parent);
+    dialog.SetDataSourceName(name);
+    dialog.SetConnectString(descriptor.HostName);
+    if (dialog.exec() != QDialog::Accepted) return -1;
     descriptor.HostType = FourCC("oci ");
-    descriptor.HostName = dialog->GetConnectString();
-    descriptor.Name = dialog->GetDataSourceName();
-    return ReplaceDataSource(name, dialog->GetDataSourceName(), descriptor);
+    descriptor.HostName = dialog.GetConnectString();
+    descriptor.Name = dialog.GetDataSourceName();
+    return ReplaceDataSource(name, dialog.GetDataSourceName(), descriptor);
 }
 
 QString TOCIDSrcManager::GetDriverDescription(const QString&) {
