@@ -8,7 +8,7 @@
 #include "actions/ActionTreeUndo.h"
 #include "actions/resources/ActionIds.h"
 #include "browser/common/DataSourceDescriptor.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "model/ApplicationFileFormat.h"
 #include "platform/View.h"
 #include "shell/resources/AppIds.h"

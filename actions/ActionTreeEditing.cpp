@@ -7,7 +7,7 @@
 #include "actions/BranchTarget.h"
 #include "actions/resources/ActionIds.h"
 #include "controls/DragProtocol.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "model/QuerySpecification.h"
 #include "platform/Clipboard.h"
 #include "platform/CommandActions.h"

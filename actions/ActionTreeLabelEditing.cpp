@@ -3,7 +3,7 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
 #include "actions/resources/ActionIds.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/MessageBox.h"

@@ -196,7 +196,8 @@ void CActionWindow::NotifyActionChanged() {
 
 bool CActionWindow::CanModify(bool quiet) const {
     CWinQueryDocument* owner = GetOwnerDocument();
-    return owner && owner->CanModify(quiet, true);
+    // The window itself asks: closed while asked, it is told no.
+    return owner && owner->CanModify(quiet, true, const_cast<CActionWindow*>(this));
 }
 
 void CActionWindow::RefreshEditable(bool mayInvolveUser) {

@@ -6,7 +6,7 @@
 #include "actions/ActionWindow.h"
 #include "actions/ActionsReadingPage.h"
 #include "actions/resources/ActionIds.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "foundation/Text.h"
 #include "model/ActionTree.h"
 #include "model/QueryDocument.h"
@@ -412,11 +412,7 @@ void CActionsWindow::GoToDestination() {
 CActionsWindow* CActionsWindow::OpenAtAction(const QString& path, const QString& name) {
     Application* application = Application::Instance();
     if (application == nullptr) return nullptr;
-    Document* opened = nullptr;
-    {
-        const ReadInBackground inBackground;
-        opened = application->OpenDocumentFile(path);
-    }
+    Document* opened = application->OpenDocumentFile(path, OpenRead::kInBackground);
     if (opened == nullptr) return nullptr;
     for (View* view : opened->Views()) {
         if (auto* window = dynamic_cast<CActionsWindow*>(view)) {
@@ -487,33 +483,26 @@ void CActionsWindow::SetModified(bool modified) {
     }
 }
 
+// One question per change on disk, whichever check asks it first; a reload under way reads the file as it
+// is now.
 bool CActionsWindow::CheckForOutsideChange() {
     auto* document = dynamic_cast<CVessaDocument*>(GetDocument());
-    if (document == nullptr) return false;
+    if (document == nullptr || (queryDocument_ != nullptr && queryDocument_->IsRunOnly())) return false;
+    if (const CWinQueryDocument* file = GetQueryDocumentWindow(); file != nullptr && file->IsReading())
+        return false;
     // A file rewritten at the same size is digested off the UI thread; the check comes again once it is.
-    const std::optional<bool> changed =
-        document->ChangedOnDiskAsKnown([window = QPointer<CActionsWindow>(this)] {
+    const std::optional<bool> unasked =
+        document->UnaskedChangeOnDiskAsKnown([window = QPointer<CActionsWindow>(this)] {
             if (window != nullptr) window->CheckForOutsideChange();
         });
-    if (!changed.value_or(false) || !AskReload()) return false;
-    document->Reload();
-    return true;
-}
-
-bool CActionsWindow::AskReload() {
-    if (queryDocument_ != nullptr && queryDocument_->IsRunOnly()) return false;
-    reloadToggle_ = !reloadToggle_;
-    if (!reloadToggle_) return reloadAnswer_;
-    reloadAnswer_ = false;
-    SetModified(true);
-    if (reloadDeclined_) return false;
-    const QString path = GetDocument() != nullptr ? GetDocument()->PathName() : QString();
-    const std::optional<int> answer =
-        AskFor(this, ActionIds::IDS_ASK_RELOAD, MB_YESNO | MB_ICONWARNING, {path});
-    if (!answer) return false;  // the file closed while the question was open
-    reloadAnswer_ = answer == IDYES;
-    reloadDeclined_ = answer == IDNO;
-    return reloadAnswer_;
+    if (!unasked.value_or(false)) return false;
+    const QPointer<CActionsWindow> open(this);
+    const bool reloaded =
+        document->OfferReload(LoadResourceString(ActionIds::IDS_ASK_RELOAD).arg(document->PathName()));
+    // Kept, the tree differs from the file: a close offers to save it, and the save asks before it writes
+    // over the change.
+    if (open != nullptr && !reloaded && document->KeepsChangeOnDisk()) SetModified(true);
+    return reloaded;
 }
 
 void CActionsWindow::OnActivateView(bool activate, View* activated, View* deactivated) {
@@ -541,7 +530,7 @@ void CActionsWindow::OnActivateView(bool activate, View* activated, View* deacti
 
 bool CActionsWindow::CanModify(bool quiet) {
     auto* document = dynamic_cast<CVessaDocument*>(GetDocument());
-    return document != nullptr && document->CanModify(quiet, false);
+    return document != nullptr && document->CanModify(quiet, false, this);
 }
 
 bool CActionsWindow::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {

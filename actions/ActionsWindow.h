@@ -145,7 +145,6 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     QList<CPropertyDlgPage*> SelectionPages(QString& caption);
     CWinQueryDocument* GetQueryDocumentWindow() const;
     bool CanModify(bool quiet);
-    bool AskReload();
     QString DocumentPath() const;
     std::optional<BranchTarget> SelectedBranchTarget() const;
 
@@ -164,9 +163,4 @@ class CActionsWindow : public View, public IMessageHandler, public IActionsWindo
     // The pages this window lends the Properties bar.
     struct OwnedPages;
     std::unique_ptr<OwnedPages> pages_;
-    // The reload question: the message box itself reactivates the window, and every second activation
-    // repeats the last answer instead of asking again; once declined, it is never asked again.
-    bool reloadToggle_ = false;
-    bool reloadAnswer_ = false;
-    bool reloadDeclined_ = false;
 };

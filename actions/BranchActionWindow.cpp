@@ -6,7 +6,7 @@
 #include "actions/ActionsWindow.h"
 #include "actions/EditorTextFields.h"
 #include "actions/resources/ActionIds.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/SmartEdit.h"
 #include "model/ActionTree.h"
 #include "model/DataFile.h"

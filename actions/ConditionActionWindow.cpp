@@ -335,8 +335,7 @@ void CConditionActionWindow::OnViewButton() {
         CStringToText(WidgetToCrLf(ExpressionText()), typed, TextEncoding::Utf8);
         CStringToText(grid_ ? grid_->GetConditionText() : QString(), composed, TextEncoding::Utf8);
         if (!typed.IsEmpty() && !(typed == composed) &&
-            ShowMessageBox(QString::fromLatin1(kBasicViewQuestion), MB_YESNO | MB_ICONQUESTION, this) !=
-                IDYES)
+            AskFor(this, QString::fromLatin1(kBasicViewQuestion), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
     }
     SetAdvancedView(!advanced_);

@@ -8,7 +8,7 @@
 #include "controls/ColumnTypes.h"
 #include "controls/CriteriaGridListCtrl.h"
 #include "controls/CustomColumnTextDlg.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/QueryPartInfo.h"
 #include "controls/VariablesWindow.h"
 #include "controls/resources/ControlIds.h"

@@ -2,7 +2,7 @@
 
 #include "browser/DataSourceView.h"
 #include "browser/resources/BrowserIds.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/OwnerDrawnListBoxes.h"
 #include "model/FourCC.h"
 #include "platform/DialogControls.h"

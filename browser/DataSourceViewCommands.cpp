@@ -182,8 +182,7 @@ void CDataSourceView::OnDeleteDataSource(Qt::KeyboardModifiers keys) {
     TDSrcTypeManager* manager = ManagerOfFolder(managers, node->parent());
     if (manager == nullptr) return;
     if (!(keys & Qt::ControlModifier) &&
-        ShowMessageBox(IDS_CONFIRM_REMOVE, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {node->text(0)}) !=
-            IDYES)
+        AskFor(this, IDS_CONFIRM_REMOVE, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {node->text(0)}) != IDYES)
         return;
     if (manager->RemoveDataSource(record->Name) == 0) RemoveRecord(record);
 }

@@ -132,6 +132,8 @@ struct CSQLQueryDocument::WorkOutcome {
     QStringList errors;
     // The connection is open after the work.
     bool connected = false;
+    // The commit or roll-back asked for ended well.
+    bool ended = true;
     // The work was stopped before its statement ended.
     bool stopped = false;
     QStringList columnNames;
@@ -250,16 +252,30 @@ void CSQLQueryDocument::OnDisconnect() {
     Disconnect(WorkEnd::kRollback);
 }
 
+// A failed commit keeps the connection and its work: disconnecting would roll back what the user asked to
+// keep.
 void CSQLQueryDocument::Disconnect(WorkEnd end) {
     if (!connected_ || !dataSource_ || IsRunning()) return;
+    endingWork_ = true;
     StartWork(
         IDS_DISCONNECTING,
         [end](TDataSource& source, CStopFlag&, WorkOutcome& outcome) {
-            if (end == WorkEnd::kCommit) source.EndTransaction(true);
-            outcome.connected = source.DisconnectCounted(1) != 0;
+            outcome.ended = end != WorkEnd::kCommit || source.EndTransaction(true);
+            ReadErrors(source, outcome.errors);
+            if (outcome.ended)
+                outcome.connected = source.DisconnectCounted(1) != 0;
+            else
+                ReopenTransaction(source);
             ReadErrors(source, outcome.errors);
         },
         [this](WorkOutcome& outcome) {
+            endingWork_ = false;
+            if (!outcome.ended) {
+                TakeFailure(outcome);
+                SetStatusText(IDS_FAILED);
+                leaving_ = Leaving::kNone;
+                return ShowPendingErrors();
+            }
             pendingErrors_ += outcome.errors;
             connected_ = outcome.connected;
             if (!connected_) uncommittedWork_ = false;
@@ -267,16 +283,19 @@ void CSQLQueryDocument::Disconnect(WorkEnd end) {
         });
 }
 
+// A data source may fail a commit without leaving an error record: the failure is shown all the same.
+void CSQLQueryDocument::TakeFailure(const WorkOutcome& outcome) {
+    pendingErrors_ += outcome.errors;
+    if (outcome.errors.isEmpty()) AddError(DataSourceStatus::General);
+}
+
 CSQLQueryDocument::WorkEnd CSQLQueryDocument::AskHowToEndWork() {
     if (!connected_ || !uncommittedWork_) return WorkEnd::kRollback;
-    switch (ShowMessageBox(IDS_ASK_END_WORK, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            return WorkEnd::kCommit;
-        case IDNO:
-            return WorkEnd::kRollback;
-        default:
-            return WorkEnd::kKeep;
-    }
+    // A window closed while asked took this document along: nothing is to end, nothing to touch.
+    const std::optional<int> answer = AskFor(GetFrame(), IDS_ASK_END_WORK, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDYES) return WorkEnd::kCommit;
+    if (answer == IDNO) return WorkEnd::kRollback;
+    return WorkEnd::kKeep;
 }
 
 // Rolling back goes with the connection; a commit runs first and the leaving follows once it has ended
@@ -338,17 +357,18 @@ void CSQLQueryDocument::EndWork(bool commit, std::function<void()> committed) {
     StartWork(
         commit ? IDS_COMMITTING : IDS_ROLLING_BACK,
         [commit](TDataSource& source, CStopFlag&, WorkOutcome& outcome) {
-            source.EndTransaction(commit);
+            outcome.ended = source.EndTransaction(commit);
             ReadErrors(source, outcome.errors);
             ReopenTransaction(source);
         },
         [this, commit, committed = std::move(committed)](WorkOutcome& outcome) {
             endingWork_ = false;
             // A failed commit leaves the work uncommitted, and what was to follow it (leaving, say) is off.
-            const bool failed = !outcome.errors.isEmpty();
+            const bool failed = !outcome.ended || !outcome.errors.isEmpty();
             if (!commit || !failed) uncommittedWork_ = false;
             SetStatusText(IDS_BLANK);
-            pendingErrors_ += outcome.errors;
+            if (failed)
+                TakeFailure(outcome);
             if (!pendingErrors_.isEmpty()) {
                 ShowPendingErrors();
             } else {

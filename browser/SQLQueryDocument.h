@@ -133,7 +133,11 @@ class CSQLQueryDocument : public Document {
                    std::function<void(WorkOutcome&)> ended);
     // Takes the outcome of a connect (with its errors); false when not connected.
     bool TakeConnectOutcome(WorkOutcome& outcome);
+    // Commits first when asked to, then disconnects; the commit or roll-back under way is the answer to
+    // leaving meanwhile.
     void Disconnect(WorkEnd end);
+    // The errors of a commit or roll-back that failed, or one line saying so when it left none.
+    void TakeFailure(const WorkOutcome& outcome);
     // On the worker: runs the statement and reads its result; touches nothing but the data source.
     static void ExecuteStatement(TDataSource& source, CStopFlag& stop, const CText& statement,
                                  const CText& maximumRows, WorkOutcome& outcome);
@@ -149,7 +153,7 @@ class CSQLQueryDocument : public Document {
     CBackgroundWork work_;
     // What closes once the commit the user asked for on leaving has ended well.
     Leaving leaving_ = Leaving::kNone;
-    // A commit or roll-back runs on the worker.
+    // A commit, roll-back or disconnect runs on the worker.
     bool endingWork_ = false;
 
     CSQLQueryLogs log_;

@@ -197,7 +197,7 @@ void CListWizardDlg::OnDelete() {
     const QList<QModelIndex> rows = list_->selectionModel()->selectedRows();
     if (rows.isEmpty()) return;
     const bool ctrl = ctrlDown_ || (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
-    if (!ctrl && ShowMessageBox(BuilderIds::IDS_CONFIRM_DELETE_VALUES, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!ctrl && AskFor(this, BuilderIds::IDS_CONFIRM_DELETE_VALUES, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     QList<int> selected;
     for (const QModelIndex& index : rows) selected << index.row();

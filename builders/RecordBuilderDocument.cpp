@@ -12,7 +12,7 @@
 #include "builders/RecordBuilderWindow.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/ButtonTitlesDlg.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/QueryPartInfo.h"
 #include "controls/RecordFields.h"
 #include "foundation/TextArray.h"

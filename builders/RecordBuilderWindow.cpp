@@ -13,7 +13,7 @@
 #include "builders/RecordBuilderChildWnd.h"
 #include "builders/RecordBuilderDocument.h"
 #include "builders/resources/BuilderIds.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "model/SearchEngine.h"
 #include "model/specs/NewRecordBuilderSpecification.h"
 #include "platform/DialogControls.h"

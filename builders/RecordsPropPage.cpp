@@ -11,7 +11,7 @@
 #include "builders/SearchBuilder.h"
 #include "builders/SearchBuilderViewInterface.h"
 #include "builders/resources/BuilderIds.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/OwnerDrawnListBoxes.h"
 #include "model/SearchEngine.h"
 #include "model/specs/SearchBuilderSpecification.h"
@@ -449,7 +449,7 @@ bool TRecordsPropPage::OnDeleteSelection() {
     const QList<QListWidgetItem*> selected = orderBy_->selectedItems();
     if (selected.isEmpty() || !IsEditable()) return false;
     const bool ctrl = IsCtrlHeld();
-    if (!ctrl && ShowMessageBox(BuilderIds::IDS_CONFIRM_DELETE_COLUMNS, MB_YESNO | MB_ICONWARNING) != IDYES)
+    if (!ctrl && AskFor(this, BuilderIds::IDS_CONFIRM_DELETE_COLUMNS, MB_YESNO | MB_ICONWARNING) != IDYES)
         return false;
     QList<int32_t> keys;
     for (int index = orderBy_->count() - 1; index >= 0; --index)

@@ -24,6 +24,7 @@
 #include "shell/services/ActionWindowInterface.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
+#include <QPointer>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstring>
@@ -493,7 +494,10 @@ void CSearchBuilderView::UpdatePageCommand(uint32_t id, CommandUI& state) {
 }
 
 void CSearchBuilderView::BuildActions() {
-    ShowBuildOutcome(BuildGroup());
+    // A question of the build may close the window.
+    const QPointer<CSearchBuilderView> open(this);
+    const QStringList built = BuildGroup();
+    if (open != nullptr) ShowBuildOutcome(built);
 }
 
 QStringList CSearchBuilderView::BuildGroup() {
@@ -524,7 +528,7 @@ QStringList CSearchBuilderView::BuildGroup() {
     CJoinCriteriaArray searchJoins, detailJoins;
     BuildJoinRecords(kSearchSide, searchJoins);
     AppendJoinRecords(DetailSearchJoins(), detailJoins);
-    CSearchGroupBuilder builder(*document, *item);
+    CSearchGroupBuilder builder(this, *document, *item);
     return builder.Build(searchJoins, detailJoins) ? builder.BuiltNames() : QStringList();
 }
 

@@ -56,8 +56,8 @@ QString QuotedQualifiedTable(const QString& table) {
 
 }  // namespace
 
-CSearchGroupBuilder::CSearchGroupBuilder(TSearchBuilder& document, CActionItem& group)
-    : document_(document), group_(group) {}
+CSearchGroupBuilder::CSearchGroupBuilder(QWidget* owner, TSearchBuilder& document, CActionItem& group)
+    : owner_(owner), document_(document), group_(group) {}
 
 QStringList CSearchGroupBuilder::MakeSqlActionNames() const {
     const bool multipleTables = document_.searchInfo.tables.size() > 1;
@@ -91,7 +91,7 @@ bool CSearchGroupBuilder::CheckPages() {
         return column->displayKind == kDisplayLinkToDetail;
     });
     if (linked && !hasDetail) {
-        if (ShowMessageBox(IDS_REMOVE_DETAIL_LINKS, MB_YESNO | MB_ICONINFORMATION) != IDYES) return false;
+        if (AskFor(owner_, IDS_REMOVE_DETAIL_LINKS, MB_YESNO | MB_ICONINFORMATION) != IDYES) return false;
         for (TColumnInfo* column : listColumns) column->displayKind = kDisplayNormalText;
     } else if (!linked && hasDetail && !listColumns.isEmpty()) {
         listColumns.front()->displayKind = kDisplayLinkToDetail;

@@ -7,6 +7,7 @@
 #include <vector>
 
 class CActionItem;
+class QWidget;
 class CCriteriaArray;
 class CJoinCriteriaArray;
 class TSearchBuilder;
@@ -17,11 +18,12 @@ class TQuerySpecification;
 // each branch under its If or Else If. The page models must hold the window's committed edits and tables.
 class CSearchGroupBuilder {
   public:
-    CSearchGroupBuilder(TSearchBuilder& document, CActionItem& group);
+    // The owner is the window whose question the build may ask; the document and group go with it.
+    CSearchGroupBuilder(QWidget* owner, TSearchBuilder& document, CActionItem& group);
 
     // False, with the group as it was, when the pages lack columns or keys, an update or the delete lacks
-    // its key criteria, the user keeps the links to a missing detail page, or the tree refuses to clear
-    // the group.
+    // its key criteria, the user keeps the links to a missing detail page (or the owner closes while
+    // asked), or the tree refuses to clear the group.
     bool Build(const CJoinCriteriaArray& searchJoins, const CJoinCriteriaArray& detailJoins);
     // The names of the actions the last Build put into the group, in tree order.
     const QStringList& BuiltNames() const { return builtNames_; }
@@ -55,6 +57,7 @@ class CSearchGroupBuilder {
     void AddUpdates(const QString& parentName);
     std::unique_ptr<TQuerySpecification> MakeUpdateSpec(const QString& name, const QString& table) const;
 
+    QWidget* owner_;
     TSearchBuilder& document_;
     CActionItem& group_;
     std::vector<Generated> generated_;

@@ -15,7 +15,7 @@
 #include "builders/resources/BuilderIds.h"
 #include "controls/ButtonTitlesDlg.h"
 #include "controls/GreyItemsComboBox.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/OwnerDrawnListBoxes.h"
 #include "controls/resources/ControlIds.h"
 #include "model/SearchEngine.h"

@@ -293,8 +293,7 @@ bool TSizablePropPage::DeleteSelectedColumns(bool ctrlHeld) {
     for (int index = 0; index < columnList_->count(); ++index)
         if (columnList_->item(index)->isSelected()) selected << index;
     if (selected.isEmpty()) return false;
-    if (!ctrlHeld &&
-        ShowMessageBox(BuilderIds::IDS_CONFIRM_DELETE_COLUMNS, MB_YESNO | MB_ICONWARNING) != IDYES)
+    if (!ctrlHeld && AskFor(this, BuilderIds::IDS_CONFIRM_DELETE_COLUMNS, MB_YESNO | MB_ICONWARNING) != IDYES)
         return false;
     for (auto index = selected.crbegin(); index != selected.crend(); ++index)
         RemoveColumn(static_cast<int32_t>(columnList_->ItemData(*index)));
@@ -310,14 +309,17 @@ bool TSizablePropPage::OnDeleteSelection() {
         QWidget* focused = QApplication::focusWidget();
         if (focused != nullptr && isAncestorOf(focused) && !forwardingDelete_) {
             forwardingDelete_ = true;
+            const QPointer<TSizablePropPage> open(this);
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
             QApplication::sendEvent(focused, &press);
-            forwardingDelete_ = false;
+            if (open != nullptr) forwardingDelete_ = false;
         }
         return false;
     }
+    // The question may close the window, and the page with it.
+    const QPointer<TSizablePropPage> open(this);
     const bool deleted = IsEditable() && DeleteSelectedColumns(IsCtrlHeld());
-    FocusList();
+    if (open != nullptr) FocusList();
     return deleted;
 }
 

@@ -2,7 +2,7 @@
 
 #include "browser/common/DataSourceDragList.h"
 #include "controls/DragListCtrl.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/MessageBox.h"
 #include "shell/resources/AppIds.h"

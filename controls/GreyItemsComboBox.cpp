@@ -2,7 +2,7 @@
 
 #include "controls/GridListCtrl.h"
 #include "controls/OperatorNames.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/VariablesWindow.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/MessageBox.h"

@@ -3,7 +3,7 @@
 #include "browser/common/DataSourceDragList.h"
 #include "controls/CustomColumnTextDlg.h"
 #include "controls/DragProtocol.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/QueryPartInfo.h"
 #include "controls/VariablesWindow.h"
 #include "controls/resources/ControlIds.h"

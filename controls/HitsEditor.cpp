@@ -6,6 +6,7 @@
 #include "platform/WindowMessages.h"
 #include "shell/WindowUtilities.h"
 
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -90,9 +91,11 @@ void CHitsEditor::OnTextUpdate(const QString& text) {
     if (text == acceptedText_) return;
     const int32_t difference = FirstDifference(acceptedText_, text);
     QString filtered = text;
+    const QPointer<CHitsEditor> open(this);  // the window may close while the refusal is told
     // Only characters from the first difference on are new: a text cut at its end passes as it is.
     if ((difference >= 0 && !FilterIdentifier(filtered, difference)) || !FitsStoredField(filtered)) {
         MessageBeep();
+        if (open == nullptr) return;
         setText(acceptedText_);
         setCursorPosition(std::max(difference, 0));
         return;
@@ -107,14 +110,14 @@ void CHitsEditor::OnTextUpdate(const QString& text) {
     SendToParents(this, WM_DOC_MODIFIED, 0, 0);
 }
 
-bool CHitsEditor::FitsStoredField(const QString& text) const {
+bool CHitsEditor::FitsStoredField(const QString& text) {
     QByteArray stored;
     if (EncodeModelText(text, storedEncoding_, &stored))
         return textLimit_ <= 0 || stored.size() <= textLimit_;
     // Only windows-1252 refuses characters, each of them a single unit.
     for (QChar c : text) {
         if (!EncodeModelText(QString(c), storedEncoding_, &stored)) {
-            ShowMessageBox(ControlIds::IDS_CHARACTER_NOT_STORABLE, MB_OK | MB_ICONSTOP, {QString(c)});
+            AskFor(this, ControlIds::IDS_CHARACTER_NOT_STORABLE, MB_OK | MB_ICONSTOP, {QString(c)});
             break;
         }
     }

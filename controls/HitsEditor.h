@@ -57,7 +57,7 @@ class CHitsEditor : public QLineEdit {
     int TypingLimit() const;
     // Whether the text can be stored in the editor's encoding within its limit; a character the encoding
     // cannot hold is named in a message.
-    bool FitsStoredField(const QString& text) const;
+    bool FitsStoredField(const QString& text);
 
     QString acceptedText_;
     int32_t textLimit_ = 0;

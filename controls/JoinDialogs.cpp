@@ -1,6 +1,6 @@
 #include "controls/JoinDialogs.h"
 
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/DialogControls.h"
 #include "platform/WindowMessages.h"

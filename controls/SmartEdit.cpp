@@ -1,6 +1,6 @@
 #include "controls/SmartEdit.h"
 
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/VariablesWindow.h"
 #include "controls/resources/ControlIds.h"
 #include "platform/Clipboard.h"

@@ -531,28 +531,27 @@ uint32_t TDataSource::GetCurrentRow() {
     return currentRow_;
 }
 
-void TDataSource::CommitAndWait(bool force) {
-    if (transaction_.IsOpen() && !force) return;
+int16_t TDataSource::CommitAndWait(bool force) {
+    if (transaction_.IsOpen() && !force) return Success;
     int16_t status = Commit();
     if (status == Success) status = WaitForExecution();
     if (status == General) ReportErrors();
+    return status;
 }
 
-void TDataSource::RollbackAndWait() {
+int16_t TDataSource::RollbackAndWait() {
     int16_t status = Rollback();
     if (status == Success) status = WaitForExecution();
     if (status == General) ReportErrors();
+    return status;
 }
 
 bool TDataSource::EndTransaction(bool commit) {
     if (!transaction_.IsOpen()) return false;
-    if (commit)
-        CommitAndWait(true);
-    else
-        RollbackAndWait();
+    const int16_t status = commit ? CommitAndWait(true) : RollbackAndWait();
     RestoreTransactionMode();
     transaction_.End();
-    return true;
+    return status == Success;
 }
 
 void TDataSource::GetName(CText& name) {

@@ -137,14 +137,15 @@ class TDataSource : public IDataSource {
     virtual int16_t GetColumnValue(int32_t column, CText& value);
     int16_t SelectDatabase(const CText& database) override;
     virtual void SetFetchWindow(const CText& firstRow, const CText& maximumRows);
-    // Without force, nothing happens while a transaction is open.
-    virtual void CommitAndWait(bool force);
-    virtual void RollbackAndWait();
+    // Without force, nothing happens while a transaction is open. The status of the commit or roll-back.
+    virtual int16_t CommitAndWait(bool force);
+    virtual int16_t RollbackAndWait();
     virtual void AppendNullLiteral(CText& text);
     virtual void ResetStatement();
     virtual bool InTransaction();
     void OpenTransactionState(uint8_t mode, int32_t isolation) override;
-    // Commits or rolls back the open transaction and closes it; false when none is open.
+    // Commits or rolls back the open transaction and closes it; false when none is open or the commit or
+    // roll-back failed (whether or not the data source left an error record).
     virtual bool EndTransaction(bool commit);
     virtual bool RestoreTransactionMode();
     int16_t BeginTransaction() override;

@@ -6,13 +6,11 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <optional>
 
 View* OpenProjectFile(const std::string& path, bool inBackground) {
     IApplicationServices* application = GetApplicationServices();
     if (application == nullptr) return nullptr;
-    std::optional<ReadInBackground> background;
-    if (inBackground) background.emplace();
-    Document* document = application->OpenDocumentFile(QFile::decodeName(QByteArray::fromStdString(path)));
+    Document* document = application->OpenDocumentFile(QFile::decodeName(QByteArray::fromStdString(path)),
+                                                       inBackground ? OpenRead::kInBackground : OpenRead::kWhole);
     return document != nullptr && !document->Views().isEmpty() ? document->Views().first() : nullptr;
 }

@@ -4,7 +4,7 @@
 
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/VariablesWindow.h"
 #include "editors/EditorChildFrames.h"
 #include "editors/HTMLEditCtrl.h"

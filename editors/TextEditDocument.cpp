@@ -235,7 +235,7 @@ bool CTextEditDocument::PromptSaveFileName(QString& name, ResourceId titleId) {
     QString extension;
     if (Template() && Template()->GetDocString(&extension, DocTemplate::DocString::FilterExt))
         request.defaultSuffix = extension.mid(1);
-    const FileDialogResult result = RunFileDialog(request);
+    const FileDialogResult result = RunFileDialog(request, FirstFrame());
     if (!result.accepted || result.paths.isEmpty()) return false;
     name = result.paths.first();
     SaveLastDirectory(name);

@@ -10,7 +10,7 @@
 
 #include "actions/ActionsReadingPage.h"
 #include "actions/resources/ActionIds.h"
-#include "controls/OwnedDialog.h"
+#include "platform/OwnedDialog.h"
 #include "controls/VariablesWindow.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditWindow.h"
@@ -163,7 +163,7 @@ bool CTextEditView::CanEdit() {
     CTextEditDocument* document = GetTextDocument();
     // Nothing is edited before the text is read.
     if (document == nullptr || document->IsReading()) return false;
-    if (!document->CanModify(false, true)) {
+    if (!document->CanModify(false, true, this)) {
         MessageBeep();
         return false;
     }

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <algorithm>
@@ -78,15 +79,18 @@ void CTextEditWindow::AnnounceChange() {
     emit textChanged();
 }
 
+// A handler may ask a question, and the window may close while it is open.
 bool CTextEditWindow::event(QEvent* event) {
+    const QPointer<CTextEditWindow> open(this);
     const bool handled = QsciScintilla::event(event);
-    AnnounceChange();
+    if (open != nullptr) AnnounceChange();
     return handled;
 }
 
 bool CTextEditWindow::viewportEvent(QEvent* event) {
+    const QPointer<CTextEditWindow> open(this);
     const bool handled = QsciScintilla::viewportEvent(event);
-    AnnounceChange();
+    if (open != nullptr) AnnounceChange();
     return handled;
 }
 
@@ -155,13 +159,13 @@ bool CTextEditWindow::CanRedoChanges() const {
     return const_cast<CTextEditWindow*>(this)->SendScintilla(SCI_CANREDO) != 0;
 }
 
-bool CTextEditWindow::AcceptsText(const QString& text) const {
+bool CTextEditWindow::AcceptsText(const QString& text) {
     QByteArray ignored;
     if (encoding_ == TextEncoding::Utf8 || EncodeModelText(text, encoding_, &ignored)) return true;
     for (qsizetype at = 0; at < text.size(); at += text[at].isHighSurrogate() ? 2 : 1) {
         const QString character = text.mid(at, text[at].isHighSurrogate() ? 2 : 1);
         if (!EncodeModelText(character, encoding_, &ignored)) {
-            ShowMessageBox(EditorIds::IDS_CHARACTER_NOT_IN_ENCODING, MB_OK | MB_ICONWARNING, {character});
+            AskFor(this, EditorIds::IDS_CHARACTER_NOT_IN_ENCODING, MB_OK | MB_ICONWARNING, {character});
             break;
         }
     }
@@ -232,8 +236,9 @@ long CTextEditWindow::CaretPosition() const {
 }
 
 void CTextEditWindow::EditCut() {
+    const QPointer<CTextEditWindow> open(this);  // asking to edit may close the window
     if (hasSelectedText() && AskEditable()) cut();
-    AnnounceChange();
+    if (open != nullptr) AnnounceChange();
 }
 
 void CTextEditWindow::EditPaste() {
@@ -242,13 +247,15 @@ void CTextEditWindow::EditPaste() {
 }
 
 void CTextEditWindow::EditUndo() {
+    const QPointer<CTextEditWindow> open(this);  // asking to edit may close the window
     if (CanUndoChanges() && AskEditable()) undo();
-    AnnounceChange();
+    if (open != nullptr) AnnounceChange();
 }
 
 void CTextEditWindow::EditRedo() {
+    const QPointer<CTextEditWindow> open(this);  // asking to edit may close the window
     if (CanRedoChanges() && AskEditable()) redo();
-    AnnounceChange();
+    if (open != nullptr) AnnounceChange();
 }
 
 void CTextEditWindow::EditDelete() {

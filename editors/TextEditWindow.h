@@ -48,7 +48,8 @@ class CTextEditWindow : public QsciScintilla {
     bool CanRedoChanges() const;
 
     // Whether the text's encoding can hold every character; otherwise the user is told and false returned.
-    bool AcceptsText(const QString& text) const;
+    // The window may have closed while the user was told.
+    bool AcceptsText(const QString& text);
     // Asks first; the selection (or nothing, at the caret) is replaced by the text.
     bool ReplaceSelectionChecked(const QString& text);
     // Asks first; the whole text becomes the bytes (in the text's encoding) as one undo step, only the

@@ -32,8 +32,8 @@ Application::Application() {
     }
     OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CommandId id) {
         int index = int(id - ID_FILE_MRU_FILE1);
-        const ReadInBackground inBackground;
-        if (index < recentFiles_.Files().size() && !OpenDocumentFile(recentFiles_.Files()[index]))
+        if (index < recentFiles_.Files().size() &&
+            !OpenDocumentFile(recentFiles_.Files()[index], OpenRead::kInBackground))
             recentFiles_.Remove(index);
     });
     OnUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CommandUI& ui) {
@@ -66,7 +66,7 @@ bool Application::OnIdle(int count) {
     return false;
 }
 
-Document* Application::OpenDocumentFile(const QString& path) {
+Document* Application::OpenDocumentFile(const QString& path, OpenRead read) {
     DocTemplate* best = nullptr;
     auto bestConfidence = DocTemplate::Confidence::NoAttempt;
     for (DocTemplate* docTemplate : templates_) {
@@ -86,7 +86,7 @@ Document* Application::OpenDocumentFile(const QString& path) {
         ShowMessageBox(IDP_NO_TEMPLATE, MB_OK | MB_ICONSTOP, {path});
         return nullptr;
     }
-    return best->OpenDocumentFile(path);
+    return best->OpenDocumentFile(path, true, read);
 }
 
 void Application::AddToRecentFileList(const QString& path) {

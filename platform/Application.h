@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CommandTarget.h"
+#include "platform/OpenRead.h"
 #include "platform/RecentFileList.h"
 
 #include <QList>
@@ -31,7 +32,7 @@ class Application : public CommandTarget {
     virtual bool OnIdle(int count);
 
     // Opens a path through the template that suits it best; a file already open is activated instead.
-    virtual Document* OpenDocumentFile(const QString& path);
+    virtual Document* OpenDocumentFile(const QString& path, OpenRead read = OpenRead::kWhole);
     virtual void AddToRecentFileList(const QString& path);
 
     // Registered templates are offered every path and saved by SaveAllModified; the application owns them.

@@ -114,7 +114,7 @@ void DocTemplate::SetDefaultTitle(Document* document) {
     document->SetTitle(name);
 }
 
-Document* DocTemplate::OpenDocumentFile(const QString& path, bool makeVisible) {
+Document* DocTemplate::OpenDocumentFile(const QString& path, bool makeVisible, OpenRead read) {
     Document* document = newDocument_ ? newDocument_() : nullptr;
     if (!document) return nullptr;
     AddDocument(document);
@@ -132,7 +132,7 @@ Document* DocTemplate::OpenDocumentFile(const QString& path, bool makeVisible) {
         ++untitledCount_;
     } else {
         const bool opened =
-            ReadInBackground::IsActive() ? document->BeginOpenDocument(path) : document->OnOpenDocument(path);
+            read == OpenRead::kInBackground ? document->BeginOpenDocument(path) : document->OnOpenDocument(path);
         if (!opened) {
             document->OnCloseDocument();
             return nullptr;

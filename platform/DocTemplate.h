@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CommandTarget.h"
+#include "platform/OpenRead.h"
 #include "platform/Resources.h"
 
 #include <QList>
@@ -66,7 +67,8 @@ class DocTemplate : public CommandTarget {
 
     // Opens the file, or a new untitled document for an empty path; null when that fails (the
     // document's own message has been shown).
-    virtual Document* OpenDocumentFile(const QString& path, bool makeVisible = true);
+    virtual Document* OpenDocumentFile(const QString& path, bool makeVisible = true,
+                                       OpenRead read = OpenRead::kWhole);
     // False while the program provides no document, frame or view for this template.
     bool CanCreateDocuments() const { return newDocument_ && newFrame_ && newView_; }
     virtual void SetDefaultTitle(Document* document);

@@ -107,14 +107,10 @@ bool Document::SaveModified() {
 }
 
 bool Document::AskToSave(const QString& name) {
-    switch (ShowMessageBox(IDP_ASK_TO_SAVE, MB_YESNOCANCEL | MB_ICONWARNING, {name})) {
-        case IDCANCEL:
-            return false;
-        case IDYES:
-            return DoFileSave();
-        default:
-            return true;
-    }
+    const std::optional<int> answer = AskFor(FirstFrame(), IDP_ASK_TO_SAVE, MB_YESNOCANCEL | MB_ICONWARNING, {name});
+    // A window closed meanwhile took the document along: nothing of it is left to save or to close.
+    if (!answer || answer == IDCANCEL) return false;
+    return answer == IDNO || DoFileSave();
 }
 
 bool Document::CanCloseFrame(MdiChildFrame* frame) {
@@ -149,7 +145,7 @@ bool Document::DoSave(const QString& path, bool replace) {
                 request.fileName += filterExt;
         }
         request.filters << MakeFileFilter(LoadResourceString(IDS_ALL_FILES_FILTER), QStringLiteral("*"));
-        FileDialogResult result = RunFileDialog(request);
+        FileDialogResult result = RunFileDialog(request, FirstFrame());
         if (!result.accepted || result.paths.isEmpty()) return false;
         target = result.paths.first();
     }
@@ -160,22 +156,4 @@ bool Document::DoSave(const QString& path, bool replace) {
 
 bool Document::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {
     return DispatchOwnCommand(id, pass, ui) || (template_ && template_->OnCmdMsg(id, pass, ui));
-}
-
-namespace {
-
-int readInBackgroundDepth = 0;
-
-}  // namespace
-
-ReadInBackground::ReadInBackground() {
-    ++readInBackgroundDepth;
-}
-
-ReadInBackground::~ReadInBackground() {
-    --readInBackgroundDepth;
-}
-
-bool ReadInBackground::IsActive() {
-    return readInBackgroundDepth > 0;
 }

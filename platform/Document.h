@@ -36,7 +36,7 @@ class Document : public QObject, public CommandTarget {
 
     virtual bool OnNewDocument();
     virtual bool OnOpenDocument(const QString& path);
-    // Opens the file for a new window, inside a ReadInBackground scope; a document may go on reading it
+    // Opens the file for a new window opened with OpenRead::kInBackground; a document may go on reading it
     // after the window shows. By default the same as OnOpenDocument.
     virtual bool BeginOpenDocument(const QString& path) { return OnOpenDocument(path); }
     virtual bool OnSaveDocument(const QString& path);
@@ -76,14 +76,3 @@ class Document : public QObject, public CommandTarget {
 // for every user, root included.
 bool IsReadOnlyFile(const QString& path);
 
-// Within its scope a document opened for a new window may go on reading its file after the window shows
-// (BeginOpenDocument): the user's own opening commands open so. Elsewhere a file is read whole before the
-// opening returns, for callers that use what they opened at once. UI thread only.
-class ReadInBackground {
-  public:
-    ReadInBackground();
-    ~ReadInBackground();
-    ReadInBackground(const ReadInBackground&) = delete;
-    ReadInBackground& operator=(const ReadInBackground&) = delete;
-    static bool IsActive();
-};

@@ -55,11 +55,18 @@ FileDialogResponder SetFileDialogResponder(FileDialogResponder responder) {
     return previous;
 }
 
-FileDialogResult RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
-    if (Responder()) return Responder()(request);
-    // On the heap: the window that owns the dialog may close while it is open, and frees the dialog with it.
-    QPointer<QFileDialog> dialog =
-        new QFileDialog(parent ? parent : MainWindow(), request.title, request.folder);
+FileDialogResult RunFileDialog(const FileDialogRequest& request, QWidget* owner) {
+    if (owner == nullptr) owner = MainWindow();
+    const bool owned = owner != nullptr;
+    const QPointer<QWidget> open(owner);
+    FileDialogResult gone;
+    gone.ownerGone = true;
+    if (Responder()) {
+        FileDialogResult result = Responder()(request);
+        return owned && open == nullptr ? gone : result;
+    }
+    // On the heap: the owner frees the dialog with it when it closes while the dialog is open.
+    QPointer<QFileDialog> dialog = new QFileDialog(owner, request.title, request.folder);
     dialog->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (request.open)
         dialog->setFileMode(request.multiple    ? QFileDialog::ExistingFiles
@@ -70,10 +77,9 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, QWidget* parent
         dialog->selectNameFilter(request.filters[request.selectedFilter]);
     dialog->setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty()) dialog->selectFile(request.fileName);
-    FileDialogResult result;
     const int answer = dialog->exec();
-    // A dialog gone with its window chose nothing.
-    if (dialog.isNull()) return result;
+    if (dialog.isNull() || (owned && open == nullptr)) return gone;
+    FileDialogResult result;
     result.accepted = answer == QDialog::Accepted;
     if (result.accepted) {
         result.paths = ChosenPaths(*dialog);

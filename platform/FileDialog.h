@@ -25,6 +25,9 @@ struct FileDialogResult {
     bool accepted = false;
     QStringList paths;
     int selectedFilter = -1;
+    // The window that asked closed while the dialog was open (the dialog went with it): nothing was chosen,
+    // and nothing of that window may be used.
+    bool ownerGone = false;
 };
 
 using FileDialogResponder = std::function<FileDialogResult(const FileDialogRequest&)>;
@@ -32,7 +35,9 @@ using FileDialogResponder = std::function<FileDialogResult(const FileDialogReque
 // Installs (or, with an empty function, removes) the responder; returns the one it replaces.
 FileDialogResponder SetFileDialogResponder(FileDialogResponder responder);
 
-FileDialogResult RunFileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
+// The dialog over its owner, the window that waits for the path; the main window when the choice belongs
+// to no window of its own.
+FileDialogResult RunFileDialog(const FileDialogRequest& request, QWidget* owner);
 
 // One filter from a name and a pattern list: ("Text Files (*.txt)", "*.txt;*.htm") gives
 // "Text Files (*.txt *.htm)"; a pattern list in parentheses at the end of the name is replaced.

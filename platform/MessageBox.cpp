@@ -89,14 +89,20 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
     return previous;
 }
 
-int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const QString& caption,
-                   MessageBoxCheck* check) {
+std::optional<int> AskFor(QWidget* owner, const QString& text, uint32_t style, const QString& caption,
+                          MessageBoxCheck* check) {
+    if (owner == nullptr) owner = MainWindow();
+    const bool owned = owner != nullptr;
+    const QPointer<QWidget> open(owner);
     MessageBoxRequest request{caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
                               style, check};
-    if (Responder()) return Responder()(request);
-    // On the heap: the window that owns the box may close while it is open, and frees the box with it.
-    QPointer<QMessageBox> box =
-        new QMessageBox(IconOf(style), request.caption, text, ButtonsOf(style), parent ? parent : MainWindow());
+    if (Responder()) {
+        const int answer = Responder()(request);
+        if (owned && open == nullptr) return std::nullopt;
+        return answer;
+    }
+    // On the heap: the owner frees the box with it when it closes while the box is open.
+    QPointer<QMessageBox> box = new QMessageBox(IconOf(style), request.caption, text, ButtonsOf(style), owner);
     // The buttons say what they do; a style that adds icons would give No and Cancel the same one.
     for (QAbstractButton* button : box->buttons()) button->setIcon(QIcon());
     box->setDefaultButton(DefaultButtonOf(style));
@@ -107,11 +113,26 @@ int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const Q
         box->setCheckBox(checkBox);
     }
     const int button = box->exec();
-    // A box gone with its window was not answered: the question counts as turned down.
-    if (box.isNull()) return AnswerOf(QMessageBox::NoButton, style);
+    if (box.isNull() || (owned && open == nullptr)) return std::nullopt;
     if (check != nullptr) check->checked = box->checkBox()->isChecked();
     delete box.data();
     return AnswerOf(button, style);
+}
+
+std::optional<int> AskFor(QWidget* owner, ResourceId textId, uint32_t style, const QStringList& arguments) {
+    QString text = LoadResourceString(textId);
+    for (const QString& argument : arguments) text = text.arg(argument);
+    return AskFor(owner, text, style);
+}
+
+bool ConfirmFor(QWidget* owner, ResourceId textId) {
+    return AskFor(owner, textId, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
+int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const QString& caption,
+                   MessageBoxCheck* check) {
+    // A box gone with its window was not answered: the question counts as turned down.
+    return AskFor(parent, text, style, caption, check).value_or(AnswerOf(QMessageBox::NoButton, style));
 }
 
 int ShowMessageBox(ResourceId textId, uint32_t style, const QStringList& arguments, QWidget* parent) {

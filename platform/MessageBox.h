@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -50,8 +51,21 @@ using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
 // Installs (or, with an empty function, removes) the responder; returns the one it replaces.
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 
-// Shows the text with the style's buttons and icon; the caption defaults to the application's name.
-// Returns IDOK, IDCANCEL, IDYES or IDNO (closing the box answers Cancel, or No when there is no Cancel).
+// A question a window asks while one of its handlers waits for the answer. The box's event loop runs
+// everything that waits, the window's closing included: the box goes with its owner, and the answer is
+// then none, never a button, so that the handler returns at once and touches nothing of the window.
+// Otherwise IDOK, IDCANCEL, IDYES or IDNO (closing the box answers Cancel, or No when there is no Cancel).
+// A question without a window of its own is owned by the main window.
+std::optional<int> AskFor(QWidget* owner, const QString& text, uint32_t style, const QString& caption = QString(),
+                          MessageBoxCheck* check = nullptr);
+// The same with a string-table text; %1, %2, ... in it are replaced by the arguments.
+std::optional<int> AskFor(QWidget* owner, ResourceId textId, uint32_t style, const QStringList& arguments = {});
+// Yes to the string-table question, and the owner still open.
+bool ConfirmFor(QWidget* owner, ResourceId textId);
+
+// A notice from code that has no window to return to: nothing of a window may be used after it, since the
+// box's event loop may close any window. Returns the answer as AskFor does, a closed owner counting as
+// Cancel (or No when there is no Cancel).
 int ShowMessageBox(const QString& text, uint32_t style = MB_OK, QWidget* parent = nullptr,
                    const QString& caption = QString(), MessageBoxCheck* check = nullptr);
 // The same with a string-table text; %1, %2, ... in it are replaced by the arguments.

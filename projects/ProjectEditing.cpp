@@ -181,7 +181,7 @@ bool CProjectView::AddFileToProject(const QString& path, IActionsWindow* window,
                                     bool automatic) {
     if (!Root()) return false;
     if (!automatic && !addingOpenFiles_ &&
-        ShowMessageBox(IDS_ADD_FILE_QUESTION, MB_YESNO | MB_ICONINFORMATION) != IDYES)
+        AskFor(this, IDS_ADD_FILE_QUESTION, MB_YESNO | MB_ICONINFORMATION) != IDYES)
         return false;
     if (!CanModifyProject(false)) return false;
     const QString name = GetFileNameFromPath(path);
@@ -258,8 +258,10 @@ int CProjectView::OnDeleteSelection() {
     if (!CanModifyProject(false)) return -1;
     const QList<QTreeWidgetItem*> selected = SelectedItemsInOrder();
     if (selected.isEmpty() || selected.first() == Root()) return -1;
-    if (ShowMessageBox(LoadResourceString(IDS_REMOVE_SELECTED), MB_YESNO | MB_ICONWARNING, this,
-                       LoadResourceString(AppIds::IDR_MAINFRAME)) != IDYES) {
+    const std::optional<int> answer = AskFor(this, LoadResourceString(IDS_REMOVE_SELECTED),
+                                             MB_YESNO | MB_ICONWARNING, LoadResourceString(AppIds::IDR_MAINFRAME));
+    if (!answer) return -1;
+    if (answer != IDYES) {
         setFocus();
         return -1;
     }

@@ -315,10 +315,10 @@ void CProjectView::ReadProject(const QString& path, ProjectRead& read, const CSt
     if (read.whole) read.content.Remember(stamp, read.bytes);
 }
 
-bool CProjectView::OpenProjectFile(const QString& path, std::function<void()> opened) {
+bool CProjectView::OpenProjectFile(const QString& path, std::function<void()> opened, OpenRead reading) {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir() || !info.isReadable()) return false;
-    if (ReadInBackground::IsActive()) {
+    if (reading == OpenRead::kInBackground) {
         StartReadingProject(path, false, std::move(opened));
         return true;
     }
@@ -494,7 +494,7 @@ bool CProjectView::OnOpenProject(std::function<void()> opened) {
     const FileDialogResult chosen = RunFileDialog(request, this);
     if (!chosen.accepted || chosen.paths.isEmpty()) return false;
     SaveLastDirectory(chosen.paths.first());
-    return OpenProjectFile(chosen.paths.first(), std::move(opened));
+    return OpenProjectFile(chosen.paths.first(), std::move(opened), OpenRead::kInBackground);
 }
 
 bool CProjectView::CloseProject(bool save, bool closeFiles) {
@@ -523,7 +523,7 @@ bool CProjectView::CloseOpenFiles() {
         if (!frame)
             if (auto* view = dynamic_cast<View*>(item->textView.data())) frame = view->ParentFrame();
         if (!frame) continue;
-        if (!asked && ShowMessageBox(IDS_CLOSE_OPEN_FILES, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+        if (!asked && AskFor(this, IDS_CLOSE_OPEN_FILES, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
         asked = true;
         frame->close();
     }

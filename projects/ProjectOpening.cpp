@@ -166,8 +166,8 @@ void CProjectView::OpenWithAssociatedProgram(const QString& path) {
 
 void CProjectView::AskToRemoveMissing(QTreeWidgetItem* treeItem, ResourceId questionId) {
     const QString name = ItemOf(treeItem)->name;
-    if (ShowMessageBox(LoadResourceString(questionId).arg(name), MB_YESNO | MB_ICONQUESTION, this,
-                       LoadResourceString(AppIds::IDR_MAINFRAME)) == IDYES) {
+    if (AskFor(this, LoadResourceString(questionId).arg(name), MB_YESNO | MB_ICONQUESTION,
+               LoadResourceString(AppIds::IDR_MAINFRAME)) == IDYES) {
         RemoveItem(treeItem);
         StoreChange();
     }
@@ -182,14 +182,11 @@ void CProjectView::OpenItemInEditor(CProjectItem* item, bool asText) {
     openingFromProject_ = true;
     openFailed_ = false;
     Document* opened = nullptr;
-    {
-        // An application file is read off the UI thread, as the user's opening commands read it.
-        const ReadInBackground inBackground;
-        if (!asText)
-            opened = application->OpenDocumentFile(path);
-        else if (DocTemplate* text = application->DocTemplates().value(1))
-            opened = text->OpenDocumentFile(path);
-    }
+    // An application file is read off the UI thread, as the user's opening commands read it.
+    if (!asText)
+        opened = application->OpenDocumentFile(path, OpenRead::kInBackground);
+    else if (DocTemplate* text = application->DocTemplates().value(1))
+        opened = text->OpenDocumentFile(path, true, OpenRead::kInBackground);
     openingFromProject_ = false;
     if (auto* reading = dynamic_cast<CWinQueryDocument*>(opened); reading && reading->IsReading())
         readingFromProject_.append(path);

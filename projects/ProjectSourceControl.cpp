@@ -138,8 +138,9 @@ void CProjectView::ReconnectSourceControl() {
     if (result > 0) {
         RefreshAllItemStatus();
     } else if (result == -1) {
-        if (ShowMessageBox(IDS_SCC_PROJECT_NOT_FOUND, MB_YESNO | MB_ICONQUESTION, {projectPath_}) == IDYES)
-            return;
+        const std::optional<int> answer =
+            AskFor(this, IDS_SCC_PROJECT_NOT_FOUND, MB_YESNO | MB_ICONQUESTION, {projectPath_});
+        if (answer != IDNO) return;
         if (status_.readOnly)
             ShowMessageBox(IDS_SCC_PROJECT_READ_ONLY, MB_OK | MB_ICONSTOP);
         else
@@ -162,7 +163,7 @@ bool CProjectView::CheckOutProjectFile() {
     CSourceControl* client = Client();
     CSourceControlCommands* commands = GetSourceControlCommands();
     if (!commands || !OffersProjectCheckOut()) return false;
-    if (ShowMessageBox(AppIds::IDS_CHECK_OUT_QUESTION, MB_YESNO | MB_ICONQUESTION, {projectPath_}) != IDYES)
+    if (AskFor(this, AppIds::IDS_CHECK_OUT_QUESTION, MB_YESNO | MB_ICONQUESTION, {projectPath_}) != IDYES)
         return false;
     const bool prompt = CSourceControlCommands::ReadSetting(ShellIds::IDS_REG_CHECKOUT_PROMPT, 0) == 1;
     commands->CheckOutFiles({projectPath_}, nullptr, prompt, true);
@@ -299,8 +300,9 @@ int CProjectView::OfferAddToSourceControl(const QStringList& paths) {
     if (CSourceControlCommands::ReadSetting(ShellIds::IDS_REG_PROMPT_ON_INSERT, 1) != 0 &&
         client->NotAllControlled(paths)) {
         for (const QString& path : paths) RefreshItemStatus(path);
-        if (ShowMessageBox(IDS_SCC_ADD_NEW_FILES, MB_YESNO | MB_ICONQUESTION) == IDYES)
-            result = commands->AddFilesToSourceControl(paths, nullptr, true, true);
+        const std::optional<int> answer = AskFor(this, IDS_SCC_ADD_NEW_FILES, MB_YESNO | MB_ICONQUESTION);
+        if (!answer) return 0;
+        if (answer == IDYES) result = commands->AddFilesToSourceControl(paths, nullptr, true, true);
     }
     for (const QString& path : paths) RefreshItemStatus(path);
     return result;
@@ -311,7 +313,7 @@ void CProjectView::OfferNewProjectToSourceControl() {
     if (CSourceControlCommands::ReadSetting(ShellIds::IDS_REG_ADD_NEW_PROJECTS, 0) == 0 || !commands ||
         !HasProvider(&commands->Client()))
         return;
-    if (ShowMessageBox(IDS_SCC_ADD_NEW_PROJECT, MB_YESNO | MB_ICONQUESTION) == IDYES)
+    if (AskFor(this, IDS_SCC_ADD_NEW_PROJECT, MB_YESNO | MB_ICONQUESTION) == IDYES)
         commands->AddFilesToSourceControl({projectPath_}, nullptr, true, true);
 }
 

@@ -65,11 +65,12 @@ class CProjectView : public CCheckTreeCtrl,
     void FormatProjectTree(QTreeWidgetItem* item, QByteArray& out) const;
     // The whole file as it is written.
     QByteArray ProjectBytes() const;
-    // Within a ReadInBackground scope the file is read off the UI thread and the project opens once it is
-    // read (IsReadingProject() meanwhile), replacing the one open; elsewhere a regular file is read whole at
-    // once, and any other refused. False for a file that is not there or refused at once; a file that
-    // turns out to be no project is reported.
-    bool OpenProjectFile(const QString& path, std::function<void()> opened = {}) override;
+    // Read in the background, the file is read off the UI thread and the project opens once it is read
+    // (IsReadingProject() meanwhile), replacing the one open; read whole, a regular file is read at once,
+    // and any other refused. False for a file that is not there or refused at once; a file that turns out
+    // to be no project is reported.
+    bool OpenProjectFile(const QString& path, std::function<void()> opened = {},
+                         OpenRead read = OpenRead::kWhole) override;
     bool SaveProjectFile() override;
     bool NewProject() override;
     bool OnOpenProject(std::function<void()> opened) override;

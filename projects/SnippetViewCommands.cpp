@@ -93,7 +93,7 @@ void CSnippetView::RegisterCommands() {
     OnCommand(ID_EDIT_INSERT, [this] { InsertSelectedSnippets(); });
     OnUpdate(ID_EDIT_INSERT, [this](CommandUI& ui) { ui.Enable(CanInsert()); });
     const auto askAndDelete = [this] {
-        if (ShowMessageBox(IDS_CONFIRM_DELETE_SNIPPETS, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        if (AskFor(this, IDS_CONFIRM_DELETE_SNIPPETS, MB_YESNO | MB_ICONQUESTION) == IDYES)
             DeleteSelected();
     };
     OnCommand(ID_SNIPPET_DELETE, askAndDelete);
@@ -241,8 +241,7 @@ bool CSnippetView::DeleteFolderItem(QTreeWidgetItem* item) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool hasEntries = !FolderEntries(path).isEmpty();
     QApplication::restoreOverrideCursor();
-    if (hasEntries &&
-        ShowMessageBox(IDS_CONFIRM_RECURSIVE_DELETE, MB_YESNO | MB_ICONQUESTION, {path}) != IDYES)
+    if (hasEntries && AskFor(this, IDS_CONFIRM_RECURSIVE_DELETE, MB_YESNO | MB_ICONQUESTION, {path}) != IDYES)
         return true;
     if (!DeleteFolderContent(path) || !QDir().rmdir(path)) return false;
     DeleteItem(item);

@@ -294,7 +294,7 @@ int CSourceControlCommands::RemoveFilesFromSourceControl(const QStringList& file
         MessageBeep();
         return 1;
     }
-    if (ShowMessageBox(ProjectIds::IDS_SCC_REMOVE_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
+    if (AskFor(frame_, ProjectIds::IDS_SCC_REMOVE_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
     const int32_t code = client_.Remove(frame_, files, QString(), 0, nullptr);
     if (code == kCancelled) return 0;
     // The project leaves source control whatever the provider answers: a binding that cannot be removed

@@ -188,13 +188,12 @@ bool CAdminApplication::OnIdle(int count) {
     bool more = Application::OnIdle(count);
     if (commandLinePending_ && !splash_.IsShown() && MainFrame()) {
         commandLinePending_ = false;
-        const ReadInBackground inBackground;
-        if (!commandLine_.isEmpty()) OpenDocumentFile(commandLine_);
+        if (!commandLine_.isEmpty()) OpenDocumentFile(commandLine_, OpenRead::kInBackground);
     }
     return more;
 }
 
-Document* CAdminApplication::OpenDocumentFile(const QString& path) {
+Document* CAdminApplication::OpenDocumentFile(const QString& path, OpenRead read) {
     if (path.right(4) == QLatin1Char('.') + LoadResourceString(IDS_PROJECT_EXTENSION)) {
         OpenProject(path);
         return nullptr;
@@ -204,9 +203,9 @@ Document* CAdminApplication::OpenDocumentFile(const QString& path) {
         if (!text || ShowMessageBox(IDS_OPEN_UNKNOWN_AS_TEXT, MB_YESNO | MB_ICONQUESTION,
                                     {QFileInfo(path).fileName()}) != IDYES)
             return nullptr;
-        return text->OpenDocumentFile(path);
+        return text->OpenDocumentFile(path, true, read);
     }
-    return Application::OpenDocumentFile(path);
+    return Application::OpenDocumentFile(path, read);
 }
 
 namespace {
@@ -286,8 +285,7 @@ void CAdminApplication::OnFileOpen() {
 
 void CAdminApplication::OpenFiles(const QStringList& paths) {
     ResetConvertAnswer(int(paths.size()));
-    const ReadInBackground inBackground;
-    for (const QString& path : paths) OpenDocumentFile(path);
+    for (const QString& path : paths) OpenDocumentFile(path, OpenRead::kInBackground);
 }
 
 void CAdminApplication::ResetConvertAnswer(int openCount) {

@@ -63,7 +63,7 @@ class CAdminApplication : public Application, public IApplicationServices {
     // Also asks the SQL Query window about its uncommitted work.
     bool SaveAllModified() override;
     // A project path (ending in ".vep") goes to the project; every other to the document templates.
-    Document* OpenDocumentFile(const QString& path) override;
+    Document* OpenDocumentFile(const QString& path, OpenRead read = OpenRead::kWhole) override;
     bool IsUnknownKindOfFile(const QString& path) const;
     // Empty paths are ignored.
     void AddToRecentFileList(const QString& path) override;

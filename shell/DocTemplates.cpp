@@ -127,8 +127,8 @@ void CActionDocTemplate::LoadTemplate() {
         RemoveCommandAndSeparatorBefore(SharedMenu(), ID_VIEW_WORD_WRAP);
 }
 
-Document* CActionDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible) {
-    if (canCreate_) return DocTemplate::OpenDocumentFile(path, makeVisible);
+Document* CActionDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible, OpenRead read) {
+    if (canCreate_) return DocTemplate::OpenDocumentFile(path, makeVisible, read);
     QString kind;
     GetDocString(&kind, DocString::FileNewName);
     QString name = path.isEmpty() ? kind : QFileInfo(path).fileName();

@@ -18,7 +18,8 @@ class CActionDocTemplate : public DocTemplate {
     // Word Wrap lose that item.
     void LoadTemplate() override;
     // A template whose window classes do not exist yet reports that its files cannot be opened yet.
-    Document* OpenDocumentFile(const QString& path, bool makeVisible = true) override;
+    Document* OpenDocumentFile(const QString& path, bool makeVisible = true,
+                               OpenRead read = OpenRead::kWhole) override;
 
   private:
     bool canCreate_;

@@ -185,6 +185,11 @@ void CFileChangeWatch::Keep(const QString& path, const CFileContent::Stamp& aske
     if (kept_.DigestAt(asked).isEmpty()) AwaitDigest(path, {});
 }
 
+bool CFileChangeWatch::KeepsChange(const QString& path) const {
+    return kept_.IsRemembered() &&
+           kept_.Compare(CFileContent::StampOf(path), present_) == CFileContent::Change::kNone;
+}
+
 std::optional<bool> CFileChangeWatch::ConfirmSaveOver(const QString& path, QWidget* parent,
                                                       std::function<void()> retry) {
     const std::weak_ptr<uint64_t> watch = taken_;
@@ -196,7 +201,7 @@ std::optional<bool> CFileChangeWatch::ConfirmSaveOver(const QString& path, QWidg
         const QString text =
             LoadResourceString(AppIds::IDS_SAVE_OVER_CHANGED).arg(QFileInfo(path).fileName());
         // The question's event loop may end the watch's owner.
-        if (ShowMessageBox(text, MB_YESNO | MB_ICONWARNING, parent) != IDYES || watch.expired()) return false;
+        if (AskFor(parent, text, MB_YESNO | MB_ICONWARNING) != IDYES || watch.expired()) return false;
         // Yes answers for the file as it was shown.
         if (CFileContent::StampOf(path) == asked) return true;
     }

@@ -102,6 +102,8 @@ class CFileChangeWatch {
     // The user was asked about the file at that stamp: that change is not offered again, but a save over it
     // still asks first.
     void Keep(const QString& path, const CFileContent::Stamp& asked);
+    // Whether the file holds the change kept (false while only a digest could tell).
+    bool KeepsChange(const QString& path) const;
     // Before a write over the file: when it changed on disk, asks whether to save over it. False for No, or
     // when the watch went while the question was open; a change made while the question was open is asked
     // about again. Nullopt while only a digest can tell: retry runs once it is in, as for ChangedAsKnown.

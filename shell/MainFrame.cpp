@@ -256,15 +256,8 @@ void CMainFrame::OnApplicationActivated() {
 }
 
 void CMainFrame::OfferReload(const QPointer<CVessaDocument>& document) {
-    const QString path = document->PathName();
-    const CFileContent::Stamp asked = CFileContent::StampOf(path);
-    const QString text = LoadResourceString(IDS_CHANGED_OUTSIDE).arg(QFileInfo(path).fileName());
-    const int answer = ShowMessageBox(text, MB_YESNO | MB_ICONQUESTION, document->FirstFrame());
-    if (document == nullptr || document->PathName() != path) return;
-    if (answer == IDYES) document->Reload();
-    // Asked once per change, and the answer is about the file as it was shown: a change made while the
-    // question was open is offered again. A save over a change kept still asks first.
-    document->KeepDespiteChangeOnDisk(asked);
+    document->OfferReload(
+        LoadResourceString(IDS_CHANGED_OUTSIDE).arg(QFileInfo(document->PathName()).fileName()));
 }
 
 // Dropped while the check is off: the next check finds the change known. One told while a question is
@@ -301,7 +294,9 @@ void CMainFrame::CheckForOutsideChanges(bool offerModified, const QStringList* p
         if (document == nullptr || document->PathName().isEmpty()) continue;
         document->RefreshFileAttributes();
         const QString path = document->PathName();
-        const bool offered = offerModified && document->IsModified() && (!paths || paths->contains(path));
+        // A change on disk the user chose to keep is not offered again for the edits that keep it.
+        const bool offered = offerModified && document->IsModified() && !document->KeepsChangeOnDisk() &&
+                             (!paths || paths->contains(path));
         const std::optional<bool> unasked =
             document->UnaskedChangeOnDiskAsKnown([frame = QPointer<CMainFrame>(this), document] {
                 if (frame != nullptr) frame->OfferDigestedChange(document);

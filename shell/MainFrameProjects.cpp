@@ -96,7 +96,6 @@ void CMainFrame::OnNewProject() {
 
 // The project file is read off the UI thread; the open windows join the project once it is open.
 void CMainFrame::OnOpenProject() {
-    const ReadInBackground inBackground;
     RunProjectCommand([this](IProjectView& project) { return project.OnOpenProject(AttachOnceOpen()); });
 }
 
@@ -105,9 +104,9 @@ void CMainFrame::OpenProject(const QString& path) {
         ShowMessageBox(IDS_PROJECTS_NOT_YET, MB_OK | MB_ICONINFORMATION, {QFileInfo(path).fileName()});
         return;
     }
-    const ReadInBackground inBackground;
-    RunProjectCommand(
-        [this, &path](IProjectView& project) { return project.OpenProjectFile(path, AttachOnceOpen()); });
+    RunProjectCommand([this, &path](IProjectView& project) {
+        return project.OpenProjectFile(path, AttachOnceOpen(), OpenRead::kInBackground);
+    });
 }
 
 std::function<void()> CMainFrame::AttachOnceOpen() {
@@ -184,8 +183,9 @@ void CMainFrame::CheckProjectForOutsideChanges() {
 void CMainFrame::OfferProjectReload() {
     const QString path = ProjectTab()->ProjectPath();
     const CFileContent::Stamp asked = CFileContent::StampOf(path);
-    const int answer =
-        ShowMessageBox(IDS_CHANGED_OUTSIDE, MB_YESNO | MB_ICONQUESTION, {QFileInfo(path).fileName()});
+    const std::optional<int> answer =
+        AskFor(this, IDS_CHANGED_OUTSIDE, MB_YESNO | MB_ICONQUESTION, {QFileInfo(path).fileName()});
+    if (!answer) return;  // the program closed while asked
     // The question's event loop may have closed the project.
     IProjectView* project = ProjectTab();
     if (!project || project->ProjectPath() != path) return;

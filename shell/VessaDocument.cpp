@@ -84,6 +84,31 @@ void CVessaDocument::KeepDespiteChangeOnDisk(const CFileContent::Stamp& asked) {
     watch_.Keep(PathName(), asked);
 }
 
+bool CVessaDocument::KeepsChangeOnDisk() const {
+    return watch_.KeepsChange(PathName());
+}
+
+bool CVessaDocument::OfferReload(const QString& question) {
+    // The question's own activations come back to the checks that offer it.
+    if (offeringReload_) return false;
+    const QString path = PathName();
+    const CFileContent::Stamp asked = CFileContent::StampOf(path);
+    const bool edited = IsModified();
+    const QString text = edited ? question + LoadResourceString(AppIds::IDS_RELOAD_DISCARDS_EDITS) : question;
+    const QPointer<CVessaDocument> open(this);
+    offeringReload_ = true;
+    const std::optional<int> answer =
+        AskFor(FirstFrame(), text, edited ? MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 : MB_YESNO | MB_ICONQUESTION);
+    if (open == nullptr) return false;
+    offeringReload_ = false;
+    if (!answer || PathName() != path) return false;
+    if (answer == IDYES) Reload();
+    // Asked once per change, and the answer is about the file as it was shown: a change made while the
+    // question was open is offered again. A save over a change kept still asks first.
+    KeepDespiteChangeOnDisk(asked);
+    return answer == IDYES;
+}
+
 std::optional<bool> CVessaDocument::ConfirmSaveOver(const QString& path, std::function<void()> retry) {
     if (PathName().isEmpty() || QFileInfo(path).absoluteFilePath() != PathName()) return true;
     if (closingFrame_ != nullptr)
@@ -112,7 +137,7 @@ QString CVessaDocument::GetFileTimeText() const {
     return QString::fromLocal8Bit(text);
 }
 
-bool CVessaDocument::CanModify(bool quiet, bool refresh) {
+bool CVessaDocument::CanModify(bool quiet, bool refresh, QWidget* asking) {
     ISourceControl* sourceControl = FrameSourceControl();
     bool active = sourceControl && sourceControl->IsActive();
     const QString& path = PathName();
@@ -122,7 +147,7 @@ bool CVessaDocument::CanModify(bool quiet, bool refresh) {
             return true;
     }
     if (quiet) return !IsReadOnly();
-    if (active && sourceControl->CanCheckOut(path)) return AskCheckOut(*sourceControl, refresh);
+    if (active && sourceControl->CanCheckOut(path)) return AskCheckOut(*sourceControl, refresh, asking);
     if (readOnlyNotice_) {
         readOnlyNotice_ = false;
         ShowMessageBox(AppIds::IDS_READ_ONLY_FILE, MB_OK | MB_ICONSTOP, {path});
@@ -138,9 +163,10 @@ bool CVessaDocument::OffersCheckOut() const {
            sourceControl->CanCheckOut(PathName());
 }
 
-bool CVessaDocument::AskCheckOut(ISourceControl& sourceControl, bool refresh) {
+bool CVessaDocument::AskCheckOut(ISourceControl& sourceControl, bool refresh, QWidget* asking) {
     const QString& path = PathName();
-    if (ShowMessageBox(AppIds::IDS_CHECK_OUT_QUESTION, MB_YESNO | MB_ICONQUESTION, {path}) != IDYES)
+    if (AskFor(asking != nullptr ? asking : FirstFrame(), AppIds::IDS_CHECK_OUT_QUESTION,
+               MB_YESNO | MB_ICONQUESTION, {path}) != IDYES)
         return false;
     int32_t prompt = 0;
     CUserRegistryProfile().GetInt(ShellIds::IDS_REG_SOURCE_CONTROL, ShellIds::IDS_REG_CHECKOUT_PROMPT, 0,

@@ -12,6 +12,7 @@
 
 class ISourceControl;
 class MdiChildFrame;
+class QWidget;
 
 // The base of the editor's documents: it remembers the status of the document's file as last read or
 // written (modification time, size, a digest of the bytes, attributes) to notice changes made by any other
@@ -29,8 +30,9 @@ class CVessaDocument : public Document {
     // Reads the document again from its file.
     virtual void Reload() {}
     // Whether the document may be modified now; unless quiet, a read-only file is reported or offered for
-    // check-out. Refresh is handed to the check-out.
-    virtual bool CanModify(bool quiet, bool refresh);
+    // check-out. Refresh is handed to the check-out. The check-out question belongs to the asking window
+    // (the document's first one by default): false when it closed while asked.
+    virtual bool CanModify(bool quiet, bool refresh, QWidget* asking = nullptr);
     // Whether the file is held by source control and may be checked out.
     bool OffersCheckOut() const;
     // Applies changed user options (fonts, colours) to the document's windows.
@@ -55,6 +57,13 @@ class CVessaDocument : public Document {
     // The user keeps the window as it is: the change on disk asked about (the file at that stamp) is not
     // offered again, but a save over it still asks first.
     void KeepDespiteChangeOnDisk(const CFileContent::Stamp& asked);
+    // Whether the file on disk holds the change the user chose to keep.
+    bool KeepsChangeOnDisk() const;
+    // Asks the question whether to read the file again after a change on disk, before anything is done:
+    // with unsaved edits it says that reloading discards them, and No (then the default) keeps them. The
+    // change asked about is not offered again, whoever asks next. Nothing is asked while another offer
+    // waits for its answer. True when the document reloads.
+    bool OfferReload(const QString& question);
     // Before writing to the path: when it is the document's own file and that changed on disk, asks whether
     // to save over it. False for No, or when the document closed while the question was open; a change made
     // while the question was open is asked about again. Nullopt while the file is digested off the UI
@@ -72,7 +81,7 @@ class CVessaDocument : public Document {
 
   private:
     bool IsReadOnly() const { return attributes_ & kReadOnly; }
-    bool AskCheckOut(ISourceControl& sourceControl, bool refresh);
+    bool AskCheckOut(ISourceControl& sourceControl, bool refresh, QWidget* asking);
 
     int64_t fileTime_;  // seconds since the epoch
     int64_t fileSize_ = 0;
@@ -81,4 +90,5 @@ class CVessaDocument : public Document {
     QPointer<MdiChildFrame> closingFrame_;
     uint32_t attributes_ = 0;
     bool readOnlyNotice_ = false;
+    bool offeringReload_ = false;
 };

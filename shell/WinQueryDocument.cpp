@@ -427,7 +427,7 @@ void CWinQueryDocument::OnSaveAsRunOnly() {
     request.defaultSuffix = LoadResourceString(IDS_APPLICATION_FILE_EXTENSION);
     request.filters = ParseFileFilters(LoadResourceString(IDS_RUN_ONLY_FILTER_PREFIX) +
                                        LoadResourceString(IDS_APPLICATION_FILE_FILTER));
-    const FileDialogResult chosen = RunFileDialog(request);
+    const FileDialogResult chosen = RunFileDialog(request, FirstFrame());
     if (!chosen.accepted || chosen.paths.isEmpty()) return;
     const QString path = chosen.paths.first();
     SaveLastDirectory(path);
@@ -514,7 +514,7 @@ bool CWinQueryDocument::PromptForSaveName(QString& fileName, ResourceId titleId,
     }
     filters << MakeFileFilter(LoadResourceString(FrameworkIds::IDS_ALL_FILES_FILTER), QStringLiteral("*"));
     request.filters = filters;
-    const FileDialogResult chosen = RunFileDialog(request);
+    const FileDialogResult chosen = RunFileDialog(request, FirstFrame());
     if (!chosen.accepted || chosen.paths.isEmpty()) return false;
     fileName = chosen.paths.first();
     SaveLastDirectory(fileName);

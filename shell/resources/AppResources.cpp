@@ -68,6 +68,9 @@ const StringResource kStrings[] = {
      "Vessa Editor can not open this many files all at once. Please select fewer files to open."},
     {IDS_ADD_OPEN_FILES, "Do you want to add all opened files to the new project?"},
     {IDS_CHANGED_OUTSIDE, "The file %1 has been changed outside the Vessa Editor.  Do you wish to reload?"},
+    {IDS_RELOAD_DISCARDS_EDITS,
+     "\n\nThe open windows of this file hold changes that are not saved: reloading discards them. Answer No "
+     "to keep them."},
     {IDS_SAVE_OVER_CHANGED,
      "The file %1 has been changed outside the Vessa Editor since it was last opened or saved.\n\nDo you "
      "wish to save over it?"},

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/OpenRead.h"
 #include "platform/Resources.h"
 
 class CDSPref;
@@ -37,7 +38,7 @@ class IApplicationServices {
     // Opens the files in order as one File Open of several files (sharing the convert answer).
     virtual void OpenFiles(const QStringList& paths) = 0;
     // A project path goes to the project, every other to the document templates; null when nothing opened.
-    virtual Document* OpenDocumentFile(const QString& path) = 0;
+    virtual Document* OpenDocumentFile(const QString& path, OpenRead read = OpenRead::kWhole) = 0;
     virtual void OpenProject(const QString& path) = 0;
     // A text file's first save: the open project may take it.
     virtual void AddFileToProject(const QString& path, QWidget* textView) = 0;

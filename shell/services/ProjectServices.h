@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OpenRead.h"
 #include "shell/FileDigest.h"
 
 #include <QPointer>
@@ -59,11 +60,12 @@ class IProjectView {
 
     // Asks for a file name and creates an empty project; false when cancelled or not created.
     virtual bool NewProject() = 0;
-    // Asks for a project file and opens it; opened runs once the project is open.
+    // Asks for a project file and opens it, read in the background; opened runs once the project is open.
     virtual bool OnOpenProject(std::function<void()> opened) = 0;
     // Opens the project file; false when it is refused at once. Opened runs once the project is open: at
     // once, or once a file read off the UI thread has turned out to be a project.
-    virtual bool OpenProjectFile(const QString& path, std::function<void()> opened = {}) = 0;
+    virtual bool OpenProjectFile(const QString& path, std::function<void()> opened = {},
+                                 OpenRead read = OpenRead::kWhole) = 0;
     virtual bool CloseProject(bool save, bool closeFiles) = 0;
     virtual void OnNewFolder() = 0;
     virtual void OnAddFiles() = 0;

@@ -28,7 +28,7 @@ namespace {
 // An application-file document that can be made read-only.
 class CommandsDocument : public CWinQueryDocument {
   public:
-    bool CanModify(bool, bool) override { return editable; }
+    bool CanModify(bool, bool, QWidget*) override { return editable; }
     bool editable = true;
 };
 

@@ -115,8 +115,8 @@ class ActionsWindowOpeningTest : public StartedAppTest {
 
     // Opens the file as the File Open command does; the gate stays shut.
     CWinQueryDocument* OpenInBackground(const QString& path) {
-        const ReadInBackground inBackground;
-        return dynamic_cast<CWinQueryDocument*>(gatedTemplate_->OpenDocumentFile(path));
+        return dynamic_cast<CWinQueryDocument*>(
+            gatedTemplate_->OpenDocumentFile(path, true, OpenRead::kInBackground));
     }
     static CActionsWindow* WindowOf(Document* document) {
         return document != nullptr ? dynamic_cast<CActionsWindow*>(document->Views().value(0)) : nullptr;
@@ -146,10 +146,8 @@ TEST_F(ActionsWindowOpeningTest, TheWindowShowsWhileTheFileIsReadAndASecondOpenF
     EXPECT_FALSE(Enabled(*window, AppIds::ID_GROUP_ACTIONS));
     EXPECT_FALSE(Enabled(*window, FrameworkIds::ID_FILE_SAVE));
 
-    {
-        const ReadInBackground inBackground;
-        EXPECT_EQ(application_->OpenDocumentFile(path_), document) << "the file opened twice, one window";
-    }
+    EXPECT_EQ(application_->OpenDocumentFile(path_, OpenRead::kInBackground), document)
+        << "the file opened twice, one window";
     EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 1);
 
     gate_->Open();
@@ -197,11 +195,7 @@ TEST_F(ActionsWindowOpeningTest, GoToDestinationReadsTheOtherFileOffTheUiThreadA
     ASSERT_TRUE(sourceWindow->SelectItemNamed(QStringLiteral("Jump")));
     ASSERT_TRUE(sourceWindow->CanGoToDestination());
     sourceWindow->GoToDestination();
-    Document* opened = nullptr;
-    {
-        const ReadInBackground inBackground;
-        opened = application_->OpenDocumentFile(path_);
-    }
+    Document* opened = application_->OpenDocumentFile(path_, OpenRead::kInBackground);
     auto* destination = dynamic_cast<CWinQueryDocument*>(opened);
     ASSERT_NE(destination, nullptr);
     EXPECT_TRUE(destination->IsReading()) << "the destination's file is read off the UI thread";

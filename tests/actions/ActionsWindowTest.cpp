@@ -191,13 +191,9 @@ TEST_F(OutsideChangeTest, YesReloadsTheDocument) {
               path + "\n\nThis application file has been modified. Do you want to reload it?");
 }
 
-TEST_F(OutsideChangeTest, AfterNoItNeverAsksAgainButMarksTheDocumentModified) {
-    EXPECT_FALSE(window.CheckForOutsideChange());
-    EXPECT_TRUE(document.IsModified());
-    // The activation the message box causes repeats the answer without asking.
-    document.SetModifiedFlag(false);
-    EXPECT_FALSE(window.CheckForOutsideChange());
-    EXPECT_FALSE(document.IsModified());
+// No keeps what the window shows, marked modified against the file; that change is not asked about again,
+// a new one is.
+TEST_F(OutsideChangeTest, AfterNoTheSameChangeIsNotAskedAgainAndTheDocumentIsMarkedModified) {
     EXPECT_FALSE(window.CheckForOutsideChange());
     EXPECT_TRUE(document.IsModified());
     answer = IDYES;
@@ -205,6 +201,25 @@ TEST_F(OutsideChangeTest, AfterNoItNeverAsksAgainButMarksTheDocumentModified) {
     EXPECT_FALSE(window.CheckForOutsideChange());
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(document.reloads, 0);
+    WriteFile("changed again");
+    EXPECT_TRUE(window.CheckForOutsideChange());
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(document.reloads, 1);
+}
+
+// A change answered where another check asked about it, declined or reloaded, is not asked about again as
+// the window is activated.
+TEST_F(OutsideChangeTest, AChangeAnsweredElsewhereIsNotAskedAboutAgain) {
+    for (const int given : {IDNO, IDYES}) {
+        SCOPED_TRACE(given);
+        WriteFile(given == IDNO ? "a first change" : "a second change, of another size");
+        answer = given;
+        questions.clear();
+        EXPECT_EQ(document.OfferReload("Changed outside. Reload?"), given == IDYES);
+        EXPECT_FALSE(window.CheckForOutsideChange());
+        EXPECT_EQ(questions.size(), 1);
+    }
+    EXPECT_EQ(document.reloads, 1);
 }
 
 // A rewrite at the same size is told by the file's digest: a large file's is taken off the UI thread, and the

@@ -298,8 +298,9 @@ TEST_F(SQLQueryWorkAfterCommitTest, WhatWasAskedForFollowsACommitThatEndsWellAnd
     }
 }
 
-// A commit or roll-back under way is the user's answer: closing the window meanwhile asks nothing, the window
-// stays until it has ended and then goes, and what was to follow the commit goes with the window.
+// A commit or roll-back under way, alone or before a disconnect, is the user's answer: closing the window
+// meanwhile asks nothing, the window stays until it has ended and then goes, and what was to follow the
+// commit goes with the window.
 TEST_F(SQLQueryWorkAfterCommitTest, ClosingWhileTheWorkEndsAsksNothingAndWaitsForIt) {
     const struct {
         const char* way;
@@ -314,6 +315,18 @@ TEST_F(SQLQueryWorkAfterCommitTest, ClosingWhileTheWorkEndsAsksNothingAndWaitsFo
          "Pending"},
         {"Commit", [&] { Document()->OnCommit(); }, "Pending"},
         {"Roll back", [&] { Document()->OnRollback(); }, "Ann"},
+        {"Disconnect answered with a commit",
+         [&] {
+             MessageRecorder commit(IDYES);
+             ASSERT_TRUE(RunCommand(Window(), SQLQueryIds::ID_SQL_DISCONNECT));
+         },
+         "Pending"},
+        {"Disconnect answered with a roll-back",
+         [&] {
+             MessageRecorder rollBack(IDNO);
+             ASSERT_TRUE(RunCommand(Window(), SQLQueryIds::ID_SQL_DISCONNECT));
+         },
+         "Ann"},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);

@@ -22,6 +22,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -434,6 +435,28 @@ TEST_F(ListWizardDlgTest, DeleteAsksUnlessCtrlIsHeld) {
     Find<QPushButton>(dialog, 2)->click();
     EXPECT_EQ(values[0].label, "Red");
     EXPECT_EQ(values.size(), 3);
+}
+
+// The window that owns the wizard closes while the delete question is open: Yes then deletes nothing of
+// the wizard, gone with its window.
+TEST(ListWizardDlgOwnerTest, AWizardGoneWithItsWindowWhileAskingDeletesNothing) {
+    auto* owner = new QWidget;
+    const QPointer<CListWizardDlg> dialog = new CListWizardDlg(owner);
+    CFieldValueList values{CFieldValue("Red", "r"), CFieldValue("Green", "g")};
+    dialog->target = &values;
+    dialog->show();
+    Find<CBoldItemListBox>(*dialog, 1273)->item(0)->setSelected(true);
+    int asked = 0;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+        ++asked;
+        delete owner;
+        return IDYES;
+    });
+    dialog->OnDelete();
+    SetMessageBoxResponder(previous);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(values.size(), 2);
 }
 
 TEST_F(ListWizardDlgTest, HidesSelectedForTheDetailPage) {

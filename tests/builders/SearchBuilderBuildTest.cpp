@@ -49,7 +49,7 @@ class SearchGroupFixture : public SearchBuilderAppTest {
     }
     bool Build() {
         CJoinCriteriaArray none;
-        return CSearchGroupBuilder(builder, *group).Build(none, none);
+        return CSearchGroupBuilder(nullptr, builder, *group).Build(none, none);
     }
     QStringList Group() { return Children(group->GetTreeNode()); }
 
@@ -402,7 +402,7 @@ TEST_P(SearchGroupDatabaseTest, GeneratedListUpdateAndDeleteReachTheirRows) {
     JoinRecord record{};
     WriteJoinRecord(join, record);
     joins.Add(record);
-    ASSERT_TRUE(CSearchGroupBuilder(builder, *group).Build(joins, none));
+    ASSERT_TRUE(CSearchGroupBuilder(nullptr, builder, *group).Build(joins, none));
 
     GeneratorContext context;
     context.tags["<@ARG customers_name>"] = "B";

@@ -5,8 +5,10 @@
 #include "SearchBuilderAppSupport.h"
 #include "browser/BrowserTestSupport.h"
 #include "browser/common/DataSourceDragList.h"
+#include "builders/ColumnInfo.h"
 #include "builders/JoinsPropPage.h"
 #include "builders/RecordsPropPage.h"
+#include "builders/SearchBuilder.h"
 #include "builders/SizablePropPage.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/DragProtocol.h"
@@ -398,6 +400,54 @@ TEST_F(SearchBuilderWindowTest, AWindowClosedWhileADropAsksEndsTheDrop) {
             PostColumnsDrop(list, std::move(payload));
             QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
         }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(item->GetEditorWindow(), nullptr);
+    }
+    SetMessageBoxResponder(previous);
+}
+
+// Every question a page or Build Actions asks, the window closed while it is open and the question then
+// answered Yes: the command ends there, touching nothing of the closed window.
+TEST_F(SearchBuilderWindowTest, AWindowClosedWhileAPageAsksEndsTheCommand) {
+    using Kind = CSearchBuilderTabWnd::Kind;
+    // Drops the table's columns on the pane's column list and selects the first.
+    const auto drop = [&](Kind pane, const char* table) {
+        window->ShowPane(pane);
+        TSizablePropPage* page = window->Pane(pane)->GeneralPage();
+        QListWidget* list = page->GetColumnList();
+        auto payload = std::make_unique<CDataSourceDragList>();
+        payload->AddTable(FindCurrentTable(table));
+        payload->dropPoint = list->viewport()->mapToGlobal(QPoint(5, 5));
+        PostColumnsDrop(list, std::move(payload));
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        list->item(0)->setSelected(true);
+        return page;
+    };
+    const struct {
+        const char* question;
+        std::function<void()> ask;
+    } cases[] = {
+        {"delete columns", [&] { drop(Kind::kSearch, "customers")->DeleteSelectedColumns(false); }},
+        {"remove links to a missing detail page",
+         [&] {
+             drop(Kind::kRecordList, "customers");
+             window->GetDocument()->recordsInfo.ColumnsInOrder().front()->displayKind = kDisplayLinkToDetail;
+             window->BuildActions();
+         }},
+    };
+    int asked = 0;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+        ++asked;
+        if (window != nullptr) std::exchange(window, nullptr)->CloseFrame();
+        RunEventsWhileAsking();
+        return IDYES;
+    });
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.question);
+        if (window == nullptr) window = Open(item);
+        ASSERT_NE(window, nullptr);
+        asked = 0;
+        each.ask();
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(item->GetEditorWindow(), nullptr);
     }

@@ -22,6 +22,7 @@ class TScriptedSource : public TDataSource {
     int pollsStillExecuting = 0;
     int polls = 0;
     int16_t statementResult = 0;
+    int16_t endResult = 0;  // of a commit or roll-back
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> calls;
 
@@ -54,8 +55,8 @@ class TScriptedSource : public TDataSource {
         length = static_cast<int32_t>(cell.size()) + 1;
         return 0;
     }
-    int16_t Commit() override { return calls.push_back("commit"), 0; }
-    int16_t Rollback() override { return calls.push_back("rollback"), 0; }
+    int16_t Commit() override { return calls.push_back("commit"), endResult; }
+    int16_t Rollback() override { return calls.push_back("rollback"), endResult; }
     bool RestoreTransactionMode() override { return calls.push_back("restore"), true; }
     void OpenTransactionState(uint8_t mode, int32_t isolation) override {
         transaction_.Begin(mode, isolation);
@@ -165,6 +166,31 @@ TEST(DataSource, TransactionsCommitOnlyAtTheirEnd) {
     EXPECT_TRUE(source.EndTransaction(false));
     EXPECT_EQ(source.calls, (std::vector<std::string>{"rollback", "restore"}));
     EXPECT_FALSE(source.InTransaction());
+}
+
+// A commit or roll-back the data source refuses, or one whose wait ends in a failure, ends the transaction
+// as failed, whether or not the data source left an error record.
+TEST(DataSource, AFailedCommitOrRollBackEndsTheTransactionAsFailed) {
+    const struct {
+        const char* way;
+        bool commit;
+        int16_t refused;  // by the commit or roll-back itself
+        int16_t waited;   // by the wait for its end
+    } cases[] = {
+        {"commit refused", true, -101, 0},
+        {"commit lost its connection", true, -113, 0},
+        {"commit's wait failed", true, 0, -113},
+        {"roll-back refused", false, -101, 0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.way);
+        TScriptedSource source;
+        source.endResult = each.refused;
+        source.statementResult = each.waited;
+        source.OpenTransactionState(1, 2);
+        EXPECT_FALSE(source.EndTransaction(each.commit));
+        EXPECT_FALSE(source.InTransaction());
+    }
 }
 
 TEST(DataSource, FindsColumnsByNameOrSelectList) {

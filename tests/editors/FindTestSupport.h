@@ -75,8 +75,7 @@ class FindTest : public StartedAppTest {
     }
     // The text file opened with its read in the background, as the program opens it.
     CTextEditDocument* OpenInBackground(const QString& path) {
-        const ReadInBackground inBackground;
-        return dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(path));
+        return dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(path, OpenRead::kInBackground));
     }
     CWinQueryDocument* OpenShop() {
         QFile fixture(QString::fromStdString(std::string(VESSA_FIXTURES_DIR) + "/actions/shop.vaf"));

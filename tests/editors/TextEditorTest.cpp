@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QPrintPreviewWidget>
@@ -468,6 +470,48 @@ TEST_F(TextEditorTest, AWindowClosedWhileItsDialogIsOpenTakesTheDialogAlong) {
         row.open(*view);
         FlushDeletes();
         EXPECT_TRUE(view.isNull());
+    }
+}
+
+// A windows-1252 text closes while the message about a character it cannot hold is open: typing, pasting
+// and an input method's text each end there, touching nothing of the closed window.
+TEST_F(TextEditorTest, AWindowClosedWhileItRefusesACharacterIsLeftAlone) {
+    const QString refused = QStringLiteral("\u4E2D");
+    const struct {
+        const char* route;
+        std::function<void(CTextEditWindow&)> enter;
+    } routes[] = {
+        {"typed", [&](CTextEditWindow& editor) { Type(&editor, refused); }},
+        {"pasted",
+         [&](CTextEditWindow& editor) {
+             QApplication::clipboard()->setText(refused);
+             QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+             QApplication::sendEvent(&editor, &paste);
+         }},
+        {"input method",
+         [&](CTextEditWindow& editor) {
+             QInputMethodEvent commit;
+             commit.setCommitString(refused);
+             QApplication::sendEvent(&editor, &commit);
+         }},
+    };
+    for (const auto& row : routes) {
+        SCOPED_TRACE(row.route);
+        CTextEditDocument* document = Open(WriteFile("cp1252.htm", "caf\xE9\r\n"));
+        ASSERT_NE(document, nullptr);
+        const QPointer<CTextEditWindow> editor(&ViewOf(document).Editor());
+        int told = 0;
+        const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+            ++told;
+            document->OnCloseDocument();
+            RunEventsWhileAsking();
+            return IDOK;
+        });
+        row.enter(*editor);
+        SetMessageBoxResponder(previous);
+        FlushDeletes();
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(editor.isNull());
     }
 }
 

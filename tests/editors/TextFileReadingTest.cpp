@@ -35,8 +35,7 @@ class TextFileReadingTest : public StartedAppTest {
         RemoveEditorWindows();
     }
     CTextEditDocument* OpenInBackground(const QString& path) {
-        const ReadInBackground inBackground;
-        return dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(path));
+        return dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(path, OpenRead::kInBackground));
     }
     static CActionsReadingPage* ReadingPageOf(CTextEditDocument* document) {
         return dynamic_cast<CTextEditView*>(document->Views().first())->ReadingPage();
@@ -45,6 +44,29 @@ class TextFileReadingTest : public StartedAppTest {
     QTemporaryDir folder_;
     MessageBoxRecorder boxes_;
 };
+
+// How an opening reads its file is said by that opening alone: one made while a background opening asks its
+// question reads its own file whole, as its caller uses it at once.
+TEST_F(TextFileReadingTest, AnOpeningDuringABackgroundOpeningsQuestionReadsItsFileWhole) {
+    const QString unknown = folder_.filePath("notes.zzz"), page = folder_.filePath("page.htm");
+    for (const QString& path : {unknown, page}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<p>some text</p>\r\n");
+    }
+    QPointer<CTextEditDocument> nested;
+    bool nestedReading = true;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+        nested = dynamic_cast<CTextEditDocument*>(application_->OpenDocumentFile(page));
+        nestedReading = nested == nullptr || nested->IsReading();
+        return IDNO;
+    });
+    EXPECT_EQ(application_->OpenDocumentFile(unknown, OpenRead::kInBackground), nullptr);
+    SetMessageBoxResponder(previous);
+    ASSERT_NE(nested, nullptr) << "the question about the unknown kind of file was asked";
+    EXPECT_FALSE(nestedReading);
+    nested->OnCloseDocument();
+}
 
 TEST_F(TextFileReadingTest, TheTextShowsOnceReadAndAFailedReadIsReportedAndClosesTheWindow) {
     const QString path = folder_.filePath("page.htm");

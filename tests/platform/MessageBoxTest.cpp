@@ -1,8 +1,13 @@
 #include "platform/MessageBox.h"
 
+#include "platform/FileDialog.h"
+#include "platform/OwnedDialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <functional>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -118,6 +123,80 @@ TEST(MessageBoxTest, AWindowClosedWhileItsQuestionIsOpenTurnsTheQuestionDown) {
         EXPECT_TRUE(asked);
         EXPECT_TRUE(closing.isNull());
         EXPECT_FALSE(check.checked);
+    }
+}
+
+// Every kind of question a window asks, a message box, an owned dialog and a file dialog, shown or answered by
+// a responder: the owner closing while it is open is an answer of its own, never Cancel, and Cancel is never
+// the owner gone.
+TEST(MessageBoxTest, EveryKindOfQuestionTellsItsOwnerGoneApartFromCancel) {
+    struct Outcome {
+        bool gone;
+        bool cancelled;
+    };
+    const struct {
+        const char* kind;
+        bool responded;  // a responder can answer it
+        std::function<Outcome(QWidget* owner)> ask;
+    } kinds[] = {
+        {"message box", true,
+         [](QWidget* owner) {
+             const std::optional<int> answer = AskFor(owner, QStringLiteral("Delete it?"), MB_YESNOCANCEL);
+             return Outcome{!answer.has_value(), answer == IDCANCEL};
+         }},
+        {"owned dialog", false,
+         [](QWidget* owner) {
+             COwnedDialog<QDialog> dialog(owner);
+             const std::optional<int> result = dialog.Exec();
+             return Outcome{!result.has_value(), result == QDialog::Rejected};
+         }},
+        {"file dialog", true,
+         [](QWidget* owner) {
+             FileDialogRequest request;
+             request.title = QStringLiteral("Open");
+             const FileDialogResult result = RunFileDialog(request, owner);
+             return Outcome{result.ownerGone, !result.ownerGone && !result.accepted};
+         }},
+    };
+    const auto escape = [] {
+        if (QWidget* open = QApplication::activeModalWidget()) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(open, &press);
+        }
+    };
+    for (const auto& each : kinds) {
+        SCOPED_TRACE(each.kind);
+        for (const bool responder : {false, true}) {
+            if (responder && !each.responded) continue;
+            SCOPED_TRACE(responder ? "answered by a responder" : "shown");
+            auto* owner = new QWidget;
+            const QPointer<QWidget> closing(owner);
+            // The responders answer as a user who went on after the window closed: Yes, a file chosen.
+            const MessageBoxResponder boxes = SetMessageBoxResponder(
+                responder ? MessageBoxResponder([&](const MessageBoxRequest&) {
+                    delete closing.data();
+                    return IDYES;
+                })
+                          : MessageBoxResponder());
+            const FileDialogResponder files = SetFileDialogResponder(
+                responder ? FileDialogResponder([&](const FileDialogRequest&) {
+                    delete closing.data();
+                    return FileDialogResult{true, {QStringLiteral("/tmp/chosen")}, 0};
+                })
+                          : FileDialogResponder());
+            if (!responder) QTimer::singleShot(0, [&] { closing->deleteLater(); });
+            const Outcome gone = each.ask(owner);
+            EXPECT_TRUE(closing.isNull());
+            EXPECT_TRUE(gone.gone);
+            EXPECT_FALSE(gone.cancelled);
+            SetMessageBoxResponder(boxes);
+            SetFileDialogResponder(files);
+        }
+        QWidget owner;
+        QTimer::singleShot(0, escape);
+        const Outcome cancelled = each.ask(&owner);
+        EXPECT_FALSE(cancelled.gone);
+        EXPECT_TRUE(cancelled.cancelled);
     }
 }
 

@@ -91,12 +91,8 @@ class ProjectReadingTest : public StartedAppTest {
 
 TEST_F(ProjectReadingTest, AnApplicationFileOpenedFromThePaneIsReadOffTheUiThread) {
     view_->OpenItem(Item("shop.vaf")->treeItem);
-    Document* opened = nullptr;
-    {
-        // The file opened again, as File Open would: the document already open.
-        const ReadInBackground inBackground;
-        opened = application_->OpenDocumentFile(Item("shop.vaf")->path);
-    }
+    // The file opened again, as File Open would: the document already open.
+    Document* opened = application_->OpenDocumentFile(Item("shop.vaf")->path, OpenRead::kInBackground);
     auto* document = dynamic_cast<CWinQueryDocument*>(opened);
     ASSERT_NE(document, nullptr);
     EXPECT_TRUE(document->IsReading());

@@ -203,14 +203,53 @@ TEST_F(MainFrameTest, OutsideChangesAreAskedAboutOnce) {
     EXPECT_TRUE(WaitFor([&] { return boxes.texts.size() == 2; }))
         << "a change is offered whatever the list names";
 
-    document->SetModifiedFlag(true);
+    // A modified document whose file holds no change the user kept.
+    CountingDocument* edited = Open(WriteFile("edited.pg", "seven"));
+    ASSERT_NE(edited, nullptr);
+    edited->SetModifiedFlag(true);
     boxes.answer = IDYES;
-    QStringList list{path};
+    QStringList list{edited->PathName()};
     frame_->CheckForOutsideChanges(true, &list);
     EXPECT_EQ(boxes.texts.size(), 3) << "a modified document is offered when asked for";
-    EXPECT_EQ(document->reloads, 1);
-    document->SetModifiedFlag(false);
+    EXPECT_EQ(edited->reloads, 1);
+    edited->SetModifiedFlag(false);
     untitled->SetModifiedFlag(false);
+}
+
+// A document with unsaved edits, its file changed on disk: the question says that a reload discards the
+// edits and keeps them by default; kept, that change is asked about by no later check, the one after a
+// source-control command included, while the next change is.
+TEST_F(MainFrameTest, AReloadQuestionOverUnsavedEditsSaysSoAndItsNoHolds) {
+    const QString path = WriteFile("page.pg", "one");
+    CountingDocument* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    document->SetModifiedFlag(true);
+    QList<MessageBoxRequest> asked;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest& request) {
+        asked << request;
+        return IDNO;
+    });
+    WriteFile("page.pg", "changed");
+    frame_->CheckForOutsideChanges(false);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text.toStdString(),
+              "The file page.pg has been changed outside the Vessa Editor.  Do you wish to reload?\n\nThe open "
+              "windows of this file hold changes that are not saved: reloading discards them. Answer No to keep "
+              "them.");
+    EXPECT_EQ(asked[0].style & MB_DEFBUTTON_MASK, MB_DEFBUTTON2) << "Enter keeps the edits";
+    EXPECT_EQ(document->reloads, 0);
+    EXPECT_TRUE(document->IsModified());
+
+    const QStringList checkedOut{path};
+    frame_->CheckForOutsideChanges(false);
+    frame_->CheckForOutsideChanges(true, &checkedOut);
+    EXPECT_EQ(asked.size(), 1) << "the kept change is not asked about again";
+
+    WriteFile("page.pg", "changed again");
+    frame_->CheckForOutsideChanges(false);
+    EXPECT_EQ(asked.size(), 2) << "a new change is";
+    SetMessageBoxResponder(previous);
+    document->SetModifiedFlag(false);
 }
 
 // Every file rewritten at the same size is offered, also one whose digest comes in while the user is asked

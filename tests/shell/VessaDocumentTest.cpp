@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QWidget>
 
 namespace {
 
@@ -138,6 +139,21 @@ TEST_F(VessaDocumentTest, ControlledFilesAreOfferedForCheckOut) {
         EXPECT_EQ(sourceControl_.checkOutRequests.size(), test.checkOuts);
     }
     SetReadOnly(false);
+}
+
+// The window that asks to edit closes while the check-out question is open: Yes then checks nothing out,
+// and the window is told no.
+TEST_F(VessaDocumentTest, AWindowClosedWhileAskingToCheckOutIsToldNo) {
+    sourceControl_.controlled = {path_};
+    OpenDocument();
+    auto* asking = new QWidget;
+    const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+        delete asking;
+        return IDYES;
+    });
+    EXPECT_FALSE(document_.CanModify(false, true, asking));
+    SetMessageBoxResponder(previous);
+    EXPECT_EQ(sourceControl_.checkOutRequests.size(), 0);
 }
 
 TEST_F(VessaDocumentTest, WithoutActiveSourceControlOnlyTheReadOnlyBitCounts) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Questions a window asks while one of its handlers waits for the answer. The question's event loop runs
-// everything that waits, the window's closing included: a handler goes on only when the window is still
-// there, and a dialog the window owns is freed once, whichever goes first.
+// Dialogs a window opens while one of its handlers waits for the answer; AskFor (platform/MessageBox.h) is
+// the same for a message box. The dialog's event loop runs everything that waits, the window's closing
+// included: a handler goes on only when the window is still there, and a dialog the window owns is freed
+// once, whichever goes first.
 
 #include "platform/MessageBox.h"
 
@@ -42,18 +43,3 @@ class COwnedDialog {
     const bool owned_;  // without an owner the dialog is the caller's alone
     QPointer<Dialog> dialog_;
 };
-
-// The answer to the string-table message box shown over the window; none when the window closed while
-// the box was open (the box goes with it), so that the caller touches nothing of the window.
-inline std::optional<int> AskFor(QWidget* window, ResourceId textId, uint32_t style,
-                                 const QStringList& arguments = {}) {
-    const QPointer<QWidget> open(window);
-    const int answer = ShowMessageBox(textId, style, arguments, window);
-    if (open == nullptr) return std::nullopt;
-    return answer;
-}
-
-// Yes to the string-table question, and the window still open.
-inline bool ConfirmFor(QWidget* window, ResourceId textId) {
-    return AskFor(window, textId, MB_YESNO | MB_ICONWARNING) == IDYES;
-}
