@@ -13,7 +13,7 @@
 
 namespace {
 
-FileDialogResponder& Responder() {
+FileDialogResponder& FileDialogAnswerer() {
     static FileDialogResponder responder;
     return responder;
 }
@@ -50,8 +50,8 @@ QStringList ChosenPaths(const QFileDialog& dialog) {
 }  // namespace
 
 FileDialogResponder SetFileDialogResponder(FileDialogResponder responder) {
-    FileDialogResponder previous = std::move(Responder());
-    Responder() = std::move(responder);
+    FileDialogResponder previous = std::move(FileDialogAnswerer());
+    FileDialogAnswerer() = std::move(responder);
     return previous;
 }
 
@@ -61,8 +61,8 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request, QWidget* owner)
     const QPointer<QWidget> open(owner);
     FileDialogResult gone;
     gone.ownerGone = true;
-    if (Responder()) {
-        FileDialogResult result = Responder()(request);
+    if (FileDialogAnswerer()) {
+        FileDialogResult result = FileDialogAnswerer()(request);
         return owned && open == nullptr ? gone : result;
     }
     // On the heap: the owner frees the dialog with it when it closes while the dialog is open.

@@ -11,7 +11,7 @@
 
 namespace {
 
-MessageBoxResponder& Responder() {
+MessageBoxResponder& MessageBoxAnswerer() {
     static MessageBoxResponder responder;
     return responder;
 }
@@ -84,8 +84,8 @@ int AnswerOf(int button, uint32_t style) {
 }  // namespace
 
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
-    MessageBoxResponder previous = std::move(Responder());
-    Responder() = std::move(responder);
+    MessageBoxResponder previous = std::move(MessageBoxAnswerer());
+    MessageBoxAnswerer() = std::move(responder);
     return previous;
 }
 
@@ -96,8 +96,8 @@ std::optional<int> AskFor(QWidget* owner, const QString& text, uint32_t style, c
     const QPointer<QWidget> open(owner);
     MessageBoxRequest request{caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
                               style, check};
-    if (Responder()) {
-        const int answer = Responder()(request);
+    if (MessageBoxAnswerer()) {
+        const int answer = MessageBoxAnswerer()(request);
         if (owned && open == nullptr) return std::nullopt;
         return answer;
     }
