@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "datasources/executors/ExecutorText.h"
+#include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
@@ -35,10 +36,6 @@ constexpr int32_t kNumCachedIncl = 22;
 constexpr double kTicksToElapsed = 16.666666666666668;
 
 // A path with a NUL byte (a "%00" in the request) would name a different file than it shows.
-bool HoldsNul(const CText& path) {
-    return std::memchr(Chars(path), '\0', path.GetCharacterCount()) != nullptr;
-}
-
 // The bytes of an open regular file, as many as it holds while it is read.
 int16_t ReadWholeFile(int descriptor, const struct stat& status, CText& out) {
     if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) >= UINT32_MAX) return kNoMemory;
