@@ -448,6 +448,19 @@ int16_t TDALDataSource::FinishCount() {
     return PollExecution();
 }
 
+// A count asked for before any statement has carried its script (a keyed change counts the rows it would
+// change first) runs on its own.
+int32_t TDALDataSource::GetCount() {
+    if (!countSubmitted_ || count_ >= 0) return count_;
+    countSubmitted_ = false;
+    if (DalRun(session_) == 0) {
+        SetCountWanted(true);
+        FetchRow();
+    }
+    DalCancel(session_, 0);
+    return count_;
+}
+
 int16_t TDALDataSource::NextErrorRecord(TErrorRecord& record) {
     if (errorTaken_) {
         errorTaken_ = false;

@@ -51,6 +51,7 @@ class TDALDataSource : public TDataSource {
     bool IsRowComplete() override;
     bool Exists(const CText& name) override;
     int16_t FinishCount() override;
+    int32_t GetCount() override;
     int16_t FetchRow() override;
     bool CheckConnection() override;
     int16_t SelectDatabase(const CText& database) override;
