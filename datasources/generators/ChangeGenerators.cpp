@@ -65,7 +65,7 @@ int32_t TSQLChangeGenerator::CountKeyedRows() {
     count += " WHERE ";
     count += where;
     const bool counted =
-        !IsRefused() && dataSource_->ExecuteCount(count.GetText()) == DataSourceStatus::Success;
+        !IsRefused() && dataSource_->ExecuteCount(count) == DataSourceStatus::Success;
     dataSource_->RestoreParameters(statementValues);
     // A kind may fetch a count through a one-row window: later statements get every row again.
     dataSource_->SetFetchWindow(CText("1"), CText());
