@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/VariableSlots.h"
@@ -244,9 +245,18 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // Sends the header once: the configuration's "httpHeader" is markup, expanded as a header value; a value
     // assigned while a request ran was expanded when it was assigned and goes out as it stands.
     void SendHttpHeader();
-    // Empties a header value that holds a line break (it would start a header line of its own), with a
+    // Empties a header value that holds a line break (it would start a header line of its own), or, while a
+    // header for the configuration is assigned, a tag (it would be expanded again on every request), with a
     // warning in the log.
     void KeepOnHeaderLine(CText& value);
+    void WarnHeaderValueLeftOut();
+    // Set while a value assigned to the configuration's header is expanded.
+    void SetAssigningConfiguredHeader(bool assigning) { assigningConfiguredHeader_ = assigning; }
+    // Data that reached a script holding a line break or a tag (a tag's output in its source, a variable it
+    // read): a header the script sets may not carry it, since the script's string no longer tells its own
+    // text from the data in it. A tag counts only in the configuration's header, which is expanded again.
+    void NoteScriptData(std::string_view value);
+    bool CarriesScriptData(std::string_view header, bool configured) const;
     void BeginBlockingCall();
     bool EndBlockingCall();
     void SetCurrentSql(const CText& sql) final { sqlText_ = sql; }
@@ -522,6 +532,10 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     ExecutionFrame* executionStack_ = nullptr;
     uint32_t temporaryNameCounter_ = 0;
     bool outputProtected_ = false;
+    bool assigningConfiguredHeader_ = false;
+    std::unordered_set<std::string> scriptData_;
+    size_t scriptDataBytes_ = 0;
+    bool scriptDataUncounted_ = false;  // more was noted than is kept: every header with a break is refused
     CText sqlText_;
     std::map<std::string, std::string, NoCaseLess> assigned_;
     // The object references this request made, by their text.

@@ -7,6 +7,7 @@
 #include "datasources/calc/CalcOperandMarker.h"
 #include "datasources/format/TextView.h"
 #include "engine/EngineRequestContext.h"
+#include "engine/EngineServerState.h"
 #include "engine/EngineText.h"
 #include "engine/FormatAttribute.h"
 #include "foundation/EncodeDecode.h"
@@ -123,4 +124,13 @@ void ApplyFoundFormat(std::string_view format, CText& buffer, CText& output, con
     if (format.data() == nullptr) return;
     ReadFoundValue(format, buffer, context);
     ApplyFormatAttribute(&context, output, Chars(buffer), nullptr, tagName);
+}
+
+HeaderAssignment AssignsHttpHeader(const CText& name, const CText& scope) {
+    CText bare(name), key;
+    TEngineServerState::SplitScopedName(bare, key);
+    if (!IsWord(bare, "httpHeader")) return HeaderAssignment::kNone;
+    const CText& given = scope.IsEmpty() ? key : scope;
+    return IsWord(given, "system") || IsWord(given, "sys") ? HeaderAssignment::kConfigured
+                                                          : HeaderAssignment::kRequest;
 }

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 
+#include "datasources/format/TextView.h"
 #include "engine/ComputeTagSupport.h"
 #include "engine/EngineServerState.h"
 #include "engine/EngineText.h"
@@ -96,8 +98,12 @@ bool VarInfoTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
     return true;
 }
 
-// A whole decimal integer, trailing white space allowed; false for no digits or anything else after them.
-bool ReadWholeInteger(const char* text, long& value) {
+// A whole decimal integer, trailing white space allowed; false for no digits or anything else after them,
+// a NUL byte included.
+bool ReadWholeInteger(std::string_view bytes, long& value) {
+    if (bytes.find('\0') != std::string_view::npos) return false;
+    const std::string copy(bytes);
+    const char* text = copy.c_str();
     char* end = nullptr;
     errno = 0;
     value = std::strtol(text, &end, 10);
@@ -114,7 +120,7 @@ std::string CounterText(const Scalar& scalar) {
 
 bool HoldsInteger(const Scalar& scalar) {
     long value = 0;
-    return ReadWholeInteger(CounterText(scalar).c_str(), value);
+    return ReadWholeInteger(CounterText(scalar), value);
 }
 
 void WarnNextVal(TEngineRequestContext& request, const std::string& message) {
@@ -134,7 +140,7 @@ bool StepCounter(VariableStore& store, const Variable& found, long step, long& v
     else if (scalar == nullptr)
         reason = " not a scalar";
     else {
-        if (!ReadWholeInteger(CounterText(*scalar).c_str(), value))
+        if (!ReadWholeInteger(CounterText(*scalar), value))
             reason = " not an integer";
         else if (__builtin_add_overflow(value, step, &value))
             reason = " out of range";
@@ -175,7 +181,7 @@ bool NextValTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
         reason = " not a scalar";
     else if (!HoldsInteger(static_cast<const Scalar&>(*variable)))
         reason = " not an integer";
-    else if (!ReadWholeInteger(Chars(step), stepValue)) {
+    else if (!ReadWholeInteger(ViewOf(step), stepValue)) {
         WarnNextVal(request, "bad step \"" + OnOneLogLine(step) + "\" specified for " + quoted);
         return true;
     }

@@ -4,6 +4,7 @@
 #include "engine/EngineServerState.h"
 #include "engine/EngineStatus.h"
 #include "engine/EngineText.h"
+#include "engine/HandlerConventions.h"
 #include "engine/JavaScript.h"
 #include "model/runtime/VariableServices.h"
 
@@ -87,12 +88,30 @@ std::unique_ptr<ScriptVariable> RequestScriptHost::GetVariable(std::string_view 
     if (dynamic_cast<const Scalar*>(variable.get()) == nullptr &&
         dynamic_cast<const Array*>(variable.get()) == nullptr)
         return nullptr;
-    return std::make_unique<FoundVariable>(std::move(variable));
+    auto found = std::make_unique<FoundVariable>(std::move(variable));
+    NoteData(*found);
+    return found;
+}
+
+void RequestScriptHost::NoteData(const ScriptVariable& variable) {
+    if (!variable.IsArray()) {
+        request_.NoteScriptData(variable.Scalar());
+        return;
+    }
+    for (uint32_t row = 1; row <= variable.Rows(); ++row)
+        for (uint32_t column = 1; column <= variable.Columns(); ++column)
+            request_.NoteScriptData(variable.Cell(row, column));
 }
 
 void RequestScriptHost::SetVariable(std::string_view name, std::string_view scope, std::string_view value) {
-    request_.GetEngineServerState().AssignVariable(&request_, TextOf(name), TextOf(scope), TextOf(value),
-                                                   nullptr);
+    const CText nameText = TextOf(name), scopeText = TextOf(scope);
+    const HeaderAssignment header = AssignsHttpHeader(nameText, scopeText);
+    if (header != HeaderAssignment::kNone &&
+        request_.CarriesScriptData(value, header == HeaderAssignment::kConfigured)) {
+        request_.WarnHeaderValueLeftOut();
+        return;
+    }
+    request_.GetEngineServerState().AssignVariable(&request_, nameText, scopeText, TextOf(value), nullptr);
 }
 
 std::unique_ptr<ScriptArrayVariable> RequestScriptHost::NewArray(uint32_t rows, uint32_t columns) {

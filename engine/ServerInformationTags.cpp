@@ -108,7 +108,7 @@ int32_t ElapsedToTicks(const CText& value) {
     char* end = nullptr;
     errno = 0;
     const long shown = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0') return 0;
+    if (end == text || end != text + value.GetCharacterCount()) return 0;
     return static_cast<int32_t>(static_cast<double>(shown) * kElapsedToTicks);
 }
 

@@ -109,13 +109,6 @@ void ExpandAssignedValue(CText& value, uint8_t textEncoding, TEngineRequestConte
     if (textEncoding == kHeaderValueEncoding) request.KeepOnHeaderLine(value);
 }
 
-// True when name (a scope key and "$" before it allowed) names the HTTP header the request sends.
-bool NamesHttpHeader(const CText& name) {
-    CText bare(name), scope;
-    TEngineServerState::SplitScopedName(bare, scope);
-    return IsWord(bare, "httpHeader");
-}
-
 // Cuts a bare name longer than 40 characters, keeping its scope key and subscript.
 void LimitNameLength(CText& name, TEngineRequestContext& request) {
     if (name.GetCharacterCount() <= kMaxBareNameLength) return;
@@ -169,9 +162,14 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
     // An assignment on a line of its own leaves no empty line.
     tag.SkipLineEndAfterTag();
     if (name.IsEmpty()) return true;
-    // The header's lines are the page's own: a value in them that holds a line break is left out.
-    if (!IsWord(encoding, "true"))
-        ExpandAssignedValue(value, NamesHttpHeader(name) ? kHeaderValueEncoding : 0, request);
+    // The header's lines are the page's own: a value in them that holds a line break is left out, and from
+    // the configuration's header, which is expanded again for every request, a value that holds a tag.
+    if (!IsWord(encoding, "true")) {
+        const HeaderAssignment header = AssignsHttpHeader(name, scope);
+        request.SetAssigningConfiguredHeader(header == HeaderAssignment::kConfigured);
+        ExpandAssignedValue(value, header != HeaderAssignment::kNone ? kHeaderValueEncoding : 0, request);
+        request.SetAssigningConfiguredHeader(false);
+    }
     if (request.IsObjectReference(name)) {
         request.ObjectReferenceToName(name);
         TEngineServerState::SplitScopedName(name, scope);

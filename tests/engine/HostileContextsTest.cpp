@@ -263,6 +263,11 @@ TEST_F(HostileContexts, AValueHoldingANulIsNoNumberAndNoDate) {
         {"<@ISTIMESTAMP \"<@ARG q>\">", "2000-01-31 13:05:09\0x"s, "0", 0},
         {"<@DSNUM \"<@ARG q>\">", "5\0 OR 1=1"s, "", 1},
         {"<@DSDATE \"<@ARG q>\">", "2000-01-31\0x"s, "2000-01-31\0x"s, 1},
+        {"<@ASSIGN NAME=n SCOPE=local VALUE=\"<@ARG q>\"><@NEXTVAL n SCOPE=local>", "12", "13", 0},
+        {"<@ASSIGN NAME=n SCOPE=local VALUE=\"<@ARG q>\"><@NEXTVAL n SCOPE=local>", "12\0x"s, "", 0},
+        {"<@ASSIGN NAME=n SCOPE=local VALUE=1><@NEXTVAL n SCOPE=local STEP=\"<@ARG q>\">", "2\0x"s, "", 0},
+        {"<@TIMER NAME=t VALUE=\"<@ARG q>\"><@TIMER NAME=t>", "500", "500", 0},
+        {"<@TIMER NAME=t VALUE=\"<@ARG q>\"><@TIMER NAME=t>", "500\0x"s, "0", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page + (" with " + c.value));

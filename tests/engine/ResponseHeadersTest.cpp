@@ -182,4 +182,58 @@ TEST_F(ResponseHeaders, ACookieNameOrAttributeFromTheRequestAddsNoAttribute) {
     }
 }
 
+// A header a script sets, or one assigned to the configuration (expanded again for every request), never
+// carries a visitor's line break, nor, in the configuration's, a visitor's tag: whichever way the value
+// reached the script, the set is refused and the header stays as it was; the script's own lines go out.
+TEST_F(ResponseHeaders, AHeaderSetByAScriptOrForTheConfigurationCarriesNoVisitorsLineOrTag) {
+    Store(userStore, "secret", "u1", "TOPSECRET");
+    const std::string before = "X-Before: 1\r\n\r\n";
+    const struct {
+        const char* route;
+        const char* data;  // the script expression that holds the request's value
+    } scripts[] = {
+        {"tag in the script's source", "'<@ARG q>'"},
+        {"variable the script read", "server.getVariable('v', 'local')"},
+        {"array cell the script read", "server.getVariable('cells', 'local')[0][0]"},
+    };
+    const struct {
+        const char* value;
+        bool refusedLocally;  // refused from the request's header too, not only from the configuration's
+    } values[] = {{kHeaderLine, true}, {"x\nSet-Cookie: evil=1", true}, {"<@VAR secret SCOPE=user>", false}};
+    for (const char* scope : {"local", "system"}) {
+        for (const auto& script : scripts) {
+            for (const auto& value : values) {
+                SCOPED_TRACE(std::string(scope) + ", " + script.route + ", " + value.value);
+                Carry(value.value);
+                SetSystem("httpHeader", "");
+                Expand(std::string("<@ASSIGN NAME=httpHeader SCOPE=") + scope + " VALUE=\"" + before + "\">");
+                Expand(std::string("<@SCRIPT>server.setVariable('httpHeader', 'X-A: ' + ") + script.data +
+                       " + '\\r\\n\\r\\n', '" + scope + "'); ''</@SCRIPT>");
+                const std::string header = SentHeader();
+                const bool refused = value.refusedLocally || std::string(scope) == "system";
+                if (refused)
+                    EXPECT_EQ(header, "X-Before: 1\r\n\r\n");
+                else
+                    EXPECT_EQ(header, std::string("X-A: ") + value.value + "\r\n\r\n");
+                EXPECT_EQ(header.find("TOPSECRET"), std::string::npos);
+            }
+        }
+        SCOPED_TRACE(scope);
+        Carry("plain");
+        Expand(std::string("<@SCRIPT>server.setVariable('httpHeader', 'X-A: ' + server.getVariable('v', "
+                           "'local') + '\\r\\nX-B: 2\\r\\n\\r\\n', '") +
+               scope + "'); ''</@SCRIPT>");
+        EXPECT_EQ(SentHeader(), "X-A: plain\r\nX-B: 2\r\n\r\n");
+        ExpectNoErrors();
+    }
+    const auto assigned = [&](const char* q) {
+        Carry(q);
+        Expand("<@ASSIGN NAME=httpHeader SCOPE=system VALUE=\"X-A: <@ARG q><@CRLF><@CRLF>\">");
+        return SentHeader();
+    };
+    const std::string clean = assigned("");
+    for (const char* q : {"<@VAR secret SCOPE=user>", kHeaderLine}) EXPECT_EQ(assigned(q), clean) << q;
+    SetSystem("httpHeader", "");
+}
+
 }  // namespace
