@@ -87,11 +87,20 @@ bool TDSrcRegistry::IsValidName(const QString& name) {
            !name.contains(QLatin1Char('\\'));
 }
 
-int16_t TDSrcRegistry::OpenKey(HKEY root, const QString& subKey) {
+QString TDSrcRegistry::KeyPath(const QString& subKey) const {
     QString path = Text(IDS_REG_DATA_SOURCES_KEY) + QLatin1Char('\\') + category_;
     if (!subKey.isEmpty()) path += QLatin1Char('\\') + subKey;
-    if (RegistryCreateKey(root, path, KEY_ALL_ACCESS, &key_) != ERROR_SUCCESS) key_ = nullptr;
+    return path;
+}
+
+int16_t TDSrcRegistry::OpenKey(HKEY root, const QString& subKey) {
+    if (RegistryCreateKey(root, KeyPath(subKey), KEY_ALL_ACCESS, &key_) != ERROR_SUCCESS) key_ = nullptr;
     return 0;
+}
+
+bool TDSrcRegistry::OpenExistingKey(HKEY root, const QString& subKey) {
+    if (RegistryOpenKey(root, KeyPath(subKey), KEY_ALL_ACCESS, &key_) != ERROR_SUCCESS) key_ = nullptr;
+    return key_ != nullptr;
 }
 
 void TDSrcRegistry::CloseKey() {
@@ -175,19 +184,16 @@ int16_t TDSrcRegistry::WriteValues(const CDSPref& descriptor) {
 
 int16_t TDSrcRegistry::DeleteSettings(const QString& name) {
     if (!IsValidName(name)) return kInvalidName;
-    OpenKey(HKEY_CURRENT_USER, QString());
-    if (key_ != nullptr) DeleteKeyTree(key_, name);
+    if (OpenExistingKey(HKEY_CURRENT_USER, QString())) DeleteKeyTree(key_, name);
     CloseKey();
-    OpenKey(HKEY_CURRENT_USER, Text(IDS_REG_LIST_KEY));
-    LSTATUS status = ERROR_SUCCESS;
-    if (key_ != nullptr) status = RegistryDeleteValue(key_, name);
+    LSTATUS status = ERROR_FILE_NOT_FOUND;
+    if (OpenExistingKey(HKEY_CURRENT_USER, Text(IDS_REG_LIST_KEY))) status = RegistryDeleteValue(key_, name);
     CloseKey();
     return Status(status);
 }
 
 void TDSrcRegistry::ListNames(CDSBasicInfoArray& array) {
-    OpenKey(HKEY_CURRENT_USER, Text(IDS_REG_LIST_KEY));
-    if (key_ == nullptr) return;
+    if (!OpenExistingKey(HKEY_CURRENT_USER, Text(IDS_REG_LIST_KEY))) return;
     QString name;
     for (uint32_t index = 0; RegistryEnumValue(key_, index, &name) == ERROR_SUCCESS; ++index) {
         QByteArray data;
