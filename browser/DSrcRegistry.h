@@ -48,6 +48,8 @@ class TDSrcRegistry {
   private:
     // The kind's key, or its subkey when one is named, under the data-source settings.
     QString KeyPath(const QString& subKey) const;
+    // Sets the list value of the name on the open list key.
+    LSTATUS SetListValue(const QString& name, const QString& description);
     int16_t ReadTexts(CDSPref& descriptor);
     int16_t WriteValues(const CDSPref& descriptor);
 
