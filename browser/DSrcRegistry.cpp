@@ -4,6 +4,8 @@
 #include "foundation/CipherText.h"
 #include "platform/ModelText.h"
 
+#include <utility>
+
 namespace {
 
 using namespace BrowserIds;
@@ -87,11 +89,20 @@ bool TDSrcRegistry::IsValidName(const QString& name) {
            !name.contains(QLatin1Char('\\'));
 }
 
-int16_t TDSrcRegistry::OpenKey(HKEY root, const QString& subKey) {
+QString TDSrcRegistry::KeyPath(const QString& subKey) const {
     QString path = Text(IDS_REG_DATA_SOURCES_KEY) + QLatin1Char('\\') + category_;
     if (!subKey.isEmpty()) path += QLatin1Char('\\') + subKey;
-    if (RegistryCreateKey(root, path, KEY_ALL_ACCESS, &key_) != ERROR_SUCCESS) key_ = nullptr;
+    return path;
+}
+
+int16_t TDSrcRegistry::OpenKey(HKEY root, const QString& subKey) {
+    if (RegistryCreateKey(root, KeyPath(subKey), KEY_ALL_ACCESS, &key_) != ERROR_SUCCESS) key_ = nullptr;
     return 0;
+}
+
+bool TDSrcRegistry::OpenExistingKey(HKEY root, const QString& subKey) {
+    if (RegistryOpenKey(root, KeyPath(subKey), KEY_ALL_ACCESS, &key_) != ERROR_SUCCESS) key_ = nullptr;
+    return key_ != nullptr;
 }
 
 void TDSrcRegistry::CloseKey() {
@@ -137,22 +148,32 @@ int16_t TDSrcRegistry::WriteListEntry(const QString& name, const QString& descri
     if (!IsValidName(name)) return kInvalidName;
     OpenKey(HKEY_CURRENT_USER, Text(IDS_REG_LIST_KEY));
     if (key_ == nullptr) return Status(ERROR_FILE_NOT_FOUND);
-    const QByteArray bytes = description.toUtf8();
-    const LSTATUS status =
-        RegistrySetValue(key_, name, REG_SZ, bytes.constData(), static_cast<uint32_t>(bytes.size()));
+    const LSTATUS status = SetListValue(name, description);
     CloseKey();
     return Status(status);
 }
 
+LSTATUS TDSrcRegistry::SetListValue(const QString& name, const QString& description) {
+    const QByteArray bytes = description.toUtf8();
+    return RegistrySetValue(key_, name, REG_SZ, bytes.constData(), static_cast<uint32_t>(bytes.size()));
+}
+
 int16_t TDSrcRegistry::WriteSettings(const QString& name, const CDSPref& descriptor) {
     if (!IsValidName(name)) return kInvalidName;
-    // The list value's data is a single zero byte.
-    const int16_t listed = WriteListEntry(name, QString(QChar(0)));
-    if (listed != 0) return listed;
-    OpenKey(HKEY_CURRENT_USER, name);
+    OpenKey(HKEY_CURRENT_USER, Text(IDS_REG_LIST_KEY));
     if (key_ == nullptr) return Status(ERROR_FILE_NOT_FOUND);
-    const int16_t status = WriteValues(descriptor);
+    // The list value's data is a single zero byte.
+    if (const LSTATUS listed = SetListValue(name, QString(QChar(0))); listed != ERROR_SUCCESS) {
+        CloseKey();
+        return Status(listed);
+    }
+    // The list key is closed once the members are set too: every close writes the store to disk, so the
+    // list value and the members go to it in one write.
+    const HKEY list = std::exchange(key_, nullptr);
+    OpenKey(HKEY_CURRENT_USER, name);
+    const int16_t status = key_ == nullptr ? Status(ERROR_FILE_NOT_FOUND) : WriteValues(descriptor);
     CloseKey();
+    RegistryCloseKey(list);
     return status;
 }
 
@@ -175,19 +196,16 @@ int16_t TDSrcRegistry::WriteValues(const CDSPref& descriptor) {
 
 int16_t TDSrcRegistry::DeleteSettings(const QString& name) {
     if (!IsValidName(name)) return kInvalidName;
-    OpenKey(HKEY_CURRENT_USER, QString());
-    if (key_ != nullptr) DeleteKeyTree(key_, name);
+    if (OpenExistingKey(HKEY_CURRENT_USER, QString())) DeleteKeyTree(key_, name);
     CloseKey();
-    OpenKey(HKEY_CURRENT_USER, Text(IDS_REG_LIST_KEY));
-    LSTATUS status = ERROR_SUCCESS;
-    if (key_ != nullptr) status = RegistryDeleteValue(key_, name);
+    LSTATUS status = ERROR_FILE_NOT_FOUND;
+    if (OpenExistingKey(HKEY_CURRENT_USER, Text(IDS_REG_LIST_KEY))) status = RegistryDeleteValue(key_, name);
     CloseKey();
     return Status(status);
 }
 
 void TDSrcRegistry::ListNames(CDSBasicInfoArray& array) {
-    OpenKey(HKEY_CURRENT_USER, Text(IDS_REG_LIST_KEY));
-    if (key_ == nullptr) return;
+    if (!OpenExistingKey(HKEY_CURRENT_USER, Text(IDS_REG_LIST_KEY))) return;
     QString name;
     for (uint32_t index = 0; RegistryEnumValue(key_, index, &name) == ERROR_SUCCESS; ++index) {
         QByteArray data;

@@ -26,6 +26,8 @@ class TDSrcRegistry {
     // Opens, creating when missing, the kind's key or its subkey (none when empty) under the data-source
     // settings of the root; on failure no key is open. Always 0.
     int16_t OpenKey(HKEY root, const QString& subKey);
+    // Opens the key only where it exists: listing or deleting never makes one (nor writes the store).
+    bool OpenExistingKey(HKEY root, const QString& subKey);
     void CloseKey();
 
     // Reads the stored members into the descriptor (its name is not touched). Leaves an empty key behind
@@ -44,6 +46,10 @@ class TDSrcRegistry {
     static bool IsValidName(const QString& name);
 
   private:
+    // The kind's key, or its subkey when one is named, under the data-source settings.
+    QString KeyPath(const QString& subKey) const;
+    // Sets the list value of the name on the open list key.
+    LSTATUS SetListValue(const QString& name, const QString& description);
     int16_t ReadTexts(CDSPref& descriptor);
     int16_t WriteValues(const CDSPref& descriptor);
 

@@ -97,17 +97,18 @@ bool Register(const QByteArray& driver, const QString& databasePath) {
                                           {{"Database", QFile::encodeName(databasePath)}});
 }
 
-// The tables and rows, made through the data source itself.
+// The tables and rows, made through the data source itself in one transaction: each statement committed on
+// its own would wait for the disk three times, and a half-made file is thrown away anyway.
 bool FillDatabase() {
     TODBCDataSource source(nullptr, kSampleDataSourceName, nullptr);
     if (source.ConnectWithRetries(0, 0) != 0) return false;
-    bool filled = true;
+    bool filled = source.Execute("BEGIN") == 0;
     for (const char* statement : kSampleStatements) {
-        if (source.Execute(statement) != 0) {
-            filled = false;
-            break;
-        }
+        if (!filled) break;
+        filled = source.Execute(statement) == 0;
     }
+    filled = filled && source.Execute("COMMIT") == 0;
+    if (!filled) source.Execute("ROLLBACK");
     source.DisconnectCounted(1);
     return filled;
 }

@@ -71,6 +71,14 @@ int32_t CFindSearchEngine::FindFirstIn(CTextMatch& match, const CText& text, int
     return result;
 }
 
+int32_t CFindSearchEngine::FindFirstIn(CTextMatch& match, std::string_view text, int32_t start,
+                                       TextEncoding encoding) {
+    if (UseEncoding(encoding)) return FindFirstInBytes(match, text, start);
+    SetTextBytes(text);
+    NoMatch(match);
+    return 1;
+}
+
 int32_t CFindSearchEngine::FindFirst(CTextMatch& match, const CText& text, int32_t start) {
     return FindFirstIn(match, text, start, EncodingOf(text));
 }

@@ -24,6 +24,8 @@ class CFindSearchEngine : public CSearchEngine {
 
     // Searches a text whose encoding is known (an editor's), rather than taken from its bytes.
     int32_t FindFirstIn(CTextMatch& match, const CText& text, int32_t start, TextEncoding encoding);
+    // The same over bytes read in place (an editor's own), copied once into the engine.
+    int32_t FindFirstIn(CTextMatch& match, std::string_view text, int32_t start, TextEncoding encoding);
     int32_t FindFirst(CTextMatch& match, const CText& text, int32_t start) override;
     int32_t FindNext(CTextMatch& match, int32_t extra) override;
     void SetText(const CText& text) override;

@@ -491,18 +491,17 @@ bool CReplaceDialog::ReplaceAllInEditor(CTextEditWindow& editor, CVessaDocument*
 // the search itself.
 int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTextEditWindow& editor,
                                const std::function<bool()>& mayChange) {
-    CText text;
+    QByteArray converted;
+    std::string_view text;
     if (editor.Encoding() == TextEncoding::Utf8) {
-        const std::string_view bytes = editor.Utf8Bytes();
-        text.Assign(bytes.data(), uint32_t(bytes.size()));
+        text = editor.Utf8Bytes();
     } else {
-        QByteArray bytes;
-        if (!editor.FileBytes(&bytes)) return 0;
-        text.Assign(bytes.constData(), uint32_t(bytes.size()));
+        if (!editor.FileBytes(&converted)) return 0;
+        text = std::string_view(converted.constData(), size_t(converted.size()));
     }
     match.Reset();
     const bool found = engine.FindFirstIn(match, text, 0, editor.Encoding()) == CSearchEngine::kFound;
-    text.Free();
+    converted.clear();
     if (!found || !mayChange()) return 0;
     engine.ReplaceAll(match);
     return editor.ReplaceFileBytesChecked(BytesViewOf(engine.RawText())) ? engine.GetReplaceAllCount() : 0;

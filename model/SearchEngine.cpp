@@ -282,6 +282,15 @@ int32_t CSearchEngine::GetReplacementText(CText& out) const {
 
 void CSearchEngine::SetText(const CText& text) {
     subject_ = text;
+    SubjectReplaced();
+}
+
+void CSearchEngine::SetTextBytes(std::string_view text) {
+    subject_.Assign(text.data(), static_cast<uint32_t>(text.size()));
+    SubjectReplaced();
+}
+
+void CSearchEngine::SubjectReplaced() {
     RefreshFoldedSubject();
     SubjectChanged();
     walk_.matchEnd = -1;
@@ -312,6 +321,11 @@ void CSearchEngine::GetText(CText& out) const {
 
 int32_t CSearchEngine::FindFirst(CTextMatch& match, const CText& text, int32_t start) {
     SetText(text);
+    return FindFrom(walk_, match, start);
+}
+
+int32_t CSearchEngine::FindFirstInBytes(CTextMatch& match, std::string_view text, int32_t start) {
+    SetTextBytes(text);
     return FindFrom(walk_, match, start);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Text.h"
@@ -115,6 +116,8 @@ class CSearchEngine {
     enum : int32_t { kFound = 0, kNotFound = 1 };
     // Takes text as the subject and searches it from start: 0 when found, 1 when not.
     virtual int32_t FindFirst(CTextMatch& match, const CText& text, int32_t start);
+    // As FindFirst, the text given as bytes: they are copied once, straight into the subject.
+    int32_t FindFirstInBytes(CTextMatch& match, std::string_view text, int32_t start);
     // Searches on after match: 0 when found, 1 when not. extra is not used.
     virtual int32_t FindNext(CTextMatch& match, int32_t extra);
     // Replaces the matched range; the match then covers the inserted text. Answers 0.
@@ -129,6 +132,7 @@ class CSearchEngine {
     // The subject as held, without a copy, until it next changes.
     const CText& RawText() const { return subject_; }
     virtual void SetText(const CText& text);
+    void SetTextBytes(std::string_view text);
 
   protected:
     // Where Replace All starts a second walk through the matches, on a worker thread beside the caller's
@@ -193,6 +197,8 @@ class CSearchEngine {
     // The subject as the expression reads it, made on the first search after a change of the subject.
     const ExpressionView& View();
     void SubjectChanged();
+    // A new subject: nothing found in it yet.
+    void SubjectReplaced();
     // The upper-cased copy of the subject, kept only for a plain search that ignores ASCII case.
     void RefreshFoldedSubject();
     // A plain search that ignores the case of non-ASCII letters runs as an expression of its characters.

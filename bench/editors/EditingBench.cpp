@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,26 @@ double Seconds(const auto& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The CPU time of every thread of the process, in seconds: work handed to a second thread counts too.
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing Timed(const auto& work) {
+    const double cpuStart = ProcessCpuSeconds();
+    Timing timing;
+    timing.wall = Seconds(work);
+    timing.cpu = ProcessCpuSeconds() - cpuStart;
+    return timing;
 }
 
 // The text editor as the text view holds it: our editing window coloured by our lexer.
@@ -84,8 +105,8 @@ CText TextOf(const QByteArray& bytes) {
 // goes first in turn: whichever runs right after the other pays for the memory the other has just freed or
 // dirtied, which is not the cost of either.
 struct ReplaceAllRun {
-    double passSeconds = 0;
-    double replaceSeconds = 0;
+    Timing pass;
+    Timing replace;
     int32_t replaced = 0;
 };
 
@@ -97,14 +118,14 @@ ReplaceAllRun PassAndReplaceAll(ColouredEditor& editor, const QByteArray& bytes,
     ReplaceAllRun run;
     editor.SetFileBytes(bytes);
     const auto pass = [&] {
-        run.passSeconds = Seconds([&] {
+        run.pass = Timed([&] {
             int32_t status = engine.FindFirstIn(match, TextOf(bytes), 0, TextEncoding::Utf8);
             while (status == 0) status = engine.FindNext(match, 0);
         });
     };
     const auto replaceAll = [&] {
-        run.replaceSeconds = Seconds(
-            [&] { run.replaced = ReplaceAllInEditorText(engine, match, editor, [] { return true; }); });
+        run.replace =
+            Timed([&] { run.replaced = ReplaceAllInEditorText(engine, match, editor, [] { return true; }); });
     };
     if (passFirst) pass();
     replaceAll();
@@ -126,19 +147,25 @@ void BM_ReplaceAllBesideOneRegexPass(benchmark::State& state) {
     // The first run in a process also pays for the kernel's first touch of every fresh page of the large
     // buffers (about 3× the rest on a loaded machine): the steady state is measured.
     PassAndReplaceAll(editor, bytes, true);
-    std::vector<double> passes, replacements;
+    std::vector<double> passes, replacements, passesCpu, replacementsCpu;
     int32_t replaced = 0;
     for (auto _ : state) {
         const ReplaceAllRun run = PassAndReplaceAll(editor, bytes, passes.size() % 2 == 0);
-        passes.push_back(run.passSeconds);
-        replacements.push_back(run.replaceSeconds);
+        passes.push_back(run.pass.wall);
+        replacements.push_back(run.replace.wall);
+        passesCpu.push_back(run.pass.cpu);
+        replacementsCpu.push_back(run.replace.cpu);
         replaced = run.replaced;
-        state.SetIterationTime(run.replaceSeconds);
+        state.SetIterationTime(run.replace.wall);
     }
     state.counters["replaced"] = replaced;
     state.counters["replace_median_s"] = Median(replacements);
     state.counters["pass_median_s"] = Median(passes);
     state.counters["ratio"] = Median(replacements) / Median(passes);
+    // The CPU time of all threads: what Replace All costs the machine, its second walk included.
+    state.counters["replace_cpu_median_s"] = Median(replacementsCpu);
+    state.counters["pass_cpu_median_s"] = Median(passesCpu);
+    state.counters["cpu_ratio"] = Median(replacementsCpu) / Median(passesCpu);
 }
 
 constexpr size_t kPageBytes = 10 * 1024 * 1024;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <functional>
+#include <utility>
 
 #include "platform/QtTestEnvironment.h"
 
@@ -144,6 +146,26 @@ TEST_F(DSrcRegistryTest, ListsStoredNamesAndDeletesKeyWithSubkeysAndListValue) {
                               "SOFTWARE\\Ostramend\\Vessa3\\3.0\\Editor\\DataSources\\Oracle\\first",
                               KEY_READ, &key),
               ERROR_SUCCESS);
+}
+
+// Listing the data sources, or deleting one never stored, of a user who never stored any makes no key.
+TEST_F(DSrcRegistryTest, ReadingOrDeletingInAnEmptyStoreMakesNoKey) {
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"list", [this] {
+             CDSBasicInfoArray names;
+             store.ListNames(names);
+             EXPECT_TRUE(names.empty());
+         }},
+        {"delete", [this] { EXPECT_NE(store.DeleteSettings("never stored"), 0); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        HKEY key = nullptr;
+        EXPECT_NE(RegistryOpenKey(HKEY_CURRENT_USER, "SOFTWARE\\Ostramend\\Vessa3\\3.0\\Editor\\DataSources",
+                                  KEY_READ, &key),
+                  ERROR_SUCCESS);
+    }
 }
 
 }  // namespace
