@@ -60,6 +60,9 @@ constexpr const char* ErrorMessages[] = {
 constexpr int32_t MaxNestingDepth = 128;
 constexpr int32_t NestedTooDeeply = 25;
 
+// Whole numbers below this one are written with at most 15 digits.
+constexpr double kExactWhole = 1e15;
+
 // The loop's variables x, i and j.
 constexpr int VariableX = 'X' - 'A';
 constexpr int VariableI = 'I' - 'A';
@@ -804,7 +807,10 @@ std::string TCalcEvaluator::FormatResult(double value) const {
 
 std::string TCalcEvaluator::FormatNumber(double value, int32_t precision, char decimal) {
     std::string text;
-    if (precision < 0 || !std::isfinite(value)) {
+    if (precision < 0 && value != 0 && value == std::trunc(value) && std::fabs(value) < kExactWhole) {
+        // A whole number below 10^15 has at most 15 digits: its general form is its digits.
+        text = std::to_string(static_cast<int64_t>(value));
+    } else if (precision < 0 || !std::isfinite(value)) {
         text = FormatGeneral(value, 15);
     } else {
         // "%0*.0f" of the value scaled and rounded half away from zero, with the point put before the
