@@ -206,7 +206,8 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // Whether a string's trailing '*' is a value's own byte (escaped), which is no wildcard.
     bool StarIsText(const Scanned& scanned) const;
     NumberText ParseNumberText(std::string_view text, size_t start) const;
-    bool ReadsAsPlainDigits(std::string_view text) const;
+    // Whether text is digits alone, read without the general scan, with their value.
+    bool ReadsAsPlainDigits(std::string_view text, uint64_t& whole) const;
     bool ParsesCompletely(std::string_view text) const;
     // The number of text when the whole of it is one (CompareValues' reading).
     ReadValue ReadWhole(std::string_view text) const;
