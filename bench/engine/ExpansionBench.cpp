@@ -1,8 +1,8 @@
 // Expanding generated pages of variables, conditions and row blocks, each family with its growth fitted:
 // a page where no paragraph repeats and a report page (the two a server meets), the page of one repeated
 // paragraph, and a row block over up to 100,000 rows; beside them pages that stress the scanner and the
-// model's scan of a 1 MB page for its tags. bench/engine/compare-jinja.py renders the first two and the
-// repeated page with Jinja2.
+// model's scan of a 1 MB page for its tags. bench/engine/compare-jinja.py renders the first two, the
+// repeated page and the @CALC page with Jinja2.
 
 #include <benchmark/benchmark.h>
 
@@ -14,16 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <string>
 
-#include "bench/PrivateFolder.h"
 #include "bench/engine/BenchServer.h"
-#include "datasources/calc/CalcServices.h"
-#include "datasources/variables/VariableHeapStore.h"
-#include "engine/MetaTagHandlerTable.h"
-#include "foundation/ConfigFile.h"
 #include "model/TagIterator.h"
 #include "tests/engine/StandaloneEngineHost.h"
 
