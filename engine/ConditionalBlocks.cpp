@@ -196,6 +196,34 @@ bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, C
     return true;
 }
 
+bool TEngineRequestContext::CalculateParsedExpression(const CTagIterator& tag, CText& result) {
+    const ParsedText* parsed = generalPathsOnly_ ? nullptr : ParsedFormOf(tag);
+    const ParsedCalculations* calculations = nullptr;
+    const ParsedCalculations::Calculation* calculation =
+        parsed != nullptr ? parsed->CalculationOf(tag, calculations) : nullptr;
+    if (calculation == nullptr) return false;
+    const TCalcEvaluator& evaluator = ComparisonEvaluator();
+    // A value is read as its own bytes: only one that is a number as a whole is put in.
+    double values[ParsedCalculations::kMostReads];
+    uint64_t valueBytes = 0;
+    for (size_t read = 0; read < calculation->readCount; ++read) {
+        const ParsedCalculations::Read& kept = calculations->reads[calculation->firstRead + read];
+        std::string_view value;
+        if (!ReadPlainValue(kept.column != 0 ? nullptr : &kept.variable, kept.column, 0, value) ||
+            !evaluator.ReadsAsNumber(value, values[read]))
+            return false;
+        valueBytes += value.size();
+    }
+    std::string calculated;
+    if (!evaluator.CalculateArithmetic(
+            std::span(calculations->steps).subspan(calculation->firstStep, calculation->stepCount),
+            std::span<const double>(values, calculation->readCount), calculation->precision, calculated) ||
+        (calculation->readCount != 0 && !CountWorkQuietly(valueBytes, calculation->readCount)))
+        return false;
+    result.Assign(calculated.data(), static_cast<uint32_t>(calculated.size()));
+    return true;
+}
+
 void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slot, CText& value,
                                           int32_t bodyText) {
     const bool isCondition = TestOf(opener) == ConditionTest::kExpression;

@@ -160,13 +160,13 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     bool CountWork(uint64_t outputBytes, uint64_t steps = 1);
     // The same when counting asks nothing of the host and reaches no bound (so nothing is read or reported);
     // false, nothing counted, otherwise.
-    bool CountWorkQuietly(uint64_t outputBytes) {
-        if (workStopped_ || workSteps_ >= limits_.workSteps ||
+    bool CountWorkQuietly(uint64_t outputBytes, uint64_t steps = 1) {
+        if (workStopped_ || workSteps_ + steps > limits_.workSteps ||
             outputBytes_ + outputBytes > limits_.outputBytes ||
-            stepsSinceStopQuestion_ + 1 >= kStepsPerStopQuestion)
+            stepsSinceStopQuestion_ + steps >= kStepsPerStopQuestion)
             return false;
-        ++workSteps_;
-        ++stepsSinceStopQuestion_;
+        workSteps_ += steps;
+        stepsSinceStopQuestion_ += steps;
         outputBytes_ += outputBytes;
         return true;
     }
@@ -350,6 +350,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // The variable tag reads when it is a "<@VAR name>" tag with no other word, as its parsed form shows;
     // null otherwise.
     const VariableReference* PlainVariableOf(const CTagIterator& tag) const;
+    // The result of the current tag of tag, a @CALC, from the calculation read with its text's form: its
+    // reads' values (each a number) put in and counted as their tags' output. False, nothing read or
+    // counted, when it has none, a value is not at hand that way or is no number, or the calculation fails
+    // (which the expansion of its expression reports).
+    bool CalculateParsedExpression(const CTagIterator& tag, CText& result);
 
   private:
     struct ExpansionBuffers;

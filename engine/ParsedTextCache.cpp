@@ -53,6 +53,10 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     const MetaTagHandler columnReader = HandlerNamed(CText("@COL"));
     const MetaTagHandler variableReader = HandlerNamed(CText("@VAR"));
     const MetaTagHandler conditional = HandlerNamed(CText("@IF"));
+    const MetaTagHandler calculator = HandlerNamed(CText("@CALC"));
+    const MetaTagHandler valueReaders[] = {variableReader, columnReader};
+    std::unique_ptr<ParsedCalculations> calculations;  // made at the first @CALC
+    std::vector<std::pair<size_t, size_t>> nameRanges;
     for (size_t index = 0; index < facts_.size(); ++index) {
         tag.SetPosition(tags_.PositionOf(index));
         if (!tag.Next() || tag.wordCount == 0) continue;
@@ -66,6 +70,10 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         const bool outside = tag.GetPosition() >= outsideFrom;
         if (outside) outsideFrom = tag.GetPosition() + std::max(tag.tagLength, 1);
         if (!operandForms || !outside) continue;
+        if (facts.handler == calculator && calculations == nullptr)
+            calculations = std::make_unique<ParsedCalculations>();
+        if (facts.handler == calculator)
+            ReadCalculation(static_cast<uint32_t>(index), tag, valueReaders, *calculations, nameRanges);
         const bool isCondition = ReadOperands(tag, operands);
         if (operands.empty()) continue;
         facts.firstOperand = static_cast<uint32_t>(operandRanges.size());
@@ -78,10 +86,21 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         }
     }
     operandBytes_.shrink_to_fit();
+    if (calculations != nullptr && !calculations->calculations.empty()) {
+        for (size_t read = 0; read < nameRanges.size(); ++read) {
+            const auto [start, count] = nameRanges[read];
+            if (count != 0)
+                calculations->reads[read].variable =
+                    VariableReference::Of(std::string_view(calculations->names).substr(start, count), {});
+        }
+        calculations->calculations.shrink_to_fit();
+        calculations->steps.shrink_to_fit();
+        calculations->reads.shrink_to_fit();
+        calculations_ = std::move(calculations);
+    }
     if (operandRanges.empty()) return;
     // The operands' forms, one for all the operands of the same bytes.
     std::unordered_map<std::string_view, std::shared_ptr<const ParsedText>> formsByBytes;
-    const MetaTagHandler valueReaders[] = {HandlerNamed(CText("@VAR")), HandlerNamed(CText("@COL"))};
     operands_.reserve(operandRanges.size());
     for (const auto& [start, count, isCondition] : operandRanges) {
         const std::string_view bytes = std::string_view(operandBytes_).substr(start, count);
@@ -99,6 +118,77 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         else if (form == nullptr)
             operand.literal = TCalcEvaluator::ReadWithDefaults(bytes);
     }
+}
+
+void ParsedText::ReadCalculation(uint32_t index, const CTagIterator& tag,
+                                 const MetaTagHandler (&valueReaders)[2], ParsedCalculations& calculations,
+                                 std::vector<std::pair<size_t, size_t>>& nameRanges) {
+    // Read as the @CALC handler reads them.
+    CText precision, expression;
+    if (tag.GetAttribute("PRECISION", 0, precision) && MayHoldTag(ViewOf(precision))) return;
+    tag.GetAttribute("EXPR", 1, expression);
+    MarkCalcOperands(expression);
+    std::vector<TCalcEvaluator::ArithmeticStep>& steps = calculations.steps;
+    const size_t firstStep = steps.size();
+    std::vector<std::string_view> operands;
+    if (!TCalcEvaluator::ReadArithmetic(ViewOf(expression), steps, operands)) return;
+    // Each operand read must be one plain read, which gives its value without a handler.
+    std::vector<ParsedCalculations::Read> reads(operands.size());
+    std::vector<std::string_view> names(operands.size());
+    bool plain = steps.size() - firstStep <= UINT16_MAX && operands.size() <= ParsedCalculations::kMostReads;
+    for (size_t read = 0; plain && read < operands.size(); ++read) {
+        CText source;
+        source.Assign(operands[read].data(), static_cast<uint32_t>(operands[read].size()));
+        CTagIterator operand(source);
+        plain = operands[read].starts_with("<@") && operand.Next() && operand.GetPosition() == 0 &&
+                static_cast<size_t>(operand.tagLength) == operands[read].size();
+        const std::string_view word = plain ? PlainWordOf(operand) : std::string_view();
+        const MetaTagHandler handler = plain ? HandlerNamed(operand.name) : nullptr;
+        const bool wordInOperand = word.data() >= Chars(source) &&
+                                   word.data() + word.size() <= Chars(source) + operands[read].size();
+        if (handler == valueReaders[0] && !word.empty() && wordInOperand)
+            names[read] =
+                operands[read].substr(static_cast<size_t>(word.data() - Chars(source)), word.size());
+        else if (handler == valueReaders[1])
+            reads[read].column = ColumnNumber(word);
+        plain = !names[read].empty() || reads[read].column != 0;
+    }
+    if (!plain) {
+        steps.resize(firstStep);
+        return;
+    }
+    calculations.calculations.push_back(
+        {.tag = index,
+         .firstStep = static_cast<uint32_t>(firstStep),
+         .firstRead = static_cast<uint32_t>(calculations.reads.size()),
+         .stepCount = static_cast<uint16_t>(steps.size() - firstStep),
+         .readCount = static_cast<uint8_t>(reads.size()),
+         .precision = static_cast<int8_t>(TCalcEvaluator::ReadPrecision(ViewOf(precision)))});
+    calculations.reads.insert(calculations.reads.end(), reads.begin(), reads.end());
+    for (const std::string_view name : names) {
+        nameRanges.emplace_back(calculations.names.size(), name.size());
+        calculations.names += name;
+    }
+}
+
+const ParsedCalculations::Calculation* ParsedCalculations::Of(size_t tag) const {
+    const auto found =
+        std::lower_bound(calculations.begin(), calculations.end(), tag,
+                         [](const Calculation& kept, size_t index) { return kept.tag < index; });
+    return found != calculations.end() && found->tag == tag ? &*found : nullptr;
+}
+
+size_t ParsedCalculations::MemoryBytes() const {
+    return sizeof(*this) + calculations.capacity() * sizeof(Calculation) +
+           steps.capacity() * sizeof(TCalcEvaluator::ArithmeticStep) + reads.capacity() * sizeof(Read) +
+           names.capacity();
+}
+
+const ParsedCalculations::Calculation* ParsedText::CalculationOf(
+    const CTagIterator& tag, const ParsedCalculations*& calculations) const {
+    calculations = calculations_.get();
+    if (calculations == nullptr || tag.ParsedForm() != &tags_) return nullptr;
+    return calculations->Of(static_cast<size_t>(tag.ParsedTagIndex()));
 }
 
 std::optional<TCalcEvaluator::ParsedComparison> ParsedText::ComparisonOf(std::string_view condition,
@@ -232,7 +322,8 @@ const ParsedText::Operand* ParsedText::OperandOf(size_t index, size_t slot) cons
 size_t ParsedText::MemoryBytes() const {
     return sizeof(*this) + tags_.MemoryBytes() + facts_.capacity() * sizeof(TagFacts) +
            plainVariables_.capacity() * sizeof(VariableReference) + operandBytes_.capacity() +
-           operands_.capacity() * sizeof(Operand) + operandFormBytes_;
+           operands_.capacity() * sizeof(Operand) + operandFormBytes_ +
+           (calculations_ != nullptr ? calculations_->MemoryBytes() : 0);
 }
 
 uint64_t ParsedText::ParseCount() {

@@ -30,6 +30,34 @@ struct PlainOperandRead {
 
 class ParsedText;
 
+// The @CALC tags of a text whose expressions are arithmetic on numbers and plain reads, read once with the
+// text: each calculation puts the reads' values in and runs the steps (TCalcEvaluator::ReadArithmetic).
+struct ParsedCalculations {
+    // A read's value stands in an operand of its own: a "<@VAR name>" (variable) or "<@COL number>" tag.
+    struct Read {
+        VariableReference variable;
+        uint32_t column = 0;
+    };
+    // A tag's calculation: its steps and reads, ranges of the vectors below.
+    struct Calculation {
+        uint32_t tag = 0;
+        uint32_t firstStep = 0, firstRead = 0;
+        uint16_t stepCount = 0;
+        uint8_t readCount = 0;
+        int8_t precision = -1;  // of a PRECISION without tags
+    };
+    // Most reads a calculation kept has.
+    static constexpr size_t kMostReads = 16;
+
+    std::vector<Calculation> calculations;  // by tag
+    std::vector<TCalcEvaluator::ArithmeticStep> steps;
+    std::vector<Read> reads;
+    std::string names;  // the bytes the reads' names are ranges of
+
+    const Calculation* Of(size_t tag) const;
+    size_t MemoryBytes() const;
+};
+
 // A text a conditional tag expands to decide, with its form (null for a text without tags).
 struct ParsedOperand {
     std::string_view text;
@@ -83,6 +111,10 @@ class ParsedText {
     // marked (slot 0), an @IFEQUAL's two values and an @IFEMPTY's one, each without one pair of quotes.
     // Null when the tag has no such operand or its operands were not parsed.
     const Operand* OperandOf(size_t index, size_t slot) const;
+    // The calculation of the current tag of a scanner of the text, a @CALC read with the text, and the
+    // calculations it is one of; null when it has none.
+    const ParsedCalculations::Calculation* CalculationOf(const CTagIterator& tag,
+                                                         const ParsedCalculations*& calculations) const;
     size_t MemoryBytes() const;
     // How many texts the process has parsed so far: what shows that a kept form spared a parse.
     static uint64_t ParseCount();
@@ -122,12 +154,21 @@ class ParsedText {
     // when it is a plain read.
     void KeepPlainVariable(const CTagIterator& tag, const char* text, TagFacts& facts);
 
+    // Adds the calculation of the @CALC tag at index, the current tag of tag, to calculations when its
+    // expression is arithmetic on numbers and plain reads (of valueReaders, @VAR and @COL) and its PRECISION
+    // holds no tag. The reads' names are appended to calculations.names at the ranges added to nameRanges
+    // (empty for a column), to be made references once all the names are there.
+    static void ReadCalculation(uint32_t index, const CTagIterator& tag,
+                                const MetaTagHandler (&valueReaders)[2], ParsedCalculations& calculations,
+                                std::vector<std::pair<size_t, size_t>>& nameRanges);
+
     ParsedTags tags_;
     std::vector<TagFacts> facts_;                    // by tag
     std::vector<VariableReference> plainVariables_;  // their names are ranges of tags_'s bytes
     std::string operandBytes_;
     std::vector<Operand> operands_;
     size_t operandFormBytes_ = 0;
+    std::unique_ptr<const ParsedCalculations> calculations_;  // null for a text without them
 };
 
 // The parsed forms of the texts expanded last, found by the texts' bytes, holding at most a number of bytes

@@ -185,6 +185,10 @@ bool AssignTag(uint8_t rowPrepass, CText&, CTagIterator& tag, uint8_t*, int32_t*
 bool CalcTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, int32_t*, uint8_t*,
              TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
+    if (request.CalculateParsedExpression(tag, output)) {
+        ApplyTagFormat(tag, output, "CALC", request);
+        return true;
+    }
     CText expression, precision;
     tag.GetAttribute("EXPR", 1, expression);
     ExpandCalcExpression(request, expression);

@@ -1,8 +1,8 @@
 // Expanding generated pages of variables, conditions and row blocks, each family with its growth fitted:
 // a page where no paragraph repeats and a report page (the two a server meets), the page of one repeated
 // paragraph, and a row block over up to 100,000 rows; beside them pages that stress the scanner and the
-// model's scan of a 1 MB page for its tags. bench/engine/compare-jinja.py renders the first two and the
-// repeated page with Jinja2.
+// model's scan of a 1 MB page for its tags. bench/engine/compare-jinja.py renders the first two, the
+// repeated page and the @CALC page with Jinja2.
 
 #include <benchmark/benchmark.h>
 
@@ -14,31 +14,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <string>
 
-#include "bench/PrivateFolder.h"
-#include "datasources/calc/CalcServices.h"
-#include "datasources/variables/VariableHeapStore.h"
-#include "engine/MetaTagHandlerTable.h"
-#include "foundation/ConfigFile.h"
+#include "bench/engine/BenchServer.h"
 #include "model/TagIterator.h"
 #include "tests/engine/StandaloneEngineHost.h"
 
 namespace {
 
-constexpr uint32_t kRows = 100'000;
-// The rows of the row block in the pages.
-constexpr char kPageRows[] = "pageRows";
-// The sizes of the report page, each over an array of its own rows: id, person, amount, state.
-constexpr uint32_t kReportSizes[] = {2'000, 8'000, 32'000};
-
-std::string ReportArray(uint32_t rows) {
-    return "report" + std::to_string(rows);
-}
-// The five variables the paragraphs of the non-repeating page read, and their values.
-constexpr const char* kLevels[] = {"1000", "5000", "20000", "60000", "100000"};
+using namespace engine_bench;
 
 // Paragraph i reads one of five variables and compares it with i, so that no two paragraphs are alike.
 CText NonRepeatingPage(size_t pageBytes) {
@@ -94,115 +78,6 @@ CText GeneratedPage(size_t pageBytes, const std::string& rowBlockAttributes = ""
     text += rows;
     while (text.size() < pageBytes) text += paragraph;
     return CText(text.c_str());
-}
-
-struct Server {
-    Server() {
-        SetCalcServices(&calc);
-        FillMetaTagHandlerTable();
-        BuildTagDictionary();
-        std::unique_ptr<Variable> copy;
-        localStore.SetScalarValue(&copy, "name", "loc", "Ann", 3);
-        localStore.SetScalarValue(&copy, "count", "loc", "5", 1);
-        AddRows("resultSet", kRows);
-        AddRows(kPageRows, 1000);
-        for (size_t i = 0; i < std::size(kLevels); ++i) {
-            const std::string name = "level" + std::to_string(i);
-            localStore.SetScalarValue(&copy, name.c_str(), "loc", kLevels[i],
-                                      static_cast<uint32_t>(std::strlen(kLevels[i])));
-        }
-        for (const uint32_t rows : kReportSizes) AddReportRows(rows);
-    }
-    void AddReportRows(uint32_t rows) {
-        std::unique_ptr<Variable> array;
-        localStore.GetOrCreateArray(&array, ReportArray(rows).c_str(), "loc", rows, 4);
-        for (uint32_t row = 1; row <= rows; ++row) {
-            const std::string cells[] = {std::to_string(row), "person " + std::to_string(row),
-                                         std::to_string(row * 7 % 1000), row % 3 == 0 ? "open" : "done"};
-            for (int32_t column = 1; column <= 4; ++column)
-                localStore.SetArrayCell(array.get(), static_cast<int32_t>(row), column,
-                                        cells[column - 1].c_str(),
-                                        static_cast<uint32_t>(cells[column - 1].size()));
-        }
-    }
-    void AddRows(const char* name, uint32_t rows) {
-        std::unique_ptr<Variable> array;
-        localStore.GetOrCreateArray(&array, name, "loc", rows, 2);
-        for (uint32_t row = 1; row <= rows; ++row) {
-            const std::string id = std::to_string(row), person = "person " + id;
-            localStore.SetArrayCell(array.get(), static_cast<int32_t>(row), 1, id.c_str(),
-                                    static_cast<uint32_t>(id.size()));
-            localStore.SetArrayCell(array.get(), static_cast<int32_t>(row), 2, person.c_str(),
-                                    static_cast<uint32_t>(person.size()));
-        }
-    }
-    ~Server() {
-        FreeTagDictionary();
-        SetCalcServices(nullptr);
-    }
-
-    TCalcServices calc;
-    VariableHeapStore userStore{-1};
-    VariableHeapStore localStore{-1};
-    ConfigFile configuration{"/nonexistent/vessa-bench.cfg", "Directory"};
-    StandaloneServerState state{userStore, localStore, configuration, "Server"};
-};
-
-Server& TheServer() {
-    static Server server;
-    return server;
-}
-
-void SetThroughput(benchmark::State& state, size_t bytes) {
-    state.counters["MB/s"] =
-        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-// With VESSA_BENCH_OUTPUT naming a folder, the output of a page's last expansion is written there as
-// family_N (N the benchmark's argument), so that another renderer's output can be compared with it byte for
-// byte.
-void WriteOutputFile(const benchmark::State& state, const char* family, const CText& output) {
-    const char* folder = std::getenv("VESSA_BENCH_OUTPUT");
-    if (family == nullptr || folder == nullptr || *folder == '\0') return;
-    const std::string name = std::string(family) + "_" + std::to_string(state.range(0));
-    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary)
-        .write(output.GetText(), static_cast<std::streamsize>(output.GetCharacterCount()));
-}
-
-// Expands page through a fresh request per iteration; the complexity fit over the sizes of the family
-// shows the growth (its RMS stays small when the time grows linearly with N). A page compared with another
-// renderer's gives its family's name.
-void Expand(benchmark::State& state, const CText& page, int64_t complexityN, const char* family = nullptr) {
-    Server& server = TheServer();
-    size_t outputBytes = 0;
-    CText output;
-    for (auto _ : state) {
-        StandaloneRequest request(server.state);
-        request.SetKeys("dom", "loc", "cook");
-        // The user's key, worked out from an argument as a server does: every variable read searches the
-        // user's scope too.
-        request.AddSearchArgument("who", "visitor");
-        request.SetUserKeyTemplates(CText("<@ARG who>"), CText());
-        CText expanded(page);
-        request.ExpandMetaTags(expanded, -1, 0, 0, 1, 0);
-        outputBytes = expanded.GetCharacterCount();
-        benchmark::DoNotOptimize(expanded.GetText());
-        if (!output.TradeBlocks(expanded)) output = expanded;
-    }
-    state.counters["output KB"] = static_cast<double>(outputBytes) / 1024;
-    WriteOutputFile(state, family, output);
-    state.SetComplexityN(complexityN);
-    SetThroughput(state, page.GetCharacterCount());
-}
-
-// The page of a family's argument, built at its first run and kept: the repetitions of a family (a run of
-// three less a run of one is what compare-jinja.py counts) measure the expansion, not the building of the
-// page's text, as the peer's count holds its render and not the making of its template.
-const CText& KeptPage(const std::string& family, int64_t argument, const std::function<CText()>& build) {
-    static std::map<std::pair<std::string, int64_t>, CText> pages;
-    const auto [kept, added] = pages.try_emplace({family, argument});
-    if (added) kept->second = build();
-    return kept->second;
 }
 
 // Pages of 1, 4 and 16 MB where no paragraph repeats.
@@ -290,12 +165,7 @@ BENCHMARK(ArrayFromValue)
 // line of text without tags.
 void IncludeFiles(benchmark::State& state) {
     const int64_t files = state.range(0);
-    Server& server = TheServer();
-    const std::string folder = PrivateBenchFolder() + "/includes";
-    std::filesystem::create_directories(folder);
-    for (int64_t i = 0; i < files; ++i)
-        std::ofstream(folder + "/f" + std::to_string(i) + ".inc") << "Included file " << i << ".\n";
-    server.state.SetSiteFolder(CText(folder.c_str()));
+    WriteIncludeFiles(files);
     const CText& page = KeptPage("IncludeFiles", files, [files] {
         std::string text;
         for (int64_t i = 0; i < 7000; ++i) text += "<@INCLUDE FILE=f" + std::to_string(i % files) + ".inc>";
@@ -314,7 +184,7 @@ void CalcTags(benchmark::State& state) {
             text += "<@CALC \"<@VAR level" + std::to_string(i % 5) + "> * 2 + " + std::to_string(i) + "\">\n";
         return CText(text.c_str());
     });
-    Expand(state, page, tags);
+    Expand(state, page, tags, "CalcTags");
 }
 BENCHMARK(CalcTags)
     ->Arg(2000)

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""Renders the pages of ExpansionBench with Jinja2 templates compiled beforehand, runs the same pages of the
+"""Renders the pages of ExpansionBench and FamilyBench with Jinja2 templates compiled beforehand, runs the same pages of the
 Release build's engine_bench, and prints the ratio of the times for each page:
 
 - non-repeating: the 1 MB page whose paragraph i reads one of five variables and compares it with i;
 - tag-rich: the 1 MB page whose paragraph i reads five variables, one by "@@", and decides an @IF on one of
   them and i and an @IFEQUAL on another;
 - report: a row block over 2,000 rows of an array, its cells and conditions on two of them;
-- repeated: the 1 MB page of one paragraph repeated, with a row block over 1,000 rows in the middle.
+- repeated: the 1 MB page of one paragraph repeated, with a row block over 1,000 rows in the middle;
+- calc: 8,000 @CALC tags, each computing with one of five variables and its own number (CalcTags/8000);
+- conditions, mixed, strings: the 1 MB pages of FamilyBench.cpp, paragraphs of four conditions, of a mix of
+  families (a variable, a calculation, a chain, an @IFEQUAL, an @FILTER and an @INCLUDE) and of string tags.
+
+VESSA_PAGES names some of the pages (separated by commas) to compare only those.
 
 The cores of a shared machine differ in speed and their speed moves, so each round measures both renderers
 on one core (the engine's process inherits the pinning), each as the best of its repetitions in CPU time
@@ -101,10 +106,79 @@ def repeated_template():
     return PARAGRAPH * before + ROW_BLOCK + PARAGRAPH * after
 
 
+CALC_TAGS = 8000
+
+
+def calc_template():
+    """The 8,000 lines of CalcTags/8000, each a calculation with one of five variables and its own number."""
+    return "".join(f"{{{{ level{i % 5} * 2 + {i} }}}}\n" for i in range(CALC_TAGS))
+
+
+def paragraphs_template(ours, theirs):
+    """Jinja2's paragraphs theirs(i) for as many i as our paragraphs ours(i) take to fill the page."""
+    written, paragraphs = 0, []
+    i = 1
+    while written < PAGE_BYTES:
+        written += len(ours(i))
+        paragraphs.append(theirs(i))
+        i += 1
+    return "".join(paragraphs)
+
+
+def level(i):
+    return f"level{i % 5}"
+
+
+def condition_paragraph(i):
+    """ConditionParagraph of FamilyBench.cpp."""
+    return (f'<p>Paragraph {i}: <@IF "<@VAR {level(i)}> > {i}">above<@ELSEIF "<@VAR {level(i + 1)}> > {i}">between'
+            f'<@ELSE>below</@IF>, <@IF "<@VAR name> = \'Ann\'">Ann<@ELSE>not Ann</@IF>, <@IFEQUAL "<@VAR '
+            f'{level(i + 3)}>" 5000>five<@ELSE>not five at {i}</@IFEQUAL>, <@IFEMPTY "<@VAR nothing>">nothing'
+            f'<@ELSE>something</@IF>.</p>\n')
+
+
+def condition_paragraph_jinja(i):
+    return (f'<p>Paragraph {i}: {{% if {level(i)} > {i} %}}above{{% elif {level(i + 1)} > {i} %}}between'
+            f'{{% else %}}below{{% endif %}}, {{% if name == "Ann" %}}Ann{{% else %}}not Ann{{% endif %}}, '
+            f'{{% if {level(i + 3)} == 5000 %}}five{{% else %}}not five at {i}{{% endif %}}, '
+            f'{{% if not nothing %}}nothing{{% else %}}something{{% endif %}}.</p>\n')
+
+
+def mixed_paragraph(i):
+    """MixedParagraph of FamilyBench.cpp."""
+    return (f'<p>Item {i} for <@VAR name>: <@CALC "<@VAR {level(i)}> * 2 + {i}">; <@IF "<@VAR {level(i)}> > {i}">up'
+            f'<@ELSEIF "<@VAR {level(i + 1)}> > {i}">level<@ELSE>down</@IF>; <@IFEQUAL "<@VAR {level(i + 2)}>" 5000>'
+            f'five<@ELSE>other</@IFEQUAL>; <@FILTER ARRAY=smallRows EXPR="#1 > {i % 4}" RPREFIX=( RSUFFIX=) '
+            f'CSUFFIX=,>; <@INCLUDE FILE=f{i % 10}.inc></p>\n')
+
+
+def mixed_paragraph_jinja(i):
+    return (f'<p>Item {i} for {{{{ name }}}}: {{{{ {level(i)} * 2 + {i} }}}}; {{% if {level(i)} > {i} %}}up'
+            f'{{% elif {level(i + 1)} > {i} %}}level{{% else %}}down{{% endif %}}; {{% if {level(i + 2)} == 5000 %}}'
+            f'five{{% else %}}other{{% endif %}}; {{% for id, person in small if id > {i % 4} %}}({{{{ id }}}},'
+            f'{{{{ person }}}},){{% endfor %}}; {{% include "f{i % 10}.inc" %}}</p>\n')
+
+
+def string_paragraph(i):
+    """StringParagraph of FamilyBench.cpp."""
+    return (f'<p>Row {i}: <@UPPER "<@VAR name>"> <@LOWER "<@VAR name>"> <@LENGTH "<@VAR {level(i)}>"> '
+            f'<@LEFT "<@VAR {level(i + 1)}>" 2></p>\n')
+
+
+def string_paragraph_jinja(i):
+    return (f'<p>Row {i}: {{{{ name|upper }}}} {{{{ name|lower }}}} {{{{ {level(i)}|string|length }}}} '
+            f'{{{{ ({level(i + 1)}|string)[:2] }}}}</p>\n')
+
+
+INCLUDES = {f"f{k}.inc": (lambda k=k: f"Included file {k}.\n") for k in range(10)}
+
 # Compiled templates are kept in a folder (VESSA_JINJA_CACHE, or a fresh one), so that a run under callgrind
 # loads them instead of compiling a megabyte of template.
 SOURCES = {"non-repeating": non_repeating_template, "tag-rich": tag_rich_template, "report": lambda: REPORT,
-           "repeated": repeated_template}
+           "repeated": repeated_template, "calc": calc_template,
+           "conditions": lambda: paragraphs_template(condition_paragraph, condition_paragraph_jinja),
+           "mixed": lambda: paragraphs_template(mixed_paragraph, mixed_paragraph_jinja),
+           "strings": lambda: paragraphs_template(string_paragraph, string_paragraph_jinja), **INCLUDES}
 if not os.environ.get("VESSA_JINJA_CACHE"):
     os.environ["VESSA_JINJA_CACHE"] = tempfile.mkdtemp(prefix="vessa-jinja-")
     atexit.register(shutil.rmtree, os.environ["VESSA_JINJA_CACHE"], True)
@@ -122,7 +196,15 @@ PAGES = {
     "report": ("ExpandReportPage/2000", {"rows": report_rows}),
     "repeated": ("ExpandPage/1",
                  {"name": "Ann", "count": 5, "rows": [(row, f"person {row}") for row in range(1, 1001)]}),
+    "calc": (f"CalcTags/{CALC_TAGS}", levels),
+    "conditions": ("ExpandConditionParagraphs/1", dict(levels, name="Ann", nothing="")),
+    "mixed": ("ExpandMixedParagraphs/1",
+              dict(levels, name="Ann", small=[(row, f"person {row}") for row in range(1, 5)])),
+    "strings": ("ExpandStringParagraphs/1", dict(levels, name="Ann")),
 }
+# VESSA_PAGES names the pages to compare (all by default), separated by commas.
+if os.environ.get("VESSA_PAGES"):
+    PAGES = {page: PAGES[page] for page in os.environ["VESSA_PAGES"].split(",")}
 
 
 def callgrind_instructions(command):

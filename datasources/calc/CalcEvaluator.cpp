@@ -60,6 +60,9 @@ constexpr const char* ErrorMessages[] = {
 constexpr int32_t MaxNestingDepth = 128;
 constexpr int32_t NestedTooDeeply = 25;
 
+// Whole numbers below this one are written with at most 15 digits.
+constexpr double kExactWhole = 1e15;
+
 // The loop's variables x, i and j.
 constexpr int VariableX = 'X' - 'A';
 constexpr int VariableI = 'I' - 'A';
@@ -84,17 +87,20 @@ TCalcEvaluator::TCalcEvaluator(TRequestContext* context, const CText& precision,
                                const CText& currency, const CText& thousands)
     : context_(context) {
     Configure(decimal, currency, thousands);
+    precision_ = ReadPrecision(ViewOf(precision));
+}
+
+int32_t TCalcEvaluator::ReadPrecision(std::string_view text) {
     // Read as atoi does: blanks, a sign and the digits that follow.
-    std::string text(ViewOf(precision));
     size_t i = text.find_first_not_of(" \t\n\v\f\r");
-    if (i == std::string::npos) return;
+    if (i == std::string_view::npos) return -1;
     bool negative = text[i] == '-';
     if (text[i] == '-' || text[i] == '+') ++i;
     long long value = 0;
     for (; i < text.size() && IsAsciiDigit(text[i]); ++i)
         value = std::min(value * 10 + (text[i] - '0'), 1000LL);
     if (negative) value = -value;
-    precision_ = value >= 0 && value <= 15 ? static_cast<int32_t>(value) : -1;
+    return value >= 0 && value <= 15 ? static_cast<int32_t>(value) : -1;
 }
 
 TCalcEvaluator::~TCalcEvaluator() = default;
@@ -421,6 +427,183 @@ void TCalcEvaluator::ReadValueOperand(std::string_view value, SimpleOperand& ope
         operand = {false, false, 0, value, true};
 }
 
+// Reads an arithmetic expression by the grammar of Evaluate restricted to numbers, marked operands, signs,
+// brackets and the additive and multiplicative operators, token by token as the scanner reads them.
+class TCalcEvaluator::ArithmeticReader {
+  public:
+    ArithmeticReader(std::string_view text, std::vector<ArithmeticStep>& steps,
+                     std::vector<std::string_view>& reads)
+        : text_(text), steps_(steps), reads_(reads) {}
+
+    bool Read() { return Sum() && Take().kind == Kind::kEnd; }
+
+  private:
+    enum class Kind { kSymbol, kNumber, kMarked, kEnd, kOther };
+    struct Piece {
+        Kind kind = Kind::kOther;
+        Token symbol = End;
+        double number = 0;
+        std::string_view marked;
+    };
+
+    // The next token, as ScanToken and ScanMarkedOperand read it.
+    Piece Take() {
+        const TCalcEvaluator& defaults = WithDefaults();
+        while (position_ < text_.size() && IsAsciiSpace(text_[position_])) ++position_;
+        const std::string_view rest = text_.substr(position_);
+        Piece read;
+        size_t length = 0;
+        if (rest.empty()) {
+            read.kind = Kind::kEnd;
+        } else if (rest[0] == CalcOperandMarker) {
+            const size_t close = rest.find(CalcOperandMarker, 1);
+            if (close == std::string_view::npos) return read;
+            const std::string_view inner = rest.substr(1, close - 1);
+            if (inner.starts_with("<@_")) return read;
+            position_ += close + 1;
+            if (defaults.ParsesCompletely(inner)) {
+                read.kind = Kind::kNumber;
+                read.number = defaults.ParseNumberText(inner, 0).value;
+            } else {
+                read.kind = Kind::kMarked;
+                read.marked = inner;
+            }
+        } else if (rest.starts_with("<@_")) {
+            return read;
+        } else if (ReadSymbol(rest, read.symbol, length)) {
+            read.kind = Kind::kSymbol;
+            position_ += length;
+        } else if (const NumberText number = defaults.ParseNumberText(text_, position_); number.hasDigits) {
+            read.kind = Kind::kNumber;
+            read.number = number.value;
+            position_ = number.end;
+        }
+        return read;
+    }
+
+    bool TakesSymbol(Token symbol, Token& taken) {
+        const size_t before = position_;
+        const Piece read = Take();
+        if (read.kind == Kind::kSymbol && read.symbol == symbol) {
+            taken = read.symbol;
+            return true;
+        }
+        position_ = before;
+        return false;
+    }
+
+    bool Emit(ArithmeticStep step, int32_t pushed) {
+        steps_.push_back(step);
+        stackDepth_ += pushed;
+        maxStackDepth_ = std::max(maxStackDepth_, stackDepth_);
+        return maxStackDepth_ <= static_cast<int32_t>(kArithmeticStackDepth);
+    }
+
+    bool Sum() {
+        if (!Product()) return false;
+        for (Token op = End; TakesSymbol(Plus, op) || TakesSymbol(Minus, op);)
+            if (!Product() || !Emit({op == Plus ? ArithmeticStep::kAdd : ArithmeticStep::kSubtract}, -1))
+                return false;
+        return true;
+    }
+
+    bool Product() {
+        if (!Unary()) return false;
+        for (Token op = End; TakesSymbol(Multiply, op) || TakesSymbol(Divide, op) ||
+                             TakesSymbol(Remainder, op) || TakesSymbol(Power, op);) {
+            const ArithmeticStep::Kind kind = op == Multiply    ? ArithmeticStep::kMultiply
+                                              : op == Divide    ? ArithmeticStep::kDivide
+                                              : op == Remainder ? ArithmeticStep::kRemainder
+                                                                : ArithmeticStep::kPower;
+            if (!Unary() || !Emit({kind}, -1)) return false;
+        }
+        return true;
+    }
+
+    // Each operand nests one level deeper, as Evaluate counts it: past its limit Evaluate reports the error.
+    bool Unary() {
+        if (++depth_ > MaxNestingDepth) return false;
+        const Piece read = Take();
+        const Token symbol = read.kind == Kind::kSymbol ? read.symbol : End;
+        Token closing = End;
+        bool taken = false;
+        if (symbol == Minus) {
+            taken = Unary() && Emit({ArithmeticStep::kNegate}, 0);
+        } else if (symbol == Plus) {
+            taken = Unary();
+        } else if (symbol == OpenParenthesis) {
+            taken = Sum() && TakesSymbol(CloseParenthesis, closing);
+        } else if (read.kind == Kind::kNumber) {
+            taken = Emit({ArithmeticStep::kNumber, 0, read.number}, 1);
+        } else if (read.kind == Kind::kMarked) {
+            taken = Emit({ArithmeticStep::kRead, static_cast<uint32_t>(reads_.size())}, 1);
+            reads_.push_back(read.marked);
+        }
+        --depth_;
+        return taken;
+    }
+
+    std::string_view text_;
+    size_t position_ = 0;
+    std::vector<ArithmeticStep>& steps_;
+    std::vector<std::string_view>& reads_;
+    int32_t depth_ = 0;
+    int32_t stackDepth_ = 0;
+    int32_t maxStackDepth_ = 0;
+};
+
+bool TCalcEvaluator::ReadArithmetic(std::string_view expression, std::vector<ArithmeticStep>& steps,
+                                    std::vector<std::string_view>& reads) {
+    const size_t stepsBefore = steps.size(), readsBefore = reads.size();
+    if (ArithmeticReader(expression, steps, reads).Read()) return true;
+    steps.resize(stepsBefore);
+    reads.resize(readsBefore);
+    return false;
+}
+
+bool TCalcEvaluator::ReadsAsNumber(std::string_view value, double& number) const {
+    if (!UsesDefaultNumberCharacters()) return false;
+    const NumberText read = ParseNumberText(value, 0);
+    number = read.value;
+    return read.hasDigits && read.end == value.size();
+}
+
+bool TCalcEvaluator::CalculateArithmetic(std::span<const ArithmeticStep> steps, std::span<const double> reads,
+                                         int32_t precision, std::string& result) const {
+    if (!UsesDefaultNumberCharacters()) return false;
+    std::array<double, kArithmeticStackDepth> stack;
+    size_t top = 0;  // values on the stack
+    for (const ArithmeticStep& step : steps) {
+        switch (step.kind) {
+            case ArithmeticStep::kNumber:
+                stack[top++] = step.number;
+                continue;
+            case ArithmeticStep::kRead:
+                stack[top++] = reads[step.read];
+                continue;
+            case ArithmeticStep::kNegate:
+                stack[top - 1] = -stack[top - 1];
+                continue;
+            default:
+                break;
+        }
+        const double right = stack[--top];
+        double& value = stack[top - 1];
+        if (step.kind == ArithmeticStep::kAdd)
+            value = value + right;
+        else if (step.kind == ArithmeticStep::kSubtract)
+            value = value - right;
+        else if (ApplyMultiplicative(step.kind == ArithmeticStep::kMultiply    ? Multiply
+                                     : step.kind == ArithmeticStep::kDivide    ? Divide
+                                     : step.kind == ArithmeticStep::kRemainder ? Remainder
+                                                                               : Power,
+                                     value, right) != 0)
+            return false;
+    }
+    result = FormatNumber(stack[0], precision, decimal_);
+    return true;
+}
+
 double TCalcEvaluator::ArrayContains(const Scanned& wanted) {
     const Array& array = *arrayOperand_;
     for (uint32_t i = 1; i <= array.GetRows(); ++i) {
@@ -467,22 +650,27 @@ double TCalcEvaluator::Multiplicative() {
         }
         double right = operand();
         if (error_) break;
-        if (op.token == Multiply) {
-            value *= right;
-        } else if (op.token == Divide) {
-            if (right == 0) return Fail(22);
-            value /= right;
-        } else if (op.token == Remainder) {
-            int32_t divisor = ToInt32(right);
-            if (divisor == 0) return Fail(22);
-            int32_t dividend = ToInt32(value);
-            value = divisor == -1 ? 0 : dividend % divisor;
-        } else {
-            if (value < 0 && right != std::trunc(right)) return Fail(24);
-            value = std::pow(value, right);
-        }
+        if (const int32_t error = ApplyMultiplicative(op.token, value, right)) return Fail(error);
     }
     return error_ ? 0 : value;
+}
+
+int32_t TCalcEvaluator::ApplyMultiplicative(Token op, double& value, double right) {
+    if (op == Multiply) {
+        value *= right;
+    } else if (op == Divide) {
+        if (right == 0) return 22;
+        value /= right;
+    } else if (op == Remainder) {
+        int32_t divisor = ToInt32(right);
+        if (divisor == 0) return 22;
+        int32_t dividend = ToInt32(value);
+        value = divisor == -1 ? 0 : dividend % divisor;
+    } else {
+        if (value < 0 && right != std::trunc(right)) return 24;
+        value = std::pow(value, right);
+    }
+    return 0;
 }
 
 double TCalcEvaluator::Unary() {
@@ -614,21 +802,28 @@ bool TCalcEvaluator::SkipBody() {
 }
 
 std::string TCalcEvaluator::FormatResult(double value) const {
+    return FormatNumber(value, precision_, decimal_);
+}
+
+std::string TCalcEvaluator::FormatNumber(double value, int32_t precision, char decimal) {
     std::string text;
-    if (precision_ < 0 || !std::isfinite(value)) {
+    if (precision < 0 && value != 0 && value == std::trunc(value) && std::fabs(value) < kExactWhole) {
+        // A whole number below 10^15 has at most 15 digits: its general form is its digits.
+        text = std::to_string(static_cast<int64_t>(value));
+    } else if (precision < 0 || !std::isfinite(value)) {
         text = FormatGeneral(value, 15);
     } else {
         // "%0*.0f" of the value scaled and rounded half away from zero, with the point put before the
         // last precision digits: 2.5 gives 2.50, -0.05 gives -.05.
-        double scaled = value != 0 ? std::round(value * std::pow(10.0, precision_)) : value;
+        double scaled = value != 0 ? std::round(value * std::pow(10.0, precision)) : value;
         bool negative = std::signbit(scaled);
         text = FormatFixed(std::fabs(scaled), 0);
-        size_t width = static_cast<size_t>(precision_) + 1 - (negative ? 1 : 0);
+        size_t width = static_cast<size_t>(precision) + 1 - (negative ? 1 : 0);
         if (text.size() < width) text.insert(0, width - text.size(), '0');
         if (negative) text.insert(0, 1, '-');
-        if (precision_ > 0) text.insert(text.size() - precision_, 1, '.');
+        if (precision > 0) text.insert(text.size() - precision, 1, '.');
     }
-    if (decimal_ != '.') std::replace(text.begin(), text.end(), '.', decimal_);
+    if (decimal != '.') std::replace(text.begin(), text.end(), '.', decimal);
     return text;
 }
 

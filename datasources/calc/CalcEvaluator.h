@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +63,44 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // DecidesAsComparison of the expression the comparison was read from with the value read (its own
     // bytes, not escaped) as its read operand; false, holds unchanged, under other number characters.
     bool DecidesComparison(const ParsedComparison& comparison, std::string_view read, bool& holds) const;
+
+    // One step of an arithmetic expression read once (ReadArithmetic), in the order a stack machine runs
+    // them: a number or a read value pushed, or an operator applied to the values on top.
+    struct ArithmeticStep {
+        enum Kind : uint8_t {
+            kNumber,
+            kRead,
+            kAdd,
+            kSubtract,
+            kMultiply,
+            kDivide,
+            kRemainder,
+            kPower,
+            kNegate
+        };
+        Kind kind = kNumber;
+        uint32_t read = 0;  // of kRead: the index of its marked operand in the reads
+        double number = 0;  // of kNumber
+    };
+    // At most this many values stand on the stack of a kept arithmetic expression.
+    static constexpr size_t kArithmeticStackDepth = 32;
+    // Reads a marked expression of numbers, marked operands, + - * / % ^, signs and brackets as Evaluate
+    // reads it under the default number characters: its steps are appended to steps and the texts of its
+    // marked operands that are no numbers (whose values are put in for each calculation) to reads. False,
+    // nothing appended, for any other expression (variables, functions, comparisons, strings, array
+    // references, statements), which Evaluate takes as before.
+    static bool ReadArithmetic(std::string_view expression, std::vector<ArithmeticStep>& steps,
+                               std::vector<std::string_view>& reads);
+    // A value written into a marked operand as Evaluate reads it: true, with its number, when the whole of it
+    // is one under the default number characters; false for any other value or number characters.
+    bool ReadsAsNumber(std::string_view value, double& number) const;
+    // Evaluate of the expression the steps were read from with the numbers of its reads in place, written
+    // with precision (as the constructor reads it); false, nothing reported, on an error (which Evaluate
+    // reports) or under other number characters.
+    bool CalculateArithmetic(std::span<const ArithmeticStep> steps, std::span<const double> reads,
+                             int32_t precision, std::string& result) const;
+    // The precision a PRECISION text gives: 0 to 15, else -1.
+    static int32_t ReadPrecision(std::string_view text);
 
     // -1, 0 or 1: numerically when both texts read completely as numbers, otherwise as texts (ASCII case
     // ignored, a trailing '*' on either side matching any rest). An empty text sorts first.
@@ -167,7 +206,8 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // Whether a string's trailing '*' is a value's own byte (escaped), which is no wildcard.
     bool StarIsText(const Scanned& scanned) const;
     NumberText ParseNumberText(std::string_view text, size_t start) const;
-    bool ReadsAsPlainDigits(std::string_view text) const;
+    // Whether text is digits alone, read without the general scan, with their value.
+    bool ReadsAsPlainDigits(std::string_view text, uint64_t& whole) const;
     bool ParsesCompletely(std::string_view text) const;
     // The number of text when the whole of it is one (CompareValues' reading).
     ReadValue ReadWhole(std::string_view text) const;
@@ -219,6 +259,8 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     void ReadValueOperand(std::string_view value, SimpleOperand& operand) const;
     double Additive();
     double Multiplicative();
+    // value op right for a multiplicative operator: the error index (0 when there is none).
+    static int32_t ApplyMultiplicative(Token op, double& value, double right);
     double Unary();
     double FunctionCall(const CalcFunction& function);
     double ListFunction(const CalcFunction& function);
@@ -233,7 +275,9 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     template <typename T>
     static bool Holds(Token token, T left, T right);
 
+    class ArithmeticReader;
     std::string FormatResult(double value) const;
+    static std::string FormatNumber(double value, int32_t precision, char decimal);
     std::string ErrorMessage() const;
 
     TRequestContext* context_;

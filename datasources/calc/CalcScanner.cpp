@@ -26,9 +26,15 @@ bool IsWordByte(char c) {
 // Whole numbers of up to this many digits are exact as doubles.
 constexpr size_t kExactDigits = 15;
 
-bool IsPlainDigits(std::string_view text) {
-    return !text.empty() && text.size() <= kExactDigits &&
-           std::all_of(text.begin(), text.end(), IsAsciiDigit);
+// Whether text is plain digits, with their value: read in the one pass that checks them.
+bool ReadPlainDigits(std::string_view text, uint64_t& whole) {
+    if (text.empty() || text.size() > kExactDigits) return false;
+    whole = 0;
+    for (const char digit : text) {
+        if (!IsAsciiDigit(digit)) return false;
+        whole = whole * 10 + static_cast<uint64_t>(digit - '0');
+    }
+    return true;
 }
 
 }  // namespace
@@ -283,11 +289,8 @@ TCalcEvaluator::Scanned TCalcEvaluator::ScanArrayReference(size_t start, size_t 
 }
 
 TCalcEvaluator::NumberText TCalcEvaluator::ParseNumberText(std::string_view text, size_t start) const {
-    if (start <= text.size() && ReadsAsPlainDigits(text.substr(start))) {
-        uint64_t whole = 0;
-        for (const char digit : text.substr(start)) whole = whole * 10 + static_cast<uint64_t>(digit - '0');
+    if (uint64_t whole = 0; start <= text.size() && ReadsAsPlainDigits(text.substr(start), whole))
         return {static_cast<double>(whole), text.size(), true};
-    }
     NumberText number;
     number.end = start;
     auto skipSpaces = [&text](size_t& i) {
@@ -369,8 +372,9 @@ TCalcEvaluator::NumberText TCalcEvaluator::ParseNumberText(std::string_view text
 
 // A text of digits alone (most cells and literals compared) is read without the general scan, which gives
 // it the same value and end unless a number character is a NUL or the currency starts with a digit.
-bool TCalcEvaluator::ReadsAsPlainDigits(std::string_view text) const {
-    return decimal_ != '\0' && (currency_.empty() || !IsAsciiDigit(currency_[0])) && IsPlainDigits(text);
+bool TCalcEvaluator::ReadsAsPlainDigits(std::string_view text, uint64_t& whole) const {
+    return decimal_ != '\0' && (currency_.empty() || !IsAsciiDigit(currency_[0])) &&
+           ReadPlainDigits(text, whole);
 }
 
 bool TCalcEvaluator::ParsesCompletely(std::string_view text) const {

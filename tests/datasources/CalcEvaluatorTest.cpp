@@ -73,6 +73,12 @@ TEST(CalcEvaluatorTest, ArithmeticPrecedenceAndVariables) {
         {"1e3 + .5", "1000.5"},
         {"2e", "2"},
         {"1e300 * 1e10", "inf"},
+        {"999999999999999 * 1", "999999999999999"},
+        {"-999999999999999 * 1", "-999999999999999"},
+        {"1e15", "1e+15"},
+        {"-(0)", "-0"},
+        {"0 * -1", "-0"},
+        {"123456789012345 + 0", "123456789012345"},
     });
 }
 
@@ -474,6 +480,75 @@ TEST(CalcEvaluatorTest, ComparisonsReadOnceDecideAsTheirBuiltText) {
     TCalcEvaluator::ParsedComparison comparison;
     ASSERT_TRUE(TCalcEvaluator::ReadComparison(within, 2, 2 + tag.size(), comparison));
     EXPECT_FALSE(comparison.left.isRead || comparison.right.isRead);
+}
+
+// An arithmetic expression read once, its reads' values put in at each calculation, gives what the full
+// evaluation of its text built with those values (escaped) gives; a value that is no number, an error or
+// other number characters leave it to that evaluation ("|" stands for the marker).
+TEST(CalcEvaluatorTest, ArithmeticReadOnceCalculatesAsItsBuiltText) {
+    const char* expressions[] = {
+        "|<@VAR r>| * 2 + 7",
+        "-|<@VAR r>| - -(3 - |<@VAR s>|)",
+        "(|<@VAR r>| + 1) ^ 2 / |<@VAR s>|",
+        "|<@VAR r>| % |<@VAR s>|",
+        "+|<@VAR r>|^0.5*|5|",
+        "2 ^ 3 ^ 2 - 1e2 / |<@VAR s>|",
+    };
+    const char* values[] = {"7", "0",  "-2.5", " 12 ", "1e3", "abc",
+                            "",  "3*", "|",    "<@_x", "2,5", "4.0000001"};
+    const char* precisions[] = {"", "2", "0", "16"};
+    const auto marked = [](std::string text) {
+        std::replace(text.begin(), text.end(), '|', CalcOperandMarker);
+        return text;
+    };
+    for (const char* written : expressions) {
+        const std::string expression = marked(written);
+        std::vector<TCalcEvaluator::ArithmeticStep> steps;
+        std::vector<std::string_view> reads;
+        ASSERT_TRUE(TCalcEvaluator::ReadArithmetic(expression, steps, reads)) << written;
+        for (const char* first : values) {
+            for (const char* second : {"3", "0", "x"}) {
+                for (const char* precision : precisions) {
+                    SCOPED_TRACE(testing::Message()
+                                 << written << " with " << first << ", " << second << ", " << precision);
+                    std::string built = expression;
+                    std::vector<double> numbers;
+                    bool allNumbers = true;
+                    const TCalcEvaluator evaluator(nullptr, "", "", "");
+                    for (const std::string_view read : reads) {
+                        CText value(marked(read == "<@VAR r>" ? first : second).c_str());
+                        double number = 0;
+                        allNumbers = evaluator.ReadsAsNumber(ViewOf(value), number) && allNumbers;
+                        numbers.push_back(number);
+                        EscapeCalcValue(value);
+                        built.replace(built.find(read), read.size(), ViewOf(value));
+                    }
+                    const Evaluation full = Evaluate(built, {.precision = precision});
+                    std::string calculated;
+                    const bool kept = allNumbers && evaluator.CalculateArithmetic(
+                                                        steps, numbers,
+                                                        TCalcEvaluator::ReadPrecision(precision), calculated);
+                    if (kept) EXPECT_EQ(calculated, full.result);
+                    // Only what the full evaluation reports as an error (a value that is no number
+                    // among them) is left to it.
+                    EXPECT_EQ(kept, full.error == 0);
+                    EXPECT_FALSE(allNumbers && TCalcEvaluator(nullptr, ",", "", "")
+                                                   .CalculateArithmetic(steps, numbers, -1, calculated));
+                }
+            }
+        }
+    }
+    // Anything but numbers, marked operands, signs, brackets and + - * / % ^ is read in full every time.
+    const std::string deep = std::string(130, '(') + "1" + std::string(130, ')');
+    for (const std::string& other :
+         {std::string("a + 1"), std::string("1 < 2"), std::string("abs(1)"), std::string("1; 2"),
+          std::string("x := 1"), std::string("1 2"), std::string("(1"), std::string("1 & 2"), std::string(""),
+          marked("|<@_ref>| + 1"), std::string("<@_ref> + 1"), std::string("1 + pi"), deep}) {
+        std::vector<TCalcEvaluator::ArithmeticStep> steps;
+        std::vector<std::string_view> reads;
+        EXPECT_FALSE(TCalcEvaluator::ReadArithmetic(other, steps, reads)) << other;
+        EXPECT_TRUE(steps.empty() && reads.empty()) << other;
+    }
 }
 
 TEST(CalcEvaluatorTest, PlainNumbers) {

@@ -124,6 +124,26 @@ TEST_F(ExpansionPaths, PagesOfEachShortcutGiveWhatTheGeneralPathGives) {
         kHostileState);
 }
 
+// Calculations read with the page on values that are numbers, numbers under other number characters, text,
+// markup and array references, with errors, precisions and formats; the values are read once before, so
+// that the calculations find them kept.
+TEST_F(ExpansionPaths, CalculationsGiveWhatTheGeneralPathGives) {
+    ExpectSameOutcomes(
+        {
+            "<@VAR v><@VAR big><@VAR d><@VAR s><@VAR mark><@VAR e>|<@CALC \"<@VAR big> - <@VAR v> * "
+            "3\">|<@CALC \"<@VAR v> * 2 + 1\">|<@CALC \"<@VAR big> / (<@VAR v> - 1)\">|<@CALC \"-(<@VAR big> "
+            "- <@VAR d>) "
+            "^ 2 % 7\" PRECISION=2>|<@CALC \"<@ARG n> + <@ARG a>\">|<@CALC \"<@VAR s> + 1\">|<@CALC \"<@VAR "
+            "mark> * 1\">|<@CALC \"<@VAR e> - 1\">|<@CALC \"(<@VAR big> + '5') * <@VAR nope>\" "
+            "PRECISION=\"<@VAR v>\">|<@CALC \"<@VAR v> + 1\" FORMAT=\"#,##0.00\">",
+            "<@ASSIGN t \"<@ARRAY VALUE='1,2;30,x'>\"><@ROWS ARRAY=t><@CALC \"<@COL 1> * <@COL 2> + <@VAR "
+            "big>\">;</@ROWS><@ASSIGN decimalChar ,><@CALC \"<@VAR d> * 2\"><@ASSIGN decimalChar .><@CALC "
+            "\"<@VAR d> * 2\"><@ASSIGN big 12><@CALC \"<@VAR big> ^ 2\"><@ASSIGN t \"<@ARRAY VALUE='1;2'>\">"
+            "<@CALC \"<@VAR t> + 1\">",
+        },
+        kHostileState);
+}
+
 // A read that finds nothing still stamps the user reference of the default scope it reads: a later read
 // of it once the clock moved on stamps that reference again.
 TEST_F(ExpansionPaths, ReadsThatFindNothingStampTheDefaultScopesReferenceAsTimePasses) {
@@ -139,6 +159,7 @@ TEST_F(ExpansionPaths, PagesStoppedByABoundEndWhereTheGeneralPathEnds) {
         "<@ASSIGN t \"<@ARRAY VALUE='1,a;2,b;3,c'>\"><@FOR STOP=300><@ROWS ARRAY=t><@COL 2><@IF \"<@COL 1> > "
         "1\">"
         "<@COL 1></@IF></@ROWS></@FOR>",
+        "<@FOR STOP=400><@CALC \"<@VAR v> * <@VAR big> + <@VAR v>\">;</@FOR>",
     };
     for (const uint64_t workSteps : {97u, 1000u, 1777u}) {
         SCOPED_TRACE(workSteps);
@@ -159,7 +180,13 @@ TEST_F(ExpansionPaths, TextsOfTheSameLengthAndSampledBytesKeepTheirOwnForms) {
     second[moved] = '0';
     std::string third = first;
     third.replace(first.find("<@IF 1>a</@IF>"), 14, "<@ARG a>......");
-    ExpectSameOutcomes({first, second, first, third, second, third}, kHostileState);
+    // A calculation changed between the sampled words: the same page with another operator and number.
+    const std::string calculation = "<@VAR v>" + filler + "<@CALC \"<@VAR big> * 2\">" + filler + "<@VAR v>";
+    std::string changedCalculation = calculation;
+    changedCalculation.replace(calculation.find("* 2"), 3, "- 3");
+    ExpectSameOutcomes(
+        {first, second, first, third, second, third, calculation, changedCalculation, calculation},
+        kHostileState);
 }
 
 // Requests on several threads share one server's parsed forms (texts of the same length and sampled bytes

@@ -1,0 +1,92 @@
+// Pages of paragraphs of tag families (conditions, a mix of families, strings), each paragraph different,
+// at 1 and 4 MB:
+// bench/engine/compare-jinja.py renders the 1 MB pages with Jinja2 and compares the outputs byte for byte.
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+
+#include "bench/engine/BenchServer.h"
+
+namespace {
+
+using namespace engine_bench;
+
+// Paragraphs made by paragraph(i) for i = 1, 2, ... up to pageBytes.
+CText ParagraphPage(size_t pageBytes, const std::function<std::string(size_t)>& paragraph) {
+    std::string text;
+    text.reserve(pageBytes + 512);
+    for (size_t i = 1; text.size() < pageBytes; ++i) text += paragraph(i);
+    return CText(text.c_str());
+}
+
+std::string Level(size_t i) {
+    return "level" + std::to_string(i % 5);
+}
+
+// Paragraph i decides four conditions: a chain of an @IF and an @ELSEIF on two variables and i, a text
+// comparison, an @IFEQUAL of a variable and 5000, and an @IFEMPTY of a variable that is not set.
+std::string ConditionParagraph(size_t i) {
+    const std::string n = std::to_string(i);
+    return "<p>Paragraph " + n + ": <@IF \"<@VAR " + Level(i) + "> > " + n + "\">above<@ELSEIF \"<@VAR " +
+           Level(i + 1) + "> > " + n +
+           "\">between<@ELSE>below</@IF>, <@IF \"<@VAR name> = 'Ann'\">Ann<@ELSE>not Ann" +
+           "</@IF>, <@IFEQUAL \"<@VAR " + Level(i + 3) + ">\" 5000>five<@ELSE>not five at " + n +
+           "</@IFEQUAL>, <@IFEMPTY \"<@VAR nothing>\">nothing<@ELSE>something</@IF>.</p>\n";
+}
+
+// Paragraph i reads a variable, calculates with another and i, decides a chain and an @IFEQUAL, filters the
+// small array's rows by i and includes one of ten files.
+std::string MixedParagraph(size_t i) {
+    const std::string n = std::to_string(i), k = std::to_string(i % 4);
+    return "<p>Item " + n + " for <@VAR name>: <@CALC \"<@VAR " + Level(i) + "> * 2 + " + n +
+           "\">; <@IF \"<@VAR " + Level(i) + "> > " + n + "\">up<@ELSEIF \"<@VAR " + Level(i + 1) + "> > " +
+           n + "\">level<@ELSE>down</@IF>; <@IFEQUAL \"<@VAR " + Level(i + 2) +
+           ">\" 5000>five<@ELSE>other</@IFEQUAL>; <@FILTER ARRAY=" + kSmallRows + " EXPR=\"#1 > " + k +
+           "\" RPREFIX=( RSUFFIX=) CSUFFIX=,>; <@INCLUDE FILE=f" + std::to_string(i % 10) + ".inc></p>\n";
+}
+
+// Paragraph i changes the case of a variable both ways, measures another and takes its first two bytes.
+std::string StringParagraph(size_t i) {
+    return "<p>Row " + std::to_string(i) +
+           ": <@UPPER \"<@VAR name>\"> <@LOWER \"<@VAR name>\"> <@LENGTH \"<@VAR " + Level(i) +
+           ">\"> <@LEFT \"<@VAR " + Level(i + 1) + ">\" 2></p>\n";
+}
+
+// Pages of 1 and 4 MB of condition paragraphs.
+void ExpandConditionParagraphs(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+    Expand(state,
+           KeptPage("ConditionParagraphs", state.range(0),
+                    [bytes] { return ParagraphPage(bytes, ConditionParagraph); }),
+           static_cast<int64_t>(bytes), "ExpandConditionParagraphs");
+}
+BENCHMARK(ExpandConditionParagraphs)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// Pages of 1 and 4 MB of mixed paragraphs.
+void ExpandMixedParagraphs(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+    WriteIncludeFiles(10);
+    Expand(
+        state,
+        KeptPage("MixedParagraphs", state.range(0), [bytes] { return ParagraphPage(bytes, MixedParagraph); }),
+        static_cast<int64_t>(bytes), "ExpandMixedParagraphs");
+}
+BENCHMARK(ExpandMixedParagraphs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Pages of 1 and 4 MB of string paragraphs.
+void ExpandStringParagraphs(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+    Expand(state,
+           KeptPage("StringParagraphs", state.range(0),
+                    [bytes] { return ParagraphPage(bytes, StringParagraph); }),
+           static_cast<int64_t>(bytes), "ExpandStringParagraphs");
+}
+BENCHMARK(ExpandStringParagraphs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
