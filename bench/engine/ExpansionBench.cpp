@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/PrivateFolder.h"
 #include "datasources/calc/CalcServices.h"
@@ -25,6 +26,7 @@
 #include "engine/MetaTagHandlerTable.h"
 #include "engine/ParsedTextCache.h"
 #include "foundation/ConfigFile.h"
+#include "model/QueryDocument.h"
 #include "model/TagIterator.h"
 #include "tests/engine/StandaloneEngineHost.h"
 
@@ -627,6 +629,33 @@ BENCHMARK_CAPTURE(ParsedFormOfPage, plain_tags, PlainTagRichPage)
     ->Arg(16)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// One document found among 10, 1,000 and 10,000 cached ones (copies of the fixtures' minimal application
+// file): what a hit of the document cache costs, the stat of the file that checks it is fresh included.
+void FindCachedDocument(benchmark::State& state) {
+    Server& server = TheServer();
+    const auto count = static_cast<size_t>(state.range(0));
+    const std::filesystem::path folder =
+        std::filesystem::path(PrivateBenchFolder()) / ("documents" + std::to_string(count));
+    std::filesystem::create_directories(folder);
+    StandaloneRequest request(server.state);
+    std::vector<CText> paths;
+    for (size_t i = 0; i < count; ++i) {
+        const std::filesystem::path path = folder / ("app" + std::to_string(i) + ".vaf");
+        std::filesystem::copy_file(VESSA_FIXTURES_DIR "/appfile/minimal.vaf", path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        paths.emplace_back(path.c_str());
+        server.state.ReleaseApplicationDocument(server.state.GetApplicationDocument(paths.back(), &request));
+    }
+    const CText& wanted = paths[count / 2];
+    for (auto _ : state) {
+        TQueryDocument* document = server.state.GetApplicationDocument(wanted, &request);
+        if (document == nullptr) return state.SkipWithError("the document was not read");
+        server.state.ReleaseApplicationDocument(document);
+    }
+    server.state.FlushDocumentCache(nullptr);
+}
+BENCHMARK(FindCachedDocument)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void ScanPageTags(benchmark::State& state) {
     CText page(GeneratedPage(1 << 20));
