@@ -303,9 +303,10 @@ bool ParsedTags::Describes(const char* text, uint32_t length) const {
 }
 
 size_t ParsedTags::MemoryBytes() const {
+    // Without the index of body closers: a scanner in another thread may be making it.
     return sizeof(*this) + bytes_.capacity() + tags_.capacity() * sizeof(Tag) +
            words_.capacity() * sizeof(Word) + textEnds_.capacity() * sizeof(int32_t) +
-           blocks_.capacity() * sizeof(Block) + (bodyClosers_ != nullptr ? sizeof(BodyClosers) : 0);
+           blocks_.capacity() * sizeof(Block);
 }
 
 int32_t ParsedTags::FindBodyCloser(const std::string& key, int32_t from) const {
