@@ -1,7 +1,10 @@
 #include "engine/ComputeTagSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/EngineRequestContext.h"
 #include "engine/EngineServerState.h"
@@ -77,6 +80,23 @@ bool ResultArray::SetCell(int32_t row, int32_t column, const CText& text) {
 void ResultArray::CopyRow(int32_t row, const Array& source, int32_t sourceRow, int32_t firstColumn,
                           int32_t lastColumn) {
     VariableStore& store = request_.GetEngineServerState().LocalStore();
+    // The source's cells of the row lie side by side; when the result has room for all of them, they are
+    // written as one row, so that the store finds the result once per row rather than once per cell.
+    const int32_t last =
+        std::min<int64_t>(lastColumn, source.IsInside(sourceRow, 0) ? int64_t{source.GetColumns()} : -1);
+    if (firstColumn >= 0 && firstColumn <= last && Get().IsInside(row, last)) {
+        std::vector<std::string_view> cells;
+        cells.reserve(static_cast<size_t>(last - firstColumn + 1));
+        for (int32_t column = firstColumn; column <= last; ++column) {
+            const char* bytes = source.GetCellData(sourceRow, column);
+            cells.emplace_back(bytes != nullptr ? bytes : "",
+                               bytes != nullptr ? source.GetCellLength(sourceRow, column) : 0);
+        }
+        store.mutex.Lock();
+        store.SetArrayRow(array_.get(), row, firstColumn, cells);
+        store.mutex.Unlock();
+        return;
+    }
     for (int32_t column = firstColumn; column <= lastColumn; ++column) {
         if (!source.IsInside(sourceRow, column)) continue;
         WriteCell(store, *array_, row, column, source.GetCellData(sourceRow, column),

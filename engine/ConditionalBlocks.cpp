@@ -79,12 +79,12 @@ void AssignChainRest(CText& rest, const char* text, int32_t from, int32_t to) {
 
 // Whether an operand is a text without tags or, unless withoutTags, one @VAR or @COL read.
 bool ReadsAtMostAValue(const ParsedOperand* operand, bool withoutTags) {
-    return operand != nullptr && (operand->form == nullptr || (!withoutTags && operand->readsOneValue));
+    return operand != nullptr && (!operand->hasTags || (!withoutTags && operand->readsOneValue));
 }
 
 // The reading of a value without tags kept with the form, when value is the form's text of it.
 const TCalcEvaluator::ReadValue* KeptReading(const ParsedOperand* operand, std::string_view value) {
-    if (operand == nullptr || operand->form != nullptr || value.data() != operand->text.data() ||
+    if (operand == nullptr || operand->hasTags || value.data() != operand->text.data() ||
         value.size() != operand->text.size())
         return nullptr;
     return &operand->literal;
@@ -147,6 +147,11 @@ const ParsedOperand* TEngineRequestContext::ParsedOperandOf(const CTagIterator& 
                              : nullptr;
 }
 
+std::shared_ptr<const ParsedText> TEngineRequestContext::FormOfOperand(const ParsedOperand& operand) {
+    if (operand.form != nullptr || !operand.hasTags) return operand.form;
+    return serverState_.ParsedTexts().Find(operand.text.data(), static_cast<uint32_t>(operand.text.size()));
+}
+
 bool TEngineRequestContext::OperandStaysAsRead() const {
     // The conditions under which an operand's expansion starts and leaves its text as it is.
     return !workStopped_ && expansionDepth_ != 0 && expansionDepth_ < kMaxExpansionDepth;
@@ -157,7 +162,7 @@ std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, 
     if (operand != nullptr && OperandStaysAsRead()) {
         // A text without tags is its value as the form holds it; a plain read without text around it is
         // the value read, counted as the tag's output.
-        if (operand->form == nullptr) return operand->text;
+        if (!operand->hasTags) return operand->text;
         const PlainOperandRead& read = operand->plainRead;
         std::string_view tagValue;
         if (read.before.empty() && read.after.empty() && read.IsPlain() &&
@@ -230,13 +235,14 @@ void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slo
     const uint8_t htmlEncode = isCondition ? kCalcExpressionEncoding : 0;
     const ParsedText::Operand* operand = ParsedOperandOf(opener, slot);
     if (operand != nullptr) {
-        if (operand->readsOneValue &&
-            ((operand->plainRead.IsPlain() &&
-              ReadPlainOperand(operand->plainRead, value, bodyText, htmlEncode)) ||
-             ReadOneValueOperand(operand->text, *operand->form, value, bodyText, htmlEncode)))
+        if (operand->readsOneValue && operand->plainRead.IsPlain() &&
+            ReadPlainOperand(operand->plainRead, value, bodyText, htmlEncode))
+            return;
+        const std::shared_ptr<const ParsedText> form = FormOfOperand(*operand);
+        if (operand->readsOneValue && ReadOneValueOperand(operand->text, *form, value, bodyText, htmlEncode))
             return;
         value.Assign(operand->text.data(), static_cast<uint32_t>(operand->text.size()));
-        ExpandParsedText(value, operand->form, htmlEncode, bodyText, 0, nullptr);
+        ExpandParsedText(value, form, htmlEncode, bodyText, 0, nullptr);
         return;
     }
     // The opener is read from its text (a text a handler cut, or a tag inside another tag).

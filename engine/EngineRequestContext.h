@@ -348,8 +348,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // other word, as its parsed form shows; 0 otherwise.
     uint32_t PlainColumnOf(const CTagIterator& tag) const;
     // The variable tag reads when it is a "<@VAR name>" tag with no other word, as its parsed form shows;
-    // null otherwise.
-    const VariableReference* PlainVariableOf(const CTagIterator& tag) const;
+    // none otherwise.
+    std::optional<VariableReference> PlainVariableOf(const CTagIterator& tag) const;
     // The result of the current tag of tag, a @CALC, from the calculation read with its text's form: its
     // reads' values (each a number) put in and counted as their tags' output. False, nothing read or
     // counted, when it has none, a value is not at hand that way or is no number, or the calculation fails
@@ -440,6 +440,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
                                  CText& value, int32_t bodyText);
     // Operand slot of a conditional opener as its text's form holds it; null when it has none.
     const ParsedOperand* ParsedOperandOf(const CTagIterator& opener, size_t slot) const;
+    // The form of an operand with tags: its own, or for a plain read the one of its bytes.
+    std::shared_ptr<const ParsedText> FormOfOperand(const ParsedOperand& operand);
     // Whether an operand's expansion would start and leave its text as it stands.
     bool OperandStaysAsRead() const;
     // Expands an operand whose form reads one value, one depth deeper as its own expansion would (in a text

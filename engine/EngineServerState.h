@@ -157,10 +157,10 @@ class TEngineServerState : public TServerState {
 
   private:
     struct DocumentEntry {
-        CText path;
         FileStamp stamp;
         TQueryDocument* document = nullptr;
     };
+    using DocumentEntries = std::unordered_map<std::string, DocumentEntry>;  // by the path mapped
     // An include text under the path the page gave: the file it was read from (beneath folder) and its stamp.
     struct IncludeEntry {
         std::string folder;
@@ -213,7 +213,7 @@ class TEngineServerState : public TServerState {
     // Caches; the caller holds cacheMutex_.
     FileStamp CurrentFileStamp(const CText& path, TEngineRequestContext* context);
     TQueryDocument* FindCachedDocument(const CText& path, TEngineRequestContext* context);
-    void DropDocumentEntry(size_t index);
+    void DropDocumentEntry(DocumentEntries::iterator entry);
     void FlushDocumentsLocked(TRequestContext* context);
     void FlushIncludesLocked(TRequestContext* context);
     // Makes room for size bytes by flushing; false when the item is not to be cached at all.
@@ -239,7 +239,7 @@ class TEngineServerState : public TServerState {
 
     // Recursive: an error reported while a cache operation runs may flush the caches.
     mutable std::recursive_mutex cacheMutex_;
-    std::vector<DocumentEntry> documents_;                    // newest first
+    DocumentEntries documents_;
     std::unordered_map<std::string, IncludeEntry> includes_;  // by the path the page gave
     std::atomic<bool> cacheEnabled_{true};
     std::atomic<int32_t> cacheSizeLimit_{0};

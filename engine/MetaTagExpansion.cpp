@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -207,9 +208,10 @@ bool TEngineRequestContext::ReadPlainTag(const ParsedText& parsed, const CTagIte
     if (rowPrepass != 0 || sqlEncode != 0 || htmlEncode == kScriptSourceEncoding ||
         htmlEncode == kHeaderValueEncoding)
         return false;
-    const VariableReference* variable = nullptr;
+    std::optional<VariableReference> variable;
     uint32_t column = 0;
-    if (!parsed.PlainReadOf(tags, variable, column) || !ReadPlainValue(variable, column, bodyText, value))
+    if (!parsed.PlainReadOf(tags, variable, column) ||
+        !ReadPlainValue(variable ? &*variable : nullptr, column, bodyText, value))
         return false;
     // Encoded for HTML text or escaped for a CALC expression, a value without the characters the encoding
     // replaces stays as it is.
@@ -484,9 +486,9 @@ uint32_t TEngineRequestContext::PlainColumnOf(const CTagIterator& tag) const {
     return parsed != nullptr ? parsed->PlainColumnOf(tag) : 0;
 }
 
-const VariableReference* TEngineRequestContext::PlainVariableOf(const CTagIterator& tag) const {
+std::optional<VariableReference> TEngineRequestContext::PlainVariableOf(const CTagIterator& tag) const {
     const ParsedText* parsed = ParsedFormOf(tag);
-    return parsed != nullptr ? parsed->PlainVariableOf(tag) : nullptr;
+    return parsed != nullptr ? parsed->PlainVariableOf(tag) : std::nullopt;
 }
 
 const ParsedText* TEngineRequestContext::ParsedFormOf(const CTagIterator& tag) const {

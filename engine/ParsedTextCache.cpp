@@ -57,26 +57,34 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     const MetaTagHandler valueReaders[] = {variableReader, columnReader};
     std::unique_ptr<ParsedCalculations> calculations;  // made at the first @CALC
     std::vector<std::pair<size_t, size_t>> nameRanges;
+    std::unordered_map<MetaTagHandler, uint16_t> handlerIndexes{{nullptr, 0}};
     for (size_t index = 0; index < facts_.size(); ++index) {
         tag.SetPosition(tags_.PositionOf(index));
         if (!tag.Next() || tag.wordCount == 0) continue;
         TagFacts& facts = facts_[index];
-        facts.handler = HandlerNamed(tag.name);
+        const MetaTagHandler handler = HandlerNamed(tag.name);
+        const auto [known, added] = handlerIndexes.try_emplace(handler, handlers_.size());
+        if (added) handlers_.push_back(handler);
+        facts.handler = known->second;
         std::string_view encoding;
         facts.hasEncoding = tag.FindAttribute("ENCODING", 0, encoding);
-        facts.conditionalWithoutEncoding = facts.handler == conditional && !facts.hasEncoding;
-        if (facts.handler == columnReader) facts.plainColumn = ColumnNumber(PlainWordOf(tag));
-        if (facts.handler == variableReader) KeepPlainVariable(tag, Chars(source), facts);
+        facts.conditionalWithoutEncoding = handler == conditional && !facts.hasEncoding;
+        if (handler == columnReader) {
+            facts.detail = ColumnNumber(PlainWordOf(tag));
+            if (facts.detail != 0) facts.kind = Detail::kColumn;
+        }
+        if (handler == variableReader) KeepPlainVariable(tag, Chars(source), facts);
         const bool outside = tag.GetPosition() >= outsideFrom;
         if (outside) outsideFrom = tag.GetPosition() + std::max(tag.tagLength, 1);
         if (!operandForms || !outside) continue;
-        if (facts.handler == calculator && calculations == nullptr)
+        if (handler == calculator && calculations == nullptr)
             calculations = std::make_unique<ParsedCalculations>();
-        if (facts.handler == calculator)
+        if (handler == calculator)
             ReadCalculation(static_cast<uint32_t>(index), tag, valueReaders, *calculations, nameRanges);
         const bool isCondition = ReadOperands(tag, operands);
         if (operands.empty()) continue;
-        facts.firstOperand = static_cast<uint32_t>(operandRanges.size());
+        facts.kind = Detail::kOperands;
+        facts.detail = static_cast<uint32_t>(operandRanges.size());
         facts.operandCount = static_cast<uint8_t>(operands.size());
         for (const CText& operand : operands) {
             operandRanges.push_back(
@@ -98,6 +106,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         calculations->reads.shrink_to_fit();
         calculations_ = std::move(calculations);
     }
+    handlers_.shrink_to_fit();
     if (operandRanges.empty()) return;
     // The operands' forms, one for all the operands of the same bytes.
     std::unordered_map<std::string_view, std::shared_ptr<const ParsedText>> formsByBytes;
@@ -105,19 +114,23 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     for (const auto& [start, count, isCondition] : operandRanges) {
         const std::string_view bytes = std::string_view(operandBytes_).substr(start, count);
         std::shared_ptr<const ParsedText>& form = formsByBytes[bytes];
-        if (form == nullptr && bytes.find('@') != std::string_view::npos) {
+        if (form == nullptr && bytes.find('@') != std::string_view::npos)
             form = std::make_shared<const ParsedText>(bytes.data(), count, false);
-            operandFormBytes_ += form->MemoryBytes();
-        }
         const bool readsOneValue = form != nullptr && form->ReadsOneValue(valueReaders);
-        Operand& operand =
-            operands_.emplace_back(Operand{.text = bytes, .form = form, .readsOneValue = readsOneValue});
+        Operand& operand = operands_.emplace_back();
+        operand.text = bytes;
+        operand.hasTags = form != nullptr;
+        operand.readsOneValue = readsOneValue;
         if (readsOneValue) operand.plainRead = form->PlainReadOf(bytes, valueReaders);
         if (isCondition)
             operand.comparison = ComparisonOf(bytes, form.get(), operand.plainRead);
         else if (form == nullptr)
             operand.literal = TCalcEvaluator::ReadWithDefaults(bytes);
+        if (!operand.plainRead.IsPlain()) operand.form = form;
     }
+    // Counted once for all the operands that keep it.
+    for (const auto& [bytes, form] : formsByBytes)
+        if (form != nullptr && form.use_count() > 1) operandFormBytes_ += form->MemoryBytes();
 }
 
 void ParsedText::ReadCalculation(uint32_t index, const CTagIterator& tag,
@@ -213,7 +226,7 @@ PlainOperandRead ParsedText::PlainReadOf(std::string_view bytes,
     tag.ReadParsedForm(&tags_);
     if (!tag.Next()) return {};
     PlainOperandRead read;
-    if (facts_.front().handler == valueReaders[0]) {
+    if (HandlerIn(facts_.front()) == valueReaders[0]) {
         const std::string_view word = PlainWordOf(tag);
         if (word.empty() || word.data() < Chars(source) ||
             word.data() + word.size() > Chars(source) + bytes.size())
@@ -221,7 +234,7 @@ PlainOperandRead ParsedText::PlainReadOf(std::string_view bytes,
         read.variable = VariableReference::Of(
             bytes.substr(static_cast<size_t>(word.data() - Chars(source)), word.size()), {});
     } else {
-        read.column = facts_.front().plainColumn;
+        read.column = ColumnOf(facts_.front());
     }
     if (!read.IsPlain()) return {};
     const auto start = static_cast<size_t>(tag.GetPosition());
@@ -242,33 +255,40 @@ void ParsedText::KeepPlainVariable(const CTagIterator& tag, const char* text, Ta
     const std::string_view word = PlainWordOf(tag);
     // A word of "@@name" lies in the text too; only word 0 of that form is no range of it.
     if (word.empty() || word.data() < text || word.data() + word.size() > text + tags_.GetLength()) return;
-    facts.plainVariable = static_cast<uint32_t>(plainVariables_.size());
-    plainVariables_.push_back(VariableReference::Of(
-        tags_.Bytes().substr(static_cast<size_t>(word.data() - text), word.size()), {}));
+    facts.kind = Detail::kVariable;
+    facts.detail = static_cast<uint32_t>(plainVariables_.size());
+    const auto offset = static_cast<size_t>(word.data() - text);
+    plainVariables_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(word.size()),
+                               VariableReference::Of(tags_.Bytes().substr(offset, word.size()), {}).key});
 }
 
-const VariableReference* ParsedText::PlainVariableOf(const CTagIterator& tag) const {
-    if (tag.ParsedForm() != &tags_) return nullptr;
-    const uint32_t variable = facts_[static_cast<size_t>(tag.ParsedTagIndex())].plainVariable;
-    return variable != kNoVariable ? &plainVariables_[variable] : nullptr;
+std::optional<VariableReference> ParsedText::VariableOf(const TagFacts& facts) const {
+    if (facts.kind != Detail::kVariable) return std::nullopt;
+    const PlainVariable& variable = plainVariables_[facts.detail];
+    return VariableReference{tags_.Bytes().substr(variable.offset, variable.length), {}, variable.key};
 }
 
-bool ParsedText::PlainReadOf(const CTagIterator& tag, const VariableReference*& variable,
+std::optional<VariableReference> ParsedText::PlainVariableOf(const CTagIterator& tag) const {
+    if (tag.ParsedForm() != &tags_) return std::nullopt;
+    return VariableOf(facts_[static_cast<size_t>(tag.ParsedTagIndex())]);
+}
+
+bool ParsedText::PlainReadOf(const CTagIterator& tag, std::optional<VariableReference>& variable,
                              uint32_t& column) const {
     if (tag.ParsedForm() != &tags_) return false;
     const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
-    variable = facts.plainVariable != kNoVariable ? &plainVariables_[facts.plainVariable] : nullptr;
-    column = facts.plainColumn;
-    return variable != nullptr || column != 0;
+    variable = VariableOf(facts);
+    column = ColumnOf(facts);
+    return variable.has_value() || column != 0;
 }
 
 uint32_t ParsedText::PlainColumnOf(const CTagIterator& tag) const {
-    return tag.ParsedForm() == &tags_ ? facts_[static_cast<size_t>(tag.ParsedTagIndex())].plainColumn : 0;
+    return tag.ParsedForm() == &tags_ ? ColumnOf(facts_[static_cast<size_t>(tag.ParsedTagIndex())]) : 0;
 }
 
 bool ParsedText::ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const {
-    if (facts_.size() != 1 || facts_[0].hasEncoding || facts_[0].handler == nullptr) return false;
-    return std::find(std::begin(valueReaders), std::end(valueReaders), facts_[0].handler) !=
+    if (facts_.size() != 1 || facts_[0].hasEncoding || HandlerIn(facts_[0]) == nullptr) return false;
+    return std::find(std::begin(valueReaders), std::end(valueReaders), HandlerIn(facts_[0])) !=
            std::end(valueReaders);
 }
 
@@ -301,7 +321,7 @@ void ParsedText::ReadUnquotedWord(const CTagIterator& tag, int32_t position, CTe
 }
 
 MetaTagHandler ParsedText::HandlerOf(const CTagIterator& tag) const {
-    if (tag.ParsedForm() == &tags_) return facts_[static_cast<size_t>(tag.ParsedTagIndex())].handler;
+    if (tag.ParsedForm() == &tags_) return HandlerIn(facts_[static_cast<size_t>(tag.ParsedTagIndex())]);
     return HandlerNamed(tag.name);
 }
 
@@ -315,13 +335,14 @@ std::string_view ParsedText::EncodingOf(const CTagIterator& tag) const {
 
 const ParsedText::Operand* ParsedText::OperandOf(size_t index, size_t slot) const {
     const TagFacts& facts = facts_[index];
-    if (slot >= facts.operandCount) return nullptr;
-    return &operands_[facts.firstOperand + slot];
+    if (facts.kind != Detail::kOperands || slot >= facts.operandCount) return nullptr;
+    return &operands_[facts.detail + slot];
 }
 
 size_t ParsedText::MemoryBytes() const {
     return sizeof(*this) + tags_.MemoryBytes() + facts_.capacity() * sizeof(TagFacts) +
-           plainVariables_.capacity() * sizeof(VariableReference) + operandBytes_.capacity() +
+           handlers_.capacity() * sizeof(MetaTagHandler) +
+           plainVariables_.capacity() * sizeof(PlainVariable) + operandBytes_.capacity() +
            operands_.capacity() * sizeof(Operand) + operandFormBytes_ +
            (calculations_ != nullptr ? calculations_->MemoryBytes() : 0);
 }

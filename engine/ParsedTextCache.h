@@ -58,10 +58,13 @@ struct ParsedCalculations {
     size_t MemoryBytes() const;
 };
 
-// A text a conditional tag expands to decide, with its form (null for a text without tags).
+// A text a conditional tag expands to decide, with its form.
 struct ParsedOperand {
     std::string_view text;
+    // The form of a text with tags, but for a plain read (below): a page holds one per condition, and that
+    // one's form is needed only when its read is left to the tag's handler, so it is found by its bytes then.
     std::shared_ptr<const ParsedText> form;
+    bool hasTags = false;
     // The form is one @VAR or @COL tag (the commonest operand) without an ENCODING, amid plain text: its
     // value is read straight into the operand, without an expansion level of its own.
     bool readsOneValue = false;
@@ -94,11 +97,12 @@ class ParsedText {
     // word (as PlainOperandRead::column); 0 for any other tag.
     uint32_t PlainColumnOf(const CTagIterator& tag) const;
     // The variable the current tag of a scanner of the text reads when it is a "<@VAR name>" tag (or
-    // "@@name") with no other word and no tag in the name; null for any other tag.
-    const VariableReference* PlainVariableOf(const CTagIterator& tag) const;
+    // "@@name") with no other word and no tag in the name; none for any other tag.
+    std::optional<VariableReference> PlainVariableOf(const CTagIterator& tag) const;
     // Whether the current tag of a scanner of the text is a plain read: of the variable PlainVariableOf
-    // gives (column 0), or else of the column PlainColumnOf gives (variable null).
-    bool PlainReadOf(const CTagIterator& tag, const VariableReference*& variable, uint32_t& column) const;
+    // gives (column 0), or else of the column PlainColumnOf gives (no variable).
+    bool PlainReadOf(const CTagIterator& tag, std::optional<VariableReference>& variable,
+                     uint32_t& column) const;
     // Whether the current tag of a scanner of the text is a conditional tag (@IF, @IFEQUAL, @IFEMPTY)
     // without an ENCODING.
     bool IsConditionalWithoutEncoding(const CTagIterator& tag) const {
@@ -125,7 +129,6 @@ class ParsedText {
     static void ReadUnquotedWord(const CTagIterator& tag, int32_t position, CText& value);
 
   private:
-    static constexpr uint32_t kNoOperands = UINT32_MAX;
     // Whether the form of an operand is one tag whose handler is among valueReaders, without an ENCODING.
     bool ReadsOneValue(const MetaTagHandler (&valueReaders)[2]) const;
     // The plain read of an operand's bytes whose form is one tag of one of valueReaders (@VAR, @COL).
@@ -133,15 +136,27 @@ class ParsedText {
     // The one word of the current tag of tag after its name, when it has just that one and it holds no
     // tag: what a plain read reads. Empty for any other tag.
     static std::string_view PlainWordOf(const CTagIterator& tag);
-    static constexpr uint32_t kNoVariable = UINT32_MAX;
+    // What a tag's detail is: a tag has one kind at most. Kept per tag of a large page, so packed.
+    enum class Detail : uint8_t { kNone, kOperands, kColumn, kVariable };
     struct TagFacts {
-        MetaTagHandler handler = nullptr;
-        uint32_t firstOperand = kNoOperands;
-        uint32_t plainColumn = 0;              // of a "<@COL number>" tag, as PlainOperandRead::column
-        uint32_t plainVariable = kNoVariable;  // of a "<@VAR name>" tag, in plainVariables_
-        uint8_t operandCount = 0;
-        bool hasEncoding = false;
-        bool conditionalWithoutEncoding = false;
+        // The first of its operands, the column of a "<@COL number>" tag (as PlainOperandRead::column), or
+        // the index in plainVariables_ of the variable a "<@VAR name>" tag reads.
+        uint32_t detail = 0;
+        uint16_t handler = 0;  // its index in handlers_
+        Detail kind : 2 = Detail::kNone;
+        uint8_t operandCount : 2 = 0;
+        uint8_t hasEncoding : 1 = 0;
+        uint8_t conditionalWithoutEncoding : 1 = 0;
+    };
+    MetaTagHandler HandlerIn(const TagFacts& facts) const { return handlers_[facts.handler]; }
+    static uint32_t ColumnOf(const TagFacts& facts) {
+        return facts.kind == Detail::kColumn ? facts.detail : 0;
+    }
+    std::optional<VariableReference> VariableOf(const TagFacts& facts) const;
+    // A plain read's variable: its name as a range of tags_'s bytes, and its key.
+    struct PlainVariable {
+        uint32_t offset = 0, length = 0;
+        uint64_t key = 0;
     };
     // The operands of the conditional tag at tag, by the test it makes; true when the one operand is a
     // condition (of an @IF or @ELSEIF).
@@ -164,7 +179,8 @@ class ParsedText {
 
     ParsedTags tags_;
     std::vector<TagFacts> facts_;                    // by tag
-    std::vector<VariableReference> plainVariables_;  // their names are ranges of tags_'s bytes
+    std::vector<MetaTagHandler> handlers_{nullptr};  // the distinct handlers of the tags, null first
+    std::vector<PlainVariable> plainVariables_;
     std::string operandBytes_;
     std::vector<Operand> operands_;
     size_t operandFormBytes_ = 0;

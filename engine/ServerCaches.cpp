@@ -88,22 +88,20 @@ FileStamp TEngineServerState::CurrentFileStamp(const CText& path, TEngineRequest
 }
 
 TQueryDocument* TEngineServerState::FindCachedDocument(const CText& path, TEngineRequestContext* context) {
-    for (size_t i = 0; i < documents_.size(); ++i) {
-        if (!documents_[i].path.EqualCase(path, true)) continue;
-        if (documents_[i].stamp == CurrentFileStamp(path, context)) return documents_[i].document;
-        DropDocumentEntry(i);
-        return nullptr;
-    }
+    const auto entry = documents_.find(TextString(path));
+    if (entry == documents_.end()) return nullptr;
+    if (entry->second.stamp == CurrentFileStamp(path, context)) return entry->second.document;
+    DropDocumentEntry(entry);
     return nullptr;
 }
 
 // The entry leaves the cache; a document still in use is deleted by its last release.
-void TEngineServerState::DropDocumentEntry(size_t index) {
-    TQueryDocument* document = documents_[index].document;
+void TEngineServerState::DropDocumentEntry(DocumentEntries::iterator entry) {
+    TQueryDocument* document = entry->second.document;
     cachedBytes_ -= document->GetSizeEstimate();
     document->SetCached(false);
     if (document->GetCacheUseCount() == 0) delete document;
-    documents_.erase(documents_.begin() + static_cast<std::ptrdiff_t>(index));
+    documents_.erase(entry);
 }
 
 void TEngineServerState::FlushDocumentsLocked(TRequestContext* context) {
@@ -114,7 +112,7 @@ void TEngineServerState::FlushDocumentsLocked(TRequestContext* context) {
     if (request != nullptr && loggingLevel_ > 0)
         request->WriteLog("[Warning] Memory is low, flushing document cache");
     ::WriteLog("INFO", "Flushing %d documents from document cache", static_cast<int>(count));
-    while (!documents_.empty()) DropDocumentEntry(documents_.size() - 1);
+    while (!documents_.empty()) DropDocumentEntry(documents_.begin());
 }
 
 void TEngineServerState::FlushIncludesLocked(TRequestContext* context) {
@@ -198,7 +196,7 @@ TQueryDocument* TEngineServerState::GetApplicationDocument(const CText& path, TR
                 return nullptr;
             }
             if (MakeRoom(document->GetSizeEstimate(), context)) {
-                documents_.insert(documents_.begin(), {mapped, stamp, document});
+                documents_.emplace(TextString(mapped), DocumentEntry{stamp, document});
                 document->SetCached(true);
                 cachedBytes_ += document->GetSizeEstimate();
             }

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,7 @@ void ReadPlainVariable(const VariableReference& variable, CTagIterator& tag, CTe
 bool VarTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
             uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    if (const VariableReference* plain = request.PlainVariableOf(tag)) {
+    if (const std::optional<VariableReference> plain = request.PlainVariableOf(tag)) {
         ReadPlainVariable(*plain, tag, output, htmlEncode, *bodyText, request);
         return true;
     }

@@ -278,11 +278,12 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
         tag.firstWord = static_cast<uint32_t>(words_.size());
         int32_t count = kMaxTagWords;
         if (TokenizeTag(start, count, wordStart, wordHasEquals, wordLength, tag.tagLength, &ends)) {
-            tag.wordCount = count;
             for (int32_t i = 0; i < count; ++i) {
                 const bool variableForm = i == 0 && *start == '@';
-                words_.push_back({variableForm ? -1 : static_cast<int32_t>(wordStart[i] - text),
-                                  wordLength[i], wordHasEquals[i]});
+                Word& word = words_.emplace_back();
+                word.offset = variableForm ? -1 : static_cast<int32_t>(wordStart[i] - text);
+                word.length = static_cast<uint32_t>(wordLength[i]);
+                word.hasEquals = wordHasEquals[i];
             }
         } else {
             tag.tagLength = 0;
@@ -302,14 +303,16 @@ bool ParsedTags::Describes(const char* text, uint32_t length) const {
 }
 
 size_t ParsedTags::MemoryBytes() const {
+    // Without the index of body closers: a scanner in another thread may be making it.
     return sizeof(*this) + bytes_.capacity() + tags_.capacity() * sizeof(Tag) +
            words_.capacity() * sizeof(Word) + textEnds_.capacity() * sizeof(int32_t) +
            blocks_.capacity() * sizeof(Block);
 }
 
 int32_t ParsedTags::FindBodyCloser(const std::string& key, int32_t from) const {
-    const std::lock_guard<std::mutex> lock(bodyClosersMutex_);
-    return bodyClosers_.FindCloser(bytes_.data(), length_, key, from);
+    std::call_once(bodyClosersMade_, [this] { bodyClosers_ = std::make_unique<BodyClosers>(); });
+    const std::lock_guard<std::mutex> lock(bodyClosers_->mutex);
+    return bodyClosers_->index.FindCloser(bytes_.data(), length_, key, from);
 }
 
 std::string_view ParsedTags::WordOf(const char* text, size_t index, int32_t word) const {
@@ -382,12 +385,13 @@ void ParsedTags::FindBlocks(const char* text) {
         const std::string_view name = WordOf(text, index, 0);
         const int32_t tagEnd = tag.position + tag.tagLength;
         const int32_t number = ConditionalTagNumberOf(name);
-        if (number == 0 || (number == tag_number::kIf && tag.wordCount > 2)) inBranch(tag);
+        const int32_t wordCount = WordCountOf(index);
+        if (number == 0 || (number == tag_number::kIf && wordCount > 2)) inBranch(tag);
         switch (number) {
             case 0:
                 break;
             case tag_number::kIf:
-                if (tag.wordCount > 2) break;  // with more words it is the inline form
+                if (wordCount > 2) break;  // with more words it is the inline form
                 [[fallthrough]];
             case tag_number::kIfEqual:
             case tag_number::kIfEmpty:
@@ -692,12 +696,12 @@ bool CTagIterator::TakeParsedTag(size_t index) {
 void CTagIterator::TakeParsedWords() {
     wordsPending_ = false;
     const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
-    wordCount = tag.wordCount;
+    wordCount = parsed_->WordCountOf(static_cast<size_t>(parsedIndex_));
     for (int32_t i = 0; i < wordCount; ++i) {
         const ParsedTags::Word& word = parsed_->words_[tag.firstWord + static_cast<uint32_t>(i)];
         wordStart[i] = word.offset < 0 ? BuiltInTagNames[tag_number::kVar] : textStart_ + word.offset;
-        wordLength[i] = word.length;
-        wordHasEquals[i] = word.hasEquals;
+        wordLength[i] = static_cast<int32_t>(word.length);
+        wordHasEquals[i] = static_cast<uint8_t>(word.hasEquals);
     }
     if (wordCount > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));
 }

@@ -119,24 +119,28 @@ class ParsedTags {
     int32_t PositionOf(size_t index) const { return tags_[index].position; }
     std::string_view WordOf(const char* text, size_t index, int32_t word) const;
     std::string_view Bytes() const { return bytes_; }
-    int32_t WordCountOf(size_t index) const { return tags_[index].wordCount; }
+    int32_t WordCountOf(size_t index) const {
+        const uint32_t end =
+            index + 1 < tags_.size() ? tags_[index + 1].firstWord : static_cast<uint32_t>(words_.size());
+        return static_cast<int32_t>(end - tags_[index].firstWord);
+    }
     // BodyCloserIndex::FindCloser over the text parsed: its index of openers and closers is made at the
     // first question and kept with the form, so a text's bodies are found without indexing it per request.
     int32_t FindBodyCloser(const std::string& key, int32_t from) const;
 
   private:
     friend class CTagIterator;
+    // A form is kept as long as its text is expanded, a few of its records for every tag: they are packed.
     struct Tag {
         int32_t position = 0;
-        int32_t tagLength = 0;  // 0 for a tag that cannot be split, which ends every search that meets it
-        uint32_t firstWord = 0;
-        int32_t wordCount = 0;
-        int32_t block = -1;  // the index of its block in blocks_ when it opens a conditional block
+        int32_t tagLength = 0;   // 0 for a tag that cannot be split, which ends every search that meets it
+        uint32_t firstWord = 0;  // its words run up to the next tag's first
+        int32_t block = -1;      // the index of its block in blocks_ when it opens a conditional block
     };
     struct Word {
         int32_t offset = 0;  // from the text's start; -1 for word 0 of "@@name", which is no range of it
-        int32_t length = 0;
-        uint8_t hasEquals = 0;
+        uint32_t length : 31 = 0;
+        uint32_t hasEquals : 1 = 0;
     };
     struct Block {
         bool found = false;
@@ -164,8 +168,13 @@ class ParsedTags {
     std::vector<Word> words_;
     std::vector<int32_t> textEnds_;  // the NULs of the text: no search passes one
     std::vector<Block> blocks_;
-    mutable std::mutex bodyClosersMutex_;  // scanners in several threads may ask at once
-    mutable BodyCloserIndex bodyClosers_;
+    // Made at the first question, which few texts are asked: scanners in several threads may ask at once.
+    struct BodyClosers {
+        std::mutex mutex;
+        BodyCloserIndex index;
+    };
+    mutable std::once_flag bodyClosersMade_;
+    mutable std::unique_ptr<BodyClosers> bodyClosers_;
 };
 
 // Splits the tag that starts at text into words without copying them: wordStart, wordHasEquals and

@@ -23,12 +23,13 @@ constexpr const char* Columns = "5";
 constexpr int ColumnCount = 5;
 
 // A server whose root of the users' libraries is the library's folder: the data source loads only a library
-// beneath it.
+// beneath it. An unset root is the site folder, so the library's folder is made the site's, whatever the
+// working directory (a server refuses a "dllRoot" assigned outside a request).
 struct LibraryServer {
     LibraryServer() {
         state.SetConfigurationWriteLock(true);
         const std::string folder = std::filesystem::path(VESSA_EXTERNAL_LIBRARY).parent_path().string();
-        state.AssignVariable(nullptr, CText("dllRoot"), CText("system"), CText(folder.c_str()), nullptr);
+        state.SetSiteFolder(CText(folder.c_str()));
     }
     VariableHeapStore userStore{-1};
     VariableHeapStore localStore{-1};

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "bench/PrivateFolder.h"
 #include "bench/engine/BenchServer.h"
+#include "engine/ParsedTextCache.h"
+#include "model/QueryDocument.h"
 #include "model/TagIterator.h"
 #include "tests/engine/StandaloneEngineHost.h"
 
@@ -433,6 +438,95 @@ void ExpandSelfIncludingPage(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(ExpandSelfIncludingPage)->Unit(benchmark::kMillisecond);
+
+// Paragraph i prints five variables (one with an ENCODING) and a cell, without conditions: a page
+// rich in tags whose form holds no operands.
+CText PlainTagRichPage(size_t pageBytes) {
+    std::string text;
+    text.reserve(pageBytes + 256);
+    for (size_t i = 1; text.size() < pageBytes; ++i) {
+        const std::string n = std::to_string(i), level = "level" + std::to_string(i % 5);
+        text += "<p>Paragraph " + n + ": <@VAR " + level +
+                "> and <@VAR name ENCODING=URL> for <@VAR count>, @@name, <@COL 2>.</p>\n";
+    }
+    return CText(text.c_str());
+}
+
+// The bytes the heap has given out, in its arenas and in blocks mapped of their own.
+size_t HeapInUse() {
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+// The parsed form of a page of 1, 4 and 16 MB: the time to parse it and the bytes its form holds, over the
+// page's bytes ("form/page"), which bounds how large a page the server's cache of forms keeps.
+void ParsedFormOfPage(benchmark::State& state, CText (*build)(size_t)) {
+    TheServer();
+    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+    const CText page = build(bytes);
+    size_t formBytes = 0, heapBytes = 0;
+    for (auto _ : state) {
+        const size_t heapBefore = HeapInUse();
+        const ParsedText form(page.GetText(), page.GetCharacterCount());
+        formBytes = form.MemoryBytes();
+        heapBytes = HeapInUse() - heapBefore;
+        benchmark::DoNotOptimize(formBytes);
+    }
+    const auto perPage = [&page](size_t bytes) {
+        return static_cast<double>(bytes) / static_cast<double>(page.GetCharacterCount());
+    };
+    // What the form counts for the cache's bound, and what the heap gave it (allocation overheads included).
+    state.counters["form/page"] = perPage(formBytes);
+    state.counters["heap/page"] = perPage(heapBytes);
+    state.counters["form MB"] = static_cast<double>(formBytes) / (1 << 20);
+    state.SetComplexityN(static_cast<int64_t>(bytes));
+    SetThroughput(state, page.GetCharacterCount());
+}
+BENCHMARK_CAPTURE(ParsedFormOfPage, conditions, NonRepeatingPage)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(ParsedFormOfPage, tag_rich, TagRichPage)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(ParsedFormOfPage, plain_tags, PlainTagRichPage)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// One document found among 10, 1,000 and 10,000 cached ones (copies of the fixtures' minimal application
+// file): what a hit of the document cache costs, the stat of the file that checks it is fresh included.
+void FindCachedDocument(benchmark::State& state) {
+    Server& server = TheServer();
+    const auto count = static_cast<size_t>(state.range(0));
+    const std::filesystem::path folder =
+        std::filesystem::path(PrivateBenchFolder()) / ("documents" + std::to_string(count));
+    std::filesystem::create_directories(folder);
+    StandaloneRequest request(server.state);
+    std::vector<CText> paths;
+    for (size_t i = 0; i < count; ++i) {
+        const std::filesystem::path path = folder / ("app" + std::to_string(i) + ".vaf");
+        std::filesystem::copy_file(VESSA_FIXTURES_DIR "/appfile/minimal.vaf", path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        paths.emplace_back(path.c_str());
+        server.state.ReleaseApplicationDocument(server.state.GetApplicationDocument(paths.back(), &request));
+    }
+    const CText& wanted = paths[count / 2];
+    for (auto _ : state) {
+        TQueryDocument* document = server.state.GetApplicationDocument(wanted, &request);
+        if (document == nullptr) return state.SkipWithError("the document was not read");
+        server.state.ReleaseApplicationDocument(document);
+    }
+    server.state.FlushDocumentCache(nullptr);
+}
+BENCHMARK(FindCachedDocument)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void ScanPageTags(benchmark::State& state) {
     CText page(GeneratedPage(1 << 20));

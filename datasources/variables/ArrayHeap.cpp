@@ -101,8 +101,11 @@ void ArrayHeap::LetGoOfRow(int32_t row) {
     if (row >= 0) cells_.LetGoOfRow(static_cast<uint64_t>(row));
 }
 
-void ArrayHeap::FollowCellsOf(const ArrayHeap& other) {
-    cells_.ShareCellsOf(other.cells_);
+void ArrayHeap::FollowWriteOf(const ArrayHeap& other, int32_t row) {
+    if (row >= 0)
+        cells_.FollowWriteOf(other.cells_, static_cast<uint64_t>(row));
+    else
+        cells_.ShareCellsOf(other.cells_);
     SetDimensions(other.GetRows(), other.GetColumns());
 }
 

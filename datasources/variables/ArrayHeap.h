@@ -54,10 +54,10 @@ class ArrayHeap : public Array {
 
     // For a copy that follows the array it was made from as rows are written into that array: true while
     // the two hold the very same cells; LetGoOfRow lets the other array write the row without copying the
-    // cells around it, and FollowCellsOf shares the other's cells and dimensions again.
+    // cells around it, and FollowWriteOf shares the other's cells and dimensions again once it wrote the row.
     bool SharesAllCellsWith(const ArrayHeap& other) const;
     void LetGoOfRow(int32_t row);
-    void FollowCellsOf(const ArrayHeap& other);
+    void FollowWriteOf(const ArrayHeap& other, int32_t row);
 
   private:
     // The selection of source, sharing the block of whole (source's grid) when it is given.

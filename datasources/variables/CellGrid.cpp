@@ -45,6 +45,7 @@ bool CellGrid::AppendColumn() {
     if (!valid_) return false;
     if (width_ < stride_) {
         ++width_;
+        Changed();
         return true;
     }
     return Relayout(height_, width_ + 1, std::max<uint64_t>(stride_ * 2, 4));
@@ -57,6 +58,7 @@ bool CellGrid::ReserveColumns(uint32_t columns) {
 
 bool CellGrid::SetHeight(uint64_t height) {
     if (height * stride_ > MaximumCells) return Fail();
+    Changed();
     const uint64_t blockRows = uint64_t{1} << rowShift_;
     const uint64_t blockCount = (height + blockRows - 1) / blockRows;
     try {
@@ -83,6 +85,7 @@ bool CellGrid::SetHeight(uint64_t height) {
 bool CellGrid::Relayout(uint64_t height, uint64_t width, uint64_t stride) {
     if (height * stride > MaximumCells) return Fail();
     CellGrid old(std::move(*this));
+    layoutStamp_ = NewStamp();
     blocks_.clear();
     height_ = 0;
     width_ = width;
@@ -103,13 +106,16 @@ bool CellGrid::Relayout(uint64_t height, uint64_t width, uint64_t stride) {
     return true;
 }
 
-bool CellGrid::SharesAllCellsWith(const CellGrid& other) const {
-    return valid_ && other.valid_ && height_ == other.height_ && width_ == other.width_ &&
-           stride_ == other.stride_ && blocks_ == other.blocks_;
+uint64_t CellGrid::NewStamp() {
+    static std::atomic<uint64_t> stamps{0};
+    return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void CellGrid::LetGoOfRow(uint64_t row) {
-    if (const uint64_t block = row >> rowShift_; block < blocks_.size()) blocks_[block].reset();
+    if (const uint64_t block = row >> rowShift_; block < blocks_.size()) {
+        blocks_[block].reset();
+        Changed();
+    }
 }
 
 void CellGrid::ShareCellsOf(const CellGrid& other) {
@@ -121,6 +127,22 @@ void CellGrid::ShareCellsOf(const CellGrid& other) {
     stride_ = other.stride_;
     rowShift_ = other.rowShift_;
     valid_ = other.valid_;
+    stamp_ = other.stamp_;
+    layoutStamp_ = other.layoutStamp_;
+}
+
+void CellGrid::FollowWriteOf(const CellGrid& other, uint64_t row) {
+    if (!valid_ || !other.valid_ || layoutStamp_ != other.layoutStamp_) return ShareCellsOf(other);
+    // Appending rows changes the last block and adds blocks after it; the write changes row's block.
+    const size_t grownFrom = std::min(blocks_.size(), other.blocks_.size());
+    blocks_.resize(other.blocks_.size());
+    for (size_t block = grownFrom > 0 ? grownFrom - 1 : 0; block < blocks_.size(); ++block)
+        blocks_[block] = other.blocks_[block];
+    if (const uint64_t block = row >> rowShift_; block < blocks_.size())
+        blocks_[block] = other.blocks_[block];
+    height_ = other.height_;
+    width_ = other.width_;
+    stamp_ = other.stamp_;
 }
 
 bool CellGrid::IsShared(const std::shared_ptr<Block>& block) {

@@ -26,15 +26,25 @@ class CellGrid {
         return (*blocks_[row >> rowShift_])[Offset(row, column)];
     }
     // The cell to change; the grid takes a block of its own first when it shares that one.
-    CellRef& At(uint32_t row, uint32_t column) { return OwnBlock(row >> rowShift_)[Offset(row, column)]; }
+    CellRef& At(uint32_t row, uint32_t column) {
+        Changed();
+        return OwnBlock(row >> rowShift_)[Offset(row, column)];
+    }
 
-    // True when the other grid holds the very same cells: the same blocks, laid out alike.
-    bool SharesAllCellsWith(const CellGrid& other) const;
+    // True when the other grid holds the very same cells: the same blocks, laid out alike. Answered from the
+    // grids' stamps, so it costs nothing per cell of a large grid.
+    bool SharesAllCellsWith(const CellGrid& other) const {
+        return valid_ && other.valid_ && stamp_ == other.stamp_;
+    }
     // Lets go of the block that holds row (all its cells), so that a grid sharing it can change it without
     // a copy; this grid reads no cells until it shares the other's again.
     void LetGoOfRow(uint64_t row);
     // Shares every block of the other grid and takes its layout; only blocks that differ change hands.
     void ShareCellsOf(const CellGrid& other);
+    // ShareCellsOf after the other grid, which this one shared all cells with but row's block (let go of),
+    // wrote that row, growing by rows or columns as it needed: only the blocks such a write changes are
+    // taken again, unless the other was laid out anew.
+    void FollowWriteOf(const CellGrid& other, uint64_t row);
 
     // New dimensions keeping the cells that still fit; new positions are empty. False (and no cells) when
     // the memory cannot be had.
@@ -59,11 +69,16 @@ class CellGrid {
     // Lays the cells out again with room for stride cells per row.
     bool Relayout(uint64_t height, uint64_t width, uint64_t stride);
     bool Fail();
+    // The grid's cells or layout change: grids share a stamp only while one is a copy of the other.
+    void Changed() { stamp_ = NewStamp(); }
+    static uint64_t NewStamp();
 
     uint64_t height_ = 0;    // rows + 1
     uint64_t width_ = 0;     // columns + 1
     uint64_t stride_ = 0;    // room per row, at least width_
     unsigned rowShift_ = 0;  // a block holds 2^rowShift_ rows
     bool valid_ = true;
+    uint64_t stamp_ = 0;        // grids of one stamp hold the very same cells
+    uint64_t layoutStamp_ = 0;  // grids of one layout stamp had their cells laid out by the same Relayout
     std::vector<std::shared_ptr<Block>> blocks_;  // every cell beyond width_ in a row is empty
 };

@@ -309,7 +309,7 @@ uint32_t VariableHeapStore::SetArrayRow(Variable* copy, int32_t row, int32_t fir
     if (heapCopy != nullptr && heapCopy->SharesAllCellsWith(*target.stored)) {
         heapCopy->LetGoOfRow(row);
         const uint32_t written = WriteCells({target.stored, nullptr}, row, first, cells, grow);
-        heapCopy->FollowCellsOf(*target.stored);
+        heapCopy->FollowWriteOf(*target.stored, row);
         return written;
     }
     return WriteCells(target, row, first, cells, grow);

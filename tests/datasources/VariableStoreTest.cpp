@@ -5,6 +5,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "VariableTestSupport.h"
 
@@ -132,6 +134,31 @@ TEST_F(VariableStoreTest, ARowWrittenThroughACopyGrowsTheArrayAndLeavesEarlierCo
     auto row = Get("rows[1,]");
     EXPECT_EQ(0u, store.SetArrayRow(row.get(), 1, 1, first));
     EXPECT_EQ(",,,|,a,x,|,c,d,e", CellsOf(Get("rows").get()));
+}
+
+// The working copy of an array of many blocks of rows follows each row written through it, wherever the
+// row lies and however the array grows for it: copy and stored array hold the same cells after every write.
+TEST_F(VariableStoreTest, AWorkingCopyOfALargeArrayFollowsEveryRowWrittenThroughIt) {
+    std::unique_ptr<Variable> rows;
+    ASSERT_EQ(1, store.GetOrCreateArray(&rows, "large", "u1", 3000, 3));
+    struct Write {
+        int32_t row, first;
+        std::vector<std::string_view> cells;
+    };
+    const Write writes[] = {
+        {1, 1, {"a", "b", "c"}},    {1500, 2, {"d"}}, {3000, 1, {"e", "f"}}, {3001, 1, {"g"}},
+        {2000, 3, {"h", "i", "j"}}, {4, 0, {"k"}},    {3002, 2, {"l", "m"}}, {1, 1, {"n"}},
+    };
+    for (const Write& write : writes) {
+        ASSERT_EQ(write.cells.size(), store.SetArrayRow(rows.get(), write.row, write.first, write.cells))
+            << write.row;
+        const auto* copy = static_cast<const Array*>(rows.get());
+        const std::unique_ptr<Variable> stored = Get("large");
+        ASSERT_EQ(CellsOf(rows.get()), CellsOf(stored.get())) << write.row;
+        for (size_t i = 0; i < write.cells.size(); ++i)
+            EXPECT_EQ(CellOf(copy, write.row, write.first + static_cast<int32_t>(i)), write.cells[i])
+                << write.row;
+    }
 }
 
 TEST_F(VariableStoreTest, WritingThroughOneCopyLeavesAnEarlierCopyUnchanged) {

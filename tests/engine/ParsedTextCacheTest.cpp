@@ -77,9 +77,12 @@ TEST(ParsedTextCache, TextEditedInPlaceNeverGetsTheFormOfItsOldBytes) {
     EXPECT_EQ(ParsedText::ParseCount(), parses);
 }
 
+using ParsedOnce = EngineTest;
+
 // The texts a conditional tag expands to decide are parsed with the text that holds the tag, one form for
-// all operands of the same bytes; a tag inside another tag's words is left to its own text's form.
-TEST(ParsedText, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
+// all operands of the same bytes; a tag inside another tag's words is left to its own text's form. An
+// operand that is one plain read keeps no form: the read needs none, and its full expansion finds one.
+TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     const std::string text =
         "<@IF \"<@COL 3> > 500\">a<@ELSEIF \"x = 1\">b</@IF>"
         "<@IFEQUAL \"<@COL 3>\" open>c</@IFEQUAL><@IFEMPTY \"<@COL 3>\">d</@IFEMPTY>"
@@ -102,8 +105,7 @@ TEST(ParsedText, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     EXPECT_EQ(condition->text, std::string_view(Chars(marked), marked.GetCharacterCount()));
     EXPECT_EQ(parsed.OperandOf(0, 1), nullptr);
     ASSERT_NE(parsed.OperandOf(2, 0), nullptr);
-    EXPECT_EQ(parsed.OperandOf(2, 0)->form, nullptr);  // no tags in "x = 1"
-    const ParsedText::Operand* column = parsed.OperandOf(4, 0);
+    EXPECT_FALSE(parsed.OperandOf(2, 0)->hasTags);  // no tags in "x = 1"
     for (size_t tag = 3; tag < std::size(expected); ++tag) {
         for (size_t slot = 0; slot < 2; ++slot) {
             const char* wanted = expected[tag].operands[slot];
@@ -114,16 +116,37 @@ TEST(ParsedText, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
             }
             ASSERT_NE(operand, nullptr) << tag << ' ' << slot;
             EXPECT_EQ(operand->text, wanted) << tag << ' ' << slot;
-            EXPECT_EQ(operand->form != nullptr, operand->text.find('@') != std::string_view::npos);
-            if (operand->form != nullptr) {
-                EXPECT_EQ(operand->form, column->form) << tag;  // one form for the same bytes
-            }
+            EXPECT_EQ(operand->hasTags, operand->text.find('@') != std::string_view::npos);
+            EXPECT_EQ(operand->plainRead.column, operand->hasTags ? 3u : 0u) << tag << ' ' << slot;
+            EXPECT_EQ(operand->form, nullptr) << tag << ' ' << slot;
         }
     }
-    EXPECT_EQ(column->form->Tags().TagCount(), 1u);
+    const std::string unplain =
+        "<@IFEMPTY \"<@COL 3 FORMAT=x>\">a</@IFEMPTY><@IFEMPTY \"<@COL 3 FORMAT=x>\">b</@IFEMPTY>";
+    const ParsedText twice(unplain.data(), static_cast<uint32_t>(unplain.size()));
+    ASSERT_NE(twice.OperandOf(0, 0), nullptr);
+    ASSERT_NE(twice.OperandOf(3, 0), nullptr);
+    ASSERT_NE(twice.OperandOf(0, 0)->form, nullptr);
+    EXPECT_EQ(twice.OperandOf(0, 0)->form, twice.OperandOf(3, 0)->form);
+    EXPECT_EQ(twice.OperandOf(0, 0)->form->Tags().TagCount(), 1u);
 }
 
-using ParsedOnce = EngineTest;
+// A page of conditions, each on a variable and a number of its own, is kept by a cache whose bound is
+// eight times the page (256 MB holds the forms of two such pages of 16 MB), and found again without a parse.
+TEST_F(ParsedOnce, APageOfConditionsIsKeptWithinEightTimesItsBytes) {
+    std::string page;
+    for (int i = 1; page.size() < (256u << 10); ++i) {
+        const std::string n = std::to_string(i), level = "level" + std::to_string(i % 5);
+        page += "<p>Paragraph " + n + ": <@VAR " + level + "> for <@VAR name>.\n<@IF \"<@VAR " + level +
+                "> > " + n + "\">More than " + n + ".<@ELSE>At most " + n + ".</@IF></p>\n";
+    }
+    ParsedTextCache cache(8 * page.size());
+    const std::shared_ptr<const ParsedText> first = FindIn(cache, page);
+    EXPECT_EQ(cache.KeptForms(), 1u);
+    const uint64_t parses = ParsedText::ParseCount();
+    EXPECT_EQ(FindIn(cache, page), first);
+    EXPECT_EQ(ParsedText::ParseCount(), parses);
+}
 
 // A row block's body and the conditions in it are parsed once for all rows, and the next request parses
 // nothing again: the cache holds as many forms after 40 rows as after 4, the same page in another request
