@@ -3,11 +3,12 @@
 #include "actions/ActionItem.h"
 #include "actions/ActionTreeCtrl.h"
 #include "actions/resources/ActionIds.h"
-#include "platform/OwnedDialog.h"
 #include "model/ApplicationFileFormat.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "platform/OwnedDialog.h"
+#include "platform/WindowMessages.h"
 #include "shell/resources/AppIds.h"
 
 #include <QApplication>
@@ -116,7 +117,7 @@ void CActionTreeLabelEditing::RefuseTakenName(const QString& name, bool forced) 
     if (forced) {
         QMetaObject::invokeMethod(
             qApp,
-            [name] { ShowMessageBox(ActionIds::IDS_ACTION_NAME_TAKEN, MB_OK | MB_ICONWARNING, {name}); },
+            [name] { NoticeFor(MainWindow(), ActionIds::IDS_ACTION_NAME_TAKEN, MB_ICONWARNING, {name}); },
             Qt::QueuedConnection);
         return;
     }

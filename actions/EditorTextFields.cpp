@@ -8,6 +8,7 @@
 #include "model/SearchEngine.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "platform/WindowMessages.h"
 #include "shell/PropertyPage.h"
 #include "shell/WindowUtilities.h"
 
@@ -121,7 +122,7 @@ void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& st
 }
 
 bool RefuseReplacement(ResourceId why) {
-    ShowMessageBox(why, MB_OK | MB_ICONWARNING);
+    NoticeFor(MainWindow(), why, MB_ICONWARNING);
     return false;
 }
 

@@ -135,7 +135,7 @@ void CExternalActionView::OnCodeEdited(QLineEdit* edit) {
     edit->setText(edit->text().left(kCodeLength));
     // Said once the edit has taken the key: the window may close while the message is open.
     QMetaObject::invokeMethod(
-        this, [] { ShowMessageBox(ActionIds::IDS_CANNOT_ADD_CHARACTERS, MB_OK | MB_ICONSTOP); },
+        this, [this] { NoticeFor(this, ActionIds::IDS_CANNOT_ADD_CHARACTERS, MB_ICONSTOP); },
         Qt::QueuedConnection);
 }
 

@@ -399,7 +399,7 @@ void CSearchActionWindow::CheckResultsColumnReferences(const QString& html) {
                            std::any_of(provided.begin(), provided.end(),
                                        [&name](const CText& each) { return SameName(each, name); });
         if (!known) {
-            ShowMessageBox(ActionIds::IDS_UNKNOWN_COLUMN_REFERENCES, MB_OK | MB_ICONSTOP);
+            NoticeFor(this, ActionIds::IDS_UNKNOWN_COLUMN_REFERENCES, MB_ICONSTOP);
             return;
         }
     }

@@ -37,8 +37,9 @@ void NotifyModified(QWidget* list) {
     SendToParents(list, WM_DOC_MODIFIED, 0, 0);
 }
 
-void ShowInformation(ResourceId text) {
-    ShowMessageBox(text, MB_OK | MB_ICONINFORMATION);
+// False when the list closed while the notice was open.
+bool ShowInformation(QWidget* list, ResourceId text) {
+    return NoticeFor(list, text, MB_ICONINFORMATION);
 }
 
 CSelectionPage* PageOf(const QWidget* list) {
@@ -303,7 +304,7 @@ int32_t CSelOrderbyListBox::GetRowKind(const CRowObject* row) const {
 int CSelOrderbyListBox::DropColumns(const CDataSourceDragList* payload) {
     if (payload == nullptr || rowList == nullptr || !IsEditable()) return 0;
     if (dataSourceName.isEmpty()) {
-        ShowInformation(IDS_ORDER_BY_NOT_SELECTED);
+        ShowInformation(this, IDS_ORDER_BY_NOT_SELECTED);
         return 0;
     }
     if (!CheckDropDataSource(payload->GetDataSource()) || payload->GetTableCount() == 0) return 0;
@@ -331,8 +332,8 @@ int CSelOrderbyListBox::DropColumns(const CDataSourceDragList* payload) {
         NotifyModified(this);
     }
     // Told last: the editor may close while a message is open.
-    if (unselected) ShowInformation(IDS_ORDER_BY_NOT_SELECTED);
-    if (duplicate) ShowInformation(IDS_ORDER_BY_NOT_UNIQUE);
+    if (unselected && !ShowInformation(this, IDS_ORDER_BY_NOT_SELECTED)) return 0;
+    if (duplicate) ShowInformation(this, IDS_ORDER_BY_NOT_UNIQUE);
     return 0;
 }
 
@@ -344,13 +345,13 @@ void CSelOrderbyListBox::OnInsertCommand(uint32_t commandId) {
     if (!AskInsertedRow(this, commandId, &name, &kind)) return;
     CSelectionPage* page = PageOf(this);
     if (ListHolds(*this, QString(), name)) {
-        ShowInformation(IDS_ORDER_BY_NOT_UNIQUE);
+        ShowInformation(this, IDS_ORDER_BY_NOT_UNIQUE);
         return;
     }
     CColumnInfo custom;
     custom.SetName(name);
     if (kind == kCustomColumn && (page == nullptr || !page->IsSelectColumn(&custom))) {
-        ShowInformation(IDS_ORDER_BY_NOT_SELECTED);
+        ShowInformation(this, IDS_ORDER_BY_NOT_SELECTED);
         return;
     }
     auto* row = new COrderInfo;
@@ -452,7 +453,7 @@ int CSelGroupbyListBox::DropColumns(const CDataSourceDragList* payload) {
         NotifyModified(this);
     }
     // Told last: the editor may close while a message is open.
-    if (duplicate) ShowInformation(IDS_GROUP_BY_NOT_UNIQUE);
+    if (duplicate) ShowInformation(this, IDS_GROUP_BY_NOT_UNIQUE);
     return 0;
 }
 
@@ -463,7 +464,7 @@ void CSelGroupbyListBox::OnInsertCommand(uint32_t commandId) {
     int32_t kind = 0;
     if (!AskInsertedRow(this, commandId, &name, &kind)) return;
     if (ListHolds(*this, QString(), name)) {
-        ShowInformation(IDS_GROUP_BY_NOT_UNIQUE);
+        ShowInformation(this, IDS_GROUP_BY_NOT_UNIQUE);
         return;
     }
     auto* row = new CColumnBaseInfo;

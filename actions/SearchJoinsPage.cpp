@@ -173,7 +173,6 @@ bool CSearchJoinsPage::AcceptDroppedTables(CDataSourceDragList* payload) {
     pending_.clear();
     if (payload == nullptr) return false;
     // The editor may close while a question about a table is open: the drop ends there, refused.
-    const QPointer<CSearchJoinsPage> open(this);
     JoinAnswer answer = JoinAnswer::NotAsked;
     for (int index = payload->GetTableCount() - 1; index >= 0; --index) {
         const QString name = CJoinsGridListCtrl::DroppedTableName(*payload->GetTable(index));
@@ -183,8 +182,7 @@ bool CSearchJoinsPage::AcceptDroppedTables(CDataSourceDragList* payload) {
             tables_ << name;  // the action's first table needs no join
         } else if (ContainsTable(tables_, name)) {
         } else if (FindCurrentTable(name) == nullptr) {
-            ShowMessageBox(ActionIds::IDS_JOIN_TABLE_NOT_FOUND, MB_OK | MB_ICONSTOP, {name});
-            if (open == nullptr) return false;
+            if (!NoticeFor(this, ActionIds::IDS_JOIN_TABLE_NOT_FOUND, MB_ICONSTOP, {name})) return false;
             refused = true;
         } else if (answer == JoinAnswer::NotAsked) {
             answer = AskJoin(this, name);

@@ -4,6 +4,7 @@
 #include "datasources/dal/DALDataSource.h"
 #include "model/FourCC.h"
 #include "platform/ModelText.h"
+#include "platform/OwnedDialog.h"
 
 namespace {
 
@@ -38,11 +39,13 @@ void TDALDSrcManager::GiveConnectData(TDataSource& dataSource, const CDSPref& de
 }
 
 int16_t TDALDSrcManager::NewDataSource(QWidget* parent) {
-    CDalDataSourceDlg dialog(parent);
-    if (dialog.exec() != QDialog::Accepted) return 0;
+    COwnedDialog<CDalDataSourceDlg> dialog(parent);
+    const std::optional<int> result = dialog.Exec();
+    if (!result) return kDataSourceOwnerGone;
+    if (*result != QDialog::Accepted) return 0;
     CDSPref descriptor;
     descriptor.HostType = FourCC("dal ");
-    dialog.StoreToDescriptor(descriptor);
+    dialog->StoreToDescriptor(descriptor);
     if (IsComplete(descriptor)) StoreNewDataSource(descriptor.Name, descriptor);
     return 0;
 }
@@ -50,10 +53,12 @@ int16_t TDALDSrcManager::NewDataSource(QWidget* parent) {
 int16_t TDALDSrcManager::ModifyDataSource(QWidget* parent, const QString& name) {
     CDSPref descriptor;
     LoadDataSource(name, descriptor);
-    CDalDataSourceDlg dialog(parent);
-    dialog.LoadFromDescriptor(descriptor);
-    if (dialog.exec() != QDialog::Accepted) return -1;
-    dialog.StoreToDescriptor(descriptor);
+    COwnedDialog<CDalDataSourceDlg> dialog(parent);
+    dialog->LoadFromDescriptor(descriptor);
+    const std::optional<int> result = dialog.Exec();
+    if (!result) return kDataSourceOwnerGone;
+    if (*result != QDialog::Accepted) return -1;
+    dialog->StoreToDescriptor(descriptor);
     descriptor.HostType = FourCC("dal ");
     // The old definition goes only when the new one is complete and stored.
     if (IsComplete(descriptor)) ReplaceDataSource(name, descriptor.Name, descriptor);

@@ -12,6 +12,10 @@ class QWidget;
 class TDataSource;
 class TRequestContext;
 
+// What New and Modify answer when their parent window closed while their dialog was open: nothing was
+// stored, and nothing of that window may be used.
+constexpr int16_t kDataSourceOwnerGone = -2;
+
 // What one kind of data source offers the browser: creating its data-source objects, creating, changing
 // and removing definitions, listing them, and loading and storing a definition as a descriptor. The base
 // keeps definitions in the stored settings of its category and creates no data source.
@@ -33,7 +37,8 @@ class TDSrcTypeManager {
     // A new, unconnected data source of the definition for the editor, with all it needs to connect (the
     // design-time login, and what the kind adds); null when the kind creates none.
     std::unique_ptr<TDataSource> CreateDesignDataSource(const CDSPref& descriptor);
-    // Statuses: 0 done (or nothing to do), -1 cancelled or no such definition, -3 the installer failed.
+    // Statuses: 0 done (or nothing to do), -1 cancelled or no such definition, -3 the installer failed,
+    // kDataSourceOwnerGone the parent window closed while the dialog was open (nothing stored).
     virtual int16_t NewDataSource(QWidget* parent);
     virtual int16_t ModifyDataSource(QWidget* parent, const QString& name);
     virtual int16_t RemoveDataSource(const QString& name);

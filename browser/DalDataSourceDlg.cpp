@@ -244,7 +244,7 @@ void CDalDataSourceDlg::GetDbmsList() {
             opened = source->OpenSession() == 0;
         }
         if (!opened) {
-            ShowMessageBox(IDS_DAL_CANNOT_CONNECT, MB_OK | MB_ICONSTOP);
+            NoticeFor(this, IDS_DAL_CANNOT_CONNECT, MB_ICONSTOP);
             return;
         }
         source->SetDbms(CText(), CText(), CText());
@@ -299,7 +299,7 @@ void CDalDataSourceDlg::GetDatabaseList() {
     const CText brand = ToText(dbmsName_), user = ToText(dbmsUser_->text()),
                 password = ToText(dbmsPassword_->text());
     if (current_->OpenDbms(brand, user, password) != 0) {
-        ShowMessageBox(IDS_DAL_CANNOT_OPEN_DBMS, MB_OK | MB_ICONSTOP);
+        NoticeFor(this, IDS_DAL_CANNOT_OPEN_DBMS, MB_ICONSTOP);
         return;
     }
     // Kept with the host's data source, so that choosing the host again brings the DBMS back.

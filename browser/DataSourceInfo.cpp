@@ -7,6 +7,7 @@
 #include "datasources/variables/ScratchArray.h"
 #include "model/FourCC.h"
 #include "platform/ModelText.h"
+#include "platform/OwnedDialog.h"
 #include "platform/WindowMessages.h"
 #include "shell/Profile.h"
 #include "shell/resources/ShellIds.h"
@@ -162,10 +163,10 @@ TableList CDataSourceInfo::ListAllTables() {
 
 std::unique_ptr<TableList> CDataSourceInfo::RunSelectTablesDialog(TableList& tables) {
     const QString name = descriptor_.Name.isEmpty() ? descriptor_.HostName : descriptor_.Name;
-    CSelectTablesDlg dialog(name, descriptor_.UID, descriptor_.PWD, MainWindow());
-    dialog.SetTables(&tables);
-    if (dialog.exec() != QDialog::Accepted) return nullptr;
-    return dialog.TakeChosenTables();
+    COwnedDialog<CSelectTablesDlg> dialog(MainWindow(), name, descriptor_.UID, descriptor_.PWD);
+    dialog->SetTables(&tables);
+    if (!dialog.Accepted()) return nullptr;
+    return dialog->TakeChosenTables();
 }
 
 std::unique_ptr<TableList> CDataSourceInfo::ChooseFrom(std::unique_ptr<TableList> all) {

@@ -91,7 +91,7 @@ void CDataSourceLoginDlg::AbandonConnect() {
 void CDataSourceLoginDlg::OnConnectEnded(bool opened) {
     ShowConnecting(false);
     if (opened) return QDialog::accept();
-    ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {name_});
+    NoticeFor(this, IDS_CANNOT_CONNECT, MB_ICONSTOP, {name_});
 }
 
 // The main window's status bar says so as well, as for every connect of the pane.

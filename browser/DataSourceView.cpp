@@ -9,6 +9,7 @@
 #include "browser/resources/BrowserIds.h"
 #include "model/FourCC.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnedDialog.h"
 #include "platform/Registry.h"
 #include "shell/MainFrame.h"
 
@@ -253,9 +254,13 @@ bool CDataSourceView::StartLoad(CDSInfo& record, bool retry, bool askLogin, CDat
     descriptor.CopyFrom(&record);
     auto access = std::make_shared<CDataSourceInfo>(descriptor);
     const bool login = narrow && askLogin && record.AskForLogin != 0 && record.Loaded == 0;
-    if (login && !RunLogin(record, name, access)) {
-        OfferNewLoad(record);
-        return false;
+    if (login) {
+        const std::optional<bool> loggedIn = RunLogin(record, name, access);
+        if (!loggedIn) return false;  // the pane went with the dialog
+        if (!*loggedIn) {
+            OfferNewLoad(record);
+            return false;
+        }
     }
     if (narrow) ShowNoTables(record);
     ShowPaneStatus(LoadingText(record));
@@ -315,7 +320,7 @@ void CDataSourceView::OnLoadEnded(CDataSourceLoad& load) {
     SettleOpens(record, false);
     // Last, with nothing of the record used after it: the data source may be removed while the message
     // waits for its answer.
-    if (!connected) ShowMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONSTOP, {name});
+    if (!connected) NoticeFor(this, IDS_CANNOT_CONNECT, MB_ICONSTOP, {name});
 }
 
 bool CDataSourceView::ShowLoadOutcome(CDSInfo& record, CDataSourceLoad& load, bool expand) {
@@ -351,16 +356,18 @@ void CDataSourceView::ShowNoTables(CDSInfo& record) {
     AddPlaceholder(record);
 }
 
-bool CDataSourceView::RunLogin(CDSInfo& record, const QString& title,
-                               std::shared_ptr<CDataSourceInfo> access) {
-    CDataSourceLoginDlg dialog(this);
-    dialog.SetDataSourceInfo(std::move(access));
-    dialog.SetName(title);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    record.UID = dialog.UserName();
-    record.PWD = dialog.Password();
-    record.AskForLogin = dialog.Remember() ? 0 : 1;
-    if (!dialog.Remember()) return true;
+std::optional<bool> CDataSourceView::RunLogin(CDSInfo& record, const QString& title,
+                                              std::shared_ptr<CDataSourceInfo> access) {
+    COwnedDialog<CDataSourceLoginDlg> dialog(this);
+    dialog->SetDataSourceInfo(std::move(access));
+    dialog->SetName(title);
+    const std::optional<int> result = dialog.Exec();
+    if (!result) return std::nullopt;
+    if (*result != QDialog::Accepted) return false;
+    record.UID = dialog->UserName();
+    record.PWD = dialog->Password();
+    record.AskForLogin = dialog->Remember() ? 0 : 1;
+    if (!dialog->Remember()) return true;
     TDSrcTypeManagerArray managers;
     BuildDSrcTypeManagers(managers);
     if (TDSrcTypeManager* manager = FindDSrcTypeManagerByType(managers, record.HostType)) {
@@ -663,7 +670,9 @@ int CDataSourceView::EnsureLogin(const QString& name, uint32_t kind, CDSPref& de
         CDSPref target;
         target.CopyFrom(&record);
         auto access = std::make_shared<CDataSourceInfo>(target);
-        answer = RunLogin(record, name, access) ? 1 : 0;
+        const std::optional<bool> loggedIn = RunLogin(record, name, access);
+        if (!loggedIn) return 0;  // the pane went with the dialog
+        answer = *loggedIn ? 1 : 0;
         if (answer == 1) access->Close();
     }
     descriptor.CopyFrom(&record);

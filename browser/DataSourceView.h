@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CDataSourceDragList;
@@ -161,8 +162,9 @@ class CDataSourceView : public CDragTreeCtrl, public IWorkspaceTree, public IDat
     void SettleOpens(const CDSInfo& record, bool stopped);
     void AnswerOpen(const CDSPref& descriptor, bool open, const DataSourceOpened& opened);
     // Runs the login dialog over the catalog access; on OK the record (and, when remembered, its stored
-    // settings) take the login. False when cancelled.
-    bool RunLogin(CDSInfo& record, const QString& title, std::shared_ptr<CDataSourceInfo> access);
+    // settings) take the login. False when cancelled; none when the pane closed while the dialog was open.
+    std::optional<bool> RunLogin(CDSInfo& record, const QString& title,
+                                 std::shared_ptr<CDataSourceInfo> access);
     // Starts showing the record's tables, the first slice at once.
     void ShowTables(CDSInfo& record);
     // The showing of the tables under way, kept until its last slice is in the tree.

@@ -5,6 +5,7 @@
 #include "model/FourCC.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "platform/OwnedDialog.h"
 
 namespace {
 constexpr const char* kProbeName = "dumy";
@@ -25,28 +26,33 @@ std::unique_ptr<TDataSource> TOCIDSrcManager::CreateDataSource(TRequestContext* 
 
 int16_t TOCIDSrcManager::NewDataSource(QWidget* parent) {
     // The definition can be made without the client; the user learns that it cannot be used yet.
-    if (CreateDataSource(nullptr, kProbeName, kProbeName) == nullptr || !IsOciLibraryLoaded())
-        ShowMessageBox(BrowserIds::IDS_OCI_NOT_LOADED, MB_OK | MB_ICONWARNING);
-    COCIDataSourceDlg dialog(parent);
-    if (dialog.exec() != QDialog::Accepted) return 0;
+    if ((CreateDataSource(nullptr, kProbeName, kProbeName) == nullptr || !IsOciLibraryLoaded()) &&
+        !NoticeFor(parent, BrowserIds::IDS_OCI_NOT_LOADED, MB_ICONWARNING))
+        return kDataSourceOwnerGone;
+    COwnedDialog<COCIDataSourceDlg> dialog(parent);
+    const std::optional<int> result = dialog.Exec();
+    if (!result) return kDataSourceOwnerGone;
+    if (*result != QDialog::Accepted) return 0;
     CDSPref descriptor;
     descriptor.HostType = FourCC("oci ");
-    descriptor.HostName = dialog.GetConnectString();
-    StoreNewDataSource(dialog.GetDataSourceName(), descriptor);
+    descriptor.HostName = dialog->GetConnectString();
+    StoreNewDataSource(dialog->GetDataSourceName(), descriptor);
     return 0;
 }
 
 int16_t TOCIDSrcManager::ModifyDataSource(QWidget* parent, const QString& name) {
     CDSPref descriptor;
     LoadDataSource(name, descriptor);
-    COCIDataSourceDlg dialog(parent);
-    dialog.SetDataSourceName(name);
-    dialog.SetConnectString(descriptor.HostName);
-    if (dialog.exec() != QDialog::Accepted) return -1;
+    COwnedDialog<COCIDataSourceDlg> dialog(parent);
+    dialog->SetDataSourceName(name);
+    dialog->SetConnectString(descriptor.HostName);
+    const std::optional<int> result = dialog.Exec();
+    if (!result) return kDataSourceOwnerGone;
+    if (*result != QDialog::Accepted) return -1;
     descriptor.HostType = FourCC("oci ");
-    descriptor.HostName = dialog.GetConnectString();
-    descriptor.Name = dialog.GetDataSourceName();
-    return ReplaceDataSource(name, dialog.GetDataSourceName(), descriptor);
+    descriptor.HostName = dialog->GetConnectString();
+    descriptor.Name = dialog->GetDataSourceName();
+    return ReplaceDataSource(name, dialog->GetDataSourceName(), descriptor);
 }
 
 QString TOCIDSrcManager::GetDriverDescription(const QString&) {

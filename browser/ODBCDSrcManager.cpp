@@ -7,6 +7,8 @@
 #include "model/FourCC.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "platform/OwnedDialog.h"
+#include "platform/WindowMessages.h"
 
 #include <functional>
 #include <optional>
@@ -51,28 +53,32 @@ QList<OdbcInstaller::Setting> ToInstaller(const QList<COdbcDsnDlg::Setting>& set
 
 // The scope of an existing data source; none, after telling the user why, when it is the system's and its
 // file cannot be written.
-std::optional<Scope> WritableScope(const QString& name) {
+std::optional<Scope> WritableScope(QWidget* parent, const QString& name) {
     if (!IsSystemDsn(name)) return Scope::User;
     if (OdbcInstaller::SystemFileWritable()) return Scope::System;
-    ShowMessageBox(QStringLiteral("\"%1\" is a system data source, and the system's ODBC data-source file "
-                                  "cannot be changed with your rights.")
-                       .arg(name),
-                   MB_OK | MB_ICONSTOP);
+    NoticeFor(parent,
+              QStringLiteral("\"%1\" is a system data source, and the system's ODBC data-source file "
+                             "cannot be changed with your rights.")
+                  .arg(name),
+              MB_ICONSTOP);
     return std::nullopt;
 }
 
-// Runs the dialog and writes what it defines; 0 written, -1 cancelled, -3 the installer failed.
-int16_t RunDsnDialog(COdbcDsnDlg& dialog, Scope scope) {
-    if (dialog.exec() != QDialog::Accepted) return -1;
-    OdbcInstaller::Setting description{QByteArrayLiteral("Description"), dialog.GetDescription().toUtf8()};
-    QList<OdbcInstaller::Setting> settings = ToInstaller(dialog.GetSettings());
+// Runs the dialog and writes what it defines; 0 written, -1 cancelled, -3 the installer failed, and
+// kDataSourceOwnerGone when the window closed while the dialog was open.
+int16_t RunDsnDialog(QWidget* parent, COwnedDialog<COdbcDsnDlg>& dialog, Scope scope) {
+    const std::optional<int> result = dialog.Exec();
+    if (!result) return kDataSourceOwnerGone;
+    if (*result != QDialog::Accepted) return -1;
+    OdbcInstaller::Setting description{QByteArrayLiteral("Description"), dialog->GetDescription().toUtf8()};
+    QList<OdbcInstaller::Setting> settings = ToInstaller(dialog->GetSettings());
     if (!description.second.isEmpty()) settings.prepend(description);
-    if (OdbcInstaller::WriteDataSource(scope, dialog.GetName().toUtf8(), dialog.GetDriver().toUtf8(),
+    if (OdbcInstaller::WriteDataSource(scope, dialog->GetName().toUtf8(), dialog->GetDriver().toUtf8(),
                                        settings))
         return 0;
-    ShowMessageBox(QStringLiteral("The data source \"%1\" could not be written.").arg(dialog.GetName()),
-                   MB_OK | MB_ICONSTOP);
-    return -3;
+    const QString failure =
+        QStringLiteral("The data source \"%1\" could not be written.").arg(dialog->GetName());
+    return NoticeFor(parent, failure, MB_ICONSTOP) ? -3 : kDataSourceOwnerGone;
 }
 
 }  // namespace
@@ -116,31 +122,31 @@ int16_t TODBCDSrcManager::NewDataSource(QWidget* parent) {
         taken.append(DecodeModelText(dsn));
         return true;
     });
-    COdbcDsnDlg dialog(parent, OdbcInstaller::InstalledDrivers(), QString(), taken);
-    return RunDsnDialog(dialog, Scope::User);
+    COwnedDialog<COdbcDsnDlg> dialog(parent, OdbcInstaller::InstalledDrivers(), QString(), taken);
+    return RunDsnDialog(parent, dialog, Scope::User);
 }
 
 int16_t TODBCDSrcManager::ModifyDataSource(QWidget* parent, const QString& name) {
     const QString driver = FindOdbcDriver(name);
     if (driver.isNull()) return 0;
-    const std::optional<Scope> scope = WritableScope(name);
+    const std::optional<Scope> scope = WritableScope(parent, name);
     if (!scope) return -3;
-    COdbcDsnDlg dialog(parent, OdbcInstaller::InstalledDrivers(), name, {});
-    dialog.SetDriver(driver);
+    COwnedDialog<COdbcDsnDlg> dialog(parent, OdbcInstaller::InstalledDrivers(), name, QStringList());
+    dialog->SetDriver(driver);
     QList<COdbcDsnDlg::Setting> settings;
     for (const auto& setting : OdbcInstaller::ReadDataSource(*scope, name.toUtf8())) {
         if (setting.first.compare("Description", Qt::CaseInsensitive) == 0)
-            dialog.SetDescription(DecodeModelText(setting.second));
+            dialog->SetDescription(DecodeModelText(setting.second));
         settings.append({DecodeModelText(setting.first), DecodeModelText(setting.second)});
     }
-    dialog.SetSettings(settings);
-    return RunDsnDialog(dialog, *scope);
+    dialog->SetSettings(settings);
+    return RunDsnDialog(parent, dialog, *scope);
 }
 
 int16_t TODBCDSrcManager::RemoveDataSource(const QString& name) {
     if (name.isEmpty()) return -1;
     if (!IsDsn(name)) return 0;
-    const std::optional<Scope> scope = WritableScope(name);
+    const std::optional<Scope> scope = WritableScope(MainWindow(), name);
     if (!scope) return -3;
     return OdbcInstaller::RemoveDataSource(*scope, name.toUtf8()) ? 0 : -3;
 }

@@ -25,8 +25,8 @@ bool BreaksIniFile(const QString& text) {
 
 }  // namespace
 
-COdbcDsnDlg::COdbcDsnDlg(QWidget* parent, const QStringList& drivers, const QString& name,
-                         const QStringList& takenNames)
+COdbcDsnDlg::COdbcDsnDlg(const QStringList& drivers, const QString& name, const QStringList& takenNames,
+                         QWidget* parent)
     : QDialog(parent),
       name_(new QLineEdit(name, this)),
       driver_(new QComboBox(this)),
@@ -112,7 +112,7 @@ QString COdbcDsnDlg::CheckInput() const {
 void COdbcDsnDlg::accept() {
     const QString problem = CheckInput();
     if (!problem.isEmpty()) {
-        ShowMessageBox(problem, MB_OK | MB_ICONWARNING, this);
+        NoticeFor(this, problem, MB_ICONWARNING);
         return;
     }
     QDialog::accept();

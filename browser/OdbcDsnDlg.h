@@ -19,8 +19,8 @@ class COdbcDsnDlg : public QDialog {
 
     // A new data source when the name is empty (refusing the names taken); otherwise that data source,
     // whose name stays.
-    COdbcDsnDlg(QWidget* parent, const QStringList& drivers, const QString& name,
-                const QStringList& takenNames);
+    COdbcDsnDlg(const QStringList& drivers, const QString& name, const QStringList& takenNames,
+                QWidget* parent = nullptr);
 
     void SetDriver(const QString& driver);
     void SetDescription(const QString& description);

@@ -1,6 +1,7 @@
 #include "browser/OdbcInstaller.h"
 
 #include "platform/MessageBox.h"
+#include "platform/WindowMessages.h"
 
 #include <dlfcn.h>
 #include <odbcinst.h>
@@ -31,7 +32,7 @@ void* Find(const char* name) {
 template <typename Function>
 Function* Resolve(const char* name) {
     void* function = Find(name);
-    if (function == nullptr) ShowMessageBox(QStringLiteral("ODBC Installer Error"), MB_OK | MB_ICONSTOP);
+    if (function == nullptr) NoticeFor(MainWindow(), QStringLiteral("ODBC Installer Error"), MB_ICONSTOP);
     return reinterpret_cast<Function*>(function);
 }
 

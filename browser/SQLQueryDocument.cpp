@@ -160,8 +160,10 @@ void CSQLQueryDocument::RegisterCommands() {
     });
     OnCommand(ID_SQL_COMMIT, [this] { OnCommit(); });
     OnCommand(ID_SQL_ROLLBACK, [this] { OnRollback(); });
-    for (ResourceId id : {ID_SQL_DISCONNECT, ID_SQL_COMMIT, ID_SQL_ROLLBACK})
-        OnUpdate(id, [this](CommandUI& ui) { ui.Enable(connected_ && !IsRunning()); });
+    OnUpdate(ID_SQL_DISCONNECT, [this](CommandUI& ui) { ui.Enable(connected_ && !IsRunning()); });
+    // After a query the transaction holds nothing to commit or roll back.
+    for (ResourceId id : {ID_SQL_COMMIT, ID_SQL_ROLLBACK})
+        OnUpdate(id, [this](CommandUI& ui) { ui.Enable(connected_ && uncommittedWork_ && !IsRunning()); });
     OnCommand(ID_SQL_EXECUTE, [this] { OnExecute(); });
     OnUpdate(ID_SQL_EXECUTE, [this](CommandUI& ui) {
         const CSQLQueryWindow* frame = GetFrame();
@@ -440,6 +442,12 @@ void CSQLQueryDocument::CreateDataSource(const CDSPref& descriptor) {
     if (IApplicationServices* application = GetApplicationServices())
         application->SelectDataSource(descriptor);
     FreeDSrcTypeManagers(managers);
+}
+
+void CSQLQueryDocument::UseDataSourceObject(std::unique_ptr<TDataSource> source) {
+    if (IsRunning()) return;
+    ReleaseConnection();
+    dataSource_ = std::move(source);
 }
 
 // ---- errors ----

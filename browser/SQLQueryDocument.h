@@ -64,6 +64,9 @@ class CSQLQueryDocument : public Document {
     WorkEnd AskHowToEndWork();
     void AssignDataSource(const CDSPref& descriptor);
     void CreateDataSource(const CDSPref& descriptor);
+    // Puts an unconnected data source object of the descriptor in place of the one made for it (a test gives
+    // one whose steps it controls); nothing while work runs.
+    void UseDataSourceObject(std::unique_ptr<TDataSource> source);
     // The data source's error records become pending error lines.
     void CollectErrors();
     // A pending error line for a data-source status code; the text replaces the code's detail.

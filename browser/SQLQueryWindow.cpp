@@ -158,7 +158,7 @@ int CSQLQueryWindow::TakeAction(IActionItem* item) {
     TQuerySpecification* specification = item != nullptr ? item->GetSpecification() : nullptr;
     if (specification == nullptr) return 0;
     if (!IsDatabaseAction(item->GetActionType())) {
-        ShowMessageBox(IDS_ONLY_DATA_SOURCE_ACTIONS, MB_OK | MB_ICONSTOP);
+        NoticeFor(this, IDS_ONLY_DATA_SOURCE_ACTIONS, MB_ICONSTOP);
         return 0;
     }
     CSQLQueryDocument* document = GetDocument();

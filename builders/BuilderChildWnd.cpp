@@ -21,7 +21,8 @@ CBuilderToolBar::CBuilderToolBar(ResourceId buttonsId, QWidget* parent) : QToolB
         const ResourceId command = (*buttons)[slot];
         if (command == ID_BUILD_ACTIONS) {
             buildActions_ = new QPushButton(LoadResourceString(IDS_BUILD_ACTIONS), this);
-            buildActions_->setFixedSize(IsLargeFontMode() ? 100 : 80, 22);
+            // The designed size at least; larger where the font needs it for the text.
+            buildActions_->setMinimumSize(IsLargeFontMode() ? 100 : 80, 22);
             if (main != nullptr) {
                 QAction* action = main->Commands().Action(command);
                 QObject::connect(buildActions_, &QPushButton::clicked, action, &QAction::trigger);

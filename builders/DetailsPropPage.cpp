@@ -538,7 +538,7 @@ void TDetailsPropPage::InsertDroppedColumns(const CDataSourceDragList& payload) 
         }
     }
     if (duplicate) {
-        ShowMessageBox(ControlIds::IDS_VALUE_COLUMNS_UNIQUE, MB_OK | MB_ICONINFORMATION);
+        NoticeFor(this, ControlIds::IDS_VALUE_COLUMNS_UNIQUE, MB_ICONINFORMATION);
         return;
     }
     if (QListWidgetItem* item = columns_->item(position)) item->setSelected(true);

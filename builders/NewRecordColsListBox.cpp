@@ -77,7 +77,7 @@ void CNewRecordColsListBox::OnColumnsDrop(const CDataSourceDragList* payload) {
     }
     if (!listTable.isEmpty() && !SameName(listTable, table->GetName()) &&
         !SameName(listTable, table->GetQualifiedName())) {
-        ShowMessageBox(ControlIds::IDS_ONE_TABLE_ONLY, MB_OK | MB_ICONSTOP);
+        NoticeFor(this, ControlIds::IDS_ONE_TABLE_ONLY, MB_ICONSTOP);
         return;
     }
 
@@ -109,10 +109,8 @@ void CNewRecordColsListBox::OnColumnsDrop(const CDataSourceDragList* payload) {
         InsertItem(index, GetRowText(formColumn), GetRowData(formColumn));
     }
     if (added > 0 && owner != nullptr) owner->ColumnsDropped();
-    // The window may close while the question is open.
-    const QPointer<CNewRecordColsListBox> alive(this);
-    if (duplicate) ShowMessageBox(ControlIds::IDS_VALUE_COLUMNS_UNIQUE, MB_OK | MB_ICONINFORMATION);
-    if (alive == nullptr) return;
+    // The window may close while the notice is open.
+    if (duplicate && !NoticeFor(this, ControlIds::IDS_VALUE_COLUMNS_UNIQUE, MB_ICONINFORMATION)) return;
     if (dropPosition < count()) setCurrentRow(dropPosition, QItemSelectionModel::ClearAndSelect);
     setFocus();
 }

@@ -5,6 +5,7 @@
 #include "builders/ModelTexts.h"
 #include "builders/resources/BuilderIds.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowMessages.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/DataSourceBrowserServices.h"
 
@@ -121,7 +122,7 @@ int32_t TInfoBase::CheckPrimaryKeys() const {
             table != nullptr && std::any_of(table->Columns().begin(), table->Columns().end(),
                                             [](const auto& column) { return column->IsPrimaryKey(); });
         if (!hasKey) {
-            ShowMessageBox(BuilderIds::IDS_TABLE_WITHOUT_KEYS, MB_OK | MB_ICONSTOP, {name});
+            NoticeFor(MainWindow(), BuilderIds::IDS_TABLE_WITHOUT_KEYS, MB_ICONSTOP, {name});
             return 1;
         }
     }

@@ -12,7 +12,6 @@
 #include "builders/RecordBuilderWindow.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/ButtonTitlesDlg.h"
-#include "platform/OwnedDialog.h"
 #include "controls/QueryPartInfo.h"
 #include "controls/RecordFields.h"
 #include "foundation/TextArray.h"
@@ -22,6 +21,8 @@
 #include "model/specs/SearchSpecification.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "platform/OwnedDialog.h"
+#include "platform/WindowMessages.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/ActionTreeServices.h"
@@ -366,11 +367,11 @@ std::unique_ptr<TQuerySpecification> CRecordBuilderDocument::MakeResponseSpec(
 
 bool CRecordBuilderDocument::CanBuildActions() const {
     if (form.columns.empty()) {
-        ShowMessageBox(BuilderIds::IDS_NO_COLUMN_TO_INSERT, MB_OK | MB_ICONSTOP);
+        NoticeFor(MainWindow(), BuilderIds::IDS_NO_COLUMN_TO_INSERT, MB_ICONSTOP);
         return false;
     }
     if (ResponseNeedsSearch() && !PrimaryKeysKnown()) {
-        ShowMessageBox(BuilderIds::IDS_RESPONSE_KEYS_UNKNOWN, MB_OK | MB_ICONSTOP);
+        NoticeFor(MainWindow(), BuilderIds::IDS_RESPONSE_KEYS_UNKNOWN, MB_ICONSTOP);
         return false;
     }
     return true;

@@ -468,7 +468,7 @@ void CRecordBuilderWindow::OnBuildActions() {
 
 QStringList CRecordBuilderWindow::BuildGroup() {
     if (!IsEditable()) {
-        ShowMessageBox(IDS_BUILD_READ_ONLY, MB_OK | MB_ICONSTOP);
+        NoticeFor(this, IDS_BUILD_READ_ONLY, MB_ICONSTOP);
         return {};
     }
     StoreBeforeBuild();

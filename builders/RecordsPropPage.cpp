@@ -379,7 +379,7 @@ bool TRecordsPropPage::AddSortColumn(TColumnInfo* column, int32_t key, int32_t d
     TRecordsInfo* model = Model();
     if (model == nullptr || column == nullptr) return false;
     if (model->FindSortColumn(column->GetQualifiedTableName(), column->columnName) != nullptr) {
-        ShowMessageBox(BuilderIds::IDS_SORT_COLUMN_TWICE, MB_OK | MB_ICONINFORMATION);
+        NoticeFor(this, BuilderIds::IDS_SORT_COLUMN_TWICE, MB_ICONINFORMATION);
         return true;
     }
     model->sortColumns.Set(key, std::make_unique<TSortColumn>(column, key, direction));
@@ -421,8 +421,7 @@ bool TRecordsPropPage::OnColumnsDrop(CDataSourceDragList* payload) {
             TColumnInfo* column =
                 model->FindColumn(catalogColumn->GetQualifiedName(), catalogColumn->GetName(), &key);
             if (column == nullptr) {
-                if (!told)
-                    ShowMessageBox(BuilderIds::IDS_SORT_COLUMN_NOT_DISPLAYED, MB_OK | MB_ICONINFORMATION);
+                if (!told) NoticeFor(this, BuilderIds::IDS_SORT_COLUMN_NOT_DISPLAYED, MB_ICONINFORMATION);
                 told = true;
             } else {
                 AddSortColumn(column, key, TSortColumn::kAscending, position);

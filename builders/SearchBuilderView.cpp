@@ -502,7 +502,7 @@ void CSearchBuilderView::BuildActions() {
 
 QStringList CSearchBuilderView::BuildGroup() {
     if (!IsEditable()) {
-        ShowMessageBox(IDS_BUILD_READ_ONLY, MB_OK | MB_ICONSTOP);
+        NoticeFor(this, IDS_BUILD_READ_ONLY, MB_ICONSTOP);
         return {};
     }
     TSearchBuilder* document = GetDocument();

@@ -14,6 +14,7 @@
 #include "model/specs/SearchSpecification.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "platform/WindowMessages.h"
 #include "shell/WinQueryDocument.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/DataSourceBrowserServices.h"
@@ -81,7 +82,7 @@ bool CSearchGroupBuilder::CheckPages() {
     const bool hasList = list.columns.GetCount() > 0;
     const bool hasDetail = detail.columns.GetCount() > 0;
     if (!hasList && !hasDetail) {
-        ShowMessageBox(IDS_NOT_ENOUGH_TO_BUILD, MB_OK | MB_ICONINFORMATION);
+        NoticeFor(MainWindow(), IDS_NOT_ENOUGH_TO_BUILD, MB_ICONINFORMATION);
         return false;
     }
     if ((hasList && search.CheckPrimaryKeys() != 0) || (hasDetail && detail.CheckPrimaryKeys() != 0))
@@ -108,7 +109,7 @@ bool CSearchGroupBuilder::CheckKeyCriteria() const {
         CColumnInfoArray columns;
         detail.BuildUpdateCriteria(table, criteria, columns);
         if (criteria.GetCount() == 0) {
-            ShowMessageBox(IDS_TABLE_WITHOUT_KEYS, MB_OK | MB_ICONSTOP, {table});
+            NoticeFor(MainWindow(), IDS_TABLE_WITHOUT_KEYS, MB_ICONSTOP, {table});
             return false;
         }
     }
@@ -117,7 +118,7 @@ bool CSearchGroupBuilder::CheckKeyCriteria() const {
     CColumnInfoArray columns;
     detail.BuildDeleteCriteria(criteria, columns);
     if (criteria.GetCount() > 0) return true;
-    ShowMessageBox(IDS_TABLE_WITHOUT_KEYS, MB_OK | MB_ICONSTOP, {detail.deleteTable});
+    NoticeFor(MainWindow(), IDS_TABLE_WITHOUT_KEYS, MB_ICONSTOP, {detail.deleteTable});
     return false;
 }
 

@@ -79,12 +79,11 @@ void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> paylo
     PostDrop(target, message, std::move(payload));
 }
 
-bool CheckDropDataSource(QString& name, const CDSPref* source) {
+bool CheckDropDataSource(QWidget* list, QString& name, const CDSPref* source) {
     if (source == nullptr) return true;
     const QString dropped = source->GetName();
     if (!name.isEmpty() && name.compare(dropped, Qt::CaseInsensitive) != 0) {
-        ShowMessageBox(ControlIds::IDS_DIFFERENT_DATA_SOURCES, MB_OK | MB_ICONSTOP,
-                       {name, dropped});
+        NoticeFor(list, ControlIds::IDS_DIFFERENT_DATA_SOURCES, MB_ICONSTOP, {name, dropped});
         return false;
     }
     if (name.isEmpty()) name = dropped;

@@ -68,7 +68,7 @@ void PostColumnsDrop(QWidget* target, std::unique_ptr<CDataSourceDragList> paylo
 
 // Whether a list of the data source named `name` takes columns of `source`: another data source is refused
 // with 61336; an empty name takes the dropped one. On success the browser selects the data source.
-bool CheckDropDataSource(QString& name, const CDSPref* source);
+bool CheckDropDataSource(QWidget* list, QString& name, const CDSPref* source);
 
 // A transparent layer over a window that draws dotted (or solid black) rectangles; it lets the mouse
 // through.

@@ -138,7 +138,7 @@ void CDragandDropListBox::EraseFocusFrame() {
 }
 
 bool CDragandDropListBox::CheckDropDataSource(const CDSPref* source) {
-    return ::CheckDropDataSource(dataSourceName, source);
+    return ::CheckDropDataSource(this, dataSourceName, source);
 }
 
 bool CDragandDropListBox::IsEditable() {

@@ -83,7 +83,7 @@ bool CGridListCtrl::AcceptDroppedDataSource(const CDataSourceDragList* payload) 
     const CTableInfo* table = payload->GetTable(0);
     if (!tableName_.isEmpty() && tableName_.compare(table->GetName(), Qt::CaseInsensitive) != 0 &&
         tableName_.compare(table->GetQualifiedName(), Qt::CaseInsensitive) != 0) {
-        ShowMessageBox(ControlIds::IDS_ONE_TABLE_ONLY, MB_OK | MB_ICONSTOP);
+        NoticeFor(this, ControlIds::IDS_ONE_TABLE_ONLY, MB_ICONSTOP);
         return false;
     }
     if (tableName_.isEmpty()) SetTableName(table->GetName());
@@ -155,7 +155,7 @@ void CGridListCtrl::SetTableName(const QString& name, bool notify) {
 }
 
 bool CGridListCtrl::CheckDropDataSource(const CDSPref* source) {
-    return ::CheckDropDataSource(dataSourceName_, source);
+    return ::CheckDropDataSource(this, dataSourceName_, source);
 }
 
 int CGridListCtrl::ColumnFromPoint(const QPoint& point) const {

@@ -102,7 +102,7 @@ void CNotJoinedTablesDlg::showEvent(QShowEvent* event) {
 }
 
 void CNotJoinedTablesDlg::Show(const QStringList& names) {
-    CNotJoinedTablesDlg dialog(MainWindow());
-    dialog.AddTables(names);
-    dialog.exec();
+    COwnedDialog<CNotJoinedTablesDlg> dialog(MainWindow());
+    dialog->AddTables(names);
+    dialog.Exec();
 }

@@ -58,14 +58,14 @@ std::unique_ptr<CRowObject> CValueGridListCtrl::CreateRowFromColumn(const CColum
         // The base arms the flag before each drop: one message per drop, however many duplicates.
         if (rowsDropped != 0) {
             rowsDropped = 0;
-            ShowMessageBox(IDS_VALUE_COLUMNS_UNIQUE, MB_OK | MB_ICONINFORMATION);
+            NoticeFor(this, IDS_VALUE_COLUMNS_UNIQUE, MB_ICONINFORMATION);
         }
         return nullptr;
     }
     const bool separator = IsSeparatorColumnType(column->GetTypeCode());
     if (!separator && column->GetName().isEmpty()) return nullptr;
     if (separator) {
-        ShowMessageBox(IDS_VALUE_COLUMN_REFUSED, MB_OK | MB_ICONSTOP);
+        NoticeFor(this, IDS_VALUE_COLUMN_REFUSED, MB_ICONSTOP);
         return nullptr;
     }
     auto row = std::make_unique<CValueInfo>();

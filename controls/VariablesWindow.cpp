@@ -295,15 +295,15 @@ void CVariablesWindow::FillFormatList() {
         char current[kSampleBufferSize] = {};
         QByteArray sample;
         if (std::strftime(current, sizeof current, kSampleTimeFormat, &local) == 0) {
-            ShowMessageBox(QStringLiteral("strftime Failed."));
+            if (!NoticeFor(this, QStringLiteral("strftime Failed."), MB_OK)) return;
             continue;
         }
         const int32_t result =
             formatter->FormatText("datetime:" + pattern.toUtf8(), kSampleInputFormat, current, sample);
-        if (result < 0) {
-            ShowMessageBox(QStringLiteral("GetType Failed."));
-        } else if (result != 0) {
-            ShowMessageBox(QStringLiteral("FormatString failed"));
+        if (result != 0) {
+            const QString failure =
+                result < 0 ? QStringLiteral("GetType Failed.") : QStringLiteral("FormatString failed");
+            if (!NoticeFor(this, failure, MB_OK)) return;
         } else {
             // The entry carries its own pattern, so a sample left out never shifts the others.
             format_->addItem(pattern + " (" + DecodeModelText(sample) + ")", pattern);

@@ -268,8 +268,9 @@ void CFindDialog::ShowEndMessage() {
     QString shown = findText_;
     if (shown.size() > kShownFindTextLength) shown = shown.left(kShownFindTextLength) + QStringLiteral("...");
     MessageBeep();
-    ShowMessageBox(LoadResourceString(EditorIds::IDS_FINISHED_SEARCHING).arg(shown), MB_ICONINFORMATION, this,
-                   ProgramTitle());
+    if (!NoticeFor(this, LoadResourceString(EditorIds::IDS_FINISHED_SEARCHING).arg(shown), MB_ICONINFORMATION,
+                   ProgramTitle()))
+        return;
     newSearch_ = true;
     actionIndex_ = -1;
     projectItemIndex_ = -1;

@@ -183,8 +183,7 @@ void CHTMLView::StorePage() {
     CStringToText(WidgetToLineEnd(editCtrl_->text(), storedLineEnd_), text, editCtrl_->Encoding());
     // A refused text stays unsaved in the window, and the user learns that the action did not take it.
     if (specification->SetProperty(text, pageId_, 0) != model_status::kOk) {
-        ShowMessageBox(IDS_PAGE_NOT_STORED, MB_OK | MB_ICONSTOP,
-                       {LoadResourceString(HtmlPageTitle(pageId_))});
+        NoticeFor(this, IDS_PAGE_NOT_STORED, MB_ICONSTOP, {LoadResourceString(HtmlPageTitle(pageId_))});
         return;
     }
     editCtrl_->SetSavePoint();

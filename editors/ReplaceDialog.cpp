@@ -206,7 +206,7 @@ void CReplaceDialog::OnReplaceAll() {
     ForgetProjectScan();
     UpdateData(true);
     const QString question = LoadResourceString(EditorIds::IDS_ASK_REPLACE_ALL).arg(findText_, replaceText_);
-    if (ShowMessageBox(question, MB_YESNO | MB_ICONINFORMATION, this, ProgramTitle()) != IDYES) return;
+    if (AskFor(this, question, MB_YESNO | MB_ICONINFORMATION, ProgramTitle()) != IDYES) return;
     replacingAll_ = true;
     quiet_ = std::make_unique<OutsideChangeCheckOff>();
     engine_.SetFindText(findText_, matchCase_ == 0, regularExpression_ != 0);
@@ -238,7 +238,7 @@ void CReplaceDialog::FinishReplaceAll(bool replaced) {
     if (skippedProjectFiles_ > 0)
         counted += QStringLiteral("\n\n") +
                    LoadResourceString(EditorIds::IDS_REPLACE_SKIPPED_REMOVED).arg(skippedProjectFiles_);
-    ShowMessageBox(counted, MB_ICONINFORMATION, this, ProgramTitle());
+    if (!NoticeFor(this, counted, MB_ICONINFORMATION, ProgramTitle())) return;
     ResetSearch();
     replacingAll_ = false;
 }

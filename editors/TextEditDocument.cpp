@@ -14,6 +14,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/View.h"
+#include "platform/WindowMessages.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/WindowUtilities.h"
 #include "shell/services/ApplicationServices.h"
@@ -117,7 +118,7 @@ void CTextEditDocument::FinishReading(FileRead& read, bool reload) {
     if (!read.whole) {
         // The message leaves the event loop running: the document may close meanwhile.
         const QPointer<CTextEditDocument> open(this);
-        ShowMessageBox(FrameworkIds::IDP_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONSTOP);
+        NoticeFor(MainWindow(), FrameworkIds::IDP_FAILED_TO_OPEN_DOC, MB_ICONSTOP);
         // A reload that fails leaves the text as it was.
         if (open != nullptr && !reload) OnCloseDocument();
         return;
@@ -212,7 +213,7 @@ bool CTextEditDocument::DoSave(const QString& path, bool replace) {
     }
     // Nothing is deleted on failure: after Save As over an existing file that file is the user's original.
     if (!saved) {
-        ShowMessageBox(FrameworkIds::IDP_FAILED_TO_SAVE_DOC, MB_OK | MB_ICONSTOP);
+        NoticeFor(MainWindow(), FrameworkIds::IDP_FAILED_TO_SAVE_DOC, MB_ICONSTOP);
         return false;
     }
     if (replace) SetPathName(name);

@@ -224,7 +224,7 @@ bool CTextEditView::PrintText(QsciPrinter& printer) {
 void CTextEditView::OnPrint(bool withDialog) {
     QsciPrinter printer;
     if (withDialog && !COwnedDialog<QPrintDialog>(this, &printer).Accepted()) return;
-    if (!PrintText(printer)) ShowMessageBox(EditorIds::IDS_PRINTING_FAILED, MB_OK | MB_ICONSTOP);
+    if (!PrintText(printer)) NoticeFor(this, EditorIds::IDS_PRINTING_FAILED, MB_ICONSTOP);
 }
 
 void CTextEditView::OnPrintPreview() {

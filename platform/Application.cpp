@@ -83,7 +83,7 @@ Document* Application::OpenDocumentFile(const QString& path, OpenRead read) {
         }
     }
     if (!best) {
-        ShowMessageBox(IDP_NO_TEMPLATE, MB_OK | MB_ICONSTOP, {path});
+        NoticeFor(MainWindow(), IDP_NO_TEMPLATE, MB_ICONSTOP, {path});
         return nullptr;
     }
     return best->OpenDocumentFile(path, true, read);

@@ -38,7 +38,8 @@ int ScanInt32(const QString& text, int32_t* value, QString* rest) {
 
 void DataExchange::Fail(QWidget* control, const QString& message) {
     failed_ = true;
-    ShowMessageBox(message, MB_OK | MB_ICONWARNING);
+    // The control's dialog may close while the notice is open.
+    if (!NoticeFor(control, message, MB_ICONWARNING)) return;
     if (control) control->setFocus();
     if (auto* line = qobject_cast<QLineEdit*>(control)) line->selectAll();
 }

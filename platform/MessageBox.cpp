@@ -129,16 +129,12 @@ bool ConfirmFor(QWidget* owner, ResourceId textId) {
     return AskFor(owner, textId, MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
-int ShowMessageBox(const QString& text, uint32_t style, QWidget* parent, const QString& caption,
-                   MessageBoxCheck* check) {
-    // A box gone with its window was not answered: the question counts as turned down.
-    return AskFor(parent, text, style, caption, check).value_or(AnswerOf(QMessageBox::NoButton, style));
+bool NoticeFor(QWidget* owner, const QString& text, uint32_t icon, const QString& caption) {
+    return AskFor(owner, text, icon & MB_ICON_MASK, caption).has_value();
 }
 
-int ShowMessageBox(ResourceId textId, uint32_t style, const QStringList& arguments, QWidget* parent) {
-    QString text = LoadResourceString(textId);
-    for (const QString& argument : arguments) text = text.arg(argument);
-    return ShowMessageBox(text, style, parent);
+bool NoticeFor(QWidget* owner, ResourceId textId, uint32_t icon, const QStringList& arguments) {
+    return AskFor(owner, textId, icon & MB_ICON_MASK, arguments).has_value();
 }
 
 namespace {

@@ -63,14 +63,13 @@ std::optional<int> AskFor(QWidget* owner, ResourceId textId, uint32_t style, con
 // Yes to the string-table question, and the owner still open.
 bool ConfirmFor(QWidget* owner, ResourceId textId);
 
-// A notice from code that has no window to return to: nothing of a window may be used after it, since the
-// box's event loop may close any window. Returns the answer as AskFor does, a closed owner counting as
-// Cancel (or No when there is no Cancel).
-int ShowMessageBox(const QString& text, uint32_t style = MB_OK, QWidget* parent = nullptr,
-                   const QString& caption = QString(), MessageBoxCheck* check = nullptr);
+// A notice a window shows while one of its handlers waits for it to be read. Like a question, it goes with
+// its owner; true when the owner is still open afterwards, and a handler goes on after a notice only then.
+// Code with no window of its own names the main window. The icon is one of the MB_ICON... values (MB_OK for
+// none).
+bool NoticeFor(QWidget* owner, const QString& text, uint32_t icon, const QString& caption = QString());
 // The same with a string-table text; %1, %2, ... in it are replaced by the arguments.
-int ShowMessageBox(ResourceId textId, uint32_t style = MB_OK, const QStringList& arguments = {},
-                   QWidget* parent = nullptr);
+bool NoticeFor(QWidget* owner, ResourceId textId, uint32_t icon, const QStringList& arguments = {});
 
 // The default alert sound.
 void MessageBeep();

@@ -125,7 +125,7 @@ void CNewSnippetDialog::accept() {
     const bool free =
         snippetView_ != nullptr ? snippetView_->IsNameFreeInFolder(folder, name_) : !name_.isEmpty();
     if (!free) {
-        ShowMessageBox(IDS_NAME_IN_USE, MB_OK);
+        if (!NoticeFor(this, IDS_NAME_IN_USE, MB_OK)) return;
         nameEdit_->setFocus();
         return;
     }

@@ -41,7 +41,7 @@ bool CProjectView::CanModifyProject(bool quiet) {
     if (!damaged_ && OffersProjectCheckOut()) return CheckOutProjectFile();
     if (readOnlyNotice_) {
         readOnlyNotice_ = false;
-        ShowMessageBox(AppIds::IDS_READ_ONLY_FILE, MB_OK | MB_ICONSTOP, {projectPath_});
+        NoticeFor(this, AppIds::IDS_READ_ONLY_FILE, MB_ICONSTOP, {projectPath_});
     } else {
         MessageBeep();
     }
@@ -64,9 +64,9 @@ void CProjectView::ExpandOrRepaint(QTreeWidgetItem* target) {
         viewport()->update();
 }
 
-bool CProjectView::RefuseUnstorablePath(const QString& path) const {
+bool CProjectView::RefuseUnstorablePath(const QString& path) {
     if (IsStorableProjectPath(path)) return false;
-    ShowMessageBox(AppFileIds::IDS_PATH_NOT_STORABLE, MB_OK | MB_ICONSTOP, {path});
+    NoticeFor(this, AppFileIds::IDS_PATH_NOT_STORABLE, MB_ICONSTOP, {path});
     return true;
 }
 
@@ -164,10 +164,11 @@ void CProjectView::OnAddFiles() {
         ExpandOrRepaint(target);
     }
     // A chosen file that is not added is named, with the reason.
-    if (!present.isEmpty())
-        ShowMessageBox(
-            LoadResourceString(IDS_ITEMS_ALREADY_IN_PROJECT) + QStringLiteral("\n\n") + present.join(u'\n'),
-            MB_OK | MB_ICONINFORMATION, this, LoadResourceString(AppIds::IDR_MAINFRAME));
+    if (!present.isEmpty() && !NoticeFor(this,
+                                         LoadResourceString(IDS_ITEMS_ALREADY_IN_PROJECT) +
+                                             QStringLiteral("\n\n") + present.join(u'\n'),
+                                         MB_ICONINFORMATION, LoadResourceString(AppIds::IDR_MAINFRAME)))
+        return;
     if (!added.isEmpty()) OfferAddToSourceControl(added);
 }
 
@@ -214,8 +215,8 @@ bool CProjectView::OnDropFiles(const QStringList& paths, const QPoint& screenPoi
         StoreChange();
         ExpandOrRepaint(target);
     } else if (!paths.isEmpty()) {
-        ShowMessageBox(LoadResourceString(IDS_ITEMS_ALREADY_IN_PROJECT), MB_OK | MB_ICONSTOP, this,
-                       LoadResourceString(AppIds::IDR_MAINFRAME));
+        NoticeFor(this, LoadResourceString(IDS_ITEMS_ALREADY_IN_PROJECT), MB_ICONSTOP,
+                  LoadResourceString(AppIds::IDR_MAINFRAME));
     }
     return true;
 }
@@ -227,7 +228,7 @@ bool CProjectView::AddFolderFromDisk(const QString& directory, QTreeWidgetItem* 
     QTreeWidgetItem* parent = under ? (ItemOf(under) ? under->parent() : under) : Root();
     const QString label = info.fileName();
     if (!IsStorableLabel(label)) {
-        ShowMessageBox(IDS_BAD_FOLDER_LABEL, MB_OK | MB_ICONSTOP);
+        NoticeFor(this, IDS_BAD_FOLDER_LABEL, MB_ICONSTOP);
         return false;
     }
     if (FolderPathExists(parent, GetItemPath(parent) + u'\\' + label, nullptr)) return false;
@@ -312,7 +313,7 @@ void CProjectView::MoveSelectedItems(QTreeWidgetItem* target) {
         if (!target->isExpanded()) target->setExpanded(true);
         SelectOnly(moved.first());
     }
-    if (stayed) ShowMessageBox(IDS_ITEMS_ALREADY_HERE, MB_OK | MB_ICONWARNING);
+    if (stayed && !NoticeFor(this, IDS_ITEMS_ALREADY_HERE, MB_ICONWARNING)) return;
     viewport()->update();
     if (!moved.isEmpty()) StoreChange();
     setFocus();
@@ -376,7 +377,7 @@ void CProjectView::CancelRename() {
 
 bool CProjectView::RenameAccepted(const QString& label) {
     if (!IsStorableLabel(label)) {
-        ShowMessageBox(IDS_BAD_FOLDER_LABEL, MB_OK | MB_ICONSTOP);
+        NoticeFor(this, IDS_BAD_FOLDER_LABEL, MB_ICONSTOP);
         return false;
     }
     QTreeWidgetItem* parent = renameItem_->parent();

@@ -325,7 +325,7 @@ bool CProjectView::OpenProjectFile(const QString& path, std::function<void()> op
     // Read where it is asked for, the file is read only when it is a regular file: a pipe or a device may
     // hold its read for ever.
     if (!info.isFile()) {
-        ShowMessageBox(IDS_NOT_A_PROJECT_FILE, MB_OK | MB_ICONSTOP);
+        NoticeFor(this, IDS_NOT_A_PROJECT_FILE, MB_ICONSTOP);
         return false;
     }
     ProjectWaitCursor wait;
@@ -358,11 +358,11 @@ void CProjectView::StartReadingProject(const QString& path, bool reload, std::fu
 
 bool CProjectView::ReadsAsProject(const ProjectRead& read) {
     if (!read.whole) {
-        ShowMessageBox(FrameworkIds::IDP_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONSTOP);
+        NoticeFor(this, FrameworkIds::IDP_FAILED_TO_OPEN_DOC, MB_ICONSTOP);
         return false;
     }
     if (!read.bytes.startsWith(kFirstHeaderLine.toLatin1())) {
-        ShowMessageBox(IDS_NOT_A_PROJECT_FILE, MB_OK | MB_ICONSTOP);
+        NoticeFor(this, IDS_NOT_A_PROJECT_FILE, MB_ICONSTOP);
         return false;
     }
     return true;
@@ -387,7 +387,7 @@ bool CProjectView::InstallProject(const QString& path, const ProjectRead& read) 
     modified_ = false;
     RememberFileStatus(read.content);
     if (Application* application = Application::Instance()) application->AddToRecentFileList(path);
-    if (damaged_) ShowMessageBox(IDS_DAMAGED_PROJECT, MB_OK | MB_ICONWARNING, {path});
+    if (damaged_ && !NoticeFor(this, IDS_DAMAGED_PROJECT, MB_ICONWARNING, {path})) return true;
     ReconnectSourceControl();
     return true;
 }
@@ -450,9 +450,9 @@ bool CProjectView::StoreChange() {
 void CProjectView::ReportSaveFailure() {
     FileStatus status;
     if (ReadFileStatus(projectPath_, status) && status.readOnly)
-        ShowMessageBox(AppIds::IDS_READ_ONLY_FILE, MB_OK | MB_ICONSTOP, {projectPath_});
+        NoticeFor(this, AppIds::IDS_READ_ONLY_FILE, MB_ICONSTOP, {projectPath_});
     else
-        ShowMessageBox(AppFileIds::IDS_SAVE_WRITE_FAILED, MB_OK | MB_ICONSTOP, {projectPath_});
+        NoticeFor(this, AppFileIds::IDS_SAVE_WRITE_FAILED, MB_ICONSTOP, {projectPath_});
 }
 
 bool CProjectView::NewProject() {
@@ -470,7 +470,7 @@ bool CProjectView::NewProject() {
     if (!projectTitle_.isEmpty()) CloseProject(true, true);
     const QByteArray header = HeaderBytes(kCrLf.toLatin1()) + '\0';
     if (!WriteProjectText(path, header)) {
-        ShowMessageBox(AppFileIds::IDS_SAVE_NOT_PERMITTED, MB_OK | MB_ICONSTOP, {QFileInfo(path).fileName()});
+        NoticeFor(this, AppFileIds::IDS_SAVE_NOT_PERMITTED, MB_ICONSTOP, {QFileInfo(path).fileName()});
         return false;
     }
     SaveLastDirectory(path);

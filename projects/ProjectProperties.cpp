@@ -217,7 +217,7 @@ bool CProjectView::SaveItemDocument(CProjectItem* item) {
     if (QFileInfo(item->path).lastModified() != item->loadedFileTime) {
         ClearBarOfPages();
         item->document.reset();
-        ShowMessageBox(IDS_PROPERTIES_NOT_WRITTEN, MB_OK | MB_ICONWARNING, {item->path});
+        NoticeFor(this, IDS_PROPERTIES_NOT_WRITTEN, MB_ICONWARNING, {item->path});
         return false;
     }
     TDataFile file;
@@ -228,7 +228,7 @@ bool CProjectView::SaveItemDocument(CProjectItem* item) {
     }
     if (written) written = file.Close() == kOk;
     if (!written) {
-        ShowMessageBox(IDS_PROPERTIES_WRITE_FAILED, MB_OK | MB_ICONSTOP, {item->path});
+        NoticeFor(this, IDS_PROPERTIES_WRITE_FAILED, MB_ICONSTOP, {item->path});
         return false;
     }
     item->loadedProperties = ProjectDocumentProperties::Of(*item->document);

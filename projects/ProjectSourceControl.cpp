@@ -142,7 +142,7 @@ void CProjectView::ReconnectSourceControl() {
             AskFor(this, IDS_SCC_PROJECT_NOT_FOUND, MB_YESNO | MB_ICONQUESTION, {projectPath_});
         if (answer != IDNO) return;
         if (status_.readOnly)
-            ShowMessageBox(IDS_SCC_PROJECT_READ_ONLY, MB_OK | MB_ICONSTOP);
+            NoticeFor(this, IDS_SCC_PROJECT_READ_ONLY, MB_ICONSTOP);
         else
             RemoveSourceControlProperties(true);
     }

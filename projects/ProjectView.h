@@ -286,7 +286,7 @@ class CProjectView : public CCheckTreeCtrl,
     QTreeWidgetItem* FolderOrRootAt(const QPoint& screenPoint) const;
     void ExpandOrRepaint(QTreeWidgetItem* target);
     void MoveToPosition(QTreeWidgetItem* parent, QTreeWidgetItem* child, int index);
-    bool RefuseUnstorablePath(const QString& path) const;
+    bool RefuseUnstorablePath(const QString& path);
     void OpenItemInEditor(CProjectItem* item, bool asText);
     void OpenWithAssociatedProgram(const QString& path);
     // The item of the path while the project asked about is still open; null otherwise.

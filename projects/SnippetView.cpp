@@ -135,7 +135,7 @@ void CSnippetView::Create() {
         for (QTreeWidgetItemIterator it(mySnippets_); *it && (*it == mySnippets_ || IsUserItem(*it)); ++it)
             if (*it != mySnippets_) (*it)->setFlags((*it)->flags() | Qt::ItemIsEditable);
     } else {
-        ShowMessageBox(IDS_CANNOT_CREATE_DIRECTORY, MB_OK, {mySnippets});
+        NoticeFor(this, IDS_CANNOT_CREATE_DIRECTORY, MB_OK, {mySnippets});
     }
     FillStandardSnippets();
     AddBuilderSnippets();

@@ -9,6 +9,7 @@
 #include "platform/Document.h"
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnedDialog.h"
 #include "projects/NewSnippetDialog.h"
 #include "projects/SnippetProperties.h"
 #include "projects/resources/SnippetIds.h"
@@ -221,7 +222,7 @@ void CSnippetView::DeleteSelected() {
         if (IsSnippetItem(item)) {
             DeleteSnippetItem(item);
         } else if (!DeleteFolderItem(item)) {
-            ShowMessageBox(IDS_CANNOT_DELETE_FOLDER, MB_OK);
+            if (!NoticeFor(this, IDS_CANNOT_DELETE_FOLDER, MB_OK)) return;
         }
     }
 }
@@ -291,7 +292,7 @@ void CSnippetView::OnNewFolder() {
     const QString name = MakeUniqueName(target, QString());
     const QString path = parentPath + name;
     if (!QDir().mkdir(path)) {
-        ShowMessageBox(IDS_CANNOT_CREATE_DIRECTORY, MB_OK, {path});
+        NoticeFor(this, IDS_CANNOT_CREATE_DIRECTORY, MB_OK, {path});
         return;
     }
     QTreeWidgetItem* item = AddFolderItem(name, path + QLatin1Char('/'), target);
@@ -304,9 +305,10 @@ void CSnippetView::OnNewFolder() {
 void CSnippetView::OnNewSnippet() {
     QTreeWidgetItem* first = GetFirstSelectedItem();
     const QString folder = IsUserFolder(first) ? FolderPathOf(first) : QString();
-    CNewSnippetDialog dialog(root_, this, folder, window());
-    if (dialog.exec() != QDialog::Accepted || dialog.GetFolderPath().isEmpty()) return;
-    QTreeWidgetItem* item = CreateSnippetFile(dialog.GetFolderPath(), dialog.GetName(), QByteArray());
+    // The dialog asks the pane which names are free: it goes with the pane.
+    COwnedDialog<CNewSnippetDialog> dialog(this, root_, this, folder);
+    if (!dialog.Accepted() || dialog->GetFolderPath().isEmpty()) return;
+    QTreeWidgetItem* item = CreateSnippetFile(dialog->GetFolderPath(), dialog->GetName(), QByteArray());
     if (item == nullptr) return;
     SelectItem(item);
     OpenSnippet(item);
@@ -338,7 +340,7 @@ void CSnippetView::OnEndLabelEdit(QTreeWidgetItem* item, const QString& text) {
     } else if (text.isEmpty()) {
         MessageBeep();
     } else if (text != labelAtEditStart_) {
-        ShowMessageBox(IDS_NAME_IN_USE, MB_OK);
+        NoticeFor(this, IDS_NAME_IN_USE, MB_OK);
     }
 }
 
@@ -412,11 +414,11 @@ QTreeWidgetItem* CSnippetView::ReloadMovedFolder(QTreeWidgetItem* item, const QS
 
 void CSnippetView::ReportDirectoryError(int error, const QString& newPath) {
     if (error == EACCES || error == EPERM)
-        ShowMessageBox(IDS_CANNOT_CREATE_DIRECTORY, MB_OK, {newPath});
+        NoticeFor(this, IDS_CANNOT_CREATE_DIRECTORY, MB_OK, {newPath});
     else if (error == ENOENT)
-        ShowMessageBox(IDS_OLD_DIRECTORY_GONE, MB_OK);
+        NoticeFor(this, IDS_OLD_DIRECTORY_GONE, MB_OK);
     else
-        ShowMessageBox(IDS_UNKNOWN_ERROR, MB_OK);
+        NoticeFor(this, IDS_UNKNOWN_ERROR, MB_OK);
 }
 
 bool CSnippetView::RenameFolderItem(QTreeWidgetItem* item, const QString& name) {

@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
+#include "platform/WindowMessages.h"
 #include "shell/resources/FrameCommandIds.h"
 
 #include <dlfcn.h>
@@ -519,9 +520,9 @@ QString CSourceControl::GetErrorText(int32_t answer) {
 void CSourceControl::ReportFailure(int32_t code) {
     QString text;
     if (GetErrorText(code, text) == 1 && !text.isEmpty())
-        ShowMessageBox(text, MB_OK | MB_ICONSTOP);
+        NoticeFor(MainWindow(), text, MB_ICONSTOP);
     else
-        ShowMessageBox(FrameCommandIds::IDS_SCC_ERROR, MB_OK | MB_ICONSTOP);
+        NoticeFor(MainWindow(), FrameCommandIds::IDS_SCC_ERROR, MB_ICONSTOP);
 }
 
 // ---- Status ----

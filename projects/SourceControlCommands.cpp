@@ -415,8 +415,10 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
                 DropProjectBinding(*view);
             } else if (client_.IsCheckedOutByUser(file) || client_.CanCheckOut(file)) {
                 const bool reconnect = !client_.IsCheckedOutByUser(file);
-                if (ShowMessageBox(ProjectIds::IDS_SCC_RECONNECT_QUESTION, MB_YESNO | MB_ICONQUESTION,
-                                   {file}) != IDYES) {
+                const std::optional<int> answer =
+                    AskFor(view, ProjectIds::IDS_SCC_RECONNECT_QUESTION, MB_YESNO | MB_ICONQUESTION, {file});
+                if (!answer) return 1;
+                if (answer != IDYES) {
                     CloseSourceControlProject();
                     DropProjectBinding(*view);
                     return 1;
@@ -425,7 +427,7 @@ int CSourceControlCommands::AddFilesToSourceControl(const QStringList& files, in
                 if (reconnect && !ReconnectProjectFile(file, keptCopy)) {
                     QString text = LoadResourceString(ProjectIds::IDS_SCC_RECONNECT_FAILED);
                     if (!keptCopy.isEmpty()) text += QStringLiteral("\n\n") + keptCopy;
-                    ShowMessageBox(text, MB_OK | MB_ICONSTOP);
+                    if (!NoticeFor(view, text, MB_ICONSTOP)) return 1;
                     CloseSourceControlProject();
                     DropProjectBinding(*view);
                     return 1;

@@ -4,6 +4,8 @@
 #include "platform/Document.h"
 #include "platform/FileException.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnedDialog.h"
+#include "platform/WindowMessages.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/AboutDialog.h"
 #include "shell/ConvertDialog.h"
@@ -146,7 +148,7 @@ bool CAdminApplication::InitInstance() {
     try {
         CPreferencesFile().ConvertOldPrefs();
     } catch (const FileException& failure) {
-        ShowMessageBox(QString::fromStdString(failure.what()), MB_OK | MB_ICONSTOP);
+        NoticeFor(MainWindow(), QString::fromStdString(failure.what()), MB_ICONSTOP);
     }
     BuildTagDictionary();
     StartIdleProcessing();
@@ -200,8 +202,8 @@ Document* CAdminApplication::OpenDocumentFile(const QString& path, OpenRead read
     }
     if (IsUnknownKindOfFile(path)) {
         DocTemplate* text = DocTemplates().value(1);
-        if (!text || ShowMessageBox(IDS_OPEN_UNKNOWN_AS_TEXT, MB_YESNO | MB_ICONQUESTION,
-                                    {QFileInfo(path).fileName()}) != IDYES)
+        if (!text || AskFor(MainWindow(), IDS_OPEN_UNKNOWN_AS_TEXT, MB_YESNO | MB_ICONQUESTION,
+                            {QFileInfo(path).fileName()}) != IDYES)
             return nullptr;
         return text->OpenDocumentFile(path, true, read);
     }
@@ -395,8 +397,8 @@ DocTemplate* CAdminApplication::GetActionTemplate(int index) const {
 }
 
 void CAdminApplication::OnAppAbout() {
-    CAboutDlg dialog(MainFrame());
-    dialog.exec();
+    COwnedDialog<CAboutDlg> dialog(MainFrame());
+    dialog.Exec();
 }
 
 QString CAdminApplication::GetFileVersion() {

@@ -9,6 +9,7 @@
 #include "platform/BackgroundWork.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "platform/WindowMessages.h"
 #include "shell/FileDigest.h"
 #include "shell/resources/FrameCommandIds.h"
 
@@ -37,8 +38,8 @@ using Outcome = std::optional<Refusal>;
 
 void Tell(const Refusal& refusal) {
     if (refusal.messageId == 0) return;
-    ShowMessageBox(refusal.messageId, MB_OK | MB_ICONWARNING,
-                   refusal.argument.isNull() ? QStringList() : QStringList{refusal.argument});
+    NoticeFor(MainWindow(), refusal.messageId, MB_ICONWARNING,
+              refusal.argument.isNull() ? QStringList() : QStringList{refusal.argument});
 }
 
 // The whole file; a refusal when it cannot be opened or read, or is empty.
@@ -128,7 +129,7 @@ Batch ConvertInOrder(const QStringList& paths, const CStopFlag& stop) {
 void TellBatch(const Batch& batch) {
     if (batch.stoppedBy) Tell(*batch.stoppedBy);
     if (batch.converted > 0)
-        ShowMessageBox(IDS_CONVERT_DONE, MB_OK | MB_ICONINFORMATION, {QString::number(batch.converted)});
+        NoticeFor(MainWindow(), IDS_CONVERT_DONE, MB_ICONINFORMATION, {QString::number(batch.converted)});
 }
 
 // One batch under way, a child of its owner: it goes with the owner, or once it has told the user.

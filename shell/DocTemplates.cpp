@@ -1,6 +1,7 @@
 #include "shell/DocTemplates.h"
 
 #include "platform/MessageBox.h"
+#include "platform/WindowMessages.h"
 #include "shell/ActionWindowDoc.h"
 #include "shell/ChildFrames.h"
 #include "shell/MenuEditing.h"
@@ -140,7 +141,7 @@ void ReportCannotOpenYet(const QString& name, const QString& kind) {
     // The article goes with the word it stands before: "an Insert Action", "a Branch To Action".
     const bool vowel = !kind.isEmpty() && QStringLiteral("AEIOUaeiou").contains(kind.front());
     const QString withArticle = (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + kind;
-    ShowMessageBox(IDS_CANNOT_OPEN_YET, MB_OK | MB_ICONSTOP, {name, withArticle});
+    NoticeFor(MainWindow(), IDS_CANNOT_OPEN_YET, MB_ICONSTOP, {name, withArticle});
 }
 
 bool TemplateKeepsWordWrap(ResourceId templateId) {

@@ -7,6 +7,7 @@
 #include "platform/MdiChildFrame.h"
 #include "platform/MdiFrameWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnedDialog.h"
 #include "platform/Registry.h"
 #include "platform/View.h"
 #include "platform/WindowMessages.h"
@@ -113,7 +114,7 @@ void StoreShowHelpInfo(uint32_t show) {
 void ReportOpenFailure(ResourceId messageId, const QString& reason) {
     QString text = LoadResourceString(messageId);
     if (!text.endsWith(QLatin1Char(' '))) text += QLatin1Char(' ');
-    ShowMessageBox(text + reason, MB_OK | MB_ICONINFORMATION, MainWindow());
+    NoticeFor(MainWindow(), text + reason, MB_ICONINFORMATION);
 }
 
 // Opens the target with the desktop's program; a missing file is named as such, since the desktop's
@@ -159,9 +160,9 @@ void ShowHelpPage(const QString& helpFolder, QString topic, QWidget* parent) {
     topic.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString page = helpFolder + topic + QStringLiteral(".htm");
     if (WantsHelpInfo()) {
-        CHelpInfoDialog dialog(page, parent);
-        if (dialog.exec() != QDialog::Accepted) return;
-        StoreShowHelpInfo(dialog.Skip() ? 0 : 1);
+        COwnedDialog<CHelpInfoDialog> dialog(parent, page);
+        if (!dialog.Accepted()) return;
+        StoreShowHelpInfo(dialog->Skip() ? 0 : 1);
     }
     QUrl address = QUrl::fromLocalFile(page);
     address.setFragment(anchor);

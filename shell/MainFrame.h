@@ -185,8 +185,9 @@ class CMainFrame : public MdiFrameWindow {
     void RegisterProjectFindCommands();
     void RegisterViewCommands();
     void RegisterDataSourceCommands();
-    // The Data Sources pane while it is shown; null otherwise.
-    IWorkspaceTree* ShownDataSourceTree() const;
+    // The Data Sources pane when it takes the command: while it is shown, and for New while the Workspace bar
+    // is, whichever tab it shows; null otherwise.
+    IWorkspaceTree* DataSourceTreeFor(CommandId id) const;
     void ToggleWordWrap();
     void ToggleWorkspaceBar();
     void OnSqlQuery();

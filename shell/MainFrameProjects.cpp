@@ -101,7 +101,7 @@ void CMainFrame::OnOpenProject() {
 
 void CMainFrame::OpenProject(const QString& path) {
     if (!GetWorkspaceTreeFactory(WorkspaceTreeKind::Project)) {
-        ShowMessageBox(IDS_PROJECTS_NOT_YET, MB_OK | MB_ICONINFORMATION, {QFileInfo(path).fileName()});
+        NoticeFor(this, IDS_PROJECTS_NOT_YET, MB_ICONINFORMATION, {QFileInfo(path).fileName()});
         return;
     }
     RunProjectCommand([this, &path](IProjectView& project) {
@@ -144,7 +144,7 @@ void CMainFrame::AddOpenDocumentsToProject() {
     IProjectView* project = ProjectTab();
     const QList<Document*> documents = RegisteredDocuments();
     if (!project || documents.isEmpty()) return;
-    if (ShowMessageBox(IDS_ADD_OPEN_FILES, MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
+    if (AskFor(this, IDS_ADD_OPEN_FILES, MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
     for (Document* document : documents) {
         auto* applicationFile = dynamic_cast<CWinQueryDocument*>(document);
         if (document->PathName().isEmpty()) {

@@ -184,24 +184,37 @@ void CMainFrame::RegisterViewCommands() {
                   [this](CommandUI& ui) { ui.SetCheck(CommandId(currentTool_) == ui.Id() ? 1 : 0); });
 }
 
+namespace {
+bool IsNewDataSourceCommand(CommandId id) {
+    return id >= ID_DATASOURCE_NEW_DAL && id <= ID_DATASOURCE_NEW_ORACLE;
+}
+}  // namespace
+
 // The DataSource menu works on the Data Sources pane wherever the focus is, while the pane is shown; the
-// pane enables, checks and runs each command.
+// pane enables, checks and runs each command. New needs nothing the pane has selected: it works from any tab
+// of the Workspace bar and brings the pane forward, where the new data source shows.
 void CMainFrame::RegisterDataSourceCommands() {
     OnCommandRange(ID_DATASOURCE_NEW_DAL, ID_DATASOURCE_PRIMARY_KEY, [this](CommandId id) {
-        if (IWorkspaceTree* tree = ShownDataSourceTree()) tree->OnCmdMsg(id, CommandPass::Run, nullptr);
+        IWorkspaceTree* tree = DataSourceTreeFor(id);
+        if (tree == nullptr) return;
+        if (IsNewDataSourceCommand(id)) Workspace()->ActivateTab(WorkspaceTreeKind::DataSources);
+        tree->OnCmdMsg(id, CommandPass::Run, nullptr);
     });
     OnUpdateRange(ID_DATASOURCE_NEW_DAL, ID_DATASOURCE_PRIMARY_KEY, [this](CommandUI& ui) {
-        IWorkspaceTree* tree = ShownDataSourceTree();
+        IWorkspaceTree* tree = DataSourceTreeFor(ui.Id());
         if (tree == nullptr || !tree->OnCmdMsg(ui.Id(), CommandPass::Update, &ui)) ui.Enable(false);
     });
 }
 
 // Before the trees are made none is shown: asking for the tree then would make the trees early.
-IWorkspaceTree* CMainFrame::ShownDataSourceTree() const {
+IWorkspaceTree* CMainFrame::DataSourceTreeFor(CommandId id) const {
     CWorkspaceWnd* workspace = Workspace();
     if (workspace == nullptr || !workspace->StandingTreesMade()) return nullptr;
     IWorkspaceTree* tree = workspace->Tree(WorkspaceTreeKind::DataSources);
-    return tree != nullptr && tree->Widget()->isVisible() ? tree : nullptr;
+    if (tree == nullptr) return nullptr;
+    const bool reachable = IsNewDataSourceCommand(id) ? workspaceBar_ != nullptr && workspaceBar_->isVisible()
+                                                      : tree->Widget()->isVisible();
+    return reachable ? tree : nullptr;
 }
 
 bool CMainFrame::OnCmdMsg(CommandId id, CommandPass pass, CommandUI* ui) {

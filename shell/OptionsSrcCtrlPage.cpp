@@ -174,5 +174,5 @@ void COptionsSrcCtrlPage::OnAdvanced() {
     if (answer >= 0) return;
     QString text = sourceControl_->GetErrorText(answer);
     if (text.isEmpty()) text = LoadResourceString(IDS_SCC_ERROR);
-    ShowMessageBox(text, MB_OK | MB_ICONSTOP, this);
+    NoticeFor(this, text, MB_ICONSTOP);
 }

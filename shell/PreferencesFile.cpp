@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/UserFolders.h"
+#include "platform/WindowMessages.h"
 #include "shell/resources/ShellIds.h"
 
 #include <fcntl.h>
@@ -199,7 +200,8 @@ void CPreferencesFile::ConvertOldPrefs() {
     QString old = GetFolder() + QStringLiteral("/Vessa_Editor_Prefs");
     if (!CanOpenForReading(old)) return;
     if (path_.isEmpty()) path_ = UserFilePath();
-    int answer = ShowMessageBox(IDP_CONVERT_OLD_PREFS, MB_YESNO | MB_ICONINFORMATION);
+    const std::optional<int> answer =
+        AskFor(MainWindow(), IDP_CONVERT_OLD_PREFS, MB_YESNO | MB_ICONINFORMATION);
     if (answer == IDYES) {
         FileLock lock(path_ + QStringLiteral(".lock"), FileLock::Wait::Block);
         // The rename replaces a current file in one step.

@@ -2,6 +2,7 @@
 
 #include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowMessages.h"
 #include "shell/FileDigest.h"
 #include "shell/MainFrame.h"
 #include "shell/Profile.h"
@@ -150,7 +151,7 @@ bool CVessaDocument::CanModify(bool quiet, bool refresh, QWidget* asking) {
     if (active && sourceControl->CanCheckOut(path)) return AskCheckOut(*sourceControl, refresh, asking);
     if (readOnlyNotice_) {
         readOnlyNotice_ = false;
-        ShowMessageBox(AppIds::IDS_READ_ONLY_FILE, MB_OK | MB_ICONSTOP, {path});
+        NoticeFor(MainWindow(), AppIds::IDS_READ_ONLY_FILE, MB_ICONSTOP, {path});
     } else {
         MessageBeep();
     }

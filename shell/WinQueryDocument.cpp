@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
 #include "platform/View.h"
+#include "platform/WindowMessages.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/ActionWindowDoc.h"
 #include "shell/AdminApplication.h"
@@ -222,7 +223,7 @@ bool CWinQueryDocument::RefusedBeforeReading(const QString& path) {
     // may wait for a writer.
     const QFileInfo info(path);
     if (!info.exists() || info.isFile() || info.isDir()) return false;
-    if (!ProjectTakesRefusal(path)) ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
+    if (!ProjectTakesRefusal(path)) NoticeFor(MainWindow(), IDS_UNREADABLE_FORMAT, MB_ICONSTOP);
     return true;
 }
 
@@ -266,7 +267,7 @@ std::unique_ptr<TQueryDocument> CWinQueryDocument::AcceptRead(const QString& pat
     }
     if (read.status == kRunOnlyRefused) {
         refusedAsRunOnly_ = 1;
-        if (!ProjectTakesRefusal(path)) ShowMessageBox(IDS_RUN_ONLY_REFUSED, MB_OK | MB_ICONSTOP);
+        if (!ProjectTakesRefusal(path)) NoticeFor(MainWindow(), IDS_RUN_ONLY_REFUSED, MB_ICONSTOP);
         return nullptr;
     }
     // A tree that only fails the structure check is whole: it opens, with a warning.
@@ -275,7 +276,7 @@ std::unique_ptr<TQueryDocument> CWinQueryDocument::AcceptRead(const QString& pat
         return nullptr;
     }
     if (read.status != kOk && read.status != kCorruptStructure) {
-        if (!ProjectTakesRefusal(path)) ShowMessageBox(IDS_UNREADABLE_FORMAT, MB_OK | MB_ICONSTOP);
+        if (!ProjectTakesRefusal(path)) NoticeFor(MainWindow(), IDS_UNREADABLE_FORMAT, MB_ICONSTOP);
         return nullptr;
     }
     return std::move(read.document);
@@ -334,7 +335,7 @@ void CWinQueryDocument::ReportDamagedFile(const QString& path, const TQueryDocum
     if (read != nullptr && !read->GetReadFaultAction().IsEmpty()) {
         what = LoadResourceString(IDS_DAMAGED_IN_ACTION).arg(what, ModelString(read->GetReadFaultAction()));
     }
-    ShowMessageBox(IDS_DAMAGED_FILE, MB_OK | MB_ICONSTOP, {QDir::toNativeSeparators(path), what});
+    NoticeFor(MainWindow(), IDS_DAMAGED_FILE, MB_ICONSTOP, {QDir::toNativeSeparators(path), what});
 }
 
 void CWinQueryDocument::WarnOfTreeRefusals(const QString& path) const {
@@ -349,8 +350,8 @@ void CWinQueryDocument::WarnOfTreeRefusals(const QString& path) const {
             line = QStringLiteral("\"%1\": %2").arg(ModelString(refusal.action), line);
         lines << line;
     }
-    ShowMessageBox(IDS_TREE_CHECK_WARNING, MB_OK | MB_ICONWARNING,
-                   {QDir::toNativeSeparators(path), lines.join(QLatin1Char('\n'))});
+    NoticeFor(MainWindow(), IDS_TREE_CHECK_WARNING, MB_ICONWARNING,
+              {QDir::toNativeSeparators(path), lines.join(QLatin1Char('\n'))});
 }
 
 // Converts a previous-version document in place once the user agrees. The converter's messages are not
@@ -362,7 +363,7 @@ bool CWinQueryDocument::ConvertPreviousVersion(TQueryDocument& document) {
     MessageQueue messages;
     CV3DocumentConverter converter(&messages);
     if (converter.Convert(&document) != 0) {
-        ShowMessageBox(IDS_CONVERSION_FAILED, MB_OK | MB_ICONSTOP);
+        NoticeFor(MainWindow(), IDS_CONVERSION_FAILED, MB_ICONSTOP);
         return false;
     }
     return true;
@@ -387,12 +388,12 @@ CWinQueryDocument::WriteResult CWinQueryDocument::WriteQueryDocument(const QStri
 void CWinQueryDocument::ReportWriteFailure(WriteResult result, const QString& path) {
     const ResourceId textId =
         result == WriteResult::OpenFailed ? IDS_SAVE_NOT_PERMITTED : IDS_SAVE_WRITE_FAILED;
-    ShowMessageBox(textId, MB_OK | MB_ICONSTOP, {QDir::toNativeSeparators(path)});
+    NoticeFor(MainWindow(), textId, MB_ICONSTOP, {QDir::toNativeSeparators(path)});
 }
 
 bool CWinQueryDocument::TakeTreeFromWindow(const QString& path) {
     if (!treeWindow_ || treeWindow_->UpdateDocumentFromTree()) return true;
-    ShowMessageBox(IDS_SAVE_TREE_NOT_WRITTEN, MB_OK | MB_ICONSTOP, {QDir::toNativeSeparators(path)});
+    NoticeFor(MainWindow(), IDS_SAVE_TREE_NOT_WRITTEN, MB_ICONSTOP, {QDir::toNativeSeparators(path)});
     return false;
 }
 
@@ -649,7 +650,7 @@ bool CWinQueryDocument::MakeBranchPathsRelative() {
     });
     if (unstorable.isEmpty()) return true;
     MakeBranchPathsAbsolute();
-    ShowMessageBox(IDS_PATH_NOT_STORABLE, MB_OK | MB_ICONSTOP, {unstorable});
+    NoticeFor(MainWindow(), IDS_PATH_NOT_STORABLE, MB_ICONSTOP, {unstorable});
     return false;
 }
 

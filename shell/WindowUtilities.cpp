@@ -307,10 +307,11 @@ class CutInputWatcher : public QObject {
         // After the edit the field is handling: a message box now would run inside it.
         QMetaObject::invokeMethod(
             this,
-            [limit] {
-                ShowMessageBox(
+            [field = static_cast<QWidget*>(parent()), limit] {
+                NoticeFor(
+                    field,
                     QStringLiteral("The text was cut to the field's limit of %1 characters.").arg(limit),
-                    MB_OK | MB_ICONWARNING);
+                    MB_ICONWARNING);
             },
             Qt::QueuedConnection);
     }

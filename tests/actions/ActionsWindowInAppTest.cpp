@@ -151,7 +151,7 @@ TEST_F(ActionsWindowInAppTest, EditCommandsFollowTheSelectionOnceAMessageBoxClos
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         if (QWidget* box = QApplication::activeModalWidget()) QApplication::sendEvent(box, &escape);
     });
-    ShowMessageBox(QStringLiteral("Go on?"), MB_YESNOCANCEL);
+    AskFor(&tree, QStringLiteral("Go on?"), MB_YESNOCANCEL);
     EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &tree && copy->isEnabled(); }));
 }
 

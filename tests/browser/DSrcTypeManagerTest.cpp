@@ -145,7 +145,7 @@ TEST_F(DSrcTypeManagerTest, DialogRefusesInputThatCannotBeWritten) {
         return IDOK;
     });
     for (const auto& c : cases) {
-        COdbcDsnDlg dialog(nullptr, {"SQLite3"}, QString(), {"VessaSQLite"});
+        COdbcDsnDlg dialog({"SQLite3"}, QString(), {"VessaSQLite"});
         dialog.NameField()->setText(c.name);
         dialog.SettingsField()->setPlainText(c.settings);
         dialog.accept();

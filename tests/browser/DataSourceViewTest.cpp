@@ -20,7 +20,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 
 #include "DataSourcePaneSupport.h"
@@ -535,6 +537,90 @@ TEST_F(DataSourcePaneTest, ADropOnAnotherWindowPostsThePayloadOrNothingForARefus
     // The drops are posted: they arrive once the queued events run.
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(target.drops, (QList<int>{1, -1}));
+}
+
+// Calls step with each modal window as it opens, until step answers false.
+class ModalSteps {
+  public:
+    explicit ModalSteps(std::function<bool(QWidget& modal)> step) : step_(std::move(step)) { Look(); }
+
+  private:
+    void Look() {
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal == nullptr || modal == seen_ || step_(*modal)) {
+                    if (modal != nullptr) seen_ = modal;
+                    Look();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    std::function<bool(QWidget&)> step_;
+    QPointer<QWidget> seen_;
+    QObject context_;
+};
+
+// The pane can close while a definition or login dialog it opened is open, or a notice over that dialog (a
+// deferred close run by their own event loops): both go with it, once, and the command touches nothing of
+// the pane afterwards.
+TEST_F(DataSourcePaneTest, ClosingThePaneUnderADefinitionDialogEndsTheCommand) {
+    TOCIDSrcManager oracle;
+    CDSPref sales;
+    sales.HostType = FourCC("oci ");
+    sales.HostName = "sales.example";
+    oracle.StoreNewDataSource("Sales", sales);
+    const struct {
+        const char* kind;
+        ResourceId command;  // 0: the node is expanded, which asks for the login
+        uint32_t folder;     // the node selected for Modify, or expanded
+        QString node;
+        bool underNotice;  // closed under the notice that refuses an empty name
+    } cases[] = {
+        {"ODBC New", ID_DATASOURCE_NEW_ODBC, 0, {}, false},
+        {"ODBC New, a refusal", ID_DATASOURCE_NEW_ODBC, 0, {}, true},
+        {"ODBC Modify", ID_DATASOURCE_MODIFY, FourCC("odbc"), catalog->dsn, false},
+        {"Oracle New", ID_DATASOURCE_NEW_ORACLE, 0, {}, false},
+        {"Oracle Modify", ID_DATASOURCE_MODIFY, FourCC("oci "), "Sales", false},
+        {"DAL New", ID_DATASOURCE_NEW_DAL, 0, {}, false},
+        {"Oracle login", 0, FourCC("oci "), "Sales", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto* view = new CDataSourceView;
+        const QPointer<CDataSourceView> open(view);
+        if (c.folder != 0) Select(*view, {Node(*view, c.node, c.folder)});
+        QStringList modals;
+        ModalSteps steps([&](QWidget& modal) {
+            modals << modal.metaObject()->className();
+            auto* definition = dynamic_cast<COdbcDsnDlg*>(&modal);
+            if (c.underNotice && definition != nullptr) {
+                definition->NameField()->clear();
+                QMetaObject::invokeMethod(definition, &QDialog::accept, Qt::QueuedConnection);
+                return true;
+            }
+            // The Oracle client is missing here: its notice comes before the dialog.
+            if (qobject_cast<QMessageBox*>(&modal) != nullptr && !c.underNotice) {
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(&modal, &enter);
+                return true;
+            }
+            open->deleteLater();
+            return false;
+        });
+        if (c.command == 0)
+            Node(*view, c.node, c.folder)->setExpanded(true);
+        else
+            view->OnDataSourceCommand(c.command);
+        EXPECT_TRUE(open.isNull());
+        EXPECT_EQ(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), nullptr);
+        if (c.underNotice) EXPECT_EQ(modals.value(1), "QMessageBox");
+        if (!open.isNull()) delete view;
+    }
+    EXPECT_EQ(TOCIDSrcManager().LoadDataSource("Sales", sales), 0)
+        << "Modify under a closed pane stores nothing";
+    EXPECT_EQ(sales.HostName, "sales.example");
 }
 
 TEST_F(DataSourcePaneTest, NewModifyAndDeleteGoThroughTheDataSourceDialog) {

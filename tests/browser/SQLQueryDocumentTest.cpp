@@ -5,6 +5,11 @@
 
 #include "model/runtime/ErrorRecord.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 TEST(SQLQueryLogsTest, KeepsTheFiftyNewestLinesOldestFirst) {
@@ -136,10 +141,44 @@ TEST_F(SQLQuerySqliteTest, StatementsWithRowsShowThemWhateverTheirFirstWord) {
     EXPECT_TRUE(Document()->HasUncommittedWork());
 }
 
-// Each window's statement fetches into a store of its own: two windows running at once both get all
-// their rows. The first window's database is held locked until the second window's statement has ended, so
-// the two provably run at the same time.
-TEST_F(SQLQuerySqliteTest, TwoWindowsRunningAtOnceEachGetTheirOwnRows) {
+// Holds each fetch that arrives until `count` fetches are under way at once, or a deadline has passed.
+class FetchMeeting {
+  public:
+    explicit FetchMeeting(int count) : count_(count) {}
+    // False when the others did not come before the deadline.
+    bool Arrive() {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        arrivals_.notify_all();
+        return arrivals_.wait_for(lock, std::chrono::seconds(5), [this] { return arrived_ >= count_; });
+    }
+
+  private:
+    const int count_;
+    int arrived_ = 0;
+    std::mutex mutex_;
+    std::condition_variable arrivals_;
+};
+
+// A SQLite data source whose fetches meet the others before they fetch, counting those that met them.
+class MeetingFetchSource : public TODBCDataSource {
+  public:
+    MeetingFetchSource(const QString& dsn, FetchMeeting& meeting, std::atomic<int>& met)
+        : TODBCDataSource(nullptr, dsn.toUtf8().constData(), nullptr), meeting_(meeting), met_(met) {}
+    int16_t FetchAll() override {
+        if (meeting_.Arrive()) ++met_;
+        return TODBCDataSource::FetchAll();
+    }
+
+  private:
+    FetchMeeting& meeting_;
+    std::atomic<int>& met_;
+};
+
+// Each window's statement fetches into a store of its own: two windows fetching at once both get all their
+// rows. Each fetch waits until the other window's has begun, so two fetches run one after the other would
+// not meet.
+TEST_F(SQLQuerySqliteTest, TwoWindowsFetchingAtOnceEachGetTheirOwnRows) {
     auto* other =
         dynamic_cast<CSQLQueryDocument*>(application_->SqlQueryTemplate()->OpenDocumentFile(QString()));
     ASSERT_NE(other, nullptr);
@@ -157,17 +196,18 @@ TEST_F(SQLQuerySqliteTest, TwoWindowsRunningAtOnceEachGetTheirOwnRows) {
         "SELECT i * %1 FROM n, people WHERE people.id = 1";
     otherCatalog.Run("CREATE TABLE people (id INTEGER)");
     otherCatalog.Run("INSERT INTO people VALUES (1)");
+    FetchMeeting meeting(2);
+    std::atomic<int> met = 0;
+    first->UseDataSourceObject(std::make_unique<MeetingFetchSource>(catalog->dsn, meeting, met));
+    other->UseDataSourceObject(std::make_unique<MeetingFetchSource>(otherCatalog.dsn, meeting, met));
     for (auto [document, factor] : {std::pair{first, 1}, std::pair{other, 2}}) {
         document->GetFrame()->ToolBar()->MaxMatchesBox()->setCurrentText("100");
         document->GetFrame()->TextView()->Edit()->setPlainText(QString(counting).arg(factor));
     }
-    ExclusiveHold hold(catalog->dsn);
     first->OnExecute();
     other->OnExecute();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !other->IsRunning(); }));
-    EXPECT_TRUE(first->IsRunning()) << "the first statement waits for its database meanwhile";
-    hold.Release();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !first->IsRunning(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !first->IsRunning() && !other->IsRunning(); }));
+    EXPECT_EQ(met, 2) << "each fetch ran while the other's did";
     for (auto [document, factor] : {std::pair{first, 1}, std::pair{other, 2}}) {
         ASSERT_EQ(document->Results().GetCount(), 100) << factor;
         EXPECT_EQ(document->Results().GetAt(99)->values, QStringList(QString::number(100 * factor)));

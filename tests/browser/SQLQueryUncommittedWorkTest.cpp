@@ -34,6 +34,13 @@ class ReadHold {
     bool held_ = true;
 };
 
+// A data source whose commits fail without leaving an error record; roll-backs run.
+class CommitRefusingSource : public TODBCDataSource {
+  public:
+    using TODBCDataSource::TODBCDataSource;
+    bool EndTransaction(bool commit) override { return !commit && TODBCDataSource::EndTransaction(false); }
+};
+
 // Leaving the window or the program, as the user closes it, while another connection holds the commit up.
 struct LeavingWay {
     const char* way;
@@ -350,6 +357,51 @@ TEST_F(SQLQueryWorkAfterCommitTest, ClosingWhileTheWorkEndsAsksNothingAndWaitsFo
         WaitForReleasedConnection();
         EXPECT_EQ(CommittedName(), way.committed);
         catalog->Run("UPDATE people SET name = 'Ann'");
+    }
+}
+
+// Commit and Roll Back are offered only while the transaction holds changes: never after a query alone.
+TEST_F(SQLQueryUncommittedWorkTest, CommitAndRollBackAreOfferedOnlyWhileTheTransactionHoldsChanges) {
+    const auto offered = [this] {
+        const bool commit = UpdateCommand(Window(), SQLQueryIds::ID_SQL_COMMIT).Enabled();
+        EXPECT_EQ(UpdateCommand(Window(), SQLQueryIds::ID_SQL_ROLLBACK).Enabled(), commit);
+        return commit;
+    };
+    Execute("SELECT name FROM people");
+    EXPECT_FALSE(offered());
+    EXPECT_TRUE(UpdateCommand(Window(), SQLQueryIds::ID_SQL_DISCONNECT).Enabled());
+    Execute("UPDATE people SET name = 'Pending'");
+    EXPECT_TRUE(offered());
+    Execute("SELECT name FROM people");
+    EXPECT_TRUE(offered()) << "the change is still there";
+    RunWork(&CSQLQueryDocument::OnRollback);
+    EXPECT_FALSE(offered());
+}
+
+// A commit that fails without an error record of the data source is still a failure: the log says so, and
+// the window, its work and the database stay as they were, whether Commit or closing asked for it.
+TEST_F(SQLQueryUncommittedWorkTest, ACommitFailingWithoutAnErrorRecordSaysSoAndKeepsTheWork) {
+    Document()->UseDataSourceObject(
+        std::make_unique<CommitRefusingSource>(nullptr, catalog->dsn.toUtf8().constData(), nullptr));
+    const QString failure = CSQLQueryDocument::ErrorLine(DataSourceStatus::General).trimmed();
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing the window, answered Yes" : "Commit");
+        Execute("UPDATE people SET name = 'Pending'");
+        if (closing) {
+            MessageRecorder yes(IDYES);
+            Window()->close();
+            ASSERT_TRUE(WaitForWork());
+            QCoreApplication::processEvents();
+            FlushDeletes();
+            ASSERT_EQ(yes.texts.size(), 1);
+        } else {
+            RunWork(&CSQLQueryDocument::OnCommit);
+        }
+        ASSERT_NE(Window(), nullptr);
+        EXPECT_TRUE(Document()->HasUncommittedWork());
+        EXPECT_TRUE(LogText().contains(failure)) << LogText().toStdString();
+        EXPECT_FALSE(NewestLogLines(1).join("").contains("Commit")) << LogText().toStdString();
+        EXPECT_EQ(CommittedName(), "Ann");
     }
 }
 

@@ -2,6 +2,7 @@
 // the workspace showing every control of every page, and follows a font changed while it is open.
 
 #include "BuildersAppTest.h"
+#include "FallbackIconTheme.h"
 #include "LayoutCheck.h"
 #include "shell/AppTestSupport.h"
 
@@ -23,6 +24,8 @@
 
 #include <QFile>
 #include <QFileDevice>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -79,6 +82,28 @@ TEST_F(BuilderLayoutTest, EveryBuilderOpensInsideTheWorkspaceShowingAllItsPages)
             CActionWindow* builder = OpenBuilderOf(name);
             ASSERT_NE(builder, nullptr);
             ExpectShowsAll(builder);
+            builder->CloseFrame();
+            FlushDeletes();
+        }
+}
+
+// Each builder's toolbar shows every command, as an icon, and the Build Actions button at every font: none
+// waits behind the toolbar's overflow button.
+TEST_F(BuilderLayoutTest, EveryBuilderToolBarShowsAllItsCommands) {
+    const FallbackIconTheme icons;
+    frame_->resize(kSmallScreenMainWindowSize);
+    for (const FontVariant& variant : kFontVariants)
+        for (const char* name : kBuilderFiles) {
+            SCOPED_TRACE(testing::Message() << variant << ", " << name);
+            const ScaledApplicationFont font(variant);
+            CActionWindow* builder = OpenBuilderOf(name);
+            ASSERT_NE(builder, nullptr);
+            auto* toolBar = builder->ParentFrame()->findChild<CBuilderToolBar*>();
+            ASSERT_NE(toolBar, nullptr);
+            EXPECT_EQ(ClippedControls(toolBar->parentWidget()), "");
+            for (QAction* action : toolBar->actions())
+                if (qobject_cast<QToolButton*>(toolBar->widgetForAction(action)) != nullptr)
+                    EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
             builder->CloseFrame();
             FlushDeletes();
         }

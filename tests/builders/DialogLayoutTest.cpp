@@ -95,7 +95,7 @@ class DialogLayoutTest : public StartedAppTest {
             {"Data source selection", [=, this] { return new CDataSourceDlg(dataSources_.get(), parent); }},
             {"ODBC data source",
              [=] {
-                 auto* dialog = new COdbcDsnDlg(parent, {"SQLite3", "PostgreSQL Unicode"}, QString(), {});
+                 auto* dialog = new COdbcDsnDlg({"SQLite3", "PostgreSQL Unicode"}, QString(), {}, parent);
                  dialog->SetSettings(
                      {{"Database", "/var/lib/data/" + kLongName + ".db"}, {"Timeout", "100"}});
                  return dialog;

@@ -27,7 +27,7 @@ class AskingDropTarget : public QWidget, public IMessageHandler {
     bool OnWindowMessage(uint32_t message, WPARAM, LPARAM lParam, LRESULT&) override {
         if (message != WM_COLUMNS_DROP) return false;
         const auto* payload = reinterpret_cast<const CountedPayload*>(lParam);
-        if (asks) ShowMessageBox(QStringLiteral("Define the join now?"), MB_YESNO | MB_ICONQUESTION);
+        if (asks) AskFor(this, QStringLiteral("Define the join now?"), MB_YESNO | MB_ICONQUESTION);
         read << (payload != nullptr ? payload->text : QStringLiteral("(none)"));
         freedWhenRead << (payload != nullptr ? payload->freed : -1);
         return true;

@@ -41,7 +41,7 @@ TEST(MessageBoxTest, ButtonsCarryNoIconsEvenWhereTheStyleAddsThem) {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(box, &escape);
     });
-    EXPECT_EQ(ShowMessageBox(QStringLiteral("Save the changes?"), MB_YESNOCANCEL), IDCANCEL);
+    EXPECT_EQ(AskFor(nullptr, QStringLiteral("Save the changes?"), MB_YESNOCANCEL), IDCANCEL);
     QApplication::setStyle(QStyleFactory::create(styleName));
     EXPECT_EQ(iconsShown, 0) << "No and Cancel would share one icon";
 }
@@ -65,7 +65,7 @@ TEST(MessageBoxTest, EnterAnswersTheDefaultButton) {
                 QApplication::sendEvent(box, &enter);
             }
         });
-        EXPECT_EQ(ShowMessageBox(QStringLiteral("Remove it?"), c.style | MB_ICONQUESTION), c.answer)
+        EXPECT_EQ(AskFor(nullptr, QStringLiteral("Remove it?"), c.style | MB_ICONQUESTION), c.answer)
             << c.style;
     }
 }
@@ -83,8 +83,8 @@ TEST(MessageBoxTest, CheckBoxStateIsReadBackAfterEitherAnswer) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
             QApplication::sendEvent(box, &press);
         });
-        const int answer =
-            ShowMessageBox(QStringLiteral("Convert it?"), MB_YESNO, nullptr, QString(), &check);
+        const std::optional<int> answer =
+            AskFor(nullptr, QStringLiteral("Convert it?"), MB_YESNO, QString(), &check);
         EXPECT_EQ(answer, key == Qt::Key_Return ? IDYES : IDNO);
         EXPECT_EQ(shownText, "&Apply to all");
         EXPECT_TRUE(check.checked) << key;
@@ -98,19 +98,16 @@ TEST(MessageBoxTest, CheckBoxStateIsReadBackAfterEitherAnswer) {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(box, &escape);
     });
-    EXPECT_EQ(ShowMessageBox(QStringLiteral("Convert it?"), MB_YESNO, nullptr, QString(), &disabled), IDNO);
+    EXPECT_EQ(AskFor(nullptr, QStringLiteral("Convert it?"), MB_YESNO, QString(), &disabled), IDNO);
     EXPECT_FALSE(enabled);
     EXPECT_FALSE(disabled.checked);
 }
 
 // The window a question belongs to can close while the question is open (a deferred close run by the
-// box's own event loop): the box goes with it, once, and the question counts as turned down.
-TEST(MessageBoxTest, AWindowClosedWhileItsQuestionIsOpenTurnsTheQuestionDown) {
-    const struct {
-        uint32_t style;
-        int answer;
-    } cases[] = {{MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL}, {MB_OKCANCEL, IDCANCEL}, {MB_OK, IDOK}};
-    for (const auto& c : cases) {
+// box's own event loop): the box goes with it, once, the question has no answer, and its check box is not
+// read from the box gone.
+TEST(MessageBoxTest, AWindowClosedWhileItsQuestionIsOpenLeavesItUnanswered) {
+    for (const uint32_t style : {MB_YESNO, MB_YESNOCANCEL, MB_OKCANCEL, MB_OK}) {
         auto* window = new QWidget;
         QPointer<QWidget> closing = window;
         bool asked = false;
@@ -119,16 +116,17 @@ TEST(MessageBoxTest, AWindowClosedWhileItsQuestionIsOpenTurnsTheQuestionDown) {
             closing->deleteLater();
         });
         MessageBoxCheck check{QStringLiteral("&Apply to all"), false};
-        EXPECT_EQ(ShowMessageBox(QStringLiteral("Convert it?"), c.style, window, QString(), &check), c.answer);
+        EXPECT_EQ(AskFor(window, QStringLiteral("Convert it?"), style, QString(), &check), std::nullopt)
+            << style;
         EXPECT_TRUE(asked);
         EXPECT_TRUE(closing.isNull());
         EXPECT_FALSE(check.checked);
     }
 }
 
-// Every kind of question a window asks, a message box, an owned dialog and a file dialog, shown or answered by
-// a responder: the owner closing while it is open is an answer of its own, never Cancel, and Cancel is never
-// the owner gone.
+// Every kind of question a window asks, a message box, a notice, an owned dialog and a file dialog, shown or
+// answered by a responder: the owner closing while it is open is an answer of its own, never Cancel, and
+// Cancel is never the owner gone.
 TEST(MessageBoxTest, EveryKindOfQuestionTellsItsOwnerGoneApartFromCancel) {
     struct Outcome {
         bool gone;
@@ -143,6 +141,12 @@ TEST(MessageBoxTest, EveryKindOfQuestionTellsItsOwnerGoneApartFromCancel) {
          [](QWidget* owner) {
              const std::optional<int> answer = AskFor(owner, QStringLiteral("Delete it?"), MB_YESNOCANCEL);
              return Outcome{!answer.has_value(), answer == IDCANCEL};
+         }},
+        // A notice has one button: read and dismissed is its Cancel.
+        {"notice", true,
+         [](QWidget* owner) {
+             const bool open = NoticeFor(owner, QStringLiteral("Nothing was found."), MB_ICONINFORMATION);
+             return Outcome{!open, open};
          }},
         {"owned dialog", false,
          [](QWidget* owner) {
