@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Text.h"
+#include "model/ApplicationFileFormat.h"
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
 
@@ -86,12 +87,14 @@ class TSourceSpecification : public TQuerySpecification {
     void GetDbmsPassword(CText& text) const { Resolved(&DataSourceRecord::dbmsPassword, text); }
     void GetDatabaseUser(CText& text) const { Resolved(&DataSourceRecord::databaseUser, text); }
     void GetDatabasePassword(CText& text) const { Resolved(&DataSourceRecord::databasePassword, text); }
-    void GetDeploymentUser(CText& text) const { text = record_.deploymentUser; }
-    void GetDeploymentPassword(CText& text) const { text = record_.deploymentPassword; }
-    void GetDeploymentDbmsUser(CText& text) const { text = record_.deploymentDbmsUser; }
-    void GetDeploymentDbmsPassword(CText& text) const { text = record_.deploymentDbmsPassword; }
-    void GetDeploymentDatabaseUser(CText& text) const { text = record_.deploymentDatabaseUser; }
-    void GetDeploymentDatabasePassword(CText& text) const { text = record_.deploymentDatabasePassword; }
+    void GetDeploymentUser(CText& text) const { CutAtFirstNul(record_.deploymentUser, text); }
+    void GetDeploymentPassword(CText& text) const { CutAtFirstNul(record_.deploymentPassword, text); }
+    void GetDeploymentDbmsUser(CText& text) const { CutAtFirstNul(record_.deploymentDbmsUser, text); }
+    void GetDeploymentDbmsPassword(CText& text) const { CutAtFirstNul(record_.deploymentDbmsPassword, text); }
+    void GetDeploymentDatabaseUser(CText& text) const { CutAtFirstNul(record_.deploymentDatabaseUser, text); }
+    void GetDeploymentDatabasePassword(CText& text) const {
+        CutAtFirstNul(record_.deploymentDatabasePassword, text);
+    }
 
     void SetDataSourceName(const CText& text) { record_.dataSourceName = text; }
     void SetHost(const CText& text) { record_.host = text; }
