@@ -103,8 +103,8 @@ ReplaceAllRun PassAndReplaceAll(ColouredEditor& editor, const QByteArray& bytes,
         });
     };
     const auto replaceAll = [&] {
-        run.replaceSeconds = Seconds(
-            [&] { run.replaced = ReplaceAllInEditorText(engine, match, editor, [] { return true; }); });
+        run.replaceSeconds =
+            Seconds([&] { run.replaced = ReplaceAllInEditorText(engine, editor, [] { return true; }); });
     };
     if (passFirst) pass();
     replaceAll();
