@@ -150,6 +150,30 @@ void TSourceSpecification::Resolved(CText DataSourceRecord::*member, CText& text
     }
 }
 
+void TSourceSpecification::GetDeploymentUser(CText& text) const {
+    CutAtFirstNul(record_.deploymentUser, text);
+}
+
+void TSourceSpecification::GetDeploymentPassword(CText& text) const {
+    CutAtFirstNul(record_.deploymentPassword, text);
+}
+
+void TSourceSpecification::GetDeploymentDbmsUser(CText& text) const {
+    CutAtFirstNul(record_.deploymentDbmsUser, text);
+}
+
+void TSourceSpecification::GetDeploymentDbmsPassword(CText& text) const {
+    CutAtFirstNul(record_.deploymentDbmsPassword, text);
+}
+
+void TSourceSpecification::GetDeploymentDatabaseUser(CText& text) const {
+    CutAtFirstNul(record_.deploymentDatabaseUser, text);
+}
+
+void TSourceSpecification::GetDeploymentDatabasePassword(CText& text) const {
+    CutAtFirstNul(record_.deploymentDatabasePassword, text);
+}
+
 uint32_t TSourceSpecification::GetDataSourceType(bool resolve) const {
     if (resolve && FollowsDocument()) {
         return GetDocument()->GetHostType();

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "foundation/Text.h"
-#include "model/ApplicationFileFormat.h"
 #include "model/FourCC.h"
 #include "model/QuerySpecification.h"
 
@@ -87,14 +86,12 @@ class TSourceSpecification : public TQuerySpecification {
     void GetDbmsPassword(CText& text) const { Resolved(&DataSourceRecord::dbmsPassword, text); }
     void GetDatabaseUser(CText& text) const { Resolved(&DataSourceRecord::databaseUser, text); }
     void GetDatabasePassword(CText& text) const { Resolved(&DataSourceRecord::databasePassword, text); }
-    void GetDeploymentUser(CText& text) const { CutAtFirstNul(record_.deploymentUser, text); }
-    void GetDeploymentPassword(CText& text) const { CutAtFirstNul(record_.deploymentPassword, text); }
-    void GetDeploymentDbmsUser(CText& text) const { CutAtFirstNul(record_.deploymentDbmsUser, text); }
-    void GetDeploymentDbmsPassword(CText& text) const { CutAtFirstNul(record_.deploymentDbmsPassword, text); }
-    void GetDeploymentDatabaseUser(CText& text) const { CutAtFirstNul(record_.deploymentDatabaseUser, text); }
-    void GetDeploymentDatabasePassword(CText& text) const {
-        CutAtFirstNul(record_.deploymentDatabasePassword, text);
-    }
+    void GetDeploymentUser(CText& text) const;
+    void GetDeploymentPassword(CText& text) const;
+    void GetDeploymentDbmsUser(CText& text) const;
+    void GetDeploymentDbmsPassword(CText& text) const;
+    void GetDeploymentDatabaseUser(CText& text) const;
+    void GetDeploymentDatabasePassword(CText& text) const;
 
     void SetDataSourceName(const CText& text) { record_.dataSourceName = text; }
     void SetHost(const CText& text) { record_.host = text; }
