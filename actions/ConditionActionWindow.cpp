@@ -190,7 +190,9 @@ void CConditionActionWindow::StoreCondition(bool newSpecification) {
     if (texts == shownTexts_ && !newSpecification) return;
     shownTexts_ = texts;
     const std::vector<CText> encoded = EncodeAll(texts, encoding_);
-    *text = encoded.front();
+    // A typed condition is stored as an edit of the stored one: the line ends it did not touch stay.
+    const QString typed = ExpressionText();
+    *text = typed.isEmpty() ? encoded.front() : EditedText(typed, *text, false);
     TExpressionInfoArray stored;
     for (size_t first = 1; first + 3 < encoded.size(); first += 4) {
         ExpressionInfoRecord record;

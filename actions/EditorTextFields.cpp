@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace {
 
@@ -37,9 +38,39 @@ bool IsFieldUnedited(const QWidget* field) {
     return kept.isValid() && kept.toString() == FieldText(field);
 }
 
+// How many characters of the stored text the first (or, fromEnd, the last) count characters shown in a
+// widget stand for: a stored CR LF shows as one LF.
+qsizetype StoredCharacters(const QString& stored, qsizetype count, bool fromEnd) {
+    qsizetype taken = 0;
+    for (; count > 0 && taken < stored.size(); --count) {
+        const qsizetype at = fromEnd ? stored.size() - 1 - taken : taken;
+        const qsizetype pairAt = fromEnd ? at - 1 : at;
+        const bool crLf = pairAt >= 0 && pairAt + 1 < stored.size() && stored[pairAt] == u'\r' &&
+                          stored[pairAt + 1] == u'\n';
+        taken += crLf ? 2 : 1;
+    }
+    return taken;
+}
+
+// The widget's text stored as an edit of the stored text: what lies before and after the edited range keeps
+// its characters and line ends as stored, and line ends inside the edited range become lineEnd.
 CText WithLineEnds(const QString& widgetText, const CText& stored, const QString& lineEnd) {
+    const QString before = TextToString(stored);
+    const QString shownBefore = CrLfToWidget(before);
+    const QString shown = CrLfToWidget(widgetText);
+    const qsizetype common = std::min(shownBefore.size(), shown.size());
+    qsizetype prefix = 0;
+    while (prefix < common && shownBefore[prefix] == shown[prefix]) ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < common - prefix &&
+           shownBefore[shownBefore.size() - 1 - suffix] == shown[shown.size() - 1 - suffix])
+        ++suffix;
+    if (prefix == shown.size() && shown.size() == shownBefore.size()) return stored;
+    const QString edited = before.left(StoredCharacters(before, prefix, false)) +
+                           WidgetToLineEnd(shown.mid(prefix, shown.size() - prefix - suffix), lineEnd) +
+                           before.right(StoredCharacters(before, suffix, true));
     CText text = stored;
-    StoreStringInText(WidgetToLineEnd(widgetText, lineEnd), text);
+    StoreStringInText(edited, text);
     return text;
 }
 
@@ -92,9 +123,9 @@ QString FieldText(const QWidget* field) {
     return QString();
 }
 
-CText StoredPropertyText(TQuerySpecification* specification, int32_t property) {
+CText StoredPropertyText(TQuerySpecification* specification, int32_t property, int32_t row) {
     CText text;
-    if (specification != nullptr) specification->GetProperty(text, property, 0);
+    if (specification != nullptr) specification->GetProperty(text, property, row);
     return text;
 }
 

@@ -32,8 +32,8 @@ CText KeptText(const QString& shown, const CText& stored);
 // ends as the stored text's (for a text that had none, a bare CR when storedWithCr, else CR LF), in the
 // stored text's encoding or UTF-8 when that cannot hold a typed character.
 CText EditedText(const QString& widgetText, const CText& stored, bool storedWithCr);
-// The property's stored text; empty without a specification.
-CText StoredPropertyText(TQuerySpecification* specification, int32_t property);
+// The property's stored text (of the row, for a property with rows); empty without a specification.
+CText StoredPropertyText(TQuerySpecification* specification, int32_t property, int32_t row = 0);
 // Find counts in the bytes of the stored texts, with CR LF line ends: the field's selection start as such
 // an offset, and a match at such offsets selected in the field. stored is the property's stored text, for
 // its encoding.

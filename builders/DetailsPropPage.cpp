@@ -15,7 +15,6 @@
 #include "builders/SearchBuilderViewInterface.h"
 #include "builders/resources/BuilderIds.h"
 #include "controls/ButtonTitlesDlg.h"
-#include "platform/OwnedDialog.h"
 #include "controls/OwnerDrawnListBoxes.h"
 #include "controls/resources/ControlIds.h"
 #include "model/SearchEngine.h"
@@ -23,6 +22,7 @@
 #include "platform/CommandTarget.h"
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnedDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -678,7 +678,8 @@ bool TDetailsPropPage::GetFindContext(CActionMatch& match, bool fromStart) {
     int position = 0, offset = 0;
     if (!fromStart) {
         if (GetSelectedKey() != -1) position = columns_->row(columns_->selectedItems().first());
-        offset = title_->selectionStart() >= 0 ? title_->selectionStart() : title_->cursorPosition();
+        offset =
+            FieldSelectionStart(title_, StoredPropertyText(specification_, kTitleProperty, position + 1));
     }
     match.SetProperty(kTitleProperty, position + 1);
     match.SetMatch(offset, 0);
@@ -693,7 +694,7 @@ void TDetailsPropPage::ShowFoundText(const CActionMatch& match) {
     columns_->setCurrentRow(position, QItemSelectionModel::ClearAndSelect);
     UpdateControls();
     edit->setFocus();
-    edit->setSelection(match.GetPosition(), match.GetLength());
+    SelectFoundRange(edit, match, StoredPropertyText(specification_, match.GetPropertyId(), match.GetRow()));
 }
 
 bool TDetailsPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {

@@ -11,7 +11,6 @@
 #include "builders/SearchBuilder.h"
 #include "builders/SearchBuilderViewInterface.h"
 #include "builders/resources/BuilderIds.h"
-#include "platform/OwnedDialog.h"
 #include "controls/OwnerDrawnListBoxes.h"
 #include "model/SearchEngine.h"
 #include "model/specs/SearchBuilderSpecification.h"
@@ -19,6 +18,7 @@
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "platform/OwnedDialog.h"
 #include "shell/services/ApplicationServices.h"
 
 #include <QCheckBox>
@@ -633,7 +633,7 @@ bool TRecordsPropPage::GetFindContext(CActionMatch& match, bool fromStart) {
     // The property's rows count from 1.
     const int row = selected.size() == 1 ? GetColumnList()->row(selected.first()) : 0;
     match.SetProperty(kListColumnLabel, row + 1);
-    match.SetMatch(title_->hasSelectedText() ? title_->selectionStart() : title_->cursorPosition(), 0);
+    match.SetMatch(FieldSelectionStart(title_, StoredPropertyText(spec_, kListColumnLabel, row + 1)), 0);
     return true;
 }
 
@@ -649,7 +649,7 @@ void TRecordsPropPage::ShowFoundText(const CActionMatch& match) {
         UpdateControls();
     }
     edit->setFocus();
-    edit->setSelection(match.GetPosition(), match.GetLength());
+    SelectFoundRange(edit, match, StoredPropertyText(spec_, match.GetPropertyId(), match.GetRow()));
 }
 
 bool TRecordsPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {

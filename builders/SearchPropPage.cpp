@@ -15,7 +15,6 @@
 #include "builders/resources/BuilderIds.h"
 #include "controls/ButtonTitlesDlg.h"
 #include "controls/GreyItemsComboBox.h"
-#include "platform/OwnedDialog.h"
 #include "controls/OwnerDrawnListBoxes.h"
 #include "controls/resources/ControlIds.h"
 #include "model/SearchEngine.h"
@@ -24,6 +23,7 @@
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModelText.h"
+#include "platform/OwnedDialog.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -592,7 +592,7 @@ bool TSearchPropPage::GetFindContext(CActionMatch& match, bool fromStart) {
     // The property's rows count from 1.
     const int row = selected.size() == 1 ? GetColumnList()->row(selected.first()) : 0;
     match.SetProperty(kSearchColumnLabel, row + 1);
-    match.SetMatch(title_->selectionStart() >= 0 ? title_->selectionStart() : title_->cursorPosition(), 0);
+    match.SetMatch(FieldSelectionStart(title_, StoredPropertyText(spec_, kSearchColumnLabel, row + 1)), 0);
     return true;
 }
 
@@ -605,7 +605,7 @@ void TSearchPropPage::ShowFoundText(const CActionMatch& match) {
     list->setCurrentRow(row, QItemSelectionModel::NoUpdate);
     EnableControls();
     title_->setFocus();
-    title_->setSelection(match.GetPosition(), match.GetLength());
+    SelectFoundRange(title_, match, StoredPropertyText(spec_, kSearchColumnLabel, match.GetRow()));
 }
 
 bool TSearchPropPage::ReplaceFoundText(const CActionMatch& match, const QString& replacement) {

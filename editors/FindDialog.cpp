@@ -95,7 +95,7 @@ void CFindDialog::CreateControls(bool replace) {
     layout_->addLayout(buttons_, 0, 2, 3, 1);
 
     connect(findNextButton_, &QPushButton::clicked, this, [this] {
-        if (IsScanningProject())
+        if (IsBusy())
             StopProjectWork();
         else
             OnFindNext();
@@ -257,7 +257,7 @@ void CFindDialog::OnFindNext() {
         UpdateData(false);
     }
     // The search goes on once the scan of the project's files ends.
-    if (IsScanningProject()) return;
+    if (IsBusy()) return;
     if (found)
         OnFound();
     else

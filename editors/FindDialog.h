@@ -83,11 +83,10 @@ class CFindDialog : public QDialog {
 
     int32_t GetScope() const { return scope_; }
     bool IsFound() const { return found_; }
-    // While Find in project looks through files no window shows, or waits for the file it opened to be
-    // read; Find Next is Stop then.
-    bool IsScanningProject() const {
-        return projectScan_.IsRunning() || awaitingFile_ || replacingInProject_;
-    }
+    // While work runs off the UI thread (Find in project looking through files no window shows, Replace All
+    // in a text), the search waits for the file it opened to be read, or Replace All goes on in steps; Find
+    // Next is Stop then.
+    bool IsBusy() const { return work_.IsRunning() || awaitingFile_ || replaceAllRunning_; }
     QWidget* LastShownWindow() const { return lastShownWindow_; }
 
   protected:
@@ -163,9 +162,10 @@ class CFindDialog : public QDialog {
     bool newSearch_ = true;
     CActionMatch match_;
     CFindSearchEngine engine_;
+    // The work off the UI thread: a scan of the project's files or a Replace All in a text.
+    CBackgroundWork work_;
     // The files from scanFrom_ on, as the last scan took them; the first of them to hold a match is at
     // scanMatch_ (their count when none does, -1 while the scan runs).
-    CBackgroundWork projectScan_;
     std::vector<std::string> scannedPaths_;
     ProjectScanPattern scannedPattern_;
     int32_t scanFrom_ = -1;
@@ -175,8 +175,9 @@ class CFindDialog : public QDialog {
     QPointer<QWidget> awaitedWindow_;
     std::function<void(bool shown)> afterFileRead_;
     bool awaitingFile_ = false;
-    // While Replace All goes through the project's files, a file at a time.
-    bool replacingInProject_ = false;
+    // While Replace All goes on in steps: a text off the UI thread, a file's actions a few at a time, the
+    // project's files one at a time.
+    bool replaceAllRunning_ = false;
     bool found_ = false;
     bool replacingAll_ = false;
     int32_t matchCase_ = 0;

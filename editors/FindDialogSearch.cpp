@@ -272,7 +272,7 @@ void CFindDialog::CloseLastShownWindow(QWidget* next) {
 bool CFindDialog::FindInProject() {
     IProjectFiles* files = GetProjectFiles();
     // A scan under way goes on with the search once it ends.
-    if (files == nullptr || IsScanningProject()) return false;
+    if (files == nullptr || IsBusy()) return false;
     if (projectItemIndex_ < 0) {
         // A new pass reads the files again: they may have changed since the last one.
         ForgetProjectScan();
@@ -330,9 +330,9 @@ void CFindDialog::StartProjectScan(const std::vector<ProjectFileItem>& items) {
     scanFrom_ = projectItemIndex_;
     scanMatch_ = -1;
     auto found = std::make_shared<std::atomic<int32_t>>(-1);
-    projectScan_.Start([files = std::move(files), pattern = scannedPattern_,
-                        found](CStopFlag& stop) { *found = FirstFileWithMatch(files, pattern, stop); },
-                       [this, found] { EndProjectScan(*found); });
+    work_.Start([files = std::move(files), pattern = scannedPattern_,
+                 found](CStopFlag& stop) { *found = FirstFileWithMatch(files, pattern, stop); },
+                [this, found] { EndProjectScan(*found); });
     findNextButton_->setText(QStringLiteral("&Stop"));
 }
 
@@ -343,15 +343,15 @@ void CFindDialog::EndProjectScan(int32_t found) {
     OnFindNext();
 }
 
-// A scan under way ends on its own, its result unused, a file being read is no longer waited for and a
-// Replace All in the project goes no further; the search stays where it stood.
+// Work under way ends on its own, its result unused, a file being read is no longer waited for and a
+// Replace All goes no further; the search stays where it stood.
 void CFindDialog::ForgetProjectScan() {
-    if (IsScanningProject()) findNextButton_->setText(QStringLiteral("&Find Next"));
-    projectScan_.Abandon();
+    if (IsBusy()) findNextButton_->setText(QStringLiteral("&Find Next"));
+    work_.Abandon();
     fileWait_.stop();
     afterFileRead_ = nullptr;
     awaitingFile_ = false;
-    replacingInProject_ = false;
+    replaceAllRunning_ = false;
     scanFrom_ = -1;
     scanMatch_ = -1;
     scannedPaths_.clear();
@@ -378,7 +378,7 @@ void CFindDialog::CheckAwaitedFile() {
     const bool shown = awaitedWindow_ != nullptr;
     fileWait_.stop();
     awaitingFile_ = false;
-    if (!IsScanningProject()) findNextButton_->setText(QStringLiteral("&Find Next"));
+    if (!IsBusy()) findNextButton_->setText(QStringLiteral("&Find Next"));
     then(shown);
 }
 

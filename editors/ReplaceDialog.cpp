@@ -22,6 +22,7 @@
 #include "shell/resources/AppIds.h"
 #include "shell/services/ProjectServices.h"
 
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 // Keeps the main frame from asking about files changed on disk while the dialog rewrites them.
 class OutsideChangeCheckOff {
@@ -151,7 +153,7 @@ void CReplaceDialog::OnReplace() {
         OnFound();
         return;
     }
-    if (IsScanningProject()) return;
+    if (IsBusy()) return;
     ShowEndMessage();
     startAtTop_ = 1;
     UpdateData(false);
@@ -201,7 +203,7 @@ bool CReplaceDialog::ReplaceInEditor(CTextEditWindow& editor, const QString& rep
 // ---- Replace All ----
 
 void CReplaceDialog::OnReplaceAll() {
-    if (replacingInProject_) return;
+    if (replaceAllRunning_) return;
     // Replace All goes through every file itself: a Find Next's scan would go on behind its question.
     ForgetProjectScan();
     UpdateData(true);
@@ -212,29 +214,46 @@ void CReplaceDialog::OnReplaceAll() {
     engine_.SetFindText(findText_, matchCase_ == 0, regularExpression_ != 0);
     engine_.SetReplacementText(replaceText_, true);
     replacedCount_ = 0;
+    replacedItems_ = 0;
     keptCount_ = 0;
     skippedProjectFiles_ = 0;
-    bool replaced = false;
+    replaceAllRunning_ = true;
+    findNextButton_->setText(QStringLiteral("&Stop"));
+    const Then finish = [this](bool) { EndReplaceAll(false); };
     if (scope_ == kCurrentWindow) {
         TakeActionsWindow();
-        replaced = ReplaceAllInWindow();
+        ReplaceAllInWindow(finish);
     } else if (scope_ == kFile) {
         TakeActionsWindow();
-        replaced = actionsWindow_ && ReplaceAllInFile(*actionsWindow_);
+        if (actionsWindow_)
+            ReplaceAllInFile(*actionsWindow_, finish);
+        else
+            finish(false);
     } else if (scope_ == kProject) {
         StartReplaceAllInProject();
-        return;
+    } else {
+        finish(false);
     }
-    FinishReplaceAll(replaced);
 }
 
-void CReplaceDialog::FinishReplaceAll(bool replaced) {
+void CReplaceDialog::EndReplaceAll(bool stopped) {
+    if (!replaceAllRunning_) return;
+    ForgetProjectScan();
+    fileRun_ = {};
+    QObject::disconnect(editorWatch_);
+    TellReplaced(stopped);
+}
+
+void CReplaceDialog::TellReplaced(bool stopped) {
     quiet_.reset();
     MessageBeep();
+    const bool replaced = replacedCount_ > 0;
     if (replaced && scope_ != kProject && actionsWindow_) actionsWindow_->SetModified(true);
-    QString counted = keptCount_ > 0 ? LoadResourceString(EditorIds::IDS_REPLACED_PART).arg(replacedCount_)
-                      : replaced     ? LoadResourceString(EditorIds::IDS_REPLACED_ALL).arg(replacedCount_)
-                                     : LoadResourceString(EditorIds::IDS_REPLACED_NONE);
+    QString counted =
+        stopped ? LoadResourceString(EditorIds::IDS_REPLACE_STOPPED).arg(replacedCount_).arg(replacedItems_)
+        : keptCount_ > 0 ? LoadResourceString(EditorIds::IDS_REPLACED_PART).arg(replacedCount_)
+        : replaced       ? LoadResourceString(EditorIds::IDS_REPLACED_ALL).arg(replacedCount_)
+                         : LoadResourceString(EditorIds::IDS_REPLACED_NONE);
     if (skippedProjectFiles_ > 0)
         counted += QStringLiteral("\n\n") +
                    LoadResourceString(EditorIds::IDS_REPLACE_SKIPPED_REMOVED).arg(skippedProjectFiles_);
@@ -243,8 +262,15 @@ void CReplaceDialog::FinishReplaceAll(bool replaced) {
     replacingAll_ = false;
 }
 
-bool CReplaceDialog::ReplaceAllInWindow() {
-    if (auto* editor = dynamic_cast<CTextEditWindow*>(textWindow_.data())) return ReplaceAllInEditor(*editor);
+void CReplaceDialog::ReplaceAllInWindow(Then then) {
+    if (auto* editor = dynamic_cast<CTextEditWindow*>(textWindow_.data())) {
+        ReplaceAllInEditor(*editor, nullptr, std::move(then));
+        return;
+    }
+    then(ReplaceAllInActionWindow());
+}
+
+bool CReplaceDialog::ReplaceAllInActionWindow() {
     newSearch_ = true;
     bool replaced = false;
     // A replacement the window refuses ends the run: the same match would be found again.
@@ -260,26 +286,52 @@ bool CReplaceDialog::ReplaceAllInWindow() {
         replaced = true;
         ++replacedCount_;
     }
+    if (replaced) ++replacedItems_;
     return replaced;
 }
 
-bool CReplaceDialog::ReplaceAllInFile(CActionsWindow& window) {
+void CReplaceDialog::ReplaceAllInFile(CActionsWindow& window, Then then) {
     bool refused = false;
-    bool replaced = ReplaceDocumentProperties(window, refused);
-    if (refused) return replaced;
+    const bool replaced = ReplaceDocumentProperties(window, refused);
+    if (refused) {
+        then(replaced);
+        return;
+    }
     window.UpdateDocumentFromTree();
     engine_.SetText(CText());
-    const ActionItemList items = window.GetActionItemList();
-    for (CActionItem* item : items) {
-        newSearch_ = true;
-        replaced = ReplaceInActionName(window, *item, refused) || replaced;
-        if (!refused) replaced = ReplaceInActionTexts(window, *item, refused) || replaced;
-        if (refused) break;
-    }
-    if (replaced) window.SetModified(true);
-    return replaced;
+    fileRun_ = {&window, 0, replaced, std::move(then)};
+    ReplaceInNextActions();
 }
 
+// A few actions at a time, the event loop running between two steps, so that Stop is heard between two
+// actions and no stretch of the UI thread holds more than a step. The actions are taken from the window at
+// every step: it may have closed meanwhile.
+void CReplaceDialog::ReplaceInNextActions() {
+    constexpr qint64 kStepMs = 20;
+    if (!replaceAllRunning_ || !fileRun_.then) return;
+    CActionsWindow* window = fileRun_.window;
+    bool refused = false;
+    if (window != nullptr) {
+        const ActionItemList items = window->GetActionItemList();
+        QElapsedTimer step;
+        step.start();
+        for (int32_t done = 0; fileRun_.nextAction < size_t(items.size()) && !refused; ++done) {
+            if (done > 0 && (done >= actionsPerStep_ || step.elapsed() >= kStepMs)) {
+                QTimer::singleShot(0, this, [this] { ReplaceInNextActions(); });
+                return;
+            }
+            CActionItem& item = *items[qsizetype(fileRun_.nextAction++)];
+            newSearch_ = true;
+            bool replaced = ReplaceInActionName(*window, item, refused);
+            if (!refused) replaced = ReplaceInActionTexts(*window, item, refused) || replaced;
+            if (replaced) ++replacedItems_;
+            fileRun_.replaced = fileRun_.replaced || replaced;
+        }
+        if (fileRun_.replaced) window->SetModified(true);
+    }
+    const FileRun run = std::exchange(fileRun_, {});
+    run.then(run.replaced);
+}
 bool CReplaceDialog::ReplaceDocumentProperties(CActionsWindow& window, bool& refused) {
     TQueryDocument* document = window.GetQueryDocument();
     auto* owner = dynamic_cast<CVessaDocument*>(window.GetDocument());
@@ -300,6 +352,7 @@ bool CReplaceDialog::ReplaceDocumentProperties(CActionsWindow& window, bool& ref
         (document->*property.set)(newText);
         if (property.id == document_property::kComment) window.SetFileComment(TextToString(newText));
         replacedCount_ += engine_.GetReplaceAllCount();
+        ++replacedItems_;
         replaced = true;
     }
     return replaced;
@@ -370,16 +423,13 @@ bool CReplaceDialog::ReplaceInActionTexts(CActionsWindow& window, CActionItem& i
 void CReplaceDialog::StartReplaceAllInProject() {
     IProjectFiles* files = GetProjectFiles();
     if (files == nullptr) {
-        FinishReplaceAll(false);
+        EndReplaceAll(false);
         return;
     }
     replacedProject_ = files->ProjectFilePath();
     projectFiles_.clear();
     coveredProjectFiles_.clear();
     nextProjectFile_ = 0;
-    replacedInProject_ = false;
-    replacingInProject_ = true;
-    findNextButton_->setText(QStringLiteral("&Stop"));
     ScanForReplaceAll(files->GetSearchableFileItems());
 }
 
@@ -390,29 +440,28 @@ void CReplaceDialog::ScanForReplaceAll(std::vector<ProjectFileItem> files) {
         scanned.push_back({item.path, item.kind, !item.view.isNull()});
     }
     auto found = std::make_shared<std::vector<int32_t>>();
-    projectScan_.Start([scanned = std::move(scanned),
-                        pattern = ProjectScanPattern{findText_, matchCase_ == 0, regularExpression_ != 0},
-                        found](CStopFlag& stop) { *found = FilesWithMatch(scanned, pattern, stop); },
-                       [this, found, files = std::move(files)] {
-                           // The files a window shows are replaced in their windows; of the others only those
-                           // holding a match.
-                           size_t at = 0;
-                           for (size_t index = 0; index < files.size(); ++index) {
-                               const bool match = at < found->size() && (*found)[at] == int32_t(index);
-                               if (match) ++at;
-                               if (match || !files[index].view.isNull())
-                                   projectFiles_.push_back(files[index]);
-                           }
-                           ReplaceInNextProjectFile();
-                       });
+    work_.Start([scanned = std::move(scanned),
+                 pattern = ProjectScanPattern{findText_, matchCase_ == 0, regularExpression_ != 0},
+                 found](CStopFlag& stop) { *found = FilesWithMatch(scanned, pattern, stop); },
+                [this, found, files = std::move(files)] {
+                    // The files a window shows are replaced in their windows; of the others only those
+                    // holding a match.
+                    size_t at = 0;
+                    for (size_t index = 0; index < files.size(); ++index) {
+                        const bool match = at < found->size() && (*found)[at] == int32_t(index);
+                        if (match) ++at;
+                        if (match || !files[index].view.isNull()) projectFiles_.push_back(files[index]);
+                    }
+                    ReplaceInNextProjectFile();
+                });
 }
 
-// One file at a time, the event loop running between two, so that Stop is heard and no stretch of the UI
-// thread holds more than one file's replacement. Each file is taken as the project holds it when its turn
-// comes: one removed meanwhile is skipped, and files added meanwhile are looked through at the end. Once
-// another project is open, what is left of this one counts as removed and the other's files stay as they are.
+// One file at a time, the event loop running between two. Each file is taken as the project holds it when
+// its turn comes: one removed meanwhile is skipped, and files added meanwhile are looked through at the end.
+// Once another project is open, what is left of this one counts as removed and the other's files stay as
+// they are.
 void CReplaceDialog::ReplaceInNextProjectFile() {
-    if (!replacingInProject_) return;
+    if (!replaceAllRunning_) return;
     IProjectFiles* files = GetProjectFiles();
     if (files != nullptr && files->ProjectFilePath() != replacedProject_) files = nullptr;
     std::optional<ProjectFileItem> present;
@@ -427,7 +476,7 @@ void CReplaceDialog::ReplaceInNextProjectFile() {
             for (ProjectFileItem& item : files->GetSearchableFileItems())
                 if (!coveredProjectFiles_.contains(item.path)) added.push_back(std::move(item));
         if (added.empty())
-            StopProjectWork();
+            EndReplaceAll(false);
         else
             ScanForReplaceAll(std::move(added));
         return;
@@ -437,59 +486,117 @@ void CReplaceDialog::ReplaceInNextProjectFile() {
     if (view == nullptr) view = OpenProjectFile(item.path, true);
     if (view != nullptr && IsStillReading(view)) {
         AwaitProjectFile(view, [this, item, view = QPointer<View>(view)](bool shown) {
-            if (shown) ReplaceInProjectFile(item, view);
-            ++nextProjectFile_;
-            ReplaceInNextProjectFile();
+            ReplaceInProjectFile(item, shown ? view.data() : nullptr);
         });
         return;
     }
     ReplaceInProjectFile(item, view);
-    ++nextProjectFile_;
-    QTimer::singleShot(0, this, [this] { ReplaceInNextProjectFile(); });
 }
 
 void CReplaceDialog::ReplaceInProjectFile(const ProjectFileItem& item, View* view) {
-    bool replacedHere = false;
+    const Then next = [this, view = QPointer<View>(view)](bool replaced) {
+        if (!replaced) CloseUnlessModified(view);
+        ++nextProjectFile_;
+        QTimer::singleShot(0, this, [this] { ReplaceInNextProjectFile(); });
+    };
     if (auto* actions = dynamic_cast<CActionsWindow*>(view);
-        actions && item.kind == ProjectFileKind::ApplicationFile)
-        replacedHere = ReplaceAllInFile(*actions);
-    else if (auto* text = dynamic_cast<CTextEditView*>(view);
-             text && item.kind != ProjectFileKind::ApplicationFile)
-        replacedHere = ReplaceAllInText(*text);
-    if (!replacedHere) CloseUnlessModified(view);
-    replacedInProject_ = replacedInProject_ || replacedHere;
+        actions && item.kind == ProjectFileKind::ApplicationFile) {
+        ReplaceAllInFile(*actions, next);
+        return;
+    }
+    auto* text = dynamic_cast<CTextEditView*>(view);
+    CTextEditDocument* document = text != nullptr ? text->GetTextDocument() : nullptr;
+    if (document != nullptr && item.kind != ProjectFileKind::ApplicationFile) {
+        ReplaceAllInEditor(text->Editor(), document, next);
+        return;
+    }
+    next(false);
 }
 
-// Stop, or the last file done: what was replaced so far is told.
+// Stop: what was replaced so far is told.
 void CReplaceDialog::StopProjectWork() {
-    const bool replacing = replacingInProject_;
-    replacingInProject_ = false;
-    ForgetProjectScan();
-    if (replacing) FinishReplaceAll(replacedInProject_);
+    if (replaceAllRunning_)
+        EndReplaceAll(true);
+    else
+        ForgetProjectScan();
 }
 
 void CReplaceDialog::done(int result) {
     // A Replace All under way ends with the dialog, what it replaced kept in the windows.
+    fileRun_ = {};
+    QObject::disconnect(editorWatch_);
     quiet_.reset();
     CFindDialog::done(result);
 }
 
-bool CReplaceDialog::ReplaceAllInText(CTextEditView& view) {
-    CTextEditDocument* document = view.GetTextDocument();
-    return document != nullptr && ReplaceAllInEditor(view.Editor(), document);
+void CReplaceDialog::ReplaceAllInEditor(CTextEditWindow& editor, CVessaDocument* document, Then then) {
+    auto text = std::make_shared<CText>();
+    if (!EditorTextBytes(editor, *text)) {
+        then(false);
+        return;
+    }
+    // A change of the text meanwhile (a reload, another view of it) outdates what the work replaced.
+    auto changed = std::make_shared<bool>(false);
+    editorWatch_ = connect(&editor, &QsciScintilla::textChanged, this, [changed] { *changed = true; });
+    auto replaced = std::make_shared<ReplacedText>();
+    work_.Start(
+        [text, replaced, encoding = editor.Encoding(), findText = findText_, replaceText = replaceText_,
+         ignoreCase = matchCase_ == 0, regularExpression = regularExpression_ != 0,
+         hook = workHook_](CStopFlag& stop) {
+            if (hook) hook(stop);
+            CFindSearchEngine engine;
+            engine.SetFindText(findText, ignoreCase, regularExpression);
+            engine.SetReplacementText(replaceText, true);
+            *replaced = ReplaceAllInText(engine, *text, encoding, [&stop] { return stop.IsSet(); });
+        },
+        [this, replaced, changed, editor = QPointer<CTextEditWindow>(&editor),
+         document = QPointer<CVessaDocument>(document), asked = document != nullptr, then = std::move(then)] {
+            QObject::disconnect(editorWatch_);
+            int32_t taken = 0;
+            if (editor != nullptr && !*changed)
+                taken = TakeReplacedText(*editor, *replaced, [&document, asked] {
+                    return !asked || (document != nullptr && document->CanModify(false, true));
+                });
+            replacedCount_ += taken;
+            if (taken > 0) ++replacedItems_;
+            then(taken > 0);
+        });
 }
 
-bool CReplaceDialog::ReplaceAllInEditor(CTextEditWindow& editor, CVessaDocument* document) {
-    const int32_t replaced = ReplaceAllInEditorText(engine_, match_, editor, [document] {
-        return document == nullptr || document->CanModify(false, true);
-    });
-    replacedCount_ += replaced;
-    return replaced > 0;
+bool EditorTextBytes(CTextEditWindow& editor, CText& text) {
+    if (editor.Encoding() == TextEncoding::Utf8) {
+        const std::string_view bytes = editor.Utf8Bytes();
+        text.Assign(bytes.data(), uint32_t(bytes.size()));
+        return true;
+    }
+    QByteArray bytes;
+    if (!editor.FileBytes(&bytes)) return false;
+    text.Assign(bytes.constData(), uint32_t(bytes.size()));
+    return true;
+}
+
+ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, TextEncoding encoding,
+                              std::function<bool()> stopped) {
+    CTextMatch match;
+    if (engine.FindFirstIn(match, text, 0, encoding) != CSearchEngine::kFound) return {};
+    engine.SetStopCheck(std::move(stopped));
+    engine.ReplaceAll(match);
+    engine.SetStopCheck({});
+    ReplacedText replaced;
+    replaced.count = engine.GetReplaceAllCount();
+    if (replaced.count > 0) replaced.text = engine.RawText();
+    return replaced;
+}
+
+int32_t TakeReplacedText(CTextEditWindow& editor, const ReplacedText& replaced,
+                         const std::function<bool()>& mayChange) {
+    if (replaced.count == 0 || !mayChange()) return 0;
+    return editor.ReplaceFileBytesChecked(BytesViewOf(replaced.text)) ? replaced.count : 0;
 }
 
 // The text passes through as few whole copies as can be: every copy of a large text costs about as much as
 // the search itself.
-int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTextEditWindow& editor,
+int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextEditWindow& editor,
                                const std::function<bool()>& mayChange) {
     QByteArray converted;
     std::string_view text;
@@ -499,7 +606,7 @@ int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTe
         if (!editor.FileBytes(&converted)) return 0;
         text = std::string_view(converted.constData(), size_t(converted.size()));
     }
-    match.Reset();
+    CTextMatch match;
     const bool found = engine.FindFirstIn(match, text, 0, editor.Encoding()) == CSearchEngine::kFound;
     converted.clear();
     if (!found || !mayChange()) return 0;

@@ -15,10 +15,26 @@
 class View;
 struct ProjectFileItem;
 
-// Replaces every match of the editor's whole text in one pass, taken by the editor as one undo step;
-// mayChange is asked once a match is found. Answers how many matches the editor took: 0 when nothing was
-// found or the change was refused.
-int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextMatch& match, CTextEditWindow& editor,
+// The editor's whole text as its file holds it; false when it cannot be had.
+bool EditorTextBytes(CTextEditWindow& editor, CText& text);
+
+// Replaces every match of the text in one pass, on any thread, with an engine no other thread uses;
+// stopped (the check answers true between two matches), the text stays whole and nothing counts. Answers
+// the new text and how many matches it replaced: 0 when nothing was found or it was stopped.
+struct ReplacedText {
+    CText text;
+    int32_t count = 0;
+};
+ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, TextEncoding encoding,
+                              std::function<bool()> stopped = {});
+
+// Hands the replaced text to the editor as one undo step, once mayChange allows it; answers how many
+// matches the editor took, 0 when the change was refused.
+int32_t TakeReplacedText(CTextEditWindow& editor, const ReplacedText& replaced,
+                         const std::function<bool()>& mayChange);
+
+// The three above, one after the other on the calling thread.
+int32_t ReplaceAllInEditorText(CFindSearchEngine& engine, CTextEditWindow& editor,
                                const std::function<bool()>& mayChange);
 
 class CReplaceDialog : public CFindDialog {
@@ -30,6 +46,11 @@ class CReplaceDialog : public CFindDialog {
     void OnReplace();
     void OnReplaceAll();
     void OnReplaceTextChanged();
+    // How many actions of a file Replace All goes through between two turns of the event loop (fewer when
+    // they take long): tests make it small to see a run between two steps.
+    void SetActionsPerStep(int32_t count) { actionsPerStep_ = count; }
+    // Runs off the UI thread before a text's Replace All: tests hold the work there.
+    void SetWorkHook(std::function<void(const CStopFlag&)> hook) { workHook_ = std::move(hook); }
 
   protected:
     void UpdateData(bool save) override;
@@ -43,33 +64,51 @@ class CReplaceDialog : public CFindDialog {
     bool ReplaceCurrent(QWidget* window);
     // Replaces the selection of the editor as one undo step; false when the editor refused.
     bool ReplaceInEditor(CTextEditWindow& editor, const QString& replacement);
-    // The replacement of Replace All in each scope; true when anything was replaced.
-    bool ReplaceAllInWindow();
-    bool ReplaceAllInFile(CActionsWindow& window);
+    // Replace All in each scope. Each runs on in steps and ends by calling then with whether it replaced
+    // anything, unless Stop or the dialog's end came first.
+    using Then = std::function<void(bool replaced)>;
+    void ReplaceAllInWindow(Then then);
+    bool ReplaceAllInActionWindow();
+    // The file's texts: its own, then its actions a few at a time, each action wholly replaced or untouched.
+    void ReplaceAllInFile(CActionsWindow& window, Then then);
+    void ReplaceInNextActions();
     bool ReplaceDocumentProperties(CActionsWindow& window, bool& refused);
     bool ReplaceInActionName(CActionsWindow& window, CActionItem& item, bool& refused);
     bool ReplaceInActionTexts(CActionsWindow& window, CActionItem& item, bool& refused);
     // Replace All in the project: the files no window shows are looked through off the UI thread; then the
     // files that hold a match, and those windows show, are replaced one at a time, each opened (and read off
-    // the UI thread) when no window shows it. Stop ends it between two files.
+    // the UI thread) when no window shows it.
     void StartReplaceAllInProject();
     // Looks through the files off the UI thread, then goes on replacing with those that hold a match.
     void ScanForReplaceAll(std::vector<ProjectFileItem> files);
     void ReplaceInNextProjectFile();
     void ReplaceInProjectFile(const ProjectFileItem& item, View* view);
+    // Replaces every match of the editor's text off the UI thread, taken by the editor in one undo step
+    // unless the editor closed or changed meanwhile; the document, when given, is asked first.
+    void ReplaceAllInEditor(CTextEditWindow& editor, CVessaDocument* document, Then then);
+    // Stop, the dialog's end or the run's end: what was replaced is told, unless the dialog ended.
+    void EndReplaceAll(bool stopped);
     // The count of what was replaced, told once Replace All ends.
-    void FinishReplaceAll(bool replaced);
-    bool ReplaceAllInText(CTextEditView& view);
-    // Replaces every match of the editor's text in one pass and one undo step; the document, when given,
-    // is asked first.
-    bool ReplaceAllInEditor(CTextEditWindow& editor, CVessaDocument* document = nullptr);
+    void TellReplaced(bool stopped);
     // The document a Replace changes: the actions window's, else the project text view's.
     CVessaDocument* DocumentToChange() const;
 
     QString replaceText_;
     std::unique_ptr<class OutsideChangeCheckOff> quiet_;
-    // The project Replace All was asked for, the files it goes through, the next one's index, and whether it
-    // replaced anything.
+    // The file whose actions Replace All goes through, the next action's index, whether it replaced
+    // anything and what comes after it.
+    struct FileRun {
+        QPointer<CActionsWindow> window;
+        size_t nextAction = 0;
+        bool replaced = false;
+        Then then;
+    };
+    FileRun fileRun_;
+    int32_t actionsPerStep_ = 64;
+    std::function<void(const CStopFlag&)> workHook_;
+    // Set while the editor whose text is replaced off the UI thread changes.
+    QMetaObject::Connection editorWatch_;
+    // The project Replace All was asked for, the files it goes through and the next one's index.
     QString replacedProject_;
     std::vector<ProjectFileItem> projectFiles_;
     size_t nextProjectFile_ = 0;
@@ -77,9 +116,10 @@ class CReplaceDialog : public CFindDialog {
     std::unordered_set<std::string> coveredProjectFiles_;
     // The files removed from the project before their turn came.
     int32_t skippedProjectFiles_ = 0;
-    bool replacedInProject_ = false;
-    // The replacements of the running Replace All that a text took: a refused write counts none.
+    // The replacements of the running Replace All that a text took (a refused write counts none), and the
+    // items that took them: texts of an editor or of the file, actions.
     int32_t replacedCount_ = 0;
+    int32_t replacedItems_ = 0;
     // The matches of the running Replace All that stayed because their text refused the replacement.
     int32_t keptCount_ = 0;
     QLineEdit* replaceEdit_ = nullptr;

@@ -150,12 +150,16 @@ ReadFault CheckSectionMap(TDiskFile& file, uint32_t offset, uint32_t count) {
     return ReadFault::kNone;
 }
 
+void CutAtFirstNul(const CText& text, CText& result) {
+    const char* characters = text.PointerAt(0);
+    result.Assign(characters, static_cast<uint32_t>(strnlen(characters, text.GetCharacterCount())));
+}
+
 int16_t ReadCipherItem(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length, CText& text) {
     CCipherText cipher;
     const int16_t status = file.ReadText(tag, offset, length, cipher);
     if (status != model_status::kOk) return status;
     cipher.Decrypt(CipherBitRoll, nullptr);
-    const char* characters = cipher.GetText() != nullptr ? cipher.GetText() : "";
-    text.Assign(characters, static_cast<uint32_t>(strnlen(characters, cipher.GetCharacterCount())));
+    text.Assign(cipher.PointerAt(0), cipher.GetCharacterCount());
     return status;
 }

@@ -106,7 +106,12 @@ enum class ReadFault : uint8_t {
 // stores that count, and locates items that lie inside the file. kNone when all holds.
 ReadFault CheckSectionMap(TDiskFile& file, uint32_t offset, uint32_t count);
 
-// Reads a cipher text item into text: deciphered, then cut at its first NUL. On failure text is unchanged.
+// The text up to its first NUL: what a login read from a file (which keeps every byte it held) means to
+// whoever uses it.
+void CutAtFirstNul(const CText& text, CText& result);
+
+// Reads a cipher text item into text: deciphered, every byte kept (a NUL too, so that a save writes back
+// what was read). On failure text is unchanged.
 int16_t ReadCipherItem(TDiskFile& file, uint32_t tag, uint32_t offset, uint32_t length, CText& text);
 
 // Keeps the first failure among a series of writes, so that a save reports it.

@@ -60,19 +60,19 @@ class TQueryDocument {
     void SetHost(const CText& text) { host_ = text; }
     void GetDatabase(CText& text) const { text = database_; }
     void SetDatabase(const CText& text) { database_ = text; }
-    void GetUser(CText& text) const { text = user_; }
+    void GetUser(CText& text) const { CutAtFirstNul(user_, text); }
     void SetUser(const CText& text) { user_ = text; }
-    void GetPassword(CText& text) const { text = password_; }
+    void GetPassword(CText& text) const { CutAtFirstNul(password_, text); }
     void SetPassword(const CText& text) { password_ = text; }
     void GetDbms(CText& text) const { text = dbms_; }
     void SetDbms(const CText& text) { dbms_ = text; }
-    void GetDbmsUser(CText& text) const { text = dbmsUser_; }
+    void GetDbmsUser(CText& text) const { CutAtFirstNul(dbmsUser_, text); }
     void SetDbmsUser(const CText& text) { dbmsUser_ = text; }
-    void GetDbmsPassword(CText& text) const { text = dbmsPassword_; }
+    void GetDbmsPassword(CText& text) const { CutAtFirstNul(dbmsPassword_, text); }
     void SetDbmsPassword(const CText& text) { dbmsPassword_ = text; }
-    void GetDatabaseUser(CText& text) const { text = databaseUser_; }
+    void GetDatabaseUser(CText& text) const { CutAtFirstNul(databaseUser_, text); }
     void SetDatabaseUser(const CText& text) { databaseUser_ = text; }
-    void GetDatabasePassword(CText& text) const { text = databasePassword_; }
+    void GetDatabasePassword(CText& text) const { CutAtFirstNul(databasePassword_, text); }
     void SetDatabasePassword(const CText& text) { databasePassword_ = text; }
     void GetForm(CText& text) const { text = form_; }
     void SetForm(const CText& text) { form_ = text; }

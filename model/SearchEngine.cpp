@@ -501,6 +501,8 @@ int32_t CSearchEngine::ReplaceAll(CTextMatch& match) {
         ReplaceInTwoWalks(match, split, replaced);
     else
         ReplaceMatches(walk_, match, replaced, [](const CTextMatch&, size_t) { return false; });
+    replaceAllStopped_ = replaced.stopped;
+    if (replaced.stopped) replaced.count = 0;
     replaceAllCount_ = replaced.count;
     if (replaced.count > 0) {
         if (regularExpression_)
@@ -547,6 +549,10 @@ void CSearchEngine::ReplaceInTwoWalks(CTextMatch& match, int32_t split, Replaced
     }
     walk_ = std::move(walk);
     if (!atSplit) return;
+    if (later.replaced.stopped) {
+        replaced.stopped = true;
+        return;
+    }
     if (later.failed) later.first.clear();
     // From a match both walks found on, they find the same matches: this walk takes the other's text there.
     size_t met = 0;
@@ -606,6 +612,10 @@ bool CSearchEngine::ReplaceMatches(Walk& walk, CTextMatch& match, Replaced& repl
                                    const std::function<bool(const CTextMatch&, size_t)>& stopBefore) {
     const char* text = subject_.GetText();
     for (int32_t position = match.GetPosition(); position >= replaced.copied;) {
+        if (stopped_ && stopped_()) {
+            replaced.stopped = true;
+            return false;
+        }
         const int32_t length = match.GetLength();
         if (length < 0 || position + length > CharacterCount(subject_)) return false;
         const size_t before = size_t(position - replaced.copied);

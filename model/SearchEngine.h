@@ -128,6 +128,11 @@ class CSearchEngine {
     virtual int32_t ReplaceAll(CTextMatch& match);
     // How many matches the last ReplaceAll replaced.
     int32_t GetReplaceAllCount() const { return replaceAllCount_; }
+    // Asked by Replace All between two matches, from the thread it runs on; once it answers true the run
+    // ends with the subject as it was and no match counted, so that a text is never half replaced.
+    void SetStopCheck(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
+    // The last ReplaceAll ended that way.
+    bool WasReplaceAllStopped() const { return replaceAllStopped_; }
     virtual void GetText(CText& out) const;
     // The subject as held, without a copy, until it next changes.
     const CText& RawText() const { return subject_; }
@@ -166,6 +171,7 @@ class CSearchEngine {
         int32_t count = 0;
         size_t lastReplacement = 0;  // where the last replacement lies in text
         size_t lastReplacementLength = 0;
+        bool stopped = false;  // the stop check ended the walk
     };
 
     // Position and length of the first match at or after start; position -1 when none.
@@ -215,6 +221,8 @@ class CSearchEngine {
     ExpressionCharacters characters_ = ExpressionCharacters::kBytes;
     std::unique_ptr<ExpressionView> view_;
     int32_t replaceAllCount_ = 0;
+    std::function<bool()> stopped_;
+    bool replaceAllStopped_ = false;
     bool compiled_ = false;
     regex_t expression_{};
     Walk walk_;

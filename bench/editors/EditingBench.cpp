@@ -124,8 +124,7 @@ ReplaceAllRun PassAndReplaceAll(ColouredEditor& editor, const QByteArray& bytes,
         });
     };
     const auto replaceAll = [&] {
-        run.replace =
-            Timed([&] { run.replaced = ReplaceAllInEditorText(engine, match, editor, [] { return true; }); });
+        run.replace = Timed([&] { run.replaced = ReplaceAllInEditorText(engine, editor, [] { return true; }); });
     };
     if (passFirst) pass();
     replaceAll();

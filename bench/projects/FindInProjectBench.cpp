@@ -59,8 +59,7 @@ double LongestStretchOfFindNext() {
     dialog.OnInitDialog();
     static_cast<QLineEdit*>(FindControl(&dialog, find_control::kFindText))->setText(QStringLiteral("needle"));
     double longest = Seconds([&] { dialog.OnFindNext(); });
-    while (dialog.IsScanningProject())
-        longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
+    while (dialog.IsBusy()) longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
     return longest;
 }
 

@@ -56,6 +56,7 @@ inline constexpr ResourceId IDS_ASK_REPLACE_ALL = 61364;
 inline constexpr ResourceId IDS_REPLACED_NONE = 61369;
 inline constexpr ResourceId IDS_REPLACED_PART = 61365;
 inline constexpr ResourceId IDS_REPLACE_SKIPPED_REMOVED = 30128;
+inline constexpr ResourceId IDS_REPLACE_STOPPED = 30129;
 }  // namespace EditorIds
 
 // Adds the editors' strings and the HTML window's form to the resource table.

@@ -43,6 +43,7 @@ const StringResource kStrings[] = {
      "Replaced %1 occurrences. Not every occurrence was replaced: a field that holds one cannot take the new "
      "text."},
     {IDS_REPLACE_SKIPPED_REMOVED, "Skipped %1 file(s) removed from the project meanwhile."},
+    {IDS_REPLACE_STOPPED, "Stopped after %1 replacement(s) in %2 item(s). The rest was left as it was."},
 };
 
 const DialogResource kDialogs[] = {

@@ -67,11 +67,6 @@ const SourceText* FindSourceText(CText DataSourceRecord::*member) {
     return nullptr;
 }
 
-void CutAtNul(const CText& text, CText& result) {
-    const char* characters = text.GetText() != nullptr ? text.GetText() : "";
-    result.Assign(characters, static_cast<uint32_t>(strnlen(characters, text.GetCharacterCount())));
-}
-
 void ExpandMetaTags(TRequestContext& context, CText& text) {
     context.ExpandMetaTags(text, -1, 0, 0, 1, 0);
 }
@@ -128,7 +123,7 @@ int16_t TSourceSpecification::ReadItem(TDiskFile* file, uint32_t tag, uint32_t o
     if (row->cipher) return ReadCipherItem(*file, tag, offset, length, member);
     CText text;
     const int16_t status = file->ReadText(tag, offset, length, text);
-    if (status == kOk) CutAtNul(text, member);
+    if (status == kOk) member = text;
     return status;
 }
 
@@ -151,8 +146,32 @@ void TSourceSpecification::Resolved(CText DataSourceRecord::*member, CText& text
     if (FollowsDocument() && row->fromDocument != nullptr) {
         (GetDocument()->*row->fromDocument)(text);
     } else {
-        text = record_.*member;
+        CutAtFirstNul(record_.*member, text);
     }
+}
+
+void TSourceSpecification::GetDeploymentUser(CText& text) const {
+    CutAtFirstNul(record_.deploymentUser, text);
+}
+
+void TSourceSpecification::GetDeploymentPassword(CText& text) const {
+    CutAtFirstNul(record_.deploymentPassword, text);
+}
+
+void TSourceSpecification::GetDeploymentDbmsUser(CText& text) const {
+    CutAtFirstNul(record_.deploymentDbmsUser, text);
+}
+
+void TSourceSpecification::GetDeploymentDbmsPassword(CText& text) const {
+    CutAtFirstNul(record_.deploymentDbmsPassword, text);
+}
+
+void TSourceSpecification::GetDeploymentDatabaseUser(CText& text) const {
+    CutAtFirstNul(record_.deploymentDatabaseUser, text);
+}
+
+void TSourceSpecification::GetDeploymentDatabasePassword(CText& text) const {
+    CutAtFirstNul(record_.deploymentDatabasePassword, text);
 }
 
 uint32_t TSourceSpecification::GetDataSourceType(bool resolve) const {
@@ -163,7 +182,7 @@ uint32_t TSourceSpecification::GetDataSourceType(bool resolve) const {
 }
 
 void TSourceSpecification::SetLogin(CText& member, const CText& text) {
-    CutAtNul(text, member);
+    CutAtFirstNul(text, member);
 }
 
 void TSourceSpecification::ResolveDefaultDataSource() {

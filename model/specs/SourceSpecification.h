@@ -86,12 +86,12 @@ class TSourceSpecification : public TQuerySpecification {
     void GetDbmsPassword(CText& text) const { Resolved(&DataSourceRecord::dbmsPassword, text); }
     void GetDatabaseUser(CText& text) const { Resolved(&DataSourceRecord::databaseUser, text); }
     void GetDatabasePassword(CText& text) const { Resolved(&DataSourceRecord::databasePassword, text); }
-    void GetDeploymentUser(CText& text) const { text = record_.deploymentUser; }
-    void GetDeploymentPassword(CText& text) const { text = record_.deploymentPassword; }
-    void GetDeploymentDbmsUser(CText& text) const { text = record_.deploymentDbmsUser; }
-    void GetDeploymentDbmsPassword(CText& text) const { text = record_.deploymentDbmsPassword; }
-    void GetDeploymentDatabaseUser(CText& text) const { text = record_.deploymentDatabaseUser; }
-    void GetDeploymentDatabasePassword(CText& text) const { text = record_.deploymentDatabasePassword; }
+    void GetDeploymentUser(CText& text) const;
+    void GetDeploymentPassword(CText& text) const;
+    void GetDeploymentDbmsUser(CText& text) const;
+    void GetDeploymentDbmsPassword(CText& text) const;
+    void GetDeploymentDatabaseUser(CText& text) const;
+    void GetDeploymentDatabasePassword(CText& text) const;
 
     void SetDataSourceName(const CText& text) { record_.dataSourceName = text; }
     void SetHost(const CText& text) { record_.host = text; }

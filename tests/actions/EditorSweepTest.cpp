@@ -114,7 +114,7 @@ class EditorSweepTest : public StartedAppTest {
 };
 
 TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheSweepFixtureChangesNoByte) {
-    EXPECT_EQ(SweepFixture(kSweepFixture, GeneratedFixturesDir()), 119);
+    EXPECT_EQ(SweepFixture(kSweepFixture, GeneratedFixturesDir()), 129);
     // Besides the report of the Branches the server refuses, which each open shows: the question where
     // the Branch's missing target is, answered No, and the warning of the destination this file lacks.
     QStringList asked;
@@ -296,8 +296,10 @@ TEST_F(SweepFixtureTest, AnAssignmentKeepsTheLineEndsOfItsValue) {
     ASSERT_NE(grid, nullptr);
     grid->SetCellText(0, CAssignGridListCtrl::kValueColumn, "hello\r\nwide\r\nworld");
     editor->SaveAction();
-    const CText& edited =
-        dynamic_cast<TAssignSpecification*>(Item("Assign")->GetSpecification())->GetAssignItems().GetAt(0)->value;
+    const CText& edited = dynamic_cast<TAssignSpecification*>(Item("Assign")->GetSpecification())
+                              ->GetAssignItems()
+                              .GetAt(0)
+                              ->value;
     EXPECT_EQ(QByteArray(edited.GetText(), int(edited.GetCharacterCount())), "hello\nwide\nworld");
     owner_->SetModified(false);
 }

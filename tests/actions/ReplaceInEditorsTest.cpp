@@ -92,6 +92,7 @@ class ReplaceInEditorsTest : public StartedAppTest {
         static_cast<QLineEdit*>(FindControl(&dialog, kReplaceText))->setText(replacement);
         boxes.answer = IDYES;
         dialog.OnReplaceAll();
+        EXPECT_TRUE(WaitFor([&dialog] { return !dialog.IsBusy(); }));
         return boxes.texts.isEmpty() ? QString() : boxes.texts.last();
     }
     static QString CountMessage(qsizetype count) {
@@ -298,6 +299,49 @@ TEST_F(ReplaceInEditorsTest, ALineAnchorThroughAFileKeepsEveryLineEnd) {
     owner->SetModified(false);
     owner->OnCloseDocument();
     FlushDeletes();
+}
+
+// A replacement in one line of a text keeps every other line end as stored, whatever the mix: in every
+// field each editor stores, the saved file differs from the old one only by the replaced character.
+TEST_F(ReplaceInEditorsTest, AReplacementInOneLineKeepsEveryOtherLineEnd) {
+    const struct {
+        const char* form;
+        QByteArray stored;  // as the sweep fixture holds it in every field of the actions of the form
+        const char* find;
+    } cases[] = {
+        {"LF", "a\nb", "b"},
+        {"CRLF", "a\r\nb", "b"},
+        {"CR", "a\rb", "b"},
+        {"Mixed", "a\r\nb\nc\rd\n\re", "c"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray replaced = QByteArray(c.stored).replace(c.find, "Z");
+        for (const char* type : {"Write", "Read", "Mail", "Script", "For", "While", "If"}) {
+            const QString action = QStringLiteral("%1 every %2").arg(type, c.form);
+            SCOPED_TRACE(action.toStdString());
+            MessageBoxRecorder boxes;
+            CWinQueryDocument* owner = OpenCopy(nullptr);
+            ASSERT_NE(owner, nullptr);
+            const QByteArray before = FileBytes(path_);
+            CActionItem* item = ActionNamed(owner, action);
+            ASSERT_NE(item, nullptr);
+            dynamic_cast<CActionsWindow*>(owner->GetView())->OpenAction(item);
+            CActionWindow* editor = item->GetEditorWindow();
+            ASSERT_NE(editor, nullptr);
+            CReplaceDialog dialog;
+            dialog.SetSearchScope(editor, nullptr, owner);
+            ReplaceAll(dialog, c.find, "Z", boxes);
+            editor->CloseFrame();
+            FlushDeletes();
+            ASSERT_TRUE(owner->DoFileSave());
+            const QByteArray after = FileBytes(path_);
+            EXPECT_GT(after.count(replaced), 0) << "no field took the replacement";
+            EXPECT_EQ(QByteArray(after).replace(replaced, c.stored), before);
+            owner->SetModified(false);
+            owner->OnCloseDocument();
+            FlushDeletes();
+        }
+    }
 }
 
 }  // namespace

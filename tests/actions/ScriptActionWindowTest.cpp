@@ -136,8 +136,8 @@ TEST_F(ScriptActionWindowTest, FindAndReplaceHitTheMatchAfterLineEndsOfEveryKind
         {"a;\rb;\rc;\rname = 1;\rname", "a;\rb;\rc;\ruser = 1;\rname"},
         {"a;\nb;\nc;\nname = 1;\nname", "a;\nb;\nc;\nuser = 1;\nname"},
         {"a;\r\nb;\r\nc;\r\nname = 1;\r\nname", "a;\r\nb;\r\nc;\r\nuser = 1;\r\nname"},
-        // An edited script is stored with its first line end.
-        {"a;\r\nb;\nc;\rname = 1;\r\nname", "a;\r\nb;\r\nc;\r\nuser = 1;\r\nname"},
+        // An edited script keeps every line end its edit did not touch.
+        {"a;\r\nb;\nc;\rname = 1;\r\nname", "a;\r\nb;\nc;\ruser = 1;\r\nname"},
     };
     CSearchEngine engine(CText("name"), false, false);
     for (const auto& c : cases) {

@@ -777,6 +777,36 @@ TEST_F(SearchBuilderPagesTest, FindShowsAndReplacesInTheColumnOfTheMatch) {
     }
 }
 
+// Find counts the stored bytes of a title; its field counts characters: a match or a caret after an
+// accented letter lands where it is in both.
+TEST_F(SearchBuilderPagesTest, FindPlacesInATitleCountItsStoredBytes) {
+    const Catalog catalog = Catalogs().front();
+    DropOnSearch(catalog, {"customer_id", "name"});
+    DropOnDisplay(catalog, catalog.customers, {"customer_id", "email"});
+    const struct {
+        TSizablePropPage* page;
+        int32_t property;
+        int titleEdit;
+        TInfoBase* model;
+    } cases[] = {{search_.get(), 5003, TSearchPropPage::kTitle, &document_->searchInfo},
+                 {records_.get(), 5013, TRecordsPropPage::kTitle, &document_->recordsInfo}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.property);
+        each.model->ColumnsInOrder()[1]->fieldTitle = QString::fromUtf8("N\xC3\xA9 Email");
+        CActionMatch match;
+        match.SetProperty(each.property, 2);
+        match.SetMatch(4, 2);  // "Em", after the two bytes of the accented letter
+        each.page->ShowFoundText(match);
+        auto* title = dynamic_cast<QLineEdit*>(FindControl(each.page, each.titleEdit));
+        ASSERT_EQ(title->text(), QString::fromUtf8("N\xC3\xA9 Email"));
+        EXPECT_EQ(title->selectedText(), "Em");
+        title->setCursorPosition(3);
+        ASSERT_TRUE(each.page->GetFindContext(match, false));
+        EXPECT_EQ(match.GetRow(), 2);
+        EXPECT_EQ(match.GetPosition(), 4);
+    }
+}
+
 TEST_F(SearchBuilderPagesTest, PageCommandsOpenTheirHtmlPagesAndActivationSwitchesThePageSet) {
     const struct {
         TSizablePropPage* page;

@@ -259,7 +259,7 @@ TEST_F(FindTest, ProjectScopeOpensSearchesAndClosesTheFilesItFindsNothingMoreIn)
     StartInProject(dialog, "needle");
     ASSERT_EQ(dialog.GetScope(), CFindDialog::kProject);
     dialog.OnFindNext();
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
     auto* view = dynamic_cast<CTextEditView*>(dialog.LastShownWindow());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetDocument()->PathName(), second);
@@ -294,9 +294,9 @@ TEST_F(FindTest, ProjectScopeScansFilesOffTheUiThreadAndOpensOnlyTheOneWithAMatc
         CFindDialog dialog;
         StartInProject(dialog, c.find);
         dialog.OnFindNext();
-        EXPECT_TRUE(dialog.IsScanningProject());
+        EXPECT_TRUE(dialog.IsBusy());
         EXPECT_EQ(OpenWindowCount(), 0) << "no file is read on the UI thread to look for the match";
-        ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
+        ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
         ASSERT_NE(dialog.LastShownWindow(), nullptr);
         QStringList opened;
         for (QWidget* widget : frame_->MdiArea()->findChildren<QWidget*>())
@@ -368,13 +368,13 @@ TEST_F(FindTest, AHeldProjectScanStopsOrGoesWithTheDialog) {
         dialog->OnFindTextChanged();
         auto* findNext = static_cast<QPushButton*>(FindControl(dialog.get(), kFindNext));
         findNext->click();
-        ASSERT_TRUE(dialog->IsScanningProject());
+        ASSERT_TRUE(dialog->IsBusy());
         EXPECT_EQ(findNext->text(), "&Stop");
         if (closeDialog) {
             dialog.reset();
         } else {
             findNext->click();
-            EXPECT_FALSE(dialog->IsScanningProject());
+            EXPECT_FALSE(dialog->IsBusy());
             EXPECT_EQ(findNext->text(), "&Find Next");
         }
         QCoreApplication::processEvents();
@@ -405,13 +405,13 @@ TEST_F(FindTest, FindInProjectGoesOnInAFileOnceItsWindowHasReadIt) {
         StartInProject(dialog, "needle");
         dialog.OnFindTextChanged();
         dialog.OnFindNext();
-        EXPECT_TRUE(dialog.IsScanningProject());
+        EXPECT_TRUE(dialog.IsBusy());
         auto* findNext = static_cast<QPushButton*>(FindControl(&dialog, kFindNext));
         EXPECT_EQ(findNext->text(), "&Stop");
         if (stop) findNext->click();
         ASSERT_EQ(write(writer, "a needle", 8), 8);
         close(writer);
-        ASSERT_TRUE(WaitFor([&] { return !document->IsReading() && !dialog.IsScanningProject(); }));
+        ASSERT_TRUE(WaitFor([&] { return !document->IsReading() && !dialog.IsBusy(); }));
         EXPECT_EQ(findNext->text(), "&Find Next");
         CTextEditWindow& editor = ViewOf(document).Editor();
         if (stop) {

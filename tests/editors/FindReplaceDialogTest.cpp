@@ -5,15 +5,19 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "editors/EditorChildFrames.h"
 #include "editors/FindDialogs.h"
+#include "editors/FindScopeHelpers.h"
 #include "editors/HTMLEditCtrl.h"
 #include "editors/HTMLView.h"
 #include "editors/ReplaceDialog.h"
 #include "model/QueryDocument.h"
 #include "model/QuerySpecification.h"
+#include "platform/BackgroundWork.h"
 #include "platform/DialogControls.h"
 #include "platform/Document.h"
 #include "platform/ModelText.h"
@@ -113,7 +117,7 @@ TEST_F(FindTest, ReplaceInAProjectTextThatRefusesChangesOnlyFinds) {
     StartInProject(dialog, "ab");
     SetText(dialog, kReplaceText, "X");
     dialog.OnFindNext();
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
     auto* view = dynamic_cast<CTextEditView*>(dialog.LastShownWindow());
     ASSERT_NE(view, nullptr);
     dialog.OnReplace();
@@ -141,6 +145,7 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsClearsEmptiedMarksA
     SetText(dialog, kFindText, "<p>.*</p>");
     Check(dialog, kRegularExpression);
     dialog.OnReplaceAll();
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
     EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (1).");
     EXPECT_EQ(Property(*welcome, action_property::kResultsHtml), "");
     EXPECT_FALSE(welcome->GetAttributeBits() & action_attribute::kResultsHtml);
@@ -152,6 +157,7 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsClearsEmptiedMarksA
     SetText(dialog, kReplaceText, "Store");
     Check(dialog, kRegularExpression, false);
     dialog.OnReplaceAll();
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
     EXPECT_EQ(boxes.texts.first(),
               "Are you sure you want to replace all occurrences of 'Shop' with 'Store'?");
     CText title;
@@ -167,6 +173,7 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsClearsEmptiedMarksA
     SetText(dialog, kReplaceText, taken);
     Check(dialog, kRegularExpression);
     dialog.OnReplaceAll();
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
     window->GetQueryDocument()->GetTitle(title);
     EXPECT_EQ(TextToString(title), taken);
     EXPECT_EQ(welcome->GetName(), "Welcome");
@@ -256,14 +263,14 @@ TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCount
     boxes.answer = IDYES;
     CReplaceDialog dialog;
     StartReplaceAllInProject(dialog, "x", "yy");
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
     EXPECT_EQ(boxes.texts.last(), "Replaced 0 occurrences.") << "a file that refuses changes is not counted";
     FlushDeletes();
     EXPECT_EQ(OpenWindowCount(), 0);
 
     project_.Add(open, ProjectFileKind::TextFile);
     dialog.OnReplaceAll();
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
     EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (3).");
     FlushDeletes();
     ASSERT_EQ(OpenWindowCount(), 1) << "the changed file keeps its window";
@@ -302,17 +309,18 @@ TEST_F(FindTest, ReplaceAllOverTheProjectGoesAFileAtATimeAndStopsBetweenTwo) {
         SetText(dialog, kReplaceText, "yy");
         dialog.OnFindTextChanged();
         dialog.OnReplaceAll();
-        ASSERT_TRUE(dialog.IsScanningProject());
+        ASSERT_TRUE(dialog.IsBusy());
         // The first file is replaced once the scan has ended; the second holds the run while its window
         // reads.
         ASSERT_TRUE(WaitFor([&] { return ViewOf(first).Editor().text() == "yy-yy"; }));
-        EXPECT_TRUE(dialog.IsScanningProject());
+        EXPECT_TRUE(dialog.IsBusy());
         EXPECT_EQ(frame_->OutsideChangeCheck(), 0);
         auto* findNext = static_cast<QPushButton*>(FindControl(&dialog, kFindNext));
         EXPECT_EQ(findNext->text(), "&Stop");
         static_cast<QAbstractButton*>(FindControl(&dialog, row.endingControl))->click();
-        EXPECT_FALSE(dialog.IsScanningProject());
-        EXPECT_EQ(boxes.texts.value(boxes.texts.size() - 1), "Replaced all occurrences (2).");
+        EXPECT_FALSE(dialog.IsBusy());
+        EXPECT_EQ(boxes.texts.value(boxes.texts.size() - 1),
+                  "Stopped after 2 replacement(s) in 1 item(s). The rest was left as it was.");
         EXPECT_EQ(frame_->OutsideChangeCheck(), 1);
         ASSERT_EQ(write(writer, "x", 1), 1);
         close(writer);
@@ -347,12 +355,12 @@ TEST_F(FindTest, ReplaceAllOverTheProjectFollowsFilesAddedAndRemovedMeanwhile) {
     boxes.answer = IDYES;
     CReplaceDialog dialog;
     StartReplaceAllInProject(dialog, "x", "yy");
-    ASSERT_TRUE(dialog.IsScanningProject());
+    ASSERT_TRUE(dialog.IsBusy());
     project_.items.pop_back();
     project_.Add(added, ProjectFileKind::TextFile);
     ASSERT_EQ(write(writer, "x", 1), 1);
     close(writer);
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
     EXPECT_EQ(boxes.texts.last(),
               "Replaced all occurrences (2).\n\nSkipped 1 file(s) removed from the project meanwhile.");
     FlushDeletes();
@@ -387,7 +395,7 @@ TEST_F(FindTest, ReplaceAllOverTheProjectGoesNoFurtherThanItsProject) {
         SetText(dialog, find_control::kReplaceText, "yy");
         dialog.OnReplaceAll();
         // The files are still looked through.
-        ASSERT_TRUE(dialog.IsScanningProject());
+        ASSERT_TRUE(dialog.IsBusy());
         if (anotherOpened) {
             project.projectPath = Folder() + "/other.vpj";
             project.items.clear();
@@ -395,7 +403,7 @@ TEST_F(FindTest, ReplaceAllOverTheProjectGoesNoFurtherThanItsProject) {
         } else {
             SetProjectFiles(nullptr);
         }
-        ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
+        ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
         SetProjectFiles(nullptr);
         EXPECT_EQ(boxes.texts.last(),
                   "Replaced 0 occurrences.\n\nSkipped 1 file(s) removed from the project meanwhile.");
@@ -431,12 +439,169 @@ TEST_F(FindTest, ReplaceAllInAnEditorCountsOnlyATextTheEditorTakes) {
         CFindSearchEngine engine;
         engine.SetFindText(QStringLiteral("x"), false, false);
         engine.SetReplacementText(QStringLiteral("yy"), true);
-        CTextMatch match;
-        EXPECT_EQ(ReplaceAllInEditorText(engine, match, editor, [&c] { return c.documentAllows; }), c.count);
+        EXPECT_EQ(ReplaceAllInEditorText(engine, editor, [&c] { return c.documentAllows; }), c.count);
         QByteArray bytes;
         ASSERT_TRUE(editor.FileBytes(&bytes));
         EXPECT_EQ(bytes, c.after);
     }
+}
+
+// Holds a Replace All off the UI thread until released or stopped.
+struct WorkGate {
+    std::atomic<bool> entered = false;
+    std::atomic<bool> released = false;
+    static void Hold(CReplaceDialog& dialog, const std::shared_ptr<WorkGate>& gate) {
+        dialog.SetWorkHook([gate](const CStopFlag& stop) {
+            gate->entered = true;
+            EXPECT_TRUE(HoldsWithin([&] { return gate->released || stop.IsSet(); }));
+        });
+    }
+};
+
+// Replace All in a text window runs off the UI thread, Find Next standing for Stop meanwhile. However it
+// ends before the work is done (Stop, the dialog closed, the window closed) the text is left whole, and the
+// count tells what happened; run to its end it is one undo step.
+TEST_F(FindTest, ReplaceAllInATextRunsOffTheUiThreadAndEndsWithTheTextWholeOrReplaced) {
+    enum class End { kRunsOut, kStop, kDialogClosed, kWindowClosed };
+    const struct {
+        const char* name;
+        End end;
+        const char* told;  // the last message, empty for none
+    } cases[] = {
+        {"runs out", End::kRunsOut, "Replaced all occurrences (3)."},
+        {"stop", End::kStop, "Stopped after 0 replacement(s) in 0 item(s). The rest was left as it was."},
+        {"dialog closed", End::kDialogClosed, ""},
+        {"window closed", End::kWindowClosed, "Replaced 0 occurrences."},
+    };
+    const QByteArray before = "x-x\r\nx\rend";
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QPointer<CTextEditDocument> document = OpenText(QStringLiteral("%1.txt").arg(row.name), before);
+        ASSERT_NE(document, nullptr);
+        CTextEditWindow& editor = ViewOf(document).Editor();
+        MessageBoxRecorder boxes;
+        boxes.answer = IDYES;
+        auto dialog = std::make_unique<CReplaceDialog>();
+        const auto gate = std::make_shared<WorkGate>();
+        WorkGate::Hold(*dialog, gate);
+        dialog->SetSearchScope(nullptr, &editor, document);
+        dialog->OnInitDialog();
+        SetText(*dialog, kFindText, "x");
+        dialog->OnFindTextChanged();
+        SetText(*dialog, kReplaceText, "yy");
+        dialog->OnReplaceAll();
+        ASSERT_TRUE(dialog->IsBusy());
+        auto* findNext = static_cast<QPushButton*>(FindControl(dialog.get(), kFindNext));
+        EXPECT_EQ(findNext->text(), "&Stop");
+        ASSERT_TRUE(HoldsWithin([&] { return gate->entered.load(); }));
+        EXPECT_EQ(frame_->OutsideChangeCheck(), 0);
+        switch (row.end) {
+            case End::kRunsOut:
+                gate->released = true;
+                ASSERT_TRUE(WaitFor([&] { return !dialog->IsBusy(); }));
+                break;
+            case End::kStop:
+                findNext->click();
+                EXPECT_FALSE(dialog->IsBusy());
+                break;
+            case End::kDialogClosed:
+                dialog->reject();
+                dialog.reset();
+                break;
+            case End::kWindowClosed:
+                document->OnCloseDocument();
+                FlushDeletes();
+                gate->released = true;
+                ASSERT_TRUE(WaitFor([&] { return !dialog->IsBusy(); }));
+                break;
+        }
+        gate->released = true;
+        EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.texts.size() > 1 ? boxes.texts.last() : QString(), row.told);
+        EXPECT_EQ(frame_->OutsideChangeCheck(), 1);
+        if (document == nullptr) continue;
+        QByteArray bytes;
+        ASSERT_TRUE(editor.FileBytes(&bytes));
+        if (row.end == End::kRunsOut) {
+            EXPECT_EQ(bytes, "yy-yy\r\nyy\rend");
+            editor.EditUndo();
+            ASSERT_TRUE(editor.FileBytes(&bytes));
+        }
+        EXPECT_EQ(bytes, before);
+        document->SetModifiedFlag(false);
+        document->OnCloseDocument();
+        FlushDeletes();
+    }
+}
+
+// How many matches of the letter the walk of Find finds in the file's own texts and in the action's.
+struct FoundInFile {
+    int32_t matches = 0;
+    int32_t texts = 0;  // the file's texts that hold one
+};
+FoundInFile MatchesOf(QChar letter, TQueryDocument& document, TQuerySpecification& action) {
+    CFindSearchEngine engine;
+    engine.SetFindText(letter, false, false);
+    FoundInFile found;
+    CTextMatch match;
+    for (const DocumentText& property : kDocumentTexts) {
+        CText text;
+        (document.*property.get)(text);
+        const int32_t before = found.matches;
+        for (int32_t status = engine.FindFirst(match, text, 0); status == 0;
+             status = engine.FindNext(match, 0))
+            ++found.matches;
+        if (found.matches > before) ++found.texts;
+    }
+    CActionMatch inAction;
+    action.SetSearchEngine(&engine);
+    for (int16_t status = action.FindInProperties(inAction, 0, 0, 0); status == 0;
+         status = action.FindInNextProperties(inAction, 0))
+        ++found.matches;
+    action.ClearSearchEngine();
+    return found;
+}
+
+// Replace All over a file's actions goes a few at a time, the event loop running between two steps; Stop
+// between two leaves every action either wholly replaced or untouched, and says how far it got.
+TEST_F(FindTest, ReplaceAllInAFileGoesAFewActionsAtATimeAndStopsBetweenTwo) {
+    CWinQueryDocument* shop = OpenShop();
+    CActionsWindow* window = ActionsWindowOf(shop);
+    const ActionItemList items = window->GetActionItemList();
+    ASSERT_GE(items.size(), 2);
+    std::vector<QString> names;
+    for (CActionItem* item : items) names.push_back(item->GetName());
+    // A letter of both first names: each of the two actions holds a match.
+    QChar letter;
+    for (const QChar each : names[0])
+        if (each.isLetter() && names[1].contains(each)) letter = each;
+    ASSERT_FALSE(letter.isNull());
+    const FoundInFile first = MatchesOf(letter, *window->GetQueryDocument(), *items[0]->GetSpecification());
+    MessageBoxRecorder boxes;
+    boxes.answer = IDYES;
+    CReplaceDialog dialog;
+    dialog.SetActionsPerStep(1);
+    dialog.SetSearchScope(nullptr, nullptr, shop);
+    dialog.OnInitDialog();
+    SetText(dialog, kFindText, letter);
+    dialog.OnFindTextChanged();
+    SetText(dialog, kReplaceText, "#");
+    Check(dialog, kMatchCase);
+    dialog.OnReplaceAll();
+    // The file's own texts and its first action are replaced; the rest waits for the next turn.
+    ASSERT_TRUE(dialog.IsBusy());
+    static_cast<QAbstractButton*>(FindControl(&dialog, kFindNext))->click();
+    EXPECT_FALSE(dialog.IsBusy());
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(items[0]->GetName(), QString(names[0]).replace(letter, '#'));
+    for (qsizetype at = 1; at < items.size(); ++at) EXPECT_EQ(items[at]->GetName(), names[size_t(at)]);
+    EXPECT_EQ(boxes.texts.last(),
+              QStringLiteral("Stopped after %1 replacement(s) in %2 item(s). The rest was left as it was.")
+                  .arg(first.matches)
+                  .arg(first.texts + 1));
+    EXPECT_TRUE(shop->IsModified());
+    EXPECT_EQ(frame_->OutsideChangeCheck(), 1);
 }
 
 // A find engine whose Replace All starts its second walk, on a worker thread, where the test says.
@@ -461,8 +626,7 @@ TEST_F(FindTest, ReplaceAllInTwoHalvesIsUndoneAndRedoneWholeWithTheCaretAfterThe
     engine.split = int32_t(before.indexOf("\r\n\r\n"));
     engine.SetFindText(QStringLiteral("r(ic)h"), false, true);
     engine.SetReplacementText(QStringLiteral("R\\1\\1H"), true);
-    CTextMatch match;
-    ASSERT_EQ(ReplaceAllInEditorText(engine, match, editor, [] { return true; }), 3);
+    ASSERT_EQ(ReplaceAllInEditorText(engine, editor, [] { return true; }), 3);
     const auto bytesAndCaret = [&editor] {
         QByteArray bytes;
         EXPECT_TRUE(editor.FileBytes(&bytes));
@@ -518,7 +682,7 @@ TEST_F(FindTest, ReplaceAllReadsEachTextByItsOwnCharactersInAWindowAndAcrossTheP
                 Check(dialog, kRegularExpression);
                 Check(dialog, kMatchCase, c.matchCase);
                 dialog.OnReplaceAll();
-                ASSERT_TRUE(WaitFor([&] { return !dialog.IsScanningProject(); }));
+                ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
                 EXPECT_EQ(boxes.texts.last(), QStringLiteral("Replaced all occurrences (%1).").arg(c.count));
             };
             // The current window.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FlowSpecsTestSupport.h"
+#include "foundation/CipherText.h"
 #include "model/ActionTree.h"
 #include "model/FourCC.h"
 #include "model/specs/ExternalSpecifications.h"
@@ -240,6 +241,51 @@ TEST(PropertyRoundTrip, TheLoginOfAnActionOnTheDefaultDataSourceIsNotItsToReplac
     CText user;
     EXPECT_EQ(action.GetProperty(user, source_property::kUser, 0), 0);
     EXPECT_EQ(Str(user), "replaced");
+}
+
+}  // namespace
+
+namespace {
+
+// Every text item of the actions, holding a NUL among its bytes (or at their end), is written back with
+// the bytes it was read with.
+TEST(ApplicationFileRoundTrip, ATextHoldingANulKeepsEveryByte) {
+    const struct {
+        const char* type;
+        std::vector<std::string> tags;
+    } actions[] = {
+        {"flvt", {"flnm", "acsg", "fnvr", "mctp", "mccr", "vbls"}},
+        {"mail", {"srvr", "port", "from", "to  ", "cc  ", "bcc ", "subj", "body"}},
+        {"scrp", {"scrp"}},
+        {"jvvt", {"name", "host", "port"}},
+        {"forl", {"lsta", "lend", "lvar"}},
+        {"whil", {"lexp"}},
+        {"if  ", {"ifex"}},
+        {"null", {"none", "rslt", "err ", "cmnt"}},
+        {"srch", {"dsrc", "host", "data", "dbms"}},
+    };
+    for (const std::string& value : {std::string("a\0b", 3), std::string("ab\0", 3), std::string("\0", 1)}) {
+        for (const auto& action : actions) {
+            for (const std::string& tag : action.tags) {
+                SCOPED_TRACE(std::string(action.type) + " " + tag + " " + testing::PrintToString(value));
+                const Bytes stored = TextItem(value);
+                std::unique_ptr<TQuerySpecification> read =
+                    ReadFromItems(ReadBigEndian32(action.type), {{tag, stored}});
+                EXPECT_EQ(WrittenSpec(*read).Item(tag), stored);
+            }
+        }
+        // The logins, enciphered.
+        for (const char* tag : {"user", "pass", "dbmu", "dbmp", "dbun", "dbpw", "dusr", "dpas"}) {
+            SCOPED_TRACE(std::string(tag) + " " + testing::PrintToString(value));
+            CCipherText cipher;
+            cipher.Assign(value.data(), uint32_t(value.size()));
+            cipher.Encrypt(CipherBitRoll, nullptr);
+            const Bytes stored = TextItem(std::string(cipher.GetText(), cipher.GetCharacterCount()));
+            std::unique_ptr<TQuerySpecification> read =
+                ReadFromItems(ReadBigEndian32("srch"), {{tag, stored}});
+            EXPECT_EQ(WrittenSpec(*read).Item(tag), stored);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 // The standard library's expression compiler trips a false uninitialised-value warning at -O1.
 #pragma GCC diagnostic push
@@ -279,6 +280,27 @@ TEST(CSearchEngine, ReplaceAllInTwoWalksGivesWhatOneWalkGivesWhereverTheSecondSt
                 EXPECT_EQ(ReplaceAllSplitAt(engine, subject, split), oneWalk)
                     << "\"" << c.pattern << "\" in " << form.name << " text "
                     << testing::PrintToString(subject) << " split at " << split;
+        }
+    }
+}
+
+// A stop at any match, in one walk or in either of two, leaves the text as it was and counts nothing; the
+// next Replace All without a stop replaces every match again.
+TEST(CSearchEngine, AStoppedReplaceAllLeavesTheTextWhole) {
+    const std::string subject = "ab\nab\nab\nab\n";
+    for (const int32_t split : {-1, 6}) {
+        for (int checksBeforeStop = 0; checksBeforeStop < 4; ++checksBeforeStop) {
+            SCOPED_TRACE(testing::Message() << "split " << split << ", stop at check " << checksBeforeStop);
+            SplitEngine engine;
+            engine.SetPattern(CText("b"), false, true);
+            engine.SetReplacement(CText("X"));
+            std::atomic<int> checks = 0;
+            engine.SetStopCheck([&] { return checks++ >= checksBeforeStop; });
+            EXPECT_EQ(ReplaceAllSplitAt(engine, subject, split), (ReplaceAllOutcome{subject, 0, ""}));
+            EXPECT_TRUE(engine.WasReplaceAllStopped());
+            engine.SetStopCheck({});
+            EXPECT_EQ(ReplaceAllSplitAt(engine, subject, split).text, "aX\naX\naX\naX\n");
+            EXPECT_FALSE(engine.WasReplaceAllStopped());
         }
     }
 }
