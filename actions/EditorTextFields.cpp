@@ -89,6 +89,14 @@ CText SearchedText(const QWidget* field, const CText& stored) {
     return TextToStore(field, stored, false);
 }
 
+// The places of the text a field shows: a field shown with ShowStoredText shows a CR LF as one LF, a field
+// filled with its text as it is (the external actions' fields) every line end as stored.
+TextPlaces PlacesShownIn(const QWidget* field, const CText& shown) {
+    TextPlaces places = FieldPlacesOf(shown);
+    if (!field->property(kStoredLineEnd).isValid()) places.lineEnds = TextPlaces::LineEnds::kAsStored;
+    return places;
+}
+
 int WidgetSelectionStart(const QWidget* field) {
     if (auto* line = qobject_cast<const QLineEdit*>(field))
         return line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
@@ -131,12 +139,12 @@ CText StoredPropertyText(TQuerySpecification* specification, int32_t property, i
 
 int32_t FieldSelectionStart(const QWidget* field, const CText& stored) {
     const CText shown = SearchedText(field, stored);
-    return SearchedOffsetOf(StoredBytes(shown), WidgetSelectionStart(field), FieldPlacesOf(shown));
+    return SearchedOffsetOf(StoredBytes(shown), WidgetSelectionStart(field), PlacesShownIn(field, shown));
 }
 
 void SelectFoundRange(QWidget* field, const CActionMatch& match, const CText& stored) {
     const CText shown = SearchedText(field, stored);
-    const TextPlaces places = FieldPlacesOf(shown);
+    const TextPlaces places = PlacesShownIn(field, shown);
     const int start = WidgetPositionOfSearched(StoredBytes(shown), match.GetPosition(), places);
     const int end =
         WidgetPositionOfSearched(StoredBytes(shown), match.GetPosition() + match.GetLength(), places);

@@ -316,7 +316,7 @@ TEST_F(ReplaceInEditorsTest, AReplacementInOneLineKeepsEveryOtherLineEnd) {
     };
     for (const auto& c : cases) {
         const QByteArray replaced = QByteArray(c.stored).replace(c.find, "Z");
-        for (const char* type : {"Write", "Read", "Mail", "Script", "For", "While", "If"}) {
+        for (const char* type : {"Write", "Read", "Mail", "Script", "For", "While", "If", "Java"}) {
             const QString action = QStringLiteral("%1 every %2").arg(type, c.form);
             SCOPED_TRACE(action.toStdString());
             MessageBoxRecorder boxes;
