@@ -54,38 +54,26 @@ std::string StringParagraph(size_t i) {
            ">\"> <@LEFT \"<@VAR " + Level(i + 1) + ">\" 2></p>\n";
 }
 
-// Pages of 1 and 4 MB of condition paragraphs.
-void ExpandConditionParagraphs(benchmark::State& state) {
+// A page of 1 or 4 MB of the paragraphs paragraph writes, kept under name.
+void ExpandParagraphPage(benchmark::State& state, const char* name, std::string (*paragraph)(size_t)) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-    Expand(state,
-           KeptPage("ConditionParagraphs", state.range(0),
-                    [bytes] { return ParagraphPage(bytes, ConditionParagraph); }),
-           static_cast<int64_t>(bytes), "ExpandConditionParagraphs");
+    Expand(state, KeptPage(name, state.range(0), [bytes, paragraph] { return ParagraphPage(bytes, paragraph); }),
+           static_cast<int64_t>(bytes), (std::string("Expand") + name).c_str());
 }
-BENCHMARK(ExpandConditionParagraphs)
-    ->Arg(1)
-    ->Arg(4)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
 
-// Pages of 1 and 4 MB of mixed paragraphs.
+void ExpandConditionParagraphs(benchmark::State& state) {
+    ExpandParagraphPage(state, "ConditionParagraphs", ConditionParagraph);
+}
+BENCHMARK(ExpandConditionParagraphs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
 void ExpandMixedParagraphs(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
     WriteIncludeFiles(10);
-    Expand(
-        state,
-        KeptPage("MixedParagraphs", state.range(0), [bytes] { return ParagraphPage(bytes, MixedParagraph); }),
-        static_cast<int64_t>(bytes), "ExpandMixedParagraphs");
+    ExpandParagraphPage(state, "MixedParagraphs", MixedParagraph);
 }
 BENCHMARK(ExpandMixedParagraphs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-// Pages of 1 and 4 MB of string paragraphs.
 void ExpandStringParagraphs(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-    Expand(state,
-           KeptPage("StringParagraphs", state.range(0),
-                    [bytes] { return ParagraphPage(bytes, StringParagraph); }),
-           static_cast<int64_t>(bytes), "ExpandStringParagraphs");
+    ExpandParagraphPage(state, "StringParagraphs", StringParagraph);
 }
 BENCHMARK(ExpandStringParagraphs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
