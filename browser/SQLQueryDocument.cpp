@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -99,20 +100,66 @@ void ReopenTransaction(TDataSource& source) {
     source.BeginTransaction();
 }
 
+bool IsNameCharacter(char character) {
+    return std::isalnum(static_cast<unsigned char>(character)) || character == '_';
+}
+
+// Whether the word lower (in lower case) stands at at in text, ASCII case ignored, and no name goes on after it.
+bool WordAt(std::string_view text, size_t at, std::string_view lower) {
+    if (at > text.size() || text.size() - at < lower.size()) return false;
+    const std::string_view word = text.substr(at, lower.size());
+    if (!std::equal(word.begin(), word.end(), lower.begin(),
+                    [](char typed, char expected) { return (typed | 0x20) == expected; }))
+        return false;
+    const size_t next = at + lower.size();
+    return next == text.size() || !IsNameCharacter(text[next]);
+}
+
+// Where a statement's first word starts: after blanks, comments and opening parentheses.
+size_t FirstWordStart(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        if (std::string_view(" \t\r\n(").find(text[at]) != std::string_view::npos) {
+            ++at;
+        } else if (text.substr(at, 2) == "--") {
+            at = text.find('\n', at);
+        } else if (text.substr(at, 2) == "/*") {
+            const size_t end = text.find("*/", at + 2);
+            at = end == std::string_view::npos ? end : end + 2;
+        } else {
+            break;
+        }
+    }
+    return std::min(at, text.size());
+}
+
+bool OneOfWordsAt(std::string_view text, size_t at, std::initializer_list<std::string_view> words) {
+    return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return WordAt(text, at, word); });
+}
+
+// Whether one of words (in lower case) stands anywhere in text as a whole word, ASCII case ignored.
+bool HoldsWord(std::string_view text, std::initializer_list<std::string_view> words) {
+    for (size_t at = 0; at < text.size(); ++at)
+        if ((at == 0 || !IsNameCharacter(text[at - 1])) && OneOfWordsAt(text, at, words)) return true;
+    return false;
+}
+
+// A statement that begins by reading and names no change of rows only reads. Any other may have changed rows
+// even when it returned some (a DELETE … RETURNING, a change inside a WITH, an EXPLAIN ANALYZE of a change),
+// so it leaves work to commit or roll back. A function called from a SELECT that changes rows is not seen.
+bool OnlyReadsRows(const CText& statement) {
+    const std::string_view text(statement.GetText(), statement.GetCharacterCount());
+    return OneOfWordsAt(text, FirstWordStart(text), {"select", "values", "show", "with", "explain", "pragma"}) &&
+           !HoldsWord(text, {"insert", "update", "delete", "merge", "call"});
+}
+
 // A VALUES list returns rows, yet a driver may read only statements that begin with SELECT as queries and
 // drop the rows of any other; as a subquery every driver reads it as one. A VALUES list changes nothing,
 // so running it in this form changes nothing else. Other statements run as they stand.
 CText StatementToRun(const CText& statement) {
-    constexpr std::string_view kValues = "values";
     const std::string_view text(statement.GetText(), statement.GetCharacterCount());
     const size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string_view::npos || text.size() - start <= kValues.size()) return statement;
-    const std::string_view word = text.substr(start, kValues.size());
-    const char next = text[start + kValues.size()];
-    const bool values = std::equal(word.begin(), word.end(), kValues.begin(),
-                                   [](char typed, char lower) { return (typed | 0x20) == lower; }) &&
-                        (next == '(' || next == ' ' || next == '\t' || next == '\r' || next == '\n');
-    if (!values) return statement;
+    if (start == std::string_view::npos || !WordAt(text, start, "values")) return statement;
     const size_t end = text.find_last_not_of(" \t\r\n;");
     // The line end before the parenthesis closes a comment the statement may end with.
     const std::string query =
@@ -139,6 +186,8 @@ struct CSQLQueryDocument::WorkOutcome {
     QStringList columnNames;
     std::vector<std::unique_ptr<CSQLResultRow>> rows;
     bool returnedRows = false;
+    // The statement may have changed rows: it began with no word that only reads, or returned no rows.
+    bool changedWork = false;
     // Rows a statement without a result set changed; -1 when the data source cannot tell.
     int32_t affectedRows = -1;
 };
@@ -548,6 +597,7 @@ void CSQLQueryDocument::ExecuteStatement(TDataSource& source, CStopFlag& stop, c
     if (status != 0) return ReadErrors(source, outcome.errors);
     CColumnCatalogArray columns;
     outcome.returnedRows = source.DescribeResultColumns(columns) > 0;
+    outcome.changedWork = !outcome.returnedRows || !OnlyReadsRows(statement);
     if (!outcome.returnedRows) {
         outcome.affectedRows = source.GetAffectedRows();
         return;
@@ -566,7 +616,7 @@ void CSQLQueryDocument::FinishStatement(WorkOutcome& outcome) {
         return;
     }
     pendingErrors_ += outcome.errors;
-    if (!outcome.returnedRows && outcome.errors.isEmpty()) uncommittedWork_ = true;
+    if (outcome.changedWork) uncommittedWork_ = true;
     returnedRows_ = outcome.returnedRows;
     affectedRows_ = outcome.affectedRows;
     if (pendingErrors_.isEmpty()) {

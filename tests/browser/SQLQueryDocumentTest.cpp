@@ -347,6 +347,32 @@ TEST_F(SQLQueryPostgresTest, StatementsWithRowsShowThemWhateverTheirFirstWord) {
     EXPECT_FALSE(Document()->HasUncommittedWork());
 }
 
+// A statement that returned rows may still have changed some: only one that begins by reading leaves no work
+// to commit or roll back.
+TEST_F(SQLQueryPostgresTest, AStatementReturningRowsIsWorkUnlessItOnlyReads) {
+    const struct {
+        const char* statement;
+        bool work;
+    } statements[] = {
+        {" -- amounts\n/* all */ (SELECT amount FROM tool_lines)", false},
+        {"WITH t AS (SELECT amount FROM tool_lines) SELECT amount FROM t", false},
+        {"DELETE FROM tool_lines WHERE id = 1 RETURNING amount", true},
+        {"UPDATE tool_lines SET amount = 0 RETURNING id", true},
+        {"WITH gone AS (DELETE FROM tool_lines RETURNING id) SELECT id FROM gone", true},
+        {"INSERT INTO tool_lines VALUES (4, 40, 1) RETURNING id", true},
+        {"EXPLAIN ANALYZE DELETE FROM tool_lines", true},
+    };
+    for (const auto& [statement, work] : statements) {
+        SCOPED_TRACE(statement);
+        Execute(statement);
+        EXPECT_GT(Document()->Results().GetCount(), 0) << LogText().toStdString();
+        EXPECT_EQ(Document()->HasUncommittedWork(), work);
+        EXPECT_EQ(UpdateCommand(Window(), ID_SQL_ROLLBACK).Enabled(), work);
+        if (work) RunWork(&CSQLQueryDocument::OnRollback);
+        EXPECT_EQ(Amount(), "10");
+    }
+}
+
 TEST_F(SQLQueryPostgresTest, RollbackUndoesAndCommitKeepsTheWork) {
     Execute("UPDATE tool_lines SET amount = 11 WHERE id = 1");
     EXPECT_EQ(Amount(), "10") << "not yet committed";
