@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cctype>
@@ -67,6 +68,17 @@ QString ErrorMessage(int32_t code) {
 
 QString FieldText(const char* field, size_t size) {
     return DecodeModelText(field, qsizetype(strnlen(field, size)));
+}
+
+// A driver's message may begin with the names of the layers it passed ("[manager][driver]") and run over
+// several lines: the log shows the message itself, one error to a line.
+QString PlainErrorText(const QString& text) {
+    static const QRegularExpression layers(QStringLiteral("^(\\[[^\\[\\]\r\n]*\\])+ *"));
+    static const QRegularExpression lineBreaks(QStringLiteral("[ \t]*[\r\n]+[ \t]*"));
+    QString plain = text;
+    plain.replace(lineBreaks, QStringLiteral(" "));
+    const QString withoutLayers = QString(plain).remove(layers);
+    return withoutLayers.trimmed().isEmpty() ? plain : withoutLayers;
 }
 
 // A variable store of one statement, where its fetched rows pass through: each statement has its own, so
@@ -509,8 +521,8 @@ QString CSQLQueryDocument::FormatErrorLine(const TErrorRecord& record) {
     QString line = LoadResourceString(IDS_ERROR_PREFIX);
     if (record.errorNumber != 0) line = QStringLiteral("%1 ").arg(record.errorNumber);
     if (record.position != 0) line = QStringLiteral("%1 ").arg(record.position);
-    const QString message = FieldText(record.message, sizeof record.message);
-    const QString detail = FieldText(record.detail, sizeof record.detail);
+    const QString message = PlainErrorText(FieldText(record.message, sizeof record.message));
+    const QString detail = PlainErrorText(FieldText(record.detail, sizeof record.detail));
     if (!message.isEmpty()) line += message + QLatin1Char(' ');
     if (!detail.isEmpty()) line += detail + QLatin1Char(' ');
     return line;

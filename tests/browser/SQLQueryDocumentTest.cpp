@@ -48,6 +48,21 @@ TEST(SQLQueryDocumentTest, ErrorLinesFollowTheirCodeTable) {
     EXPECT_EQ(CSQLQueryDocument::FormatErrorLine(record), "208 Invalid object name. 42S02 ");
     record.position = 12;
     EXPECT_EQ(CSQLQueryDocument::FormatErrorLine(record), "12 Invalid object name. 42S02 ");
+
+    // A driver's own layer names and line breaks do not reach the line.
+    const struct {
+        const char* message;
+        const char* line;
+    } drivers[] = {
+        {"[unixODBC][SQLite]no such table: t (1)", "12 no such table: t (1) 42S02 "},
+        {"ERROR: syntax error;\nError while executing the query", "12 ERROR: syntax error; Error while executing the query 42S02 "},
+        {"[unixODBC][Driver Manager]\r\n  Data source name not found", "12 Data source name not found 42S02 "},
+        {"[only a layer]", "12 [only a layer] 42S02 "},
+    };
+    for (const auto& [message, line] : drivers) {
+        std::strcpy(record.message, message);
+        EXPECT_EQ(CSQLQueryDocument::FormatErrorLine(record), line);
+    }
 }
 
 class SQLQuerySqliteTest : public SQLQueryTest {
