@@ -616,11 +616,13 @@ bool EditorTextBytes(CTextEditWindow& editor, CText& text) {
 
 ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, TextEncoding encoding,
                               std::function<bool()> stopped) {
-    CTextMatch match;
-    if (engine.FindFirstIn(match, text, 0, encoding) != CSearchEngine::kFound) return {};
+    // A stop ends the first search as well as the walk through the matches.
     engine.SetStopCheck(std::move(stopped));
-    engine.ReplaceAll(match);
+    CTextMatch match;
+    const bool found = engine.FindFirstIn(match, text, 0, encoding) == CSearchEngine::kFound;
+    if (found) engine.ReplaceAll(match);
     engine.SetStopCheck({});
+    if (!found) return {};
     ReplacedText replaced;
     replaced.count = engine.GetReplaceAllCount();
     if (replaced.count > 0) replaced.text = engine.RawText();
