@@ -108,6 +108,11 @@ void CFindDialog::CreateControls(bool replace) {
     connect(fileRadio_, &QRadioButton::clicked, this, [this] { OnScopeChosen(kFile); });
     connect(projectRadio_, &QRadioButton::clicked, this, [this] { OnScopeChosen(kProject); });
     connect(startAtTopBox_, &QCheckBox::clicked, this, [this] { OnStartAtTop(); });
+    // A search under way looks for the pattern as it was.
+    for (QCheckBox* box : {matchCaseBox_, regularExpressionBox_})
+        connect(box, &QCheckBox::toggled, this, [this] {
+            if (engineLent_) StopProjectWork();
+        });
 }
 
 void CFindDialog::SetSearchScope(CActionWindow* actionWindow, QWidget* textWindow, CVessaDocument* document) {
@@ -213,7 +218,13 @@ void CFindDialog::OnStartAtTop() {
     ResetSearch();
 }
 
+void CFindDialog::ShowBusy(bool busy) {
+    findNextButton_->setText(busy ? QStringLiteral("&Stop") : QStringLiteral("&Find Next"));
+}
+
 void CFindDialog::OnFindTextChanged() {
+    // A search under way looks for the old text.
+    if (engineLent_) StopProjectWork();
     findNextButton_->setEnabled(!findEdit_->text().isEmpty());
     if (CMainFrame* frame = CMainFrame::Instance()) frame->SetFindText(findEdit_->text());
     newSearch_ = true;
@@ -221,7 +232,7 @@ void CFindDialog::OnFindTextChanged() {
 
 void CFindDialog::TakePattern() {
     UpdateData(true);
-    engine_.SetFindText(findText_, matchCase_ == 0, regularExpression_ != 0);
+    engine_->SetFindText(findText_, matchCase_ == 0, regularExpression_ != 0);
 }
 
 void CFindDialog::TakeActionsWindow() {
@@ -249,6 +260,8 @@ bool CFindDialog::SearchStep() {
 }
 
 void CFindDialog::OnFindNext() {
+    // The work under way goes on with the search when it ends.
+    if (IsBusy()) return;
     TakePattern();
     const bool startedAtTop = startAtTop_ != 0;
     const bool found = SearchStep();

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,11 @@ class CFindDialog : public QDialog {
     // Next is Stop then.
     bool IsBusy() const { return work_.IsRunning() || awaitingFile_ || replaceAllRunning_; }
     QWidget* LastShownWindow() const { return lastShownWindow_; }
+    // A text window's text longer than this is searched off the UI thread: tests make it 0 to see every
+    // search run there.
+    void SetInlineSearchBytes(qsizetype bytes) { inlineSearchBytes_ = bytes; }
+    // Runs off the UI thread before the work searches or replaces a text: tests hold the work there.
+    void SetWorkHook(std::function<void(const CStopFlag&)> hook) { workHook_ = std::move(hook); }
 
   protected:
     CFindDialog(ResourceId dialogId, QWidget* parent);
@@ -134,8 +140,19 @@ class CFindDialog : public QDialog {
     void GoOnAfterFileRead(bool shown);
     // Find Next pressed as Stop.
     virtual void StopProjectWork() { ForgetProjectScan(); }
-    // Searches the editor's text from the top, from the selection's end or on from the last match.
+    // Goes on with the search once work off the UI thread has ended.
+    virtual void ResumeSearch() { OnFindNext(); }
+    // Find Next stands for Stop while work runs.
+    virtual void ShowBusy(bool busy);
+    // Searches the editor's text from the top, from the selection's end or on from the last match; a long
+    // text off the UI thread, answering false while that runs.
     bool FindInEditor(CTextEditWindow& editor, bool fromTop);
+    // Hands the search to a worker, which has the engine to itself until it ends.
+    void StartEditorSearch(CTextEditWindow& editor, QByteArray bytes, int32_t start);
+    // The editor whose match the engine holds, while its text is as the engine holds it.
+    void WatchMatchIn(CTextEditWindow& editor);
+    // The editor that shows the current match, selected as it was found; null when there is none.
+    CTextEditWindow* EditorShowingMatch() const;
     // Selects the engine's match in the editor.
     void SelectInEditor(CTextEditWindow& editor);
     // The action's text properties from the first one (new search) or on from the match.
@@ -161,7 +178,25 @@ class CFindDialog : public QDialog {
     int32_t projectItemIndex_ = -1;
     bool newSearch_ = true;
     CActionMatch match_;
-    CFindSearchEngine engine_;
+    // Shared with a search off the UI thread, which may outlive the dialog.
+    std::shared_ptr<CFindSearchEngine> engine_ = std::make_shared<CFindSearchEngine>();
+    // A worker searches with engine_: the dialog takes a fresh one when it forgets that search.
+    bool engineLent_ = false;
+    // A worker's search result, for the search step that goes on with it.
+    struct EditorSearch {
+        QPointer<CTextEditWindow> editor;
+        int32_t status = CSearchEngine::kNotFound;
+        CActionMatch match;
+    };
+    std::optional<EditorSearch> editorSearch_;
+    // While a worker searches: a change of its editor's text, caret or life outdates the search.
+    std::vector<QMetaObject::Connection> searchWatch_;
+    // A change of the text of the editor showing the match outdates the engine's copy of it.
+    QMetaObject::Connection matchWatch_;
+    QPointer<CTextEditWindow> matchEditor_;
+    bool matchOutdated_ = false;
+    qsizetype inlineSearchBytes_ = 1 << 20;
+    std::function<void(const CStopFlag&)> workHook_;
     // The work off the UI thread: a scan of the project's files or a Replace All in a text.
     CBackgroundWork work_;
     // The files from scanFrom_ on, as the last scan took them; the first of them to hold a match is at

@@ -54,7 +54,7 @@ bool CFindDialog::FindInActionWindow() {
     TQuerySpecification* specification = item != nullptr ? item->GetSpecification() : nullptr;
     if (specification == nullptr) return false;
     actionWindow_->SaveAction();
-    specification->SetSearchEngine(&engine_);
+    specification->SetSearchEngine(engine_.get());
     int16_t status = 1;
     if (newSearch_) {
         UpdateData(true);
@@ -85,30 +85,129 @@ bool CFindDialog::FindInTextWindow() {
 }
 
 bool CFindDialog::FindInEditor(CTextEditWindow& editor, bool fromTop) {
-    int32_t status = 1;
-    if (newSearch_) {
-        QByteArray bytes;
-        if (!editor.FileBytes(&bytes)) return false;
-        int start = 0;
-        if (!fromTop) {
-            const long end = editor.hasSelectedText()
-                                 ? editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND)
-                                 : editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-            start = SearchedOffsetOf(bytes, int(end), EditorPlaces(editor.Encoding()));
-        }
-        status = engine_.FindFirstIn(match_, TextOfBytes(bytes), start, editor.Encoding());
+    int32_t status = CSearchEngine::kNotFound;
+    if (editorSearch_ && editorSearch_->editor == &editor) {
+        status = editorSearch_->status;
+        match_ = editorSearch_->match;
+        editorSearch_.reset();
     } else {
-        status = engine_.FindNext(match_, 0);
+        // The engine's copy no longer is the editor's text: the search reads it again from the caret.
+        if (matchOutdated_) newSearch_ = true;
+        QByteArray bytes;
+        int start = 0;
+        if (newSearch_) {
+            if (!editor.FileBytes(&bytes)) return false;
+            if (!fromTop) {
+                const long end = editor.hasSelectedText()
+                                     ? editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND)
+                                     : editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+                start = SearchedOffsetOf(bytes, int(end), EditorPlaces(editor.Encoding()));
+            }
+        }
+        const qsizetype size = newSearch_ ? bytes.size() : qsizetype(engine_->RawText().GetCharacterCount());
+        if (size > inlineSearchBytes_) {
+            StartEditorSearch(editor, std::move(bytes), start);
+            return false;
+        }
+        status = newSearch_ ? engine_->FindFirstIn(match_, std::string_view(bytes.constData(), size_t(size)),
+                                                   start, editor.Encoding())
+                            : engine_->FindNext(match_, 0);
     }
     if (status != CSearchEngine::kFound) return false;
     newSearch_ = false;
     SelectInEditor(editor);
+    WatchMatchIn(editor);
     return true;
 }
 
+namespace {
+
+// Calls edited as soon as an edit of the editor's text begins (its textChanged comes later).
+QMetaObject::Connection OnEditOf(CTextEditWindow& editor, QObject* context, std::function<void()> edited) {
+    return QObject::connect(
+        &editor, &QsciScintillaBase::SCN_MODIFIED, context,
+        [edited = std::move(edited)](int, int type, const char*, int, int, int, int, int, int, int) {
+            if ((type & (QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE)) !=
+                0)
+                edited();
+        });
+}
+
+void Disconnect(std::vector<QMetaObject::Connection>& connections) {
+    for (const QMetaObject::Connection& connection : std::exchange(connections, {}))
+        QObject::disconnect(connection);
+}
+
+struct EditorSelection {
+    long anchor = 0;
+    long caret = 0;
+    bool operator==(const EditorSelection&) const = default;
+};
+
+EditorSelection SelectionOf(CTextEditWindow& editor) {
+    return {editor.SendScintilla(QsciScintillaBase::SCI_GETANCHOR),
+            editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)};
+}
+
+}  // namespace
+
+void CFindDialog::StartEditorSearch(CTextEditWindow& editor, QByteArray bytes, int32_t start) {
+    struct Result {
+        int32_t status = CSearchEngine::kNotFound;
+        CActionMatch match;
+    };
+    auto result = std::make_shared<Result>();
+    result->match = match_;
+    engineLent_ = true;
+    work_.Start(
+        [engine = engine_, result, bytes = std::move(bytes), start, first = newSearch_,
+         encoding = editor.Encoding(), hook = workHook_](CStopFlag& stop) {
+            if (hook) hook(stop);
+            engine->SetStopCheck([&stop] { return stop.IsSet(); });
+            result->status =
+                first ? engine->FindFirstIn(result->match,
+                                            std::string_view(bytes.constData(), size_t(bytes.size())), start,
+                                            encoding)
+                      : engine->FindNext(result->match, 0);
+            engine->SetStopCheck({});
+        },
+        [this, result, editor = QPointer<CTextEditWindow>(&editor), selection = SelectionOf(editor)] {
+            engineLent_ = false;
+            Disconnect(searchWatch_);
+            ShowBusy(false);
+            // The result belongs to the text and the place it was searched from.
+            if (editor == nullptr || SelectionOf(*editor) != selection) {
+                newSearch_ = true;
+                return;
+            }
+            editorSearch_ = EditorSearch{editor, result->status, result->match};
+            ResumeSearch();
+            editorSearch_.reset();
+        });
+    const auto outdated = [this] { StopProjectWork(); };
+    searchWatch_ = {OnEditOf(editor, this, outdated), connect(&editor, &QObject::destroyed, this, outdated)};
+    ShowBusy(true);
+}
+
+void CFindDialog::WatchMatchIn(CTextEditWindow& editor) {
+    QObject::disconnect(matchWatch_);
+    matchEditor_ = &editor;
+    matchOutdated_ = false;
+    matchWatch_ = OnEditOf(editor, this, [this] { matchOutdated_ = true; });
+}
+
+CTextEditWindow* CFindDialog::EditorShowingMatch() const {
+    if (newSearch_ || matchOutdated_ || matchEditor_ == nullptr) return nullptr;
+    int start = 0, end = 0;
+    EditorRange(start, end);
+    const bool selected = matchEditor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART) == start &&
+                          matchEditor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND) == end;
+    return selected ? matchEditor_.data() : nullptr;
+}
+
 void CFindDialog::EditorRange(int& start, int& end) const {
-    const CText& text = engine_.RawText();
-    const TextPlaces places = EditorPlaces(engine_.CurrentEncoding());
+    const CText& text = engine_->RawText();
+    const TextPlaces places = EditorPlaces(engine_->CurrentEncoding());
     start = WidgetPositionOfSearched(StoredBytes(text), match_.GetPosition(), places);
     end = WidgetPositionOfSearched(StoredBytes(text), match_.GetPosition() + match_.GetLength(), places);
 }
@@ -122,7 +221,7 @@ void CFindDialog::SelectInEditor(CTextEditWindow& editor) {
 bool CFindDialog::FindInActionNames() {
     ActionItemList& items = actionsWindow_->GetActionItemList();
     if (actionIndex_ < 0) {
-        engine_.SetText(CText());
+        engine_->SetText(CText());
         actionIndex_ = 0;
         newSearch_ = true;
     }
@@ -130,7 +229,7 @@ bool CFindDialog::FindInActionNames() {
         CActionItem* item = items[actionIndex_];
         TQuerySpecification* specification = item->GetSpecification();
         if (specification == nullptr) continue;
-        specification->SetSearchEngine(&engine_);
+        specification->SetSearchEngine(engine_.get());
         const int16_t status = newSearch_ ? specification->FindInProperties(match_, 0, 0, 0)
                                           : specification->FindInNextProperties(match_, 0);
         specification->ClearSearchEngine();
@@ -151,7 +250,7 @@ bool CFindDialog::FindInFile() {
     if (actionIndex_ < 0) {
         if (FindInDocumentProperties()) return true;
         actionsWindow_->UpdateDocumentFromTree();
-        engine_.SetText(CText());
+        engine_->SetText(CText());
         actionIndex_ = 0;
         newSearch_ = true;
     }
@@ -173,11 +272,11 @@ bool CFindDialog::FindInDocumentProperties() {
         if (continuing && property.id < match_.GetPropertyId()) continue;
         int32_t status = 1;
         if (continuing && property.id == match_.GetPropertyId()) {
-            status = engine_.FindNext(match_, 0);
+            status = engine_->FindNext(match_, 0);
         } else {
             CText text;
             (document->*property.get)(text);
-            status = engine_.FindFirst(match_, text, 0);
+            status = engine_->FindFirst(match_, text, 0);
             match_.SetProperty(property.id, 0);
         }
         if (status == CSearchEngine::kFound) {
@@ -196,7 +295,7 @@ bool CFindDialog::FindInAction(CActionItem& item) {
     TQuerySpecification* specification = item.GetSpecification();
     if (specification == nullptr) return false;
     item.StoreOpenWindows();
-    specification->SetSearchEngine(&engine_);
+    specification->SetSearchEngine(engine_.get());
     int16_t status = 1;
     if (newSearch_) {
         UpdateData(true);
@@ -241,8 +340,8 @@ bool CFindDialog::ShowMatchInFile(CActionItem& item) {
         editor->ShowFoundText(match_);
     } else if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window)) {
         CText page;
-        engine_.GetText(page);
-        const TextPlaces places = HtmlWindowPlaces(engine_.CurrentEncoding());
+        engine_->GetText(page);
+        const TextPlaces places = HtmlWindowPlaces(engine_->CurrentEncoding());
         const int start = WidgetPositionOfSearched(StoredBytes(page), match_.GetPosition(), places);
         const int end =
             WidgetPositionOfSearched(StoredBytes(page), match_.GetPosition() + match_.GetLength(), places);
@@ -276,7 +375,7 @@ bool CFindDialog::FindInProject() {
     if (projectItemIndex_ < 0) {
         // A new pass reads the files again: they may have changed since the last one.
         ForgetProjectScan();
-        engine_.SetText(CText());
+        engine_->SetText(CText());
         projectItemIndex_ = 0;
         newSearch_ = true;
     }
@@ -293,7 +392,7 @@ bool CFindDialog::FindInProject() {
             if (!*holdsMatch) continue;
         }
         if (SearchProjectFile(item)) return true;
-        if (awaitingFile_) return false;
+        if (IsBusy()) return false;
         QWidget* window =
             projectTextView_ ? static_cast<QWidget*>(projectTextView_.data()) : actionsWindow_.data();
         CloseUnlessModified(window);
@@ -333,21 +432,27 @@ void CFindDialog::StartProjectScan(const std::vector<ProjectFileItem>& items) {
     work_.Start([files = std::move(files), pattern = scannedPattern_,
                  found](CStopFlag& stop) { *found = FirstFileWithMatch(files, pattern, stop); },
                 [this, found] { EndProjectScan(*found); });
-    findNextButton_->setText(QStringLiteral("&Stop"));
+    ShowBusy(true);
 }
 
 // The search goes on from where it stood, now that it knows which file to open.
 void CFindDialog::EndProjectScan(int32_t found) {
-    findNextButton_->setText(QStringLiteral("&Find Next"));
+    ShowBusy(false);
     scanMatch_ = scanFrom_ + found;
-    OnFindNext();
+    ResumeSearch();
 }
 
 // Work under way ends on its own, its result unused, a file being read is no longer waited for and a
 // Replace All goes no further; the search stays where it stood.
 void CFindDialog::ForgetProjectScan() {
-    if (IsBusy()) findNextButton_->setText(QStringLiteral("&Find Next"));
+    if (IsBusy()) ShowBusy(false);
     work_.Abandon();
+    Disconnect(searchWatch_);
+    // The abandoned search keeps the engine it had until it ends; the next search starts anew.
+    if (std::exchange(engineLent_, false)) {
+        engine_ = std::make_shared<CFindSearchEngine>();
+        newSearch_ = true;
+    }
     fileWait_.stop();
     afterFileRead_ = nullptr;
     awaitingFile_ = false;
@@ -368,7 +473,7 @@ void CFindDialog::AwaitProjectFile(QWidget* window, std::function<void(bool show
     awaitedWindow_ = window;
     afterFileRead_ = std::move(then);
     awaitingFile_ = true;
-    findNextButton_->setText(QStringLiteral("&Stop"));
+    ShowBusy(true);
     fileWait_.start();
 }
 
@@ -378,7 +483,7 @@ void CFindDialog::CheckAwaitedFile() {
     const bool shown = awaitedWindow_ != nullptr;
     fileWait_.stop();
     awaitingFile_ = false;
-    if (!IsBusy()) findNextButton_->setText(QStringLiteral("&Find Next"));
+    if (!IsBusy()) ShowBusy(false);
     then(shown);
 }
 
@@ -391,7 +496,7 @@ void CFindDialog::GoOnAfterFileRead(bool shown) {
         actionIndex_ = -1;
         ++projectItemIndex_;
     }
-    OnFindNext();
+    ResumeSearch();
 }
 
 bool CFindDialog::SearchProjectFile(const ProjectFileItem& item) {

@@ -65,6 +65,12 @@ bool ApplicationFileHoldsMatch(const std::string& path, CFindSearchEngine& engin
     return DocumentHoldsMatch(document, engine, stop);
 }
 
+// The engine a scan searches with: a stop of the scan also ends a search inside a long text.
+void PrepareScanEngine(CFindSearchEngine& engine, const ProjectScanPattern& pattern, const CStopFlag& stop) {
+    engine.SetFindText(pattern.text, pattern.ignoreCase, pattern.regularExpression);
+    engine.SetStopCheck([&stop] { return stop.IsSet(); });
+}
+
 }  // namespace
 
 bool FileHoldsMatch(const ProjectScanFile& file, CFindSearchEngine& engine, const CStopFlag& stop) {
@@ -76,7 +82,7 @@ bool FileHoldsMatch(const ProjectScanFile& file, CFindSearchEngine& engine, cons
 std::vector<int32_t> FilesWithMatch(const std::vector<ProjectScanFile>& files,
                                     const ProjectScanPattern& pattern, const CStopFlag& stop) {
     CFindSearchEngine engine;
-    engine.SetFindText(pattern.text, pattern.ignoreCase, pattern.regularExpression);
+    PrepareScanEngine(engine, pattern, stop);
     std::vector<int32_t> found;
     for (size_t index = 0; index < files.size() && !stop.IsSet(); ++index)
         if (FileHoldsMatch(files[index], engine, stop) && !stop.IsSet()) found.push_back(int32_t(index));
@@ -86,7 +92,7 @@ std::vector<int32_t> FilesWithMatch(const std::vector<ProjectScanFile>& files,
 int32_t FirstFileWithMatch(const std::vector<ProjectScanFile>& files, const ProjectScanPattern& pattern,
                            const CStopFlag& stop) {
     CFindSearchEngine engine;
-    engine.SetFindText(pattern.text, pattern.ignoreCase, pattern.regularExpression);
+    PrepareScanEngine(engine, pattern, stop);
     for (size_t index = 0; index < files.size(); ++index) {
         if (stop.IsSet()) return -1;
         if (FileHoldsMatch(files[index], engine, stop)) return stop.IsSet() ? -1 : int32_t(index);

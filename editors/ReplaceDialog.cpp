@@ -125,8 +125,16 @@ CVessaDocument* CReplaceDialog::DocumentToChange() const {
 }
 
 void CReplaceDialog::OnReplace() {
+    // The engine belongs to the search under way.
+    if (IsBusy()) return;
     UpdateData(true);
     if (newSearch_) {
+        OnFindNext();
+        return;
+    }
+    if (CTextEditWindow* editor = ReplacedEditor(); editor != nullptr && EditorShowingMatch() != editor) {
+        // The text or its selection changed since the match was found: it is found again from the caret.
+        newSearch_ = true;
         OnFindNext();
         return;
     }
@@ -136,8 +144,8 @@ void CReplaceDialog::OnReplace() {
         OnFindNext();
         return;
     }
-    engine_.SetReplacementText(replaceText_, false);
-    if (!engine_.ReplacementFits()) {
+    engine_->SetReplacementText(replaceText_, false);
+    if (!engine_->ReplacementFits()) {
         // The match stays: its text cannot hold the replacement.
         MessageBeep();
         return;
@@ -148,23 +156,49 @@ void CReplaceDialog::OnReplace() {
         return;
     }
     if (actionsWindow_) actionsWindow_->SetModified(true);
+    FindAfterReplace();
+}
+
+void CReplaceDialog::FindAfterReplace() {
     TakePattern();
     if (SearchStep()) {
         OnFound();
         return;
     }
-    if (IsBusy()) return;
+    if (IsBusy()) {
+        findingAfterReplace_ = true;
+        return;
+    }
     ShowEndMessage();
     startAtTop_ = 1;
     UpdateData(false);
+}
+
+void CReplaceDialog::ResumeSearch() {
+    if (std::exchange(findingAfterReplace_, false))
+        FindAfterReplace();
+    else
+        CFindDialog::ResumeSearch();
+}
+
+void CReplaceDialog::ShowBusy(bool busy) {
+    CFindDialog::ShowBusy(busy);
+    replaceButton_->setEnabled(!busy);
+}
+
+CTextEditWindow* CReplaceDialog::ReplacedEditor() const {
+    if (scope_ == kCurrentWindow)
+        return actionWindow_ ? nullptr : dynamic_cast<CTextEditWindow*>(textWindow_.data());
+    auto* view = dynamic_cast<CTextEditView*>(lastShownWindow_.data());
+    return view != nullptr ? &view->Editor() : nullptr;
 }
 
 bool CReplaceDialog::ReplaceCurrentMatch() {
     if (scope_ == kCurrentWindow) {
         if (actionWindow_) return ReplaceCurrent(actionWindow_);
         if (auto* editor = dynamic_cast<CTextEditWindow*>(textWindow_.data())) {
-            engine_.ReplaceMatch(match_);
-            return ReplaceInEditor(*editor, engine_.ReplacementString());
+            engine_->ReplaceMatch(match_);
+            return ReplaceInEditor(*editor, engine_->ReplacementString());
         }
         return ReplaceCurrent(actionsWindow_);
     }
@@ -176,10 +210,10 @@ bool CReplaceDialog::ReplaceCurrentMatch() {
 
 bool CReplaceDialog::ReplaceCurrent(QWidget* window) {
     if (window == nullptr) return false;
-    engine_.ReplaceMatch(match_);
+    engine_->ReplaceMatch(match_);
     CText wholeText;
-    engine_.GetText(wholeText);
-    const QString replacement = engine_.ReplacementString();
+    engine_->GetText(wholeText);
+    const QString replacement = engine_->ReplacementString();
     if (auto* editor = dynamic_cast<CActionWindow*>(window))
         return editor->ReplaceFoundText(match_, TextToString(wholeText), replacement);
     if (auto* html = dynamic_cast<CMDIChildHTMLWnd*>(window))
@@ -195,8 +229,12 @@ bool CReplaceDialog::ReplaceInEditor(CTextEditWindow& editor, const QString& rep
     editor.beginUndoAction();
     const bool replaced = editor.ReplaceSelectionChecked(replacement);
     editor.endUndoAction();
-    // The engine's copy changed; a refused edit leaves the editor as it was, so the search reads it again.
-    if (!replaced) newSearch_ = true;
+    // The engine's copy changed as the editor's did; a refused edit leaves the editor as it was, so the
+    // search reads it again.
+    if (replaced)
+        matchOutdated_ = false;
+    else
+        newSearch_ = true;
     return replaced;
 }
 
@@ -211,14 +249,14 @@ void CReplaceDialog::OnReplaceAll() {
     if (AskFor(this, question, MB_YESNO | MB_ICONINFORMATION, ProgramTitle()) != IDYES) return;
     replacingAll_ = true;
     quiet_ = std::make_unique<OutsideChangeCheckOff>();
-    engine_.SetFindText(findText_, matchCase_ == 0, regularExpression_ != 0);
-    engine_.SetReplacementText(replaceText_, true);
+    engine_->SetFindText(findText_, matchCase_ == 0, regularExpression_ != 0);
+    engine_->SetReplacementText(replaceText_, true);
     replacedCount_ = 0;
     replacedItems_ = 0;
     keptCount_ = 0;
     skippedProjectFiles_ = 0;
     replaceAllRunning_ = true;
-    findNextButton_->setText(QStringLiteral("&Stop"));
+    ShowBusy(true);
     const Then finish = [this](bool) { EndReplaceAll(false); };
     if (scope_ == kCurrentWindow) {
         TakeActionsWindow();
@@ -298,7 +336,7 @@ void CReplaceDialog::ReplaceAllInFile(CActionsWindow& window, Then then) {
         return;
     }
     window.UpdateDocumentFromTree();
-    engine_.SetText(CText());
+    engine_->SetText(CText());
     fileRun_ = {&window, 0, replaced, std::move(then)};
     ReplaceInNextActions();
 }
@@ -341,17 +379,17 @@ bool CReplaceDialog::ReplaceDocumentProperties(CActionsWindow& window, bool& ref
         CText text;
         (document->*property.get)(text);
         match_.Reset();
-        if (engine_.FindFirst(match_, text, 0) != CSearchEngine::kFound) continue;
+        if (engine_->FindFirst(match_, text, 0) != CSearchEngine::kFound) continue;
         if (!owner->CanModify(false, true)) {
             refused = true;
             return replaced;
         }
-        engine_.ReplaceAll(match_);
+        engine_->ReplaceAll(match_);
         CText newText;
-        engine_.GetText(newText);
+        engine_->GetText(newText);
         (document->*property.set)(newText);
         if (property.id == document_property::kComment) window.SetFileComment(TextToString(newText));
-        replacedCount_ += engine_.GetReplaceAllCount();
+        replacedCount_ += engine_->GetReplaceAllCount();
         ++replacedItems_;
         replaced = true;
     }
@@ -360,24 +398,24 @@ bool CReplaceDialog::ReplaceDocumentProperties(CActionsWindow& window, bool& ref
 
 bool CReplaceDialog::ReplaceInActionName(CActionsWindow& window, CActionItem& item, bool& refused) {
     match_.Reset();
-    if (engine_.FindFirst(match_, item.StoredName(), 0) != CSearchEngine::kFound) return false;
+    if (engine_->FindFirst(match_, item.StoredName(), 0) != CSearchEngine::kFound) return false;
     auto* owner = dynamic_cast<CVessaDocument*>(window.GetDocument());
     if (owner == nullptr || !owner->CanModify(false, true)) {
         refused = true;
         return false;
     }
     window.SelectActionItem(&item);
-    engine_.ReplaceAll(match_);
+    engine_->ReplaceAll(match_);
     CText name;
-    engine_.GetText(name);
+    engine_->GetText(name);
     match_.SetProperty(action_property::kName, 0);
     const QString newName = TextToString(name);
     // The tree refuses a name another action has; the other actions go on.
     if (!window.ReplaceInProperties(match_, newName, newName)) {
-        keptCount_ += engine_.GetReplaceAllCount();
+        keptCount_ += engine_->GetReplaceAllCount();
         return false;
     }
-    replacedCount_ += engine_.GetReplaceAllCount();
+    replacedCount_ += engine_->GetReplaceAllCount();
     return true;
 }
 
@@ -385,7 +423,7 @@ bool CReplaceDialog::ReplaceInActionTexts(CActionsWindow& window, CActionItem& i
     TQuerySpecification* specification = item.GetSpecification();
     if (specification == nullptr) return false;
     item.StoreOpenWindows();
-    specification->SetSearchEngine(&engine_);
+    specification->SetSearchEngine(engine_.get());
     match_.Reset();
     int16_t status = specification->FindInProperties(match_, 0, 0, 0);
     if (status == CSearchEngine::kFound && match_.GetPropertyId() == action_property::kName)
@@ -403,7 +441,7 @@ bool CReplaceDialog::ReplaceInActionTexts(CActionsWindow& window, CActionItem& i
     if (CActionWindow* editor = item.GetEditorWindow()) editor->CloseFrame();
     const QString comment = item.GetComment();
     ReplaceAllCounts counts;
-    ReplaceAllInProperties(*specification, engine_, match_, counts);
+    ReplaceAllInProperties(*specification, *engine_, match_, counts);
     specification->ClearSearchEngine();
     replacedCount_ += counts.replaced;
     keptCount_ += counts.kept;
@@ -515,6 +553,7 @@ void CReplaceDialog::ReplaceInProjectFile(const ProjectFileItem& item, View* vie
 
 // Stop: what was replaced so far is told.
 void CReplaceDialog::StopProjectWork() {
+    findingAfterReplace_ = false;
     if (replaceAllRunning_)
         EndReplaceAll(true);
     else
@@ -577,11 +616,13 @@ bool EditorTextBytes(CTextEditWindow& editor, CText& text) {
 
 ReplacedText ReplaceAllInText(CFindSearchEngine& engine, const CText& text, TextEncoding encoding,
                               std::function<bool()> stopped) {
-    CTextMatch match;
-    if (engine.FindFirstIn(match, text, 0, encoding) != CSearchEngine::kFound) return {};
+    // A stop ends the first search as well as the walk through the matches.
     engine.SetStopCheck(std::move(stopped));
-    engine.ReplaceAll(match);
+    CTextMatch match;
+    const bool found = engine.FindFirstIn(match, text, 0, encoding) == CSearchEngine::kFound;
+    if (found) engine.ReplaceAll(match);
     engine.SetStopCheck({});
+    if (!found) return {};
     ReplacedText replaced;
     replaced.count = engine.GetReplaceAllCount();
     if (replaced.count > 0) replaced.text = engine.RawText();

@@ -49,18 +49,22 @@ class CReplaceDialog : public CFindDialog {
     // How many actions of a file Replace All goes through between two turns of the event loop (fewer when
     // they take long): tests make it small to see a run between two steps.
     void SetActionsPerStep(int32_t count) { actionsPerStep_ = count; }
-    // Runs off the UI thread before a text's Replace All: tests hold the work there.
-    void SetWorkHook(std::function<void(const CStopFlag&)> hook) { workHook_ = std::move(hook); }
 
   protected:
     void UpdateData(bool save) override;
     void OnFound() override;
     void StopProjectWork() override;
+    void ResumeSearch() override;
+    void ShowBusy(bool busy) override;
     void done(int result) override;
 
   private:
     // Replaces the engine's match in the window that shows it; false when nothing was replaced.
     bool ReplaceCurrentMatch();
+    // After a Replace: the next match, or the end message with Start at top checked.
+    void FindAfterReplace();
+    // The text editor a Replace changes, if it changes one.
+    CTextEditWindow* ReplacedEditor() const;
     bool ReplaceCurrent(QWidget* window);
     // Replaces the selection of the editor as one undo step; false when the editor refused.
     bool ReplaceInEditor(CTextEditWindow& editor, const QString& replacement);
@@ -105,7 +109,8 @@ class CReplaceDialog : public CFindDialog {
     };
     FileRun fileRun_;
     int32_t actionsPerStep_ = 64;
-    std::function<void(const CStopFlag&)> workHook_;
+    // The search after a Replace runs off the UI thread: its end goes on as FindAfterReplace.
+    bool findingAfterReplace_ = false;
     // Set while the editor whose text is replaced off the UI thread changes.
     QMetaObject::Connection editorWatch_;
     // The project Replace All was asked for, the files it goes through and the next one's index.

@@ -57,10 +57,59 @@ std::string WithLineFeeds(const std::string& pattern) {
     return out;
 }
 
+// The offset of the "]" that closes a bracket whose members begin at at; npos when none does.
+size_t BracketEnd(std::string_view pattern, size_t at) {
+    // A "]" first in the bracket is one of its members.
+    if (at < pattern.size() && pattern[at] == ']') ++at;
+    while (at < pattern.size() && pattern[at] != ']') {
+        const bool element = pattern[at] == '[' && at + 1 < pattern.size() &&
+                             std::strchr(":=.", pattern[at + 1]) != nullptr && pattern[at + 1] != '\0';
+        if (!element) {
+            ++at;
+            continue;
+        }
+        // "[:class:]", "[=equivalent=]" and "[.collating.]" end with their own "]".
+        const char closer[] = {pattern[at + 1], ']', '\0'};
+        const size_t close = pattern.find(closer, at + 2);
+        if (close == std::string_view::npos) return close;
+        at = close + 2;
+    }
+    return at < pattern.size() ? at : std::string_view::npos;
+}
+
+// Whether no match of the pattern, as compiled with REG_NEWLINE, can take a line end: there "." and a
+// bracket that begins with "^" never match one. Whatever else could is taken to: a line end in the pattern,
+// "\s" and "\W", and a bracket holding a control character (a range through the line end, say), a space or
+// control class, an equivalence class or a collating element.
+bool MatchesStayInLines(std::string_view pattern) {
+    for (size_t at = 0; at < pattern.size(); ++at) {
+        if (pattern[at] == '\n') return false;
+        if (pattern[at] == '\\') {
+            if (++at < pattern.size() && (pattern[at] == 's' || pattern[at] == 'W')) return false;
+            continue;
+        }
+        if (pattern[at] != '[') continue;
+        const bool excluding = at + 1 < pattern.size() && pattern[at + 1] == '^';
+        const size_t first = at + (excluding ? 2 : 1);
+        const size_t end = BracketEnd(pattern, first);
+        if (end == std::string_view::npos) return false;
+        at = end;
+        if (excluding) continue;
+        const std::string_view members = pattern.substr(first, end - first);
+        for (const char member : members)
+            if (static_cast<unsigned char>(member) < 0x20) return false;
+        for (const char* risky : {"[:space:]", "[:cntrl:]", "[=", "[."})
+            if (members.find(risky) != std::string_view::npos) return false;
+    }
+    return true;
+}
+
 int32_t CharacterCount(const CText& text) {
     return static_cast<int32_t>(text.GetCharacterCount());
 }
 
+// How many bytes a search reads between two stop checks.
+constexpr int32_t kSearchWindowBytes = 1 << 20;
 // A text shorter than this is replaced in one walk: a second thread would cost more than it saves.
 constexpr int32_t kSplitBytes = 1 << 20;
 // How many of its first matches Replace All's second walk hands over. The first walk nearly always meets
@@ -219,6 +268,7 @@ CSearchEngine::~CSearchEngine() {
 void CSearchEngine::FreeExpression() {
     if (compiled_) regfree(&expression_);
     compiled_ = false;
+    matchesStayInLines_ = false;
     walk_.expression = nullptr;
     walk_.groups.clear();
 }
@@ -242,6 +292,7 @@ void CSearchEngine::CompileExpression() {
     if (UsesExpression()) {
         compiled_ = CompileInto(expression_);
         if (compiled_) {
+            matchesStayInLines_ = MatchesStayInLines(ExpressionText());
             walk_.expression = &expression_;
             walk_.groups.assign(expression_.re_nsub + 1, regmatch_t{-1, -1});
         }
@@ -251,11 +302,16 @@ void CSearchEngine::CompileExpression() {
     RefreshFoldedSubject();
 }
 
-bool CSearchEngine::CompileInto(regex_t& expression) const {
-    const int flags = REG_EXTENDED | REG_NEWLINE | (ignoreCase_ ? REG_ICASE : 0);
+std::string CSearchEngine::ExpressionText() const {
     std::string text = WithLineFeeds(pattern_.GetText() != nullptr ? pattern_.GetText() : "");
     if (characters_ == ExpressionCharacters::kWindows1252) text = Windows1252AsUtf8(text.c_str());
     if (!regularExpression_) text = EscapedPattern(text.c_str());
+    return text;
+}
+
+bool CSearchEngine::CompileInto(regex_t& expression) const {
+    const int flags = REG_EXTENDED | REG_NEWLINE | (ignoreCase_ ? REG_ICASE : 0);
+    const std::string text = ExpressionText();
     // A pattern that would take the compiler or the matcher a long time finds nothing, as an invalid one.
     if (WeighPattern(text, PatternSyntax::kExtended).verdict != PatternCost::Verdict::kWithinBounds)
         return false;
@@ -376,6 +432,7 @@ int32_t CSearchEngine::FindFrom(Walk& walk, CTextMatch& match, int32_t start) {
 void CSearchEngine::Search(Walk& walk, int32_t start, int32_t& position, int32_t& length) {
     position = -1;
     length = CharacterCount(pattern_);
+    walk.stopped = false;
     if (start < 0) start = 0;
     if (subject_.IsEmpty() || start > CharacterCount(subject_)) return;
     // A CR LF pair is one line end: no search starts inside it.
@@ -387,7 +444,29 @@ void CSearchEngine::Search(Walk& walk, int32_t start, int32_t& position, int32_t
     }
     if (pattern_.IsEmpty()) return;
     const CText& searched = FoldsSubject() ? foldedSubject_ : subject_;
-    position = searched.Find(pattern_.GetText(), start, true);
+    position = FindPlain(walk, std::string_view(searched.GetText(), searched.GetCharacterCount()), start);
+}
+
+int32_t CSearchEngine::FindPlain(Walk& walk, std::string_view text, int32_t start) const {
+    const std::string_view pattern(pattern_.GetText());
+    // Windows overlap by the pattern's length less one: a match starting in one lies wholly inside it.
+    const size_t window = size_t(SearchWindowBytes());
+    for (size_t from = size_t(start); from < text.size(); from += window) {
+        if (from > size_t(start) && StopsSearch(walk)) return -1;
+        const size_t at =
+            text.substr(0, std::min(text.size(), from + window + pattern.size() - 1)).find(pattern, from);
+        if (at != std::string_view::npos) return int32_t(at);
+    }
+    return -1;
+}
+
+bool CSearchEngine::StopsSearch(Walk& walk) const {
+    walk.stopped = stopped_ && stopped_();
+    return walk.stopped;
+}
+
+int32_t CSearchEngine::SearchWindowBytes() const {
+    return kSearchWindowBytes;
 }
 
 void CSearchEngine::SearchExpression(Walk& walk, int32_t start, int32_t& position, int32_t& length) {
@@ -414,14 +493,9 @@ void CSearchEngine::SearchExpression(Walk& walk, int32_t start, int32_t& positio
     }
     const int32_t toView = viewStart - from;
     std::vector<regmatch_t>& groups = walk.groups;
-    // The end is given, so no search measures the rest of the text again.
-    groups[0] = regmatch_t{from, from + view.Size() - viewStart};
-    int status;
-    {
-        CLocaleScope locale(ExpressionLocale());
-        status = regexec(walk.expression, read, groups.size(), groups.data(), REG_STARTEND);
-    }
-    if (status != 0 || view.IsPastLastLine(toView + static_cast<int32_t>(groups[0].rm_so))) return;
+    if (!ExpressionMatch(walk, read, from, from + view.Size() - viewStart) ||
+        view.IsPastLastLine(toView + static_cast<int32_t>(groups[0].rm_so)))
+        return;
     for (regmatch_t& group : groups) {
         if (group.rm_so < 0) continue;
         group.rm_so = view.ToOriginal(toView + static_cast<int32_t>(group.rm_so));
@@ -429,6 +503,29 @@ void CSearchEngine::SearchExpression(Walk& walk, int32_t start, int32_t& positio
     }
     position = groups[0].rm_so;
     length = groups[0].rm_eo - groups[0].rm_so;
+}
+
+bool CSearchEngine::ExpressionMatch(Walk& walk, const char* text, int32_t from, int32_t end) {
+    std::vector<regmatch_t>& groups = walk.groups;
+    const int32_t window = SearchWindowBytes();
+    CLocaleScope locale(ExpressionLocale());
+    for (int32_t windowStart = from;;) {
+        // A window ends with a line end, so what follows it cannot decide a match that starts inside it. The
+        // matcher still reads the text before the window for "^", "\b" and the like.
+        int32_t windowEnd = end;
+        if (matchesStayInLines_ && end - windowStart > window) {
+            const auto* lineEnd = static_cast<const char*>(
+                std::memchr(text + windowStart + window, '\n', size_t(end - windowStart - window)));
+            if (lineEnd != nullptr) windowEnd = int32_t(lineEnd + 1 - text);
+        }
+        // The end is given, so no search measures the rest of the text again.
+        groups[0] = regmatch_t{windowStart, windowEnd};
+        const bool found = regexec(walk.expression, text, groups.size(), groups.data(), REG_STARTEND) == 0;
+        // A match at the window's end may go on in the next one: it is found there.
+        if (found && (windowEnd == end || groups[0].rm_so < windowEnd)) return true;
+        if (windowEnd == end || StopsSearch(walk)) return false;
+        windowStart = windowEnd;
+    }
 }
 
 CText CSearchEngine::BuildReplacement() const {
@@ -594,7 +691,9 @@ bool CSearchEngine::WalkFrom(int32_t split, LaterWalk& walked) {
         replaced.text.reserve(size_t(size - split));
         replaced.copied = split;
         CTextMatch match;
-        if (FindFrom(walk, match, split) == kFound)
+        if (FindFrom(walk, match, split) != kFound)
+            replaced.stopped = walk.stopped;
+        else
             ReplaceMatches(walk, match, replaced, [&walked](const CTextMatch& next, size_t offset) {
                 if (walked.first.size() < kHandedOverMatches)
                     walked.first.push_back({next.GetPosition(), next.GetLength(), offset});
@@ -626,7 +725,10 @@ bool CSearchEngine::ReplaceMatches(Walk& walk, CTextMatch& match, Replaced& repl
         replaced.lastReplacementLength = replaced.text.size() - replaced.lastReplacement;
         replaced.copied = position + length;
         ++replaced.count;
-        if (FindNextOf(walk, match) != kFound) return false;
+        if (FindNextOf(walk, match) != kFound) {
+            replaced.stopped = walk.stopped;
+            return false;
+        }
         position = match.GetPosition();
     }
     return false;

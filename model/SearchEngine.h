@@ -128,8 +128,10 @@ class CSearchEngine {
     virtual int32_t ReplaceAll(CTextMatch& match);
     // How many matches the last ReplaceAll replaced.
     int32_t GetReplaceAllCount() const { return replaceAllCount_; }
-    // Asked by Replace All between two matches, from the thread it runs on; once it answers true the run
-    // ends with the subject as it was and no match counted, so that a text is never half replaced.
+    // Asked by Replace All between two matches and by every search between two stretches of the text
+    // (SearchWindowBytes), from the thread it runs on. Once it answers true a search finds nothing, and a
+    // Replace All ends with the subject as it was and no match counted, so that a text is never half
+    // replaced.
     void SetStopCheck(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
     // The last ReplaceAll ended that way.
     bool WasReplaceAllStopped() const { return replaceAllStopped_; }
@@ -145,6 +147,10 @@ class CSearchEngine {
     // give the text one walk gives: the caller's walk goes on past this offset until it meets a match of
     // the second walk, then takes the second walk's text from there.
     virtual int32_t ReplaceAllSplit() const;
+    // How far a search reads between two stop checks: a plain search goes on from a window of this many
+    // bytes to the next; an expression whose matches never take a line end, to the next window ending
+    // with a line end. An expression that can take one is searched in one piece, as is a longer line.
+    virtual int32_t SearchWindowBytes() const;
 
   private:
     class ExpressionView;
@@ -163,6 +169,8 @@ class CSearchEngine {
         std::string matchTail;
         // The last match reached the end of a text that ends with a line end.
         bool matchEndsLastLine = false;
+        // The stop check ended the last search.
+        bool stopped = false;
     };
     // Replace All's new text as far as one walk has built it.
     struct Replaced {
@@ -177,6 +185,14 @@ class CSearchEngine {
     // Position and length of the first match at or after start; position -1 when none.
     void Search(Walk& walk, int32_t start, int32_t& position, int32_t& length);
     void SearchExpression(Walk& walk, int32_t start, int32_t& position, int32_t& length);
+    // The first match of the plain pattern in text at or after start, searched a window at a time; -1 when
+    // none or the walk was stopped.
+    int32_t FindPlain(Walk& walk, std::string_view text, int32_t start) const;
+    // The first match of the expression in text from from to end, searched a window at a time; false when
+    // none or the walk was stopped.
+    bool ExpressionMatch(Walk& walk, const char* text, int32_t from, int32_t end);
+    // Asks the stop check; a stop ends the walk's search.
+    bool StopsSearch(Walk& walk) const;
     int32_t FindFrom(Walk& walk, CTextMatch& match, int32_t start);
     int32_t FindNextOf(Walk& walk, CTextMatch& match);
     // Appends the text before each match and its replacement, from match on, until stopBefore answers
@@ -197,6 +213,8 @@ class CSearchEngine {
     int32_t NextCharacter(int32_t offset) const;
     void FreeExpression();
     void CompileExpression();
+    // The pattern as the expression compiles it.
+    std::string ExpressionText() const;
     // Compiles the pattern as the expression the searches use; false when it is not a valid one.
     bool CompileInto(regex_t& expression) const;
     locale_t ExpressionLocale() const;
@@ -224,6 +242,8 @@ class CSearchEngine {
     std::function<bool()> stopped_;
     bool replaceAllStopped_ = false;
     bool compiled_ = false;
+    // The expression's matches never take a line end, so a search may go window by window of lines.
+    bool matchesStayInLines_ = false;
     regex_t expression_{};
     Walk walk_;
     CReplacement replacement_;

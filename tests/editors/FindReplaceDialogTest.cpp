@@ -450,7 +450,7 @@ TEST_F(FindTest, ReplaceAllInAnEditorCountsOnlyATextTheEditorTakes) {
 struct WorkGate {
     std::atomic<bool> entered = false;
     std::atomic<bool> released = false;
-    static void Hold(CReplaceDialog& dialog, const std::shared_ptr<WorkGate>& gate) {
+    static void Hold(CFindDialog& dialog, const std::shared_ptr<WorkGate>& gate) {
         dialog.SetWorkHook([gate](const CStopFlag& stop) {
             gate->entered = true;
             EXPECT_TRUE(HoldsWithin([&] { return gate->released || stop.IsSet(); }));
@@ -533,6 +533,170 @@ TEST_F(FindTest, ReplaceAllInATextRunsOffTheUiThreadAndEndsWithTheTextWholeOrRep
         document->OnCloseDocument();
         FlushDeletes();
     }
+}
+
+// Find Next in a long text searches off the UI thread, Find Next standing for Stop meanwhile. Its match is
+// shown only when the text and the caret are as they were when it began; however else it ends, nothing is
+// selected and nothing runs on with the dialog or the window.
+TEST_F(FindTest, FindNextInALongTextRunsOffTheUiThreadAndShowsOnlyAMatchOfTheTextAsSearched) {
+    enum class End {
+        kRunsOut,
+        kStop,
+        kTextEdited,
+        kCaretMoved,
+        kFindTextEdited,
+        kDialogClosed,
+        kWindowClosed
+    };
+    const struct {
+        const char* name;
+        End end;
+        const char* selected;  // afterwards
+    } cases[] = {
+        {"runs out", End::kRunsOut, "x"},
+        {"stop", End::kStop, ""},
+        {"text edited", End::kTextEdited, ""},
+        {"caret moved", End::kCaretMoved, ""},
+        {"find text edited", End::kFindTextEdited, ""},
+        {"dialog closed", End::kDialogClosed, ""},
+        {"window closed", End::kWindowClosed, ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QPointer<CTextEditDocument> document =
+            OpenText(QStringLiteral("%1.txt").arg(row.name), "ab\r\nx ab");
+        ASSERT_NE(document, nullptr);
+        CTextEditWindow& editor = ViewOf(document).Editor();
+        MessageBoxRecorder boxes;
+        auto dialog = std::make_unique<CFindDialog>();
+        dialog->SetInlineSearchBytes(0);
+        const auto gate = std::make_shared<WorkGate>();
+        WorkGate::Hold(*dialog, gate);
+        dialog->SetSearchScope(nullptr, &editor, document);
+        dialog->OnInitDialog();
+        SetText(*dialog, kFindText, "x");
+        dialog->OnFindTextChanged();
+        dialog->OnFindNext();
+        ASSERT_TRUE(dialog->IsBusy());
+        auto* findNext = static_cast<QPushButton*>(FindControl(dialog.get(), kFindNext));
+        EXPECT_EQ(findNext->text(), "&Stop");
+        ASSERT_TRUE(HoldsWithin([&] { return gate->entered.load(); }));
+        EXPECT_EQ(Selected(editor), "");
+        switch (row.end) {
+            case End::kRunsOut:
+                break;
+            case End::kStop:
+                findNext->click();
+                break;
+            case End::kTextEdited:
+                editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, "!");
+                break;
+            case End::kCaretMoved:
+                editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 1);
+                break;
+            case End::kFindTextEdited:
+                static_cast<QLineEdit*>(FindControl(dialog.get(), kFindText))->textEdited("a");
+                break;
+            case End::kDialogClosed:
+                dialog->reject();
+                dialog.reset();
+                break;
+            case End::kWindowClosed:
+                document->SetModifiedFlag(false);
+                document->OnCloseDocument();
+                FlushDeletes();
+                break;
+        }
+        gate->released = true;
+        if (dialog != nullptr) {
+            ASSERT_TRUE(WaitFor([&] { return !dialog->IsBusy(); }));
+            EXPECT_EQ(findNext->text(), "&Find Next");
+        }
+        EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10)));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+        if (document == nullptr) continue;
+        EXPECT_EQ(Selected(editor), row.selected);
+        document->SetModifiedFlag(false);
+        document->OnCloseDocument();
+        FlushDeletes();
+    }
+}
+
+// Replace changes the match it found only while the text holds it where it was found and it is still
+// selected; otherwise it finds again from the caret and changes nothing.
+TEST_F(FindTest, ReplaceChangesTheFoundMatchOnlyWhileTheTextStillHoldsItThere) {
+    const struct {
+        const char* name;
+        std::function<void(CTextEditWindow&)> meanwhile;
+        const char* after;
+        const char* selected;  // the range the Replace selects, as its text and start
+        int selectedAt;
+    } cases[] = {
+        {"as found", [](CTextEditWindow&) {}, "Y-x", "x", 2},
+        {"selection moved",
+         [](CTextEditWindow& editor) { editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, 1, 2); }, "x-x",
+         "x", 2},
+        {"text edited before it",
+         [](CTextEditWindow& editor) { editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "x"); },
+         "xx-x", "x", 3},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        CTextEditDocument* document = OpenText(QStringLiteral("%1.txt").arg(row.name), "x-x");
+        CTextEditWindow& editor = ViewOf(document).Editor();
+        MessageBoxRecorder boxes;
+        CReplaceDialog dialog;
+        dialog.SetSearchScope(nullptr, &editor, document);
+        dialog.OnInitDialog();
+        SetText(dialog, kFindText, "x");
+        SetText(dialog, kReplaceText, "Y");
+        dialog.OnReplace();
+        ASSERT_EQ(Selected(editor), "x");
+        row.meanwhile(editor);
+        dialog.OnReplace();
+        EXPECT_EQ(editor.text(), row.after);
+        EXPECT_EQ(Selected(editor), row.selected);
+        EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), row.selectedAt);
+        document->SetModifiedFlag(false);
+        document->OnCloseDocument();
+        FlushDeletes();
+    }
+}
+
+// After a Replace the next match of a long text is looked for off the UI thread; its end goes on as the
+// Replace would have: the next match selected, or the end told and the next Replace starting at the top.
+TEST_F(FindTest, TheSearchAfterAReplaceRunsOffTheUiThreadAndEndsAsTheReplace) {
+    CTextEditDocument* document = OpenText("after replace.txt", "x-x");
+    CTextEditWindow& editor = ViewOf(document).Editor();
+    MessageBoxRecorder boxes;
+    CReplaceDialog dialog;
+    dialog.SetInlineSearchBytes(0);
+    dialog.SetSearchScope(nullptr, &editor, document);
+    dialog.OnInitDialog();
+    SetText(dialog, kFindText, "x");
+    SetText(dialog, kReplaceText, "Y");
+    auto* replace = static_cast<QPushButton*>(FindControl(&dialog, kReplace));
+    const auto replaceOnceIdle = [&] {
+        ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+        dialog.OnReplace();
+        EXPECT_TRUE(dialog.IsBusy());
+        EXPECT_FALSE(replace->isEnabled()) << "Replace waits for the search";
+        ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+        EXPECT_TRUE(replace->isEnabled());
+    };
+    replaceOnceIdle();  // finds
+    EXPECT_EQ(Selected(editor), "x");
+    replaceOnceIdle();
+    EXPECT_EQ(editor.text(), "Y-x");
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 2);
+    replaceOnceIdle();
+    EXPECT_EQ(editor.text(), "Y-Y");
+    EXPECT_EQ(boxes.texts, QStringList{"Finished searching for \"x\"."});
+    EXPECT_TRUE(static_cast<QCheckBox*>(FindControl(&dialog, kStartAtTop))->isChecked());
+    document->SetModifiedFlag(false);
+    document->OnCloseDocument();
+    FlushDeletes();
 }
 
 // How many matches of the letter the walk of Find finds in the file's own texts and in the action's.

@@ -305,6 +305,108 @@ TEST(CSearchEngine, AStoppedReplaceAllLeavesTheTextWhole) {
     }
 }
 
+// An engine whose searches read the text in windows of the size the test says.
+class WindowEngine : public CSearchEngine {
+  public:
+    int32_t window = 1 << 30;
+
+  protected:
+    int32_t SearchWindowBytes() const override { return window; }
+};
+
+Matches FindEvery(CSearchEngine& engine, const std::string& subject) {
+    CText text;
+    text.Assign(subject.data(), uint32_t(subject.size()));
+    Matches matches;
+    CTextMatch match;
+    for (int32_t found = engine.FindFirst(match, text, 0); found == 0 && matches.size() < 100;
+         found = engine.FindNext(match, 0))
+        matches.emplace_back(match.GetPosition(), match.GetLength());
+    return matches;
+}
+
+// A search read window by window finds what one read of the whole text finds, whatever the windows'
+// size: matches that run to a window's end or across it, anchors and word boundaries beside its edges,
+// empty matches, whole UTF-8 characters, and expressions whose matches can take a line end.
+TEST(CSearchEngine, ASearchInWindowsFindsWhatOneWholeSearchFinds) {
+    using enum ExpressionCharacters;
+    const struct {
+        ExpressionCharacters characters;
+        const char* pattern;
+        bool ignoreCase;
+        bool regularExpression;
+        std::string subject;  // with LF line ends
+    } cases[] = {
+        {kBytes, "abc", false, false, "xxabcabc\nab\ncabc"},
+        {kBytes, "AB", true, false, "aBab\nAB abab"},
+        {kBytes, "^a", false, true, "a\nba\naa\n"},
+        {kBytes, "a$", false, true, "a\nba\naa\n\na"},
+        {kBytes, "^$", false, true, "\n\na\n\n"},
+        {kBytes, "^a*", false, true, "b\nbb\naaa"},
+        {kBytes, "\\<c", false, true, "cc c\ncc c"},
+        {kBytes, "c\\b", false, true, "ccc c\nc\ncc"},
+        {kBytes, "x*", false, true, "ax\nxxb\n"},
+        {kBytes, "a+|b", false, true, "aaaa aaaa\naaaab"},
+        {kBytes, "(a)\\1", false, true, "aa a\naaa"},
+        {kBytes, "\\`ab|a", false, true, "xab\nab"},
+        {kBytes, "[^x]+", false, true, "ab\ncd\n"},
+        {kBytes, "[[:alpha:]]+$", false, true, "ab cd\nef\n"},
+        {kBytes, "b", false, true, std::string("a\0b\nb\0b\n", 8)},
+        {kBytes, "b\n+a", false, true, "ab\n\nab\nab\na"},
+        {kBytes, "a\\sb", false, true, "a\nb a b"},
+        {kBytes, "a[[:space:]]*b", false, true, "a\n\nb ab"},
+        {kUtf8, "[a-z\xC3\xA9]+", true, true, "caf\xC3\xA9 ok\n\xC3\xA9t\xC3\xA9"},
+        {kUtf8, ".", false, true, "\xC3\xA9\xC3\xA9\n\xE2\x82\xAC"},
+        {kUtf8, "\xC3\xA9", true, false, "\xC3\x89t\xC3\xA9\n\xC3\xA9"},
+        {kWindows1252, ".$", false, true, "\xE9\n\xE9x\n\x80"},
+    };
+    for (const auto& c : cases) {
+        for (const LineEndForm& form : kLineEndForms) {
+            const std::string subject = InForm(c.subject, form);
+            WindowEngine engine;
+            engine.SetExpressionCharacters(c.characters);
+            engine.SetPattern(CText(c.pattern), c.ignoreCase, c.regularExpression);
+            const Matches whole = FindEvery(engine, subject);
+            for (const int32_t window : {1, 2, 3, 5, 8}) {
+                engine.window = window;
+                EXPECT_EQ(FindEvery(engine, subject), whole)
+                    << "\"" << c.pattern << "\" in " << form.name << " text "
+                    << testing::PrintToString(subject) << " in windows of " << window;
+            }
+        }
+    }
+}
+
+// A stop ends a search between two windows of the text, inside one long search: it finds nothing then, and
+// a Replace All stopped so leaves the text whole.
+TEST(CSearchEngine, AStopEndsASearchBetweenTwoWindows) {
+    std::string subject = "z";
+    for (int line = 0; line < 40; ++line) subject += "abcdefg\n";
+    subject += "z";
+    for (const bool regularExpression : {false, true}) {
+        SCOPED_TRACE(regularExpression ? "expression" : "plain");
+        WindowEngine engine;
+        engine.window = 8;
+        engine.SetPattern(CText("z"), false, regularExpression);
+        engine.SetReplacement(CText("Y"));
+        CText text;
+        text.Assign(subject.data(), uint32_t(subject.size()));
+        CTextMatch match;
+        int checks = 0;
+        engine.SetStopCheck([&checks] { return ++checks >= 3; });
+        EXPECT_EQ(engine.FindFirst(match, text, 1), CSearchEngine::kNotFound);
+        EXPECT_EQ(checks, 3);
+        engine.SetStopCheck({});
+        ASSERT_EQ(engine.FindFirst(match, text, 0), CSearchEngine::kFound);
+        checks = 0;
+        engine.SetStopCheck([&checks] { return ++checks >= 3; });
+        engine.ReplaceAll(match);
+        EXPECT_TRUE(engine.WasReplaceAllStopped());
+        EXPECT_EQ(engine.GetReplaceAllCount(), 0);
+        EXPECT_EQ(Str(engine.RawText()), subject);
+    }
+}
+
 TEST(CSearchEngine, MatchesBytesUnderAnyUserLocale) {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";
