@@ -51,6 +51,7 @@
 #include <QDBusConnection>
 #include <QIcon>
 #include <QStyle>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -73,6 +74,12 @@ int main(int argc, char** argv) {
     // it runs beside the application's own start, until the main frame is made.
     std::thread fontConfiguration([] { FcInit(); });
     QApplication qtApplication(argc, argv);
+    // Qt's raster engine splits every fill of more than about a hundred rows (a frame's long lines) into pieces
+    // for the global thread pool and waits for them: the first paint of the main window hands it some 150
+    // pieces, each too small to gain from another core, and the pool started a thread per core for them. One
+    // thread serves them as well; nothing of the program's own uses this pool, and the program shows no image
+    // large enough for Qt's threaded conversions to gain from more.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     // The source-control component lies beside the program; only that file is ever loaded. The main frame
     // connects to it while it is built: the component's library is read before, beside the image formats.
     CSourceControl sourceControl(QCoreApplication::applicationDirPath() + QStringLiteral("/libvessa_scc.so"));

@@ -139,6 +139,8 @@ bool CAdminApplication::InitInstance() {
     // window system has taken in the first picture, which on a busy machine is long after it was drawn.
     if (CWorkspaceWnd* workspace = frame->Workspace()) workspace->MakeStandingTrees();
     SettleLayouts();
+    // Built while the splash's picture is still being drawn on its own thread, where the splash would wait.
+    BuildTagDictionary();
 
     splash_.Show(frame, kSplashMilliseconds);
     inputWatcher_ = std::make_unique<InputWatcher>(splash_);
@@ -150,7 +152,6 @@ bool CAdminApplication::InitInstance() {
     } catch (const FileException& failure) {
         NoticeFor(MainWindow(), QString::fromStdString(failure.what()), MB_ICONSTOP);
     }
-    BuildTagDictionary();
     StartIdleProcessing();
     return true;
 }

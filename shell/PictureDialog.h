@@ -15,6 +15,9 @@ class CPictureDialog : public QDialog {
     // picture: the program's picture drawn already (DrawProgramPicture); a null one is drawn here.
     explicit CPictureDialog(QWidget* parent, Qt::WindowFlags flags = {}, QImage picture = {});
     QString VersionText() const;
+    // Makes the dialog's window-system window, and its backing store, before it shows. Unlike winId(), it
+    // leaves the parent's other widgets drawn into their window.
+    void CreateWindowAhead() { create(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

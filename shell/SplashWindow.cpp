@@ -28,7 +28,9 @@ void CSplashDialog::Show(QWidget* mainWindow, int displayMilliseconds) {
     if (mainWindow) window_->move(mainWindow->geometry().center() - window_->rect().center());
     // The splash's image is shared with the window system, which makes it on request: asked now, the request
     // is served at once; asked at the splash's first paint, it would wait behind the main window's image.
-    window_->winId();
+    // Not winId(): that would make every widget of the main window a window-system window of its own, each
+    // created and mapped with a round trip to the server.
+    window_->CreateWindowAhead();
     if (QBackingStore* store = window_->backingStore()) store->resize(window_->size());
     window_->show();
     timer_->start(displayMilliseconds);

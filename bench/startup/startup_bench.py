@@ -222,7 +222,7 @@ def measure(display_name, scratch, builds, runs):
 
 
 # Ratios to the bare window each kind of start must stay within: until the map, and until idle.
-TARGETS = {"map": {"first": 1.8, "later": 1.5}, "idle": {"first": 3.0, "later": 2.0}}
+TARGETS = {"map": {"first": 1.8, "later": 1.5}, "idle": {"first": 3.0, "later": 1.6}}
 
 
 def report(build, result, runs, bare_medians):

@@ -435,6 +435,16 @@ TEST_F(AdminApplicationTest, SplashClosingRepaintsNothingOfTheMainWindow) {
     EXPECT_EQ(counter.paints, 1) << "a change of the main window still paints it";
 }
 
+// The splash is a window of its own over the main window, whose widgets stay drawn into the main window.
+TEST_F(AdminApplicationTest, SplashMakesNoWidgetOfTheMainWindowAWindowOfItsOwn) {
+    ASSERT_TRUE(application_->Splash().IsShown());
+    QStringList native;
+    for (const QWidget* widget : frame_->findChildren<QWidget*>())
+        if (!widget->isWindow() && widget->testAttribute(Qt::WA_NativeWindow))
+            native << widget->metaObject()->className();
+    EXPECT_TRUE(native.isEmpty()) << native.join(", ").toStdString();
+}
+
 TEST_F(AdminApplicationTest, FileOpenOffersTheFiltersAndLaterTheDefaultExtension) {
     std::vector<FileDialogRequest> requests;
     FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest& request) {
