@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -303,6 +304,19 @@ std::unique_ptr<Variable> TEngineRequestContext::FindVariable(const CText& name,
 
 void TEngineRequestContext::RenderArrayReference(CTagIterator& tag, const CText& name, const CText& scope,
                                                  CText& out, uint8_t* htmlEncode) {
+    std::unique_ptr<Variable> found;
+    RenderVariable(tag, out, htmlEncode, [&]() -> const Variable* {
+        found = FindVariable(name, scope);
+        return found.get();
+    });
+}
+
+void TEngineRequestContext::RenderArray(CTagIterator& tag, const Array& array, CText& out, uint8_t* htmlEncode) {
+    RenderVariable(tag, out, htmlEncode, [&array]() -> const Variable* { return &array; });
+}
+
+void TEngineRequestContext::RenderVariable(CTagIterator& tag, CText& out, uint8_t* htmlEncode,
+                                           const std::function<const Variable*()>& find) {
     static constexpr const char* kAffixes[] = {"APREFIX", "ASUFFIX", "RPREFIX",
                                                "RSUFFIX", "CPREFIX", "CSUFFIX"};
     const uint8_t textEncoding = *htmlEncode;
@@ -323,10 +337,10 @@ void TEngineRequestContext::RenderArrayReference(CTagIterator& tag, const CText&
         ApplyEncoding(encoding, cell, 0, textEncoding, 1, 0);
         return cell;
     };
-    std::unique_ptr<Variable> variable = FindVariable(name, scope);
-    if (auto* scalar = dynamic_cast<Scalar*>(variable.get())) {
+    const Variable* variable = find();
+    if (auto* scalar = dynamic_cast<const Scalar*>(variable)) {
         out = encoded(scalar->GetData(), scalar->GetLength());
-    } else if (auto* array = dynamic_cast<Array*>(variable.get())) {
+    } else if (auto* array = dynamic_cast<const Array*>(variable)) {
         out = affix[0];
         for (int32_t row = 1; static_cast<uint32_t>(row) <= array->GetRows(); ++row) {
             out += affix[2];
