@@ -2,6 +2,7 @@
 // to array variables, temporary names, the current date and time and the navigation form.
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -319,11 +320,18 @@ void TEngineRequestContext::RenderVariable(CTagIterator& tag, CText& out, uint8_
                                            const std::function<const Variable*()>& find) {
     static constexpr const char* kAffixes[] = {"APREFIX", "ASUFFIX", "RPREFIX",
                                                "RSUFFIX", "CPREFIX", "CSUFFIX"};
+    // Each affix's default is the variable of its name, read as a plain read of it is: a page that shows
+    // many arrays reads them from the request's kept reads.
+    static const std::array<VariableReference, 6> kAffixVariables = [] {
+        std::array<VariableReference, 6> references;
+        for (size_t i = 0; i < references.size(); ++i) references[i] = VariableReference::Of(kAffixes[i], {});
+        return references;
+    }();
     const uint8_t textEncoding = *htmlEncode;
     *htmlEncode = kOutputEncoded;
     CText affix[6];
-    for (int i = 0; i < 6; ++i) {
-        serverState_.GetVariableValue(this, CText(kAffixes[i]), CText(), affix[i]);
+    for (size_t i = 0; i < 6; ++i) {
+        serverState_.ReadVariable(*this, kAffixVariables[i], affix[i]);
         tag.GetAttribute(kAffixes[i], 0, affix[i]);
         ExpandMetaTags(affix[i], -1, 0, textEncoding, 0, 0);
     }
