@@ -52,7 +52,8 @@ ResultArray::~ResultArray() = default;
 bool ResultArray::Create(uint32_t rows, uint32_t columns) {
     if (!request_.CountArrayCells(uint64_t{rows} * columns)) return false;
     if (shownInPlace_) {
-        array_ = std::make_unique<ArrayHeap>(Chars(name_), Chars(request_.GetLocalKey()), nullptr, rows, columns);
+        array_ =
+            std::make_unique<ArrayHeap>(Chars(name_), Chars(request_.GetLocalKey()), nullptr, rows, columns);
         return true;
     }
     VariableStore& store = request_.GetEngineServerState().LocalStore();
@@ -81,13 +82,15 @@ std::string_view CellView(const Array& source, int32_t row, int32_t column) {
 }  // namespace
 
 bool ResultArray::WriteCell(int32_t row, int32_t column, std::string_view cell) {
-    if (shownInPlace_) return Get().SetCell(row, column, cell.data(), static_cast<uint32_t>(cell.size())) == 1;
+    if (shownInPlace_)
+        return Get().SetCell(row, column, cell.data(), static_cast<uint32_t>(cell.size())) == 1;
     return ::WriteCell(request_.GetEngineServerState().LocalStore(), *array_, row, column, cell.data(),
                        static_cast<uint32_t>(cell.size())) != 3;
 }
 
 bool ResultArray::SetCell(int32_t row, int32_t column, const char* bytes, uint32_t length) {
-    if (WriteCell(row, column, std::string_view(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0)))
+    if (WriteCell(row, column,
+                  std::string_view(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0)))
         return true;
     const std::string detail = "row = " + std::to_string(row) + " col = " + std::to_string(column);
     request_.ReportError(engine_status::kSubscriptOutOfRange, detail.c_str());

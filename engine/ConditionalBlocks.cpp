@@ -301,9 +301,8 @@ bool TEngineRequestContext::TakeBranchInPlace(const ParsedText& parsed, CTagIter
     if (branch.from < 0) {
         ExpandMetaTags(output, -1, 0, htmlEncode, 1, sqlEncode);
         value = ViewOf(output);
-    } else if (!branchesWithoutTags &&
-               std::memchr(Chars(tags.GetSource()) + branch.from, '@',
-                           static_cast<size_t>(branch.to - branch.from)) != nullptr) {
+    } else if (!branchesWithoutTags && std::memchr(Chars(tags.GetSource()) + branch.from, '@',
+                                                   static_cast<size_t>(branch.to - branch.from)) != nullptr) {
         // A branch that may hold a tag is expanded as the tag's handler expands it.
         ExpandBranch(tags, branch, output, rowPrepass, htmlEncode, sqlEncode);
         value = ViewOf(output);

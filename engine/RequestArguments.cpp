@@ -312,7 +312,8 @@ void TEngineRequestContext::RenderArrayReference(CTagIterator& tag, const CText&
     });
 }
 
-void TEngineRequestContext::RenderArray(CTagIterator& tag, const Array& array, CText& out, uint8_t* htmlEncode) {
+void TEngineRequestContext::RenderArray(CTagIterator& tag, const Array& array, CText& out,
+                                        uint8_t* htmlEncode) {
     RenderVariable(tag, out, htmlEncode, [&array]() -> const Variable* { return &array; });
 }
 

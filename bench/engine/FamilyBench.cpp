@@ -63,9 +63,9 @@ std::string TwoDigits(size_t value) {
 // Paragraphs of the other families, each reading its paragraph's number i or a variable, so that no two
 // paragraphs are alike. Value tests: a number, a text, a date and a time.
 std::string ValueTestParagraph(size_t i) {
-    return "<p>" + std::to_string(i) + ": <@ISNUM \"<@VAR " + Level(i) + ">\"> <@ISNUM \"x" + std::to_string(i) +
-           "\"> <@ISDATE 2000-02-" + TwoDigits(i % 31 + 1) + "> <@ISTIME 10:" + TwoDigits(i % 60) +
-           ":00></p>\n";
+    return "<p>" + std::to_string(i) + ": <@ISNUM \"<@VAR " + Level(i) + ">\"> <@ISNUM \"x" +
+           std::to_string(i) + "\"> <@ISDATE 2000-02-" + TwoDigits(i % 31 + 1) +
+           "> <@ISTIME 10:" + TwoDigits(i % 60) + ":00></p>\n";
 }
 
 // Date and time, on dates given as input (no clock): seconds to a date, a date to seconds, a date moved.
@@ -77,8 +77,9 @@ std::string DateParagraph(size_t i) {
 
 // Cipher and format: a value formatted as an upper-case text and a text ciphered.
 std::string FormatParagraph(size_t i) {
-    return "<p>" + std::to_string(i) + ": <@FORMAT STR=\"<@VAR name>\" FORMAT=case:upper> <@CIPHER encrypt rot13 "
-           "item" + std::to_string(i) + "></p>\n";
+    const std::string n = std::to_string(i);
+    return "<p>" + n + ": <@FORMAT STR=\"<@VAR name>\" FORMAT=case:upper> <@CIPHER encrypt rot13 item" + n +
+           "></p>\n";
 }
 
 // Literal characters, a comment and the server's own information.
@@ -91,15 +92,14 @@ std::string LiteralParagraph(size_t i) {
 // argument, the request's arguments, an array's rows, a number and a date literal, the rows affected.
 std::string RequestParagraph(size_t i) {
     return "<p>" + std::to_string(i) + ": <@USERREFERENCEARGUMENT> <@ARGNAMES CSUFFIX=,> <@VARINFO " +
-           std::string(kSmallRows) +
-           " rows> <@DSNUM \"<@VAR " + Level(i) + ">\"> <@DSDATE 2000-01-" + TwoDigits(i % 28 + 1) +
-           "> <@NUMAFFECTED></p>\n";
+           std::string(kSmallRows) + " rows> <@DSNUM \"<@VAR " + Level(i) + ">\"> <@DSDATE 2000-01-" +
+           TwoDigits(i % 28 + 1) + "> <@NUMAFFECTED></p>\n";
 }
 
 // Array rows: a row pushed onto an array and taken back.
 std::string ArrayRowParagraph(size_t i) {
-    return "<p>" + std::to_string(i) + ": <@PUSH stack " + std::to_string(i) + "><@PUSH stack <@VAR " + Level(i) +
-           ">><@POP stack> <@POP stack></p>\n";
+    return "<p>" + std::to_string(i) + ": <@PUSH stack " + std::to_string(i) + "><@PUSH stack <@VAR " +
+           Level(i) + ">><@POP stack> <@POP stack></p>\n";
 }
 
 // A page of 1 or 4 MB of the paragraphs paragraph writes, kept under name.
@@ -139,9 +139,13 @@ constexpr FamilyPage kFamilyPages[] = {
 const bool kFamilyPagesRegistered = [] {
     for (const FamilyPage& page : kFamilyPages) {
         const std::string name = std::string("Expand") + page.name;
-        benchmark::RegisterBenchmark(name.c_str(), [page](benchmark::State& state) {
-            ExpandParagraphPage(state, page.name, page.paragraph);
-        })->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [page](benchmark::State& state) { ExpandParagraphPage(state, page.name, page.paragraph); })
+            ->Arg(1)
+            ->Arg(4)
+            ->Unit(benchmark::kMillisecond)
+            ->Complexity(benchmark::oN);
     }
     return true;
 }();

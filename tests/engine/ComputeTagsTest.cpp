@@ -108,10 +108,18 @@ TEST_F(ComputeTags, ArraysShownInBodyTextChangeNoStore) {
         localStore.SetScalarValue(&copy, name.c_str(), "loc", "page's", 6);
     }
     const char* const shown[] = {
-        "<@ARRAY 2 2>",          "<@ARRAY VALUE=\"1,2;3,4\">", "<@MAP a \"[#2]\">",
-        "<@FILTER a \"#1 > 1\">", "<@TRANSPOSE a>",             "<@DISTINCT a COLS=2>",
-        "<@UNION a a>",          "<@INTERSECT a a>",           "<@TOKENIZE \"p q r\" \" \">",
-        "<@REGEX abc \"(b)\" TYPE=E>", "<@ARG x TYPE=ARRAY>",     "<@ARGNAMES>",
+        "<@ARRAY 2 2>",
+        "<@ARRAY VALUE=\"1,2;3,4\">",
+        "<@MAP a \"[#2]\">",
+        "<@FILTER a \"#1 > 1\">",
+        "<@TRANSPOSE a>",
+        "<@DISTINCT a COLS=2>",
+        "<@UNION a a>",
+        "<@INTERSECT a a>",
+        "<@TOKENIZE \"p q r\" \" \">",
+        "<@REGEX abc \"(b)\" TYPE=E>",
+        "<@ARG x TYPE=ARRAY>",
+        "<@ARGNAMES>",
         "<@VARNAMES SCOPE=local>",
     };
     const VariableSlots::Stamp before = VariableSlots::StoresStamp(userStore, localStore);
@@ -128,9 +136,9 @@ TEST_F(ComputeTags, ArraysShownInBodyTextChangeNoStore) {
 TEST_F(ComputeTags, ArrayRowTagsLeaveNoArrayOfTheirOwnInTheLocalStore) {
     Expand("<@PUSH s 1 SCOPE=local>");
     const int32_t stored = localStore.CountVariables("loc");
-    const char* const tags[] = {"<@PUSH s 2 SCOPE=local>",      "<@UNSHIFT s 0 SCOPE=local>",
-                                "<@ADDROWS s 9 POSITION=2 SCOPE=local>", "<@POP s SCOPE=local>",
-                                "<@SHIFT s SCOPE=local>",       "<@DELROWS s NUM=1 SCOPE=local>"};
+    const char* const tags[] = {
+        "<@PUSH s 2 SCOPE=local>", "<@UNSHIFT s 0 SCOPE=local>", "<@ADDROWS s 9 POSITION=2 SCOPE=local>",
+        "<@POP s SCOPE=local>",    "<@SHIFT s SCOPE=local>",     "<@DELROWS s NUM=1 SCOPE=local>"};
     for (const char* tag : tags) {
         Expand(tag);
         EXPECT_EQ(localStore.CountVariables("loc"), stored) << tag;
