@@ -21,7 +21,7 @@ struct ArgumentFamily {
 bool OutputArgumentArray(const CText& name, ArgumentKind kind, CText& output, CTagIterator& tag,
                          uint8_t* htmlEncode, const int32_t* bodyText, TEngineRequestContext& request) {
     const std::vector<CText> values = request.GetArgumentValues(kind, name);
-    ResultArray array(request);
+    ResultArray array(request, *bodyText != 0);
     if (!array.Create(static_cast<uint32_t>(values.size()), 1)) return false;
     for (size_t i = 0; i < values.size(); ++i)
         if (!array.SetCell(static_cast<int32_t>(i) + 1, 1, values[i])) return false;

@@ -80,7 +80,7 @@ bool SortArrayRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     std::vector<ArraySortKey> keys;
     if (ParseSortKeys(request, *source, Columns(*source), cols, keys, *evaluator, tagName) < 0) return false;
     const std::vector<ArrayRowRef> rows = OrderArrayRows(*source, keys, *evaluator, distinct);
-    ResultArray result(request);
+    ResultArray result(request, distinct && *bodyText != 0);
     if (!BuildFromRows(result, rows, Columns(*source), source)) return false;
     if (distinct) {
         result.Output(output, tag, htmlEncode, *bodyText);
@@ -141,7 +141,7 @@ bool CombineArrays(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t
         merged.insert(merged.end(), rows1.begin() + static_cast<std::ptrdiff_t>(i), rows1.end());
         merged.insert(merged.end(), rows2.begin() + static_cast<std::ptrdiff_t>(j), rows2.end());
     }
-    ResultArray result(request);
+    ResultArray result(request, *bodyText != 0);
     if (!BuildFromRows(result, merged, Columns(*first), merged.empty() ? nullptr : merged.front().array))
         return false;
     result.Output(output, tag, htmlEncode, *bodyText);
@@ -310,7 +310,7 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     std::vector<CText> values;
     std::vector<int32_t> kept;
     const CellTag cell = CellTagOf(*source, request);
-    const bool direct = ReadsCellsDirectly(references, *source);
+    const bool direct = !request.TakesGeneralPathsOnly() && ReadsCellsDirectly(references, *source);
     std::string marked;
     const std::optional<TCalcEvaluator::ParsedComparison> comparison =
         !map && direct ? ReadCellComparison(references, cell, marked) : std::nullopt;
@@ -333,7 +333,7 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
         }
         if (holds) kept.push_back(row);
     }
-    ResultArray result(request);
+    ResultArray result(request, *bodyText != 0);
     if (map) {
         if (!result.Create(static_cast<uint32_t>(values.size()), 1)) return false;
         for (size_t i = 0; i < values.size(); ++i) result.SetCell(static_cast<int32_t>(i) + 1, 1, values[i]);
@@ -356,13 +356,11 @@ bool TransposeArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_
     const std::unique_ptr<Variable> variable = request.FindVariable(name, scope);
     const Array* source = AsArray(variable);
     if (source == nullptr) return ReportNotArray(request, "@TRANSPOSE", "ARRAY");
-    ResultArray result(request);
+    ResultArray result(request, *bodyText != 0);
     if (!result.Create(source->GetColumns(), source->GetRows())) return false;
-    VariableStore& store = request.GetEngineServerState().LocalStore();
     for (int32_t row = 0; row <= static_cast<int32_t>(source->GetRows()); ++row)
         for (int32_t column = 0; column <= Columns(*source); ++column)
-            WriteCell(store, result.Get(), column, row, source->GetCellData(row, column),
-                      source->GetCellLength(row, column));
+            result.SetCell(column, row, source->GetCellData(row, column), source->GetCellLength(row, column));
     result.Output(output, tag, htmlEncode, *bodyText);
     return true;
 }

@@ -54,6 +54,9 @@ struct TargetArray {
         const int16_t status =
             request.GetEngineServerState().AssignVariable(&request, name, scope, reference, nullptr);
         RecordAssignment(request, status, scope, name, reference, true);
+        // The variable holds its own copy now: kept, every push and pop of a page would leave an array in the
+        // local store for each later look-up there to pass.
+        result.Discard();
     }
 
     void Purge(const char* tagName, TEngineRequestContext& request) const {
@@ -155,7 +158,7 @@ bool PopArrayRows(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*
     if (taken == 1 && target.columns == 1) {
         output = CellText(*target.array, firstTaken, 1);
     } else {
-        ResultArray removed(request);
+        ResultArray removed(request, *bodyText != 0);
         if (!removed.Create(static_cast<uint32_t>(taken), static_cast<uint32_t>(target.columns))) return true;
         for (int32_t row = 0; row < taken; ++row)
             removed.CopyRow(row + 1, *target.array, firstTaken + row, 1, target.columns);

@@ -147,7 +147,7 @@ bool ArrayTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
             return false;
     }
     if (!CheckDimensions(rows, columns, request)) return false;
-    ResultArray array(request);
+    ResultArray array(request, *bodyText != 0);
     if (!array.Create(static_cast<uint32_t>(rows), static_cast<uint32_t>(columns))) return false;
     if (!value.IsEmpty() && !FillCells(array, value, rowDelimiter, columnDelimiter,
                                        static_cast<int32_t>(rows), static_cast<int32_t>(columns), request))

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "foundation/Text.h"
 
@@ -35,10 +36,12 @@ CText CellText(const Array& array, int32_t row, int32_t column);
 int32_t WriteCell(VariableStore& store, Variable& array, int32_t row, int32_t column, const char* bytes,
                   uint32_t length);
 
-// A new array of the request's local scope under a temporary name.
+// A new array of the request's local scope under a temporary name. One made only to be shown in body text
+// (shownInPlace) stays out of the store: it is rendered from where it is and let go, so showing it changes
+// no store (and spares the searches that a change of a store makes every later read start again).
 class ResultArray {
   public:
-    explicit ResultArray(TEngineRequestContext& request);
+    explicit ResultArray(TEngineRequestContext& request, bool shownInPlace = false);
     ~ResultArray();
     ResultArray(const ResultArray&) = delete;
     ResultArray& operator=(const ResultArray&) = delete;
@@ -55,11 +58,20 @@ class ResultArray {
     void CopyRow(int32_t row, const Array& source, int32_t sourceRow, int32_t firstColumn,
                  int32_t lastColumn);
 
+    // Removes the array from the store once a variable took a copy of it: nothing refers to it any more.
+    void Discard() const;
+
     // The object reference of the array; in body text its rendering, which the loop must not HTML-encode.
+    // An array shown in place is rendered whatever bodyText says.
     void Output(CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t bodyText) const;
 
   private:
+    // Writes one cell (under the store's mutex unless the array is shown in place); false when it lies
+    // outside.
+    bool WriteCell(int32_t row, int32_t column, std::string_view cell);
+
     TEngineRequestContext& request_;
+    const bool shownInPlace_;
     CText name_;
     std::unique_ptr<Variable> array_;
 };

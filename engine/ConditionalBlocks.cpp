@@ -288,17 +288,23 @@ bool TEngineRequestContext::EvaluateConditional(CTagIterator& tags, CText& resul
 bool TEngineRequestContext::TakeBranchInPlace(const ParsedText& parsed, CTagIterator& tags,
                                               uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode,
                                               CText& output, std::string_view& value) {
-    // As ExpandBranch leaves a branch without tags: when an expansion may start. Only a block's opener has
-    // branches, so an inline @IF never gets here.
-    if (rowPrepass != 0 || !parsed.IsConditionalWithoutEncoding(tags) ||
-        tags.TagsOfBranches() != CTagIterator::BranchTags::kNone || workStopped_ ||
+    // As EvaluateConditional takes a block, leaving a branch without tags as it is when an expansion may
+    // start; an inline @IF is left to the handler.
+    if (rowPrepass != 0 || !parsed.IsConditionalWithoutEncoding(tags) || IsInlineIf(tags) || workStopped_ ||
         expansionDepth_ >= kMaxExpansionDepth)
         return false;
+    // Tags in an @ELSEIF's condition count as tags of the branches: the branch chosen is looked at then.
+    const bool branchesWithoutTags = tags.TagsOfBranches() == CTagIterator::BranchTags::kNone;
     Branch branch;
     // The block was found with the form, so this fails only as the handler would, before any decision.
     if (!ChooseBranch(tags, output, branch)) return false;
     if (branch.from < 0) {
         ExpandMetaTags(output, -1, 0, htmlEncode, 1, sqlEncode);
+        value = ViewOf(output);
+    } else if (!branchesWithoutTags && std::memchr(Chars(tags.GetSource()) + branch.from, '@',
+                                                   static_cast<size_t>(branch.to - branch.from)) != nullptr) {
+        // A branch that may hold a tag is expanded as the tag's handler expands it.
+        ExpandBranch(tags, branch, output, rowPrepass, htmlEncode, sqlEncode);
         value = ViewOf(output);
     } else if (workStopped_) {
         // Stopped while deciding: the branch's expansion gives nothing.

@@ -219,7 +219,7 @@ void TEngineRequestContext::AppendDebugRow(const char* message) {
 // ---- Configuration getters.
 
 void TEngineRequestContext::ReadConfiguration(const char* name, CText& out) {
-    serverState_.GetVariableValue(this, CText(name), CText(), out);
+    serverState_.ReadVariable(*this, VariableReference::Of(name, {}), out);
 }
 
 void TEngineRequestContext::ReadFormat(const char* name, CText& out) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -317,6 +318,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // are encoded for the text too. *htmlEncode becomes kOutputEncoded: the loop adds no encoding but SQL's.
     void RenderArrayReference(CTagIterator& tag, const CText& name, const CText& scope, CText& out,
                               uint8_t* htmlEncode);
+    // The same for an array at hand that no store holds.
+    void RenderArray(CTagIterator& tag, const Array& array, CText& out, uint8_t* htmlEncode);
     CText MakeTemporaryName();
     void GetHiddenArrayCell(const CText& name, int32_t column, CText& out);
 
@@ -489,6 +492,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // Whether an expanded condition holds, read with the request's number characters.
     bool DecideExpandedCondition(const CText& value);
     void ReadConfiguration(const char* name, CText& out);
+    // RenderArrayReference's work for the variable find gives once the affixes are read.
+    void RenderVariable(CTagIterator& tag, CText& out, uint8_t* htmlEncode,
+                        const std::function<const Variable*()>& find);
     void ReadNumberFormats();
     // The evaluator of the conditions' comparisons, which read nothing but their texts and the number
     // characters: made once for as long as those stay.

@@ -30,7 +30,7 @@ bool ArgumentNamesTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
         }
     }
     const bool withKinds = kind == ArgumentKind::Combined;
-    ResultArray array(request);
+    ResultArray array(request, *bodyText != 0);
     if (!array.Create(static_cast<uint32_t>(names.size()), withKinds ? 2 : 1)) return false;
     for (size_t i = 0; i < names.size(); ++i) {
         const int32_t row = static_cast<int32_t>(i) + 1;
@@ -63,7 +63,7 @@ bool VarNamesTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* 
         }
         store->mutex.Unlock();
     }
-    ResultArray array(request);
+    ResultArray array(request, *bodyText != 0);
     if (!array.Create(static_cast<uint32_t>(names.size()), 1)) return false;
     int32_t row = 0;
     for (const std::string& listed : names)

@@ -127,7 +127,7 @@ bool RegexTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
     const size_t groups = pattern.GroupCount();
     std::vector<regmatch_t> positions(groups + 1, regmatch_t{});
     if (!pattern.Match(text, positions)) return Answer(output, "M");
-    ResultArray result(request);
+    ResultArray result(request, *bodyText != 0);
     if (!result.Create(static_cast<uint32_t>(groups + 1), 3)) return false;
     for (size_t group = 0; group <= groups; ++group) {
         // Groups 1..S come first, the whole match last.
@@ -168,7 +168,7 @@ bool TokenizeTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* 
     if (value.IsEmpty()) return true;
     ReadExpanded(tag, "CHARS", 2, delimiters, request);
     const std::vector<std::string> tokens = SplitTokens(value, delimiters);
-    ResultArray result(request);
+    ResultArray result(request, *bodyText != 0);
     if (!result.Create(1, tokens.empty() ? 1 : static_cast<uint32_t>(tokens.size()))) return false;
     for (size_t i = 0; i < tokens.size(); ++i)
         if (!result.SetCell(1, static_cast<int32_t>(i) + 1, tokens[i].data(),

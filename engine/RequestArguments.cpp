@@ -2,10 +2,12 @@
 // to array variables, temporary names, the current date and time and the navigation form.
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -303,13 +305,34 @@ std::unique_ptr<Variable> TEngineRequestContext::FindVariable(const CText& name,
 
 void TEngineRequestContext::RenderArrayReference(CTagIterator& tag, const CText& name, const CText& scope,
                                                  CText& out, uint8_t* htmlEncode) {
+    std::unique_ptr<Variable> found;
+    RenderVariable(tag, out, htmlEncode, [&]() -> const Variable* {
+        found = FindVariable(name, scope);
+        return found.get();
+    });
+}
+
+void TEngineRequestContext::RenderArray(CTagIterator& tag, const Array& array, CText& out,
+                                        uint8_t* htmlEncode) {
+    RenderVariable(tag, out, htmlEncode, [&array]() -> const Variable* { return &array; });
+}
+
+void TEngineRequestContext::RenderVariable(CTagIterator& tag, CText& out, uint8_t* htmlEncode,
+                                           const std::function<const Variable*()>& find) {
     static constexpr const char* kAffixes[] = {"APREFIX", "ASUFFIX", "RPREFIX",
                                                "RSUFFIX", "CPREFIX", "CSUFFIX"};
+    // Each affix's default is the variable of its name, read as a plain read of it is: a page that shows
+    // many arrays reads them from the request's kept reads.
+    static const std::array<VariableReference, 6> kAffixVariables = [] {
+        std::array<VariableReference, 6> references;
+        for (size_t i = 0; i < references.size(); ++i) references[i] = VariableReference::Of(kAffixes[i], {});
+        return references;
+    }();
     const uint8_t textEncoding = *htmlEncode;
     *htmlEncode = kOutputEncoded;
     CText affix[6];
-    for (int i = 0; i < 6; ++i) {
-        serverState_.GetVariableValue(this, CText(kAffixes[i]), CText(), affix[i]);
+    for (size_t i = 0; i < 6; ++i) {
+        serverState_.ReadVariable(*this, kAffixVariables[i], affix[i]);
         tag.GetAttribute(kAffixes[i], 0, affix[i]);
         ExpandMetaTags(affix[i], -1, 0, textEncoding, 0, 0);
     }
@@ -323,10 +346,10 @@ void TEngineRequestContext::RenderArrayReference(CTagIterator& tag, const CText&
         ApplyEncoding(encoding, cell, 0, textEncoding, 1, 0);
         return cell;
     };
-    std::unique_ptr<Variable> variable = FindVariable(name, scope);
-    if (auto* scalar = dynamic_cast<Scalar*>(variable.get())) {
+    const Variable* variable = find();
+    if (auto* scalar = dynamic_cast<const Scalar*>(variable)) {
         out = encoded(scalar->GetData(), scalar->GetLength());
-    } else if (auto* array = dynamic_cast<Array*>(variable.get())) {
+    } else if (auto* array = dynamic_cast<const Array*>(variable)) {
         out = affix[0];
         for (int32_t row = 1; static_cast<uint32_t>(row) <= array->GetRows(); ++row) {
             out += affix[2];

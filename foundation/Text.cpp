@@ -1,8 +1,7 @@
 #include "foundation/Text.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <typeinfo>
@@ -296,14 +295,29 @@ void CText::SetChar(char c) {
     Assign(&c, c != '\0' ? 1 : 0);
 }
 
+namespace {
+
+// The decimal digits of value (with its sign) as printf writes them, ended by a NUL: numbers are written
+// often (temporary names, counts, positions) and to_chars does without a format to read.
+template <typename Integer>
+std::string_view DecimalDigits(Integer value, char (&digits)[kNumberDigits]) {
+    char* const end = std::to_chars(digits, digits + kNumberDigits - 1, value).ptr;
+    *end = '\0';
+    return {digits, static_cast<size_t>(end - digits)};
+}
+
+}  // namespace
+
 void CText::AssignLong(int32_t value) {
     char digits[kNumberDigits];
-    Assign(digits, static_cast<uint32_t>(std::snprintf(digits, sizeof digits, "%" PRId32, value)));
+    const std::string_view written = DecimalDigits(value, digits);
+    Assign(written.data(), static_cast<uint32_t>(written.size()));
 }
 
 void CText::AssignUnsignedLong(uint32_t value) {
     char digits[kNumberDigits];
-    Assign(digits, static_cast<uint32_t>(std::snprintf(digits, sizeof digits, "%" PRIu32, value)));
+    const std::string_view written = DecimalDigits(value, digits);
+    Assign(written.data(), static_cast<uint32_t>(written.size()));
 }
 
 CText& CText::operator+=(const CData& other) {
@@ -347,13 +361,13 @@ void CText::AppendCharMakingRoom(char c) {
 
 void CText::AppendLong(int32_t value) {
     char digits[kNumberDigits];
-    std::snprintf(digits, sizeof digits, "%" PRId32, value);
+    DecimalDigits(value, digits);
     Append(digits);
 }
 
 void CText::AppendUnsignedLong(uint32_t value) {
     char digits[kNumberDigits];
-    std::snprintf(digits, sizeof digits, "%" PRIu32, value);
+    DecimalDigits(value, digits);
     Append(digits);
 }
 

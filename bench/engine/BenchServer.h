@@ -44,6 +44,8 @@ struct Server {
         std::unique_ptr<Variable> copy;
         localStore.SetScalarValue(&copy, "name", "loc", "Ann", 3);
         localStore.SetScalarValue(&copy, "count", "loc", "5", 1);
+        // The system's date format, which the date tags read and write dates in.
+        localStore.SetScalarValue(&copy, "dateFormat", "system", "%Y-%m-%d", 8);
         AddRows("resultSet", kRows);
         AddRows(kPageRows, 1000);
         for (size_t i = 0; i < std::size(kLevels); ++i) {

@@ -1,5 +1,5 @@
-// Pages of paragraphs of tag families (conditions, a mix of families, strings), each paragraph different,
-// at 1 and 4 MB:
+// Pages of paragraphs of tag families (conditions, a mix of families, strings, and one page for each other
+// family), each paragraph different, at 1 and 4 MB:
 // bench/engine/compare-jinja.py renders the 1 MB pages with Jinja2 and compares the outputs byte for byte.
 
 #include <benchmark/benchmark.h>
@@ -54,6 +54,54 @@ std::string StringParagraph(size_t i) {
            ">\"> <@LEFT \"<@VAR " + Level(i + 1) + ">\" 2></p>\n";
 }
 
+std::string TwoDigits(size_t value) {
+    std::string digits = std::to_string(value);
+    if (digits.size() < 2) digits.insert(digits.begin(), '0');
+    return digits;
+}
+
+// Paragraphs of the other families, each reading its paragraph's number i or a variable, so that no two
+// paragraphs are alike. Value tests: a number, a text, a date and a time.
+std::string ValueTestParagraph(size_t i) {
+    return "<p>" + std::to_string(i) + ": <@ISNUM \"<@VAR " + Level(i) + ">\"> <@ISNUM \"x" +
+           std::to_string(i) + "\"> <@ISDATE 2000-02-" + TwoDigits(i % 31 + 1) +
+           "> <@ISTIME 10:" + TwoDigits(i % 60) + ":00></p>\n";
+}
+
+// Date and time, on dates given as input (no clock): seconds to a date, a date to seconds, a date moved.
+std::string DateParagraph(size_t i) {
+    return "<p>" + std::to_string(i) + ": <@SECSTODATE " + std::to_string(i * 86400) +
+           " FORMAT=%Y-%m-%d> <@DATETOSECS 2000-01-" + TwoDigits(i % 28 + 1) + "> <@DAYS 2000-01-01 " +
+           std::to_string(i % 1000) + " FORMAT=%d.%m.%Y></p>\n";
+}
+
+// Cipher and format: a value formatted as an upper-case text and a text ciphered.
+std::string FormatParagraph(size_t i) {
+    const std::string n = std::to_string(i);
+    return "<p>" + n + ": <@FORMAT STR=\"<@VAR name>\" FORMAT=case:upper> <@CIPHER encrypt rot13 item" + n +
+           "></p>\n";
+}
+
+// Literal characters, a comment and the server's own information.
+std::string LiteralParagraph(size_t i) {
+    return "<p>" + std::to_string(i) + ": <@SQ>a<@SQ> <@DQ>b<@DQ> <@BS> <@COMMENT>note " + std::to_string(i) +
+           "</@COMMENT><@VERSION> on <@PLATFORM><@CRLF></p>\n";
+}
+
+// Request information, name listings, data-source literals and navigation: the user reference as an
+// argument, the request's arguments, an array's rows, a number and a date literal, the rows affected.
+std::string RequestParagraph(size_t i) {
+    return "<p>" + std::to_string(i) + ": <@USERREFERENCEARGUMENT> <@ARGNAMES CSUFFIX=,> <@VARINFO " +
+           std::string(kSmallRows) + " rows> <@DSNUM \"<@VAR " + Level(i) + ">\"> <@DSDATE 2000-01-" +
+           TwoDigits(i % 28 + 1) + "> <@NUMAFFECTED></p>\n";
+}
+
+// Array rows: a row pushed onto an array and taken back.
+std::string ArrayRowParagraph(size_t i) {
+    return "<p>" + std::to_string(i) + ": <@PUSH stack " + std::to_string(i) + "><@PUSH stack <@VAR " +
+           Level(i) + ">><@POP stack> <@POP stack></p>\n";
+}
+
 // A page of 1 or 4 MB of the paragraphs paragraph writes, kept under name.
 void ExpandParagraphPage(benchmark::State& state, const char* name, std::string (*paragraph)(size_t)) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
@@ -76,5 +124,30 @@ void ExpandStringParagraphs(benchmark::State& state) {
     ExpandParagraphPage(state, "StringParagraphs", StringParagraph);
 }
 BENCHMARK(ExpandStringParagraphs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The other families' pages, by name: ExpandNAME/1 and /4.
+struct FamilyPage {
+    const char* name;
+    std::string (*paragraph)(size_t);
+};
+constexpr FamilyPage kFamilyPages[] = {
+    {"ValueTestParagraphs", ValueTestParagraph}, {"DateParagraphs", DateParagraph},
+    {"FormatParagraphs", FormatParagraph},       {"LiteralParagraphs", LiteralParagraph},
+    {"RequestParagraphs", RequestParagraph},     {"ArrayRowParagraphs", ArrayRowParagraph},
+};
+
+const bool kFamilyPagesRegistered = [] {
+    for (const FamilyPage& page : kFamilyPages) {
+        const std::string name = std::string("Expand") + page.name;
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [page](benchmark::State& state) { ExpandParagraphPage(state, page.name, page.paragraph); })
+            ->Arg(1)
+            ->Arg(4)
+            ->Unit(benchmark::kMillisecond)
+            ->Complexity(benchmark::oN);
+    }
+    return true;
+}();
 
 }  // namespace

@@ -9,7 +9,12 @@ Release build's engine_bench, and prints the ratio of the times for each page:
 - repeated: the 1 MB page of one paragraph repeated, with a row block over 1,000 rows in the middle;
 - calc: 8,000 @CALC tags, each computing with one of five variables and its own number (CalcTags/8000);
 - conditions, mixed, strings: the 1 MB pages of FamilyBench.cpp, paragraphs of four conditions, of a mix of
-  families (a variable, a calculation, a chain, an @IFEQUAL, an @FILTER and an @INCLUDE) and of string tags.
+  families (a variable, a calculation, a chain, an @IFEQUAL, an @FILTER and an @INCLUDE) and of string tags;
+- value-tests, dates, formats, literals, requests, array-rows: the 1 MB pages of the other families of
+  FamilyBench.cpp (value tests; dates given as input; a format and a cipher; literal characters, a comment
+  and the server's information; the user reference, argument and variable information, data-source
+  literals and the rows affected; rows pushed and popped). Where Jinja2 has no filter for a tag, its template calls the Python library function that
+  does the same work.
 
 VESSA_PAGES names some of the pages (separated by commas) to compare only those.
 
@@ -23,6 +28,9 @@ python3-jinja2 and `scripts/build.sh release`.
     python3 bench/engine/compare-jinja.py
 """
 import atexit
+import calendar
+import codecs
+import datetime
 import json
 import os
 import pathlib
@@ -170,6 +178,70 @@ def string_paragraph_jinja(i):
             f'{{{{ ({level(i + 1)}|string)[:2] }}}}</p>\n')
 
 
+def two_digits(value):
+    return f"{value:02d}"
+
+
+# The other families' paragraphs of FamilyBench.cpp. Where Jinja2 has no counterpart of a tag, the template
+# calls the Python library function that does the same work (given to the render as a value).
+def value_test_paragraph(i):
+    return (f'<p>{i}: <@ISNUM "<@VAR {level(i)}>"> <@ISNUM "x{i}"> <@ISDATE 2000-02-{two_digits(i % 31 + 1)}> '
+            f'<@ISTIME 10:{two_digits(i % 60)}:00></p>\n')
+
+
+def value_test_paragraph_jinja(i):
+    return (f'<p>{i}: {{{{ isnum({level(i)}) }}}} {{{{ isnum("x{i}") }}}} '
+            f'{{{{ isdate("2000-02-{two_digits(i % 31 + 1)}") }}}} {{{{ istime("10:{two_digits(i % 60)}:00") }}}}'
+            f'</p>\n')
+
+
+def date_paragraph(i):
+    return (f'<p>{i}: <@SECSTODATE {i * 86400} FORMAT=%Y-%m-%d> <@DATETOSECS 2000-01-{two_digits(i % 28 + 1)}> '
+            f'<@DAYS 2000-01-01 {i % 1000} FORMAT=%d.%m.%Y></p>\n')
+
+
+def date_paragraph_jinja(i):
+    return (f'<p>{i}: {{{{ secs_to_date({i * 86400}, "%Y-%m-%d") }}}} '
+            f'{{{{ date_to_secs("2000-01-{two_digits(i % 28 + 1)}") }}}} '
+            f'{{{{ days("2000-01-01", {i % 1000}, "%d.%m.%Y") }}}}</p>\n')
+
+
+def format_paragraph(i):
+    return f'<p>{i}: <@FORMAT STR="<@VAR name>" FORMAT=case:upper> <@CIPHER encrypt rot13 item{i}></p>\n'
+
+
+def format_paragraph_jinja(i):
+    return f'<p>{i}: {{{{ name|upper }}}} {{{{ rot13("item{i}") }}}}</p>\n'
+
+
+def literal_paragraph(i):
+    return (f'<p>{i}: <@SQ>a<@SQ> <@DQ>b<@DQ> <@BS> <@COMMENT>note {i}</@COMMENT><@VERSION> on <@PLATFORM>'
+            f'<@CRLF></p>\n')
+
+
+def literal_paragraph_jinja(i):
+    return f'<p>{i}: \'a\' "b" \\ {{# note {i} #}}{{{{ version }}}} on {{{{ platform }}}}{{{{ crlf }}}}</p>\n'
+
+
+def request_paragraph(i):
+    return (f'<p>{i}: <@USERREFERENCEARGUMENT> <@ARGNAMES CSUFFIX=,> <@VARINFO smallRows rows> <@DSNUM "<@VAR {level(i)}>"> '
+            f'<@DSDATE 2000-01-{two_digits(i % 28 + 1)}> <@NUMAFFECTED></p>\n')
+
+
+def request_paragraph_jinja(i):
+    return (f'<p>{i}: _UserReference={{{{ user_reference }}}} {{% for name, kind in arguments %}}{{{{ name }}}},{{{{ kind }}}},{{% endfor %}} '
+            f'{{{{ small|length }}}} {{{{ {level(i)} }}}} 2000-01-{two_digits(i % 28 + 1)} {{{{ affected }}}}</p>\n')
+
+
+def array_row_paragraph(i):
+    return f'<p>{i}: <@PUSH stack {i}><@PUSH stack <@VAR {level(i)}>><@POP stack> <@POP stack></p>\n'
+
+
+def array_row_paragraph_jinja(i):
+    return (f'<p>{i}: {{% set _ = stack.append({i}) %}}{{% set _ = stack.append({level(i)}) %}}{{{{ stack.pop() }}}} '
+            f'{{{{ stack.pop() }}}}</p>\n')
+
+
 INCLUDES = {f"f{k}.inc": (lambda k=k: f"Included file {k}.\n") for k in range(10)}
 
 # Compiled templates are kept in a folder (VESSA_JINJA_CACHE, or a fresh one), so that a run under callgrind
@@ -178,7 +250,13 @@ SOURCES = {"non-repeating": non_repeating_template, "tag-rich": tag_rich_templat
            "repeated": repeated_template, "calc": calc_template,
            "conditions": lambda: paragraphs_template(condition_paragraph, condition_paragraph_jinja),
            "mixed": lambda: paragraphs_template(mixed_paragraph, mixed_paragraph_jinja),
-           "strings": lambda: paragraphs_template(string_paragraph, string_paragraph_jinja), **INCLUDES}
+           "strings": lambda: paragraphs_template(string_paragraph, string_paragraph_jinja),
+           "value-tests": lambda: paragraphs_template(value_test_paragraph, value_test_paragraph_jinja),
+           "dates": lambda: paragraphs_template(date_paragraph, date_paragraph_jinja),
+           "formats": lambda: paragraphs_template(format_paragraph, format_paragraph_jinja),
+           "literals": lambda: paragraphs_template(literal_paragraph, literal_paragraph_jinja),
+           "requests": lambda: paragraphs_template(request_paragraph, request_paragraph_jinja),
+           "array-rows": lambda: paragraphs_template(array_row_paragraph, array_row_paragraph_jinja), **INCLUDES}
 if not os.environ.get("VESSA_JINJA_CACHE"):
     os.environ["VESSA_JINJA_CACHE"] = tempfile.mkdtemp(prefix="vessa-jinja-")
     atexit.register(shutil.rmtree, os.environ["VESSA_JINJA_CACHE"], True)
@@ -189,6 +267,39 @@ environment = jinja2.Environment(keep_trailing_newline=True,
 levels = {f"level{i}": level for i, level in enumerate(LEVELS)}
 report_rows = [(row, f"person {row}", row * 7 % 1000, "open" if row % 3 == 0 else "done")
                for row in range(1, 2001)]
+def is_number(value):
+    """1 when the text is a number (digits with an optional sign and decimal point), else 0."""
+    return 1 if re.fullmatch(r"[-+]?(\d+\.?\d*|\.\d+)", str(value)) else 0
+
+
+def is_date(text):
+    try:
+        datetime.datetime.strptime(text, "%Y-%m-%d")
+        return 1
+    except ValueError:
+        return 0
+
+
+def is_time(text):
+    try:
+        datetime.datetime.strptime(text, "%H:%M:%S")
+        return 1
+    except ValueError:
+        return 0
+
+
+def seconds_to_date(seconds, form):
+    return time.strftime(form, time.gmtime(seconds))
+
+
+def date_to_seconds(text):
+    return calendar.timegm(time.strptime(text, "%Y-%m-%d"))
+
+
+def days_after(text, days, form):
+    return (datetime.datetime.strptime(text, "%Y-%m-%d") + datetime.timedelta(days=days)).strftime(form)
+
+
 # page: (benchmark, values)
 PAGES = {
     "non-repeating": ("ExpandNonRepeatingPage/1", dict(levels, name="Ann")),
@@ -201,6 +312,16 @@ PAGES = {
     "mixed": ("ExpandMixedParagraphs/1",
               dict(levels, name="Ann", small=[(row, f"person {row}") for row in range(1, 5)])),
     "strings": ("ExpandStringParagraphs/1", dict(levels, name="Ann")),
+    "value-tests": ("ExpandValueTestParagraphs/1", dict(levels, isnum=is_number, isdate=is_date, istime=is_time)),
+    "dates": ("ExpandDateParagraphs/1", {"secs_to_date": seconds_to_date, "date_to_secs": date_to_seconds,
+                                         "days": days_after}),
+    "formats": ("ExpandFormatParagraphs/1", {"name": "Ann", "rot13": lambda text: codecs.encode(text, "rot13")}),
+    "literals": ("ExpandLiteralParagraphs/1", {"version": "3.0", "platform": "Linux", "crlf": "\n"}),
+    "requests": ("ExpandRequestParagraphs/1",
+                 dict(levels, user_reference="", arguments=[("who", "search")], small=[(row, f"person {row}") for row in range(1, 5)],
+                      affected=-1)),
+    # Each paragraph takes back the rows it pushes: the list is empty again after a render.
+    "array-rows": ("ExpandArrayRowParagraphs/1", dict(levels, stack=[])),
 }
 # VESSA_PAGES names the pages to compare (all by default), separated by commas.
 if os.environ.get("VESSA_PAGES"):

@@ -9,6 +9,7 @@
 #include "EngineTestHost.h"
 #include "ThreadWaits.h"
 #include "datasources/calc/CalcServices.h"
+#include "engine/VariableSlots.h"
 
 namespace {
 
@@ -94,6 +95,55 @@ TEST_F(ComputeTags, ArraysShownInBodyTextLeaveNothingInTheLocalStore) {
         EXPECT_EQ(localStore.CountVariables("loc"), stored) << label;
     }
     EXPECT_EQ(Expand("<@ASSIGN b <@MAP a \"[#2]\"> SCOPE=local><@VAR b[2,1]>"), "[y]");
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>());
+}
+
+// An array a tag makes only to show in body text changes no store: variables of the page named as the tag's
+// temporary arrays are named keep their values, and what a request has read stays kept.
+TEST_F(ComputeTags, ArraysShownInBodyTextChangeNoStore) {
+    Expand("<@ASSIGN a <@ARRAY VALUE=\"3,x;1,y;2,x\"> SCOPE=local>");
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "__t" + std::to_string(i);
+        std::unique_ptr<Variable> copy;
+        localStore.SetScalarValue(&copy, name.c_str(), "loc", "page's", 6);
+    }
+    const char* const shown[] = {
+        "<@ARRAY 2 2>",
+        "<@ARRAY VALUE=\"1,2;3,4\">",
+        "<@MAP a \"[#2]\">",
+        "<@FILTER a \"#1 > 1\">",
+        "<@TRANSPOSE a>",
+        "<@DISTINCT a COLS=2>",
+        "<@UNION a a>",
+        "<@INTERSECT a a>",
+        "<@TOKENIZE \"p q r\" \" \">",
+        "<@REGEX abc \"(b)\" TYPE=E>",
+        "<@ARG x TYPE=ARRAY>",
+        "<@ARGNAMES>",
+        "<@VARNAMES SCOPE=local>",
+    };
+    const VariableSlots::Stamp before = VariableSlots::StoresStamp(userStore, localStore);
+    for (const char* tag : shown) {
+        EXPECT_NE(Expand(tag), tag) << tag;
+        EXPECT_EQ(VariableSlots::StoresStamp(userStore, localStore), before) << tag;
+    }
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(Expand("<@VAR __t" + std::to_string(i) + " SCOPE=local>"), "page's") << i;
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>());
+}
+
+// Rows pushed, added, popped and deleted leave nothing in the local store but the array they change.
+TEST_F(ComputeTags, ArrayRowTagsLeaveNoArrayOfTheirOwnInTheLocalStore) {
+    Expand("<@PUSH s 1 SCOPE=local>");
+    const int32_t stored = localStore.CountVariables("loc");
+    const char* const tags[] = {
+        "<@PUSH s 2 SCOPE=local>", "<@UNSHIFT s 0 SCOPE=local>", "<@ADDROWS s 9 POSITION=2 SCOPE=local>",
+        "<@POP s SCOPE=local>",    "<@SHIFT s SCOPE=local>",     "<@DELROWS s NUM=1 SCOPE=local>"};
+    for (const char* tag : tags) {
+        Expand(tag);
+        EXPECT_EQ(localStore.CountVariables("loc"), stored) << tag;
+    }
+    EXPECT_EQ(Expand("<@VAR s SCOPE=local CSUFFIX=,>"), "1,");
     EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>());
 }
 

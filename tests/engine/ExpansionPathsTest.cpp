@@ -144,6 +144,31 @@ TEST_F(ExpansionPaths, CalculationsGiveWhatTheGeneralPathGives) {
         kHostileState);
 }
 
+// Arrays made to be shown (filtered, mapped, ordered, combined, split) from cells that hold hostile values,
+// with affixes from the tag and from variables a page changes between two tags.
+TEST_F(ExpansionPaths, ArraysShownByTheirTagsGiveWhatTheGeneralPathGives) {
+    std::string array = "<@ASSIGN t <@ARRAY 6 2>>";
+    const char* const cells[][2] = {{"2", "<@ARG t>"},  {"10", "<@ARG q>"}, {"1", "<@ARG amp>"},
+                                    {"3", "<@ARG op>"}, {"5", "<@ARG b>"},  {"<@ARG n>", "<@ARG at>"}};
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 2; ++column)
+            array += "<@ASSIGN \"t[" + std::to_string(row + 1) + "," + std::to_string(column + 1) + "]\" \"" +
+                     cells[row][column] + "\">";
+    ExpectSameOutcomes(
+        {
+            array + "<@FILTER t \"#1 > 2\">|<@FILTER t \"#2 = '<@ARG q>'\" CSUFFIX=,>|<@FILTER t \"#1 > "
+                    "<@ARG a>\" ENCODING=URL RPREFIX=[ RSUFFIX=]>|<@FILTER t \"#2 <> 'x'\" CSUFFIX=;>|<@MAP "
+                    "t \"[#2]\">"
+                    "|<@MAP t \"#1 * 2\">",
+            array + "<@ASSIGN CSUFFIX \"<@ARG amp>\"><@FILTER t \"#1 < 4\"><@ASSIGN CSUFFIX ;><@DISTINCT t "
+                    "COLS=2><@PURGE CSUFFIX user>|<@TRANSPOSE t>|<@UNION t t>|<@INTERSECT t t CSUFFIX=/>",
+            "<@TOKENIZE \"<@ARG q> <@ARG t>\" \" \">|<@REGEX \"<@ARG amp>\" \"(<b>)(.)\" TYPE=E CSUFFIX=,>"
+            "|<@ARG t TYPE=ARRAY>|<@ARGNAMES CSUFFIX=,>|<@ARRAY VALUE=\"<@ARG q>,<@ARG t>\">|<@VAR t>",
+            array + "<@VAR t CSUFFIX=,>",
+        },
+        kHostileState);
+}
+
 // A read that finds nothing still stamps the user reference of the default scope it reads: a later read
 // of it once the clock moved on stamps that reference again.
 TEST_F(ExpansionPaths, ReadsThatFindNothingStampTheDefaultScopesReferenceAsTimePasses) {
