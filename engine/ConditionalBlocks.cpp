@@ -87,7 +87,7 @@ const TCalcEvaluator::ReadValue* KeptReading(const ParsedOperand* operand, std::
     if (operand == nullptr || operand->hasTags || value.data() != operand->text.data() ||
         value.size() != operand->text.size())
         return nullptr;
-    return &operand->literal;
+    return operand->literal;
 }
 
 // Whether an @IFEQUAL operand's trailing '*' is the page's wildcard: its written text ends with it. A '*'
@@ -165,7 +165,7 @@ std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, 
         if (!operand->hasTags) return operand->text;
         const PlainOperandRead& read = operand->plainRead;
         std::string_view tagValue;
-        if (read.before.empty() && read.after.empty() && read.IsPlain() &&
+        if (read.Before().empty() && read.After().empty() && read.IsPlain() &&
             ReadPlainValue(read, bodyText, tagValue)) {
             CountWork(tagValue.size());
             if (read.column != 0) return tagValue;

@@ -185,7 +185,9 @@ bool TEngineRequestContext::ReadPlainOperand(const PlainOperandRead& read, CText
 
 bool TEngineRequestContext::ReadPlainValue(const PlainOperandRead& read, int32_t bodyText,
                                            std::string_view& value) {
-    return ReadPlainValue(read.column != 0 ? nullptr : &read.variable, read.column, bodyText, value);
+    if (read.column != 0) return ReadPlainValue(nullptr, read.column, bodyText, value);
+    const VariableReference variable = read.Variable();
+    return ReadPlainValue(&variable, 0, bodyText, value);
 }
 
 bool TEngineRequestContext::ReadPlainValue(const VariableReference* variable, uint32_t column,
@@ -222,12 +224,13 @@ bool TEngineRequestContext::ReadPlainTag(const ParsedText& parsed, const CTagIte
 void TEngineRequestContext::PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue,
                                                  bool goOn, uint8_t htmlEncode, CText& value) {
     // Once the work stops, nothing after the tag is output.
-    value.Assign(read.before.data(), static_cast<uint32_t>(read.before.size()));
+    const std::string_view before = read.Before(), after = read.After();
+    value.Assign(before.data(), static_cast<uint32_t>(before.size()));
     if (htmlEncode == kCalcExpressionEncoding)
         AppendCalcValue(value, tagValue);
     else
         value.AppendGrowing(tagValue.data(), static_cast<uint32_t>(tagValue.size()));
-    if (goOn) value.AppendGrowing(read.after.data(), static_cast<uint32_t>(read.after.size()));
+    if (goOn) value.AppendGrowing(after.data(), static_cast<uint32_t>(after.size()));
 }
 
 void TEngineRequestContext::ExpansionBuffers::Release(CText& buffer) {

@@ -73,9 +73,10 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
             facts.detail = ColumnNumber(PlainWordOf(tag));
             if (facts.detail != 0) facts.kind = Detail::kColumn;
         }
-        if (handler == variableReader) KeepPlainVariable(tag, Chars(source), facts);
         const bool outside = tag.GetPosition() >= outsideFrom;
         if (outside) outsideFrom = tag.GetPosition() + std::max(tag.tagLength, 1);
+        // A tag inside another is expanded as part of that one's word: its read is left to its handler.
+        if (handler == variableReader && outside) KeepPlainVariable(tag, Chars(source), facts);
         if (!operandForms || !outside) continue;
         if (handler == calculator && calculations == nullptr)
             calculations = std::make_unique<ParsedCalculations>();
@@ -107,10 +108,12 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         calculations_ = std::move(calculations);
     }
     handlers_.shrink_to_fit();
+    plainVariables_.shrink_to_fit();
     if (operandRanges.empty()) return;
     // The operands' forms, one for all the operands of the same bytes.
     std::unordered_map<std::string_view, std::shared_ptr<const ParsedText>> formsByBytes;
     operands_.reserve(operandRanges.size());
+    std::vector<size_t> compared, read;  // the operands of comparisons_ and of literals_, in order
     for (const auto& [start, count, isCondition] : operandRanges) {
         const std::string_view bytes = std::string_view(operandBytes_).substr(start, count);
         std::shared_ptr<const ParsedText>& form = formsByBytes[bytes];
@@ -122,12 +125,21 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         operand.hasTags = form != nullptr;
         operand.readsOneValue = readsOneValue;
         if (readsOneValue) operand.plainRead = form->PlainReadOf(bytes, valueReaders);
-        if (isCondition)
-            operand.comparison = ComparisonOf(bytes, form.get(), operand.plainRead);
-        else if (form == nullptr)
-            operand.literal = TCalcEvaluator::ReadWithDefaults(bytes);
+        if (isCondition) {
+            if (auto comparison = ComparisonOf(bytes, form.get(), operand.plainRead)) {
+                compared.push_back(operands_.size() - 1);
+                comparisons_.push_back(*comparison);
+            }
+        } else if (form == nullptr) {
+            read.push_back(operands_.size() - 1);
+            literals_.push_back(TCalcEvaluator::ReadWithDefaults(bytes));
+        }
         if (!operand.plainRead.IsPlain()) operand.form = form;
     }
+    comparisons_.shrink_to_fit();
+    literals_.shrink_to_fit();
+    for (size_t i = 0; i < compared.size(); ++i) operands_[compared[i]].comparison = &comparisons_[i];
+    for (size_t i = 0; i < read.size(); ++i) operands_[read[i]].literal = &literals_[i];
     // Counted once for all the operands that keep it.
     for (const auto& [bytes, form] : formsByBytes)
         if (form != nullptr && form.use_count() > 1) operandFormBytes_ += form->MemoryBytes();
@@ -209,8 +221,8 @@ std::optional<TCalcEvaluator::ParsedComparison> ParsedText::ComparisonOf(std::st
                                                                          const PlainOperandRead& read) {
     // Any tag but one plain read needs the condition expanded first.
     if (form != nullptr && !read.IsPlain()) return std::nullopt;
-    const size_t readFrom = read.IsPlain() ? read.before.size() : std::string_view::npos;
-    const size_t readTo = read.IsPlain() ? condition.size() - read.after.size() : std::string_view::npos;
+    const size_t readFrom = read.IsPlain() ? read.tagFrom : std::string_view::npos;
+    const size_t readTo = read.IsPlain() ? read.tagTo : std::string_view::npos;
     TCalcEvaluator::ParsedComparison comparison;
     if (!TCalcEvaluator::ReadComparison(condition, readFrom, readTo, comparison)) return std::nullopt;
     // A read within a longer marked text ('x<@VAR a>') is no operand of its own.
@@ -226,20 +238,22 @@ PlainOperandRead ParsedText::PlainReadOf(std::string_view bytes,
     tag.ReadParsedForm(&tags_);
     if (!tag.Next()) return {};
     PlainOperandRead read;
+    read.text = bytes.data();
+    read.length = static_cast<uint32_t>(bytes.size());
     if (HandlerIn(facts_.front()) == valueReaders[0]) {
         const std::string_view word = PlainWordOf(tag);
         if (word.empty() || word.data() < Chars(source) ||
             word.data() + word.size() > Chars(source) + bytes.size())
             return {};
-        read.variable = VariableReference::Of(
-            bytes.substr(static_cast<size_t>(word.data() - Chars(source)), word.size()), {});
+        read.nameFrom = static_cast<uint32_t>(word.data() - Chars(source));
+        read.nameLength = static_cast<uint32_t>(word.size());
+        read.key = VariableReference::Of(bytes.substr(read.nameFrom, read.nameLength), {}).key;
     } else {
         read.column = ColumnOf(facts_.front());
     }
     if (!read.IsPlain()) return {};
-    const auto start = static_cast<size_t>(tag.GetPosition());
-    read.before = bytes.substr(0, start);
-    read.after = bytes.substr(std::min(start + static_cast<size_t>(tag.tagLength), bytes.size()));
+    read.tagFrom = static_cast<uint32_t>(tag.GetPosition());
+    read.tagTo = std::min(read.tagFrom + static_cast<uint32_t>(tag.tagLength), read.length);
     return read;
 }
 
@@ -343,7 +357,9 @@ size_t ParsedText::MemoryBytes() const {
     return sizeof(*this) + tags_.MemoryBytes() + facts_.capacity() * sizeof(TagFacts) +
            handlers_.capacity() * sizeof(MetaTagHandler) +
            plainVariables_.capacity() * sizeof(PlainVariable) + operandBytes_.capacity() +
-           operands_.capacity() * sizeof(Operand) + operandFormBytes_ +
+           operands_.capacity() * sizeof(Operand) +
+           comparisons_.capacity() * sizeof(TCalcEvaluator::ParsedComparison) +
+           literals_.capacity() * sizeof(TCalcEvaluator::ReadValue) + operandFormBytes_ +
            (calculations_ != nullptr ? calculations_->MemoryBytes() : 0);
 }
 

@@ -20,12 +20,18 @@
 #include "model/TagIterator.h"
 
 // An operand whose one tag is "<@VAR name>" or "<@COL number>", with no other word and no tag in that
-// one: what it reads, and the operand's text before and after the tag.
+// one: what it reads, and the operand's text before and after the tag. Kept for every condition of a page,
+// as ranges of the operand's text.
 struct PlainOperandRead {
-    VariableReference variable;  // the variable read, without a scope
-    uint32_t column = 0;         // else the column of the current row's cell read; neither: no plain read
-    std::string_view before, after;
-    bool IsPlain() const { return !variable.name.empty() || column != 0; }
+    const char* text = nullptr;             // the operand's
+    uint32_t nameFrom = 0, nameLength = 0;  // the variable read, without a scope
+    uint32_t column = 0;  // else the column of the current row's cell read; neither: no plain read
+    uint32_t tagFrom = 0, tagTo = 0, length = 0;  // the tag within text, and text's length
+    uint64_t key = 0;                             // the variable's
+    bool IsPlain() const { return nameLength != 0 || column != 0; }
+    VariableReference Variable() const { return {std::string_view(text + nameFrom, nameLength), {}, key}; }
+    std::string_view Before() const { return {text, tagFrom}; }
+    std::string_view After() const { return {text + tagTo, length - tagTo}; }
 };
 
 class ParsedText;
@@ -64,19 +70,20 @@ struct ParsedOperand {
     // The form of a text with tags, but for a plain read (below): a page holds one per condition, and that
     // one's form is needed only when its read is left to the tag's handler, so it is found by its bytes then.
     std::shared_ptr<const ParsedText> form;
-    bool hasTags = false;
-    // The form is one @VAR or @COL tag (the commonest operand) without an ENCODING, amid plain text: its
-    // value is read straight into the operand, without an expansion level of its own.
-    bool readsOneValue = false;
     // When that tag is a plain read, what it reads: the value is put between the text around the tag
     // without the tag being scanned and handled again.
     PlainOperandRead plainRead;
     // An @IF's (or @ELSEIF's) condition that is one comparison of plain operands, read once: decided
-    // with its plain read's value (if any) in place, without its text built and read again.
-    std::optional<TCalcEvaluator::ParsedComparison> comparison;
+    // with its plain read's value (if any) in place, without its text built and read again. Kept aside
+    // with the page's form (null for none), as other operands have none.
+    const TCalcEvaluator::ParsedComparison* comparison = nullptr;
     // A value without tags (of an @IFEQUAL) as a comparison of values reads it under the default number
-    // characters.
-    TCalcEvaluator::ReadValue literal;
+    // characters; kept aside too (null for any other operand).
+    const TCalcEvaluator::ReadValue* literal = nullptr;
+    bool hasTags = false;
+    // The form is one @VAR or @COL tag (the commonest operand) without an ENCODING, amid plain text: its
+    // value is read straight into the operand, without an expansion level of its own.
+    bool readsOneValue = false;
 };
 
 // A text's tags with what the expansion needs of each besides its words. Never changed once parsed.
@@ -183,6 +190,8 @@ class ParsedText {
     std::vector<PlainVariable> plainVariables_;
     std::string operandBytes_;
     std::vector<Operand> operands_;
+    std::vector<TCalcEvaluator::ParsedComparison> comparisons_;  // of operands_
+    std::vector<TCalcEvaluator::ReadValue> literals_;            // of operands_
     size_t operandFormBytes_ = 0;
     std::unique_ptr<const ParsedCalculations> calculations_;  // null for a text without them
 };

@@ -202,6 +202,27 @@ const char* FindTagStart(const char* from) {
     return nullptr;
 }
 
+// The words the splitter found in a tag (TokenizeTag).
+struct SplitWords {
+    bool split = false;
+    int32_t count = 0;
+    const char* start[kMaxTagWords];
+    uint8_t hasEquals[kMaxTagWords];
+    int32_t length[kMaxTagWords];
+    int32_t tagLength = 0;
+};
+
+// The first tag start from from on, split into words; null when the text ends before one. The one routine
+// by which the parse and a scan of the text alike find a tag, where it ends and what its words are.
+const char* SplitNextTag(const char* from, SplitWords& words, NestedTagEnds* ends) {
+    const char* start = FindTagStart(from);
+    if (start == nullptr) return nullptr;
+    words.count = kMaxTagWords;
+    words.split =
+        TokenizeTag(start, words.count, words.start, words.hasEquals, words.length, words.tagLength, ends);
+    return start;
+}
+
 bool EqualNoCase(const char* a, const char* b, size_t n) {
     return AsciiCompareNoCaseN(a, b, n) == 0;
 }
@@ -254,17 +275,36 @@ int32_t ConditionalTagNumberOf(std::string_view name) {
     return 0;
 }
 
+// The one decision of what a tag is to the conditional blocks, behind the parse's blocks and a scan's.
+BlockRole BlockRoleOf(std::string_view name, int32_t wordCount) {
+    switch (ConditionalTagNumberOf(name)) {
+        case 0:
+            return BlockRole::kNone;
+        case tag_number::kIf:
+            if (wordCount > 2) return BlockRole::kNone;  // with more words it is the inline form
+            [[fallthrough]];
+        case tag_number::kIfEqual:
+        case tag_number::kIfEmpty:
+            return BlockRole::kOpener;
+        case tag_number::kElse:
+        case tag_number::kElseIf:
+        case tag_number::kElseIfEmpty:
+        case tag_number::kElseIfEqual:
+            return BlockRole::kElse;
+        default:  // the closing words
+            return BlockRole::kCloser;
+    }
+}
+
 }  // namespace
 
 ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length), length_(length) {
     // The tags a scan finds start in order; a search stops at a NUL, so the text is parsed in its pieces
     // between NULs. Splitting every start in order keeps the nested tags' ends, as one scan does.
     NestedTagEnds ends{text, length, {}};
-    const char* wordStart[kMaxTagWords];
-    uint8_t wordHasEquals[kMaxTagWords];
-    int32_t wordLength[kMaxTagWords];
+    SplitWords words;
     for (uint32_t from = 0; from < length;) {
-        const char* start = FindTagStart(text + from);
+        const char* start = SplitNextTag(text + from, words, &ends);
         if (start == nullptr) {
             const void* nul = std::memchr(text + from, '\0', length - from);
             if (nul == nullptr) break;
@@ -273,29 +313,70 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
             ++from;
             continue;
         }
-        Tag tag;
+        Tag& tag = tags_.emplace_back();
         tag.position = static_cast<int32_t>(start - text);
         tag.firstWord = static_cast<uint32_t>(words_.size());
-        int32_t count = kMaxTagWords;
-        if (TokenizeTag(start, count, wordStart, wordHasEquals, wordLength, tag.tagLength, &ends)) {
-            for (int32_t i = 0; i < count; ++i) {
-                const bool variableForm = i == 0 && *start == '@';
-                Word& word = words_.emplace_back();
-                word.offset = variableForm ? -1 : static_cast<int32_t>(wordStart[i] - text);
-                word.length = static_cast<uint32_t>(wordLength[i]);
-                word.hasEquals = wordHasEquals[i];
-            }
-        } else {
-            tag.tagLength = 0;
+        if (words.split) {
+            tag.tagLength = words.tagLength;
+            KeepWords(start, words.count, words.start, words.hasEquals, words.length);
         }
-        tags_.push_back(tag);
         from = static_cast<uint32_t>(tag.position) + 1;
     }
     FindBlocks(text);
     // The form is kept as long as the text is expanded: it holds no room for growth.
     tags_.shrink_to_fit();
     words_.shrink_to_fit();
+    wideWords_.shrink_to_fit();
+    wideTags_.shrink_to_fit();
     blocks_.shrink_to_fit();
+}
+
+void ParsedTags::KeepWords(const char* start, int32_t count, const char* const* wordStart,
+                           const uint8_t* wordHasEquals, const int32_t* wordLength) {
+    const auto offsetOf = [start, wordStart](int32_t i) {
+        return i == 0 && *start == '@' ? 0 : static_cast<int64_t>(wordStart[i] - start);
+    };
+    bool narrow = true;
+    for (int32_t i = 0; i < count && narrow; ++i)
+        narrow = offsetOf(i) < kWideWord && static_cast<uint32_t>(wordLength[i]) <= kLongestWord;
+    if (!narrow)
+        wideTags_.push_back(
+            {static_cast<uint32_t>(tags_.size() - 1), static_cast<uint32_t>(wideWords_.size())});
+    for (int32_t i = 0; i < count; ++i) {
+        Word& word = words_.emplace_back();
+        word.offset = narrow ? static_cast<uint16_t>(offsetOf(i)) : kWideWord;
+        if (narrow) {
+            word.length = static_cast<uint16_t>(wordLength[i]);
+            word.hasEquals = wordHasEquals[i];
+            continue;
+        }
+        WideWord& wide = wideWords_.emplace_back();
+        wide.offset = static_cast<int32_t>(offsetOf(i));
+        wide.length = static_cast<uint32_t>(wordLength[i]);
+        wide.hasEquals = wordHasEquals[i];
+    }
+}
+
+ParsedTags::WordRange ParsedTags::VariableFormName(uint32_t length) {
+    return {BuiltInTagNames[tag_number::kVar], length, 0};
+}
+
+ParsedTags::WordRange ParsedTags::WideWordAt(const char* text, size_t index, int32_t word) const {
+    const auto wide = std::lower_bound(wideTags_.begin(), wideTags_.end(), index,
+                                       [](const WideTag& entry, size_t at) { return entry.tag < at; });
+    const WideWord& kept = wideWords_[wide->firstWord + static_cast<uint32_t>(word)];
+    if (kept.offset == 0) return VariableFormName(kept.length);
+    return {text + tags_[index].position + kept.offset, kept.length, static_cast<uint8_t>(kept.hasEquals)};
+}
+
+const ParsedTags::Block* ParsedTags::BlockFurther(size_t index, size_t& hint) const {
+    // The blocks before hint open before index.
+    const auto opensBefore = [](const Block& block, size_t at) { return block.opener < at; };
+    const auto found = std::lower_bound(blocks_.begin() + static_cast<std::ptrdiff_t>(hint), blocks_.end(),
+                                        index, opensBefore);
+    if (found == blocks_.end() || found->opener != index) return nullptr;
+    hint = static_cast<size_t>(found - blocks_.begin());
+    return &*found;
 }
 
 bool ParsedTags::Describes(const char* text, uint32_t length) const {
@@ -305,7 +386,8 @@ bool ParsedTags::Describes(const char* text, uint32_t length) const {
 size_t ParsedTags::MemoryBytes() const {
     // Without the index of body closers: a scanner in another thread may be making it.
     return sizeof(*this) + bytes_.capacity() + tags_.capacity() * sizeof(Tag) +
-           words_.capacity() * sizeof(Word) + textEnds_.capacity() * sizeof(int32_t) +
+           words_.capacity() * sizeof(Word) + wideWords_.capacity() * sizeof(WideWord) +
+           wideTags_.capacity() * sizeof(WideTag) + textEnds_.capacity() * sizeof(int32_t) +
            blocks_.capacity() * sizeof(Block);
 }
 
@@ -313,12 +395,6 @@ int32_t ParsedTags::FindBodyCloser(const std::string& key, int32_t from) const {
     std::call_once(bodyClosersMade_, [this] { bodyClosers_ = std::make_unique<BodyClosers>(); });
     const std::lock_guard<std::mutex> lock(bodyClosers_->mutex);
     return bodyClosers_->index.FindCloser(bytes_.data(), length_, key, from);
-}
-
-std::string_view ParsedTags::WordOf(const char* text, size_t index, int32_t word) const {
-    const Word& kept = words_[tags_[index].firstWord + static_cast<uint32_t>(word)];
-    const char* start = kept.offset < 0 ? BuiltInTagNames[tag_number::kVar] : text + kept.offset;
-    return {start, static_cast<size_t>(kept.length)};
 }
 
 size_t ParsedTags::SearchFurther(int32_t from, size_t after) const {
@@ -355,56 +431,44 @@ void ParsedTags::FindBlocks(const char* text) {
     // A block's scan goes from its opener through every later tag start, counting the openers and closers
     // of the family: the openers not yet closed form a stack. A NUL or a tag that cannot be split ends the
     // scans of all openers before it, which find no closer.
-    // With each opener, the furthest end of the tags after it so far (those of the blocks nested in it
-    // included once they close): a branch whose end lies before it holds a tag that reaches out of it.
+    // With each opener, the index of its block, and the furthest end of the tags after it so far (those of
+    // the blocks nested in it included once they close): a branch whose end lies before it holds a tag that
+    // reaches out of it.
     struct Open {
-        size_t opener;
+        size_t block;
         int32_t furthestEnd;
         int32_t openerEnd;
     };
     std::vector<Open> open;
-    const auto endBranch = [this, &open](const Tag& boundary) {
-        Block& block = blocks_[static_cast<size_t>(tags_[open.back().opener].block)];
+    const auto endBranch = [this, &open](const Tag& boundary) -> Block& {
+        Block& block = blocks_[open.back().block];
         if (open.back().furthestEnd > boundary.position) block.branchesHoldTheirTags = false;
-        return std::ref(block);
-    };
-    // A tag in a branch of the innermost block: not a tag of its opener's words.
-    const auto inBranch = [this, &open](const Tag& tag) {
-        if (!open.empty() && tag.position >= open.back().openerEnd)
-            blocks_[static_cast<size_t>(tags_[open.back().opener].block)].branchesHoldTags = true;
+        return block;
     };
     size_t nextTextEnd = 0;
     for (size_t index = 0; index < tags_.size(); ++index) {
-        Tag& tag = tags_[index];
+        const Tag& tag = tags_[index];
         for (; nextTextEnd < textEnds_.size() && textEnds_[nextTextEnd] < tag.position; ++nextTextEnd)
             open.clear();
         if (tag.tagLength == 0) {
             open.clear();
             continue;
         }
-        const std::string_view name = WordOf(text, index, 0);
         const int32_t tagEnd = tag.position + tag.tagLength;
-        const int32_t number = ConditionalTagNumberOf(name);
-        const int32_t wordCount = WordCountOf(index);
-        if (number == 0 || (number == tag_number::kIf && wordCount > 2)) inBranch(tag);
-        switch (number) {
-            case 0:
+        const BlockRole role = BlockRoleOf(WordOf(text, index, 0), WordCountOf(index));
+        // A tag in a branch of the innermost block, not among its opener's words.
+        if ((role == BlockRole::kNone || role == BlockRole::kOpener) && !open.empty() &&
+            tag.position >= open.back().openerEnd)
+            blocks_[open.back().block].branchesHoldTags = true;
+        switch (role) {
+            case BlockRole::kNone:
                 break;
-            case tag_number::kIf:
-                if (wordCount > 2) break;  // with more words it is the inline form
-                [[fallthrough]];
-            case tag_number::kIfEqual:
-            case tag_number::kIfEmpty:
-                inBranch(tag);
+            case BlockRole::kOpener:
                 if (!open.empty()) open.back().furthestEnd = std::max(open.back().furthestEnd, tagEnd);
-                tag.block = static_cast<int32_t>(blocks_.size());
-                blocks_.emplace_back();
-                open.push_back({index, 0, tagEnd});
+                open.push_back({blocks_.size(), 0, tagEnd});
+                blocks_.emplace_back().opener = static_cast<uint32_t>(index);
                 continue;
-            case tag_number::kElse:
-            case tag_number::kElseIf:
-            case tag_number::kElseIfEmpty:
-            case tag_number::kElseIfEqual:
+            case BlockRole::kElse:
                 if (!open.empty()) {
                     Block& block = endBranch(tag);
                     // An else-branch tag among its opener's words starts a branch inside the opener, whose
@@ -419,7 +483,7 @@ void ParsedTags::FindBlocks(const char* text) {
                     }
                 }
                 break;
-            default:  // the closing words
+            case BlockRole::kCloser:
                 if (!open.empty()) {
                     Block& block = endBranch(tag);
                     block.found = true;
@@ -695,44 +759,45 @@ bool CTagIterator::TakeParsedTag(size_t index) {
 
 void CTagIterator::TakeParsedWords() {
     wordsPending_ = false;
-    const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
-    wordCount = parsed_->WordCountOf(static_cast<size_t>(parsedIndex_));
-    for (int32_t i = 0; i < wordCount; ++i) {
-        const ParsedTags::Word& word = parsed_->words_[tag.firstWord + static_cast<uint32_t>(i)];
-        wordStart[i] = word.offset < 0 ? BuiltInTagNames[tag_number::kVar] : textStart_ + word.offset;
-        wordLength[i] = static_cast<int32_t>(word.length);
-        wordHasEquals[i] = static_cast<uint8_t>(word.hasEquals);
+    const ParsedTags& parsed = *parsed_;
+    const auto index = static_cast<size_t>(parsedIndex_);
+    const int32_t count = parsed.WordCountOf(index);
+    const ParsedTags::Word* words = parsed.words_.data() + parsed.tags_[index].firstWord;
+    const char* tag = textStart_ + parsed.tags_[index].position;
+    // Read into locals first: the stores into the word arrays may alias the form's records.
+    for (int32_t i = 0; i < count; ++i) {
+        const ParsedTags::Word word = words[i];
+        ParsedTags::WordRange range{tag + word.offset, word.length, static_cast<uint8_t>(word.hasEquals)};
+        if (word.offset == 0 || word.offset == ParsedTags::kWideWord)
+            range = parsed.WordAt(textStart_, index, i);
+        wordStart[i] = range.start;
+        wordLength[i] = static_cast<int32_t>(range.length);
+        wordHasEquals[i] = range.hasEquals;
     }
-    if (wordCount > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));
+    wordCount = count;
+    if (count > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));
 }
 
 bool CTagIterator::FindAndSplitTag() {
-    const char* tag = FindTagStart(textStart_ + position_);
-    if (tag == nullptr) return false;
-
-    // Split into copies of the word arrays first, so that a tag that cannot be split leaves the current one
-    // intact. Whole arrays are copied (the splitter touches only the words it finds): fixed-size copies
-    // need no library call.
-    int32_t count = kMaxTagWords;
-    const char* starts[kMaxTagWords];
-    uint8_t hasEquals[kMaxTagWords];
-    int32_t lengths[kMaxTagWords];
-    std::memcpy(starts, wordStart, sizeof starts);
-    std::memcpy(hasEquals, wordHasEquals, sizeof hasEquals);
-    std::memcpy(lengths, wordLength, sizeof lengths);
-    int32_t length = 0;
     if (nestedTagEnds_.text != textStart_ || nestedTagEnds_.length != sourceLength_) {
         nestedTagEnds_.text = textStart_;
         nestedTagEnds_.length = sourceLength_;
         nestedTagEnds_.ends.clear();
     }
-    if (!TokenizeTag(tag, count, starts, hasEquals, lengths, length, &nestedTagEnds_)) return false;
+    // Split aside first, so that a tag that cannot be split leaves the current one intact. Whole arrays are
+    // copied (the splitter touches only the words it finds): fixed-size copies need no library call.
+    SplitWords words;
+    std::memcpy(words.start, wordStart, sizeof words.start);
+    std::memcpy(words.hasEquals, wordHasEquals, sizeof words.hasEquals);
+    std::memcpy(words.length, wordLength, sizeof words.length);
+    const char* tag = SplitNextTag(textStart_ + position_, words, &nestedTagEnds_);
+    if (tag == nullptr || !words.split) return false;
 
-    wordCount = count;
-    std::memcpy(wordStart, starts, sizeof starts);
-    std::memcpy(wordHasEquals, hasEquals, sizeof hasEquals);
-    std::memcpy(wordLength, lengths, sizeof lengths);
-    tagLength = length;
+    wordCount = words.count;
+    std::memcpy(wordStart, words.start, sizeof words.start);
+    std::memcpy(wordHasEquals, words.hasEquals, sizeof words.hasEquals);
+    std::memcpy(wordLength, words.length, sizeof words.length);
+    tagLength = words.tagLength;
     if (wordCount > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));
     restart_ = false;
     position_ = static_cast<int32_t>(tag - textStart_);
@@ -746,6 +811,7 @@ void CTagIterator::ForgetTheText() {
     bodyClosers_.Clear();
     parsed_ = nullptr;
     parsedIndex_ = -1;
+    blockAsked_ = {};
     wordsPending_ = false;
 }
 
@@ -887,6 +953,10 @@ bool CTagIterator::GetTagBody(CText& body) {
     return true;
 }
 
+BlockRole CTagIterator::BlockRoleOfCurrentTag() const {
+    return BlockRoleOf(std::string_view(wordStart[0], static_cast<size_t>(wordLength[0])), wordCount);
+}
+
 int32_t CTagIterator::ConditionalTagNumber() const {
     // The name is read from word 0, which the block scanner does not copy.
     return ConditionalTagNumberOf(std::string_view(wordStart[0], static_cast<size_t>(wordLength[0])));
@@ -927,21 +997,16 @@ bool CTagIterator::FindBlockOfCurrentTag(ConditionalBlockBounds& bounds) {
     // The parsed form gives a block to the openers alone (an @IF without TRUE and FALSE words, an @IFEQUAL,
     // an @IFEMPTY), so the tag's name need not be read again for one, nor the scans found unclosed asked.
     if (ParsedTagIndex() >= 0) {
-        const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
-        if (tag.position == position_ && tag.block >= 0) {
-            const ParsedTags::Block& block = parsed_->blocks_[static_cast<size_t>(tag.block)];
-            bounds = block.bounds;
-            return block.found;
+        if (const ParsedTags::Block* block = ParsedBlock()) {
+            bounds = block->bounds;
+            return block->found;
         }
     }
     unclosed_.Describe(source_->GetText(), source_->GetCharacterCount());
     if (unclosed_.KnownUnclosed(kConditionalFamilyKey, position_, 0)) return false;
     // An opener found by Next is the scan's first step as it stands: the scan goes on after it, as Next
     // would after finding it again.
-    const int32_t number = wordCount > 0 ? ConditionalTagNumber() : 0;
-    const bool atOpener = (number == tag_number::kIf && wordCount <= 2) || number == tag_number::kIfEqual ||
-                          number == tag_number::kIfEmpty;
-    return FindBlockFromCurrentTag(atOpener, bounds);
+    return FindBlockFromCurrentTag(wordCount > 0 && BlockRoleOfCurrentTag() == BlockRole::kOpener, bounds);
 }
 
 bool CTagIterator::FindBlockFromCurrentTag(bool atOpener, ConditionalBlockBounds& bounds) {
@@ -970,27 +1035,20 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atO
         step(1);
     }
     while (Next()) {
-        switch (ConditionalTagNumber()) {
-            case 0:
+        switch (BlockRoleOfCurrentTag()) {
+            case BlockRole::kNone:
                 break;
-            case tag_number::kIf:
-                if (wordCount > 2) break;  // with more words it is the inline form
-                [[fallthrough]];
-            case tag_number::kIfEqual:
-            case tag_number::kIfEmpty:
+            case BlockRole::kOpener:
                 ++opened;
                 step(1);
                 break;
-            case tag_number::kElse:
-            case tag_number::kElseIf:
-            case tag_number::kElseIfEmpty:
-            case tag_number::kElseIfEqual:
+            case BlockRole::kElse:
                 if (opened - closed == 1 && bounds.elseLength == 0) {
                     bounds.elsePosition = position_;
                     bounds.elseLength = tagLength;
                 }
                 break;
-            default:  // the closing words
+            case BlockRole::kCloser:
                 if (++closed == opened) {
                     bounds.endPosition = position_;
                     bounds.endLength = tagLength;
@@ -1006,23 +1064,16 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atO
 bool CTagIterator::NextBranchOfBlock() {
     int32_t depth = 0;  // of blocks opened since the current tag and not closed
     while (Next()) {
-        switch (ConditionalTagNumber()) {
-            case 0:
+        switch (BlockRoleOfCurrentTag()) {
+            case BlockRole::kNone:
                 break;
-            case tag_number::kIf:
-                if (wordCount > 2) break;  // the inline form
-                [[fallthrough]];
-            case tag_number::kIfEqual:
-            case tag_number::kIfEmpty:
+            case BlockRole::kOpener:
                 ++depth;
                 break;
-            case tag_number::kElse:
-            case tag_number::kElseIf:
-            case tag_number::kElseIfEmpty:
-            case tag_number::kElseIfEqual:
+            case BlockRole::kElse:
                 if (depth == 0) return true;
                 break;
-            default:  // the closing words
+            case BlockRole::kCloser:
                 if (depth-- == 0) return true;
                 break;
         }

@@ -24,6 +24,9 @@ struct NestedTagEnds {
     std::vector<std::pair<uint32_t, uint32_t>> ends;
 };
 
+// What a tag is to the conditional blocks (the @IF family): an opener, an else-branch tag, a closer, or none.
+enum class BlockRole : uint8_t { kNone, kOpener, kElse, kCloser };
+
 // Where a conditional block's first else-branch tag (length 0 when it has none) and its closer stand.
 struct ConditionalBlockBounds {
     int32_t elsePosition = 0;
@@ -117,7 +120,10 @@ class ParsedTags {
     size_t MemoryBytes() const;
     // The position of tag index, and its words (word 0 the name, "@VAR" for "@@name") as ranges of text.
     int32_t PositionOf(size_t index) const { return tags_[index].position; }
-    std::string_view WordOf(const char* text, size_t index, int32_t word) const;
+    std::string_view WordOf(const char* text, size_t index, int32_t word) const {
+        const WordRange range = WordAt(text, index, word);
+        return {range.start, range.length};
+    }
     std::string_view Bytes() const { return bytes_; }
     int32_t WordCountOf(size_t index) const {
         const uint32_t end =
@@ -130,19 +136,35 @@ class ParsedTags {
 
   private:
     friend class CTagIterator;
-    // A form is kept as long as its text is expanded, a few of its records for every tag: they are packed.
+    // A form is kept as long as its text is expanded, a few of its records for every tag: they are packed,
+    // and what few tags have (a block, words far into a long tag) is kept aside.
     struct Tag {
         int32_t position = 0;
         int32_t tagLength = 0;   // 0 for a tag that cannot be split, which ends every search that meets it
         uint32_t firstWord = 0;  // its words run up to the next tag's first
-        int32_t block = -1;      // the index of its block in blocks_ when it opens a conditional block
     };
+    // A word as a range of its tag: offset 0 (the tag's first character, where no word starts) is word 0
+    // of "@@name", which is no range of the text. A tag whose words lie further in or run longer than a
+    // word can say has every word's offset kWideWord, and its words in wideWords_.
     struct Word {
-        int32_t offset = 0;  // from the text's start; -1 for word 0 of "@@name", which is no range of it
+        uint16_t offset = 0;
+        uint16_t length : 15 = 0;
+        uint16_t hasEquals : 1 = 0;
+    };
+    static constexpr uint16_t kWideWord = UINT16_MAX;
+    static constexpr uint32_t kLongestWord = (1u << 15) - 1;
+    struct WideWord {
+        int32_t offset = 0;  // from the tag's start
         uint32_t length : 31 = 0;
         uint32_t hasEquals : 1 = 0;
     };
+    // The first of the wide words of tag, which run up to the next entry's first.
+    struct WideTag {
+        uint32_t tag = 0;
+        uint32_t firstWord = 0;
+    };
     struct Block {
+        uint32_t opener = 0;  // the index of the tag that opens it
         bool found = false;
         // No tag that starts in a branch of the block ends past that branch: each branch scans as a text of
         // its own would.
@@ -150,6 +172,35 @@ class ParsedTags {
         bool branchesHoldTags = false;  // any tag but its else-branch tags after the opener's end
         ConditionalBlockBounds bounds;
     };
+    // The block that tag index opens, or null; hint (the index of the block found last) makes a search that
+    // goes forward, as scans do, take a step or two.
+    const Block* BlockOf(size_t index, size_t& hint) const {
+        if (blocks_.empty()) return nullptr;
+        // A scan goes forward from the block found last, or starts over (a loop's next pass).
+        if (hint >= blocks_.size() || blocks_[hint].opener > index) hint = 0;
+        if (blocks_[hint].opener == index) return &blocks_[hint];
+        if (hint + 1 < blocks_.size() && blocks_[hint + 1].opener == index) return &blocks_[++hint];
+        return BlockFurther(index, hint);
+    }
+    const Block* BlockFurther(size_t index, size_t& hint) const;
+    // Keeps the words of the tag at start, which the splitter gave.
+    void KeepWords(const char* start, int32_t count, const char* const* wordStart,
+                   const uint8_t* wordHasEquals, const int32_t* wordLength);
+    // Word word of tag index: its start (word 0 of "@@name" is the name "@VAR"), length and "=".
+    struct WordRange {
+        const char* start;
+        uint32_t length;
+        uint8_t hasEquals;
+    };
+    WordRange WordAt(const char* text, size_t index, int32_t word) const {
+        const Tag& tag = tags_[index];
+        const Word& kept = words_[tag.firstWord + static_cast<uint32_t>(word)];
+        if (kept.offset == 0) return VariableFormName(kept.length);
+        if (kept.offset == kWideWord) return WideWordAt(text, index, word);
+        return {text + tag.position + kept.offset, kept.length, static_cast<uint8_t>(kept.hasEquals)};
+    }
+    static WordRange VariableFormName(uint32_t length);
+    WordRange WideWordAt(const char* text, size_t index, int32_t word) const;
     // The index of the tag a search from position from finds, or TagCount() when it finds none; the tags
     // before index after are known to start before from. Most searches, after a tag replaced, find the tag
     // at after in a text without NULs: that one is answered inline.
@@ -166,6 +217,8 @@ class ParsedTags {
     uint32_t length_ = 0;
     std::vector<Tag> tags_;
     std::vector<Word> words_;
+    std::vector<WideWord> wideWords_;
+    std::vector<WideTag> wideTags_;
     std::vector<int32_t> textEnds_;  // the NULs of the text: no search passes one
     std::vector<Block> blocks_;
     // Made at the first question, which few texts are asked: scanners in several threads may ask at once.
@@ -327,12 +380,10 @@ class CTagIterator {
     enum class BranchTags { kUnknown, kNone, kHeld };
     BranchTags TagsOfBranches() const {
         if (ParsedTagIndex() < 0) return BranchTags::kUnknown;
-        const ParsedTags::Tag& tag = parsed_->tags_[static_cast<size_t>(parsedIndex_)];
-        if (tag.position != position_ || tag.block < 0) return BranchTags::kUnknown;
-        const ParsedTags::Block& block = parsed_->blocks_[static_cast<size_t>(tag.block)];
-        if (!block.found) return BranchTags::kUnknown;
-        if (!block.branchesHoldTags) return BranchTags::kNone;
-        return block.branchesHoldTheirTags ? BranchTags::kHeld : BranchTags::kUnknown;
+        const ParsedTags::Block* block = ParsedBlock();
+        if (block == nullptr || !block->found) return BranchTags::kUnknown;
+        if (!block->branchesHoldTags) return BranchTags::kNone;
+        return block->branchesHoldTheirTags ? BranchTags::kHeld : BranchTags::kUnknown;
     }
     // Scans the characters from from to end (a branch whose tags it holds) as if they were the whole text:
     // no search passes end, and a truncation after a tag ends the range there, leaving the text as it is.
@@ -348,6 +399,7 @@ class CTagIterator {
     void ReadParsedForm(const ParsedTags* parsed) {
         parsed_ = parsed;
         parsedIndex_ = -1;
+        blockAsked_ = {};
     }
     // The parsed form being read and the index of the current tag in it; -1 when no parsed form gave it.
     const ParsedTags* ParsedForm() const { return parsed_; }
@@ -379,6 +431,8 @@ class CTagIterator {
     void CopyAttributeIfPresent(int32_t pos, CText& value) const;
     // The tag number of the current tag when it is a conditional tag, else 0.
     int32_t ConditionalTagNumber() const;
+    // What the current tag is to the conditional blocks.
+    BlockRole BlockRoleOfCurrentTag() const;
     // After an edit of the source the recorded ends no longer hold.
     void ForgetNestedTagEnds() {
         nestedTagEnds_.text = nullptr;
@@ -391,6 +445,16 @@ class CTagIterator {
     // The offset from after of the closer of a body whose name (key, keyLength characters) holds a tag
     // start, found by walking the text up to end; -1 when there is none.
     static int32_t ScanForCloser(const char* after, const char* end, const char* key, int32_t keyLength);
+    // The block the current tag opens, found in the parsed form; null when it opens none there. Asked a
+    // few times for one opener, it is found once.
+    const ParsedTags::Block* ParsedBlock() const {
+        if (blockAsked_.index == parsedIndex_ && blockAsked_.position == position_) return blockAsked_.block;
+        const auto index = static_cast<size_t>(parsedIndex_);
+        const ParsedTags::Block* block =
+            parsed_->tags_[index].position == position_ ? parsed_->BlockOf(index, blockHint_) : nullptr;
+        blockAsked_ = {parsedIndex_, position_, block};
+        return block;
+    }
     // Makes the tag a recorded search found current, its words left to TakeWords; false when it found none.
     bool TakeParsedTag(size_t index);
     // The words of the current tag, from the parsed form.
@@ -417,6 +481,13 @@ class CTagIterator {
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
+    mutable size_t blockHint_ = 0;  // for ParsedTags::BlockOf
+    struct BlockAsked {
+        int32_t index = -1;  // of the tag in the parsed form
+        int32_t position = 0;
+        const ParsedTags::Block* block = nullptr;
+    };
+    mutable BlockAsked blockAsked_;  // the last answer of ParsedBlock
     bool wordsPending_ = false;      // the current tag's words are still in the parsed form
     int32_t rangeEnd_ = kWholeText;  // of LimitTo's range
 };

@@ -393,7 +393,7 @@ bool TCalcEvaluator::ReadSimpleOperand(std::string_view text, size_t& position, 
         if (close == std::string_view::npos) return false;
         position = close + 1;
         if (inner == readFrom && close == readTo) {
-            operand = {true, false, 0, {}};
+            operand = {.isRead = true};
             return true;
         }
         return ReadMarkedOperand(text.substr(inner, close - inner), operand);
@@ -405,7 +405,7 @@ bool TCalcEvaluator::ReadSimpleOperand(std::string_view text, size_t& position, 
     if (!number.hasDigits) return false;
     std::string_view written = text.substr(position, number.end - position);
     while (!written.empty() && IsAsciiSpace(written.back())) written.remove_suffix(1);
-    operand = {false, true, number.value, written};
+    operand = {.value = number.value, .text = written, .isNumber = true};
     position = number.end;
     return true;
 }
@@ -422,9 +422,9 @@ bool TCalcEvaluator::ReadMarkedOperand(std::string_view written, SimpleOperand& 
 void TCalcEvaluator::ReadValueOperand(std::string_view value, SimpleOperand& operand) const {
     const NumberText number = ParseNumberText(value, 0);
     if (number.hasDigits && number.end == value.size())
-        operand = {false, true, number.value, value, true};
+        operand = {.value = number.value, .text = value, .isNumber = true, .starIsText = true};
     else
-        operand = {false, false, 0, value, true};
+        operand = {.text = value, .starIsText = true};
 }
 
 // Reads an arithmetic expression by the grammar of Evaluate restricted to numbers, marked operands, signs,

@@ -46,11 +46,12 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     // One comparison of two plain operands, read once from a condition's text: a number, a marked text, or
     // the marked operand whose value is read anew for each decision.
     struct ParsedComparison {
+        // Kept with a page's parsed form for each of its conditions: the flags share one word.
         struct Operand {
+            double value = 0;
+            std::string_view text;  // a range of the condition's text
             bool isRead = false;
             bool isNumber = false;
-            double value = 0;
-            std::string_view text;    // a range of the condition's text
             bool starIsText = false;  // a value's own bytes: its trailing '*' is no wildcard
         };
         Operand left, right;

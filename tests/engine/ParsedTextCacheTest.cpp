@@ -131,21 +131,57 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     EXPECT_EQ(twice.OperandOf(0, 0)->form->Tags().TagCount(), 1u);
 }
 
-// A page of conditions, each on a variable and a number of its own, is kept by a cache whose bound is
-// eight times the page (256 MB holds the forms of two such pages of 16 MB), and found again without a parse.
-TEST_F(ParsedOnce, APageOfConditionsIsKeptWithinEightTimesItsBytes) {
+// Paragraph i of a page of 256 KB, as the pages a server builds from its data: no two alike.
+std::string PageOf(std::string (*paragraph)(const std::string& n, const std::string& a,
+                                            const std::string& b)) {
     std::string page;
-    for (int i = 1; page.size() < (256u << 10); ++i) {
-        const std::string n = std::to_string(i), level = "level" + std::to_string(i % 5);
-        page += "<p>Paragraph " + n + ": <@VAR " + level + "> for <@VAR name>.\n<@IF \"<@VAR " + level +
-                "> > " + n + "\">More than " + n + ".<@ELSE>At most " + n + ".</@IF></p>\n";
+    for (int i = 1; page.size() < (256u << 10); ++i)
+        page += paragraph(std::to_string(i), "level" + std::to_string(i % 5),
+                          "level" + std::to_string((i + 2) % 5));
+    return page;
+}
+
+// Pages of conditions, of many tags and conditions, and of plain tags: each page's form is kept by a cache
+// whose bound is a few times the page (the form counts the page's own bytes once), and found again without
+// a parse.
+TEST_F(ParsedOnce, APageIsKeptWithinAFewTimesItsBytes) {
+    using Paragraph = std::string (*)(const std::string& n, const std::string& a, const std::string& b);
+    const struct {
+        Paragraph paragraph;
+        double timesThePage;
+    } cases[] = {
+        {[](const std::string& n, const std::string& a, const std::string&) {
+             return "<p>Paragraph " + n + ": <@VAR " + a + "> for <@VAR name>.\n<@IF \"<@VAR " + a + "> > " +
+                    n + "\">More than " + n + ".<@ELSE>At most " + n + ".</@IF></p>\n";
+         },
+         4.4},
+        {[](const std::string& n, const std::string& a, const std::string& b) {
+             return "<p>Paragraph " + n + ": <@VAR " + a + "> and <@VAR " + b +
+                    "> for <@VAR name>, <@VAR count> items, @@name.\n<@IF \"<@VAR " + a + "> > " + n +
+                    "\">More than " + n + ".<@ELSE>At most " + n + ".</@IF> <@IFEQUAL \"<@VAR " + b +
+                    ">\" 5000>Five thousand.<@ELSE>Not five thousand at " + n + ".</@IFEQUAL></p>\n";
+         },
+         4.6},
+        {[](const std::string& n, const std::string& a, const std::string&) {
+             return "<p>Paragraph " + n + ": <@VAR " + a +
+                    "> and <@VAR name ENCODING=URL> for <@VAR count>, @@name, <@COL 2>.</p>\n";
+         },
+         3.0},
+    };
+    for (const auto& [paragraph, timesThePage] : cases) {
+        std::string page;
+        for (int i = 1; page.size() < (256u << 10); ++i)
+            page += paragraph(std::to_string(i), "level" + std::to_string(i % 5),
+                              "level" + std::to_string((i + 2) % 5));
+        ParsedTextCache cache(static_cast<size_t>(timesThePage * static_cast<double>(page.size())));
+        const std::shared_ptr<const ParsedText> first = FindIn(cache, page);
+        EXPECT_EQ(cache.KeptForms(), 1u)
+            << page.substr(0, 200) << "\nform/page "
+            << static_cast<double>(first->MemoryBytes()) / static_cast<double>(page.size());
+        const uint64_t parses = ParsedText::ParseCount();
+        EXPECT_EQ(FindIn(cache, page), first);
+        EXPECT_EQ(ParsedText::ParseCount(), parses);
     }
-    ParsedTextCache cache(8 * page.size());
-    const std::shared_ptr<const ParsedText> first = FindIn(cache, page);
-    EXPECT_EQ(cache.KeptForms(), 1u);
-    const uint64_t parses = ParsedText::ParseCount();
-    EXPECT_EQ(FindIn(cache, page), first);
-    EXPECT_EQ(ParsedText::ParseCount(), parses);
 }
 
 // A row block's body and the conditions in it are parsed once for all rows, and the next request parses

@@ -386,9 +386,9 @@ std::string Block(CTagIterator& scanner) {
            std::to_string(bounds.endPosition) + "," + std::to_string(bounds.endLength);
 }
 
-// From every position of text, a few searches and the block of each tag found: a scanner reading the
+// From every step-th position of text, a few searches and the block of each tag found: a scanner reading the
 // parsed form of text's bytes, over another text of the same bytes, agrees with a fresh scanner.
-void ExpectParsedFormAnswersAsFreshScans(const std::string& text) {
+void ExpectParsedFormAnswersAsFreshScans(const std::string& text, int32_t step = 1) {
     const ParsedTags parsed(text.data(), static_cast<uint32_t>(text.size()));
     CText source;
     source.Assign(text.data(), static_cast<uint32_t>(text.size()));
@@ -396,7 +396,7 @@ void ExpectParsedFormAnswersAsFreshScans(const std::string& text) {
     CTagIterator fromParsed(source);
     fromParsed.ReadParsedForm(&parsed);
     CTagIterator fresh(copy);
-    for (int32_t from = 0; from <= static_cast<int32_t>(text.size()); ++from) {
+    for (int32_t from = 0; from <= static_cast<int32_t>(text.size()); from += step) {
         fromParsed.SetPosition(from);
         fresh.SetPosition(from);
         for (int search = 0; search < 3; ++search) {
@@ -421,6 +421,9 @@ TEST(CTagIterator, AParsedFormAnswersAsFreshScans) {
              "<@IF 1><@VAR \"x><@ELSE>",
          })
         ExpectParsedFormAnswersAsFreshScans(text);
+    // Words longer, and further into their tag, than the form's short records of words place.
+    ExpectParsedFormAnswersAsFreshScans(
+        "<@A \"" + std::string(66000, 'x') + "\" b>@@c <@@ \"" + std::string(33000, 'y') + "\">", 997);
     const char* pieces[] = {"<@IF 1>",
                             "<@IF a b c>",
                             "</@IF>",
