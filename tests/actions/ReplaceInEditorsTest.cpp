@@ -317,8 +317,8 @@ TEST_F(ReplaceInEditorsTest, AReplacementInOneLineKeepsEveryOtherLineEnd) {
     };
     for (const auto& c : cases) {
         const QByteArray replaced = QByteArray(c.stored).replace(c.find, "Z");
-        for (const char* type :
-             {"Write", "Read", "Mail", "Script", "For", "While", "If", "Java", "Library", "Command", "Branch"}) {
+        for (const char* type : {"Write", "Read", "Mail", "Script", "For", "While", "If", "Java", "Library",
+                                 "Command", "Branch"}) {
             const bool shown = QByteArray(type) != "Branch";
             const QString action = QStringLiteral("%1 every %2").arg(type, c.form);
             SCOPED_TRACE(action.toStdString());

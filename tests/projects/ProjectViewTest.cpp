@@ -725,8 +725,9 @@ TEST_F(ProjectViewTest, PathsTheProjectCannotStoreAreNamedOnceAndThePaneMayClose
         {"AddFiles", [&](CProjectView& view) { view.AddFiles(files, nullptr); }},
         {"Add Files",
          [&](CProjectView& view) {
-             const FileDialogResponder previous = SetFileDialogResponder(
-                 [&](const FileDialogRequest&) { return FileDialogResult{true, files, 0}; });
+             const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest&) {
+                 return FileDialogResult{true, files, 0};
+             });
              view.SelectOnly(view.Root());
              view.OnAddFiles();
              SetFileDialogResponder(previous);
@@ -752,11 +753,12 @@ TEST_F(ProjectViewTest, PathsTheProjectCannotStoreAreNamedOnceAndThePaneMayClose
             ASSERT_TRUE(view->OpenProjectFile(site_));
             QPointer<CProjectView> open(view);
             QStringList notices;
-            const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest& request) {
-                notices << request.text;
-                if (closeUnderNotice) delete open.data();
-                return IDOK;
-            });
+            const MessageBoxResponder previous =
+                SetMessageBoxResponder([&](const MessageBoxRequest& request) {
+                    notices << request.text;
+                    if (closeUnderNotice) delete open.data();
+                    return IDOK;
+                });
             way.add(*view);
             SetMessageBoxResponder(previous);
             ASSERT_EQ(notices.size(), 1) << notices.join("\n--\n").toStdString();
