@@ -92,7 +92,7 @@ class ReplaceInEditorsTest : public StartedAppTest {
         static_cast<QLineEdit*>(FindControl(&dialog, kReplaceText))->setText(replacement);
         boxes.answer = IDYES;
         dialog.OnReplaceAll();
-        EXPECT_TRUE(WaitFor([&dialog] { return !dialog.IsBusy(); }));
+        EXPECT_TRUE(ProcessEventsUntil([&dialog] { return !dialog.IsBusy(); }));
         return boxes.texts.isEmpty() ? QString() : boxes.texts.last();
     }
     static QString CountMessage(qsizetype count) {
