@@ -579,24 +579,21 @@ void CBranchActionWindow::GoToDestination() {
         if (MdiFrameWindow* main = MainMdiFrame()) main->MDIActivate(frame);
 }
 
-bool CBranchActionWindow::GetFindContext(CActionMatch& match, bool fromStart) {
+// The destination file is shown only as its entry in the file list: a text found in it is shown by that
+// list, and cannot be replaced in this window.
+bool CBranchActionWindow::GetFindContext(CActionMatch& match, bool /*fromStart*/) {
     match.SetProperty(branch_property::kDestinationFile, -1);
-    match.SetMatch(fromStart ? 0
-                             : FieldSelectionStart(
-                                   serverPathEdit_,
-                                   StoredPropertyText(specification_, branch_property::kDestinationFile)),
-                   0);
+    match.SetMatch(0, 0);
     return true;
 }
 
-void CBranchActionWindow::ShowFoundText(const CActionMatch& match) {
-    SelectFoundRange(serverPathEdit_, match,
-                     StoredPropertyText(specification_, branch_property::kDestinationFile));
+void CBranchActionWindow::ShowFoundText(const CActionMatch& /*match*/) {
+    fileList_->setFocus();
 }
 
 bool CBranchActionWindow::ReplaceFoundText(const CActionMatch& /*match*/, const QString& /*wholeText*/,
-                                           const QString& replacement) {
-    return ReplaceFieldSelection(serverPathEdit_, replacement);
+                                           const QString& /*replacement*/) {
+    return RefuseReplacement(IDS_REPLACE_NOT_SHOWN);
 }
 
 void CBranchActionWindow::EnableControls() {

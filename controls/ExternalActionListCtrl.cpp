@@ -32,8 +32,9 @@ bool CExternalActionListCtrl::GetRowTexts(CRowObject* row, QStringList& texts) c
     if (param == nullptr) return false;
     QString first;
     if (mode == kCommandLineMode) {
-        param->name.replace(QLatin1Char(' '), QLatin1Char('_'));
-        first = param->name;
+        // An environment variable's name shows its blanks as underscores; the stored name stays as it is
+        // until the cell is edited.
+        first = QString(param->name).replace(QLatin1Char(' '), QLatin1Char('_'));
     } else if (mode == kAppleEventMode) {
         first = param->name.left(kKeywordLength);
     }

@@ -116,11 +116,11 @@ int CTextEditDocument::ReadPermille() const {
 
 void CTextEditDocument::FinishReading(FileRead& read, bool reload) {
     if (!read.whole) {
-        // The message leaves the event loop running: the document may close meanwhile.
+        // The message leaves the event loop running: the document may close meanwhile, with its window.
         const QPointer<CTextEditDocument> open(this);
-        NoticeFor(MainWindow(), FrameworkIds::IDP_FAILED_TO_OPEN_DOC, MB_ICONSTOP);
+        const bool windowOpen = NoticeFor(FirstFrame(), FrameworkIds::IDP_FAILED_TO_OPEN_DOC, MB_ICONSTOP);
         // A reload that fails leaves the text as it was.
-        if (open != nullptr && !reload) OnCloseDocument();
+        if (windowOpen && open != nullptr && !reload) OnCloseDocument();
         return;
     }
     loadedBytes_ = std::move(read.bytes);
@@ -213,7 +213,7 @@ bool CTextEditDocument::DoSave(const QString& path, bool replace) {
     }
     // Nothing is deleted on failure: after Save As over an existing file that file is the user's original.
     if (!saved) {
-        NoticeFor(MainWindow(), FrameworkIds::IDP_FAILED_TO_SAVE_DOC, MB_ICONSTOP);
+        NoticeFor(FirstFrame(), FrameworkIds::IDP_FAILED_TO_SAVE_DOC, MB_ICONSTOP);
         return false;
     }
     if (replace) SetPathName(name);

@@ -128,15 +128,36 @@ void CProjectView::MakeUniqueFolderName(QString& path) const {
     }
 }
 
-int CProjectView::AddFiles(const QStringList& paths, QTreeWidgetItem* target, QStringList* addedPaths) {
+int CProjectView::AddFileItems(const QStringList& paths, QTreeWidgetItem* target, QStringList* addedPaths,
+                               RefusedFiles& refused) {
     int added = 0;
     for (const QString& path : paths) {
         const QString name = GetFileNameFromPath(path);
-        if (name.isEmpty() || HasItemWithPath(path) || RefuseUnstorablePath(path)) continue;
+        if (name.isEmpty() || HasItemWithPath(path)) continue;
+        if (!IsStorableProjectPath(path)) {
+            refused.unstorablePaths << path;
+            continue;
+        }
         AddFileItem(std::make_unique<CProjectItem>(name, path), target ? target : Root());
         if (addedPaths) addedPaths->append(path);
         ++added;
     }
+    return added;
+}
+
+bool CProjectView::TellRefusedFiles(const RefusedFiles& refused) {
+    if (refused.badFolderLabel && !NoticeFor(this, IDS_BAD_FOLDER_LABEL, MB_ICONSTOP)) return false;
+    // Each path in its own quotes, one a line.
+    return refused.unstorablePaths.isEmpty() ||
+           NoticeFor(this, AppFileIds::IDS_PATH_NOT_STORABLE, MB_ICONSTOP,
+                     {refused.unstorablePaths.join(QStringLiteral("\"\n\""))});
+}
+
+std::optional<int> CProjectView::AddFiles(const QStringList& paths, QTreeWidgetItem* target,
+                                          QStringList* addedPaths) {
+    RefusedFiles refused;
+    const int added = AddFileItems(paths, target, addedPaths, refused);
+    if (!TellRefusedFiles(refused)) return std::nullopt;
     return added;
 }
 
@@ -158,12 +179,14 @@ void CProjectView::OnAddFiles() {
         if (HasItemWithPath(path)) present << path;
     QTreeWidgetItem* target = TargetOfSelection();
     QStringList added;
+    RefusedFiles refused;
     {
         ProjectWaitCursor wait;
-        if (AddFiles(chosen.paths, target, &added) > 0) StoreChange();
+        if (AddFileItems(chosen.paths, target, &added, refused) > 0) StoreChange();
         ExpandOrRepaint(target);
     }
     // A chosen file that is not added is named, with the reason.
+    if (!TellRefusedFiles(refused)) return;
     if (!present.isEmpty() && !NoticeFor(this,
                                          LoadResourceString(IDS_ITEMS_ALREADY_IN_PROJECT) +
                                              QStringLiteral("\n\n") + present.join(u'\n'),
@@ -202,33 +225,37 @@ bool CProjectView::AddFileToProject(const QString& path, IActionsWindow* window,
 bool CProjectView::OnDropFiles(const QStringList& paths, const QPoint& screenPoint) {
     if (!Root() || !isVisible() || !rect().contains(mapFromGlobal(screenPoint))) return false;
     if (!CanModifyProject(false)) return false;
-    ProjectWaitCursor wait;
-    QTreeWidgetItem* target = EndRenameKeeping(FolderOrRootAt(screenPoint));
     bool added = false;
-    for (const QString& path : paths) {
-        if (QFileInfo(path).isDir())
-            added |= AddFolderFromDisk(path, target);
-        else
-            added |= AddFiles({path}, target) > 0;
+    RefusedFiles refused;
+    {
+        ProjectWaitCursor wait;
+        QTreeWidgetItem* target = EndRenameKeeping(FolderOrRootAt(screenPoint));
+        for (const QString& path : paths) {
+            if (QFileInfo(path).isDir())
+                added |= AddFolderItems(path, target, refused);
+            else
+                added |= AddFileItems({path}, target, nullptr, refused) > 0;
+        }
+        if (added) {
+            StoreChange();
+            ExpandOrRepaint(target);
+        }
     }
-    if (added) {
-        StoreChange();
-        ExpandOrRepaint(target);
-    } else if (!paths.isEmpty()) {
+    if (!TellRefusedFiles(refused)) return true;
+    if (!added && !paths.isEmpty())
         NoticeFor(this, LoadResourceString(IDS_ITEMS_ALREADY_IN_PROJECT), MB_ICONSTOP,
                   LoadResourceString(AppIds::IDR_MAINFRAME));
-    }
     return true;
 }
 
-bool CProjectView::AddFolderFromDisk(const QString& directory, QTreeWidgetItem* under) {
+bool CProjectView::AddFolderItems(const QString& directory, QTreeWidgetItem* under, RefusedFiles& refused) {
     const QFileInfo info(directory);
     if (!info.isDir()) return false;
     under = EndRenameKeeping(under);
     QTreeWidgetItem* parent = under ? (ItemOf(under) ? under->parent() : under) : Root();
     const QString label = info.fileName();
     if (!IsStorableLabel(label)) {
-        NoticeFor(this, IDS_BAD_FOLDER_LABEL, MB_ICONSTOP);
+        refused.badFolderLabel = true;
         return false;
     }
     if (FolderPathExists(parent, GetItemPath(parent) + u'\\' + label, nullptr)) return false;
@@ -238,9 +265,16 @@ bool CProjectView::AddFolderFromDisk(const QString& directory, QTreeWidgetItem* 
     QStringList files;
     for (const QString& name : listing.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
         files << listing.filePath(name);
-    AddFiles(files, folder);
+    AddFileItems(files, folder, nullptr, refused);
     ExpandOrRepaint(folder);
     return true;
+}
+
+std::optional<bool> CProjectView::AddFolderFromDisk(const QString& directory, QTreeWidgetItem* under) {
+    RefusedFiles refused;
+    const bool added = AddFolderItems(directory, under, refused);
+    if (!TellRefusedFiles(refused)) return std::nullopt;
+    return added;
 }
 
 // The selected items that no other selected item holds, in selection order.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CHitsEditor;
@@ -114,11 +115,15 @@ class CProjectView : public CCheckTreeCtrl,
     bool FolderPathExists(QTreeWidgetItem* parent, const QString& path, QTreeWidgetItem* excluded) const;
     void OnAddFiles() override;
     // Adds the paths under the target (the root when null); the number added, whose paths go to addedPaths.
-    int AddFiles(const QStringList& paths, QTreeWidgetItem* target, QStringList* addedPaths = nullptr);
+    // The paths the project cannot store are named in one notice afterwards: none when the pane closed
+    // while it was open.
+    std::optional<int> AddFiles(const QStringList& paths, QTreeWidgetItem* target,
+                                QStringList* addedPaths = nullptr);
     bool AddFileToProject(const QString& path, IActionsWindow* window, QWidget* textView,
                           bool automatic) override;
     bool OnDropFiles(const QStringList& paths, const QPoint& screenPoint) override;
-    bool AddFolderFromDisk(const QString& directory, QTreeWidgetItem* under);
+    // Adds the folder and its files under the item's folder; whether it was added, told as AddFiles tells.
+    std::optional<bool> AddFolderFromDisk(const QString& directory, QTreeWidgetItem* under);
     int OnDeleteSelection();
     void RemoveItem(QTreeWidgetItem* item);
     // Moves the selected items into the target folder or root, as a drop of a drag does.
@@ -287,6 +292,16 @@ class CProjectView : public CCheckTreeCtrl,
     void ExpandOrRepaint(QTreeWidgetItem* target);
     void MoveToPosition(QTreeWidgetItem* parent, QTreeWidgetItem* child, int index);
     bool RefuseUnstorablePath(const QString& path);
+    // What adding files from disk refused, told once every other file is in.
+    struct RefusedFiles {
+        QStringList unstorablePaths;
+        bool badFolderLabel = false;
+    };
+    int AddFileItems(const QStringList& paths, QTreeWidgetItem* target, QStringList* addedPaths,
+                     RefusedFiles& refused);
+    bool AddFolderItems(const QString& directory, QTreeWidgetItem* under, RefusedFiles& refused);
+    // Whether the pane is still open once the refusals were told.
+    bool TellRefusedFiles(const RefusedFiles& refused);
     void OpenItemInEditor(CProjectItem* item, bool asText);
     void OpenWithAssociatedProgram(const QString& path);
     // The item of the path while the project asked about is still open; null otherwise.

@@ -151,7 +151,7 @@ bool CVessaDocument::CanModify(bool quiet, bool refresh, QWidget* asking) {
     if (active && sourceControl->CanCheckOut(path)) return AskCheckOut(*sourceControl, refresh, asking);
     if (readOnlyNotice_) {
         readOnlyNotice_ = false;
-        NoticeFor(MainWindow(), AppIds::IDS_READ_ONLY_FILE, MB_ICONSTOP, {path});
+        NoticeFor(asking != nullptr ? asking : FirstFrame(), AppIds::IDS_READ_ONLY_FILE, MB_ICONSTOP, {path});
     } else {
         MessageBeep();
     }

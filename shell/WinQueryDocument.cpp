@@ -223,7 +223,7 @@ bool CWinQueryDocument::RefusedBeforeReading(const QString& path) {
     // may wait for a writer.
     const QFileInfo info(path);
     if (!info.exists() || info.isFile() || info.isDir()) return false;
-    if (!ProjectTakesRefusal(path)) NoticeFor(MainWindow(), IDS_UNREADABLE_FORMAT, MB_ICONSTOP);
+    if (!ProjectTakesRefusal(path)) NoticeFor(FirstFrame(), IDS_UNREADABLE_FORMAT, MB_ICONSTOP);
     return true;
 }
 
@@ -267,7 +267,7 @@ std::unique_ptr<TQueryDocument> CWinQueryDocument::AcceptRead(const QString& pat
     }
     if (read.status == kRunOnlyRefused) {
         refusedAsRunOnly_ = 1;
-        if (!ProjectTakesRefusal(path)) NoticeFor(MainWindow(), IDS_RUN_ONLY_REFUSED, MB_ICONSTOP);
+        if (!ProjectTakesRefusal(path)) NoticeFor(FirstFrame(), IDS_RUN_ONLY_REFUSED, MB_ICONSTOP);
         return nullptr;
     }
     // A tree that only fails the structure check is whole: it opens, with a warning.
@@ -276,7 +276,7 @@ std::unique_ptr<TQueryDocument> CWinQueryDocument::AcceptRead(const QString& pat
         return nullptr;
     }
     if (read.status != kOk && read.status != kCorruptStructure) {
-        if (!ProjectTakesRefusal(path)) NoticeFor(MainWindow(), IDS_UNREADABLE_FORMAT, MB_ICONSTOP);
+        if (!ProjectTakesRefusal(path)) NoticeFor(FirstFrame(), IDS_UNREADABLE_FORMAT, MB_ICONSTOP);
         return nullptr;
     }
     return std::move(read.document);
@@ -335,7 +335,7 @@ void CWinQueryDocument::ReportDamagedFile(const QString& path, const TQueryDocum
     if (read != nullptr && !read->GetReadFaultAction().IsEmpty()) {
         what = LoadResourceString(IDS_DAMAGED_IN_ACTION).arg(what, ModelString(read->GetReadFaultAction()));
     }
-    NoticeFor(MainWindow(), IDS_DAMAGED_FILE, MB_ICONSTOP, {QDir::toNativeSeparators(path), what});
+    NoticeFor(FirstFrame(), IDS_DAMAGED_FILE, MB_ICONSTOP, {QDir::toNativeSeparators(path), what});
 }
 
 void CWinQueryDocument::WarnOfTreeRefusals(const QString& path) const {
@@ -350,7 +350,7 @@ void CWinQueryDocument::WarnOfTreeRefusals(const QString& path) const {
             line = QStringLiteral("\"%1\": %2").arg(ModelString(refusal.action), line);
         lines << line;
     }
-    NoticeFor(MainWindow(), IDS_TREE_CHECK_WARNING, MB_ICONWARNING,
+    NoticeFor(FirstFrame(), IDS_TREE_CHECK_WARNING, MB_ICONWARNING,
               {QDir::toNativeSeparators(path), lines.join(QLatin1Char('\n'))});
 }
 
@@ -363,7 +363,7 @@ bool CWinQueryDocument::ConvertPreviousVersion(TQueryDocument& document) {
     MessageQueue messages;
     CV3DocumentConverter converter(&messages);
     if (converter.Convert(&document) != 0) {
-        NoticeFor(MainWindow(), IDS_CONVERSION_FAILED, MB_ICONSTOP);
+        NoticeFor(FirstFrame(), IDS_CONVERSION_FAILED, MB_ICONSTOP);
         return false;
     }
     return true;
@@ -388,12 +388,12 @@ CWinQueryDocument::WriteResult CWinQueryDocument::WriteQueryDocument(const QStri
 void CWinQueryDocument::ReportWriteFailure(WriteResult result, const QString& path) {
     const ResourceId textId =
         result == WriteResult::OpenFailed ? IDS_SAVE_NOT_PERMITTED : IDS_SAVE_WRITE_FAILED;
-    NoticeFor(MainWindow(), textId, MB_ICONSTOP, {QDir::toNativeSeparators(path)});
+    NoticeFor(FirstFrame(), textId, MB_ICONSTOP, {QDir::toNativeSeparators(path)});
 }
 
 bool CWinQueryDocument::TakeTreeFromWindow(const QString& path) {
     if (!treeWindow_ || treeWindow_->UpdateDocumentFromTree()) return true;
-    NoticeFor(MainWindow(), IDS_SAVE_TREE_NOT_WRITTEN, MB_ICONSTOP, {QDir::toNativeSeparators(path)});
+    NoticeFor(FirstFrame(), IDS_SAVE_TREE_NOT_WRITTEN, MB_ICONSTOP, {QDir::toNativeSeparators(path)});
     return false;
 }
 
@@ -405,8 +405,9 @@ bool CWinQueryDocument::OnSaveDocument(const QString& path) {
     if (CStringToText(formText_, form)) queryDocument_->SetForm(form);
     runOnlyWrite_ = 0;
     writePath_ = path;
-    if (!MakeBranchPathsRelative()) {
+    if (const QString unstorable = MakeBranchPathsRelative(); !unstorable.isEmpty()) {
         writePath_.clear();
+        NoticeFor(FirstFrame(), IDS_PATH_NOT_STORABLE, MB_ICONSTOP, {unstorable});
         return false;
     }
     const WriteResult result = WriteQueryDocument(path, false);
@@ -444,13 +445,17 @@ void CWinQueryDocument::OnSaveAsRunOnly() {
     const bool debug = queryDocument_->IsDebugEnabled();
     queryDocument_->SetDebugEnabled(false);
     writePath_ = path;
-    const bool storable = MakeBranchPathsRelative();
-    const WriteResult result = storable ? WriteQueryDocument(path, true) : WriteResult::Written;
-    if (storable) MakeBranchPathsAbsolute();
+    const QString unstorable = MakeBranchPathsRelative();
+    const WriteResult result = unstorable.isEmpty() ? WriteQueryDocument(path, true) : WriteResult::Written;
+    if (unstorable.isEmpty()) MakeBranchPathsAbsolute();
     writePath_.clear();
     queryDocument_->SetDebugEnabled(debug);
     runOnlyWrite_ = 0;
-    if (result != WriteResult::Written) ReportWriteFailure(result, path);
+    // Told last: the window may close while the notice is open.
+    if (!unstorable.isEmpty())
+        NoticeFor(FirstFrame(), IDS_PATH_NOT_STORABLE, MB_ICONSTOP, {unstorable});
+    else if (result != WriteResult::Written)
+        ReportWriteFailure(result, path);
 }
 
 bool CWinQueryDocument::DoFileSave() {
@@ -634,9 +639,9 @@ void CWinQueryDocument::RewriteBranchTargets(Rewrite rewrite) {
 
 // A target the file cannot store is refused before anything is written: it would be read back as another
 // path.
-bool CWinQueryDocument::MakeBranchPathsRelative() {
+QString CWinQueryDocument::MakeBranchPathsRelative() {
     const QString base = BranchBase();
-    if (base.isEmpty()) return true;
+    if (base.isEmpty()) return {};
     QString unstorable;
     RewriteBranchTargets([&](const QString& path) {
         if (!path.startsWith(QLatin1Char('/'))) return path;
@@ -648,10 +653,8 @@ bool CWinQueryDocument::MakeBranchPathsRelative() {
         MakeRelativePath(base, encoded);
         return encoded;
     });
-    if (unstorable.isEmpty()) return true;
-    MakeBranchPathsAbsolute();
-    NoticeFor(MainWindow(), IDS_PATH_NOT_STORABLE, MB_ICONSTOP, {unstorable});
-    return false;
+    if (!unstorable.isEmpty()) MakeBranchPathsAbsolute();
+    return unstorable;
 }
 
 // Files written before the colon form hold targets relative to their folder ("../a.vaf"); they are read

@@ -57,8 +57,9 @@ class CWinQueryDocument : public CVessaDocument {
     void SetModified(bool modified);
     bool IsRefusedAsRunOnly() const { return refusedAsRunOnly_ != 0; }
 
-    // False, with the user told and nothing changed, when a target cannot be stored in the file.
-    bool MakeBranchPathsRelative();
+    // The first target the file cannot store, with nothing changed; empty once every target was made
+    // relative.
+    QString MakeBranchPathsRelative();
     void MakeBranchPathsAbsolute();
 
     void OnSaveAsRunOnly();

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDevice>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +33,7 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
+#include <functional>
 
 namespace {
 
@@ -261,6 +263,42 @@ TEST_F(ActionsWindowInAppTest, ATreeThatCannotBeWrittenBackLeavesTheFileAndTheDo
     document->GetQueryDocument()->GetComment(comment);
     EXPECT_STREQ(comment.GetText(), "an edit the user keeps");
     document->SetModified(false);  // closing the program asks nothing then
+}
+
+// A notice a file gives about itself belongs to the file's window: closing the window closes the notice,
+// and the command ends without touching the closed file.
+TEST_F(ActionsWindowInAppTest, AFilesNoticeAboutItselfClosesWithItsWindow) {
+    const struct {
+        const char* notice;
+        std::function<bool(CWinQueryDocument&)> command;
+    } cases[] = {
+        {"a failed save",
+         [&](CWinQueryDocument& file) { return file.DoSave(Folder() + "/missing/shop.vaf", false); }},
+        {"a change to a read-only file",
+         [](CWinQueryDocument& file) {
+             QFile::setPermissions(file.PathName(), QFileDevice::ReadOwner);
+             return file.RememberFileStatus(QString()) && file.CanModify(false, true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notice);
+        if (document_ == nullptr) OpenShop();
+        auto* document = dynamic_cast<CWinQueryDocument*>(document_);
+        ASSERT_NE(document, nullptr);
+        const QPointer<MdiChildFrame> frame(document->FirstFrame());
+        ASSERT_FALSE(frame.isNull());
+        bool closedWithWindow = false;
+        CloseWhileModal([&] {
+            const QPointer<QWidget> notice = QApplication::activeModalWidget();
+            frame->close();
+            RunEventsWhileAsking();
+            closedWithWindow = notice.isNull();
+        });
+        EXPECT_FALSE(c.command(*document));
+        document_ = nullptr;
+        EXPECT_TRUE(frame.isNull());
+        EXPECT_TRUE(closedWithWindow);
+    }
 }
 
 // The first action inside another action, below the root.

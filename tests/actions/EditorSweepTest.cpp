@@ -114,13 +114,14 @@ class EditorSweepTest : public StartedAppTest {
 };
 
 TEST_F(EditorSweepTest, OpeningAndClosingEveryEditorOfTheSweepFixtureChangesNoByte) {
-    EXPECT_EQ(SweepFixture(kSweepFixture, GeneratedFixturesDir()), 129);
+    EXPECT_EQ(SweepFixture(kSweepFixture, GeneratedFixturesDir()), 153);
     // Besides the report of the Branches the server refuses, which each open shows: the question where
-    // the Branch's missing target is, answered No, and the warning of the destination this file lacks.
+    // the Branch's missing target is, answered No, and the warning of the destination this file lacks;
+    // then the question for each Branch that holds a text form in its target.
     QStringList asked;
     for (const QString& text : boxes_.texts)
         if (!text.contains("the server will refuse these actions")) asked << text;
-    ASSERT_EQ(asked.size(), 2) << asked.join("\n--\n").toStdString();
+    ASSERT_EQ(asked.size(), 2 + 8) << asked.join("\n--\n").toStdString();
     EXPECT_TRUE(asked[0].contains("Caf\u00e9Y.vaf")) << asked[0].toStdString();
     EXPECT_TRUE(asked[1].contains("Nowhere")) << asked[1].toStdString();
 }

@@ -92,7 +92,7 @@ class ReplaceInEditorsTest : public StartedAppTest {
         static_cast<QLineEdit*>(FindControl(&dialog, kReplaceText))->setText(replacement);
         boxes.answer = IDYES;
         dialog.OnReplaceAll();
-        EXPECT_TRUE(WaitFor([&dialog] { return !dialog.IsBusy(); }));
+        EXPECT_TRUE(ProcessEventsUntil([&dialog] { return !dialog.IsBusy(); }));
         return boxes.texts.isEmpty() ? QString() : boxes.texts.last();
     }
     static QString CountMessage(qsizetype count) {
@@ -302,7 +302,8 @@ TEST_F(ReplaceInEditorsTest, ALineAnchorThroughAFileKeepsEveryLineEnd) {
 }
 
 // A replacement in one line of a text keeps every other line end as stored, whatever the mix: in every
-// field each editor stores, the saved file differs from the old one only by the replaced character.
+// field each editor stores, the saved file differs from the old one only by the replaced character. A
+// Branch's editor shows its target file only as an entry of its file list: it refuses, and changes nothing.
 TEST_F(ReplaceInEditorsTest, AReplacementInOneLineKeepsEveryOtherLineEnd) {
     const struct {
         const char* form;
@@ -316,7 +317,9 @@ TEST_F(ReplaceInEditorsTest, AReplacementInOneLineKeepsEveryOtherLineEnd) {
     };
     for (const auto& c : cases) {
         const QByteArray replaced = QByteArray(c.stored).replace(c.find, "Z");
-        for (const char* type : {"Write", "Read", "Mail", "Script", "For", "While", "If", "Java"}) {
+        for (const char* type : {"Write", "Read", "Mail", "Script", "For", "While", "If", "Java", "Library",
+                                 "Command", "Branch"}) {
+            const bool shown = QByteArray(type) != "Branch";
             const QString action = QStringLiteral("%1 every %2").arg(type, c.form);
             SCOPED_TRACE(action.toStdString());
             MessageBoxRecorder boxes;
@@ -335,8 +338,13 @@ TEST_F(ReplaceInEditorsTest, AReplacementInOneLineKeepsEveryOtherLineEnd) {
             FlushDeletes();
             ASSERT_TRUE(owner->DoFileSave());
             const QByteArray after = FileBytes(path_);
-            EXPECT_GT(after.count(replaced), 0) << "no field took the replacement";
+            EXPECT_EQ(after.count(replaced) > 0, shown) << "whether a field took the replacement";
             EXPECT_EQ(QByteArray(after).replace(replaced, c.stored), before);
+            if (!shown) {
+                EXPECT_TRUE(boxes.texts.contains(
+                    "The text was not replaced: the window does not show the field that holds it."))
+                    << boxes.texts.join('\n').toStdString();
+            }
             owner->SetModified(false);
             owner->OnCloseDocument();
             FlushDeletes();

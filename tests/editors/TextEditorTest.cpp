@@ -330,6 +330,24 @@ TEST_F(TextEditorTest, AFailedSaveAsOverAnExistingFileKeepsItAndReports) {
     EXPECT_TRUE(document->IsModified());
 }
 
+// A text file's notice about its own failed save belongs to its window: closing the window closes the notice.
+TEST_F(TextEditorTest, ASaveFailureNoticeClosesWithTheFilesWindow) {
+    CTextEditDocument* document = Open(WriteFile("page.htm", "<p>"));
+    ASSERT_NE(document, nullptr);
+    const QPointer<MdiChildFrame> frame(document->FirstFrame());
+    ASSERT_FALSE(frame.isNull());
+    bool closedWithWindow = false;
+    CloseWhileModal([&] {
+        const QPointer<QWidget> notice = QApplication::activeModalWidget();
+        frame->close();
+        RunEventsWhileAsking();
+        closedWithWindow = notice.isNull();
+    });
+    EXPECT_FALSE(document->DoSave(Folder() + "/missing/page.htm", false));
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(closedWithWindow);
+}
+
 TEST_F(TextEditorTest, SaveOfAReadOnlyFileAsksForANameAndUntitledProposesTheTitleStem) {
     const QString path = WriteFile("locked.txt", "text");
     QFile::setPermissions(path, QFileDevice::ReadOwner);

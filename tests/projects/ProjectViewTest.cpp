@@ -580,11 +580,11 @@ TEST_F(ProjectEditingTest, DroppedFoldersAddTheirFilesAndNothingOnDiskChanges) {
     WriteBytes(Path("drop/two.txt"), "2");
     WriteBytes(Path("drop/sub/deep.htm"), "3");
     const QStringList before = QDir(Path("drop")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    ASSERT_TRUE(view_.AddFolderFromDisk(Path("drop"), view_.Root()));
+    ASSERT_EQ(view_.AddFolderFromDisk(Path("drop"), view_.Root()), true);
     QTreeWidgetItem* drop = Folder("site Project\\drop");
     ASSERT_TRUE(drop);
     EXPECT_EQ(drop->childCount(), 2);
-    EXPECT_FALSE(view_.AddFolderFromDisk(Path("drop"), view_.Root()));
+    EXPECT_EQ(view_.AddFolderFromDisk(Path("drop"), view_.Root()), false);
     EXPECT_EQ(view_.AddFiles({Path("drop/one.htm")}, nullptr), 0);  // already in the project
 
     view_.SelectOnly(drop);
@@ -710,6 +710,70 @@ TEST_F(ProjectEditingTest, AddFilesTakesEveryFileTheUserChoseWhateverTheDialogsF
     EXPECT_TRUE(answers_.texts[0].contains("already exist in the project"))
         << answers_.texts[0].toStdString();
     EXPECT_TRUE(answers_.texts[0].contains(Path("pick/page.htm"))) << answers_.texts[0].toStdString();
+}
+
+// Every way of adding files from disk adds what the project can store and then names, in one notice, every
+// path it cannot; the pane closing under that notice ends the command, which touches nothing of it after.
+TEST_F(ProjectViewTest, PathsTheProjectCannotStoreAreNamedOnceAndThePaneMayCloseUnderTheNotice) {
+    ASSERT_TRUE(QDir(folder_.path()).mkpath("drop"));
+    const QStringList files{Path("drop/a:b.htm"), Path("drop/ok.htm"), Path("drop/c:d.htm")};
+    for (const QString& file : files) WriteBytes(file, "1");
+    const struct {
+        const char* way;
+        std::function<void(CProjectView&)> add;
+    } ways[] = {
+        {"AddFiles", [&](CProjectView& view) { view.AddFiles(files, nullptr); }},
+        {"Add Files",
+         [&](CProjectView& view) {
+             const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest&) {
+                 return FileDialogResult{true, files, 0};
+             });
+             view.SelectOnly(view.Root());
+             view.OnAddFiles();
+             SetFileDialogResponder(previous);
+         }},
+        {"a drop of files",
+         [&](CProjectView& view) {
+             view.resize(300, 400);
+             view.show();
+             view.OnDropFiles(files, view.viewport()->mapToGlobal(QPoint(5, 5)));
+         }},
+        {"a drop of a folder",
+         [&](CProjectView& view) {
+             view.resize(300, 400);
+             view.show();
+             view.OnDropFiles({Path("drop")}, view.viewport()->mapToGlobal(QPoint(5, 5)));
+         }},
+    };
+    for (const auto& way : ways) {
+        for (const bool closeUnderNotice : {false, true}) {
+            SCOPED_TRACE(std::string(way.way) + (closeUnderNotice ? ", closed under the notice" : ""));
+            CopyFixture("site.vep", site_);
+            auto* view = new CProjectView;
+            ASSERT_TRUE(view->OpenProjectFile(site_));
+            QPointer<CProjectView> open(view);
+            QStringList notices;
+            const MessageBoxResponder previous =
+                SetMessageBoxResponder([&](const MessageBoxRequest& request) {
+                    notices << request.text;
+                    if (closeUnderNotice) delete open.data();
+                    return IDOK;
+                });
+            way.add(*view);
+            SetMessageBoxResponder(previous);
+            ASSERT_EQ(notices.size(), 1) << notices.join("\n--\n").toStdString();
+            EXPECT_TRUE(notices[0].contains(files[0]) && notices[0].contains(files[2]))
+                << notices[0].toStdString();
+            EXPECT_EQ(open.isNull(), closeUnderNotice);
+            if (open) {
+                QStringList added;
+                for (const auto& item : view->Items()) added << item->path;
+                EXPECT_TRUE(added.contains(files[1])) << added.join(' ').toStdString();
+                EXPECT_FALSE(added.contains(files[0]) || added.contains(files[2]));
+                delete view;
+            }
+        }
+    }
 }
 
 }  // namespace
