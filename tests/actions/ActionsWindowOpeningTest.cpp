@@ -178,7 +178,7 @@ TEST_F(ActionsWindowOpeningTest, AReloadingWindowTakesNoEditsUntilTheFileIsIn) {
     EXPECT_FALSE(Enabled(*window, AppIds::ID_GROUP_ACTIONS));
 
     gate_->Open();
-    ASSERT_TRUE(WaitFor([&] { return !document->IsReading(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !document->IsReading(); }));
     EXPECT_TRUE(window->Tree().isEnabled());
     window->Tree().SelectOnly(window->Tree().RootNode()->child(0));
     EXPECT_TRUE(Enabled(*window, AppIds::ID_GROUP_ACTIONS));

@@ -259,7 +259,7 @@ TEST_F(FindTest, ProjectScopeOpensSearchesAndClosesTheFilesItFindsNothingMoreIn)
     StartInProject(dialog, "needle");
     ASSERT_EQ(dialog.GetScope(), CFindDialog::kProject);
     dialog.OnFindNext();
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
     auto* view = dynamic_cast<CTextEditView*>(dialog.LastShownWindow());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetDocument()->PathName(), second);
@@ -296,7 +296,7 @@ TEST_F(FindTest, ProjectScopeScansFilesOffTheUiThreadAndOpensOnlyTheOneWithAMatc
         dialog.OnFindNext();
         EXPECT_TRUE(dialog.IsBusy());
         EXPECT_EQ(OpenWindowCount(), 0) << "no file is read on the UI thread to look for the match";
-        ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
         ASSERT_NE(dialog.LastShownWindow(), nullptr);
         QStringList opened;
         for (QWidget* widget : frame_->MdiArea()->findChildren<QWidget*>())
@@ -411,7 +411,7 @@ TEST_F(FindTest, FindInProjectGoesOnInAFileOnceItsWindowHasReadIt) {
         if (stop) findNext->click();
         ASSERT_EQ(write(writer, "a needle", 8), 8);
         close(writer);
-        ASSERT_TRUE(WaitFor([&] { return !document->IsReading() && !dialog.IsBusy(); }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !document->IsReading() && !dialog.IsBusy(); }));
         EXPECT_EQ(findNext->text(), "&Find Next");
         CTextEditWindow& editor = ViewOf(document).Editor();
         if (stop) {

@@ -117,7 +117,7 @@ TEST_F(FindTest, ReplaceInAProjectTextThatRefusesChangesOnlyFinds) {
     StartInProject(dialog, "ab");
     SetText(dialog, kReplaceText, "X");
     dialog.OnFindNext();
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
     auto* view = dynamic_cast<CTextEditView*>(dialog.LastShownWindow());
     ASSERT_NE(view, nullptr);
     dialog.OnReplace();
@@ -145,7 +145,7 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsClearsEmptiedMarksA
     SetText(dialog, kFindText, "<p>.*</p>");
     Check(dialog, kRegularExpression);
     dialog.OnReplaceAll();
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
     EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (1).");
     EXPECT_EQ(Property(*welcome, action_property::kResultsHtml), "");
     EXPECT_FALSE(welcome->GetAttributeBits() & action_attribute::kResultsHtml);
@@ -157,7 +157,7 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsClearsEmptiedMarksA
     SetText(dialog, kReplaceText, "Store");
     Check(dialog, kRegularExpression, false);
     dialog.OnReplaceAll();
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
     EXPECT_EQ(boxes.texts.first(),
               "Are you sure you want to replace all occurrences of 'Shop' with 'Store'?");
     CText title;
@@ -173,7 +173,7 @@ TEST_F(FindTest, ReplaceAllInTheFileRewritesTheSpecificationsClearsEmptiedMarksA
     SetText(dialog, kReplaceText, taken);
     Check(dialog, kRegularExpression);
     dialog.OnReplaceAll();
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
     window->GetQueryDocument()->GetTitle(title);
     EXPECT_EQ(TextToString(title), taken);
     EXPECT_EQ(welcome->GetName(), "Welcome");
@@ -263,14 +263,14 @@ TEST_F(FindTest, ReplaceAllOverTheProjectMakesEachReplacementOneUndoStepAndCount
     boxes.answer = IDYES;
     CReplaceDialog dialog;
     StartReplaceAllInProject(dialog, "x", "yy");
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
     EXPECT_EQ(boxes.texts.last(), "Replaced 0 occurrences.") << "a file that refuses changes is not counted";
     FlushDeletes();
     EXPECT_EQ(OpenWindowCount(), 0);
 
     project_.Add(open, ProjectFileKind::TextFile);
     dialog.OnReplaceAll();
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
     EXPECT_EQ(boxes.texts.last(), "Replaced all occurrences (3).");
     FlushDeletes();
     ASSERT_EQ(OpenWindowCount(), 1) << "the changed file keeps its window";
@@ -324,7 +324,7 @@ TEST_F(FindTest, ReplaceAllOverTheProjectGoesAFileAtATimeAndStopsBetweenTwo) {
         EXPECT_EQ(frame_->OutsideChangeCheck(), 1);
         ASSERT_EQ(write(writer, "x", 1), 1);
         close(writer);
-        ASSERT_TRUE(WaitFor([&] { return reading == nullptr || !reading->IsReading(); }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return reading == nullptr || !reading->IsReading(); }));
         QCoreApplication::processEvents();
         ASSERT_NE(reading, nullptr);
         EXPECT_EQ(ViewOf(reading).Editor().text(), "x") << "a file after Stop is left as it was";
@@ -360,7 +360,7 @@ TEST_F(FindTest, ReplaceAllOverTheProjectFollowsFilesAddedAndRemovedMeanwhile) {
     project_.Add(added, ProjectFileKind::TextFile);
     ASSERT_EQ(write(writer, "x", 1), 1);
     close(writer);
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
     EXPECT_EQ(boxes.texts.last(),
               "Replaced all occurrences (2).\n\nSkipped 1 file(s) removed from the project meanwhile.");
     FlushDeletes();
@@ -403,7 +403,7 @@ TEST_F(FindTest, ReplaceAllOverTheProjectGoesNoFurtherThanItsProject) {
         } else {
             SetProjectFiles(nullptr);
         }
-        ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
         SetProjectFiles(nullptr);
         EXPECT_EQ(boxes.texts.last(),
                   "Replaced 0 occurrences.\n\nSkipped 1 file(s) removed from the project meanwhile.");
@@ -498,7 +498,7 @@ TEST_F(FindTest, ReplaceAllInATextRunsOffTheUiThreadAndEndsWithTheTextWholeOrRep
         switch (row.end) {
             case End::kRunsOut:
                 gate->released = true;
-                ASSERT_TRUE(WaitFor([&] { return !dialog->IsBusy(); }));
+                ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->IsBusy(); }));
                 break;
             case End::kStop:
                 findNext->click();
@@ -512,7 +512,7 @@ TEST_F(FindTest, ReplaceAllInATextRunsOffTheUiThreadAndEndsWithTheTextWholeOrRep
                 document->OnCloseDocument();
                 FlushDeletes();
                 gate->released = true;
-                ASSERT_TRUE(WaitFor([&] { return !dialog->IsBusy(); }));
+                ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->IsBusy(); }));
                 break;
         }
         gate->released = true;
@@ -609,7 +609,7 @@ TEST_F(FindTest, FindNextInALongTextRunsOffTheUiThreadAndShowsOnlyAMatchOfTheTex
         }
         gate->released = true;
         if (dialog != nullptr) {
-            ASSERT_TRUE(WaitFor([&] { return !dialog->IsBusy(); }));
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->IsBusy(); }));
             EXPECT_EQ(findNext->text(), "&Find Next");
         }
         EXPECT_TRUE(CBackgroundJobs::StopAndWait(std::chrono::seconds(10)));
@@ -678,11 +678,11 @@ TEST_F(FindTest, TheSearchAfterAReplaceRunsOffTheUiThreadAndEndsAsTheReplace) {
     SetText(dialog, kReplaceText, "Y");
     auto* replace = static_cast<QPushButton*>(FindControl(&dialog, kReplace));
     const auto replaceOnceIdle = [&] {
-        ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
         dialog.OnReplace();
         EXPECT_TRUE(dialog.IsBusy());
         EXPECT_FALSE(replace->isEnabled()) << "Replace waits for the search";
-        ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
         EXPECT_TRUE(replace->isEnabled());
     };
     replaceOnceIdle();  // finds
@@ -846,7 +846,7 @@ TEST_F(FindTest, ReplaceAllReadsEachTextByItsOwnCharactersInAWindowAndAcrossTheP
                 Check(dialog, kRegularExpression);
                 Check(dialog, kMatchCase, c.matchCase);
                 dialog.OnReplaceAll();
-                ASSERT_TRUE(WaitFor([&] { return !dialog.IsBusy(); }));
+                ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog.IsBusy(); }));
                 EXPECT_EQ(boxes.texts.last(), QStringLiteral("Replaced all occurrences (%1).").arg(c.count));
             };
             // The current window.

@@ -93,7 +93,7 @@ TEST_F(TextFileReadingTest, TheTextShowsOnceReadAndAFailedReadIsReportedAndClose
         auto* view = dynamic_cast<CTextEditView*>(document->Views().first());
         EXPECT_FALSE(view->Editor().isVisible());
         EXPECT_FALSE(view->CanEdit()) << "nothing is edited before the text is read";
-        ASSERT_TRUE(WaitFor([&] { return document == nullptr || !document->IsReading(); }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return document == nullptr || !document->IsReading(); }));
         if (!c.read) {
             EXPECT_EQ(boxes_.texts, QStringList{LoadResourceString(FrameworkIds::IDP_FAILED_TO_OPEN_DOC)});
             FlushDeletes();
@@ -149,7 +149,7 @@ TEST_F(TextFileReadingTest, APipeWithoutAWriterReadsAsEmpty) {
     ASSERT_EQ(mkfifo(name.constData(), 0600), 0);
     const QPointer<CTextEditDocument> document = OpenInBackground(pipe);
     ASSERT_NE(document, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return !document->IsReading(); })) << "the read waits for a writer";
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !document->IsReading(); })) << "the read waits for a writer";
     // A read still waiting is let go, so that it ends with the test.
     close(open(name.constData(), O_WRONLY | O_NONBLOCK));
     QByteArray shown = "unread";
@@ -171,7 +171,7 @@ TEST_F(TextFileReadingTest, AReloadReadsOffTheUiThread) {
     }
     const QPointer<CTextEditDocument> document = OpenInBackground(path);
     ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !document->IsReading(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !document->IsReading(); }));
     auto* view = dynamic_cast<CTextEditView*>(document->Views().first());
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_EQ(mkfifo(name.constData(), 0600), 0);
@@ -206,7 +206,7 @@ TEST_F(TextFileReadingTest, ACloseWhoseSaveWaitsForTheFilesBytesGoesOnOnceSaved)
         const QString path = WriteFile("large.txt", bytes);
         const QPointer<CTextEditDocument> document = OpenInBackground(path);
         ASSERT_NE(document, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return !document->IsReading(); }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !document->IsReading(); }));
         document->Editor()->insert(QStringLiteral("edit "));
         WriteFile("large.txt", rewritten);
         boxes_.texts.clear();

@@ -111,7 +111,7 @@ TEST_F(ProjectReadingTest, ATextFileOpenedFromThePaneIsReadOffTheUiThread) {
     ASSERT_NE(document, nullptr);
     EXPECT_TRUE(document->IsReading());
     const QPointer<CTextEditDocument> open(document);
-    ASSERT_TRUE(WaitFor([&] { return open && !open->IsReading(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return open && !open->IsReading(); }));
     QByteArray shown;
     ASSERT_TRUE(document->Editor()->FileBytes(&shown));
     EXPECT_EQ(shown, "line one\r\nline two");
