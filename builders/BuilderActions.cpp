@@ -10,8 +10,6 @@
 #include "model/specs/DirectDbmsSpecification.h"
 #include "model/specs/IfSpecification.h"
 #include "model/specs/ReturnBranchSpecifications.h"
-#include "platform/MdiFrameWindow.h"
-#include "platform/WindowMessages.h"
 #include "shell/WindowUtilities.h"
 
 #include <utility>
@@ -180,13 +178,4 @@ QString TSqlActionNames::Take(const QString& columnName) {
 void EscapeMetaTagQuotes(QString& text) {
     text.replace(QLatin1Char('\''), QStringLiteral("<@SQ>"));
     text.replace(QLatin1Char('"'), QStringLiteral("<@DQ>"));
-}
-
-void ShowBuildOutcome(const QStringList& builtActions) {
-    auto* frame = dynamic_cast<MdiFrameWindow*>(MainWindow());
-    if (frame == nullptr) return;
-    frame->SetPaneText(0, builtActions.isEmpty() ? LoadResourceString(BuilderIds::IDS_NOTHING_BUILT)
-                                                 : LoadResourceString(BuilderIds::IDS_ACTIONS_BUILT)
-                                                       .arg(builtActions.size())
-                                                       .arg(builtActions.join(QStringLiteral(", "))));
 }

@@ -1,15 +1,8 @@
 #include "builders/KeyOrder.h"
 
 #include "builders/resources/BuilderIds.h"
-#include "controls/DragandDropListBox.h"
 
 using namespace BuilderIds;
-
-int32_t TKeyOrder::LoadFromListBox(const CDragandDropListBox& listBox) {
-    QList<uint32_t> keys;
-    for (int i = 0; i < listBox.count(); ++i) keys.append(listBox.ItemData(i));
-    return LoadKeys(keys);
-}
 
 int32_t TKeyOrder::LoadKeys(const QList<uint32_t>& keys) {
     SetCount(static_cast<int32_t>(keys.size()));

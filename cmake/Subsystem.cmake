@@ -1,12 +1,3 @@
-# vessa_fuzz_linked_sources(LIBRARY SOURCES_VARIABLE): in the fuzz build, a widget library keeps only the
-# sources its fuzz targets link (fuzz/LinkedSources.cmake): the rest would be compiled for nothing.
-function(vessa_fuzz_linked_sources library variable)
-  if(VESSA_FUZZ AND DEFINED VESSA_FUZZ_LINKED_${library})
-    list(TRANSFORM VESSA_FUZZ_LINKED_${library} PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE linked)
-    set(${variable} ${linked} PARENT_SCOPE)
-  endif()
-endfunction()
-
 # Targets compile their sources in batches, eight .cpp files included by one generated file: measured on the
 # sanitizer build, a batch compiles in a third (tests) to two fifths (libraries) of the time its sources take
 # one by one, as the headers are parsed and their inline code generated once per batch. Adding or removing a
@@ -22,17 +13,35 @@ function(vessa_batched_sources)
   endif()
 endfunction()
 
-# vessa_subsystem(NAME [DEPS target...] [EXCLUDE folder...])
-# Builds every .cpp of the subsystem folder into one static library named NAME.
+# vessa_part_library(NAME SOURCES file... DEPS target...)
+# A small library of some sources of the folder, for what needs only them (the fuzz targets, which then
+# compile only these): the folder's library names it in SPLIT and links it, so the program links the same.
+function(vessa_part_library name)
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPS" ${ARGN})
+  list(TRANSFORM arg_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${name} STATIC ${arg_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${arg_DEPS})
+  # Their sources declare no Qt objects: nothing to run moc over, nor an empty file of its output to compile.
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# vessa_subsystem(NAME [DEPS target...] [EXCLUDE folder...] [SPLIT target...])
+# Builds every .cpp of the subsystem folder into one static library named NAME, but for the sources of the
+# SPLIT libraries (vessa_part_library), which it links.
 # Headers are included from the repository root ("foundation/Text.h").
 function(vessa_subsystem name)
-  cmake_parse_arguments(arg "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(arg "" "" "DEPS;EXCLUDE;SPLIT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # Sub-folders that build libraries of their own.
   foreach(folder IN LISTS arg_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
   endforeach()
-  vessa_fuzz_linked_sources(${name} sources)
+  foreach(part IN LISTS arg_SPLIT)
+    get_target_property(part_sources ${part} SOURCES)
+    list(REMOVE_ITEM sources ${part_sources})
+    list(APPEND arg_DEPS ${part})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,4 +1,4 @@
-// fuzz-links: builders
+// fuzz-links: builder_stores
 // The builders' stores: bytes read as the New Record Builder's column and item records and as the Search
 // Builder's detail columns and their items, loaded into the page models and stored again. Loading and
 // storing what was stored must write the same records: a store/load cycle changes nothing.

@@ -10,6 +10,7 @@
 #include "platform/ModelText.h"
 #include "platform/View.h"
 #include "platform/resources/FrameworkIds.h"
+#include "projects/ProjectFileFormat.h"
 #include "projects/ProjectView.h"
 #include "projects/ProjectWaitCursor.h"
 #include "projects/resources/ProjectIds.h"
@@ -23,182 +24,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <array>
 
 using namespace ProjectIds;
 
 namespace {
-
-const QString kFirstHeaderLine = QStringLiteral("#Ostramend Vessa Editor Project File");
-const QString kSecondHeaderLine = QStringLiteral("#Ostramend Vessa Editor Generated File");
-const QString kBeginFolder = QStringLiteral("#Begin Folder \"");
-const QString kEndFolder = QStringLiteral("#End Folder");
-const QString kProp = QStringLiteral("#Prop ");
-const QString kFormat = QStringLiteral("#Format");
-const QString kSource = QStringLiteral("SOURCE=");
-const QString kVersion = QStringLiteral("Version");
-const QString kCrLf = QStringLiteral("\r\n");
-
-// The length of the line end at the position: CR LF, or LF alone as other tools write it; 0 for none.
-int LineEndAt(const QString& text, qsizetype at) {
-    if (QStringView(text).mid(at, 2) == kCrLf) return 2;
-    return at < text.size() && text[at] == u'\n' ? 1 : 0;
-}
-
-// The first place at or after from where the marker stands right before a line end; -1 for none.
-qsizetype FindBeforeLineEnd(const QString& text, const QString& marker, qsizetype from, int* endLength) {
-    for (qsizetype at = text.indexOf(marker, from); at >= 0; at = text.indexOf(marker, at + 1)) {
-        if (const int length = LineEndAt(text, at + marker.size())) {
-            *endLength = length;
-            return at;
-        }
-    }
-    return -1;
-}
-
-// White space as the file's own bytes know it: the project text holds one character per byte.
-bool IsAsciiSpace(QChar character) {
-    return character == u' ' || (character >= u'\t' && character <= u'\r');
-}
-
-enum Marker { kBeginMarker, kEndMarker, kPropMarker, kFormatMarker, kSourceMarker, kMarkerCount };
-
-// Reads a project text entry by entry from the front. Where each marker next stands is kept and looked
-// for again only once the reading has passed it, so a whole file is read in one pass.
-class EntryReader {
-  public:
-    explicit EntryReader(const QString& text) : text_(text) { next_.fill(-1); }
-
-    bool ReadEntry(QString& name, QString& value, bool* isProperty);
-    bool ReadExpandedLine();
-    // No entry follows the reading position.
-    bool AtEnd() {
-        qsizetype at = 0;
-        return EarliestMarker(&at) == kMarkerCount;
-    }
-    qsizetype Position() const { return at_; }
-
-  private:
-    qsizetype MarkerPosition(Marker marker);
-    Marker EarliestMarker(qsizetype* at);
-    void ReadPropertyLine(qsizetype at, bool isFormat, QString& name, QString& value);
-
-    const QString& text_;
-    qsizetype at_ = 0;
-    // The next position of each marker at or after the reading position; the text's size for none.
-    std::array<qsizetype, kMarkerCount> next_;
-};
-
-qsizetype EntryReader::MarkerPosition(Marker marker) {
-    qsizetype& next = next_[marker];
-    if (next >= at_) return next;
-    static const QString* const kTexts[kMarkerCount] = {&kBeginFolder, nullptr, &kProp, &kFormat, &kSource};
-    int endLength = 0;
-    next = marker == kEndMarker ? FindBeforeLineEnd(text_, kEndFolder, at_, &endLength)
-                                : text_.indexOf(*kTexts[marker], at_);
-    if (next < 0) next = text_.size();
-    return next;
-}
-
-// The earliest marker after the reading position; kMarkerCount when none follows.
-Marker EntryReader::EarliestMarker(qsizetype* at) {
-    Marker earliest = kMarkerCount;
-    *at = text_.size();
-    for (int marker = 0; marker < kMarkerCount; ++marker)
-        if (const qsizetype position = MarkerPosition(Marker(marker)); position < *at) {
-            *at = position;
-            earliest = Marker(marker);
-        }
-    return earliest;
-}
-
-void EntryReader::ReadPropertyLine(qsizetype at, bool isFormat, QString& name, QString& value) {
-    qsizetype lineEnd = text_.indexOf(u'\n', at);
-    if (lineEnd < 0) lineEnd = text_.size();
-    at_ = lineEnd;
-    qsizetype end = lineEnd;
-    while (end > at && IsAsciiSpace(text_[end - 1])) --end;
-    const QString line = text_.mid(at, end - at);
-    const qsizetype blank = line.indexOf(u' ');
-    if (blank < 0) return;
-    const QString part = line.mid(blank + 1);
-    if (!part.startsWith(kVersion, Qt::CaseInsensitive)) {
-        const qsizetype nameEnd = part.indexOf(u' ');
-        name = nameEnd < 0 ? part : part.left(nameEnd);
-        value = nameEnd < 0 ? QString() : part.mid(nameEnd + 1);
-    } else if (isFormat) {
-        name = kFormat;
-        value = part;
-    } else {
-        name = part;
-    }
-}
-
-bool EntryReader::ReadEntry(QString& name, QString& value, bool* isProperty) {
-    name.clear();
-    value.clear();
-    if (isProperty) *isProperty = false;
-    qsizetype at = 0;
-    int endLength = 0;
-    switch (EarliestMarker(&at)) {
-        case kMarkerCount:
-            return false;
-        case kPropMarker:
-        case kFormatMarker:
-            ReadPropertyLine(at, QStringView(text_).mid(at, kFormat.size()) == kFormat, name, value);
-            if (isProperty) *isProperty = true;
-            return true;
-        case kBeginMarker: {
-            const qsizetype start = at + kBeginFolder.size();
-            const qsizetype quote = FindBeforeLineEnd(text_, QStringLiteral("\""), start, &endLength);
-            if (quote < 0) return false;
-            name = text_.mid(start, quote - start);
-            at_ = quote + 1 + endLength;
-            return !name.isEmpty();
-        }
-        case kEndMarker:
-            at_ = at + kEndFolder.size() + LineEndAt(text_, at + kEndFolder.size());
-            return true;
-        case kSourceMarker: {
-            const qsizetype start = at + kSource.size();
-            const qsizetype lineFeed = text_.indexOf(u'\n', start);
-            if (lineFeed < 0) return false;
-            value = text_.mid(start, lineFeed - start);
-            if (value.endsWith(u'\r')) value.chop(1);
-            at_ = lineFeed + 1;
-            name = GetFileNameFromPath(value);
-            if (name.isEmpty()) value.clear();
-            return !name.isEmpty();
-        }
-    }
-    return false;
-}
-
-bool EntryReader::ReadExpandedLine() {
-    for (const char* state : {"TRUE", "FALSE"}) {
-        const QString line = QStringLiteral("EXPANDED=") + QLatin1String(state);
-        if (!QStringView(text_).mid(at_).startsWith(line, Qt::CaseInsensitive)) continue;
-        if (const int endLength = LineEndAt(text_, at_ + line.size())) {
-            at_ += line.size() + endLength;
-            return line.endsWith(QLatin1String("TRUE"));
-        }
-    }
-    return false;
-}
-
-uint32_t SixteenBits(const QString& number) {
-    return uint32_t(atoi(number.toLatin1().constData())) & 0xFFFF;
-}
-
-// The project file holds bytes: each character of the text read stands for one byte.
-QString ProjectTextOf(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes);
-}
-
-// A text of the file as the pane shows it: UTF-8, or windows-1252 when it is no valid UTF-8.
-QString ShownText(const QString& read) {
-    return DecodeModelText(read.toLatin1());
-}
 
 // The bytes a text is written as: the bytes it was read from while it is unchanged, else UTF-8.
 QByteArray StoredBytes(const QString& text, const QByteArray& read) {
@@ -207,98 +36,55 @@ QByteArray StoredBytes(const QString& text, const QByteArray& read) {
 
 }  // namespace
 
-bool CProjectView::ReadProjectEntry(QString& text, QString& name, QString& value, bool* isProperty) {
-    EntryReader reader(text);
-    const bool read = reader.ReadEntry(name, value, isProperty);
-    text = text.mid(reader.Position());
-    return read;
-}
-
-bool CProjectView::ReadExpandedLine(QString& text) {
-    EntryReader reader(text);
-    const bool expanded = reader.ReadExpandedLine();
-    text = text.mid(reader.Position());
-    return expanded;
-}
-
-uint32_t CProjectView::ParseFormatVersion(QString value) {
-    value = value.trimmed();
-    if (value.startsWith(kVersion, Qt::CaseInsensitive)) value = value.mid(kVersion.size() + 1);
-    const qsizetype period = value.indexOf(u'.');
-    const uint32_t version = period < 0
-                                 ? SixteenBits(value) << 16
-                                 : SixteenBits(value.left(period)) << 16 | SixteenBits(value.mid(period + 1));
-    return (version >> 16) < 2 ? kFormatVersion : version;
-}
-
-// The first lines of every project file, ending their lines as the file does.
-QByteArray CProjectView::HeaderBytes(const QByteArray& lineEnd) {
-    return kFirstHeaderLine.toLatin1() + lineEnd + kSecondHeaderLine.toLatin1() + lineEnd +
-           "#Format Version " + QByteArray::number(kFormatVersion >> 16) + '.' + QByteArray::number(0) +
-           lineEnd + lineEnd;
-}
-
-void CProjectView::FormatProjectTree(QTreeWidgetItem* item, QByteArray& out) const {
-    if (!item) return;
-    if (CProjectItem* file = ItemOf(item)) {
-        QString path = file->path;
-        MakeRelativePath(projectPath_, path);
-        const QByteArray source =
-            file->path == file->storedPath ? file->storedSource : QFile::encodeName(path);
-        out +=
-            "#Begin Source File" + lineEnd_ + "SOURCE=" + source + lineEnd_ + "#End Source File" + lineEnd_;
-        return;
+std::vector<ProjectNode> CProjectView::ProjectNodesUnder(QTreeWidgetItem* item) const {
+    std::vector<ProjectNode> nodes;
+    for (int index = 0; index < item->childCount(); ++index) {
+        QTreeWidgetItem* child = item->child(index);
+        if (CProjectItem* file = ItemOf(child)) {
+            QString path = file->path;
+            MakeRelativePath(projectPath_, path);
+            const QByteArray source =
+                file->path == file->storedPath ? file->storedSource : QFile::encodeName(path);
+            nodes.push_back(ProjectNode{false, source, false, {}});
+        } else {
+            nodes.push_back({true,
+                             StoredBytes(child->text(0), child->data(0, kStoredLabelRole).toByteArray()),
+                             child->isExpanded(), ProjectNodesUnder(child)});
+        }
     }
-    const bool folder = item != Root();
-    if (folder)
-        out += "#Begin Folder \"" +
-               StoredBytes(item->text(0), item->data(0, kStoredLabelRole).toByteArray()) + '"' + lineEnd_ +
-               "EXPANDED=" + (item->isExpanded() ? "TRUE" : "FALSE") + lineEnd_;
-    for (int index = 0; index < item->childCount(); ++index) FormatProjectTree(item->child(index), out);
-    if (folder) out += "#End Folder" + lineEnd_;
+    return nodes;
 }
 
 QByteArray CProjectView::ProjectBytes() const {
-    QByteArray bytes = HeaderBytes(lineEnd_);
+    ProjectFileContents contents;
+    contents.lineEnd = lineEnd_;
+    contents.endsWithNul = endsWithNul_;
     for (const auto& property : properties_.Properties())
-        bytes += "#Prop " + StoredBytes(property->name, property->nameBytes) + ' ' +
-                 StoredBytes(property->value, property->valueBytes) + lineEnd_;
-    if (!properties_.IsEmpty()) bytes += lineEnd_;
-    FormatProjectTree(Root(), bytes);
-    if (endsWithNul_) bytes += '\0';
-    return bytes;
+        contents.properties.emplace_back(StoredBytes(property->name, property->nameBytes),
+                                         StoredBytes(property->value, property->valueBytes));
+    if (QTreeWidgetItem* root = Root()) contents.nodes = ProjectNodesUnder(root);
+    return WriteProjectFile(contents);
 }
 
-void CProjectView::ReadEntries(const QString& text) {
-    EntryReader reader(text);
-    QString name, value;
-    bool isProperty = false;
-    while (reader.ReadEntry(name, value, &isProperty)) {
-        if (isProperty) {
-            if (name == kFormat) {
-                formatVersion_ = ParseFormatVersion(value);
-            } else if (!name.isEmpty()) {
-                auto property = std::make_unique<CProjectProperty>(ShownText(name), ShownText(value));
-                property->nameBytes = name.toLatin1();
-                property->valueBytes = value.toLatin1();
-                properties_.Add(std::move(property));
-            }
-        } else if (!name.isEmpty() && !value.isEmpty()) {
-            QString path = ShownText(value);
-            MakeAbsolutePath(projectPath_, path);
-            auto item = std::make_unique<CProjectItem>(GetFileNameFromPath(ShownText(value)), path);
-            item->storedSource = value.toLatin1();
-            item->storedPath = path;
-            AddFileItem(std::move(item), nullptr, true);
-        } else if (!name.isEmpty()) {
-            AddFolderItem(ShownText(name), name.toLatin1(), reader.ReadExpandedLine());
-        } else if (!openFolders_.empty()) {
-            openFolders_.pop_back();
+void CProjectView::AddProjectNodes(const std::vector<ProjectNode>& nodes, QTreeWidgetItem* parent) {
+    for (const ProjectNode& node : nodes) {
+        const QString shown = DecodeModelText(node.stored);
+        if (node.folder) {
+            // A project keeps the order its file gives: only what is added or moved later is put in its
+            // sorted place.
+            QTreeWidgetItem* folder = InsertFolderItem(parent, shown, true);
+            folder->setData(0, kStoredLabelRole, node.stored);
+            if (node.expanded) foldersToExpand_.push_back(folder);
+            AddProjectNodes(node.children, folder);
+            continue;
         }
+        QString path = shown;
+        MakeAbsolutePath(projectPath_, path);
+        auto item = std::make_unique<CProjectItem>(GetFileNameFromPath(shown), path);
+        item->storedSource = node.stored;
+        item->storedPath = path;
+        AddFileItem(std::move(item), parent, true);
     }
-    // Reading stops at a damaged entry: whatever follows it, or a folder left open, is not the project.
-    damaged_ = !reader.AtEnd() || !openFolders_.empty();
-    openFolders_.clear();
 }
 
 // What reading the project file gave: made on the reading thread, taken on the UI thread.
@@ -361,7 +147,7 @@ bool CProjectView::ReadsAsProject(const ProjectRead& read) {
         NoticeFor(this, FrameworkIds::IDP_FAILED_TO_OPEN_DOC, MB_ICONSTOP);
         return false;
     }
-    if (!read.bytes.startsWith(kFirstHeaderLine.toLatin1())) {
+    if (!StartsAsProjectFile(read.bytes)) {
         NoticeFor(this, IDS_NOT_A_PROJECT_FILE, MB_ICONSTOP);
         return false;
     }
@@ -370,16 +156,20 @@ bool CProjectView::ReadsAsProject(const ProjectRead& read) {
 
 bool CProjectView::InstallProject(const QString& path, const ProjectRead& read) {
     if (!ReadsAsProject(read)) return false;
-    QByteArray bytes = read.bytes;
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0) bytes.truncate(nul);
+    const ProjectFileContents contents = ReadProjectFile(read.bytes);
     if (!projectTitle_.isEmpty()) CloseProject(true, true);
     SetProjectFromPath(path);
-    formatVersion_ = kFormatVersion;
-    // A change is written in the form the file has: its line ends, and its closing NUL when it had one.
-    lineEnd_ = bytes.mid(kFirstHeaderLine.size(), 1) == "\n" ? "\n" : "\r\n";
-    endsWithNul_ = nul >= 0;
-    ReadEntries(ProjectTextOf(bytes));
+    formatVersion_ = contents.formatVersion;
+    lineEnd_ = contents.lineEnd;
+    endsWithNul_ = contents.endsWithNul;
+    for (const auto& [name, value] : contents.properties) {
+        auto property = std::make_unique<CProjectProperty>(DecodeModelText(name), DecodeModelText(value));
+        property->nameBytes = name;
+        property->valueBytes = value;
+        properties_.Add(std::move(property));
+    }
+    AddProjectNodes(contents.nodes, Root());
+    damaged_ = contents.damaged;
     QTreeWidgetItem* root = Root();
     if (!items_.empty() || root->childCount() > 0) root->setExpanded(true);
     for (QTreeWidgetItem* folder : std::exchange(foldersToExpand_, {})) folder->setExpanded(true);
@@ -468,15 +258,15 @@ bool CProjectView::NewProject() {
     if (!chosen.accepted || chosen.paths.isEmpty()) return false;
     const QString path = chosen.paths.first();
     if (!projectTitle_.isEmpty()) CloseProject(true, true);
-    const QByteArray header = HeaderBytes(kCrLf.toLatin1()) + '\0';
+    const QByteArray header = ProjectHeaderBytes("\r\n") + '\0';
     if (!WriteProjectText(path, header)) {
         NoticeFor(this, AppFileIds::IDS_SAVE_NOT_PERMITTED, MB_ICONSTOP, {QFileInfo(path).fileName()});
         return false;
     }
     SaveLastDirectory(path);
     ++newProjectNumber_;
-    formatVersion_ = kFormatVersion;
-    lineEnd_ = kCrLf.toLatin1();
+    formatVersion_ = kProjectFormatVersion;
+    lineEnd_ = "\r\n";
     endsWithNul_ = true;
     SetProjectFromPath(path);
     RememberFileStatus(CFileContent::Written(path, header));

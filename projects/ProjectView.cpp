@@ -198,18 +198,8 @@ QTreeWidgetItem* CProjectView::InsertFileItem(QTreeWidgetItem* parent, CProjectI
     return node;
 }
 
-void CProjectView::AddFolderItem(const QString& label, const QByteArray& storedLabel, bool expanded) {
-    QTreeWidgetItem* parent = openFolders_.empty() ? Root() : openFolders_.back();
-    // A project keeps the order its file gives: only what is added or moved later is put in its sorted place.
-    QTreeWidgetItem* folder = InsertFolderItem(parent, label, true);
-    folder->setData(0, kStoredLabelRole, storedLabel);
-    openFolders_.push_back(folder);
-    if (expanded) foldersToExpand_.push_back(folder);
-}
-
 void CProjectView::AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetItem* parent, bool inFileOrder) {
     if (!item || !Root()) return;
-    if (!openFolders_.empty()) parent = openFolders_.back();
     InsertFileItem(parent ? parent : Root(), item.get(), inFileOrder);
     itemsByPath_[item->path].append(item.get());
     items_.push_back(std::move(item));

@@ -2,6 +2,7 @@
 
 #include "controls/CheckTreeCtrl.h"
 #include "platform/BackgroundWork.h"
+#include "projects/ProjectFileFormat.h"
 #include "projects/ProjectItem.h"
 #include "shell/FilePropertyPages.h"
 #include "shell/PropertyPage.h"
@@ -40,8 +41,6 @@ class CProjectView : public CCheckTreeCtrl,
   public:
     // The bytes a folder's label was read from, kept on its tree item.
     static constexpr int kStoredLabelRole = Qt::UserRole + 1;
-    // The version the writer always writes: 2.0.
-    static constexpr uint32_t kFormatVersion = 0x20000;
     static constexpr int kMaxFolderName = 31;
     // Images of the tree, in the order of the image list.
     enum Image {
@@ -56,14 +55,7 @@ class CProjectView : public CCheckTreeCtrl,
     explicit CProjectView(QWidget* parent = nullptr);
     ~CProjectView() override;
 
-    // ---- The project file (ProjectFile.cpp) ----
-    // Consumes the next entry from the front of text; true while one was found.
-    static bool ReadProjectEntry(QString& text, QString& name, QString& value, bool* isProperty = nullptr);
-    static bool ReadExpandedLine(QString& text);
-    // The version a "#Format" value names; below 2.0 it is 2.0.
-    static uint32_t ParseFormatVersion(QString value);
-    // Appends the entries of the item's subtree (the root gives only its children) to out.
-    void FormatProjectTree(QTreeWidgetItem* item, QByteArray& out) const;
+    // ---- The project file (ProjectFile.cpp, its format in ProjectFileFormat.cpp) ----
     // The whole file as it is written.
     QByteArray ProjectBytes() const;
     // Read in the background, the file is read off the UI thread and the project opens once it is read
@@ -271,12 +263,12 @@ class CProjectView : public CCheckTreeCtrl,
     // Whether read holds a project file; reports why not.
     bool ReadsAsProject(const ProjectRead& read);
     bool InstallProject(const QString& path, const ProjectRead& read);
-    // Reads the file's text, one character per byte.
-    void ReadEntries(const QString& text);
-    void AddFolderItem(const QString& label, const QByteArray& storedLabel, bool expanded);
+    // Adds the folders and files read under the parent, in file order.
+    void AddProjectNodes(const std::vector<ProjectNode>& nodes, QTreeWidgetItem* parent);
+    // The folders and files under the item as the file holds them.
+    std::vector<ProjectNode> ProjectNodesUnder(QTreeWidgetItem* item) const;
     // Read from the project file, the item goes after the others (inFileOrder); added, in its sorted place.
     void AddFileItem(std::unique_ptr<CProjectItem> item, QTreeWidgetItem* parent, bool inFileOrder = false);
-    static QByteArray HeaderBytes(const QByteArray& lineEnd);
     bool WriteProjectText(const QString& path, const QByteArray& bytes);
     // Writes a change the user made at once; when that fails the user is told, naming the file, and the
     // project stays modified.
@@ -321,7 +313,7 @@ class CProjectView : public CCheckTreeCtrl,
 
     QString projectPath_;
     QString projectTitle_;
-    uint32_t formatVersion_ = kFormatVersion;
+    uint32_t formatVersion_ = kProjectFormatVersion;
     CPropertyList properties_;
     std::vector<std::unique_ptr<CProjectItem>> items_;
     // The items of each path in the order of items_ (a project file may list a path twice).
@@ -338,8 +330,7 @@ class CProjectView : public CCheckTreeCtrl,
     QByteArray lineEnd_ = "\r\n";
     bool endsWithNul_ = true;
 
-    // While reading: the folders not yet closed, innermost last, and those read as expanded.
-    std::vector<QTreeWidgetItem*> openFolders_;
+    // While reading: the folders read as expanded.
     std::vector<QTreeWidgetItem*> foldersToExpand_;
     QStringList iconKeys_;
     std::vector<QIcon> images_;

@@ -3,6 +3,7 @@
 // Free functions shared by the user-interface code of every subsystem: messages up the parent chain, texts
 // between widgets and the model, memory blocks, small text rules of meta tags, line breaks, the font mode,
 // control placement, the remembered folder of the file dialogs and the field titles.
+// The memory blocks, text rules and field titles need no widgets: shell/TextRules.cpp defines them.
 
 #include "platform/MemoryBlock.h"
 #include "platform/ModelText.h"

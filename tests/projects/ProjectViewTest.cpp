@@ -137,19 +137,20 @@ TEST_F(ProjectViewTest, EntriesVersionsAndPropertiesReadAsStored) {
         const char* value;
         uint32_t version;
     } versions[] = {{"Version 1.5", 0x20000}, {"Version 3.7", 0x30007}, {"Version 3", 0x30000}};
-    for (const auto& v : versions) EXPECT_EQ(CProjectView::ParseFormatVersion(v.value), v.version) << v.value;
+    for (const auto& v : versions) EXPECT_EQ(ParseProjectFormatVersion(v.value), v.version) << v.value;
 
-    QString text = "#Prop Versioned x\r\n#Prop Scc_ProjName a b\r\n#Begin Folder \"q \"x\"\r\n";
+    const QString text = "#Prop Versioned x\r\n#Prop Scc_ProjName a b\r\n#Begin Folder \"q \"x\"\r\n";
+    ProjectEntryReader reader(text);
     QString name, value;
     bool isProperty = false;
-    ASSERT_TRUE(CProjectView::ReadProjectEntry(text, name, value, &isProperty));
+    ASSERT_TRUE(reader.ReadEntry(name, value, &isProperty));
     EXPECT_TRUE(isProperty);
     EXPECT_EQ(name, "Versioned x");
     EXPECT_TRUE(value.isEmpty());
-    ASSERT_TRUE(CProjectView::ReadProjectEntry(text, name, value, &isProperty));
+    ASSERT_TRUE(reader.ReadEntry(name, value, &isProperty));
     EXPECT_EQ(name, "Scc_ProjName");
     EXPECT_EQ(value, "a b");
-    ASSERT_TRUE(CProjectView::ReadProjectEntry(text, name, value, &isProperty));
+    ASSERT_TRUE(reader.ReadEntry(name, value, &isProperty));
     EXPECT_FALSE(isProperty);
     EXPECT_EQ(name, "q \"x");
 
