@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 
 inline void RunEventsWhileAsking() {
@@ -33,4 +35,14 @@ inline void CloseWhileModal(std::function<void()> close, int tries = 1000) {
             if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) open->accept();
         },
         Qt::QueuedConnection);
+}
+
+// Closes window once the next modal dialog is open; closedWithWindow tells whether the dialog went with it.
+inline void CloseWindowUnderNextDialog(const QPointer<QWidget>& window, bool& closedWithWindow) {
+    CloseWhileModal([window, &closedWithWindow] {
+        const QPointer<QWidget> dialog = QApplication::activeModalWidget();
+        if (window) window->close();
+        RunEventsWhileAsking();
+        closedWithWindow = dialog.isNull();
+    });
 }

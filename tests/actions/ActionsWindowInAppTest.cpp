@@ -288,12 +288,7 @@ TEST_F(ActionsWindowInAppTest, AFilesNoticeAboutItselfClosesWithItsWindow) {
         const QPointer<MdiChildFrame> frame(document->FirstFrame());
         ASSERT_FALSE(frame.isNull());
         bool closedWithWindow = false;
-        CloseWhileModal([&] {
-            const QPointer<QWidget> notice = QApplication::activeModalWidget();
-            frame->close();
-            RunEventsWhileAsking();
-            closedWithWindow = notice.isNull();
-        });
+        CloseWindowUnderNextDialog(frame.data(), closedWithWindow);
         EXPECT_FALSE(c.command(*document));
         document_ = nullptr;
         EXPECT_TRUE(frame.isNull());

@@ -337,12 +337,7 @@ TEST_F(TextEditorTest, ASaveFailureNoticeClosesWithTheFilesWindow) {
     const QPointer<MdiChildFrame> frame(document->FirstFrame());
     ASSERT_FALSE(frame.isNull());
     bool closedWithWindow = false;
-    CloseWhileModal([&] {
-        const QPointer<QWidget> notice = QApplication::activeModalWidget();
-        frame->close();
-        RunEventsWhileAsking();
-        closedWithWindow = notice.isNull();
-    });
+    CloseWindowUnderNextDialog(frame.data(), closedWithWindow);
     EXPECT_FALSE(document->DoSave(Folder() + "/missing/page.htm", false));
     EXPECT_TRUE(frame.isNull());
     EXPECT_TRUE(closedWithWindow);
