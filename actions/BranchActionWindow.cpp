@@ -389,8 +389,8 @@ void CBranchActionWindow::RefreshFromAction() {
     if (specification_ == nullptr) return;
     extra_.clear();
     serverPathEdited_ = false;
-    targetPath_ = Shown(specification_->DestinationFile());
-    const QString serverPath = Shown(specification_->DestinationPath());
+    targetPath_ = Shown(specification_->DestinationPath());
+    const QString serverPath = Shown(specification_->DestinationFile());
     QString prefix;
     if (!targetPath_.isEmpty() && !serverPath.isEmpty() && !IsOwnFile(targetPath_)) {
         const QString name = FileNameOf(targetPath_);
@@ -428,8 +428,8 @@ void CBranchActionWindow::RefreshFromAction() {
         ReadTarget(other, TargetMessages::kMayAsk, [this](const TargetRead& otherRead) {
             if (otherRead.document != nullptr) {
                 targetPath_ = otherRead.path;
-                specification_->DestinationFile() =
-                    KeptText(otherRead.path, specification_->DestinationFile());
+                specification_->DestinationPath() =
+                    KeptText(otherRead.path, specification_->DestinationPath());
                 NotifyActionChanged();
             }
             ShowStoredTarget(otherRead);
@@ -513,10 +513,10 @@ int32_t CBranchActionWindow::SaveAction() {
     }
     // The server path follows a change of file or of its own controls; what the controls show for a
     // stored path they cannot express (none, or a file that could not be read) is not an edit.
-    const bool fileChanged = path != Shown(specification_->DestinationFile());
-    specification_->DestinationFile() = KeptText(path, specification_->DestinationFile());
+    const bool fileChanged = path != Shown(specification_->DestinationPath());
+    specification_->DestinationPath() = KeptText(path, specification_->DestinationPath());
     if (fileChanged || serverPathEdited_)
-        specification_->DestinationPath() = KeptText(serverPath, specification_->DestinationPath());
+        specification_->DestinationFile() = KeptText(serverPath, specification_->DestinationFile());
     specification_->DestinationAction() = KeptText(DestinationToStore(), specification_->DestinationAction());
     if (returnCheck_->isChecked() != (specification_->GetReturnFlag() != 0))
         specification_->SetReturnFlag(returnCheck_->isChecked() ? 1 : 0);
@@ -579,8 +579,8 @@ void CBranchActionWindow::GoToDestination() {
         if (MdiFrameWindow* main = MainMdiFrame()) main->MDIActivate(frame);
 }
 
-// The destination file is shown only as its entry in the file list: a text found in it is shown by that
-// list, and cannot be replaced in this window.
+// The server path is shown only in part (its prefix in the edit, its file name as the list's entry): a
+// text found in it is shown by the list, and cannot be replaced in this window.
 bool CBranchActionWindow::GetFindContext(CActionMatch& match, bool /*fromStart*/) {
     match.SetProperty(branch_property::kDestinationFile, -1);
     match.SetMatch(0, 0);

@@ -601,21 +601,20 @@ QString CWinQueryDocument::BranchBase() const {
 
 namespace {
 
-// Rewrites a Branch specification's target path; an empty target stays empty. The stored name keeps its
-// own encoding (a name written on another system may be windows-1252), so a rewrite and its reverse give
-// the same bytes back; a target the rewrite leaves alone is not touched.
+// Rewrites a Branch's local target path (never its server path, which holds the server's tags); an empty
+// target stays empty. The stored name keeps its own encoding (a name written on another system may be
+// windows-1252), so a rewrite and its reverse give the same bytes back; a target the rewrite leaves alone
+// is not touched.
 template <typename Rewrite>
-void RewriteBranchTarget(TQuerySpecification& specification, Rewrite rewrite) {
-    if (!specification.IsValidProperty(branch_property::kDestinationFile, 0)) return;
-    CText target;
-    specification.GetProperty(target, branch_property::kDestinationFile, 0);
+void RewriteBranchTarget(TBranchSpecification& branch, Rewrite rewrite) {
+    CText& target = branch.DestinationPath();
     const QString path = TextToString(target);
     if (path.isEmpty()) return;
     const QString rewritten = rewrite(path);
     if (rewritten == path) return;
     CText stored;
     if (!CStringToText(rewritten, stored, EncodingOf(target))) stored = PathText(rewritten);
-    specification.SetProperty(stored, branch_property::kDestinationFile, 0);
+    target = stored;
 }
 
 }  // namespace
@@ -626,15 +625,15 @@ template <typename Rewrite>
 void CWinQueryDocument::RewriteBranchTargets(Rewrite rewrite) {
     if (treeWindow_)
         for (IActionItem* item : treeWindow_->GetActionItems()) {
-            TQuerySpecification* specification = item->GetSpecification();
-            if (item->GetActionType() != action_type::kBranch || !specification) continue;
-            RewriteBranchTarget(*specification, rewrite);
-            item->SetSpecification(specification);
+            auto* branch = dynamic_cast<TBranchSpecification*>(item->GetSpecification());
+            if (item->GetActionType() != action_type::kBranch || !branch) continue;
+            RewriteBranchTarget(*branch, rewrite);
+            item->SetSpecification(branch);
         }
     ActionTreeNode* root = GetActionTree();
     for (ActionTreeNode* node = root; node; node = NextSpecificationInTree(node, root))
-        if (node->specification && dynamic_cast<TBranchSpecification*>(node->specification))
-            RewriteBranchTarget(*node->specification, rewrite);
+        if (auto* branch = dynamic_cast<TBranchSpecification*>(node->specification))
+            RewriteBranchTarget(*branch, rewrite);
 }
 
 // A target the file cannot store is refused before anything is written: it would be read back as another

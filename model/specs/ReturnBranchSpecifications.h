@@ -26,7 +26,9 @@ class TBranchSpecification : public TQuerySpecification {
 
     // Read and written directly by the Branch editor.
     CText& DestinationAction() { return destinationAction_; }
+    // The destination file as the server finds it (tags allowed); what the run and find use.
     CText& DestinationFile() { return destinationFile_; }
+    // The destination file's full local path, chosen in the editor; stored relative to the file.
     CText& DestinationPath() { return destinationPath_; }
     int32_t GetReturnFlag() const { return returnFlag_; }
     void SetReturnFlag(int32_t flag) { returnFlag_ = flag; }

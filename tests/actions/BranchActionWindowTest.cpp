@@ -3,6 +3,7 @@
 
 #include "actions/ActionTypes.h"
 #include "actions/BranchActionWindow.h"
+#include "model/ActionTree.h"
 #include "model/QueryDocument.h"
 #include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/Application.h"
@@ -71,8 +72,8 @@ class BranchActionWindowTest : public EditorWindowTest<Window> {
     Window* OpenBranch(const QString& file, const QString& server, const QString& action,
                        const QString& name = "Jump") {
         CActionItem* item = Add(action_type::kBranch, name);
-        SpecOf(item)->DestinationFile() = CText(QFile::encodeName(file).constData());
-        SpecOf(item)->DestinationPath() = CText(server.toUtf8().constData());
+        SpecOf(item)->DestinationPath() = CText(QFile::encodeName(file).constData());
+        SpecOf(item)->DestinationFile() = CText(server.toUtf8().constData());
         SpecOf(item)->DestinationAction() = CText(action.toUtf8().constData());
         owner_->SetModified(false);
         Window* editor = Open(item);
@@ -188,9 +189,68 @@ TEST_F(BranchActionWindowTest, BothFormsOfTheServerPathComeBackAsTheyWereStored)
         EXPECT_EQ(static_cast<QLineEdit*>(FindControl(editor, Window::kServerPathEdit))->text(), row.prefix);
         EXPECT_EQ(editor->Tree().GetDestinationName(), "Welcome");
         editor->SaveAction();
-        EXPECT_EQ(Stored(SpecOf(editor->GetActionItem())->DestinationPath()), row.stored.toStdString());
-        EXPECT_EQ(Stored(SpecOf(editor->GetActionItem())->DestinationFile()),
+        EXPECT_EQ(Stored(SpecOf(editor->GetActionItem())->DestinationFile()), row.stored.toStdString());
+        EXPECT_EQ(Stored(SpecOf(editor->GetActionItem())->DestinationPath()),
                   QFile::encodeName(other_).toStdString());
+    }
+    EXPECT_TRUE(boxes_.texts.isEmpty());
+}
+
+// The chosen file's local path and the path the server resolves go to their own items; the file keeps the
+// local one relative to itself and gives both back as they were.
+TEST_F(BranchActionWindowTest, TheChosenFileAndItsServerPathAreStoredApartAndComeBack) {
+    project_.Add(other_);
+    const struct {
+        const char* name;
+        const char* prefix;  // typed with the other-path button; none for the same-folder one
+        const char* server;
+    } cases[] = {{"ToSame", nullptr, "<@CGIPATH><@APPFILEPATH>b.vaf"}, {"ToApps", "/apps/", "/apps/b.vaf"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Window* editor = OpenBranch("", "", "", row.name);
+        ASSERT_NE(editor, nullptr);
+        Choose(editor, 1);
+        ASSERT_EQ(editor->FileList()->currentText(), "b.vaf");
+        Click(editor, "Inner");
+        auto* otherButton = static_cast<QRadioButton*>(FindControl(editor, Window::kOtherPathButton));
+        auto* edit = static_cast<QLineEdit*>(FindControl(editor, Window::kServerPathEdit));
+        if (row.prefix != nullptr) {
+            otherButton->click();
+            edit->setText(row.prefix);
+            emit edit->textEdited(row.prefix);
+        }
+        editor->SaveAction();
+        TBranchSpecification* branch = SpecOf(editor->GetActionItem());
+        EXPECT_EQ(Stored(branch->DestinationPath()), QFile::encodeName(other_).toStdString());
+        EXPECT_EQ(Stored(branch->DestinationFile()), row.server);
+
+        ASSERT_TRUE(RunCommand(editor, FrameworkIds::ID_FILE_SAVE));
+        TQueryDocument saved;
+        ASSERT_EQ(ReadDocument(saved, ReadFileBytes(path_.toStdString())), 0);
+        TBranchSpecification* written = nullptr;
+        for (ActionTreeNode* node = saved.GetRootNode(); node;
+             node = NextSpecificationInTree(node, saved.GetRootNode()))
+            if (NameOf(node->specification) == row.name)
+                written = dynamic_cast<TBranchSpecification*>(node->specification);
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(Stored(written->DestinationPath()), ":b.vaf");
+        EXPECT_EQ(Stored(written->DestinationFile()), row.server);
+
+        CActionItem* item = Reopen(row.name);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(Stored(SpecOf(item)->DestinationPath()), QFile::encodeName(other_).toStdString());
+        editor = Open(item);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(ReadsEnded(editor));
+        otherButton = static_cast<QRadioButton*>(FindControl(editor, Window::kOtherPathButton));
+        edit = static_cast<QLineEdit*>(FindControl(editor, Window::kServerPathEdit));
+        EXPECT_EQ(editor->FileList()->currentText(), "b.vaf");
+        EXPECT_EQ(otherButton->isChecked(), row.prefix != nullptr);
+        EXPECT_EQ(edit->text(), row.prefix != nullptr ? row.prefix : "");
+        EXPECT_EQ(editor->Tree().GetDestinationName(), "Inner");
+        editor->CloseFrame();
+        FlushDeletes();
+        EXPECT_FALSE(owner_->IsModified());
     }
     EXPECT_TRUE(boxes_.texts.isEmpty());
 }
@@ -230,8 +290,8 @@ TEST_F(BranchActionWindowTest, AMissingFileLeftUnfoundKeepsTheStoredServerPath) 
         ASSERT_NE(editor, nullptr);
         CActionItem* item = editor->GetActionItem();
         editor->SaveAction();
-        EXPECT_EQ(Stored(SpecOf(item)->DestinationPath()), "");
-        EXPECT_EQ(Stored(SpecOf(item)->DestinationFile()),
+        EXPECT_EQ(Stored(SpecOf(item)->DestinationFile()), "");
+        EXPECT_EQ(Stored(SpecOf(item)->DestinationPath()),
                   QFile::encodeName(Folder() + "/gone.vaf").toStdString());
         editor->CloseFrame();
         EXPECT_FALSE(owner_->IsModified());
@@ -278,7 +338,7 @@ TEST_F(BranchActionWindowTest, AVanishedDestinationIsWarnedOfAndKeptUntilAnother
         TBranchSpecification* spec = SpecOf(editor->GetActionItem());
         editor->SaveAction();
         EXPECT_EQ(Stored(spec->DestinationAction()), "Gone");
-        EXPECT_EQ(Stored(spec->DestinationPath()), row.server);
+        EXPECT_EQ(Stored(spec->DestinationFile()), row.server);
         EXPECT_FALSE(owner_->IsModified());
         Click(editor, "Inner");
         editor->SaveAction();
@@ -346,7 +406,7 @@ TEST_F(BranchActionWindowTest, AWindowClosedWhileTheEditorAsksEndsWhatAsked) {
                          (wholeFile ? ", the file closed" : ", the editor closed"));
             if (owner_ == nullptr) OpenOwner();
             CActionItem* item = Add(action_type::kBranch, "Jump");
-            SpecOf(item)->DestinationFile() = CText(QFile::encodeName(row.missing).constData());
+            SpecOf(item)->DestinationPath() = CText(QFile::encodeName(row.missing).constData());
             SpecOf(item)->DestinationAction() = CText("Inner");
             QPointer<CActionWindow> closing;
             int closed = 0;
@@ -405,7 +465,7 @@ TEST_F(BranchActionWindowTest, AWindowClosedWhileTheEditorAsksEndsWhatAsked) {
 TEST_F(BranchActionWindowTest, AnotherFilesTreeFillsOnceItsReadEndsAndOnlyWhileItIsStillChosen) {
     project_.Add(other_);
     CActionItem* item = Add(action_type::kBranch, "Jump");
-    SpecOf(item)->DestinationFile() = CText(QFile::encodeName(other_).constData());
+    SpecOf(item)->DestinationPath() = CText(QFile::encodeName(other_).constData());
     SpecOf(item)->DestinationAction() = CText("Inner");
     Window* editor = Open(item);
     ASSERT_NE(editor, nullptr);
@@ -442,13 +502,13 @@ TEST_F(BranchActionWindowTest, AHeldReadEndsWithTheEditorThatAskedForIt) {
         ASSERT_GE(writer, 0);
         if (owner_ == nullptr) OpenOwner();
         CActionItem* item = Add(action_type::kBranch, "Jump");
-        SpecOf(item)->DestinationFile() = CText(QFile::encodeName(held).constData());
+        SpecOf(item)->DestinationPath() = CText(QFile::encodeName(held).constData());
         Window* editor = Open(item);
         ASSERT_NE(editor, nullptr);
         EXPECT_TRUE(editor->IsReadingTarget());
         // What the editor stores meanwhile is what it was given.
         editor->SaveAction();
-        EXPECT_EQ(Stored(SpecOf(item)->DestinationFile()), QFile::encodeName(held).toStdString());
+        EXPECT_EQ(Stored(SpecOf(item)->DestinationPath()), QFile::encodeName(held).toStdString());
         EXPECT_FALSE(owner_->IsModified());
         const QPointer<Window> closing(editor);
         if (wholeFile) {

@@ -303,7 +303,7 @@ TEST_F(ReplaceInEditorsTest, ALineAnchorThroughAFileKeepsEveryLineEnd) {
 
 // A replacement in one line of a text keeps every other line end as stored, whatever the mix: in every
 // field each editor stores, the saved file differs from the old one only by the replaced character. A
-// Branch's editor shows its target file only as an entry of its file list: it refuses, and changes nothing.
+// Branch's editor shows its server path only in part: it refuses, and changes nothing.
 TEST_F(ReplaceInEditorsTest, AReplacementInOneLineKeepsEveryOtherLineEnd) {
     const struct {
         const char* form;

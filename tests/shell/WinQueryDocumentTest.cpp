@@ -2,12 +2,13 @@
 #include "AppTestSupport.h"
 #include "GatedDataFile.h"
 #include "model/DataFile.h"
-#include "model/FourCC.h"
 #include "model/ModelStatus.h"
 #include "model/QueryDocument.h"
 #include "model/SpecificationServer.h"
+#include "model/specs/ReturnBranchSpecifications.h"
 #include "platform/BackgroundWork.h"
 #include "platform/FileDialog.h"
+#include "platform/ModelText.h"
 #include "platform/resources/FrameworkIds.h"
 #include "shell/ActionWindowDoc.h"
 #include "shell/WinQueryDocument.h"
@@ -21,7 +22,11 @@
 #include <QtEndian>
 #include <chrono>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,28 +89,6 @@ class SaveDialogAnswer {
   private:
     QString path_;
     FileDialogResponder previous_;
-};
-
-// A Branch specification as far as the document relies on it: its target file is text property 100.
-class BranchStandIn : public TQuerySpecification {
-  public:
-    BranchStandIn() : TQuerySpecification(FourCC("bran"), sizeof(BranchStandIn)) {}
-    bool IsValidProperty(int32_t id, int32_t row) override {
-        return id == 100 ? row == 0 : TQuerySpecification::IsValidProperty(id, row);
-    }
-    int16_t GetProperty(CText& text, int32_t id, int32_t row) override {
-        if (id != 100) return TQuerySpecification::GetProperty(text, id, row);
-        text = target;
-        return kOk;
-    }
-    int16_t SetProperty(const CText& text, int32_t id, int32_t row) override {
-        if (id != 100) return TQuerySpecification::SetProperty(text, id, row);
-        target = text;
-        return -2;
-    }
-    QString Target() const { return QString::fromUtf8(target.GetText() ? target.GetText() : ""); }
-
-    CText target;
 };
 
 class WinQueryDocumentTest : public IsolatedUserTest {
@@ -560,30 +543,47 @@ TEST_F(WinQueryDocumentTest, ADocumentClosedWhileItReloadsDropsTheRead) {
     EXPECT_TRUE(boxes_.texts.isEmpty());
 }
 
+// Only the local path is written relative to the file; the server path, tags or not, is the server's.
 TEST_F(WinQueryDocumentTest, BranchTargetsAreRelativeToTheFileWrittenAndAbsoluteAfterwards) {
     FakeActionsWindow tree;  // outlives the document
     TestQueryDocument document;
     ASSERT_TRUE(Open(document, path_));
-    BranchStandIn branch;
     const QString target = Folder() + "/orders/checkout.vaf";
-    branch.target = CText(target.toUtf8().constData());
-    FakeActionItem item(action_type::kBranch, &branch);
+    const char* servers[] = {"<@CGIPATH><@APPFILEPATH>checkout.vaf", "/srv/orders/checkout.vaf"};
+    std::vector<std::unique_ptr<TBranchSpecification>> branches;
+    std::vector<std::unique_ptr<FakeActionItem>> items;
+    for (const char* server : servers) {
+        branches.push_back(std::make_unique<TBranchSpecification>());
+        branches.back()->DestinationPath() = CText(target.toUtf8().constData());
+        branches.back()->DestinationFile() = CText(server);
+        items.push_back(std::make_unique<FakeActionItem>(action_type::kBranch, branches.back().get()));
+        tree.items.push_back(items.back().get());
+    }
     FakeActionItem notBranch(action_type::kSearch);
-    tree.items = {&item, &notBranch};
+    tree.items.push_back(&notBranch);
     document.SetActionsWindow(&tree);
 
-    QString targetWhileWriting;
+    std::vector<std::pair<QString, QString>> whileWriting;
     document.makeFile = [&] {
-        targetWhileWriting = branch.Target();
+        whileWriting.clear();
+        for (const auto& branch : branches)
+            whileWriting.emplace_back(TextToString(branch->DestinationPath()),
+                                      TextToString(branch->DestinationFile()));
         return std::make_unique<TDataFile>();
     };
     ASSERT_TRUE(QDir(Folder()).mkdir("deploy"));
     SaveDialogAnswer answer(Folder() + "/deploy/shop.vaf");
     ASSERT_TRUE(document.DoSave(QString()));
 
-    EXPECT_EQ(targetWhileWriting, "::orders/checkout.vaf");
-    EXPECT_EQ(branch.Target(), target);
-    EXPECT_GE(item.attachCount, 2);
+    ASSERT_EQ(whileWriting.size(), std::size(servers));
+    for (size_t index = 0; index < std::size(servers); ++index) {
+        SCOPED_TRACE(servers[index]);
+        EXPECT_EQ(whileWriting[index].first, "::orders/checkout.vaf");
+        EXPECT_EQ(whileWriting[index].second, servers[index]);
+        EXPECT_EQ(TextToString(branches[index]->DestinationPath()), target);
+        EXPECT_EQ(TextToString(branches[index]->DestinationFile()), servers[index]);
+        EXPECT_GE(items[index]->attachCount, 2);
+    }
 }
 
 }  // namespace
