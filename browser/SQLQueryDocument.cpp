@@ -73,8 +73,10 @@ QString FieldText(const char* field, size_t size) {
 // A driver's message may begin with the names of the layers it passed ("[manager][driver]") and run over
 // several lines: the log shows the message itself, one error to a line.
 QString PlainErrorText(const QString& text) {
-    static const QRegularExpression layers(QStringLiteral("^(\\[[^\\[\\]\r\n]*\\])+ *"));
-    static const QRegularExpression lineBreaks(QStringLiteral("[ \t]*[\r\n]+[ \t]*"));
+    // One expression per thread: windows read their errors on workers of their own, and an expression
+    // object is safe to use from one thread at a time only.
+    thread_local const QRegularExpression layers(QStringLiteral("^(\\[[^\\[\\]\r\n]*\\])+ *"));
+    thread_local const QRegularExpression lineBreaks(QStringLiteral("[ \t]*[\r\n]+[ \t]*"));
     QString plain = text;
     plain.replace(lineBreaks, QStringLiteral(" "));
     const QString withoutLayers = QString(plain).remove(layers);
