@@ -104,10 +104,11 @@ class BodyCloserIndex {
     std::unordered_map<std::string, Marks> marks_;
 };
 
-// The parsed form of a text: every tag start with its words, and where each conditional block's opener
-// finds its first else-branch tag and its closer, found in one pass over the text's bytes. It depends on
-// nothing but those bytes, so one form serves every scan of a text of the same bytes, and it never changes
-// once parsed (scanners in several threads may read it at once).
+// The parsed form of a text: every tag start with its words (but those inside a condition tag, which its
+// handler expands on its own), and where each conditional block's opener finds its first else-branch tag
+// and its closer, found in one pass over the text's bytes. It depends on nothing but those bytes, so one
+// form serves every scan of a text of the same bytes, and it never changes once parsed (scanners in several
+// threads may read it at once).
 class ParsedTags {
   public:
     ParsedTags(const char* text, uint32_t length);
@@ -201,17 +202,40 @@ class ParsedTags {
     }
     static WordRange VariableFormName(uint32_t length);
     WordRange WideWordAt(const char* text, size_t index, int32_t word) const;
-    // The index of the tag a search from position from finds, or TagCount() when it finds none; the tags
-    // before index after are known to start before from. Most searches, after a tag replaced, find the tag
-    // at after in a text without NULs: that one is answered inline.
-    size_t SearchFrom(int32_t from, size_t after) const {
-        if (after < tags_.size() && tags_[after].position >= from && tags_[after].tagLength != 0 &&
-            textEnds_.empty())
-            return after;
-        return SearchFurther(from, after);
+    // The index of the first tag from position from on, or TagCount() when none starts there; the tags
+    // before after are known to start before from. Most searches, after a tag replaced, find the tag at
+    // after: that one is answered inline.
+    size_t FirstFrom(int32_t from, size_t after) const {
+        if (after < tags_.size() && tags_[after].position >= from) return after;
+        return FirstFurther(from, after);
     }
-    size_t SearchFurther(int32_t from, size_t after) const;
-    void FindBlocks(const char* text);
+    size_t FirstFurther(int32_t from, size_t after) const;
+    // The tag first (FirstFrom's answer) as a search from from finds it: TagCount() when it cannot be split
+    // or a NUL ends the text before it. In a text without NULs it is answered inline.
+    size_t Found(size_t first, int32_t from) const {
+        if (first < tags_.size() && tags_[first].tagLength != 0 && textEnds_.empty()) return first;
+        return FoundPastNul(first, from);
+    }
+    size_t FoundPastNul(size_t first, int32_t from) const;
+    // The tags that start inside a condition tag (the @IF family, the words of which a handler expands on
+    // its own) have no records: a search from inside one scans its words. The end of the condition tag
+    // before first whose words hold position from; 0 when from lies in none.
+    int32_t EndOfConditionHolding(size_t first, int32_t from) const {
+        if (first == 0) return 0;
+        const Tag& before = tags_[first - 1];
+        const int32_t end = before.position + before.tagLength;
+        return from < end && IsCondition(first - 1) ? end : 0;
+    }
+    bool IsCondition(size_t index) const;
+    // A tag the parse found, whether kept or not, as the conditional blocks see it.
+    struct FoundTag {
+        int32_t position = 0;
+        int32_t tagLength = 0;  // 0 when it cannot be split
+        BlockRole role = BlockRole::kNone;
+        uint32_t kept = kNotKept;  // its index among the records
+    };
+    static constexpr uint32_t kNotKept = UINT32_MAX;
+    void FindBlocks(const std::vector<FoundTag>& found);
 
     std::string bytes_;  // the text parsed
     uint32_t length_ = 0;
@@ -401,8 +425,9 @@ class CTagIterator {
         parsedIndex_ = -1;
         blockAsked_ = {};
     }
-    // The parsed form being read and the index of the current tag in it; -1 when no parsed form gave it.
-    const ParsedTags* ParsedForm() const { return parsed_; }
+    // The parsed form that gave the current tag and the tag's index in it; null and -1 when no parsed form
+    // gave it (none is read, or the tag lies in a condition's words, which the form keeps no records of).
+    const ParsedTags* ParsedForm() const { return parsedIndex_ >= 0 ? parsed_ : nullptr; }
     int32_t ParsedTagIndex() const { return parsed_ != nullptr ? parsedIndex_ : -1; }
 
     // Deletes the text before the current tag, which then starts the text.
