@@ -333,6 +333,7 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
     SplitWords words;
     std::vector<FoundTag> found;
     int32_t conditionEnd = 0;  // of the last condition tag kept
+    size_t condition = 0;      // its index
     for (uint32_t from = 0; from < length;) {
         const char* start = SplitNextTag(text + from, words, &ends);
         if (start == nullptr) {
@@ -352,7 +353,10 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
             tag.tagLength = words.tagLength;
             tag.role = BlockRoleOf(name, words.count);
         }
-        if (tag.position < conditionEnd) continue;
+        if (tag.position < conditionEnd) {
+            tags_[condition].wordsHoldTags = 1;
+            continue;
+        }
         tag.kept = static_cast<uint32_t>(tags_.size());
         Tag& kept = tags_.emplace_back();
         kept.position = tag.position;
@@ -360,7 +364,10 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
         if (!words.split) continue;
         kept.tagLength = words.tagLength;
         KeepWords(start, words.count, words.start, words.hasEquals, words.length);
-        if (ConditionalTagNumberOf(name) != 0) conditionEnd = tag.position + tag.tagLength;
+        if (ConditionalTagNumberOf(name) != 0) {
+            conditionEnd = tag.position + tag.tagLength;
+            condition = tag.kept;
+        }
     }
     FindBlocks(found);
     // The form is kept as long as the text is expanded: it holds no room for growth.
@@ -369,10 +376,6 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
     wideWords_.shrink_to_fit();
     wideTags_.shrink_to_fit();
     blocks_.shrink_to_fit();
-}
-
-bool ParsedTags::IsCondition(size_t index) const {
-    return ConditionalTagNumberOf(WordOf(bytes_.data(), index, 0)) != 0;
 }
 
 void ParsedTags::KeepWords(const char* start, int32_t count, const char* const* wordStart,

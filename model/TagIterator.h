@@ -141,8 +141,10 @@ class ParsedTags {
     // and what few tags have (a block, words far into a long tag) is kept aside.
     struct Tag {
         int32_t position = 0;
-        int32_t tagLength = 0;   // 0 for a tag that cannot be split, which ends every search that meets it
-        uint32_t firstWord = 0;  // its words run up to the next tag's first
+        int32_t tagLength = 0;  // 0 for a tag that cannot be split, which ends every search that meets it
+        uint32_t firstWord : 31 = 0;  // its words run up to the next tag's first
+        // A condition tag whose words hold tags, which have no records (see EndOfConditionHolding).
+        uint32_t wordsHoldTags : 1 = 0;
     };
     // A word as a range of its tag: offset 0 (the tag's first character, where no word starts) is word 0
     // of "@@name", which is no range of the text. A tag whose words lie further in or run longer than a
@@ -219,14 +221,13 @@ class ParsedTags {
     size_t FoundPastNul(size_t first, int32_t from) const;
     // The tags that start inside a condition tag (the @IF family, the words of which a handler expands on
     // its own) have no records: a search from inside one scans its words. The end of the condition tag
-    // before first whose words hold position from; 0 when from lies in none.
+    // before first whose words hold position from and tags; 0 when from lies in none.
     int32_t EndOfConditionHolding(size_t first, int32_t from) const {
-        if (first == 0) return 0;
+        if (first == 0 || !tags_[first - 1].wordsHoldTags) return 0;
         const Tag& before = tags_[first - 1];
         const int32_t end = before.position + before.tagLength;
-        return from < end && IsCondition(first - 1) ? end : 0;
+        return from < end ? end : 0;
     }
-    bool IsCondition(size_t index) const;
     // A tag the parse found, whether kept or not, as the conditional blocks see it.
     struct FoundTag {
         int32_t position = 0;
