@@ -212,15 +212,19 @@ struct SplitWords {
     int32_t tagLength = 0;
 };
 
-// The first tag start from from on, split into words; null when the text ends before one. The one routine
-// by which the parse and a scan of the text alike find a tag, where it ends and what its words are.
-const char* SplitNextTag(const char* from, SplitWords& words, NestedTagEnds* ends) {
-    const char* start = FindTagStart(from);
+// The tag at start (a tag start, or null when the text ended before one) split into words; answers start.
+const char* SplitTagAt(const char* start, SplitWords& words, NestedTagEnds* ends) {
     if (start == nullptr) return nullptr;
     words.count = kMaxTagWords;
     words.split =
         TokenizeTag(start, words.count, words.start, words.hasEquals, words.length, words.tagLength, ends);
     return start;
+}
+
+// The first tag start from from on, split into words; null when the text ends before one. The one routine
+// by which the parse and a scan of the text alike find a tag, where it ends and what its words are.
+const char* SplitNextTag(const char* from, SplitWords& words, NestedTagEnds* ends) {
+    return SplitTagAt(FindTagStart(from), words, ends);
 }
 
 bool EqualNoCase(const char* a, const char* b, size_t n) {
@@ -775,19 +779,21 @@ bool CTagIterator::NextLeavingWords() {
         return false;
     // A parsed form of other bytes than the source's (a length that changed) is no longer read.
     if (parsed_ != nullptr && parsed_->GetLength() != sourceLength_) parsed_ = nullptr;
-    if (parsed_ == nullptr) return FindAndSplitTag() && WithinRange();
-    // The tags up to the current one start before position_ when the search goes on after it.
-    const bool afterCurrent = parsedIndex_ >= 0 &&
-                              static_cast<size_t>(parsedIndex_) < parsed_->tags_.size() &&
-                              parsed_->tags_[static_cast<size_t>(parsedIndex_)].position < position_;
-    const size_t first =
-        parsed_->FirstFrom(position_, afterCurrent ? static_cast<size_t>(parsedIndex_) + 1 : 0);
+    if (parsed_ == nullptr) return FindAndSplitTag(FindTagStart(textStart_ + position_)) && WithinRange();
+    // The records before the one after the current tag start before position_ when the search goes on
+    // after it.
+    const size_t after = nextRecord_ <= parsed_->tags_.size() &&
+                                 (nextRecord_ == 0 || parsed_->tags_[nextRecord_ - 1].position < position_)
+                             ? nextRecord_
+                             : 0;
+    const size_t first = parsed_->FirstFrom(position_, after);
     if (const int32_t conditionEnd = parsed_->EndOfConditionHolding(first, position_); conditionEnd > 0) {
         // The form keeps no records of the tags in a condition's words: they are split from the text.
         const char* start = FindTagStart(textStart_ + position_);
         if (start != nullptr && start < textStart_ + conditionEnd) {
-            if (!FindAndSplitTag()) return false;
+            if (!FindAndSplitTag(start)) return false;
             parsedIndex_ = -1;
+            nextRecord_ = first;
             return WithinRange();
         }
     }
@@ -817,6 +823,7 @@ bool CTagIterator::TakeParsedTag(size_t index) {
     position_ = tag.position;
     tagStart_ = textStart_ + position_;
     parsedIndex_ = static_cast<int32_t>(index);
+    nextRecord_ = index + 1;
     return true;
 }
 
@@ -841,7 +848,7 @@ void CTagIterator::TakeParsedWords() {
     if (count > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));
 }
 
-bool CTagIterator::FindAndSplitTag() {
+bool CTagIterator::FindAndSplitTag(const char* start) {
     if (nestedTagEnds_.text != textStart_ || nestedTagEnds_.length != sourceLength_) {
         nestedTagEnds_.text = textStart_;
         nestedTagEnds_.length = sourceLength_;
@@ -853,7 +860,7 @@ bool CTagIterator::FindAndSplitTag() {
     std::memcpy(words.start, wordStart, sizeof words.start);
     std::memcpy(words.hasEquals, wordHasEquals, sizeof words.hasEquals);
     std::memcpy(words.length, wordLength, sizeof words.length);
-    const char* tag = SplitNextTag(textStart_ + position_, words, &nestedTagEnds_);
+    const char* tag = SplitTagAt(start, words, &nestedTagEnds_);
     if (tag == nullptr || !words.split) return false;
 
     wordCount = words.count;

@@ -424,6 +424,7 @@ class CTagIterator {
     void ReadParsedForm(const ParsedTags* parsed) {
         parsed_ = parsed;
         parsedIndex_ = -1;
+        nextRecord_ = 0;
         blockAsked_ = {};
     }
     // The parsed form that gave the current tag and the tag's index in it; null and -1 when no parsed form
@@ -466,8 +467,9 @@ class CTagIterator {
     }
     // Forgets all the scanner learnt of the source: it was edited, or another text is scanned.
     void ForgetTheText();
-    // Next from position_ on, without the record.
-    bool FindAndSplitTag();
+    // Next from position_ on, without the record: splits the tag at start, the first tag start from
+    // position_ on (null when there is none).
+    bool FindAndSplitTag(const char* start);
     // The offset from after of the closer of a body whose name (key, keyLength characters) holds a tag
     // start, found by walking the text up to end; -1 when there is none.
     static int32_t ScanForCloser(const char* after, const char* end, const char* key, int32_t keyLength);
@@ -507,6 +509,8 @@ class CTagIterator {
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
+    size_t nextRecord_ =
+        0;  // of the parsed form: the first record after the current tag, where searches go on
     mutable size_t blockHint_ = 0;  // for ParsedTags::BlockOf
     struct BlockAsked {
         int32_t index = -1;  // of the tag in the parsed form
