@@ -104,6 +104,63 @@ bool MatchesStayInLines(std::string_view pattern) {
     return true;
 }
 
+// Where the members of the bracket that opens at at begin.
+size_t BracketMembers(std::string_view pattern, size_t at) {
+    return at + (at + 1 < pattern.size() && pattern[at + 1] == '^' ? 2 : 1);
+}
+
+// Whether character has a meaning in an expression; a backslash before one makes it a plain character.
+bool IsSpecial(char character) {
+    return character != '\0' && std::strchr("\\.[]()*+?{}|^$", character) != nullptr;
+}
+
+bool IsRepetitionAt(std::string_view pattern, size_t at) {
+    return at < pattern.size() && pattern[at] != '\0' && std::strchr("*+?{", pattern[at]) != nullptr;
+}
+
+// Whether an alternative ("|") or a back-reference stands in the pattern outside its brackets; an
+// unclosed bracket counts as one.
+bool HasAlternativeOrBackReference(std::string_view pattern) {
+    for (size_t at = 0; at < pattern.size(); ++at) {
+        if (pattern[at] == '\\') {
+            if (++at < pattern.size() && IsAsciiDigit(pattern[at])) return true;
+        } else if (pattern[at] == '|') {
+            return true;
+        } else if (pattern[at] == '[') {
+            at = BracketEnd(pattern, BracketMembers(pattern, at));
+            if (at == std::string_view::npos) return true;
+        }
+    }
+    return false;
+}
+
+// Whether the group that opens at at takes part in every match: it is closed, and no repetition follows.
+bool IsRequiredGroup(std::string_view pattern, size_t at) {
+    int32_t depth = 0;
+    for (; at < pattern.size(); ++at) {
+        if (pattern[at] == '\\') {
+            ++at;
+        } else if (pattern[at] == '[') {
+            at = BracketEnd(pattern, BracketMembers(pattern, at));
+            if (at == std::string_view::npos) return false;
+        } else if (pattern[at] == '(') {
+            ++depth;
+        } else if (pattern[at] == ')' && --depth == 0) {
+            return !IsRepetitionAt(pattern, at + 1);
+        }
+    }
+    return false;
+}
+
+// The first offset in text where upper stands with the ASCII letters of text in either case; npos when none.
+size_t FindIgnoringAsciiCase(std::string_view text, std::string_view upper) {
+    for (size_t at = 0; at + upper.size() <= text.size(); ++at)
+        if (std::equal(upper.begin(), upper.end(), text.begin() + at,
+                       [](char wanted, char found) { return wanted == AsciiToUpper(found); }))
+            return at;
+    return std::string_view::npos;
+}
+
 int32_t CharacterCount(const CText& text) {
     return static_cast<int32_t>(text.GetCharacterCount());
 }
@@ -129,6 +186,35 @@ struct OwnExpression {
 };
 
 }  // namespace
+
+std::string LeadingLiteral(std::string_view expression, bool bytesAreCharacters) {
+    if (HasAlternativeOrBackReference(expression)) return {};
+    std::string literal;
+    int32_t openGroups = 0;
+    for (size_t at = 0; at < expression.size();) {
+        char character = expression[at];
+        size_t next = at + 1;
+        if (character == '(') {
+            if (!IsRequiredGroup(expression, at)) break;
+            ++openGroups;
+        } else if (character == ')' && openGroups > 0) {
+            --openGroups;
+        } else {
+            if (character == '\\') {
+                if (next == expression.size() || !IsSpecial(expression[next])) break;
+                character = expression[next++];
+            } else if (IsSpecial(character) ||
+                       (!bytesAreCharacters && static_cast<unsigned char>(character) >= 0x80)) {
+                break;
+            }
+            // A repeated character may be missing or stand more than once.
+            if (IsRepetitionAt(expression, next)) break;
+            literal += character;
+        }
+        at = next;
+    }
+    return literal;
+}
 
 // What an expression runs on: the subject itself, or a copy where every line end (CR LF, a lone CR, LF) is
 // one LF, the only line end the expression knows ("$" matches before it, "." never crosses it), and a
@@ -269,6 +355,7 @@ void CSearchEngine::FreeExpression() {
     if (compiled_) regfree(&expression_);
     compiled_ = false;
     matchesStayInLines_ = false;
+    leadingLiteral_.clear();
     walk_.expression = nullptr;
     walk_.groups.clear();
 }
@@ -292,7 +379,14 @@ void CSearchEngine::CompileExpression() {
     if (UsesExpression()) {
         compiled_ = CompileInto(expression_);
         if (compiled_) {
-            matchesStayInLines_ = MatchesStayInLines(ExpressionText());
+            const std::string text = ExpressionText();
+            matchesStayInLines_ = MatchesStayInLines(text);
+            // A skip can mirror only the "C" rules' case, which folds ASCII letters alone.
+            const bool bytes = characters_ == ExpressionCharacters::kBytes;
+            if (bytes || !ignoreCase_) leadingLiteral_ = LeadingLiteral(text, bytes);
+            if (ignoreCase_)
+                std::transform(leadingLiteral_.begin(), leadingLiteral_.end(), leadingLiteral_.begin(),
+                               AsciiToUpper);
             walk_.expression = &expression_;
             walk_.groups.assign(expression_.re_nsub + 1, regmatch_t{-1, -1});
         }
@@ -519,13 +613,25 @@ bool CSearchEngine::ExpressionMatch(Walk& walk, const char* text, int32_t from, 
             if (lineEnd != nullptr) windowEnd = int32_t(lineEnd + 1 - text);
         }
         // The end is given, so no search measures the rest of the text again.
-        groups[0] = regmatch_t{windowStart, windowEnd};
-        const bool found = regexec(walk.expression, text, groups.size(), groups.data(), REG_STARTEND) == 0;
+        const int32_t candidate = FirstMatchCandidate(text, windowStart, windowEnd);
+        groups[0] = regmatch_t{candidate, windowEnd};
+        const bool found =
+            candidate >= 0 && regexec(walk.expression, text, groups.size(), groups.data(), REG_STARTEND) == 0;
         // A match at the window's end may go on in the next one: it is found there.
         if (found && (windowEnd == end || groups[0].rm_so < windowEnd)) return true;
         if (windowEnd == end || StopsSearch(walk)) return false;
         windowStart = windowEnd;
     }
+}
+
+int32_t CSearchEngine::FirstMatchCandidate(const char* text, int32_t from, int32_t end) const {
+    if (leadingLiteral_.empty() || !SkipsToLeadingLiteral()) return from;
+    // The matcher then starts where the literal stands and reads the text before it as it would have
+    // reached that place: "^", "\b" and the like decide as they would.
+    const std::string_view stretch(text + from, size_t(end - from));
+    const size_t at =
+        ignoreCase_ ? FindIgnoringAsciiCase(stretch, leadingLiteral_) : stretch.find(leadingLiteral_);
+    return at != std::string_view::npos ? from + int32_t(at) : -1;
 }
 
 CText CSearchEngine::BuildReplacement() const {

@@ -80,6 +80,12 @@ enum class ExpressionCharacters : int32_t {
     kWindows1252,  // a windows-1252 text: every byte a character, its letters classed and cased as such
 };
 
+// The text that every match of a POSIX extended expression begins with, spelt by its first items (plain
+// characters, groups that no repetition follows); "" when it has none, or when an alternative or a
+// back-reference could let a match begin otherwise. Only ASCII characters are taken unless every byte is a
+// character (bytesAreCharacters).
+std::string LeadingLiteral(std::string_view expression, bool bytesAreCharacters);
+
 // Finds a pattern in a text and replaces what it found: plain text (exact bytes, or case ignored) or POSIX
 // extended regular expressions, matched line by line under the "C" rules over the subject's characters.
 // Positions and lengths always count the subject's bytes. Every text is searched with its own line ends: a
@@ -151,6 +157,9 @@ class CSearchEngine {
     // bytes to the next; an expression whose matches never take a line end, to the next window ending
     // with a line end. An expression that can take one is searched in one piece, as is a longer line.
     virtual int32_t SearchWindowBytes() const;
+    // Whether an expression search goes straight to the next place where the expression's leading literal
+    // stands and tries the expression from there, rather than at every place before it: both find the same.
+    virtual bool SkipsToLeadingLiteral() const { return true; }
 
   private:
     class ExpressionView;
@@ -191,6 +200,9 @@ class CSearchEngine {
     // The first match of the expression in text from from to end, searched a window at a time; false when
     // none or the walk was stopped.
     bool ExpressionMatch(Walk& walk, const char* text, int32_t from, int32_t end);
+    // Where the first match in text from from to end can begin: from, or with a leading literal the place
+    // where it stands next; -1 when it stands nowhere there.
+    int32_t FirstMatchCandidate(const char* text, int32_t from, int32_t end) const;
     // Asks the stop check; a stop ends the walk's search.
     bool StopsSearch(Walk& walk) const;
     int32_t FindFrom(Walk& walk, CTextMatch& match, int32_t start);
@@ -244,6 +256,9 @@ class CSearchEngine {
     bool compiled_ = false;
     // The expression's matches never take a line end, so a search may go window by window of lines.
     bool matchesStayInLines_ = false;
+    // What every match of the expression begins with, its letters upper-cased when the case is ignored; ""
+    // when a search tries the expression at every place.
+    std::string leadingLiteral_;
     regex_t expression_{};
     Walk walk_;
     CReplacement replacement_;

@@ -212,15 +212,19 @@ struct SplitWords {
     int32_t tagLength = 0;
 };
 
-// The first tag start from from on, split into words; null when the text ends before one. The one routine
-// by which the parse and a scan of the text alike find a tag, where it ends and what its words are.
-const char* SplitNextTag(const char* from, SplitWords& words, NestedTagEnds* ends) {
-    const char* start = FindTagStart(from);
+// The tag at start (a tag start, or null when the text ended before one) split into words; answers start.
+const char* SplitTagAt(const char* start, SplitWords& words, NestedTagEnds* ends) {
     if (start == nullptr) return nullptr;
     words.count = kMaxTagWords;
     words.split =
         TokenizeTag(start, words.count, words.start, words.hasEquals, words.length, words.tagLength, ends);
     return start;
+}
+
+// The first tag start from from on, split into words; null when the text ends before one. The one routine
+// by which the parse and a scan of the text alike find a tag, where it ends and what its words are.
+const char* SplitNextTag(const char* from, SplitWords& words, NestedTagEnds* ends) {
+    return SplitTagAt(FindTagStart(from), words, ends);
 }
 
 bool EqualNoCase(const char* a, const char* b, size_t n) {
@@ -296,13 +300,44 @@ BlockRole BlockRoleOf(std::string_view name, int32_t wordCount) {
     }
 }
 
+// The one rule by which a walk from a conditional block's opener meets the tags after it, behind the
+// parse's blocks and a scan's block and branch walks: the openers met less the closers met is the depth,
+// an else-branch tag at depth 1 starts a branch of the block, and the closer that brings the depth to 0
+// ends it. A walk that starts before the opener starts at depth 0, so that a closer before it counts.
+class BlockDepth {
+  public:
+    enum class Meets { kNothing, kBranch, kEnd };
+    explicit BlockDepth(int32_t depth) : depth_(depth) {}
+    Meets Meet(BlockRole role) {
+        switch (role) {
+            case BlockRole::kNone:
+                return Meets::kNothing;
+            case BlockRole::kOpener:
+                ++depth_;
+                return Meets::kNothing;
+            case BlockRole::kElse:
+                return depth_ == 1 ? Meets::kBranch : Meets::kNothing;
+            case BlockRole::kCloser:
+                return --depth_ == 0 ? Meets::kEnd : Meets::kNothing;
+        }
+        return Meets::kNothing;
+    }
+
+  private:
+    int32_t depth_;
+};
+
 }  // namespace
 
 ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length), length_(length) {
     // The tags a scan finds start in order; a search stops at a NUL, so the text is parsed in its pieces
-    // between NULs. Splitting every start in order keeps the nested tags' ends, as one scan does.
+    // between NULs. Splitting every start in order keeps the nested tags' ends, as one scan does. The tags
+    // inside a condition tag count for the blocks as a scan meets them, but get no records.
     NestedTagEnds ends{text, length, {}};
     SplitWords words;
+    std::vector<FoundTag> found;
+    int32_t conditionEnd = 0;  // of the last condition tag kept
+    size_t condition = 0;      // its index
     for (uint32_t from = 0; from < length;) {
         const char* start = SplitNextTag(text + from, words, &ends);
         if (start == nullptr) {
@@ -313,16 +348,32 @@ ParsedTags::ParsedTags(const char* text, uint32_t length) : bytes_(text, length)
             ++from;
             continue;
         }
-        Tag& tag = tags_.emplace_back();
+        FoundTag& tag = found.emplace_back();
         tag.position = static_cast<int32_t>(start - text);
-        tag.firstWord = static_cast<uint32_t>(words_.size());
+        from = static_cast<uint32_t>(tag.position) + 1;
+        const std::string_view name =
+            words.split ? std::string_view(words.start[0], static_cast<size_t>(words.length[0])) : "";
         if (words.split) {
             tag.tagLength = words.tagLength;
-            KeepWords(start, words.count, words.start, words.hasEquals, words.length);
+            tag.role = BlockRoleOf(name, words.count);
         }
-        from = static_cast<uint32_t>(tag.position) + 1;
+        if (tag.position < conditionEnd) {
+            tags_[condition].wordsHoldTags = 1;
+            continue;
+        }
+        tag.kept = static_cast<uint32_t>(tags_.size());
+        Tag& kept = tags_.emplace_back();
+        kept.position = tag.position;
+        kept.firstWord = static_cast<uint32_t>(words_.size());
+        if (!words.split) continue;
+        kept.tagLength = words.tagLength;
+        KeepWords(start, words.count, words.start, words.hasEquals, words.length);
+        if (ConditionalTagNumberOf(name) != 0) {
+            conditionEnd = tag.position + tag.tagLength;
+            condition = tag.kept;
+        }
     }
-    FindBlocks(text);
+    FindBlocks(found);
     // The form is kept as long as the text is expanded: it holds no room for growth.
     tags_.shrink_to_fit();
     words_.shrink_to_fit();
@@ -397,7 +448,7 @@ int32_t ParsedTags::FindBodyCloser(const std::string& key, int32_t from) const {
     return bodyClosers_->index.FindCloser(bytes_.data(), length_, key, from);
 }
 
-size_t ParsedTags::SearchFurther(int32_t from, size_t after) const {
+size_t ParsedTags::FirstFurther(int32_t from, size_t after) const {
     // Each tag before after starts before from. Most searches find the tag at after (the next one after a
     // tag replaced) or a few tags on (after a block's else-branch tags and closer): those are stepped over
     // one by one. A search further on goes forward in steps that double, so that it looks at a few tags.
@@ -419,35 +470,42 @@ size_t ParsedTags::SearchFurther(int32_t from, size_t after) const {
                              from, startsBefore) -
             tags_.begin());
     }
-    if (found == tags_.size() || tags_[found].tagLength == 0) return tags_.size();
-    if (!textEnds_.empty()) {
-        const auto textEnd = std::lower_bound(textEnds_.begin(), textEnds_.end(), from);
-        if (textEnd != textEnds_.end() && *textEnd < tags_[found].position) return tags_.size();
-    }
     return found;
 }
 
-void ParsedTags::FindBlocks(const char* text) {
-    // A block's scan goes from its opener through every later tag start, counting the openers and closers
-    // of the family: the openers not yet closed form a stack. A NUL or a tag that cannot be split ends the
-    // scans of all openers before it, which find no closer.
+size_t ParsedTags::FoundPastNul(size_t first, int32_t from) const {
+    if (first == tags_.size() || tags_[first].tagLength == 0) return tags_.size();
+    const auto textEnd = std::lower_bound(textEnds_.begin(), textEnds_.end(), from);
+    if (textEnd != textEnds_.end() && *textEnd < tags_[first].position) return tags_.size();
+    return first;
+}
+
+void ParsedTags::FindBlocks(const std::vector<FoundTag>& found) {
+    // Every opener's walk of BlockDepth, in one pass: the walks of the openers not yet closed form a stack,
+    // and a tag is met by the innermost one (and a closer that ends it by the one around it, as that walk
+    // would meet it too). A NUL or a tag that cannot be split ends the walks of all openers before it,
+    // which find no closer.
     // With each opener, the index of its block, and the furthest end of the tags after it so far (those of
     // the blocks nested in it included once they close): a branch whose end lies before it holds a tag that
-    // reaches out of it.
+    // reaches out of it. An opener without a record (inside a condition tag) has its block found here as
+    // any other, for the blocks around it, and dropped at the end: a scan from it finds it again.
     struct Open {
         size_t block;
+        BlockDepth walk;
         int32_t furthestEnd;
         int32_t openerEnd;
     };
     std::vector<Open> open;
-    const auto endBranch = [this, &open](const Tag& boundary) -> Block& {
+    const auto endBranch = [this, &open](const FoundTag& boundary) -> Block& {
         Block& block = blocks_[open.back().block];
         if (open.back().furthestEnd > boundary.position) block.branchesHoldTheirTags = false;
         return block;
     };
+    const auto reach = [&open](int32_t end) {
+        if (!open.empty()) open.back().furthestEnd = std::max(open.back().furthestEnd, end);
+    };
     size_t nextTextEnd = 0;
-    for (size_t index = 0; index < tags_.size(); ++index) {
-        const Tag& tag = tags_[index];
+    for (const FoundTag& tag : found) {
         for (; nextTextEnd < textEnds_.size() && textEnds_[nextTextEnd] < tag.position; ++nextTextEnd)
             open.clear();
         if (tag.tagLength == 0) {
@@ -455,50 +513,50 @@ void ParsedTags::FindBlocks(const char* text) {
             continue;
         }
         const int32_t tagEnd = tag.position + tag.tagLength;
-        const BlockRole role = BlockRoleOf(WordOf(text, index, 0), WordCountOf(index));
         // A tag in a branch of the innermost block, not among its opener's words.
-        if ((role == BlockRole::kNone || role == BlockRole::kOpener) && !open.empty() &&
+        if ((tag.role == BlockRole::kNone || tag.role == BlockRole::kOpener) && !open.empty() &&
             tag.position >= open.back().openerEnd)
             blocks_[open.back().block].branchesHoldTags = true;
-        switch (role) {
-            case BlockRole::kNone:
-                break;
-            case BlockRole::kOpener:
-                if (!open.empty()) open.back().furthestEnd = std::max(open.back().furthestEnd, tagEnd);
-                open.push_back({blocks_.size(), 0, tagEnd});
-                blocks_.emplace_back().opener = static_cast<uint32_t>(index);
-                continue;
-            case BlockRole::kElse:
-                if (!open.empty()) {
-                    Block& block = endBranch(tag);
-                    // An else-branch tag among its opener's words starts a branch inside the opener, whose
-                    // tags the count above passes over: what the branches hold is left to their own scan.
-                    if (tag.position < open.back().openerEnd) {
-                        block.branchesHoldTags = true;
-                        block.branchesHoldTheirTags = false;
-                    }
-                    if (block.bounds.elseLength == 0) {
-                        block.bounds.elsePosition = tag.position;
-                        block.bounds.elseLength = tag.tagLength;
-                    }
-                }
-                break;
-            case BlockRole::kCloser:
-                if (!open.empty()) {
-                    Block& block = endBranch(tag);
-                    block.found = true;
-                    block.bounds.endPosition = tag.position;
-                    block.bounds.endLength = tag.tagLength;
-                    const int32_t furthestEnd = std::max(open.back().furthestEnd, tagEnd);
-                    open.pop_back();
-                    if (!open.empty())
-                        open.back().furthestEnd = std::max(open.back().furthestEnd, furthestEnd);
-                    continue;
-                }
-                break;
+        if (tag.role == BlockRole::kOpener) {
+            reach(tagEnd);
+            if (!open.empty()) open.back().walk.Meet(tag.role);
+            open.push_back({blocks_.size(), BlockDepth(1), 0, tagEnd});
+            blocks_.emplace_back().opener = tag.kept;
+            continue;
         }
-        if (!open.empty()) open.back().furthestEnd = std::max(open.back().furthestEnd, tagEnd);
+        if (open.empty()) continue;
+        switch (open.back().walk.Meet(tag.role)) {
+            case BlockDepth::Meets::kNothing:
+                break;
+            case BlockDepth::Meets::kBranch: {
+                Block& block = endBranch(tag);
+                // An else-branch tag among its opener's words starts a branch inside the opener, whose
+                // tags the count above passes over: what the branches hold is left to their own scan.
+                if (tag.position < open.back().openerEnd) {
+                    block.branchesHoldTags = true;
+                    block.branchesHoldTheirTags = false;
+                }
+                if (block.bounds.elseLength == 0) {
+                    block.bounds.elsePosition = tag.position;
+                    block.bounds.elseLength = tag.tagLength;
+                }
+                break;
+            }
+            case BlockDepth::Meets::kEnd: {
+                Block& block = endBranch(tag);
+                block.found = true;
+                block.bounds.endPosition = tag.position;
+                block.bounds.endLength = tag.tagLength;
+                const int32_t furthestEnd = std::max(open.back().furthestEnd, tagEnd);
+                open.pop_back();
+                reach(furthestEnd);
+                if (!open.empty()) open.back().walk.Meet(tag.role);
+                continue;
+            }
+        }
+        reach(tagEnd);
     }
+    std::erase_if(blocks_, [](const Block& block) { return block.opener == kNotKept; });
 }
 
 void UnclosedBlockScans::Describe(const char* text, uint32_t length) {
@@ -721,14 +779,25 @@ bool CTagIterator::NextLeavingWords() {
         return false;
     // A parsed form of other bytes than the source's (a length that changed) is no longer read.
     if (parsed_ != nullptr && parsed_->GetLength() != sourceLength_) parsed_ = nullptr;
-    if (parsed_ == nullptr) return FindAndSplitTag() && WithinRange();
-    // The tags up to the current one start before position_ when the search goes on after it.
-    const bool afterCurrent = parsedIndex_ >= 0 &&
-                              static_cast<size_t>(parsedIndex_) < parsed_->tags_.size() &&
-                              parsed_->tags_[static_cast<size_t>(parsedIndex_)].position < position_;
-    return TakeParsedTag(
-               parsed_->SearchFrom(position_, afterCurrent ? static_cast<size_t>(parsedIndex_) + 1 : 0)) &&
-           WithinRange();
+    if (parsed_ == nullptr) return FindAndSplitTag(FindTagStart(textStart_ + position_)) && WithinRange();
+    // The records before the one after the current tag start before position_ when the search goes on
+    // after it.
+    const size_t after = nextRecord_ <= parsed_->tags_.size() &&
+                                 (nextRecord_ == 0 || parsed_->tags_[nextRecord_ - 1].position < position_)
+                             ? nextRecord_
+                             : 0;
+    const size_t first = parsed_->FirstFrom(position_, after);
+    if (const int32_t conditionEnd = parsed_->EndOfConditionHolding(first, position_); conditionEnd > 0) {
+        // The form keeps no records of the tags in a condition's words: they are split from the text.
+        const char* start = FindTagStart(textStart_ + position_);
+        if (start != nullptr && start < textStart_ + conditionEnd) {
+            if (!FindAndSplitTag(start)) return false;
+            parsedIndex_ = -1;
+            nextRecord_ = first;
+            return WithinRange();
+        }
+    }
+    return TakeParsedTag(parsed_->Found(first, position_)) && WithinRange();
 }
 
 bool CTagIterator::WithinRange() {
@@ -754,6 +823,7 @@ bool CTagIterator::TakeParsedTag(size_t index) {
     position_ = tag.position;
     tagStart_ = textStart_ + position_;
     parsedIndex_ = static_cast<int32_t>(index);
+    nextRecord_ = index + 1;
     return true;
 }
 
@@ -778,7 +848,7 @@ void CTagIterator::TakeParsedWords() {
     if (count > 0) name.Set(wordStart[0], static_cast<uint32_t>(wordLength[0]));
 }
 
-bool CTagIterator::FindAndSplitTag() {
+bool CTagIterator::FindAndSplitTag(const char* start) {
     if (nestedTagEnds_.text != textStart_ || nestedTagEnds_.length != sourceLength_) {
         nestedTagEnds_.text = textStart_;
         nestedTagEnds_.length = sourceLength_;
@@ -790,7 +860,7 @@ bool CTagIterator::FindAndSplitTag() {
     std::memcpy(words.start, wordStart, sizeof words.start);
     std::memcpy(words.hasEquals, wordHasEquals, sizeof words.hasEquals);
     std::memcpy(words.length, wordLength, sizeof words.length);
-    const char* tag = SplitNextTag(textStart_ + position_, words, &nestedTagEnds_);
+    const char* tag = SplitTagAt(start, words, &nestedTagEnds_);
     if (tag == nullptr || !words.split) return false;
 
     wordCount = words.count;
@@ -1028,56 +1098,34 @@ bool CTagIterator::ScanConditionalBlock(ConditionalBlockBounds& bounds, bool atO
         if (steps != nullptr) steps->push_back({position_, change});
     };
     bounds.elseLength = 0;
-    int32_t opened = 0;
-    int32_t closed = 0;
-    if (atOpener) {
-        ++opened;
-        step(1);
-    }
+    BlockDepth walk(atOpener ? 1 : 0);
+    if (atOpener) step(1);
     while (Next()) {
-        switch (BlockRoleOfCurrentTag()) {
-            case BlockRole::kNone:
+        const BlockRole role = BlockRoleOfCurrentTag();
+        switch (walk.Meet(role)) {
+            case BlockDepth::Meets::kNothing:
+                if (role == BlockRole::kOpener) step(1);
+                if (role == BlockRole::kCloser) step(-1);
                 break;
-            case BlockRole::kOpener:
-                ++opened;
-                step(1);
-                break;
-            case BlockRole::kElse:
-                if (opened - closed == 1 && bounds.elseLength == 0) {
+            case BlockDepth::Meets::kBranch:
+                if (bounds.elseLength == 0) {
                     bounds.elsePosition = position_;
                     bounds.elseLength = tagLength;
                 }
                 break;
-            case BlockRole::kCloser:
-                if (++closed == opened) {
-                    bounds.endPosition = position_;
-                    bounds.endLength = tagLength;
-                    return true;
-                }
-                step(-1);
-                break;
+            case BlockDepth::Meets::kEnd:
+                bounds.endPosition = position_;
+                bounds.endLength = tagLength;
+                return true;
         }
     }
     return false;
 }
 
 bool CTagIterator::NextBranchOfBlock() {
-    int32_t depth = 0;  // of blocks opened since the current tag and not closed
-    while (Next()) {
-        switch (BlockRoleOfCurrentTag()) {
-            case BlockRole::kNone:
-                break;
-            case BlockRole::kOpener:
-                ++depth;
-                break;
-            case BlockRole::kElse:
-                if (depth == 0) return true;
-                break;
-            case BlockRole::kCloser:
-                if (depth-- == 0) return true;
-                break;
-        }
-    }
+    BlockDepth walk(1);  // the current tag's block
+    while (Next())
+        if (walk.Meet(BlockRoleOfCurrentTag()) != BlockDepth::Meets::kNothing) return true;
     return false;
 }
 

@@ -104,10 +104,11 @@ class BodyCloserIndex {
     std::unordered_map<std::string, Marks> marks_;
 };
 
-// The parsed form of a text: every tag start with its words, and where each conditional block's opener
-// finds its first else-branch tag and its closer, found in one pass over the text's bytes. It depends on
-// nothing but those bytes, so one form serves every scan of a text of the same bytes, and it never changes
-// once parsed (scanners in several threads may read it at once).
+// The parsed form of a text: every tag start with its words (but those inside a condition tag, which its
+// handler expands on its own), and where each conditional block's opener finds its first else-branch tag
+// and its closer, found in one pass over the text's bytes. It depends on nothing but those bytes, so one
+// form serves every scan of a text of the same bytes, and it never changes once parsed (scanners in several
+// threads may read it at once).
 class ParsedTags {
   public:
     ParsedTags(const char* text, uint32_t length);
@@ -140,8 +141,10 @@ class ParsedTags {
     // and what few tags have (a block, words far into a long tag) is kept aside.
     struct Tag {
         int32_t position = 0;
-        int32_t tagLength = 0;   // 0 for a tag that cannot be split, which ends every search that meets it
-        uint32_t firstWord = 0;  // its words run up to the next tag's first
+        int32_t tagLength = 0;  // 0 for a tag that cannot be split, which ends every search that meets it
+        uint32_t firstWord : 31 = 0;  // its words run up to the next tag's first
+        // A condition tag whose words hold tags, which have no records (see EndOfConditionHolding).
+        uint32_t wordsHoldTags : 1 = 0;
     };
     // A word as a range of its tag: offset 0 (the tag's first character, where no word starts) is word 0
     // of "@@name", which is no range of the text. A tag whose words lie further in or run longer than a
@@ -201,17 +204,39 @@ class ParsedTags {
     }
     static WordRange VariableFormName(uint32_t length);
     WordRange WideWordAt(const char* text, size_t index, int32_t word) const;
-    // The index of the tag a search from position from finds, or TagCount() when it finds none; the tags
-    // before index after are known to start before from. Most searches, after a tag replaced, find the tag
-    // at after in a text without NULs: that one is answered inline.
-    size_t SearchFrom(int32_t from, size_t after) const {
-        if (after < tags_.size() && tags_[after].position >= from && tags_[after].tagLength != 0 &&
-            textEnds_.empty())
-            return after;
-        return SearchFurther(from, after);
+    // The index of the first tag from position from on, or TagCount() when none starts there; the tags
+    // before after are known to start before from. Most searches, after a tag replaced, find the tag at
+    // after: that one is answered inline.
+    size_t FirstFrom(int32_t from, size_t after) const {
+        if (after < tags_.size() && tags_[after].position >= from) return after;
+        return FirstFurther(from, after);
     }
-    size_t SearchFurther(int32_t from, size_t after) const;
-    void FindBlocks(const char* text);
+    size_t FirstFurther(int32_t from, size_t after) const;
+    // The tag first (FirstFrom's answer) as a search from from finds it: TagCount() when it cannot be split
+    // or a NUL ends the text before it. In a text without NULs it is answered inline.
+    size_t Found(size_t first, int32_t from) const {
+        if (first < tags_.size() && tags_[first].tagLength != 0 && textEnds_.empty()) return first;
+        return FoundPastNul(first, from);
+    }
+    size_t FoundPastNul(size_t first, int32_t from) const;
+    // The tags that start inside a condition tag (the @IF family, the words of which a handler expands on
+    // its own) have no records: a search from inside one scans its words. The end of the condition tag
+    // before first whose words hold position from and tags; 0 when from lies in none.
+    int32_t EndOfConditionHolding(size_t first, int32_t from) const {
+        if (first == 0 || !tags_[first - 1].wordsHoldTags) return 0;
+        const Tag& before = tags_[first - 1];
+        const int32_t end = before.position + before.tagLength;
+        return from < end ? end : 0;
+    }
+    // A tag the parse found, whether kept or not, as the conditional blocks see it.
+    struct FoundTag {
+        int32_t position = 0;
+        int32_t tagLength = 0;  // 0 when it cannot be split
+        BlockRole role = BlockRole::kNone;
+        uint32_t kept = kNotKept;  // its index among the records
+    };
+    static constexpr uint32_t kNotKept = UINT32_MAX;
+    void FindBlocks(const std::vector<FoundTag>& found);
 
     std::string bytes_;  // the text parsed
     uint32_t length_ = 0;
@@ -399,10 +424,12 @@ class CTagIterator {
     void ReadParsedForm(const ParsedTags* parsed) {
         parsed_ = parsed;
         parsedIndex_ = -1;
+        nextRecord_ = 0;
         blockAsked_ = {};
     }
-    // The parsed form being read and the index of the current tag in it; -1 when no parsed form gave it.
-    const ParsedTags* ParsedForm() const { return parsed_; }
+    // The parsed form that gave the current tag and the tag's index in it; null and -1 when no parsed form
+    // gave it (none is read, or the tag lies in a condition's words, which the form keeps no records of).
+    const ParsedTags* ParsedForm() const { return parsedIndex_ >= 0 ? parsed_ : nullptr; }
     int32_t ParsedTagIndex() const { return parsed_ != nullptr ? parsedIndex_ : -1; }
 
     // Deletes the text before the current tag, which then starts the text.
@@ -440,8 +467,9 @@ class CTagIterator {
     }
     // Forgets all the scanner learnt of the source: it was edited, or another text is scanned.
     void ForgetTheText();
-    // Next from position_ on, without the record.
-    bool FindAndSplitTag();
+    // Next from position_ on, without the record: splits the tag at start, the first tag start from
+    // position_ on (null when there is none).
+    bool FindAndSplitTag(const char* start);
     // The offset from after of the closer of a body whose name (key, keyLength characters) holds a tag
     // start, found by walking the text up to end; -1 when there is none.
     static int32_t ScanForCloser(const char* after, const char* end, const char* key, int32_t keyLength);
@@ -481,6 +509,8 @@ class CTagIterator {
     std::unique_ptr<CTagIterator> blockScanner_;       // scans ahead for FindBlockOfCurrentTag
     const ParsedTags* parsed_ = nullptr;
     int32_t parsedIndex_ = -1;
+    size_t nextRecord_ =
+        0;  // of the parsed form: the first record after the current tag, where searches go on
     mutable size_t blockHint_ = 0;  // for ParsedTags::BlockOf
     struct BlockAsked {
         int32_t index = -1;  // of the tag in the parsed form

@@ -100,10 +100,20 @@ CText TextOf(const QByteArray& bytes) {
     return text;
 }
 
+// The Replace dialog's engine, whose searches can be made to try the expression at every place of the text
+// as a plain matcher loop does, rather than go straight to where its leading literal stands.
+class PeerableSearchEngine : public CFindSearchEngine {
+  public:
+    bool skips = true;
+
+  protected:
+    bool SkipsToLeadingLiteral() const override { return skips; }
+};
+
 // Replace All as the Replace dialog runs it on a text window: the engine builds the new text in one pass
-// and the editor takes it as one undo step. The peer is one pass of the same expression over the text. Each
-// goes first in turn: whichever runs right after the other pays for the memory the other has just freed or
-// dirtied, which is not the cost of either.
+// and the editor takes it as one undo step. The peer is one pass of the same expression over the text, tried
+// at every place as a user's own matcher loop would. Each goes first in turn: whichever runs right after the
+// other pays for the memory the other has just freed or dirtied, which is not the cost of either.
 struct ReplaceAllRun {
     Timing pass;
     Timing replace;
@@ -111,17 +121,19 @@ struct ReplaceAllRun {
 };
 
 ReplaceAllRun PassAndReplaceAll(ColouredEditor& editor, const QByteArray& bytes, bool passFirst) {
-    CFindSearchEngine engine;
+    PeerableSearchEngine engine;
     engine.SetFindText(QStringLiteral("r(ic)h"), false, true);
     engine.SetReplacementText(QStringLiteral("R\\1H"), true);
     CTextMatch match;
     ReplaceAllRun run;
     editor.SetFileBytes(bytes);
     const auto pass = [&] {
+        engine.skips = false;
         run.pass = Timed([&] {
             int32_t status = engine.FindFirstIn(match, TextOf(bytes), 0, TextEncoding::Utf8);
             while (status == 0) status = engine.FindNext(match, 0);
         });
+        engine.skips = true;
     };
     const auto replaceAll = [&] {
         run.replace = Timed([&] { run.replaced = ReplaceAllInEditorText(engine, editor, [] { return true; }); });

@@ -39,7 +39,7 @@ TEST(ParsedTextCache, KeepsFormsByTheirBytesWithinItsLimit) {
     // A form dropped from the cache stays whole for whoever holds it.
     const std::shared_ptr<const ParsedText> held = FindIn(cache, other);
     for (int i = 0; i < 10; ++i) FindIn(cache, "<@VAR v" + std::to_string(i) + ">");
-    EXPECT_EQ(held->Tags().TagCount(), 4u);
+    EXPECT_EQ(held->Tags().TagCount(), 3u);  // @IF, @ELSE, /@IF: the @VAR in the condition has no record
 
     // A text whose form alone passes the limit is parsed for its expansion and not kept, nor a text
     // without tags.
@@ -91,12 +91,11 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     struct Expected {
         const char* operands[2];
     };
-    // By tag: @IF, @COL, @ELSEIF, /@IF, @IFEQUAL, @COL, /@IFEQUAL, @IFEMPTY, @COL, /@IFEMPTY, @VAR, the
-    // @IFEMPTY inside it, its @COL, @VAR.
-    const Expected expected[] = {
-        {{nullptr}}, {{nullptr}}, {{nullptr}},    {{nullptr}}, {{"<@COL 3>", "open"}},
-        {{nullptr}}, {{nullptr}}, {{"<@COL 3>"}}, {{nullptr}}, {{nullptr}},
-        {{nullptr}}, {{nullptr}}, {{nullptr}},    {{nullptr}}};
+    // By tag: @IF, @ELSEIF, /@IF, @IFEQUAL, /@IFEQUAL, @IFEMPTY, /@IFEMPTY, @VAR, the @IFEMPTY inside it,
+    // @VAR (the tags in a condition's words have no records).
+    const Expected expected[] = {{{nullptr}}, {{nullptr}},    {{nullptr}}, {{"<@COL 3>", "open"}},
+                                 {{nullptr}}, {{"<@COL 3>"}}, {{nullptr}}, {{nullptr}},
+                                 {{nullptr}}, {{nullptr}}};
     ASSERT_EQ(parsed.Tags().TagCount(), std::size(expected));
     CText marked("<@COL 3> > 500");
     MarkCalcOperands(marked);
@@ -104,9 +103,9 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     ASSERT_NE(condition, nullptr);
     EXPECT_EQ(condition->text, std::string_view(Chars(marked), marked.GetCharacterCount()));
     EXPECT_EQ(parsed.OperandOf(0, 1), nullptr);
-    ASSERT_NE(parsed.OperandOf(2, 0), nullptr);
-    EXPECT_FALSE(parsed.OperandOf(2, 0)->hasTags);  // no tags in "x = 1"
-    for (size_t tag = 3; tag < std::size(expected); ++tag) {
+    ASSERT_NE(parsed.OperandOf(1, 0), nullptr);
+    EXPECT_FALSE(parsed.OperandOf(1, 0)->hasTags);  // no tags in "x = 1"
+    for (size_t tag = 2; tag < std::size(expected); ++tag) {
         for (size_t slot = 0; slot < 2; ++slot) {
             const char* wanted = expected[tag].operands[slot];
             const ParsedText::Operand* operand = parsed.OperandOf(tag, slot);
@@ -125,9 +124,9 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
         "<@IFEMPTY \"<@COL 3 FORMAT=x>\">a</@IFEMPTY><@IFEMPTY \"<@COL 3 FORMAT=x>\">b</@IFEMPTY>";
     const ParsedText twice(unplain.data(), static_cast<uint32_t>(unplain.size()));
     ASSERT_NE(twice.OperandOf(0, 0), nullptr);
-    ASSERT_NE(twice.OperandOf(3, 0), nullptr);
+    ASSERT_NE(twice.OperandOf(2, 0), nullptr);
     ASSERT_NE(twice.OperandOf(0, 0)->form, nullptr);
-    EXPECT_EQ(twice.OperandOf(0, 0)->form, twice.OperandOf(3, 0)->form);
+    EXPECT_EQ(twice.OperandOf(0, 0)->form, twice.OperandOf(2, 0)->form);
     EXPECT_EQ(twice.OperandOf(0, 0)->form->Tags().TagCount(), 1u);
 }
 

@@ -234,11 +234,13 @@ ReplaceAllOutcome ReplaceAllSplitAt(SplitEngine& engine, const std::string& subj
     CText text;
     text.Assign(subject.data(), uint32_t(subject.size()));
     CTextMatch match;
-    if (engine.FindFirst(match, text, 0) == 0) engine.ReplaceAll(match);
     CText result, replacement;
+    if (engine.FindFirst(match, text, 0) == 0) {
+        engine.ReplaceAll(match);
+        EXPECT_EQ(match.GetPosition(), int32_t(engine.RawText().GetCharacterCount()) + 1);
+    }
     engine.GetText(result);
     engine.GetReplacementText(replacement);
-    EXPECT_EQ(match.GetPosition(), int32_t(result.GetCharacterCount()) + 1);
     return {Str(result), engine.GetReplaceAllCount(), Str(replacement)};
 }
 
@@ -664,6 +666,143 @@ TEST(CSearchEngine, FindAndReplaceAgreeWithAnIndependentReading) {
                 engine.ReplaceMatch(match);
             engine.GetText(result);
             EXPECT_EQ(Str(result), Bracketed(subject, expected)) << where << ", one Replace at a time";
+        }
+    }
+}
+
+TEST(LeadingLiteral, SpellsTheFirstItemsEveryMatchMustBeginWith) {
+    const struct {
+        const char* expression;
+        bool bytesAreCharacters;
+        std::string literal;
+    } cases[] = {
+        {"r(ic)h", true, "rich"},
+        {"(a(b)c)d\\b", true, "abcd"},
+        {"ab$", true, "ab"},
+        {"a\\.b\\(c\\|", true, "a.b(c|"},
+        {"a\nb", true, "a\nb"},
+        {"ab[[:alpha:]]", true, "ab"},
+        {"a[|]b", true, "a"},
+        // A repeated item may be missing or stand more than once: the literal ends before it.
+        {"ab?c", true, "a"},
+        {"ab*", true, "a"},
+        {"ab+", true, "a"},
+        {"ab{2}", true, "a"},
+        {"a(b)?c", true, "a"},
+        {"x((ab)+c)", true, "x"},
+        {"a.b", true, "a"},
+        {"a\\wb", true, "a"},
+        {"a)b", true, "a"},
+        // Nothing where a match may begin otherwise, or with what an anchor decides.
+        {"ab|cd", true, ""},
+        {"(a|b)c", true, ""},
+        {"(a)\\1", true, ""},
+        {"^ab", true, ""},
+        {"\\<ab", true, ""},
+        {"[a]b", true, ""},
+        {"(ab", true, ""},
+        {"a[b", true, ""},
+        // Bytes are characters, or only ASCII characters are taken.
+        {"\xC3\xA9t", true, "\xC3\xA9t"},
+        {"\xC3\xA9t", false, ""},
+        {"t\xC3\xA9?x", true, "t\xC3"},
+        {"t\xC3\xA9?x", false, "t"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LeadingLiteral(c.expression, c.bytesAreCharacters), c.literal)
+            << testing::PrintToString(std::string(c.expression));
+}
+
+// An engine whose searches go straight to the expression's leading literal or try it at every place, read
+// the text in windows of the size the test says, and replace all in two walks where it says.
+class SkippingEngine : public SplitEngine {
+  public:
+    bool skips = true;
+    int32_t window = 1 << 30;
+
+  protected:
+    bool SkipsToLeadingLiteral() const override { return skips; }
+    int32_t SearchWindowBytes() const override { return window; }
+};
+
+struct SearchOutcome {
+    Matches found;
+    ReplaceAllOutcome replacedAll;
+    std::string replacedOneByOne;
+    bool operator==(const SearchOutcome&) const = default;
+};
+
+void PrintTo(const SearchOutcome& outcome, std::ostream* out) {
+    *out << "found " << testing::PrintToString(outcome.found) << "; Replace All ";
+    PrintTo(outcome.replacedAll, out);
+    *out << "; one by one " << testing::PrintToString(outcome.replacedOneByOne);
+}
+
+SearchOutcome OutcomeOf(SkippingEngine& engine, const std::string& subject, int32_t split) {
+    SearchOutcome outcome{FindEvery(engine, subject), ReplaceAllSplitAt(engine, subject, split), {}};
+    CText text;
+    text.Assign(subject.data(), uint32_t(subject.size()));
+    CTextMatch match;
+    for (int32_t found = engine.FindFirst(match, text, 0), replaced = 0; found == 0 && replaced < 100;
+         found = engine.FindNext(match, 0), ++replaced)
+        engine.ReplaceMatch(match);
+    outcome.replacedOneByOne = Str(engine.RawText());
+    return outcome;
+}
+
+// A search that goes straight to the literal every match begins with finds what a search that tries the
+// expression at every place finds: Find Next, Replace one at a time and Replace All (in one walk and in
+// two), in windows of any size, with the case ignored or not, for expressions and plain texts, over bytes,
+// UTF-8 and windows-1252 texts in every line-end form. Among them: matches at the start and the end,
+// adjacent ones, word boundaries and anchors beside the literal, a case folding beyond ASCII, repeated and
+// optional items, alternatives, NUL bytes and invalid UTF-8.
+TEST(CSearchEngine, SkippingToTheLeadingLiteralFindsWhatEveryPlaceFinds) {
+    using enum ExpressionCharacters;
+    const char* const patterns[] = {
+        "r(ic)h", "ab",    "ab\\b", "ab\\>",  "\\<ab\\>", "ab$",  "a(b)?c",      "ab*",  "a.b",
+        "a\nb",   "a\\.b", "ab|b",  "(a)\\1", "^ab",      "s(t)", "t\xC3\xA9?x", "A(B)", "x*",
+    };
+    const std::string subjects[] = {
+        "ab abab xab\nab\n\nrich Rich RICH\naXb a\nb a.b ac abbbc\nab",
+        "ababAB\n\xC5\xBFt st ST\ntx t\xC3\xA9x T\xC3\x89X\n",
+        std::string("ab\0aB\na\nb\xE9"
+                    "ab\n",
+                    12),
+    };
+    // A plain search that keeps the case reads no expression.
+    const struct {
+        bool ignoreCase;
+        bool regularExpression;
+    } options[] = {{false, true}, {true, true}, {true, false}};
+    for (const ExpressionCharacters characters : {kBytes, kUtf8, kWindows1252}) {
+        for (const char* pattern : patterns) {
+            for (const auto [ignoreCase, regularExpression] : options) {
+                SkippingEngine engine;
+                engine.SetExpressionCharacters(characters);
+                engine.SetPattern(CText(pattern), ignoreCase, regularExpression);
+                engine.SetReplacement(CText("<\\0|\\1>"));
+                for (const std::string& lineFeedSubject : subjects) {
+                    for (const LineEndForm& form : kLineEndForms) {
+                        const std::string subject = InForm(lineFeedSubject, form);
+                        const auto where = [&] {
+                            return testing::PrintToString(std::string(pattern)) + " case " +
+                                   (ignoreCase ? "ignored, " : "kept, ") +
+                                   (regularExpression ? "expression" : "plain") + ", characters " +
+                                   std::to_string(int(characters)) + ", " + form.name + " text " +
+                                   testing::PrintToString(subject);
+                        };
+                        engine.skips = false;
+                        engine.window = 1 << 30;
+                        const SearchOutcome everyPlace = OutcomeOf(engine, subject, -1);
+                        engine.skips = true;
+                        EXPECT_EQ(OutcomeOf(engine, subject, int32_t(subject.size() / 2)), everyPlace)
+                            << where();
+                        engine.window = 1;
+                        EXPECT_EQ(OutcomeOf(engine, subject, -1), everyPlace)
+                            << where() << ", a window a line";
+                    }
+                }
+            }
         }
     }
 }

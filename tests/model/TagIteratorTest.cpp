@@ -356,6 +356,9 @@ TEST(CTagIterator, BlocksAndBodiesFoundFromOneScannerAnswerAsTheirDefinitionDoes
                             "<@FOR>",
                             "</@FOR>",
                             "<@VAR <@IF 1>>",
+                            "<@IF \"<@ELSE>\">",
+                            "<@ELSEIF <@IF 1>>",
+                            "<@IFEQUAL '<@A' <@B>>",
                             "<@ROWS2>",
                             "</@rows x>",
                             "<@A<@B>>",
@@ -431,6 +434,9 @@ TEST(CTagIterator, AParsedFormAnswersAsFreshScans) {
                             "<@ELSEIF 2>",
                             "<@IFEQUAL a b>",
                             "<@VAR <@IF 1>>",
+                            "<@IF \"<@ELSE>\">",
+                            "<@ELSEIF <@IF 1>>",
+                            "<@IFEQUAL '<@A' <@B>>",
                             "<@ROWS2>",
                             "</@rows x>",
                             "<@A<@B>>",
@@ -444,6 +450,36 @@ TEST(CTagIterator, AParsedFormAnswersAsFreshScans) {
                             "@@a",
                             " "};
     for (const std::string& page : PiecePages(pieces, 100, 12, 7)) ExpectParsedFormAnswersAsFreshScans(page);
+}
+
+TEST(CTagIterator, AParsedFormKeepsNoRecordsOfTheTagsInAConditionsWords) {
+    // The tags a scan of the form finds, "*" marking those its records gave, and the records kept.
+    const struct {
+        const char* text;
+        std::vector<std::string> found;
+        size_t records;
+    } cases[] = {
+        {"<@IF \"<@VAR a> > 3\">x<@ELSE>y</@IF>", {"@IF*", "@VAR", "@ELSE*", "/@IF*"}, 3},
+        {"<@IFEQUAL <@VAR <@ARG b>> 5>x</@IFEQUAL>", {"@IFEQUAL*", "@VAR", "@ARG", "/@IFEQUAL*"}, 2},
+        {"<@IF 1><@ELSEIF \"<@A>\" <@IF 2>>x</@IF>", {"@IF*", "@ELSEIF*", "@A", "@IF", "/@IF*"}, 3},
+        {"<@IF \"<@VAR a>\" TRUE=<@B> FALSE=c><@D>", {"@IF*", "@VAR", "@B", "@D*"}, 2},
+        // Another tag's words keep theirs: its handler may leave them to the scan.
+        {"<@VAR \"<@ARG a>\"><@IF <@C>>", {"@VAR*", "@ARG*", "@IF*", "@C"}, 3},
+    };
+    for (const auto& c : cases) {
+        CText source(c.text);
+        const ParsedTags parsed(source.GetText(), source.GetCharacterCount());
+        EXPECT_EQ(parsed.TagCount(), c.records) << c.text;
+        CTagIterator scanner(source);
+        scanner.ReadParsedForm(&parsed);
+        std::vector<std::string> found;
+        while (scanner.Next()) {
+            const bool recorded = scanner.ParsedTagIndex() >= 0;
+            EXPECT_EQ(scanner.ParsedForm(), recorded ? &parsed : nullptr) << c.text;
+            found.push_back(Str(scanner.name) + (recorded ? "*" : ""));
+        }
+        EXPECT_EQ(found, c.found) << c.text;
+    }
 }
 
 TEST(CTagIterator, AParsedFormDescribesOnlyItsOwnBytesAndIsForgottenWhenTheSourceIsEdited) {
