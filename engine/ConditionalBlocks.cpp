@@ -120,10 +120,9 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
         return DecideExpandedCondition(value);
     }
     if (test == ConditionTest::kEqual) {
-        const std::optional<ParsedOperand> firstKept = ParsedOperandOf(opener, 0);
-        const std::optional<ParsedOperand> secondKept = ParsedOperandOf(opener, 1);
-        const ParsedOperand* firstOperand = firstKept ? &*firstKept : nullptr;
-        const ParsedOperand* secondOperand = secondKept ? &*secondKept : nullptr;
+        ParsedOperand firstKept, secondKept;
+        const ParsedOperand* firstOperand = ParsedOperandOf(opener, 0, firstKept);
+        const ParsedOperand* secondOperand = ParsedOperandOf(opener, 1, secondKept);
         std::string_view first = ReadOperand(opener, firstOperand, 0, value, 0);
         // The second value's expansion may change the array a cell of the first is read from, unless it
         // reads no more than one value.
@@ -139,17 +138,18 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
                                                    EndsWithWrittenStar(opener, secondOperand, 1)) == 0;
     }
     if (test == ConditionTest::kEmpty) {
-        const std::optional<ParsedOperand> operand = ParsedOperandOf(opener, 0);
-        return ReadOperand(opener, operand ? &*operand : nullptr, 0, value, 0).empty();
+        ParsedOperand kept;
+        return ReadOperand(opener, ParsedOperandOf(opener, 0, kept), 0, value, 0).empty();
     }
     return false;
 }
 
-std::optional<ParsedOperand> TEngineRequestContext::ParsedOperandOf(const CTagIterator& opener,
-                                                                    size_t slot) const {
+const ParsedOperand* TEngineRequestContext::ParsedOperandOf(const CTagIterator& opener, size_t slot,
+                                                            ParsedOperand& operand) const {
     const ParsedText* parsed = ParsedFormOf(opener);
-    return parsed != nullptr ? parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot)
-                             : std::nullopt;
+    return parsed != nullptr && parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot, operand)
+               ? &operand
+               : nullptr;
 }
 
 std::shared_ptr<const ParsedText> TEngineRequestContext::FormOfOperand(const ParsedOperand& operand,
@@ -187,26 +187,34 @@ std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, 
 
 bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, CText& text, bool& holds) {
     const ParsedText* parsed = ParsedFormOf(opener);
-    TCalcEvaluator::ParsedComparison comparison;
-    PlainOperandRead read;
-    if (parsed == nullptr ||
-        !parsed->ComparisonOf(static_cast<size_t>(opener.ParsedTagIndex()), comparison, read) ||
-        !OperandStaysAsRead())
-        return false;
+    VariableReference variable;
+    uint32_t column = 0;
+    const TCalcEvaluator::ParsedComparison* comparison =
+        parsed != nullptr
+            ? parsed->ComparisonOf(static_cast<size_t>(opener.ParsedTagIndex()), variable, column)
+            : nullptr;
+    if (comparison == nullptr || !OperandStaysAsRead()) return false;
+    const bool reads = column != 0 || !variable.name.empty();
     std::string_view value;
     bool goOn = true;
-    if (read.IsPlain()) {
-        if (!ReadPlainValue(read, 0, value)) return false;
+    if (reads) {
+        if (!ReadPlainValue(column != 0 ? nullptr : &variable, column, 0, value)) return false;
         // Counted as the tag's output; once the work stops the condition is what the expansion left.
         goOn = CountWork(value.size());
     }
-    if (goOn && ComparisonEvaluator().DecidesComparison(comparison, value, holds)) return true;
+    if (goOn && ComparisonEvaluator().DecidesComparison(*comparison, parsed->Tags().Bytes(), value, holds))
+        return true;
     // Left to the full evaluation: the condition's marked text, which the form does not keep, with the value
     // in place of its read.
     CText marked;
     ParsedText::MarkCondition(opener, marked);
-    if (read.IsPlain()) {
+    if (reads) {
+        const TCalcEvaluator::ParsedComparison::Operand& tag =
+            comparison->left.isRead ? comparison->left : comparison->right;
+        PlainOperandRead read;
         read.text = ViewOf(marked);
+        read.tagFrom = tag.textFrom;
+        read.tagTo = tag.textFrom + tag.textLength;
         PutPlainValueInPlace(read, value, goOn, kCalcExpressionEncoding, text);
     } else {
         text = marked;
@@ -247,8 +255,8 @@ void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slo
                                           int32_t bodyText) {
     const bool isCondition = TestOf(opener) == ConditionTest::kExpression;
     const uint8_t htmlEncode = isCondition ? kCalcExpressionEncoding : 0;
-    const std::optional<ParsedOperand> operand = ParsedOperandOf(opener, slot);
-    if (operand) {
+    ParsedOperand kept;
+    if (const ParsedOperand* operand = ParsedOperandOf(opener, slot, kept)) {
         if (operand->readsOneValue && operand->plainRead.IsPlain() &&
             ReadPlainOperand(operand->plainRead, value, bodyText, htmlEncode))
             return;

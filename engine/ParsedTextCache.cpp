@@ -131,6 +131,7 @@ void ParsedText::KeepOperands(std::string_view operandTexts, const std::vector<O
     operandBytes_.shrink_to_fit();
     operands_.shrink_to_fit();
     comparisons_.shrink_to_fit();
+    comparisonReads_.shrink_to_fit();
     forms_.shrink_to_fit();
     // Counted once for all the operands that keep it.
     for (const std::shared_ptr<const ParsedText>& form : forms_) operandFormBytes_ += form->MemoryBytes();
@@ -156,8 +157,8 @@ void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::stri
         }
     }
     if (isCondition) {
-        const auto comparison = ComparisonOf(bytes, form.get(), read);
-        if (comparison && KeepComparison(*comparison, read, readKind, readIndex, tagBytes)) {
+        const auto comparison = ReadComparisonOf(bytes, form.get(), read);
+        if (comparison && KeepComparison(*comparison, bytes, readKind, readIndex, tagBytes)) {
             facts.kind = Detail::kComparison;
             facts.detail = static_cast<uint32_t>(comparisons_.size() - 1);
             return;
@@ -193,47 +194,23 @@ void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::stri
     }
 }
 
-bool ParsedText::KeepComparison(const TCalcEvaluator::ParsedComparison& comparison,
-                                const PlainOperandRead& read, ReadKind readKind, uint32_t readIndex,
-                                std::string_view tagBytes) {
-    KeptComparison kept;
-    if (!KeepSide(comparison.left, read, tagBytes, kept.left) ||
-        !KeepSide(comparison.right, read, tagBytes, kept.right))
+bool ParsedText::KeepComparison(TCalcEvaluator::ParsedComparison comparison, std::string_view condition,
+                                ReadKind readKind, uint32_t readIndex, std::string_view tagBytes) {
+    if (!KeepSide(condition, tagBytes, comparison.left) || !KeepSide(condition, tagBytes, comparison.right))
         return false;
-    kept.op = static_cast<int8_t>(comparison.op);
-    kept.readKind = readKind;
-    kept.read = readIndex;
-    comparisons_.push_back(kept);
+    if (readIndex >= kColumnRead) return false;
+    comparisons_.push_back(comparison);
+    comparisonReads_.push_back(readKind == ReadKind::kColumn ? readIndex | kColumnRead : readIndex);
     return true;
 }
 
-bool ParsedText::KeepSide(const TCalcEvaluator::ParsedComparison::Operand& operand,
-                          const PlainOperandRead& read, std::string_view tagBytes,
-                          KeptComparison::Side& side) const {
-    side = {};
-    if (operand.isRead) {
-        side.isRead = 1;
-        side.textFrom = read.tagFrom;
-        side.textLength = read.tagTo - read.tagFrom;
-        return read.tagTo - read.tagFrom < (uint32_t{1} << 29);
-    }
-    const size_t at = PageOffsetOf(operand.text, tagBytes);
-    if (at == std::string_view::npos || operand.text.size() >= (size_t{1} << 29)) return false;
-    side.value = operand.value;
+bool ParsedText::KeepSide(std::string_view condition, std::string_view tagBytes,
+                          TCalcEvaluator::ParsedComparison::Operand& side) const {
+    if (side.isRead) return true;
+    const size_t at = PageOffsetOf(condition.substr(side.textFrom, side.textLength), tagBytes);
+    if (at == std::string_view::npos || at > UINT32_MAX) return false;
     side.textFrom = static_cast<uint32_t>(at);
-    side.textLength = static_cast<uint32_t>(operand.text.size());
-    side.isNumber = operand.isNumber;
-    side.starIsText = operand.starIsText;
     return true;
-}
-
-TCalcEvaluator::ParsedComparison::Operand ParsedText::SideOf(const KeptComparison::Side& side) const {
-    if (side.isRead) return {.isRead = true};
-    return {.value = side.value,
-            .text = tags_.Bytes().substr(side.textFrom, side.textLength),
-            .isRead = side.isRead != 0,
-            .isNumber = side.isNumber != 0,
-            .starIsText = side.starIsText != 0};
 }
 
 size_t ParsedText::PageOffsetOf(std::string_view bytes, std::string_view tagBytes) const {
@@ -251,19 +228,18 @@ uint32_t ParsedText::VariableIndexOf(size_t offset, size_t length, VariableIndex
     return known->second;
 }
 
-PlainOperandRead ParsedText::ReadOf(ReadKind kind, uint32_t read, uint32_t tagFrom, uint32_t tagTo) const {
-    PlainOperandRead plain;
-    if (kind == ReadKind::kNone) return plain;
+void ParsedText::ReadOf(ReadKind kind, uint32_t read, uint32_t tagFrom, uint32_t tagTo,
+                        PlainOperandRead& plain) const {
+    if (kind == ReadKind::kNone) return;
     plain.tagFrom = tagFrom;
     plain.tagTo = tagTo;
     if (kind == ReadKind::kColumn) {
         plain.column = read;
     } else {
         const PlainVariable& variable = plainVariables_[read];
-        plain.name = tags_.Bytes().substr(variable.offset, variable.length);
+        plain.name = std::string_view(tags_.Bytes().data() + variable.offset, variable.length);
         plain.key = variable.key;
     }
-    return plain;
 }
 
 void ParsedText::ReadCalculation(uint32_t index, const CTagIterator& tag,
@@ -337,9 +313,9 @@ const ParsedCalculations::Calculation* ParsedText::CalculationOf(
     return calculations->Of(static_cast<size_t>(tag.ParsedTagIndex()));
 }
 
-std::optional<TCalcEvaluator::ParsedComparison> ParsedText::ComparisonOf(std::string_view condition,
-                                                                         const ParsedText* form,
-                                                                         const PlainOperandRead& read) {
+std::optional<TCalcEvaluator::ParsedComparison> ParsedText::ReadComparisonOf(std::string_view condition,
+                                                                             const ParsedText* form,
+                                                                             const PlainOperandRead& read) {
     // Any tag but one plain read needs the condition expanded first.
     if (form != nullptr && !read.IsPlain()) return std::nullopt;
     const size_t readFrom = read.IsPlain() ? read.tagFrom : std::string_view::npos;
@@ -465,45 +441,50 @@ std::string_view ParsedText::EncodingOf(const CTagIterator& tag) const {
     return encoding;
 }
 
-std::optional<ParsedText::Operand> ParsedText::OperandOf(size_t index, size_t slot) const {
+bool ParsedText::OperandOf(size_t index, size_t slot, Operand& made) const {
     const TagFacts& facts = facts_[index];
-    if (facts.kind != Detail::kOperands || slot >= facts.operandCount) return std::nullopt;
+    if (facts.kind != Detail::kOperands || slot >= facts.operandCount) return false;
     const KeptOperand& kept = operands_[facts.detail + slot];
-    Operand operand;
-    operand.text = (kept.inPage ? tags_.Bytes() : std::string_view(operandBytes_))
-                       .substr(kept.textFrom, kept.textLength);
-    operand.hasTags = kept.hasTags;
-    operand.readsOneValue = kept.readsOneValue;
+    Operand* operand = &made;
+    operand->text = std::string_view(
+        (kept.inPage ? tags_.Bytes().data() : operandBytes_.data()) + kept.textFrom, kept.textLength);
+    operand->hasTags = kept.hasTags;
+    operand->readsOneValue = kept.readsOneValue;
     if (kept.isLiteral) {
-        TCalcEvaluator::ReadValue& value = operand.literal.emplace();
+        TCalcEvaluator::ReadValue& value = operand->literal.emplace();
         value.isNumber = kept.isNumber;
         std::memcpy(&value.number, kept.tagOrNumber, sizeof(value.number));
-        return operand;
+        return true;
     }
-    operand.plainRead = ReadOf(kept.readKind, kept.index, kept.tagOrNumber[0], kept.tagOrNumber[1]);
-    operand.plainRead.text = operand.text;
-    if (kept.hasForm) operand.form = &forms_[kept.index];
-    return operand;
+    ReadOf(kept.readKind, kept.index, kept.tagOrNumber[0], kept.tagOrNumber[1], operand->plainRead);
+    operand->plainRead.text = operand->text;
+    if (kept.hasForm) operand->form = &forms_[kept.index];
+    return true;
 }
 
-bool ParsedText::ComparisonOf(size_t index, TCalcEvaluator::ParsedComparison& comparison,
-                              PlainOperandRead& read) const {
+const TCalcEvaluator::ParsedComparison* ParsedText::ComparisonOf(size_t index, VariableReference& variable,
+                                                                 uint32_t& column) const {
     const TagFacts& facts = facts_[index];
-    if (facts.kind != Detail::kComparison) return false;
-    const KeptComparison& kept = comparisons_[facts.detail];
-    comparison.left = SideOf(kept.left);
-    comparison.right = SideOf(kept.right);
-    comparison.op = kept.op;
-    const KeptComparison::Side& readSide = kept.left.isRead ? kept.left : kept.right;
-    read = ReadOf(kept.readKind, kept.read, readSide.textFrom, readSide.textFrom + readSide.textLength);
-    return true;
+    if (facts.kind != Detail::kComparison) return nullptr;
+    const TCalcEvaluator::ParsedComparison& comparison = comparisons_[facts.detail];
+    if (!comparison.left.isRead && !comparison.right.isRead) return &comparison;
+    const uint32_t read = comparisonReads_[facts.detail];
+    if ((read & kColumnRead) != 0) {
+        column = read & ~kColumnRead;
+    } else {
+        const PlainVariable& kept = plainVariables_[read];
+        variable = {std::string_view(tags_.Bytes().data() + kept.offset, kept.length), {}, kept.key};
+    }
+    return &comparison;
 }
 
 size_t ParsedText::MemoryBytes() const {
     return sizeof(*this) + tags_.MemoryBytes() + facts_.capacity() * sizeof(TagFacts) +
            handlers_.capacity() * sizeof(MetaTagHandler) +
            plainVariables_.capacity() * sizeof(PlainVariable) + operandBytes_.capacity() +
-           operands_.capacity() * sizeof(KeptOperand) + comparisons_.capacity() * sizeof(KeptComparison) +
+           operands_.capacity() * sizeof(KeptOperand) +
+           comparisons_.capacity() * sizeof(TCalcEvaluator::ParsedComparison) +
+           comparisonReads_.capacity() * sizeof(uint32_t) +
            forms_.capacity() * sizeof(std::shared_ptr<const ParsedText>) + operandFormBytes_ +
            (calculations_ != nullptr ? calculations_->MemoryBytes() : 0);
 }

@@ -115,14 +115,16 @@ class ParsedText {
     std::string_view EncodingOf(const CTagIterator& tag) const;
     // Operand slot of the conditional tag index: an @IF's (or @ELSEIF's) condition with its operands
     // marked (slot 0), an @IFEQUAL's two values and an @IFEMPTY's one, each without one pair of quotes.
-    // None when the tag has no such operand, its operands were not parsed, or its condition is kept as a
-    // comparison (below).
-    std::optional<Operand> OperandOf(size_t index, size_t slot) const;
+    // Made in operand (an operand is made at every decision); false, operand as it was, when the tag has no
+    // such operand, its operands were not parsed, or its condition is kept as a comparison (below).
+    bool OperandOf(size_t index, size_t slot, Operand& operand) const;
     // The condition of the @IF (or @ELSEIF) index when it is one comparison of plain operands, read once:
-    // decided with its plain read's value (if any) in place, without its text built and read again. The
-    // read's text is left empty: the condition's marked text (MarkCondition) is what its range refers to.
-    bool ComparisonOf(size_t index, TCalcEvaluator::ParsedComparison& comparison,
-                      PlainOperandRead& read) const;
+    // decided with its plain read's value (if any) in place, without its text built and read again. Its
+    // operands' texts are ranges of the text's bytes (Tags().Bytes()); the read one's is its tag's range in
+    // the condition's marked text (MarkCondition), which the form does not keep. variable or column (else
+    // left as they are) take what that tag reads. Null for any other tag.
+    const TCalcEvaluator::ParsedComparison* ComparisonOf(size_t index, VariableReference& variable,
+                                                         uint32_t& column) const;
     // The calculation of the current tag of a scanner of the text, a @CALC read with the text, and the
     // calculations it is one of; null when it has none.
     const ParsedCalculations::Calculation* CalculationOf(const CTagIterator& tag,
@@ -172,8 +174,10 @@ class ParsedText {
     uint32_t VariableIndexOf(size_t offset, size_t length, VariableIndexes& indexes);
     // What an operand's plain read reads: a variable (read, its index in plainVariables_) or a column.
     enum class ReadKind : uint8_t { kNone, kVariable, kColumn };
-    // The operand's plain read from what a record keeps of it, its text left for the caller.
-    PlainOperandRead ReadOf(ReadKind kind, uint32_t read, uint32_t tagFrom, uint32_t tagTo) const;
+    // Sets an operand's plain read (left as it is for none) from what a record keeps of it, its text left
+    // for the caller.
+    void ReadOf(ReadKind kind, uint32_t read, uint32_t tagFrom, uint32_t tagTo,
+                PlainOperandRead& plain) const;
     // An operand's records, kept by a page for each operand of its conditional tags: its text as a range of
     // the page's bytes where they hold it (else of operandBytes_), its plain read, and its form or its
     // reading as a value without tags.
@@ -191,36 +195,23 @@ class ParsedText {
         uint8_t isNumber : 1 = 0;  // of a value without tags
         ReadKind readKind : 2 = ReadKind::kNone;
     };
-    // A condition that is one comparison of plain operands: each operand's text a range of the page's
-    // bytes; the read one's text range is its tag's in the condition's marked text.
-    struct KeptComparison {
-        struct Side {
-            double value = 0;
-            uint32_t textFrom = 0;
-            uint32_t textLength : 29 = 0;
-            uint32_t isRead : 1 = 0;
-            uint32_t isNumber : 1 = 0;
-            uint32_t starIsText : 1 = 0;
-        };
-        Side left, right;
-        uint32_t read = 0;  // as ReadOf reads it
-        int8_t op = 0;
-        ReadKind readKind = ReadKind::kNone;
-    };
-    // The side of a comparison kept with its text a range of the page's bytes within tagBytes (where the
-    // tag it was read from stands); false when the page does not hold that text.
-    bool KeepSide(const TCalcEvaluator::ParsedComparison::Operand& operand, const PlainOperandRead& read,
-                  std::string_view tagBytes, KeptComparison::Side& side) const;
-    TCalcEvaluator::ParsedComparison::Operand SideOf(const KeptComparison::Side& side) const;
+    // What the read of a kept comparison reads: a column (kColumnRead set) or the index of a variable in
+    // plainVariables_; nothing for a comparison without a read. By comparison, beside comparisons_, which
+    // holds the evaluator's form alone.
+    static constexpr uint32_t kColumnRead = uint32_t{1} << 31;
+    // An operand of a comparison read from condition, kept with its text a range of the page's bytes within
+    // tagBytes (where the tag it was read from stands); false when the page does not hold that text.
+    bool KeepSide(std::string_view condition, std::string_view tagBytes,
+                  TCalcEvaluator::ParsedComparison::Operand& side) const;
     // Where bytes stand in the page's bytes within tagBytes (a range of them): npos when they do not.
     size_t PageOffsetOf(std::string_view bytes, std::string_view tagBytes) const;
     // The operands of the conditional tag at tag, by the test it makes; true when the one operand is a
     // condition (of an @IF or @ELSEIF).
     static bool ReadOperands(const CTagIterator& tag, std::vector<CText>& operands);
     // The comparison of a condition's marked text, whose form is null for a text without tags.
-    static std::optional<TCalcEvaluator::ParsedComparison> ComparisonOf(std::string_view condition,
-                                                                        const ParsedText* form,
-                                                                        const PlainOperandRead& read);
+    static std::optional<TCalcEvaluator::ParsedComparison> ReadComparisonOf(std::string_view condition,
+                                                                            const ParsedText* form,
+                                                                            const PlainOperandRead& read);
     // Keeps the variable the current tag of tag reads, a tag of text (the source the form was parsed from),
     // when it is a plain read.
     void KeepPlainVariable(const CTagIterator& tag, const char* text, TagFacts& facts,
@@ -243,8 +234,9 @@ class ParsedText {
                      const std::shared_ptr<const ParsedText>& form, const MetaTagHandler (&valueReaders)[2],
                      TagFacts& facts, size_t slot, VariableIndexes& variables,
                      std::unordered_map<const ParsedText*, uint32_t>& formIndexes);
-    // Keeps a condition's comparison; false when the page does not hold its operands' texts.
-    bool KeepComparison(const TCalcEvaluator::ParsedComparison& comparison, const PlainOperandRead& read,
+    // Keeps the comparison of a condition's marked text; false when the page does not hold its operands'
+    // texts.
+    bool KeepComparison(TCalcEvaluator::ParsedComparison comparison, std::string_view condition,
                         ReadKind readKind, uint32_t readIndex, std::string_view tagBytes);
 
     // Adds the calculation of the @CALC tag at index, the current tag of tag, to calculations when its
@@ -261,7 +253,8 @@ class ParsedText {
     std::vector<PlainVariable> plainVariables_;
     std::string operandBytes_;  // the operands' texts the page's bytes do not hold
     std::vector<KeptOperand> operands_;
-    std::vector<KeptComparison> comparisons_;
+    std::vector<TCalcEvaluator::ParsedComparison> comparisons_;
+    std::vector<uint32_t> comparisonReads_;
     std::vector<std::shared_ptr<const ParsedText>> forms_;  // of operands_, one per bytes
     size_t operandFormBytes_ = 0;
     std::unique_ptr<const ParsedCalculations> calculations_;  // null for a text without them

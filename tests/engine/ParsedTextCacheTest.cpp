@@ -2,6 +2,7 @@
 // expansions of the same bytes, in this request or the next, take the kept form.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,12 @@ TEST(ParsedTextCache, TextEditedInPlaceNeverGetsTheFormOfItsOldBytes) {
 
 using ParsedOnce = EngineTest;
 
+std::optional<ParsedText::Operand> OperandOf(const ParsedText& parsed, size_t tag, size_t slot) {
+    ParsedText::Operand operand;
+    if (!parsed.OperandOf(tag, slot, operand)) return std::nullopt;
+    return operand;
+}
+
 // The texts a conditional tag expands to decide are parsed with the text that holds the tag, one form for
 // all operands of the same bytes; a tag inside another tag's words is left to its own text's form. An
 // operand that is one plain read keeps no form: the read needs none, and its full expansion finds one.
@@ -102,21 +109,23 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     // the marked condition.
     CText marked("<@COL 3> > 500");
     MarkCalcOperands(marked);
-    TCalcEvaluator::ParsedComparison comparison;
-    PlainOperandRead read;
-    ASSERT_TRUE(parsed.ComparisonOf(0, comparison, read));
-    EXPECT_FALSE(parsed.OperandOf(0, 0));
-    EXPECT_EQ(read.column, 3u);
-    EXPECT_EQ(std::string_view(Chars(marked)).substr(read.tagFrom, read.tagTo - read.tagFrom), "<@COL 3>");
-    EXPECT_TRUE(comparison.left.isRead);
-    EXPECT_EQ(comparison.right.text, "500");
-    EXPECT_FALSE(parsed.ComparisonOf(2, comparison, read));
-    ASSERT_TRUE(parsed.OperandOf(2, 0));
-    EXPECT_FALSE(parsed.OperandOf(2, 0)->hasTags);  // no tags in "x = 1"
+    VariableReference variable;
+    uint32_t column = 0;
+    const TCalcEvaluator::ParsedComparison* comparison = parsed.ComparisonOf(0, variable, column);
+    ASSERT_NE(comparison, nullptr);
+    EXPECT_FALSE(OperandOf(parsed, 0, 0));
+    EXPECT_EQ(column, 3u);
+    EXPECT_TRUE(comparison->left.isRead);
+    EXPECT_EQ(std::string_view(Chars(marked)).substr(comparison->left.textFrom, comparison->left.textLength),
+              "<@COL 3>");
+    EXPECT_EQ(parsed.Tags().Bytes().substr(comparison->right.textFrom, comparison->right.textLength), "500");
+    EXPECT_EQ(parsed.ComparisonOf(2, variable, column), nullptr);
+    ASSERT_TRUE(OperandOf(parsed, 2, 0));
+    EXPECT_FALSE(OperandOf(parsed, 2, 0)->hasTags);  // no tags in "x = 1"
     for (size_t tag = 3; tag < std::size(expected); ++tag) {
         for (size_t slot = 0; slot < 2; ++slot) {
             const char* wanted = expected[tag].operands[slot];
-            const std::optional<ParsedText::Operand> operand = parsed.OperandOf(tag, slot);
+            const std::optional<ParsedText::Operand> operand = OperandOf(parsed, tag, slot);
             if (wanted == nullptr) {
                 EXPECT_FALSE(operand) << tag << ' ' << slot;
                 continue;
@@ -131,11 +140,11 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     const std::string unplain =
         "<@IFEMPTY \"<@COL 3 FORMAT=x>\">a</@IFEMPTY><@IFEMPTY \"<@COL 3 FORMAT=x>\">b</@IFEMPTY>";
     const ParsedText twice(unplain.data(), static_cast<uint32_t>(unplain.size()));
-    ASSERT_TRUE(twice.OperandOf(0, 0));
-    ASSERT_TRUE(twice.OperandOf(3, 0));
-    ASSERT_NE(twice.OperandOf(0, 0)->form, nullptr);
-    EXPECT_EQ(*twice.OperandOf(0, 0)->form, *twice.OperandOf(3, 0)->form);
-    EXPECT_EQ((*twice.OperandOf(0, 0)->form)->Tags().TagCount(), 1u);
+    ASSERT_TRUE(OperandOf(twice, 0, 0));
+    ASSERT_TRUE(OperandOf(twice, 3, 0));
+    ASSERT_NE(OperandOf(twice, 0, 0)->form, nullptr);
+    EXPECT_EQ(*OperandOf(twice, 0, 0)->form, *OperandOf(twice, 3, 0)->form);
+    EXPECT_EQ((*OperandOf(twice, 0, 0)->form)->Tags().TagCount(), 1u);
 }
 
 // Paragraph i of a page of 256 KB, as the pages a server builds from its data: no two alike.
