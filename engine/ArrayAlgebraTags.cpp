@@ -276,12 +276,12 @@ std::optional<TCalcEvaluator::ParsedComparison> ReadCellComparison(const ColumnR
 
 // Whether the @FILTER expression holds for the row, decided on the cell itself; false when it is left to the
 // expression's expansion and evaluation.
-bool FilterRowDirectly(const TCalcEvaluator::ParsedComparison& comparison, const ColumnReferences& references,
-                       const Array& array, int32_t row, const TCalcEvaluator& evaluator,
-                       TEngineRequestContext& request, bool& holds) {
+bool FilterRowDirectly(const TCalcEvaluator::ParsedComparison& comparison, std::string_view marked,
+                       const ColumnReferences& references, const Array& array, int32_t row,
+                       const TCalcEvaluator& evaluator, TEngineRequestContext& request, bool& holds) {
     std::string_view cell;
     if (!ReadCellDirectly(array, row, references.columns.front(), request, cell)) return false;
-    if (!evaluator.DecidesComparison(comparison, cell, holds)) return false;
+    if (!evaluator.DecidesComparison(comparison, marked, cell, holds)) return false;
     request.CountWork(cell.size());
     return true;
 }
@@ -326,7 +326,7 @@ bool FilterOrMapArray(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
         }
         bool holds = false;
         if (!comparison ||
-            !FilterRowDirectly(*comparison, references, *source, row, *evaluator, request, holds)) {
+            !FilterRowDirectly(*comparison, marked, references, *source, row, *evaluator, request, holds)) {
             value = SubstituteColumnReferences(references, row - 1, cell);
             ExpandCalcExpression(request, value);
             holds = (*evaluator).Evaluate(value) == 0 && !(value == CText("0"));

@@ -87,7 +87,7 @@ const TCalcEvaluator::ReadValue* KeptReading(const ParsedOperand* operand, std::
     if (operand == nullptr || operand->hasTags || value.data() != operand->text.data() ||
         value.size() != operand->text.size())
         return nullptr;
-    return operand->literal;
+    return operand->literal ? &*operand->literal : nullptr;
 }
 
 // Whether an @IFEQUAL operand's trailing '*' is the page's wildcard: its written text ends with it. A '*'
@@ -120,8 +120,9 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
         return DecideExpandedCondition(value);
     }
     if (test == ConditionTest::kEqual) {
-        const ParsedOperand* firstOperand = ParsedOperandOf(opener, 0);
-        const ParsedOperand* secondOperand = ParsedOperandOf(opener, 1);
+        ParsedOperand firstKept, secondKept;
+        const ParsedOperand* firstOperand = ParsedOperandOf(opener, 0, firstKept);
+        const ParsedOperand* secondOperand = ParsedOperandOf(opener, 1, secondKept);
         std::string_view first = ReadOperand(opener, firstOperand, 0, value, 0);
         // The second value's expansion may change the array a cell of the first is read from, unless it
         // reads no more than one value.
@@ -136,20 +137,26 @@ bool TEngineRequestContext::DecideCondition(const CTagIterator& opener, CText& v
                                                    KeptReading(secondOperand, other),
                                                    EndsWithWrittenStar(opener, secondOperand, 1)) == 0;
     }
-    if (test == ConditionTest::kEmpty)
-        return ReadOperand(opener, ParsedOperandOf(opener, 0), 0, value, 0).empty();
+    if (test == ConditionTest::kEmpty) {
+        ParsedOperand kept;
+        return ReadOperand(opener, ParsedOperandOf(opener, 0, kept), 0, value, 0).empty();
+    }
     return false;
 }
 
-const ParsedOperand* TEngineRequestContext::ParsedOperandOf(const CTagIterator& opener, size_t slot) const {
+const ParsedOperand* TEngineRequestContext::ParsedOperandOf(const CTagIterator& opener, size_t slot,
+                                                            ParsedOperand& operand) const {
     const ParsedText* parsed = ParsedFormOf(opener);
-    return parsed != nullptr ? parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot)
-                             : nullptr;
+    return parsed != nullptr && parsed->OperandOf(static_cast<size_t>(opener.ParsedTagIndex()), slot, operand)
+               ? &operand
+               : nullptr;
 }
 
-std::shared_ptr<const ParsedText> TEngineRequestContext::FormOfOperand(const ParsedOperand& operand) {
-    if (operand.form != nullptr || !operand.hasTags) return operand.form;
-    return serverState_.ParsedTexts().Find(operand.text.data(), static_cast<uint32_t>(operand.text.size()));
+std::shared_ptr<const ParsedText> TEngineRequestContext::FormOfOperand(const ParsedOperand& operand,
+                                                                       const CText& copy) {
+    if (operand.form != nullptr) return *operand.form;
+    if (!operand.hasTags) return nullptr;
+    return serverState_.ParsedTexts().Find(Chars(copy), copy.GetCharacterCount());
 }
 
 bool TEngineRequestContext::OperandStaysAsRead() const {
@@ -179,24 +186,39 @@ std::string_view TEngineRequestContext::ReadOperand(const CTagIterator& opener, 
 }
 
 bool TEngineRequestContext::DecideParsedComparison(const CTagIterator& opener, CText& text, bool& holds) {
-    const ParsedText::Operand* condition = ParsedOperandOf(opener, 0);
-    if (condition == nullptr || !condition->comparison || !OperandStaysAsRead()) return false;
-    const PlainOperandRead& read = condition->plainRead;
+    const ParsedText* parsed = ParsedFormOf(opener);
+    VariableReference variable;
+    uint32_t column = 0;
+    const TCalcEvaluator::ParsedComparison* comparison =
+        parsed != nullptr
+            ? parsed->ComparisonOf(static_cast<size_t>(opener.ParsedTagIndex()), variable, column)
+            : nullptr;
+    if (comparison == nullptr || !OperandStaysAsRead()) return false;
+    const bool reads = column != 0 || !variable.name.empty();
     std::string_view value;
-    if (read.IsPlain()) {
-        if (!ReadPlainValue(read, 0, value)) return false;
+    bool goOn = true;
+    if (reads) {
+        if (!ReadPlainValue(column != 0 ? nullptr : &variable, column, 0, value)) return false;
         // Counted as the tag's output; once the work stops the condition is what the expansion left.
-        if (!CountWork(value.size())) {
-            PutPlainValueInPlace(read, value, false, kCalcExpressionEncoding, text);
-            holds = DecideExpandedCondition(text);
-            return true;
-        }
+        goOn = CountWork(value.size());
     }
-    if (ComparisonEvaluator().DecidesComparison(*condition->comparison, value, holds)) return true;
-    if (read.IsPlain())
-        PutPlainValueInPlace(read, value, true, kCalcExpressionEncoding, text);
-    else
-        text.Assign(condition->text.data(), static_cast<uint32_t>(condition->text.size()));
+    if (goOn && ComparisonEvaluator().DecidesComparison(*comparison, parsed->Tags().Bytes(), value, holds))
+        return true;
+    // Left to the full evaluation: the condition's marked text, which the form does not keep, with the value
+    // in place of its read.
+    CText marked;
+    ParsedText::MarkCondition(opener, marked);
+    if (reads) {
+        const TCalcEvaluator::ParsedComparison::Operand& tag =
+            comparison->left.isRead ? comparison->left : comparison->right;
+        PlainOperandRead read;
+        read.text = ViewOf(marked);
+        read.tagFrom = tag.textFrom;
+        read.tagTo = tag.textFrom + tag.textLength;
+        PutPlainValueInPlace(read, value, goOn, kCalcExpressionEncoding, text);
+    } else {
+        text = marked;
+    }
     holds = DecideExpandedCondition(text);
     return true;
 }
@@ -233,19 +255,20 @@ void TEngineRequestContext::ExpandOperand(const CTagIterator& opener, size_t slo
                                           int32_t bodyText) {
     const bool isCondition = TestOf(opener) == ConditionTest::kExpression;
     const uint8_t htmlEncode = isCondition ? kCalcExpressionEncoding : 0;
-    const ParsedText::Operand* operand = ParsedOperandOf(opener, slot);
-    if (operand != nullptr) {
+    ParsedOperand kept;
+    if (const ParsedOperand* operand = ParsedOperandOf(opener, slot, kept)) {
         if (operand->readsOneValue && operand->plainRead.IsPlain() &&
             ReadPlainOperand(operand->plainRead, value, bodyText, htmlEncode))
             return;
-        const std::shared_ptr<const ParsedText> form = FormOfOperand(*operand);
+        value.Assign(operand->text.data(), static_cast<uint32_t>(operand->text.size()));
+        const std::shared_ptr<const ParsedText> form = FormOfOperand(*operand, value);
         if (operand->readsOneValue && ReadOneValueOperand(operand->text, *form, value, bodyText, htmlEncode))
             return;
-        value.Assign(operand->text.data(), static_cast<uint32_t>(operand->text.size()));
         ExpandParsedText(value, form, htmlEncode, bodyText, 0, nullptr);
         return;
     }
-    // The opener is read from its text (a text a handler cut, or a tag inside another tag).
+    // The opener is read from its text (a text a handler cut, a tag inside another tag, or a condition its
+    // form keeps as a comparison alone).
     if (isCondition)
         ParsedText::MarkCondition(opener, value);
     else

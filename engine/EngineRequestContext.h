@@ -441,10 +441,13 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // operand is the form's operand slot (ParsedOperandOf).
     std::string_view ReadOperand(const CTagIterator& opener, const ParsedOperand* operand, size_t slot,
                                  CText& value, int32_t bodyText);
-    // Operand slot of a conditional opener as its text's form holds it; null when it has none.
-    const ParsedOperand* ParsedOperandOf(const CTagIterator& opener, size_t slot) const;
-    // The form of an operand with tags: its own, or for a plain read the one of its bytes.
-    std::shared_ptr<const ParsedText> FormOfOperand(const ParsedOperand& operand);
+    // Operand slot of a conditional opener as its text's form holds it, made in operand; null when it has
+    // none.
+    const ParsedOperand* ParsedOperandOf(const CTagIterator& opener, size_t slot,
+                                         ParsedOperand& operand) const;
+    // The form of an operand with tags: its own, or for a plain read the one of its bytes, found by copy (the
+    // operand's bytes ending in a NUL, as the parser reads up to one; the operand may be a range of a page).
+    std::shared_ptr<const ParsedText> FormOfOperand(const ParsedOperand& operand, const CText& copy);
     // Whether an operand's expansion would start and leave its text as it stands.
     bool OperandStaysAsRead() const;
     // Expands an operand whose form reads one value, one depth deeper as its own expansion would (in a text

@@ -44,11 +44,9 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     CTagIterator tag(source);
     tag.ReadParsedForm(&tags_);
     std::vector<CText> operands;
-    struct OperandRange {
-        uint32_t start, count;  // in operandBytes_
-        bool isCondition;
-    };
+    std::string operandTexts;
     std::vector<OperandRange> operandRanges;
+    VariableIndexes variableIndexes;
     int32_t outsideFrom = 0;  // where the tags outside the tags before start
     const MetaTagHandler columnReader = HandlerNamed(CText("@COL"));
     const MetaTagHandler variableReader = HandlerNamed(CText("@VAR"));
@@ -76,7 +74,8 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         const bool outside = tag.GetPosition() >= outsideFrom;
         if (outside) outsideFrom = tag.GetPosition() + std::max(tag.tagLength, 1);
         // A tag inside another is expanded as part of that one's word: its read is left to its handler.
-        if (handler == variableReader && outside) KeepPlainVariable(tag, Chars(source), facts);
+        if (handler == variableReader && outside)
+            KeepPlainVariable(tag, Chars(source), facts, variableIndexes);
         if (!operandForms || !outside) continue;
         if (handler == calculator && calculations == nullptr)
             calculations = std::make_unique<ParsedCalculations>();
@@ -85,16 +84,18 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         const bool isCondition = ReadOperands(tag, operands);
         if (operands.empty()) continue;
         facts.kind = Detail::kOperands;
-        facts.detail = static_cast<uint32_t>(operandRanges.size());
         facts.operandCount = static_cast<uint8_t>(operands.size());
-        for (const CText& operand : operands) {
-            operandRanges.push_back(
-                {static_cast<uint32_t>(operandBytes_.size()), operand.GetCharacterCount(), isCondition});
+        const auto tagFrom = static_cast<uint32_t>(tag.GetPosition());
+        const uint32_t tagLength =
+            std::min(static_cast<uint32_t>(std::max(tag.tagLength, 0)), length - tagFrom);
+        for (uint8_t slot = 0; slot < operands.size(); ++slot) {
+            const CText& operand = operands[slot];
+            operandRanges.push_back({static_cast<uint32_t>(operandTexts.size()), operand.GetCharacterCount(),
+                                     tagFrom, tagLength, static_cast<uint32_t>(index), slot, isCondition});
             // Each ends in a NUL, as the text of an expansion does: the parser reads up to one.
-            operandBytes_.append(Chars(operand), operand.GetCharacterCount() + 1);
+            operandTexts.append(Chars(operand), operand.GetCharacterCount() + 1);
         }
     }
-    operandBytes_.shrink_to_fit();
     if (calculations != nullptr && !calculations->calculations.empty()) {
         for (size_t read = 0; read < nameRanges.size(); ++read) {
             const auto [start, count] = nameRanges[read];
@@ -108,41 +109,137 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         calculations_ = std::move(calculations);
     }
     handlers_.shrink_to_fit();
+    KeepOperands(operandTexts, operandRanges, valueReaders, variableIndexes);
     plainVariables_.shrink_to_fit();
+}
+
+void ParsedText::KeepOperands(std::string_view operandTexts, const std::vector<OperandRange>& operandRanges,
+                              const MetaTagHandler (&valueReaders)[2], VariableIndexes& variableIndexes) {
     if (operandRanges.empty()) return;
     // The operands' forms, one for all the operands of the same bytes.
     std::unordered_map<std::string_view, std::shared_ptr<const ParsedText>> formsByBytes;
+    std::unordered_map<const ParsedText*, uint32_t> formIndexes;
     operands_.reserve(operandRanges.size());
-    std::vector<size_t> compared, read;  // the operands of comparisons_ and of literals_, in order
-    for (const auto& [start, count, isCondition] : operandRanges) {
-        const std::string_view bytes = std::string_view(operandBytes_).substr(start, count);
+    for (const OperandRange& range : operandRanges) {
+        const std::string_view bytes = operandTexts.substr(range.start, range.count);
         std::shared_ptr<const ParsedText>& form = formsByBytes[bytes];
         if (form == nullptr && bytes.find('@') != std::string_view::npos)
-            form = std::make_shared<const ParsedText>(bytes.data(), count, false);
-        const bool readsOneValue = form != nullptr && form->ReadsOneValue(valueReaders);
-        Operand& operand = operands_.emplace_back();
-        operand.text = bytes;
-        operand.hasTags = form != nullptr;
-        operand.readsOneValue = readsOneValue;
-        if (readsOneValue) operand.plainRead = form->PlainReadOf(bytes, valueReaders);
-        if (isCondition) {
-            if (auto comparison = ComparisonOf(bytes, form.get(), operand.plainRead)) {
-                compared.push_back(operands_.size() - 1);
-                comparisons_.push_back(*comparison);
-            }
-        } else if (form == nullptr) {
-            read.push_back(operands_.size() - 1);
-            literals_.push_back(TCalcEvaluator::ReadWithDefaults(bytes));
-        }
-        if (!operand.plainRead.IsPlain()) operand.form = form;
+            form = std::make_shared<const ParsedText>(bytes.data(), range.count, false);
+        KeepOperand(bytes, range.isCondition, tags_.Bytes().substr(range.tagFrom, range.tagLength), form,
+                    valueReaders, facts_[range.tagIndex], range.slot, variableIndexes, formIndexes);
     }
+    operandBytes_.shrink_to_fit();
+    operands_.shrink_to_fit();
     comparisons_.shrink_to_fit();
-    literals_.shrink_to_fit();
-    for (size_t i = 0; i < compared.size(); ++i) operands_[compared[i]].comparison = &comparisons_[i];
-    for (size_t i = 0; i < read.size(); ++i) operands_[read[i]].literal = &literals_[i];
+    comparisonReads_.shrink_to_fit();
+    forms_.shrink_to_fit();
     // Counted once for all the operands that keep it.
-    for (const auto& [bytes, form] : formsByBytes)
-        if (form != nullptr && form.use_count() > 1) operandFormBytes_ += form->MemoryBytes();
+    for (const std::shared_ptr<const ParsedText>& form : forms_) operandFormBytes_ += form->MemoryBytes();
+}
+
+void ParsedText::KeepOperand(std::string_view bytes, bool isCondition, std::string_view tagBytes,
+                             const std::shared_ptr<const ParsedText>& form,
+                             const MetaTagHandler (&valueReaders)[2], TagFacts& facts, size_t slot,
+                             VariableIndexes& variables,
+                             std::unordered_map<const ParsedText*, uint32_t>& formIndexes) {
+    const bool readsOneValue = form != nullptr && form->ReadsOneValue(valueReaders);
+    PlainOperandRead read = readsOneValue ? form->PlainReadOf(bytes, valueReaders) : PlainOperandRead();
+    // A variable's name is kept as a range of the page, which holds the tag the read stands in.
+    ReadKind readKind = read.column != 0 ? ReadKind::kColumn : ReadKind::kNone;
+    uint32_t readIndex = read.column;
+    if (!read.name.empty()) {
+        const size_t at = PageOffsetOf(read.name, tagBytes);
+        if (at == std::string_view::npos) {
+            read = {};
+        } else {
+            readKind = ReadKind::kVariable;
+            readIndex = VariableIndexOf(at, read.name.size(), variables);
+        }
+    }
+    if (isCondition) {
+        const auto comparison = ReadComparisonOf(bytes, form.get(), read);
+        if (comparison && KeepComparison(*comparison, bytes, readKind, readIndex, tagBytes)) {
+            facts.kind = Detail::kComparison;
+            facts.detail = static_cast<uint32_t>(comparisons_.size() - 1);
+            return;
+        }
+    }
+    if (slot == 0) facts.detail = static_cast<uint32_t>(operands_.size());
+    KeptOperand& kept = operands_.emplace_back();
+    size_t at = PageOffsetOf(bytes, tagBytes);
+    kept.inPage = at != std::string_view::npos;
+    if (!kept.inPage) {
+        at = operandBytes_.size();
+        operandBytes_ += bytes;
+    }
+    kept.textFrom = static_cast<uint32_t>(at);
+    kept.textLength = static_cast<uint32_t>(bytes.size());
+    kept.hasTags = form != nullptr;
+    kept.readsOneValue = readsOneValue;
+    kept.readKind = readKind;
+    kept.index = readIndex;
+    kept.tagOrNumber[0] = read.tagFrom;
+    kept.tagOrNumber[1] = read.tagTo;
+    if (!isCondition && form == nullptr) {
+        const TCalcEvaluator::ReadValue value = TCalcEvaluator::ReadWithDefaults(bytes);
+        kept.isLiteral = 1;
+        kept.isNumber = value.isNumber;
+        static_assert(sizeof(kept.tagOrNumber) == sizeof(value.number));
+        std::memcpy(kept.tagOrNumber, &value.number, sizeof(value.number));
+    } else if (form != nullptr && !read.IsPlain()) {
+        const auto [known, added] = formIndexes.try_emplace(form.get(), static_cast<uint32_t>(forms_.size()));
+        if (added) forms_.push_back(form);
+        kept.hasForm = 1;
+        kept.index = known->second;
+    }
+}
+
+bool ParsedText::KeepComparison(TCalcEvaluator::ParsedComparison comparison, std::string_view condition,
+                                ReadKind readKind, uint32_t readIndex, std::string_view tagBytes) {
+    if (!KeepSide(condition, tagBytes, comparison.left) || !KeepSide(condition, tagBytes, comparison.right))
+        return false;
+    if (readIndex >= kColumnRead) return false;
+    comparisons_.push_back(comparison);
+    comparisonReads_.push_back(readKind == ReadKind::kColumn ? readIndex | kColumnRead : readIndex);
+    return true;
+}
+
+bool ParsedText::KeepSide(std::string_view condition, std::string_view tagBytes,
+                          TCalcEvaluator::ParsedComparison::Operand& side) const {
+    if (side.isRead) return true;
+    const size_t at = PageOffsetOf(condition.substr(side.textFrom, side.textLength), tagBytes);
+    if (at == std::string_view::npos || at > UINT32_MAX) return false;
+    side.textFrom = static_cast<uint32_t>(at);
+    return true;
+}
+
+size_t ParsedText::PageOffsetOf(std::string_view bytes, std::string_view tagBytes) const {
+    const size_t found = tagBytes.find(bytes);
+    if (found == std::string_view::npos) return found;
+    return static_cast<size_t>(tagBytes.data() - tags_.Bytes().data()) + found;
+}
+
+uint32_t ParsedText::VariableIndexOf(size_t offset, size_t length, VariableIndexes& indexes) {
+    const std::string_view name = tags_.Bytes().substr(offset, length);
+    const auto [known, added] = indexes.try_emplace(name, static_cast<uint32_t>(plainVariables_.size()));
+    if (added)
+        plainVariables_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(length),
+                                   VariableReference::Of(name, {}).key});
+    return known->second;
+}
+
+void ParsedText::ReadOf(ReadKind kind, uint32_t read, uint32_t tagFrom, uint32_t tagTo,
+                        PlainOperandRead& plain) const {
+    if (kind == ReadKind::kNone) return;
+    plain.tagFrom = tagFrom;
+    plain.tagTo = tagTo;
+    if (kind == ReadKind::kColumn) {
+        plain.column = read;
+    } else {
+        const PlainVariable& variable = plainVariables_[read];
+        plain.name = std::string_view(tags_.Bytes().data() + variable.offset, variable.length);
+        plain.key = variable.key;
+    }
 }
 
 void ParsedText::ReadCalculation(uint32_t index, const CTagIterator& tag,
@@ -216,9 +313,9 @@ const ParsedCalculations::Calculation* ParsedText::CalculationOf(
     return calculations->Of(static_cast<size_t>(tag.ParsedTagIndex()));
 }
 
-std::optional<TCalcEvaluator::ParsedComparison> ParsedText::ComparisonOf(std::string_view condition,
-                                                                         const ParsedText* form,
-                                                                         const PlainOperandRead& read) {
+std::optional<TCalcEvaluator::ParsedComparison> ParsedText::ReadComparisonOf(std::string_view condition,
+                                                                             const ParsedText* form,
+                                                                             const PlainOperandRead& read) {
     // Any tag but one plain read needs the condition expanded first.
     if (form != nullptr && !read.IsPlain()) return std::nullopt;
     const size_t readFrom = read.IsPlain() ? read.tagFrom : std::string_view::npos;
@@ -238,22 +335,21 @@ PlainOperandRead ParsedText::PlainReadOf(std::string_view bytes,
     tag.ReadParsedForm(&tags_);
     if (!tag.Next()) return {};
     PlainOperandRead read;
-    read.text = bytes.data();
-    read.length = static_cast<uint32_t>(bytes.size());
+    read.text = bytes;
     if (HandlerIn(facts_.front()) == valueReaders[0]) {
         const std::string_view word = PlainWordOf(tag);
         if (word.empty() || word.data() < Chars(source) ||
             word.data() + word.size() > Chars(source) + bytes.size())
             return {};
-        read.nameFrom = static_cast<uint32_t>(word.data() - Chars(source));
-        read.nameLength = static_cast<uint32_t>(word.size());
-        read.key = VariableReference::Of(bytes.substr(read.nameFrom, read.nameLength), {}).key;
+        read.name = bytes.substr(static_cast<size_t>(word.data() - Chars(source)), word.size());
+        read.key = VariableReference::Of(read.name, {}).key;
     } else {
         read.column = ColumnOf(facts_.front());
     }
     if (!read.IsPlain()) return {};
     read.tagFrom = static_cast<uint32_t>(tag.GetPosition());
-    read.tagTo = std::min(read.tagFrom + static_cast<uint32_t>(tag.tagLength), read.length);
+    read.tagTo =
+        std::min(read.tagFrom + static_cast<uint32_t>(tag.tagLength), static_cast<uint32_t>(bytes.size()));
     return read;
 }
 
@@ -265,15 +361,13 @@ std::string_view ParsedText::PlainWordOf(const CTagIterator& tag) {
     return word;
 }
 
-void ParsedText::KeepPlainVariable(const CTagIterator& tag, const char* text, TagFacts& facts) {
+void ParsedText::KeepPlainVariable(const CTagIterator& tag, const char* text, TagFacts& facts,
+                                   VariableIndexes& indexes) {
     const std::string_view word = PlainWordOf(tag);
     // A word of "@@name" lies in the text too; only word 0 of that form is no range of it.
     if (word.empty() || word.data() < text || word.data() + word.size() > text + tags_.GetLength()) return;
     facts.kind = Detail::kVariable;
-    facts.detail = static_cast<uint32_t>(plainVariables_.size());
-    const auto offset = static_cast<size_t>(word.data() - text);
-    plainVariables_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(word.size()),
-                               VariableReference::Of(tags_.Bytes().substr(offset, word.size()), {}).key});
+    facts.detail = VariableIndexOf(static_cast<size_t>(word.data() - text), word.size(), indexes);
 }
 
 std::optional<VariableReference> ParsedText::VariableOf(const TagFacts& facts) const {
@@ -347,19 +441,51 @@ std::string_view ParsedText::EncodingOf(const CTagIterator& tag) const {
     return encoding;
 }
 
-const ParsedText::Operand* ParsedText::OperandOf(size_t index, size_t slot) const {
+bool ParsedText::OperandOf(size_t index, size_t slot, Operand& made) const {
     const TagFacts& facts = facts_[index];
-    if (facts.kind != Detail::kOperands || slot >= facts.operandCount) return nullptr;
-    return &operands_[facts.detail + slot];
+    if (facts.kind != Detail::kOperands || slot >= facts.operandCount) return false;
+    const KeptOperand& kept = operands_[facts.detail + slot];
+    Operand* operand = &made;
+    operand->text = std::string_view(
+        (kept.inPage ? tags_.Bytes().data() : operandBytes_.data()) + kept.textFrom, kept.textLength);
+    operand->hasTags = kept.hasTags;
+    operand->readsOneValue = kept.readsOneValue;
+    if (kept.isLiteral) {
+        TCalcEvaluator::ReadValue& value = operand->literal.emplace();
+        value.isNumber = kept.isNumber;
+        std::memcpy(&value.number, kept.tagOrNumber, sizeof(value.number));
+        return true;
+    }
+    ReadOf(kept.readKind, kept.index, kept.tagOrNumber[0], kept.tagOrNumber[1], operand->plainRead);
+    operand->plainRead.text = operand->text;
+    if (kept.hasForm) operand->form = &forms_[kept.index];
+    return true;
+}
+
+const TCalcEvaluator::ParsedComparison* ParsedText::ComparisonOf(size_t index, VariableReference& variable,
+                                                                 uint32_t& column) const {
+    const TagFacts& facts = facts_[index];
+    if (facts.kind != Detail::kComparison) return nullptr;
+    const TCalcEvaluator::ParsedComparison& comparison = comparisons_[facts.detail];
+    if (!comparison.left.isRead && !comparison.right.isRead) return &comparison;
+    const uint32_t read = comparisonReads_[facts.detail];
+    if ((read & kColumnRead) != 0) {
+        column = read & ~kColumnRead;
+    } else {
+        const PlainVariable& kept = plainVariables_[read];
+        variable = {std::string_view(tags_.Bytes().data() + kept.offset, kept.length), {}, kept.key};
+    }
+    return &comparison;
 }
 
 size_t ParsedText::MemoryBytes() const {
     return sizeof(*this) + tags_.MemoryBytes() + facts_.capacity() * sizeof(TagFacts) +
            handlers_.capacity() * sizeof(MetaTagHandler) +
            plainVariables_.capacity() * sizeof(PlainVariable) + operandBytes_.capacity() +
-           operands_.capacity() * sizeof(Operand) +
+           operands_.capacity() * sizeof(KeptOperand) +
            comparisons_.capacity() * sizeof(TCalcEvaluator::ParsedComparison) +
-           literals_.capacity() * sizeof(TCalcEvaluator::ReadValue) + operandFormBytes_ +
+           comparisonReads_.capacity() * sizeof(uint32_t) +
+           forms_.capacity() * sizeof(std::shared_ptr<const ParsedText>) + operandFormBytes_ +
            (calculations_ != nullptr ? calculations_->MemoryBytes() : 0);
 }
 

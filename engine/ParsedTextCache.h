@@ -20,18 +20,17 @@
 #include "model/TagIterator.h"
 
 // An operand whose one tag is "<@VAR name>" or "<@COL number>", with no other word and no tag in that
-// one: what it reads, and the operand's text before and after the tag. Kept for every condition of a page,
-// as ranges of the operand's text.
+// one: what it reads, and the operand's text before and after the tag.
 struct PlainOperandRead {
-    const char* text = nullptr;             // the operand's
-    uint32_t nameFrom = 0, nameLength = 0;  // the variable read, without a scope
-    uint32_t column = 0;  // else the column of the current row's cell read; neither: no plain read
-    uint32_t tagFrom = 0, tagTo = 0, length = 0;  // the tag within text, and text's length
-    uint64_t key = 0;                             // the variable's
-    bool IsPlain() const { return nameLength != 0 || column != 0; }
-    VariableReference Variable() const { return {std::string_view(text + nameFrom, nameLength), {}, key}; }
-    std::string_view Before() const { return {text, tagFrom}; }
-    std::string_view After() const { return {text + tagTo, length - tagTo}; }
+    std::string_view text;  // the operand's
+    std::string_view name;  // the variable read, without a scope
+    uint64_t key = 0;       // the variable's
+    uint32_t column = 0;    // else the column of the current row's cell read; neither: no plain read
+    uint32_t tagFrom = 0, tagTo = 0;  // the tag within text
+    bool IsPlain() const { return !name.empty() || column != 0; }
+    VariableReference Variable() const { return {name, {}, key}; }
+    std::string_view Before() const { return text.substr(0, tagFrom); }
+    std::string_view After() const { return text.substr(tagTo); }
 };
 
 class ParsedText;
@@ -64,22 +63,18 @@ struct ParsedCalculations {
     size_t MemoryBytes() const;
 };
 
-// A text a conditional tag expands to decide, with its form.
+// A text a conditional tag expands to decide, with its form: made from the records a page keeps for it.
 struct ParsedOperand {
     std::string_view text;
     // The form of a text with tags, but for a plain read (below): a page holds one per condition, and that
     // one's form is needed only when its read is left to the tag's handler, so it is found by its bytes then.
-    std::shared_ptr<const ParsedText> form;
+    const std::shared_ptr<const ParsedText>* form = nullptr;
     // When that tag is a plain read, what it reads: the value is put between the text around the tag
     // without the tag being scanned and handled again.
     PlainOperandRead plainRead;
-    // An @IF's (or @ELSEIF's) condition that is one comparison of plain operands, read once: decided
-    // with its plain read's value (if any) in place, without its text built and read again. Kept aside
-    // with the page's form (null for none), as other operands have none.
-    const TCalcEvaluator::ParsedComparison* comparison = nullptr;
     // A value without tags (of an @IFEQUAL) as a comparison of values reads it under the default number
-    // characters; kept aside too (null for any other operand).
-    const TCalcEvaluator::ReadValue* literal = nullptr;
+    // characters (none for any other operand).
+    std::optional<TCalcEvaluator::ReadValue> literal;
     bool hasTags = false;
     // The form is one @VAR or @COL tag (the commonest operand) without an ENCODING, amid plain text: its
     // value is read straight into the operand, without an expansion level of its own.
@@ -120,8 +115,16 @@ class ParsedText {
     std::string_view EncodingOf(const CTagIterator& tag) const;
     // Operand slot of the conditional tag index: an @IF's (or @ELSEIF's) condition with its operands
     // marked (slot 0), an @IFEQUAL's two values and an @IFEMPTY's one, each without one pair of quotes.
-    // Null when the tag has no such operand or its operands were not parsed.
-    const Operand* OperandOf(size_t index, size_t slot) const;
+    // Made in operand (an operand is made at every decision); false, operand as it was, when the tag has no
+    // such operand, its operands were not parsed, or its condition is kept as a comparison (below).
+    bool OperandOf(size_t index, size_t slot, Operand& operand) const;
+    // The condition of the @IF (or @ELSEIF) index when it is one comparison of plain operands, read once:
+    // decided with its plain read's value (if any) in place, without its text built and read again. Its
+    // operands' texts are ranges of the text's bytes (Tags().Bytes()); the read one's is its tag's range in
+    // the condition's marked text (MarkCondition), which the form does not keep. variable or column (else
+    // left as they are) take what that tag reads. Null for any other tag.
+    const TCalcEvaluator::ParsedComparison* ComparisonOf(size_t index, VariableReference& variable,
+                                                         uint32_t& column) const;
     // The calculation of the current tag of a scanner of the text, a @CALC read with the text, and the
     // calculations it is one of; null when it has none.
     const ParsedCalculations::Calculation* CalculationOf(const CTagIterator& tag,
@@ -144,13 +147,14 @@ class ParsedText {
     // tag: what a plain read reads. Empty for any other tag.
     static std::string_view PlainWordOf(const CTagIterator& tag);
     // What a tag's detail is: a tag has one kind at most. Kept per tag of a large page, so packed.
-    enum class Detail : uint8_t { kNone, kOperands, kColumn, kVariable };
+    enum class Detail : uint8_t { kNone, kOperands, kComparison, kColumn, kVariable };
     struct TagFacts {
-        // The first of its operands, the column of a "<@COL number>" tag (as PlainOperandRead::column), or
-        // the index in plainVariables_ of the variable a "<@VAR name>" tag reads.
+        // The first of its operands, its comparison, the column of a "<@COL number>" tag (as
+        // PlainOperandRead::column), or the index in plainVariables_ of the variable a "<@VAR name>" tag
+        // reads.
         uint32_t detail = 0;
         uint16_t handler = 0;  // its index in handlers_
-        Detail kind : 2 = Detail::kNone;
+        Detail kind : 3 = Detail::kNone;
         uint8_t operandCount : 2 = 0;
         uint8_t hasEncoding : 1 = 0;
         uint8_t conditionalWithoutEncoding : 1 = 0;
@@ -160,21 +164,80 @@ class ParsedText {
         return facts.kind == Detail::kColumn ? facts.detail : 0;
     }
     std::optional<VariableReference> VariableOf(const TagFacts& facts) const;
-    // A plain read's variable: its name as a range of tags_'s bytes, and its key.
+    // A plain read's variable: its name as a range of tags_'s bytes, and its key. One per name.
     struct PlainVariable {
         uint32_t offset = 0, length = 0;
         uint64_t key = 0;
     };
+    using VariableIndexes = std::unordered_map<std::string_view, uint32_t>;  // by name, while parsing
+    // The index in plainVariables_ of the name at offset of tags_'s bytes, added when it is new.
+    uint32_t VariableIndexOf(size_t offset, size_t length, VariableIndexes& indexes);
+    // What an operand's plain read reads: a variable (read, its index in plainVariables_) or a column.
+    enum class ReadKind : uint8_t { kNone, kVariable, kColumn };
+    // Sets an operand's plain read (left as it is for none) from what a record keeps of it, its text left
+    // for the caller.
+    void ReadOf(ReadKind kind, uint32_t read, uint32_t tagFrom, uint32_t tagTo,
+                PlainOperandRead& plain) const;
+    // An operand's records, kept by a page for each operand of its conditional tags: its text as a range of
+    // the page's bytes where they hold it (else of operandBytes_), its plain read, and its form or its
+    // reading as a value without tags.
+    struct KeptOperand {
+        uint32_t textFrom = 0, textLength = 0;
+        uint32_t index = 0;  // a plain read's (as ReadOf reads it), or else its form's in forms_
+        // The plain read's tag within the text (from, to); a value without tags keeps here the bytes of
+        // the number it reads as.
+        uint32_t tagOrNumber[2] = {};
+        uint8_t inPage : 1 = 0;
+        uint8_t hasTags : 1 = 0;
+        uint8_t readsOneValue : 1 = 0;
+        uint8_t hasForm : 1 = 0;
+        uint8_t isLiteral : 1 = 0;
+        uint8_t isNumber : 1 = 0;  // of a value without tags
+        ReadKind readKind : 2 = ReadKind::kNone;
+    };
+    // What the read of a kept comparison reads: a column (kColumnRead set) or the index of a variable in
+    // plainVariables_; nothing for a comparison without a read. By comparison, beside comparisons_, which
+    // holds the evaluator's form alone.
+    static constexpr uint32_t kColumnRead = uint32_t{1} << 31;
+    // An operand of a comparison read from condition, kept with its text a range of the page's bytes within
+    // tagBytes (where the tag it was read from stands); false when the page does not hold that text.
+    bool KeepSide(std::string_view condition, std::string_view tagBytes,
+                  TCalcEvaluator::ParsedComparison::Operand& side) const;
+    // Where bytes stand in the page's bytes within tagBytes (a range of them): npos when they do not.
+    size_t PageOffsetOf(std::string_view bytes, std::string_view tagBytes) const;
     // The operands of the conditional tag at tag, by the test it makes; true when the one operand is a
     // condition (of an @IF or @ELSEIF).
     static bool ReadOperands(const CTagIterator& tag, std::vector<CText>& operands);
     // The comparison of a condition's marked text, whose form is null for a text without tags.
-    static std::optional<TCalcEvaluator::ParsedComparison> ComparisonOf(std::string_view condition,
-                                                                        const ParsedText* form,
-                                                                        const PlainOperandRead& read);
+    static std::optional<TCalcEvaluator::ParsedComparison> ReadComparisonOf(std::string_view condition,
+                                                                            const ParsedText* form,
+                                                                            const PlainOperandRead& read);
     // Keeps the variable the current tag of tag reads, a tag of text (the source the form was parsed from),
     // when it is a plain read.
-    void KeepPlainVariable(const CTagIterator& tag, const char* text, TagFacts& facts);
+    void KeepPlainVariable(const CTagIterator& tag, const char* text, TagFacts& facts,
+                           VariableIndexes& indexes);
+    // An operand's text in the texts of the operands read with the tags, and its tag.
+    struct OperandRange {
+        uint32_t start, count;
+        uint32_t tagFrom, tagLength;  // the tag's bytes in the page
+        uint32_t tagIndex;
+        uint8_t slot;
+        bool isCondition;
+    };
+    // Keeps the operands, ranges of operandTexts, after the tags' facts.
+    void KeepOperands(std::string_view operandTexts, const std::vector<OperandRange>& operandRanges,
+                      const MetaTagHandler (&valueReaders)[2], VariableIndexes& variableIndexes);
+    // Keeps the operand bytes of a conditional tag whose bytes in the page are tagBytes, in slot slot of
+    // the tag's facts, with its form (null for bytes without tags); a condition that is one comparison of
+    // plain operands is kept as that.
+    void KeepOperand(std::string_view bytes, bool isCondition, std::string_view tagBytes,
+                     const std::shared_ptr<const ParsedText>& form, const MetaTagHandler (&valueReaders)[2],
+                     TagFacts& facts, size_t slot, VariableIndexes& variables,
+                     std::unordered_map<const ParsedText*, uint32_t>& formIndexes);
+    // Keeps the comparison of a condition's marked text; false when the page does not hold its operands'
+    // texts.
+    bool KeepComparison(TCalcEvaluator::ParsedComparison comparison, std::string_view condition,
+                        ReadKind readKind, uint32_t readIndex, std::string_view tagBytes);
 
     // Adds the calculation of the @CALC tag at index, the current tag of tag, to calculations when its
     // expression is arithmetic on numbers and plain reads (of valueReaders, @VAR and @COL) and its PRECISION
@@ -188,10 +251,11 @@ class ParsedText {
     std::vector<TagFacts> facts_;                    // by tag
     std::vector<MetaTagHandler> handlers_{nullptr};  // the distinct handlers of the tags, null first
     std::vector<PlainVariable> plainVariables_;
-    std::string operandBytes_;
-    std::vector<Operand> operands_;
-    std::vector<TCalcEvaluator::ParsedComparison> comparisons_;  // of operands_
-    std::vector<TCalcEvaluator::ReadValue> literals_;            // of operands_
+    std::string operandBytes_;  // the operands' texts the page's bytes do not hold
+    std::vector<KeptOperand> operands_;
+    std::vector<TCalcEvaluator::ParsedComparison> comparisons_;
+    std::vector<uint32_t> comparisonReads_;
+    std::vector<std::shared_ptr<const ParsedText>> forms_;  // of operands_, one per bytes
     size_t operandFormBytes_ = 0;
     std::unique_ptr<const ParsedCalculations> calculations_;  // null for a text without them
 };

@@ -329,7 +329,7 @@ bool TCalcEvaluator::TextComparison(double& value) {
 bool TCalcEvaluator::SimpleComparison(std::string_view text, double& value) const {
     ParsedComparison comparison;
     if (!ReadSimpleComparison(text, std::string_view::npos, std::string_view::npos, comparison)) return false;
-    value = CompareOperands(comparison, {});
+    value = CompareOperands(comparison, text, {});
     return true;
 }
 
@@ -343,11 +343,11 @@ const TCalcEvaluator& TCalcEvaluator::WithDefaults() {
     return defaults;
 }
 
-bool TCalcEvaluator::DecidesComparison(const ParsedComparison& comparison, std::string_view read,
-                                       bool& holds) const {
+bool TCalcEvaluator::DecidesComparison(const ParsedComparison& comparison, std::string_view text,
+                                       std::string_view read, bool& holds) const {
     // The operands' numbers were read with the default number characters.
     if (!UsesDefaultNumberCharacters()) return false;
-    holds = ResultHolds(CompareOperands(comparison, read));
+    holds = ResultHolds(CompareOperands(comparison, text, read));
     return true;
 }
 
@@ -356,8 +356,22 @@ bool TCalcEvaluator::ReadSimpleComparison(std::string_view text, size_t readFrom
     const auto skipSpaces = [text](size_t& i) {
         while (i < text.size() && IsAsciiSpace(text[i])) ++i;
     };
+    // Each operand's text is kept as a range of text.
+    const auto keep = [text, readFrom, readTo](const SimpleOperand& read, ParsedComparison::Operand& kept) {
+        const size_t from = read.isRead ? readFrom : static_cast<size_t>(read.text.data() - text.data());
+        const size_t length = read.isRead ? readTo - readFrom : read.text.size();
+        if (from > UINT32_MAX || length >= (size_t{1} << 29)) return false;
+        kept = {.value = read.value,
+                .textFrom = static_cast<uint32_t>(from),
+                .textLength = static_cast<uint32_t>(length),
+                .isRead = read.isRead,
+                .isNumber = read.isNumber,
+                .starIsText = read.starIsText};
+        return true;
+    };
     size_t position = 0;
-    if (!ReadSimpleOperand(text, position, readFrom, readTo, comparison.left)) return false;
+    SimpleOperand left, right;
+    if (!ReadSimpleOperand(text, position, readFrom, readTo, left)) return false;
     skipSpaces(position);
     Token op = End;
     size_t length = 0;
@@ -365,16 +379,29 @@ bool TCalcEvaluator::ReadSimpleComparison(std::string_view text, size_t readFrom
         !ReadSymbol(text.substr(position), op, length) || !IsComparisonOperator(op))
         return false;
     position += length;
-    if (!ReadSimpleOperand(text, position, readFrom, readTo, comparison.right)) return false;
+    if (!ReadSimpleOperand(text, position, readFrom, readTo, right)) return false;
     skipSpaces(position);
     comparison.op = op;
-    return position == text.size();
+    return position == text.size() && keep(left, comparison.left) && keep(right, comparison.right);
 }
 
-double TCalcEvaluator::CompareOperands(const ParsedComparison& comparison, std::string_view read) const {
-    SimpleOperand left = comparison.left, right = comparison.right;
-    for (SimpleOperand* operand : {&left, &right})
-        if (operand->isRead) ReadValueOperand(read, *operand);
+TCalcEvaluator::SimpleOperand TCalcEvaluator::OperandOf(const ParsedComparison::Operand& kept,
+                                                        std::string_view text, std::string_view read) const {
+    SimpleOperand operand;
+    if (kept.isRead)
+        ReadValueOperand(read, operand);
+    else
+        operand = {.value = kept.value,
+                   .text = std::string_view(text.data() + kept.textFrom, kept.textLength),
+                   .isNumber = kept.isNumber != 0,
+                   .starIsText = kept.starIsText != 0};
+    return operand;
+}
+
+double TCalcEvaluator::CompareOperands(const ParsedComparison& comparison, std::string_view text,
+                                       std::string_view read) const {
+    const SimpleOperand left = OperandOf(comparison.left, text, read);
+    const SimpleOperand right = OperandOf(comparison.right, text, read);
     const auto op = static_cast<Token>(comparison.op);
     return left.isNumber && right.isNumber
                ? Holds(op, left.value, right.value)

@@ -44,26 +44,31 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     bool DecidesAsComparison(std::string_view expression, bool& holds) const;
 
     // One comparison of two plain operands, read once from a condition's text: a number, a marked text, or
-    // the marked operand whose value is read anew for each decision.
+    // the marked operand whose value is read anew for each decision. Kept with a page's parsed form for each
+    // of its conditions, so its operands' texts are ranges of the text read (or of any text that holds the
+    // same bytes there) and the flags share one word.
     struct ParsedComparison {
-        // Kept with a page's parsed form for each of its conditions: the flags share one word.
         struct Operand {
             double value = 0;
-            std::string_view text;  // a range of the condition's text
-            bool isRead = false;
-            bool isNumber = false;
-            bool starIsText = false;  // a value's own bytes: its trailing '*' is no wildcard
+            uint32_t textFrom = 0;  // for the read operand: where its marked text stands
+            uint32_t textLength : 29 = 0;
+            uint32_t isRead : 1 = 0;
+            uint32_t isNumber : 1 = 0;
+            uint32_t starIsText : 1 = 0;  // a value's own bytes: its trailing '*' is no wildcard
         };
         Operand left, right;
         int32_t op = 0;
     };
     // Reads expression as DecidesAsComparison would under the default number characters, the marked
-    // operand whose text spans [readFrom, readTo) of it being the read one; false for any other expression.
+    // operand whose text spans [readFrom, readTo) of it being the read one; false for any other expression
+    // (or one longer than the ranges hold).
     static bool ReadComparison(std::string_view expression, size_t readFrom, size_t readTo,
                                ParsedComparison& comparison);
-    // DecidesAsComparison of the expression the comparison was read from with the value read (its own
-    // bytes, not escaped) as its read operand; false, holds unchanged, under other number characters.
-    bool DecidesComparison(const ParsedComparison& comparison, std::string_view read, bool& holds) const;
+    // DecidesAsComparison of the expression the comparison was read from, whose ranges are of text, with the
+    // value read (its own bytes, not escaped) as its read operand; false, holds unchanged, under other
+    // number characters.
+    bool DecidesComparison(const ParsedComparison& comparison, std::string_view text, std::string_view read,
+                           bool& holds) const;
 
     // One step of an arithmetic expression read once (ReadArithmetic), in the order a stack machine runs
     // them: a number or a read value pushed, or an operator applied to the values on top.
@@ -240,14 +245,24 @@ class TCalcEvaluator : public ICalcEvaluator, public IValueComparer {
     double Comparison();
     bool TextComparison(double& value);
     // One operand of a simple comparison: a number, or a marked operand that is no array reference.
-    using SimpleOperand = ParsedComparison::Operand;
+    struct SimpleOperand {
+        double value = 0;
+        std::string_view text;
+        bool isRead = false;
+        bool isNumber = false;
+        bool starIsText = false;
+    };
     bool SimpleComparison(std::string_view text, double& value) const;
     // The comparison of text, whose marked operand spanning [readFrom, readTo) is the read one; false when
     // text is no simple comparison.
     bool ReadSimpleComparison(std::string_view text, size_t readFrom, size_t readTo,
                               ParsedComparison& comparison) const;
-    // The comparison's result with read as its read operand's text.
-    double CompareOperands(const ParsedComparison& comparison, std::string_view read) const;
+    // The comparison's result, its ranges of text, with read as its read operand's text.
+    double CompareOperands(const ParsedComparison& comparison, std::string_view text,
+                           std::string_view read) const;
+    // A kept operand of a comparison whose ranges are of text, the read one read from read.
+    SimpleOperand OperandOf(const ParsedComparison::Operand& kept, std::string_view text,
+                            std::string_view read) const;
     // Whether a result holds as a condition: its written form is not "0".
     bool ResultHolds(double value) const;
     bool ReadSimpleOperand(std::string_view text, size_t& position, size_t readFrom, size_t readTo,

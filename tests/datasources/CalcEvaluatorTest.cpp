@@ -467,12 +467,12 @@ TEST(CalcEvaluatorTest, ComparisonsReadOnceDecideAsTheirBuiltText) {
             built.replace(readFrom, tag.size(), ViewOf(escaped));
             TCalcEvaluator evaluator(nullptr, "", "", "");
             bool holds = false, unused = false;
-            const bool decided = evaluator.DecidesComparison(comparison, marked(value), holds);
+            const bool decided = evaluator.DecidesComparison(comparison, condition, marked(value), holds);
             if (evaluator.DecidesAsComparison(built, unused)) EXPECT_TRUE(decided);
             if (decided) EXPECT_EQ(holds, evaluator.IsTrue(CText(built.c_str())));
             // The operands' numbers were read with the default number characters.
-            EXPECT_FALSE(
-                TCalcEvaluator(nullptr, ",", "", "").DecidesComparison(comparison, marked(value), holds));
+            EXPECT_FALSE(TCalcEvaluator(nullptr, ",", "", "")
+                             .DecidesComparison(comparison, condition, marked(value), holds));
         }
     }
     // A read inside a longer marked text is no operand of its own.

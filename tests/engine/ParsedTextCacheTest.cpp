@@ -2,6 +2,7 @@
 // expansions of the same bytes, in this request or the next, take the kept form.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,12 @@ TEST(ParsedTextCache, TextEditedInPlaceNeverGetsTheFormOfItsOldBytes) {
 
 using ParsedOnce = EngineTest;
 
+std::optional<ParsedText::Operand> OperandOf(const ParsedText& parsed, size_t tag, size_t slot) {
+    ParsedText::Operand operand;
+    if (!parsed.OperandOf(tag, slot, operand)) return std::nullopt;
+    return operand;
+}
+
 // The texts a conditional tag expands to decide are parsed with the text that holds the tag, one form for
 // all operands of the same bytes; a tag inside another tag's words is left to its own text's form. An
 // operand that is one plain read keeps no form: the read needs none, and its full expansion finds one.
@@ -97,23 +104,32 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
                                  {{nullptr}}, {{"<@COL 3>"}}, {{nullptr}}, {{nullptr}},
                                  {{nullptr}}, {{nullptr}}};
     ASSERT_EQ(parsed.Tags().TagCount(), std::size(expected));
+    // The @IF's condition is one comparison of a plain read: kept as that alone, its read's tag a range of
+    // the marked condition.
     CText marked("<@COL 3> > 500");
     MarkCalcOperands(marked);
-    const ParsedText::Operand* condition = parsed.OperandOf(0, 0);
-    ASSERT_NE(condition, nullptr);
-    EXPECT_EQ(condition->text, std::string_view(Chars(marked), marked.GetCharacterCount()));
-    EXPECT_EQ(parsed.OperandOf(0, 1), nullptr);
-    ASSERT_NE(parsed.OperandOf(1, 0), nullptr);
-    EXPECT_FALSE(parsed.OperandOf(1, 0)->hasTags);  // no tags in "x = 1"
+    VariableReference variable;
+    uint32_t column = 0;
+    const TCalcEvaluator::ParsedComparison* comparison = parsed.ComparisonOf(0, variable, column);
+    ASSERT_NE(comparison, nullptr);
+    EXPECT_FALSE(OperandOf(parsed, 0, 0));
+    EXPECT_EQ(column, 3u);
+    EXPECT_TRUE(comparison->left.isRead);
+    EXPECT_EQ(std::string_view(Chars(marked)).substr(comparison->left.textFrom, comparison->left.textLength),
+              "<@COL 3>");
+    EXPECT_EQ(parsed.Tags().Bytes().substr(comparison->right.textFrom, comparison->right.textLength), "500");
+    EXPECT_EQ(parsed.ComparisonOf(1, variable, column), nullptr);
+    ASSERT_TRUE(OperandOf(parsed, 1, 0));
+    EXPECT_FALSE(OperandOf(parsed, 1, 0)->hasTags);  // no tags in "x = 1"
     for (size_t tag = 2; tag < std::size(expected); ++tag) {
         for (size_t slot = 0; slot < 2; ++slot) {
             const char* wanted = expected[tag].operands[slot];
-            const ParsedText::Operand* operand = parsed.OperandOf(tag, slot);
+            const std::optional<ParsedText::Operand> operand = OperandOf(parsed, tag, slot);
             if (wanted == nullptr) {
-                EXPECT_EQ(operand, nullptr) << tag << ' ' << slot;
+                EXPECT_FALSE(operand) << tag << ' ' << slot;
                 continue;
             }
-            ASSERT_NE(operand, nullptr) << tag << ' ' << slot;
+            ASSERT_TRUE(operand) << tag << ' ' << slot;
             EXPECT_EQ(operand->text, wanted) << tag << ' ' << slot;
             EXPECT_EQ(operand->hasTags, operand->text.find('@') != std::string_view::npos);
             EXPECT_EQ(operand->plainRead.column, operand->hasTags ? 3u : 0u) << tag << ' ' << slot;
@@ -123,11 +139,11 @@ TEST_F(ParsedOnce, KeepsTheOperandsOfConditionalTagsWithTheirForms) {
     const std::string unplain =
         "<@IFEMPTY \"<@COL 3 FORMAT=x>\">a</@IFEMPTY><@IFEMPTY \"<@COL 3 FORMAT=x>\">b</@IFEMPTY>";
     const ParsedText twice(unplain.data(), static_cast<uint32_t>(unplain.size()));
-    ASSERT_NE(twice.OperandOf(0, 0), nullptr);
-    ASSERT_NE(twice.OperandOf(2, 0), nullptr);
-    ASSERT_NE(twice.OperandOf(0, 0)->form, nullptr);
-    EXPECT_EQ(twice.OperandOf(0, 0)->form, twice.OperandOf(2, 0)->form);
-    EXPECT_EQ(twice.OperandOf(0, 0)->form->Tags().TagCount(), 1u);
+    ASSERT_TRUE(OperandOf(twice, 0, 0));
+    ASSERT_TRUE(OperandOf(twice, 2, 0));
+    ASSERT_NE(OperandOf(twice, 0, 0)->form, nullptr);
+    EXPECT_EQ(*OperandOf(twice, 0, 0)->form, *OperandOf(twice, 2, 0)->form);
+    EXPECT_EQ((*OperandOf(twice, 0, 0)->form)->Tags().TagCount(), 1u);
 }
 
 // Paragraph i of a page of 256 KB, as the pages a server builds from its data: no two alike.
@@ -141,8 +157,8 @@ std::string PageOf(std::string (*paragraph)(const std::string& n, const std::str
 }
 
 // Pages of conditions, of many tags and conditions, and of plain tags: each page's form is kept by a cache
-// whose bound is a few times the page (the form counts the page's own bytes once), and found again without
-// a parse.
+// whose bound is under three times the page (the form counts the page's own bytes once), and found again
+// without a parse.
 TEST_F(ParsedOnce, APageIsKeptWithinAFewTimesItsBytes) {
     using Paragraph = std::string (*)(const std::string& n, const std::string& a, const std::string& b);
     const struct {
@@ -153,19 +169,19 @@ TEST_F(ParsedOnce, APageIsKeptWithinAFewTimesItsBytes) {
              return "<p>Paragraph " + n + ": <@VAR " + a + "> for <@VAR name>.\n<@IF \"<@VAR " + a + "> > " +
                     n + "\">More than " + n + ".<@ELSE>At most " + n + ".</@IF></p>\n";
          },
-         4.4},
+         2.9},
         {[](const std::string& n, const std::string& a, const std::string& b) {
              return "<p>Paragraph " + n + ": <@VAR " + a + "> and <@VAR " + b +
                     "> for <@VAR name>, <@VAR count> items, @@name.\n<@IF \"<@VAR " + a + "> > " + n +
                     "\">More than " + n + ".<@ELSE>At most " + n + ".</@IF> <@IFEQUAL \"<@VAR " + b +
                     ">\" 5000>Five thousand.<@ELSE>Not five thousand at " + n + ".</@IFEQUAL></p>\n";
          },
-         4.6},
+         3.0},
         {[](const std::string& n, const std::string& a, const std::string&) {
              return "<p>Paragraph " + n + ": <@VAR " + a +
                     "> and <@VAR name ENCODING=URL> for <@VAR count>, @@name, <@COL 2>.</p>\n";
          },
-         3.0},
+         2.5},
     };
     for (const auto& [paragraph, timesThePage] : cases) {
         std::string page;
