@@ -68,6 +68,6 @@ void AddCommentDebugExitTagHandlers() {
     SetTagHandler("@DEBUG", EngineHandler<DebugTag>);
     SetTagHandler("@EXIT", EngineHandler<ExitTag>);
     SetTagHandler("@DOCS", EngineHandler<DocsTag>);
-    SetTagHandler("@HTML", EngineHandler<NoticeTag<kHtmlNotice>>);
-    SetTagHandler("@ERRORS", EngineHandler<NoticeTag<kErrorsNotice>>);
+    SetFixedOutputTagHandler("@HTML", EngineHandler<NoticeTag<kHtmlNotice>>, {kHtmlNotice});
+    SetFixedOutputTagHandler("@ERRORS", EngineHandler<NoticeTag<kErrorsNotice>>, {kErrorsNotice});
 }

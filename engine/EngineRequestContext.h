@@ -478,6 +478,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // handler would give, without its call.
     bool ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags, uint8_t rowPrepass,
                       uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, std::string_view& value);
+    // The output of the current tag of tags, a tag of parsed, when the form holds it: a fixed output where
+    // the text asks for no encoding and no row prepass runs (a range of the output's bytes, or of output),
+    // or nothing for a hidden block, the tag widened over it, while its range holds it.
+    bool TakeOutputWithoutHandler(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
+                                  uint8_t htmlEncode, uint8_t sqlEncode, CText& output, std::string_view& value);
     // The operand's text with tagValue in place of its tag, as the tag's expansion in a text of htmlEncode
     // (0 or kCalcExpressionEncoding) gives it (without the text after the tag when the work stopped there).
     static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,

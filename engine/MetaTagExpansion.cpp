@@ -17,6 +17,7 @@
 #include "engine/EngineText.h"
 #include "engine/HandlerConventions.h"
 #include "engine/LoopBlock.h"
+#include "engine/MetaTagHandlerTable.h"
 #include "engine/ParsedTextCache.h"
 #include "foundation/EncodeDecode.h"
 #include "model/TagDictionary.h"
@@ -397,14 +398,41 @@ bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& ta
                                       std::string_view& value, bool& inPlace) {
     inPlace = true;
     if (ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value)) return true;
-    tags.TakeWords();
     output.Clear();
+    if (TakeOutputWithoutHandler(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value)) {
+        inPlace = value.data() != Chars(output);
+        return true;
+    }
+    tags.TakeWords();
     if (TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value)) {
         inPlace = value.data() != Chars(output);
         return true;
     }
     inPlace = false;
     if (!HandleTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output)) return false;
+    value = ViewOf(output);
+    return true;
+}
+
+bool TEngineRequestContext::TakeOutputWithoutHandler(const ParsedText& parsed, CTagIterator& tags,
+                                                     uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode,
+                                                     CText& output, std::string_view& value) {
+    const int32_t fixed = parsed.FixedOutputOf(tags);
+    if (fixed >= 0) {
+        // Any encoding, and the prepass (which some of these tags leave to the rows), is the handler's.
+        if (rowPrepass != 0 || htmlEncode != 0 || sqlEncode != 0) return false;
+        const FixedTagOutput& kept = FixedOutputAt(fixed);
+        if (kept.serverText != nullptr) kept.serverText(serverState_, output);
+        value = kept.serverText != nullptr ? ViewOf(output) : kept.text;
+        return true;
+    }
+    bool debug = false;
+    const int32_t length = parsed.HiddenBlockOf(tags, debug);
+    // A block whose closer lies past the range (a branch's) is left to the handler, which finds none there.
+    if (length == 0 || length > tags.TextEnd() - tags.GetPosition() ||
+        (debug && (IsLogToResults() || IsDebugOn())))
+        return false;
+    tags.tagLength = length;
     value = ViewOf(output);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "datasources/calc/CalcOperandMarker.h"
 #include "engine/EngineText.h"
 #include "engine/HandlerConventions.h"
+#include "engine/MetaTagHandlerTable.h"
 #include "foundation/Text.h"
 
 namespace {
@@ -55,6 +56,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     const MetaTagHandler conditional = HandlerNamed(CText("@IF"));
     const MetaTagHandler calculator = HandlerNamed(CText("@CALC"));
     const MetaTagHandler valueReaders[] = {variableReader, columnReader};
+    const MetaTagHandler hiders[] = {HandlerNamed(CText("@COMMENT")), HandlerNamed(CText("@DEBUG"))};
     std::unique_ptr<ParsedCalculations> calculations;  // made at the first @CALC
     std::vector<std::pair<size_t, size_t>> nameRanges;
     std::unordered_map<MetaTagHandler, uint16_t> handlerIndexes{{nullptr, 0}};
@@ -77,6 +79,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         if (outside) outsideFrom = tag.GetPosition() + std::max(tag.tagLength, 1);
         // A tag inside another is expanded as part of that one's word: its read is left to its handler.
         if (handler == variableReader && outside) KeepPlainVariable(tag, Chars(source), facts);
+        KeepOutputWithoutHandler(tag, handler, hiders, facts);
         if (!operandForms || !outside) continue;
         if (handler == calculator && calculations == nullptr)
             calculations = std::make_unique<ParsedCalculations>();
@@ -265,6 +268,22 @@ std::string_view ParsedText::PlainWordOf(const CTagIterator& tag) {
     return word;
 }
 
+void ParsedText::KeepOutputWithoutHandler(CTagIterator& tag, MetaTagHandler handler,
+                                          const MetaTagHandler (&hiders)[2], TagFacts& facts) {
+    const int32_t fixed = handler != nullptr && tag.wordCount == 1 ? FixedOutputIndexOf(handler) : -1;
+    if (fixed >= 0) {
+        facts.kind = Detail::kFixedOutput;
+        facts.detail = static_cast<uint32_t>(fixed);
+    }
+    CText block;
+    if (handler == nullptr || std::find(std::begin(hiders), std::end(hiders), handler) == std::end(hiders) ||
+        !tag.GetTagBody(block))
+        return;
+    facts.kind = Detail::kHiddenBlock;
+    facts.detail = static_cast<uint32_t>(tag.tagLength);
+    facts.debugBlock = handler == hiders[1];
+}
+
 void ParsedText::KeepPlainVariable(const CTagIterator& tag, const char* text, TagFacts& facts) {
     const std::string_view word = PlainWordOf(tag);
     // A word of "@@name" lies in the text too; only word 0 of that form is no range of it.
@@ -337,6 +356,19 @@ void ParsedText::ReadUnquotedWord(const CTagIterator& tag, int32_t position, CTe
 MetaTagHandler ParsedText::HandlerOf(const CTagIterator& tag) const {
     if (tag.ParsedForm() == &tags_) return HandlerIn(facts_[static_cast<size_t>(tag.ParsedTagIndex())]);
     return HandlerNamed(tag.name);
+}
+
+int32_t ParsedText::FixedOutputOf(const CTagIterator& tag) const {
+    if (tag.ParsedForm() != &tags_) return -1;
+    const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
+    return facts.kind == Detail::kFixedOutput ? static_cast<int32_t>(facts.detail) : -1;
+}
+
+int32_t ParsedText::HiddenBlockOf(const CTagIterator& tag, bool& debug) const {
+    if (tag.ParsedForm() != &tags_) return 0;
+    const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
+    debug = facts.debugBlock != 0;
+    return facts.kind == Detail::kHiddenBlock ? static_cast<int32_t>(facts.detail) : 0;
 }
 
 std::string_view ParsedText::EncodingOf(const CTagIterator& tag) const {
