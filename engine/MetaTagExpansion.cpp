@@ -28,6 +28,9 @@ namespace {
 // The largest buffer an expansion depth keeps for its next work.
 constexpr uint32_t kKeptBufferBytes = 4096;
 
+// The output of a tag that gives nothing, as a range of bytes that are there.
+constexpr std::string_view kNothing("", 0);
+
 // The end position of an expansion of the whole text.
 constexpr uint32_t kWholeText = UINT32_MAX;
 
@@ -398,12 +401,9 @@ bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& ta
                                       std::string_view& value, bool& inPlace) {
     inPlace = true;
     if (ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value)) return true;
-    output.Clear();
-    if (TakeOutputWithoutHandler(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value)) {
-        inPlace = value.data() != Chars(output);
-        return true;
-    }
+    if (TakeOutputWithoutHandler(parsed, tags, rowPrepass, htmlEncode, sqlEncode, value)) return true;
     tags.TakeWords();
+    output.Clear();
     if (TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value)) {
         inPlace = value.data() != Chars(output);
         return true;
@@ -416,14 +416,13 @@ bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& ta
 
 bool TEngineRequestContext::TakeOutputWithoutHandler(const ParsedText& parsed, CTagIterator& tags,
                                                      uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode,
-                                                     CText& output, std::string_view& value) {
+                                                     std::string_view& value) {
     const int32_t fixed = parsed.FixedOutputOf(tags);
     if (fixed >= 0) {
         // Any encoding, and the prepass (which some of these tags leave to the rows), is the handler's.
         if (rowPrepass != 0 || htmlEncode != 0 || sqlEncode != 0) return false;
         const FixedTagOutput& kept = FixedOutputAt(fixed);
-        if (kept.serverText != nullptr) kept.serverText(serverState_, output);
-        value = kept.serverText != nullptr ? ViewOf(output) : kept.text;
+        value = kept.serverText != nullptr ? ServerText(kept.serverText) : kept.text;
         return true;
     }
     bool debug = false;
@@ -433,8 +432,16 @@ bool TEngineRequestContext::TakeOutputWithoutHandler(const ParsedText& parsed, C
         (debug && (IsLogToResults() || IsDebugOn())))
         return false;
     tags.tagLength = length;
-    value = ViewOf(output);
+    value = kNothing;
     return true;
+}
+
+std::string_view TEngineRequestContext::ServerText(void (*read)(TEngineServerState&, CText&)) {
+    for (const auto& [reader, text] : serverTexts_)
+        if (reader == read) return ViewOf(text);
+    CText& text = serverTexts_.emplace_back(read, CText()).second;
+    read(serverState_, text);
+    return ViewOf(text);
 }
 
 bool TEngineRequestContext::HandleTag(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
