@@ -20,8 +20,8 @@ bool CharacterTag(uint8_t rowPrepass, CText& output, CTagIterator&, uint8_t*, in
 }
 
 // A single quote that SQL encoding must not double.
-bool SingleQuoteTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-                    uint8_t* sqlEncode, TEngineRequestContext& request) {
+bool SingleQuoteTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
+                    int32_t* bodyText, uint8_t* sqlEncode, TEngineRequestContext& request) {
     if (!CharacterTag<kSingleQuote>(rowPrepass, output, tag, htmlEncode, bodyText, sqlEncode, request))
         return false;
     *sqlEncode = 0;

@@ -415,8 +415,8 @@ bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& ta
 }
 
 bool TEngineRequestContext::TakeOutputWithoutHandler(const ParsedText& parsed, CTagIterator& tags,
-                                                     uint8_t rowPrepass, uint8_t htmlEncode, uint8_t sqlEncode,
-                                                     std::string_view& value) {
+                                                     uint8_t rowPrepass, uint8_t htmlEncode,
+                                                     uint8_t sqlEncode, std::string_view& value) {
     const int32_t fixed = parsed.FixedOutputOf(tags);
     if (fixed >= 0) {
         // Any encoding, and the prepass (which some of these tags leave to the rows), is the handler's.

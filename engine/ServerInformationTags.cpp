@@ -143,8 +143,10 @@ bool TimerTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, in
 }  // namespace
 
 void AddServerInformationTagHandlers() {
-    SetFixedOutputTagHandler("@VERSION", EngineHandler<ServerTextTag<VersionText>>, {.serverText = VersionText});
-    SetFixedOutputTagHandler("@PLATFORM", EngineHandler<ServerTextTag<PlatformText>>, {.serverText = PlatformText});
+    SetFixedOutputTagHandler("@VERSION", EngineHandler<ServerTextTag<VersionText>>,
+                             {.serverText = VersionText});
+    SetFixedOutputTagHandler("@PLATFORM", EngineHandler<ServerTextTag<PlatformText>>,
+                             {.serverText = PlatformText});
     SetTagHandler("@SERVERSTATUS", EngineHandler<ServerStatusTag>);
     SetTagHandler("@TIMER", EngineHandler<TimerTag>);
 }
