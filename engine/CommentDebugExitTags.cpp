@@ -22,7 +22,8 @@ bool DebugTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
         output.Clear();
         return false;
     }
-    if (request.IsLogToResults() || request.IsDebugOn())
+    // The debug mode is kept by the request; the setting is read from the configuration.
+    if (request.IsDebugOn() || request.IsLogToResults())
         request.ExpandMetaTags(output, -1, rowPrepass, *htmlEncode, 1, *sqlEncode);
     else
         output.Clear();

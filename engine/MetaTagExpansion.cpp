@@ -429,7 +429,7 @@ bool TEngineRequestContext::TakeOutputWithoutHandler(const ParsedText& parsed, C
     const int32_t length = parsed.HiddenBlockOf(tags, debug);
     // A block whose closer lies past the range (a branch's) is left to the handler, which finds none there.
     if (length == 0 || length > tags.TextEnd() - tags.GetPosition() ||
-        (debug && (IsLogToResults() || IsDebugOn())))
+        (debug && (IsDebugOn() || IsLogToResults())))
         return false;
     tags.tagLength = length;
     value = kNothing;
