@@ -400,8 +400,9 @@ bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& ta
                                       uint8_t htmlEncode, int32_t& bodyText, uint8_t sqlEncode, CText& output,
                                       std::string_view& value, bool& inPlace) {
     inPlace = true;
-    if (ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value)) return true;
-    if (TakeOutputWithoutHandler(parsed, tags, rowPrepass, htmlEncode, sqlEncode, value)) return true;
+    if (TakeOutputWithoutHandler(parsed, tags, rowPrepass, htmlEncode, sqlEncode, value) ||
+        ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value))
+        return true;
     tags.TakeWords();
     output.Clear();
     if (TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value)) {

@@ -358,19 +358,6 @@ MetaTagHandler ParsedText::HandlerOf(const CTagIterator& tag) const {
     return HandlerNamed(tag.name);
 }
 
-int32_t ParsedText::FixedOutputOf(const CTagIterator& tag) const {
-    if (tag.ParsedForm() != &tags_) return -1;
-    const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
-    return facts.kind == Detail::kFixedOutput ? static_cast<int32_t>(facts.detail) : -1;
-}
-
-int32_t ParsedText::HiddenBlockOf(const CTagIterator& tag, bool& debug) const {
-    if (tag.ParsedForm() != &tags_) return 0;
-    const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
-    debug = facts.debugBlock != 0;
-    return facts.kind == Detail::kHiddenBlock ? static_cast<int32_t>(facts.detail) : 0;
-}
-
 std::string_view ParsedText::EncodingOf(const CTagIterator& tag) const {
     std::string_view encoding;
     if (tag.ParsedForm() == &tags_ && !facts_[static_cast<size_t>(tag.ParsedTagIndex())].hasEncoding)

@@ -118,11 +118,20 @@ class ParsedText {
     }
     // The index (FixedOutputIndexOf) of the fixed output of the current tag of a scanner of the text, a tag
     // with no word but its name; -1 for any other tag.
-    int32_t FixedOutputOf(const CTagIterator& tag) const;
+    int32_t FixedOutputOf(const CTagIterator& tag) const {
+        if (tag.ParsedForm() != &tags_) return -1;
+        const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
+        return facts.kind == Detail::kFixedOutput ? static_cast<int32_t>(facts.detail) : -1;
+    }
     // The length of the current tag of a scanner of the text with the block up to its closer (and one line
     // end after that), as GetTagBody gives it over the whole text, when the tag is a @COMMENT or a @DEBUG
     // (debug set) with a closer; 0 for any other tag.
-    int32_t HiddenBlockOf(const CTagIterator& tag, bool& debug) const;
+    int32_t HiddenBlockOf(const CTagIterator& tag, bool& debug) const {
+        if (tag.ParsedForm() != &tags_) return 0;
+        const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
+        debug = facts.debugBlock != 0;
+        return facts.kind == Detail::kHiddenBlock ? static_cast<int32_t>(facts.detail) : 0;
+    }
     // The ENCODING attribute of the current tag of a scanner of the text; empty when it has none.
     std::string_view EncodingOf(const CTagIterator& tag) const;
     // Operand slot of the conditional tag index: an @IF's (or @ELSEIF's) condition with its operands
