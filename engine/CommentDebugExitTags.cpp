@@ -22,7 +22,7 @@ bool DebugTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
         output.Clear();
         return false;
     }
-    // The debug mode is kept by the request; the setting is read from the configuration.
+    // The request keeps its debug mode; logToResults is read from the configuration, so it is asked last.
     if (request.IsDebugOn() || request.IsLogToResults())
         request.ExpandMetaTags(output, -1, rowPrepass, *htmlEncode, 1, *sqlEncode);
     else
