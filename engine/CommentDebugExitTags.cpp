@@ -22,7 +22,8 @@ bool DebugTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htm
         output.Clear();
         return false;
     }
-    if (request.IsLogToResults() || request.IsDebugOn())
+    // The request keeps its debug mode; logToResults is read from the configuration, so it is asked last.
+    if (request.IsDebugOn() || request.IsLogToResults())
         request.ExpandMetaTags(output, -1, rowPrepass, *htmlEncode, 1, *sqlEncode);
     else
         output.Clear();
@@ -68,6 +69,6 @@ void AddCommentDebugExitTagHandlers() {
     SetTagHandler("@DEBUG", EngineHandler<DebugTag>);
     SetTagHandler("@EXIT", EngineHandler<ExitTag>);
     SetTagHandler("@DOCS", EngineHandler<DocsTag>);
-    SetTagHandler("@HTML", EngineHandler<NoticeTag<kHtmlNotice>>);
-    SetTagHandler("@ERRORS", EngineHandler<NoticeTag<kErrorsNotice>>);
+    SetFixedOutputTagHandler("@HTML", EngineHandler<NoticeTag<kHtmlNotice>>, {kHtmlNotice});
+    SetFixedOutputTagHandler("@ERRORS", EngineHandler<NoticeTag<kErrorsNotice>>, {kErrorsNotice});
 }

@@ -481,6 +481,13 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // handler would give, without its call.
     bool ReadPlainTag(const ParsedText& parsed, const CTagIterator& tags, uint8_t rowPrepass,
                       uint8_t htmlEncode, int32_t bodyText, uint8_t sqlEncode, std::string_view& value);
+    // The output of the current tag of tags, a tag of parsed, when the form holds it, as a range lasting
+    // until the next tag: a fixed output where the text asks for no encoding and no row prepass runs, or
+    // nothing for a hidden block, the tag widened over it, while the range expanded holds it.
+    bool TakeOutputWithoutHandler(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,
+                                  uint8_t htmlEncode, uint8_t sqlEncode, std::string_view& value);
+    // The server's text read gives (FixedTagOutput::serverText), read once a request.
+    std::string_view ServerText(void (*read)(TEngineServerState&, CText&));
     // The operand's text with tagValue in place of its tag, as the tag's expansion in a text of htmlEncode
     // (0 or kCalcExpressionEncoding) gives it (without the text after the tag when the work stopped there).
     static void PutPlainValueInPlace(const PlainOperandRead& read, std::string_view tagValue, bool goOn,
@@ -599,6 +606,8 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     std::optional<DebugModeStamp> debugModeStamp_;
     int32_t debugMode_ = 0;
     bool generalPathsOnly_ = false;
+    // The server's texts (version, platform) fixed outputs showed, each read once a request, by its reader.
+    std::vector<std::pair<void (*)(TEngineServerState&, CText&), CText>> serverTexts_;
 };
 
 // The engine's context behind a context the model hands over; null for null or a context of another kind.

@@ -6,7 +6,12 @@
 
 namespace {
 
-template <char character>
+constexpr char kSingleQuote[] = "'";
+constexpr char kDoubleQuote[] = "\"";
+constexpr char kBackslash[] = "\\";
+constexpr char kLineFeed[] = "\n";
+
+template <const char* character>
 bool CharacterTag(uint8_t rowPrepass, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*,
                   TEngineRequestContext&) {
     if (rowPrepass != 0) return false;
@@ -15,16 +20,17 @@ bool CharacterTag(uint8_t rowPrepass, CText& output, CTagIterator&, uint8_t*, in
 }
 
 // A single quote that SQL encoding must not double.
-bool SingleQuoteTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode, int32_t* bodyText,
-                    uint8_t* sqlEncode, TEngineRequestContext& request) {
-    if (!CharacterTag<'\''>(rowPrepass, output, tag, htmlEncode, bodyText, sqlEncode, request)) return false;
+bool SingleQuoteTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
+                    int32_t* bodyText, uint8_t* sqlEncode, TEngineRequestContext& request) {
+    if (!CharacterTag<kSingleQuote>(rowPrepass, output, tag, htmlEncode, bodyText, sqlEncode, request))
+        return false;
     *sqlEncode = 0;
     return true;
 }
 
 bool LineFeedTag(uint8_t, CText& output, CTagIterator&, uint8_t* htmlEncode, int32_t*, uint8_t*,
                  TEngineRequestContext&) {
-    output = '\n';
+    output = kLineFeed;
     KeepHeaderLines(htmlEncode);
     return true;
 }
@@ -56,11 +62,11 @@ bool ExcludeTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* h
 }  // namespace
 
 void AddLiteralCharacterTagHandlers() {
-    SetTagHandler("@SQ", EngineHandler<SingleQuoteTag>);
-    SetTagHandler("@DQ", EngineHandler<CharacterTag<'"'>>);
-    SetTagHandler("@BS", EngineHandler<CharacterTag<'\\'>>);
-    SetTagHandler("@CRLF", EngineHandler<LineFeedTag>);
-    SetTagHandler("@!", EngineHandler<NothingTag>);
+    SetFixedOutputTagHandler("@SQ", EngineHandler<SingleQuoteTag>, {kSingleQuote});
+    SetFixedOutputTagHandler("@DQ", EngineHandler<CharacterTag<kDoubleQuote>>, {kDoubleQuote});
+    SetFixedOutputTagHandler("@BS", EngineHandler<CharacterTag<kBackslash>>, {kBackslash});
+    SetFixedOutputTagHandler("@CRLF", EngineHandler<LineFeedTag>, {kLineFeed});
+    SetFixedOutputTagHandler("@!", EngineHandler<NothingTag>, {""});
     SetTagHandler("@BREAK", EngineHandler<LoopControlTag<&TEngineRequestContext::breakFlag>>);
     SetTagHandler("@CONTINUE", EngineHandler<LoopControlTag<&TEngineRequestContext::continueFlag>>);
     SetTagHandler("@EXCLUDE", EngineHandler<ExcludeTag>);

@@ -17,6 +17,7 @@
 #include "engine/EngineText.h"
 #include "engine/HandlerConventions.h"
 #include "engine/LoopBlock.h"
+#include "engine/MetaTagHandlerTable.h"
 #include "engine/ParsedTextCache.h"
 #include "foundation/EncodeDecode.h"
 #include "model/TagDictionary.h"
@@ -26,6 +27,9 @@ namespace {
 
 // The largest buffer an expansion depth keeps for its next work.
 constexpr uint32_t kKeptBufferBytes = 4096;
+
+// The output of a tag that gives nothing, as a range of bytes that are there.
+constexpr std::string_view kNothing("", 0);
 
 // The end position of an expansion of the whole text.
 constexpr uint32_t kWholeText = UINT32_MAX;
@@ -396,7 +400,9 @@ bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& ta
                                       uint8_t htmlEncode, int32_t& bodyText, uint8_t sqlEncode, CText& output,
                                       std::string_view& value, bool& inPlace) {
     inPlace = true;
-    if (ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value)) return true;
+    if (TakeOutputWithoutHandler(parsed, tags, rowPrepass, htmlEncode, sqlEncode, value) ||
+        ReadPlainTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, value))
+        return true;
     tags.TakeWords();
     output.Clear();
     if (TakeBranchInPlace(parsed, tags, rowPrepass, htmlEncode, sqlEncode, output, value)) {
@@ -407,6 +413,36 @@ bool TEngineRequestContext::TagOutput(const ParsedText& parsed, CTagIterator& ta
     if (!HandleTag(parsed, tags, rowPrepass, htmlEncode, bodyText, sqlEncode, output)) return false;
     value = ViewOf(output);
     return true;
+}
+
+bool TEngineRequestContext::TakeOutputWithoutHandler(const ParsedText& parsed, CTagIterator& tags,
+                                                     uint8_t rowPrepass, uint8_t htmlEncode,
+                                                     uint8_t sqlEncode, std::string_view& value) {
+    const int32_t fixed = parsed.FixedOutputOf(tags);
+    if (fixed >= 0) {
+        // Any encoding, and the prepass (which some of these tags leave to the rows), is the handler's.
+        if (rowPrepass != 0 || htmlEncode != 0 || sqlEncode != 0) return false;
+        const FixedTagOutput& kept = FixedOutputAt(fixed);
+        value = kept.serverText != nullptr ? ServerText(kept.serverText) : kept.text;
+        return true;
+    }
+    bool debug = false;
+    const int32_t length = parsed.HiddenBlockOf(tags, debug);
+    // A block whose closer lies past the range (a branch's) is left to the handler, which finds none there.
+    if (length == 0 || length > tags.TextEnd() - tags.GetPosition() ||
+        (debug && (IsDebugOn() || IsLogToResults())))
+        return false;
+    tags.tagLength = length;
+    value = kNothing;
+    return true;
+}
+
+std::string_view TEngineRequestContext::ServerText(void (*read)(TEngineServerState&, CText&)) {
+    for (const auto& [reader, text] : serverTexts_)
+        if (reader == read) return ViewOf(text);
+    CText& text = serverTexts_.emplace_back(read, CText()).second;
+    read(serverState_, text);
+    return ViewOf(text);
 }
 
 bool TEngineRequestContext::HandleTag(const ParsedText& parsed, CTagIterator& tags, uint8_t rowPrepass,

@@ -10,6 +10,7 @@
 #include "datasources/calc/CalcOperandMarker.h"
 #include "engine/EngineText.h"
 #include "engine/HandlerConventions.h"
+#include "engine/MetaTagHandlerTable.h"
 #include "foundation/Text.h"
 
 namespace {
@@ -53,6 +54,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
     const MetaTagHandler conditional = HandlerNamed(CText("@IF"));
     const MetaTagHandler calculator = HandlerNamed(CText("@CALC"));
     const MetaTagHandler valueReaders[] = {variableReader, columnReader};
+    const MetaTagHandler hiders[] = {HandlerNamed(CText("@COMMENT")), HandlerNamed(CText("@DEBUG"))};
     std::unique_ptr<ParsedCalculations> calculations;  // made at the first @CALC
     std::vector<std::pair<size_t, size_t>> nameRanges;
     std::unordered_map<MetaTagHandler, uint16_t> handlerIndexes{{nullptr, 0}};
@@ -76,6 +78,7 @@ ParsedText::ParsedText(const char* text, uint32_t length, bool operandForms) : t
         // A tag inside another is expanded as part of that one's word: its read is left to its handler.
         if (handler == variableReader && outside)
             KeepPlainVariable(tag, Chars(source), facts, variableIndexes);
+        KeepOutputWithoutHandler(tag, handler, hiders, facts);
         if (!operandForms || !outside) continue;
         if (handler == calculator && calculations == nullptr)
             calculations = std::make_unique<ParsedCalculations>();
@@ -359,6 +362,22 @@ std::string_view ParsedText::PlainWordOf(const CTagIterator& tag) {
     if (tag.wordCount != 2 || tag.wordHasEquals[1] || !tag.FindAttribute("", 1, word) || MayHoldTag(word))
         return {};
     return word;
+}
+
+void ParsedText::KeepOutputWithoutHandler(CTagIterator& tag, MetaTagHandler handler,
+                                          const MetaTagHandler (&hiders)[2], TagFacts& facts) {
+    const int32_t fixed = handler != nullptr && tag.wordCount == 1 ? FixedOutputIndexOf(handler) : -1;
+    if (fixed >= 0) {
+        facts.kind = Detail::kFixedOutput;
+        facts.detail = static_cast<uint32_t>(fixed);
+    }
+    CText block;
+    if (handler == nullptr || std::find(std::begin(hiders), std::end(hiders), handler) == std::end(hiders) ||
+        !tag.GetTagBody(block))
+        return;
+    facts.kind = Detail::kHiddenBlock;
+    facts.detail = static_cast<uint32_t>(tag.tagLength);
+    facts.debugBlock = handler == hiders[1];
 }
 
 void ParsedText::KeepPlainVariable(const CTagIterator& tag, const char* text, TagFacts& facts,

@@ -111,6 +111,22 @@ class ParsedText {
         return tag.ParsedForm() == &tags_ &&
                facts_[static_cast<size_t>(tag.ParsedTagIndex())].conditionalWithoutEncoding;
     }
+    // The index (FixedOutputIndexOf) of the fixed output of the current tag of a scanner of the text, a tag
+    // with no word but its name; -1 for any other tag.
+    int32_t FixedOutputOf(const CTagIterator& tag) const {
+        if (tag.ParsedForm() != &tags_) return -1;
+        const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
+        return facts.kind == Detail::kFixedOutput ? static_cast<int32_t>(facts.detail) : -1;
+    }
+    // The length of the current tag of a scanner of the text with the block up to its closer (and one line
+    // end after that), as GetTagBody gives it over the whole text, when the tag is a @COMMENT or a @DEBUG
+    // (debug set) with a closer; 0 for any other tag.
+    int32_t HiddenBlockOf(const CTagIterator& tag, bool& debug) const {
+        if (tag.ParsedForm() != &tags_) return 0;
+        const TagFacts& facts = facts_[static_cast<size_t>(tag.ParsedTagIndex())];
+        debug = facts.debugBlock != 0;
+        return facts.kind == Detail::kHiddenBlock ? static_cast<int32_t>(facts.detail) : 0;
+    }
     // The ENCODING attribute of the current tag of a scanner of the text; empty when it has none.
     std::string_view EncodingOf(const CTagIterator& tag) const;
     // Operand slot of the conditional tag index: an @IF's (or @ELSEIF's) condition with its operands
@@ -147,17 +163,26 @@ class ParsedText {
     // tag: what a plain read reads. Empty for any other tag.
     static std::string_view PlainWordOf(const CTagIterator& tag);
     // What a tag's detail is: a tag has one kind at most. Kept per tag of a large page, so packed.
-    enum class Detail : uint8_t { kNone, kOperands, kComparison, kColumn, kVariable };
+    enum class Detail : uint8_t {
+        kNone,
+        kOperands,
+        kComparison,
+        kColumn,
+        kVariable,
+        kFixedOutput,
+        kHiddenBlock
+    };
     struct TagFacts {
         // The first of its operands, its comparison, the column of a "<@COL number>" tag (as
-        // PlainOperandRead::column), or the index in plainVariables_ of the variable a "<@VAR name>" tag
-        // reads.
+        // PlainOperandRead::column), the index in plainVariables_ of the variable a "<@VAR name>" tag reads,
+        // the index of a fixed output, or the length of a hidden block with its tag.
         uint32_t detail = 0;
         uint16_t handler = 0;  // its index in handlers_
         Detail kind : 3 = Detail::kNone;
         uint8_t operandCount : 2 = 0;
         uint8_t hasEncoding : 1 = 0;
         uint8_t conditionalWithoutEncoding : 1 = 0;
+        uint8_t debugBlock : 1 = 0;  // a hidden block shown while debugging
     };
     MetaTagHandler HandlerIn(const TagFacts& facts) const { return handlers_[facts.handler]; }
     static uint32_t ColumnOf(const TagFacts& facts) {
@@ -212,6 +237,9 @@ class ParsedText {
     static std::optional<TCalcEvaluator::ParsedComparison> ReadComparisonOf(std::string_view condition,
                                                                             const ParsedText* form,
                                                                             const PlainOperandRead& read);
+    // Keeps the fixed output of the current tag of tag, or the length of the block it hides.
+    static void KeepOutputWithoutHandler(CTagIterator& tag, MetaTagHandler handler,
+                                         const MetaTagHandler (&hiders)[2], TagFacts& facts);
     // Keeps the variable the current tag of tag reads, a tag of text (the source the form was parsed from),
     // when it is a plain read.
     void KeepPlainVariable(const CTagIterator& tag, const char* text, TagFacts& facts,

@@ -18,10 +18,18 @@ namespace {
 constexpr double kTicksToElapsed = 16.666666666666668;
 constexpr double kElapsedToTicks = 0.06;
 
-template <void (TEngineServerState::*text)(CText&)>
+void VersionText(TEngineServerState& server, CText& out) {
+    server.GetVersionText(out);
+}
+
+void PlatformText(TEngineServerState& server, CText& out) {
+    server.GetPlatformText(out);
+}
+
+template <void (*text)(TEngineServerState&, CText&)>
 bool ServerTextTag(uint8_t, CText& output, CTagIterator&, uint8_t*, int32_t*, uint8_t*,
                    TEngineRequestContext& request) {
-    (request.GetEngineServerState().*text)(output);
+    text(request.GetEngineServerState(), output);
     return true;
 }
 
@@ -135,8 +143,10 @@ bool TimerTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, in
 }  // namespace
 
 void AddServerInformationTagHandlers() {
-    SetTagHandler("@VERSION", EngineHandler<ServerTextTag<&TEngineServerState::GetVersionText>>);
-    SetTagHandler("@PLATFORM", EngineHandler<ServerTextTag<&TEngineServerState::GetPlatformText>>);
+    SetFixedOutputTagHandler("@VERSION", EngineHandler<ServerTextTag<VersionText>>,
+                             {.serverText = VersionText});
+    SetFixedOutputTagHandler("@PLATFORM", EngineHandler<ServerTextTag<PlatformText>>,
+                             {.serverText = PlatformText});
     SetTagHandler("@SERVERSTATUS", EngineHandler<ServerStatusTag>);
     SetTagHandler("@TIMER", EngineHandler<TimerTag>);
 }

@@ -3,6 +3,7 @@
 
 #include "engine/EngineRequestContext.h"
 #include "engine/HandlerConventions.h"
+#include "engine/MetaTagHandlerTable.h"
 #include "model/TagDictionary.h"
 
 // Puts handler into the entry of the tag named name.

@@ -2,10 +2,17 @@
 // family), each paragraph different, at 1 and 4 MB:
 // bench/engine/compare-jinja.py renders the 1 MB pages with Jinja2 and compares the outputs byte for byte.
 
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "bench/engine/BenchServer.h"
 
@@ -88,6 +95,21 @@ std::string LiteralParagraph(size_t i) {
            "</@COMMENT><@VERSION> on <@PLATFORM><@CRLF></p>\n";
 }
 
+// Paragraph i shows a variable while level1 (5000) is above i, and else ends the page with an @EXIT in the
+// chosen branch: the page stops at paragraph 5000 whatever its size.
+std::string ExitParagraph(size_t i) {
+    const std::string n = std::to_string(i);
+    return "<p>" + n + ": <@IF \"<@VAR level1> > " + n + "\">kept <@VAR " + Level(i) +
+           "><@ELSE>stopped<@EXIT></@IF></p>\n";
+}
+
+// Paragraph i reads a variable and holds a @DEBUG block reading two more, shown only in debug mode.
+std::string DebugParagraph(size_t i) {
+    const std::string n = std::to_string(i);
+    return "<p>" + n + ": <@VAR " + Level(i) + "><@DEBUG> [debug " + n + ": <@VAR name>, <@VAR " +
+           Level(i + 1) + ">]</@DEBUG></p>\n";
+}
+
 // Request information, name listings, data-source literals and navigation: the user reference as an
 // argument, the request's arguments, an array's rows, a number and a date literal, the rows affected.
 std::string RequestParagraph(size_t i) {
@@ -105,14 +127,19 @@ std::string ArrayRowParagraph(size_t i) {
 // A page of 1 or 4 MB of the paragraphs paragraph writes, kept under name.
 void ExpandParagraphPage(benchmark::State& state, const char* name, std::string (*paragraph)(size_t)) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-    Expand(state, KeptPage(name, state.range(0), [bytes, paragraph] { return ParagraphPage(bytes, paragraph); }),
+    Expand(state,
+           KeptPage(name, state.range(0), [bytes, paragraph] { return ParagraphPage(bytes, paragraph); }),
            static_cast<int64_t>(bytes), (std::string("Expand") + name).c_str());
 }
 
 void ExpandConditionParagraphs(benchmark::State& state) {
     ExpandParagraphPage(state, "ConditionParagraphs", ConditionParagraph);
 }
-BENCHMARK(ExpandConditionParagraphs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(ExpandConditionParagraphs)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void ExpandMixedParagraphs(benchmark::State& state) {
     WriteIncludeFiles(10);
@@ -134,6 +161,7 @@ constexpr FamilyPage kFamilyPages[] = {
     {"ValueTestParagraphs", ValueTestParagraph}, {"DateParagraphs", DateParagraph},
     {"FormatParagraphs", FormatParagraph},       {"LiteralParagraphs", LiteralParagraph},
     {"RequestParagraphs", RequestParagraph},     {"ArrayRowParagraphs", ArrayRowParagraph},
+    {"ExitParagraphs", ExitParagraph},           {"DebugParagraphs", DebugParagraph},
 };
 
 const bool kFamilyPagesRegistered = [] {
@@ -149,5 +177,85 @@ const bool kFamilyPagesRegistered = [] {
     }
     return true;
 }();
+
+// The debug page with debug mode forced on for its requests: every block is expanded and shown.
+void ExpandDebugParagraphsShown(benchmark::State& state) {
+    VariableHeapStore& store = TheServer().localStore;
+    std::unique_ptr<Variable> copy;
+    store.SetScalarValue(&copy, "debugMode", "system", "ForceOn", 7);
+    ExpandParagraphPage(state, "DebugParagraphsShown", DebugParagraph);
+    store.DeleteVariable("debugMode", "system");
+}
+BENCHMARK(ExpandDebugParagraphsShown)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// An HTTP/1.0 server on 127.0.0.1 that answers every GET with "Fetched " and the request's path, one
+// connection at a time, as long as the benchmark runs.
+class LoopbackPageServer {
+  public:
+    LoopbackPageServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(listener_, 64) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            std::abort();
+        authority_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        std::thread([listener = listener_] { Serve(listener); }).detach();
+    }
+    const std::string& Authority() const { return authority_; }
+
+  private:
+    static void Serve(int listener) {
+        for (int connection; (connection = accept(listener, nullptr, nullptr)) >= 0; close(connection)) {
+            std::string request;
+            char buffer[512];
+            for (ssize_t got; request.find("\r\n\r\n") == std::string::npos &&
+                              (got = recv(connection, buffer, sizeof buffer, 0)) > 0;)
+                request.append(buffer, static_cast<size_t>(got));
+            const size_t path = request.find(' ') + 1, end = request.find(' ', path);
+            const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nFetched " +
+                                      request.substr(path, end - path);
+            send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+    }
+    int listener_ = -1;
+    std::string authority_;
+};
+
+// The server the URL page fetches from: VESSA_URL_SERVER (host:port) names one that answers as
+// LoopbackPageServer does (compare-jinja.py starts one for both renderers), else one is started here.
+const std::string& PageServerAuthority() {
+    static const std::string authority = [] {
+        const char* given = std::getenv("VESSA_URL_SERVER");
+        if (given != nullptr && *given != '\0') return std::string(given);
+        static const LoopbackPageServer server;
+        return server.Authority();
+    }();
+    return authority;
+}
+
+// Paragraph i fetches the page /pi of the loopback server, a fetch per paragraph; N paragraphs.
+void ExpandUrlParagraphs(benchmark::State& state) {
+    const std::string authority = PageServerAuthority();
+    std::unique_ptr<Variable> copy;
+    TheServer().localStore.SetScalarValue(&copy, "allowedUrlHosts", "system", "127.0.0.1", 9);
+    const auto paragraphs = static_cast<size_t>(state.range(0));
+    const CText& page = KeptPage("UrlParagraphs " + authority, state.range(0), [&] {
+        std::string text;
+        for (size_t i = 1; i <= paragraphs; ++i)
+            text += "<p>" + std::to_string(i) + ": <@URL \"http://" + authority + "/p" + std::to_string(i) +
+                    "\"></p>\n";
+        return CText(text.c_str());
+    });
+    Expand(state, page, state.range(0), "ExpandUrlParagraphs");
+}
+BENCHMARK(ExpandUrlParagraphs)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

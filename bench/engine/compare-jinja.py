@@ -16,6 +16,13 @@ Release build's engine_bench, and prints the ratio of the times for each page:
   literals and the rows affected; rows pushed and popped). Where Jinja2 has no filter for a tag, its template calls the Python library function that
   does the same work.
 
+- exit: the 1 MB page whose paragraph i shows a variable while level1 (5000) is above i and else ends the page
+  with an @EXIT in the chosen branch (the template stops the same with a flag in a namespace);
+- debug, debug-shown: the 1 MB page whose paragraphs hold a @DEBUG block, with debug mode off and forced on;
+- urls: 100 paragraphs, each fetching a small page from an HTTP server on 127.0.0.1 that this script starts
+  in a process of its own for both renderers (VESSA_URL_SERVER tells the engine's benchmark where it is); the
+  template fetches with http.client, one connection per fetch in the rendering process, as the engine does.
+
 VESSA_PAGES names some of the pages (separated by commas) to compare only those.
 
 The cores of a shared machine differ in speed and their speed moves, so each round measures both renderers
@@ -35,7 +42,9 @@ import json
 import os
 import pathlib
 import re
+import http.client
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -242,6 +251,56 @@ def array_row_paragraph_jinja(i):
             f'{{{{ stack.pop() }}}}</p>\n')
 
 
+def exit_paragraph(i):
+    return f'<p>{i}: <@IF "<@VAR level1> > {i}">kept <@VAR {level(i)}><@ELSE>stopped<@EXIT></@IF></p>\n'
+
+
+def exit_paragraph_jinja(i):
+    return (f'{{% if not state.running %}}{{% elif level1 > {i} %}}<p>{i}: kept {{{{ {level(i)} }}}}</p>\n'
+            f'{{% else %}}<p>{i}: stopped{{% set state.running = false %}}{{% endif %}}')
+
+
+def debug_paragraph(i):
+    return f'<p>{i}: <@VAR {level(i)}><@DEBUG> [debug {i}: <@VAR name>, <@VAR {level(i + 1)}>]</@DEBUG></p>\n'
+
+
+def debug_paragraph_jinja(i):
+    return (f'<p>{i}: {{{{ {level(i)} }}}}{{% if debug %}} [debug {i}: {{{{ name }}}}, {{{{ {level(i + 1)} }}}}]'
+            f'{{% endif %}}</p>\n')
+
+
+URL_FETCHES = 100
+
+
+def url_template():
+    return "".join(f"<p>{i}: {{{{ fetch('/p{i}') }}}}</p>\n" for i in range(1, URL_FETCHES + 1))
+
+
+def serve_pages(listener):
+    """Answers every GET with "Fetched " and its path, one connection at a time, as the benchmark's own server."""
+    while True:
+        connection, _ = listener.accept()
+        with connection:
+            request = b""
+            while b"\r\n\r\n" not in request:
+                received = connection.recv(512)
+                if not received:
+                    break
+                request += received
+            path = request.split(b" ")[1] if request.count(b" ") >= 2 else b""
+            connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nFetched " + path)
+
+
+def fetch(path):
+    """The page at path on the URL page's server, fetched with the standard library's HTTP client."""
+    host, port = os.environ["VESSA_URL_SERVER"].split(":")
+    connection = http.client.HTTPConnection(host, int(port))
+    connection.request("GET", path)
+    body = connection.getresponse().read().decode("latin-1")
+    connection.close()
+    return body
+
+
 INCLUDES = {f"f{k}.inc": (lambda k=k: f"Included file {k}.\n") for k in range(10)}
 
 # Compiled templates are kept in a folder (VESSA_JINJA_CACHE, or a fresh one), so that a run under callgrind
@@ -256,7 +315,12 @@ SOURCES = {"non-repeating": non_repeating_template, "tag-rich": tag_rich_templat
            "formats": lambda: paragraphs_template(format_paragraph, format_paragraph_jinja),
            "literals": lambda: paragraphs_template(literal_paragraph, literal_paragraph_jinja),
            "requests": lambda: paragraphs_template(request_paragraph, request_paragraph_jinja),
-           "array-rows": lambda: paragraphs_template(array_row_paragraph, array_row_paragraph_jinja), **INCLUDES}
+           "array-rows": lambda: paragraphs_template(array_row_paragraph, array_row_paragraph_jinja),
+           "exit": lambda: ("{% set state = namespace(running=true) %}" +
+                            paragraphs_template(exit_paragraph, exit_paragraph_jinja)),
+           "debug": lambda: paragraphs_template(debug_paragraph, debug_paragraph_jinja),
+           "debug-shown": lambda: paragraphs_template(debug_paragraph, debug_paragraph_jinja),
+           "urls": url_template, **INCLUDES}
 if not os.environ.get("VESSA_JINJA_CACHE"):
     os.environ["VESSA_JINJA_CACHE"] = tempfile.mkdtemp(prefix="vessa-jinja-")
     atexit.register(shutil.rmtree, os.environ["VESSA_JINJA_CACHE"], True)
@@ -322,10 +386,25 @@ PAGES = {
                       affected=-1)),
     # Each paragraph takes back the rows it pushes: the list is empty again after a render.
     "array-rows": ("ExpandArrayRowParagraphs/1", dict(levels, stack=[])),
+    "exit": ("ExpandExitParagraphs/1", levels),
+    "debug": ("ExpandDebugParagraphs/1", dict(levels, name="Ann", debug=False)),
+    "debug-shown": ("ExpandDebugParagraphsShown/1", dict(levels, name="Ann", debug=True)),
+    "urls": (f"ExpandUrlParagraphs/{URL_FETCHES}", {"fetch": fetch}),
 }
 # VESSA_PAGES names the pages to compare (all by default), separated by commas.
 if os.environ.get("VESSA_PAGES"):
     PAGES = {page: PAGES[page] for page in os.environ["VESSA_PAGES"].split(",")}
+
+
+# The URL page's server, in a process of its own, for both renderers and the runs under callgrind.
+if "urls" in PAGES and not os.environ.get("VESSA_URL_SERVER"):
+    page_server = socket.create_server(("127.0.0.1", 0), backlog=64)
+    os.environ["VESSA_URL_SERVER"] = f"127.0.0.1:{page_server.getsockname()[1]}"
+    server_process = os.fork()
+    if server_process == 0:
+        serve_pages(page_server)
+    page_server.close()
+    atexit.register(os.kill, server_process, 9)
 
 
 def callgrind_instructions(command):

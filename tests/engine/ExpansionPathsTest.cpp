@@ -176,6 +176,62 @@ TEST_F(ExpansionPaths, ReadsThatFindNothingStampTheDefaultScopesReferenceAsTimeP
                        {.variables = {{"local", "DefaultScope", "user"}}});
 }
 
+// Tags whose output the page's form holds (fixed characters, notices, the server's texts, hidden blocks),
+// with and without attributes, beside text that reads as markup, in branches, loops and other tags' words,
+// with debugging on and off: each gives what its handler gives.
+TEST_F(ExpansionPaths, TagsAnsweredFromTheFormGiveWhatTheirHandlersGive) {
+    const char* const tags[] = {"<@SQ>",
+                                "<@DQ>",
+                                "<@BS>",
+                                "<@CRLF>",
+                                "<@!>",
+                                "<@VERSION>",
+                                "<@PLATFORM>",
+                                "<@HTML>",
+                                "<@ERRORS>",
+                                "<@sq>",
+                                "<@Dq x>",
+                                "<@SQ ENCODING=HTML>",
+                                "<@DQ ENCODING=URL>",
+                                "<@BS ENCODING=SQL>",
+                                "<@CRLF ENCODING=MULTILINE>",
+                                "<@VERSION ENCODING=NONE>",
+                                "<@DQ ENCODING=METAHTML>",
+                                "<@SQ ENCODING=JAVASCRIPT>",
+                                "<@PLATFORM x>",
+                                "<@COMMENT><@ASSIGN v 9>note</@COMMENT>\r\n",
+                                "<@comment x><@COMMENT>in</@COMMENT>out</@Comment>\n",
+                                "<@DEBUG><@VAR w><@ASSIGN v 8>'</@DEBUG>\r\n",
+                                "<@debug ENCODING=HTML><@ARG amp></@DEBUG>\r",
+                                "<@COMMENT>unclosed",
+                                "<@DEBUG>unclosed"};
+    const char* const neighbours[] = {"",   "<@VAR w>", "@@v",  "'",        "\"",         "<",
+                                      "<@", "@",        "\r\n", "<@ARG t>", "</@COMMENT>"};
+    std::vector<std::string> pages;
+    for (const char* tag : tags) {
+        std::string page;
+        for (const char* neighbour : neighbours) page += std::string(neighbour) + tag + neighbour + "|";
+        pages.push_back(page);
+    }
+    // Blocks whose closers lie past the branch they start in, and the tags in loop bodies and tags' words.
+    pages.push_back(
+        "<@IF 1>a<@COMMENT>b<@ELSE>c</@COMMENT>d</@IF>|<@IF 0>a<@ELSE>b<@DEBUG>c</@IF>d</@DEBUG>"
+        "|<@IF 1><@DEBUG>e</@DEBUG>\r\n</@IF>");
+    pages.push_back(
+        "<@ASSIGN t \"<@ARRAY VALUE='1,a;2,b'>\"><@ROWS ARRAY=t><@SQ><@COL 1><@DQ><@COMMENT><@COL 2>"
+        "</@COMMENT><@VERSION><@CRLF><@DEBUG><@COL 2></@DEBUG><@BS></@ROWS><@FOR STOP=2><@HTML>"
+        "<@DEBUG><@VAR v></@DEBUG><@!></@FOR>");
+    pages.push_back(
+        "<@VAR NAME=\"<@SQ>\">|<@IF \"<@DQ>x<@DQ> = <@DQ>x<@DQ>\">eq</@IF>|<@ASSIGN x \"<@BS><@SQ>\">"
+        "<@VAR x>|<@IFEQUAL <@PLATFORM> Linux>same</@IFEQUAL>");
+    for (const char* debugMode : {"", "ForceOn", "ForceOff"}) {
+        SCOPED_TRACE(debugMode);
+        RequestState state = kHostileState;
+        state.variables.push_back({"system", "debugMode", debugMode});
+        ExpectSameOutcomes(pages, state);
+    }
+}
+
 // Both paths count the same work: a page the work or output bound stops ends at the same place.
 TEST_F(ExpansionPaths, PagesStoppedByABoundEndWhereTheGeneralPathEnds) {
     const std::vector<std::string> pages = {
