@@ -156,10 +156,10 @@ int32_t THttpGetClient::ReadResponse(CText& out, uint64_t maxBytes) {
         return -1;
     }
     std::string body;
-    std::vector<char> block(Socket::kBufferSize);
+    const auto block = std::make_unique_for_overwrite<char[]>(Socket::kBufferSize);
     for (;;) {
         errno = 0;
-        const int32_t count = connection_->ReceiveSome(block.data(), static_cast<int32_t>(block.size()));
+        const int32_t count = connection_->ReceiveSome(block.get(), Socket::kBufferSize);
         if (count == 0) break;
         if (count < 0) {
             errorNumber = FailureNumber(ETIMEDOUT);
@@ -169,7 +169,7 @@ int32_t THttpGetClient::ReadResponse(CText& out, uint64_t maxBytes) {
             errorNumber = EFBIG;
             return kAnswerTooLong;
         }
-        body.append(block.data(), static_cast<size_t>(count));
+        body.append(block.get(), static_cast<size_t>(count));
     }
     out.Assign(body.data(), static_cast<uint32_t>(body.size()));
     return 0;

@@ -80,7 +80,9 @@ int32_t SetSocketWaitRoundMilliseconds(int32_t milliseconds) {
     return roundMilliseconds.exchange(milliseconds < 0 ? 0 : milliseconds);
 }
 
-Socket::Socket() : buffer_(kBufferSize, '\0') {}
+Socket::Socket() {
+    buffer_[0] = '\0';
+}
 
 Socket::Socket(int handle, const sockaddr* address, socklen_t size) : Socket() {
     handle_ = handle;
@@ -154,8 +156,7 @@ int32_t Socket::ConnectBounded() {
 }
 
 int32_t Socket::Close() {
-    pending_.clear();
-    pendingStart_ = 0;
+    pendingStart_ = pendingEnd_ = 0;
     if (handle_ == -1) return 0;
     const int result = close(handle_);
     handle_ = -1;
@@ -200,7 +201,7 @@ void Socket::SetStopCheck(std::function<bool()> check) {
 }
 
 bool Socket::WaitReadable(int32_t timeoutMicroseconds) {
-    if (pendingStart_ < pending_.size()) return true;
+    if (pendingStart_ < pendingEnd_) return true;
     if (timeoutMicroseconds == kWaitUnlimited) return WaitUntil(POLLIN, OperationDeadline()) == Wait::kReady;
     const int32_t milliseconds = timeoutMicroseconds <= 0 ? 0 : (timeoutMicroseconds + 999) / 1000;
     return WaitFor(POLLIN, milliseconds) == Wait::kReady;
@@ -231,14 +232,14 @@ int32_t Socket::SendString(const char* text) {
 
 int32_t Socket::TakePending(char* out, int32_t size) {
     const int32_t count =
-        static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(size), pending_.size() - pendingStart_));
-    std::memcpy(out, pending_.data() + pendingStart_, static_cast<size_t>(count));
+        static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(size), pendingEnd_ - pendingStart_));
+    std::memcpy(out, pending_.get() + pendingStart_, static_cast<size_t>(count));
     pendingStart_ += static_cast<size_t>(count);
     return count;
 }
 
 int32_t Socket::ReceiveBlock(char* out, int32_t size, Deadline deadline) {
-    if (pendingStart_ < pending_.size()) return TakePending(out, size);
+    if (pendingStart_ < pendingEnd_) return TakePending(out, size);
     return ReceiveArrived(out, size, deadline);
 }
 
@@ -274,10 +275,10 @@ int32_t Socket::ReceiveAll(void* buffer, int32_t length) {
 // One byte, from a block read ahead: 1, 0 when the peer closed, -1 on an error or a time-out. The bytes read
 // past what the caller takes wait for its next read.
 int32_t Socket::ReceiveByte(char* byte, Deadline deadline) {
-    if (pendingStart_ == pending_.size()) {
-        pending_.resize(kBufferSize);
-        const int32_t count = ReceiveArrived(pending_.data(), kBufferSize, deadline);
-        pending_.resize(static_cast<size_t>(std::max(count, 0)));
+    if (pendingStart_ == pendingEnd_) {
+        if (!pending_) pending_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        const int32_t count = ReceiveArrived(pending_.get(), kBufferSize, deadline);
+        pendingEnd_ = static_cast<size_t>(std::max(count, 0));
         pendingStart_ = 0;
         if (count <= 0) return count;
     }

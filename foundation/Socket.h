@@ -52,7 +52,7 @@ class Socket {
     // with errno ECANCELED.
     void SetStopCheck(std::function<bool()> check);
 
-    const char* GetBuffer() const { return buffer_.data(); }
+    const char* GetBuffer() const { return buffer_.get(); }
     int Handle() const { return handle_; }
 
   private:
@@ -69,9 +69,11 @@ class Socket {
     int32_t ConnectBounded();
     void SetOptions();
 
-    std::vector<char> buffer_;
-    std::vector<char> pending_;  // read ahead, from pendingStart_ on
+    // Left uninitialised: a fetch reads into them at once, and zeroing 64 KB each cost more than the fetch.
+    std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    std::unique_ptr<char[]> pending_;  // read ahead, from pendingStart_ up to pendingEnd_
     size_t pendingStart_ = 0;
+    size_t pendingEnd_ = 0;
     std::function<bool()> stopCheck_;
     int handle_ = -1;
     sockaddr_in address_{};
