@@ -533,6 +533,31 @@ int16_t TEngineServerState::AssignArray(TEngineRequestContext* context, Variable
     return kArrayShapesDiffer;
 }
 
+int16_t TEngineServerState::CheckArrayChange(TEngineRequestContext& request, const CText& name,
+                                             const Variable& array) {
+    const CText key(array.UserReference().c_str());
+    if (IsWord(name, "__javaScriptContext")) {
+        request.ReportError(kInvalidName, Chars(name));
+        return kInvalidName;
+    }
+    if (IsWord(key, Chars(request.GetCookieKey())) && IsConfigurationName(CText(kSystemKey), name)) {
+        request.ReportError(kConfigurationInCookie, Chars(name));
+        return kConfigurationInCookie;
+    }
+    if (!IsSystemKey(key)) return kOk;
+    if (!IsConfigurationName(key, name)) {
+        request.ReportError(kNotConfigurationName, Chars(name));
+        return kNotConfigurationName;
+    }
+    return CheckConfigurationPassword(&request, name);
+}
+
+void TEngineServerState::ArrayChanged(TEngineRequestContext& request, const CText& name,
+                                      const Variable& array) {
+    NoteWriteOf(name);
+    if (IsSystemKey(CText(array.UserReference().c_str()))) WriteConfigurationFiles(&request, name);
+}
+
 int16_t TEngineServerState::PurgeVariables(TRequestContext* context, const CText& name, const CText& scope) {
     TEngineRequestContext* request = EngineContext(context);
     CText resolvedName(name), resolvedScope(scope);

@@ -104,6 +104,13 @@ class TEngineServerState : public TServerState {
     int16_t AssignVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
                                  const char* bytes, uint32_t length);
     int16_t PurgeVariables(TRequestContext* context, const CText& name, const CText& scope);
+    // A tag that changes the rows of a stored array where it is makes the checks an assignment of the
+    // changed array would make first (no configuration name in the cookie scope; in the system scope only
+    // a configuration name, with the configuration password): kOk, or the error reported. name is the
+    // variable's name as the tag gives it, without a scope.
+    int16_t CheckArrayChange(TEngineRequestContext& request, const CText& name, const Variable& array);
+    // And what the assignment does after: the configuration written for the system scope.
+    void ArrayChanged(TEngineRequestContext& request, const CText& name, const Variable& array);
     static bool IsConfigurationName(const CText& scope, const CText& name);
     int32_t GetDebugMode(TRequestContext* context);
     DebugModeStamp GetDebugModeStamp() const {
