@@ -93,6 +93,9 @@ class TEngineServerState : public TServerState {
     // null when the read is not kept.
     const VariableSlots::Slot* FindKeptRead(TEngineRequestContext& request,
                                             const VariableReference& reference);
+    // The kind and size of the variable FindVariable would find for name in scope (kind 0 for none), from
+    // the request's kept reads when it read it already.
+    VariableShape ReadVariableShape(TEngineRequestContext& request, const CText& name, const CText& scope);
     // The change counts of both stores: what a value read from them stays valid under.
     VariableSlots::Stamp StoresStamp() const { return VariableSlots::StoresStamp(userStore_, localStore_); }
     // GetVariableValue of the variable a parsed form's reference names, without a scope.
@@ -188,6 +191,8 @@ class TEngineServerState : public TServerState {
     int16_t SearchVariable(TEngineRequestContext* request, const CText& name, const CText& scope,
                            const VariableReference* kept, CText& value);
     static int16_t ReadKept(const VariableSlots::Slot& kept, CText& value);
+    // FindKeptRead's slot, a shape's included.
+    const VariableSlots::Slot* FindKeptShape(TEngineRequestContext& request, const VariableReference& reference);
     // Resolves scope (split off the name and long already) and, unless reader is null, reads the variable
     // into reader where it is found; without a reader an empty scope is still searched, so that the
     // location names the scope that holds the variable.
