@@ -288,8 +288,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void GetSearchArgument(const CText& name, CText& out);
     // Every value given for the argument (ASCII case of the name ignored); empty when it was not sent.
     std::vector<CText> GetArgumentValues(ArgumentKind kind, const CText& name) const;
-    // The names of the search or post arguments, once each, in ascending order ignoring ASCII case.
-    std::vector<CText> GetArgumentNames(ArgumentKind kind) const;
+    // The names of the search or post arguments, once each, in ascending order ignoring ASCII case: views of
+    // the request's own, which last as long as it.
+    std::vector<std::string_view> GetArgumentNames(ArgumentKind kind) const;
     void GetRequestValue(const CText& name, const CText& cookieName, CText& out);
     void GetRequestValueByIndex(int32_t index, CText& out) const;
     void GetUserKey(CText& out);

@@ -21,12 +21,11 @@ template <ArgumentKind kind>
 bool ArgumentNamesTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
                       int32_t* bodyText, uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    std::vector<CText> names;
-    std::vector<std::string_view> kinds;
+    std::vector<std::string_view> names, kinds;
     for (ArgumentKind listed : {ArgumentKind::Search, ArgumentKind::Post}) {
         if (kind != ArgumentKind::Combined && kind != listed) continue;
-        for (CText& name : request.GetArgumentNames(listed)) {
-            names.push_back(std::move(name));
+        for (const std::string_view name : request.GetArgumentNames(listed)) {
+            names.push_back(name);
             kinds.emplace_back(listed == ArgumentKind::Search ? "search" : "post");
         }
     }
@@ -35,15 +34,15 @@ bool ArgumentNamesTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     if (*bodyText != 0 && !request.TakesGeneralPathsOnly()) {
         request.RenderCells(
             tag, static_cast<uint32_t>(names.size()), withKinds ? 2 : 1,
-            [&](uint32_t row, uint32_t column) { return column == 1 ? ViewOf(names[row - 1]) : kinds[row - 1]; },
-            output, htmlEncode);
+            [&](uint32_t row, uint32_t column) { return (column == 1 ? names : kinds)[row - 1]; }, output,
+            htmlEncode);
         return true;
     }
     ResultArray array(request, *bodyText != 0);
     if (!array.Create(static_cast<uint32_t>(names.size()), withKinds ? 2 : 1)) return false;
     for (size_t i = 0; i < names.size(); ++i) {
         const int32_t row = static_cast<int32_t>(i) + 1;
-        if (!array.SetCell(row, 1, names[i])) return false;
+        if (!array.SetCell(row, 1, names[i].data(), static_cast<uint32_t>(names[i].size()))) return false;
         if (withKinds && !array.SetCell(row, 2, kinds[i].data(), static_cast<uint32_t>(kinds[i].size())))
             return false;
     }
@@ -93,9 +92,7 @@ bool VarInfoTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
     if (name.IsEmpty()) return true;
     ExpandAttributeValue(request, name);
     ExpandAttributeValue(request, scope);
-    CText userKey;
-    request.GetUserKey(userKey);
-    if (userKey.IsEmpty()) return false;
+    if (request.UserKey().IsEmpty()) return false;
     const VariableShape shape = request.GetEngineServerState().ReadVariableShape(request, name, scope);
     if (shape.kind == 0) return true;
     if (IsWord(attribute, "type"))

@@ -144,11 +144,13 @@ std::vector<CText> TEngineRequestContext::GetArgumentValues(ArgumentKind kind, c
     return found != list.end() ? found->second : std::vector<CText>();
 }
 
-std::vector<CText> TEngineRequestContext::GetArgumentNames(ArgumentKind kind) const {
+std::vector<std::string_view> TEngineRequestContext::GetArgumentNames(ArgumentKind kind) const {
     const ArgumentList& list = kind == ArgumentKind::Search ? searchArguments_
                                : kind == ArgumentKind::Post ? postArguments_
                                                             : arguments_;
-    std::vector<CText> names;
+    std::vector<std::string_view> names;
+    names.reserve(list.size());
+    // As C strings, up to a NUL: a name is shown as the engine's texts of names hold it.
     for (const auto& [name, values] : list) names.emplace_back(name.c_str());
     return names;
 }
