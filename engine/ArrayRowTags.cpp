@@ -1,8 +1,14 @@
 // @PUSH, @UNSHIFT, @ADDROWS, @POP, @SHIFT and @DELROWS: rows added to or taken from an array variable. The
-// variable is never edited in place: it receives a fresh array, or is purged when no row is left.
+// stored array is changed where it is, so that a tag costs the rows it adds, takes or moves rather than a
+// copy of the array; cells another variable shares are copied by the store before they change. A missing
+// variable that rows are added to receives a new array; one left without rows is purged. @PUSH, @UNSHIFT,
+// @POP and @SHIFT leave the names of the columns and rows (row 0, column 0) empty, @ADDROWS and @DELROWS
+// keep them.
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/ComputeTagSupport.h"
 #include "engine/EngineServerState.h"
@@ -48,7 +54,7 @@ struct TargetArray {
         return true;
     }
 
-    // The variable takes the new contents.
+    // The variable, missing until now, takes the new array.
     void Assign(const ResultArray& result, TEngineRequestContext& request) const {
         const CText reference = request.MakeObjectReference(result.Get());
         const int16_t status =
@@ -57,6 +63,29 @@ struct TargetArray {
         // The variable holds its own copy now: kept, every push and pop of a page would leave an array in the
         // local store for each later look-up there to pass.
         result.Discard();
+    }
+
+    // Changes the rows of the stored array where it is (change runs under its store's mutex) between the
+    // checks and the steps an assignment of the changed array would make.
+    template <class Change>
+    void ChangeInPlace(const char* tagName, TEngineRequestContext& request, const Change& change) const {
+        TEngineServerState& state = request.GetEngineServerState();
+        CText bareName(name), givenScope(scope);
+        if (givenScope.IsEmpty()) TEngineServerState::SplitScopedName(bareName, givenScope);
+        if (state.CheckArrayChange(request, bareName, *variable) != kOk) return;
+        VariableStore* store = variable->GetStore();
+        bool changed = false;
+        if (store != nullptr) {
+            store->mutex.Lock();
+            changed = change(*store, *variable);
+            store->mutex.Unlock();
+        }
+        if (!changed) {
+            request.ReportError(kArrayDimensions, tagName);
+            return;
+        }
+        state.ArrayChanged(request, bareName, *variable);
+        RecordAssignment(request, kOk, scope, name, CText(), true);
     }
 
     void Purge(const char* tagName, TEngineRequestContext& request) const {
@@ -89,6 +118,20 @@ struct AddedValue {
         else
             result.SetCell(row, 1, text);
     }
+
+    // The same into a row of a stored array, written through its working copy.
+    void WriteRow(VariableStore& store, Variable& target, int32_t row, int32_t valueRow,
+                  int32_t firstColumn) const {
+        std::vector<std::string_view> cells;
+        if (array == nullptr) {
+            cells.emplace_back(Chars(text), text.GetCharacterCount());
+            firstColumn = 1;
+        } else {
+            for (int32_t column = firstColumn; column <= columns; ++column)
+                cells.push_back(array->GetCell(valueRow, column));
+        }
+        store.SetArrayRow(&target, row, firstColumn, cells);
+    }
 };
 
 enum class AddAt { End, Start, Position };
@@ -111,30 +154,33 @@ bool AddRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
         request.ReportError(kArrayColumnsDiffer, tagName);
         return true;
     }
-    ResultArray result(request);
-    if (!result.Create(static_cast<uint32_t>(target.rows + value.rows), static_cast<uint32_t>(value.columns)))
-        return true;
-    const int32_t columns = value.columns;
+    // The value's rows follow row at of the array.
+    int64_t at = where == AddAt::End ? target.rows : 0;
     if (where == AddAt::Position) {
         CText positionText;
         ReadExpanded(tag, "POSITION", 0, positionText, request);
-        int64_t position = target.rows;
-        if (!LeadingNumber(positionText, position) || position < 0 || position > target.rows)
-            position = target.rows;
-        const int32_t at = static_cast<int32_t>(position);
-        if (target.array != nullptr && target.rows >= 1) result.CopyRow(0, *target.array, 0, 0, columns);
-        for (int32_t row = 1; row <= at; ++row) result.CopyRow(row, *target.array, row, 0, columns);
-        for (int32_t row = 1; row <= value.rows; ++row) value.CopyRow(result, at + row, row, 0);
-        for (int32_t row = at + 1; row <= target.rows; ++row)
-            result.CopyRow(row + value.rows, *target.array, row, 0, columns);
-    } else {
-        const int32_t arrayFirst = where == AddAt::End ? 1 : value.rows + 1;
-        const int32_t valueFirst = where == AddAt::End ? target.rows + 1 : 1;
-        for (int32_t row = 1; row <= target.rows; ++row)
-            result.CopyRow(arrayFirst + row - 1, *target.array, row, 1, columns);
-        for (int32_t row = 1; row <= value.rows; ++row) value.CopyRow(result, valueFirst + row - 1, row, 1);
+        if (!LeadingNumber(positionText, at) || at < 0 || at > target.rows) at = target.rows;
     }
-    target.Assign(result, request);
+    // Columns from 0 for @ADDROWS, which carries the value's row names; from 1 for the others.
+    const int32_t firstColumn = where == AddAt::Position ? 0 : 1;
+    if (target.array == nullptr) {
+        ResultArray result(request);
+        if (!result.Create(static_cast<uint32_t>(value.rows), static_cast<uint32_t>(value.columns)))
+            return true;
+        for (int32_t row = 1; row <= value.rows; ++row) value.CopyRow(result, row, row, firstColumn);
+        target.Assign(result, request);
+        return true;
+    }
+    if (!request.CountArrayCells(uint64_t(value.rows) * static_cast<uint32_t>(value.columns))) return true;
+    target.ChangeInPlace(tagName, request, [&](VariableStore& store, Variable& array) {
+        const int32_t after = static_cast<int32_t>(at);
+        // @ADDROWS keeps the names of the columns and rows; the others leave them empty.
+        if (where != AddAt::Position && store.DropNames(&array) != 1) return false;
+        if (store.InsertRows(&array, after + 1, static_cast<uint32_t>(value.rows)) != 1) return false;
+        for (int32_t row = 1; row <= value.rows; ++row)
+            value.WriteRow(store, array, after + row, row, firstColumn);
+        return true;
+    });
     return true;
 }
 
@@ -168,13 +214,10 @@ bool PopArrayRows(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*
         target.Purge(tagName, request);
         return true;
     }
-    ResultArray kept(request);
-    if (!kept.Create(static_cast<uint32_t>(target.rows - taken), static_cast<uint32_t>(target.columns)))
-        return true;
-    const int32_t firstKept = fromStart ? taken + 1 : 1;
-    for (int32_t row = 0; row < target.rows - taken; ++row)
-        kept.CopyRow(row + 1, *target.array, firstKept + row, 1, target.columns);
-    target.Assign(kept, request);
+    target.ChangeInPlace(tagName, request, [&](VariableStore& store, Variable& array) {
+        return store.RemoveRows(&array, firstTaken, static_cast<uint32_t>(taken)) == 1 &&
+               store.DropNames(&array) == 1;
+    });
     return true;
 }
 
@@ -203,15 +246,9 @@ bool DelRowsTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
         target.Purge("@DELROWS", request);
         return true;
     }
-    ResultArray result(request);
-    if (!result.Create(static_cast<uint32_t>(rows - number), static_cast<uint32_t>(target.columns)))
-        return true;
-    result.CopyRow(0, *target.array, 0, 0, target.columns);
-    int32_t next = 1;
-    for (int32_t row = 1; row <= target.rows; ++row)
-        if (row < position || row >= position + number)
-            result.CopyRow(next++, *target.array, row, 0, target.columns);
-    target.Assign(result, request);
+    target.ChangeInPlace("@DELROWS", request, [&](VariableStore& store, Variable& array) {
+        return store.RemoveRows(&array, static_cast<int32_t>(position), static_cast<uint32_t>(number)) == 1;
+    });
     return true;
 }
 

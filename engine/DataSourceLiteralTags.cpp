@@ -79,23 +79,24 @@ bool NumberLiteralTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint
     output.Clear();
     tag.GetAttribute("NUM", 1, output);
     ExpandThenUnquote(output, request);
-    CText decimal, currency, thousands, databaseDecimal;
-    request.GetDecimalChar(decimal);
-    request.GetCurrencyChar(currency);
-    request.GetThousandsChar(thousands);
-    request.GetDBDecimalChar(databaseDecimal);
-    TCalcEvaluator evaluator(&request, decimal, currency, thousands);
-    if (evaluator.IsPlainNumber(output) == 0) {
+    // The request's evaluator reads numbers with its number characters, made once for as long as they stay.
+    if (request.ComparisonEvaluator().IsPlainNumber(output) == 0) {
         if (*sqlEncode != 0 && !output.IsEmpty()) RefuseInSql(output, "@DSNUM", request);
         return true;
     }
+    CText currency, thousands;
+    request.GetCurrencyChar(currency);
+    request.GetThousandsChar(thousands);
     if (!currency.IsEmpty()) output.ReplaceAllCase(Chars(currency), "");
     if (!thousands.IsEmpty()) output.ReplaceAllCase(Chars(thousands), "");
-    // Without a configured database decimal character the database's own is the point: passing an empty
-    // one would delete the point and change the number.
-    if (databaseDecimal.IsEmpty()) databaseDecimal = ".";
-    if (TDataSource* source = request.GetCurrentDataSource())
+    if (TDataSource* source = request.GetCurrentDataSource()) {
+        CText databaseDecimal;
+        request.GetDBDecimalChar(databaseDecimal);
+        // Without a configured database decimal character the database's own is the point: passing an
+        // empty one would delete the point and change the number.
+        if (databaseDecimal.IsEmpty()) databaseDecimal = ".";
         source->MakeNumberLiteral(output, databaseDecimal);
+    }
     return true;
 }
 

@@ -222,6 +222,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void GetThousandsChar(CText& out) final;
     void GetCurrencyChar(CText& out) final;
     void GetDBDecimalChar(CText& out) final;
+    // The evaluator of the conditions' comparisons and of plain numbers, which read nothing but their texts
+    // and the number characters: made once for as long as those stay.
+    TCalcEvaluator& ComparisonEvaluator();
     // Validates and applies a system-scope assignment; may rewrite value. False refuses it.
     bool SetConfigurationValue(const CText& name, CText& value);
 
@@ -285,8 +288,9 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     void GetSearchArgument(const CText& name, CText& out);
     // Every value given for the argument (ASCII case of the name ignored); empty when it was not sent.
     std::vector<CText> GetArgumentValues(ArgumentKind kind, const CText& name) const;
-    // The names of the search or post arguments, once each, in ascending order ignoring ASCII case.
-    std::vector<CText> GetArgumentNames(ArgumentKind kind) const;
+    // The names of the search or post arguments, once each, in ascending order ignoring ASCII case: views of
+    // the request's own, which last as long as it.
+    std::vector<std::string_view> GetArgumentNames(ArgumentKind kind) const;
     void GetRequestValue(const CText& name, const CText& cookieName, CText& out);
     void GetRequestValueByIndex(int32_t index, CText& out) const;
     void GetUserKey(CText& out);
@@ -320,6 +324,11 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
                               uint8_t* htmlEncode);
     // The same for an array at hand that no store holds.
     void RenderArray(CTagIterator& tag, const Array& array, CText& out, uint8_t* htmlEncode);
+    // Cells of rows x columns (from 1) that an array would hold, shown as RenderArray shows the array,
+    // with no array made.
+    using CellReader = std::function<std::string_view(uint32_t row, uint32_t column)>;
+    void RenderCells(CTagIterator& tag, uint32_t rows, uint32_t columns, const CellReader& cell, CText& out,
+                     uint8_t* htmlEncode);
     CText MakeTemporaryName();
     void GetHiddenArrayCell(const CText& name, int32_t column, CText& out);
 
@@ -502,13 +511,17 @@ class TEngineRequestContext : public TRequestContext, public IVariableReferences
     // Whether an expanded condition holds, read with the request's number characters.
     bool DecideExpandedCondition(const CText& value);
     void ReadConfiguration(const char* name, CText& out);
-    // RenderArrayReference's work for the variable find gives once the affixes are read.
-    void RenderVariable(CTagIterator& tag, CText& out, uint8_t* htmlEncode,
-                        const std::function<const Variable*()>& find);
+    // What the renderings show: a scalar's value, or cells between the tag's affixes.
+    struct Shown {
+        const Scalar* scalar = nullptr;
+        uint32_t rows = 0, columns = 0;
+        CellReader cell;
+    };
+    // RenderArrayReference's work for what find gives once the affixes are read.
+    void RenderShown(CTagIterator& tag, CText& out, uint8_t* htmlEncode, const std::function<Shown()>& find);
+    // What a variable shows: a scalar's value or an array's cells; nothing for null.
+    static Shown ShownOf(const Variable* variable);
     void ReadNumberFormats();
-    // The evaluator of the conditions' comparisons, which read nothing but their texts and the number
-    // characters: made once for as long as those stay.
-    TCalcEvaluator& ComparisonEvaluator();
     bool StopWork(int16_t error, const std::string& detail);
     // Stops the work for the limit (tags and loop passes, or output bytes) that it went past.
     bool StopAtWorkLimit();

@@ -98,6 +98,19 @@ class CopyReader final : public VariableReader {
     std::unique_ptr<Variable> copy;
 };
 
+// The kind of the variable and an array's size.
+class ShapeReader final : public VariableReader {
+  public:
+    void Read(const Variable& variable) override {
+        shape.kind = variable.GetKind();
+        if (shape.kind != kArrayKind) return;
+        const auto& array = static_cast<const Array&>(variable);
+        shape.rows = array.GetRows();
+        shape.columns = array.GetColumns();
+    }
+    VariableShape shape;
+};
+
 // Reads nothing: a look-up that only asks whether the variable is there.
 class PresenceReader final : public VariableReader {
   public:
@@ -332,8 +345,42 @@ int16_t TEngineServerState::SearchVariable(TEngineRequestContext* request, const
 // first is not skipped.
 const VariableSlots::Slot* TEngineServerState::FindKeptRead(TEngineRequestContext& request,
                                                             const VariableReference& reference) {
+    const VariableSlots::Slot* kept = FindKeptShape(request, reference);
+    return kept != nullptr && !kept->IsShapeOnly() ? kept : nullptr;
+}
+
+const VariableSlots::Slot* TEngineServerState::FindKeptShape(TEngineRequestContext& request,
+                                                             const VariableReference& reference) {
     if (!request.UserKeyKnown() || request.TakesGeneralPathsOnly()) return nullptr;
     return request.VariableReads().Find(StoresStamp(), reference);
+}
+
+VariableShape TEngineServerState::ReadVariableShape(TEngineRequestContext& request, const CText& name,
+                                                    const CText& scope) {
+    ShapeReader reader;
+    if (request.IsObjectReference(name)) {
+        if (const std::unique_ptr<Variable> referred = request.ResolveObjectReference(name)) reader.Read(*referred);
+        return reader.shape;
+    }
+    const VariableReference reference = VariableReference::Of(ViewOf(name), ViewOf(scope));
+    if (const VariableSlots::Slot* kept = FindKeptShape(request, reference)) return kept->Shape();
+    const bool keeps = request.UserKeyKnown() && !request.TakesGeneralPathsOnly();
+    const VariableSlots::Stamp stamp = StoresStamp();
+    const uint32_t userClock = userStore_.GetClockUnit();
+    const uint32_t localClock = localStore_.GetClockUnit();
+    const ScopedName scoped(name, scope);
+    Location where;
+    if (Locate(&request, scoped.Name(), scoped.Scope(), &reader, where) != kOk) return {};
+    // Kept as a value read keeps: an array (its shape) found in a scope's store, or nothing found. A scalar
+    // is left to the read of its value.
+    if (!keeps || IsSystemKey(*where.key) || (where.found && where.store == nullptr)) return reader.shape;
+    const VariableStore& stamped = where.found ? *where.store : localStore_;
+    const uint32_t clockBefore = &stamped == &userStore_ ? userClock : localClock;
+    if (reader.shape.kind == kArrayKind)
+        request.VariableReads().KeepShape(stamp, reference, reader.shape, stamped, clockBefore);
+    else if (!where.found)
+        request.VariableReads().Keep(stamp, reference, {}, false, stamped, clockBefore);
+    return reader.shape;
 }
 
 int16_t TEngineServerState::GetVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
@@ -531,6 +578,31 @@ int16_t TEngineServerState::AssignArray(TEngineRequestContext* context, Variable
     std::string message = TextString(name) + " and " + array->Name();
     context->ReportError(kArrayShapesDiffer, message.c_str());
     return kArrayShapesDiffer;
+}
+
+int16_t TEngineServerState::CheckArrayChange(TEngineRequestContext& request, const CText& name,
+                                             const Variable& array) {
+    const CText key(array.UserReference().c_str());
+    if (IsWord(name, "__javaScriptContext")) {
+        request.ReportError(kInvalidName, Chars(name));
+        return kInvalidName;
+    }
+    if (IsWord(key, Chars(request.GetCookieKey())) && IsConfigurationName(CText(kSystemKey), name)) {
+        request.ReportError(kConfigurationInCookie, Chars(name));
+        return kConfigurationInCookie;
+    }
+    if (!IsSystemKey(key)) return kOk;
+    if (!IsConfigurationName(key, name)) {
+        request.ReportError(kNotConfigurationName, Chars(name));
+        return kNotConfigurationName;
+    }
+    return CheckConfigurationPassword(&request, name);
+}
+
+void TEngineServerState::ArrayChanged(TEngineRequestContext& request, const CText& name,
+                                      const Variable& array) {
+    NoteWriteOf(name);
+    if (IsSystemKey(CText(array.UserReference().c_str()))) WriteConfigurationFiles(&request, name);
 }
 
 int16_t TEngineServerState::PurgeVariables(TRequestContext* context, const CText& name, const CText& scope) {

@@ -93,6 +93,9 @@ class TEngineServerState : public TServerState {
     // null when the read is not kept.
     const VariableSlots::Slot* FindKeptRead(TEngineRequestContext& request,
                                             const VariableReference& reference);
+    // The kind and size of the variable FindVariable would find for name in scope (kind 0 for none), from
+    // the request's kept reads when it read it already.
+    VariableShape ReadVariableShape(TEngineRequestContext& request, const CText& name, const CText& scope);
     // The change counts of both stores: what a value read from them stays valid under.
     VariableSlots::Stamp StoresStamp() const { return VariableSlots::StoresStamp(userStore_, localStore_); }
     // GetVariableValue of the variable a parsed form's reference names, without a scope.
@@ -104,6 +107,13 @@ class TEngineServerState : public TServerState {
     int16_t AssignVariableBuffer(TRequestContext* context, const CText& name, const CText& scope,
                                  const char* bytes, uint32_t length);
     int16_t PurgeVariables(TRequestContext* context, const CText& name, const CText& scope);
+    // A tag that changes the rows of a stored array where it is makes the checks an assignment of the
+    // changed array would make first (no configuration name in the cookie scope; in the system scope only
+    // a configuration name, with the configuration password): kOk, or the error reported. name is the
+    // variable's name as the tag gives it, without a scope.
+    int16_t CheckArrayChange(TEngineRequestContext& request, const CText& name, const Variable& array);
+    // And what the assignment does after: the configuration written for the system scope.
+    void ArrayChanged(TEngineRequestContext& request, const CText& name, const Variable& array);
     static bool IsConfigurationName(const CText& scope, const CText& name);
     int32_t GetDebugMode(TRequestContext* context);
     DebugModeStamp GetDebugModeStamp() const {
@@ -181,6 +191,8 @@ class TEngineServerState : public TServerState {
     int16_t SearchVariable(TEngineRequestContext* request, const CText& name, const CText& scope,
                            const VariableReference* kept, CText& value);
     static int16_t ReadKept(const VariableSlots::Slot& kept, CText& value);
+    // FindKeptRead's slot, a shape's included.
+    const VariableSlots::Slot* FindKeptShape(TEngineRequestContext& request, const VariableReference& reference);
     // Resolves scope (split off the name and long already) and, unless reader is null, reads the variable
     // into reader where it is found; without a reader an empty scope is still searched, so that the
     // location names the scope that holds the variable.

@@ -21,21 +21,30 @@ template <ArgumentKind kind>
 bool ArgumentNamesTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t* htmlEncode,
                       int32_t* bodyText, uint8_t*, TEngineRequestContext& request) {
     if (rowPrepass != 0) return false;
-    std::vector<CText> names, kinds;
+    std::vector<std::string_view> names, kinds;
     for (ArgumentKind listed : {ArgumentKind::Search, ArgumentKind::Post}) {
         if (kind != ArgumentKind::Combined && kind != listed) continue;
-        for (const CText& name : request.GetArgumentNames(listed)) {
+        for (const std::string_view name : request.GetArgumentNames(listed)) {
             names.push_back(name);
             kinds.emplace_back(listed == ArgumentKind::Search ? "search" : "post");
         }
     }
     const bool withKinds = kind == ArgumentKind::Combined;
+    // Shown in body text, the names are rendered from where they are, with no array made.
+    if (*bodyText != 0 && !request.TakesGeneralPathsOnly()) {
+        request.RenderCells(
+            tag, static_cast<uint32_t>(names.size()), withKinds ? 2 : 1,
+            [&](uint32_t row, uint32_t column) { return (column == 1 ? names : kinds)[row - 1]; }, output,
+            htmlEncode);
+        return true;
+    }
     ResultArray array(request, *bodyText != 0);
     if (!array.Create(static_cast<uint32_t>(names.size()), withKinds ? 2 : 1)) return false;
     for (size_t i = 0; i < names.size(); ++i) {
         const int32_t row = static_cast<int32_t>(i) + 1;
-        if (!array.SetCell(row, 1, names[i])) return false;
-        if (withKinds && !array.SetCell(row, 2, kinds[i])) return false;
+        if (!array.SetCell(row, 1, names[i].data(), static_cast<uint32_t>(names[i].size()))) return false;
+        if (withKinds && !array.SetCell(row, 2, kinds[i].data(), static_cast<uint32_t>(kinds[i].size())))
+            return false;
     }
     array.Output(output, tag, htmlEncode, *bodyText);
     return true;
@@ -83,18 +92,15 @@ bool VarInfoTag(uint8_t rowPrepass, CText& output, CTagIterator& tag, uint8_t*, 
     if (name.IsEmpty()) return true;
     ExpandAttributeValue(request, name);
     ExpandAttributeValue(request, scope);
-    CText userKey;
-    request.GetUserKey(userKey);
-    if (userKey.IsEmpty()) return false;
-    const std::unique_ptr<Variable> variable = request.FindVariable(name, scope);
-    if (variable == nullptr) return true;
-    const auto* array = variable->GetKind() == 2 ? static_cast<const Array*>(variable.get()) : nullptr;
+    if (request.UserKey().IsEmpty()) return false;
+    const VariableShape shape = request.GetEngineServerState().ReadVariableShape(request, name, scope);
+    if (shape.kind == 0) return true;
     if (IsWord(attribute, "type"))
-        output = array != nullptr ? "ARRAY" : "TEXT";
+        output = shape.kind == 2 ? "ARRAY" : "TEXT";
     else if (IsWord(attribute, "rows"))
-        output.AppendUnsignedLong(array != nullptr ? array->GetRows() : 0);
+        output.AppendUnsignedLong(shape.rows);
     else if (IsWord(attribute, "cols"))
-        output.AppendUnsignedLong(array != nullptr ? array->GetColumns() : 0);
+        output.AppendUnsignedLong(shape.columns);
     return true;
 }
 

@@ -144,11 +144,13 @@ std::vector<CText> TEngineRequestContext::GetArgumentValues(ArgumentKind kind, c
     return found != list.end() ? found->second : std::vector<CText>();
 }
 
-std::vector<CText> TEngineRequestContext::GetArgumentNames(ArgumentKind kind) const {
+std::vector<std::string_view> TEngineRequestContext::GetArgumentNames(ArgumentKind kind) const {
     const ArgumentList& list = kind == ArgumentKind::Search ? searchArguments_
                                : kind == ArgumentKind::Post ? postArguments_
                                                             : arguments_;
-    std::vector<CText> names;
+    std::vector<std::string_view> names;
+    names.reserve(list.size());
+    // As C strings, up to a NUL: a name is shown as the engine's texts of names hold it.
     for (const auto& [name, values] : list) names.emplace_back(name.c_str());
     return names;
 }
@@ -306,56 +308,84 @@ std::unique_ptr<Variable> TEngineRequestContext::FindVariable(const CText& name,
 void TEngineRequestContext::RenderArrayReference(CTagIterator& tag, const CText& name, const CText& scope,
                                                  CText& out, uint8_t* htmlEncode) {
     std::unique_ptr<Variable> found;
-    RenderVariable(tag, out, htmlEncode, [&]() -> const Variable* {
+    RenderShown(tag, out, htmlEncode, [&] {
         found = FindVariable(name, scope);
-        return found.get();
+        return ShownOf(found.get());
     });
 }
 
 void TEngineRequestContext::RenderArray(CTagIterator& tag, const Array& array, CText& out,
                                         uint8_t* htmlEncode) {
-    RenderVariable(tag, out, htmlEncode, [&array]() -> const Variable* { return &array; });
+    RenderShown(tag, out, htmlEncode, [&array] { return ShownOf(&array); });
 }
 
-void TEngineRequestContext::RenderVariable(CTagIterator& tag, CText& out, uint8_t* htmlEncode,
-                                           const std::function<const Variable*()>& find) {
-    static constexpr const char* kAffixes[] = {"APREFIX", "ASUFFIX", "RPREFIX",
-                                               "RSUFFIX", "CPREFIX", "CSUFFIX"};
-    // Each affix's default is the variable of its name, read as a plain read of it is: a page that shows
-    // many arrays reads them from the request's kept reads.
-    static const std::array<VariableReference, 6> kAffixVariables = [] {
-        std::array<VariableReference, 6> references;
-        for (size_t i = 0; i < references.size(); ++i) references[i] = VariableReference::Of(kAffixes[i], {});
+void TEngineRequestContext::RenderCells(CTagIterator& tag, uint32_t rows, uint32_t columns,
+                                        const CellReader& cell, CText& out, uint8_t* htmlEncode) {
+    RenderShown(tag, out, htmlEncode, [&] { return Shown{nullptr, rows, columns, cell}; });
+}
+
+TEngineRequestContext::Shown TEngineRequestContext::ShownOf(const Variable* variable) {
+    if (auto* scalar = dynamic_cast<const Scalar*>(variable)) return {scalar};
+    auto* array = dynamic_cast<const Array*>(variable);
+    if (array == nullptr) return {};
+    return {nullptr, array->GetRows(), array->GetColumns(),
+            [array](uint32_t row, uint32_t column) {
+                return array->GetCell(static_cast<int32_t>(row), static_cast<int32_t>(column));
+            }};
+}
+
+void TEngineRequestContext::RenderShown(CTagIterator& tag, CText& out, uint8_t* htmlEncode,
+                                        const std::function<Shown()>& find) {
+    // The six affixes, then the tag's ENCODING, found in one pass over the tag's words.
+    static constexpr const char* kAttributes[] = {"APREFIX", "ASUFFIX", "RPREFIX", "RSUFFIX",
+                                                  "CPREFIX", "CSUFFIX", "ENCODING"};
+    constexpr size_t kAffixCount = 6;
+    // An affix the tag does not give is the variable of its name, read as a plain read of it is: a page
+    // that shows many arrays reads them from the request's kept reads.
+    static const std::array<VariableReference, kAffixCount> kAffixVariables = [] {
+        std::array<VariableReference, kAffixCount> references;
+        for (size_t i = 0; i < references.size(); ++i)
+            references[i] = VariableReference::Of(kAttributes[i], {});
         return references;
     }();
+    std::string_view given[std::size(kAttributes)];
+    FindNamedAttributes(tag, kAttributes, given);
     const uint8_t textEncoding = *htmlEncode;
     *htmlEncode = kOutputEncoded;
-    CText affix[6];
-    for (size_t i = 0; i < 6; ++i) {
-        serverState_.ReadVariable(*this, kAffixVariables[i], affix[i]);
-        tag.GetAttribute(kAffixes[i], 0, affix[i]);
+    CText affix[kAffixCount];
+    for (size_t i = 0; i < kAffixCount; ++i) {
+        if (given[i].data() != nullptr)
+            affix[i].Assign(given[i].data(), static_cast<uint32_t>(given[i].size()));
+        else
+            serverState_.ReadVariable(*this, kAffixVariables[i], affix[i]);
         ExpandMetaTags(affix[i], -1, 0, textEncoding, 0, 0);
     }
     // The tag's ENCODING applies to the data, cell by cell, with the encoding of the text the tag stands
     // in; the affixes are the page's own markup. SQL text's doubling the loop applies to the whole.
-    CText encoding;
-    tag.GetAttribute("ENCODING", 0, encoding);
-    const auto encoded = [&](const char* data, uint32_t length) {
+    const std::string_view encoding = given[kAffixCount];
+    // Without either, ApplyEncoding leaves a cell as it is: it is appended from where it lies.
+    const bool asTheyAre = encoding.empty() && textEncoding == 0;
+    const auto append = [&](std::string_view data) {
+        if (asTheyAre) {
+            if (!data.empty()) out.AppendGrowing(data.data(), static_cast<uint32_t>(data.size()));
+            return;
+        }
         CText cell;
-        cell.Assign(data, length);
+        cell.Assign(data.data(), static_cast<uint32_t>(data.size()));
         ApplyEncoding(encoding, cell, 0, textEncoding, 1, 0);
-        return cell;
+        out += cell;
     };
-    const Variable* variable = find();
-    if (auto* scalar = dynamic_cast<const Scalar*>(variable)) {
-        out = encoded(scalar->GetData(), scalar->GetLength());
-    } else if (auto* array = dynamic_cast<const Array*>(variable)) {
+    const Shown shown = find();
+    if (shown.scalar != nullptr) {
+        out.Clear();
+        append({shown.scalar->GetData(), shown.scalar->GetLength()});
+    } else if (shown.cell) {
         out = affix[0];
-        for (int32_t row = 1; static_cast<uint32_t>(row) <= array->GetRows(); ++row) {
+        for (uint32_t row = 1; row <= shown.rows; ++row) {
             out += affix[2];
-            for (int32_t column = 1; static_cast<uint32_t>(column) <= array->GetColumns(); ++column) {
+            for (uint32_t column = 1; column <= shown.columns; ++column) {
                 out += affix[4];
-                out += encoded(array->GetCellData(row, column), array->GetCellLength(row, column));
+                append(shown.cell(row, column));
                 out += affix[5];
             }
             out += affix[3];

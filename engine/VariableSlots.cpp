@@ -57,11 +57,11 @@ const VariableSlots::Slot* VariableSlots::Find(const Stamp& stamp, const Variabl
     return &slot;
 }
 
-void VariableSlots::Keep(const Stamp& stamp, const VariableReference& reference, std::string_view value,
-                         bool found, const VariableStore& stamped, uint32_t clockBefore) {
-    if (!stamp.IsCounted() || value.size() > kLongestKept || reference.name.size() > kLongestKept ||
+VariableSlots::Slot* VariableSlots::SlotToKeep(const Stamp& stamp, const VariableReference& reference,
+                                              size_t valueSize) {
+    if (!stamp.IsCounted() || valueSize > kLongestKept || reference.name.size() > kLongestKept ||
         reference.scope.size() > kLongestKept)
-        return;
+        return nullptr;
     StillValid(stamp);
     if (slots_.empty()) slots_.resize(kSlotCount);
     Slot* slot = &SlotFor(reference);
@@ -76,8 +76,27 @@ void VariableSlots::Keep(const Stamp& stamp, const VariableReference& reference,
         slot->name_ = reference.name;
         slot->scope_ = reference.scope;
     }
+    return slot;
+}
+
+void VariableSlots::Keep(const Stamp& stamp, const VariableReference& reference, std::string_view value,
+                         bool found, const VariableStore& stamped, uint32_t clockBefore) {
+    Slot* slot = SlotToKeep(stamp, reference, value.size());
+    if (slot == nullptr) return;
     slot->value_ = value;
     slot->found_ = found;
+    slot->shape_ = {found ? 1 : 0, 0, 0};
+    slot->stamped_ = &stamped;
+    slot->clockBefore_ = clockBefore;
+}
+
+void VariableSlots::KeepShape(const Stamp& stamp, const VariableReference& reference, const VariableShape& shape,
+                              const VariableStore& stamped, uint32_t clockBefore) {
+    Slot* slot = SlotToKeep(stamp, reference, 0);
+    if (slot == nullptr) return;
+    slot->value_.clear();
+    slot->found_ = true;
+    slot->shape_ = shape;
     slot->stamped_ = &stamped;
     slot->clockBefore_ = clockBefore;
 }

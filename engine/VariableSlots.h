@@ -25,6 +25,13 @@ struct VariableReference {
     static VariableReference Of(std::string_view name, std::string_view scope);
 };
 
+// What a variable is without its value: its kind (0 none, 1 a scalar, 2 an array) and an array's size.
+struct VariableShape {
+    int32_t kind = 0;
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+};
+
 // What the server's debug mode depends on besides the request's keys: the writes of a variable named
 // "debugMode" (and purges), and the store clocks (a look-up stamps the user reference it finds).
 struct DebugModeStamp {
@@ -52,6 +59,9 @@ class VariableSlots {
         std::string_view Value() const { return value_; }
         // False when the read found no variable (its value is empty).
         bool Found() const { return found_; }
+        // True for the read of an array's shape, which keeps no value: a read of the value searches.
+        bool IsShapeOnly() const { return shape_.kind == 2; }
+        VariableShape Shape() const { return shape_; }
 
       private:
         friend class VariableSlots;
@@ -59,6 +69,7 @@ class VariableSlots {
         uint64_t generation_ = 0;  // the slot is taken while it equals the table's
         std::string name_, scope_, value_;
         bool found_ = false;
+        VariableShape shape_;
         const VariableStore* stamped_ = nullptr;
         uint32_t clockBefore_ = 0;
     };
@@ -71,6 +82,9 @@ class VariableSlots {
     // than kLongestKept are not kept.
     void Keep(const Stamp& stamp, const VariableReference& reference, std::string_view value, bool found,
               const VariableStore& stamped, uint32_t clockBefore);
+    // Keeps what a search for an array gave: its shape alone.
+    void KeepShape(const Stamp& stamp, const VariableReference& reference, const VariableShape& shape,
+                   const VariableStore& stamped, uint32_t clockBefore);
     // Empties every slot: the request's keys changed.
     void Forget();
 
@@ -87,6 +101,8 @@ class VariableSlots {
     // The slot holding reference's read, or else the free slot where a search for it ends.
     Slot& SlotFor(const VariableReference& reference);
     static bool Holds(const Slot& slot, const VariableReference& reference);
+    // The slot to keep reference's read in, taken under the stamp; null when the read is not kept.
+    Slot* SlotToKeep(const Stamp& stamp, const VariableReference& reference, size_t valueSize);
 
     Stamp stamp_;
     uint64_t generation_ = 1;

@@ -1,5 +1,6 @@
 #include "datasources/variables/ArrayHeap.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -30,12 +31,16 @@ ArrayHeap::ArrayHeap(const Array& source, int32_t row, int32_t column, const Cel
       cells_(whole ? *whole
                    : CellGrid(row < 0 ? source.GetRows() : 1, column < 0 ? source.GetColumns() : 1)) {
     SetDimensions(row < 0 ? source.GetRows() : 1, column < 0 ? source.GetColumns() : 1);
-    if (whole == nullptr) ShareCellsOf(source, row, column);
+    if (whole == nullptr)
+        ShareCellsOf(source, row, column);
+    else
+        rowNamesMayBeSet_ = static_cast<const ArrayHeap&>(source).rowNamesMayBeSet_;
 }
 
 void ArrayHeap::ShareCellsOf(const Array& source, int32_t row, int32_t column) {
     if (const CellGrid* whole = WholeGridOf(source, row, column)) {
         cells_ = *whole;
+        rowNamesMayBeSet_ = static_cast<const ArrayHeap&>(source).rowNamesMayBeSet_;
         return;
     }
     // The source's kind is looked at once: the cells of a heap array are shared, any other's copied.
@@ -88,6 +93,7 @@ CellRef ArrayHeap::CellAt(int32_t row, int32_t column) const {
 
 int32_t ArrayHeap::SetCellRef(int32_t row, int32_t column, CellRef value) {
     if (Find(row, column) == nullptr) return 3;
+    if (column == 0 && row > 0 && !value.IsEmpty()) rowNamesMayBeSet_ = true;
     cells_.At(row, column) = std::move(value);
     return 1;
 }
@@ -107,6 +113,7 @@ void ArrayHeap::FollowWriteOf(const ArrayHeap& other, int32_t row) {
     else
         cells_.ShareCellsOf(other.cells_);
     SetDimensions(other.GetRows(), other.GetColumns());
+    rowNamesMayBeSet_ = other.rowNamesMayBeSet_;
 }
 
 int32_t ArrayHeap::SetCell(int32_t row, int32_t column, const char* bytes, uint32_t length) {
@@ -133,6 +140,31 @@ int32_t ArrayHeap::AssignFrom(const Array& source, int32_t row, int32_t column) 
         return 3;
     }
     return 1;
+}
+
+bool ArrayHeap::InsertRows(uint32_t before, uint32_t count) {
+    if (uint64_t{GetRows()} + count > UINT32_MAX || !cells_.InsertRows(before, count)) return false;
+    SetDimensions(GetRows() + count, GetColumns());
+    return true;
+}
+
+bool ArrayHeap::RemoveRows(uint32_t first, uint32_t count) {
+    if (first < 1 || uint64_t{first} + count > uint64_t{GetRows()} + 1 || !cells_.RemoveRows(first, count))
+        return false;
+    SetDimensions(GetRows() - count, GetColumns());
+    return true;
+}
+
+void ArrayHeap::DropNames() {
+    // Only cells that hold a name are written: an empty one is left in a block another array may share.
+    const auto drop = [this](int32_t row, int32_t column) {
+        if (const CellRef* cell = Find(row, column); cell != nullptr && !cell->IsEmpty())
+            cells_.At(row, column) = CellRef();
+    };
+    for (int32_t column = 0; static_cast<uint32_t>(column) <= GetColumns(); ++column) drop(0, column);
+    if (!rowNamesMayBeSet_) return;
+    for (int32_t row = 1; static_cast<uint32_t>(row) <= GetRows(); ++row) drop(row, 0);
+    rowNamesMayBeSet_ = false;
 }
 
 int32_t ArrayHeap::AppendRow() {

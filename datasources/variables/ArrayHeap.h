@@ -38,6 +38,14 @@ class ArrayHeap : public Array {
 
     // New dimensions, keeping the cells that still fit; false when the memory cannot be had.
     bool Resize(uint32_t rows, uint32_t columns);
+    // Inserts count empty rows before row before (1 to rows + 1), or removes count rows from row first on,
+    // the rows after them moving with their names (column 0); row 0 stays. False, nothing changed, when
+    // the rows lie outside; false with no cells when the memory cannot be had.
+    bool InsertRows(uint32_t before, uint32_t count);
+    bool RemoveRows(uint32_t first, uint32_t count);
+    // Empties row 0 and column 0, the column and row names: the column names cost the columns, the row names
+    // the rows only when one may be set since they were last emptied.
+    void DropNames();
 
     // The data cells (rows and columns from 1) as one text: each row between its prefix and suffix, each
     // cell between its own; null affixes count as empty. A cell is copied as a C string of its length, so
@@ -57,6 +65,8 @@ class ArrayHeap : public Array {
     // cells around it, and FollowWriteOf shares the other's cells and dimensions again once it wrote the row.
     bool SharesAllCellsWith(const ArrayHeap& other) const;
     void LetGoOfRow(int32_t row);
+    // The same for every row, before the other array changes rows (row -1 to FollowWriteOf).
+    void LetGoOfAllRows() { cells_.LetGoOfAll(); }
     void FollowWriteOf(const ArrayHeap& other, int32_t row);
 
   private:
@@ -67,6 +77,8 @@ class ArrayHeap : public Array {
 
     CellGrid cells_;
     CellSlab slab_;  // where SetCell makes its cells
+    // False while no row name (a cell of column 0 below row 0) is set.
+    bool rowNamesMayBeSet_ = false;
 };
 
 // The first row from 1 on whose column-0 cell equals name (same length, ASCII case ignored); 0 when none, -1

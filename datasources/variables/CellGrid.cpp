@@ -51,6 +51,25 @@ bool CellGrid::AppendColumn() {
     return Relayout(height_, width_ + 1, std::max<uint64_t>(stride_ * 2, 4));
 }
 
+bool CellGrid::InsertRows(uint64_t before, uint64_t count) {
+    if (!valid_ || before < 1 || before > height_) return false;
+    const uint64_t oldHeight = height_;
+    if (!SetHeight(height_ + count)) return false;
+    for (uint64_t row = oldHeight; row-- > before;) MoveRow(row, row + count);
+    return true;
+}
+
+bool CellGrid::RemoveRows(uint64_t first, uint64_t count) {
+    if (!valid_ || first < 1 || first > height_ || count > height_ - first) return false;
+    for (uint64_t row = first + count; row < height_; ++row) MoveRow(row, row - count);
+    return SetHeight(height_ - count);
+}
+
+void CellGrid::MoveRow(uint64_t from, uint64_t to) {
+    Changed();
+    for (uint64_t column = 0; column < width_; ++column) OwnCell(to, column) = std::move(OwnCell(from, column));
+}
+
 bool CellGrid::ReserveColumns(uint32_t columns) {
     if (!valid_) return false;
     return uint64_t{columns} + 1 <= stride_ || Relayout(height_, width_, uint64_t{columns} + 1);
@@ -116,6 +135,11 @@ void CellGrid::LetGoOfRow(uint64_t row) {
         blocks_[block].reset();
         Changed();
     }
+}
+
+void CellGrid::LetGoOfAll() {
+    for (std::shared_ptr<Block>& block : blocks_) block.reset();
+    Changed();
 }
 
 void CellGrid::ShareCellsOf(const CellGrid& other) {

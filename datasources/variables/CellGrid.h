@@ -51,6 +51,13 @@ class CellGrid {
     bool Resize(uint32_t rows, uint32_t columns);
     bool AppendRow();
     bool AppendColumn();
+    // Inserts count empty rows before row before (1 to the height), or removes count rows from row first on,
+    // the rows after them moving: only the blocks from there on change. False when the rows lie outside or
+    // (and no cells) the memory cannot be had.
+    bool InsertRows(uint64_t before, uint64_t count);
+    bool RemoveRows(uint64_t first, uint64_t count);
+    // Lets go of every block, as LetGoOfRow does of one.
+    void LetGoOfAll();
     // Room in every row for that many columns, so that appending up to them moves no cells.
     bool ReserveColumns(uint32_t columns);
 
@@ -60,6 +67,12 @@ class CellGrid {
     size_t Offset(uint64_t row, uint32_t column) const {
         return static_cast<size_t>(row & ((uint64_t{1} << rowShift_) - 1)) * stride_ + column;
     }
+    // The cell to change, in a block of this grid's own; the caller marks the change.
+    CellRef& OwnCell(uint64_t row, uint64_t column) {
+        return OwnBlock(row >> rowShift_)[Offset(row, static_cast<uint32_t>(column))];
+    }
+    // Moves the cells of row from to row to.
+    void MoveRow(uint64_t from, uint64_t to);
     // True when another grid holds the block too. A shared block is never changed.
     static bool IsShared(const std::shared_ptr<Block>& block);
     // The block, made this grid's own: copied when another grid shares it.

@@ -356,6 +356,39 @@ int32_t VariableHeapStore::AppendColumn(Variable* copy) {
     return Grow(FindWriteTarget(copy), &Array::AppendColumn);
 }
 
+int32_t VariableHeapStore::InsertRows(Variable* copy, int32_t before, uint32_t count) {
+    return ChangeInPlace(copy, [before, count](ArrayHeap& array) {
+        return before >= 1 && array.InsertRows(static_cast<uint32_t>(before), count);
+    });
+}
+
+int32_t VariableHeapStore::RemoveRows(Variable* copy, int32_t first, uint32_t count) {
+    return ChangeInPlace(copy, [first, count](ArrayHeap& array) {
+        return first >= 1 && array.RemoveRows(static_cast<uint32_t>(first), count);
+    });
+}
+
+int32_t VariableHeapStore::DropNames(Variable* copy) {
+    return ChangeInPlace(copy, [](ArrayHeap& array) {
+        array.DropNames();
+        return true;
+    });
+}
+
+int32_t VariableHeapStore::ChangeInPlace(Variable* copy, const std::function<bool(ArrayHeap&)>& change) {
+    NoteChange();
+    const WriteTarget target = FindWriteTarget(copy);
+    if (target.stored == nullptr) return 0;
+    // The copy lets go of the cells before the stored array changes, so that none of them is copied for
+    // it, and shares them again after.
+    auto* heapCopy = dynamic_cast<ArrayHeap*>(target.copy);
+    if (heapCopy != nullptr) heapCopy->LetGoOfAllRows();
+    const bool changed = change(*target.stored);
+    target.stored->SetSerial(NextSerial());
+    if (heapCopy != nullptr) heapCopy->FollowWriteOf(*target.stored, -1);
+    return changed ? 1 : 0;
+}
+
 VariableHeapStore::WriteTarget VariableHeapStore::FindWriteTarget(Variable* copy) {
     auto copyArray = dynamic_cast<Array*>(copy);
     if (copyArray == nullptr) return {};

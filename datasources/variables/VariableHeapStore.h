@@ -4,6 +4,7 @@
 // variables and the working copies handed out share their cells, so a copy costs no cell bytes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,9 @@ class VariableHeapStore : public VariableStore {
                          uint32_t length) override;
     int32_t AppendRow(Variable* copy) override;
     int32_t AppendColumn(Variable* copy) override;
+    int32_t InsertRows(Variable* copy, int32_t before, uint32_t count) override;
+    int32_t RemoveRows(Variable* copy, int32_t first, uint32_t count) override;
+    int32_t DropNames(Variable* copy) override;
     uint32_t SetArrayRow(Variable* copy, int32_t row, int32_t first,
                          std::span<const std::string_view> cells) override;
     int32_t DeleteUserReference(const char* userReference) override;
@@ -107,6 +111,9 @@ class VariableHeapStore : public VariableStore {
                         std::span<const std::string_view> cells, bool grow);
     // Appends a row or a column to the stored array and, unless it is null, to the copy.
     int32_t Grow(const WriteTarget& target, int32_t (Array::*append)());
+    // Changes the stored array of a working copy in place; a heap copy follows it. 1, or 0 when there is
+    // no stored array or change gives false.
+    int32_t ChangeInPlace(Variable* copy, const std::function<bool(ArrayHeap&)>& change);
     void RemoveUser(const std::string& key, const char* userReference);
     // Adds a user reference read from a store file with its variables (existing ones are kept).
     void ApplyLoadedUser(LoadedUser& loaded);

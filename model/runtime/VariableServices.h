@@ -240,6 +240,16 @@ class VariableStore {
     // of cells written: a cell the array refuses ends the row.
     virtual uint32_t SetArrayRow(Variable* copy, int32_t row, int32_t first,
                                  std::span<const std::string_view> cells);
+    // Count empty rows inserted before row before (1 to rows + 1), or count rows removed from row first on,
+    // written through a working copy of a whole array as AppendRow writes: the rows after them move, and
+    // the stored array is changed where it is (cells another variable shares are copied, by the store,
+    // before they change), so that the work grows with the rows moved, not with a copy of the array. 1, or
+    // 0 when the rows lie outside or the store changes no rows in place.
+    virtual int32_t InsertRows(Variable*, int32_t /*before*/, uint32_t /*count*/) { return 0; }
+    virtual int32_t RemoveRows(Variable*, int32_t /*first*/, uint32_t /*count*/) { return 0; }
+    // Empties row 0 and column 0 (the column and row names) of the stored array, written through a working
+    // copy of the whole array; 1, or 0 when the copy is no array.
+    virtual int32_t DropNames(Variable* copy);
     virtual int32_t DeleteUserReference(const char* userReference) = 0;
     virtual int32_t PurgeExpiredUsers() = 0;
     // The name is taken as given (no index).
@@ -335,6 +345,17 @@ inline uint32_t VariableStore::SetArrayRow(Variable* copy, int32_t row, int32_t 
         ++written;
     }
     return written;
+}
+
+inline int32_t VariableStore::DropNames(Variable* copy) {
+    const auto* array = dynamic_cast<const Array*>(copy);
+    if (array == nullptr) return 0;
+    const auto drop = [&](int32_t row, int32_t column) {
+        if (array->GetCellLength(row, column) != 0) SetArrayCell(copy, row, column, nullptr, 0);
+    };
+    for (int32_t column = 0; static_cast<uint32_t>(column) <= array->GetColumns(); ++column) drop(0, column);
+    for (int32_t row = 1; static_cast<uint32_t>(row) <= array->GetRows(); ++row) drop(row, 0);
+    return 1;
 }
 
 // What the CALC evaluator needs of a request context beyond TRequestContext: the server's engine implements

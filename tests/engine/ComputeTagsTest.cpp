@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <set>
 #include <thread>
 
 #include "../datasources/OdbcTestDatabases.h"
@@ -145,6 +146,79 @@ TEST_F(ComputeTags, ArrayRowTagsLeaveNoArrayOfTheirOwnInTheLocalStore) {
     }
     EXPECT_EQ(Expand("<@VAR s SCOPE=local CSUFFIX=,>"), "1,");
     EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>());
+}
+
+// Each row tag changes the stored array where it is, in the local and the user scope alike: the rows it
+// does not take keep their very cells (no copy of the array is made), and a variable that shares the
+// array's cells keeps its rows whatever the tag does to them.
+TEST_F(ComputeTags, ArrayRowTagsChangeTheStoredArrayInPlace) {
+    struct Case {
+        const char* tag;
+        std::string after[3];  // "rows:cells" after the tag on 0, 1 and 3 rows ("1,a", "2,b", "3,c")
+        int keptRows[3];       // of those rows, the ones still there
+    };
+    const Case cases[] = {
+        {"<@PUSH s \"<@ARRAY VALUE='p,q'>\"", {"1:p,q,/", "2:1,a,/p,q,/", "4:1,a,/2,b,/3,c,/p,q,/"}, {0, 1, 3}},
+        {"<@UNSHIFT s \"<@ARRAY VALUE='p,q'>\"", {"1:p,q,/", "2:p,q,/1,a,/", "4:p,q,/1,a,/2,b,/3,c,/"}, {0, 1, 3}},
+        {"<@ADDROWS s \"<@ARRAY VALUE='p,q'>\" POSITION=1",
+         {"1:p,q,/", "2:1,a,/p,q,/", "4:1,a,/p,q,/2,b,/3,c,/"},
+         {0, 1, 3}},
+        {"<@POP s", {":", ":", "2:1,a,/2,b,/"}, {0, 0, 2}},
+        {"<@SHIFT s", {":", ":", "2:2,b,/3,c,/"}, {0, 0, 2}},
+        {"<@DELROWS s POSITION=2", {"0:", "1:1,a,/", "2:1,a,/3,c,/"}, {0, 1, 2}},
+    };
+    // No tag makes an array without rows; a search that finds none leaves one in the store.
+    const std::string sources[] = {"", "<@ARRAY VALUE='1,a'>", "<@ARRAY VALUE='1,a;2,b;3,c'>"};
+    const std::pair<std::string, VariableStore*> scopes[] = {{"local", &localStore}, {"user", &userStore}};
+    for (const auto& [scope, store] : scopes) {
+        const std::string key = scope == "local" ? "loc" : "u1", inScope = " SCOPE=" + scope;
+        for (const Case& row : cases) {
+            for (size_t size = 0; size < 3; ++size) {
+                const std::string label = row.tag + inScope + " on " + std::to_string(size);
+                if (size == 0) {
+                    std::unique_ptr<Variable> made;
+                    store->GetOrCreateArray(&made, "s", key.c_str(), 0, 2);
+                } else {
+                    Expand("<@ASSIGN s \"" + sources[size] + "\"" + inScope + ">");
+                }
+                Expand("<@ASSIGN other \"<@VAR s" + inScope + ">\"" + inScope + ">");
+                const std::string shown = " CSUFFIX=, RSUFFIX=/>";
+                const std::string other = Expand("<@VAR other" + inScope + shown);
+                std::unique_ptr<Variable> before;
+                store->GetVariable("s", key.c_str(), &before);
+                ASSERT_NE(AsArray(before), nullptr) << label;
+                Expand(row.tag + inScope + ">");
+                EXPECT_EQ(Expand("<@VARINFO s rows" + inScope + ">:<@VAR s" + inScope + shown), row.after[size])
+                    << label;
+                EXPECT_EQ(Expand("<@VAR other" + inScope + shown), other) << label;
+                std::unique_ptr<Variable> after;
+                store->GetVariable("s", key.c_str(), &after);
+                if (const Array* changed = AsArray(after)) {
+                    std::set<const char*> cellsBefore;
+                    for (int32_t r = 1; r <= static_cast<int32_t>(AsArray(before)->GetRows()); ++r)
+                        for (int32_t c = 1; c <= 2; ++c) cellsBefore.insert(AsArray(before)->GetCellData(r, c));
+                    int kept = 0;
+                    for (int32_t r = 1; r <= static_cast<int32_t>(changed->GetRows()); ++r)
+                        for (int32_t c = 1; c <= 2; ++c) kept += cellsBefore.count(changed->GetCellData(r, c));
+                    EXPECT_EQ(kept, 2 * row.keptRows[size]) << label;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>());
+}
+
+// A row tag counts the cells it adds against the request's bound of all array cells, not the array's.
+TEST_F(ComputeTags, RowsPushedCountOnlyTheirCellsAgainstTheRequestsBound) {
+    RequestLimits limits;
+    limits.requestArrayCells = 100;
+    request->SetLimits(limits);
+    Expand("<@ASSIGN s <@ARRAY 40 1>>");
+    std::string page;
+    for (int i = 0; i < 50; ++i) page += "<@PUSH s x>";
+    Expand(page);
+    EXPECT_EQ(ErrorNumbers(), std::vector<int32_t>());
+    EXPECT_EQ(Expand("<@VARINFO s rows>"), "90");
 }
 
 TEST_F(ComputeTags, LiteralsWithoutDataSourceAreTheRawValues) {

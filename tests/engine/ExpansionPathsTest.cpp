@@ -94,6 +94,8 @@ TEST_F(ExpansionPaths, PagesOfEachShortcutGiveWhatTheGeneralPathGives) {
             "<@IFEQUAL \"<@ARG t>\" \"<@VAR v>\">eq<@ELSE>ne</@IFEQUAL>|<@IFEQUAL <@ARG q> \"'x' = 'x'\">eq2"
             "</@IFEQUAL>|<@IFEMPTY \"<@VAR e>\">empty</@IF>|<@IFEMPTY <@ARG t>>x<@ELSE>full</@IF>",
             // Numbers read under the number characters a page sets part way.
+            "<@DSNUM \"<@ARG n>\">|<@DSNUM <@VAR d>>|<@ASSIGN decimalChar ,><@DSNUM \"<@ARG n>\">|<@DSNUM <@VAR d>>"
+            "|<@ASSIGN thousandsChar .><@DSNUM 1.000,5><@ASSIGN decimalChar .><@DSNUM 1.000,5>",
             "<@IFEQUAL \"<@ARG n>\" 2.5>p</@IFEQUAL><@IFEQUAL 2,50 2,5>q</@IFEQUAL><@IF \"<@ARG n> = 2.5\">r"
             "</@IF><@ASSIGN decimalChar ,><@IFEQUAL \"<@ARG n>\" 2.5>s</@IFEQUAL><@IFEQUAL 2,50 "
             "2,5>t</@IFEQUAL>"
@@ -116,6 +118,11 @@ TEST_F(ExpansionPaths, PagesOfEachShortcutGiveWhatTheGeneralPathGives) {
             "|<@IFEMPTY \"<@COL 9>\">none</@IF>;</@ROWS>|<@COL 1>",
             "<@ASSIGN t \"<@ARRAY VALUE='a,1;b,2'>\"><@ROWS ARRAY=t><@COL 1 ENCODING=URL><@ASSIGN v <@COL 2>>"
             "<@VAR v>@@v<@IF \"<@VAR v> = <@COL 2>\">=</@IF></@ROWS>",
+            // What an array is, read again after every kind of change to it.
+            "<@VARINFO v type>|<@VARINFO t rows>|<@ASSIGN t \"<@ARRAY VALUE='1,x;2,y'>\"><@VARINFO t type>"
+            "<@VARINFO t rows><@VARINFO t cols><@PUSH t \"<@ARRAY VALUE='3,z'>\"><@VARINFO t rows><@VAR t "
+            "CSUFFIX=,><@POP t><@POP t><@VARINFO t rows><@VARINFO local$t rows><@ASSIGN t <@ARG t>>"
+            "<@VARINFO t type><@VARINFO t rows><@PURGE t user><@VARINFO t type>|<@VARINFO \"<@ARG t>\" type>",
             // Tags inside tags and texts that hold tags after their first expansion.
             "<@VAR NAME=\"<@ARG a>\">|<@VAR NAME=w ENCODING=METAHTML>|<@CALC \"<@VAR v> + 1\">|<@CALC <@ARG "
             "op>>"
