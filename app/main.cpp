@@ -24,8 +24,7 @@
 #include "datasources/calc/CalcServices.h"
 #include "datasources/dal/DalLibrary.h"
 #include "datasources/odbc/ODBCDataSource.h"
-#include "editors/EditorWindows.h"
-#include "editors/FindDialogs.h"
+#include "editors/TextEditorModule.h"
 #include "engine/MetaTagHandlerTable.h"
 #include "platform/BackgroundWork.h"
 #include "platform/DeferredIcon.h"
@@ -124,11 +123,9 @@ int main(int argc, char** argv) {
         AppIds::IDR_SEARCH_BUILDER, [] { return new TSearchBuilder; },
         [] { return new CMDIChildSearchBuilderWnd; }, [] { return new CSearchBuilderView; });
     SetTextOptionsPageFactory([] { return new COptionsTextPage; });
-    // Text files and the HTML of actions open in the coloured editors.
-    InstallEditorWindows();
-    // Find and Replace in a window, an application file or the project.
-    CFindDialogs findDialogs;
-    SetFindDialogs(&findDialogs);
+    // Text files and the HTML of actions open in the coloured editors, Find and Replace run in a window, an
+    // application file or the project: all from the editors' module, loaded when the first of them is used.
+    InstallTextEditorModule();
     RegisterSnippetResources();
     SetWorkspaceTreeFactory(WorkspaceTreeKind::Snippets, MakeSnippetPane);
     // Ctrl+Q opens the SQL Query window.
@@ -179,7 +176,7 @@ int main(int argc, char** argv) {
     application.SetMainFrame(nullptr);
     int exitCode = application.ExitInstance();
     RemoveSqlQueryWindow();
-    RemoveEditorWindows();
+    RemoveTextEditorModule();
     // Background work uses the data-source libraries and the application object: they go only once it has
     // ended. Work that outlives the bound keeps them, and the process ends without tearing anything down.
     if (!CBackgroundJobs::StopAndWait(kBackgroundWorkEndBound)) {
@@ -187,7 +184,6 @@ int main(int argc, char** argv) {
         std::_Exit(exitCode);
     }
     SetSourceControlCommands(nullptr);
-    SetFindDialogs(nullptr);
     DeleteODBCConnectionPool();
     if (dalLoaded) FreeDalLibrary();
     SetTextOptionsPageFactory({});

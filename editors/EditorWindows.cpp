@@ -3,6 +3,7 @@
 #include "actions/ActionItem.h"
 #include "editors/EditorChildFrames.h"
 #include "editors/HTMLView.h"
+#include "editors/TextComponentEditor.h"
 #include "editors/TextEditDocument.h"
 #include "editors/TextEditView.h"
 #include "editors/resources/EditorIds.h"
@@ -45,9 +46,11 @@ void InstallEditorWindows() {
                            [] { return new CTextEditView; });
     SetHtmlWindowFactories([] { return new CMDIChildHTMLWnd; }, [] { return new CHTMLView; });
     SetActionWindowServices(&Services());
+    FocusedControl::SetComponentEditor(&TextComponentEditor());
 }
 
 void RemoveEditorWindows() {
+    FocusedControl::SetComponentEditor(nullptr);
     if (GetActionWindowServices() == &Services()) SetActionWindowServices(nullptr);
     SetHtmlWindowFactories({}, {});
     SetTextEditorFactories({}, {}, {});

@@ -1,7 +1,8 @@
 #pragma once
 
-// Hands the text editor and the HTML window to the shell: the factories of their templates and the
-// opening of an action's HTML window. Called by the program (and test set-up) before the templates are
+// Hands the text editor and the HTML window to the shell: the factories of their templates, the opening of
+// an action's HTML window and the component's editor to the focused-control commands. Called by test set-up
+// that links the windows (the program loads them through TextEditorModule.h) before the templates are
 // registered; RemoveEditorWindows takes them back.
 
 #include "shell/services/ActionTreeServices.h"

@@ -7,6 +7,7 @@
 // HTML marks in the tree and the application file's modified state up to date.
 
 #include "actions/ActionWindow.h"
+#include "editors/SnippetTargetView.h"
 
 #include <QPointer>
 #include <cstdint>
@@ -30,7 +31,7 @@ bool IsHtmlPage(int32_t pageId);
 ResourceId HtmlPageTitle(int32_t pageId);
 ResourceId HtmlPageIcon(int32_t pageId);
 
-class CHTMLView : public CActionWindow {
+class CHTMLView : public CActionWindow, public ISnippetTargetView {
   public:
     CHTMLView();
     ~CHTMLView() override;
@@ -47,7 +48,10 @@ class CHTMLView : public CActionWindow {
     // Selects the range of a found text (the caret at its start when empty).
     void ShowFoundRange(int start, int length);
     void InsertText(const QString& text);
-    bool InsertSnippetText(const QString& text);
+    bool AcceptsSnippets() const override { return true; }
+    bool InsertSnippetText(const QString& text) override;
+    ITextBoundObject* GetBoundObject() const override { return nullptr; }
+    void SetBoundObject(ITextBoundObject*) override {}
     void OnOptionsChanged();
     void InsertMetaTag();
 

@@ -12,6 +12,7 @@
 #include "foundation/ReplacementFile.h"
 #include "platform/DocTemplate.h"
 #include "platform/FileDialog.h"
+#include "platform/MdiChildFrame.h"
 #include "platform/MessageBox.h"
 #include "platform/View.h"
 #include "platform/WindowMessages.h"

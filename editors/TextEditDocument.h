@@ -9,25 +9,13 @@
 #include <memory>
 #include <utility>
 
+#include "editors/SnippetTargetView.h"
 #include "platform/BackgroundWork.h"
 #include "platform/Resources.h"
 #include "shell/VessaDocument.h"
 
 class CTextEditWindow;
 class QFile;
-class View;
-
-// An object whose text a text document edits.
-class ITextBoundObject {
-  public:
-    virtual ~ITextBoundObject() = default;
-    virtual QString GetPath() const = 0;
-    virtual QString GetTitle() const = 0;
-    // The whole text after each save of the document, in the file's encoding.
-    virtual void SetText(const QByteArray& text) = 0;
-    // The view that shows the object; null when it closes.
-    virtual void SetView(View* view) = 0;
-};
 
 class CTextEditDocument : public CVessaDocument {
   public:

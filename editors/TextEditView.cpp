@@ -184,6 +184,11 @@ void CTextEditView::UpdateModifiedTitle() {
     if (title != document->Title()) document->SetTitle(title);
 }
 
+ITextBoundObject* CTextEditView::GetBoundObject() const {
+    CTextEditDocument* document = GetTextDocument();
+    return document != nullptr ? document->GetBoundObject() : nullptr;
+}
+
 void CTextEditView::SetBoundObject(ITextBoundObject* object) {
     if (CTextEditDocument* document = GetTextDocument()) document->SetBoundObject(object);
 }

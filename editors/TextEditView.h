@@ -3,6 +3,7 @@
 // The view of a text file: a coloured editor over the document's text. Every change asks CanEdit first;
 // the title carries " *" while the text differs from the saved one.
 
+#include "editors/SnippetTargetView.h"
 #include "editors/SyntaxColorEdit.h"
 #include "platform/View.h"
 #include "shell/services/HelpServices.h"
@@ -12,10 +13,9 @@
 class CActionsReadingPage;
 class CTextEditDocument;
 class CTextEditWindow;
-class ITextBoundObject;
 class QsciPrinter;
 
-class CTextEditView : public View, public CSyntaxColorEdit, public IHelpTopic {
+class CTextEditView : public View, public CSyntaxColorEdit, public IHelpTopic, public ISnippetTargetView {
   public:
     CTextEditView();
     ~CTextEditView() override;
@@ -30,8 +30,11 @@ class CTextEditView : public View, public CSyntaxColorEdit, public IHelpTopic {
     // writable; a refusal beeps.
     bool CanEdit();
     void UpdateModifiedTitle();
-    void SetBoundObject(ITextBoundObject* object);
-    bool InsertSnippetText(const QString& text);
+    // A view without its document takes no snippets.
+    bool AcceptsSnippets() const override { return GetDocument() != nullptr; }
+    bool InsertSnippetText(const QString& text) override;
+    ITextBoundObject* GetBoundObject() const override;
+    void SetBoundObject(ITextBoundObject* object) override;
     void InsertMetaTag();
     void OnFind();
     void OnReplace();

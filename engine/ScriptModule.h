@@ -15,8 +15,6 @@ inline constexpr uint32_t kScriptModuleVersion = 2;
 // module does not implement that version.
 inline constexpr char kScriptModuleEntry[] = "VessaScriptModule";
 inline constexpr char kScriptModuleFile[] = "libvessa_javascript.so";
-// Where the module is installed; a program finds it first beside itself.
-inline constexpr char kScriptModuleInstallFolder[] = "/usr/local/lib/vessa3";
 // Names another copy of the module (the tests name a missing one).
 inline constexpr char kScriptModuleVariable[] = "VESSA_SCRIPT_MODULE";
 

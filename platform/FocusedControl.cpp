@@ -2,7 +2,6 @@
 
 #include "platform/CommandTarget.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +15,13 @@ namespace FocusedControl {
 
 namespace {
 
+const ComponentEditor* componentEditor = nullptr;
+
+// The component's editor when the control is one of its editors.
+const ComponentEditor* AsComponentEditor(QWidget* control) {
+    return componentEditor != nullptr && componentEditor->Handles(control) ? componentEditor : nullptr;
+}
+
 QLineEdit* AsLineEdit(QWidget* control) {
     if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->lineEdit();
     return qobject_cast<QLineEdit*>(control);
@@ -24,7 +30,7 @@ QLineEdit* AsLineEdit(QWidget* control) {
 // The widget that receives key presses for a control: item views and text edits take them on themselves,
 // the text-editing component on its viewport.
 QWidget* KeyReceiver(QWidget* control) {
-    if (auto* editor = qobject_cast<QsciScintilla*>(control)) return editor->viewport();
+    if (const ComponentEditor* editor = AsComponentEditor(control)) return editor->KeyReceiver(control);
     return control;
 }
 
@@ -38,16 +44,20 @@ int CountItems(const QAbstractItemModel* model, const QModelIndex& parent, bool 
 
 }  // namespace
 
+void SetComponentEditor(const ComponentEditor* editor) {
+    componentEditor = editor;
+}
+
 bool IsEdit(QWidget* control) {
     return AsLineEdit(control) || qobject_cast<QTextEdit*>(control) ||
-           qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QsciScintilla*>(control);
+           qobject_cast<QPlainTextEdit*>(control) || AsComponentEditor(control) != nullptr;
 }
 
 bool IsReadOnly(QWidget* control) {
     if (auto* line = AsLineEdit(control)) return line->isReadOnly();
     if (auto* text = qobject_cast<QTextEdit*>(control)) return text->isReadOnly();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->isReadOnly();
-    if (auto* editor = qobject_cast<QsciScintilla*>(control)) return editor->isReadOnly();
+    if (const ComponentEditor* editor = AsComponentEditor(control)) return editor->IsReadOnly(control);
     return false;
 }
 
@@ -55,7 +65,7 @@ bool CanUndo(QWidget* control) {
     if (auto* line = AsLineEdit(control)) return line->isUndoAvailable();
     if (auto* text = qobject_cast<QTextEdit*>(control)) return text->document()->isUndoAvailable();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->document()->isUndoAvailable();
-    if (auto* editor = qobject_cast<QsciScintilla*>(control)) return editor->isUndoAvailable();
+    if (const ComponentEditor* editor = AsComponentEditor(control)) return editor->CanUndo(control);
     return false;
 }
 
@@ -63,7 +73,7 @@ bool HasText(QWidget* control) {
     if (auto* line = AsLineEdit(control)) return !line->text().isEmpty();
     if (auto* text = qobject_cast<QTextEdit*>(control)) return !text->document()->isEmpty();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return !plain->document()->isEmpty();
-    if (auto* editor = qobject_cast<QsciScintilla*>(control)) return editor->length() > 0;
+    if (const ComponentEditor* editor = AsComponentEditor(control)) return editor->HasText(control);
     return false;
 }
 
@@ -80,9 +90,8 @@ void Selection(QWidget* control, int* start, int* end) {
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
         *start = plain->textCursor().selectionStart();
         *end = plain->textCursor().selectionEnd();
-    } else if (auto* editor = qobject_cast<QsciScintilla*>(control)) {
-        *start = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
-        *end = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
+    } else if (const ComponentEditor* editor = AsComponentEditor(control)) {
+        editor->Selection(control, start, end);
     }
 }
 
@@ -90,28 +99,28 @@ void Undo(QWidget* control) {
     if (auto* line = AsLineEdit(control)) line->undo();
     if (auto* text = qobject_cast<QTextEdit*>(control)) text->undo();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->undo();
-    if (auto* editor = qobject_cast<QsciScintilla*>(control)) editor->undo();
+    if (const ComponentEditor* editor = AsComponentEditor(control)) editor->Undo(control);
 }
 
 void Cut(QWidget* control) {
     if (auto* line = AsLineEdit(control)) line->cut();
     if (auto* text = qobject_cast<QTextEdit*>(control)) text->cut();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->cut();
-    if (auto* editor = qobject_cast<QsciScintilla*>(control)) editor->cut();
+    if (const ComponentEditor* editor = AsComponentEditor(control)) editor->Cut(control);
 }
 
 void Copy(QWidget* control) {
     if (auto* line = AsLineEdit(control)) line->copy();
     if (auto* text = qobject_cast<QTextEdit*>(control)) text->copy();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->copy();
-    if (auto* editor = qobject_cast<QsciScintilla*>(control)) editor->copy();
+    if (const ComponentEditor* editor = AsComponentEditor(control)) editor->Copy(control);
 }
 
 void Paste(QWidget* control) {
     if (auto* line = AsLineEdit(control)) line->paste();
     if (auto* text = qobject_cast<QTextEdit*>(control)) text->paste();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->paste();
-    if (auto* editor = qobject_cast<QsciScintilla*>(control)) editor->paste();
+    if (const ComponentEditor* editor = AsComponentEditor(control)) editor->Paste(control);
 }
 
 void SelectAll(QWidget* control) {
@@ -124,10 +133,7 @@ void SelectAll(QWidget* control) {
         plain->selectAll();
         plain->ensureCursorVisible();
     }
-    if (auto* editor = qobject_cast<QsciScintilla*>(control)) {
-        editor->selectAll(true);
-        editor->ensureCursorVisible();
-    }
+    if (const ComponentEditor* editor = AsComponentEditor(control)) editor->SelectAll(control);
     if (auto* view = qobject_cast<QAbstractItemView*>(control); view && ListSelectionCount(view) >= 0)
         view->selectAll();
 }

@@ -36,6 +36,31 @@ int SelectedItemCount(QWidget* control);
 // The current item's row, -1 when none.
 int ListCurrentIndex(QWidget* control);
 
+// The text-editing component's editor, which the platform does not link: the module that shows it hands
+// over how to ask and drive it once it is loaded (no such editor exists before).
+class ComponentEditor {
+  public:
+    // Whether the control is one of the component's editors; the rest is asked of those only.
+    virtual bool Handles(QWidget* control) const = 0;
+    // The widget that receives the editor's key presses.
+    virtual QWidget* KeyReceiver(QWidget* control) const = 0;
+    virtual bool IsReadOnly(QWidget* control) const = 0;
+    virtual bool CanUndo(QWidget* control) const = 0;
+    virtual bool HasText(QWidget* control) const = 0;
+    virtual void Selection(QWidget* control, int* start, int* end) const = 0;
+    virtual void Undo(QWidget* control) const = 0;
+    virtual void Cut(QWidget* control) const = 0;
+    virtual void Copy(QWidget* control) const = 0;
+    virtual void Paste(QWidget* control) const = 0;
+    virtual void SelectAll(QWidget* control) const = 0;
+
+  protected:
+    ~ComponentEditor() = default;
+};
+
+// Null (the default) removes it.
+void SetComponentEditor(const ComponentEditor* editor);
+
 // The command target of a control: the widget itself, or an object attached to it (a child that is no
 // widget, such as the helper that gives an edit its commands); null when it has none.
 CommandTarget* CommandTargetOf(QWidget* control);

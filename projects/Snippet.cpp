@@ -71,8 +71,8 @@ CSnippet::~CSnippet() {
     View* view = openView_.data();
     if (view == nullptr) return;
     // The window's document must not save into a snippet that is gone.
-    if (auto* document = dynamic_cast<CTextEditDocument*>(view->GetDocument()))
-        if (document->GetBoundObject() == this) document->SetBoundObject(nullptr);
+    if (auto* text = dynamic_cast<ISnippetTargetView*>(view); text && text->GetBoundObject() == this)
+        text->SetBoundObject(nullptr);
     if (MdiChildFrame* frame = view->ParentFrame()) frame->close();
 }
 

@@ -4,7 +4,7 @@
 // file of the user's snippet folders, from a record of the previous version's preferences, or is made up
 // (configuration variables, columns). Its text is kept as the bytes of its file.
 
-#include "editors/TextEditDocument.h"
+#include "editors/SnippetTargetView.h"
 #include "platform/View.h"
 
 #include <QByteArray>

@@ -3,8 +3,7 @@
 
 #include "projects/SnippetView.h"
 
-#include "editors/HTMLView.h"
-#include "editors/TextEditView.h"
+#include "editors/SnippetTargetView.h"
 #include "platform/Clipboard.h"
 #include "platform/Document.h"
 #include "platform/MdiChildFrame.h"
@@ -137,9 +136,10 @@ void CSnippetView::OpenSnippet(QTreeWidgetItem* item) {
     }
     IApplicationServices* application = GetApplicationServices();
     if (application == nullptr) return;
-    auto* view = dynamic_cast<CTextEditView*>(application->OpenTextFile(snippet->GetFilePath()));
-    if (view == nullptr) return;
-    view->SetBoundObject(snippet);
+    View* view = application->OpenTextFile(snippet->GetFilePath());
+    auto* text = dynamic_cast<ISnippetTargetView*>(view);
+    if (text == nullptr) return;
+    text->SetBoundObject(snippet);
     snippet->SetView(view);
     if (!snippet->GetName().isEmpty() && view->GetDocument())
         view->GetDocument()->SetTitle(snippet->GetLocationText());
@@ -149,9 +149,8 @@ QWidget* CSnippetView::ActiveEditorView() const {
     CMainFrame* main = MainFrame();
     MdiChildFrame* frame = main != nullptr ? main->ActiveChild() : nullptr;
     View* view = frame != nullptr ? frame->GetActiveView() : nullptr;
-    if (dynamic_cast<CHTMLView*>(view) != nullptr) return view;
-    if (auto* text = dynamic_cast<CTextEditView*>(view); text && text->GetDocument()) return view;
-    return nullptr;
+    auto* target = dynamic_cast<ISnippetTargetView*>(view);
+    return target != nullptr && target->AcceptsSnippets() ? view : nullptr;
 }
 
 bool CSnippetView::CanInsert() const {
@@ -171,10 +170,7 @@ void CSnippetView::InsertSelectedSnippets() {
     QString text;
     for (QTreeWidgetItem* item : SelectedItems())
         if (const CSnippet* snippet = SnippetOf(item)) text += snippet->GetDisplayText();
-    if (auto* html = dynamic_cast<CHTMLView*>(view))
-        html->InsertSnippetText(text);
-    else if (auto* editor = dynamic_cast<CTextEditView*>(view))
-        editor->InsertSnippetText(text);
+    if (auto* target = dynamic_cast<ISnippetTargetView*>(view)) target->InsertSnippetText(text);
     view->setFocus();
 }
 
@@ -366,7 +362,7 @@ bool CSnippetView::RenameSnippetItem(QTreeWidgetItem* item, const QString& name)
 }
 
 void CSnippetView::ShowSnippetIn(CSnippet& snippet, View* view) {
-    if (auto* text = dynamic_cast<CTextEditView*>(view)) text->SetBoundObject(&snippet);
+    if (auto* text = dynamic_cast<ISnippetTargetView*>(view)) text->SetBoundObject(&snippet);
     snippet.SetView(view);
     UpdateLocationText(snippet);
     if (Document* document = view->GetDocument()) {
@@ -399,7 +395,7 @@ QTreeWidgetItem* CSnippetView::ReloadMovedFolder(QTreeWidgetItem* item, const QS
         View* view = entry.value()->GetOpenView();
         if (view == nullptr) continue;
         // Detached, so that the snippet going with the old item neither closes the window nor stays bound.
-        if (auto* text = dynamic_cast<CTextEditView*>(view)) text->SetBoundObject(nullptr);
+        if (auto* text = dynamic_cast<ISnippetTargetView*>(view)) text->SetBoundObject(nullptr);
         entry.value()->SetView(nullptr);
         openViews.insert(entry.key(), view);
     }

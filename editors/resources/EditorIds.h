@@ -41,6 +41,7 @@ inline constexpr ResourceId IDS_CHARACTER_NOT_IN_ENCODING = 30121;
 inline constexpr ResourceId IDS_TEXT_FILES_FILTER = 30122;
 inline constexpr ResourceId IDS_PRINTING_FAILED = 30126;
 inline constexpr ResourceId IDS_PAGE_NOT_STORED = 30127;
+inline constexpr ResourceId IDS_TEXT_EDITORS_NOT_LOADED = 30130;
 
 // Printing of the text view.
 using FrameworkIds::ID_FILE_PRINT;

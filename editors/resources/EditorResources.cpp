@@ -34,6 +34,7 @@ const StringResource kStrings[] = {
     {IDS_PAGE_SET_RECORD_DETAIL, "Record Detail"},
     {IDS_TEXT_FILES_FILTER, "Text Files (*.txt;*.html;*.xml;*.dtd;*.java;*.inc)"},
     {IDS_PRINTING_FAILED, "The text could not be printed: the printer could not be started."},
+    {IDS_TEXT_EDITORS_NOT_LOADED, "The text editor could not be loaded: %1"},
     {IDS_PAGE_NOT_STORED, "The %1 HTML could not be stored in the action. Your edit is kept in the window."},
     {IDS_FINISHED_SEARCHING, "Finished searching for \"%1\"."},
     {IDS_REPLACED_ALL, "Replaced all occurrences (%1)."},

@@ -1,4 +1,5 @@
 #include "platform/FocusedControl.h"
+#include "editors/TextComponentEditor.h"
 #include "platform/QtTestEnvironment.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -27,10 +28,13 @@ class EditControlTest : public ::testing::TestWithParam<int> {
                 control_ = std::make_unique<QPlainTextEdit>();
                 break;
             default:
+                // The editors' module hands over the component's editor as it loads.
+                SetComponentEditor(&TextComponentEditor());
                 control_ = std::make_unique<QsciScintilla>();
                 break;
         }
     }
+    void TearDown() override { SetComponentEditor(nullptr); }
     void SetText(const QString& text) {
         if (auto* line = qobject_cast<QLineEdit*>(control_.get())) line->setText(text);
         if (auto* plain = qobject_cast<QPlainTextEdit*>(control_.get())) plain->setPlainText(text);
