@@ -22,15 +22,16 @@ import tempfile
 BENCH = os.environ.get("VESSA_ENGINE_BENCH", "build/release/bench/engine_bench")
 
 # Page kinds, whose work should grow linearly with their size. The bounded ones (the loop to the output
-# bound, the branching value, the regular expressions at their bounds) and the benchmarks of caches,
-# scripts and parsed-form sizes are measured elsewhere.
+# bound, the branching value, the regular expressions at their bounds, the page that ends at an @EXIT) and
+# the benchmarks of caches, fetches, scripts and parsed-form sizes are measured elsewhere.
 PAGES = [
     "ExpandNonRepeatingPage", "ExpandTagRichPage", "ExpandReportPage", "ExpandPage", "ExpandRows",
     "MapArrayRows", "FilterArrayRows", "ArrayFromValue", "AssignVariables", "CalcTags", "ExpandElseIfChain",
     "ExpandNestedTags", "NestedTagBodies", "ExpandUnclosedOpeners/IF", "ExpandUnclosedOpeners/ROWS",
     "ExpandConditionParagraphs", "ExpandMixedParagraphs", "ExpandStringParagraphs",
     "ExpandValueTestParagraphs", "ExpandDateParagraphs", "ExpandFormatParagraphs",
-    "ExpandLiteralParagraphs", "ExpandRequestParagraphs", "ExpandArrayRowParagraphs",
+    "ExpandLiteralParagraphs", "ExpandRequestParagraphs", "ExpandArrayRowParagraphs", "ExpandDebugParagraphs",
+    "ExpandDebugParagraphsShown",
 ]
 
 
