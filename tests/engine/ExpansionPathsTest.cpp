@@ -172,6 +172,9 @@ TEST_F(ExpansionPaths, ArraysShownByTheirTagsGiveWhatTheGeneralPathGives) {
             "<@TOKENIZE \"<@ARG q> <@ARG t>\" \" \">|<@REGEX \"<@ARG amp>\" \"(<b>)(.)\" TYPE=E CSUFFIX=,>"
             "|<@ARG t TYPE=ARRAY>|<@ARGNAMES CSUFFIX=,>|<@ARRAY VALUE=\"<@ARG q>,<@ARG t>\">|<@VAR t>",
             array + "<@VAR t CSUFFIX=,>",
+            // Listings shown in place take the temporary names their arrays would: a later array is named
+            // alike on both paths.
+            "<@SEARCHARGNAMES CSUFFIX=,>|<@POSTARGNAMES>|<@ARGNAMES><@ASSIGN n <@SEARCHARGNAMES>>",
         },
         kHostileState);
 }
