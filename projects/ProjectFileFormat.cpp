@@ -132,7 +132,9 @@ bool ProjectEntryReader::ReadEntry(QString& name, QString& value, bool* isProper
             const qsizetype lineFeed = text_.indexOf(u'\n', start);
             if (lineFeed < 0) return false;
             value = text_.mid(start, lineFeed - start);
-            if (value.endsWith(u'\r')) value.chop(1);
+            // Every carriage return before the line feed: one left in the path would be written back
+            // before a line end of LF alone and read as that line end's.
+            while (value.endsWith(u'\r')) value.chop(1);
             at_ = lineFeed + 1;
             name = GetFileNameFromPath(value);
             if (name.isEmpty()) value.clear();
