@@ -29,6 +29,7 @@
 #include "platform/BackgroundWork.h"
 #include "platform/DeferredIcon.h"
 #include "platform/DesktopBus.h"
+#include "platform/FontConfiguration.h"
 #include "platform/MdiFrameWindow.h"
 #include "projects/ProjectView.h"
 #include "projects/SnippetPane.h"
@@ -43,8 +44,6 @@
 #include "shell/resources/AppIds.h"
 #include "shell/services/DataSourceBrowserServices.h"
 #include "shell/services/OptionsPageServices.h"
-
-#include <fontconfig/fontconfig.h>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -71,7 +70,7 @@ int main(int argc, char** argv) {
     NameSessionBusWhereNoneCanBeLaunched();
     // Reading the font configuration takes a while and is needed as soon as the main window is laid out:
     // it runs beside the application's own start, until the main frame is made.
-    std::thread fontConfiguration([] { FcInit(); });
+    std::thread fontConfiguration(ReadFontConfiguration);
     QApplication qtApplication(argc, argv);
     // Qt's raster engine splits every fill of more than about a hundred rows (a frame's long lines) into pieces
     // for the global thread pool and waits for them: the first paint of the main window hands it some 150
