@@ -236,8 +236,11 @@ def report(build, result, runs, bare_medians):
                   f"(min {min(values):.1f}, max {max(values):.1f}, {runs} runs)")
         bare = bare_medians[measure_name]
         for kind in ("first", "later"):
+            target = TARGETS[measure_name][kind]
+            # Each run against the bare window started just before it: how many single runs meet the target.
+            met = sum(start <= target * paired for start, paired in zip(times[kind], times["bare"]))
             print(f"{measure_name:4} {kind} start / bare window: {medians[kind] / bare:.2f}x  "
-                  f"(target <= {TARGETS[measure_name][kind]}x)")
+                  f"(target <= {target}x; met in {met} of {runs} runs against the bare window of the same run)")
     for kind, name, width, height in sorted(result["strays"]):
         print(f"stray window before the main window ({kind}): \"{name}\" {width}x{height}")
     if not result["strays"]:
