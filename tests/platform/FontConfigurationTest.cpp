@@ -3,8 +3,13 @@
 #include "platform/FontConfiguration.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +64,50 @@ TEST(FontConfiguration, AnswersAsTheLibrarysOwnStartWithoutReadingItsSampleConfi
     const auto files = ListedFiles(own.get());
     EXPECT_FALSE(files.empty());
     for (const auto& [name, enabled] : files) EXPECT_TRUE(enabled) << name << " was read without taking effect";
+}
+
+// A configuration file named for one case instead of the one the tests use.
+class ScopedConfigurationFile {
+  public:
+    explicit ScopedConfigurationFile(const std::string& path) {
+        if (const char* old = std::getenv("FONTCONFIG_FILE")) old_ = old;
+        setenv("FONTCONFIG_FILE", path.c_str(), 1);
+    }
+    ~ScopedConfigurationFile() {
+        if (old_)
+            setenv("FONTCONFIG_FILE", old_->c_str(), 1);
+        else
+            unsetenv("FONTCONFIG_FILE");
+    }
+    ScopedConfigurationFile(const ScopedConfigurationFile&) = delete;
+    ScopedConfigurationFile& operator=(const ScopedConfigurationFile&) = delete;
+
+  private:
+    std::optional<std::string> old_;
+};
+
+// The library's own start has fallbacks for these (a built-in configuration, a cache folder of its own
+// choice): nothing of them is read here.
+TEST(FontConfiguration, NothingForAConfigurationThatCannotBeReadOrNamesNoCacheFolder) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("font-configuration-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"missing.conf", nullptr},
+        {"damaged.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts</fontconfig>\n"},
+        {"no-cache.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts</dir></fontconfig>\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        const std::string path = (folder / name).string();
+        if (text != nullptr) std::ofstream(path) << text;
+        const ScopedConfigurationFile file(path);
+        const ConfigHandle config(LoadFontConfiguration());
+        EXPECT_EQ(config, nullptr) << name;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
